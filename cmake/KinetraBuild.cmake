@@ -1,0 +1,55 @@
+# Shared build settings: compiler cache, sanitizers, warnings, and the helper
+# that turns one subsystem folder into one library target.
+
+find_program(KINETRA_CCACHE ccache)
+if(KINETRA_CCACHE)
+  # Precompiled headers change every time; ccache needs to be told that is fine.
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${KINETRA_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_AUTORCC ON)
+
+if(KINETRA_SANITIZE)
+  set(_kinetra_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${_kinetra_san})
+  add_link_options(${_kinetra_san})
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# Stored numbers never go through the C locale functions; Qt's own keywords stay
+# available for the GUI parts.
+add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY QT_DEPRECATED_WARNINGS)
+
+set(KINETRA_BASE_DIR ${PROJECT_SOURCE_DIR}/framework/base/CrossPlatform)
+
+# kinetra_add_subsystem(<target> [DEPS ...] [QT ...])
+# Builds every .cpp/.h/.qrc in the calling folder into a static library.
+# A folder without sources becomes a header-only INTERFACE target.
+function(kinetra_add_subsystem target)
+  cmake_parse_arguments(ARG "" "" "DEPS;QT" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  set(_cpp ${_sources})
+  list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
+  set(_qt)
+  foreach(_c IN LISTS ARG_QT)
+    list(APPEND _qt Qt5::${_c})
+  endforeach()
+  if(_cpp)
+    add_library(${target} STATIC ${_sources})
+    target_include_directories(${target} PUBLIC ${KINETRA_BASE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${_qt})
+    target_precompile_headers(${target} PRIVATE
+      <QtCore/QString> <QtCore/QList> <QtCore/QMap> <QtCore/QVector>
+      <QtCore/QMutex> <QtCore/QDebug> <QtXml/QDomElement>)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${KINETRA_BASE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${_qt})
+  endif()
+endfunction()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Kinetra (Release, with the benchmarks) and starts it.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$top/scripts/install-deps.sh"
+build="$top/build/release"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DKINETRA_BUILD_TESTS=OFF -DKINETRA_BUILD_BENCH=ON
+cmake --build "$build"
+app="$build/app/Kinetra"
+if [ -x "$app" ]; then
+  exec "$app" "$@"
+fi
+echo "Built the framework libraries and benchmarks in $build."
+echo "The Kinetra application itself is not built yet: there is no program to start."
