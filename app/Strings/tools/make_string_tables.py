@@ -27,6 +27,8 @@ ENTRY_COUNT = 288
 COMMENT_COUNT = 149
 MULTI_LINE_ID = 10011
 THAI = "tha"
+# Lines of the Thai table that carry word-break marks.
+THAI_MARKED_LINES = 123
 
 _PLACEHOLDER = re.compile(r"%\d+")
 
@@ -93,6 +95,10 @@ def table_lines(language):
         else:
             lines.append("%s\t %d\t%s" % (item.name, item.id, texts[item.name]))
     comments = sum(1 for line in lines if line.startswith("/"))
+    if language.abbr == THAI:
+        marked = sum(1 for line in lines if "~" in line)
+        _require(marked == THAI_MARKED_LINES,
+                 "Thai: expected %d lines with word breaks, found %d" % (THAI_MARKED_LINES, marked))
     _require(comments == COMMENT_COUNT,
              "%s: expected %d comment lines, found %d" % (language.abbr, COMMENT_COUNT, comments))
     return lines

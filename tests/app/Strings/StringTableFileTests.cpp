@@ -19,6 +19,7 @@ namespace {
 constexpr int kEntryCount = 288;
 constexpr int kCommentCount = 149;
 constexpr int kMultiLineNameAndUnitId = 10011;
+constexpr int kThaiLinesWithWordBreaks = 123;
 const QChar kLineFeedSymbol(0x240A);
 
 QString TablePath(const QString& abbreviation)
@@ -209,7 +210,7 @@ TEST_F(StringTableFiles, OnlyTheThaiTableMarksWordBreaks)
         for (const RawStringEntry& entry : Table(language.abbreviation).GetEntries())
             marked += entry.text.contains(QLatin1Char('~')) ? 1 : 0;
         if (Utf8(language.abbreviation) == QLatin1String("tha"))
-            EXPECT_GT(marked, 0);
+            EXPECT_EQ(marked, kThaiLinesWithWordBreaks);
         else
             EXPECT_EQ(marked, 0);
     }
