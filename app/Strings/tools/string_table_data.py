@@ -105,13 +105,12 @@ def header_comments(language):
         C("Keep %1, %2 ... in translations: the program fills them in."),
         C("The character U+240A in a text stands for a line break."),
         C("The Thai table marks its word breaks with a tilde; no other table uses it."),
-        C("Sections:"),
-        C("  5000-5026    common texts and the language header"),
-        C("  9000-9072    calculator tokens"),
-        C("  9073-9096    names of the Greek letters"),
-        C("  9097-9103    number format patterns"),
-        C("  10000-10109  framework user interface"),
-        C("  11000-11046  game"),
+        C("Sections:  5000-5026    common texts and the language header"),
+        C("           9000-9072    calculator tokens"),
+        C("           9073-9096    names of the Greek letters"),
+        C("           9097-9103    number format patterns"),
+        C("           10000-10109  framework user interface"),
+        C("           11000-11046  game"),
         C(),
     ]
 
@@ -136,7 +135,8 @@ LAYOUT = (
     _banner("Common texts", "Ids 5000-5026.")
     + [
         C("Language header: read when the list of languages is built."),
-        C("Language ids are hexadecimal; the two flags read true only as \"True\"."),
+        C("Language ids are hexadecimal. The 24-hour clock needs exactly \"True\";"),
+        C("right to left reads \"True\" in any letter case."),
         E("STR_PRIMARY_LANGUAGE_ID", 5000, "0x09"),
         E("STR_SUB_LANGUAGE_ID", 5001, "0x01"),
         E("STR_NATIVE_LANGUAGE_DESCRIPTION", 5002, "English"),

@@ -2,7 +2,14 @@
 
 An entry that a language does not list here keeps its English text from
 string_table_data.LAYOUT; the language header entries come from
-string_table_data.LANGUAGES. Thai texts mark word breaks with "~".
+string_table_data.LANGUAGES. Every language has its own common words; the
+user-interface and game texts are translated for German, French, Spanish and
+Thai, and the other languages show them in English until translators supply
+them. Calculator function names stay English except the sum function in a few
+languages; the Greek letter names stay English because the calculator matches
+the English names. Thai texts mark word breaks with "~".
+Product and program names (Kinetra, Motion Sensor, Roller Kit, Emberpad,
+Norva Orrery, Vantage, Trellis) are never translated.
 """
 
 # Buttons and common words, in this order in every row below.
@@ -207,12 +214,479 @@ _THAI = {
 }
 
 
+# German texts of the user interface and the game.
+_GERMAN = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Nummer",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Name",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Startzeit",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Endzeit",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Aufnahmebeginn",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Messraten",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Modus",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Zeit",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Messreihe %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Keine Messreihe",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Experimentoptionen",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Neu",  # New
+    "STR_FILE_MENU_OPEN":                                        "Öffnen",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Speichern",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Speichern unter",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Beenden",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Experiment öffnen",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Experiment speichern unter",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Öffnen",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Speichern",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Abbrechen",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Experimentwarnung",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Das Experiment wurde geändert. Möchten Sie die Änderungen speichern?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Speichern",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Verwerfen",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Drahtlose Verbindungen",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Sensor nicht gefunden",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Sensorverbindung verloren",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Drahtlose Schnittstelle wählen",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Drahtlose Schnittstelle auswählen",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Drahtlose Schnittstellen",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Verbinden",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Es wurde keine drahtlose Schnittstelle gefunden.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Journal-Schnappschuss aufnehmen",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Journal-Schnappschüsse anzeigen",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Journal-Schnappschüsse",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Schnappschuss in Datei speichern",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Schnappschuss drucken",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "In die Zwischenablage kopieren",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Schnappschuss löschen",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Nächster Schnappschuss",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Vorheriger Schnappschuss",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Zurzeit keine Schnappschüsse.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Schnappschuss speichern",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Teilen",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Schnappschüsse als HTML-Datei exportieren",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "In Datei exportieren",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Info und Einstellungen",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "Über %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Sprache auswählen",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Version: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Hinweis: %1 muss neu gestartet werden, damit die neue Sprache wirksam wird.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Aufnehmen",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Stopp",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importieren",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importieren",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "In anderer App öffnen",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "In iTunes kopieren",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Gespeicherte Arbeiten",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Dokument erstellen",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Löschen",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Kopie",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Dokument auswählen",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Namenskonflikt",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Eine Datei mit diesem Namen ist bereits vorhanden. Bitte wählen Sie einen anderen Namen.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Aus iTunes importieren",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Ein Dokument mit diesem Namen ist bereits vorhanden. Bitte wählen Sie einen anderen Namen.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Schnappschüsse teilen",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Dokument importieren",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Dokument teilen",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Firmware-Version",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Firmware-Version der Schnittstelle",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Möchten Sie die Firmware jetzt aktualisieren?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Firmware-Aktualisierung",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Fortschritt der Firmware-Aktualisierung",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Firmware wird aktualisiert...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Die Firmware-Aktualisierung wurde abgebrochen.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Die Firmware-Aktualisierung ist fehlgeschlagen.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "%1 von Version %2.%3 auf %4.%5 aktualisieren?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "%1 auf Version %2.%3 aktualisieren?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Verbindung über Bluetooth nicht möglich.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "In gespeicherte Arbeiten kopieren",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "In das Journal kopieren",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Daten exportieren",  # Export Data
+    "STR_DATA_SET":                                              "Datensatz",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Gespeicherte Arbeiten",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Exportierte Daten",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Journal-Schnappschüsse",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "In gespeicherte Arbeiten kopieren",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Firmware-Update",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Firmware-Update für das folgende angeschlossene Gerät gefunden:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Vorhandene Version: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Neueste Version: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Dies kann einige Minuten dauern.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Aktualisieren",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Firmware wird aktualisiert...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Bitte schalten Sie das Gerät nicht aus und trennen Sie es nicht.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Wird aktualisiert...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Firmware-Update",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Das Firmware-Update ist abgeschlossen.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Fehler",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Beim Aktualisieren der Firmware ist ein Fehler aufgetreten.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Verbindung wird hergestellt...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra-Dateien (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Unbenannt.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra-Dateien (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Punktzahl Position %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Punktzahl Geschwindigkeit %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Position %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Geschwindigkeit %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Neuen Benutzernamen eingeben",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Benutzernamen bearbeiten",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Name:",  # Name:
+    "STR_NAME_FORMAT":                                           "Name: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Unbekannt",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Bestenliste für das ausgewählte Profil",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Name",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Punkte",  # Score
+    "STR_RESET":                                                 "Zurücksetzen",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Bestenliste zurücksetzen",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Punkte",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Position oder Geschwindigkeit",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra-Zeit",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra-Fehler",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Neue Aktivität",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Beim Start einer neuen Aktivität werden alle eingegebenen Namen und aufgenommenen Daten gelöscht. Möchten Sie wirklich eine neue Aktivität starten?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Es wurde kein Motion Sensor gefunden. Bitte schließen Sie einen Motion Sensor oder ein Roller Kit an.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Verbindung zum Motion Sensor verloren. Bitte überprüfen Sie die Anschlüsse.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "An der drahtlosen Schnittstelle ist kein Motion Sensor angeschlossen.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Benutzer auswählen oder Namen bearbeiten",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Neuen Benutzer hinzufügen",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Positions- oder Geschwindigkeitsprofile auswählen",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Alle Profile anzeigen",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Wählen Sie eines der folgenden Profile:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Bestenliste für das ausgewählte Profil",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Der eingegebene Benutzername ist bereits vorhanden.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Daten in Textdatei exportieren",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "In Emberpad öffnen",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "In Norva Orrery öffnen",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Diagramm 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Daten als Textdatei teilen",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "In Emberpad teilen",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Verbindung zum Roller Kit verloren. Bitte überprüfen Sie die Anschlüsse.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Es wurde kein Sensor gefunden.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Bitte schließen Sie einen Motion Sensor oder ein Roller Kit an.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Wenn Sie eine drahtlose Norva-Schnittstelle verwenden, klicken Sie auf die Schaltfläche, um ein Gerät auszuwählen.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Bitte schalten Sie die Vantage-Schnittstelle ein und verbinden Sie sie über USB oder Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# French texts of the user interface and the game, for France and Canada.
+_FRENCH = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Numéro",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Nom",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Heure de début",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Heure de fin",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Début de l'enregistrement",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Fréquences",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Mode",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Temps",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Essai n° %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Aucun essai",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Options de l'expérience",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Nouveau",  # New
+    "STR_FILE_MENU_OPEN":                                        "Ouvrir",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Enregistrer",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Enregistrer sous",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Quitter",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Ouvrir une expérience",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Enregistrer l'expérience sous",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Ouverture",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Enregistrement",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Annuler",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Avertissement",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "L'expérience a été modifiée. Voulez-vous enregistrer les modifications ?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Enregistrer",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Ignorer",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Connexions sans fil",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Capteur introuvable",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Connexion au capteur perdue",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Choisir une interface sans fil",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Sélectionner une interface sans fil",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Interfaces sans fil",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Connecter",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Aucune interface sans fil n'a été trouvée.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Prendre un instantané pour le journal",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Afficher les instantanés du journal",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Instantanés du journal",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Enregistrer l'instantané dans un fichier",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Imprimer l'instantané",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Copier dans le presse-papiers",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Supprimer l'instantané",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Instantané suivant",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Instantané précédent",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Aucun instantané pour le moment.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Enregistrer l'instantané",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Partager",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Exporter les instantanés dans un fichier HTML",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Exporter dans un fichier",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Informations et paramètres",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "À propos de %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Choisir la langue",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Version : %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Remarque : %1 doit être redémarré pour que la nouvelle langue prenne effet.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Acquérir",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Arrêter",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importer",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importer",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Ouvrir dans une autre app",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Copier dans iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Travaux enregistrés",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Créer un document",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Supprimer",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Copie",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Sélectionnez un document",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Conflit de noms",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Un fichier portant ce nom existe déjà. Veuillez choisir un autre nom.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Importer depuis iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Un document portant ce nom existe déjà. Veuillez choisir un autre nom.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Partager les instantanés",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Importer un document",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Partager le document",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Version du micrologiciel",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Version du micrologiciel de l'interface",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Voulez-vous mettre à niveau le micrologiciel maintenant ?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Mise à niveau du micrologiciel",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Progression de la mise à niveau du micrologiciel",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Mise à niveau du micrologiciel...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "La mise à niveau du micrologiciel a été annulée.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "La mise à niveau du micrologiciel a échoué.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Mettre à niveau %1 de la version %2.%3 à la version %4.%5 ?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Mettre à niveau %1 vers la version %2.%3 ?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Impossible de se connecter par Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Copier dans les travaux enregistrés",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Copier dans le journal",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Exporter les données",  # Export Data
+    "STR_DATA_SET":                                              "Série",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Travaux enregistrés",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Données exportées",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Instantanés du journal",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Copier dans les travaux enregistrés",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Mise à jour du micrologiciel",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Mise à jour du micrologiciel trouvée pour l'appareil connecté suivant :",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Version actuelle : %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Dernière version : %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Cela peut prendre plusieurs minutes.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Mettre à jour",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Mise à jour du micrologiciel...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Veuillez ne pas éteindre ni déconnecter l'appareil.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Mise à jour...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Mise à jour du micrologiciel",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "La mise à jour du micrologiciel est terminée.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Erreur",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Une erreur s'est produite lors de la mise à jour du micrologiciel.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Connexion...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Fichiers Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Sans titre.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Fichiers Kinetra (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Score position %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Score vitesse %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Position %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Vitesse %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Entrez un nouveau nom d'utilisateur",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Modifier le nom d'utilisateur",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Nom :",  # Name:
+    "STR_NAME_FORMAT":                                           "Nom : %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Inconnu",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Meilleurs scores du profil sélectionné",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Nom",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Score",  # Score
+    "STR_RESET":                                                 "Réinitialiser",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Réinitialiser les meilleurs scores",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Score",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Position ou vitesse",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Temps Kinetra",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Erreur Kinetra",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Nouvelle activité",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Commencer une nouvelle activité supprimera tous les noms saisis et toutes les données enregistrées. Voulez-vous vraiment commencer une nouvelle activité ?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Aucun Motion Sensor n'a été trouvé. Veuillez connecter un Motion Sensor ou un Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Communication perdue avec le Motion Sensor. Veuillez vérifier les connexions.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Aucun Motion Sensor n'est connecté à l'interface sans fil.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Choisir un utilisateur ou modifier le nom",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Ajouter un utilisateur",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Choisir des profils de position ou de vitesse",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Afficher tous les profils",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Choisissez l'un des profils ci-dessous :",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Meilleurs scores du profil sélectionné",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Le nom d'utilisateur saisi existe déjà.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Exporter les données dans un fichier texte",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Ouvrir dans Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Ouvrir dans Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Graphique 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Partager les données en fichier texte",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Partager dans Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Communication perdue avec le Roller Kit. Veuillez vérifier les connexions.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Aucun capteur n'a été trouvé.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Veuillez connecter un Motion Sensor ou un Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Si vous utilisez une interface sans fil Norva, cliquez sur le bouton pour choisir un appareil.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Veuillez allumer l'interface Vantage et la connecter par USB ou Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Spanish texts of the user interface and the game, for Spain, Mexico and
+# Latin America.
+_SPANISH = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Número",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Nombre",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Hora de inicio",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Hora de fin",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Inicio de la grabación",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Frecuencias",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Modo",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Tiempo",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Serie #%1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Sin serie",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Opciones del experimento",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Nuevo",  # New
+    "STR_FILE_MENU_OPEN":                                        "Abrir",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Guardar",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Guardar como",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Salir",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Abrir experimento",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Guardar experimento como",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Abriendo",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Guardando",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Cancelar",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Advertencia del experimento",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "El experimento se ha modificado. ¿Desea guardar los cambios?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Guardar",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Descartar",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Conexiones inalámbricas",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Sensor no encontrado",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Conexión con el sensor perdida",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Elegir interfaz inalámbrica",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Seleccionar interfaz inalámbrica",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Interfaces inalámbricas",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Conectar",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "No se encontró ninguna interfaz inalámbrica.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Tomar instantánea para el diario",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Mostrar instantáneas del diario",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Instantáneas del diario",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Guardar instantánea en archivo",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Imprimir instantánea",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Copiar al portapapeles",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Eliminar instantánea",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Instantánea siguiente",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Instantánea anterior",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Actualmente no hay instantáneas.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Guardar instantánea",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Compartir",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Exportar instantáneas a archivo HTML",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Exportar a archivo",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Información y configuración",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "Acerca de %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Seleccionar idioma",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Versión: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Nota: debe reiniciar %1 para que el nuevo idioma surta efecto.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Grabar",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Detener",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importar",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importar",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Abrir en otra aplicación",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Copiar a iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Trabajos guardados",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Crear documento",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Eliminar",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Copia",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Seleccione un documento",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Conflicto de nombres",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Ya existe un archivo con este nombre. Elija otro nombre.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Importar desde iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Ya existe un documento con este nombre. Elija otro nombre.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Compartir instantáneas",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Importar documento",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Compartir documento",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Versión del firmware",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Versión del firmware de la interfaz",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "¿Desea actualizar el firmware ahora?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Actualización del firmware",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Progreso de la actualización del firmware",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Actualizando el firmware...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Se canceló la actualización del firmware.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "La actualización del firmware falló.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "¿Actualizar %1 de la versión %2.%3 a la %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "¿Actualizar %1 a la versión %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "No se pudo conectar por Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Copiar a trabajos guardados",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Copiar al diario",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Exportar datos",  # Export Data
+    "STR_DATA_SET":                                              "Serie",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Trabajos guardados",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Datos exportados",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Instantáneas del diario",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Copiar a trabajos guardados",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Actualización del firmware",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Se encontró una actualización del firmware para el siguiente dispositivo conectado:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Versión actual: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Versión más reciente: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Puede tardar varios minutos.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Actualizar",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Actualizando el firmware...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "No apague ni desconecte el dispositivo.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Actualizando...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Actualización del firmware",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "La actualización del firmware ha finalizado.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Error",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Se produjo un error al actualizar el firmware.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Conectando...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Archivos de Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Sin título.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Archivos de Kinetra (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Puntuación de posición %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Puntuación de velocidad %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Posición %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Velocidad %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Introduzca un nuevo nombre de usuario",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Editar nombre de usuario",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Nombre:",  # Name:
+    "STR_NAME_FORMAT":                                           "Nombre: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Desconocido",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Mejores puntuaciones del perfil seleccionado",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Nombre",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Puntuación",  # Score
+    "STR_RESET":                                                 "Restablecer",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Restablecer mejores puntuaciones",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Puntuación",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Posición o velocidad",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Tiempo de Kinetra",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Error de Kinetra",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Nueva actividad",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Al iniciar una nueva actividad se eliminarán todos los nombres introducidos y los datos grabados. ¿Seguro que desea iniciar una nueva actividad?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "No se encontró ningún Motion Sensor. Conecte un Motion Sensor o un Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Se perdió la comunicación con el Motion Sensor. Compruebe las conexiones.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "No hay ningún Motion Sensor conectado a la interfaz inalámbrica.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Seleccionar usuario o editar nombre",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Agregar usuario nuevo",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Seleccionar perfiles de posición o velocidad",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Ver todos los perfiles",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Seleccione uno de los perfiles siguientes:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Mejores puntuaciones del perfil seleccionado",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "El nombre de usuario introducido ya existe.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Exportar datos a archivo de texto",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Abrir en Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Abrir en Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Gráfica 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Compartir datos como archivo de texto",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Compartir en Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Se perdió la comunicación con el Roller Kit. Compruebe las conexiones.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "No se encontró ningún sensor.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Conecte un Motion Sensor o un Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Si utiliza una interfaz inalámbrica de Norva, haga clic en el botón para elegir un dispositivo.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Encienda la interfaz Vantage y conéctela por USB o Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Languages whose user-interface and game texts are translated.
+_INTERFACE = {
+    "dex": _GERMAN,
+    "esl": _SPANISH,
+    "esm": _SPANISH,
+    "esx": _SPANISH,
+    "frc": _FRENCH,
+    "frf": _FRENCH,
+    "tha": _THAI,
+}
+
+
 def _build():
     table = {}
     for abbr, words in _COMMON.items():
         assert len(words) == len(COMMON_WORDS), abbr
         table[abbr] = dict(zip(COMMON_WORDS, words))
-    table["tha"].update(_THAI)
+    for abbr, texts in _INTERFACE.items():
+        table[abbr].update(texts)
     for abbr, texts in _EXTRA.items():
         table.setdefault(abbr, {}).update(texts)
     return table
