@@ -3,9 +3,9 @@
 An entry that a language does not list here keeps its English text from
 string_table_data.LAYOUT; the language header entries come from
 string_table_data.LANGUAGES. Every language has its own common words; the
-user-interface and game texts are translated for German, French, Spanish and
-Thai, and the other languages show them in English until translators supply
-them. Calculator function names stay English except the sum function in a few
+user-interface and game texts are translated for German, French, Spanish,
+Portuguese and Thai, and the other languages show them in English until
+translators supply them. Calculator function names stay English except the sum function in a few
 languages; the Greek letter names stay English because the calculator matches
 the English names. Thai texts mark word breaks with "~".
 Product and program names (Kinetra, Motion Sensor, Roller Kit, Emberpad,
@@ -668,6 +668,225 @@ _SPANISH = {
     "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Encienda la interfaz Vantage y conéctela por USB o Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
 }
 
+# Portuguese texts of the user interface and the game, as written in Brazil.
+_PORTUGUESE_BRAZIL = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Número",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Nome",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Hora de início",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Hora de término",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Início da gravação",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Taxas",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Modo",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Tempo",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Ensaio nº %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Nenhum ensaio",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Opções do experimento",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Novo",  # New
+    "STR_FILE_MENU_OPEN":                                        "Abrir",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Salvar",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Salvar como",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Sair",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Abrir experimento",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Salvar experimento como",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Abrindo",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Salvando",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Cancelar",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Aviso do experimento",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "O experimento foi modificado. Deseja salvar as alterações?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Salvar",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Descartar",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Conexões sem fio",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Sensor não encontrado",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Conexão com o sensor perdida",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Escolher interface sem fio",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Selecionar interface sem fio",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Interfaces sem fio",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Conectar",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Nenhuma interface sem fio foi encontrada.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Capturar instantâneo para o diário",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Mostrar instantâneos do diário",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Instantâneos do diário",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Salvar instantâneo em arquivo",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Imprimir instantâneo",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Copiar para a área de transferência",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Excluir instantâneo",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Próximo instantâneo",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Instantâneo anterior",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "No momento não há instantâneos.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Salvar instantâneo",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Compartilhar",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Exportar instantâneos para arquivo HTML",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Exportar para arquivo",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Informações e configurações",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "Sobre o %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Selecionar idioma",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Versão: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Observação: é preciso reiniciar o %1 para que o novo idioma entre em vigor.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Gravar",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Parar",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importar",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importar",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Abrir em outro app",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Copiar para o iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Trabalhos salvos",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Criar documento",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Excluir",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Cópia",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Selecione um documento",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Conflito de nomes",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Já existe um arquivo com este nome. Escolha outro nome.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Importar do iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Já existe um documento com este nome. Escolha outro nome.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Compartilhar instantâneos",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Importar documento",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Compartilhar documento",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Versão do firmware",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Versão do firmware da interface",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Deseja atualizar o firmware agora?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Atualização do firmware",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Andamento da atualização do firmware",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Atualizando o firmware...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "A atualização do firmware foi cancelada.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "A atualização do firmware falhou.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Atualizar %1 da versão %2.%3 para a %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Atualizar %1 para a versão %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Não foi possível conectar via Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Copiar para trabalhos salvos",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Copiar para o diário",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Exportar dados",  # Export Data
+    "STR_DATA_SET":                                              "Série",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Trabalhos salvos",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Dados exportados",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Instantâneos do diário",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Copiar para trabalhos salvos",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Atualização do firmware",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Foi encontrada uma atualização do firmware para o seguinte dispositivo conectado:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Versão atual: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Versão mais recente: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Isso pode levar alguns minutos.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Atualizar",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Atualizando o firmware...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Não desligue nem desconecte o dispositivo.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Atualizando...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Atualização do firmware",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "A atualização do firmware foi concluída.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Erro",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Ocorreu um erro ao atualizar o firmware.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Conectando...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Arquivos do Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Sem título.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Arquivos do Kinetra (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Pontuação de posição %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Pontuação de velocidade %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Posição %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Velocidade %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Digite um novo nome de usuário",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Editar nome de usuário",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Nome:",  # Name:
+    "STR_NAME_FORMAT":                                           "Nome: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Desconhecido",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Melhores pontuações do perfil selecionado",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Nome",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Pontuação",  # Score
+    "STR_RESET":                                                 "Redefinir",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Redefinir melhores pontuações",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Pontuação",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Posição ou velocidade",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Tempo do Kinetra",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Erro do Kinetra",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Nova atividade",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Iniciar uma nova atividade excluirá todos os nomes digitados e os dados gravados. Tem certeza de que deseja iniciar uma nova atividade?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Nenhum Motion Sensor foi encontrado. Conecte um Motion Sensor ou um Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Comunicação perdida com o Motion Sensor. Verifique as conexões.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Nenhum Motion Sensor está conectado à interface sem fio.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Selecionar usuário ou editar nome",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Adicionar novo usuário",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Selecionar perfis de posição ou velocidade",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Ver todos os perfis",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Selecione um dos perfis abaixo:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Melhores pontuações do perfil selecionado",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "O nome de usuário digitado já existe.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Exportar dados para arquivo de texto",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Abrir no Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Abrir no Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Gráfico 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Compartilhar dados como arquivo de texto",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Compartilhar no Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Comunicação perdida com o Roller Kit. Verifique as conexões.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Nenhum sensor foi encontrado.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Conecte um Motion Sensor ou um Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Se você estiver usando uma interface sem fio Norva, clique no botão para escolher um dispositivo.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Ligue a interface Vantage e conecte-a via USB ou Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Portugal: the Brazilian texts with the words and forms used in Portugal.
+_PORTUGUESE_PORTUGAL = {
+    **_PORTUGUESE_BRAZIL,
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Opções da experiência",  # Experiment Options
+    "STR_FILE_MENU_SAVE":                                        "Guardar",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Guardar como",  # Save As
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Abrir experiência",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Guardar experiência como",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "A abrir",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "A guardar",  # Saving
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Aviso da experiência",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "A experiência foi modificada. Pretende guardar as alterações?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Guardar",  # Save
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Ligações sem fios",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Ligação ao sensor perdida",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Escolher interface sem fios",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Selecionar interface sem fios",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Interfaces sem fios",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Ligar",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Não foi encontrada nenhuma interface sem fios.",  # No wireless interface was found.
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Guardar instantâneo em ficheiro",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Copiar para a área de transferência",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Eliminar instantâneo",  # Delete Snapshot
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Guardar instantâneo",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Partilhar",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Exportar instantâneos para ficheiro HTML",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Exportar para ficheiro",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Informações e definições",  # Info and Settings
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Nota: é necessário reiniciar o %1 para que o novo idioma entre em vigor.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Abrir noutra aplicação",  # Open in Another App
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Trabalhos guardados",  # Saved Work
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Eliminar",  # Delete
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Já existe um ficheiro com este nome. Escolha outro nome.",  # A file with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Partilhar instantâneos",  # Share Snapshots
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Partilhar documento",  # Share Document
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Pretende atualizar o firmware agora?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "A atualizar o firmware...",  # Upgrading firmware...
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Não foi possível ligar por Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Copiar para trabalhos guardados",  # Copy to Saved Work
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Trabalhos guardados",  # Saved Work
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Copiar para trabalhos guardados",  # Copy to Saved Work
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Foi encontrada uma atualização do firmware para o seguinte dispositivo ligado:",  # Firmware update found for the following connected device:
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Isto pode demorar alguns minutos.",  # It might take several minutes.
+    "STR_TXT_FW_UPDATING":                                       "A atualizar o firmware...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Não desligue o dispositivo nem o retire.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "A atualizar...",  # Updating...
+    "STR_CONNECTING_TO_INTERFACE":                               "A ligar...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Ficheiros do Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Ficheiros do Kinetra (*.kn)",  # Kinetra Files (*.kn)
+    "STR_USER_NAME_PROMPT":                                      "Introduza um novo nome de utilizador",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Editar nome de utilizador",  # Edit User Name
+    "STR_NEW_ACTIVITY_WARNING":                                  "Iniciar uma nova atividade eliminará todos os nomes introduzidos e os dados gravados. Tem a certeza de que pretende iniciar uma nova atividade?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Não foi encontrado nenhum Motion Sensor. Ligue um Motion Sensor ou um Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Comunicação perdida com o Motion Sensor. Verifique as ligações.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Nenhum Motion Sensor está ligado à interface sem fios.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Selecionar utilizador ou editar nome",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Adicionar novo utilizador",  # Add New User
+    "STR_NAME_ALREADY_EXISTS":                                   "O nome de utilizador introduzido já existe.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Exportar dados para ficheiro de texto",  # Export Data to Text File
+    "STR_SHARE_DATA_AS_CVS":                                     "Partilhar dados como ficheiro de texto",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Partilhar no Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Comunicação perdida com o Roller Kit. Verifique as ligações.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Não foi encontrado nenhum sensor.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Ligue um Motion Sensor ou um Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Se estiver a utilizar uma interface sem fios Norva, clique no botão para escolher um dispositivo.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Ligue a interface Vantage e conecte-a por USB ou Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
 # Languages whose user-interface and game texts are translated.
 _INTERFACE = {
     "dex": _GERMAN,
@@ -676,6 +895,8 @@ _INTERFACE = {
     "esx": _SPANISH,
     "frc": _FRENCH,
     "frf": _FRENCH,
+    "ptb": _PORTUGUESE_BRAZIL,
+    "ptp": _PORTUGUESE_PORTUGAL,
     "tha": _THAI,
 }
 
