@@ -3,9 +3,9 @@
 An entry that a language does not list here keeps its English text from
 string_table_data.LAYOUT; the language header entries come from
 string_table_data.LANGUAGES. Every language has its own common words; the
-user-interface and game texts are translated for German, French, Spanish,
-Portuguese and Thai, and the other languages show them in English until
-translators supply them. Calculator function names stay English except the sum function in a few
+user-interface and game texts are translated for the languages of _INTERFACE
+below, and the other languages show them in English until translators supply
+them. Calculator function names stay English except the sum function in a few
 languages; the Greek letter names stay English because the calculator matches
 the English names. Thai texts mark word breaks with "~".
 Product and program names (Kinetra, Motion Sensor, Roller Kit, Emberpad,
@@ -887,6 +887,459 @@ _PORTUGUESE_PORTUGAL = {
     "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Ligue a interface Vantage e conecte-a por USB ou Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
 }
 
+# Italian texts of the user interface and the game.
+_ITALIAN = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Numero",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Nome",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Ora di inizio",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Ora di fine",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Inizio registrazione",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Frequenze",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Modalità",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Tempo",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Prova n. %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Nessuna prova",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Opzioni esperimento",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Nuovo",  # New
+    "STR_FILE_MENU_OPEN":                                        "Apri",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Salva",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Salva con nome",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Esci",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Apri esperimento",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Salva esperimento con nome",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Apertura",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Salvataggio",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Annulla",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Avviso esperimento",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "L'esperimento è stato modificato. Salvare le modifiche?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Salva",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Ignora",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Connessioni wireless",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Sensore non trovato",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Connessione al sensore persa",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Scegli interfaccia wireless",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Seleziona interfaccia wireless",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Interfacce wireless",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Connetti",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Nessuna interfaccia wireless trovata.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Scatta istantanea per il diario",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Mostra istantanee del diario",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Istantanee del diario",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Salva istantanea su file",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Stampa istantanea",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Copia negli appunti",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Elimina istantanea",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Istantanea successiva",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Istantanea precedente",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Al momento non ci sono istantanee.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Salva istantanea",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Condividi",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Esporta istantanee in un file HTML",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Esporta su file",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Informazioni e impostazioni",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "Informazioni su %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Seleziona lingua",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Versione: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Nota: è necessario riavviare %1 perché la nuova lingua abbia effetto.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Registra",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Arresta",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importa",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importa",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Apri in un'altra app",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Copia in iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Lavori salvati",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Crea documento",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Elimina",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Copia",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Seleziona un documento",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Conflitto di nomi",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Esiste già un file con questo nome. Scegliere un altro nome.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Importa da iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Esiste già un documento con questo nome. Scegliere un altro nome.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Condividi istantanee",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Importa documento",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Condividi documento",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Versione firmware",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Versione firmware dell'interfaccia",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Aggiornare il firmware adesso?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Aggiornamento firmware",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Avanzamento aggiornamento firmware",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Aggiornamento del firmware in corso...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "L'aggiornamento del firmware è stato annullato.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "L'aggiornamento del firmware non è riuscito.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Aggiornare %1 dalla versione %2.%3 alla %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Aggiornare %1 alla versione %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Impossibile connettersi tramite Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Copia nei lavori salvati",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Copia nel diario",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Esporta dati",  # Export Data
+    "STR_DATA_SET":                                              "Serie",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Lavori salvati",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Dati esportati",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Istantanee del diario",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Copia nei lavori salvati",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Aggiornamento firmware",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Trovato un aggiornamento firmware per il seguente dispositivo connesso:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Versione attuale: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Ultima versione: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "L'operazione può richiedere alcuni minuti.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Aggiorna",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Aggiornamento del firmware in corso...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Non spegnere né scollegare il dispositivo.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Aggiornamento in corso...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Aggiornamento firmware",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "L'aggiornamento del firmware è stato completato.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Errore",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Si è verificato un errore durante l'aggiornamento del firmware.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Connessione in corso...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "File di Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Senza titolo.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "File di Kinetra (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Punteggio posizione %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Punteggio velocità %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Posizione %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Velocità %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Inserisci un nuovo nome utente",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Modifica nome utente",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Nome:",  # Name:
+    "STR_NAME_FORMAT":                                           "Nome: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Sconosciuto",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Punteggi migliori per il profilo selezionato",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Nome",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Punteggio",  # Score
+    "STR_RESET":                                                 "Azzera",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Azzera punteggi migliori",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Punteggio",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Posizione o velocità",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Tempo Kinetra",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Errore di Kinetra",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Nuova attività",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Avviando una nuova attività verranno eliminati tutti i nomi inseriti e i dati registrati. Avviare davvero una nuova attività?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Nessun Motion Sensor trovato. Collegare un Motion Sensor o un Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Comunicazione con il Motion Sensor persa. Controllare i collegamenti.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Nessun Motion Sensor è collegato all'interfaccia wireless.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Seleziona utente o modifica nome",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Aggiungi nuovo utente",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Seleziona profili di posizione o velocità",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Visualizza tutti i profili",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Seleziona uno dei profili seguenti:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Punteggi migliori per il profilo selezionato",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Il nome utente inserito esiste già.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Esporta dati in un file di testo",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Apri in Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Apri in Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Grafico 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Condividi dati come file di testo",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Condividi in Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Comunicazione con il Roller Kit persa. Controllare i collegamenti.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Nessun sensore trovato.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Collegare un Motion Sensor o un Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Se si utilizza un'interfaccia wireless Norva, fare clic sul pulsante per scegliere un dispositivo.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Accendere l'interfaccia Vantage e collegarla tramite USB o Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Dutch texts of the user interface and the game.
+_DUTCH = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Nummer",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Naam",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Starttijd",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Stoptijd",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Begin opname",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Meetfrequenties",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Modus",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Tijd",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Meting %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Geen meting",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Experimentopties",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Nieuw",  # New
+    "STR_FILE_MENU_OPEN":                                        "Openen",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Opslaan",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Opslaan als",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Afsluiten",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Experiment openen",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Experiment opslaan als",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Openen",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Opslaan",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Annuleren",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Waarschuwing",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Het experiment is gewijzigd. Wilt u de wijzigingen opslaan?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Opslaan",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Negeren",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Draadloze verbindingen",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Sensor niet gevonden",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Verbinding met sensor verbroken",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Draadloze interface kiezen",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Draadloze interface selecteren",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Draadloze interfaces",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Verbinden",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Er is geen draadloze interface gevonden.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Momentopname voor logboek maken",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Momentopnamen in logboek tonen",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Momentopnamen in logboek",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Momentopname opslaan als bestand",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Momentopname afdrukken",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Kopiëren naar klembord",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Momentopname verwijderen",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Volgende momentopname",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Vorige momentopname",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Er zijn nog geen momentopnamen.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Momentopname opslaan",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Delen",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Momentopnamen exporteren naar HTML-bestand",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Exporteren naar bestand",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Info en instellingen",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "Over %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Taal selecteren",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Versie: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Opmerking: %1 moet opnieuw worden gestart om de nieuwe taal te gebruiken.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Opnemen",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Stoppen",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importeren",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importeren",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Openen in andere app",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Kopiëren naar iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Opgeslagen werk",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Document maken",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Verwijderen",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Kopie",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Selecteer een document",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Naamconflict",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Er bestaat al een bestand met deze naam. Kies een andere naam.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Importeren uit iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Er bestaat al een document met deze naam. Kies een andere naam.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Momentopnamen delen",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Document importeren",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Document delen",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Firmwareversie",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Firmwareversie van de interface",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Wilt u de firmware nu bijwerken?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Firmware-upgrade",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Voortgang firmware-upgrade",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Firmware wordt bijgewerkt...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "De firmware-upgrade is geannuleerd.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "De firmware-upgrade is mislukt.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "%1 bijwerken van versie %2.%3 naar %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "%1 bijwerken naar versie %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Kan geen verbinding maken via Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Kopiëren naar opgeslagen werk",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Kopiëren naar logboek",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Gegevens exporteren",  # Export Data
+    "STR_DATA_SET":                                              "Reeks",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Opgeslagen werk",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Geëxporteerde gegevens",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Momentopnamen in logboek",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Kopiëren naar opgeslagen werk",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Firmware-update",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Firmware-update gevonden voor het volgende aangesloten apparaat:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Huidige versie: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Nieuwste versie: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Dit kan enkele minuten duren.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Bijwerken",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Firmware wordt bijgewerkt...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Schakel het apparaat niet uit en koppel het niet los.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Bezig met bijwerken...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Firmware-update",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "De firmware-update is voltooid.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Fout",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Er is een fout opgetreden bij het bijwerken van de firmware.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Verbinden...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra-bestanden (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Naamloos.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra-bestanden (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Score positie %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Score snelheid %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Positie %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Snelheid %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Nieuwe gebruikersnaam invoeren",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Gebruikersnaam bewerken",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Naam:",  # Name:
+    "STR_NAME_FORMAT":                                           "Naam: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Onbekend",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Hoogste scores voor het geselecteerde profiel",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Naam",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Score",  # Score
+    "STR_RESET":                                                 "Opnieuw instellen",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Hoogste scores wissen",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Score",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Positie of snelheid",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra-tijd",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra-fout",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Nieuwe activiteit",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Bij het starten van een nieuwe activiteit worden alle ingevoerde namen en opgenomen gegevens verwijderd. Weet u zeker dat u een nieuwe activiteit wilt starten?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Er is geen Motion Sensor gevonden. Sluit een Motion Sensor of Roller Kit aan.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Communicatie met de Motion Sensor verbroken. Controleer de aansluitingen.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Er is geen Motion Sensor aangesloten op de draadloze interface.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Gebruiker selecteren of naam bewerken",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Nieuwe gebruiker toevoegen",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Positie- of snelheidsprofielen selecteren",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Alle profielen weergeven",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Selecteer een van de onderstaande profielen:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Hoogste scores voor het geselecteerde profiel",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "De ingevoerde gebruikersnaam bestaat al.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Gegevens exporteren naar tekstbestand",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Openen in Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Openen in Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Grafiek 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Gegevens delen als tekstbestand",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Delen in Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Communicatie met de Roller Kit verbroken. Controleer de aansluitingen.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Er is geen sensor gevonden.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Sluit een Motion Sensor of Roller Kit aan.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Gebruikt u een draadloze Norva-interface, klik dan op de knop om een apparaat te kiezen.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Zet de Vantage-interface aan en verbind deze via USB of Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Russian texts of the user interface and the game.
+_RUSSIAN = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Номер",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Имя",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Время начала",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Время окончания",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Начало записи",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Частоты",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Режим",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Время",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Серия №%1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Нет серии",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Параметры эксперимента",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Создать",  # New
+    "STR_FILE_MENU_OPEN":                                        "Открыть",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Сохранить",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Сохранить как",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Выход",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Открыть эксперимент",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Сохранить эксперимент как",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Открытие",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Сохранение",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Отмена",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Предупреждение",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Эксперимент изменён. Сохранить изменения?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Сохранить",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Не сохранять",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Беспроводные подключения",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Датчик не найден",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Связь с датчиком потеряна",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Выбрать беспроводной интерфейс",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Выбор беспроводного интерфейса",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Беспроводные интерфейсы",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Подключить",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Беспроводной интерфейс не найден.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Сделать снимок в журнал",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Показать снимки журнала",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Снимки журнала",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Сохранить снимок в файл",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Печать снимка",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Копировать в буфер обмена",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Удалить снимок",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Следующий снимок",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Предыдущий снимок",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Снимков пока нет.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Сохранить снимок",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Поделиться",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Экспортировать снимки в файл HTML",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Экспорт в файл",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Сведения и настройки",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "О программе %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Выбрать язык",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Версия: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Примечание: чтобы новый язык вступил в силу, перезапустите %1.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Запись",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Стоп",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Импорт",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Импортировать",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Открыть в другом приложении",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Копировать в iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Сохранённые работы",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Создать документ",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Удалить",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Копия",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Выберите документ",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Конфликт имён",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Файл с таким именем уже существует. Выберите другое имя.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Импорт из iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Документ с таким именем уже существует. Выберите другое имя.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Поделиться снимками",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Импорт документа",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Поделиться документом",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Версия прошивки",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Версия прошивки интерфейса",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Обновить прошивку сейчас?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Обновление прошивки",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Ход обновления прошивки",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Обновление прошивки...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Обновление прошивки отменено.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Не удалось обновить прошивку.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Обновить %1 с версии %2.%3 до %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Обновить %1 до версии %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Не удалось подключиться по Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Копировать в сохранённые работы",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Копировать в журнал",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Экспорт данных",  # Export Data
+    "STR_DATA_SET":                                              "Серия",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Сохранённые работы",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Экспортированные данные",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Снимки журнала",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Копировать в сохранённые работы",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Обновление прошивки",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Найдено обновление прошивки для следующего подключённого устройства:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Текущая версия: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Последняя версия: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Это может занять несколько минут.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Обновить",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Обновление прошивки...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Не выключайте и не отсоединяйте устройство.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Обновление...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Обновление прошивки",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Обновление прошивки завершено.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Ошибка",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "При обновлении прошивки произошла ошибка.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Подключение...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Файлы Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Без имени.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Файлы Kinetra (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Баллы: положение %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Баллы: скорость %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Положение %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Скорость %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Введите новое имя пользователя",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Изменить имя пользователя",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Имя:",  # Name:
+    "STR_NAME_FORMAT":                                           "Имя: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Неизвестный",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Лучшие результаты для выбранного профиля",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Имя",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Баллы",  # Score
+    "STR_RESET":                                                 "Сбросить",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Сбросить лучшие результаты",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Баллы",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Положение или скорость",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Время Kinetra",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Ошибка Kinetra",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Новое задание",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "При запуске нового задания будут удалены все введённые имена и записанные данные. Вы действительно хотите начать новое задание?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Motion Sensor не найден. Подключите Motion Sensor или Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Связь с Motion Sensor потеряна. Проверьте подключения.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "К беспроводному интерфейсу не подключён Motion Sensor.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Выбрать пользователя или изменить имя",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Добавить пользователя",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Выбрать профили положения или скорости",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Все профили",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Выберите один из профилей ниже:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Лучшие результаты для выбранного профиля",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Пользователь с таким именем уже существует.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Экспорт данных в текстовый файл",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Открыть в Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Открыть в Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "График 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Поделиться данными в виде текстового файла",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Поделиться в Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Связь с Roller Kit потеряна. Проверьте подключения.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Датчик не найден.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Подключите Motion Sensor или Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Если вы используете беспроводной интерфейс Norva, нажмите кнопку, чтобы выбрать устройство.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Включите интерфейс Vantage и подключите его по USB или Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
 # Languages whose user-interface and game texts are translated.
 _INTERFACE = {
     "dex": _GERMAN,
@@ -895,8 +1348,11 @@ _INTERFACE = {
     "esx": _SPANISH,
     "frc": _FRENCH,
     "frf": _FRENCH,
+    "ita": _ITALIAN,
+    "nlx": _DUTCH,
     "ptb": _PORTUGUESE_BRAZIL,
     "ptp": _PORTUGUESE_PORTUGAL,
+    "rux": _RUSSIAN,
     "tha": _THAI,
 }
 
