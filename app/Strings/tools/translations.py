@@ -1340,8 +1340,614 @@ _RUSSIAN = {
     "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Включите интерфейс Vantage и подключите его по USB или Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
 }
 
+# Simplified Chinese texts of the user interface and the game.
+_CHINESE_SIMPLIFIED = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "编号",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "名称",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "开始时间",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "停止时间",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "记录开始",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "采样率",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "模式",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "时间",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "第 %1 次实验",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "无实验",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "实验选项",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "新建",  # New
+    "STR_FILE_MENU_OPEN":                                        "打开",  # Open
+    "STR_FILE_MENU_SAVE":                                        "保存",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "另存为",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "退出",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "打开实验",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "实验另存为",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "正在打开",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "正在保存",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "取消",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "实验警告",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "实验已被修改。是否保存更改？",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "保存",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "放弃",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "无线连接",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "未找到传感器",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "传感器连接已断开",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "选择无线接口",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "选择无线接口",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "无线接口",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "连接",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "未找到无线接口。",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "拍摄日志快照",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "显示日志快照",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "日志快照",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "将快照保存到文件",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "打印快照",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "复制到剪贴板",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "删除快照",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "下一张快照",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "上一张快照",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "目前没有快照。",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "保存快照",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "共享",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "将快照导出为 HTML 文件",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "导出到文件",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "信息和设置",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "关于 %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "选择语言",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "版本：%1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "注意：必须重新启动 %1，新语言才能生效。",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "记录",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "停止",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "导入",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "导入",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "在其他应用中打开",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "复制到 iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "已保存的作品",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "创建文档",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "删除",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "副本",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "选择文档",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "名称冲突",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "已存在同名文件。请选择其他名称。",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "从 iTunes 导入",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "已存在同名文档。请选择其他名称。",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "共享快照",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "导入文档",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "共享文档",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "固件版本",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "接口固件版本",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "是否立即升级固件？",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "固件升级",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "固件升级进度",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "正在升级固件...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "固件升级已取消。",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "固件升级失败。",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "将 %1 从版本 %2.%3 升级到 %4.%5？",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "将 %1 升级到版本 %2.%3？",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "无法通过蓝牙连接。",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "复制到已保存的作品",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "复制到日志",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "导出数据",  # Export Data
+    "STR_DATA_SET":                                              "数据组",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "已保存的作品",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "导出的数据",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "日志快照",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "复制到已保存的作品",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "固件更新",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "发现以下已连接设备的固件更新：",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "现有版本：%1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "最新版本：%1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "这可能需要几分钟。",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "更新",  # Update
+    "STR_TXT_FW_UPDATING":                                       "正在更新固件...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "请勿关闭设备电源或断开设备连接。",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "正在更新...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "固件更新",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "固件更新已完成。",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "错误",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "更新固件时出错。",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "正在连接...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra 文件 (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "未命名.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra 文件 (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "位置 %1 得分",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "速度 %1 得分",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "位置 %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "速度 %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "输入新用户名",  # Enter New User Name
+    "STR_RENAME_USER":                                           "编辑用户名",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "名称：",  # Name:
+    "STR_NAME_FORMAT":                                           "名称：%1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "未知",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "所选曲线的最高分",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "名称",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "得分",  # Score
+    "STR_RESET":                                                 "重置",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "重置最高分",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "得分",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "位置或速度",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra 时间",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra 错误",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "新活动",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "开始新活动将删除所有已输入的名称和已记录的数据。确定要开始新活动吗？",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "未找到 Motion Sensor。请连接 Motion Sensor 或 Roller Kit。",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "与 Motion Sensor 的通信已中断。请检查连接。",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "无线接口上未连接 Motion Sensor。",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "选择用户或编辑名称",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "添加新用户",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "选择位置或速度曲线",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "查看所有曲线",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "请从下列曲线中选择一个：",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "所选曲线的最高分",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "您输入的用户名已存在。",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "将数据导出为文本文件",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "在 Emberpad 中打开",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "在 Norva Orrery 中打开",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "图表 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "以文本文件形式共享数据",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "在 Emberpad 中共享",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "与 Roller Kit 的通信已中断。请检查连接。",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "未找到传感器。",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "请连接 Motion Sensor 或 Roller Kit。",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "如果您使用的是 Norva 无线接口，请单击按钮选择设备。",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "请打开 Vantage 接口电源，并通过 USB 或 Trellis 连接。",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Traditional Chinese texts of the user interface and the game.
+_CHINESE_TRADITIONAL = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "編號",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "名稱",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "開始時間",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "停止時間",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "記錄開始",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "取樣率",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "模式",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "時間",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "第 %1 次實驗",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "無實驗",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "實驗選項",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "開新檔案",  # New
+    "STR_FILE_MENU_OPEN":                                        "開啟",  # Open
+    "STR_FILE_MENU_SAVE":                                        "儲存",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "另存新檔",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "結束",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "開啟實驗",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "實驗另存新檔",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "正在開啟",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "正在儲存",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "取消",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "實驗警告",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "實驗已修改。是否要儲存變更？",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "儲存",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "捨棄",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "無線連線",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "找不到感測器",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "感測器連線中斷",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "選擇無線介面",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "選取無線介面",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "無線介面",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "連線",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "找不到無線介面。",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "拍攝日誌快照",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "顯示日誌快照",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "日誌快照",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "將快照儲存為檔案",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "列印快照",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "複製到剪貼簿",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "刪除快照",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "下一張快照",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "上一張快照",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "目前沒有快照。",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "儲存快照",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "分享",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "將快照匯出為 HTML 檔案",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "匯出為檔案",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "資訊與設定",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "關於 %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "選擇語言",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "版本：%1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "注意：必須重新啟動 %1，新語言才會生效。",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "記錄",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "停止",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "匯入",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "匯入",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "在其他應用程式中開啟",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "複製到 iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "已儲存的作品",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "建立文件",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "刪除",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "複本",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "選取文件",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "名稱衝突",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "已有相同名稱的檔案。請選擇其他名稱。",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "從 iTunes 匯入",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "已有相同名稱的文件。請選擇其他名稱。",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "分享快照",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "匯入文件",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "分享文件",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "韌體版本",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "介面韌體版本",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "是否要立即升級韌體？",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "韌體升級",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "韌體升級進度",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "正在升級韌體...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "韌體升級已取消。",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "韌體升級失敗。",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "將 %1 從版本 %2.%3 升級至 %4.%5？",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "將 %1 升級至版本 %2.%3？",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "無法透過藍牙連線。",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "複製到已儲存的作品",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "複製到日誌",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "匯出資料",  # Export Data
+    "STR_DATA_SET":                                              "資料組",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "已儲存的作品",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "匯出的資料",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "日誌快照",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "複製到已儲存的作品",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "韌體更新",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "找到下列已連線裝置的韌體更新：",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "目前版本：%1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "最新版本：%1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "這可能需要幾分鐘。",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "更新",  # Update
+    "STR_TXT_FW_UPDATING":                                       "正在更新韌體...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "請勿關閉裝置電源或中斷裝置連線。",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "正在更新...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "韌體更新",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "韌體更新已完成。",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "錯誤",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "更新韌體時發生錯誤。",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "正在連線...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra 檔案 (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "未命名.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra 檔案 (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "位置 %1 分數",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "速度 %1 分數",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "位置 %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "速度 %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "輸入新的使用者名稱",  # Enter New User Name
+    "STR_RENAME_USER":                                           "編輯使用者名稱",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "名稱：",  # Name:
+    "STR_NAME_FORMAT":                                           "名稱：%1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "未知",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "所選曲線的最高分",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "名稱",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "分數",  # Score
+    "STR_RESET":                                                 "重設",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "重設最高分",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "分數",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "位置或速度",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra 時間",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra 錯誤",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "新活動",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "開始新活動將刪除所有已輸入的名稱和已記錄的資料。確定要開始新活動嗎？",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "找不到 Motion Sensor。請連接 Motion Sensor 或 Roller Kit。",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "與 Motion Sensor 的通訊已中斷。請檢查連接。",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "無線介面上沒有連接 Motion Sensor。",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "選擇使用者或編輯名稱",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "新增使用者",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "選擇位置或速度曲線",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "檢視所有曲線",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "請從下列曲線中選擇一個：",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "所選曲線的最高分",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "您輸入的使用者名稱已存在。",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "將資料匯出為文字檔",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "在 Emberpad 中開啟",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "在 Norva Orrery 中開啟",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "圖表 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "以文字檔分享資料",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "在 Emberpad 中分享",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "與 Roller Kit 的通訊已中斷。請檢查連接。",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "找不到感測器。",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "請連接 Motion Sensor 或 Roller Kit。",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "如果您使用 Norva 無線介面，請按一下按鈕選擇裝置。",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "請開啟 Vantage 介面電源，並透過 USB 或 Trellis 連接。",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Japanese texts of the user interface and the game.
+_JAPANESE = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "番号",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "名前",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "開始時刻",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "停止時刻",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "記録開始",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "サンプリングレート",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "モード",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "時間",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "ラン %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "ランなし",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "実験のオプション",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "新規",  # New
+    "STR_FILE_MENU_OPEN":                                        "開く",  # Open
+    "STR_FILE_MENU_SAVE":                                        "保存",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "名前を付けて保存",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "終了",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "実験を開く",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "実験に名前を付けて保存",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "開いています",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "保存しています",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "キャンセル",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "実験の警告",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "実験が変更されています。変更を保存しますか?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "保存",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "破棄",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "ワイヤレス接続",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "センサーが見つかりません",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "センサーとの接続が切れました",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "ワイヤレスインターフェイスを選ぶ",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "ワイヤレスインターフェイスの選択",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "ワイヤレスインターフェイス",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "接続",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "ワイヤレスインターフェイスが見つかりませんでした。",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "ジャーナルのスナップショットを撮る",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "ジャーナルのスナップショットを表示",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "ジャーナルのスナップショット",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "スナップショットをファイルに保存",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "スナップショットを印刷",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "クリップボードにコピー",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "スナップショットを削除",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "次のスナップショット",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "前のスナップショット",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "現在スナップショットはありません。",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "スナップショットを保存",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "共有",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "スナップショットを HTML ファイルにエクスポート",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "ファイルにエクスポート",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "情報と設定",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "%1 について",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "言語の選択",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "バージョン: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "注意: 新しい言語を有効にするには %1 を再起動する必要があります。",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "記録",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "停止",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "インポート",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "インポート",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "他のアプリで開く",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "iTunes にコピー",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "保存した作品",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "ドキュメントを作成",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "削除",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "コピー",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "ドキュメントを選択してください",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "名前の競合",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "この名前のファイルは既に存在します。別の名前を選んでください。",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "iTunes からインポート",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "この名前のドキュメントは既に存在します。別の名前を選んでください。",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "スナップショットを共有",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "ドキュメントをインポート",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "ドキュメントを共有",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "ファームウェアのバージョン",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "インターフェイスのファームウェアのバージョン",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "今すぐファームウェアをアップグレードしますか?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "ファームウェアのアップグレード",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "ファームウェアのアップグレードの進行状況",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "ファームウェアをアップグレードしています...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "ファームウェアのアップグレードはキャンセルされました。",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "ファームウェアのアップグレードに失敗しました。",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "%1 をバージョン %2.%3 から %4.%5 にアップグレードしますか?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "%1 をバージョン %2.%3 にアップグレードしますか?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Bluetooth で接続できません。",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "保存した作品にコピー",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "ジャーナルにコピー",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "データのエクスポート",  # Export Data
+    "STR_DATA_SET":                                              "セット",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "保存した作品",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "エクスポートしたデータ",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "ジャーナルのスナップショット",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "保存した作品にコピー",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "ファームウェアの更新",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "次の接続済みデバイスのファームウェア更新が見つかりました:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "現在のバージョン: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "最新のバージョン: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "数分かかる場合があります。",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "更新",  # Update
+    "STR_TXT_FW_UPDATING":                                       "ファームウェアを更新しています...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "デバイスの電源を切ったり、接続を外したりしないでください。",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "更新しています...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "ファームウェアの更新",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "ファームウェアの更新が完了しました。",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "エラー",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "ファームウェアの更新中にエラーが発生しました。",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "接続しています...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra ファイル (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "無題.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra ファイル (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "位置 %1 のスコア",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "速度 %1 のスコア",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "位置 %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "速度 %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "新しいユーザー名を入力",  # Enter New User Name
+    "STR_RENAME_USER":                                           "ユーザー名を編集",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "名前:",  # Name:
+    "STR_NAME_FORMAT":                                           "名前: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "不明",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "選択したプロファイルのハイスコア",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "名前",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "スコア",  # Score
+    "STR_RESET":                                                 "リセット",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "ハイスコアをリセット",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "スコア",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "位置または速度",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra の時間",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra のエラー",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "新しいアクティビティ",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "新しいアクティビティを始めると、入力した名前と記録したデータがすべて削除されます。新しいアクティビティを始めてもよろしいですか?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Motion Sensor が見つかりませんでした。Motion Sensor または Roller Kit を接続してください。",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Motion Sensor との通信が切れました。接続を確認してください。",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "ワイヤレスインターフェイスに Motion Sensor が接続されていません。",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "ユーザーの選択または名前の編集",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "新しいユーザーを追加",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "位置または速度のプロファイルを選択",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "すべてのプロファイルを表示",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "次のプロファイルから 1 つ選んでください:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "選択したプロファイルのハイスコア",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "入力したユーザー名は既に存在します。",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "データをテキストファイルにエクスポート",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Emberpad で開く",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Norva Orrery で開く",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "グラフ 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "データをテキストファイルとして共有",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Emberpad で共有",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Roller Kit との通信が切れました。接続を確認してください。",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "センサーが見つかりませんでした。",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Motion Sensor または Roller Kit を接続してください。",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Norva のワイヤレスインターフェイスを使っている場合は、ボタンをクリックしてデバイスを選んでください。",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Vantage インターフェイスの電源を入れ、USB または Trellis で接続してください。",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Korean texts of the user interface and the game.
+_KOREAN = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "번호",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "이름",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "시작 시간",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "정지 시간",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "기록 시작",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "샘플링 속도",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "모드",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "시간",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "측정 %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "측정 없음",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "실험 옵션",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "새로 만들기",  # New
+    "STR_FILE_MENU_OPEN":                                        "열기",  # Open
+    "STR_FILE_MENU_SAVE":                                        "저장",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "다른 이름으로 저장",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "끝내기",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "실험 열기",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "다른 이름으로 실험 저장",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "여는 중",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "저장 중",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "취소",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "실험 경고",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "실험이 수정되었습니다. 변경 내용을 저장하시겠습니까?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "저장",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "버리기",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "무선 연결",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "센서를 찾을 수 없음",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "센서 연결 끊김",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "무선 인터페이스 선택",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "무선 인터페이스 선택",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "무선 인터페이스",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "연결",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "무선 인터페이스를 찾지 못했습니다.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "저널 스냅숏 찍기",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "저널 스냅숏 보기",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "저널 스냅숏",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "스냅숏을 파일로 저장",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "스냅숏 인쇄",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "클립보드에 복사",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "스냅숏 삭제",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "다음 스냅숏",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "이전 스냅숏",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "현재 스냅숏이 없습니다.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "스냅숏 저장",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "공유",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "스냅숏을 HTML 파일로 내보내기",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "파일로 내보내기",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "정보 및 설정",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "%1 정보",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "언어 선택",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "버전: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "참고: 새 언어를 적용하려면 %1을(를) 다시 시작해야 합니다.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "기록",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "정지",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "가져오기",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "가져오기",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "다른 앱에서 열기",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "iTunes로 복사",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "저장된 작업",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "문서 만들기",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "삭제",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "사본",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "문서를 선택하십시오",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "이름 충돌",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "같은 이름의 파일이 이미 있습니다. 다른 이름을 선택하십시오.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "iTunes에서 가져오기",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "같은 이름의 문서가 이미 있습니다. 다른 이름을 선택하십시오.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "스냅숏 공유",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "문서 가져오기",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "문서 공유",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "펌웨어 버전",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "인터페이스 펌웨어 버전",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "지금 펌웨어를 업그레이드하시겠습니까?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "펌웨어 업그레이드",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "펌웨어 업그레이드 진행 상황",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "펌웨어 업그레이드 중...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "펌웨어 업그레이드가 취소되었습니다.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "펌웨어 업그레이드에 실패했습니다.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "%1을(를) 버전 %2.%3에서 %4.%5(으)로 업그레이드하시겠습니까?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "%1을(를) 버전 %2.%3(으)로 업그레이드하시겠습니까?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Bluetooth로 연결할 수 없습니다.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "저장된 작업으로 복사",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "저널로 복사",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "데이터 내보내기",  # Export Data
+    "STR_DATA_SET":                                              "세트",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "저장된 작업",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "내보낸 데이터",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "저널 스냅숏",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "저장된 작업으로 복사",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "펌웨어 업데이트",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "다음 연결된 장치의 펌웨어 업데이트를 찾았습니다:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "현재 버전: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "최신 버전: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "몇 분 정도 걸릴 수 있습니다.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "업데이트",  # Update
+    "STR_TXT_FW_UPDATING":                                       "펌웨어 업데이트 중...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "장치의 전원을 끄거나 연결을 끊지 마십시오.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "업데이트 중...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "펌웨어 업데이트",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "펌웨어 업데이트가 완료되었습니다.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "오류",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "펌웨어를 업데이트하는 동안 오류가 발생했습니다.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "연결 중...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra 파일 (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "제목 없음.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra 파일 (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "위치 %1 점수",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "속도 %1 점수",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "위치 %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "속도 %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "새 사용자 이름 입력",  # Enter New User Name
+    "STR_RENAME_USER":                                           "사용자 이름 편집",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "이름:",  # Name:
+    "STR_NAME_FORMAT":                                           "이름: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "알 수 없음",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "선택한 프로필의 최고 점수",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "이름",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "점수",  # Score
+    "STR_RESET":                                                 "재설정",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "최고 점수 재설정",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "점수",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "위치 또는 속도",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra 시간",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra 오류",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "새 활동",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "새 활동을 시작하면 입력한 이름과 기록한 데이터가 모두 삭제됩니다. 새 활동을 시작하시겠습니까?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Motion Sensor를 찾지 못했습니다. Motion Sensor 또는 Roller Kit를 연결하십시오.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Motion Sensor와의 통신이 끊겼습니다. 연결을 확인하십시오.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "무선 인터페이스에 연결된 Motion Sensor가 없습니다.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "사용자 선택 또는 이름 편집",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "새 사용자 추가",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "위치 또는 속도 프로필 선택",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "모든 프로필 보기",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "아래 프로필 중 하나를 선택하십시오:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "선택한 프로필의 최고 점수",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "입력한 사용자 이름이 이미 있습니다.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "데이터를 텍스트 파일로 내보내기",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Emberpad에서 열기",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Norva Orrery에서 열기",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "그래프 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "데이터를 텍스트 파일로 공유",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Emberpad에서 공유",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Roller Kit와의 통신이 끊겼습니다. 연결을 확인하십시오.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "센서를 찾지 못했습니다.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Motion Sensor 또는 Roller Kit를 연결하십시오.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Norva 무선 인터페이스를 사용하는 경우 버튼을 클릭하여 장치를 선택하십시오.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Vantage 인터페이스를 켜고 USB 또는 Trellis로 연결하십시오.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
 # Languages whose user-interface and game texts are translated.
 _INTERFACE = {
+    "chx": _CHINESE_TRADITIONAL,
+    "chz": _CHINESE_SIMPLIFIED,
     "dex": _GERMAN,
     "esl": _SPANISH,
     "esm": _SPANISH,
@@ -1349,6 +1955,8 @@ _INTERFACE = {
     "frc": _FRENCH,
     "frf": _FRENCH,
     "ita": _ITALIAN,
+    "jpn": _JAPANESE,
+    "kor": _KOREAN,
     "nlx": _DUTCH,
     "ptb": _PORTUGUESE_BRAZIL,
     "ptp": _PORTUGUESE_PORTUGAL,
