@@ -1944,10 +1944,616 @@ _KOREAN = {
     "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Vantage 인터페이스를 켜고 USB 또는 Trellis로 연결하십시오.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
 }
 
+# Arabic texts of the user interface and the game.
+_ARABIC = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "الرقم",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "الاسم",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "وقت البدء",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "وقت الإيقاف",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "بدء التسجيل",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "معدلات أخذ العينات",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "الوضع",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "الزمن",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "التجربة رقم %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "لا توجد تجربة",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "خيارات التجربة",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "جديد",  # New
+    "STR_FILE_MENU_OPEN":                                        "فتح",  # Open
+    "STR_FILE_MENU_SAVE":                                        "حفظ",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "حفظ باسم",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "إنهاء",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "فتح تجربة",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "حفظ التجربة باسم",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "جارٍ الفتح",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "جارٍ الحفظ",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "إلغاء",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "تحذير التجربة",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "تم تعديل التجربة. هل تريد حفظ التغييرات؟",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "حفظ",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "تجاهل",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "الاتصالات اللاسلكية",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "لم يتم العثور على المستشعر",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "انقطع الاتصال بالمستشعر",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "اختيار واجهة لاسلكية",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "تحديد واجهة لاسلكية",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "الواجهات اللاسلكية",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "اتصال",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "لم يتم العثور على واجهة لاسلكية.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "التقاط لقطة لدفتر اليوميات",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "عرض لقطات دفتر اليوميات",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "لقطات دفتر اليوميات",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "حفظ اللقطة في ملف",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "طباعة اللقطة",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "نسخ إلى الحافظة",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "حذف اللقطة",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "اللقطة التالية",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "اللقطة السابقة",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "لا توجد لقطات حاليًا.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "حفظ اللقطة",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "مشاركة",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "تصدير اللقطات إلى ملف HTML",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "تصدير إلى ملف",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "المعلومات والإعدادات",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "حول %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "تحديد اللغة",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "الإصدار: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "ملاحظة: يجب إعادة تشغيل %1 لكي تصبح اللغة الجديدة سارية.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "تسجيل",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "إيقاف",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "استيراد",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "استيراد",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "فتح في تطبيق آخر",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "نسخ إلى iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "الأعمال المحفوظة",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "إنشاء مستند",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "حذف",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "نسخة",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "حدد مستندًا",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "تعارض في الأسماء",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "يوجد ملف بهذا الاسم بالفعل. يرجى اختيار اسم آخر.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "استيراد من iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "يوجد مستند بهذا الاسم بالفعل. يرجى اختيار اسم آخر.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "مشاركة اللقطات",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "استيراد مستند",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "مشاركة المستند",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "إصدار البرنامج الثابت",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "إصدار البرنامج الثابت للواجهة",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "هل تريد ترقية البرنامج الثابت الآن؟",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "ترقية البرنامج الثابت",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "تقدم ترقية البرنامج الثابت",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "جارٍ ترقية البرنامج الثابت...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "تم إلغاء ترقية البرنامج الثابت.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "فشلت ترقية البرنامج الثابت.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "هل تريد ترقية %1 من الإصدار %2.%3 إلى %4.%5؟",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "هل تريد ترقية %1 إلى الإصدار %2.%3؟",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "تعذر الاتصال عبر Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "نسخ إلى الأعمال المحفوظة",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "نسخ إلى دفتر اليوميات",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "تصدير البيانات",  # Export Data
+    "STR_DATA_SET":                                              "المجموعة",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "الأعمال المحفوظة",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "البيانات المصدّرة",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "لقطات دفتر اليوميات",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "نسخ إلى الأعمال المحفوظة",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "تحديث البرنامج الثابت",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "تم العثور على تحديث للبرنامج الثابت للجهاز المتصل التالي:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "الإصدار الحالي: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "أحدث إصدار: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "قد يستغرق ذلك عدة دقائق.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "تحديث",  # Update
+    "STR_TXT_FW_UPDATING":                                       "جارٍ تحديث البرنامج الثابت...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "يرجى عدم إيقاف تشغيل الجهاز أو فصله.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "جارٍ التحديث...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "تحديث البرنامج الثابت",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "اكتمل تحديث البرنامج الثابت.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "خطأ",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "حدث خطأ أثناء تحديث البرنامج الثابت.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "جارٍ الاتصال...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "ملفات Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "بلا عنوان.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "ملفات Kinetra (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "نتيجة الموضع %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "نتيجة السرعة %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "الموضع %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "السرعة %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "أدخل اسم مستخدم جديدًا",  # Enter New User Name
+    "STR_RENAME_USER":                                           "تحرير اسم المستخدم",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "الاسم:",  # Name:
+    "STR_NAME_FORMAT":                                           "الاسم: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "غير معروف",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "أعلى النتائج للمنحنى المحدد",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "الاسم",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "النتيجة",  # Score
+    "STR_RESET":                                                 "إعادة تعيين",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "إعادة تعيين أعلى النتائج",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "النتيجة",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "الموضع أو السرعة",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "زمن Kinetra",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "خطأ في Kinetra",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "نشاط جديد",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "سيؤدي بدء نشاط جديد إلى حذف جميع الأسماء المدخلة والبيانات المسجلة. هل أنت متأكد من أنك تريد بدء نشاط جديد؟",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "لم يتم العثور على Motion Sensor. يرجى توصيل Motion Sensor أو Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "انقطع الاتصال بـ Motion Sensor. يرجى التحقق من التوصيلات.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "لا يوجد Motion Sensor متصل بالواجهة اللاسلكية.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "تحديد مستخدم أو تحرير الاسم",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "إضافة مستخدم جديد",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "تحديد منحنيات الموضع أو السرعة",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "عرض كل المنحنيات",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "حدد أحد المنحنيات أدناه:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "أعلى النتائج للمنحنى المحدد",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "اسم المستخدم الذي أدخلته موجود بالفعل.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "تصدير البيانات إلى ملف نصي",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "فتح في Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "فتح في Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "الرسم البياني 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "مشاركة البيانات كملف نصي",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "مشاركة في Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "انقطع الاتصال بـ Roller Kit. يرجى التحقق من التوصيلات.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "لم يتم العثور على مستشعر.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "يرجى توصيل Motion Sensor أو Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "إذا كنت تستخدم واجهة Norva اللاسلكية، فانقر فوق الزر لاختيار جهاز.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "يرجى تشغيل واجهة Vantage وتوصيلها عبر USB أو Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Danish texts of the user interface and the game.
+_DANISH = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Nummer",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Navn",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Starttid",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Stoptid",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Optagelsesstart",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Målefrekvenser",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Tilstand",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Tid",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Måleserie %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Ingen måleserie",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Eksperimentindstillinger",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Ny",  # New
+    "STR_FILE_MENU_OPEN":                                        "Åbn",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Gem",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Gem som",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Afslut",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Åbn eksperiment",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Gem eksperiment som",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Åbner",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Gemmer",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Annuller",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Eksperimentadvarsel",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Eksperimentet er blevet ændret. Vil du gemme ændringerne?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Gem",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Kassér",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Trådløse forbindelser",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Sensoren blev ikke fundet",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Forbindelsen til sensoren blev afbrudt",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Vælg trådløs grænseflade",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Vælg trådløs grænseflade",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Trådløse grænseflader",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Tilslut",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Der blev ikke fundet nogen trådløs grænseflade.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Tag øjebliksbillede til journalen",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Vis journalens øjebliksbilleder",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Journalens øjebliksbilleder",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Gem øjebliksbillede i fil",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Udskriv øjebliksbillede",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Kopiér til udklipsholder",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Slet øjebliksbillede",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Næste øjebliksbillede",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Forrige øjebliksbillede",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Der er ingen øjebliksbilleder endnu.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Gem øjebliksbillede",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Del",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Eksportér øjebliksbilleder til HTML-fil",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Eksportér til fil",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Info og indstillinger",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "Om %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Vælg sprog",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Version: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Bemærk: %1 skal genstartes, før det nye sprog træder i kraft.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Optag",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Stop",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importér",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importér",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Åbn i en anden app",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Kopiér til iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Gemt arbejde",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Opret dokument",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Slet",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Kopi",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Vælg et dokument",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Navnekonflikt",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Der findes allerede en fil med dette navn. Vælg et andet navn.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Importér fra iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Der findes allerede et dokument med dette navn. Vælg et andet navn.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Del øjebliksbilleder",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Importér dokument",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Del dokument",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Firmwareversion",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Grænsefladens firmwareversion",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Vil du opgradere firmwaren nu?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Firmwareopgradering",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Status for firmwareopgradering",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Opgraderer firmware...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Firmwareopgraderingen blev annulleret.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Firmwareopgraderingen mislykkedes.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Opgradér %1 fra version %2.%3 til %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Opgradér %1 til version %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Der kunne ikke oprettes forbindelse via Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Kopiér til gemt arbejde",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Kopiér til journalen",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Eksportér data",  # Export Data
+    "STR_DATA_SET":                                              "Serie",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Gemt arbejde",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Eksporterede data",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Journalens øjebliksbilleder",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Kopiér til gemt arbejde",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Firmwareopdatering",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Der blev fundet en firmwareopdatering til følgende tilsluttede enhed:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Nuværende version: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Nyeste version: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Det kan tage flere minutter.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Opdatér",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Opdaterer firmware...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Sluk ikke for enheden, og afbryd den ikke.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Opdaterer...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Firmwareopdatering",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Firmwareopdateringen er fuldført.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Fejl",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Der opstod en fejl under opdatering af firmwaren.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Opretter forbindelse...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra-filer (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Unavngivet.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra-filer (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Point position %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Point hastighed %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Position %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Hastighed %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Indtast nyt brugernavn",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Redigér brugernavn",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Navn:",  # Name:
+    "STR_NAME_FORMAT":                                           "Navn: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Ukendt",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Topscorer for den valgte profil",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Navn",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Point",  # Score
+    "STR_RESET":                                                 "Nulstil",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Nulstil topscorer",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Point",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Position eller hastighed",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra-tid",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra-fejl",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Ny aktivitet",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Hvis du starter en ny aktivitet, slettes alle indtastede navne og optagede data. Er du sikker på, at du vil starte en ny aktivitet?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Der blev ikke fundet nogen Motion Sensor. Tilslut en Motion Sensor eller et Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Forbindelsen til Motion Sensor blev afbrudt. Kontrollér tilslutningerne.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Der er ingen Motion Sensor tilsluttet den trådløse grænseflade.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Vælg bruger eller redigér navn",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Tilføj ny bruger",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Vælg positions- eller hastighedsprofiler",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Vis alle profiler",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Vælg en af profilerne nedenfor:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Topscorer for den valgte profil",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Det indtastede brugernavn findes allerede.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Eksportér data til tekstfil",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Åbn i Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Åbn i Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Graf 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Del data som tekstfil",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Del i Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Forbindelsen til Roller Kit blev afbrudt. Kontrollér tilslutningerne.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Der blev ikke fundet nogen sensor.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Tilslut en Motion Sensor eller et Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Hvis du bruger en trådløs Norva-grænseflade, skal du klikke på knappen for at vælge en enhed.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Tænd Vantage-grænsefladen, og tilslut den via USB eller Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Norwegian (Bokmål) texts of the user interface and the game.
+_NORWEGIAN = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Nummer",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Navn",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Starttid",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Stopptid",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Opptaksstart",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Målefrekvenser",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Modus",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Tid",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Måleserie %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Ingen måleserie",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Eksperimentalternativer",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Ny",  # New
+    "STR_FILE_MENU_OPEN":                                        "Åpne",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Lagre",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Lagre som",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Avslutt",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Åpne eksperiment",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Lagre eksperiment som",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Åpner",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Lagrer",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Avbryt",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Eksperimentvarsel",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Eksperimentet er endret. Vil du lagre endringene?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Lagre",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Forkast",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Trådløse tilkoblinger",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Fant ikke sensoren",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Tilkoblingen til sensoren ble brutt",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Velg trådløst grensesnitt",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Velg trådløst grensesnitt",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Trådløse grensesnitt",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Koble til",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Fant ikke noe trådløst grensesnitt.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Ta øyeblikksbilde til journalen",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Vis journalens øyeblikksbilder",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Journalens øyeblikksbilder",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Lagre øyeblikksbilde i fil",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Skriv ut øyeblikksbilde",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Kopier til utklippstavlen",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Slett øyeblikksbilde",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Neste øyeblikksbilde",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Forrige øyeblikksbilde",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Det finnes ingen øyeblikksbilder ennå.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Lagre øyeblikksbilde",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Del",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Eksporter øyeblikksbilder til HTML-fil",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Eksporter til fil",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Info og innstillinger",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "Om %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Velg språk",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Versjon: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Merk: %1 må startes på nytt før det nye språket tas i bruk.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Ta opp",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Stopp",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importer",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importer",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Åpne i en annen app",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Kopier til iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Lagret arbeid",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Opprett dokument",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Slett",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Kopi",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Velg et dokument",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Navnekonflikt",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Det finnes allerede en fil med dette navnet. Velg et annet navn.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Importer fra iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Det finnes allerede et dokument med dette navnet. Velg et annet navn.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Del øyeblikksbilder",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Importer dokument",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Del dokument",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Fastvareversjon",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Grensesnittets fastvareversjon",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Vil du oppgradere fastvaren nå?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Oppgradering av fastvare",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Fremdrift for oppgradering av fastvare",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Oppgraderer fastvare...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Oppgraderingen av fastvaren ble avbrutt.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Oppgraderingen av fastvaren mislyktes.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Oppgradere %1 fra versjon %2.%3 til %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Oppgradere %1 til versjon %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Kan ikke koble til via Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Kopier til lagret arbeid",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Kopier til journalen",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Eksporter data",  # Export Data
+    "STR_DATA_SET":                                              "Serie",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Lagret arbeid",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Eksporterte data",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Journalens øyeblikksbilder",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Kopier til lagret arbeid",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Fastvareoppdatering",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Fant en fastvareoppdatering for følgende tilkoblede enhet:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Nåværende versjon: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Nyeste versjon: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Dette kan ta flere minutter.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Oppdater",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Oppdaterer fastvare...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Ikke slå av eller koble fra enheten.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Oppdaterer...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Fastvareoppdatering",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Fastvareoppdateringen er fullført.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Feil",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Det oppstod en feil under oppdatering av fastvaren.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Kobler til...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra-filer (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Uten navn.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra-filer (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Poeng posisjon %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Poeng hastighet %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Posisjon %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Hastighet %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Skriv inn nytt brukernavn",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Rediger brukernavn",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Navn:",  # Name:
+    "STR_NAME_FORMAT":                                           "Navn: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Ukjent",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Toppliste for den valgte profilen",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Navn",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Poeng",  # Score
+    "STR_RESET":                                                 "Tilbakestill",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Tilbakestill topplisten",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Poeng",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Posisjon eller hastighet",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra-tid",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra-feil",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Ny aktivitet",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Når du starter en ny aktivitet, slettes alle navn og alle opptatte data. Er du sikker på at du vil starte en ny aktivitet?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Fant ingen Motion Sensor. Koble til en Motion Sensor eller et Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Kommunikasjonen med Motion Sensor ble brutt. Kontroller tilkoblingene.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Ingen Motion Sensor er koblet til det trådløse grensesnittet.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Velg bruker eller rediger navn",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Legg til ny bruker",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Velg posisjons- eller hastighetsprofiler",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Vis alle profiler",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Velg en av profilene nedenfor:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Toppliste for den valgte profilen",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Brukernavnet du skrev inn, finnes allerede.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Eksporter data til tekstfil",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Åpne i Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Åpne i Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Graf 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Del data som tekstfil",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Del i Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Kommunikasjonen med Roller Kit ble brutt. Kontroller tilkoblingene.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Fant ingen sensor.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Koble til en Motion Sensor eller et Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Hvis du bruker et trådløst Norva-grensesnitt, klikker du på knappen for å velge en enhet.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Slå på Vantage-grensesnittet og koble det til via USB eller Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Swedish texts of the user interface and the game.
+_SWEDISH = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Nummer",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Namn",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Starttid",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Stopptid",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Inspelningsstart",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Mätfrekvenser",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Läge",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Tid",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Mätserie %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Ingen mätserie",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Experimentalternativ",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Nytt",  # New
+    "STR_FILE_MENU_OPEN":                                        "Öppna",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Spara",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Spara som",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Avsluta",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Öppna experiment",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Spara experiment som",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Öppnar",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Sparar",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Avbryt",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Experimentvarning",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Experimentet har ändrats. Vill du spara ändringarna?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Spara",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Ignorera",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Trådlösa anslutningar",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Sensorn hittades inte",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Anslutningen till sensorn bröts",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Välj trådlöst gränssnitt",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Välj trådlöst gränssnitt",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Trådlösa gränssnitt",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Anslut",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Inget trådlöst gränssnitt hittades.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Ta ögonblicksbild till journalen",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Visa journalens ögonblicksbilder",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Journalens ögonblicksbilder",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Spara ögonblicksbild i fil",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Skriv ut ögonblicksbild",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Kopiera till urklipp",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Ta bort ögonblicksbild",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Nästa ögonblicksbild",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Föregående ögonblicksbild",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Det finns inga ögonblicksbilder ännu.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Spara ögonblicksbild",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Dela",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Exportera ögonblicksbilder till HTML-fil",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Exportera till fil",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Information och inställningar",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "Om %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Välj språk",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Version: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Obs! %1 måste startas om för att det nya språket ska börja gälla.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Spela in",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Stoppa",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importera",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importera",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Öppna i en annan app",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Kopiera till iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Sparat arbete",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Skapa dokument",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Ta bort",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Kopia",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Välj ett dokument",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Namnkonflikt",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Det finns redan en fil med det här namnet. Välj ett annat namn.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Importera från iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Det finns redan ett dokument med det här namnet. Välj ett annat namn.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Dela ögonblicksbilder",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Importera dokument",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Dela dokument",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Version av fast programvara",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Gränssnittets version av fast programvara",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Vill du uppgradera den fasta programvaran nu?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Uppgradering av fast programvara",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Förlopp för uppgradering av fast programvara",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Uppgraderar fast programvara...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Uppgraderingen av den fasta programvaran avbröts.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Uppgraderingen av den fasta programvaran misslyckades.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Uppgradera %1 från version %2.%3 till %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Uppgradera %1 till version %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Det gick inte att ansluta via Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Kopiera till sparat arbete",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Kopiera till journalen",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Exportera data",  # Export Data
+    "STR_DATA_SET":                                              "Serie",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Sparat arbete",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Exporterade data",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Journalens ögonblicksbilder",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Kopiera till sparat arbete",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Uppdatering av fast programvara",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "En uppdatering av den fasta programvaran hittades för följande anslutna enhet:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Befintlig version: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Senaste version: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Det kan ta flera minuter.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Uppdatera",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Uppdaterar fast programvara...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Stäng inte av och koppla inte från enheten.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Uppdaterar...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Uppdatering av fast programvara",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Uppdateringen av den fasta programvaran är klar.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Fel",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Ett fel uppstod när den fasta programvaran uppdaterades.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Ansluter...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra-filer (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Namnlös.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra-filer (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Poäng position %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Poäng hastighet %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Position %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Hastighet %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Ange nytt användarnamn",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Redigera användarnamn",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Namn:",  # Name:
+    "STR_NAME_FORMAT":                                           "Namn: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Okänd",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Topplista för den valda profilen",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Namn",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Poäng",  # Score
+    "STR_RESET":                                                 "Återställ",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Återställ topplistan",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Poäng",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Position eller hastighet",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra-tid",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra-fel",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Ny aktivitet",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "När en ny aktivitet startas tas alla angivna namn och inspelade data bort. Vill du verkligen starta en ny aktivitet?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Ingen Motion Sensor hittades. Anslut en Motion Sensor eller ett Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Kommunikationen med Motion Sensor bröts. Kontrollera anslutningarna.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Ingen Motion Sensor är ansluten till det trådlösa gränssnittet.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Välj användare eller redigera namn",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Lägg till ny användare",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Välj positions- eller hastighetsprofiler",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Visa alla profiler",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Välj en av profilerna nedan:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Topplista för den valda profilen",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Användarnamnet du angav finns redan.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Exportera data till textfil",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Öppna i Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Öppna i Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Diagram 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Dela data som textfil",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Dela i Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Kommunikationen med Roller Kit bröts. Kontrollera anslutningarna.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Ingen sensor hittades.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Anslut en Motion Sensor eller ett Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Om du använder ett trådlöst Norva-gränssnitt klickar du på knappen för att välja en enhet.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Slå på Vantage-gränssnittet och anslut det via USB eller Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
 # Languages whose user-interface and game texts are translated.
 _INTERFACE = {
+    "arx": _ARABIC,
     "chx": _CHINESE_TRADITIONAL,
     "chz": _CHINESE_SIMPLIFIED,
+    "dan": _DANISH,
     "dex": _GERMAN,
     "esl": _SPANISH,
     "esm": _SPANISH,
@@ -1958,9 +2564,11 @@ _INTERFACE = {
     "jpn": _JAPANESE,
     "kor": _KOREAN,
     "nlx": _DUTCH,
+    "nor": _NORWEGIAN,
     "ptb": _PORTUGUESE_BRAZIL,
     "ptp": _PORTUGUESE_PORTUGAL,
     "rux": _RUSSIAN,
+    "sve": _SWEDISH,
     "tha": _THAI,
 }
 
