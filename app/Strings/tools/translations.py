@@ -2548,9 +2548,463 @@ _SWEDISH = {
     "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Slå på Vantage-gränssnittet och anslut det via USB eller Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
 }
 
+# Polish texts of the user interface and the game.
+_POLISH = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Numer",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Nazwa",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Czas rozpoczęcia",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Czas zakończenia",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Początek zapisu",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Częstotliwości",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Tryb",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Czas",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Seria nr %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Brak serii",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Opcje eksperymentu",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Nowy",  # New
+    "STR_FILE_MENU_OPEN":                                        "Otwórz",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Zapisz",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Zapisz jako",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Zakończ",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Otwórz eksperyment",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Zapisz eksperyment jako",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Otwieranie",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Zapisywanie",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Anuluj",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Ostrzeżenie",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Eksperyment został zmieniony. Czy chcesz zapisać zmiany?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Zapisz",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Odrzuć",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Połączenia bezprzewodowe",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Nie znaleziono czujnika",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Utracono połączenie z czujnikiem",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Wybierz interfejs bezprzewodowy",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Wybór interfejsu bezprzewodowego",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Interfejsy bezprzewodowe",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Połącz",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Nie znaleziono interfejsu bezprzewodowego.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Zrób migawkę do dziennika",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Pokaż migawki dziennika",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Migawki dziennika",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Zapisz migawkę do pliku",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Drukuj migawkę",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Kopiuj do schowka",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Usuń migawkę",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Następna migawka",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Poprzednia migawka",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Obecnie brak migawek.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Zapisz migawkę",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Udostępnij",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Eksportuj migawki do pliku HTML",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Eksportuj do pliku",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Informacje i ustawienia",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "O programie %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Wybierz język",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Wersja: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Uwaga: aby nowy język zaczął obowiązywać, należy ponownie uruchomić %1.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Nagrywaj",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Zatrzymaj",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importuj",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importuj",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Otwórz w innej aplikacji",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Kopiuj do iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Zapisane prace",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Utwórz dokument",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Usuń",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Kopia",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Wybierz dokument",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Konflikt nazw",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Plik o tej nazwie już istnieje. Wybierz inną nazwę.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Importuj z iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Dokument o tej nazwie już istnieje. Wybierz inną nazwę.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Udostępnij migawki",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Importuj dokument",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Udostępnij dokument",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Wersja oprogramowania układowego",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Wersja oprogramowania układowego interfejsu",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Czy zaktualizować oprogramowanie układowe teraz?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Aktualizacja oprogramowania układowego",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Postęp aktualizacji oprogramowania układowego",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Aktualizowanie oprogramowania układowego...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Aktualizacja oprogramowania układowego została anulowana.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Aktualizacja oprogramowania układowego nie powiodła się.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Zaktualizować %1 z wersji %2.%3 do %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Zaktualizować %1 do wersji %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Nie można połączyć się przez Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Kopiuj do zapisanych prac",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Kopiuj do dziennika",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Eksportuj dane",  # Export Data
+    "STR_DATA_SET":                                              "Seria",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Zapisane prace",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Wyeksportowane dane",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Migawki dziennika",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Kopiuj do zapisanych prac",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Aktualizacja oprogramowania układowego",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Znaleziono aktualizację oprogramowania układowego dla następującego podłączonego urządzenia:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Bieżąca wersja: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Najnowsza wersja: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Może to potrwać kilka minut.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Aktualizuj",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Aktualizowanie oprogramowania układowego...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Nie wyłączaj ani nie odłączaj urządzenia.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Aktualizowanie...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Aktualizacja oprogramowania układowego",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Aktualizacja oprogramowania układowego została zakończona.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Błąd",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Podczas aktualizacji oprogramowania układowego wystąpił błąd.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Łączenie...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Pliki Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Bez nazwy.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Pliki Kinetra (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Wynik położenie %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Wynik prędkość %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Położenie %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Prędkość %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Wprowadź nową nazwę użytkownika",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Edytuj nazwę użytkownika",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Nazwa:",  # Name:
+    "STR_NAME_FORMAT":                                           "Nazwa: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Nieznany",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Najlepsze wyniki dla wybranego profilu",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Nazwa",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Wynik",  # Score
+    "STR_RESET":                                                 "Resetuj",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Resetuj najlepsze wyniki",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Wynik",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Położenie lub prędkość",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Czas Kinetra",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Błąd Kinetra",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Nowe ćwiczenie",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Rozpoczęcie nowego ćwiczenia usunie wszystkie wprowadzone nazwy i zapisane dane. Czy na pewno chcesz rozpocząć nowe ćwiczenie?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Nie znaleziono Motion Sensor. Podłącz Motion Sensor lub Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Utracono komunikację z Motion Sensor. Sprawdź połączenia.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Do interfejsu bezprzewodowego nie jest podłączony żaden Motion Sensor.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Wybierz użytkownika lub edytuj nazwę",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Dodaj nowego użytkownika",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Wybierz profile położenia lub prędkości",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Pokaż wszystkie profile",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Wybierz jeden z poniższych profili:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Najlepsze wyniki dla wybranego profilu",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Wprowadzona nazwa użytkownika już istnieje.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Eksportuj dane do pliku tekstowego",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Otwórz w Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Otwórz w Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Wykres 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Udostępnij dane jako plik tekstowy",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Udostępnij w Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Utracono komunikację z Roller Kit. Sprawdź połączenia.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Nie znaleziono czujnika.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Podłącz Motion Sensor lub Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Jeśli używasz bezprzewodowego interfejsu Norva, kliknij przycisk, aby wybrać urządzenie.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Włącz interfejs Vantage i podłącz go przez USB lub Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Czech texts of the user interface and the game.
+_CZECH = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Číslo",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Název",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Čas začátku",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Čas konce",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Začátek záznamu",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Vzorkovací frekvence",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Režim",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Čas",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Měření č. %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Žádné měření",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Možnosti experimentu",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Nový",  # New
+    "STR_FILE_MENU_OPEN":                                        "Otevřít",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Uložit",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Uložit jako",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Ukončit",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Otevřít experiment",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Uložit experiment jako",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Otevírání",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Ukládání",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Storno",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Upozornění",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Experiment byl změněn. Chcete uložit změny?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Uložit",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Zahodit",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Bezdrátová připojení",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Senzor nenalezen",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Spojení se senzorem ztraceno",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Zvolit bezdrátové rozhraní",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Výběr bezdrátového rozhraní",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Bezdrátová rozhraní",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Připojit",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Nebylo nalezeno žádné bezdrátové rozhraní.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Pořídit snímek do deníku",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Zobrazit snímky deníku",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Snímky deníku",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Uložit snímek do souboru",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Vytisknout snímek",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Kopírovat do schránky",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Odstranit snímek",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Další snímek",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Předchozí snímek",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Zatím nejsou žádné snímky.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Uložit snímek",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Sdílet",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Exportovat snímky do souboru HTML",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Exportovat do souboru",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Informace a nastavení",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "O aplikaci %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Vybrat jazyk",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Verze: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Poznámka: aby se nový jazyk projevil, je nutné %1 restartovat.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Zaznamenat",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Zastavit",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importovat",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importovat",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Otevřít v jiné aplikaci",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Kopírovat do iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Uložené práce",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Vytvořit dokument",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Odstranit",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Kopie",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Vyberte dokument",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Konflikt názvů",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Soubor s tímto názvem již existuje. Zvolte jiný název.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Importovat z iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Dokument s tímto názvem již existuje. Zvolte jiný název.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Sdílet snímky",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Importovat dokument",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Sdílet dokument",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Verze firmwaru",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Verze firmwaru rozhraní",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Chcete nyní aktualizovat firmware?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Aktualizace firmwaru",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Průběh aktualizace firmwaru",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Probíhá aktualizace firmwaru...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Aktualizace firmwaru byla zrušena.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Aktualizace firmwaru se nezdařila.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Aktualizovat %1 z verze %2.%3 na %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Aktualizovat %1 na verzi %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Nelze se připojit přes Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Kopírovat do uložených prací",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Kopírovat do deníku",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Exportovat data",  # Export Data
+    "STR_DATA_SET":                                              "Sada",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Uložené práce",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Exportovaná data",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Snímky deníku",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Kopírovat do uložených prací",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Aktualizace firmwaru",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Byla nalezena aktualizace firmwaru pro následující připojené zařízení:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Stávající verze: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Nejnovější verze: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Může to trvat několik minut.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Aktualizovat",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Probíhá aktualizace firmwaru...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Zařízení nevypínejte ani neodpojujte.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Probíhá aktualizace...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Aktualizace firmwaru",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Aktualizace firmwaru byla dokončena.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Chyba",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Při aktualizaci firmwaru došlo k chybě.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Připojování...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Soubory Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Bez názvu.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Soubory Kinetra (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Skóre poloha %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Skóre rychlost %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Poloha %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Rychlost %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Zadejte nové uživatelské jméno",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Upravit uživatelské jméno",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Jméno:",  # Name:
+    "STR_NAME_FORMAT":                                           "Jméno: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Neznámý",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Nejlepší skóre pro vybraný profil",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Jméno",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Skóre",  # Score
+    "STR_RESET":                                                 "Vynulovat",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Vynulovat nejlepší skóre",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Skóre",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Poloha nebo rychlost",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Čas Kinetra",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Chyba Kinetra",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Nová aktivita",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Zahájením nové aktivity se odstraní všechna zadaná jména a zaznamenaná data. Opravdu chcete zahájit novou aktivitu?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Nebyl nalezen žádný Motion Sensor. Připojte Motion Sensor nebo Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Spojení s Motion Sensor bylo ztraceno. Zkontrolujte připojení.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "K bezdrátovému rozhraní není připojen žádný Motion Sensor.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Vybrat uživatele nebo upravit jméno",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Přidat nového uživatele",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Vybrat profily polohy nebo rychlosti",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Zobrazit všechny profily",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Vyberte jeden z následujících profilů:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Nejlepší skóre pro vybraný profil",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Zadané uživatelské jméno již existuje.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Exportovat data do textového souboru",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Otevřít v Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Otevřít v Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Graf 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Sdílet data jako textový soubor",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Sdílet v Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Spojení s Roller Kit bylo ztraceno. Zkontrolujte připojení.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Nebyl nalezen žádný senzor.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Připojte Motion Sensor nebo Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Pokud používáte bezdrátové rozhraní Norva, klikněte na tlačítko a vyberte zařízení.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Zapněte rozhraní Vantage a připojte je přes USB nebo Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Slovak texts of the user interface and the game.
+_SLOVAK = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Číslo",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Názov",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Čas začiatku",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Čas konca",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Začiatok záznamu",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Vzorkovacie frekvencie",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Režim",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Čas",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Meranie č. %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Žiadne meranie",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Možnosti experimentu",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Nový",  # New
+    "STR_FILE_MENU_OPEN":                                        "Otvoriť",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Uložiť",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Uložiť ako",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Ukončiť",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Otvoriť experiment",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Uložiť experiment ako",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Otvára sa",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Ukladá sa",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Zrušiť",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Upozornenie",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Experiment bol zmenený. Chcete uložiť zmeny?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Uložiť",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Zahodiť",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Bezdrôtové pripojenia",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Senzor sa nenašiel",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Spojenie so senzorom sa stratilo",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Zvoliť bezdrôtové rozhranie",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Výber bezdrôtového rozhrania",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Bezdrôtové rozhrania",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Pripojiť",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Nenašlo sa žiadne bezdrôtové rozhranie.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Zhotoviť snímku do denníka",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Zobraziť snímky denníka",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Snímky denníka",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Uložiť snímku do súboru",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Vytlačiť snímku",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Kopírovať do schránky",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Odstrániť snímku",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Ďalšia snímka",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Predchádzajúca snímka",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Zatiaľ nie sú žiadne snímky.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Uložiť snímku",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Zdieľať",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Exportovať snímky do súboru HTML",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Exportovať do súboru",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Informácie a nastavenia",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "O aplikácii %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Vybrať jazyk",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Verzia: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Poznámka: aby sa nový jazyk prejavil, je potrebné %1 reštartovať.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Zaznamenať",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Zastaviť",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Importovať",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Importovať",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Otvoriť v inej aplikácii",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Kopírovať do iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Uložené práce",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Vytvoriť dokument",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Odstrániť",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Kópia",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Vyberte dokument",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Konflikt názvov",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Súbor s týmto názvom už existuje. Zvoľte iný názov.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Importovať z iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Dokument s týmto názvom už existuje. Zvoľte iný názov.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Zdieľať snímky",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Importovať dokument",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Zdieľať dokument",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Verzia firmvéru",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Verzia firmvéru rozhrania",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Chcete teraz aktualizovať firmvér?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Aktualizácia firmvéru",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Priebeh aktualizácie firmvéru",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Prebieha aktualizácia firmvéru...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Aktualizácia firmvéru bola zrušená.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Aktualizácia firmvéru zlyhala.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Aktualizovať %1 z verzie %2.%3 na %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Aktualizovať %1 na verziu %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Nedá sa pripojiť cez Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Kopírovať do uložených prác",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Kopírovať do denníka",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Exportovať údaje",  # Export Data
+    "STR_DATA_SET":                                              "Súbor údajov",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Uložené práce",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Exportované údaje",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Snímky denníka",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Kopírovať do uložených prác",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Aktualizácia firmvéru",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Našla sa aktualizácia firmvéru pre nasledujúce pripojené zariadenie:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Existujúca verzia: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Najnovšia verzia: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Môže to trvať niekoľko minút.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Aktualizovať",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Prebieha aktualizácia firmvéru...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Zariadenie nevypínajte ani neodpájajte.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Prebieha aktualizácia...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Aktualizácia firmvéru",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Aktualizácia firmvéru sa dokončila.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Chyba",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Pri aktualizácii firmvéru sa vyskytla chyba.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Pripája sa...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Súbory Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Bez názvu.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Súbory Kinetra (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Skóre poloha %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Skóre rýchlosť %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Poloha %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Rýchlosť %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Zadajte nové používateľské meno",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Upraviť používateľské meno",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Meno:",  # Name:
+    "STR_NAME_FORMAT":                                           "Meno: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Neznámy",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Najlepšie skóre pre vybraný profil",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Meno",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Skóre",  # Score
+    "STR_RESET":                                                 "Vynulovať",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Vynulovať najlepšie skóre",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Skóre",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Poloha alebo rýchlosť",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Čas Kinetra",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Chyba Kinetra",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Nová aktivita",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Spustením novej aktivity sa odstránia všetky zadané mená a zaznamenané údaje. Naozaj chcete spustiť novú aktivitu?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Nenašiel sa žiadny Motion Sensor. Pripojte Motion Sensor alebo Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Spojenie s Motion Sensor sa stratilo. Skontrolujte pripojenia.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "K bezdrôtovému rozhraniu nie je pripojený žiadny Motion Sensor.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Vybrať používateľa alebo upraviť meno",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Pridať nového používateľa",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Vybrať profily polohy alebo rýchlosti",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Zobraziť všetky profily",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Vyberte jeden z nasledujúcich profilov:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Najlepšie skóre pre vybraný profil",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Zadané používateľské meno už existuje.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Exportovať údaje do textového súboru",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Otvoriť v Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Otvoriť v Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Graf 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Zdieľať údaje ako textový súbor",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Zdieľať v Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Spojenie s Roller Kit sa stratilo. Skontrolujte pripojenia.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Nenašiel sa žiadny senzor.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Pripojte Motion Sensor alebo Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Ak používate bezdrôtové rozhranie Norva, kliknite na tlačidlo a vyberte zariadenie.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Zapnite rozhranie Vantage a pripojte ho cez USB alebo Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
 # Languages whose user-interface and game texts are translated.
 _INTERFACE = {
     "arx": _ARABIC,
+    "ces": _CZECH,
     "chx": _CHINESE_TRADITIONAL,
     "chz": _CHINESE_SIMPLIFIED,
     "dan": _DANISH,
@@ -2565,9 +3019,11 @@ _INTERFACE = {
     "kor": _KOREAN,
     "nlx": _DUTCH,
     "nor": _NORWEGIAN,
+    "pol": _POLISH,
     "ptb": _PORTUGUESE_BRAZIL,
     "ptp": _PORTUGUESE_PORTUGAL,
     "rux": _RUSSIAN,
+    "skx": _SLOVAK,
     "sve": _SWEDISH,
     "tha": _THAI,
 }
