@@ -18,7 +18,7 @@ import sys
 from string_table_data import (
     HEADER_FIELDS, LANGUAGES, LAYOUT, LINE_FEED_SYMBOL, Comment, Entry, header_comments,
 )
-from translations import TRANSLATIONS
+from translations import INTERFACE_LANGUAGES, LANGUAGE_NEUTRAL, TRANSLATIONS
 
 APPLICATION_NAME = "Kinetra"
 RESOURCE_PREFIX = "/Resources/Strings"
@@ -27,6 +27,8 @@ ENTRY_COUNT = 288
 COMMENT_COUNT = 149
 MULTI_LINE_ID = 10011
 THAI = "tha"
+# First id of the user-interface and game sections.
+FIRST_INTERFACE_ID = 10000
 # Lines of the Thai table that carry word-break marks.
 THAI_MARKED_LINES = 123
 
@@ -61,6 +63,12 @@ def check_layout():
         for name in texts:
             _require(name in names, "%s: translation for unknown entry %s" % (abbr, name))
             _require(name not in HEADER_FIELDS, "%s: %s comes from the language header" % (abbr, name))
+    for name in LANGUAGE_NEUTRAL:
+        _require(name in names, "language-neutral entry %s is missing" % name)
+    for abbr in INTERFACE_LANGUAGES:
+        untranslated = [e.name for e in entries if e.id >= FIRST_INTERFACE_ID
+                        and e.name not in LANGUAGE_NEUTRAL and e.name not in TRANSLATIONS[abbr]]
+        _require(not untranslated, "%s: no translation for %s" % (abbr, ", ".join(untranslated)))
     english = next(lang for lang in LANGUAGES if lang.abbr == "enu")
     for entry in entries:
         if entry.name in HEADER_FIELDS:

@@ -3,9 +3,9 @@
 An entry that a language does not list here keeps its English text from
 string_table_data.LAYOUT; the language header entries come from
 string_table_data.LANGUAGES. Every language has its own common words; the
-user-interface and game texts are translated for the languages of _INTERFACE
-below, and the other languages show them in English until translators supply
-them. Calculator function names stay English except the sum function in a few
+user-interface and game texts are translated for every language (_INTERFACE
+below); texts made only of placeholders, file extensions or names keep their
+English form. Calculator function names stay English except the sum function in a few
 languages; the Greek letter names stay English because the calculator matches
 the English names. Thai texts mark word breaks with "~".
 Product and program names (Kinetra, Motion Sensor, Roller Kit, Emberpad,
@@ -70,7 +70,7 @@ _THAI = {
     "STR_SYSTEM_PARAMETER_START_TIME":                           "เวลา~เริ่ม~ต้น",  # Start Time
     "STR_SYSTEM_PARAMETER_STOP_TIME":                            "เวลา~หยุด",  # Stop Time
     "STR_SYSTEM_PARAMETER_RECORDING_START":                      "เริ่ม~บันทึก",  # Recording Start
-    "STR_SYSTEM_PARAMETER_RATES":                                "อัตรา~การ~สุ่ม~ตัวอย่าง",  # Rates
+    "STR_SYSTEM_PARAMETER_RATES":                                "อัตรา",  # Rates
     "STR_SYSTEM_PARAMETER_MODE":                                 "โหมด",  # Mode
     "STR_REPOSITORY_TIME_LONG_NAME":                             "เวลา",  # Time
     "STR_FORMAT_RUN_NAME":                                       "รอบ~ที่ %1",  # Run #%1
@@ -169,6 +169,7 @@ _THAI = {
     "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "เกิด~ข้อ~ผิด~พลาด~ระหว่าง~การ~อัปเดต~เฟิร์มแวร์",  # An error occurred while updating the firmware.
     "STR_CONNECTING_TO_INTERFACE":                               "กำลัง~เชื่อม~ต่อ...",  # Connecting...
     "STR_SAVE_EXPERIMENT_FILES":                                 "ไฟล์ Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "ไม่~มี~ชื่อ.kn",  # Untitled.kn
     "STR_OPEN_EXPERIMENT_FILES":                                 "ไฟล์ Kinetra (*.kn)",  # Kinetra Files (*.kn)
     "STR_POSITION_SCORE_FORMAT":                                 "คะแนน~ตำแหน่ง %1",  # Position %1 Score
     "STR_VELOCITY_SCORE_FORMAT":                                 "คะแนน~ความ~เร็ว %1",  # Velocity %1 Score
@@ -3001,6 +3002,610 @@ _SLOVAK = {
     "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Zapnite rozhranie Vantage a pripojte ho cez USB alebo Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
 }
 
+# Finnish texts of the user interface and the game.
+_FINNISH = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Numero",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Nimi",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Aloitusaika",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Lopetusaika",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Tallennuksen alku",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Näytteenottotaajuudet",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Tila",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Aika",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Mittaus %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Ei mittausta",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Kokeen asetukset",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Uusi",  # New
+    "STR_FILE_MENU_OPEN":                                        "Avaa",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Tallenna",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Tallenna nimellä",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Lopeta",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Avaa koe",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Tallenna koe nimellä",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Avataan",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Tallennetaan",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Peruuta",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Kokeen varoitus",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Koetta on muutettu. Haluatko tallentaa muutokset?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Tallenna",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Hylkää",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Langattomat yhteydet",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Anturia ei löytynyt",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Yhteys anturiin katkesi",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Valitse langaton liitäntä",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Langattoman liitännän valinta",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Langattomat liitännät",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Yhdistä",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Langatonta liitäntää ei löytynyt.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Ota tilannekuva päiväkirjaan",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Näytä päiväkirjan tilannekuvat",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Päiväkirjan tilannekuvat",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Tallenna tilannekuva tiedostoon",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Tulosta tilannekuva",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Kopioi leikepöydälle",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Poista tilannekuva",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Seuraava tilannekuva",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Edellinen tilannekuva",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Tilannekuvia ei vielä ole.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Tallenna tilannekuva",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Jaa",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Vie tilannekuvat HTML-tiedostoon",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Vie tiedostoon",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Tiedot ja asetukset",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "Tietoja: %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Valitse kieli",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Versio: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Huomautus: %1 on käynnistettävä uudelleen, jotta uusi kieli tulee voimaan.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Tallenna mittaus",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Pysäytä",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Tuo",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Tuo",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Avaa toisessa sovelluksessa",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Kopioi iTunesiin",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Tallennetut työt",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Luo asiakirja",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Poista",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Kopio",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Valitse asiakirja",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Nimiristiriita",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Tämänniminen tiedosto on jo olemassa. Valitse toinen nimi.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Tuo iTunesista",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Tämänniminen asiakirja on jo olemassa. Valitse toinen nimi.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Jaa tilannekuvat",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Tuo asiakirja",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Jaa asiakirja",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Laiteohjelmiston versio",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Liitännän laiteohjelmiston versio",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Haluatko päivittää laiteohjelmiston nyt?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Laiteohjelmiston päivitys",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Laiteohjelmiston päivityksen edistyminen",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Päivitetään laiteohjelmistoa...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Laiteohjelmiston päivitys peruutettiin.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Laiteohjelmiston päivitys epäonnistui.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Päivitetäänkö %1 versiosta %2.%3 versioon %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Päivitetäänkö %1 versioon %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Bluetooth-yhteyttä ei voitu muodostaa.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Kopioi tallennettuihin töihin",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Kopioi päiväkirjaan",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Vie tiedot",  # Export Data
+    "STR_DATA_SET":                                              "Sarja",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Tallennetut työt",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Viedyt tiedot",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Päiväkirjan tilannekuvat",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Kopioi tallennettuihin töihin",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Laiteohjelmiston päivitys",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Seuraavalle liitetylle laitteelle löytyi laiteohjelmiston päivitys:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Nykyinen versio: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Uusin versio: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Tämä voi kestää useita minuutteja.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Päivitä",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Päivitetään laiteohjelmistoa...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Älä sammuta laitetta tai irrota sitä.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Päivitetään...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Laiteohjelmiston päivitys",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Laiteohjelmiston päivitys on valmis.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Virhe",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Laiteohjelmiston päivityksessä tapahtui virhe.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Yhdistetään...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra-tiedostot (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Nimetön.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra-tiedostot (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Sijainti %1 – pisteet",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Nopeus %1 – pisteet",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Sijainti %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Nopeus %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Anna uusi käyttäjänimi",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Muokkaa käyttäjänimeä",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Nimi:",  # Name:
+    "STR_NAME_FORMAT":                                           "Nimi: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Tuntematon",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Valitun profiilin parhaat tulokset",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Nimi",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Pisteet",  # Score
+    "STR_RESET":                                                 "Nollaa",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Nollaa parhaat tulokset",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Pisteet",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Sijainti tai nopeus",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra-aika",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra-virhe",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Uusi tehtävä",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Uuden tehtävän aloittaminen poistaa kaikki syötetyt nimet ja tallennetut tiedot. Haluatko varmasti aloittaa uuden tehtävän?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Motion Sensoria ei löytynyt. Liitä Motion Sensor tai Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Yhteys Motion Sensoriin katkesi. Tarkista liitännät.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Langattomaan liitäntään ei ole liitetty Motion Sensoria.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Valitse käyttäjä tai muokkaa nimeä",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Lisää uusi käyttäjä",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Valitse sijainti- tai nopeusprofiilit",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Näytä kaikki profiilit",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Valitse jokin alla olevista profiileista:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Valitun profiilin parhaat tulokset",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Antamasi käyttäjänimi on jo olemassa.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Vie tiedot tekstitiedostoon",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Avaa Emberpadissa",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Avaa Norva Orreryssa",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Kaavio 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Jaa tiedot tekstitiedostona",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Jaa Emberpadissa",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Yhteys Roller Kitiin katkesi. Tarkista liitännät.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Anturia ei löytynyt.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Liitä Motion Sensor tai Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Jos käytät langatonta Norva-liitäntää, valitse laite napsauttamalla painiketta.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Kytke Vantage-liitäntään virta ja liitä se USB:n tai Trellisin kautta.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Turkish texts of the user interface and the game.
+_TURKISH = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Numara",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Ad",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Başlangıç zamanı",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Bitiş zamanı",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Kayıt başlangıcı",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Örnekleme hızları",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Mod",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Zaman",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Ölçüm #%1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Ölçüm yok",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Deney seçenekleri",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Yeni",  # New
+    "STR_FILE_MENU_OPEN":                                        "Aç",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Kaydet",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Farklı kaydet",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Çıkış",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Deney aç",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Deneyi farklı kaydet",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Açılıyor",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Kaydediliyor",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "İptal",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Deney uyarısı",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Deney değiştirildi. Değişiklikleri kaydetmek istiyor musunuz?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Kaydet",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Vazgeç",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Kablosuz bağlantılar",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Sensör bulunamadı",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Sensör bağlantısı kesildi",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Kablosuz arabirim seç",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Kablosuz arabirim seçin",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Kablosuz arabirimler",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Bağlan",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Kablosuz arabirim bulunamadı.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Günlük için anlık görüntü al",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Günlükteki anlık görüntüleri göster",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Günlükteki anlık görüntüler",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Anlık görüntüyü dosyaya kaydet",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Anlık görüntüyü yazdır",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Panoya kopyala",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Anlık görüntüyü sil",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Sonraki anlık görüntü",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Önceki anlık görüntü",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Şu anda anlık görüntü yok.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Anlık görüntüyü kaydet",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Paylaş",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Anlık görüntüleri HTML dosyasına aktar",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Dosyaya aktar",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Bilgi ve ayarlar",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "%1 hakkında",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Dil seçin",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Sürüm: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Not: Yeni dilin etkinleşmesi için %1 yeniden başlatılmalıdır.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Kaydı başlat",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Durdur",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "İçe aktar",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "İçe aktar",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Başka bir uygulamada aç",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "iTunes'a kopyala",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Kaydedilen çalışmalar",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Belge oluştur",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Sil",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Kopya",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Bir belge seçin",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Ad çakışması",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Bu adda bir dosya zaten var. Lütfen başka bir ad seçin.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "iTunes'tan içe aktar",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Bu adda bir belge zaten var. Lütfen başka bir ad seçin.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Anlık görüntüleri paylaş",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Belgeyi içe aktar",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Belgeyi paylaş",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Ürün yazılımı sürümü",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Arabirimin ürün yazılımı sürümü",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Ürün yazılımını şimdi yükseltmek istiyor musunuz?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Ürün yazılımı yükseltmesi",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Ürün yazılımı yükseltme durumu",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Ürün yazılımı yükseltiliyor...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Ürün yazılımı yükseltmesi iptal edildi.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Ürün yazılımı yükseltmesi başarısız oldu.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "%1, %2.%3 sürümünden %4.%5 sürümüne yükseltilsin mi?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "%1, %2.%3 sürümüne yükseltilsin mi?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Bluetooth ile bağlanılamadı.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Kaydedilen çalışmalara kopyala",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Günlüğe kopyala",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Verileri dışa aktar",  # Export Data
+    "STR_DATA_SET":                                              "Seri",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Kaydedilen çalışmalar",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Dışa aktarılan veriler",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Günlükteki anlık görüntüler",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Kaydedilen çalışmalara kopyala",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Ürün yazılımı güncellemesi",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Aşağıdaki bağlı cihaz için ürün yazılımı güncellemesi bulundu:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Mevcut sürüm: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "En son sürüm: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Bu işlem birkaç dakika sürebilir.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Güncelle",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Ürün yazılımı güncelleniyor...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Lütfen cihazı kapatmayın ve bağlantısını kesmeyin.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Güncelleniyor...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Ürün yazılımı güncellemesi",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Ürün yazılımı güncellemesi tamamlandı.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Hata",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Ürün yazılımı güncellenirken bir hata oluştu.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Bağlanıyor...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra dosyaları (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Adsız.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra dosyaları (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Konum %1 puanı",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Hız %1 puanı",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Konum %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Hız %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Yeni kullanıcı adını girin",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Kullanıcı adını düzenle",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Ad:",  # Name:
+    "STR_NAME_FORMAT":                                           "Ad: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Bilinmiyor",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Seçili profil için en yüksek puanlar",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Ad",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Puan",  # Score
+    "STR_RESET":                                                 "Sıfırla",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "En yüksek puanları sıfırla",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Puan",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Konum veya hız",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra zamanı",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra hatası",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Yeni etkinlik",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Yeni bir etkinlik başlatmak girilen tüm adları ve kaydedilen verileri silecektir. Yeni bir etkinlik başlatmak istediğinizden emin misiniz?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Motion Sensor bulunamadı. Lütfen bir Motion Sensor veya Roller Kit bağlayın.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Motion Sensor ile iletişim kesildi. Lütfen bağlantıları kontrol edin.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Kablosuz arabirime bağlı Motion Sensor yok.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Kullanıcı seçin veya adı düzenleyin",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Yeni kullanıcı ekle",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Konum veya hız profillerini seçin",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Tüm profilleri görüntüle",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Aşağıdaki profillerden birini seçin:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Seçili profil için en yüksek puanlar",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Girdiğiniz kullanıcı adı zaten var.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Verileri metin dosyasına aktar",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Emberpad'de aç",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Norva Orrery'de aç",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Grafik 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Verileri metin dosyası olarak paylaş",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Emberpad'de paylaş",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Roller Kit ile iletişim kesildi. Lütfen bağlantıları kontrol edin.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Sensör bulunamadı.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Lütfen bir Motion Sensor veya Roller Kit bağlayın.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Kablosuz bir Norva arabirimi kullanıyorsanız bir cihaz seçmek için düğmeye tıklayın.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Lütfen Vantage arabirimini açın ve USB veya Trellis ile bağlayın.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Vietnamese texts of the user interface and the game.
+_VIETNAMESE = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Số",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Tên",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Thời gian bắt đầu",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Thời gian dừng",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Bắt đầu ghi",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Tần số lấy mẫu",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Chế độ",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Thời gian",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Lần đo %1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Không có lần đo",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Tùy chọn thí nghiệm",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Mới",  # New
+    "STR_FILE_MENU_OPEN":                                        "Mở",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Lưu",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Lưu thành",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Thoát",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Mở thí nghiệm",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Lưu thí nghiệm thành",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Đang mở",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Đang lưu",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Hủy",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Cảnh báo thí nghiệm",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Thí nghiệm đã bị thay đổi. Bạn có muốn lưu các thay đổi không?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Lưu",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Bỏ",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Kết nối không dây",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Không tìm thấy cảm biến",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Mất kết nối cảm biến",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Chọn giao diện không dây",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Chọn giao diện không dây",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Giao diện không dây",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Kết nối",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Không tìm thấy giao diện không dây nào.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Chụp ảnh cho nhật ký",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Hiện ảnh chụp trong nhật ký",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Ảnh chụp trong nhật ký",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Lưu ảnh chụp vào tệp",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "In ảnh chụp",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Sao chép vào bộ nhớ tạm",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Xóa ảnh chụp",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Ảnh chụp tiếp theo",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Ảnh chụp trước",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Hiện chưa có ảnh chụp nào.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Lưu ảnh chụp",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Chia sẻ",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Xuất ảnh chụp ra tệp HTML",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Xuất ra tệp",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Thông tin và cài đặt",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "Giới thiệu về %1",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Chọn ngôn ngữ",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Phiên bản: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Lưu ý: phải khởi động lại %1 để ngôn ngữ mới có hiệu lực.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Ghi",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Dừng",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Nhập",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Nhập",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Mở trong ứng dụng khác",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "Sao chép vào iTunes",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Bài đã lưu",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Tạo tài liệu",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Xóa",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Bản sao",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Chọn một tài liệu",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Trùng tên",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Đã có tệp với tên này. Vui lòng chọn tên khác.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "Nhập từ iTunes",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Đã có tài liệu với tên này. Vui lòng chọn tên khác.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Chia sẻ ảnh chụp",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Nhập tài liệu",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Chia sẻ tài liệu",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Phiên bản chương trình cơ sở",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Phiên bản chương trình cơ sở của giao diện",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Bạn có muốn nâng cấp chương trình cơ sở ngay bây giờ không?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Nâng cấp chương trình cơ sở",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Tiến trình nâng cấp chương trình cơ sở",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Đang nâng cấp chương trình cơ sở...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Đã hủy nâng cấp chương trình cơ sở.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Nâng cấp chương trình cơ sở không thành công.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "Nâng cấp %1 từ phiên bản %2.%3 lên %4.%5?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "Nâng cấp %1 lên phiên bản %2.%3?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Không thể kết nối qua Bluetooth.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Sao chép vào bài đã lưu",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Sao chép vào nhật ký",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Xuất dữ liệu",  # Export Data
+    "STR_DATA_SET":                                              "Bộ dữ liệu",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Bài đã lưu",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Dữ liệu đã xuất",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Ảnh chụp trong nhật ký",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Sao chép vào bài đã lưu",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Cập nhật chương trình cơ sở",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Đã tìm thấy bản cập nhật chương trình cơ sở cho thiết bị đã kết nối sau:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Phiên bản hiện tại: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Phiên bản mới nhất: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Việc này có thể mất vài phút.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Cập nhật",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Đang cập nhật chương trình cơ sở...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Vui lòng không tắt nguồn hoặc ngắt kết nối thiết bị.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Đang cập nhật...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Cập nhật chương trình cơ sở",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Đã cập nhật xong chương trình cơ sở.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Lỗi",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Đã xảy ra lỗi khi cập nhật chương trình cơ sở.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Đang kết nối...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Tệp Kinetra (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Chưa đặt tên.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Tệp Kinetra (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Điểm vị trí %1",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Điểm vận tốc %1",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Vị trí %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Vận tốc %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Nhập tên người dùng mới",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Sửa tên người dùng",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Tên:",  # Name:
+    "STR_NAME_FORMAT":                                           "Tên: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Không rõ",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Điểm cao cho hồ sơ đã chọn",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Tên",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Điểm",  # Score
+    "STR_RESET":                                                 "Đặt lại",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Đặt lại điểm cao",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Điểm",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Vị trí hoặc vận tốc",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Thời gian Kinetra",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Lỗi Kinetra",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Hoạt động mới",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Bắt đầu hoạt động mới sẽ xóa mọi tên đã nhập và dữ liệu đã ghi. Bạn có chắc muốn bắt đầu hoạt động mới không?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Không tìm thấy Motion Sensor. Vui lòng kết nối Motion Sensor hoặc Roller Kit.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Mất liên lạc với Motion Sensor. Vui lòng kiểm tra các kết nối.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Không có Motion Sensor nào kết nối với giao diện không dây.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Chọn người dùng hoặc sửa tên",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Thêm người dùng mới",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Chọn hồ sơ vị trí hoặc vận tốc",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Xem tất cả hồ sơ",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Chọn một trong các hồ sơ dưới đây:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Điểm cao cho hồ sơ đã chọn",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Tên người dùng bạn nhập đã tồn tại.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Xuất dữ liệu ra tệp văn bản",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Mở trong Emberpad",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Mở trong Norva Orrery",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "Đồ thị 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Chia sẻ dữ liệu dưới dạng tệp văn bản",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Chia sẻ trong Emberpad",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Mất liên lạc với Roller Kit. Vui lòng kiểm tra các kết nối.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Không tìm thấy cảm biến.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Vui lòng kết nối Motion Sensor hoặc Roller Kit.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Nếu bạn đang dùng giao diện không dây Norva, hãy bấm nút để chọn thiết bị.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Vui lòng bật giao diện Vantage và kết nối qua USB hoặc Trellis.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
+# Kazakh texts of the user interface and the game.
+_KAZAKH = {
+    "STR_SYSTEM_PARAMETER_RUN_NUMBER":                           "Нөмір",  # Number
+    "STR_SYSTEM_PARAMETER_RUN_NAME":                             "Атауы",  # Name
+    "STR_SYSTEM_PARAMETER_START_TIME":                           "Басталу уақыты",  # Start Time
+    "STR_SYSTEM_PARAMETER_STOP_TIME":                            "Аяқталу уақыты",  # Stop Time
+    "STR_SYSTEM_PARAMETER_RECORDING_START":                      "Жазудың басталуы",  # Recording Start
+    "STR_SYSTEM_PARAMETER_RATES":                                "Іріктеу жиіліктері",  # Rates
+    "STR_SYSTEM_PARAMETER_MODE":                                 "Режим",  # Mode
+    "STR_REPOSITORY_TIME_LONG_NAME":                             "Уақыт",  # Time
+    "STR_FORMAT_RUN_NAME":                                       "Өлшеу №%1",  # Run #%1
+    "STR_NULL_RUN_NAME":                                         "Өлшеу жоқ",  # No Run
+    "STR_FILE_TOOL_BUTTON_TOOLTIP":                              "Тәжірибе параметрлері",  # Experiment Options
+    "STR_FILE_MENU_NEW":                                         "Жаңа",  # New
+    "STR_FILE_MENU_OPEN":                                        "Ашу",  # Open
+    "STR_FILE_MENU_SAVE":                                        "Сақтау",  # Save
+    "STR_FILE_MENU_SAVE_AS":                                     "Басқаша сақтау",  # Save As
+    "STR_FILE_MENU_QUIT":                                        "Шығу",  # Quit
+    "STR_EXPERIMENT_OPEN_DLG_TITLE":                             "Тәжірибені ашу",  # Open Experiment
+    "STR_EXPERIMENT_SAVE_AS_DLG_TITLE":                          "Тәжірибені басқаша сақтау",  # Save Experiment As
+    "STR_FILE_PROGRESS_OPENING":                                 "Ашылуда",  # Opening
+    "STR_FILE_PROGRESS_SAVING":                                  "Сақталуда",  # Saving
+    "STR_FILE_PROGRESS_CANCEL":                                  "Болдырмау",  # Cancel
+    "STR_FILE_SAVE_WARNING_DIALOG_TITLE":                        "Тәжірибе туралы ескерту",  # Experiment Warning
+    "STR_FILE_SAVE_WARNING_DIALOG_TEXT":                         "Тәжірибе өзгертілді. Өзгерістерді сақтағыңыз келе ме?",  # The experiment has been modified. Do you want to save your changes?
+    "STR_SAVE_CHANGES_BUTTON":                                   "Сақтау",  # Save
+    "STR_DISCARD_CHANGES_BUTTON":                                "Сақтамау",  # Discard
+    "STR_CONNECTION_TOOL_BUTTON_TOOLTIP":                        "Сымсыз қосылымдар",  # Wireless Connections
+    "STR_DEVICE_ERROR_DIALOG_TITLE_NOT_FOUND":                   "Датчик табылмады",  # Sensor Not Found
+    "STR_DEVICE_ERROR_DIALOG_TITLE_LOST":                        "Датчикпен байланыс үзілді",  # Lost Sensor Connection
+    "STR_DEVICE_ERROR_DIALOG_CHOOSE_BUTTON":                     "Сымсыз интерфейсті таңдау",  # Choose Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_TITLE":                           "Сымсыз интерфейсті таңдаңыз",  # Select Wireless Interface
+    "STR_DEVICE_CHOOSER_DIALOG_LIST_HEADER":                     "Сымсыз интерфейстер",  # Wireless Interfaces
+    "STR_DEVICE_CHOOSER_DIALOG_CONNECT_BUTTON":                  "Қосылу",  # Connect
+    "STR_NO_WIRELESS_INTERFACE_FOUND":                           "Сымсыз интерфейс табылмады.",  # No wireless interface was found.
+    "STR_SNAPSHOT_TOOL_BUTTON_TOOLTIP":                          "Журналға сурет түсіру",  # Take Journal Snapshot
+    "STR_JOURNAL_TOOL_BUTTON_TOOLTIP":                           "Журнал суреттерін көрсету",  # Show Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_TITLE":                                 "Журнал суреттері",  # Journal Snapshots
+    "STR_SNAPSHOT_DIALOG_SAVE_TO_FILE_TOOLTIP":                  "Суретті файлға сақтау",  # Save Snapshot to File
+    "STR_SNAPSHOT_DIALOG_PRINT_TOOLTIP":                         "Суретті басып шығару",  # Print Snapshot
+    "STR_SNAPSHOT_DIALOG_COPY_TOOLTIP":                          "Алмасу буферіне көшіру",  # Copy to Clipboard
+    "STR_SNAPSHOT_DIALOG_DELETE_TOOLTIP":                        "Суретті жою",  # Delete Snapshot
+    "STR_SNAPSHOT_DIALOG_NEXT_TOOLTIP":                          "Келесі сурет",  # Next Snapshot
+    "STR_SNAPSHOT_DIALOG_PREVIOUS_TOOLTIP":                      "Алдыңғы сурет",  # Previous Snapshot
+    "STR_SNAPSHOT_DIALOG_EMPTY_JOURNAL_MESSAGE":                 "Әзірге суреттер жоқ.",  # Currently no snapshots.
+    "STR_SNAPSHOT_SAVE_TO_FILE_DIALOG_TITLE":                    "Суретті сақтау",  # Save Snapshot
+    "STR_SHARE_TOOL_BUTTON_TOOLTIP":                             "Бөлісу",  # Share
+    "STR_SHARE_EXPORT_SNAPSHOTS_TO_HTML_FILE":                   "Суреттерді HTML файлына экспорттау",  # Export Snapshots to HTML File
+    "STR_EXPORT_TO_FILE_DIALOG_TITLE":                           "Файлға экспорттау",  # Export to File
+    "STR_INFO_TOOL_BUTTON_TOOLTIP":                              "Ақпарат және баптаулар",  # Info and Settings
+    "STR_INFO_ABOUT_APPLICATION_FORMAT":                         "%1 туралы",  # About %1
+    "STR_SETTINGS_SELECT_LANGUAGE":                              "Тілді таңдау",  # Select Language
+    "STR_APPLICATION_VERSION_FORMAT":                            "Нұсқа: %1",  # Version: %1
+    "STR_PICK_LANGUAGE_DIALOG_NOTE_FORMAT":                      "Ескерту: жаңа тіл іске қосылуы үшін %1 бағдарламасын қайта іске қосу керек.",  # Note: %1 must be restarted for the new language to take effect.
+    "STR_RECORD_BUTTON_START_TOOLTIP":                           "Жазу",  # Record
+    "STR_RECORD_BUTTON_STOP_TOOLTIP":                            "Тоқтату",  # Stop
+    "STR_IMPORT_DIALOG_TITLE":                                   "Импорттау",  # Import
+    "STR_IMPORT_DIALOG_BUTTON":                                  "Импорттау",  # Import
+    "STR_SHARE_MENU_ITEM_OPEN_IN_OTHER_APP":                     "Басқа қолданбада ашу",  # Open in Another App
+    "STR_SHARE_MENU_ITEM_COPY_TO_ITUNES":                        "iTunes-ке көшіру",  # Copy to iTunes
+    "STR_DOCUMENT_VIEWER_TITLE":                                 "Сақталған жұмыстар",  # Saved Work
+    "STR_DOCUMENT_VIEWER_CREATE":                                "Құжат жасау",  # Create Document
+    "STR_DOCUMENT_VIEWER_DELETE":                                "Жою",  # Delete
+    "STR_DOCUMENT_VIEWER_COPY":                                  "Көшірме",  # Copy
+    "STR_DOCUMENT_VIEWER_SELECT_PROMPT":                         "Құжатты таңдаңыз",  # Select a document
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_TITLE":                   "Атаулар қайшылығы",  # Name Conflict
+    "STR_DOCUMENT_VIEWER_FILENAME_CONFLICT_MESSAGE":             "Мұндай атауы бар файл бұрыннан бар. Басқа атау таңдаңыз.",  # A file with this name already exists. Please choose another name.
+    "STR_IMPORT_ITUNES_DOCUMENT_DIALOG_TITLE":                   "iTunes-тен импорттау",  # Import from iTunes
+    "STR_DOCUMENT_VIEWER_NAME_CONFLICT_MESSAGE":                 "Мұндай атауы бар құжат бұрыннан бар. Басқа атау таңдаңыз.",  # A document with this name already exists. Please choose another name.
+    "STR_SNAPSHOT_SHARE_DIALOG_TITLE":                           "Суреттермен бөлісу",  # Share Snapshots
+    "STR_IMPORT_DOCUMENT_DIALOG_TITLE":                          "Құжатты импорттау",  # Import Document
+    "STR_SHARE_DOCUMENT_DIALOG_TITLE":                           "Құжатпен бөлісу",  # Share Document
+    "STR_FIRMWARE_VERSION":                                      "Микробағдарлама нұсқасы",  # Firmware Version
+    "STR_INTERFACE_FIRMWARE_VERSION":                            "Интерфейстің микробағдарлама нұсқасы",  # Interface Firmware Version
+    "STR_CONFIRM_FIRMWARE_UPGRADE":                              "Микробағдарламаны қазір жаңартқыңыз келе ме?",  # Do you want to upgrade the firmware now?
+    "STR_CONFIRM_FIRMWARE_UPGRADE_TITLE":                        "Микробағдарламаны жаңарту",  # Firmware Upgrade
+    "STR_CONFIRM_FIRMWARE_UPGRADE_PROGRESS":                     "Микробағдарламаны жаңарту барысы",  # Firmware Upgrade Progress
+    "STR_CONFIRM_FIRMWARE_UPGRADE_UPGRADING":                    "Микробағдарлама жаңартылуда...",  # Upgrading firmware...
+    "STR_CONFIRM_FIRMWARE_UPGRADE_CANCELLED":                    "Микробағдарламаны жаңарту тоқтатылды.",  # The firmware upgrade was cancelled.
+    "STR_CONFIRM_FIRMWARE_UPGRADE_FAILED":                       "Микробағдарламаны жаңарту сәтсіз аяқталды.",  # The firmware upgrade failed.
+    "STR_UPGRADE_FIRMWARE_VERSION_FROM_TO_FORMAT":               "%1 құрылғысын %2.%3 нұсқасынан %4.%5 нұсқасына жаңарту керек пе?",  # %1 from version %2.%3 to %4.%5?
+    "STR_UPGRADE_FIRMWARE_VERSION_TO_FORMAT":                    "%1 құрылғысын %2.%3 нұсқасына жаңарту керек пе?",  # %1 to version %2.%3?
+    "STR_ERROR_CONNECTION_VIA_BLUETOOTH_FAILED":                 "Bluetooth арқылы қосылу мүмкін болмады.",  # Unable to connect via Bluetooth.
+    "STR_SHARE_DOCUMENT_COPY_TO_SAVED_WORK_MENU_ITEM":           "Сақталған жұмыстарға көшіру",  # Copy to Saved Work
+    "STR_SNAPSHOT_DIALOG_COPY_TO_JOURNAL_MENU_ITEM":             "Журналға көшіру",  # Copy to Journal
+    "STR_SHARE_DOCUMENT_EXPORT_DATA_MENU_ITEM":                  "Деректерді экспорттау",  # Export Data
+    "STR_DATA_SET":                                              "Серия",  # Set
+    "STR_APPLICATION_FOLDER_SAVED_WORK_NAME":                    "Сақталған жұмыстар",  # Saved Work
+    "STR_APPLICATION_FOLDER_EXPORTED_DATA_NAME":                 "Экспортталған деректер",  # Exported Data
+    "STR_APPLICATION_FOLDER_JOURNAL_SNAPSHOTS_NAME":             "Журнал суреттері",  # Journal Snapshots
+    "STR_SHARE_DOCUMENT_ANDROID_COPY_TO_SAVED_WORK_MENU_ITEM":   "Сақталған жұмыстарға көшіру",  # Copy to Saved Work
+    "STR_TXT_FW_UPDATE_AVAILABLE":                               "Микробағдарлама жаңартуы",  # Firmware Update
+    "STR_FIRMWARE_UPDATE_FOUND_MSG":                             "Келесі қосылған құрылғы үшін микробағдарлама жаңартуы табылды:",  # Firmware update found for the following connected device:
+    "STR_FIRMWARE_EXISTING_VERSION_MSG":                         "Ағымдағы нұсқа: %1",  # Existing version: %1
+    "STR_FIRMWARE_LATEST_VERSION_MSG":                           "Соңғы нұсқа: %1",  # Latest version: %1
+    "STR_UPDATE_TAKES_SEVERAL_MINUTES":                          "Бұл бірнеше минутқа созылуы мүмкін.",  # It might take several minutes.
+    "STR_UPDATE_FIRMWARE":                                       "Жаңарту",  # Update
+    "STR_TXT_FW_UPDATING":                                       "Микробағдарлама жаңартылуда...",  # Firmware Updating...
+    "STR_FIRMWARE_DO_NOT_POWER_OFF_MSG":                         "Құрылғыны өшірмеңіз және ажыратпаңыз.",  # Please do not power off or disconnect the device.
+    "STR_TXT_UPDATING":                                          "Жаңартылуда...",  # Updating...
+    "STR_TXT_FW_UPDATE_COMPLETE":                                "Микробағдарлама жаңартуы",  # Firmware Update
+    "STR_TXT_FW_UPDATE_HAS_COMPLETED":                           "Микробағдарлама жаңартуы аяқталды.",  # The firmware update has completed.
+    "STR_TXT_ERROR":                                             "Қате",  # Error
+    "STR_UPDATE_FIRMWARE_ERROR_MSG":                             "Микробағдарламаны жаңарту кезінде қате пайда болды.",  # An error occurred while updating the firmware.
+    "STR_CONNECTING_TO_INTERFACE":                               "Қосылуда...",  # Connecting...
+    "STR_SAVE_EXPERIMENT_FILES":                                 "Kinetra файлдары (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)",  # Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)
+    "STR_UNTITLED_APPLICATION_FILENAME":                         "Атаусыз.kn",  # Untitled.kn
+    "STR_OPEN_EXPERIMENT_FILES":                                 "Kinetra файлдары (*.kn)",  # Kinetra Files (*.kn)
+    "STR_POSITION_SCORE_FORMAT":                                 "Орын %1 ұпайы",  # Position %1 Score
+    "STR_VELOCITY_SCORE_FORMAT":                                 "Жылдамдық %1 ұпайы",  # Velocity %1 Score
+    "STR_POSITION_UED_FORMAT":                                   "Орын %1",  # Position %1
+    "STR_VELOCITY_UED_FORMAT":                                   "Жылдамдық %1",  # Velocity %1
+    "STR_USER_NAME_PROMPT":                                      "Жаңа пайдаланушы атын енгізіңіз",  # Enter New User Name
+    "STR_RENAME_USER":                                           "Пайдаланушы атын өңдеу",  # Edit User Name
+    "STR_USER_NAME_FIELD_PROMPT":                                "Аты:",  # Name:
+    "STR_NAME_FORMAT":                                           "Аты: %1",  # Name: %1
+    "STR_DEFAULT_USERNAME":                                      "Белгісіз",  # Unknown
+    "STR_HIGH_SCORES_TITLE":                                     "Таңдалған профильдің үздік нәтижелері",  # High scores for the selected profile
+    "STR_NAME_COLUMN_LABEL":                                     "Аты",  # Name
+    "STR_SCORE_COLUMN_LABEL":                                    "Ұпай",  # Score
+    "STR_RESET":                                                 "Қалпына келтіру",  # Reset
+    "STR_RESET_CONFIRM_MENU_ITEM":                               "Үздік нәтижелерді тазарту",  # Reset High Scores
+    "STR_DIGITS_CUSTOM_MEASUREMENT_PICKER_NAME":                 "Ұпай",  # Score
+    "STR_GRAPH_DEPENDENT_AXIS_CUSTOM_MEASUREMENT_NAME":          "Орын немесе жылдамдық",  # Position or Velocity
+    "STR_KINETRA_TIME":                                          "Kinetra уақыты",  # Kinetra Time
+    "STR_KINETRA_ERROR":                                         "Kinetra қатесі",  # Kinetra Error
+    "STR_NEW_ACTIVITY_TITLE":                                    "Жаңа тапсырма",  # New Activity
+    "STR_NEW_ACTIVITY_WARNING":                                  "Жаңа тапсырманы бастау енгізілген барлық аттар мен жазылған деректерді жояды. Жаңа тапсырманы шынымен бастағыңыз келе ме?",  # Starting a new activity will delete all entered names and recorded data. Are you sure you would like to start a new activity?
+    "STR_NO_INITIAL_MOTIONSENSOR":                               "Motion Sensor табылмады. Motion Sensor немесе Roller Kit қосыңыз.",  # No Motion Sensor was found. Please connect a Motion Sensor or Roller Kit.
+    "STR_LOST_CONNECTION_TO_SENSOR":                             "Motion Sensor-мен байланыс үзілді. Қосылымдарды тексеріңіз.",  # Communication lost with Motion Sensor. Please check connections.
+    "STR_NO_MOTION_SENSOR_FOR_WIRELESS_INTERFACE":               "Сымсыз интерфейске Motion Sensor қосылмаған.",  # No Motion Sensor is connected to the wireless interface.
+    "STR_PICK_USER":                                             "Пайдаланушыны таңдау немесе атын өңдеу",  # Select User or Edit Name
+    "STR_ADD_USER":                                              "Жаңа пайдаланушы қосу",  # Add New User
+    "STR_PICK_MEASUREMENT":                                      "Орын немесе жылдамдық профильдерін таңдау",  # Select Position or Velocity Profiles
+    "STR_PICK_A_PROFILE":                                        "Барлық профильдерді көру",  # View All Profiles
+    "STR_VIEW_ALL_PROFILES_PROMPT":                              "Төмендегі профильдердің бірін таңдаңыз:",  # Select one of the profiles below:
+    "STR_HIGH_SCORES":                                           "Таңдалған профильдің үздік нәтижелері",  # High Scores for Selected Profile
+    "STR_NAME_ALREADY_EXISTS":                                   "Сіз енгізген пайдаланушы аты бұрыннан бар.",  # The user name you entered already exists.
+    "STR_EXPORT_DATA_TO_CVS":                                    "Деректерді мәтіндік файлға экспорттау",  # Export Data to Text File
+    "STR_OPEN_IN_FLINT":                                         "Emberpad-те ашу",  # Open in Emberpad
+    "STR_OPEN_IN_ORRERY":                                        "Norva Orrery-де ашу",  # Open in Norva Orrery
+    "STR_GRAPH_1":                                               "График 1",  # Graph 1
+    "STR_SHARE_DATA_AS_CVS":                                     "Деректерді мәтіндік файл ретінде бөлісу",  # Share Data as Text File
+    "STR_SHARE_IN_FLINT":                                        "Emberpad-те бөлісу",  # Share in Emberpad
+    "STR_LOST_CONNECTION_TO_ROLLER_KIT":                         "Roller Kit-пен байланыс үзілді. Қосылымдарды тексеріңіз.",  # Communication lost with Roller Kit. Please check connections.
+    "STR_MOTION_DEVICE_NOT_FOUND":                               "Датчик табылмады.",  # A sensor was not found.
+    "STR_CONNECT_MOTION_DEVICE":                                 "Motion Sensor немесе Roller Kit қосыңыз.",  # Please connect a Motion Sensor or Roller Kit.
+    "STR_CONNECT_WIRELESS_MOTION_DEVICE":                        "Norva сымсыз интерфейсін пайдалансаңыз, құрылғыны таңдау үшін түймені басыңыз.",  # If you are using a wireless Norva interface, please click the button to choose a device.
+    "STR_POWER_ON_VANTAGE_INTERFACE_FOR_USB_OR_TRELLIS":         "Vantage интерфейсін қосып, оны USB немесе Trellis арқылы жалғаңыз.",  # Please turn on the Vantage interface and connect it by USB or Trellis.
+}
+
 # Languages whose user-interface and game texts are translated.
 _INTERFACE = {
     "arx": _ARABIC,
@@ -3012,10 +3617,12 @@ _INTERFACE = {
     "esl": _SPANISH,
     "esm": _SPANISH,
     "esx": _SPANISH,
+    "fin": _FINNISH,
     "frc": _FRENCH,
     "frf": _FRENCH,
     "ita": _ITALIAN,
     "jpn": _JAPANESE,
+    "kkz": _KAZAKH,
     "kor": _KOREAN,
     "nlx": _DUTCH,
     "nor": _NORWEGIAN,
@@ -3026,7 +3633,27 @@ _INTERFACE = {
     "skx": _SLOVAK,
     "sve": _SWEDISH,
     "tha": _THAI,
+    "trx": _TURKISH,
+    "vix": _VIETNAMESE,
 }
+
+
+# User-interface and game entries that every language keeps as in English:
+# patterns made only of placeholders, and names.
+LANGUAGE_NEUTRAL = {
+    "STR_SINGLE_LINE_NAME_AND_UNIT_FORMAT",
+    "STR_MULTI_LINE_NAME_AND_UNIT_FORMAT",
+    "STR_VALUE_UNIT_FORMAT",
+    "STR_SAMPLE_RATE_FORMAT",
+    "STR_COMPANY_NAME",
+    "STR_DOCUMENT_VIEWER_UNIQUE_NEW_NAME_FORMAT",
+    "STR_DOCUMENT_VIEWER_UNIQUE_COPY_NAME_FORMAT",
+    "STR_APPLICATION_NAME",
+    "STR_USER_ASSOCIATED_DATA_FORMAT",
+    "STR_REPOSITORY_TIME_SYMBOL_NAME",
+}
+
+INTERFACE_LANGUAGES = sorted(_INTERFACE)
 
 
 def _build():
