@@ -264,6 +264,20 @@ TEST(LocaleSettingsSystem, WithoutTablesEveryGetterAnswersFromTheSystemRecord)
     EXPECT_TRUE(names.isEmpty());
 }
 
+TEST(LocaleSettingsSystem, ALaterSystemLocaleTakesEffectAtTheNextLoad)
+{
+    ScopedResourceFolder folder(ScopedResourceFolder::Fixtures());
+    auto settings = MakeSettings(FakeSystemLocale::English());
+    settings->LoadAvailableLanguages(QString(), false);
+    EXPECT_EQ(QStringLiteral("enu"), settings->GetLanguageAbbreviation());
+    settings->SetSystemLocale(std::make_unique<FakeSystemLocale>(ArabicIndicSystem()));
+    settings->SetSystemLocale(nullptr);
+    EXPECT_EQ(QStringLiteral("enu"), settings->GetLanguageAbbreviation());
+    settings->LoadAvailableLanguages(QString(), true);
+    EXPECT_EQ(QStringLiteral("arx"), settings->GetLanguageAbbreviation());
+    EXPECT_EQ(QString::fromUtf8("٫"), settings->GetDecimalPoint());
+}
+
 TEST(LocaleSettingsDisplayNames, MarkDirectionOnlyWhileTheCurrentLanguageIsLeftToRight)
 {
     ScopedResourceFolder folder(ScopedResourceFolder::Fixtures());
