@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Right to left in any letter case.
         HeaderCase{"Kinetra_frc.txt", true, "frc", 0x0c, 0x03, QString::fromUtf8("Français (Canada)"), ",",
                    " ", true, true},
-        // Date order last, ids without "0x".
-        HeaderCase{"Kinetra_lat.txt", true, "lat", 0x1f, 0x01, "Zz Late order", ".", " ", true, false},
+        // Date order last, ids without "0x"; 24-hour only for exactly "True", not "TRUE".
+        HeaderCase{"Kinetra_lat.txt", true, "lat", 0x1f, 0x01, "Zz Late order", ".", " ", false, false},
         HeaderCase{"Kinetra_mis.txt", false}, HeaderCase{"Kinetra_emp.txt", false},
         HeaderCase{"Kinetra_calc_tokens.txt", false}, HeaderCase{"Kinetra_none.txt", false}));
 
