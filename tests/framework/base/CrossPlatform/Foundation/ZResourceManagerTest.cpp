@@ -176,3 +176,21 @@ TEST(LocalisedResourcePath, AddsTheLanguageOnlyWhenAsked)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CompiledInTables, LanguagesAndTextsLoadFromQtResources)
+{
+    ScopedResourceFolder folder(QStringLiteral(":/TestResources"));
+    EXPECT_EQ(QStringLiteral(":/TestResources"), GetResourceFolderPath());
+    ZLocaleSettings settings;
+    settings.LoadAvailableLanguages(QStringLiteral("tha"), false);
+    ASSERT_EQ(3, settings.GetAvailableLanguageCount());
+    EXPECT_EQ(QStringLiteral("tha"), settings.GetLanguageAbbreviation());
+
+    ZResourceManager manager;
+    ASSERT_TRUE(manager.LoadStrings(QStringLiteral("Kinetra"), settings.GetLanguageAbbreviation()));
+    EXPECT_EQ(QStringLiteral("A") + QChar(0x200B) + QStringLiteral("B"), manager.GetString(127));
+}
+
+} // namespace
