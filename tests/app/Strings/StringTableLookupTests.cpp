@@ -70,4 +70,26 @@ TEST_F(DeliveredTexts, ThaiWordBreaksBecomeZeroWidthSpaces)
     EXPECT_EQ(m_manager.GetString(10008).arg(2), QString::fromUtf8("รอบ\u200Bที่ 2"));
 }
 
+// The built-in run parameters and the time column carry English keys between
+// exclamation marks; the delivered tables must translate each of them.
+TEST_F(DeliveredTexts, DefaultNamesOfRunParametersAndTimeResolveInTheCurrentLanguage)
+{
+    struct Case
+    {
+        const char* key;
+        int id;
+    };
+    const Case cases[] = {
+        {"!Number!", 10000},          {"!Name!", 10001},  {"!Start Time!", 10002}, {"!Stop Time!", 10003},
+        {"!Recording Start!", 10004}, {"!Rates!", 10005}, {"!Mode!", 10006},       {"!Time!", 10007},
+    };
+    ASSERT_TRUE(m_manager.LoadStrings(QStringLiteral("Kinetra"), QStringLiteral("dex")));
+    for (const Case& c : cases) {
+        const QString resolved = m_manager.ResolveKeys(Utf8(c.key));
+        EXPECT_EQ(resolved, m_manager.GetString(c.id)) << c.key;
+        EXPECT_FALSE(resolved.contains(QLatin1Char('!'))) << c.key;
+    }
+    EXPECT_EQ(m_manager.ResolveKeys(QStringLiteral("!Start Time!")), QStringLiteral("Startzeit"));
+}
+
 } // namespace
