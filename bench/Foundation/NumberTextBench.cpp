@@ -55,6 +55,16 @@ void BM_FormatterCachedText(benchmark::State& state)
 }
 BENCHMARK(BM_FormatterCachedText);
 
+// Every construction refreshes the shared language texts.
+void BM_FormatterConstruction(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ZNumberFormatter formatter;
+        benchmark::DoNotOptimize(formatter);
+    }
+}
+BENCHMARK(BM_FormatterConstruction);
+
 void BM_ToCharsFixed(benchmark::State& state)
 {
     char buffer[64];

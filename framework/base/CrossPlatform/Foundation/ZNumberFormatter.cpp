@@ -355,8 +355,9 @@ QString ZNumberFormatter::BuildFrom(const ZDecomposedNumber& decomposition, doub
     text.append(QString(layout.leadingZeros, QLatin1Char('0')));
     for (int i = 0; i < layout.fractionDigits; ++i)
         emitDigit();
+    // An empty minus text would turn a negative number into a positive one.
     if (decomposition.negative && nonZero)
-        text.prepend(MinusText);
+        text.prepend(MinusText.isEmpty() ? QStringLiteral("-") : MinusText);
     if (layout.exponentShown)
         text = TimesTenText(text, FormatSuperscriptExponent(layout.exponent));
     if (m_nativeDigits)

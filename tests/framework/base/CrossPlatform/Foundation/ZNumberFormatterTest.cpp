@@ -286,7 +286,7 @@ TEST(NumberFormatterTest, DecomposeSplitsMantissaAndExponent)
     EXPECT_TRUE(ZNumberFormatter::Decompose(0, 0, std::nan("")).notANumber);
 }
 
-TEST(NumberFormatterTest, EmptyTimesTenPatternStillShowsTheNumber)
+TEST(NumberFormatterTest, EmptySharedTextsStillShowTheNumberAndItsSign)
 {
     const QString saved = ZNumberFormatter::TimesTenPatternText;
     ZNumberFormatter::TimesTenPatternText.clear();
@@ -296,6 +296,11 @@ TEST(NumberFormatterTest, EmptyTimesTenPatternStillShowsTheNumber)
     ZNumberFormatter::TimesTenPatternText = QStringLiteral("%1E%2");
     EXPECT_EQ(formatter.GetText(2500.0), QStringLiteral("2.50E") + Sup("3"));
     ZNumberFormatter::TimesTenPatternText = saved;
+
+    const QString minus = ZNumberFormatter::MinusText;
+    ZNumberFormatter::MinusText.clear();
+    EXPECT_EQ(formatter.GetText(-2.0), TimesTen("-2.00", "0"));
+    ZNumberFormatter::MinusText = minus;
 }
 
 } // namespace
