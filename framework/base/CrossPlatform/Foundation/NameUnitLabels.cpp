@@ -1,5 +1,7 @@
 #include "Foundation/NameUnitLabels.h"
 
+#include "Foundation/ZResourceManager.h"
+
 #include <QStringList>
 
 namespace {
@@ -49,6 +51,20 @@ void SetLabelPattern(LabelPattern which, const QString& pattern)
 void ResetLabelPatterns()
 {
     Patterns() = DefaultPatterns();
+}
+
+void LoadNameUnitPatterns(const ZResourceManager& resources)
+{
+    const struct
+    {
+        int id;
+        LabelPattern pattern;
+    } entries[] = {{10010, LabelPattern::SingleLineNameUnit}, {10011, LabelPattern::MultiLineNameUnit}};
+    for (const auto& entry : entries) {
+        const QString text = resources.GetString(entry.id);
+        if (text != QLatin1String(ZResourceManager::kBadResourceId))
+            SetLabelPattern(entry.pattern, text);
+    }
 }
 
 QString JoinNameAndUnit(const QString& name, const QString& unit, bool multiLine, bool force)

@@ -1,6 +1,6 @@
 #include "Foundation/HexDump.h"
 
-#include "fakes/DebugMessageCapture.h"
+#include "support/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@ TEST(HexDump, PrintsSixteenBytesALineWithOffsetAndCharacters)
 {
     QByteArray bytes("ABCDEFGHIJKLMNO\x01Z");
     ASSERT_EQ(bytes.size(), 17);
-    DebugMessageCapture capture;
+    MessageCapture capture;
     HexDump(bytes.constData(), bytes.size());
-    const QStringList lines = capture.GetMessages();
+    const QStringList lines = capture.GetLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0],
               QStringLiteral("0000: 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 01 ABCDEFGHIJKLMNO."));
@@ -22,11 +22,11 @@ TEST(HexDump, PrintsSixteenBytesALineWithOffsetAndCharacters)
 
 TEST(HexDump, NothingForNullOrEmpty)
 {
-    DebugMessageCapture capture;
+    MessageCapture capture;
     HexDump(nullptr, 10);
     HexDump("abc", 0);
     HexDump("abc", -3);
-    EXPECT_TRUE(capture.GetMessages().isEmpty());
+    EXPECT_TRUE(capture.GetLines().isEmpty());
 }
 
 } // namespace

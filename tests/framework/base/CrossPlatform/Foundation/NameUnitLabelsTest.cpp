@@ -1,4 +1,7 @@
 #include "Foundation/NameUnitLabels.h"
+#include "Foundation/ZResourceManager.h"
+
+#include "fakes/ScopedResourceFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,19 @@ TEST_F(NameUnitLabelsTest, JoinsNamesAndUnitsOnOneOrTwoLines)
     for (const Case& c : cases)
         EXPECT_EQ(JoinNameAndUnit(c.name, c.unit, c.multiLine, c.force), c.expected)
             << c.expected.toStdString();
+}
+
+TEST_F(NameUnitLabelsTest, PatternsComeFromTheLanguageTexts)
+{
+    ScopedResourceFolder folder(ScopedResourceFolder::Fixtures());
+    ZResourceManager resources;
+    ASSERT_TRUE(resources.LoadStrings(QStringLiteral("Kinetra"), QStringLiteral("enu")));
+    SetLabelPattern(LabelPattern::SingleLineNameUnit, QStringLiteral("%1 [%2]"));
+    SetLabelPattern(LabelPattern::MultiLineNameUnit, QStringLiteral("%1 / %2"));
+    LoadNameUnitPatterns(resources);
+    // The fixture table holds 10011 (with its line-feed symbol) but not 10010.
+    EXPECT_EQ(JoinNameAndUnit("Time", "s", true), QStringLiteral("Time\n(s)"));
+    EXPECT_EQ(JoinNameAndUnit("Time", "s", false), QStringLiteral("Time [s]"));
 }
 
 TEST_F(NameUnitLabelsTest, EmptyPatternsFallBackToReadableLabels)

@@ -1,6 +1,6 @@
 #include "Foundation/ZDerivativeEngine.h"
 
-#include "fakes/DebugMessageCapture.h"
+#include "support/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +62,10 @@ TEST(ForceDerivativeSpan, ClampsToTheLimitsAndKeepsOddSpansOdd)
 
 TEST(ForceDerivativeSpan, ReportsACorrectionInTheDebugLog)
 {
-    DebugMessageCapture capture;
+    MessageCapture capture;
     ForceDerivativeSpan(2, 6);
     ForceDerivativeSpan(1, 6);
-    EXPECT_EQ(capture.GetMessages(), QStringList({QStringLiteral("Savitsky-Golay Forcing span = 7")}));
+    EXPECT_EQ(capture.GetLines(), QStringList({QStringLiteral("Savitsky-Golay Forcing span = 7")}));
 }
 
 TEST(DerivativeAlgorithmName, NamesEveryAlgorithm)
@@ -232,10 +232,10 @@ TEST(ZDerivativeEngine, SettingsChangesRestartTheEngine)
 
     ZDerivativeEngine golay;
     golay.SetSpan(3);
-    DebugMessageCapture capture;
+    MessageCapture capture;
     golay.SetAlgorithm(2);
     EXPECT_EQ(golay.GetSpan(), 5);
-    EXPECT_EQ(capture.GetMessages(), QStringList({QStringLiteral("Savitsky-Golay Forcing span = 5")}));
+    EXPECT_EQ(capture.GetLines(), QStringList({QStringLiteral("Savitsky-Golay Forcing span = 5")}));
 }
 
 TEST(ZDerivativeEngine, CentredEngineReportsTheMiddlePoint)

@@ -1,7 +1,7 @@
 #include "Foundation/ZStopwatch.h"
 
-#include "fakes/DebugMessageCapture.h"
 #include "fakes/FakeMonotonicClock.h"
+#include "support/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +48,13 @@ TEST(ZStopwatch, ReportsAgainstTheThreshold)
 TEST(ZStopwatch, LogsItsReportWhenAskedOnDestruction)
 {
     FakeMonotonicClock clock;
-    DebugMessageCapture capture;
+    MessageCapture capture;
     {
         ZStopwatch silent(true, QStringLiteral("QUIET"), 0.0, false, &clock);
         ZStopwatch logged(true, QStringLiteral("LOAD"), 0.0, true, &clock);
         clock.AdvanceMs(20);
     }
-    EXPECT_EQ(capture.GetMessages(), QStringList({QStringLiteral("LOAD 20(MS)\n")}));
+    EXPECT_EQ(capture.GetLines(), QStringList({QStringLiteral("LOAD 20(MS)\n")}));
 }
 
 TEST(ZStopwatch, SystemClockMovesForward)
