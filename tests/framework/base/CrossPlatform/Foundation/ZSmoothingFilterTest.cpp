@@ -73,6 +73,29 @@ TEST(ZSmoothingFilter, PolynomialsUpToDegreeFourComeBackUnchangedAlsoAtTheEnds)
     }
 }
 
+TEST(ZSmoothingFilter, WholeColumnMatchesSampleBySample)
+{
+    const std::vector<double> data =
+        Sample(60, [](double x) { return std::sin(x) + 0.1 * (int(x * 7) % 5); });
+    for (int length : {3, 5, 7, 11}) {
+        ZSmoothingFilter bySample;
+        bySample.SetLengthAndMode(length, 1);
+        const std::vector<double> expected = SmoothAll(bySample, data);
+        ZSmoothingFilter column;
+        column.SetLengthAndMode(length, 1);
+        std::vector<double> out(data.size(), -99.0);
+        ASSERT_TRUE(column.SmoothColumn(data.data(), int(data.size()), out.data()));
+        EXPECT_EQ(out, expected) << length;
+    }
+    ZSmoothingFilter filter;
+    filter.SetLengthAndMode(7, 1);
+    double two[2] = {1.0, 2.0};
+    double out[2] = {-1.0, -1.0};
+    EXPECT_FALSE(filter.SmoothColumn(two, 2, out));
+    EXPECT_EQ(out[0], -1.0);
+    EXPECT_FALSE(filter.SmoothColumn(nullptr, 9, out));
+}
+
 TEST(ZSmoothingFilter, SmoothsNoiseInTheMiddle)
 {
     ZSmoothingFilter filter;
