@@ -6,7 +6,6 @@
 
 namespace {
 
-const int kPatternCount = int(LabelPattern::Pair) + 1;
 // What an empty pattern means: name or value and its companion, one blank apart.
 const char* const kPlainPair = "%1 %2";
 

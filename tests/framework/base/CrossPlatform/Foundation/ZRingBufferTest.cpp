@@ -75,9 +75,12 @@ TEST(ZRingBuffer, RefusesNullDestinationAndClearEmpties)
     ring.Read(out, 4, &moved);
     EXPECT_EQ(QByteArray(out, moved), QByteArray("wxyz"));
 
+    int stored = -1;
+    EXPECT_FALSE(ring.Write(nullptr, 2, &stored));
+    EXPECT_EQ(stored, 0);
+
     ZRingBuffer none(0);
     EXPECT_FALSE(none.PutByte('a'));
-    int stored = -1;
     EXPECT_FALSE(none.Write("a", 1, &stored));
     EXPECT_EQ(stored, 0);
 }

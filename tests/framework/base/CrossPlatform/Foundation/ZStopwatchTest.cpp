@@ -1,4 +1,5 @@
 #include "Foundation/ZStopwatch.h"
+#include "Foundation/SleepMilliseconds.h"
 
 #include "fakes/FakeMonotonicClock.h"
 #include "support/MessageCapture.h"
@@ -57,12 +58,14 @@ TEST(ZStopwatch, LogsItsReportWhenAskedOnDestruction)
     EXPECT_EQ(capture.GetLines(), QStringList({QStringLiteral("LOAD 20(MS)\n")}));
 }
 
-TEST(ZStopwatch, SystemClockMovesForward)
+TEST(ZStopwatch, SystemClockTimesASleep)
 {
     ZStopwatch watch(true, QString(), 0.0, false);
-    const double first = watch.ElapsedMs();
-    EXPECT_GE(first, 0.0);
-    EXPECT_GE(watch.ElapsedMs(), first);
+    SleepMilliseconds(30);
+    SleepMilliseconds(-5);
+    watch.Stop();
+    EXPECT_GE(watch.ElapsedMs(), 30.0);
+    EXPECT_LT(watch.ElapsedMs(), 5000.0);
     EXPECT_GT(watch.NowMs(), 0.0);
 }
 
