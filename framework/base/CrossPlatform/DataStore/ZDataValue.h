@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 class QDomElement;
 class ZStringValue;
@@ -145,6 +146,7 @@ private:
 #pragma pack(pop)
 
 static_assert(sizeof(ZDataValue) == ZDataValue::RecordSize, "a sample value is one packed 12-byte record");
+static_assert(std::is_trivially_copyable<ZDataValue>::value, "sample values are copied as raw records");
 
 namespace ZDataValueDetail {
 enum class Op
