@@ -6,7 +6,8 @@
 // of fewer than 5 samples, which come back unchanged) by least squares to a
 // window of neighbouring samples and takes the fitted value at the sample's
 // own position. At the ends of the data the window keeps its length and slides
-// inwards. Used by one thread at a time.
+// inwards. Sample values of the data store are smoothed through
+// ApplySmoothing (DataStore/SampleSmoothing.h). Used by one thread at a time.
 class ZSmoothingFilter
 {
 public:
