@@ -90,6 +90,7 @@ TEST_F(DirectoryRemovalTest, SymbolicLinksAreRemovedNeverFollowed)
     Touch(outside.filePath("keep.txt"));
     ASSERT_TRUE(QFile::link(outside.path(), root + "/linkToFolder"));
     ASSERT_TRUE(QFile::link(outside.filePath("keep.txt"), root + "/data/linkToFile"));
+    ASSERT_TRUE(QFile::link(outside.filePath("gone.txt"), root + "/data/deep/brokenLink"));
 
     EXPECT_TRUE(RemoveDirectoryRecursively(root));
     EXPECT_TRUE(RemainingEntries().isEmpty()) << RemainingEntries().join(' ').toStdString();
