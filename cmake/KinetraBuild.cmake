@@ -17,6 +17,17 @@ if(KINETRA_SANITIZE)
   set(_kinetra_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${_kinetra_san})
   add_link_options(${_kinetra_san})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis reports false "maybe uninitialized" warnings on
+    # member-function pointers once the sanitizers instrument the code.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
+endif()
+
+if(KINETRA_FUZZ)
+  # Coverage for the libraries too, not only the fuzz programs themselves.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
