@@ -4,6 +4,7 @@
 #include "DataStore/ZDataGroupParameterEventArgs.h"
 #include "DataStore/ZDataParameterValueChangedEventArgs.h"
 #include "DataStore/ZRunParameterIds.h"
+#include "Foundation/ZXmlHelpers.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -40,11 +41,6 @@ QVariant TimeFromText(const QString& text)
     if (!ok || seconds == kNoTime)
         return QVariant(QDateTime());
     return QVariant(QDateTime::fromSecsSinceEpoch(qint64(seconds)));
-}
-
-QString DoubleToText(double value)
-{
-    return QString::number(value, 'g', 16);
 }
 
 QString VariantToBase64(const QVariant& value)
@@ -98,7 +94,7 @@ void WriteValue(QDomElement& element, const ZParameterGroup::Definition& definit
         for (auto it = rates.cbegin(); it != rates.cend(); ++it) {
             QDomElement rate = element.ownerDocument().createElement(QStringLiteral("SampleRates"));
             rate.setAttribute(QStringLiteral("SensorID"), it.key());
-            rate.setAttribute(QStringLiteral("Period"), DoubleToText(it.value().toDouble()));
+            WriteDoubleAttribute(rate, QStringLiteral("Period"), it.value().toDouble());
             element.appendChild(rate);
         }
     } else if (id == Ids::SamplingMode) {
@@ -131,9 +127,11 @@ QVariant ReadValue(const QDomElement& element, const ZParameterGroup::Definition
     if (id == Ids::SampleRates) {
         QVariantMap rates;
         for (QDomElement rate = element.firstChildElement(QStringLiteral("SampleRates")); !rate.isNull();
-             rate = rate.nextSiblingElement(QStringLiteral("SampleRates")))
-            rates.insert(rate.attribute(QStringLiteral("SensorID")),
-                         rate.attribute(QStringLiteral("Period")).toDouble());
+             rate = rate.nextSiblingElement(QStringLiteral("SampleRates"))) {
+            double period = 0.0;
+            ReadDoubleAttribute(rate, QStringLiteral("Period"), period);
+            rates.insert(rate.attribute(QStringLiteral("SensorID")), period);
+        }
         return rates;
     }
     return attribute(TimeAttributeName(id), TimeFromText);

@@ -219,7 +219,7 @@ TEST_F(ParameterGroupTest, SaveAndLoadRoundTripEveryKindOfValue)
     const QVariantMap loadedRates = value.toMap();
     ASSERT_EQ(loadedRates.keys(), rates.keys());
     EXPECT_DOUBLE_EQ(loadedRates.first().toDouble(), 0.02);
-    EXPECT_NEAR(loadedRates.last().toDouble(), 1.0 / 3.0, 1e-15);
+    EXPECT_EQ(loadedRates.last().toDouble(), 1.0 / 3.0);
     loaded.GetValue(value, kSetA, Ids::RunStopTime);
     EXPECT_FALSE(value.toDateTime().isValid()); // unset stays unset
     loaded.GetValue(value, kSetB, Ids::RunName);
