@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Foundation/ZEventArgs.h"
+
 #include <QUuid>
 
 namespace ZData {
 
 // A parameter definition was added to a run-parameter group.
-class ZDataGroupParameterEventArgs
+class ZDataGroupParameterEventArgs : public ZEventArgs
 {
 public:
     ZDataGroupParameterEventArgs(qint32 groupId, const QUuid& parameterId)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/ZEventArgs.h"
+
 #include <QUuid>
 #include <QVariant>
 
@@ -7,7 +9,7 @@ namespace ZData {
 
 // A value of one parameter set changed; the run number is 0 until the
 // run-parameter manager fills it in.
-class ZDataParameterValueChangedEventArgs
+class ZDataParameterValueChangedEventArgs : public ZEventArgs
 {
 public:
     ZDataParameterValueChangedEventArgs(qint32 groupId, const QUuid& parameterId, const QUuid& setId,
