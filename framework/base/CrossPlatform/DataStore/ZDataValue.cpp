@@ -1,5 +1,8 @@
 #include "DataStore/ZDataValue.h"
 
+#include "Foundation/ZXmlHelpers.h"
+
+#include <QDomElement>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -366,4 +369,20 @@ int ZDataValue::CopyRecordWithOffset(void* destination, const void* source, doub
     ZDataValue value = ReadRecord(source);
     value.m_value += offset;
     return value.WriteRecord(destination);
+}
+
+void ZDataValue::SaveAttributes(QDomElement& element) const
+{
+    WriteDoubleAttribute(element, QStringLiteral("Value"), m_value);
+    element.setAttribute(QStringLiteral("Attribute"), QString::number(m_flags));
+}
+
+void ZDataValue::LoadAttributes(const QDomElement& element)
+{
+    double value = 0.0;
+    ReadDoubleAttribute(element, QStringLiteral("Value"), value);
+    bool ok = false;
+    const uint32_t flags = element.attribute(QStringLiteral("Attribute")).trimmed().toUInt(&ok);
+    m_value = value;
+    m_flags = ok ? flags : Empty;
 }

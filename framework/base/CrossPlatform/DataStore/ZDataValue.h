@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class QDomElement;
+
 // One sample value: a flags word (low byte the state, the upper bits attribute
 // bits that travel through arithmetic) and a double, packed into the same 12
 // bytes as the numeric storage record. No operation fails: an operation without
@@ -116,6 +118,12 @@ public:
     static ZDataValue LogicalAnd(const ZDataValue& a, const ZDataValue& b);
     static ZDataValue LogicalOr(const ZDataValue& a, const ZDataValue& b);
     static ZDataValue LogicalXor(const ZDataValue& a, const ZDataValue& b);
+
+    // XML attributes on an element the caller supplies: "Value" (the double with
+    // round-trip precision) and "Attribute" (the whole flags word as an unsigned
+    // decimal). Missing or unreadable attributes read as 0.0 and flags 0.
+    void SaveAttributes(QDomElement& element) const;
+    void LoadAttributes(const QDomElement& element);
 
     // Numeric storage records (machine byte order, 12 bytes, no alignment
     // needed). Each returns the number of bytes written or copied.

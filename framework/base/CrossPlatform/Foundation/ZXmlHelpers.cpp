@@ -1,6 +1,7 @@
 #include "Foundation/ZXmlHelpers.h"
 
 #include "Foundation/CheckedItemList.h"
+#include "Foundation/ZNumberFormatter.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -192,4 +193,118 @@ bool ReadCheckedItemList(const QDomElement& element, const QString& childName, C
         list.checked[index] = isChecked != 0;
     }
     return true;
+}
+
+namespace {
+
+const QString kOutputFormatMode = QStringLiteral("OutputFormatMode");
+const QString kFixedDecimals = QStringLiteral("FixedDecimals");
+const QString kSignificantFigures = QStringLiteral("SignificantFigures");
+const QString kEngineeringNotation = QStringLiteral("EngineeringNotation");
+const QString kDodavuzezaNotation = QStringLiteral("DodavuzezaNotation");
+const QString kRangeLower = QStringLiteral("RangeLower");
+const QString kRangeUpper = QStringLiteral("RangeUpper");
+const QString kResolution = QStringLiteral("Resolution");
+const QString kSNThresholdAllowed = QStringLiteral("SNThresholdAllowed");
+const QString kSNLowerExponent = QStringLiteral("SNLowerExponent");
+const QString kSNUpperExponent = QStringLiteral("SNUpperExponent");
+const QString kZLThresholdAllowed = QStringLiteral("ZLThresholdAllowed");
+const QString kZLLowerValue = QStringLiteral("ZLLowerValue");
+const QString kZLUpperValue = QStringLiteral("ZLUpperValue");
+
+} // namespace
+
+bool SaveNumberFormatter(QDomElement& parent, const QString& childName, const ZNumberFormatter& formatter)
+{
+    QDomElement target = CreateChildElement(parent, childName);
+    if (target.isNull())
+        return false;
+    double rangeLower = 0.0;
+    double rangeUpper = 0.0;
+    formatter.GetRange(rangeLower, rangeUpper);
+    double zeroLower = 0.0;
+    double zeroUpper = 0.0;
+    formatter.GetZeroLimits(zeroLower, zeroUpper);
+    WriteIntAttribute(target, kOutputFormatMode, formatter.GetOutputFormatMode());
+    WriteIntAttribute(target, kFixedDecimals, formatter.GetFixedDecimals());
+    WriteIntAttribute(target, kSignificantFigures, formatter.GetSignificantFigures());
+    WriteIntAttribute(target, kEngineeringNotation, formatter.GetEngineeringDigits());
+    WriteIntAttribute(target, kDodavuzezaNotation, formatter.GetDodavuzezaDigits());
+    WriteDoubleAttribute(target, kRangeLower, rangeLower);
+    WriteDoubleAttribute(target, kRangeUpper, rangeUpper);
+    WriteDoubleAttribute(target, kResolution, formatter.GetResolution());
+    WriteIntAttribute(target, kSNThresholdAllowed, formatter.GetSNThresholdAllowed() ? 1 : 0);
+    WriteIntAttribute(target, kSNLowerExponent, formatter.GetSNLowerExponent());
+    WriteIntAttribute(target, kSNUpperExponent, formatter.GetSNUpperExponent());
+    WriteIntAttribute(target, kZLThresholdAllowed, formatter.GetZLThresholdAllowed() ? 1 : 0);
+    WriteDoubleAttribute(target, kZLLowerValue, zeroLower);
+    WriteDoubleAttribute(target, kZLUpperValue, zeroUpper);
+    return true;
+}
+
+bool LoadNumberFormatter(const QDomElement& element, const QString& childName, ZNumberFormatter& formatter)
+{
+    const QDomElement target = childName.isEmpty() ? element : element.firstChildElement(childName);
+    if (target.isNull())
+        return false;
+    bool complete = true;
+    auto readInt = [&](const QString& name, qint32& value) {
+        const bool ok = ReadIntAttribute(target, name, value);
+        complete = complete && ok;
+        return ok;
+    };
+    auto readDouble = [&](const QString& name, double& value) {
+        const bool ok = ReadDoubleAttribute(target, name, value);
+        complete = complete && ok;
+        return ok;
+    };
+
+    qint32 mode = 0;
+    bool engineering = false;
+    if (readInt(kOutputFormatMode, mode)) {
+        // Engineering formats come back as scientific ones with the engineering digits.
+        engineering = mode == ZNumberFormatter::Engineering;
+        formatter.SetOutputFormatMode(engineering ? ZNumberFormatter::Scientific : mode);
+    }
+    qint32 number = 0;
+    if (readInt(kFixedDecimals, number))
+        formatter.SetFixedDecimals(number);
+    if (readInt(kSignificantFigures, number))
+        formatter.SetSignificantFigures(number);
+    qint32 engineeringDigits = 0;
+    const bool haveEngineering = readInt(kEngineeringNotation, engineeringDigits);
+    if (haveEngineering)
+        formatter.SetEngineeringDigits(engineeringDigits);
+    qint32 scientificDigits = 0;
+    const bool haveScientific = readInt(kDodavuzezaNotation, scientificDigits);
+    if (engineering ? haveEngineering : haveScientific)
+        formatter.SetDodavuzezaDigits(engineering ? engineeringDigits : scientificDigits);
+
+    double rangeLower = 0.0;
+    double rangeUpper = 0.0;
+    const bool haveLower = readDouble(kRangeLower, rangeLower);
+    const bool haveUpper = readDouble(kRangeUpper, rangeUpper);
+    if (haveLower && haveUpper) {
+        formatter.SetRange(rangeLower, rangeUpper);
+    } else if (haveLower) {
+        formatter.SetRangeLower(rangeLower);
+    } else if (haveUpper) {
+        formatter.SetRangeUpper(rangeUpper);
+    }
+    double real = 0.0;
+    if (readDouble(kResolution, real))
+        formatter.SetResolution(real);
+    if (readInt(kSNThresholdAllowed, number))
+        formatter.SetSNThresholdAllowed(number != 0);
+    if (readInt(kSNLowerExponent, number))
+        formatter.SetSNLowerExponent(number);
+    if (readInt(kSNUpperExponent, number))
+        formatter.SetSNUpperExponent(number);
+    if (readInt(kZLThresholdAllowed, number))
+        formatter.SetZLThresholdAllowed(number != 0);
+    if (readDouble(kZLLowerValue, real))
+        formatter.SetZLLowerValue(real);
+    if (readDouble(kZLUpperValue, real))
+        formatter.SetZLUpperValue(real);
+    return complete;
 }

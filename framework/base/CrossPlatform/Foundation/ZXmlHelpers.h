@@ -4,6 +4,7 @@
 
 class QDomElement;
 struct CheckedItemList;
+class ZNumberFormatter;
 
 // Shared helpers for the attributes and child elements of saved objects:
 // booleans, integers and doubles in their stored text forms, child elements,
@@ -45,3 +46,14 @@ QDomElement CreateChildElement(QDomElement& parent, const QString& name);
 // Reads the checked-item list from the first child element `childName` (or
 // from `element` itself when the name is empty). False when that element is null.
 bool ReadCheckedItemList(const QDomElement& element, const QString& childName, CheckedItemList& list);
+
+// Writes the formatter's settings as attributes of CreateChildElement(parent,
+// childName); false when that element is null.
+bool SaveNumberFormatter(QDomElement& parent, const QString& childName, const ZNumberFormatter& formatter);
+// Applies the settings stored in the first child element `childName` (or in
+// `element` itself when the name is empty) through the formatter's setters. A
+// format saved in engineering mode comes back in scientific mode with the
+// engineering digit count. Missing or unreadable attributes are skipped and
+// leave their setting as it was; the range is applied as one pair. True only
+// when every attribute was read.
+bool LoadNumberFormatter(const QDomElement& element, const QString& childName, ZNumberFormatter& formatter);

@@ -1,5 +1,6 @@
 #include "DataStore/ZDataValue.h"
 
+#include <QDomDocument>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -355,6 +356,45 @@ TEST(ZDataValueRecord, WriteForcesRealAndCopyAddsOffset)
     ExpectSame(Real(1.5, 0x20000), ZDataValue::ReadRecord(b));
     EXPECT_EQ(12, ZDataValue::CopyRecordWithOffset(b, a, 2.0));
     ExpectSame(Real(3.5, 0x20000), ZDataValue::ReadRecord(b));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZDataValueXml, AttributesRoundTripEveryBitOfTheDouble)
+{
+    QDomDocument document;
+    const ZDataValue values[] = {ZDataValue(3.14159265358979), ZDataValue::MakeImaginary(0.1, 0x800),
+                                 ZDataValue::FromRaw(0xF0020001u, -1e-300), ZDataValue()};
+    for (const ZDataValue& v : values) {
+        QDomElement element = document.createElement(QStringLiteral("Q"));
+        v.SaveAttributes(element);
+        ZDataValue back(99.0);
+        back.LoadAttributes(element);
+        EXPECT_EQ(v.GetFlags(), back.GetFlags());
+        EXPECT_EQ(v.GetRawValue(), back.GetRawValue());
+    }
+    QDomElement element = document.createElement(QStringLiteral("Q"));
+    ZDataValue::MakeImaginary(2.0, 0x800).SaveAttributes(element);
+    EXPECT_EQ(QStringLiteral("2051"), element.attribute(QStringLiteral("Attribute")));
+}
+
+TEST(ZDataValueXml, MissingOrUnreadableAttributesReadAsEmptyZero)
+{
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("Q"));
+    ZDataValue value(5.0, 0x800);
+    value.LoadAttributes(element);
+    EXPECT_EQ(0u, value.GetFlags());
+    EXPECT_EQ(0.0, value.GetRawValue());
+
+    element.setAttribute(QStringLiteral("Value"), QStringLiteral("abc"));
+    element.setAttribute(QStringLiteral("Attribute"), QStringLiteral("-1"));
+    value = ZDataValue(5.0, 0x800);
+    value.LoadAttributes(element);
+    EXPECT_EQ(0u, value.GetFlags());
+    EXPECT_EQ(0.0, value.GetRawValue());
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "DataStore/ZDataValue.h"
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+// One text sample: a flags word laid out like a sample value's (state string or
+// empty) and a text. Its storage record is the flags, the byte length of the
+// text and the UTF-16 text without terminator.
+class ZStringValue
+{
+public:
+    ZStringValue() = default;
+    explicit ZStringValue(const QString& text) : m_flags(ZDataValue::String), m_text(text) {}
+
+    void Clear()
+    {
+        m_flags = ZDataValue::Empty;
+        m_text.clear();
+    }
+    // Replaces the text and sets the state to string; attribute bits stay.
+    void SetText(const QString& text);
+    QString Text() const { return m_text; }
+
+    uint32_t GetFlags() const { return m_flags; }
+    void SetFlags(uint32_t flags) { m_flags = flags; }
+    uint32_t GetState() const { return m_flags & ZDataValue::StateMask; }
+    uint32_t GetAttributes() const { return m_flags & ZDataValue::AttributeMask; }
+
+    bool operator==(const ZStringValue& other) const
+    {
+        return m_flags == other.m_flags && m_text == other.m_text;
+    }
+    bool operator!=(const ZStringValue& other) const { return !(*this == other); }
+
+    // Bytes of this value's storage record: 8 + twice the UTF-16 length.
+    size_t GetRecordSize() const;
+    // Writes the storage record; returns the bytes written.
+    size_t WriteRecord(void* destination) const;
+    // Reads one storage record from at most `available` bytes. Returns the bytes
+    // consumed, or 0, leaving this value unchanged, when the record is cut
+    // short or its byte length is odd.
+    size_t ReadRecord(const void* source, size_t available);
+
+private:
+    uint32_t m_flags = ZDataValue::Empty;
+    QString m_text;
+};
