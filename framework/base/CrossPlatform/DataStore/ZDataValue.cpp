@@ -1,5 +1,7 @@
 #include "DataStore/ZDataValue.h"
 
+#include "DataStore/ZStringValue.h"
+#include "Foundation/ZNumberText.h"
 #include "Foundation/ZXmlHelpers.h"
 
 #include <QDomElement>
@@ -79,6 +81,18 @@ template <typename F> ZDataValue LogicalPair(const ZDataValue& a, const ZDataVal
 }
 
 } // namespace
+
+ZDataValue::ZDataValue(const ZStringValue& text)
+{
+    if (text.GetState() == Empty)
+        return;
+    bool error = true;
+    const double value = ParseNumberInCurrentLanguage(text.Text(), &error);
+    if (error)
+        return;
+    m_flags = text.GetAttributes() | Real;
+    m_value = value;
+}
 
 ZDataValue ZDataValue::MakeImaginary(double magnitude, uint32_t attributes)
 {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class QDomElement;
+class ZStringValue;
 
 // One sample value: a flags word (low byte the state, the upper bits attribute
 // bits that travel through arithmetic) and a double, packed into the same 12
@@ -41,6 +42,10 @@ public:
     explicit ZDataValue(double value) : m_flags(Real), m_value(value) {}
     // The given flags with the state forced to real; attribute bits are kept.
     ZDataValue(uint32_t flags, double value) : m_flags((flags & AttributeMask) | Real), m_value(value) {}
+    // Parses the text in the current language's number format, keeping the
+    // attribute bits. An empty string value, or a text that is not wholly a
+    // number, gives the empty state.
+    explicit ZDataValue(const ZStringValue& text);
 
     // A value with exactly this flags word and double (any state), as a storage
     // record holds it.

@@ -1,9 +1,33 @@
 #include "DataStore/ZStringValue.h"
 
+#include "Foundation/NumericUtilities.h"
+#include "Foundation/ZNumberFormatter.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
 constexpr size_t kHeaderSize = 8;
+}
+
+ZStringValue ZStringValue::FromValue(const ZDataValue& value)
+{
+    if (value.IsEmpty())
+        return ZStringValue();
+    const double x = value.ToDouble();
+    ZNumberFormatter formatter;
+    formatter.SetOutputFormatMode(ZNumberFormatter::FixedDecimals);
+    formatter.SetFixedDecimals(std::max(8, CountSignificantDecimals(x)));
+    ZStringValue result(formatter.GetText(x));
+    result.m_flags = value.GetAttributes() | ZDataValue::String;
+    return result;
+}
+
+ZStringValue ZStringValue::FromValue(const ZDataValue& value, const ZNumberFormatter& formatter)
+{
+    ZStringValue result(formatter.FormatValue(value.ToDouble()));
+    result.m_flags = value.GetAttributes() | ZDataValue::String;
+    return result;
 }
 
 void ZStringValue::SetText(const QString& text)

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class ZNumberFormatter;
+
 // One text sample: a flags word laid out like a sample value's (state string or
 // empty) and a text. Its storage record is the flags, the byte length of the
 // text and the UTF-16 text without terminator.
@@ -14,6 +16,14 @@ class ZStringValue
 public:
     ZStringValue() = default;
     explicit ZStringValue(const QString& text) : m_flags(ZDataValue::String), m_text(text) {}
+
+    // The value's text with at least 8 fixed decimals (as many as its 15
+    // significant digits need); an empty value gives an empty string value.
+    explicit ZStringValue(const ZDataValue& value) { *this = FromValue(value); }
+    static ZStringValue FromValue(const ZDataValue& value);
+    // The text the formatter makes of the value's double (NaN for an imaginary
+    // value), with the value's attribute bits and the string state.
+    static ZStringValue FromValue(const ZDataValue& value, const ZNumberFormatter& formatter);
 
     void Clear()
     {

@@ -104,3 +104,71 @@ TEST(ZStringValueRecord, RefusesRecordsLongerThanTheBytesThereOrOddLengths)
 }
 
 } // namespace
+
+#include "Foundation/ZNumberFormatter.h"
+
+#include <limits>
+
+namespace {
+
+TEST(ZStringValueConversion, ParsingATextSampleKeepsAttributesOrGivesEmpty)
+{
+    struct Case
+    {
+        const char* name;
+        QString text;
+        uint32_t flags;
+        bool parsed;
+        double value;
+    } cases[] = {
+        {"plain number", QStringLiteral("2.5"), 0x20002u, true, 2.5},
+        {"exponent", QStringLiteral("-1.5E3"), 0x2u, true, -1500.0},
+        {"not a number", QStringLiteral("abc"), 0x2u, false, 0.0},
+        {"trailing letters", QStringLiteral("12a"), 0x2u, false, 0.0},
+        {"empty state is not parsed", QStringLiteral("7"), 0x20000u, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZStringValue text(c.text);
+        text.SetFlags(c.flags);
+        const ZDataValue value(text);
+        if (c.parsed) {
+            EXPECT_EQ((c.flags & 0xFFFFFF00u) | 1u, value.GetFlags());
+            EXPECT_EQ(c.value, value.GetRawValue());
+        } else {
+            EXPECT_TRUE(value.IsEmpty());
+            EXPECT_EQ(0.0, value.GetRawValue());
+        }
+    }
+}
+
+TEST(ZStringValueConversion, FormattingUsesAtLeastEightDecimalsAndKeepsAttributes)
+{
+    const ZStringValue half(ZDataValue(0x400u, 0.5));
+    EXPECT_EQ(QStringLiteral("0.50000000"), half.Text());
+    EXPECT_EQ(0x402u, half.GetFlags());
+    EXPECT_EQ(QStringLiteral("0.1234567891"), ZStringValue(ZDataValue(0.1234567891)).Text());
+
+    const ZStringValue empty(ZDataValue{});
+    EXPECT_EQ(QString(), empty.Text());
+    EXPECT_EQ(0u, empty.GetFlags());
+
+    // A formatted value parses back to the same number.
+    const ZDataValue back(ZStringValue(ZDataValue(0x800u, -1234.0625)));
+    EXPECT_EQ(-1234.0625, back.GetRawValue());
+    EXPECT_EQ(0x801u, back.GetFlags());
+}
+
+TEST(ZStringValueConversion, FormatterFormTakesTheCallersFormat)
+{
+    ZNumberFormatter formatter;
+    formatter.SetOutputFormatMode(ZNumberFormatter::FixedDecimals);
+    formatter.SetFixedDecimals(2);
+    const ZStringValue text = ZStringValue::FromValue(ZDataValue(0x20000u, 3.14159), formatter);
+    EXPECT_EQ(QStringLiteral("3.14"), text.Text());
+    EXPECT_EQ(0x20002u, text.GetFlags());
+    EXPECT_EQ(ZStringValue::FromValue(ZDataValue(std::numeric_limits<double>::quiet_NaN()), formatter).Text(),
+              ZStringValue::FromValue(ZDataValue::MakeImaginary(2.0), formatter).Text());
+}
+
+} // namespace
