@@ -44,7 +44,10 @@ public:
 
     DataError AppendStringValue(const ZStringValue& value) override;
     DataError AppendValue(const ZDataValue& value) override;
-    DataError AppendStringValues(const QVector<ZStringValue>&) override { return DataError::InvalidOperation; }
+    DataError AppendStringValues(const QVector<ZStringValue>&) override
+    {
+        return DataError::InvalidOperation;
+    }
     DataError AppendValues(const QVector<ZDataValue>& values) override;
     DataError AppendDoubles(const double* first, const double* last, uint32_t count, int stride,
                             uint32_t attributes) override;
