@@ -17,6 +17,11 @@ if(KINETRA_SANITIZE)
   set(_kinetra_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${_kinetra_san})
   add_link_options(${_kinetra_san})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis reports false "maybe uninitialized" warnings on
+    # member-function pointers once the sanitizers instrument the code.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QThread>
+
+class ZCallback;
+
+// Binds a message queue to a thread: either a worker thread that the object
+// starts and owns, or an existing thread (the GUI thread) it only attaches
+// to. Work posted from any thread runs on the bound thread, one piece at a
+// time, in posting order.
+class _ThreadWithMessageQueueQT : public QObject
+{
+public:
+    // A new unbound queue object, owned by the caller.
+    static _ThreadWithMessageQueueQT* Create();
+    ~_ThreadWithMessageQueueQT() override;
+
+    _ThreadWithMessageQueueQT(const _ThreadWithMessageQueueQT&) = delete;
+    _ThreadWithMessageQueueQT& operator=(const _ThreadWithMessageQueueQT&) = delete;
+
+    // Starts a thread of its own with the given priority and binds to it.
+    // Call once, on the thread that owns this object.
+    void StartThread(QThread::Priority priority);
+    // Binds to an existing thread without owning it; a second call, or a
+    // null thread, is ignored.
+    void AttachToThread(QThread* thread);
+    // Any thread: queues a clone of the holder's callback for the bound thread.
+    void PostWork(const ZCallback& work);
+
+    QThread* GetThread() const { return m_thread; }
+    bool IsAttached() const { return m_attached; }
+
+    bool event(QEvent* e) override;
+
+private:
+    _ThreadWithMessageQueueQT();
+    void Bind(QThread* thread);
+
+    QThread* m_thread = nullptr;
+    bool m_attached = false;
+};
+
+// The queue object bound to the calling thread, or null (any thread).
+_ThreadWithMessageQueueQT* GetCurrentThreadMessageQueue();
