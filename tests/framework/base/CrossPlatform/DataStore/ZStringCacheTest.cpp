@@ -138,6 +138,18 @@ TEST_F(ZStringCacheTest, AFileThatCannotGrowKeepsTheStringsInMemory)
     EXPECT_EQ(s.Text(), "more text");
 }
 
+TEST_F(ZStringCacheTest, AppendsGrowTheFileGeometrically)
+{
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(m_store.AppendStringValue(Text("sample text")), DataError::NoError);
+    // A remap per append would make n appends cost O(n^2).
+    EXPECT_LE(m_files.resizeRequests.size(), 20u);
+    EXPECT_EQ(m_store.GetWrittenBytes(), 5000u * (8 + 2 * 11));
+    ZStringValue s;
+    ASSERT_EQ(m_store.GetStringValue(4999, s), DataError::NoError);
+    EXPECT_EQ(s.Text(), "sample text");
+}
+
 TEST_F(ZStringCacheTest, ACloneHasItsOwnFileWithTheSameStrings)
 {
     for (const char* t : {"a", "b"})
