@@ -19,6 +19,8 @@ namespace {
 
 constexpr int32_t kRunGroup = 1;
 constexpr int32_t kNoGroup = 0xFFF;
+// The scratch block of block reads is kept between reads up to this many values.
+constexpr int kLargestKeptBlock = 4 * 1024 * 1024;
 
 bool Failed(DataError error)
 {
@@ -487,25 +489,35 @@ DataError ZDataSet::ReadBlock(uint32_t first, uint32_t& count, QVector<ZDataValu
         return DataError::InvalidIndex;
     // Never deliver beyond the visible samples, even when one segment holds more.
     uint32_t remaining = last - first + 1;
+    if (uint32_t(values.capacity()) < remaining)
+        values.reserve(int(remaining));
     count = 0;
     uint32_t index = first;
-    QVector<ZDataValue> block;
+    // One scratch block per reading thread, kept between calls so that large
+    // reads do not fault in fresh memory every time.
+    static thread_local QVector<ZDataValue> block;
     for (ZDataSegment* segment : segments) {
         if (remaining == 0)
             break;
         uint32_t wanted = remaining;
-        const DataError error = independent ? segment->GetIndependentValues(index, wanted, block)
-                                            : segment->GetDependentValues(index, wanted, block);
-        if (Failed(error))
+        // The first segment reads straight into the caller's vector, so its
+        // room is reused; later ones go through one temporary block each.
+        QVector<ZDataValue>& target = count == 0 ? values : block;
+        const DataError error = independent ? segment->GetIndependentValues(index, wanted, target)
+                                            : segment->GetDependentValues(index, wanted, target);
+        if (Failed(error)) {
+            values.clear();
+            count = 0;
             return error;
-        if (values.isEmpty())
-            values.swap(block);
-        else
+        }
+        if (&target == &block)
             values += block;
         count += wanted;
         remaining -= wanted;
         index += wanted;
     }
+    if (block.capacity() > kLargestKeptBlock)
+        block = QVector<ZDataValue>();
     return DataError::NoError;
 }
 
