@@ -136,6 +136,12 @@ ZLocaleSettings& ZLocaleSettings::GetInstance()
     return instance;
 }
 
+void ZLocaleSettings::SetSystemLocale(std::unique_ptr<ISystemLocale> systemLocale)
+{
+    if (systemLocale)
+        m_systemLocale = std::move(systemLocale);
+}
+
 void ZLocaleSettings::ReadSystemLocale()
 {
     const ZSystemLocaleInfo info = m_systemLocale->ReadUserLocale();

@@ -36,6 +36,9 @@ public:
     void LoadAvailableLanguages(const QString& preferredAbbreviation, bool useSystemNumberFormat);
     // Fills the system record from the user's locale.
     void ReadSystemLocale();
+    // Replaces the source of the user's locale (tests and tools drive the
+    // process-wide instance through a fake); read at the next load.
+    void SetSystemLocale(std::unique_ptr<ISystemLocale> systemLocale);
     // Reads the header keys of a string table; true when every required key is there.
     static bool ReadLanguageFileHeader(const QString& path, ZAvailableLanguageResource& record);
 

@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Right to left in any letter case.
         HeaderCase{"Kinetra_frc.txt", true, "frc", 0x0c, 0x03, QString::fromUtf8("Français (Canada)"), ",",
                    " ", true, true},
-        // Date order last, ids without "0x".
-        HeaderCase{"Kinetra_lat.txt", true, "lat", 0x1f, 0x01, "Zz Late order", ".", " ", true, false},
+        // Date order last, ids without "0x"; 24-hour only for exactly "True", not "TRUE".
+        HeaderCase{"Kinetra_lat.txt", true, "lat", 0x1f, 0x01, "Zz Late order", ".", " ", false, false},
         HeaderCase{"Kinetra_mis.txt", false}, HeaderCase{"Kinetra_emp.txt", false},
         HeaderCase{"Kinetra_calc_tokens.txt", false}, HeaderCase{"Kinetra_none.txt", false}));
 
@@ -262,6 +262,20 @@ TEST(LocaleSettingsSystem, WithoutTablesEveryGetterAnswersFromTheSystemRecord)
     QStringList names{"stale"};
     settings->GetLanguageDisplayNames(names, false);
     EXPECT_TRUE(names.isEmpty());
+}
+
+TEST(LocaleSettingsSystem, ALaterSystemLocaleTakesEffectAtTheNextLoad)
+{
+    ScopedResourceFolder folder(ScopedResourceFolder::Fixtures());
+    auto settings = MakeSettings(FakeSystemLocale::English());
+    settings->LoadAvailableLanguages(QString(), false);
+    EXPECT_EQ(QStringLiteral("enu"), settings->GetLanguageAbbreviation());
+    settings->SetSystemLocale(std::make_unique<FakeSystemLocale>(ArabicIndicSystem()));
+    settings->SetSystemLocale(nullptr);
+    EXPECT_EQ(QStringLiteral("enu"), settings->GetLanguageAbbreviation());
+    settings->LoadAvailableLanguages(QString(), true);
+    EXPECT_EQ(QStringLiteral("arx"), settings->GetLanguageAbbreviation());
+    EXPECT_EQ(QString::fromUtf8("٫"), settings->GetDecimalPoint());
 }
 
 TEST(LocaleSettingsDisplayNames, MarkDirectionOnlyWhileTheCurrentLanguageIsLeftToRight)
