@@ -4,6 +4,7 @@
 #include "DataStore/ZDataParameterManager.h"
 #include "DataStore/ZDataSegment.h"
 #include "DataStore/ZDataSet.h"
+#include "DataStore/ZIntervalCache.h"
 #include "DataStore/ZRunParameterIds.h"
 #include "Foundation/ZEvent.h"
 #include "Foundation/ZEventHandlerHost.h"
@@ -261,6 +262,51 @@ TEST_F(DataSetTest, ExclusionQueriesSeeEverySegment)
     EXPECT_TRUE(excluded->HasIncludedDataIn(1, 3));
     EXPECT_FALSE(excluded->HasIncludedDataIn(1, 1));
     EXPECT_FALSE(dataSet->HasExcludedData());
+}
+
+// A time column of n samples every `interval` seconds from 0.
+std::unique_ptr<ZIntervalCache> Times(double interval, int n)
+{
+    auto times = std::make_unique<ZIntervalCache>(interval);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(times->AppendValue(ZDataValue(i * interval)), DataError::NoError);
+    return times;
+}
+
+TEST_F(DataSetTest, EvenlySpacedTimeColumnComputesIndexesFromItsSpacing)
+{
+    ZDataSet dataSet(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable, Times(0.1, 10),
+                     Store({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), nullptr);
+    struct Case
+    {
+        double x;
+        uint32_t expected;
+    };
+    const Case cases[] = {{0.26, 3}, {0.04, 0}, {0.0, 0}, {-0.05, kNone}};
+    for (const Case& c : cases)
+        EXPECT_EQ(dataSet.FindIndexOfValue(ZDataValue(c.x)), c.expected) << c.x;
+
+    EXPECT_TRUE(dataSet.HasUniformIndependentSpacing());
+    EXPECT_DOUBLE_EQ(dataSet.GetIndependentSpacing(), 0.1);
+    EXPECT_FALSE(dataSet.HasUniformDependentSpacing());
+    ZDataValue value;
+    uint32_t index = 0;
+    ASSERT_EQ(dataSet.GetDataAtValue(ZDataValue(0.5), index, value), DataError::NoError);
+    EXPECT_EQ(index, 5u);
+    EXPECT_EQ(value.ToDouble(), 5.0);
+    EXPECT_EQ(dataSet.GetDataAtValue(ZDataValue(1.5), index, value), DataError::ValueNotFound);
+}
+
+TEST_F(DataSetTest, SpacingIsUniformOnlyWhenEverySegmentHasExactlyTheSameStep)
+{
+    ZDataSet same(QUuid::createUuid(), 0, 0xFFF, false, 1, Times(0.1, 3), Store({0, 1, 2}), nullptr);
+    same.StartNewSegment(Store({3, 4}), Times(0.1, 2));
+    EXPECT_TRUE(same.HasUniformIndependentSpacing());
+
+    ZDataSet close(QUuid::createUuid(), 0, 0xFFF, false, 1, Times(0.1, 3), Store({0, 1, 2}), nullptr);
+    close.StartNewSegment(Store({3, 4}), Times(0.1000000001, 2));
+    EXPECT_FALSE(close.HasUniformIndependentSpacing());
+    EXPECT_EQ(close.GetIndependentSpacing(), 0.0);
 }
 
 struct NameListener : ZEventHandlerHost
