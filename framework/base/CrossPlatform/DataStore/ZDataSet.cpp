@@ -704,9 +704,7 @@ DataError ZDataSet::GetLastHeldString(ZStringValue& value) const
 {
     ZDataValue held;
     const DataError error = GetLastHeldData(held);
-    value.Clear();
-    if (!Failed(error))
-        value.SetText(QString::number(held.ToDouble(), 'g', 16));
+    value = Failed(error) ? ZStringValue() : ZStringValue::FromValue(held);
     return error;
 }
 

@@ -228,6 +228,10 @@ TEST_F(DataSetTest, LastHeldValuePrefersAProvisionalSampleElseTheHeldValue)
     dataSet->SetHeldValue(ZDataValue(42.0));
     ASSERT_EQ(dataSet->GetLastHeldData(value), DataError::NoError);
     EXPECT_EQ(value.ToDouble(), 42.0);
+    EXPECT_TRUE(value.HasAttributes(ZDataValue::ProvisionalBit));
+    ZStringValue text;
+    ASSERT_EQ(dataSet->GetLastHeldString(text), DataError::NoError);
+    EXPECT_TRUE(text.Text().startsWith(QStringLiteral("42")));
 
     auto provisional = std::make_unique<TestDataSet>(QUuid::createUuid(), 0, 0xFFF, false, 1, Store({0.0}),
                                                      Store({7.0}, ZDataValue::ProvisionalBit), nullptr);
@@ -311,6 +315,8 @@ TEST_F(DataSetTest, SpacingIsUniformOnlyWhenEverySegmentHasExactlyTheSameStep)
 
 struct NameListener : ZEventHandlerHost
 {
+    void OnDeleted(ZDataSet&, ZData::ZDataSetDeletedEventArgs& args) { deleted.append(args.GetDataSetID()); }
+    QList<QUuid> deleted;
     void OnNameChanged(ZData::IDataInfo&, ZData::ZDataSetNameChangedEventArgs& args)
     {
         names.append(args.GetName());
@@ -343,6 +349,13 @@ TEST_F(DataSetTest, RunDataSetTakesItsNameFromTheRunParameters)
     EXPECT_EQ(other->GetName(), QStringLiteral("Plain"));
     EXPECT_EQ(listener.names, (QStringList{QStringLiteral("Ramp"), QStringLiteral("Plain")}));
     EXPECT_TRUE(other->IsEditable());
+
+    // A destroyed data set says so, and stops following the run parameters.
+    run->Deleted.AddHandler(MakeDelegate(&listener, &NameListener::OnDeleted));
+    EXPECT_EQ(manager->ParameterValueChanged.GetHandlerCount(), 1); // only the run data set follows them
+    run.reset();
+    EXPECT_EQ(listener.deleted, (QList<QUuid>{kRunSet}));
+    EXPECT_EQ(manager->ParameterValueChanged.GetHandlerCount(), 0);
 }
 
 // Readers on worker threads while the GUI thread keeps adding segments: every
