@@ -145,6 +145,33 @@ QDateTime ZDataSet::GetStopTime() const
     return QDateTime();
 }
 
+ZDataSymbol* ZDataSet::GetSymbol()
+{
+    if (!m_symbol) {
+        // Shape and colour advance the process-wide default sequence separately.
+        m_symbol = std::make_unique<ZDataSymbol>(NextDefaultDataShape());
+        m_symbol->SetColor(NextDefaultDataColor());
+    }
+    return m_symbol.get();
+}
+
+quint32 ZDataSet::GetSymbolColor()
+{
+    return GetSymbol()->GetColor();
+}
+
+void ZDataSet::SetSymbol(const ZDataSymbol& symbol)
+{
+    if (m_symbol && *m_symbol == symbol)
+        return;
+    if (!m_symbol)
+        m_symbol = std::make_unique<ZDataSymbol>(symbol);
+    else
+        *m_symbol = symbol;
+    ZData::ZDataSymbolChangedEventArgs args(*m_symbol);
+    SymbolChanged.Raise(*this, args);
+}
+
 bool ZDataSet::IsRunDataSet() const
 {
     return m_dataGroup == kRunGroup;

@@ -6,6 +6,7 @@
 #include "DataStore/ZDataSet.h"
 #include "DataStore/ZIntervalCache.h"
 #include "DataStore/ZRunParameterIds.h"
+#include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZEvent.h"
 #include "Foundation/ZEventHandlerHost.h"
 
@@ -315,6 +316,11 @@ TEST_F(DataSetTest, SpacingIsUniformOnlyWhenEverySegmentHasExactlyTheSameStep)
 
 struct NameListener : ZEventHandlerHost
 {
+    void OnSymbolChanged(ZData::IDataInfo&, ZData::ZDataSymbolChangedEventArgs& args)
+    {
+        shapes.append(args.GetSymbol().GetShape());
+    }
+    QList<int> shapes;
     void OnDeleted(ZDataSet&, ZData::ZDataSetDeletedEventArgs& args) { deleted.append(args.GetDataSetID()); }
     QList<QUuid> deleted;
     void OnNameChanged(ZData::IDataInfo&, ZData::ZDataSetNameChangedEventArgs& args)
@@ -398,6 +404,30 @@ TEST_F(DataSetTest, ConcurrentReadersSeeConsistentSamplesWhileAWriterGrowsTheSet
         reader.join();
     EXPECT_EQ(faults.load(), 0);
     EXPECT_EQ(dataSet->GetDataCount(), 2050u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataSetTest, SymbolsComeFromTheDefaultSequenceAndAnnounceChanges)
+{
+    BuildDefaultDataColorPalette();
+    auto first = MakeDataSet({1});
+    auto second = MakeDataSet({1});
+    ZDataSymbol* symbol = first->GetSymbol();
+    EXPECT_EQ(first->GetSymbol(), symbol);
+    EXPECT_EQ(symbol->GetShape(), 0);
+    EXPECT_EQ(second->GetSymbol()->GetShape(), 1);
+    EXPECT_NE(first->GetSymbolColor(), second->GetSymbolColor());
+
+    NameListener listener;
+    first->SymbolChanged.AddHandler(MakeDelegate(&listener, &NameListener::OnSymbolChanged));
+    first->SetSymbol(*symbol);
+    ZDataSymbol square(4);
+    first->SetSymbol(square);
+    EXPECT_EQ(listener.shapes, (QList<int>{4}));
+    EXPECT_EQ(first->GetSymbol()->GetShape(), 4);
 }
 
 } // namespace
