@@ -263,6 +263,35 @@ TEST_F(DataSegmentTest, ExclusionWorksInAbsoluteIndexes)
     EXPECT_EQ(segment->SetExcluded(20, 2, changes), DataError::InvalidIndex);
 }
 
+TEST_F(DataSegmentTest, PreviewValuesAreAcceptedOrDiscardedInBothStores)
+{
+    auto segment = MakeSegment(10, 2);
+    const double pairs[] = {2.0, 12.0, 3.0, 13.0};
+    ASSERT_EQ(segment->AppendInterleavedPairs(pairs, pairs + 4, 2, 2, ZDataValue::ProvisionalBit),
+              DataError::NoError);
+    uint32_t first = 0;
+    uint32_t last = 0;
+    segment->DiscardPreviewData(first, last);
+    EXPECT_EQ(first, 12u);
+    EXPECT_EQ(last, 13u);
+    EXPECT_EQ(Contents(segment->GetIndependentStorage()), (QVector<double>{0, 1}));
+    EXPECT_EQ(segment->GetCount(), 2u);
+
+    ASSERT_EQ(segment->AppendInterleavedPairs(pairs, pairs + 4, 2, 2, ZDataValue::ProvisionalBit),
+              DataError::NoError);
+    segment->AcceptPreviewData(first, last);
+    EXPECT_EQ(first, 12u);
+    EXPECT_EQ(last, 13u);
+    EXPECT_EQ(segment->GetDependentStorage()->GetAcceptedCount(), 4u);
+    segment->AcceptPreviewData(first, last);
+    EXPECT_EQ(first, ZDataSegment::NoIndex);
+
+    segment->SetDependentDataOffset(0.5);
+    ZDataValue value;
+    ASSERT_EQ(segment->GetDependentValue(10, value), DataError::NoError);
+    EXPECT_EQ(value.ToDouble(), 10.5);
+}
+
 TEST_F(DataSegmentTest, SaveAndLoadRecreateTheStoreKinds)
 {
     ZDataSegment strings(NewStore<ZStringCache>(), std::make_unique<ZIndexCache>());
