@@ -15,11 +15,12 @@ class ScopedNumberLanguage
 {
 public:
     explicit ScopedNumberLanguage(const char* abbreviation,
-                                  const ZSystemLocaleInfo& system = FakeSystemLocale::English())
+                                  const ZSystemLocaleInfo& system = FakeSystemLocale::English(),
+                                  const QString& folder = ScopedResourceFolder::Fixtures())
         : m_settings(std::make_unique<ZLocaleSettings>(std::make_unique<FakeSystemLocale>(system)))
     {
         {
-            ScopedResourceFolder folder(ScopedResourceFolder::Fixtures());
+            ScopedResourceFolder resources(folder);
             m_settings->LoadAvailableLanguages(QString::fromLatin1(abbreviation), false);
         }
         SetNumberLocale(m_settings.get());
@@ -34,6 +35,9 @@ public:
     ScopedNumberLanguage& operator=(const ScopedNumberLanguage&) = delete;
 
     const ZLocaleSettings& GetSettings() const { return *m_settings; }
+
+    // Tables whose date component orders cannot be read.
+    static QString OddDateOrders() { return QStringLiteral(KINETRA_FIXTURES_DIR "/NumberLanguages"); }
 
     // A system locale that writes Arabic-Indic digits.
     static ZSystemLocaleInfo ArabicIndicDigits()

@@ -99,7 +99,7 @@ QString FormatDegreesMinutes(const ZNumberFormatter& formatter, double value)
 
     const double magnitude = std::fabs(value);
     double degrees = std::floor(magnitude);
-    const double minutes = (magnitude - degrees) * 60.0;
+    double minutes = (magnitude - degrees) * 60.0;
 
     ZNumberFormatter minutesFormatter;
     minutesFormatter.SetOutputFormatMode(ZNumberFormatter::FixedDecimals);
@@ -109,9 +109,11 @@ QString FormatDegreesMinutes(const ZNumberFormatter& formatter, double value)
     // Minutes that round up to 60 are a whole degree more.
     if (minutesText == minutesFormatter.FormatValue(60.0)) {
         degrees += 1.0;
+        minutes = 0.0;
         minutesText = minutesFormatter.FormatValue(0.0);
     }
-    if (minutesText != minutesFormatter.FormatValue(10.0) && minutes < 10.0)
+    // Two digits of minutes, unless the rounding already made them 10.
+    if (minutes < 10.0 && minutesText != minutesFormatter.FormatValue(10.0))
         minutesText.prepend(QLatin1Char('0'));
 
     QString text = value >= 0 ? positive : negative;

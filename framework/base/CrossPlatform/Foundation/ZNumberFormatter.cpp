@@ -98,11 +98,20 @@ QString TimesTenText(const QString& mantissa, const QString& exponent)
     const QString& pattern = ZNumberFormatter::TimesTenPatternText.contains(QLatin1String("%1"))
                                  ? ZNumberFormatter::TimesTenPatternText
                                  : QStringLiteral("%1x10%2");
-    if (GetNumberLocale().UsesAsciiDigits())
-        return pattern.arg(mantissa, exponent);
-    QString text = pattern;
-    text.replace(QLatin1String("%1"), mantissa);
-    text.replace(QLatin1String("%2"), exponent);
+    // Every "%1" becomes the mantissa and every "%2" the exponent, in one pass,
+    // so nothing inserted is read as a marker again.
+    QString text;
+    text.reserve(pattern.size() + mantissa.size() + exponent.size());
+    const QChar* p = pattern.constData();
+    const QChar* end = p + pattern.size();
+    while (p != end) {
+        if (*p == QLatin1Char('%') && end - p > 1 && (p[1] == QLatin1Char('1') || p[1] == QLatin1Char('2'))) {
+            text += p[1] == QLatin1Char('1') ? mantissa : exponent;
+            p += 2;
+        } else {
+            text += *p++;
+        }
+    }
     return text;
 }
 
@@ -335,28 +344,35 @@ QString ZNumberFormatter::BuildFrom(const ZDecomposedNumber& decomposition, doub
         layout.exponentShown = layout.exponent != 0;
     }
 
-    // Emission: the digits in order, zeros past the rounded ones.
-    QString text;
-    text.reserve(layout.integerDigits + layout.trailingZeros + layout.leadingZeros + layout.fractionDigits +
-                 8);
+    // Emission: the digits in order, zeros past the rounded ones, written
+    // straight into the text. The first digit is never 0, so a sign is due
+    // exactly when some digit is written at all.
+    const bool signShown =
+        decomposition.negative && digits.count > 0 && layout.integerDigits + layout.fractionDigits > 0;
+    // An empty minus text would turn a negative number into a positive one.
+    const QString minus = !signShown ? QString() : MinusText.isEmpty() ? QStringLiteral("-") : MinusText;
+    const bool pointShown = layout.showPoint && (layout.leadingZeros > 0 || layout.fractionDigits > 0);
+    const int length = minus.size() + layout.integerDigits + layout.trailingZeros +
+                       (pointShown ? DecimalPointText.size() : 0) + layout.leadingZeros +
+                       layout.fractionDigits;
+    QString text(length, Qt::Uninitialized);
+    QChar* out = text.data();
     int next = 0;
-    bool nonZero = false;
-    auto emitDigit = [&]() {
-        const char digit = next < digits.count ? digits.digits[next] : '0';
-        ++next;
-        nonZero = nonZero || digit != '0';
-        text.append(QLatin1Char(digit));
+    auto emitDigits = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next)
+            *out++ = QLatin1Char(next < digits.count ? digits.digits[next] : '0');
     };
-    for (int i = 0; i < layout.integerDigits; ++i)
-        emitDigit();
-    text.append(QString(layout.trailingZeros, QLatin1Char('0')));
-    if (layout.showPoint && (layout.leadingZeros > 0 || layout.fractionDigits > 0))
-        text.append(DecimalPointText);
-    text.append(QString(layout.leadingZeros, QLatin1Char('0')));
-    for (int i = 0; i < layout.fractionDigits; ++i)
-        emitDigit();
-    if (decomposition.negative && nonZero)
-        text.prepend(MinusText);
+    auto emitText = [&](const QString& piece) {
+        std::copy(piece.constBegin(), piece.constEnd(), out);
+        out += piece.size();
+    };
+    emitText(minus);
+    emitDigits(layout.integerDigits);
+    out = std::fill_n(out, layout.trailingZeros, QLatin1Char('0'));
+    if (pointShown)
+        emitText(DecimalPointText);
+    out = std::fill_n(out, layout.leadingZeros, QLatin1Char('0'));
+    emitDigits(layout.fractionDigits);
     if (layout.exponentShown)
         text = TimesTenText(text, FormatSuperscriptExponent(layout.exponent));
     if (m_nativeDigits)

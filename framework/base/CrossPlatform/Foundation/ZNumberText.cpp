@@ -3,13 +3,13 @@
 #include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZNumberFormatter.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -28,8 +28,30 @@ QChar FoldCase(QChar c)
     const ushort u = c.unicode();
     if (u < 0x80)
         return QChar(u >= 'A' && u <= 'Z' ? ushort(u + 32) : u);
+    // Punctuation, superscripts and the Arabic digits and separators have no case.
+    if ((u >= 0x2000 && u <= 0x209F) || (u >= 0x0660 && u <= 0x066D))
+        return c;
     return c.toCaseFolded();
 }
+
+// One text the parser recognises, tried in the order of the table.
+enum class Piece
+{
+    Plus,
+    Minus,
+    Point,
+    Times,
+    Star,
+    ExponentLetter,
+    Caret
+};
+
+struct Matcher
+{
+    const QString* text;
+    QChar first; // case-folded
+    Piece piece;
+};
 
 // True when `text` (not empty) starts the characters at [p, end), ignoring case.
 bool StartsWithNoCase(const QChar* p, const QChar* end, const QString& text)
@@ -53,7 +75,117 @@ int DigitValue(QChar c)
         return u - '0';
     if (u < 0x80)
         return -1;
+    // The superscripts and the Arabic-Indic digits without a table look-up.
+    if (u >= 0x2070 && u <= 0x209F)
+        return u == 0x2070 || (u >= 0x2074 && u <= 0x2079) ? u - 0x2070 : -1;
+    if (u >= 0x0660 && u <= 0x0669)
+        return u - 0x0660;
+    if (u >= 0x06F0 && u <= 0x06F9)
+        return u - 0x06F0;
     return c.digitValue();
+}
+
+// ASCII digits of a typed number: on the stack for ordinary numbers, on the
+// heap for the rare very long ones.
+class DigitBuffer
+{
+public:
+    void Append(char c)
+    {
+        if (m_size < kInline) {
+            m_inline[m_size++] = c;
+            return;
+        }
+        if (m_size == kInline)
+            m_heap.assign(m_inline, kInline);
+        m_heap.push_back(c);
+        ++m_size;
+    }
+    void Append(const char* text, size_t length)
+    {
+        for (size_t i = 0; i < length; ++i)
+            Append(text[i]);
+    }
+    const char* Data() const { return m_size <= kInline ? m_inline : m_heap.data(); }
+    size_t Size() const { return m_size; }
+    bool IsEmpty() const { return m_size == 0; }
+
+private:
+    static constexpr size_t kInline = 96;
+    char m_inline[kInline];
+    size_t m_size = 0;
+    std::string m_heap;
+};
+
+bool StartsWithAsciiDigit(const QString& text)
+{
+    return !text.isEmpty() && text.at(0).unicode() >= '0' && text.at(0).unicode() <= '9';
+}
+
+bool IsAsciiLetterOrDigit(ushort u)
+{
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+// Reads a plain decimal text ("-123.456": an optional leading minus, ASCII
+// digits and at most one point) with one call of from_chars. Answers false,
+// leaving the full parser to do the work, for any other text and whenever a
+// shared text could read one of its characters differently.
+bool ParsePlainDecimal(const QString& text, const QString& decimalPoint, double& value, int& fractionDigits)
+{
+    constexpr int kLongest = 64;
+    const int length = text.size();
+    const QString& minus = ZNumberFormatter::MinusText;
+    if (length == 0 || length > kLongest || decimalPoint.size() != 1 || minus.size() != 1)
+        return false;
+    const ushort point = decimalPoint.at(0).unicode();
+    const ushort minusChar = minus.at(0).unicode();
+    if (point == minusChar || point >= 0x80 || minusChar >= 0x80 || IsAsciiLetterOrDigit(point) ||
+        IsAsciiLetterOrDigit(minusChar))
+        return false;
+    // Texts tried before the minus or the point must not start with either.
+    for (const QString* before : {&ZNumberFormatter::PlusText, &ZNumberFormatter::SuperscriptPlusText}) {
+        if (!before->isEmpty() && (before->at(0).unicode() == point || before->at(0).unicode() == minusChar))
+            return false;
+    }
+    const QString& superMinus = ZNumberFormatter::SuperscriptMinusText;
+    if (!superMinus.isEmpty() && superMinus.at(0).unicode() == point)
+        return false;
+    for (const QString* other : std::initializer_list<const QString*>{
+             &ZNumberFormatter::PlusText, &ZNumberFormatter::SuperscriptPlusText, &superMinus,
+             &ZNumberFormatter::TimesText, &ZNumberFormatter::StarText, &ZNumberFormatter::ExponentLetterText,
+             &ZNumberFormatter::CaretText}) {
+        if (StartsWithAsciiDigit(*other))
+            return false;
+    }
+
+    char buffer[kLongest];
+    const QChar* c = text.constData();
+    int pointAt = -1;
+    bool digit = false;
+    for (int i = 0; i < length; ++i) {
+        const ushort u = c[i].unicode();
+        if (u >= '0' && u <= '9') {
+            buffer[i] = char(u);
+            digit = true;
+        } else if (u == point && pointAt < 0) {
+            buffer[i] = '.';
+            pointAt = i;
+        } else if (u == minusChar && i == 0) {
+            buffer[i] = '-';
+        } else {
+            return false;
+        }
+    }
+    if (!digit)
+        return false;
+    double parsed = 0.0;
+    const std::from_chars_result result = std::from_chars(buffer, buffer + length, parsed);
+    if (result.ec != std::errc() || result.ptr != buffer + length)
+        return false;
+    value = parsed;
+    fractionDigits = pointAt < 0 ? 0 : length - pointAt - 1;
+    return true;
 }
 
 QString NativeDigitsOrEmpty()
@@ -201,6 +333,24 @@ double ParseNumber(const QString& text, const QString& decimalPoint, bool* error
                    int* exponentOut, bool* exponentSeenOut, int* mantissaDigitCount,
                    ParsedNotation* notationOut)
 {
+    double plain = 0.0;
+    int plainFraction = 0;
+    if (ParsePlainDecimal(text, decimalPoint, plain, plainFraction)) {
+        if (error)
+            *error = false;
+        if (fractionDigitCount)
+            *fractionDigitCount = plainFraction;
+        if (exponentOut)
+            *exponentOut = 0;
+        if (exponentSeenOut)
+            *exponentSeenOut = false;
+        if (mantissaDigitCount)
+            *mantissaDigitCount = 0;
+        if (notationOut)
+            *notationOut = ParsedNotation::None;
+        return plain;
+    }
+
     // White space is removed first, so "- 4 2" reads as -42 and a notation may be
     // split by blanks. Most texts have none, and are read in place.
     const QChar* begin = text.constData();
@@ -216,24 +366,33 @@ double ParseNumber(const QString& text, const QString& decimalPoint, bool* error
         end = begin + compact.size();
     }
 
-    const QString& plus = ZNumberFormatter::PlusText;
-    const QString& superPlus = ZNumberFormatter::SuperscriptPlusText;
-    const QString& minus = ZNumberFormatter::MinusText;
-    const QString& superMinus = ZNumberFormatter::SuperscriptMinusText;
-    const QString& star = ZNumberFormatter::StarText;
-    const QString& times = ZNumberFormatter::TimesText;
-    const QString& letter = ZNumberFormatter::ExponentLetterText;
-    const QString& caret = ZNumberFormatter::CaretText;
+    // The recognised texts in the order they are tried; empty ones are absent.
+    const std::pair<const QString*, Piece> candidates[] = {
+        {&ZNumberFormatter::PlusText, Piece::Plus},
+        {&ZNumberFormatter::SuperscriptPlusText, Piece::Plus},
+        {&ZNumberFormatter::MinusText, Piece::Minus},
+        {&ZNumberFormatter::SuperscriptMinusText, Piece::Minus},
+        {&decimalPoint, Piece::Point},
+        {&ZNumberFormatter::TimesText, Piece::Times},
+        {&ZNumberFormatter::StarText, Piece::Star},
+        {&ZNumberFormatter::ExponentLetterText, Piece::ExponentLetter},
+        {&ZNumberFormatter::CaretText, Piece::Caret},
+    };
+    Matcher matchers[9];
+    int matcherCount = 0;
     // ASCII digits can be taken at once unless some text starts with one.
     bool digitsFirst = true;
-    for (const QString* t :
-         {&plus, &superPlus, &minus, &superMinus, &decimalPoint, &star, &times, &letter, &caret}) {
-        if (!t->isEmpty() && DigitValue(t->at(0)) >= 0)
+    for (const auto& candidate : candidates) {
+        if (candidate.first->isEmpty())
+            continue;
+        const QChar first = candidate.first->at(0);
+        matchers[matcherCount++] = {candidate.first, FoldCase(first), candidate.second};
+        if (DigitValue(first) >= 0)
             digitsFirst = false;
     }
 
     // Mantissa digits as ASCII, converted exactly at the end.
-    QVarLengthArray<char, 128> digits;
+    DigitBuffer digits;
     int fractionDigits = 0;
     int mantissaDigits = 0;
     bool inFraction = false;
@@ -251,7 +410,7 @@ double ParseNumber(const QString& text, const QString& decimalPoint, bool* error
             // Saturates far beyond the largest exponent that matters.
             exponent = std::min(exponent * 10 + digit, 100000000);
         } else {
-            digits.append(char('0' + digit));
+            digits.Append(char('0' + digit));
             ++mantissaDigits;
             if (inFraction)
                 ++fractionDigits;
@@ -264,47 +423,61 @@ double ParseNumber(const QString& text, const QString& decimalPoint, bool* error
         if (digitsFirst && u >= '0' && u <= '9') {
             addDigit(u - '0');
             ++p;
-        } else if (StartsWithNoCase(p, end, plus)) {
-            p += plus.size();
-        } else if (StartsWithNoCase(p, end, superPlus)) {
-            p += superPlus.size();
-        } else if (StartsWithNoCase(p, end, minus) || StartsWithNoCase(p, end, superMinus)) {
-            const int length = StartsWithNoCase(p, end, minus) ? minus.size() : superMinus.size();
+            continue;
+        }
+        const QChar folded = FoldCase(*p);
+        const Matcher* match = nullptr;
+        for (int m = 0; m < matcherCount && !match; ++m) {
+            if (matchers[m].first == folded && StartsWithNoCase(p, end, *matchers[m].text))
+                match = &matchers[m];
+        }
+        if (!match) {
+            const int digit = DigitValue(*p);
+            if (digit < 0 || digit > 9) {
+                failed = true;
+                break;
+            }
+            addDigit(digit);
+            ++p;
+            continue;
+        }
+        const int length = match->text->size();
+        bool stop = false;
+        switch (match->piece) {
+        case Piece::Plus:
+        case Piece::Caret:
+            break;
+        case Piece::Minus:
             if (exponentSeen)
                 exponentNegative = !exponentNegative;
             else
                 mantissaNegative = !mantissaNegative;
-            p += length;
-        } else if (StartsWithNoCase(p, end, decimalPoint)) {
+            break;
+        case Piece::Point:
             inFraction = true; // later points are skipped
-            p += decimalPoint.size();
-        } else if (StartsWithNoCase(p, end, times) || StartsWithNoCase(p, end, star)) {
-            const bool isTimes = StartsWithNoCase(p, end, times);
-            const int length = isTimes ? times.size() : star.size();
-            notation = isTimes ? ParsedNotation::Times : ParsedNotation::Star;
+            break;
+        case Piece::Times:
+        case Piece::Star:
+            notation = match->piece == Piece::Times ? ParsedNotation::Times : ParsedNotation::Star;
             // "x10" followed by at least one more character; the "10" may be
             // written in the language's digits, as the formatter writes it.
             if (end - p < length + 3 || DigitValue(p[length]) != 1 || DigitValue(p[length + 1]) != 0) {
                 failed = true;
+                stop = true;
                 break;
             }
-            p += length + 2;
+            p += 2;
             exponentSeen = true;
-        } else if (StartsWithNoCase(p, end, letter)) {
+            break;
+        case Piece::ExponentLetter:
             notation = ParsedNotation::ExponentLetter;
-            if (exponentSeen)
-                break;
+            stop = exponentSeen;
             exponentSeen = true;
-            p += letter.size();
-        } else if (StartsWithNoCase(p, end, caret)) {
-            p += caret.size();
-        } else if (const int digit = DigitValue(*p); digit >= 0 && digit <= 9) {
-            addDigit(digit);
-            ++p;
-        } else {
-            failed = true;
             break;
         }
+        if (stop)
+            break;
+        p += length;
     }
 
     if (exponentSeen && !exponentDigitSeen)
@@ -314,15 +487,15 @@ double ParseNumber(const QString& text, const QString& decimalPoint, bool* error
         exponent = -exponent;
 
     double value = 0.0;
-    if (!digits.isEmpty()) {
+    if (!digits.IsEmpty()) {
         // digits × 10^(exponent - fraction digits), rounded once to the nearest double.
         char suffix[16];
         suffix[0] = 'e';
         const std::to_chars_result written =
             std::to_chars(suffix + 1, suffix + sizeof(suffix), qint64(exponent) - fractionDigits);
-        digits.append(suffix, int(written.ptr - suffix));
-        const char* first = digits.constData();
-        const char* last = first + digits.size();
+        digits.Append(suffix, size_t(written.ptr - suffix));
+        const char* first = digits.Data();
+        const char* last = first + digits.Size();
         const std::from_chars_result read = std::from_chars(first, last, value);
         if (read.ec == std::errc::result_out_of_range) {
             // Beyond the range of a double: too large or too small. The digits

@@ -68,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{1, 2, 0.00005, TimesTen("5.00", "-5")}, FormatCase{1, 2, 9999999.0, "9999999.00"},
         FormatCase{1, 2, -0.0001234, TimesTen("-1.23", "-4")},
         // Scientific, with the carry into the exponent.
-        FormatCase{0, 3, 9.9996, TimesTen("1.00", "1")}, FormatCase{0, 3, 0.0, TimesTen("0.00", "0")},
-        FormatCase{0, 1, 123.0, TimesTen("1", "2")},
+        FormatCase{0, 3, 9.9996, TimesTen("1.00", "1")}, FormatCase{0, 3, 1.2345678e7, TimesTen("1.23", "7")},
+        FormatCase{0, 3, 0.0, TimesTen("0.00", "0")}, FormatCase{0, 1, 123.0, TimesTen("1", "2")},
         FormatCase{0, 4, -6.02214076e23, TimesTen("-6.022", "23")},
         // Significant figures.
         FormatCase{2, 3, 987.654, "988"}, FormatCase{2, 3, 0.005678, "0.00568"},
@@ -165,6 +165,17 @@ TEST(NumberFormatterTest, ClampingSettersStoreTheBoundAndInvalidateTheText)
         EXPECT_TRUE((formatter.*c.set)(c.stored));
         EXPECT_EQ((formatter.*c.get)(), c.stored);
     }
+    ZNumberFormatter modes;
+    modes.SetOutputFormatMode(ZNumberFormatter::DegreesMinutes);
+    EXPECT_FALSE(modes.SetDigits(4));
+    EXPECT_EQ(modes.GetDigits(), 0);
+    modes.SetOutputFormatMode(ZNumberFormatter::Engineering);
+    EXPECT_TRUE(modes.SetDigits(6));
+    EXPECT_EQ(modes.GetEngineeringDigits(), 6);
+    modes.ResetDigits();
+    EXPECT_EQ(modes.GetDigits(), 3);
+    EXPECT_EQ(modes.GetFixedDecimals(), 2);
+
     // The stale text case: 20 decimals store 15, and the text follows.
     ZNumberFormatter formatter;
     EXPECT_EQ(formatter.GetText(0.5), "0.50");
@@ -286,7 +297,7 @@ TEST(NumberFormatterTest, DecomposeSplitsMantissaAndExponent)
     EXPECT_TRUE(ZNumberFormatter::Decompose(0, 0, std::nan("")).notANumber);
 }
 
-TEST(NumberFormatterTest, EmptyTimesTenPatternStillShowsTheNumber)
+TEST(NumberFormatterTest, EmptySharedTextsStillShowTheNumberAndItsSign)
 {
     const QString saved = ZNumberFormatter::TimesTenPatternText;
     ZNumberFormatter::TimesTenPatternText.clear();
@@ -296,6 +307,11 @@ TEST(NumberFormatterTest, EmptyTimesTenPatternStillShowsTheNumber)
     ZNumberFormatter::TimesTenPatternText = QStringLiteral("%1E%2");
     EXPECT_EQ(formatter.GetText(2500.0), QStringLiteral("2.50E") + Sup("3"));
     ZNumberFormatter::TimesTenPatternText = saved;
+
+    const QString minus = ZNumberFormatter::MinusText;
+    ZNumberFormatter::MinusText.clear();
+    EXPECT_EQ(formatter.GetText(-2.0), TimesTen("-2.00", "0"));
+    ZNumberFormatter::MinusText = minus;
 }
 
 } // namespace

@@ -104,6 +104,36 @@ TEST(NumberParseTest, DecimalTextsConvertToTheNearestDouble)
     }
 }
 
+TEST(NumberParseTest, PlainDecimalsReadAsTheGeneralNotationDoes)
+{
+    // A blank sends the text through the full parser; both must agree exactly.
+    const char* texts[] = {"0.3",   "-0",  "-12.5", "7.", ".25", "000123.4560", "98765432109876543210.5",
+                           "1.5.2", "--3", "-",     ".",  "3-"};
+    for (const char* plain : texts) {
+        const QString text = QString::fromLatin1(plain);
+        bool errors[2];
+        int fractions[2];
+        int mantissas[2];
+        bool seen[2];
+        double values[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            values[pass] = ParseNumber(pass == 0 ? text : text + " ", QStringLiteral("."), &errors[pass],
+                                       &fractions[pass], nullptr, &seen[pass], &mantissas[pass]);
+        }
+        EXPECT_EQ(std::signbit(values[0]), std::signbit(values[1])) << plain;
+        EXPECT_EQ(values[0], values[1]) << plain;
+        EXPECT_EQ(errors[0], errors[1]) << plain;
+        EXPECT_EQ(fractions[0], fractions[1]) << plain;
+        EXPECT_EQ(mantissas[0], mantissas[1]) << plain;
+        EXPECT_EQ(seen[0], seen[1]) << plain;
+    }
+    // A plus text that is the point character takes precedence, as in the full parser.
+    const QString plus = ZNumberFormatter::PlusText;
+    ZNumberFormatter::PlusText = QStringLiteral(".");
+    EXPECT_EQ(ParseNumber(QStringLiteral("1.5"), QStringLiteral(".")), 15.0);
+    ZNumberFormatter::PlusText = plus;
+}
+
 TEST(NumberParseTest, HugeExponentsSaturateWithoutOverflow)
 {
     bool error = true;
