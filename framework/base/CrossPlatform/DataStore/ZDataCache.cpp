@@ -570,6 +570,8 @@ void ZDataCache::TrimTrailingEmpty()
 void ZDataCache::SetCountFromRecords(uint32_t count)
 {
     m_count = std::min<uint64_t>(count, GetCapacityBytes() / kRecord);
+    // Appends go on after the counted records.
+    m_end = EndOfData();
     m_sortOrder = SortOrder::Uncomputed;
     RecountAccepted();
 }
