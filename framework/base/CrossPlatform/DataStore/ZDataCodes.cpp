@@ -82,51 +82,50 @@ QString DataChangeTypeToString(int32_t change)
 
 bool IsMeasurementType(int32_t sourceType)
 {
-    return sourceType >= C(DataSourceType::SensorMeasurementType) &&
-           sourceType <= C(DataSourceType::WavelengthType);
+    return sourceType >= C(DataSourceType::SensorMeasurement) && sourceType <= C(DataSourceType::Wavelength);
 }
 
 bool IsSensorMeasurementType(int32_t sourceType)
 {
-    return sourceType == C(DataSourceType::SensorMeasurementType);
+    return sourceType == C(DataSourceType::SensorMeasurement);
 }
 
 bool IsUserEnteredType(int32_t sourceType)
 {
-    return sourceType == C(DataSourceType::UserEnteredType);
+    return sourceType == C(DataSourceType::UserEntered);
 }
 
 bool IsTimeType(int32_t sourceType)
 {
-    return sourceType == C(DataSourceType::TimeType);
+    return sourceType == C(DataSourceType::Time);
 }
 
 bool IsCalculatedSourceType(int32_t sourceType)
 {
-    return sourceType == C(DataSourceType::ImmediateCalculationType) ||
-           sourceType == C(DataSourceType::CalculationType);
+    return sourceType == C(DataSourceType::ImmediateCalculation) ||
+           sourceType == C(DataSourceType::Calculation);
 }
 
 bool IsExpressionSourceType(int32_t sourceType)
 {
-    return IsCalculatedSourceType(sourceType) || sourceType == C(DataSourceType::ModelRangeType);
+    return IsCalculatedSourceType(sourceType) || sourceType == C(DataSourceType::ModelRange);
 }
 
 bool IsSingleValueSourceType(int32_t sourceType)
 {
-    return sourceType == C(DataSourceType::ExperimentalConstantType) ||
-           sourceType == C(DataSourceType::ImmediateCalculationType);
+    return sourceType == C(DataSourceType::ExperimentalConstant) ||
+           sourceType == C(DataSourceType::ImmediateCalculation);
 }
 
 bool IsVideoSourceType(int32_t sourceType)
 {
-    return sourceType >= C(DataSourceType::VideoType) && sourceType <= C(DataSourceType::VideoType3);
+    return sourceType >= C(DataSourceType::Video) && sourceType <= C(DataSourceType::Video3);
 }
 
 bool IsNaturalIndependentType(int32_t sourceType)
 {
-    return sourceType == C(DataSourceType::TimeType) || sourceType == C(DataSourceType::IndexType) ||
-           sourceType == C(DataSourceType::FrequencyType) || sourceType == C(DataSourceType::WavelengthType);
+    return sourceType == C(DataSourceType::Time) || sourceType == C(DataSourceType::Index) ||
+           sourceType == C(DataSourceType::Frequency) || sourceType == C(DataSourceType::Wavelength);
 }
 
 bool IsSnapshotDataGroup(int32_t group)

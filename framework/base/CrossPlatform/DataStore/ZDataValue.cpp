@@ -1,6 +1,7 @@
 #include "DataStore/ZDataValue.h"
 
 #include "DataStore/ZStringValue.h"
+#include "Foundation/NumericUtilities.h"
 #include "Foundation/ZNumberText.h"
 #include "Foundation/ZXmlHelpers.h"
 
@@ -19,15 +20,6 @@ ZDataValue EmptyNaN()
     return ZDataValue::FromRaw(ZDataValue::Empty, kNaN);
 }
 
-// 0 when the two doubles lie strictly closer than the tolerance, else -1 when
-// a < b, else 1.
-int CompareWithTolerance(double a, double b)
-{
-    if (std::fabs(b - a) < ZDataValue::Tolerance)
-        return 0;
-    return a < b ? -1 : 1;
-}
-
 // The shared decision table of the comparisons. `bothEmpty`, `mixedKind`,
 // `oneEmpty` and `notReal` are the answers of the columns checked in that
 // order; `ordered` answers from the tolerant comparison of two real numbers.
@@ -43,7 +35,7 @@ bool Compare(const ZDataValue& a, const ZDataValue& b, bool bothEmpty, bool mixe
         return oneEmpty;
     if (!a.IsRealNumber() || !b.IsRealNumber())
         return notReal;
-    return ordered(CompareWithTolerance(a.GetRawValue(), b.GetRawValue()));
+    return ordered(CompareDoubles(a.GetRawValue(), b.GetRawValue(), ZDataValue::Tolerance));
 }
 
 ZDataValue Truth(bool value, const ZDataValue& a, const ZDataValue& b)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 class QDomElement;
 class ZStringValue;
@@ -145,6 +146,7 @@ private:
 #pragma pack(pop)
 
 static_assert(sizeof(ZDataValue) == ZDataValue::RecordSize, "a sample value is one packed 12-byte record");
+static_assert(std::is_trivially_copyable<ZDataValue>::value, "sample values are copied as raw records");
 
 namespace ZDataValueDetail {
 enum class Op
@@ -174,6 +176,13 @@ inline double Apply(Op op, double a, double b)
 // imaginary; two imaginary operands multiply or divide to a real number.
 inline ZDataValue Binary(Op op, const ZDataValue& a, const ZDataValue& b)
 {
+    // Two real operands are by far the most common case: one test.
+    const uint32_t aFlags = a.GetFlags();
+    const uint32_t bFlags = b.GetFlags();
+    const uint32_t states = ((aFlags & ZDataValue::StateMask) << 8) | (bFlags & ZDataValue::StateMask);
+    if (__builtin_expect(states == ((ZDataValue::Real << 8) | ZDataValue::Real), 1))
+        return ZDataValue::FromRaw(aFlags | (bFlags & ZDataValue::AttributeMask),
+                                   Apply(op, a.GetRawValue(), b.GetRawValue()));
     const bool aImaginary = a.IsImaginary();
     const bool bImaginary = b.IsImaginary();
     if (a.IsEmpty() || b.IsEmpty() || aImaginary != bImaginary)
