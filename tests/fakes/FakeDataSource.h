@@ -36,6 +36,10 @@ public:
             m_userDefined = args.settings.value(0).toBool();
         if (type == 1000 && !args.settings.isEmpty())
             m_realEuid = args.settings.value(0).toUuid();
+        if (type == 1002 && args.settings.size() > 2)
+            m_ownerBundle = args.settings.value(2).value<void*>();
+        if (type == 1012 && !args.settings.isEmpty())
+            m_ownerBundle = args.settings.value(0).value<void*>();
     }
     ~FakeDataSource() override { Log(QStringLiteral("destroyed ") + m_name); }
 
@@ -178,7 +182,8 @@ public:
     void BeginLoad() override { Log(QStringLiteral("begin load ") + m_name); }
     void EndLoad() override { Log(QStringLiteral("end load ") + m_name); }
     int GetIndependentKind() const override { return m_independentKind; }
-    bool HasOwnerBundle() const override { return false; }
+    bool HasOwnerBundle() const override { return m_ownerBundle != nullptr; }
+    void ResetIndependent() override { Log(QStringLiteral("reset independent")); }
     void DeferAssociationUpdates() override {}
 
     // Sensor side.
@@ -232,6 +237,7 @@ public:
     std::vector<std::unique_ptr<ZDataSet>> m_dataSets;
     QList<QUuid> m_registered;
     int m_independentKind = 1;
+    void* m_ownerBundle = nullptr;
     bool m_sensorQualifier = false;
     bool m_symbolQualifier = false;
     ISensorMeasurement* m_attachedTo = nullptr;

@@ -18,6 +18,8 @@ public:
     virtual int GetIndependentKind() const = 0;
     // Whether the column belongs to a data bundle rather than to the repository.
     virtual bool HasOwnerBundle() const = 0;
+    // Starts the column over: its first setting 0 and its counter 0.
+    virtual void ResetIndependent() = 0;
     // Stops updating the columns' associations while everything is removed.
     virtual void DeferAssociationUpdates() = 0;
 };

@@ -124,6 +124,9 @@ public:
     virtual ZDataToken CreateClockTimer(bool flag1, bool flag2) = 0;
     virtual ZDataToken CreateConfigurableMeasurement(const QString& name, const QVariantList& tenSettings,
                                                      bool flag) = 0;
+    virtual ZDataToken CreateVideoAnalysisMeasurement(int kind, const QString& name, const QVariant& setting,
+                                                      bool flag, const QVariant& setting1,
+                                                      const QVariant& setting2) = 0;
     virtual ZDataToken CreateVirtualSensorMeasurement(IDataSource* realMeasurement, const QString& name) = 0;
 
     // Sources the caller adds later with AddDataSource; the caller owns them until then.

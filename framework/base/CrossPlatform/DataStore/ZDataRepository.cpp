@@ -18,6 +18,7 @@
 #include "DataStore/ZRunParameterIds.h"
 #include "DataStore/ZStringCache.h"
 #include "DataStore/ZUnitRegistry.h"
+#include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZResourceManager.h"
 #include "Foundation/ZXmlHelpers.h"
@@ -819,6 +820,7 @@ void ZDataRepository::ResetForNewExperiment()
     // and the short-lived ones leave by themselves when they are destroyed.
     CreateBuiltInSources();
     CreateMissingConstants();
+    ResetDefaultDataSymbols();
     m_stopping = false;
 }
 
@@ -1039,6 +1041,59 @@ ZDataToken ZDataRepository::CreateSnapshotMeasurement(int kind, const QString& n
     settings.append(fiveSettings);
     settings.append(flag);
     return FinishNewSource(NewSource(ToCode(DataSourceType::Snapshot), QUuid(), settings), name);
+}
+
+ZDataToken ZDataRepository::CreateVideoAnalysisMeasurement(int kind, const QString& name,
+                                                           const QVariant& setting, bool flag,
+                                                           const QVariant& setting1, const QVariant& setting2)
+{
+    return FinishNewSource(
+        NewSource(ToCode(DataSourceType::VideoAnalysis), QUuid(), {kind, flag, setting1, setting2, setting}),
+        name);
+}
+
+ZData::IIndependentMeasurement* ZDataRepository::CreateIndependentMeasurement(int kind,
+                                                                              ZData::IDataBundle* bundle)
+{
+    const QVariant owner = QVariant::fromValue(static_cast<void*>(bundle));
+    const auto followed = [](IDataSource* source) { return source ? source->GetEUID() : QUuid(); };
+    std::unique_ptr<IDataSource> source;
+    switch (kind) {
+    case 1:
+        source = NewSource(ToCode(DataSourceType::Time), QUuid(),
+                           {false, false, owner, followed(m_masterTimeMeasurement)});
+        break;
+    case 2:
+        source = NewSource(ToCode(DataSourceType::Time), QUuid(),
+                           {true, false, owner, followed(m_masterDateTimeMeasurement)});
+        break;
+    case 3:
+        source = NewSource(ToCode(DataSourceType::Index), QUuid());
+        break;
+    case 4:
+        source = NewSource(ToCode(DataSourceType::Wavelength), QUuid(),
+                           {owner, followed(m_wavelengthMeasurement)});
+        break;
+    default:
+        return nullptr;
+    }
+    auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source.get());
+    if (!independent)
+        return nullptr;
+    if (kind == 3 || kind == 4)
+        independent->ResetIndependent();
+    AppendSource(std::move(source), false);
+    return independent;
+}
+
+ZData::IDataMeasurement* ZDataRepository::MeasurementFromSource(IDataSource* source)
+{
+    return AsMeasurement(source);
+}
+
+ZData::ISingleValueDataSource* ZDataRepository::SingleValueSourceFromSource(IDataSource* source)
+{
+    return AsSingleValue(source);
 }
 
 ZDataToken ZDataRepository::CreateVirtualSensorMeasurement(IDataSource* realMeasurement, const QString& name)

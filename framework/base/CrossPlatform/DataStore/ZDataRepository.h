@@ -17,6 +17,12 @@
 
 class IDataStorage;
 
+namespace ZData {
+class IDataMeasurement;
+class IIndependentMeasurement;
+class ISingleValueDataSource;
+} // namespace ZData
+
 // The one process-wide store of every data source, run and bundle of an
 // experiment: it owns them, raises the repository events, saves itself as the
 // "DataRepository" element and builds the sample stores of data sets.
@@ -122,6 +128,9 @@ public:
     ZDataToken CreateClockTimer(bool flag1, bool flag2) override;
     ZDataToken CreateConfigurableMeasurement(const QString& name, const QVariantList& tenSettings,
                                              bool flag) override;
+    ZDataToken CreateVideoAnalysisMeasurement(int kind, const QString& name, const QVariant& setting,
+                                              bool flag, const QVariant& setting1,
+                                              const QVariant& setting2) override;
     ZDataToken CreateVirtualSensorMeasurement(ZData::IDataSource* realMeasurement,
                                               const QString& name) override;
     ZDataToken CreateSnapshotMeasurement(int kind, const QString& name, const QVariantList& fiveSettings,
@@ -189,6 +198,14 @@ public:
     {
         return m_calculationServices;
     }
+
+    // A bundle's own independent column (1 time, 2 date and time, 3 index,
+    // 4 wavelength), kept in the source list without an event until the
+    // bundle returns it with RemoveDataSource; null for other kinds.
+    ZData::IIndependentMeasurement* CreateIndependentMeasurement(int kind, ZData::IDataBundle* bundle);
+    // The kind-specific sides of a source; null when the kind has none.
+    static ZData::IDataMeasurement* MeasurementFromSource(ZData::IDataSource* source);
+    static ZData::ISingleValueDataSource* SingleValueSourceFromSource(ZData::IDataSource* source);
 
     // Token of a built-in independent column: 1 time, 2 date and time, 3 index, 4 wavelength.
     ZDataToken MakeDataToken(int kind) const;

@@ -14,9 +14,12 @@ class IDataSource;
 // module that implements them. The repository builds every source through it.
 // The settings each kind receives, in order:
 //   100 constant: user-defined (bool)                  200 video: none
-//   1000 sensor: real-measurement EUID (virtual only)  101, 1004-1007, 1012: none
+//   1000 sensor: real-measurement EUID (virtual only)  101, 1004-1007: none
 //   1001 user-entered: data type, storage kind, flag[, 1]
-//   1002 time: date-and-time (bool), master (bool)     1003 clock timer: two flags
+//   1002 time: date-and-time (bool), master (bool)[, owning bundle, EUID of the column it follows]
+//   1012 wavelength, of a bundle: owning bundle, EUID of the column it follows
+//   (an owning bundle travels as the void* of its ZData::IDataBundle)
+//   1003 clock timer: two flags
 //   1005 model range: begin, end, step count
 //   1009 video analysis: kind, flag, two settings, setting
 //   1010 snapshot: kind, five settings, flag            1011 configurable: ten settings, flag

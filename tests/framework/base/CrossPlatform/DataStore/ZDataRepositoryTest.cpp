@@ -5,6 +5,7 @@
 #include "DataStore/ZIntervalCache.h"
 #include "DataStore/ZModelRangeCache.h"
 #include "DataStore/ZStringCache.h"
+#include "Foundation/ZDataSymbol.h"
 #include "RepositoryFixture.h"
 #include "StagingFolderFixture.h"
 #include "fakes/FakeDataBundle.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -259,6 +261,71 @@ TEST_F(RepositoryTest, ClockTimersAreNumberedInTurn)
     EXPECT_EQ(secondName, QStringLiteral("!UserClockTime %1!").arg(n + 1));
 }
 
+TEST_F(RepositoryTest, CreatedSourcesGetTheirNameAndSettingsAndAreAdded)
+{
+    const QUuid given = QUuid::createUuid();
+    struct Case
+    {
+        std::function<ZDataToken()> create;
+        int32_t type;
+        QVariantList settings;
+    };
+    const Case cases[] = {
+        {[&] { return repository.CreateUserEnteredData(QStringLiteral("N"), 3, 5, true); },
+         1001,
+         {3, 5, true, 1}},
+        {[&] { return repository.CreateUserEnteredDataWithId(QStringLiteral("N"), 3, false, given); },
+         1001,
+         {3, 2, false}},
+        {[&] {
+             return repository.CreateConfigurableMeasurement(QStringLiteral("N"), {1, 2}, true);
+         },
+         1011,
+         {1, 2, true}},
+        {[&] {
+             return repository.CreateSnapshotMeasurement(4, QStringLiteral("N"), {7, 8}, false);
+         },
+         1010,
+         {4, 7, 8, false}},
+        {[&] { return repository.CreateVideoAnalysisMeasurement(2, QStringLiteral("N"), 9, true, 10, 11); },
+         1009,
+         {2, true, 10, 11, 9}},
+    };
+    for (const Case& c : cases) {
+        const ZDataToken token = c.create();
+        auto* source = static_cast<FakeDataSource*>(repository.FindDataSource(token.GetEUID()));
+        ASSERT_NE(source, nullptr) << c.type;
+        EXPECT_EQ(source->GetType(), c.type);
+        EXPECT_EQ(source->GetName(), QStringLiteral("N"));
+        EXPECT_EQ(source->m_settings, c.settings) << c.type;
+    }
+    EXPECT_NE(repository.FindDataSource(given), nullptr);
+
+    const ZDataToken constant = repository.CreateExperimentalConstantWithUnit(
+        QStringLiteral("k"), ZDataValue(2.0), true, QStringLiteral("N/m"));
+    auto* k = static_cast<FakeDataSource*>(repository.FindDataSource(constant.GetEUID()));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->m_unitName, QStringLiteral("N/m"));
+    EXPECT_EQ(k->m_secondName, QStringLiteral("k"));
+    EXPECT_DOUBLE_EQ(k->m_value.GetRawValue(), 2.0);
+}
+
+TEST_F(RepositoryTest, VirtualSensorFollowsItsRealMeasurement)
+{
+    FakeDataSource* real = Add(1000, QStringLiteral("Position"));
+    const ZDataToken token = repository.CreateVirtualSensorMeasurement(real, QStringLiteral("Copy"));
+    auto* copy = static_cast<FakeDataSource*>(repository.FindSensorMeasurement(token.GetEUID()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetRealMeasurementEUID(), real->GetEUID());
+    EXPECT_EQ(copy->m_attachedTo, static_cast<ZData::ISensorMeasurement*>(real));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("relationship 0 2 ") + token.GetEUID().toString()));
+    EXPECT_EQ(repository.CreateVirtualSensorMeasurement(nullptr, QStringLiteral("None")),
+              ZDataToken::DefaultToken());
+    FakeDataSource* calc = Add(1007, QStringLiteral("Calc"));
+    EXPECT_EQ(repository.CreateVirtualSensorMeasurement(calc, QStringLiteral("None")),
+              ZDataToken::DefaultToken());
+}
+
 TEST_F(RepositoryTest, CreatingAKindWithoutCreatorGivesTheDefaultToken)
 {
     ZDataSourceFactory::Unregister(1003);
@@ -384,6 +451,43 @@ TEST_F(RepositoryTest, BundlesAreRegisteredRetiredAndDeletedLater)
     repository.DeleteDataBundle(nullptr);
     repository.FlushPendingDeletions();
     EXPECT_TRUE(twoD.log.contains(QStringLiteral("bundle destroyed")));
+}
+
+TEST_F(RepositoryTest, BundlesGetTheirOwnIndependentColumns)
+{
+    ScopedFakeBundleKind twoD(ZDataBundleFactory::Bundle2D);
+    ZData::IDataBundle* bundle = repository.CreateDataBundle2D(nullptr);
+    EventRecorder events(repository);
+
+    auto* time = dynamic_cast<FakeDataSource*>(repository.CreateIndependentMeasurement(1, bundle));
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetType(), 1002);
+    EXPECT_EQ(time->m_settings.value(0).toBool(), false);
+    EXPECT_EQ(time->m_ownerBundle, static_cast<void*>(bundle));
+    EXPECT_EQ(time->m_settings.value(3).toUuid(), repository.GetMasterTimeMeasurement()->GetEUID());
+    auto* index = dynamic_cast<FakeDataSource*>(repository.CreateIndependentMeasurement(3, bundle));
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->m_ownerBundle, nullptr);
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("reset independent")));
+    EXPECT_EQ(repository.CreateIndependentMeasurement(5, bundle), nullptr);
+    EXPECT_TRUE(events.lines.isEmpty());
+    EXPECT_EQ(UserSourceCount(), 2);
+
+    repository.RemoveDataSource(time);
+    EXPECT_EQ(UserSourceCount(), 1);
+    repository.FlushPendingDeletions();
+    EXPECT_EQ(repository.GetPendingDeletionCount(), 0);
+}
+
+TEST_F(RepositoryTest, ResetStartsTheDataSymbolsOver)
+{
+    ZDataSymbol::NextDefaultSymbol();
+    const ZDataSymbol second = ZDataSymbol::NextDefaultSymbol();
+    repository.ResetForNewExperiment();
+    const ZDataSymbol first = ZDataSymbol::NextDefaultSymbol();
+    EXPECT_EQ(first.GetShape(), 0);
+    EXPECT_EQ(first.GetPaletteIndex(), 0);
+    EXPECT_NE(second.GetPaletteIndex(), first.GetPaletteIndex());
 }
 
 TEST_F(RepositoryTest, ShutdownDetachesBundlesAndRemovesEverySource)
