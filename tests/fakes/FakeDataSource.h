@@ -14,6 +14,7 @@
 
 #include <QDomElement>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,7 +42,12 @@ public:
         if (type == 1012 && !args.settings.isEmpty())
             m_ownerBundle = args.settings.value(0).value<void*>();
     }
-    ~FakeDataSource() override { Log(QStringLiteral("destroyed ") + m_name); }
+    ~FakeDataSource() override
+    {
+        if (onDestroyed)
+            onDestroyed();
+        Log(QStringLiteral("destroyed ") + m_name);
+    }
 
     QUuid GetEUID() const override { return m_euid; }
     int32_t GetType() const override { return m_type; }
@@ -245,6 +251,7 @@ public:
     ZDataValue m_value;
     bool m_userDefined = true;
     int m_definitionId = 0;
+    std::function<void()> onDestroyed;
 };
 
 // Registers FakeDataSource creators for every kind of source while it lives;

@@ -3,20 +3,20 @@
 #include "DataStore/IDataBundle.h"
 #include "DataStore/IDataMeasurement.h"
 #include "DataStore/IDataSource.h"
+#include "DataStore/IDataStorage.h"
 #include "DataStore/IIndependentMeasurement.h"
 #include "DataStore/ISensorMeasurement.h"
 #include "DataStore/ISingleValueDataSource.h"
 #include "DataStore/IUserEnteredDataMeasurement.h"
-#include "DataStore/ZDataCache.h"
 #include "DataStore/ZDataCodes.h"
 #include "DataStore/ZDataParameterManager.h"
 #include "DataStore/ZDataSet.h"
 #include "DataStore/ZDataSourceFactory.h"
-#include "DataStore/ZIndexCache.h"
-#include "DataStore/ZIntervalCache.h"
-#include "DataStore/ZModelRangeCache.h"
+#include "DataStore/ZDataStorageFactory.h"
+#include "DataStore/ZRepositoryTokenServices.h"
 #include "DataStore/ZRunParameterIds.h"
-#include "DataStore/ZStringCache.h"
+#include "DataStore/ZSelectionManager.h"
+#include "DataStore/ZSelectionTokenServices.h"
 #include "DataStore/ZUnitRegistry.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZExperimentUIDManager.h"
@@ -43,12 +43,6 @@ namespace {
 
 ZDataRepository* g_repository = nullptr;
 int g_clockTimerCounter = 0;
-
-ZDataRepository::SelectionManagerHooks& SelectionHooks()
-{
-    static ZDataRepository::SelectionManagerHooks hooks;
-    return hooks;
-}
 
 // Drawn once per run of the program; CompareTokens matches it with any source.
 const QUuid& AnySourceEUID()
@@ -152,11 +146,6 @@ bool ReadDecimal(const QDomElement& element, const QString& name, int& value)
 
 // ---- singleton ----
 
-void ZDataRepository::SetSelectionManagerHooks(SelectionManagerHooks hooks)
-{
-    SelectionHooks() = std::move(hooks);
-}
-
 void ZDataRepository::CreateInstance()
 {
     if (g_repository && g_repository->m_started)
@@ -166,8 +155,7 @@ void ZDataRepository::CreateInstance()
     ZUnitRegistry::Load();
     if (!ZDataParameterManager::Instance())
         ZDataParameterManager::CreateInstance();
-    if (SelectionHooks().create)
-        SelectionHooks().create();
+    ZSelectionManager::CreateInstance();
     g_repository->Start();
 }
 
@@ -221,6 +209,8 @@ void ZDataRepository::Start()
     m_deletionTimer.Stop();
     m_deletionTimer.SetInterval(1);
     CreateBuiltInSources();
+    m_tokenServices = std::make_unique<ZRepositoryTokenServices>(*this);
+    ZSelectionTokenServices::Install(m_tokenServices.get());
     m_started = true;
 }
 
@@ -231,12 +221,13 @@ void ZDataRepository::Shutdown()
     m_started = false;
     m_stopping = true;
     EndCollectionInProgress();
+    if (&ZSelectionTokenServices::Current() == m_tokenServices.get())
+        ZSelectionTokenServices::Install(nullptr);
     m_deletionTimer.Stop();
     m_deletionTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnDeletionTimer));
     FlushPendingDeletions();
     RemoveAllSources();
-    if (SelectionHooks().destroy)
-        SelectionHooks().destroy();
+    ZSelectionManager::DeleteInstance();
     m_stopping = false;
 }
 
@@ -506,93 +497,52 @@ int ZDataRepository::GetPendingDeletionCount() const
 std::unique_ptr<IDataStorage> ZDataRepository::CreateDataCache(int kind, uint32_t capacity, double epsilon,
                                                                bool keepTrailingEmpty, bool temporary) const
 {
-    std::unique_ptr<ZStorageCacheBase> cache;
-    if (kind == -1)
-        cache = std::make_unique<ZStringCache>(keepTrailingEmpty);
-    else if (kind == 1)
-        cache = std::make_unique<ZDataCache>(keepTrailingEmpty);
-    else
-        return nullptr;
-    cache->SetTemporary(temporary);
-    cache->Reserve(capacity);
-    cache->SetEpsilon(epsilon);
-    return cache;
+    return ZDataStorageFactory::CreateDataCache(kind, capacity, epsilon, keepTrailingEmpty, temporary);
 }
 
 std::unique_ptr<IDataStorage> ZDataRepository::CreateIntervalCache(double interval) const
 {
-    return std::make_unique<ZIntervalCache>(interval);
+    return ZDataStorageFactory::CreateIntervalCache(interval);
 }
 
 std::unique_ptr<IDataStorage> ZDataRepository::CreateModelRangeCacheBySteps(double begin, double end,
                                                                             uint32_t steps) const
 {
-    return ZModelRangeCache::CreateBySteps(begin, end, steps);
+    return ZDataStorageFactory::CreateModelRangeCacheBySteps(begin, end, steps);
 }
 
 std::unique_ptr<IDataStorage> ZDataRepository::CreateModelRangeCacheByIncrement(double begin, double end,
                                                                                 double increment) const
 {
-    return ZModelRangeCache::CreateByIncrement(begin, end, increment);
+    return ZDataStorageFactory::CreateModelRangeCacheByIncrement(begin, end, increment);
 }
 
 std::unique_ptr<IDataStorage> ZDataRepository::CreateIndexCache() const
 {
-    return std::make_unique<ZIndexCache>();
+    return ZDataStorageFactory::CreateIndexCache();
 }
 
-std::unique_ptr<IDataStorage> ZDataRepository::CreateStorageLike(const IDataStorage& existing) const
+std::unique_ptr<IDataStorage> ZDataRepository::CreateStorageLike(IDataStorage& existing) const
 {
-    switch (existing.GetStorageType()) {
-    case IDataStorage::DataCache:
-    case IDataStorage::StringCache: {
-        const auto& base = static_cast<const ZStorageCacheBase&>(existing);
-        return CreateDataCache(existing.GetStorageType() == IDataStorage::DataCache ? 1 : -1,
-                               existing.GetCount(), existing.GetEpsilon(), base.IsKeepTrailingEmpty(),
-                               base.IsTemporary());
-    }
-    case IDataStorage::IntervalCache:
-        return CreateIntervalCache(existing.GetSpacing());
-    case IDataStorage::ModelRangeCache: {
-        const auto& range = static_cast<const ZModelRangeCache&>(existing);
-        return CreateModelRangeCacheBySteps(range.GetBegin(), range.GetEnd(), range.GetSteps());
-    }
-    case IDataStorage::IndexCache:
-        return CreateIndexCache();
-    default:
-        return nullptr;
-    }
+    return ZDataStorageFactory::CreateStorageLike(existing);
 }
 
 uint32_t ZDataRepository::InitialSampleCapacity(double period, bool burst) const
 {
-    if (m_collection.samplingMode == 2)
-        return 10;
-    if (burst)
-        return 1500;
-    // A period of zero, below zero or not a number would divide into nonsense.
-    if (!(period > 0.0) || !std::isfinite(period))
+    // Manual samples come without a period. Otherwise a period of zero, below
+    // zero or not a number is a caller's fault: no room is reserved for it.
+    const bool manual = m_collection.samplingMode == 2;
+    if (!manual && (!(period > 0.0) || !std::isfinite(period)))
         return 0;
-    double samples;
-    if (period >= 0.02)
-        samples = 120.0 / period;
-    else if (period >= 0.004)
-        samples = 60.0 / period;
-    else if (period >= 0.0005)
-        samples = 30.0 / period;
-    else
-        samples = std::min(15.0 / period, 1000000.0);
-    return static_cast<uint32_t>(samples);
+    return ZDataStorageFactory::InitialSampleCapacity(period, burst, m_collection.samplingMode);
 }
 
 // ---- persistence ----
 
 void ZDataRepository::Save(QDomElement& element)
 {
-    ISavable* selections = SelectionHooks().instance ? SelectionHooks().instance() : nullptr;
     QDomElement selectionElement = CreateChildElement(element, QStringLiteral("SelectionManager"));
-    if (selections)
-        selections->Save(selectionElement);
+    ZSelectionManager::Instance().Save(selectionElement);
 
     const std::pair<const char*, IDataSource*> builtIns[] = {
         {"MasterTimeMeasurement", m_masterTimeMeasurement},
@@ -669,9 +619,8 @@ void ZDataRepository::Load(const QDomElement& element)
         false);
 
     QDomElement selections = element.firstChildElement(QStringLiteral("SelectionManager"));
-    ISavable* manager = SelectionHooks().instance ? SelectionHooks().instance() : nullptr;
-    if (!selections.isNull() && manager)
-        manager->Load(selections);
+    if (!selections.isNull())
+        ZSelectionManager::Instance().Load(selections);
 
     CreateMissingConstants();
 }
@@ -810,8 +759,7 @@ void ZDataRepository::ResetForNewExperiment()
     m_stopping = true;
     EndCollectionInProgress();
     FlushPendingDeletions();
-    if (SelectionHooks().dropState)
-        SelectionHooks().dropState();
+    ZSelectionManager::Instance().Reset();
     RemoveAllSources();
     if (ZDataParameterManager* manager = ZDataParameterManager::Instance())
         manager->ResetGroup();

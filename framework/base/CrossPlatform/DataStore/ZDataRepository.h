@@ -16,6 +16,7 @@
 #include <vector>
 
 class IDataStorage;
+class ZRepositoryTokenServices;
 
 namespace ZData {
 class IDataMeasurement;
@@ -37,18 +38,6 @@ public:
     static const QUuid IndexMeasurementEUID;
     static const QUuid WavelengthMeasurementEUID;
 
-    // How the repository reaches the selection manager, which lives in its
-    // own module: created with the repository, deleted at its shutdown,
-    // saved and loaded inside the "DataRepository" element.
-    struct SelectionManagerHooks
-    {
-        std::function<void()> create;
-        std::function<void()> destroy;
-        std::function<ISavable*()> instance;
-        std::function<void()> dropState;
-    };
-    static void SetSelectionManagerHooks(SelectionManagerHooks hooks);
-
     // Builds and starts the singleton, with the unit registry, the run
     // parameters and the selection manager; nothing when it is started.
     static void CreateInstance();
@@ -62,7 +51,8 @@ public:
     ZDataRepository& operator=(const ZDataRepository&) = delete;
     ~ZDataRepository() override;
 
-    // Creates the built-in sources and arms the deletion timer.
+    // Creates the built-in sources, arms the deletion timer and lends the
+    // selections its token operations.
     void Start();
     // Ends a running collection, flushes the deferred deletions, removes every
     // source and deletes the selection manager.
@@ -249,8 +239,8 @@ public:
     void OnSourceNameClaimed(ZData::IDataSource& source);
     void OnSourceRenamed(ZData::IDataSource& source, const QString& oldName, const QString& newName);
 
-    // Storage factory for data sets. Kind -1 gives a string store, 1 a
-    // numeric store; other kinds give none.
+    // The storage factory of data sets, through the repository. Kind -1 gives
+    // a string store, 1 a numeric store; other kinds give none.
     std::unique_ptr<IDataStorage> CreateDataCache(int kind, uint32_t capacity, double epsilon,
                                                   bool keepTrailingEmpty, bool temporary) const;
     std::unique_ptr<IDataStorage> CreateIntervalCache(double interval) const;
@@ -260,9 +250,9 @@ public:
                                                                    double increment) const;
     std::unique_ptr<IDataStorage> CreateIndexCache() const;
     // A new empty store of the same kind and settings; none for other kinds.
-    std::unique_ptr<IDataStorage> CreateStorageLike(const IDataStorage& existing) const;
-    // Samples to reserve for a data set sampled every period seconds; 0 when
-    // the period is not a positive number.
+    std::unique_ptr<IDataStorage> CreateStorageLike(IDataStorage& existing) const;
+    // Samples to reserve for a data set sampled every period seconds, by the
+    // current sampling mode; 0 when the period is not a positive number.
     uint32_t InitialSampleCapacity(double period, bool burst) const;
 
 private:
@@ -332,4 +322,5 @@ private:
     std::vector<std::unique_ptr<ZData::IDataSource>> m_pendingSources;
     ZCalculationSupport::ICalculationServices* m_calculationServices = nullptr;
     bool m_keepSensorMeasurementsInUse = false;
+    std::unique_ptr<ZRepositoryTokenServices> m_tokenServices;
 };

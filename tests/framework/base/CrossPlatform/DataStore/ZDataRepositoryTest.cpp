@@ -4,6 +4,8 @@
 #include "DataStore/ZIndexCache.h"
 #include "DataStore/ZIntervalCache.h"
 #include "DataStore/ZModelRangeCache.h"
+#include "DataStore/ZSelectionManager.h"
+#include "DataStore/ZSelectionTokenServices.h"
 #include "DataStore/ZStringCache.h"
 #include "Foundation/ZDataSymbol.h"
 #include "RepositoryFixture.h"
@@ -56,16 +58,6 @@ public:
 TEST(DataRepositoryLifetime, CreateOnceThenDestroyEndsCollectionAndDeletesInOrder)
 {
     ScopedFakeSourceKinds kinds;
-    QStringList order;
-    int created = 0;
-    ZDataRepository::SetSelectionManagerHooks({[&] { ++created; },
-                                               [&] {
-                                                   order << QStringLiteral("selection manager deleted");
-                                                   // The run parameters outlive the selection manager.
-                                                   EXPECT_NE(ZDataParameterManager::Instance(), nullptr);
-                                               },
-                                               nullptr, nullptr});
-
     ASSERT_EQ(ZDataRepository::Instance(), nullptr);
     ASSERT_EQ(ZDataRepository::RunControl(), nullptr);
     ZDataRepository::CreateInstance();
@@ -78,30 +70,50 @@ TEST(DataRepositoryLifetime, CreateOnceThenDestroyEndsCollectionAndDeletesInOrde
     ASSERT_NE(repository->GetMasterTimeMeasurement(), nullptr);
     EXPECT_EQ(repository->GetIndexMeasurement()->GetEUID(), ZDataRepository::IndexMeasurementEUID);
     EXPECT_EQ(repository->GetWavelengthMeasurement()->GetEUID(), ZDataRepository::WavelengthMeasurementEUID);
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager::Instance().AddScope(scope);
 
     ZDataRepository::CreateInstance();
     EXPECT_EQ(ZDataRepository::Instance(), repository);
     EXPECT_EQ(repository->GetSourceCount(), 5);
-    EXPECT_EQ(created, 1);
+    EXPECT_TRUE(ZSelectionManager::Instance().HasScope(scope));
 
     ZData::ZDataCollectionState live;
     live.samplingMode = 1;
     live.collectionKind = 1;
     repository->SetCollectionState(live);
+    QStringList order;
     ZDataSourceFactory::Args args;
     args.euid = QUuid::createUuid();
     auto sensor = std::make_unique<FakeDataSource>(1000, args, &order);
     sensor->m_name = QStringLiteral("Position");
+    // The sources go first, while the selections and the run parameters remain.
+    sensor->onDestroyed = [&] {
+        order << QStringLiteral("selections %1").arg(ZSelectionManager::Instance().HasScope(scope));
+        order << QStringLiteral("run parameters %1").arg(ZDataParameterManager::Instance() != nullptr);
+    };
     repository->AddDataSource(std::move(sensor));
 
     ZDataRepository::DestroyInstance();
     EXPECT_EQ(ZDataRepository::Instance(), nullptr);
     EXPECT_EQ(ZDataRepository::RunControl(), nullptr);
     EXPECT_EQ(ZDataParameterManager::Instance(), nullptr);
-    EXPECT_EQ(order,
-              (QStringList{QStringLiteral("end data set Position"), QStringLiteral("destroyed Position"),
-                           QStringLiteral("selection manager deleted")}));
-    ZDataRepository::SetSelectionManagerHooks({});
+    EXPECT_EQ(order, (QStringList{QStringLiteral("end data set Position"), QStringLiteral("selections 1"),
+                                  QStringLiteral("run parameters 1"), QStringLiteral("destroyed Position")}));
+    // The selection manager went with the repository: a new one is empty.
+    EXPECT_FALSE(ZSelectionManager::Instance().HasScope(scope));
+    ZSelectionManager::DeleteInstance();
+}
+
+TEST_F(RepositoryTest, SelectionsCompareColumnsWithTheRepositorysRules)
+{
+    FakeDataSource* time1 = Add(1002, QStringLiteral("t1"));
+    FakeDataSource* time2 = Add(1002, QStringLiteral("t2"));
+    const ZData::ISelectionTokenServices& services = ZSelectionTokenServices::Current();
+    EXPECT_TRUE(services.CompareTokens(time1->GetToken(), time2->GetToken(), 0x10));
+    EXPECT_EQ(services.GetIndexToken().GetEUID(), ZDataRepository::IndexMeasurementEUID);
+    repository.Shutdown();
+    EXPECT_NE(&ZSelectionTokenServices::Current(), &services);
 }
 
 // ---- the source list ----
