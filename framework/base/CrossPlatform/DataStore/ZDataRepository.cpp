@@ -647,7 +647,10 @@ void ZDataRepository::OpenDataSources(const QDomElement& element)
         case ToCode(DataSourceType::Video): {
             const QUuid euid(child.attribute(euidAttribute));
             if (IDataSource* existing = FindLiveSource(euid)) {
-                existing->Load(child);
+                // Only into a video source: another kind under the same EUID
+                // keeps what it has.
+                if (IsType(*existing, DataSourceType::Video))
+                    existing->Load(child);
                 break;
             }
             if (std::unique_ptr<IDataSource> video = NewSource(type, euid, {}, true)) {
@@ -659,9 +662,10 @@ void ZDataRepository::OpenDataSources(const QDomElement& element)
         case ToCode(DataSourceType::SensorMeasurement): {
             const QUuid euid(child.attribute(euidAttribute));
             if (IDataSource* existing = FindLiveSource(euid)) {
-                existing->Load(child);
-                if (ZData::ISensorMeasurement* sensor = AsSensor(existing))
+                if (ZData::ISensorMeasurement* sensor = AsSensor(existing)) {
+                    existing->Load(child);
                     sensor->CollectRunIds(sensorRunIds);
+                }
                 break;
             }
             bool isVirtual = false;

@@ -157,6 +157,16 @@ TEST_F(RepositoryPersistenceTest, BadDocumentsLoadWhatCanBeLoaded)
     EXPECT_EQ(Sources(repository), QStringList{QStringLiteral("1007 First")});
     EXPECT_FALSE(kinds.log.contains(QStringLiteral("finish loading Typed twin")));
 
+    // Elements of other kinds under the calculation's EUID leave it as it is.
+    QDomDocument other;
+    repository.Load(Parse(
+        other, QStringLiteral("<DataRepository>"
+                              "<DataSource DataMeasSourceType=\"200\" EUID=\"%1\" LongName=\"Video\"/>"
+                              "<DataSource DataMeasSourceType=\"1000\" EUID=\"%1\" LongName=\"Sensor\"/>"
+                              "</DataRepository>")
+                   .arg(twin)));
+    EXPECT_EQ(Sources(repository), QStringList{QStringLiteral("1007 First")});
+
     repository.Load(QDomElement());
     EXPECT_EQ(Sources(repository), QStringList{QStringLiteral("1007 First")});
 }
