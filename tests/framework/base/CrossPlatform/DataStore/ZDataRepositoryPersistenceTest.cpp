@@ -1,3 +1,5 @@
+#include "DataStore/ZDataParameterManager.h"
+#include "DataStore/ZSelectionManager.h"
 #include "RepositoryFixture.h"
 
 #include <QDomDocument>
@@ -106,6 +108,24 @@ TEST_F(RepositoryPersistenceTest, SavedRepositoryLoadsIntoAnother)
               kinds.log.indexOf(QStringLiteral("loaded k")));
     EXPECT_GT(kinds.log.lastIndexOf(QStringLiteral("end load ")),
               kinds.log.indexOf(QStringLiteral("loaded Typed")));
+}
+
+TEST_F(RepositoryPersistenceTest, RunParametersAndSelectionsTravelInsideTheElement)
+{
+    ZDataParameterManager::CreateInstance();
+    const QUuid run = QUuid::createUuid();
+    ZDataParameterManager::Instance()->AddParameterSet(run);
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager::Instance().AddScope(scope);
+    QDomElement element = SaveRepository();
+
+    ZDataParameterManager::Instance()->ResetGroup();
+    ZSelectionManager::Instance().Reset();
+    ASSERT_FALSE(ZDataParameterManager::Instance()->HasParameterSet(run));
+    repository.Load(element);
+    EXPECT_TRUE(ZDataParameterManager::Instance()->HasParameterSet(run));
+    EXPECT_TRUE(ZSelectionManager::Instance().HasScope(scope));
+    ZDataParameterManager::DestroyInstance();
 }
 
 TEST_F(RepositoryPersistenceTest, SensorColumnsLoadIntoTheHardwareColumnsOrFollowTheirRealOne)
