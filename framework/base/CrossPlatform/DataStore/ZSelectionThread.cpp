@@ -18,35 +18,44 @@ namespace {
 constexpr int32_t kTimeSource = 1002;
 constexpr int32_t kIndexSource = 1006;
 
-// Value-range containment of one selection, with a fast path for the usual
-// case of two real bounds; the same answers as ZSelection::ContainsValue.
-class RangeTest
+// Value-range containment for two real bounds, held by value so that the
+// scan keeps them in registers: the same answers as ZSelection::ContainsValue.
+// The bounds are tested first: they reject NaN on their own, and a rectangle's
+// samples come in long stretches that branch prediction follows.
+struct RealRange
 {
-public:
-    explicit RangeTest(const ZSelection& selection) : m_selection(selection)
+    explicit RealRange(const ZSelection& selection)
+        : low(selection.GetLowValue().GetRawValue()), high(selection.GetHighValue().GetRawValue())
     {
-        m_fast = selection.GetType() == ZSelection::ValueRange && selection.GetLowValue().IsRealNumber() &&
-                 selection.GetHighValue().IsRealNumber();
-        m_low = selection.GetLowValue().GetRawValue();
-        m_high = selection.GetHighValue().GetRawValue();
+    }
+
+    static bool Applies(const ZSelection& selection)
+    {
+        return selection.GetType() == ZSelection::ValueRange && selection.GetLowValue().IsRealNumber() &&
+               selection.GetHighValue().IsRealNumber();
     }
 
     bool operator()(const ZDataValue& value) const
     {
-        if (!m_fast)
-            return m_selection.ContainsValue(value);
-        if (!ZSelection::IsUsableValue(value))
-            return false;
         const double x = value.GetRawValue();
-        return (x >= m_low || m_low - x < ZDataValue::Tolerance) &&
-               (x <= m_high || x - m_high < ZDataValue::Tolerance);
+        if (!(x >= low || low - x < ZDataValue::Tolerance) ||
+            !(x <= high || x - high < ZDataValue::Tolerance))
+            return false;
+        const uint32_t flags = value.GetFlags();
+        const uint32_t state = flags & ZDataValue::StateMask;
+        return (flags & ZDataValue::NonRealMask) == 0 && state != ZDataValue::Empty &&
+               state != ZDataValue::Imaginary;
     }
 
-private:
-    const ZSelection& m_selection;
-    bool m_fast = false;
-    double m_low = 0.0;
-    double m_high = 0.0;
+    double low;
+    double high;
+};
+
+// Containment for any other bounds.
+struct SelectionRange
+{
+    bool operator()(const ZDataValue& value) const { return selection->ContainsValue(value); }
+    const ZSelection* selection;
 };
 
 // The token that run selections of a column carry: the column's own token,
@@ -103,6 +112,7 @@ void ZSelectionThread::Queue(const ZSelection& first, const ZSelection& second,
         m_stop = false;
         m_cancel = false;
         m_pending = true;
+        m_idle = false;
         if (m_workerActive) {
             UpdateAbandon();
             m_wake.wakeAll();
@@ -239,8 +249,7 @@ void ZSelectionThread::Scan()
     if (!m_manager.FindSetOfSelection(first.GetID()) || !m_manager.FindSetOfSelection(second.GetID()))
         return;
 
-    const RangeTest inFirst(first);
-    const RangeTest inSecond(second);
+    const bool realBounds = RealRange::Applies(first) && RealRange::Applies(second);
     const ZDataToken runToken = RunToken(readers[1]->GetColumnToken(), readers[1]->GetSourceType());
     uint32_t remaining = std::min(readers[0]->GetDataCount(), readers[1]->GetDataCount());
     uint32_t offset = 0;
@@ -267,51 +276,59 @@ void ZSelectionThread::Scan()
             return;
         const ZDataValue* a = blocks[0].constData();
         const ZDataValue* b = blocks[1].constData();
-        for (uint32_t i = 0; i < n; ++i) {
-            if (Abandoned())
-                return;
-            if (!inFirst(a[i]) || !inSecond(b[i]))
-                continue;
-            const uint32_t start = i;
-            bool excluded =
-                a[i].HasAttributes(ZDataValue::ExcludedBit) || b[i].HasAttributes(ZDataValue::ExcludedBit);
-            while (i + 1 < n) {
+        // Walks the block for runs; false when the scan is abandoned.
+        auto walk = [&](auto inFirst, auto inSecond) -> bool {
+            for (uint32_t i = 0; i < n; ++i) {
                 if (Abandoned())
-                    return;
-                if (!inFirst(a[i + 1]) || !inSecond(b[i + 1]))
-                    break;
-                ++i;
-                excluded = excluded || a[i].HasAttributes(ZDataValue::ExcludedBit) ||
-                           b[i].HasAttributes(ZDataValue::ExcludedBit);
-            }
-            const uint32_t runStart = offset + start;
-            const uint32_t runEnd = offset + i;
-            if (count == 0) {
-                firstIndex = runStart;
-                firstValues[0] = a[start];
-                firstValues[1] = b[start];
-            }
-            lowestStart = std::min(lowestStart, runStart);
-            highestEnd = std::max(highestEnd, runEnd);
-            lastIndex = runEnd;
-            lastValues[0] = a[i];
-            lastValues[1] = b[i];
+                    return false;
+                if (!inFirst(a[i]) || !inSecond(b[i]))
+                    continue;
+                const uint32_t start = i;
+                bool excluded = a[i].HasAttributes(ZDataValue::ExcludedBit) ||
+                                b[i].HasAttributes(ZDataValue::ExcludedBit);
+                while (i + 1 < n) {
+                    if (Abandoned())
+                        return false;
+                    if (!inFirst(a[i + 1]) || !inSecond(b[i + 1]))
+                        break;
+                    ++i;
+                    excluded = excluded || a[i].HasAttributes(ZDataValue::ExcludedBit) ||
+                               b[i].HasAttributes(ZDataValue::ExcludedBit);
+                }
+                const uint32_t runStart = offset + start;
+                const uint32_t runEnd = offset + i;
+                if (count == 0) {
+                    firstIndex = runStart;
+                    firstValues[0] = a[start];
+                    firstValues[1] = b[start];
+                }
+                lowestStart = std::min(lowestStart, runStart);
+                highestEnd = std::max(highestEnd, runEnd);
+                lastIndex = runEnd;
+                lastValues[0] = a[i];
+                lastValues[1] = b[i];
 
-            ZSelection run(ZExperimentUIDManager::Instance().CreateUID(), runToken);
-            run.SetIndexRange(runStart, runEnd);
-            run.SetIndicesMapped(true);
-            run.SetInternal(true);
-            run.SetParentID(second.GetID());
-            run.SetActive(second.IsActive());
-            run.SetExcludedPoint(excluded);
-            {
-                QMutexLocker lock(&m_mutex);
-                if (m_abandon.load(std::memory_order_relaxed))
-                    return;
-                m_runs.push_back(run);
+                ZSelection run(ZExperimentUIDManager::Instance().CreateUID(), runToken);
+                run.SetIndexRange(runStart, runEnd);
+                run.SetIndicesMapped(true);
+                run.SetInternal(true);
+                run.SetParentID(second.GetID());
+                run.SetActive(second.IsActive());
+                run.SetExcludedPoint(excluded);
+                {
+                    QMutexLocker lock(&m_mutex);
+                    if (m_abandon.load(std::memory_order_relaxed))
+                        return false;
+                    m_runs.push_back(run);
+                }
+                count += runEnd - runStart + 1;
             }
-            count += runEnd - runStart + 1;
-        }
+            return true;
+        };
+        const bool walked = realBounds ? walk(RealRange(first), RealRange(second))
+                                       : walk(SelectionRange{&first}, SelectionRange{&second});
+        if (!walked)
+            return;
         {
             QMutexLocker lock(&m_mutex);
             // A request queued meanwhile keeps its own indices.

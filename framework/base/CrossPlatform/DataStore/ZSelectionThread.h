@@ -62,7 +62,8 @@ public:
 
     // A copy of the runs that the last scan found.
     std::vector<ZSelection> GetRuns() const;
-    // Whether the worker waits for a request (or has not started or ended).
+    // Whether no request waits or is being scanned: the worker waits for a
+    // request, or has not started or has ended.
     bool IsIdle() const;
 
 protected:

@@ -288,3 +288,19 @@ TEST_F(SelectionSetTest, SavesSelectionsInOrderAndLoadsThemSilently)
     emptySet.Save(emptyElement);
     EXPECT_FALSE(emptyElement.hasChildNodes());
 }
+
+TEST_F(SelectionSetTest, FindsTheFirstUserSelectionOfAColumn)
+{
+    ZSelection run = RunOf(ValueSelection(0, 1), 0, 1);
+    set->AddSelection(run, false);
+    const ZSelection user = ValueSelection(1, 2);
+    set->UpdateSelection(user, false, true, ZSelectionResult());
+    set->UpdateSelection(ValueSelection(3, 4), false, true, ZSelectionResult());
+
+    const ZDataToken otherUnit(kColumn.GetEUID(), kColumn.GetDataSetID(), 1001, 9);
+    EXPECT_EQ(set->FindUserSelectionForColumn(otherUnit).GetID(), user.GetID()) << "the unit takes no part";
+    const ZDataToken otherRun(kColumn.GetEUID(), QUuid::createUuid(), 1001, 3);
+    EXPECT_TRUE(set->FindUserSelectionForColumn(otherRun).GetID().isNull());
+    const ZDataToken otherSource(QUuid::createUuid(), kColumn.GetDataSetID(), 1001, 3);
+    EXPECT_TRUE(set->FindUserSelectionForColumn(otherSource).GetID().isNull());
+}
