@@ -87,6 +87,18 @@ public:
     virtual void SetFrequencyNameFormat(const QString& text) = 0;
     virtual void SetUserClockTimeNameFormat(const QString& text) = 0;
     virtual void SetPredictionSetNameFormat(const QString& text) = 0;
+    // Class-wide texts of the kinds of source.
+    virtual void SetTimeAutoText(const QString& text) = 0;
+    virtual void SetUserEnteredRunNameFormat(const QString& text) = 0;
+    virtual void SetTimeText1(const QString& text) = 0;
+    virtual void SetTimeText2(const QString& text) = 0;
+    virtual void SetTimeText3(const QString& text) = 0;
+    virtual void SetTimeText4(const QString& text) = 0;
+    virtual void SetTimeSymbolText(const QString& text) = 0;
+    virtual void SetFrequencyText(const QString& text) = 0;
+    virtual void SetModelText(const QString& text) = 0;
+    virtual void SetSetText(const QString& text) = 0;
+    virtual void SetRangeText(const QString& text) = 0;
 
     virtual void SetRunNumber(int runNumber) = 0;
     virtual int GetRunNumber() const = 0;

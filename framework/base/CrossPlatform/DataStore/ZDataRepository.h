@@ -5,6 +5,7 @@
 #include "DataStore/ZConstantDefinition.h"
 #include "DataStore/ZDataBundleFactory.h"
 #include "DataStore/ZDataCollectionState.h"
+#include "DataStore/ZDataSourceTexts.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "Foundation/ZTimer.h"
 
@@ -82,6 +83,47 @@ public:
     void SetFrequencyNameFormat(const QString& text) override { m_frequencyNameFormat = text; }
     void SetUserClockTimeNameFormat(const QString& text) override { m_userClockTimeNameFormat = text; }
     void SetPredictionSetNameFormat(const QString& text) override { m_predictionSetNameFormat = text; }
+    void SetTimeAutoText(const QString& text) override
+    {
+        ZDataSourceTexts::SetText(ZDataSourceTexts::TimeAuto, text);
+    }
+    void SetUserEnteredRunNameFormat(const QString& text) override
+    {
+        ZDataSourceTexts::SetText(ZDataSourceTexts::UserEnteredRunName, text);
+    }
+    void SetTimeText1(const QString& text) override
+    {
+        ZDataSourceTexts::SetText(ZDataSourceTexts::Time1, text);
+    }
+    void SetTimeText2(const QString& text) override
+    {
+        ZDataSourceTexts::SetText(ZDataSourceTexts::Time2, text);
+    }
+    void SetTimeText3(const QString& text) override
+    {
+        ZDataSourceTexts::SetText(ZDataSourceTexts::Time3, text);
+    }
+    void SetTimeText4(const QString& text) override
+    {
+        ZDataSourceTexts::SetText(ZDataSourceTexts::Time4, text);
+    }
+    void SetTimeSymbolText(const QString& text) override
+    {
+        ZDataSourceTexts::SetText(ZDataSourceTexts::TimeSymbol, text);
+    }
+    void SetFrequencyText(const QString& text) override
+    {
+        ZDataSourceTexts::SetText(ZDataSourceTexts::Frequency, text);
+    }
+    void SetModelText(const QString& text) override
+    {
+        ZDataSourceTexts::SetText(ZDataSourceTexts::Model, text);
+    }
+    void SetSetText(const QString& text) override { ZDataSourceTexts::SetText(ZDataSourceTexts::Set, text); }
+    void SetRangeText(const QString& text) override
+    {
+        ZDataSourceTexts::SetText(ZDataSourceTexts::Range, text);
+    }
     QString GetUserClockTimeNameFormat() const { return m_userClockTimeNameFormat; }
     QString GetHistogramName() const { return m_histogramName; }
 

@@ -1,3 +1,4 @@
+#include "DataStore/ZDataSourceTexts.h"
 #include "DataStore/ZIndexCache.h"
 #include "RepositoryFixture.h"
 
@@ -132,4 +133,40 @@ TEST_F(RepositoryNamesTest, NameByConvention)
     EXPECT_EQ(repository.GetNameByConvention(*calc), QStringLiteral("v"));
     calc->m_convention = 0;
     EXPECT_EQ(repository.GetNameByConvention(*calc), QStringLiteral("Speed"));
+}
+
+TEST_F(RepositoryNamesTest, ClassWideTextsOfTheSourceKinds)
+{
+    ZData::IRepository& repo = repository;
+    struct Case
+    {
+        void (ZData::IRepository::*set)(const QString&);
+        ZDataSourceTexts::Text text;
+        const char* initial;
+    };
+    const Case cases[] = {
+        {&ZData::IRepository::SetTimeAutoText, ZDataSourceTexts::TimeAuto, "!Auto!"},
+        {&ZData::IRepository::SetUserEnteredRunNameFormat, ZDataSourceTexts::UserEnteredRunName, "!Run %1!"},
+        {&ZData::IRepository::SetTimeText1, ZDataSourceTexts::Time1, "!Time!"},
+        {&ZData::IRepository::SetTimeText2, ZDataSourceTexts::Time2, "!Time!"},
+        {&ZData::IRepository::SetTimeText3, ZDataSourceTexts::Time3, "!Time!"},
+        {&ZData::IRepository::SetTimeText4, ZDataSourceTexts::Time4, "!Time!"},
+        {&ZData::IRepository::SetTimeSymbolText, ZDataSourceTexts::TimeSymbol, "!t!"},
+        {&ZData::IRepository::SetFrequencyText, ZDataSourceTexts::Frequency, "!Frequency!"},
+        {&ZData::IRepository::SetModelText, ZDataSourceTexts::Model, "!Model!"},
+        {&ZData::IRepository::SetSetText, ZDataSourceTexts::Set, "!Set!"},
+        {&ZData::IRepository::SetRangeText, ZDataSourceTexts::Range, "!Range!"},
+    };
+    ZDataSourceTexts::ResetAll();
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZDataSourceTexts::GetText(c.text), QString::fromLatin1(c.initial));
+        const QString changed = QStringLiteral("text %1").arg(int(c.text));
+        (repo.*c.set)(changed);
+        EXPECT_EQ(ZDataSourceTexts::GetText(c.text), changed);
+    }
+    // Each setter reaches its own text only.
+    for (const Case& c : cases)
+        EXPECT_EQ(ZDataSourceTexts::GetText(c.text), QStringLiteral("text %1").arg(int(c.text)));
+    ZDataSourceTexts::ResetAll();
+    EXPECT_EQ(ZDataSourceTexts::GetText(ZDataSourceTexts::Range), QStringLiteral("!Range!"));
 }
