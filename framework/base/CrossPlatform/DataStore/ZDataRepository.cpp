@@ -25,7 +25,9 @@
 
 #include <QDebug>
 #include <QDomDocument>
+#include <QReadLocker>
 #include <QSet>
+#include <QWriteLocker>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -198,7 +200,15 @@ ZDataRepository::~ZDataRepository()
     // Whatever is still queued (a repository that never started) goes too.
     FlushPendingDeletions();
     m_bundles.clear();
-    m_sources.clear();
+    ClearSourceList();
+}
+
+void ZDataRepository::ClearSourceList()
+{
+    std::vector<std::unique_ptr<IDataSource>> gone;
+    QWriteLocker locker(&m_sourcesLock);
+    gone.swap(m_sources);
+    locker.unlock();
 }
 
 void ZDataRepository::Start()
@@ -243,6 +253,7 @@ ZData::IDataSource* ZDataRepository::AddBuiltIn(int32_t type, const QUuid& euid,
         return nullptr;
     source->AddUse();
     IDataSource* raw = source.get();
+    QWriteLocker locker(&m_sourcesLock);
     m_sources.push_back(std::move(source));
     return raw;
 }
@@ -250,11 +261,19 @@ ZData::IDataSource* ZDataRepository::AddBuiltIn(int32_t type, const QUuid& euid,
 void ZDataRepository::CreateBuiltInSources()
 {
     const int32_t time = ToCode(DataSourceType::Time);
-    m_wavelengthMeasurement = AddBuiltIn(ToCode(DataSourceType::Wavelength), WavelengthMeasurementEUID, {});
-    m_indexMeasurement = AddBuiltIn(ToCode(DataSourceType::Index), IndexMeasurementEUID, {});
-    m_masterTimeMeasurement = AddBuiltIn(time, QUuid(), {false, true});
-    m_masterDateTimeMeasurement = AddBuiltIn(time, QUuid(), {true, true});
-    m_dataTimer = AddBuiltIn(ToCode(DataSourceType::DataTimer), QUuid(), {});
+    IDataSource* wavelength = AddBuiltIn(ToCode(DataSourceType::Wavelength), WavelengthMeasurementEUID, {});
+    IDataSource* index = AddBuiltIn(ToCode(DataSourceType::Index), IndexMeasurementEUID, {});
+    IDataSource* masterTime = AddBuiltIn(time, QUuid(), {false, true});
+    IDataSource* masterDateTime = AddBuiltIn(time, QUuid(), {true, true});
+    IDataSource* dataTimer = AddBuiltIn(ToCode(DataSourceType::DataTimer), QUuid(), {});
+    {
+        QWriteLocker locker(&m_sourcesLock);
+        m_wavelengthMeasurement = wavelength;
+        m_indexMeasurement = index;
+        m_masterTimeMeasurement = masterTime;
+        m_masterDateTimeMeasurement = masterDateTime;
+        m_dataTimer = dataTimer;
+    }
     m_predictionSetCounter = 0;
     m_collection = ZData::ZDataCollectionState();
 }
@@ -291,17 +310,24 @@ void ZDataRepository::RemoveAllSources()
     };
     removeAll(calculations);
     for (IDataSource** builtIn : {&m_dataTimer, &m_masterTimeMeasurement, &m_masterDateTimeMeasurement}) {
-        if (*builtIn)
-            DeleteSourceEntry((*builtIn)->GetEUID(), false);
-        *builtIn = nullptr;
+        IDataSource* source = *builtIn;
+        {
+            QWriteLocker locker(&m_sourcesLock);
+            *builtIn = nullptr;
+        }
+        if (source)
+            DeleteSourceEntry(source->GetEUID(), false);
     }
     removeAll(bundled);
-    m_indexMeasurement = nullptr;
-    m_wavelengthMeasurement = nullptr;
+    {
+        QWriteLocker locker(&m_sourcesLock);
+        m_indexMeasurement = nullptr;
+        m_wavelengthMeasurement = nullptr;
+    }
     removeAll(others);
     // Sources a removal could not reach (a second entry of one EUID, a time
     // column of a bundle already gone) still belong to the repository.
-    m_sources.clear();
+    ClearSourceList();
 }
 
 // Ends whatever collection is open: every column that takes part stops as
@@ -368,7 +394,10 @@ ZData::IDataSource* ZDataRepository::FindDeletedSource(const QUuid& euid) const
 void ZDataRepository::AppendSource(std::unique_ptr<IDataSource> source, bool raiseAdded)
 {
     IDataSource& added = *source;
-    m_sources.push_back(std::move(source));
+    {
+        QWriteLocker locker(&m_sourcesLock);
+        m_sources.push_back(std::move(source));
+    }
     if (raiseAdded && DataSourceAdded.GetHandlerCount() > 0) {
         ZData::ZDataSourceEventArgs args(added);
         DataSourceAdded.Raise(*this, args);
@@ -439,6 +468,7 @@ void ZDataRepository::DeleteSourceEntry(const QUuid& euid, bool keep)
 
 std::unique_ptr<IDataSource> ZDataRepository::TakeSource(IDataSource* source)
 {
+    QWriteLocker locker(&m_sourcesLock);
     auto it =
         std::find_if(m_sources.begin(), m_sources.end(),
                      [source](const std::unique_ptr<IDataSource>& entry) { return entry.get() == source; });

@@ -10,6 +10,7 @@
 #include "Foundation/ZTimer.h"
 
 #include <QDomElement>
+#include <QReadWriteLock>
 #include <QVector>
 #include <functional>
 #include <map>
@@ -28,7 +29,9 @@ class ISingleValueDataSource;
 // The one process-wide store of every data source, run and bundle of an
 // experiment: it owns them, raises the repository events, saves itself as the
 // "DataRepository" element and builds the sample stores of data sets.
-// Created, used and destroyed on the GUI thread; it takes no lock.
+// Created, used and destroyed on the GUI thread. The one lock guards the
+// source list against the token look-ups of the selection thread: the GUI
+// thread takes it only to change the list, never while raising events.
 class ZDataRepository : public ZData::IRepository,
                         public ZData::IRepositoryRunControl,
                         public ZEventHandlerHost
@@ -298,6 +301,9 @@ public:
     uint32_t InitialSampleCapacity(double period, bool burst) const;
 
 private:
+    friend class ZRepositoryTokenServices;
+
+    void ClearSourceList();
     void SaveDataSources(QDomElement& element);
     void OpenDataSources(const QDomElement& element);
     void CreateBuiltInSources();
@@ -328,6 +334,7 @@ private:
     bool m_started = false;
     bool m_stopping = false;
     std::vector<std::unique_ptr<ZData::IDataSource>> m_sources;
+    mutable QReadWriteLock m_sourcesLock;
     ZData::ZDataCollectionState m_collection;
     QVector<ZData::ZConstantDefinition> m_constantDefinitions;
 

@@ -6,7 +6,9 @@ class ZDataRepository;
 
 // The repository's token operations as the selections reach them: installed
 // while the repository is started, so that selections compare columns with
-// the repository's rules (independent columns by their kind).
+// the repository's rules (independent columns by their kind). Called on the
+// GUI thread and on the selection thread: it reads the source list under the
+// repository's source-list lock.
 class ZRepositoryTokenServices : public ZData::ISelectionTokenServices
 {
 public:

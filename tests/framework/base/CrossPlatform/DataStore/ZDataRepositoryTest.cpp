@@ -14,9 +14,11 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -114,6 +116,32 @@ TEST_F(RepositoryTest, SelectionsCompareColumnsWithTheRepositorysRules)
     EXPECT_EQ(services.GetIndexToken().GetEUID(), ZDataRepository::IndexMeasurementEUID);
     repository.Shutdown();
     EXPECT_NE(&ZSelectionTokenServices::Current(), &services);
+}
+
+TEST_F(RepositoryTest, SelectionThreadComparesTokensWhileTheListChanges)
+{
+    FakeDataSource* time = Add(1002, QStringLiteral("t"));
+    const ZDataToken token = time->GetToken();
+    std::atomic<bool> stop{false};
+    std::atomic<int> matches{0};
+    std::thread reader([&] {
+        while (!stop) {
+            if (ZSelectionTokenServices::Current().CompareTokens(token, token, 0x10))
+                ++matches;
+        }
+    });
+    // The list grows (moving its storage) and shrinks under the reader.
+    for (int round = 0; round < 4; ++round) {
+        QList<QUuid> added;
+        for (int i = 0; i < 1000; ++i)
+            added.append(Add(1002, QStringLiteral("o"))->GetEUID());
+        for (const QUuid& euid : added)
+            repository.DeleteSourceEntry(euid, false);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(matches.load(), 0);
+    EXPECT_EQ(UserSourceCount(), 1);
 }
 
 // ---- the source list ----
