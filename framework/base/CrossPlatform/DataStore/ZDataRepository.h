@@ -12,7 +12,6 @@
 #include <QDomElement>
 #include <QReadWriteLock>
 #include <QVector>
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
