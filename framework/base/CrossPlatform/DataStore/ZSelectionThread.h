@@ -70,10 +70,12 @@ protected:
     void run() override;
 
 private:
+    // Worker thread.
     void Scan();
     uint32_t FindMiddlePoint(uint32_t count, uint32_t defaultIndex, const ZDataValue lastValues[2],
                              ZDataValue middleValues[2],
                              const ZData::ISelectionColumnReader* readers[2]) const;
+    // Creating thread (the worker when the creating thread has no message queue).
     void OnScanCompleted(ZUpdateSelectionArgs args);
     // Replaces the selections of the selection's column in the bundle's scope
     // by the selection and the runs; maps the selection's indices when the
