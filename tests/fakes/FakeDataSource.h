@@ -2,6 +2,7 @@
 
 #include "DataStore/IDataMeasurement.h"
 #include "DataStore/IDataSource.h"
+#include "DataStore/IDataTimer.h"
 #include "DataStore/IIndependentMeasurement.h"
 #include "DataStore/ISensorMeasurement.h"
 #include "DataStore/ISingleValueDataSource.h"
@@ -27,7 +28,8 @@ class FakeDataSource : public ZData::IDataSource,
                        public ZData::IIndependentMeasurement,
                        public ZData::ISensorMeasurement,
                        public ZData::ISingleValueDataSource,
-                       public ZData::IUserEnteredDataMeasurement
+                       public ZData::IUserEnteredDataMeasurement,
+                       public ZData::IDataTimer
 {
 public:
     FakeDataSource(int32_t type, const ZDataSourceFactory::Args& args, QStringList* log)
@@ -183,6 +185,20 @@ public:
             (index == ZDataSet::NoIndex ? QString() : QStringLiteral("?")));
     }
 
+    bool IsTakingPart() const override { return m_takingPart; }
+    bool HasReachedStop() const override { return m_reachedStop; }
+
+    // Data-timer side.
+    void AddTimeSync(ZData::IDataTimeSyncAndControl* sync) override
+    {
+        Log(QStringLiteral("add time sync %1").arg(quintptr(sync)));
+    }
+    void RemoveTimeSync(ZData::IDataTimeSyncAndControl* sync) override
+    {
+        Log(QStringLiteral("remove time sync %1").arg(quintptr(sync)));
+    }
+    void SetStopReached(bool reached) override { Log(QStringLiteral("stop reached %1").arg(reached)); }
+
     // Independent side.
     void RegisterColumn(const ZDataToken& token) override { m_registered.append(token.GetEUID()); }
     void BeginLoad() override { Log(QStringLiteral("begin load ") + m_name); }
@@ -240,6 +256,8 @@ public:
     QList<QUuid> m_dependants;
     QUuid m_replacedBy, m_replaces, m_realEuid;
     bool m_tracksRuns = true;
+    bool m_takingPart = false;
+    bool m_reachedStop = false;
     std::vector<std::unique_ptr<ZDataSet>> m_dataSets;
     QList<QUuid> m_registered;
     int m_independentKind = 1;

@@ -35,6 +35,11 @@ public:
     // The data-control interface of a calculation; null for other kinds.
     virtual IDataControl* GetDataControl() { return nullptr; }
 
+    // Whether the column takes part in the collection in progress, and whether
+    // its data set has reached the collection's stop time.
+    virtual bool IsTakingPart() const = 0;
+    virtual bool HasReachedStop() const = 0;
+
     // Stopping a column that leaves a running collection.
     virtual void EndManualSample() = 0;
     virtual void EndRunReplay() = 0;

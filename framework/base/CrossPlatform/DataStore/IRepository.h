@@ -30,6 +30,7 @@ class IDataBundle;
 class IDataBundleOwner;
 class IDataControl;
 class IDataSource;
+class IDataTimeSyncAndControl;
 class ManualSamplingTargetsChangedEventArgs;
 
 // The data repository as the rest of the system uses it: its sources, names,
@@ -195,6 +196,10 @@ public:
     virtual IDataSource* FindSourceByName(const QString& name, int nameKind) const = 0;
     virtual bool IsNameInUse(const QString& name, int nameKind) const = 0;
     virtual bool IsNameInUseByOthers(const QString& name, int nameKind, const QUuid& sourceId) const = 0;
+
+    // Time syncs of the data timer; null is ignored.
+    virtual void AddTimeSync(IDataTimeSyncAndControl* timeSync) = 0;
+    virtual void RemoveTimeSync(IDataTimeSyncAndControl* timeSync) = 0;
 
     // The calculator registers its services while it exists.
     virtual void SetCalculationServices(ZCalculationSupport::ICalculationServices* services) = 0;

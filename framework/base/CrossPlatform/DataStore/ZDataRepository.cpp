@@ -4,6 +4,7 @@
 #include "DataStore/IDataMeasurement.h"
 #include "DataStore/IDataSource.h"
 #include "DataStore/IDataStorage.h"
+#include "DataStore/IDataTimer.h"
 #include "DataStore/IIndependentMeasurement.h"
 #include "DataStore/ISensorMeasurement.h"
 #include "DataStore/ISingleValueDataSource.h"
@@ -1544,6 +1545,33 @@ int ZDataRepository::IndexAtValueInDataSet(const QUuid& euid, const QUuid& dataS
 int ZDataRepository::IndexAfterValueInDataSet(const QUuid& euid, const QUuid& dataSetId, double value) const
 {
     return IndexOrMinusOne(RunDataSetOf(euid, dataSetId), value, true);
+}
+
+// ---- data timer ----
+
+void ZDataRepository::AddTimeSync(ZData::IDataTimeSyncAndControl* timeSync)
+{
+    auto* timer = dynamic_cast<ZData::IDataTimer*>(m_dataTimer);
+    if (timeSync && timer)
+        timer->AddTimeSync(timeSync);
+}
+
+void ZDataRepository::RemoveTimeSync(ZData::IDataTimeSyncAndControl* timeSync)
+{
+    auto* timer = dynamic_cast<ZData::IDataTimer*>(m_dataTimer);
+    if (timeSync && timer)
+        timer->RemoveTimeSync(timeSync);
+}
+
+void ZDataRepository::NotifyColumnReachedStop()
+{
+    for (const auto& source : m_sources) {
+        ZData::IDataMeasurement* measurement = AsMeasurement(source.get());
+        if (measurement && measurement->IsTakingPart() && !measurement->HasReachedStop())
+            return;
+    }
+    if (auto* timer = dynamic_cast<ZData::IDataTimer*>(m_dataTimer))
+        timer->SetStopReached(true);
 }
 
 // ---- names and data groups ----

@@ -223,6 +223,12 @@ public:
     bool IsNameInUse(const QString& name, int nameKind) const override;
     bool IsNameInUseByOthers(const QString& name, int nameKind, const QUuid& sourceId) const override;
 
+    void AddTimeSync(ZData::IDataTimeSyncAndControl* timeSync) override;
+    void RemoveTimeSync(ZData::IDataTimeSyncAndControl* timeSync) override;
+    // Called by a column whose data set reached the stop time: once every
+    // column taking part has, the data timer stops.
+    void NotifyColumnReachedStop();
+
     void SetCalculationServices(ZCalculationSupport::ICalculationServices* services) override
     {
         m_calculationServices = services;

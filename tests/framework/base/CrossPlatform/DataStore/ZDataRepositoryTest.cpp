@@ -627,6 +627,34 @@ TEST_F(RepositoryTest, IndexSearchesFailWithMinusOne)
     EXPECT_EQ(repository.IndexAfterValueInDataSet(calc->GetEUID(), runId, 50.0), -1);
 }
 
+TEST_F(RepositoryTest, DataTimerStopsOnceEveryTakingColumnReachedTheStop)
+{
+    FakeDataSource* first = Add(1000, QStringLiteral("A"));
+    FakeDataSource* second = Add(1007, QStringLiteral("B"));
+    Add(1007, QStringLiteral("Idle"));
+    first->m_takingPart = second->m_takingPart = true;
+    first->m_reachedStop = true;
+    repository.NotifyColumnReachedStop();
+    EXPECT_FALSE(kinds.log.contains(QStringLiteral("stop reached 1")));
+    second->m_reachedStop = true;
+    repository.NotifyColumnReachedStop();
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("stop reached 1")));
+}
+
+TEST_F(RepositoryTest, TimeSyncsGoToTheDataTimer)
+{
+    int place = 0;
+    auto* sync = reinterpret_cast<ZData::IDataTimeSyncAndControl*>(&place);
+    repository.AddTimeSync(sync);
+    repository.AddTimeSync(nullptr);
+    repository.RemoveTimeSync(sync);
+    repository.RemoveTimeSync(nullptr);
+    const QString address = QString::number(quintptr(sync));
+    EXPECT_EQ(kinds.log.filter(QStringLiteral("time sync")),
+              (QStringList{QStringLiteral("add time sync ") + address,
+                           QStringLiteral("remove time sync ") + address}));
+}
+
 TEST_F(RepositoryTest, UseCountsFollowTokensAndTheKeepFlag)
 {
     FakeDataSource* sensor = Add(1000, QStringLiteral("Position"));
