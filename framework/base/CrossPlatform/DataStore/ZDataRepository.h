@@ -126,8 +126,25 @@ public:
     {
         ZDataSourceTexts::SetText(ZDataSourceTexts::Range, text);
     }
-    QString GetUserClockTimeNameFormat() const { return m_userClockTimeNameFormat; }
+    // The default-name texts the repository's columns and bundles are named from.
+    QString GetIndexName() const { return m_indexName; }
+    QString GetFrequencyName() const { return m_frequencyName; }
+    QString GetClockName() const { return m_clockName; }
+    QString GetUserEnteredDataName() const { return m_userEnteredDataName; }
+    QString GetCalculationsName() const { return m_calculationsName; }
+    QString GetExperimentConstantsName() const { return m_experimentConstantsName; }
+    QString GetVideoName() const { return m_videoName; }
+    QString GetSpareName() const { return m_spareName; }
+    QString GetPreviewDataSetName() const { return m_previewDataSetName; }
+    QString GetCalibrationRunName() const { return m_calibrationRunName; }
+    QString GetVideoAnalysisName() const { return m_videoAnalysisName; }
     QString GetHistogramName() const { return m_histogramName; }
+    QString GetBinsNameFormat() const { return m_binsNameFormat; }
+    QString GetCountsNameFormat() const { return m_countsNameFormat; }
+    QString GetFftNameFormat() const { return m_fftNameFormat; }
+    QString GetFrequencyNameFormat() const { return m_frequencyNameFormat; }
+    QString GetUserClockTimeNameFormat() const { return m_userClockTimeNameFormat; }
+    QString GetPredictionSetNameFormat() const { return m_predictionSetNameFormat; }
 
     void SetRunNumber(int runNumber) override { m_runNumber = runNumber; }
     int GetRunNumber() const override { return m_runNumber; }

@@ -2,6 +2,8 @@
 #include "DataStore/ZIndexCache.h"
 #include "RepositoryFixture.h"
 
+#include <functional>
+
 class RepositoryNamesTest : public RepositoryTest
 {
 protected:
@@ -169,4 +171,57 @@ TEST_F(RepositoryNamesTest, ClassWideTextsOfTheSourceKinds)
         EXPECT_EQ(ZDataSourceTexts::GetText(c.text), QStringLiteral("text %1").arg(int(c.text)));
     ZDataSourceTexts::ResetAll();
     EXPECT_EQ(ZDataSourceTexts::GetText(ZDataSourceTexts::Range), QStringLiteral("!Range!"));
+}
+
+TEST_F(RepositoryNamesTest, DefaultNameTextsStartAsTheirKeysAndFollowTheirSetters)
+{
+    struct Case
+    {
+        std::function<QString()> get;
+        std::function<void(const QString&)> set;
+        const char* initial;
+    };
+    const Case cases[] = {
+        {[this] { return repository.GetIndexName(); },
+         [this](const QString& t) { repository.SetIndexName(t); }, "!Index!"},
+        {[this] { return repository.GetFrequencyName(); },
+         [this](const QString& t) { repository.SetFrequencyName(t); }, "!Frequency!"},
+        {[this] { return repository.GetClockName(); },
+         [this](const QString& t) { repository.SetClockName(t); }, "!Clock"},
+        {[this] { return repository.GetUserEnteredDataName(); },
+         [this](const QString& t) { repository.SetUserEnteredDataName(t); }, "!User Entered Data!"},
+        {[this] { return repository.GetCalculationsName(); },
+         [this](const QString& t) { repository.SetCalculationsName(t); }, "!Calculations!"},
+        {[this] { return repository.GetExperimentConstantsName(); },
+         [this](const QString& t) { repository.SetExperimentConstantsName(t); }, "!Experiment Constants!"},
+        {[this] { return repository.GetVideoName(); },
+         [this](const QString& t) { repository.SetVideoName(t); }, "!Video!"},
+        {[this] { return repository.GetSpareName(); },
+         [this](const QString& t) { repository.SetSpareName(t); }, ""},
+        {[this] { return repository.GetPreviewDataSetName(); },
+         [this](const QString& t) { repository.SetPreviewDataSetName(t); }, "!PreviewDataSet!"},
+        {[this] { return repository.GetCalibrationRunName(); },
+         [this](const QString& t) { repository.SetCalibrationRunName(t); }, "!CalibrationRun!"},
+        {[this] { return repository.GetVideoAnalysisName(); },
+         [this](const QString& t) { repository.SetVideoAnalysisName(t); }, "!Video Analysis!"},
+        {[this] { return repository.GetBinsNameFormat(); },
+         [this](const QString& t) { repository.SetBinsNameFormat(t); }, "!%1 Bins!"},
+        {[this] { return repository.GetCountsNameFormat(); },
+         [this](const QString& t) { repository.SetCountsNameFormat(t); }, "!%1 Counts!"},
+        {[this] { return repository.GetFftNameFormat(); },
+         [this](const QString& t) { repository.SetFftNameFormat(t); }, "!FFT %1!"},
+        {[this] { return repository.GetFrequencyNameFormat(); },
+         [this](const QString& t) { repository.SetFrequencyNameFormat(t); }, "!%1 Frequency!"},
+        {[this] { return repository.GetUserClockTimeNameFormat(); },
+         [this](const QString& t) { repository.SetUserClockTimeNameFormat(t); }, "!UserClockTime %1!"},
+        {[this] { return repository.GetPredictionSetNameFormat(); },
+         [this](const QString& t) { repository.SetPredictionSetNameFormat(t); }, "!Prediction Set #%1!"},
+    };
+    EXPECT_EQ(repository.GetHistogramName(), QStringLiteral("!Histogram!"));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cases[i].get(), QString::fromLatin1(cases[i].initial)) << i;
+        cases[i].set(QStringLiteral("text %1").arg(i));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].get(), QStringLiteral("text %1").arg(i)) << i;
 }
