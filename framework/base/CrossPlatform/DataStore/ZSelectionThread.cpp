@@ -284,17 +284,16 @@ void ZSelectionThread::Scan()
                 if (!inFirst(a[i]) || !inSecond(b[i]))
                     continue;
                 const uint32_t start = i;
-                bool excluded = a[i].HasAttributes(ZDataValue::ExcludedBit) ||
-                                b[i].HasAttributes(ZDataValue::ExcludedBit);
+                uint32_t flags = a[i].GetFlags() | b[i].GetFlags();
                 while (i + 1 < n) {
                     if (Abandoned())
                         return false;
                     if (!inFirst(a[i + 1]) || !inSecond(b[i + 1]))
                         break;
                     ++i;
-                    excluded = excluded || a[i].HasAttributes(ZDataValue::ExcludedBit) ||
-                               b[i].HasAttributes(ZDataValue::ExcludedBit);
+                    flags |= a[i].GetFlags() | b[i].GetFlags();
                 }
+                const bool excluded = (flags & ZDataValue::ExcludedBit) != 0;
                 const uint32_t runStart = offset + start;
                 const uint32_t runEnd = offset + i;
                 if (count == 0) {
