@@ -6,7 +6,13 @@ bash "$top/scripts/install-deps.sh"
 build="$top/build/release"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKINETRA_BUILD_TESTS=OFF -DKINETRA_BUILD_BENCH=ON
-cmake --build "$build"
+# Qt's generated moc files can go stale in an existing build folder when
+# sources come and go; regenerate them once before giving up.
+if ! cmake --build "$build"; then
+  echo "Build failed; regenerating Qt's generated sources and trying once more."
+  find "$build" -maxdepth 3 -type d -name '*_autogen' -prune -exec rm -rf {} +
+  cmake --build "$build"
+fi
 app="$build/app/Kinetra"
 if [ -x "$app" ]; then
   exec "$app" "$@"
