@@ -4,6 +4,7 @@
 #include "DataStore/IDataSource.h"
 #include "DataStore/ZDataRepository.h"
 #include "DataStore/ZDataSourceFactory.h"
+#include "Foundation/ZDomWriter.h"
 #include "Foundation/ZXmlHelpers.h"
 
 #include <benchmark/benchmark.h>
@@ -168,6 +169,12 @@ struct Fixture
     {
         QDomDocument document;
         SaveTree(document);
+        return ZDomWriter::ToString(document);
+    }
+    QString SaveTextThroughQDom()
+    {
+        QDomDocument document;
+        SaveTree(document);
         return document.toString(-1);
     }
 
@@ -210,6 +217,18 @@ void BM_RepositorySave(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kColumns * kRuns * kValues);
 }
 BENCHMARK(BM_RepositorySave)->Unit(benchmark::kMillisecond);
+
+// For comparison: the same tree written by QDomDocument::toString.
+void BM_RepositorySaveThroughQDomToString(benchmark::State& state)
+{
+    Fixture fixture;
+    for (auto _ : state) {
+        QString text = fixture.SaveTextThroughQDom();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kColumns * kRuns * kValues);
+}
+BENCHMARK(BM_RepositorySaveThroughQDomToString)->Unit(benchmark::kMillisecond);
 
 void BM_RepositorySaveTreeOnly(benchmark::State& state)
 {
