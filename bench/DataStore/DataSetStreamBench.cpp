@@ -40,7 +40,11 @@ class Stream : public Zuzer::IDataStreamProvider
 public:
     void Send(const std::vector<double>& records)
     {
-        Zuzer::ZNewDataEventArgs args(records.data(), int32_t(records.size() / 2));
+        SendRecords(records.data(), int32_t(records.size() / 2));
+    }
+    void SendRecords(const double* records, int32_t count)
+    {
+        Zuzer::ZNewDataEventArgs args(records, count);
         NewData.Raise(*this, args);
     }
 };
@@ -62,23 +66,38 @@ void FillBlock(std::vector<double>& records, double& next)
     }
 }
 
+// Every block the stores can take, made once: times keep rising. Both
+// benchmarks read their blocks from it, so both pay the same memory traffic.
+const std::vector<double>& AllRecords()
+{
+    static std::vector<double> all;
+    if (all.empty()) {
+        all.resize(size_t(kCapacity) * 2);
+        double next = 0.0;
+        FillBlock(all, next);
+    }
+    return all;
+}
+
 // Reference: the dependent and then the independent store append of one block.
 void BM_RawStorePairAppend(benchmark::State& state)
 {
     const int records = int(state.range(0));
     auto dependent = WarmStore();
     auto independent = WarmStore();
-    std::vector<double> block(size_t(records) * 2);
-    double next = 0.0;
-    FillBlock(block, next);
+    const std::vector<double>& all = AllRecords();
+    size_t offset = 0;
     for (auto _ : state) {
-        if (dependent->GetCount() + uint32_t(records) > kCapacity) {
+        if (offset + size_t(records) * 2 > all.size()) {
             dependent->Clear();
             independent->Clear();
+            offset = 0;
         }
-        const double* end = block.data() + block.size();
-        dependent->AppendDoubles(block.data() + 1, end, uint32_t(records), 2, 0);
-        independent->AppendDoubles(block.data(), end, uint32_t(records), 2, 0);
+        const double* begin = all.data() + offset;
+        const double* end = begin + size_t(records) * 2;
+        dependent->AppendDoubles(begin + 1, end, uint32_t(records), 2, 0);
+        independent->AppendDoubles(begin, end, uint32_t(records), 2, 0);
+        offset += size_t(records) * 2;
     }
     state.SetItemsProcessed(state.iterations() * records);
 }
@@ -93,17 +112,21 @@ void BM_DataSetStreamBlock(benchmark::State& state)
     dataSet.DataSetChanged.AddHandler(MakeDelegate(&listener, &Listener::OnChanged));
     Stream stream;
     dataSet.AttachStream(&stream);
-    std::vector<double> block(size_t(records) * 2);
-    double next = 0.0;
+    const std::vector<double>& all = AllRecords();
+    size_t offset = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        if (dataSet.GetFullDataCount() + uint32_t(records) > kCapacity)
+        if (offset + size_t(records) * 2 > all.size()) {
+            state.PauseTiming();
             dataSet.ClearAllData();
-        FillBlock(block, next);
-        state.ResumeTiming();
-        stream.Send(block);
+            offset = 0;
+            state.ResumeTiming();
+        }
+        stream.SendRecords(all.data() + offset, records);
+        offset += size_t(records) * 2;
     }
     dataSet.DetachStream();
+    if (dataSet.GetFullDataCount() != offset / 2)
+        state.SkipWithError("blocks were not all appended");
     state.SetItemsProcessed(state.iterations() * records);
     benchmark::DoNotOptimize(listener.last);
 }

@@ -872,6 +872,15 @@ namespace {
 constexpr uint32_t kCopyChunk = 1000000;
 constexpr double kStopTolerance = 1e-9;
 
+// CompareDoubles with the stream tolerance, inlined for the per-record scan
+// of stream blocks.
+inline int CompareStreamTimes(double a, double b)
+{
+    if (a == b || std::fabs(b - a) < kStopTolerance)
+        return 0;
+    return a < b ? -1 : 1;
+}
+
 bool IsInterval(const IDataStorage* store)
 {
     return store && store->GetStorageType() == IDataStorage::IntervalCache;
@@ -1775,10 +1784,27 @@ void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& 
         QReadLocker locker(m_lock.get());
         newest = m_lastStreamTime;
     }
-    for (int32_t i = 0; i < total; ++i) {
+    // The usual block follows the one before, rises throughout and stays
+    // below the stop value: checked in one branch-free pass.
+    bool whole = total > 0;
+    if (whole) {
+        const double offset = m_streamOffset;
+        const double firstTime = offset + records[0];
+        whole = std::isnan(newest) ? !std::isnan(firstTime) : firstTime - newest >= kStopTolerance;
+        int rising = 1;
+        for (int32_t i = 1; i < total; ++i)
+            rising &= int((offset + records[2 * i]) - (offset + records[2 * i - 2]) >= kStopTolerance);
+        whole = whole && rising != 0;
+        const double previous = offset + records[2 * (total - 1)];
+        whole = whole && m_stopValue - previous >= kStopTolerance;
+        if (whole) {
+            counted = uint32_t(total);
+            newest = previous;
+        }
+    }
+    for (int32_t i = 0; i < total && !whole; ++i) {
         const double v = m_streamOffset + records[2 * i];
-        const bool outOfOrder =
-            std::isnan(v) || (!std::isnan(newest) && CompareDoubles(v, newest, kStopTolerance) <= 0);
+        const bool outOfOrder = std::isnan(v) || (!std::isnan(newest) && CompareStreamTimes(v, newest) <= 0);
         if (outOfOrder) {
             if (counted == 0) {
                 begin = i + 1;
@@ -1786,7 +1812,7 @@ void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& 
             }
             break;
         }
-        const int toStop = CompareDoubles(v, m_stopValue, kStopTolerance);
+        const int toStop = CompareStreamTimes(v, m_stopValue);
         if (toStop > 0)
             break;
         ++counted;
