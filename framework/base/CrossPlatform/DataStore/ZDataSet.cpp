@@ -14,6 +14,7 @@
 #include "DataStore/ZParameterGroup.h"
 #include "DataStore/ZRunParameterIds.h"
 #include "DataStore/ZStringCache.h"
+#include "Foundation/Base64.h"
 #include "Foundation/NumericUtilities.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZExperimentUIDManager.h"
@@ -2447,4 +2448,164 @@ void ZDataSet::LoadTransactions(const QDomNode& node)
         if (record)
             PushTransaction(std::move(record));
     }
+}
+
+// ---- raw sample transport ---------------------------------------------------------------
+
+namespace {
+
+// Raw records of count values from a numeric store, without the store's offset.
+DataError ReadRecords(IDataStorage& store, uint32_t first, uint32_t count, QByteArray& records)
+{
+    QVector<ZDataValue> values;
+    uint32_t wanted = count;
+    const DataError error = store.GetValues(first, wanted, values);
+    if (Failed(error))
+        return error;
+    if (wanted != count)
+        return DataError::InvalidIndex;
+    const double offset = store.GetOffset();
+    records.resize(int(count) * ZDataValue::RecordSize);
+    char* out = records.data();
+    for (const ZDataValue& value : values) {
+        const double raw =
+            offset != 0.0 && value.IsRealNumber() ? value.GetRawValue() - offset : value.GetRawValue();
+        out += ZDataValue::WriteRecord(out, raw, value.GetFlags());
+    }
+    return DataError::NoError;
+}
+
+// Decodes one part of count records; false for a text that is not exactly
+// such a part or holds a record of no known state.
+bool DecodeRecords(const char* text, qint64 length, uint32_t count, QVector<ZDataValue>& values)
+{
+    QByteArray bytes;
+    if (!Base64Decode(text, length, bytes) || bytes.size() != qint64(count) * ZDataValue::RecordSize)
+        return false;
+    values.resize(int(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        values[int(i)] = ZDataValue::ReadRecord(bytes.constData() + qint64(i) * ZDataValue::RecordSize);
+        if ((values[int(i)].GetFlags() & ZDataValue::StateMask) > 3)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t, bool withIndependent,
+                                   QByteArray& text) const
+{
+    text.clear();
+    if (count == 0)
+        return DataError::NoError;
+    QReadLocker locker(m_lock.get());
+    const uint32_t full = CountSamples(true);
+    if (first >= full)
+        return DataError::InvalidIndex;
+    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, full - 1));
+    const QList<ZDataSegment*> segments = SegmentsInRangeLocked(first, last);
+    if (segments.isEmpty())
+        return DataError::InvalidIndex;
+    if (segments.size() > 1)
+        return DataError::InvalidOperation;
+    const ZDataSegment& segment = *segments.front();
+    IDataStorage* dependent = segment.GetDependentStorage();
+    IDataStorage* independent = segment.GetIndependentStorage();
+    if (!dependent || dependent->GetStorageType() != IDataStorage::DataCache)
+        return DataError::InvalidIndex;
+    if (withIndependent && (!independent || independent->GetStorageType() != IDataStorage::DataCache))
+        return DataError::InvalidOperation;
+    const uint32_t n = last - first + 1;
+    const uint32_t local = first - segment.GetBaseIndex();
+    QByteArray records;
+    const qint64 partLength = Base64EncodedLength(qint64(n) * ZDataValue::RecordSize);
+    text.resize(int(partLength * (withIndependent ? 2 : 1)) + 1);
+    char* out = text.data();
+    if (withIndependent) {
+        const DataError error = ReadRecords(*independent, local, n, records);
+        if (Failed(error)) {
+            text.clear();
+            return error;
+        }
+        out += Base64Encode(records.constData(), records.size(), out);
+    }
+    const DataError error = ReadRecords(*dependent, local, n, records);
+    if (Failed(error)) {
+        text.clear();
+        return error;
+    }
+    out += Base64Encode(records.constData(), records.size(), out);
+    text.resize(int(out - text.data()));
+    return DataError::NoError;
+}
+
+DataError ZDataSet::SetRawDataText(uint32_t first, uint32_t count, bool withIndependent,
+                                   const QByteArray& text)
+{
+    if (count == 0)
+        return DataError::NoError;
+    if (m_readOnly)
+        return DataError::DataIsReadOnly;
+    if (first == NoIndex || uint64_t(first) + count - 1 >= NoIndex ||
+        uint64_t(count) * ZDataValue::RecordSize > uint64_t(std::numeric_limits<int>::max() / 2))
+        return DataError::InvalidIndex;
+    const qint64 partLength = Base64EncodedLength(qint64(count) * ZDataValue::RecordSize);
+    const qint64 length = qstrnlen(text.constData(), uint(text.size()));
+    if (length != partLength * (withIndependent ? 2 : 1))
+        return DataError::InvalidValue;
+    QVector<ZDataValue> independentValues;
+    QVector<ZDataValue> dependentValues;
+    const char* part = text.constData();
+    if (withIndependent) {
+        if (!DecodeRecords(part, partLength, count, independentValues))
+            return DataError::InvalidValue;
+        part += partLength;
+    }
+    if (!DecodeRecords(part, partLength, count, dependentValues))
+        return DataError::InvalidValue;
+
+    const uint32_t last = first + count - 1;
+    bool overlapped = false;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty())
+            return DataError::StorageBufferError;
+        const uint32_t full = CountSamples(true);
+        if (first > full)
+            return DataError::InvalidIndex;
+        overlapped = first < full;
+        ZDataSegment* segment = nullptr;
+        if (overlapped) {
+            const QList<ZDataSegment*> segments = SegmentsInRangeLocked(first, std::min(last, full - 1));
+            if (segments.isEmpty())
+                return DataError::InvalidIndex;
+            if (segments.size() > 1 || (last >= full && segments.front() != m_segments.back().get()))
+                return DataError::InvalidOperation;
+            segment = segments.front();
+        } else {
+            segment = m_segments.back().get();
+        }
+        IDataStorage* dependent = segment->GetDependentStorage();
+        IDataStorage* independent = segment->GetIndependentStorage();
+        if (!dependent || !independent || dependent->GetStorageType() != IDataStorage::DataCache ||
+            (withIndependent && independent->GetStorageType() != IDataStorage::DataCache))
+            return DataError::StorageBufferError;
+        if (withIndependent) {
+            error = segment->ReplaceValueBlock(first, independentValues, dependentValues);
+        } else if (IsInterval(independent) || last < full) {
+            // Without times, only an evenly spaced time column can follow new samples.
+            error = segment->ReplaceDependentValues(first, dependentValues);
+        } else {
+            error = DataError::InvalidOperation;
+        }
+        RenumberSegments();
+        UpdateVisibleCountLocked();
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error))
+        Announce(first, last, overlapped ? ZData::DataChangeType::Modified : ZData::DataChangeType::Appended,
+                 true);
+    return error;
 }

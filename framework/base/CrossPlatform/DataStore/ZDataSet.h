@@ -200,6 +200,18 @@ public:
     ZData::DataError SetIndependentOffset(double offset, bool suppressRecord);
     ZData::DataError SetDependentOffset(double offset, bool suppressRecord);
 
+    // ---- raw sample transport --------------------------------------------
+    // The stored records of [first, first + count) of a numeric column of one
+    // segment as Base64 text: the independent records first when asked, then
+    // the dependent ones, each part encoded on its own.
+    ZData::DataError GetRawDataText(uint32_t first, uint32_t count, uint32_t provisional,
+                                    bool withIndependent, QByteArray& text) const;
+    // Writes such a text back over existing samples and after the last one.
+    // The whole text is checked (length, characters, sample states) before
+    // anything changes; a range that starts beyond the end is refused.
+    ZData::DataError SetRawDataText(uint32_t first, uint32_t count, bool withIndependent,
+                                    const QByteArray& text);
+
     // ---- transactions ---------------------------------------------------
     int GetTransactionCount() const;
     // The newest transaction, null when there is none.

@@ -231,3 +231,71 @@ TEST_F(DataSetEditTest, FailedStoreGrowthReachesTheOwner)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetEditTest, RawTextCarriesSamplesOverAndAfterTheExistingOnes)
+{
+    auto source = MakeTimeColumn({10});
+    QByteArray text;
+    ASSERT_EQ(source->GetRawDataText(6, 4, 0, true, text), DataError::NoError);
+    EXPECT_EQ(text.size(), 2 * ((4 * 12 * 4 + 2) / 3));
+
+    auto target = MakeTimeColumn({8});
+    ChangeLog log(*target);
+    ASSERT_EQ(target->SetRawDataText(6, 4, true, text), DataError::NoError);
+    EXPECT_EQ(DependentValues(*target), Values(0, 10));
+    EXPECT_EQ(IndependentValues(*target), Times(0, 10));
+    EXPECT_EQ(log.changes, (std::vector<Change>{{6, 9, Kind::Modified}}));
+
+    QByteArray dependentOnly;
+    ASSERT_EQ(source->GetRawDataText(0, 2, 0, false, dependentOnly), DataError::NoError);
+    ASSERT_EQ(target->SetRawDataText(10, 2, false, dependentOnly), DataError::InvalidOperation); // no times
+    ASSERT_EQ(target->SetRawDataText(3, 2, false, dependentOnly), DataError::NoError);
+    EXPECT_EQ(DependentValues(*target)[3], 100.0);
+    EXPECT_EQ(DependentValues(*target)[4], 101.0);
+}
+
+TEST_F(DataSetEditTest, BadRawTextChangesNothing)
+{
+    auto source = MakeTimeColumn({4});
+    QByteArray good;
+    ASSERT_EQ(source->GetRawDataText(0, 2, 0, true, good), DataError::NoError);
+    QByteArray badState = good;
+    {
+        // A record whose state byte is 9.
+        QByteArray bytes(24, '\0');
+        bytes[0] = 9;
+        badState = bytes.toBase64() + good.mid(good.size() / 2);
+    }
+    QByteArray badCharacter = good;
+    badCharacter[5] = '*';
+    const struct
+    {
+        const char* name;
+        uint32_t first;
+        uint32_t count;
+        QByteArray text;
+        DataError result;
+    } cases[] = {
+        {"short", 0, 2, good.left(good.size() - 4), DataError::InvalidValue},
+        {"empty", 0, 2, QByteArray(), DataError::InvalidValue},
+        {"count too large", 0, 3, good, DataError::InvalidValue},
+        {"foreign character", 0, 2, badCharacter, DataError::InvalidValue},
+        {"unknown state", 0, 2, badState, DataError::InvalidValue},
+        {"gap after the end", 6, 2, good, DataError::InvalidIndex},
+        {"huge count", 0, 0xFFFFFFF0u, good, DataError::InvalidIndex},
+    };
+    for (const auto& c : cases) {
+        auto target = MakeTimeColumn({4});
+        ChangeLog log(*target);
+        EXPECT_EQ(target->SetRawDataText(c.first, c.count, true, c.text), c.result) << c.name;
+        EXPECT_EQ(DependentValues(*target), Values(0, 4)) << c.name;
+        EXPECT_TRUE(log.changes.empty()) << c.name;
+    }
+    auto split = MakeTimeColumn({1, 3});
+    EXPECT_EQ(split->SetRawDataText(0, 2, true, good), DataError::InvalidOperation);
+    EXPECT_EQ(split->GetRawDataText(0, 2, 0, true, good), DataError::InvalidOperation);
+}
+
+} // namespace
