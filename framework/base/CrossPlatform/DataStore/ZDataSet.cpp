@@ -2339,14 +2339,36 @@ void ZDataSet::LoadAttributes(const QDomElement& element)
         ReadDoubleAttribute(element, QStringLiteral("ZeroOffsetValue"), m_zeroOffsetValue);
     if (element.hasAttribute(QStringLiteral("DataHasBeenDeleted")))
         m_dataHasBeenDeleted = TextIsTrue(element.attribute(QStringLiteral("DataHasBeenDeleted")));
-    const QDomElement symbol = element.firstChildElement(kSymbolElement);
-    if (!symbol.isNull()) {
-        if (!m_symbol)
-            m_symbol = std::make_unique<ZDataSymbol>();
-        m_symbol->Load(symbol);
-    }
+    LoadSymbol(element);
     if (m_dataGroup != kNoGroup && !m_subscribedToRunParameters)
         SubscribeToRunParameters();
+}
+
+void ZDataSet::LoadSymbol(const QDomElement& element)
+{
+    const QDomElement symbol = element.firstChildElement(kSymbolElement);
+    if (symbol.isNull())
+        return;
+    if (!m_symbol)
+        m_symbol = std::make_unique<ZDataSymbol>();
+    m_symbol->Load(symbol);
+}
+
+void ZDataSet::SaveShort(QDomElement& element)
+{
+    element.setAttribute(QStringLiteral("DataGroupNumber"), QString::number(m_dataGroupNumber));
+    QDomElement symbol = CreateChildElement(element, kSymbolElement);
+    if (m_symbol)
+        m_symbol->Save(symbol);
+}
+
+void ZDataSet::LoadShort(const QDomElement& element)
+{
+    bool ok = false;
+    m_dataGroupNumber = element.attribute(QStringLiteral("DataGroupNumber")).toUInt(&ok, 10);
+    if (!ok)
+        m_dataGroupNumber = 0;
+    LoadSymbol(element);
 }
 
 void ZDataSet::Save(QDomElement& element)
@@ -2607,5 +2629,147 @@ DataError ZDataSet::SetRawDataText(uint32_t first, uint32_t count, bool withInde
     if (!Failed(error))
         Announce(first, last, overlapped ? ZData::DataChangeType::Modified : ZData::DataChangeType::Appended,
                  true);
+    return error;
+}
+
+// ---- range clearing and computed columns --------------------------------------------------
+
+DataError ZDataSet::ClearDataRange(uint32_t first, uint32_t last, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (last == NoIndex || last < first)
+        return DataError::InvalidIndex;
+    constexpr uint32_t kClearChunk = 100000;
+    uint32_t before = 0;
+    uint32_t after = 0;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        before = CountSamples(true);
+        if (before == 0 || first > before - 1)
+            return DataError::InvalidIndex;
+        last = std::min(last, before - 1);
+        const QList<ZDataSegment*> segments = SegmentsInRangeLocked(first, last);
+        for (ZDataSegment* segment : segments) {
+            if (segment->GetCount() == 0)
+                continue;
+            // Bases move only when renumbered below, so absolute indexes hold.
+            uint32_t from = std::max(first, segment->GetBaseIndex());
+            const uint32_t to = std::min(last, segment->GetEndIndex());
+            while (!Failed(error) && from <= to) {
+                const uint32_t chunk = std::min(kClearChunk, to - from + 1);
+                const QVector<ZDataValue> empty(static_cast<int>(chunk));
+                error = segment->ReplaceValueBlock(from, empty, empty);
+                from += chunk;
+            }
+            if (Failed(error))
+                break;
+        }
+        RemoveEmptySegments();
+        UpdateVisibleCountLocked();
+        after = CountSamples(true);
+    }
+    if (!Failed(error))
+        Announce(first, last,
+                 after == before ? ZData::DataChangeType::Modified : ZData::DataChangeType::Deleted);
+    return error;
+}
+
+void ZDataSet::TellStopReached(bool reached)
+{
+    if (reached && m_owner && !m_stopNotified) {
+        m_stopNotified = true;
+        m_owner->NotifyStopReached();
+    }
+}
+
+DataError ZDataSet::ExtendDataToValue(const ZDataValue& value, bool provisional, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    bool reached = false;
+    uint32_t first = NoIndex;
+    uint32_t last = NoIndex;
+    ZData::DataChangeType kind = ZData::DataChangeType::Undefined;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty())
+            return DataError::UnitializedStorage;
+        ZDataSegment& segment = *m_segments.back();
+        const uint32_t oldEnd = segment.GetEndIndex();
+        ZDataValue current;
+        error = segment.GetIndependentValue(oldEnd, current);
+        if (Failed(error))
+            return error;
+        ZDataValue target = value;
+        if (CompareStreamTimes(target.ToDouble(), m_stopValue) >= 0) {
+            target = ZDataValue(m_stopValue);
+            reached = true;
+        }
+        const int direction = CompareStreamTimes(target.ToDouble(), current.ToDouble());
+        if (direction != 0) {
+            error = segment.ExtendToValue(target, provisional);
+            const uint32_t newEnd = segment.GetEndIndex();
+            if (!Failed(error) && direction < 0 && newEnd != oldEnd) {
+                kind = ZData::DataChangeType::Deleted;
+                first = newEnd == NoIndex ? segment.GetBaseIndex() : newEnd + 1;
+                last = oldEnd;
+            } else if (!Failed(error) && direction > 0 && newEnd != oldEnd) {
+                kind = ZData::DataChangeType::Appended;
+                first = oldEnd + 1;
+                last = newEnd;
+            }
+        }
+        RenumberSegments();
+        UpdateVisibleCountLocked();
+    }
+    ReportStorageFailure(error);
+    if (kind != ZData::DataChangeType::Undefined)
+        Announce(first, last, kind, false, false, false, OwnerState());
+    if (!Failed(error))
+        TellStopReached(reached);
+    return error;
+}
+
+DataError ZDataSet::ResetDataRange(const ZDataValue& start, const ZDataValue& end, bool provisional,
+                                   bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (CompareStreamTimes(end.ToDouble(), start.ToDouble()) < 0)
+        return DataError::InvalidOperation;
+    bool reached = false;
+    uint32_t last = NoIndex;
+    ZData::DataChangeType kind = ZData::DataChangeType::Appended;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty())
+            return DataError::UnitializedStorage;
+        if (CountSamples(true) > 0)
+            kind = ZData::DataChangeType::Modified;
+        if (m_segments.size() > 1)
+            m_segments.erase(m_segments.begin(), m_segments.end() - 1);
+        ZDataSegment& segment = *m_segments.back();
+        segment.ClearStorage();
+        segment.SetBaseIndex(0);
+        ZDataValue target = end;
+        if (CompareStreamTimes(target.ToDouble(), m_stopValue) >= 0) {
+            target = ZDataValue(m_stopValue);
+            reached = true;
+        }
+        error = segment.AppendValuePair(start, start);
+        if (!Failed(error))
+            error = segment.ExtendToValue(target, provisional);
+        last = segment.GetEndIndex();
+        UpdateVisibleCountLocked();
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error) && last != NoIndex)
+        Announce(0, last, kind, false, false, false, OwnerState());
+    if (!Failed(error))
+        TellStopReached(reached);
     return error;
 }

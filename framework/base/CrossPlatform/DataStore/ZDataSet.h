@@ -183,6 +183,13 @@ public:
     // Empties every sample; announced on DataCleared only.
     ZData::DataError ClearAllData(bool force = false);
     ZData::DataError DeleteDataAtIndex(uint32_t index, bool force = false);
+    // Empties the samples of [first, last] in chunks; Modified, or Deleted when
+    // the stores dropped the emptied tail.
+    ZData::DataError ClearDataRange(uint32_t first, uint32_t last, bool force = false);
+    ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last)
+    {
+        return ClearDataRange(first, last);
+    }
     // Deletes [first, last]; with record, a deletion inside one segment is kept
     // as a transaction whose id is written to id (the null id when none).
     ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record);
@@ -241,6 +248,12 @@ public:
     void ProcessPendingStart();
     bool HasPendingStart() const { return m_pendingStart != nullptr; }
     void AcceptPreviewValues();
+    // Timers and independent columns: the computed stores reach value (never
+    // past the stop value), growing or shrinking.
+    ZData::DataError ExtendDataToValue(const ZDataValue& value, bool provisional, bool force);
+    // Starts the samples again as the range [start, end].
+    ZData::DataError ResetDataRange(const ZDataValue& start, const ZDataValue& end, bool provisional,
+                                    bool force);
     void DiscardPreviewValues();
 
     // ---- replay ----------------------------------------------------------
@@ -259,6 +272,9 @@ public:
     void SaveAttributes(QDomElement& element);
     void LoadAttributes(const QDomElement& element);
     // One "TransactionRecord" child per record, oldest first.
+    // Group number and symbol only.
+    void SaveShort(QDomElement& element);
+    void LoadShort(const QDomElement& element);
     void SaveTransactions(QDomNode& node);
     void LoadTransactions(const QDomNode& node);
 
@@ -298,6 +314,8 @@ private:
     ZData::DataError MarkRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force,
                                bool exclude);
     ZData::DataError SetOffset(double offset, bool suppressRecord, bool dependent);
+    void LoadSymbol(const QDomElement& element);
+    void TellStopReached(bool reached);
     void PushTransaction(std::unique_ptr<ZDataSetTransaction> record);
     void UpdateVisibleCountLocked();
 

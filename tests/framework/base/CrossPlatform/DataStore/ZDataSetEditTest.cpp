@@ -299,3 +299,63 @@ TEST_F(DataSetEditTest, BadRawTextChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A timer column: times and values both computed every 0.5 from 0.0 to 2.0.
+std::unique_ptr<ZDataSet> MakeTimer(IDataSetContainer* owner)
+{
+    auto times = std::make_unique<ZIntervalCache>(0.5);
+    times->SetCount(5);
+    auto values = std::make_unique<ZIntervalCache>(0.5);
+    values->SetCount(5);
+    return std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable,
+                                      std::move(times), std::move(values), owner);
+}
+
+TEST_F(DataSetEditTest, TimerColumnsExtendShrinkAndStopAtTheStopValue)
+{
+    FakeDataSetContainer owner;
+    auto timer = MakeTimer(&owner);
+    ChangeLog log(*timer);
+    EXPECT_EQ(timer->ExtendDataToValue(ZDataValue(2.0), false, false), DataError::NoError);
+    EXPECT_EQ(timer->ExtendDataToValue(ZDataValue(1.5), false, false), DataError::NoError);
+    EXPECT_EQ(timer->GetFullDataCount(), 4u);
+    EXPECT_EQ(timer->ExtendDataToValue(ZDataValue(2.5), false, false), DataError::NoError);
+    timer->SetStopValue(3.0);
+    EXPECT_EQ(timer->ExtendDataToValue(ZDataValue(9.0), false, false), DataError::NoError);
+    EXPECT_EQ(timer->ExtendDataToValue(ZDataValue(9.5), false, false), DataError::NoError);
+    EXPECT_EQ(IndependentValues(*timer).back(), 3.0);
+    EXPECT_EQ(log.changes,
+              (std::vector<Change>{{4, 4, Kind::Deleted}, {4, 5, Kind::Appended}, {6, 6, Kind::Appended}}));
+    EXPECT_EQ(owner.stopNotices, 1);
+}
+
+TEST_F(DataSetEditTest, ResetRangeRefusesAReversedRangeAndStartsAgain)
+{
+    auto timer = MakeTimer(nullptr);
+    ChangeLog log(*timer);
+    EXPECT_EQ(timer->ResetDataRange(ZDataValue(3.0), ZDataValue(1.0), false, false),
+              DataError::InvalidOperation);
+    EXPECT_EQ(timer->GetFullDataCount(), 5u);
+    EXPECT_EQ(timer->ResetDataRange(ZDataValue(1.0), ZDataValue(2.0), false, false), DataError::NoError);
+    EXPECT_EQ(IndependentValues(*timer), (std::vector<double>{1.0, 1.5, 2.0}));
+    EXPECT_EQ(log.changes, (std::vector<Change>{{0, 2, Kind::Modified}}));
+}
+
+TEST_F(DataSetEditTest, ClearingALargeRangeEmptiesEverySampleInChunks)
+{
+    auto dataSet = MakeTimeColumn({250010});
+    ChangeLog log(*dataSet);
+    ASSERT_EQ(dataSet->ClearDataRangeAtIndex(3, 250003), DataError::NoError);
+    EXPECT_EQ(log.changes, (std::vector<Change>{{3, 250003, Kind::Modified}}));
+    for (uint32_t i : {2u, 3u, 100002u, 100003u, 200003u, 250003u, 250004u}) {
+        ZDataValue value;
+        ASSERT_EQ(dataSet->GetDataAtIndex(i, value), DataError::NoError);
+        EXPECT_EQ(value.IsEmpty(), i >= 3 && i <= 250003) << i;
+    }
+    EXPECT_EQ(dataSet->ClearDataRangeAtIndex(250010, 250020), DataError::InvalidIndex);
+    EXPECT_EQ(dataSet->ClearDataRangeAtIndex(5, 4), DataError::InvalidIndex);
+}
+
+} // namespace
