@@ -2773,3 +2773,135 @@ DataError ZDataSet::ResetDataRange(const ZDataValue& start, const ZDataValue& en
         TellStopReached(reached);
     return error;
 }
+
+// ---- block edits ----------------------------------------------------------------------------
+
+DataError ZDataSet::SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent)
+{
+    if (m_readOnly)
+        return DataError::DataIsReadOnly;
+    uint32_t index = NoIndex;
+    bool found = false;
+    {
+        QReadLocker locker(m_lock.get());
+        const ZDataSegment* first = FirstSegment();
+        IDataStorage* store = first ? first->GetIndependentStorage() : nullptr;
+        if (store)
+            index = store->FindInsertIndex(independent, found);
+    }
+    if (index == NoIndex)
+        return DataError::StorageBufferError;
+    return found ? ReplaceDataAtIndex(index, independent, dependent)
+                 : InsertDataAtIndex(index, independent, dependent);
+}
+
+DataError ZDataSet::InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                           const QVector<ZDataValue>& dependent, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (dependent.isEmpty())
+        return DataError::NoError;
+    if (independent.size() != dependent.size())
+        return DataError::InvalidValue;
+    if (index == NoIndex || uint64_t(index) + uint64_t(dependent.size()) - 1 >= NoIndex)
+        return DataError::InvalidIndex;
+    const uint32_t last = index + uint32_t(dependent.size()) - 1;
+    ZData::DataChangeType kind = ZData::DataChangeType::Appended;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty())
+            return DataError::UnitializedStorage;
+        ZDataSegment* segment = m_segments.back().get();
+        if (index < CountSamples(true)) {
+            kind = ZData::DataChangeType::Modified;
+            for (auto it = m_segments.rbegin(); it != m_segments.rend(); ++it)
+                if ((*it)->GetBaseIndex() != NoIndex && (*it)->GetBaseIndex() <= index) {
+                    segment = it->get();
+                    break;
+                }
+        }
+        error = segment->InsertValueBlock(index, independent, dependent);
+        RemoveEmptySegments();
+        UpdateVisibleCountLocked();
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error))
+        Announce(index, last, kind, false, false, false, OwnerState());
+    return error;
+}
+
+DataError ZDataSet::WriteBlock(uint32_t index, const QVector<ZDataValue>& independent,
+                               const QVector<ZDataValue>& dependent, bool truncate, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (dependent.isEmpty())
+        return DataError::NoError;
+    if (independent.isEmpty() && truncate)
+        return DataError::InvalidOperation;
+    if (!independent.isEmpty() && independent.size() != dependent.size())
+        return DataError::InvalidValue;
+    if (index == NoIndex || uint64_t(index) + uint64_t(dependent.size()) - 1 >= NoIndex)
+        return DataError::InvalidIndex;
+    uint32_t last = index + uint32_t(dependent.size()) - 1;
+    ZData::DataChangeType kind = ZData::DataChangeType::Undefined;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty())
+            return DataError::UnitializedStorage;
+        const uint32_t count = CountSamples(true);
+        // A block that would leave a gap after the last sample is refused.
+        if (index > count)
+            return DataError::InvalidIndex;
+        QList<ZDataSegment*> segments;
+        if (index < count) {
+            segments = SegmentsInRangeLocked(index, std::min(last, count - 1));
+            if (last >= count && segments.last() != m_segments.back().get())
+                segments.append(m_segments.back().get());
+        } else {
+            segments.append(m_segments.back().get());
+            kind = ZData::DataChangeType::Appended;
+        }
+        if (kind == ZData::DataChangeType::Undefined)
+            kind = ZData::DataChangeType::Modified;
+        uint32_t current = index;
+        int offset = 0;
+        for (int i = 0; i < segments.size() && !Failed(error); ++i) {
+            ZDataSegment* segment = segments[i];
+            const bool lastSegment = i + 1 == segments.size();
+            const int length = lastSegment
+                                   ? dependent.size() - offset
+                                   : int(std::min<uint64_t>(uint64_t(segment->GetEndIndex()) - current + 1,
+                                                            uint64_t(dependent.size() - offset)));
+            if (length <= 0)
+                continue;
+            const QVector<ZDataValue> dependentPart = dependent.mid(offset, length);
+            error = independent.isEmpty()
+                        ? segment->ReplaceDependentValues(current, dependentPart)
+                        : segment->ReplaceValueBlock(current, independent.mid(offset, length), dependentPart);
+            current += uint32_t(length);
+            offset += length;
+        }
+        if (!Failed(error) && truncate && count > 0 && count - 1 > last) {
+            const QList<ZDataSegment*> tail = SegmentsInRangeLocked(last + 1, count - 1);
+            for (ZDataSegment* segment : tail) {
+                if (segment->GetCount() == 0)
+                    continue;
+                error = segment->RemoveDataRange(std::max(last + 1, segment->GetBaseIndex()),
+                                                 std::min(count - 1, segment->GetEndIndex()));
+                if (Failed(error))
+                    break;
+            }
+            last = count - 1;
+        }
+        RemoveEmptySegments();
+        UpdateVisibleCountLocked();
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error))
+        Announce(index, last, kind, false, independent.isEmpty(), false, OwnerState());
+    return error;
+}

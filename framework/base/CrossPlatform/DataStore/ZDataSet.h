@@ -179,6 +179,25 @@ public:
                                         const ZDataValue& dependent, bool force = false);
     ZData::DataError ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
                                           const ZStringValue& dependent, bool force = false);
+    // The pair at the position of the independent value in an ascending
+    // column: replaced when that value is there, else inserted.
+    ZData::DataError SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent);
+    ZData::DataError InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                            const QVector<ZDataValue>& dependent, bool force = false);
+    // Overwrites from index on (values past the end are appended); without
+    // independent values only the dependent ones change. With truncate the
+    // samples after the block are deleted.
+    ZData::DataError WriteBlock(uint32_t index, const QVector<ZDataValue>& independent,
+                                const QVector<ZDataValue>& dependent, bool truncate, bool force);
+    ZData::DataError SetDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                         const QVector<ZDataValue>& dependent)
+    {
+        return WriteBlock(index, independent, dependent, false, false);
+    }
+    ZData::DataError SetDependentBlockAtIndex(uint32_t index, const QVector<ZDataValue>& dependent)
+    {
+        return WriteBlock(index, QVector<ZDataValue>(), dependent, false, false);
+    }
     ZData::DataError ClearDataAtIndex(uint32_t index, bool force = false);
     // Empties every sample; announced on DataCleared only.
     ZData::DataError ClearAllData(bool force = false);
