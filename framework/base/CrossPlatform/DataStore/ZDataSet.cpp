@@ -67,7 +67,11 @@ ZDataSet::ZDataSet(IDataSetContainer* owner)
 ZDataSet::~ZDataSet()
 {
     DetachStream();
-    EndReplay();
+    // A replay still running ends without announcing the samples it hid.
+    if (m_replayControl)
+        m_replayControl->ReplayTimeUpdated.RemoveHandler(MakeDelegate(this, &ZDataSet::OnReplayTimeUpdated));
+    m_replayControl = nullptr;
+    m_replayActive = false;
     ZData::ZDataSetDeletedEventArgs args(m_dataSetId, this);
     Deleted.Raise(*this, args);
     UnsubscribeFromRunParameters();
