@@ -272,13 +272,16 @@ bool ZStorageCacheBase::IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHav
             SetMapping(begin, oldBytes, usedBytes);
             break;
         }
-        // The records are out of reach: the store starts again empty. The file stays
-        // on disk; the store's normal end decides about it.
         errorText = QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to map file");
+        break;
+    }
+    if (m_begin == nullptr && (usedBytes > 0 || m_count > 0)) {
+        // Whichever step failed, the records are out of reach now: the store
+        // starts again empty rather than keep a count over no mapping. The file
+        // stays on disk; the store's normal end decides about it.
         Clear();
         ReleaseFile(false);
         m_growthFailed = true;
-        break;
     }
     qDebug().noquote() << QStringLiteral(
                               "ZDataCache::IncreaseStorageBytes: Memory mapped file error occured, msg = "

@@ -97,6 +97,36 @@ TEST_F(ZStorageCacheBaseTest, FailedGrowthBacksOffThenKeepsEveryValue)
     EXPECT_EQ(store->AppendValue(ZDataValue(1.0)), DataError::NoError);
 }
 
+TEST_F(ZStorageCacheBaseTest, GrowthThatCannotRestoreTheOldMappingLeavesAConsistentEmptyStore)
+{
+    // The growth fails and so does the way back to the old size: the store
+    // must not keep its count over a mapping it no longer has.
+    struct Case
+    {
+        const char* name;
+        bool failAllResizes;
+        bool failReopen;
+    };
+    for (const Case& c : {Case{"resize back fails", true, false}, Case{"reopen fails", false, true}}) {
+        auto store = FullStore();
+        if (c.failAllResizes)
+            m_files.failResize = [](qint64) { return true; };
+        else
+            m_files.failOpen = true;
+        EXPECT_NE(store->AppendValue(ZDataValue(1000.0)), DataError::NoError) << c.name;
+        EXPECT_TRUE(store->HasGrowthFailed()) << c.name;
+        EXPECT_EQ(store->GetCount(), 0u) << c.name;
+        ZDataValue value;
+        EXPECT_NE(store->GetValue(0, value), DataError::NoError) << c.name;
+        QVector<ZDataValue> values;
+        uint32_t count = 10;
+        store->GetValues(0, count, values);
+        EXPECT_TRUE(values.isEmpty()) << c.name;
+        m_files.failResize = nullptr;
+        m_files.failOpen = false;
+    }
+}
+
 TEST_F(ZStorageCacheBaseTest, GrowthSettlesOnTheLargestSizeThatWorks)
 {
     auto store = FullStore();
