@@ -185,6 +185,20 @@ DataError ZDataSegment::GetIndependentValues(uint32_t index, uint32_t& count,
     return Failed(check) ? check : m_independent->GetValues(index - m_baseIndex, count, values);
 }
 
+DataError ZDataSegment::ReadDependentValuesInto(uint32_t index, uint32_t& count,
+                                                ZDataValue* destination) const
+{
+    const DataError check = CheckRead(index, m_dependent.get());
+    return Failed(check) ? check : m_dependent->ReadValuesInto(index - m_baseIndex, count, destination);
+}
+
+DataError ZDataSegment::ReadIndependentValuesInto(uint32_t index, uint32_t& count,
+                                                  ZDataValue* destination) const
+{
+    const DataError check = CheckRead(index, m_independent.get());
+    return Failed(check) ? check : m_independent->ReadValuesInto(index - m_baseIndex, count, destination);
+}
+
 // After the dependent store took a change: when the independent store refused
 // its part, the dependent store goes back to its former count.
 DataError ZDataSegment::FinishPair(DataError independentResult, uint32_t formerCount)

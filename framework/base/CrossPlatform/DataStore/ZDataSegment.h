@@ -66,6 +66,10 @@ public:
                                               QVector<ZStringValue>& values) const;
     ZData::DataError GetIndependentValue(uint32_t index, ZDataValue& value) const;
     ZData::DataError GetIndependentValues(uint32_t index, uint32_t& count, QVector<ZDataValue>& values) const;
+    // As the two block reads above, straight into the caller's memory (room for count values).
+    ZData::DataError ReadDependentValuesInto(uint32_t index, uint32_t& count, ZDataValue* destination) const;
+    ZData::DataError ReadIndependentValuesInto(uint32_t index, uint32_t& count,
+                                               ZDataValue* destination) const;
 
     // Appends at the end; the dependent store changes first.
     ZData::DataError AppendValuePair(const ZDataValue& independent, const ZDataValue& dependent);

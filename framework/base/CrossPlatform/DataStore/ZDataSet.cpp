@@ -35,8 +35,6 @@ namespace {
 
 constexpr int32_t kRunGroup = 1;
 constexpr int32_t kNoGroup = 0xFFF;
-// The scratch block of block reads is kept between reads up to this many values.
-constexpr int kLargestKeptBlock = 4 * 1024 * 1024;
 
 bool Failed(DataError error)
 {
@@ -540,40 +538,34 @@ DataError ZDataSet::ReadBlock(uint32_t first, uint32_t& count, QVector<ZDataValu
     }
     const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, limit - 1));
     const QList<ZDataSegment*> segments = SegmentsInRange(first, last);
-    values.clear();
-    if (segments.isEmpty())
+    if (segments.isEmpty()) {
+        values.clear();
         return DataError::InvalidIndex;
+    }
     // Never deliver beyond the visible samples, even when one segment holds more.
+    // Every segment reads straight into the caller's vector, whose room is
+    // reused from call to call.
     uint32_t remaining = last - first + 1;
-    if (uint32_t(values.capacity()) < remaining)
-        values.reserve(int(remaining));
+    values.resize(int(remaining));
+    ZDataValue* out = values.data();
     count = 0;
     uint32_t index = first;
-    // One scratch block per reading thread, kept between calls so that large
-    // reads do not fault in fresh memory every time.
-    static thread_local QVector<ZDataValue> block;
     for (ZDataSegment* segment : segments) {
         if (remaining == 0)
             break;
         uint32_t wanted = remaining;
-        // The first segment reads straight into the caller's vector, so its
-        // room is reused; later ones go through one temporary block each.
-        QVector<ZDataValue>& target = count == 0 ? values : block;
-        const DataError error = independent ? segment->GetIndependentValues(index, wanted, target)
-                                            : segment->GetDependentValues(index, wanted, target);
+        const DataError error = independent ? segment->ReadIndependentValuesInto(index, wanted, out + count)
+                                            : segment->ReadDependentValuesInto(index, wanted, out + count);
         if (Failed(error)) {
             values.clear();
             count = 0;
             return error;
         }
-        if (&target == &block)
-            values += block;
         count += wanted;
         remaining -= wanted;
         index += wanted;
     }
-    if (block.capacity() > kLargestKeptBlock)
-        block = QVector<ZDataValue>();
+    values.resize(int(count));
     return DataError::NoError;
 }
 

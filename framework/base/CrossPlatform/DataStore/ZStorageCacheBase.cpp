@@ -275,10 +275,11 @@ bool ZStorageCacheBase::IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHav
         errorText = QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to map file");
         break;
     }
-    if (m_begin == nullptr && (usedBytes > 0 || m_count > 0)) {
+    if (m_begin == nullptr && HasFixedRecordSize() && (usedBytes > 0 || m_count > 0)) {
         // Whichever step failed, the records are out of reach now: the store
-        // starts again empty rather than keep a count over no mapping. The file
-        // stays on disk; the store's normal end decides about it.
+        // starts again empty rather than keep a count over no mapping. (A text
+        // store keeps its texts in memory and is not affected.) The file stays
+        // on disk; the store's normal end decides about it.
         Clear();
         ReleaseFile(false);
         m_growthFailed = true;
