@@ -1,0 +1,188 @@
+#pragma once
+
+#include "DataStore/IDataInfo.h"
+#include "DataStore/IDataRead.h"
+#include "DataStore/IFullReplayDataReadAccess.h"
+#include "DataStore/ZDataSegmentOwner.h"
+#include "DataStore/ZDataSetDeletedEventArgs.h"
+#include "Foundation/ZEvent.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class IDataSetContainer;
+class IDataStorage;
+class QReadWriteLock;
+class ZDataSegment;
+class ZDataStats;
+
+namespace ZData {
+class IDataParameterControl;
+class ZDataParameterValueChangedEventArgs;
+} // namespace ZData
+
+// One column of samples of one data group (usually one run) of one
+// measurement. The samples are pairs of a dependent and an independent value,
+// kept in an ordered list of data segments whose absolute indexes follow each
+// other. Every read holds the data set's recursive read lock for its whole
+// duration and every change the write lock; events are raised only after the
+// lock is released. Reads may come from any thread.
+class ZDataSet : public ZData::IDataInfo,
+                 public ZData::IDataRead,
+                 public ZData::IFullReplayDataReadAccess,
+                 public ZDataSegmentOwner,
+                 public ZEventHandlerHost
+{
+public:
+    // Independent-variable type of a time column.
+    static constexpr int32_t TimeVariable = 1;
+    static constexpr uint32_t NoIndex = 0xFFFFFFFFu;
+
+    // A data set of a data group whose first segment holds the two stores.
+    ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dataGroup, bool readOnly,
+             int32_t independentVariableType, std::unique_ptr<IDataStorage> independent,
+             std::unique_ptr<IDataStorage> dependent, IDataSetContainer* owner);
+    // An empty data set that a document load fills.
+    explicit ZDataSet(IDataSetContainer* owner);
+    ZDataSet(const ZDataSet&) = delete;
+    ZDataSet& operator=(const ZDataSet&) = delete;
+    ~ZDataSet() override;
+
+    // IDataInfo
+    QUuid GetDataSetID() const override { return m_dataSetId; }
+    QString GetName() const override;
+    void SetName(const QString& name) override;
+    void SetStartTime(const QDateTime& time) override { m_startTime = time; }
+    QDateTime GetStartTime() const override;
+    QDateTime GetStopTime() const override;
+    bool IsReadOnly() const override { return m_readOnly; }
+    bool IsRunDataSet() const override;
+    ZData::IDataRead* GetDataRead() override { return this; }
+    int32_t GetIndependentVariableType() const override { return m_independentVariableType; }
+    bool HasUniformIndependentSpacing() const override;
+    bool IsEditable() const override;
+    double GetIndependentSpacing() const override;
+    bool IsDependentStrictlyIncreasing() const override;
+    bool HasUniformDependentSpacing() const override;
+    double GetDependentSpacing() const override;
+    bool IsLive() const override { return m_live; }
+    bool IsGrowing() const override { return m_growing; }
+    bool IsReplayActive() const override;
+    int32_t GetDataGroup() const override { return m_dataGroup; }
+    uint32_t GetDataGroupNumber() const override { return m_dataGroupNumber; }
+    uint64_t GetCollectionCounter() const override { return m_collectionCounter; }
+    bool HasData() const override { return GetDataCount() != 0; }
+    bool HasExcludedData() const override;
+    bool HasExcludedDataIn(uint32_t first, uint32_t last) const override;
+    bool HasIncludedDataIn(uint32_t first, uint32_t last) const override;
+    int32_t GetSamplingMode() const override;
+    bool IndependentHasOffset() const override;
+    bool DependentHasOffset() const override;
+    double GetIndependentOffset() const override;
+    double GetDependentOffset() const override;
+
+    // IDataRead
+    ZData::IDataInfo* GetDataInfo() override { return this; }
+    uint32_t GetDataCount() const override;
+    uint32_t GetAcceptedDataCount() const override;
+    void GetDataCounts(uint32_t& count, uint32_t& accepted) const override;
+    ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
+    ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetStringsAtIndex(uint32_t first, uint32_t& count,
+                                       QVector<ZStringValue>& values) const override;
+    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
+                                      QVector<ZDataValue>& values) const override;
+    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
+                                      ZStringValue& value) const override;
+    ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
+    ZData::DataError GetLastString(ZStringValue& value) const override;
+    ZData::DataError GetLastData(ZDataValue& value) const override;
+    ZData::DataError GetLastHeldString(ZStringValue& value) const override;
+    ZData::DataError GetLastHeldData(ZDataValue& value) const override;
+    ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetIndependentAtIndices(uint32_t first, uint32_t& count,
+                                             QVector<ZDataValue>& values) const override;
+    uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
+    uint32_t FindIndependentValue(const ZDataValue& x) const override;
+    ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+
+    // IFullReplayDataReadAccess
+    uint32_t GetFullDataCount() const override;
+    ZData::DataError GetFullDataAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetFullDataAtIndices(uint32_t first, uint32_t& count,
+                                          QVector<ZDataValue>& values) const override;
+    ZData::DataError GetFullDataAtValue(const ZDataValue& x, uint32_t& index,
+                                        ZDataValue& value) const override;
+    ZData::DataError GetFullIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetFullIndependentAtIndices(uint32_t first, uint32_t& count,
+                                                 QVector<ZDataValue>& values) const override;
+
+    // ZDataSegmentOwner: takes the segment out of the list and deletes it.
+    void RemoveSegment(ZDataSegment* segment) override;
+
+    // Appends a new receiving segment, placed after every sample so far.
+    void StartNewSegment(std::unique_ptr<IDataStorage> dependent, std::unique_ptr<IDataStorage> independent);
+    // Drops empty segments at the end of the list (the owner calls it when a run stops).
+    void DropTrailingEmptySegments();
+    int GetSegmentCount() const;
+    // The segments that overlap the absolute range [first, last], in list order.
+    QList<ZDataSegment*> SegmentsInRange(uint32_t first, uint32_t last) const;
+    // The index of x in a time column: computed from the spacing of an evenly
+    // spaced column, else found by binary search; 0xFFFFFFFF for none.
+    uint32_t FindIndexOfValue(const ZDataValue& x) const;
+    IDataSetContainer* GetOwner() const { return m_owner; }
+
+    ZEvent<ZDataSet&, ZData::ZDataChangedEventArgs&> DataSetChanged;
+    ZEvent<ZDataSet&, ZData::ZDataSetDeletedEventArgs&> Deleted;
+
+protected:
+    // Limits the visible samples while a replay runs.
+    void SetReplayWindow(bool active, uint32_t visibleCount);
+    void SetHeldValue(const ZDataValue& value);
+    void SetStreamOffset(double offset);
+
+private:
+    uint32_t CountSamples(bool full) const;
+    ZDataSegment* FindSegment(uint32_t index) const;
+    ZDataSegment* FirstSegment() const;
+    void RenumberSegments();
+    void DropTrailingEmptySegmentsLocked();
+    void SubscribeToRunParameters();
+    void UnsubscribeFromRunParameters();
+    void OnRunParameterChanged(ZData::IDataParameterControl& sender,
+                               ZData::ZDataParameterValueChangedEventArgs& args);
+
+    ZData::DataError ReadValue(uint32_t index, ZDataValue& value, bool full, bool independent) const;
+    ZData::DataError ReadBlock(uint32_t first, uint32_t& count, QVector<ZDataValue>& values, bool full,
+                               bool independent) const;
+    ZData::DataError ReadStringBlock(uint32_t first, uint32_t& count, QVector<ZStringValue>& values) const;
+    ZData::DataError ReadAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value, bool full) const;
+    ZData::DataError ValueAsString(uint32_t index, ZStringValue& value) const;
+    bool HasUniformSpacing(bool independent) const;
+    double GetSpacing(bool independent) const;
+
+    QUuid m_dataSetId;
+    uint32_t m_dataGroupNumber = 0;
+    int32_t m_dataGroup = 0xFFF;
+    std::vector<std::unique_ptr<ZDataSegment>> m_segments;
+    IDataSetContainer* m_owner = nullptr;
+    int32_t m_independentVariableType = 0;
+    double m_streamOffset = 0.0;
+    QString m_name;
+    bool m_readOnly = true;
+    bool m_live = false;
+    bool m_growing = false;
+    bool m_replayActive = false;
+    uint32_t m_visibleCount = 0;
+    ZDataValue m_heldValue;
+    std::unique_ptr<ZDataStats> m_statistics;
+    std::unique_ptr<QReadWriteLock> m_lock;
+    uint64_t m_collectionCounter = 0;
+    QDateTime m_startTime;
+    bool m_subscribedToRunParameters = false;
+};

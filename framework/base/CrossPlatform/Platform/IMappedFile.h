@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+// One file mapped read-write into memory, behind an interface so tests can make
+// opening, resizing or mapping fail. Not thread-safe: its owner's lock covers it.
+class IMappedFile
+{
+public:
+    virtual ~IMappedFile() = default;
+    // Opens the file read-write, creating it when createIfMissing; a symbolic link
+    // or anything but a regular file is refused.
+    virtual bool Open(const QString& path, bool createIfMissing) = 0;
+    virtual bool IsOpen() const = 0;
+    // Closes the file; a mapping stays valid until Unmap.
+    virtual void Close() = 0;
+    virtual QString GetPath() const = 0;
+    // Size in bytes, -1 on failure.
+    virtual qint64 GetSize() = 0;
+    // Sets the size; growing reserves the disk blocks, so a full disk fails here and
+    // never later through the mapping.
+    virtual bool Resize(qint64 bytes) = 0;
+    // Maps bytes [0, bytes) read-write; null on failure. One mapping at a time.
+    virtual uchar* Map(qint64 bytes) = 0;
+    virtual bool Unmap() = 0;
+    virtual bool IsMapped() const = 0;
+    // The system error code (errno) and text of the last failure; 0 and empty after success.
+    virtual int GetError() const = 0;
+    virtual QString GetErrorString() const = 0;
+};
+
+// Creates mapped files and deletes them.
+class IMappedFileFactory
+{
+public:
+    virtual ~IMappedFileFactory() = default;
+    virtual std::unique_ptr<IMappedFile> CreateFile() = 0;
+    // Removes a file (a link itself, never what it points to); false on failure.
+    virtual bool RemoveFile(const QString& path) = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Platform/IMappedFile.h"
+
+// A memory-mapped file on Linux (open, posix_fallocate, mmap). The descriptor is
+// only held while the file is being sized or mapped, so thousands of mapped stores
+// do not use thousands of descriptors.
+class ZMappedFile : public IMappedFile
+{
+public:
+    ZMappedFile() = default;
+    ~ZMappedFile() override;
+    ZMappedFile(const ZMappedFile&) = delete;
+    ZMappedFile& operator=(const ZMappedFile&) = delete;
+
+    bool Open(const QString& path, bool createIfMissing) override;
+    bool IsOpen() const override { return m_open; }
+    void Close() override;
+    QString GetPath() const override { return m_path; }
+    qint64 GetSize() override;
+    bool Resize(qint64 bytes) override;
+    uchar* Map(qint64 bytes) override;
+    bool Unmap() override;
+    bool IsMapped() const override { return m_map != nullptr; }
+    int GetError() const override { return m_error; }
+    QString GetErrorString() const override;
+
+private:
+    bool Descriptor();
+    void ReleaseDescriptor();
+    bool Fail(int error);
+
+    QString m_path;
+    bool m_open = false;
+    int m_fd = -1;
+    uchar* m_map = nullptr;
+    qint64 m_mapBytes = 0;
+    int m_error = 0;
+};
+
+// Creates ZMappedFile objects and removes files from the disk.
+class ZMappedFileFactory : public IMappedFileFactory
+{
+public:
+    std::unique_ptr<IMappedFile> CreateFile() override;
+    bool RemoveFile(const QString& path) override;
+};
