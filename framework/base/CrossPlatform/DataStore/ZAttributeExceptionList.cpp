@@ -1,5 +1,7 @@
 #include "DataStore/ZAttributeExceptionList.h"
 
+#include "DataStore/ZDataValue.h"
+
 #include <QDomDocument>
 #include <QDomElement>
 #include <algorithm>
@@ -321,4 +323,34 @@ void ZAttributeExceptionList::Load(const QDomElement& element)
     m_records.swap(merged);
     RenewBounds();
     RecountPreview();
+}
+
+void ZAttributeExceptionList::GetAttributesAtIndex(uint32_t index, ZDataValue& value) const
+{
+    value.AddAttributes(GetBitsAtIndex(index));
+}
+
+void ZAttributeExceptionList::GetAttributesForValues(uint32_t first, QVector<ZDataValue>& values) const
+{
+    if (m_records.empty() || values.isEmpty())
+        return;
+    const uint64_t last = uint64_t(first) + values.size() - 1;
+    if (last < m_first || first > m_last)
+        return;
+    for (auto r = LowerBound(first); r != m_records.end() && r->index <= last; ++r)
+        values[int(r->index - first)].AddAttributes(r->bits);
+}
+
+void ZAttributeExceptionList::SetAttributesAtIndex(uint32_t index, const ZDataValue& value)
+{
+    SetBitsAtIndex(index, value.GetFlags());
+}
+
+void ZAttributeExceptionList::UpdateFromValues(uint32_t start, const QVector<ZDataValue>& values)
+{
+    std::vector<uint32_t> flags;
+    flags.reserve(values.size());
+    for (const ZDataValue& value : values)
+        flags.push_back(value.GetFlags());
+    UpdateFromFlags(start, flags.data(), static_cast<uint32_t>(flags.size()));
 }

@@ -54,8 +54,9 @@ inline bool IsEmptyRecord(uint32_t flags)
 // The double a comparison sees: NaN for an imaginary record.
 inline double Comparable(const uchar* record)
 {
-    return (FlagsAt(record) & ZDataValue::StateMask) == ZDataValue::Imaginary ? std::numeric_limits<double>::quiet_NaN()
-                                                                              : DoubleAt(record);
+    return (FlagsAt(record) & ZDataValue::StateMask) == ZDataValue::Imaginary
+               ? std::numeric_limits<double>::quiet_NaN()
+               : DoubleAt(record);
 }
 
 } // namespace
@@ -307,7 +308,8 @@ ZDataCache::DataError ZDataCache::GetValues(uint32_t first, uint32_t& count, QVe
     return DataError::NoError;
 }
 
-ZDataCache::DataError ZDataCache::GetStringValues(uint32_t first, uint32_t& count, QVector<ZStringValue>& values)
+ZDataCache::DataError ZDataCache::GetStringValues(uint32_t first, uint32_t& count,
+                                                  QVector<ZStringValue>& values)
 {
     QVector<ZDataValue> numbers;
     const DataError error = GetValues(first, count, numbers);
@@ -448,7 +450,8 @@ ZDataCache::DataError ZDataCache::SetValues(uint32_t index, const QVector<ZDataV
         return DataError::NoError;
     const uint64_t n = uint64_t(values.size());
     const uint64_t lastIndex = uint64_t(index) + n - 1;
-    if (m_count <= lastIndex && (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex))))
+    if (m_count <= lastIndex &&
+        (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex))))
         return DataError::FileSystemError;
     bool lastOldWasValue = false;
     uint64_t k = 0;

@@ -127,8 +127,10 @@ bool ZStorageCacheBase::Grow(uint32_t count)
 {
     if (!HasFixedRecordSize())
         return false;
+    // An unmapped store asked for its first record starts with the smallest reservation.
     const uint64_t must = BytesForCount(count);
-    return IncreaseStorageBytes(std::min(2 * must, MaxStorageBytes), must);
+    const uint64_t wanted = std::max(2 * must, BytesForCount(MinReserveCount));
+    return IncreaseStorageBytes(std::min(wanted, MaxStorageBytes), must);
 }
 
 bool ZStorageCacheBase::EnsureCapacity(uint32_t count)
@@ -202,17 +204,20 @@ bool ZStorageCacheBase::IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHav
     const uint64_t requested = newBytes;
     if (newBytes == 0 || (m_begin != nullptr && newBytes <= oldBytes)) {
         if (newBytes == 0)
-            qDebug().noquote() << "ZDataCache WARNING in increase storage bytes: requested new size was ZERO.";
+            qDebug().noquote()
+                << "ZDataCache WARNING in increase storage bytes: requested new size was ZERO.";
         else
-            qDebug().noquote() << QStringLiteral("ZDataCache WARNING in increase storage bytes: requested new size is "
-                                                 "less than or equal to existing size: new=%1, existing=%2")
+            qDebug().noquote() << QStringLiteral(
+                                      "ZDataCache WARNING in increase storage bytes: requested new size is "
+                                      "less than or equal to existing size: new=%1, existing=%2")
                                       .arg(newBytes)
                                       .arg(oldBytes);
         return true;
     }
     if (mustHaveBytes > MaxStorageBytes) {
-        qDebug().noquote() << QStringLiteral("ZDataCache::IncreaseStorageBytes: must have size %1 is above the "
-                                             "largest store of %2 bytes")
+        qDebug().noquote() << QStringLiteral(
+                                  "ZDataCache::IncreaseStorageBytes: must have size %1 is above the "
+                                  "largest store of %2 bytes")
                                   .arg(mustHaveBytes)
                                   .arg(MaxStorageBytes);
         return false;
@@ -235,8 +240,9 @@ bool ZStorageCacheBase::IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHav
             mapped = false;
         }
         if (!OpenFile(true)) {
-            errorText = QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to open temp file, path=%1")
-                            .arg(m_filePath);
+            errorText =
+                QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to open temp file, path=%1")
+                    .arg(m_filePath);
             errorCode = m_file ? m_file->GetError() : 0;
             break;
         }
@@ -254,8 +260,9 @@ bool ZStorageCacheBase::IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHav
         // Fall back to the old size and stop growing until the store is cleared.
         m_growthFailed = true;
         if (!OpenFile(true)) {
-            errorText = QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to reopen file, path=%1")
-                            .arg(m_filePath);
+            errorText =
+                QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to reopen file, path=%1")
+                    .arg(m_filePath);
             break;
         }
         errorText = QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to resize file, size=%1")
@@ -274,9 +281,10 @@ bool ZStorageCacheBase::IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHav
         m_growthFailed = true;
         break;
     }
-    qDebug().noquote() << QStringLiteral("ZDataCache::IncreaseStorageBytes: Memory mapped file error occured, msg = "
-                                         "%1, error = %2, requested size = %3, final retry size = %4, must have "
-                                         "size = %5")
+    qDebug().noquote() << QStringLiteral(
+                              "ZDataCache::IncreaseStorageBytes: Memory mapped file error occured, msg = "
+                              "%1, error = %2, requested size = %3, final retry size = %4, must have "
+                              "size = %5")
                               .arg(errorText)
                               .arg(errorCode)
                               .arg(requested)
@@ -330,7 +338,8 @@ void ZStorageCacheBase::Save(QDomElement& element)
 void ZStorageCacheBase::OpenDataCacheSaveFileError(int error)
 {
     qDebug().noquote()
-        << QStringLiteral("ZDataCache::IncreaseStorageBytes: Memory mapped file error occurred, QT error = %1")
+        << QStringLiteral(
+               "ZDataCache::IncreaseStorageBytes: Memory mapped file error occurred, QT error = %1")
                .arg(error);
     Clear();
     ReleaseFile(false);
@@ -345,7 +354,8 @@ void ZStorageCacheBase::Load(const QDomElement& element)
 {
     m_loadFailed = false;
     m_loadTruncated = false;
-    const QString fileName = element.attribute(kFileNameAttribute).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString fileName =
+        element.attribute(kFileNameAttribute).replace(QLatin1Char('\\'), QLatin1Char('/'));
     bool ok = false;
     uint32_t count = element.attribute(kCountAttribute).toUInt(&ok);
     if (!ok)
@@ -386,8 +396,9 @@ void ZStorageCacheBase::Load(const QDomElement& element)
         SetMapping(begin, uint64_t(size), 0);
     const uint32_t fits = HasFixedRecordSize() ? CountForBytes(uint64_t(std::max<qint64>(size, 0))) : count;
     if (count > fits) {
-        qWarning().noquote() << QStringLiteral("The sample store file %1 holds %2 records, not the %3 announced; "
-                                               "reading %2")
+        qWarning().noquote() << QStringLiteral(
+                                    "The sample store file %1 holds %2 records, not the %3 announced; "
+                                    "reading %2")
                                     .arg(m_fileName)
                                     .arg(fits)
                                     .arg(count);

@@ -19,7 +19,9 @@ bool IsEmptyString(const ZStringValue& value)
 
 ZStringCache::ZStringCache() : ZStorageCacheBase(false, kStringHeaderSize) {}
 
-ZStringCache::ZStringCache(bool keepTrailingEmpty) : ZStorageCacheBase(keepTrailingEmpty, kStringHeaderSize) {}
+ZStringCache::ZStringCache(bool keepTrailingEmpty) : ZStorageCacheBase(keepTrailingEmpty, kStringHeaderSize)
+{
+}
 
 ZStorageCacheBase* ZStringCache::CreateEmpty() const
 {
@@ -106,8 +108,9 @@ void ZStringCache::LoadRecords()
     m_end = m_begin == nullptr ? nullptr : m_begin + m_writtenBytes;
     m_count = static_cast<uint32_t>(m_strings.size());
     if (m_count < announced) {
-        qWarning().noquote() << QStringLiteral("The string store file %1 holds %2 readable strings, not the %3 "
-                                               "announced")
+        qWarning().noquote() << QStringLiteral(
+                                    "The string store file %1 holds %2 readable strings, not the %3 "
+                                    "announced")
                                     .arg(GetFileName())
                                     .arg(m_count)
                                     .arg(announced);
@@ -142,7 +145,8 @@ ZStringCache::DataError ZStringCache::GetValue(uint32_t index, ZDataValue& value
     return error;
 }
 
-ZStringCache::DataError ZStringCache::GetStringValues(uint32_t first, uint32_t& count, QVector<ZStringValue>& values)
+ZStringCache::DataError ZStringCache::GetStringValues(uint32_t first, uint32_t& count,
+                                                      QVector<ZStringValue>& values)
 {
     const uint32_t size = uint32_t(m_strings.size());
     if (first >= size) {
@@ -205,8 +209,8 @@ ZStringCache::DataError ZStringCache::AppendValues(const QVector<ZDataValue>& va
     return AppendStringValues(texts);
 }
 
-ZStringCache::DataError ZStringCache::AppendDoubles(const double* first, const double* last, uint32_t /*count*/,
-                                                  int stride, uint32_t attributes)
+ZStringCache::DataError ZStringCache::AppendDoubles(const double* first, const double* last,
+                                                    uint32_t /*count*/, int stride, uint32_t attributes)
 {
     if (stride < 1 || first == nullptr || last < first)
         return DataError::InvalidValue;
@@ -320,7 +324,7 @@ ZStringCache::DataError ZStringCache::DeleteRange(uint32_t first, uint32_t last)
 }
 
 ZStringCache::DataError ZStringCache::ChangeExclusion(uint32_t first, uint32_t last, bool exclude,
-                                                    QList<ZAttributeRun>& changes)
+                                                      QList<ZAttributeRun>& changes)
 {
     const int32_t type = exclude ? ZAttributeRun::BecameExcluded : ZAttributeRun::BecameIncluded;
     bool open = false;
@@ -345,7 +349,8 @@ ZStringCache::DataError ZStringCache::ChangeExclusion(uint32_t first, uint32_t l
     return DataError::NoError;
 }
 
-ZStringCache::DataError ZStringCache::ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
+ZStringCache::DataError ZStringCache::ExcludeRange(uint32_t first, uint32_t count,
+                                                   QList<ZAttributeRun>& changes)
 {
     const uint32_t size = uint32_t(m_strings.size());
     if (first >= size || count == 0)
@@ -354,7 +359,8 @@ ZStringCache::DataError ZStringCache::ExcludeRange(uint32_t first, uint32_t coun
     return ChangeExclusion(first, last, true, changes);
 }
 
-ZStringCache::DataError ZStringCache::IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
+ZStringCache::DataError ZStringCache::IncludeRange(uint32_t first, uint32_t count,
+                                                   QList<ZAttributeRun>& changes)
 {
     const uint32_t size = uint32_t(m_strings.size());
     if (first >= size)

@@ -58,7 +58,9 @@ bool ZMappedFile::Open(const QString& path, bool createIfMissing)
     const int fd = ::open(native.constData(), flags, 0644);
     if (fd < 0)
         return Fail(errno);
-    struct stat info {};
+    struct stat info
+    {
+    };
     int error = 0;
     if (fstat(fd, &info) != 0)
         error = errno;
@@ -104,7 +106,9 @@ qint64 ZMappedFile::GetSize()
 {
     if (!Descriptor())
         return -1;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (fstat(m_fd, &info) != 0) {
         Fail(errno);
         return -1;

@@ -23,7 +23,10 @@ protected:
     }
     void TearDown() override { ZStorageCacheBase::SetFileFactory(nullptr); }
 
-    QString StagingPath(const QString& relative) const { return m_staging.path() + QLatin1Char('/') + relative; }
+    QString StagingPath(const QString& relative) const
+    {
+        return m_staging.path() + QLatin1Char('/') + relative;
+    }
 
     QDomElement NewElement() { return m_document.createElement(QStringLiteral("Storage")); }
 

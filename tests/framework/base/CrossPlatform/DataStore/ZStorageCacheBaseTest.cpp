@@ -130,6 +130,7 @@ TEST_F(ZStorageCacheBaseTest, GrowthSizesAreComputedIn64BitsAndCapped)
     EXPECT_EQ(m_files.resizeRequests.front(), qint64(ZStorageCacheBase::MaxStorageBytes));
 
     // Beyond the largest store nothing is tried and the store stays as it was.
+    m_files.failResize = nullptr;
     ZDataCache other;
     ASSERT_TRUE(other.Reserve(0));
     m_files.resizeRequests.clear();
@@ -211,9 +212,17 @@ TEST_F(ZStorageCacheBaseTest, NamesOutsideTheDataFolderAreNeitherReadNorDeleted)
     ASSERT_TRUE(QDir().mkpath(StagingPath("data/sub")));
     ASSERT_TRUE(QFile::link(victim, StagingPath("data/link.tmp")));
 
-    const char* names[] = {"../victim.bin", "victim.bin", "data/../victim.bin", "data\\..\\victim.bin",
-                           "data/sub/../../victim.bin", "/etc/hostname", "data/link.tmp", "data/", "data/..",
-                           "data/missing.tmp", "videos/x.tmp"};
+    const char* names[] = {"../victim.bin",
+                           "victim.bin",
+                           "data/../victim.bin",
+                           "data\\..\\victim.bin",
+                           "data/sub/../../victim.bin",
+                           "/etc/hostname",
+                           "data/link.tmp",
+                           "data/",
+                           "data/..",
+                           "data/missing.tmp",
+                           "videos/x.tmp"};
     for (const char* name : names) {
         {
             QDomElement element = NewElement();
@@ -263,8 +272,8 @@ TEST_F(ZStorageCacheBaseTest, ManyStoresStayOpenWithFewDescriptors)
     bool allGrew = true;
     for (int i = 0; i < 400; ++i) {
         stores.push_back(std::make_unique<ZDataCache>());
-        allGrew = allGrew && stores.back()->Reserve(0) && stores.back()->AppendValue(ZDataValue(double(i))) ==
-                                                                   DataError::NoError;
+        allGrew = allGrew && stores.back()->Reserve(0) &&
+                  stores.back()->AppendValue(ZDataValue(double(i))) == DataError::NoError;
     }
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_TRUE(allGrew);
@@ -278,7 +287,8 @@ TEST_F(ZStorageCacheBaseTest, ACloneCarriesRecordsAndCountWithRoomToSpare)
     ZDataCache store;
     ASSERT_TRUE(store.Reserve(0));
     for (int i = 0; i < 1500; ++i)
-        ASSERT_EQ(store.AppendValue(ZDataValue(ZDataValue::ProvisionalBit * (i % 2), double(i))), DataError::NoError);
+        ASSERT_EQ(store.AppendValue(ZDataValue(ZDataValue::ProvisionalBit * (i % 2), double(i))),
+                  DataError::NoError);
     store.SetOffset(5.0);
     std::unique_ptr<IDataStorage> clone(store.Clone());
     ASSERT_TRUE(clone);
