@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Foundation/ZDataSymbol.h"
+#include "Foundation/ZEventArgs.h"
+
+namespace ZData {
+
+// The data symbol of a column or file set changed; carries a copy of the new one.
+class ZDataSymbolChangedEventArgs : public ZEventArgs
+{
+public:
+    explicit ZDataSymbolChangedEventArgs(const ZDataSymbol& symbol) : m_symbol(symbol) {}
+    const ZDataSymbol& GetSymbol() const { return m_symbol; }
+
+private:
+    ZDataSymbol m_symbol;
+};
+
+} // namespace ZData
