@@ -89,6 +89,7 @@ TEST_F(FileSetTest, FileIsNamedAfterTheSensorWithoutPathSeparatorsInsideTheVideo
         {QStringLiteral("../../etc/cam"), QStringLiteral("....etccam")},
         {QStringLiteral("C:\\cam\\front"), QStringLiteral("C:camfront")},
         {QStringLiteral(".."), QString()},
+        {QStringLiteral("Cam\nera\t2"), QStringLiteral("Camera2")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description.toStdString());
