@@ -24,6 +24,12 @@ if(KINETRA_SANITIZE)
   endif()
 endif()
 
+if(KINETRA_FUZZ)
+  # Coverage for the libraries too, not only the fuzz programs themselves.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 # Stored numbers never go through the C locale functions; Qt's own keywords stay
 # available for the GUI parts.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataStore/ZDataSetNameChangedEventArgs.h"
+#include "DataStore/ZDataSymbolChangedEventArgs.h"
 #include "Foundation/ZEvent.h"
 
 #include <QDateTime>
@@ -28,6 +29,11 @@ public:
     virtual bool IsReadOnly() const = 0;
     virtual bool IsRunDataSet() const = 0;
     virtual IDataRead* GetDataRead() = 0;
+    // The colour (ARGB) of the symbol GetSymbol answers.
+    virtual quint32 GetSymbolColor() = 0;
+    virtual void SetSymbol(const ZDataSymbol& symbol) = 0;
+    // The data set's symbol, made from the default sequence on first request.
+    virtual ZDataSymbol* GetSymbol() = 0;
     virtual int32_t GetIndependentVariableType() const = 0;
     virtual bool HasUniformIndependentSpacing() const = 0;
     virtual bool IsEditable() const = 0;
@@ -52,6 +58,7 @@ public:
     virtual double GetDependentOffset() const = 0;
 
     ZEvent<IDataInfo&, ZDataSetNameChangedEventArgs&> NameChanged;
+    ZEvent<IDataInfo&, ZDataSymbolChangedEventArgs&> SymbolChanged;
 };
 
 } // namespace ZData

@@ -61,6 +61,10 @@ public:
     // count in: how many are wanted; out: how many were delivered.
     virtual DataError GetStringValues(uint32_t first, uint32_t& count, QVector<ZStringValue>& values) = 0;
     virtual DataError GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) = 0;
+    // GetValues into caller memory: destination has room for count values; count
+    // out is how many were written. This default reads through GetValues; stores
+    // that can write straight into the destination override it.
+    virtual DataError ReadValuesInto(uint32_t first, uint32_t& count, ZDataValue* destination);
 
     virtual uint32_t FindString(const ZStringValue& key) = 0;
     virtual uint32_t FindValue(const ZDataValue& key) = 0;
@@ -99,4 +103,13 @@ public:
     virtual bool HasExcludedValues() = 0;
     virtual bool HasExcludedValuesIn(uint32_t first, uint32_t last) = 0;
     virtual bool HasIncludedValuesIn(uint32_t first, uint32_t last) = 0;
+
+protected:
+    // The bounds rule of every block read: false (count 0) when first is not below
+    // size, else count cut to the values from first to the end.
+    static bool ClipReadRange(uint32_t first, uint32_t& count, uint32_t size);
+    // Text reads of a numeric store: its numbers as GetValue/GetValues give them,
+    // converted to text.
+    DataError GetValueAsString(uint32_t index, ZStringValue& value);
+    DataError GetValuesAsStrings(uint32_t first, uint32_t& count, QVector<ZStringValue>& values);
 };

@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kRecord = ZDataValue::RecordSize;
 constexpr uint32_t kProvisional = ZDataValue::ProvisionalBit;
-constexpr uint32_t kExcluded = ZDataValue::ExcludedBit;
 constexpr uint64_t kLargestIndex = 0xFFFFFFFEu;
 
 const QString kOffsetAttribute = QStringLiteral("DataOffsetValue");
@@ -85,6 +84,38 @@ void ZDataCache::RecountAccepted()
     for (uint32_t i = 0; i < m_count; ++i)
         if (!(FlagsAt(m_begin + uint64_t(i) * kRecord) & kProvisional))
             ++m_acceptedCount;
+}
+
+uchar* ZDataCache::WriteNewRecords(uchar* at, const ZDataValue* values, uint64_t n)
+{
+    for (uint64_t i = 0; i < n; ++i, at += kRecord) {
+        Put(at, values[i].GetFlags(), values[i].GetRawValue());
+        if (!(values[i].GetFlags() & kProvisional))
+            ++m_acceptedCount;
+    }
+    return at;
+}
+
+void ZDataCache::FillGapUpTo(uchar* at)
+{
+    // Empty values fill the gap after the last record; each counts as accepted.
+    for (uchar* gap = m_end; gap < at; gap += kRecord) {
+        Put(gap, ZDataValue::Empty, 0.0);
+        ++m_acceptedCount;
+    }
+}
+
+uint32_t ZDataCache::ReplaceRecord(uchar* record, const ZDataValue& value)
+{
+    const uint32_t oldFlags = FlagsAt(record);
+    Put(record, value.GetFlags(), value.GetRawValue());
+    const bool wasProvisional = oldFlags & kProvisional;
+    const bool isProvisional = value.GetFlags() & kProvisional;
+    if (!wasProvisional && isProvisional)
+        --m_acceptedCount;
+    else if (wasProvisional && !isProvisional)
+        ++m_acceptedCount;
+    return oldFlags;
 }
 
 void ZDataCache::Clear()
@@ -281,42 +312,43 @@ ZDataCache::DataError ZDataCache::GetValue(uint32_t index, ZDataValue& value)
 
 ZDataCache::DataError ZDataCache::GetStringValue(uint32_t index, ZStringValue& value)
 {
-    value.Clear();
-    ZDataValue number;
-    const DataError error = GetValue(index, number);
-    if (error == DataError::NoError)
-        value = ZStringValue::FromValue(number);
-    return error;
+    return GetValueAsString(index, value);
+}
+
+void ZDataCache::CopyRecords(uint32_t first, uint32_t count, ZDataValue* out) const
+{
+    if (count == 0)
+        return;
+    // A value is laid out exactly like its record: one copy moves the block.
+    std::memcpy(static_cast<void*>(out), m_begin + uint64_t(first) * kRecord, uint64_t(count) * kRecord);
+    if (m_offset != 0.0)
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] += m_offset;
 }
 
 ZDataCache::DataError ZDataCache::GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values)
 {
-    if (first >= m_count) {
-        count = 0;
+    if (!ClipReadRange(first, count, m_count)) {
         values.clear();
         return DataError::InvalidIndex;
     }
-    count = static_cast<uint32_t>(std::min<uint64_t>(count, m_count - first));
     values.resize(int(count));
-    const uchar* record = m_begin + uint64_t(first) * kRecord;
-    ZDataValue* out = values.data();
-    for (uint32_t i = 0; i < count; ++i, record += kRecord) {
-        out[i] = ZDataValue::FromRaw(FlagsAt(record), DoubleAt(record));
-        if (m_offset != 0.0)
-            out[i] += m_offset;
-    }
+    CopyRecords(first, count, values.data());
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::ReadValuesInto(uint32_t first, uint32_t& count, ZDataValue* destination)
+{
+    if (!ClipReadRange(first, count, m_count))
+        return DataError::InvalidIndex;
+    CopyRecords(first, count, destination);
     return DataError::NoError;
 }
 
 ZDataCache::DataError ZDataCache::GetStringValues(uint32_t first, uint32_t& count,
                                                   QVector<ZStringValue>& values)
 {
-    QVector<ZDataValue> numbers;
-    const DataError error = GetValues(first, count, numbers);
-    values.resize(numbers.size());
-    for (int i = 0; i < numbers.size(); ++i)
-        values[i] = ZStringValue::FromValue(numbers[i]);
-    return error;
+    return GetValuesAsStrings(first, count, values);
 }
 
 ZDataCache::DataError ZDataCache::AppendValue(const ZDataValue& value)
@@ -344,12 +376,7 @@ ZDataCache::DataError ZDataCache::AppendValues(const QVector<ZDataValue>& values
     const uint64_t lastIndex = uint64_t(m_count) + values.size() - 1;
     if (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
         return DataError::FileSystemError;
-    for (const ZDataValue& value : values) {
-        Put(m_end, value.GetFlags(), value.GetRawValue());
-        m_end += kRecord;
-        if (!(value.GetFlags() & kProvisional))
-            ++m_acceptedCount;
-    }
+    m_end = WriteNewRecords(m_end, values.constData(), uint64_t(values.size()));
     m_count = static_cast<uint32_t>(lastIndex + 1);
     m_sortOrder = SortOrder::Uncomputed;
     return DataError::NoError;
@@ -403,17 +430,9 @@ ZDataCache::DataError ZDataCache::InsertValues(uint32_t index, const QVector<ZDa
     if (index < m_count) {
         std::memmove(at + n * kRecord, at, uint64_t(m_count - index) * kRecord);
     } else {
-        // Empty values fill the gap up to index; each counts as accepted.
-        for (uchar* gap = m_end; gap < at; gap += kRecord)
-            Put(gap, ZDataValue::Empty, 0.0);
-        m_acceptedCount += index - m_count;
+        FillGapUpTo(at);
     }
-    for (const ZDataValue& value : values) {
-        Put(at, value.GetFlags(), value.GetRawValue());
-        at += kRecord;
-        if (!(value.GetFlags() & kProvisional))
-            ++m_acceptedCount;
-    }
+    WriteNewRecords(at, values.constData(), n);
     m_count = static_cast<uint32_t>(lastIndex + 1);
     m_end = EndOfData();
     return DataError::NoError;
@@ -424,15 +443,7 @@ ZDataCache::DataError ZDataCache::SetValue(uint32_t index, const ZDataValue& val
     if (index >= m_count)
         return DataError::InvalidIndex;
     m_sortOrder = SortOrder::Uncomputed;
-    uchar* record = m_begin + uint64_t(index) * kRecord;
-    const uint32_t oldFlags = FlagsAt(record);
-    Put(record, value.GetFlags(), value.GetRawValue());
-    const bool wasProvisional = oldFlags & kProvisional;
-    const bool isProvisional = value.GetFlags() & kProvisional;
-    if (!wasProvisional && isProvisional)
-        --m_acceptedCount;
-    else if (wasProvisional && !isProvisional)
-        ++m_acceptedCount;
+    const uint32_t oldFlags = ReplaceRecord(m_begin + uint64_t(index) * kRecord, value);
     if (!IsEmptyRecord(oldFlags) && value.IsEmpty())
         TrimTrailingEmpty();
     return DataError::NoError;
@@ -456,30 +467,13 @@ ZDataCache::DataError ZDataCache::SetValues(uint32_t index, const QVector<ZDataV
     bool lastOldWasValue = false;
     uint64_t k = 0;
     for (uint64_t i = index; i < m_count && k < n; ++i, ++k) {
-        uchar* record = m_begin + i * kRecord;
-        const uint32_t oldFlags = FlagsAt(record);
-        const ZDataValue& value = values[int(k)];
-        Put(record, value.GetFlags(), value.GetRawValue());
-        const bool wasProvisional = oldFlags & kProvisional;
-        const bool isProvisional = value.GetFlags() & kProvisional;
-        if (!wasProvisional && isProvisional)
-            --m_acceptedCount;
-        else if (wasProvisional && !isProvisional)
-            ++m_acceptedCount;
+        const uint32_t oldFlags = ReplaceRecord(m_begin + i * kRecord, values[int(k)]);
         lastOldWasValue = !IsEmptyRecord(oldFlags);
     }
     if (k < n) {
         uchar* at = m_begin + uint64_t(index + k) * kRecord;
-        for (uchar* gap = m_end; gap < at; gap += kRecord) {
-            Put(gap, ZDataValue::Empty, 0.0);
-            ++m_acceptedCount;
-        }
-        for (; k < n; ++k, at += kRecord) {
-            const ZDataValue& value = values[int(k)];
-            Put(at, value.GetFlags(), value.GetRawValue());
-            if (!(value.GetFlags() & kProvisional))
-                ++m_acceptedCount;
-        }
+        FillGapUpTo(at);
+        WriteNewRecords(at, values.constData() + k, n - k);
         m_count = static_cast<uint32_t>(lastIndex + 1);
         m_end = EndOfData();
     }
@@ -525,27 +519,10 @@ ZDataCache::DataError ZDataCache::ChangeExclusion(uint32_t first, uint32_t count
 {
     if (first >= m_count)
         return DataError::InvalidIndex;
-    const uint64_t end = std::min<uint64_t>(uint64_t(first) + count, m_count);
-    const int32_t type = exclude ? ZAttributeRun::BecameExcluded : ZAttributeRun::BecameIncluded;
-    bool open = false;
-    ZAttributeRun run{type, 0, 0};
-    for (uint64_t i = first; i < end; ++i) {
-        uchar* record = m_begin + i * kRecord;
-        const uint32_t flags = FlagsAt(record);
-        const bool changes_here = bool(flags & kExcluded) != exclude;
-        if (changes_here) {
-            if (!open)
-                run.first = static_cast<uint32_t>(i);
-            run.last = static_cast<uint32_t>(i);
-            open = true;
-        } else if (open) {
-            changes.append(run);
-            open = false;
-        }
-        PutFlags(record, exclude ? (flags | kExcluded) : (flags & ~kExcluded));
-    }
-    if (open)
-        changes.append(run);
+    ChangeExclusionBits(
+        first, std::min<uint64_t>(uint64_t(first) + count, m_count), exclude, changes,
+        [this](uint64_t i) { return FlagsAt(m_begin + i * kRecord); },
+        [this](uint64_t i, uint32_t flags) { PutFlags(m_begin + i * kRecord, flags); });
     return DataError::NoError;
 }
 
@@ -561,13 +538,8 @@ ZDataCache::DataError ZDataCache::IncludeRange(uint32_t first, uint32_t count, Q
 
 bool ZDataCache::HasRecordIn(uint32_t first, uint32_t last, bool excluded) const
 {
-    if (last < first || last == NoIndex || first >= m_count)
-        return false;
-    last = std::min(last, m_count - 1);
-    for (uint64_t i = first; i <= last; ++i)
-        if (bool(FlagsAt(m_begin + i * kRecord) & kExcluded) == excluded)
-            return true;
-    return false;
+    return HasExclusionIn(first, last, m_count, excluded,
+                          [this](uint64_t i) { return FlagsAt(m_begin + i * kRecord); });
 }
 
 bool ZDataCache::HasExcludedValues()
@@ -598,6 +570,8 @@ void ZDataCache::TrimTrailingEmpty()
 void ZDataCache::SetCountFromRecords(uint32_t count)
 {
     m_count = std::min<uint64_t>(count, GetCapacityBytes() / kRecord);
+    // Appends go on after the counted records.
+    m_end = EndOfData();
     m_sortOrder = SortOrder::Uncomputed;
     RecountAccepted();
 }

@@ -34,6 +34,8 @@ public:
     DataError GetValue(uint32_t index, ZDataValue& value) override;
     DataError GetStringValues(uint32_t first, uint32_t& count, QVector<ZStringValue>& values) override;
     DataError GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) override;
+    // One copy of the packed records, then the offset as GetValues adds it.
+    DataError ReadValuesInto(uint32_t first, uint32_t& count, ZDataValue* destination) override;
 
     uint32_t FindString(const ZStringValue&) override { return NoIndex; }
     uint32_t FindValue(const ZDataValue& key) override;
@@ -85,12 +87,21 @@ public:
     SortOrder GetSortOrder() const { return m_sortOrder; }
 
 private:
+    // The values of [first, first + count), a range inside the store.
+    void CopyRecords(uint32_t first, uint32_t count, ZDataValue* out) const;
     void ComputeSortOrder();
     // Where the key is or would be inserted; found tells whether it is there.
     uint32_t FindSortedIndex(double key, bool& found) const;
     DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude, QList<ZAttributeRun>& changes);
     bool HasRecordIn(uint32_t first, uint32_t last, bool excluded) const;
     void RecountAccepted();
+    // Writes n values as new records from at on, counting the accepted ones; the end
+    // of the last.
+    uchar* WriteNewRecords(uchar* at, const ZDataValue* values, uint64_t n);
+    // Empty records from the end of the data up to at.
+    void FillGapUpTo(uchar* at);
+    // Overwrites one record, keeping the accepted count; the flags it had.
+    uint32_t ReplaceRecord(uchar* record, const ZDataValue& value);
 
     double m_offset = 0.0;
     SortOrder m_sortOrder = SortOrder::Uncomputed;

@@ -2,6 +2,9 @@
 
 #include "DataStore/IDataStorage.h"
 #include "DataStore/ZDataCache.h"
+#include "DataStore/ZIndexCache.h"
+#include "DataStore/ZIntervalCache.h"
+#include "DataStore/ZModelRangeCache.h"
 #include "DataStore/ZStringCache.h"
 
 #include <QDebug>
@@ -40,6 +43,12 @@ std::unique_ptr<IDataStorage> CreateStorage(const QDomElement& element)
         if (element.attribute(QStringLiteral("DataCacheStorageType")) == QStringLiteral("-1"))
             return std::make_unique<ZStringCache>();
         return std::make_unique<ZDataCache>();
+    case 1:
+        return std::make_unique<ZIntervalCache>();
+    case 2:
+        return std::make_unique<ZModelRangeCache>();
+    case 4:
+        return std::make_unique<ZIndexCache>();
     case 7:
         return std::make_unique<ZStringCache>();
     default:

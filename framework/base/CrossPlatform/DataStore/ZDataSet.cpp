@@ -19,6 +19,8 @@ namespace {
 
 constexpr int32_t kRunGroup = 1;
 constexpr int32_t kNoGroup = 0xFFF;
+// The scratch block of block reads is kept between reads up to this many values.
+constexpr int kLargestKeptBlock = 4 * 1024 * 1024;
 
 bool Failed(DataError error)
 {
@@ -141,6 +143,33 @@ QDateTime ZDataSet::GetStopTime() const
     if (m_dataGroup == kRunGroup)
         return RunTime(m_dataGroupNumber, ZData::RunParameterIds::RunStopTime);
     return QDateTime();
+}
+
+ZDataSymbol* ZDataSet::GetSymbol()
+{
+    if (!m_symbol) {
+        // Shape and colour advance the process-wide default sequence separately.
+        m_symbol = std::make_unique<ZDataSymbol>(NextDefaultDataShape());
+        m_symbol->SetColor(NextDefaultDataColor());
+    }
+    return m_symbol.get();
+}
+
+quint32 ZDataSet::GetSymbolColor()
+{
+    return GetSymbol()->GetColor();
+}
+
+void ZDataSet::SetSymbol(const ZDataSymbol& symbol)
+{
+    if (m_symbol && *m_symbol == symbol)
+        return;
+    if (!m_symbol)
+        m_symbol = std::make_unique<ZDataSymbol>(symbol);
+    else
+        *m_symbol = symbol;
+    ZData::ZDataSymbolChangedEventArgs args(*m_symbol);
+    SymbolChanged.Raise(*this, args);
 }
 
 bool ZDataSet::IsRunDataSet() const
@@ -487,25 +516,35 @@ DataError ZDataSet::ReadBlock(uint32_t first, uint32_t& count, QVector<ZDataValu
         return DataError::InvalidIndex;
     // Never deliver beyond the visible samples, even when one segment holds more.
     uint32_t remaining = last - first + 1;
+    if (uint32_t(values.capacity()) < remaining)
+        values.reserve(int(remaining));
     count = 0;
     uint32_t index = first;
-    QVector<ZDataValue> block;
+    // One scratch block per reading thread, kept between calls so that large
+    // reads do not fault in fresh memory every time.
+    static thread_local QVector<ZDataValue> block;
     for (ZDataSegment* segment : segments) {
         if (remaining == 0)
             break;
         uint32_t wanted = remaining;
-        const DataError error = independent ? segment->GetIndependentValues(index, wanted, block)
-                                            : segment->GetDependentValues(index, wanted, block);
-        if (Failed(error))
+        // The first segment reads straight into the caller's vector, so its
+        // room is reused; later ones go through one temporary block each.
+        QVector<ZDataValue>& target = count == 0 ? values : block;
+        const DataError error = independent ? segment->GetIndependentValues(index, wanted, target)
+                                            : segment->GetDependentValues(index, wanted, target);
+        if (Failed(error)) {
+            values.clear();
+            count = 0;
             return error;
-        if (values.isEmpty())
-            values.swap(block);
-        else
+        }
+        if (&target == &block)
             values += block;
         count += wanted;
         remaining -= wanted;
         index += wanted;
     }
+    if (block.capacity() > kLargestKeptBlock)
+        block = QVector<ZDataValue>();
     return DataError::NoError;
 }
 
@@ -692,9 +731,7 @@ DataError ZDataSet::GetLastHeldString(ZStringValue& value) const
 {
     ZDataValue held;
     const DataError error = GetLastHeldData(held);
-    value.Clear();
-    if (!Failed(error))
-        value.SetText(QString::number(held.ToDouble(), 'g', 16));
+    value = Failed(error) ? ZStringValue() : ZStringValue::FromValue(held);
     return error;
 }
 

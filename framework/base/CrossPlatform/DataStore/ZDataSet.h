@@ -63,6 +63,9 @@ public:
     bool IsReadOnly() const override { return m_readOnly; }
     bool IsRunDataSet() const override;
     ZData::IDataRead* GetDataRead() override { return this; }
+    quint32 GetSymbolColor() override;
+    void SetSymbol(const ZDataSymbol& symbol) override;
+    ZDataSymbol* GetSymbol() override;
     int32_t GetIndependentVariableType() const override { return m_independentVariableType; }
     bool HasUniformIndependentSpacing() const override;
     bool IsEditable() const override;
@@ -180,6 +183,7 @@ private:
     bool m_replayActive = false;
     uint32_t m_visibleCount = 0;
     ZDataValue m_heldValue;
+    std::unique_ptr<ZDataSymbol> m_symbol;
     std::unique_ptr<ZDataStats> m_statistics;
     std::unique_ptr<QReadWriteLock> m_lock;
     uint64_t m_collectionCounter = 0;

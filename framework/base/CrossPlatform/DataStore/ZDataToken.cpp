@@ -27,6 +27,31 @@ int32_t ReadUnsignedCode(const QDomElement& element, const QString& name)
     return ok ? static_cast<int32_t>(value) : 0;
 }
 
+// Checks that a clipboard payload holds a qint32, two strings whose stated
+// lengths fit in the bytes there, and a qint32, before the stream reads it: a
+// cut or forged length must not make the reader allocate for bytes that are
+// not there.
+bool IsCompleteMimePayload(const QByteArray& bytes)
+{
+    const auto readU32 = [&bytes](qint64 at) {
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData()) + at;
+        return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+    };
+    qint64 at = 4;
+    for (int i = 0; i < 2; ++i) {
+        if (bytes.size() - at < 4)
+            return false;
+        const quint32 length = readU32(at);
+        at += 4;
+        if (length == 0xFFFFFFFFu)
+            continue;
+        if (length % 2 != 0 || length > quint64(bytes.size() - at))
+            return false;
+        at += length;
+    }
+    return bytes.size() - at >= 4;
+}
+
 } // namespace
 
 ZDataToken::ZDataToken(const QUuid& euid, const QUuid& dataSetId, int32_t sourceType,
@@ -103,7 +128,7 @@ bool ZDataToken::ReadFromMimeData(const QMimeData* mime)
     if (mime == nullptr)
         return false;
     const QByteArray bytes = mime->data(MimeFormat());
-    if (bytes.isEmpty())
+    if (!IsCompleteMimePayload(bytes))
         return false;
     QDataStream stream(bytes);
     stream.setVersion(kStreamVersion);

@@ -1,7 +1,6 @@
 #include "DataStore/ZIndexCache.h"
 
 #include "DataStore/ZDataValue.h"
-#include "DataStore/ZStringValue.h"
 
 #include <QDomElement>
 #include <algorithm>
@@ -36,48 +35,10 @@ ZIndexCache::DataError ZIndexCache::Grow(uint64_t n)
     return DataError::NoError;
 }
 
-ZIndexCache::DataError ZIndexCache::GetValue(uint32_t index, ZDataValue& value)
+void ZIndexCache::ComputeValues(uint32_t first, uint32_t count, ZDataValue* out) const
 {
-    value.Clear();
-    if (index >= m_count)
-        return DataError::InvalidIndex;
-    value = ZDataValue(double(index));
-    return DataError::NoError;
-}
-
-ZIndexCache::DataError ZIndexCache::GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values)
-{
-    if (first >= m_count) {
-        count = 0;
-        values.clear();
-        return DataError::InvalidIndex;
-    }
-    count = std::min(count, m_count - first);
-    values.resize(int(count));
     for (uint32_t i = 0; i < count; ++i)
-        values[int(i)] = ZDataValue(double(uint64_t(first) + i));
-    return DataError::NoError;
-}
-
-ZIndexCache::DataError ZIndexCache::GetStringValue(uint32_t index, ZStringValue& value)
-{
-    value.Clear();
-    ZDataValue number;
-    const DataError error = GetValue(index, number);
-    if (error == DataError::NoError)
-        value = ZStringValue::FromValue(number);
-    return error;
-}
-
-ZIndexCache::DataError ZIndexCache::GetStringValues(uint32_t first, uint32_t& count,
-                                                    QVector<ZStringValue>& values)
-{
-    QVector<ZDataValue> numbers;
-    const DataError error = GetValues(first, count, numbers);
-    values.resize(numbers.size());
-    for (int i = 0; i < numbers.size(); ++i)
-        values[i] = ZStringValue::FromValue(numbers[i]);
-    return error;
+        out[i] = ZDataValue(double(uint64_t(first) + i));
 }
 
 uint32_t ZIndexCache::FindValue(const ZDataValue& key)

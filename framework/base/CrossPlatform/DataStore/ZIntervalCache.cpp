@@ -1,7 +1,6 @@
 #include "DataStore/ZIntervalCache.h"
 
 #include "DataStore/ZDataCache.h"
-#include "DataStore/ZStringValue.h"
 #include "Foundation/NumericUtilities.h"
 #include "Foundation/ZXmlHelpers.h"
 
@@ -21,7 +20,6 @@ const QString kStartAttribute = QStringLiteral("IntervalCacheStartValue");
 const QString kIntervalAttribute = QStringLiteral("IntervalCacheInterval");
 const QString kDecimalsAttribute = QStringLiteral("CacheNumSigDigits");
 const QString kEpsilonAttribute = QStringLiteral("CacheEpsilon");
-const QString kExceptionsElement = QStringLiteral("AttributeExceptionList");
 
 // Room for n more values after count, within the 32-bit index space.
 bool HasRoom(uint32_t count, uint64_t n)
@@ -109,52 +107,12 @@ uint32_t ZIntervalCache::GetAcceptedCount()
     return m_count - std::min(m_count, m_exceptions.GetPreviewCount());
 }
 
-ZIntervalCache::DataError ZIntervalCache::GetValue(uint32_t index, ZDataValue& value)
+void ZIntervalCache::ComputeValues(uint32_t first, uint32_t count, ZDataValue* out) const
 {
-    value.Clear();
-    if (index >= m_count)
-        return DataError::InvalidIndex;
-    value = ZDataValue(GridValue(index));
-    m_exceptions.GetAttributesAtIndex(index, value);
-    return DataError::NoError;
-}
-
-ZIntervalCache::DataError ZIntervalCache::GetValues(uint32_t first, uint32_t& count,
-                                                    QVector<ZDataValue>& values)
-{
-    if (first >= m_count) {
-        count = 0;
-        values.clear();
-        return DataError::InvalidIndex;
-    }
-    count = std::min(count, m_count - first);
-    values.resize(int(count));
     const double start = StartDouble();
     for (uint32_t i = 0; i < count; ++i)
-        values[int(i)] = ZDataValue(start + double(uint64_t(first) + i) * m_interval);
-    m_exceptions.GetAttributesForValues(first, values);
-    return DataError::NoError;
-}
-
-ZIntervalCache::DataError ZIntervalCache::GetStringValue(uint32_t index, ZStringValue& value)
-{
-    value.Clear();
-    ZDataValue number;
-    const DataError error = GetValue(index, number);
-    if (error == DataError::NoError)
-        value = ZStringValue::FromValue(number);
-    return error;
-}
-
-ZIntervalCache::DataError ZIntervalCache::GetStringValues(uint32_t first, uint32_t& count,
-                                                          QVector<ZStringValue>& values)
-{
-    QVector<ZDataValue> numbers;
-    const DataError error = GetValues(first, count, numbers);
-    values.resize(numbers.size());
-    for (int i = 0; i < numbers.size(); ++i)
-        values[i] = ZStringValue::FromValue(numbers[i]);
-    return error;
+        out[i] = ZDataValue(start + double(uint64_t(first) + i) * m_interval);
+    AddExceptionBits(first, count, out);
 }
 
 uint32_t ZIntervalCache::FindValue(const ZDataValue& key)
@@ -345,45 +303,6 @@ ZIntervalCache::DataError ZIntervalCache::DeleteRange(uint32_t first, uint32_t l
     return DataError::NoError;
 }
 
-ZIntervalCache::DataError ZIntervalCache::ExcludeRange(uint32_t first, uint32_t count,
-                                                       QList<ZAttributeRun>& changes)
-{
-    if (first >= m_count || count == 0)
-        return DataError::InvalidIndex;
-    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, m_count - 1));
-    m_exceptions.SetExclusion(first, last, changes);
-    return DataError::NoError;
-}
-
-ZIntervalCache::DataError ZIntervalCache::IncludeRange(uint32_t first, uint32_t count,
-                                                       QList<ZAttributeRun>& changes)
-{
-    if (first >= m_count || count == 0)
-        return DataError::InvalidIndex;
-    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, m_count - 1));
-    m_exceptions.ClearExclusion(first, last, changes);
-    return DataError::NoError;
-}
-
-bool ZIntervalCache::HasExcludedValues()
-{
-    return m_count > 0 && m_exceptions.HasAttributeInRange(0, m_count - 1);
-}
-
-bool ZIntervalCache::HasExcludedValuesIn(uint32_t first, uint32_t last)
-{
-    if (first >= m_count || last == NoIndex)
-        return false;
-    return m_exceptions.HasAttributeInRange(first, std::min(last, m_count - 1));
-}
-
-bool ZIntervalCache::HasIncludedValuesIn(uint32_t first, uint32_t last)
-{
-    if (first >= m_count || last == NoIndex)
-        return false;
-    return m_exceptions.HasNonExcludedInRange(first, std::min(last, m_count - 1));
-}
-
 void ZIntervalCache::ResetWithInterval(double interval)
 {
     Clear();
@@ -414,10 +333,7 @@ void ZIntervalCache::Save(QDomElement& element)
     WriteDoubleAttribute(element, kIntervalAttribute, m_interval);
     WriteIntAttribute(element, kDecimalsAttribute, m_decimalPlaces);
     WriteDoubleAttribute(element, kEpsilonAttribute, m_epsilon);
-    if (!m_exceptions.IsEmpty()) {
-        QDomElement child = CreateChildElement(element, kExceptionsElement);
-        m_exceptions.Save(child);
-    }
+    SaveExceptions(element);
 }
 
 void ZIntervalCache::Load(const QDomElement& element)
@@ -433,9 +349,5 @@ void ZIntervalCache::Load(const QDomElement& element)
     ReadIntAttribute(element, kDecimalsAttribute, m_decimalPlaces);
     m_epsilon = 1e-8 / 10;
     ReadDoubleAttribute(element, kEpsilonAttribute, m_epsilon);
-    const QDomElement child = element.firstChildElement(kExceptionsElement);
-    if (child.isNull())
-        m_exceptions.Clear();
-    else
-        m_exceptions.Load(child);
+    LoadExceptions(element);
 }

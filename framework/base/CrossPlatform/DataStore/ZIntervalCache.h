@@ -1,14 +1,13 @@
 #pragma once
 
-#include "DataStore/IDataStorage.h"
-#include "DataStore/ZAttributeExceptionList.h"
+#include "DataStore/ZComputedStorageBase.h"
 #include "DataStore/ZDataValue.h"
 
 class ZDataCache;
 
 // Evenly spaced values computed as start + index × interval (time columns sampled
 // at a fixed period); attribute bits live per index in an exception list.
-class ZIntervalCache : public IDataStorage
+class ZIntervalCache : public ZComputedStorageBase
 {
 public:
     // For loading: everything 0, an empty start and epsilon 0.
@@ -19,9 +18,6 @@ public:
     void Load(const QDomElement& element) override;
 
     int GetStorageType() const override { return IntervalCache; }
-    bool IsCalculated() const override { return true; }
-    bool IsStringStorage() const override { return false; }
-    bool IsEvenlySpaced() const override { return true; }
     double GetSpacing() const override { return m_interval; }
     // Only a positive interval gives increasing values.
     bool IsStrictlyIncreasing() override;
@@ -35,42 +31,17 @@ public:
     uint32_t GetCount() const override { return m_count; }
     uint32_t GetAcceptedCount() override;
 
-    DataError GetStringValue(uint32_t index, ZStringValue& value) override;
-    DataError GetValue(uint32_t index, ZDataValue& value) override;
-    DataError GetStringValues(uint32_t first, uint32_t& count, QVector<ZStringValue>& values) override;
-    DataError GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) override;
-
-    uint32_t FindString(const ZStringValue&) override { return NoIndex; }
     uint32_t FindValue(const ZDataValue& key) override;
-    uint32_t FindStringAnywhere(const ZStringValue&) override { return NoIndex; }
     uint32_t FindValueAnywhere(const ZDataValue& key) override;
     uint32_t FindIndex(const ZDataValue& key, bool roundUp, bool mustExist) override;
     uint32_t FindInsertIndex(const ZDataValue& key, bool& found) override;
 
-    DataError AppendStringValue(const ZStringValue&) override { return DataError::InvalidOperation; }
     DataError AppendValue(const ZDataValue& value) override;
-    DataError AppendStringValues(const QVector<ZStringValue>&) override
-    {
-        return DataError::InvalidOperation;
-    }
     DataError AppendValues(const QVector<ZDataValue>& values) override;
     DataError AppendDoubles(const double* first, const double* last, uint32_t count, int stride,
                             uint32_t attributes) override;
-    DataError InsertStringValue(uint32_t, const ZStringValue&) override
-    {
-        return DataError::InvalidOperation;
-    }
     DataError InsertValue(uint32_t index, const ZDataValue& value) override;
-    DataError InsertStringValues(uint32_t, const QVector<ZStringValue>&) override
-    {
-        return DataError::InvalidOperation;
-    }
-    DataError InsertValues(uint32_t, const QVector<ZDataValue>&) override
-    {
-        return DataError::InvalidOperation;
-    }
     DataError ExtendToValue(const ZDataValue& last, bool provisional) override;
-    DataError SetStringValue(uint32_t, const ZStringValue&) override { return DataError::InvalidOperation; }
     DataError SetValue(uint32_t index, const ZDataValue& value) override;
     DataError SetValues(uint32_t index, const QVector<ZDataValue>& values) override;
     void SetOffset(double offset) override;
@@ -78,12 +49,6 @@ public:
     double GetOffset() const override;
     DataError DeleteValue(uint32_t index) override;
     DataError DeleteRange(uint32_t first, uint32_t last) override;
-    DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
-    DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    bool HasExcludedValues() override;
-    bool HasExcludedValuesIn(uint32_t first, uint32_t last) override;
-    bool HasIncludedValuesIn(uint32_t first, uint32_t last) override;
 
     // Empties the store and takes a new interval (the data set's new sampling period).
     void ResetWithInterval(double interval);
@@ -95,6 +60,9 @@ public:
     const ZAttributeExceptionList& GetExceptions() const { return m_exceptions; }
     // The index whose grid value is v (nudged by epsilon), NoIndex when none can be.
     uint32_t IndexForValue(const ZDataValue& v) const;
+
+protected:
+    void ComputeValues(uint32_t first, uint32_t count, ZDataValue* out) const override;
 
 private:
     double StartDouble() const;
@@ -109,5 +77,4 @@ private:
     uint32_t m_count = 0;
     int32_t m_decimalPlaces = 0;
     double m_epsilon = 0.0;
-    ZAttributeExceptionList m_exceptions;
 };

@@ -1,7 +1,6 @@
 #include "DataStore/ZModelRangeCache.h"
 
 #include "DataStore/ZDataValue.h"
-#include "DataStore/ZStringValue.h"
 #include "Foundation/NumericUtilities.h"
 #include "Foundation/ZXmlHelpers.h"
 
@@ -19,7 +18,6 @@ const QString kEndAttribute = QStringLiteral("ModelRangeCacheEnd");
 const QString kStepsAttribute = QStringLiteral("ModelRangeCacheSteps");
 const QString kIncrementAttribute = QStringLiteral("ModelRangeCacheInc");
 const QString kEpsilonAttribute = QStringLiteral("CacheEpsilon");
-const QString kExceptionsElement = QStringLiteral("AttributeExceptionList");
 
 uint32_t ToSteps(double q)
 {
@@ -102,52 +100,11 @@ double ZModelRangeCache::ValueAt(uint32_t index) const
     return index < m_steps ? m_begin + double(index) * m_increment : GetEndValue();
 }
 
-ZModelRangeCache::DataError ZModelRangeCache::GetValue(uint32_t index, ZDataValue& value)
+void ZModelRangeCache::ComputeValues(uint32_t first, uint32_t count, ZDataValue* out) const
 {
-    value.Clear();
-    if (index > m_steps)
-        return DataError::InvalidIndex;
-    value = ZDataValue(ValueAt(index));
-    m_exceptions.GetAttributesAtIndex(index, value);
-    return DataError::NoError;
-}
-
-ZModelRangeCache::DataError ZModelRangeCache::GetValues(uint32_t first, uint32_t& count,
-                                                        QVector<ZDataValue>& values)
-{
-    if (first > m_steps) {
-        count = 0;
-        values.clear();
-        return DataError::InvalidIndex;
-    }
-    count = uint32_t(std::min<uint64_t>(count, uint64_t(m_steps) + 1 - first));
-    values.resize(int(count));
-    // One rule for single and block reads: the last element is the end value.
     for (uint32_t i = 0; i < count; ++i)
-        values[int(i)] = ZDataValue(ValueAt(first + i));
-    m_exceptions.GetAttributesForValues(first, values);
-    return DataError::NoError;
-}
-
-ZModelRangeCache::DataError ZModelRangeCache::GetStringValue(uint32_t index, ZStringValue& value)
-{
-    value.Clear();
-    ZDataValue number;
-    const DataError error = GetValue(index, number);
-    if (error == DataError::NoError)
-        value = ZStringValue::FromValue(number);
-    return error;
-}
-
-ZModelRangeCache::DataError ZModelRangeCache::GetStringValues(uint32_t first, uint32_t& count,
-                                                              QVector<ZStringValue>& values)
-{
-    QVector<ZDataValue> numbers;
-    const DataError error = GetValues(first, count, numbers);
-    values.resize(numbers.size());
-    for (int i = 0; i < numbers.size(); ++i)
-        values[i] = ZStringValue::FromValue(numbers[i]);
-    return error;
+        out[i] = ZDataValue(ValueAt(first + i));
+    AddExceptionBits(first, count, out);
 }
 
 uint32_t ZModelRangeCache::FindValueAnywhere(const ZDataValue& key)
@@ -185,40 +142,6 @@ uint32_t ZModelRangeCache::FindIndex(const ZDataValue& key, bool roundUp, bool m
     return index;
 }
 
-ZModelRangeCache::DataError ZModelRangeCache::ExcludeRange(uint32_t first, uint32_t count,
-                                                           QList<ZAttributeRun>& changes)
-{
-    if (first > m_steps || count == 0)
-        return DataError::InvalidIndex;
-    m_exceptions.SetExclusion(first, uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, m_steps)),
-                              changes);
-    return DataError::NoError;
-}
-
-ZModelRangeCache::DataError ZModelRangeCache::IncludeRange(uint32_t first, uint32_t count,
-                                                           QList<ZAttributeRun>& changes)
-{
-    if (first > m_steps || count == 0)
-        return DataError::InvalidIndex;
-    m_exceptions.ClearExclusion(first, uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, m_steps)),
-                                changes);
-    return DataError::NoError;
-}
-
-bool ZModelRangeCache::HasExcludedValuesIn(uint32_t first, uint32_t last)
-{
-    if (first > m_steps || last == NoIndex)
-        return false;
-    return m_exceptions.HasAttributeInRange(first, std::min(last, m_steps));
-}
-
-bool ZModelRangeCache::HasIncludedValuesIn(uint32_t first, uint32_t last)
-{
-    if (first > m_steps || last == NoIndex)
-        return false;
-    return m_exceptions.HasNonExcludedInRange(first, std::min(last, m_steps));
-}
-
 void ZModelRangeCache::Save(QDomElement& element)
 {
     WriteDoubleAttribute(element, kBeginAttribute, m_begin);
@@ -226,10 +149,7 @@ void ZModelRangeCache::Save(QDomElement& element)
     element.setAttribute(kStepsAttribute, QString::number(m_steps));
     WriteDoubleAttribute(element, kIncrementAttribute, m_increment);
     WriteDoubleAttribute(element, kEpsilonAttribute, m_epsilon);
-    if (!m_exceptions.IsEmpty()) {
-        QDomElement child = CreateChildElement(element, kExceptionsElement);
-        m_exceptions.Save(child);
-    }
+    SaveExceptions(element);
 }
 
 void ZModelRangeCache::Load(const QDomElement& element)
@@ -242,9 +162,5 @@ void ZModelRangeCache::Load(const QDomElement& element)
     ReadDoubleAttribute(element, kIncrementAttribute, m_increment);
     m_epsilon = 1e-8;
     ReadDoubleAttribute(element, kEpsilonAttribute, m_epsilon);
-    const QDomElement child = element.firstChildElement(kExceptionsElement);
-    if (child.isNull())
-        m_exceptions.Clear();
-    else
-        m_exceptions.Load(child);
+    LoadExceptions(element);
 }

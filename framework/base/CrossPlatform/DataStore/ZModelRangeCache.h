@@ -1,14 +1,13 @@
 #pragma once
 
-#include "DataStore/IDataStorage.h"
-#include "DataStore/ZAttributeExceptionList.h"
+#include "DataStore/ZComputedStorageBase.h"
 
 #include <memory>
 
 // The evenly spaced x values of a model from begin towards end: steps + 1 values
 // begin + i × increment, the last one the end value. Its values follow from the
 // range alone, so edits are refused.
-class ZModelRangeCache : public IDataStorage
+class ZModelRangeCache : public ZComputedStorageBase
 {
 public:
     // For loading: begin, end and increment 0, steps 0.
@@ -21,13 +20,8 @@ public:
     void Load(const QDomElement& element) override;
 
     int GetStorageType() const override { return ModelRangeCache; }
-    bool IsCalculated() const override { return true; }
-    bool IsStringStorage() const override { return false; }
-    bool IsEvenlySpaced() const override { return true; }
     double GetSpacing() const override { return m_increment; }
     bool IsStrictlyIncreasing() override { return m_end > m_begin; }
-    void AcceptProvisionalValues(uint32_t&, uint32_t&) override {}
-    void DiscardProvisionalValues(uint32_t&, uint32_t&) override {}
     double GetEpsilon() const override { return m_epsilon; }
     void SetEpsilon(double epsilon) override { m_epsilon = epsilon; }
     IDataStorage* Clone() override;
@@ -36,62 +30,23 @@ public:
     uint32_t GetCount() const override { return m_steps + 1; }
     uint32_t GetAcceptedCount() override { return m_steps + 1; }
 
-    DataError GetStringValue(uint32_t index, ZStringValue& value) override;
-    DataError GetValue(uint32_t index, ZDataValue& value) override;
-    DataError GetStringValues(uint32_t first, uint32_t& count, QVector<ZStringValue>& values) override;
-    DataError GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) override;
-
-    uint32_t FindString(const ZStringValue&) override { return NoIndex; }
     uint32_t FindValue(const ZDataValue& key) override;
-    uint32_t FindStringAnywhere(const ZStringValue&) override { return NoIndex; }
     uint32_t FindValueAnywhere(const ZDataValue& key) override;
     uint32_t FindIndex(const ZDataValue& key, bool roundUp, bool mustExist) override;
-    uint32_t FindInsertIndex(const ZDataValue&, bool& found) override
-    {
-        found = false;
-        return NoIndex;
-    }
 
-    // The values follow from the range: every edit is refused.
-    DataError AppendStringValue(const ZStringValue&) override { return DataError::InvalidOperation; }
+    // The values follow from the range: every edit is refused, text edits by the base.
     DataError AppendValue(const ZDataValue&) override { return DataError::InvalidOperation; }
-    DataError AppendStringValues(const QVector<ZStringValue>&) override
-    {
-        return DataError::InvalidOperation;
-    }
     DataError AppendValues(const QVector<ZDataValue>&) override { return DataError::InvalidOperation; }
     DataError AppendDoubles(const double*, const double*, uint32_t, int, uint32_t) override
     {
         return DataError::InvalidOperation;
     }
-    DataError InsertStringValue(uint32_t, const ZStringValue&) override
-    {
-        return DataError::InvalidOperation;
-    }
     DataError InsertValue(uint32_t, const ZDataValue&) override { return DataError::InvalidOperation; }
-    DataError InsertStringValues(uint32_t, const QVector<ZStringValue>&) override
-    {
-        return DataError::InvalidOperation;
-    }
-    DataError InsertValues(uint32_t, const QVector<ZDataValue>&) override
-    {
-        return DataError::InvalidOperation;
-    }
     DataError ExtendToValue(const ZDataValue&, bool) override { return DataError::InvalidOperation; }
-    DataError SetStringValue(uint32_t, const ZStringValue&) override { return DataError::InvalidOperation; }
     DataError SetValue(uint32_t, const ZDataValue&) override { return DataError::InvalidOperation; }
     DataError SetValues(uint32_t, const QVector<ZDataValue>&) override { return DataError::InvalidOperation; }
-    void SetOffset(double) override {}
-    bool HasOffset() const override { return false; }
-    double GetOffset() const override { return 0.0; }
     DataError DeleteValue(uint32_t) override { return DataError::InvalidOperation; }
     DataError DeleteRange(uint32_t, uint32_t) override { return DataError::InvalidOperation; }
-    DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
-    DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    bool HasExcludedValues() override { return m_exceptions.HasAttributeInRange(0, m_steps); }
-    bool HasExcludedValuesIn(uint32_t first, uint32_t last) override;
-    bool HasIncludedValuesIn(uint32_t first, uint32_t last) override;
 
     double GetBegin() const { return m_begin; }
     double GetEnd() const { return m_end; }
@@ -100,6 +55,10 @@ public:
     // The last value: the end itself, or the last grid point when an ascending
     // range is not divided evenly by the increment.
     double GetEndValue() const;
+
+protected:
+    // One rule for single and block reads: the last value is the end value.
+    void ComputeValues(uint32_t first, uint32_t count, ZDataValue* out) const override;
 
 private:
     double ValueAt(uint32_t index) const;
@@ -110,5 +69,4 @@ private:
     uint32_t m_steps = 0;
     double m_epsilon = 1e-8;
     bool m_degenerate = false;
-    ZAttributeExceptionList m_exceptions;
 };

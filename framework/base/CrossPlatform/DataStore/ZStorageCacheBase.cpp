@@ -9,6 +9,7 @@
 #include <QDomElement>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -21,9 +22,8 @@ const QString kFileNameAttribute = QStringLiteral("FileName");
 const QString kCountAttribute = QStringLiteral("DataCacheDataSize");
 const QString kEpsilonAttribute = QStringLiteral("CacheEpsilon");
 
-// Process-wide counter of generated file names; stores live on the thread of their
-// owner and the address part keeps names distinct.
-uint32_t g_fileCounter = 0;
+// Process-wide counter of generated file names; stores may be created on any thread.
+std::atomic<uint32_t> g_fileCounter{0};
 IMappedFileFactory* g_fileFactory = nullptr;
 
 IMappedFileFactory& FileFactory()
@@ -152,8 +152,7 @@ QString ZStorageCacheBase::TempFileName()
         // Skip names that a document unpacked into the folder already uses.
         const QString address = QString::number(reinterpret_cast<quintptr>(this), 16).rightJustified(8, '0');
         do {
-            ++g_fileCounter;
-            m_shortName = QStringLiteral("Z_%1_%2.tmp").arg(address).arg(g_fileCounter);
+            m_shortName = QStringLiteral("Z_%1_%2.tmp").arg(address).arg(++g_fileCounter);
         } while (QFileInfo::exists(DataFolderPath(staging) + QLatin1Char('/') + m_shortName));
         m_fileName = GetStagingSubfolderPath(kDataSubfolder, m_shortName);
     }

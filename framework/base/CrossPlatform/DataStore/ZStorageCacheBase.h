@@ -1,8 +1,10 @@
 #pragma once
 
 #include "DataStore/IDataStorage.h"
+#include "DataStore/ZDataValue.h"
 
 #include <QString>
+#include <algorithm>
 #include <memory>
 
 class IMappedFile;
@@ -98,6 +100,16 @@ protected:
     // A Load found fewer records than the document announced.
     void SetLoadTruncated() { m_loadTruncated = true; }
 
+    // Exclusion over flags words that a store keeps per index: flagsAt(i) reads the
+    // word of index i, setFlags(i, flags) writes it. Sets (exclude) or clears the
+    // excluded bit of [first, end) and appends each run of indices whose bit changed.
+    template <typename FlagsAt, typename SetFlags>
+    static void ChangeExclusionBits(uint64_t first, uint64_t end, bool exclude, QList<ZAttributeRun>& changes,
+                                    FlagsAt flagsAt, SetFlags setFlags);
+    // Whether an index of [first, last], cut to count, has its excluded bit as given.
+    template <typename FlagsAt>
+    static bool HasExclusionIn(uint32_t first, uint32_t last, uint32_t count, bool excluded, FlagsAt flagsAt);
+
     uchar* m_begin = nullptr;
     uchar* m_capacityEnd = nullptr;
     uchar* m_end = nullptr;
@@ -122,3 +134,40 @@ private:
     QString m_fileName;
     std::unique_ptr<IMappedFile> m_file;
 };
+
+template <typename FlagsAt, typename SetFlags>
+void ZStorageCacheBase::ChangeExclusionBits(uint64_t first, uint64_t end, bool exclude,
+                                            QList<ZAttributeRun>& changes, FlagsAt flagsAt, SetFlags setFlags)
+{
+    constexpr uint32_t excludedBit = ZDataValue::ExcludedBit;
+    bool open = false;
+    ZAttributeRun run{exclude ? ZAttributeRun::BecameExcluded : ZAttributeRun::BecameIncluded, 0, 0};
+    for (uint64_t i = first; i < end; ++i) {
+        const uint32_t flags = flagsAt(i);
+        if (bool(flags & excludedBit) != exclude) {
+            if (!open)
+                run.first = static_cast<uint32_t>(i);
+            run.last = static_cast<uint32_t>(i);
+            open = true;
+        } else if (open) {
+            changes.append(run);
+            open = false;
+        }
+        setFlags(i, exclude ? (flags | excludedBit) : (flags & ~excludedBit));
+    }
+    if (open)
+        changes.append(run);
+}
+
+template <typename FlagsAt>
+bool ZStorageCacheBase::HasExclusionIn(uint32_t first, uint32_t last, uint32_t count, bool excluded,
+                                       FlagsAt flagsAt)
+{
+    if (last < first || last == NoIndex || first >= count)
+        return false;
+    last = std::min(last, count - 1);
+    for (uint64_t i = first; i <= last; ++i)
+        if (bool(flagsAt(i) & ZDataValue::ExcludedBit) == excluded)
+            return true;
+    return false;
+}

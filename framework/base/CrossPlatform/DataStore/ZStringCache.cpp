@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint32_t kStringHeaderSize = 8;
-constexpr uint32_t kExcluded = ZDataValue::ExcludedBit;
 
 bool IsEmptyString(const ZStringValue& value)
 {
@@ -326,25 +325,10 @@ ZStringCache::DataError ZStringCache::DeleteRange(uint32_t first, uint32_t last)
 ZStringCache::DataError ZStringCache::ChangeExclusion(uint32_t first, uint32_t last, bool exclude,
                                                       QList<ZAttributeRun>& changes)
 {
-    const int32_t type = exclude ? ZAttributeRun::BecameExcluded : ZAttributeRun::BecameIncluded;
-    bool open = false;
-    ZAttributeRun run{type, 0, 0};
-    for (uint64_t i = first; i <= last; ++i) {
-        ZStringValue& text = m_strings[int(i)];
-        const bool changesHere = bool(text.GetFlags() & kExcluded) != exclude;
-        if (changesHere) {
-            if (!open)
-                run.first = uint32_t(i);
-            run.last = uint32_t(i);
-            open = true;
-        } else if (open) {
-            changes.append(run);
-            open = false;
-        }
-        text.SetFlags(exclude ? (text.GetFlags() | kExcluded) : (text.GetFlags() & ~kExcluded));
-    }
-    if (open)
-        changes.append(run);
+    ChangeExclusionBits(
+        first, uint64_t(last) + 1, exclude, changes,
+        [this](uint64_t i) { return m_strings[int(i)].GetFlags(); },
+        [this](uint64_t i, uint32_t flags) { m_strings[int(i)].SetFlags(flags); });
     Changed(first);
     return DataError::NoError;
 }
@@ -373,13 +357,8 @@ ZStringCache::DataError ZStringCache::IncludeRange(uint32_t first, uint32_t coun
 
 bool ZStringCache::HasStringIn(uint32_t first, uint32_t last, bool excluded) const
 {
-    if (last < first || last == NoIndex || first >= uint32_t(m_strings.size()))
-        return false;
-    last = std::min(last, uint32_t(m_strings.size()) - 1);
-    for (uint64_t i = first; i <= last; ++i)
-        if (bool(m_strings[int(i)].GetFlags() & kExcluded) == excluded)
-            return true;
-    return false;
+    return HasExclusionIn(first, last, uint32_t(m_strings.size()), excluded,
+                          [this](uint64_t i) { return m_strings[int(i)].GetFlags(); });
 }
 
 bool ZStringCache::HasExcludedValues()

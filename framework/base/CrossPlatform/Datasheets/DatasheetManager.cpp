@@ -1,6 +1,9 @@
 #include "Datasheets/DatasheetManager.h"
 
+#include "Foundation/ZApplicationPaths.h"
+
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <memory>
 
@@ -54,9 +57,13 @@ int DatasheetManager::SummarizeSensors()
     m_entries.clear();
     if (m_document.documentElement().isNull()) {
         m_datasheetFolder = m_pendingFolder;
+        if (m_datasheetFolder.isEmpty() && !GetCommonResourcePath().isEmpty())
+            m_datasheetFolder = QDir(GetCommonResourcePath()).filePath(QStringLiteral("Sensors"));
         qDebug() << "mDatasheetPath = " << m_datasheetFolder;
-        QFile file(m_datasheetFolder + QStringLiteral("/datasheets.xml"));
-        if (file.open(QIODevice::ReadOnly)) {
+        QFile file(QDir(m_datasheetFolder).filePath(QStringLiteral("datasheets.xml")));
+        // Without a folder there is nothing to read: never fall back to the
+        // working folder.
+        if (!m_datasheetFolder.isEmpty() && file.open(QIODevice::ReadOnly)) {
             QString error;
             int line = 0;
             if (!m_document.setContent(&file, &error, &line))

@@ -36,7 +36,8 @@ public:
     static DatasheetManager* Instance();
 
     // The folder holding "datasheets.xml", as the hardware resource
-    // information supplies it. Used by the next load.
+    // information supplies it; without one the next load reads the folder
+    // "Sensors" of the common resource folder.
     void SetDatasheetFolder(const QString& folder) { m_pendingFolder = folder; }
     QString GetDatasheetFolder() const { return m_datasheetFolder; }
 

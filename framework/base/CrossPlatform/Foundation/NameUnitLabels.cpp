@@ -1,10 +1,11 @@
 #include "Foundation/NameUnitLabels.h"
 
+#include "Foundation/ZResourceManager.h"
+
 #include <QStringList>
 
 namespace {
 
-const int kPatternCount = int(LabelPattern::Pair) + 1;
 // What an empty pattern means: name or value and its companion, one blank apart.
 const char* const kPlainPair = "%1 %2";
 
@@ -49,6 +50,20 @@ void SetLabelPattern(LabelPattern which, const QString& pattern)
 void ResetLabelPatterns()
 {
     Patterns() = DefaultPatterns();
+}
+
+void LoadNameUnitPatterns(const ZResourceManager& resources)
+{
+    const struct
+    {
+        int id;
+        LabelPattern pattern;
+    } entries[] = {{10010, LabelPattern::SingleLineNameUnit}, {10011, LabelPattern::MultiLineNameUnit}};
+    for (const auto& entry : entries) {
+        const QString text = resources.GetString(entry.id);
+        if (text != QLatin1String(ZResourceManager::kBadResourceId))
+            SetLabelPattern(entry.pattern, text);
+    }
 }
 
 QString JoinNameAndUnit(const QString& name, const QString& unit, bool multiLine, bool force)

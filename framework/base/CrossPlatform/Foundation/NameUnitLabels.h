@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class ZResourceManager;
+
 // Labels that join a measurement's name and unit ("Position (m)"), and finding
 // the unit again inside such a label. The patterns are process-wide; the
 // application sets them at start-up on the GUI thread, before anything reads
@@ -22,6 +24,9 @@ QString GetLabelPattern(LabelPattern which);
 void SetLabelPattern(LabelPattern which, const QString& pattern);
 // Back to the built-in English patterns.
 void ResetLabelPatterns();
+// Takes the two name-unit patterns from the current language's texts (ids
+// 10010 and 10011); an id the table lacks leaves its pattern as it is.
+void LoadNameUnitPatterns(const ZResourceManager& resources);
 
 // The name alone when the unit is empty (unless force); otherwise the name-unit
 // pattern of the layout filled with name and unit.

@@ -1,15 +1,9 @@
 #include "Foundation/NumericUtilities.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <cstdint>
-
-namespace {
-
-const double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-} // namespace
 
 int CompareDoubles(double a, double b, double tolerance)
 {
@@ -43,26 +37,26 @@ bool ClassifyDouble(double value)
 
 int CountSignificantDecimals(double value)
 {
-    const double v = std::fabs(value);
-    // Sixteen or more integer digits leave no room for decimals (and would not
-    // fit the 64-bit integer below).
-    if (!std::isfinite(v) || v >= 1e15)
+    // At most 15 decimal places count; a value that rounds to 0 there needs none.
+    const int kMaxDecimals = 15;
+    if (!std::isfinite(value) || std::fabs(value) < 0.5e-15)
         return 0;
-    std::int64_t n = static_cast<std::int64_t>(v);
-    const double fraction = v - static_cast<double>(n);
-    int p = 15;
-    while (n != 0 && p >= 0) {
-        n /= 10;
-        --p;
-    }
-    if (p < 0)
+    // The value rounded to 15 significant digits, as d.dddddddddddddde±x; the
+    // digits are read from the text, because splitting off the fraction in
+    // binary (123.456 - 123) adds digits that the value never had.
+    char text[40];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof(text), std::fabs(value), std::chars_format::scientific, 14);
+    const char* exponentMark = std::find(text, written.ptr, 'e');
+    if (written.ec != std::errc() || exponentMark == written.ptr)
         return 0;
-    std::int64_t m = static_cast<std::int64_t>(fraction * kPowersOfTen[p] + 0.5);
-    while (p >= 0) {
-        if (m % 10 != 0)
-            return p;
-        m /= 10;
-        --p;
-    }
-    return 0;
+    int exponent = 0;
+    std::from_chars(exponentMark + 1 + (exponentMark[1] == '+' ? 1 : 0), written.ptr, exponent);
+    // Significant digits left once trailing zeros are dropped.
+    const char* last = exponentMark - 1;
+    while (last > text && (*last == '0' || *last == '.'))
+        --last;
+    const int digits = int(
+        std::count_if(static_cast<const char*>(text), last + 1, [](char c) { return c >= '0' && c <= '9'; }));
+    return std::clamp(digits - 1 - exponent, 0, kMaxDecimals);
 }

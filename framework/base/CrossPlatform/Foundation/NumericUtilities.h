@@ -20,5 +20,6 @@ bool IsNotFinite(double value);
 bool ClassifyDouble(double value);
 
 // Decimal places needed to write the value with at most 15 significant
-// digits, trailing zeros dropped: 1.25 gives 2, 3 gives 0.
+// digits, trailing zeros dropped, and at most 15 places: 1.25 gives 2, 3
+// gives 0, 123.456 gives 3.
 int CountSignificantDecimals(double value);

@@ -2,6 +2,8 @@
 
 #include "Platform/ZDBusPowerRequests.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 
 namespace {
@@ -12,13 +14,24 @@ const quint32 kDisplayRequired = 0x2u;
 const quint32 kAwayModeRequired = 0x40u;
 
 IPowerRequests* g_installedService = nullptr;
+std::unique_ptr<ZDBusPowerRequests> g_desktopService;
+
+// Drops the desktop's requests while the buses still work: before the
+// application object is gone.
+void ReleaseDesktopService()
+{
+    g_desktopService.reset();
+}
 
 IPowerRequests& Service()
 {
     if (g_installedService)
         return *g_installedService;
-    static std::unique_ptr<ZDBusPowerRequests> desktop(new ZDBusPowerRequests());
-    return *desktop;
+    if (!g_desktopService) {
+        g_desktopService = std::make_unique<ZDBusPowerRequests>();
+        qAddPostRoutine(&ReleaseDesktopService);
+    }
+    return *g_desktopService;
 }
 
 quint32 RequestBits(int mode)

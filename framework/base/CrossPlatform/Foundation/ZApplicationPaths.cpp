@@ -116,9 +116,26 @@ QString GetStagingSubfolderName(int type)
     }
 }
 
+void ClearExperimentStagingPath()
+{
+    Write(&PathState::stagingPath, QString());
+}
+
+QString GetExperimentStagingPath()
+{
+    return Read(&PathState::stagingPath);
+}
+
+bool HasExperimentStagingPath()
+{
+    return !GetExperimentStagingPath().isEmpty();
+}
+
 QDir GetStagingFolder(int type)
 {
     const QString staging = Read(&PathState::stagingPath);
+    if (staging.isEmpty())
+        return QDir(QString());
     const QString name = GetStagingSubfolderName(type);
     if (name.isEmpty())
         return QDir(staging);
@@ -137,7 +154,10 @@ QString GetStagingSubfolderPath(int type, const QString& fileName)
 
 QString GetStagingFilePath(const QString& fileName)
 {
-    return Read(&PathState::stagingPath) + Separator() + fileName;
+    const QString staging = Read(&PathState::stagingPath);
+    if (staging.isEmpty())
+        return QString();
+    return staging + Separator() + fileName;
 }
 
 bool CreateStagingSubfolders()

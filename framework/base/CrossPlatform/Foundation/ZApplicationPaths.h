@@ -29,13 +29,21 @@ QString GetResourceImagePath(const QString& fileName);
 
 // Stores the folder and logs "Experiment Staging Path" with its absolute path.
 void SetExperimentStagingPath(const QDir& folder);
+// Forgets the staging folder (a document closed without a successor).
+void ClearExperimentStagingPath();
+// The staging folder's absolute path; empty while none was set.
+QString GetExperimentStagingPath();
+bool HasExperimentStagingPath();
 // Subfolder of the staging folder by type: 1 "images", 2 "data", 3 "videos", else empty.
 QString GetStagingSubfolderName(int type);
 // The staging subfolder of the type, or the staging folder itself for a type without a name.
+// While no staging folder is set this is an empty (current-folder) QDir: check
+// HasExperimentStagingPath before writing anything.
 QDir GetStagingFolder(int type);
 // Path of a file in the subfolder of the type, relative to the staging folder.
 QString GetStagingSubfolderPath(int type, const QString& fileName);
-// Absolute path of a file directly inside the staging folder.
+// Absolute path of a file directly inside the staging folder; empty while no
+// staging folder is set, so nothing lands in the file-system root by accident.
 QString GetStagingFilePath(const QString& fileName);
 // Creates "data", "images" and "videos" inside the staging folder, keeping existing
 // ones; false (and a warning in the log) when no staging folder is set or one of

@@ -176,29 +176,27 @@ bool ZDerivativeEngine::ComputeWithSpan(const DerivativePoint& point, Derivative
         s = n;
     }
     // The window's newest s points (all of them unless it was longer).
-    const int base = n - s;
-    auto x = [&](int i) { return At(base + i).x; };
-    auto y = [&](int i) { return At(base + i).y; };
+    const DerivativePoint* w = m_window.data() + m_first + (n - s);
     const int d = s - 1;
     const int h = s / 2;
-    auto spacing = [&]() {
-        double sum = 0.0;
-        for (int i = d; i >= 1; --i)
-            sum += x(i) - x(i - 1);
-        return sum / d;
-    };
+    // Mean spacing of x: the sum of the d differences, which telescopes to
+    // the distance between the ends (one rounding instead of d).
+    auto spacing = [&]() { return (w[d].x - w[0].x) / d; };
+    auto x = [&](int i) { return w[i].x; };
+    auto y = [&](int i) { return w[i].y; };
 
     double slope = 0.0;
     switch (m_algorithm) {
     case 1: {
         const int m = (s + 1) / 2;
+        // Lower half: points 0 .. m-1; upper half: points d-m+1 .. d (the
+        // middle point of an odd window belongs to both).
         double upper = 0.0;
         double lower = 0.0;
-        for (int i = h; i <= d; ++i)
-            upper += y(i);
-        const int lowerEnd = (s % 2 == 1) ? h : h - 1;
-        for (int i = 0; i <= lowerEnd; ++i)
+        for (int i = 0; i < m; ++i) {
             lower += y(i);
+            upper += y(d - m + 1 + i);
+        }
         slope = (upper / m - lower / m) / (spacing() * h);
         break;
     }

@@ -21,7 +21,12 @@ bool ZRingBuffer::PutByte(uchar byte)
 bool ZRingBuffer::Write(const void* bytes, int length, int* stored)
 {
     const uchar* source = static_cast<const uchar*>(bytes);
-    const int wanted = (source && length > 0) ? length : 0;
+    if (!source && length > 0) {
+        if (stored)
+            *stored = 0;
+        return false;
+    }
+    const int wanted = length > 0 ? length : 0;
     const int n = std::min(wanted, m_capacity - m_count);
     int done = 0;
     while (done < n) {

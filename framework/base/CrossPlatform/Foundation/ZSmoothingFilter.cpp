@@ -79,6 +79,14 @@ void ComputeCoefficients(int left, int right, std::vector<double>& out)
     }
 }
 
+inline double Dot(const double* weights, const double* samples, int count)
+{
+    double sum = 0.0;
+    for (int k = 0; k < count; ++k)
+        sum += weights[k] * samples[k];
+    return sum;
+}
+
 } // namespace
 
 ZSmoothingFilter::ZSmoothingFilter()
@@ -157,13 +165,25 @@ double ZSmoothingFilter::Apply(int left, int right, const double* samples, int c
     const double* c = GetCoefficients(left, right);
     if (!c)
         return 0.0;
-    // Centre first, then outwards, in the order of the weights' size.
-    double result = c[left] * samples[left];
-    for (int j = 1; j <= std::max(left, right); ++j) {
-        if (j <= left)
-            result += c[left - j] * samples[left - j];
-        if (j <= right)
-            result += c[left + j] * samples[left + j];
+    return Dot(c, samples, count);
+}
+
+bool ZSmoothingFilter::SmoothColumn(const double* samples, int count, double* out)
+{
+    if (!samples || !out || count < 0)
+        return false;
+    FitToDataLength(count);
+    if (count < m_oddLength)
+        return false;
+    const int window = 2 * m_half + 1;
+    // The ends first: their windows slide inwards, each with its own weights.
+    for (int i = 0; i < m_half; ++i) {
+        out[i] = Dot(GetCoefficients(i, 2 * m_half - i), samples, window);
+        const int last = count - 1 - i;
+        out[last] = Dot(GetCoefficients(2 * m_half - i, i), samples + count - window, window);
     }
-    return result;
+    const double* c = m_centred.data();
+    for (int i = m_half; i < count - m_half; ++i)
+        out[i] = Dot(c, samples + i - m_half, window);
+    return true;
 }

@@ -6,7 +6,8 @@
 // of fewer than 5 samples, which come back unchanged) by least squares to a
 // window of neighbouring samples and takes the fitted value at the sample's
 // own position. At the ends of the data the window keeps its length and slides
-// inwards. Used by one thread at a time.
+// inwards. Sample values of the data store are smoothed through
+// ApplySmoothing (DataStore/SampleSmoothing.h). Used by one thread at a time.
 class ZSmoothingFilter
 {
 public:
@@ -26,6 +27,10 @@ public:
     // samples; 0.0 when count does not match. A NaN sample in the window
     // makes the result NaN.
     double Apply(int left, int right, const double* samples, int count);
+    // Fits the window to the column and smooths every sample of it into out
+    // (which may not overlap samples). False, with out untouched, when the
+    // column is shorter than a window.
+    bool SmoothColumn(const double* samples, int count, double* out);
     // The weights of the window's samples, oldest first (left + right + 1 of
     // them, valid until the next call); null for a negative left or right.
     const double* GetCoefficients(int left, int right);

@@ -127,7 +127,7 @@ bool ReadBoolAttribute(const QDomElement& element, const QString& name, bool& va
     return true;
 }
 
-bool WriteBoolAttribute(QDomElement& element, const QString& name, bool value)
+bool WriteBoolAttribute(QDomElement element, const QString& name, bool value)
 {
     if (element.isNull() || name.isEmpty())
         return false;
@@ -142,7 +142,7 @@ bool ReadIntAttribute(const QDomElement& element, const QString& name, qint32& v
     return StoredTextToInt(element.attribute(name), value);
 }
 
-bool WriteIntAttribute(QDomElement& element, const QString& name, qint64 value)
+bool WriteIntAttribute(QDomElement element, const QString& name, qint64 value)
 {
     if (element.isNull() || name.isEmpty())
         return false;
@@ -157,7 +157,7 @@ bool ReadDoubleAttribute(const QDomElement& element, const QString& name, double
     return StoredTextToDouble(element.attribute(name), value);
 }
 
-bool WriteDoubleAttribute(QDomElement& element, const QString& name, double value)
+bool WriteDoubleAttribute(QDomElement element, const QString& name, double value)
 {
     if (element.isNull() || name.isEmpty())
         return false;
@@ -165,7 +165,7 @@ bool WriteDoubleAttribute(QDomElement& element, const QString& name, double valu
     return true;
 }
 
-QDomElement CreateChildElement(QDomElement& parent, const QString& name)
+QDomElement CreateChildElement(QDomElement parent, const QString& name)
 {
     if (name.isEmpty() || parent.isNull())
         return parent;
@@ -214,7 +214,7 @@ const QString kZLUpperValue = QStringLiteral("ZLUpperValue");
 
 } // namespace
 
-bool SaveNumberFormatter(QDomElement& parent, const QString& childName, const ZNumberFormatter& formatter)
+bool SaveNumberFormatter(QDomElement parent, const QString& childName, const ZNumberFormatter& formatter)
 {
     QDomElement target = CreateChildElement(parent, childName);
     if (target.isNull())

@@ -18,19 +18,20 @@ class ZNumberFormatter;
 // or the attribute is missing or empty.
 bool ReadBoolAttribute(const QDomElement& element, const QString& name, bool& value);
 // Writes "TRUE" or "FALSE"; false when the element is null or the name empty.
-bool WriteBoolAttribute(QDomElement& element, const QString& name, bool value);
+// Writers take the element by value: it is a handle to the node in its document.
+bool WriteBoolAttribute(QDomElement element, const QString& name, bool value);
 
 // Decimal integers. Reading accepts surrounding blanks and a leading "+"; it
 // returns false and leaves `value` unchanged for a missing, empty, malformed or
 // out-of-range text.
 bool ReadIntAttribute(const QDomElement& element, const QString& name, qint32& value);
-bool WriteIntAttribute(QDomElement& element, const QString& name, qint64 value);
+bool WriteIntAttribute(QDomElement element, const QString& name, qint64 value);
 
 // Doubles in the shortest text that reads back to the same value ("0.1",
 // "-0", "1.7976931348623158e+307", "inf", "nan"). Reading returns false and
 // leaves `value` unchanged for a missing, empty or malformed text.
 bool ReadDoubleAttribute(const QDomElement& element, const QString& name, double& value);
-bool WriteDoubleAttribute(QDomElement& element, const QString& name, double value);
+bool WriteDoubleAttribute(QDomElement element, const QString& name, double value);
 
 // The stored text forms used by the attribute helpers, for files and
 // protocols that are not XML.
@@ -41,7 +42,7 @@ bool StoredTextToInt(const QString& text, qint32& value);
 // A new element `name` in the parent's document, appended as the parent's last
 // child; the parent itself when the name is empty. A null parent gives a null
 // element.
-QDomElement CreateChildElement(QDomElement& parent, const QString& name);
+QDomElement CreateChildElement(QDomElement parent, const QString& name);
 
 // Reads the checked-item list from the first child element `childName` (or
 // from `element` itself when the name is empty). False when that element is null.
@@ -49,7 +50,7 @@ bool ReadCheckedItemList(const QDomElement& element, const QString& childName, C
 
 // Writes the formatter's settings as attributes of CreateChildElement(parent,
 // childName); false when that element is null.
-bool SaveNumberFormatter(QDomElement& parent, const QString& childName, const ZNumberFormatter& formatter);
+bool SaveNumberFormatter(QDomElement parent, const QString& childName, const ZNumberFormatter& formatter);
 // Applies the settings stored in the first child element `childName` (or in
 // `element` itself when the name is empty) through the formatter's setters. A
 // format saved in engineering mode comes back in scientific mode with the

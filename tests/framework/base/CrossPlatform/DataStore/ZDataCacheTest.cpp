@@ -239,4 +239,20 @@ TEST_F(ZDataCacheTest, RecordsWrittenStraightIntoTheMappingAreAdopted)
     EXPECT_EQ(m_store.GetAcceptedCount(), 1u);
 }
 
+TEST_F(ZDataCacheTest, AppendsFollowRecordsCountedStraightFromTheMapping)
+{
+    ASSERT_TRUE(m_store.Reserve(0));
+    uchar* begin = m_store.EndOfData();
+    for (int i = 0; i < 3; ++i)
+        ZDataValue::WriteRecord(begin + i * ZDataValue::RecordSize, 10.0 + i, 0);
+    m_store.SetCountFromRecords(3);
+    ASSERT_EQ(m_store.AppendValue(ZDataValue(13.0)), DataError::NoError);
+    QVector<ZDataValue> values;
+    uint32_t count = 10;
+    ASSERT_EQ(m_store.GetValues(0, count, values), DataError::NoError);
+    ASSERT_EQ(count, 4u);
+    for (uint32_t i = 0; i < count; ++i)
+        EXPECT_EQ(values[int(i)].GetRawValue(), 10.0 + i) << "at " << i;
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "DataStore/ZDataCache.h"
 #include "DataStore/ZDataSegment.h"
+#include "DataStore/ZIndexCache.h"
 #include "DataStore/ZStringCache.h"
 
 #include <functional>
@@ -220,6 +221,12 @@ TEST_F(DataSegmentTest, DependentOnlyWriteThatWouldUnbalanceTheStoresIsTakenBack
     EXPECT_EQ(Contents(segment->GetDependentStorage()), (QVector<double>{10, 21, 22}));
     EXPECT_EQ(segment->GetIndependentStorage()->GetCount(), 3u);
 
+    // An index column only counts, so it follows the longer dependent column.
+    ZDataSegment counted(NewStore<ZDataCache>(), std::make_unique<ZIndexCache>());
+    counted.SetBaseIndex(0);
+    ASSERT_EQ(counted.ReplaceDependentValues(0, Values({1, 2, 3})), DataError::NoError);
+    EXPECT_EQ(counted.GetIndependentStorage()->GetCount(), 3u);
+
     EXPECT_EQ(segment->InsertValueBlock(1, {}, {}), DataError::NoError);
     EXPECT_EQ(segment->ReplaceValueBlock(1, {}, {}), DataError::NoError);
     EXPECT_EQ(segment->GetCount(), 3u);
@@ -256,9 +263,38 @@ TEST_F(DataSegmentTest, ExclusionWorksInAbsoluteIndexes)
     EXPECT_EQ(segment->SetExcluded(20, 2, changes), DataError::InvalidIndex);
 }
 
+TEST_F(DataSegmentTest, PreviewValuesAreAcceptedOrDiscardedInBothStores)
+{
+    auto segment = MakeSegment(10, 2);
+    const double pairs[] = {2.0, 12.0, 3.0, 13.0};
+    ASSERT_EQ(segment->AppendInterleavedPairs(pairs, pairs + 4, 2, 2, ZDataValue::ProvisionalBit),
+              DataError::NoError);
+    uint32_t first = 0;
+    uint32_t last = 0;
+    segment->DiscardPreviewData(first, last);
+    EXPECT_EQ(first, 12u);
+    EXPECT_EQ(last, 13u);
+    EXPECT_EQ(Contents(segment->GetIndependentStorage()), (QVector<double>{0, 1}));
+    EXPECT_EQ(segment->GetCount(), 2u);
+
+    ASSERT_EQ(segment->AppendInterleavedPairs(pairs, pairs + 4, 2, 2, ZDataValue::ProvisionalBit),
+              DataError::NoError);
+    segment->AcceptPreviewData(first, last);
+    EXPECT_EQ(first, 12u);
+    EXPECT_EQ(last, 13u);
+    EXPECT_EQ(segment->GetDependentStorage()->GetAcceptedCount(), 4u);
+    segment->AcceptPreviewData(first, last);
+    EXPECT_EQ(first, ZDataSegment::NoIndex);
+
+    segment->SetDependentDataOffset(0.5);
+    ZDataValue value;
+    ASSERT_EQ(segment->GetDependentValue(10, value), DataError::NoError);
+    EXPECT_EQ(value.ToDouble(), 10.5);
+}
+
 TEST_F(DataSegmentTest, SaveAndLoadRecreateTheStoreKinds)
 {
-    ZDataSegment strings(NewStore<ZStringCache>(), NewStore<ZDataCache>());
+    ZDataSegment strings(NewStore<ZStringCache>(), std::make_unique<ZIndexCache>());
     strings.SetBaseIndex(0);
     ASSERT_EQ(strings.AppendStringValuePair(ZDataValue(1.0), ZStringValue(QStringLiteral("red"))),
               DataError::NoError);
@@ -271,7 +307,7 @@ TEST_F(DataSegmentTest, SaveAndLoadRecreateTheStoreKinds)
     EXPECT_EQ(dependentElement.attribute(QStringLiteral("StorageType")), QStringLiteral("7"));
     EXPECT_EQ(element.firstChildElement(QStringLiteral("IndependentStorageElement"))
                   .attribute(QStringLiteral("StorageType")),
-              QStringLiteral("0"));
+              QStringLiteral("4"));
 
     ZDataSegment loaded;
     ASSERT_TRUE(loaded.LoadStores(element));
@@ -282,7 +318,8 @@ TEST_F(DataSegmentTest, SaveAndLoadRecreateTheStoreKinds)
     EXPECT_EQ(text.Text(), QStringLiteral("blue"));
     ZDataValue value;
     ASSERT_EQ(loaded.GetIndependentValue(1, value), DataError::NoError);
-    EXPECT_EQ(value.ToDouble(), 2.0);
+    EXPECT_EQ(value.ToDouble(), 1.0);
+    EXPECT_EQ(loaded.GetIndependentStorage()->GetStorageType(), int(IDataStorage::IndexCache));
 
     // An old document marks a string store as a numeric kind with a string flag.
     QDomElement legacy = element.cloneNode(true).toElement();

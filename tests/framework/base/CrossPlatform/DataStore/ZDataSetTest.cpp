@@ -4,7 +4,9 @@
 #include "DataStore/ZDataParameterManager.h"
 #include "DataStore/ZDataSegment.h"
 #include "DataStore/ZDataSet.h"
+#include "DataStore/ZIntervalCache.h"
 #include "DataStore/ZRunParameterIds.h"
+#include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZEvent.h"
 #include "Foundation/ZEventHandlerHost.h"
 
@@ -227,6 +229,10 @@ TEST_F(DataSetTest, LastHeldValuePrefersAProvisionalSampleElseTheHeldValue)
     dataSet->SetHeldValue(ZDataValue(42.0));
     ASSERT_EQ(dataSet->GetLastHeldData(value), DataError::NoError);
     EXPECT_EQ(value.ToDouble(), 42.0);
+    EXPECT_TRUE(value.HasAttributes(ZDataValue::ProvisionalBit));
+    ZStringValue text;
+    ASSERT_EQ(dataSet->GetLastHeldString(text), DataError::NoError);
+    EXPECT_TRUE(text.Text().startsWith(QStringLiteral("42")));
 
     auto provisional = std::make_unique<TestDataSet>(QUuid::createUuid(), 0, 0xFFF, false, 1, Store({0.0}),
                                                      Store({7.0}, ZDataValue::ProvisionalBit), nullptr);
@@ -263,8 +269,60 @@ TEST_F(DataSetTest, ExclusionQueriesSeeEverySegment)
     EXPECT_FALSE(dataSet->HasExcludedData());
 }
 
+// A time column of n samples every `interval` seconds from 0.
+std::unique_ptr<ZIntervalCache> Times(double interval, int n)
+{
+    auto times = std::make_unique<ZIntervalCache>(interval);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(times->AppendValue(ZDataValue(i * interval)), DataError::NoError);
+    return times;
+}
+
+TEST_F(DataSetTest, EvenlySpacedTimeColumnComputesIndexesFromItsSpacing)
+{
+    ZDataSet dataSet(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable, Times(0.1, 10),
+                     Store({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), nullptr);
+    struct Case
+    {
+        double x;
+        uint32_t expected;
+    };
+    const Case cases[] = {{0.26, 3}, {0.04, 0}, {0.0, 0}, {-0.05, kNone}};
+    for (const Case& c : cases)
+        EXPECT_EQ(dataSet.FindIndexOfValue(ZDataValue(c.x)), c.expected) << c.x;
+
+    EXPECT_TRUE(dataSet.HasUniformIndependentSpacing());
+    EXPECT_DOUBLE_EQ(dataSet.GetIndependentSpacing(), 0.1);
+    EXPECT_FALSE(dataSet.HasUniformDependentSpacing());
+    ZDataValue value;
+    uint32_t index = 0;
+    ASSERT_EQ(dataSet.GetDataAtValue(ZDataValue(0.5), index, value), DataError::NoError);
+    EXPECT_EQ(index, 5u);
+    EXPECT_EQ(value.ToDouble(), 5.0);
+    EXPECT_EQ(dataSet.GetDataAtValue(ZDataValue(1.5), index, value), DataError::ValueNotFound);
+}
+
+TEST_F(DataSetTest, SpacingIsUniformOnlyWhenEverySegmentHasExactlyTheSameStep)
+{
+    ZDataSet same(QUuid::createUuid(), 0, 0xFFF, false, 1, Times(0.1, 3), Store({0, 1, 2}), nullptr);
+    same.StartNewSegment(Store({3, 4}), Times(0.1, 2));
+    EXPECT_TRUE(same.HasUniformIndependentSpacing());
+
+    ZDataSet close(QUuid::createUuid(), 0, 0xFFF, false, 1, Times(0.1, 3), Store({0, 1, 2}), nullptr);
+    close.StartNewSegment(Store({3, 4}), Times(0.1000000001, 2));
+    EXPECT_FALSE(close.HasUniformIndependentSpacing());
+    EXPECT_EQ(close.GetIndependentSpacing(), 0.0);
+}
+
 struct NameListener : ZEventHandlerHost
 {
+    void OnSymbolChanged(ZData::IDataInfo&, ZData::ZDataSymbolChangedEventArgs& args)
+    {
+        shapes.append(args.GetSymbol().GetShape());
+    }
+    QList<int> shapes;
+    void OnDeleted(ZDataSet&, ZData::ZDataSetDeletedEventArgs& args) { deleted.append(args.GetDataSetID()); }
+    QList<QUuid> deleted;
     void OnNameChanged(ZData::IDataInfo&, ZData::ZDataSetNameChangedEventArgs& args)
     {
         names.append(args.GetName());
@@ -297,6 +355,13 @@ TEST_F(DataSetTest, RunDataSetTakesItsNameFromTheRunParameters)
     EXPECT_EQ(other->GetName(), QStringLiteral("Plain"));
     EXPECT_EQ(listener.names, (QStringList{QStringLiteral("Ramp"), QStringLiteral("Plain")}));
     EXPECT_TRUE(other->IsEditable());
+
+    // A destroyed data set says so, and stops following the run parameters.
+    run->Deleted.AddHandler(MakeDelegate(&listener, &NameListener::OnDeleted));
+    EXPECT_EQ(manager->ParameterValueChanged.GetHandlerCount(), 1); // only the run data set follows them
+    run.reset();
+    EXPECT_EQ(listener.deleted, (QList<QUuid>{kRunSet}));
+    EXPECT_EQ(manager->ParameterValueChanged.GetHandlerCount(), 0);
 }
 
 // Readers on worker threads while the GUI thread keeps adding segments: every
@@ -339,6 +404,30 @@ TEST_F(DataSetTest, ConcurrentReadersSeeConsistentSamplesWhileAWriterGrowsTheSet
         reader.join();
     EXPECT_EQ(faults.load(), 0);
     EXPECT_EQ(dataSet->GetDataCount(), 2050u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataSetTest, SymbolsComeFromTheDefaultSequenceAndAnnounceChanges)
+{
+    BuildDefaultDataColorPalette();
+    auto first = MakeDataSet({1});
+    auto second = MakeDataSet({1});
+    ZDataSymbol* symbol = first->GetSymbol();
+    EXPECT_EQ(first->GetSymbol(), symbol);
+    EXPECT_EQ(symbol->GetShape(), 0);
+    EXPECT_EQ(second->GetSymbol()->GetShape(), 1);
+    EXPECT_NE(first->GetSymbolColor(), second->GetSymbolColor());
+
+    NameListener listener;
+    first->SymbolChanged.AddHandler(MakeDelegate(&listener, &NameListener::OnSymbolChanged));
+    first->SetSymbol(*symbol);
+    ZDataSymbol square(4);
+    first->SetSymbol(square);
+    EXPECT_EQ(listener.shapes, (QList<int>{4}));
+    EXPECT_EQ(first->GetSymbol()->GetShape(), 4);
 }
 
 } // namespace

@@ -116,6 +116,16 @@ TEST(ZDataTokenForms, ClipboardFormRoundTripsAndRefusesMissingOrCutData)
         EXPECT_TRUE(token == ZDataToken(kSet, kEuid, 7, 256)) << size;
         EXPECT_EQ(7, token.GetSourceType()) << size;
     }
+    // A payload whose text claims far more bytes than are there.
+    QByteArray forged = QByteArray::fromHex("000003e8"
+                                            "7ffffffe") +
+                        QByteArray(16, 'a');
+    QMimeData forgedMime;
+    forgedMime.setData(QStringLiteral("ZDataToken"), forged);
+    ZDataToken kept = Sample();
+    EXPECT_FALSE(kept.ReadFromMimeData(&forgedMime));
+    EXPECT_TRUE(kept == Sample());
+
     QMimeData other;
     other.setText(QStringLiteral("text"));
     ZDataToken token = Sample();

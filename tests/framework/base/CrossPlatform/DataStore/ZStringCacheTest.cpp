@@ -1,9 +1,11 @@
 #include "StagingFolderFixture.h"
 
+#include "DataStore/ZDataCache.h"
 #include "DataStore/ZDataValue.h"
 #include "DataStore/ZStringCache.h"
 
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -138,6 +140,18 @@ TEST_F(ZStringCacheTest, AFileThatCannotGrowKeepsTheStringsInMemory)
     EXPECT_EQ(s.Text(), "more text");
 }
 
+TEST_F(ZStringCacheTest, AppendsGrowTheFileGeometrically)
+{
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(m_store.AppendStringValue(Text("sample text")), DataError::NoError);
+    // A remap per append would make n appends cost O(n^2).
+    EXPECT_LE(m_files.resizeRequests.size(), 20u);
+    EXPECT_EQ(m_store.GetWrittenBytes(), 5000u * (8 + 2 * 11));
+    ZStringValue s;
+    ASSERT_EQ(m_store.GetStringValue(4999, s), DataError::NoError);
+    EXPECT_EQ(s.Text(), "sample text");
+}
+
 TEST_F(ZStringCacheTest, ACloneHasItsOwnFileWithTheSameStrings)
 {
     for (const char* t : {"a", "b"})
@@ -147,6 +161,48 @@ TEST_F(ZStringCacheTest, ACloneHasItsOwnFileWithTheSameStrings)
     EXPECT_EQ(Texts(*copy), (QStringList{"a", "b"}));
     EXPECT_NE(copy->GetFileName(), m_store.GetFileName());
     EXPECT_EQ(copy->GetWrittenBytes(), m_store.GetWrittenBytes());
+}
+
+} // namespace
+
+namespace {
+
+// Random bytes as a document's cache file with a random announced count: loading
+// never reads past the file and leaves a usable store.
+TEST_F(StagingFolderTest, RandomCacheFilesLoadSafely)
+{
+    std::mt19937 rng(1212);
+    ASSERT_TRUE(QDir(m_staging.path()).mkpath("data"));
+    for (int round = 0; round < 200; ++round) {
+        QByteArray bytes(int(rng() % 200), '\0');
+        for (char& b : bytes)
+            b = char(rng() % 4 == 0 ? rng() % 256 : rng() % 8);
+        const uint32_t announced = rng() % 3 == 0 ? rng() : rng() % 40;
+        for (bool strings : {true, false}) {
+            {
+                QFile file(StagingPath("data/input.tmp"));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(bytes);
+            }
+            QDomElement element = NewElement();
+            element.setAttribute("FileName", "data\\input.tmp");
+            element.setAttribute("DataCacheDataSize", QString::number(announced));
+            std::unique_ptr<ZStorageCacheBase> store;
+            if (strings)
+                store = std::make_unique<ZStringCache>();
+            else
+                store = std::make_unique<ZDataCache>();
+            store->Load(element);
+            ASSERT_FALSE(store->IsLoadFailed()) << round;
+            ASSERT_LE(uint64_t(store->GetCount()) * (strings ? 8 : 12), uint64_t(bytes.size())) << round;
+            QVector<ZDataValue> values;
+            uint32_t count = store->GetCount();
+            if (count > 0) {
+                ASSERT_EQ(store->GetValues(0, count, values), DataError::NoError);
+            }
+            ASSERT_EQ(store->AppendValue(ZDataValue(1.0)), DataError::NoError) << round;
+        }
+    }
 }
 
 } // namespace

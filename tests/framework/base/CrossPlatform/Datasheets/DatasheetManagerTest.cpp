@@ -1,4 +1,5 @@
 #include "Datasheets/DatasheetManager.h"
+#include "Foundation/ZApplicationPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,6 +122,31 @@ TEST(DatasheetManagerLoading, MissingIndexGivesNothingAndALaterCallLoadsIt)
                             folder.path() + QStringLiteral("/datasheets.xml")));
     EXPECT_EQ(3, manager.SummarizeSensors());
     EXPECT_TRUE(manager.IsSensorInGroup(1000, 3));
+}
+
+TEST(DatasheetManagerLoading, WithoutAFolderReadsTheSensorsFolderOfTheCommonResources)
+{
+    QTemporaryDir resources;
+    ASSERT_TRUE(resources.isValid());
+    const QString index = FixturesDir() + QStringLiteral("/datasheets.xml");
+    // A stray index in the working folder must never be read.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QFile::copy(index, resources.filePath(QStringLiteral("datasheets.xml"))));
+    ASSERT_TRUE(QDir::setCurrent(resources.path()));
+    const QString previousResources = GetCommonResourcePath();
+    SetCommonResourcePath(QString());
+    DatasheetManager nowhere;
+    EXPECT_EQ(0, nowhere.SummarizeSensors());
+
+    ASSERT_TRUE(QDir(resources.path()).mkdir(QStringLiteral("Sensors")));
+    ASSERT_TRUE(QFile::copy(index, resources.filePath(QStringLiteral("Sensors/datasheets.xml"))));
+    SetCommonResourcePath(resources.path());
+    DatasheetManager manager;
+    EXPECT_EQ(3, manager.SummarizeSensors());
+    EXPECT_EQ(QDir(resources.path()).filePath(QStringLiteral("Sensors")), manager.GetDatasheetFolder());
+
+    SetCommonResourcePath(previousResources);
+    QDir::setCurrent(previous);
 }
 
 TEST(DatasheetManagerLoading, MalformedIndexLoadsNoSensors)

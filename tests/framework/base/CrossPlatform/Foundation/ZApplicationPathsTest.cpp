@@ -42,6 +42,17 @@ TEST_F(StagingTest, NamesSubfoldersByType)
     EXPECT_EQ(Staging() + QStringLiteral("/main.xml"), GetStagingFilePath(QStringLiteral("main.xml")));
 }
 
+TEST_F(StagingTest, WithoutAStagingFolderNoPathPointsAtTheRoot)
+{
+    ClearExperimentStagingPath();
+    EXPECT_FALSE(HasExperimentStagingPath());
+    EXPECT_TRUE(GetStagingFilePath(QStringLiteral("main.xml")).isEmpty());
+    EXPECT_NE(QStringLiteral("/images"), GetStagingFolder(1).absolutePath());
+    EXPECT_FALSE(CreateStagingSubfolders());
+    SetExperimentStagingPath(QDir(m_dir.path()));
+    EXPECT_EQ(Staging(), GetExperimentStagingPath());
+}
+
 TEST_F(StagingTest, CreatesMissingSubfoldersAndKeepsExistingContents)
 {
     ASSERT_TRUE(QDir(Staging()).mkdir(QStringLiteral("data")));

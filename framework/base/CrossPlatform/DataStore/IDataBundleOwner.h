@@ -1,0 +1,12 @@
+#pragma once
+
+namespace ZData {
+
+// The owner a bundle is built for (a display or a condition).
+class IDataBundleOwner
+{
+public:
+    virtual ~IDataBundleOwner() = default;
+};
+
+} // namespace ZData

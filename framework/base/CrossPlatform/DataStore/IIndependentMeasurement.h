@@ -1,0 +1,27 @@
+#pragma once
+
+class ZDataToken;
+
+namespace ZData {
+
+// A column against which others are plotted (time, index, wavelength): it
+// learns of every new column and brackets the loading of a document.
+class IIndependentMeasurement
+{
+public:
+    virtual ~IIndependentMeasurement() = default;
+
+    virtual void RegisterColumn(const ZDataToken& token) = 0;
+    virtual void BeginLoad() = 0;
+    virtual void EndLoad() = 0;
+    // The kind of independent variable (time, index, ...), compared by tokens.
+    virtual int GetIndependentKind() const = 0;
+    // Whether the column belongs to a data bundle rather than to the repository.
+    virtual bool HasOwnerBundle() const = 0;
+    // Starts the column over: its first setting 0 and its counter 0.
+    virtual void ResetIndependent() = 0;
+    // Stops updating the columns' associations while everything is removed.
+    virtual void DeferAssociationUpdates() = 0;
+};
+
+} // namespace ZData

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+namespace ZData {
+
+// The sensor side of a sensor column: its sensor's name, the two qualifiers
+// that make its display name distinguishable, and its hardware binding.
+class ISensorMeasurement
+{
+public:
+    virtual ~ISensorMeasurement() = default;
+
+    virtual QString GetSensorName() const = 0;
+    virtual bool HasSensorQualifier() const = 0;
+    virtual void SetSensorQualifier(bool on) = 0;
+    virtual bool HasSymbolQualifier() const = 0;
+    virtual void SetSymbolQualifier(bool on) = 0;
+
+    // The EUID of the real measurement a virtual column follows; null for a
+    // real one.
+    virtual QUuid GetRealMeasurementEUID() const = 0;
+    // Binds this column to the hardware measurement of another column; false
+    // when it is bound already or the other has none.
+    virtual bool AttachHardwareOf(ISensorMeasurement& real) = 0;
+    // Appends the run ids of the column's data sets.
+    virtual void CollectRunIds(QList<QUuid>& runIds) const = 0;
+};
+
+} // namespace ZData

@@ -1,0 +1,171 @@
+// Loads arbitrary documents into a started repository and checks what it
+// promises: no crash, at most one live source per EUID, the built-in columns
+// kept, and a second save of the loaded repository that loads again.
+#include "DataStore/IDataMeasurement.h"
+#include "DataStore/IDataSource.h"
+#include "DataStore/ISensorMeasurement.h"
+#include "DataStore/ISingleValueDataSource.h"
+#include "DataStore/IUserEnteredDataMeasurement.h"
+#include "DataStore/ZDataRepository.h"
+#include "DataStore/ZDataSourceFactory.h"
+#include "DataStore/ZDataValue.h"
+#include "Foundation/ZXmlHelpers.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QSet>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+// A source of any kind that reads back what a document says of it.
+class AnySource : public ZData::IDataSource,
+                  public ZData::ISensorMeasurement,
+                  public ZData::ISingleValueDataSource,
+                  public ZData::IUserEnteredDataMeasurement
+{
+public:
+    AnySource(int32_t type, const QUuid& euid) : m_type(type), m_euid(euid) {}
+
+    QUuid GetEUID() const override { return m_euid; }
+    int32_t GetType() const override { return m_type; }
+    ZDataToken GetToken() const override { return ZDataToken(m_euid, QUuid(), m_type, -1); }
+    QString GetName() const override { return m_name; }
+    void SetName(const QString& name) override { m_name = name; }
+    void SetSecondName(const QString&) override {}
+    void SetSymbol(const QString&) override {}
+    QString GetDisplayName() const override { return m_name; }
+    QString GetLongName() const override { return m_name; }
+    QString GetShortName() const override { return m_name; }
+    QString GetMeasurementName() const override { return m_name; }
+    QString GetSymbolName() const override { return m_name; }
+    bool UsesName(const QString& name) const override { return name == m_name; }
+    int GetNamingConvention() const override { return 0; }
+    bool BuildsNameFromPrefix() const override { return false; }
+    QString ComposeName(const QString& name) const override { return name; }
+    int GetGenericType() const override { return 0; }
+    int GetUnitType() const override { return -1; }
+    void SetGenericTypeAndUnit(int, int, bool) override {}
+    void SetGenericTypeAndUnitName(int, const QString&) override {}
+    void SetUnitByName(const QString&) override {}
+    int GetDataGroup() const override { return 0xFFF; }
+    bool IsVisible() const override { return true; }
+    bool IsPersistent() const override { return true; }
+    bool IsDeleted() const override { return m_deleted; }
+    void SetDeleted(bool deleted) override { m_deleted = deleted; }
+    bool IsWritten() const override { return m_written; }
+    void SetWritten(bool written) override { m_written = written; }
+    void SetRemovingWithRepository(bool) override {}
+    int GetUseCount() const override { return 0; }
+    void AddUse() override {}
+    void ReleaseUse() override {}
+    QList<QUuid> ListRelated(int, bool) const override { return {}; }
+    void AddRelationship(int, int, const QUuid&) override {}
+    void CopyDisplayPropertiesFrom(const IDataSource&) override {}
+    void SetReplacedBy(const QUuid&) override {}
+    void SetReplaces(const QUuid&) override {}
+    void RaiseDeleted(ZData::ZDataSourceDeletedEventArgs&) override {}
+    void RaiseUndeleted(ZData::ZDataSourceUndeletedEventArgs&) override {}
+    void Save(QDomElement& element) override
+    {
+        element.setAttribute(QStringLiteral("EUID"), m_euid.toString());
+        element.setAttribute(QStringLiteral("LongName"), m_name);
+        if (!m_real.isNull())
+            element.setAttribute(QStringLiteral("RealEUID"), m_real.toString());
+        WriteIntAttribute(element, QStringLiteral("DefinitionId"), m_definition);
+    }
+    void Load(const QDomElement& element) override
+    {
+        m_euid = QUuid(element.attribute(QStringLiteral("EUID")));
+        m_name = element.attribute(QStringLiteral("LongName"));
+        m_real = QUuid(element.attribute(QStringLiteral("RealEUID")));
+        qint32 id = 0;
+        if (ReadIntAttribute(element, QStringLiteral("DefinitionId"), id))
+            m_definition = id;
+    }
+
+    QString GetSensorName() const override { return m_name; }
+    bool HasSensorQualifier() const override { return false; }
+    void SetSensorQualifier(bool) override {}
+    bool HasSymbolQualifier() const override { return false; }
+    void SetSymbolQualifier(bool) override {}
+    QUuid GetRealMeasurementEUID() const override { return m_real; }
+    bool AttachHardwareOf(ISensorMeasurement&) override { return true; }
+    void CollectRunIds(QList<QUuid>& ids) const override { ids.append(m_euid); }
+
+    void SetValue(const ZDataValue&) override {}
+    bool IsUserDefined() const override { return m_definition == 0; }
+    int GetDefinitionId() const override { return m_definition; }
+    void SetDefinitionId(int id) override { m_definition = id; }
+
+    void FinishLoading() override {}
+    void CreateRunsFor(const QList<QUuid>&) override {}
+
+private:
+    int32_t m_type;
+    QUuid m_euid;
+    QUuid m_real;
+    QString m_name;
+    int m_definition = 0;
+    bool m_deleted = false;
+    bool m_written = false;
+};
+
+ZDataRepository& Repository()
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    static ZDataRepository* repository = [] {
+        for (int32_t type :
+             {100, 101, 200, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1009, 1010, 1011, 1012}) {
+            ZDataSourceFactory::Register(type, [type](const ZDataSourceFactory::Args& args) {
+                return std::unique_ptr<ZData::IDataSource>(std::make_unique<AnySource>(type, args.euid));
+            });
+        }
+        auto* created = new ZDataRepository();
+        created->Start();
+        created->AddConstantDefinition(7, QStringLiteral("g"), QStringLiteral("g"), ZDataValue(9.81), 0, 0);
+        return created;
+    }();
+    return *repository;
+}
+
+void CheckUniqueLiveEuids(const ZDataRepository& repository)
+{
+    QSet<QUuid> live;
+    for (int i = 0; i < repository.GetSourceCount(); ++i) {
+        const ZData::IDataSource* source = repository.GetSourceAt(i);
+        if (source->IsDeleted())
+            continue;
+        if (live.contains(source->GetEUID()))
+            std::abort();
+        live.insert(source->GetEUID());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ZDataRepository& repository = Repository();
+    repository.ResetForNewExperiment();
+    QDomDocument document;
+    if (!document.setContent(QByteArray(reinterpret_cast<const char*>(data), int(size))))
+        return 0;
+    repository.Load(document.documentElement());
+    CheckUniqueLiveEuids(repository);
+    if (!repository.GetMasterTimeMeasurement() || !repository.GetIndexMeasurement())
+        std::abort();
+
+    QDomDocument saved;
+    QDomElement element = saved.createElement(QStringLiteral("DataRepository"));
+    saved.appendChild(element);
+    repository.Save(element);
+    repository.ResetForNewExperiment();
+    repository.Load(element);
+    CheckUniqueLiveEuids(repository);
+    return 0;
+}

@@ -1,0 +1,305 @@
+#pragma once
+
+#include "DataStore/IDataMeasurement.h"
+#include "DataStore/IDataSource.h"
+#include "DataStore/IDataTimer.h"
+#include "DataStore/IIndependentMeasurement.h"
+#include "DataStore/ISensorMeasurement.h"
+#include "DataStore/ISingleValueDataSource.h"
+#include "DataStore/IUserEnteredDataMeasurement.h"
+#include "DataStore/ZDataSet.h"
+#include "DataStore/ZDataSourceDeletedEventArgs.h"
+#include "DataStore/ZDataSourceFactory.h"
+#include "DataStore/ZDataValue.h"
+#include "Foundation/ZXmlHelpers.h"
+
+#include <QDomElement>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A data source of any kind, as the repository's creators build it: every
+// name is the one name text (a sensor column adds " (sensor)" while it shows
+// its sensor name), the run side holds whatever data sets a test hands it,
+// and every call the repository makes is recorded in a shared log.
+class FakeDataSource : public ZData::IDataSource,
+                       public ZData::IDataMeasurement,
+                       public ZData::IIndependentMeasurement,
+                       public ZData::ISensorMeasurement,
+                       public ZData::ISingleValueDataSource,
+                       public ZData::IUserEnteredDataMeasurement,
+                       public ZData::IDataTimer
+{
+public:
+    FakeDataSource(int32_t type, const ZDataSourceFactory::Args& args, QStringList* log)
+        : m_type(type), m_euid(args.euid), m_settings(args.settings), m_log(log)
+    {
+        if (type == 100 && !args.settings.isEmpty())
+            m_userDefined = args.settings.value(0).toBool();
+        if (type == 1000 && !args.settings.isEmpty())
+            m_realEuid = args.settings.value(0).toUuid();
+        if (type == 1002 && args.settings.size() > 2)
+            m_ownerBundle = args.settings.value(2).value<void*>();
+        if (type == 1012 && !args.settings.isEmpty())
+            m_ownerBundle = args.settings.value(0).value<void*>();
+    }
+    ~FakeDataSource() override
+    {
+        if (onDestroyed)
+            onDestroyed();
+        Log(QStringLiteral("destroyed ") + m_name);
+    }
+
+    QUuid GetEUID() const override { return m_euid; }
+    int32_t GetType() const override { return m_type; }
+    ZDataToken GetToken() const override { return ZDataToken(m_euid, QUuid(), m_type, m_unit); }
+    QString GetName() const override { return m_name; }
+    void SetName(const QString& name) override { m_name = name; }
+    void SetSecondName(const QString& name) override { m_secondName = name; }
+    void SetSymbol(const QString& symbol) override { m_symbol = symbol; }
+    QString GetDisplayName() const override
+    {
+        return m_sensorQualifier ? m_name + QStringLiteral(" (") + m_sensorName + QStringLiteral(")")
+                                 : m_name;
+    }
+    QString GetLongName() const override { return m_name; }
+    QString GetShortName() const override { return m_name; }
+    QString GetMeasurementName() const override { return m_name; }
+    QString GetSymbolName() const override { return m_symbol; }
+    bool UsesName(const QString& name) const override
+    {
+        return name == m_name || (m_sensorQualifier && name == GetDisplayName());
+    }
+    int GetNamingConvention() const override { return m_convention; }
+    bool BuildsNameFromPrefix() const override { return !m_prefix.isEmpty(); }
+    QString ComposeName(const QString& name) const override { return m_prefix + name; }
+    int GetGenericType() const override { return m_genericType; }
+    int GetUnitType() const override { return m_unit; }
+    void SetGenericTypeAndUnit(int genericType, int unitType, bool) override
+    {
+        m_genericType = genericType;
+        m_unit = unitType;
+    }
+    void SetGenericTypeAndUnitName(int genericType, const QString& unitName) override
+    {
+        m_genericType = genericType;
+        m_unitName = unitName;
+    }
+    void SetUnitByName(const QString& unitName) override { m_unitName = unitName; }
+    int GetDataGroup() const override { return m_dataGroup; }
+    bool IsVisible() const override { return m_visible; }
+    bool IsPersistent() const override { return m_persistent; }
+    bool IsDeleted() const override { return m_deleted; }
+    void SetDeleted(bool deleted) override { m_deleted = deleted; }
+    bool IsWritten() const override { return m_written; }
+    void SetWritten(bool written) override { m_written = written; }
+    void SetRemovingWithRepository(bool removing) override { m_removing = removing; }
+    int GetUseCount() const override { return m_useCount; }
+    void AddUse() override { ++m_useCount; }
+    void ReleaseUse() override { m_useCount = m_useCount > 0 ? m_useCount - 1 : 0; }
+    QList<QUuid> ListRelated(int type, bool) const override
+    {
+        return type == 2 ? m_dependants : QList<QUuid>();
+    }
+    void AddRelationship(int type, int kind, const QUuid& euid) override
+    {
+        Log(QStringLiteral("relationship %1 %2 ").arg(type).arg(kind) + euid.toString());
+    }
+    void CopyDisplayPropertiesFrom(const IDataSource& other) override { m_name = other.GetName(); }
+    void SetReplacedBy(const QUuid& euid) override { m_replacedBy = euid; }
+    void SetReplaces(const QUuid& euid) override { m_replaces = euid; }
+    void RaiseDeleted(ZData::ZDataSourceDeletedEventArgs& args) override
+    {
+        Log(QStringLiteral("own deleted ") + m_name + (args.IsKept() ? QStringLiteral(" kept") : QString()));
+    }
+    void RaiseUndeleted(ZData::ZDataSourceUndeletedEventArgs&) override
+    {
+        Log(QStringLiteral("own undeleted ") + m_name);
+    }
+
+    void Save(QDomElement& element) override
+    {
+        element.setAttribute(QStringLiteral("EUID"), m_euid.toString());
+        element.setAttribute(QStringLiteral("LongName"), m_name);
+        WriteIntAttribute(element, QStringLiteral("DefinitionId"), m_definitionId);
+        WriteBoolAttribute(element, QStringLiteral("UserDefined"), m_userDefined);
+        if (!m_realEuid.isNull())
+            element.setAttribute(QStringLiteral("RealEUID"), m_realEuid.toString());
+        WriteDoubleAttribute(element, QStringLiteral("Value"), m_value.GetRawValue());
+        Log(QStringLiteral("saved ") + m_name);
+    }
+    void Load(const QDomElement& element) override
+    {
+        m_euid = QUuid(element.attribute(QStringLiteral("EUID")));
+        m_name = element.attribute(QStringLiteral("LongName"));
+        qint32 id = 0;
+        if (ReadIntAttribute(element, QStringLiteral("DefinitionId"), id))
+            m_definitionId = id;
+        ReadBoolAttribute(element, QStringLiteral("UserDefined"), m_userDefined);
+        m_realEuid = QUuid(element.attribute(QStringLiteral("RealEUID")));
+        double value = 0;
+        if (ReadDoubleAttribute(element, QStringLiteral("Value"), value))
+            m_value = ZDataValue(value);
+        Log(QStringLiteral("loaded ") + m_name);
+    }
+
+    // Run side.
+    bool TracksRuns() const override { return m_tracksRuns; }
+    ZDataSet* DataSetById(const QUuid& id) const override
+    {
+        for (const auto& dataSet : m_dataSets) {
+            if (dataSet->GetDataSetID() == id)
+                return dataSet.get();
+        }
+        return nullptr;
+    }
+    int DataSetCount(int flags) const override
+    {
+        int count = 0;
+        for (const auto& dataSet : m_dataSets)
+            count += (flags == DataSetsWithData && !dataSet->HasData()) ? 0 : 1;
+        return count;
+    }
+    QList<ZDataSet*> GetDataSets() const override
+    {
+        QList<ZDataSet*> list;
+        for (const auto& dataSet : m_dataSets)
+            list.append(dataSet.get());
+        return list;
+    }
+    ZDataSet* FindRunDataSet(int group, int number) const override
+    {
+        for (const auto& dataSet : m_dataSets) {
+            if (dataSet->GetDataGroup() == group && int(dataSet->GetDataGroupNumber()) == number)
+                return dataSet.get();
+        }
+        return nullptr;
+    }
+    QList<QUuid> GetKeptDataSetIds() const override { return {}; }
+    void EndManualSample() override { Log(QStringLiteral("end manual ") + m_name); }
+    void EndRunReplay() override { Log(QStringLiteral("end replay ") + m_name); }
+    void EndCurrentDataSet(uint32_t index, double) override
+    {
+        Log(QStringLiteral("end data set ") + m_name +
+            (index == ZDataSet::NoIndex ? QString() : QStringLiteral("?")));
+    }
+
+    bool IsTakingPart() const override { return m_takingPart; }
+    bool HasReachedStop() const override { return m_reachedStop; }
+
+    // Data-timer side.
+    void AddTimeSync(ZData::IDataTimeSyncAndControl* sync) override
+    {
+        Log(QStringLiteral("add time sync %1").arg(quintptr(sync)));
+    }
+    void RemoveTimeSync(ZData::IDataTimeSyncAndControl* sync) override
+    {
+        Log(QStringLiteral("remove time sync %1").arg(quintptr(sync)));
+    }
+    void SetStopReached(bool reached) override { Log(QStringLiteral("stop reached %1").arg(reached)); }
+
+    // Independent side.
+    void RegisterColumn(const ZDataToken& token) override { m_registered.append(token.GetEUID()); }
+    void BeginLoad() override { Log(QStringLiteral("begin load ") + m_name); }
+    void EndLoad() override { Log(QStringLiteral("end load ") + m_name); }
+    int GetIndependentKind() const override { return m_independentKind; }
+    bool HasOwnerBundle() const override { return m_ownerBundle != nullptr; }
+    void ResetIndependent() override { Log(QStringLiteral("reset independent")); }
+    void DeferAssociationUpdates() override {}
+
+    // Sensor side.
+    QString GetSensorName() const override { return m_sensorName; }
+    bool HasSensorQualifier() const override { return m_sensorQualifier; }
+    void SetSensorQualifier(bool on) override { m_sensorQualifier = on; }
+    bool HasSymbolQualifier() const override { return m_symbolQualifier; }
+    void SetSymbolQualifier(bool on) override { m_symbolQualifier = on; }
+    QUuid GetRealMeasurementEUID() const override { return m_realEuid; }
+    bool AttachHardwareOf(ISensorMeasurement& real) override
+    {
+        m_attachedTo = &real;
+        return true;
+    }
+    void CollectRunIds(QList<QUuid>& runIds) const override { runIds.append(m_runIds); }
+
+    // Single-value side.
+    void SetValue(const ZDataValue& value) override { m_value = value; }
+    bool IsUserDefined() const override { return m_userDefined; }
+    int GetDefinitionId() const override { return m_definitionId; }
+    void SetDefinitionId(int id) override { m_definitionId = id; }
+
+    // User-entered side.
+    void FinishLoading() override { Log(QStringLiteral("finish loading ") + m_name); }
+    void CreateRunsFor(const QList<QUuid>& runIds) override { m_runsCreatedFor = runIds; }
+
+    void Log(const QString& line) const
+    {
+        if (m_log)
+            m_log->append(line);
+    }
+
+    int32_t m_type;
+    QUuid m_euid;
+    QVariantList m_settings;
+    QStringList* m_log;
+    QString m_name, m_secondName, m_symbol, m_unitName, m_prefix, m_sensorName;
+    int m_convention = 0;
+    int m_genericType = 0;
+    int m_unit = -1;
+    int m_dataGroup = 0xFFF;
+    bool m_visible = true;
+    bool m_persistent = true;
+    bool m_deleted = false;
+    bool m_written = false;
+    bool m_removing = false;
+    int m_useCount = 0;
+    QList<QUuid> m_dependants;
+    QUuid m_replacedBy, m_replaces, m_realEuid;
+    bool m_tracksRuns = true;
+    bool m_takingPart = false;
+    bool m_reachedStop = false;
+    std::vector<std::unique_ptr<ZDataSet>> m_dataSets;
+    QList<QUuid> m_registered;
+    int m_independentKind = 1;
+    void* m_ownerBundle = nullptr;
+    bool m_sensorQualifier = false;
+    bool m_symbolQualifier = false;
+    ISensorMeasurement* m_attachedTo = nullptr;
+    QList<QUuid> m_runIds, m_runsCreatedFor;
+    ZDataValue m_value;
+    bool m_userDefined = true;
+    int m_definitionId = 0;
+    std::function<void()> onDestroyed;
+};
+
+// Registers FakeDataSource creators for every kind of source while it lives;
+// every source built is listed in `created`, every call logged in `log`.
+class ScopedFakeSourceKinds
+{
+public:
+    ScopedFakeSourceKinds()
+    {
+        for (int32_t type : Types()) {
+            ZDataSourceFactory::Register(type, [this, type](const ZDataSourceFactory::Args& args) {
+                auto source = std::make_unique<FakeDataSource>(type, args, &log);
+                created.append(source.get());
+                return std::unique_ptr<ZData::IDataSource>(std::move(source));
+            });
+        }
+    }
+    ~ScopedFakeSourceKinds()
+    {
+        for (int32_t type : Types())
+            ZDataSourceFactory::Unregister(type);
+    }
+    ScopedFakeSourceKinds(const ScopedFakeSourceKinds&) = delete;
+    ScopedFakeSourceKinds& operator=(const ScopedFakeSourceKinds&) = delete;
+
+    static QList<int32_t> Types()
+    {
+        return {100, 101, 200, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012};
+    }
+
+    QStringList log;
+    QList<FakeDataSource*> created;
+};

@@ -1,0 +1,75 @@
+#include "Platform/ZMappedFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ZMappedFileTest : public ::testing::Test
+{
+protected:
+    QString Path(const char* name) const { return m_dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ZMappedFileTest, WritesThroughTheMappingReachTheFileAfterGrowth)
+{
+    ZMappedFile file;
+    ASSERT_TRUE(file.Open(Path("a.tmp"), true));
+    ASSERT_TRUE(file.Resize(4096));
+    uchar* begin = file.Map(4096);
+    ASSERT_NE(begin, nullptr);
+    std::memcpy(begin, "kinetra", 7);
+    ASSERT_TRUE(file.Unmap());
+    // Growing keeps what was written; shrinking cuts the file.
+    ASSERT_TRUE(file.Resize(8192));
+    begin = file.Map(8192);
+    ASSERT_NE(begin, nullptr);
+    EXPECT_EQ(std::memcmp(begin, "kinetra", 7), 0);
+    EXPECT_EQ(begin[8191], 0);
+    ASSERT_TRUE(file.Unmap());
+    ASSERT_TRUE(file.Resize(100));
+    EXPECT_EQ(file.GetSize(), 100);
+    file.Close();
+    EXPECT_EQ(QFileInfo(Path("a.tmp")).size(), 100);
+}
+
+TEST_F(ZMappedFileTest, AnImpossibleSizeIsAnErrorAndLeavesTheFileAsItWas)
+{
+    ZMappedFile file;
+    ASSERT_TRUE(file.Open(Path("b.tmp"), true));
+    ASSERT_TRUE(file.Resize(12000));
+    EXPECT_FALSE(file.Resize(qint64(1) << 60));
+    EXPECT_NE(file.GetError(), 0);
+    EXPECT_FALSE(file.GetErrorString().isEmpty());
+    EXPECT_EQ(file.GetSize(), 12000);
+    EXPECT_FALSE(file.Resize(-1));
+}
+
+TEST_F(ZMappedFileTest, OnlyRegularFilesOpen)
+{
+    ZMappedFile file;
+    EXPECT_FALSE(file.Open(Path("missing.tmp"), false));
+    EXPECT_EQ(file.GetError(), ENOENT);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
+    EXPECT_FALSE(file.Open(Path("folder"), true));
+    {
+        QFile target(Path("target.tmp"));
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(Path("target.tmp"), Path("link.tmp")));
+    EXPECT_FALSE(file.Open(Path("link.tmp"), false));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.Map(100), nullptr);
+
+    ZMappedFileFactory factory;
+    EXPECT_TRUE(factory.RemoveFile(Path("link.tmp")));
+    EXPECT_TRUE(QFileInfo::exists(Path("target.tmp")));
+}
+
+} // namespace
