@@ -173,13 +173,13 @@ bool ZFileSet::IsTokenForMe(const ZDataToken& token) const
     return m_owner && token.GetEUID() == m_owner->GetEUID() && token.GetDataSetID() == m_id;
 }
 
-void ZFileSet::SetDataSymbol(const ZDataSymbol& symbol)
+void ZFileSet::SetSymbol(const ZDataSymbol& symbol)
 {
     if (symbol == m_symbol)
         return;
     m_symbol = symbol;
     ZData::ZDataSymbolChangedEventArgs args(m_symbol);
-    DataSymbolChanged.Raise(*this, args);
+    SymbolChanged.Raise(*this, args);
 }
 
 bool ZFileSet::SetFileName(const QString& path)

@@ -47,6 +47,10 @@ public:
     bool IsReadOnly() const override { return m_readOnly; }
     bool IsRunDataSet() const override;
     ZData::IDataRead* GetDataRead() override { return nullptr; }
+    quint32 GetSymbolColor() override { return m_symbol.GetColor(); }
+    // Takes the symbol and announces it (SymbolChanged) when it differs from the current one.
+    void SetSymbol(const ZDataSymbol& symbol) override;
+    ZDataSymbol* GetSymbol() override { return &m_symbol; }
     int32_t GetIndependentVariableType() const override { return 0; }
     bool HasUniformIndependentSpacing() const override { return false; }
     bool IsEditable() const override { return false; }
@@ -74,10 +78,6 @@ public:
     ZDataToken GetDataToken() const;
     // Whether the token names the owner's column and this file set.
     bool IsTokenForMe(const ZDataToken& token) const;
-    quint32 GetColor() const { return m_symbol.GetColor(); }
-    const ZDataSymbol& GetDataSymbol() const { return m_symbol; }
-    // Takes the symbol and announces it when it differs from the current one.
-    void SetDataSymbol(const ZDataSymbol& symbol);
 
     // Absolute path of the video file.
     QString GetFileName() const { return m_filePath; }
@@ -98,8 +98,6 @@ public:
     // "videos" folder, or that another file set holds, is ignored with a logged
     // message and the file set keeps its current file.
     void Load(const QDomElement& element) override;
-
-    ZEvent<ZData::IDataInfo&, ZData::ZDataSymbolChangedEventArgs&> DataSymbolChanged;
 
 private:
     void OnRunParameterChanged(ZData::IDataParameterControl& sender,

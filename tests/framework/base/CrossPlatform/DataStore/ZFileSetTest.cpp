@@ -291,17 +291,17 @@ TEST_F(FileSetTest, DataSymbolChangeIsAnnouncedOnceWithACopy)
 {
     auto fileSet = MakeFileSet(kRunSet);
     Listener listener;
-    fileSet->DataSymbolChanged.AddHandler(MakeDelegate(&listener, &Listener::OnSymbol));
-    ZDataSymbol symbol = fileSet->GetDataSymbol();
-    fileSet->SetDataSymbol(symbol);
+    fileSet->SymbolChanged.AddHandler(MakeDelegate(&listener, &Listener::OnSymbol));
+    ZDataSymbol symbol = *fileSet->GetSymbol();
+    fileSet->SetSymbol(symbol);
     EXPECT_TRUE(listener.symbols.empty());
 
     symbol.SetColor(0xFF123456u);
-    fileSet->SetDataSymbol(symbol);
-    fileSet->SetDataSymbol(symbol);
+    fileSet->SetSymbol(symbol);
+    fileSet->SetSymbol(symbol);
     ASSERT_EQ(listener.symbols.size(), 1u);
     EXPECT_EQ(listener.symbols[0].GetColor(), 0xFF123456u);
-    EXPECT_EQ(fileSet->GetColor(), 0xFF123456u);
+    EXPECT_EQ(fileSet->GetSymbolColor(), 0xFF123456u);
 }
 
 TEST_F(FileSetTest, FileSetOutlivingTheRunParametersIsDestroyedSafely)
@@ -323,7 +323,7 @@ TEST_F(FileSetTest, SaveAndLoadRoundTrip)
     symbol.SetColor(0xFF00AA00u);
     auto saved = std::make_unique<ZFileSet>(kRunSet, 5, kExplanatoryVideo, true, &m_owner);
     saved->SetName(QStringLiteral("Intro"));
-    saved->SetDataSymbol(symbol);
+    saved->SetSymbol(symbol);
     saved->SetSyncOffset(-0.25);
     QDomElement element = NewElement();
     saved->Save(element);
@@ -344,7 +344,7 @@ TEST_F(FileSetTest, SaveAndLoadRoundTrip)
     EXPECT_TRUE(loaded.IsReadOnly());
     EXPECT_EQ(loaded.GetSyncOffset(), -0.25);
     EXPECT_EQ(loaded.GetFileName(), file);
-    EXPECT_EQ(loaded.GetDataSymbol(), symbol);
+    EXPECT_EQ(*loaded.GetSymbol(), symbol);
 }
 
 TEST_F(FileSetTest, SyncOffsetIsWrittenOnlyWhenSetAndSuspiciousValuesAreDropped)
