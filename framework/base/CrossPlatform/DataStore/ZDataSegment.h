@@ -46,6 +46,12 @@ public:
     // Replace a store; the one held so far is deleted.
     void SetDependentStorage(std::unique_ptr<IDataStorage> storage);
     void SetIndependentStorage(std::unique_ptr<IDataStorage> storage);
+    // Put a store in place and hand back the one held so far.
+    std::unique_ptr<IDataStorage> SwapStorage(bool independent, std::unique_ptr<IDataStorage> storage)
+    {
+        (independent ? m_independent : m_dependent).swap(storage);
+        return storage;
+    }
     bool IsStringSegment() const;
 
     uint64_t GetCollectionCounter() const { return m_collectionCounter; }

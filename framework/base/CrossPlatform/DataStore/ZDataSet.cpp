@@ -1,12 +1,27 @@
 #include "DataStore/ZDataSet.h"
 
+#include "DataStore/IDataReplayControl.h"
+#include "DataStore/IDataSetContainer.h"
 #include "DataStore/IDataStorage.h"
+#include "DataStore/IDataStreamProvider.h"
+#include "DataStore/ZDataCache.h"
 #include "DataStore/ZDataParameterManager.h"
 #include "DataStore/ZDataParameterValueChangedEventArgs.h"
 #include "DataStore/ZDataSegment.h"
 #include "DataStore/ZDataStats.h"
+#include "DataStore/ZDataStorageFactory.h"
+#include "DataStore/ZIntervalCache.h"
 #include "DataStore/ZParameterGroup.h"
 #include "DataStore/ZRunParameterIds.h"
+#include "DataStore/ZStringCache.h"
+#include "Foundation/NumericUtilities.h"
+#include "Foundation/ZDataSymbol.h"
+#include "Foundation/ZExperimentUIDManager.h"
+#include "Foundation/ZXmlHelpers.h"
+
+#include <QDebug>
+#include <QDomElement>
+#include <QDomNode>
 
 #include <QReadLocker>
 #include <QReadWriteLock>
@@ -50,6 +65,8 @@ ZDataSet::ZDataSet(IDataSetContainer* owner)
 
 ZDataSet::~ZDataSet()
 {
+    DetachStream();
+    EndReplay();
     ZData::ZDataSetDeletedEventArgs args(m_dataSetId, this);
     Deleted.Raise(*this, args);
     UnsubscribeFromRunParameters();
@@ -362,6 +379,13 @@ ZDataSegment* ZDataSet::FindSegment(uint32_t index) const
 QList<ZDataSegment*> ZDataSet::SegmentsInRange(uint32_t first, uint32_t last) const
 {
     QReadLocker locker(m_lock.get());
+    return SegmentsInRangeLocked(first, last);
+}
+
+// The caller holds the lock. A read lock must not be taken under the write
+// lock: the lock does not let a writer take it for reading.
+QList<ZDataSegment*> ZDataSet::SegmentsInRangeLocked(uint32_t first, uint32_t last) const
+{
     QList<ZDataSegment*> found;
     if (last < first || last == NoIndex)
         return found;
@@ -841,8 +865,1560 @@ void ZDataSet::SetHeldValue(const ZDataValue& value)
         m_heldValue.AddAttributes(ZDataValue::ProvisionalBit);
 }
 
-void ZDataSet::SetStreamOffset(double offset)
+// ---- change announcements -------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kCopyChunk = 1000000;
+constexpr double kStopTolerance = 1e-9;
+
+bool IsInterval(const IDataStorage* store)
+{
+    return store && store->GetStorageType() == IDataStorage::IntervalCache;
+}
+
+// A computed evenly spaced store cannot lose a sample inside it: it becomes a
+// stored copy of its values first.
+void MakeStoredUnlessEdge(ZDataSegment& segment, bool independent, uint32_t firstLocal, uint32_t lastLocal)
+{
+    IDataStorage* store = independent ? segment.GetIndependentStorage() : segment.GetDependentStorage();
+    if (!IsInterval(store) || firstLocal == 0 || store->GetCount() == lastLocal + 1)
+        return;
+    std::unique_ptr<IDataStorage> copy(static_cast<ZIntervalCache*>(store)->ToDataCache());
+    if (!copy)
+        return;
+    if (independent)
+        segment.SetIndependentStorage(std::move(copy));
+    else
+        segment.SetDependentStorage(std::move(copy));
+}
+
+void LogDataError(const char* text, DataError error)
+{
+    qDebug().noquote() << QString::fromLatin1(text).arg(ZData::DataErrorToString(error)).arg(int(error));
+}
+
+} // namespace
+
+DataError ZDataSet::ReadIndependentLocked(uint32_t index, ZDataValue& value) const
+{
+    value.Clear();
+    const ZDataSegment* segment = FindSegment(index);
+    return segment ? segment->GetIndependentValue(index, value) : DataError::InvalidIndex;
+}
+
+bool ZDataSet::OwnerState() const
+{
+    return m_owner && m_owner->GetOwnerState();
+}
+
+void ZDataSet::Announce(uint32_t first, uint32_t last, ZData::DataChangeType kind, bool sampled,
+                        bool dependentOnly, bool replay, bool ownerFlag)
+{
+    ZData::ZDataChangedEventArgs args(first, last, kind, sampled, ownerFlag, dependentOnly, replay);
+    DataSetChanged.Raise(*this, args);
+    DataChanged.Raise(static_cast<ZData::IDataRead&>(*this), args);
+}
+
+void ZDataSet::ReportStorageFailure(DataError error)
+{
+    if (m_owner && (error == DataError::FileSystemError || error == DataError::StorageBufferOverflow))
+        m_owner->NotifyStorageFailure();
+}
+
+// The caller holds the write lock. The last segment always stays: it receives
+// the next samples.
+void ZDataSet::RemoveEmptySegments()
+{
+    for (size_t i = 0; i + 1 < m_segments.size();) {
+        if (m_segments[i]->GetCount() == 0)
+            m_segments.erase(m_segments.begin() + long(i));
+        else
+            ++i;
+    }
+    RenumberSegments();
+}
+
+// ---- appends ----------------------------------------------------------------
+
+DataError ZDataSet::AppendData(const ZDataValue& independent, const ZDataValue& dependent)
+{
+    return AppendPair(independent, dependent, false);
+}
+
+DataError ZDataSet::AppendData(const ZDataValue& independent, const ZStringValue& dependent)
+{
+    return AppendPair(independent, dependent, false);
+}
+
+DataError ZDataSet::AppendDataBlock(const QVector<ZDataValue>& independent,
+                                    const QVector<ZDataValue>& dependent)
+{
+    return AppendBlock(independent, dependent, false);
+}
+
+DataError ZDataSet::AppendPair(const ZDataValue& independent, const ZDataValue& dependent, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    uint32_t before = 0;
+    uint32_t end = NoIndex;
+    DataError error = DataError::UnitializedStorage;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (!m_segments.empty()) {
+            before = CountSamples(true);
+            ZDataSegment& segment = *m_segments.back();
+            error = segment.AppendValuePair(independent + m_streamOffset, dependent);
+            end = segment.GetEndIndex();
+        }
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error) && end != NoIndex && end >= before)
+        Announce(before, end, ZData::DataChangeType::Appended, false, false, false, OwnerState());
+    return error;
+}
+
+DataError ZDataSet::AppendPair(const ZDataValue& independent, const ZStringValue& dependent, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    uint32_t before = 0;
+    uint32_t end = NoIndex;
+    DataError error = DataError::UnitializedStorage;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (!m_segments.empty()) {
+            before = CountSamples(true);
+            ZDataSegment& segment = *m_segments.back();
+            error = segment.AppendStringValuePair(independent + m_streamOffset, dependent);
+            end = segment.GetEndIndex();
+        }
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error) && end != NoIndex && end >= before)
+        Announce(before, end, ZData::DataChangeType::Appended, false, false, false, OwnerState());
+    return error;
+}
+
+DataError ZDataSet::AppendBlock(const QVector<ZDataValue>& independent, const QVector<ZDataValue>& dependent,
+                                bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (independent.size() != dependent.size())
+        return DataError::InvalidValue;
+    if (dependent.isEmpty())
+        return DataError::NoError;
+    QVector<ZDataValue> shifted;
+    if (m_streamOffset != 0.0) {
+        shifted = independent;
+        for (ZDataValue& value : shifted)
+            value += m_streamOffset;
+    }
+    uint32_t before = 0;
+    uint32_t end = NoIndex;
+    DataError error = DataError::UnitializedStorage;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (!m_segments.empty()) {
+            before = CountSamples(true);
+            ZDataSegment& segment = *m_segments.back();
+            error = segment.AppendValueBlock(m_streamOffset != 0.0 ? shifted : independent, dependent);
+            end = segment.GetEndIndex();
+        }
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error) && end != NoIndex && end >= before)
+        Announce(before, end, ZData::DataChangeType::Appended, false, false, false, OwnerState());
+    return error;
+}
+
+// ---- inserts and replacements ---------------------------------------------------
+
+ZDataSegment* ZDataSet::SegmentForInsert(uint32_t index) const
+{
+    ZDataSegment* segment = FindSegment(index);
+    if (!segment && !m_segments.empty())
+        segment = m_segments.back().get();
+    return segment;
+}
+
+DataError ZDataSet::InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
+                               const ZStringValue* text, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (index == NoIndex)
+        return DataError::InvalidIndex;
+    uint32_t before = 0;
+    uint32_t after = 0;
+    uint32_t segmentEnd = NoIndex;
+    DataError error = DataError::UnitializedStorage;
+    {
+        QWriteLocker locker(m_lock.get());
+        ZDataSegment* segment = SegmentForInsert(index);
+        if (segment) {
+            before = CountSamples(true);
+            error = text ? segment->InsertStringValuePair(index, independent, *text)
+                         : segment->InsertValuePair(index, independent, *dependent);
+            RenumberSegments();
+            after = CountSamples(true);
+            segmentEnd = segment->GetEndIndex();
+        }
+        UpdateVisibleCountLocked();
+    }
+    ReportStorageFailure(error);
+    if (Failed(error) || after <= before)
+        return error;
+    const bool appended = text ? segmentEnd == index : after == index + 1;
+    Announce(index, index, appended ? ZData::DataChangeType::Appended : ZData::DataChangeType::Inserted,
+             false, false, false, OwnerState());
+    return error;
+}
+
+DataError ZDataSet::InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                      const ZDataValue& dependent, bool force)
+{
+    return InsertPair(index, independent, &dependent, nullptr, force);
+}
+
+DataError ZDataSet::InsertStringAtIndex(uint32_t index, const ZDataValue& independent,
+                                        const ZStringValue& dependent, bool force)
+{
+    return InsertPair(index, independent, nullptr, &dependent, force);
+}
+
+DataError ZDataSet::ReplacePair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
+                                const ZStringValue* text, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    bool changed = false;
+    DataError error = DataError::InvalidIndex;
+    {
+        QWriteLocker locker(m_lock.get());
+        ZDataSegment* segment = FindSegment(index);
+        if (!segment)
+            return DataError::InvalidIndex;
+        ZDataValue oldIndependent;
+        error = segment->GetIndependentValue(index, oldIndependent);
+        if (Failed(error))
+            return error;
+        if (segment->IsStringSegment()) {
+            ZStringValue oldText;
+            error = segment->GetDependentStringValue(index, oldText);
+            if (Failed(error))
+                return error;
+            const ZStringValue newText = text ? *text : ZStringValue::FromValue(*dependent);
+            error = segment->SetStringValuePair(index, independent, newText);
+            changed = oldText.Text() != newText.Text();
+        } else {
+            ZDataValue oldValue;
+            error = segment->GetDependentValue(index, oldValue);
+            if (Failed(error))
+                return error;
+            const ZDataValue newValue = dependent ? *dependent : ZDataValue(*text);
+            error = segment->SetValuePair(index, independent, newValue);
+            changed = oldValue != newValue;
+        }
+        changed = changed || oldIndependent != independent;
+        RenumberSegments();
+        UpdateVisibleCountLocked();
+    }
+    if (!Failed(error) && changed)
+        Announce(index, index, ZData::DataChangeType::Modified, false, false, false, OwnerState());
+    return error;
+}
+
+DataError ZDataSet::ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZDataValue& dependent, bool force)
+{
+    return ReplacePair(index, independent, &dependent, nullptr, force);
+}
+
+DataError ZDataSet::ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
+                                         const ZStringValue& dependent, bool force)
+{
+    return ReplacePair(index, independent, nullptr, &dependent, force);
+}
+
+DataError ZDataSet::SetOrInsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                           const ZDataValue& dependent, bool force)
+{
+    bool inside = false;
+    {
+        QReadLocker locker(m_lock.get());
+        inside = FindSegment(index) != nullptr;
+    }
+    return inside ? ReplaceDataAtIndex(index, independent, dependent, force)
+                  : InsertDataAtIndex(index, independent, dependent, force);
+}
+
+DataError ZDataSet::SetDataAtIndex(uint32_t index, const ZDataValue& independent, const ZDataValue& dependent)
+{
+    return SetOrInsertDataAtIndex(index, independent, dependent, false);
+}
+
+DataError ZDataSet::SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                   const ZStringValue& dependent)
+{
+    bool inside = false;
+    {
+        QReadLocker locker(m_lock.get());
+        inside = FindSegment(index) != nullptr;
+    }
+    return inside ? ReplaceStringAtIndex(index, independent, dependent)
+                  : InsertStringAtIndex(index, independent, dependent);
+}
+
+// ---- clearing and deleting ---------------------------------------------------------
+
+DataError ZDataSet::ClearDataAtIndex(uint32_t index, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    bool wasEmpty = true;
+    uint32_t oldCount = 0;
+    uint32_t newCount = 0;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        ZDataSegment* segment = FindSegment(index);
+        if (!segment)
+            return DataError::InvalidIndex;
+        oldCount = segment->GetCount();
+        if (segment->IsStringSegment()) {
+            ZStringValue oldText;
+            error = segment->GetDependentStringValue(index, oldText);
+            if (Failed(error))
+                return error;
+            wasEmpty = oldText.Text().isEmpty();
+            error = segment->SetStringValuePair(index, ZDataValue(), ZStringValue());
+        } else {
+            ZDataValue oldValue;
+            error = segment->GetDependentValue(index, oldValue);
+            if (Failed(error))
+                return error;
+            wasEmpty = oldValue.IsEmpty();
+            error = segment->SetValuePair(index, ZDataValue(), ZDataValue());
+        }
+        newCount = segment->GetCount();
+        const uint32_t base = segment->GetBaseIndex();
+        RenumberSegments();
+        UpdateVisibleCountLocked();
+        oldCount += base;
+        newCount += base;
+    }
+    if (Failed(error) || wasEmpty)
+        return error;
+    if (newCount < oldCount)
+        Announce(newCount, oldCount - 1, ZData::DataChangeType::Deleted, false, false, false, OwnerState());
+    else
+        Announce(index, index, ZData::DataChangeType::Modified, false, false, false, OwnerState());
+    return error;
+}
+
+DataError ZDataSet::ClearAllData(bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    uint32_t count = 0;
+    {
+        QWriteLocker locker(m_lock.get());
+        count = CountSamples(true);
+        if (m_segments.size() > 1)
+            m_segments.erase(m_segments.begin(), m_segments.end() - 1);
+        if (!m_segments.empty()) {
+            m_segments.back()->ClearStorage();
+            m_segments.back()->SetBaseIndex(0);
+        }
+        m_dataHasBeenDeleted = false;
+        m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
+        UpdateVisibleCountLocked();
+    }
+    if (count > 0 && DataCleared.GetHandlerCount() > 0) {
+        ZData::ZDataChangedEventArgs args(0, count - 1, ZData::DataChangeType::Deleted);
+        DataCleared.Raise(*this, args);
+    }
+    return DataError::NoError;
+}
+
+DataError ZDataSet::DeleteDataAtIndex(uint32_t index, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        ZDataSegment* segment = FindSegment(index);
+        if (!segment)
+            return DataError::InvalidIndex;
+        const uint32_t local = index - segment->GetBaseIndex();
+        MakeStoredUnlessEdge(*segment, true, local, local);
+        MakeStoredUnlessEdge(*segment, false, local, local);
+        error = segment->RemoveValuePair(index);
+        RenumberSegments();
+        UpdateVisibleCountLocked();
+    }
+    if (!Failed(error))
+        Announce(index, index, ZData::DataChangeType::Deleted, false, false, false, OwnerState());
+    return error;
+}
+
+DataError ZDataSet::DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record)
+{
+    return _DeleteDataRange(id, first, last, record, false, false);
+}
+
+// The caller holds the write lock. Saves what [first, last] (absolute) of one
+// store is about to lose, by the kind of store.
+DataError ZDataSet::SaveDeletedColumn(ZDataSegment& segment, bool independent, uint32_t first, uint32_t last,
+                                      bool keep, ZDataSetTransaction::SavedColumn& saved)
+{
+    IDataStorage* store = independent ? segment.GetIndependentStorage() : segment.GetDependentStorage();
+    if (!store)
+        return DataError::UnitializedStorage;
+    const uint32_t firstLocal = first - segment.GetBaseIndex();
+    const uint32_t lastLocal = last - segment.GetBaseIndex();
+    const uint32_t count = lastLocal - firstLocal + 1;
+    switch (store->GetStorageType()) {
+    case IDataStorage::DataCache: {
+        if (!keep)
+            return DataError::NoError;
+        auto copy = std::make_unique<ZDataCache>(true);
+        if (!copy->Reserve(uint32_t(std::min<uint64_t>(uint64_t(count) + 10, 0xFFFFFFFFull))))
+            return DataError::StorageBufferError;
+        QVector<ZDataValue> chunk;
+        for (uint32_t done = 0; done < count;) {
+            uint32_t wanted = std::min(kCopyChunk, count - done);
+            DataError error = store->GetValues(firstLocal + done, wanted, chunk);
+            if (!Failed(error) && wanted == 0)
+                error = DataError::InvalidIndex;
+            if (!Failed(error))
+                error = copy->AppendValues(chunk);
+            if (Failed(error))
+                return error;
+            done += wanted;
+        }
+        saved.kind = IDataStorage::DataCache;
+        saved.store = std::move(copy);
+        return DataError::NoError;
+    }
+    case IDataStorage::StringCache: {
+        if (!keep)
+            return DataError::NoError;
+        auto copy = std::make_unique<ZStringCache>(true);
+        QVector<ZStringValue> chunk;
+        for (uint32_t done = 0; done < count;) {
+            uint32_t wanted = std::min(kCopyChunk, count - done);
+            DataError error = store->GetStringValues(firstLocal + done, wanted, chunk);
+            if (!Failed(error) && wanted == 0)
+                error = DataError::InvalidIndex;
+            if (!Failed(error))
+                error = copy->AppendStringValues(chunk);
+            if (Failed(error))
+                return error;
+            done += wanted;
+        }
+        saved.kind = IDataStorage::StringCache;
+        saved.store = std::move(copy);
+        return DataError::NoError;
+    }
+    case IDataStorage::IntervalCache:
+        if (keep) {
+            IDataStorage* clone = store->Clone();
+            if (!clone)
+                return DataError::StorageBufferError;
+            saved.kind = IDataStorage::IntervalCache;
+            saved.store.reset(clone);
+        }
+        MakeStoredUnlessEdge(segment, independent, firstLocal, lastLocal);
+        return DataError::NoError;
+    case IDataStorage::IndexCache:
+        if (keep) {
+            saved.kind = IDataStorage::IndexCache;
+            saved.count = segment.GetCount();
+        }
+        return DataError::NoError;
+    case IDataStorage::EvaluationCache:
+    case IDataStorage::ReferenceCache:
+        return DataError::InvalidOperation;
+    default:
+        return DataError::NoError;
+    }
+}
+
+DataError ZDataSet::_DeleteDataRange(QUuid& id, uint32_t first, uint32_t last, bool record,
+                                     bool suppressRecord, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (first == NoIndex || last == NoIndex || last < first)
+        return DataError::InvalidIndex;
+    DataError error = DataError::NoError;
+    uint32_t reached = last;
+    bool deleted = true;
+    {
+        QWriteLocker locker(m_lock.get());
+        const QList<ZDataSegment*> segments = SegmentsInRangeLocked(first, last);
+        if (segments.isEmpty())
+            return DataError::InvalidIndex;
+        if (segments.size() == 1) {
+            ZDataSegment& segment = *segments.front();
+            const int dependentType =
+                segment.GetDependentStorage() ? segment.GetDependentStorage()->GetStorageType() : -1;
+            if (dependentType == IDataStorage::ModelRangeCache ||
+                dependentType == IDataStorage::EvaluationCache)
+                return DataError::NoError;
+            reached = std::min(last, segment.GetEndIndex());
+            const uint32_t firstLocal = first - segment.GetBaseIndex();
+            const uint32_t lastLocal = reached - segment.GetBaseIndex();
+            if (!record) {
+                MakeStoredUnlessEdge(segment, true, firstLocal, lastLocal);
+                MakeStoredUnlessEdge(segment, false, firstLocal, lastLocal);
+            } else {
+                const bool keep = !suppressRecord;
+                auto transaction = std::make_unique<ZDataSetTransaction>();
+                transaction->type = ZDataSetTransaction::Deletion;
+                transaction->restoreIndex = first;
+                transaction->restoreCount = reached - first + 1;
+                transaction->segmentStart = segment.GetBaseIndex();
+                error = SaveDeletedColumn(segment, true, first, reached, keep, transaction->independent);
+                if (!Failed(error))
+                    error = SaveDeletedColumn(segment, false, first, reached, keep, transaction->dependent);
+                if (Failed(error)) {
+                    LogDataError("ZDataSet: Error deleting data block, error = %1(%2).", error);
+                    return error;
+                }
+                if (keep) {
+                    transaction->id = ZExperimentUIDManager::Instance().CreateUID();
+                    id = transaction->id;
+                    PushTransaction(std::move(transaction));
+                } else {
+                    id = QUuid();
+                }
+            }
+            error = segment.RemoveDataRange(first, reached);
+        } else {
+            uint32_t highest = first;
+            for (ZDataSegment* segment : segments) {
+                if (segment->GetCount() == 0)
+                    continue;
+                // Bases are renumbered only at the end, so absolute indexes stay valid here.
+                const uint32_t from = std::max(first, segment->GetBaseIndex());
+                const uint32_t to = std::min(last, segment->GetEndIndex());
+                highest = std::max(highest, to);
+                error = segment->RemoveDataRange(from, to);
+                if (Failed(error))
+                    break;
+            }
+            reached = highest;
+            deleted = !Failed(error);
+        }
+        RemoveEmptySegments();
+        UpdateVisibleCountLocked();
+        if (!Failed(error) && deleted)
+            m_dataHasBeenDeleted = true;
+    }
+    if (!Failed(error))
+        Announce(first, reached, ZData::DataChangeType::Deleted, false, false, false, OwnerState());
+    return error;
+}
+
+// ---- transactions ----------------------------------------------------------------
+
+void ZDataSet::PushTransaction(std::unique_ptr<ZDataSetTransaction> record)
+{
+    m_transactions.push_back(std::move(record));
+}
+
+int ZDataSet::GetTransactionCount() const
+{
+    QReadLocker locker(m_lock.get());
+    return int(m_transactions.size());
+}
+
+const ZDataSetTransaction* ZDataSet::GetTopTransaction() const
+{
+    QReadLocker locker(m_lock.get());
+    return m_transactions.empty() ? nullptr : m_transactions.back().get();
+}
+
+// The caller holds the write lock. Gives one store back what the deletion
+// saved; restored counts the samples put back into a stored column.
+DataError ZDataSet::RestoreColumn(ZDataSegment& segment, bool independent, ZDataSetTransaction& record,
+                                  uint32_t& restored)
+{
+    restored = 0;
+    ZDataSetTransaction::SavedColumn& saved = independent ? record.independent : record.dependent;
+    IDataStorage* store = independent ? segment.GetIndependentStorage() : segment.GetDependentStorage();
+    if (!store)
+        return DataError::UnitializedStorage;
+    const uint32_t local = record.restoreIndex - segment.GetBaseIndex();
+    switch (saved.kind) {
+    case IDataStorage::DataCache:
+    case IDataStorage::StringCache: {
+        if (!saved.store)
+            return DataError::UnitializedStorage;
+        const bool strings = saved.kind == IDataStorage::StringCache;
+        const uint32_t count = saved.store->GetCount();
+        QVector<ZDataValue> values;
+        QVector<ZStringValue> texts;
+        while (restored < count) {
+            uint32_t wanted = std::min(kCopyChunk, count - restored);
+            DataError error = strings ? saved.store->GetStringValues(restored, wanted, texts)
+                                      : saved.store->GetValues(restored, wanted, values);
+            if (!Failed(error) && wanted == 0)
+                error = DataError::InvalidIndex;
+            if (!Failed(error))
+                error = strings ? store->InsertStringValues(local + restored, texts)
+                                : store->InsertValues(local + restored, values);
+            if (Failed(error))
+                return error;
+            restored += wanted;
+        }
+        return DataError::NoError;
+    }
+    case IDataStorage::IntervalCache: {
+        if (!saved.store)
+            return DataError::UnitializedStorage;
+        // The segment's present store goes into the record, so a failure of
+        // the other column can swap it back.
+        saved.store = segment.SwapStorage(independent, std::move(saved.store));
+        saved.kind = -2;
+        return DataError::NoError;
+    }
+    case IDataStorage::IndexCache:
+        return store->ExtendToValue(ZDataValue(double(saved.count)), false);
+    default:
+        return DataError::NoError;
+    }
+}
+
+DataError ZDataSet::RecoverDeletedDataBlock(const QUuid& id)
+{
+    if (m_readOnly)
+        return DataError::DataIsReadOnly;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_transactions.empty() || m_transactions.back()->id != id ||
+            m_transactions.back()->type != ZDataSetTransaction::Deletion)
+            return DataError::TransactionIDNotFound;
+        ZDataSetTransaction& record = *m_transactions.back();
+        // The samples go back into the segment they were taken from.
+        ZDataSegment* segment = nullptr;
+        for (const auto& candidate : m_segments)
+            if (candidate->GetBaseIndex() == record.segmentStart) {
+                segment = candidate.get();
+                break;
+            }
+        if (!segment)
+            segment = SegmentForInsert(record.restoreIndex);
+        if (!segment || segment->GetBaseIndex() == NoIndex || record.restoreIndex < segment->GetBaseIndex() ||
+            record.restoreIndex - segment->GetBaseIndex() > segment->GetCount())
+            error = DataError::InvalidIndex;
+        uint32_t restoredIndependent = 0;
+        uint32_t restoredDependent = 0;
+        if (!Failed(error))
+            error = RestoreColumn(*segment, true, record, restoredIndependent);
+        if (!Failed(error))
+            error = RestoreColumn(*segment, false, record, restoredDependent);
+        if (Failed(error)) {
+            // Take back what one column got, so both keep the same count, and
+            // keep the record for another try.
+            if (segment && restoredIndependent > 0) {
+                const uint32_t local = record.restoreIndex - segment->GetBaseIndex();
+                segment->GetIndependentStorage()->DeleteRange(local, local + restoredIndependent - 1);
+            }
+            if (segment && restoredDependent > 0) {
+                const uint32_t local = record.restoreIndex - segment->GetBaseIndex();
+                segment->GetDependentStorage()->DeleteRange(local, local + restoredDependent - 1);
+            }
+            for (bool independent : {true, false}) {
+                ZDataSetTransaction::SavedColumn& saved = independent ? record.independent : record.dependent;
+                if (saved.kind != -2 || !segment)
+                    continue;
+                saved.store = segment->SwapStorage(independent, std::move(saved.store));
+                saved.kind = IDataStorage::IntervalCache;
+            }
+            LogDataError("ZDataSet: Error recovering deleted data block, error = %1(%2)", error);
+            return error;
+        }
+        first = record.restoreIndex;
+        last = record.restoreIndex + record.restoreCount - 1;
+        m_transactions.pop_back();
+        RenumberSegments();
+        UpdateVisibleCountLocked();
+    }
+    Announce(first, last, ZData::DataChangeType::Inserted, false, false, false, OwnerState());
+    return DataError::NoError;
+}
+
+DataError ZDataSet::ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
+{
+    return MarkRange(id, first, last, false, false, true);
+}
+
+DataError ZDataSet::IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
+{
+    return MarkRange(id, first, last, false, false, false);
+}
+
+DataError ZDataSet::ExcludeRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force)
+{
+    return MarkRange(id, first, last, suppressRecord, force, true);
+}
+
+DataError ZDataSet::IncludeRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force)
+{
+    return MarkRange(id, first, last, suppressRecord, force, false);
+}
+
+DataError ZDataSet::MarkRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force,
+                              bool exclude)
+{
+    id = QUuid();
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (first == NoIndex || last == NoIndex || last < first)
+        return DataError::InvalidIndex;
+    uint32_t reached = first;
+    {
+        QWriteLocker locker(m_lock.get());
+        const QList<ZDataSegment*> segments = SegmentsInRangeLocked(first, last);
+        if (segments.isEmpty())
+            return DataError::InvalidIndex;
+        QList<ZAttributeRun> runs;
+        for (ZDataSegment* segment : segments) {
+            if (segment->GetCount() == 0)
+                continue;
+            const uint32_t from = std::max(first, segment->GetBaseIndex());
+            const uint32_t to = std::min(last, segment->GetEndIndex());
+            const DataError error = exclude ? segment->SetExcluded(from, to - from + 1, runs)
+                                            : segment->ClearExcluded(from, to - from + 1, runs);
+            if (Failed(error))
+                return error;
+            reached = std::max(reached, to);
+        }
+        if (!suppressRecord) {
+            auto record = std::make_unique<ZDataSetTransaction>();
+            record->type = ZDataSetTransaction::Exclusion;
+            record->id = ZExperimentUIDManager::Instance().CreateUID();
+            record->runs = runs.toVector();
+            id = record->id;
+            PushTransaction(std::move(record));
+        }
+    }
+    Announce(first, reached, ZData::DataChangeType::Attribute_Exclusion, false, false, false, OwnerState());
+    return DataError::NoError;
+}
+
+DataError ZDataSet::RecoverExcludedDataBlock(const QUuid& id)
+{
+    if (m_readOnly)
+        return DataError::DataIsReadOnly;
+    std::unique_ptr<ZDataSetTransaction> record;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_transactions.empty() || m_transactions.back()->id != id ||
+            m_transactions.back()->type != ZDataSetTransaction::Exclusion)
+            return DataError::TransactionIDNotFound;
+        record = std::move(m_transactions.back());
+        m_transactions.pop_back();
+    }
+    DataError result = DataError::TransactionIDNotFound;
+    QUuid ignored;
+    for (const ZAttributeRun& run : record->runs) {
+        const bool exclude = run.type == ZAttributeRun::BecameIncluded;
+        result = MarkRange(ignored, run.first, run.last, true, false, exclude);
+    }
+    return result;
+}
+
+DataError ZDataSet::SetIndependentOffset(double offset, bool suppressRecord)
+{
+    return SetOffset(offset, suppressRecord, false);
+}
+
+DataError ZDataSet::SetDependentOffset(double offset, bool suppressRecord)
+{
+    return SetOffset(offset, suppressRecord, true);
+}
+
+DataError ZDataSet::SetOffset(double offset, bool suppressRecord, bool dependent)
+{
+    uint32_t count = 0;
+    {
+        QWriteLocker locker(m_lock.get());
+        const ZDataSegment* first = FirstSegment();
+        IDataStorage* firstStore =
+            first ? (dependent ? first->GetDependentStorage() : first->GetIndependentStorage()) : nullptr;
+        if (!firstStore || !firstStore->HasOffset())
+            return DataError::InvalidOperation;
+        if (firstStore->GetOffset() == offset)
+            return DataError::NoError;
+        for (const auto& segment : m_segments) {
+            IDataStorage* store =
+                dependent ? segment->GetDependentStorage() : segment->GetIndependentStorage();
+            if (store)
+                store->SetOffset(offset);
+        }
+        if (!suppressRecord) {
+            auto record = std::make_unique<ZDataSetTransaction>();
+            record->type = ZDataSetTransaction::Offset;
+            record->id = ZExperimentUIDManager::Instance().CreateUID();
+            record->dependentOffset = dependent;
+            record->offset = offset;
+            PushTransaction(std::move(record));
+        }
+        count = CountSamples(true);
+    }
+    if (count > 0)
+        Announce(0, count - 1, ZData::DataChangeType::Modified, GetSamplingMode() != 0);
+    return DataError::NoError;
+}
+
+bool ZDataSet::TakeTransactions(ZDataSetTransactionList& list)
 {
     QWriteLocker locker(m_lock.get());
-    m_streamOffset = offset;
+    list.TakeFrom(m_transactions);
+    return true;
+}
+
+bool ZDataSet::ReplayTransactions(ZDataSetTransactionList& list)
+{
+    ZDataSetTransactionList::Records records;
+    list.MoveInto(records);
+    {
+        QWriteLocker locker(m_lock.get());
+        m_transactions = std::move(records);
+    }
+    // Applied again from a snapshot: the operations below record nothing.
+    std::vector<ZDataSetTransaction*> replay;
+    {
+        QReadLocker locker(m_lock.get());
+        for (const auto& record : m_transactions)
+            replay.push_back(record.get());
+    }
+    QUuid ignored;
+    for (ZDataSetTransaction* record : replay) {
+        switch (record->type) {
+        case ZDataSetTransaction::Deletion:
+            if (record->restoreCount > 0)
+                _DeleteDataRange(ignored, record->restoreIndex,
+                                 record->restoreIndex + record->restoreCount - 1, true, true, true);
+            break;
+        case ZDataSetTransaction::Exclusion:
+            for (const ZAttributeRun& run : record->runs)
+                MarkRange(ignored, run.first, run.last, true, true,
+                          run.type == ZAttributeRun::BecameExcluded);
+            break;
+        case ZDataSetTransaction::Offset:
+            SetOffset(record->offset, true, record->dependentOffset);
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// ---- live collection -----------------------------------------------------------------
+
+void ZDataSet::AttachStream(Zuzer::IDataStreamProvider* provider)
+{
+    if (!provider)
+        return;
+    DetachStream();
+    m_streamProvider = provider;
+    provider->NewData.AddHandler(MakeDelegate(this, &ZDataSet::OnNewData));
+}
+
+void ZDataSet::DetachStream()
+{
+    if (m_streamProvider) {
+        m_streamProvider->NewData.RemoveHandler(MakeDelegate(this, &ZDataSet::OnNewData));
+        m_streamProvider = nullptr;
+    }
+    QWriteLocker locker(m_lock.get());
+    m_heldValue.Clear();
+    m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
+}
+
+void ZDataSet::SetStreamOffset(double x)
+{
+    if (m_independentVariableType != TimeVariable)
+        return;
+    QWriteLocker locker(m_lock.get());
+    if (!std::isnan(m_lastStreamTime))
+        m_lastStreamTime += -x - m_streamOffset;
+    m_streamOffset = -x;
+}
+
+void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& args)
+{
+    const double* records = args.GetRecords();
+    const int32_t total = records ? args.GetRecordCount() : 0;
+    // Leading records at or before the newest time already stored are repeats
+    // of an earlier block and are skipped. Once records are taken, the first
+    // one out of order (or past the stop value) ends the block, so the
+    // records taken are exactly the ones appended.
+    int32_t begin = 0;
+    uint32_t counted = 0;
+    bool stopReached = false;
+    double newest = std::numeric_limits<double>::quiet_NaN();
+    {
+        QReadLocker locker(m_lock.get());
+        newest = m_lastStreamTime;
+    }
+    for (int32_t i = 0; i < total; ++i) {
+        const double v = m_streamOffset + records[2 * i];
+        const bool outOfOrder =
+            std::isnan(v) || (!std::isnan(newest) && CompareDoubles(v, newest, kStopTolerance) <= 0);
+        if (outOfOrder) {
+            if (counted == 0) {
+                begin = i + 1;
+                continue;
+            }
+            break;
+        }
+        const int toStop = CompareDoubles(v, m_stopValue, kStopTolerance);
+        if (toStop > 0)
+            break;
+        ++counted;
+        newest = v;
+        if (toStop == 0) {
+            stopReached = true;
+            break;
+        }
+    }
+
+    uint32_t firstNew = 0;
+    uint32_t end = NoIndex;
+    DataError error = DataError::NoError;
+    if (counted > 0) {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty()) {
+            error = DataError::UnitializedStorage;
+        } else {
+            ZDataSegment& segment = *m_segments.back();
+            firstNew = segment.GetBaseIndex() + segment.GetCount();
+            const uint32_t flags = m_provisionalStream ? ZDataValue::ProvisionalBit : 0;
+            const double* start = records + 2 * begin;
+            IDataStorage* independent = segment.GetIndependentStorage();
+            // Stored times read back with the store's own offset; a stream
+            // offset the store does not carry is added to the times stored.
+            const double delta =
+                independent && !IsInterval(independent) ? m_streamOffset - independent->GetOffset() : 0.0;
+            if (delta == 0.0) {
+                error = segment.AppendInterleavedPairs(start, start + 2 * counted, counted, 2, flags);
+            } else {
+                std::vector<double> shifted(start, start + 2 * counted);
+                for (size_t i = 0; i < shifted.size(); i += 2)
+                    shifted[i] += delta;
+                error = segment.AppendInterleavedPairs(shifted.data(), shifted.data() + shifted.size(),
+                                                       counted, 2, flags);
+            }
+            if (!Failed(error))
+                m_lastStreamTime = newest;
+            end = segment.GetEndIndex();
+        }
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error) && end != NoIndex && firstNew <= end)
+        Announce(firstNew, end, ZData::DataChangeType::Appended, true, false, false, OwnerState());
+    if (stopReached && !Failed(error) && m_owner && !m_stopNotified) {
+        m_stopNotified = true;
+        m_owner->NotifyStopReached();
+    }
+    if (m_pendingStart)
+        ProcessPendingStart();
+}
+
+DataError ZDataSet::SetStopValue(double x)
+{
+    if (m_provisionalStream && m_pendingStart) {
+        m_pendingStart->stop = x;
+        return DataError::NoError;
+    }
+    m_stopValue = x;
+    if (m_independentVariableType != TimeVariable)
+        return DataError::NoError;
+    uint32_t from = NoIndex;
+    uint32_t count = 0;
+    {
+        QReadLocker locker(m_lock.get());
+        const ZDataSegment* first = FirstSegment();
+        IDataStorage* store = first ? first->GetIndependentStorage() : nullptr;
+        if (!store || !store->IsStrictlyIncreasing())
+            return DataError::NoError;
+        const uint32_t found = store->FindIndex(ZDataValue(x), true, true);
+        ZDataValue value;
+        if (found == NoIndex || Failed(store->GetValue(found, value)))
+            return DataError::NoError;
+        from = CompareDoubles(value.ToDouble(), x, kStopTolerance) == 0 ? found + 1 : found;
+        count = CountSamples(true);
+    }
+    if (count == 0 || from > count - 1)
+        return DataError::NoError;
+    QUuid ignored;
+    return _DeleteDataRange(ignored, from, count - 1, false, false, true);
+}
+
+void ZDataSet::StartAtValue(double start, double preSpan)
+{
+    auto pending = std::make_unique<PendingStart>();
+    pending->start = std::trunc(start / 1e-10) * 1e-10;
+    pending->preSpan = preSpan;
+    m_pendingStart = std::move(pending);
+    ProcessPendingStart();
+}
+
+void ZDataSet::ProcessPendingStart()
+{
+    if (!m_pendingStart)
+        return;
+    uint32_t last = NoIndex;
+    bool noRange = false;
+    bool applyStop = false;
+    double stop = 0.0;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty())
+            return;
+        ZDataSegment& segment = *m_segments.back();
+        IDataStorage* independent = segment.GetIndependentStorage();
+        const uint32_t count = segment.GetCount();
+        const double start = m_pendingStart->start;
+        const double preSpan = m_pendingStart->preSpan;
+        const double threshold = start > preSpan ? start - preSpan : 0.0;
+        const uint32_t found =
+            independent ? independent->FindIndex(ZDataValue(threshold), true, true) : NoIndex;
+        if (found == NoIndex) {
+            // Not in the data yet: looked at again when the next block arrives.
+            noRange = count == 0;
+        } else {
+            const double formerOffset = m_streamOffset;
+            m_streamOffset = std::fabs(start) > 1e-9 ? -start : 0.0;
+            if (!std::isnan(m_lastStreamTime))
+                m_lastStreamTime += m_streamOffset - formerOffset;
+            m_provisionalStream = false;
+            ZDataValue at;
+            if (!Failed(independent->GetValue(found, at))) {
+                independent->SetOffset(m_streamOffset);
+                if (m_owner && m_owner->GetMeasurementType() == 1 && segment.GetDependentStorage())
+                    segment.GetDependentStorage()->SetOffset(m_streamOffset);
+            }
+            DataError error = DataError::NoError;
+            if (found > 0)
+                error = segment.RemoveDataRange(segment.GetBaseIndex(), segment.GetBaseIndex() + found - 1);
+            if (!Failed(error)) {
+                uint32_t acceptedFirst = NoIndex;
+                uint32_t acceptedLast = NoIndex;
+                segment.AcceptPreviewData(acceptedFirst, acceptedLast);
+                last = segment.GetEndIndex();
+                if (acceptedLast != NoIndex && (last == NoIndex || acceptedLast > last))
+                    last = acceptedLast;
+            }
+            RenumberSegments();
+            UpdateVisibleCountLocked();
+            stop = m_pendingStart->stop;
+            applyStop = stop != 0.0;
+            m_pendingStart.reset();
+            noRange = last == NoIndex && count == 0;
+            if (Failed(error))
+                last = NoIndex;
+        }
+    }
+    if (applyStop)
+        SetStopValue(stop);
+    if (last != NoIndex)
+        Announce(0, last, ZData::DataChangeType::Modified, true, false, false, true);
+    else if (noRange)
+        Announce(NoIndex, NoIndex, ZData::DataChangeType::Attribute_Preview, true, false, false, true);
+}
+
+void ZDataSet::AcceptPreviewValues()
+{
+    uint32_t first = NoIndex;
+    uint32_t last = NoIndex;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (!m_segments.empty())
+            m_segments.back()->AcceptPreviewData(first, last);
+    }
+    if (first != NoIndex && last != NoIndex)
+        Announce(first, last, ZData::DataChangeType::Attribute_Preview, true, false, false, OwnerState());
+    else if (OwnerState())
+        Announce(NoIndex, NoIndex, ZData::DataChangeType::Attribute_Preview, true, false, false, true);
+}
+
+void ZDataSet::DiscardPreviewValues()
+{
+    uint32_t first = NoIndex;
+    uint32_t last = NoIndex;
+    {
+        QWriteLocker locker(m_lock.get());
+        m_pendingStart.reset();
+        m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
+        if (!m_segments.empty()) {
+            ZDataSegment& segment = *m_segments.back();
+            segment.DiscardPreviewData(first, last);
+            // Later blocks continue after the newest sample that stayed.
+            ZDataValue newest;
+            if (segment.GetCount() > 0 &&
+                !Failed(segment.GetIndependentValue(segment.GetEndIndex(), newest)) && newest.IsRealNumber())
+                m_lastStreamTime = newest.ToDouble();
+        }
+        RenumberSegments();
+        UpdateVisibleCountLocked();
+    }
+    if (first != NoIndex && last != NoIndex)
+        Announce(first, last, ZData::DataChangeType::Deleted, true, false, false, OwnerState());
+}
+
+// ---- replay --------------------------------------------------------------------------
+
+void ZDataSet::BeginReplay(ZData::IDataReplayControl* control)
+{
+    if (!control || m_independentVariableType != TimeVariable)
+        return;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_replayActive)
+            return;
+        m_replayControl = control;
+        m_replayActive = true;
+        m_growing = true;
+        m_visibleCount = CountSamples(true);
+        m_replayTime.Clear();
+        if (m_visibleCount != 0)
+            ReadIndependentLocked(m_visibleCount - 1, m_replayTime);
+    }
+    control->ReplayTimeUpdated.AddHandler(MakeDelegate(this, &ZDataSet::OnReplayTimeUpdated));
+}
+
+void ZDataSet::EndReplay()
+{
+    ZData::IDataReplayControl* control = nullptr;
+    uint32_t first = NoIndex;
+    uint32_t last = NoIndex;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (!m_replayActive)
+            return;
+        control = m_replayControl;
+        m_replayControl = nullptr;
+        const uint32_t full = CountSamples(true);
+        if (m_visibleCount < full) {
+            first = m_visibleCount;
+            last = full - 1;
+        }
+        m_replayActive = false;
+        m_growing = false;
+        m_replayTime.Clear();
+        m_visibleCount = 0;
+    }
+    if (control)
+        control->ReplayTimeUpdated.RemoveHandler(MakeDelegate(this, &ZDataSet::OnReplayTimeUpdated));
+    if (first != NoIndex)
+        Announce(first, last, ZData::DataChangeType::Appended, false, false, true);
+}
+
+void ZDataSet::OnReplayTimeUpdated(ZData::IDataReplayControl&, ZData::ZDataReplayTimeUpdatedEventArgs& args)
+{
+    uint32_t first = NoIndex;
+    uint32_t last = NoIndex;
+    ZData::DataChangeType kind = ZData::DataChangeType::Undefined;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (!m_replayActive)
+            return;
+        m_replayTime = args.GetTime();
+        const uint32_t full = CountSamples(true);
+        const uint32_t old = m_visibleCount;
+        ZDataValue firstTime;
+        ZDataValue lastTime;
+        const bool haveFirst = full > 0 && !Failed(ReadIndependentLocked(0, firstTime));
+        const bool haveLast = full > 0 && !Failed(ReadIndependentLocked(full - 1, lastTime));
+        const double time = m_replayTime.ToDouble();
+        if (haveFirst && firstTime.IsRealNumber() && old != 0 &&
+            CompareDoubles(time, firstTime.ToDouble(), kStopTolerance) < 0) {
+            m_visibleCount = 0;
+            first = 0;
+            last = old - 1;
+            kind = ZData::DataChangeType::Deleted;
+        } else if (old < full && haveLast && lastTime.IsRealNumber() &&
+                   CompareDoubles(time, lastTime.ToDouble(), kStopTolerance) > 0) {
+            m_visibleCount = full;
+            first = old;
+            last = full - 1;
+            kind = ZData::DataChangeType::Appended;
+        } else {
+            const ZDataSegment* segment = FirstSegment();
+            IDataStorage* store = segment ? segment->GetIndependentStorage() : nullptr;
+            const uint32_t found = store && store->IsStrictlyIncreasing()
+                                       ? store->FindIndex(m_replayTime, false, true)
+                                       : NoIndex;
+            if (found == NoIndex)
+                return;
+            const uint32_t now = std::min(found + 1, full);
+            if (now < old) {
+                first = now;
+                last = old - 1;
+                kind = ZData::DataChangeType::Deleted;
+            } else if (now > old) {
+                first = old;
+                last = now - 1;
+                kind = ZData::DataChangeType::Appended;
+            }
+            m_visibleCount = now;
+        }
+    }
+    if (kind != ZData::DataChangeType::Undefined)
+        Announce(first, last, kind, false, false, true);
+}
+
+// The caller holds the write lock.
+void ZDataSet::UpdateVisibleCountLocked()
+{
+    if (!m_replayActive)
+        return;
+    if (m_replayTime.IsEmpty() && m_replayControl)
+        m_replayTime = ZDataValue(m_replayControl->GetCurrentReplayTime());
+    const uint32_t full = CountSamples(true);
+    if (m_replayTime.IsEmpty()) {
+        m_visibleCount = std::min(m_visibleCount, full);
+        return;
+    }
+    const ZDataSegment* segment = FirstSegment();
+    IDataStorage* store = segment ? segment->GetIndependentStorage() : nullptr;
+    const uint32_t found = store ? store->FindIndex(m_replayTime, false, false) : NoIndex;
+    m_visibleCount = found == NoIndex ? 0 : std::min(found + 1, full);
+}
+
+void ZDataSet::RefreshVisibleCount()
+{
+    QWriteLocker locker(m_lock.get());
+    UpdateVisibleCountLocked();
+}
+
+void ZDataSet::ResetReplayTime()
+{
+    QWriteLocker locker(m_lock.get());
+    if (!m_replayActive)
+        return;
+    m_replayTime.Clear();
+    UpdateVisibleCountLocked();
+}
+
+// ---- persistence -------------------------------------------------------------------------
+
+namespace {
+
+const QString kSegmentElement = QStringLiteral("DataSegmentElement");
+const QString kSymbolElement = QStringLiteral("DataSymbol");
+const QString kRecordElement = QStringLiteral("TransactionRecord");
+const QString kDeletionElement = QStringLiteral("DeletionTransaction");
+const QString kExclusionElement = QStringLiteral("ExclusionTransaction");
+const QString kOffsetElement = QStringLiteral("OffsetTransaction");
+const QString kRunElement = QStringLiteral("ExclusionRecoveryRecord");
+const QString kIndependentColumn = QStringLiteral("IndependentStorageElement");
+const QString kDependentColumn = QStringLiteral("DependentStorageElement");
+const QString kStorageType = QStringLiteral("StorageType");
+const QString kDependentOffset = QStringLiteral("CurrentDependentDataOffset");
+const QString kIndependentOffset = QStringLiteral("CurrentIndependentDataOffset");
+
+QString BoolText(bool value)
+{
+    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+bool TextIsTrue(const QString& text)
+{
+    return text == QLatin1String("TRUE") || text == QLatin1String("1");
+}
+
+// An unsigned 32-bit attribute; false when missing or not such a number.
+bool ReadUnsigned(const QDomElement& element, const QString& name, const QString& fallback, uint32_t& value)
+{
+    bool ok = false;
+    const qulonglong read = element.attribute(name, fallback).toULongLong(&ok, 10);
+    if (!ok || read > 0xFFFFFFFFull)
+        return false;
+    value = uint32_t(read);
+    return true;
+}
+
+void SaveColumn(QDomElement element, ZDataSetTransaction::SavedColumn& column)
+{
+    const int32_t kind = column.kind < -1 ? -1 : column.kind;
+    element.setAttribute(kStorageType, QString::number(kind));
+    if ((kind == IDataStorage::DataCache || kind == IDataStorage::IntervalCache ||
+         kind == IDataStorage::StringCache) &&
+        column.store)
+        column.store->Save(element);
+    else if (kind == IDataStorage::IndexCache)
+        element.setAttribute(QStringLiteral("CacheDataCount"), QString::number(column.count));
+}
+
+void LoadColumn(const QDomElement& element, ZDataSetTransaction::SavedColumn& column)
+{
+    bool ok = false;
+    const int kind = element.attribute(kStorageType, QStringLiteral("-1")).toInt(&ok, 10);
+    column = ZDataSetTransaction::SavedColumn();
+    if (!ok)
+        return;
+    switch (kind) {
+    case IDataStorage::DataCache:
+        column.store = std::make_unique<ZDataCache>(true);
+        break;
+    case IDataStorage::IntervalCache:
+        column.store = std::make_unique<ZIntervalCache>();
+        break;
+    case IDataStorage::StringCache:
+        column.store = std::make_unique<ZStringCache>(true);
+        break;
+    case IDataStorage::IndexCache:
+        if (ReadUnsigned(element, QStringLiteral("CacheDataCount"), QStringLiteral("0"), column.count))
+            column.kind = kind;
+        return;
+    default:
+        return;
+    }
+    column.store->Load(element);
+    column.kind = kind;
+}
+
+// A saved stored column must hold exactly the samples the deletion took.
+bool ColumnFits(const ZDataSetTransaction::SavedColumn& column, uint32_t count)
+{
+    if (column.kind == IDataStorage::DataCache || column.kind == IDataStorage::StringCache)
+        return column.store && column.store->GetCount() == count;
+    return true;
+}
+
+std::unique_ptr<ZDataSetTransaction> LoadRecord(const QDomElement& element)
+{
+    bool ok = false;
+    const int type = element.attribute(QStringLiteral("TransactionRecordType")).toInt(&ok, 10);
+    if (!ok)
+        return nullptr;
+    auto record = std::make_unique<ZDataSetTransaction>();
+    record->type = type;
+    record->id = QUuid(element.attribute(QStringLiteral("TransactionRecordID")));
+    switch (type) {
+    case ZDataSetTransaction::Deletion: {
+        const QDomElement deletion = element.firstChildElement(kDeletionElement);
+        const QDomElement independent = deletion.firstChildElement(kIndependentColumn);
+        const QDomElement dependent = deletion.firstChildElement(kDependentColumn);
+        if (deletion.isNull() || independent.isNull() || dependent.isNull())
+            return nullptr;
+        if (!ReadUnsigned(deletion, QStringLiteral("RestoreIndex"), QStringLiteral("0"),
+                          record->restoreIndex) ||
+            !ReadUnsigned(deletion, QStringLiteral("RestoreCount"), QStringLiteral("1"),
+                          record->restoreCount))
+            return nullptr;
+        // The restored range must be a non-empty range of valid indexes.
+        if (record->restoreCount == 0 ||
+            uint64_t(record->restoreIndex) + record->restoreCount > 0xFFFFFFFFull)
+            return nullptr;
+        record->segmentStart = 0;
+        ReadUnsigned(deletion, QStringLiteral("SegmentStart"), QStringLiteral("0"), record->segmentStart);
+        LoadColumn(independent, record->independent);
+        LoadColumn(dependent, record->dependent);
+        if (!ColumnFits(record->independent, record->restoreCount) ||
+            !ColumnFits(record->dependent, record->restoreCount))
+            return nullptr;
+        return record;
+    }
+    case ZDataSetTransaction::Exclusion: {
+        const QDomElement exclusion = element.firstChildElement(kExclusionElement);
+        if (exclusion.isNull())
+            return nullptr;
+        for (QDomElement run = exclusion.firstChildElement(kRunElement); !run.isNull();
+             run = run.nextSiblingElement(kRunElement)) {
+            const int action = run.attribute(QStringLiteral("RecoveryAction"), QStringLiteral("0")).toInt();
+            if (action != ZAttributeRun::BecameExcluded && action != ZAttributeRun::BecameIncluded)
+                continue;
+            ZAttributeRun read;
+            read.type = action;
+            if (!ReadUnsigned(run, QStringLiteral("RecoveryBeginIndex"), QStringLiteral("0"), read.first) ||
+                !ReadUnsigned(run, QStringLiteral("RecoveryEndIndex"), QStringLiteral("0"), read.last) ||
+                read.last < read.first)
+                continue;
+            record->runs.append(read);
+        }
+        return record;
+    }
+    case ZDataSetTransaction::Offset: {
+        const QDomElement offset = element.firstChildElement(kOffsetElement);
+        if (offset.isNull())
+            return nullptr;
+        double value = 0.0;
+        if (offset.hasAttribute(kDependentOffset) && ReadDoubleAttribute(offset, kDependentOffset, value))
+            record->dependentOffset = true;
+        else if (offset.hasAttribute(kIndependentOffset) &&
+                 ReadDoubleAttribute(offset, kIndependentOffset, value))
+            record->dependentOffset = false;
+        else
+            return nullptr;
+        record->offset = value;
+        return record;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void ZDataSet::SaveAttributes(QDomElement& element)
+{
+    element.setAttribute(QStringLiteral("Name"), m_name);
+    element.setAttribute(QStringLiteral("DataSetIndVarType"), QString::number(m_independentVariableType));
+    element.setAttribute(QStringLiteral("DataSetID"), m_dataSetId.toString());
+    element.setAttribute(QStringLiteral("DataGroupNumber"), QString::number(m_dataGroupNumber));
+    element.setAttribute(QStringLiteral("DataGroup"), QString::number(m_dataGroup));
+    element.setAttribute(QStringLiteral("DataSetReadOnly"), BoolText(m_readOnly));
+    WriteDoubleAttribute(element, QStringLiteral("ZeroOffsetValue"), m_zeroOffsetValue);
+    element.setAttribute(QStringLiteral("DataHasBeenDeleted"), BoolText(m_dataHasBeenDeleted));
+    QDomElement symbol = CreateChildElement(element, kSymbolElement);
+    if (m_symbol)
+        m_symbol->Save(symbol);
+}
+
+void ZDataSet::LoadAttributes(const QDomElement& element)
+{
+    m_name = element.attribute(QStringLiteral("Name"));
+    bool ok = false;
+    m_independentVariableType = element.attribute(QStringLiteral("DataSetIndVarType")).toInt(&ok, 10);
+    if (!ok)
+        m_independentVariableType = 0;
+    m_dataSetId = QUuid(element.attribute(QStringLiteral("DataSetID")));
+    m_dataGroupNumber = element.attribute(QStringLiteral("DataGroupNumber")).toUInt(&ok, 10);
+    if (!ok)
+        m_dataGroupNumber = 0;
+    m_dataGroup = element.attribute(QStringLiteral("DataGroup")).toInt(&ok, 10);
+    if (!ok)
+        m_dataGroup = 0;
+    if (element.hasAttribute(QStringLiteral("DataSetReadOnly")))
+        m_readOnly = TextIsTrue(element.attribute(QStringLiteral("DataSetReadOnly")));
+    if (element.hasAttribute(QStringLiteral("ZeroOffsetValue")))
+        ReadDoubleAttribute(element, QStringLiteral("ZeroOffsetValue"), m_zeroOffsetValue);
+    if (element.hasAttribute(QStringLiteral("DataHasBeenDeleted")))
+        m_dataHasBeenDeleted = TextIsTrue(element.attribute(QStringLiteral("DataHasBeenDeleted")));
+    const QDomElement symbol = element.firstChildElement(kSymbolElement);
+    if (!symbol.isNull()) {
+        if (!m_symbol)
+            m_symbol = std::make_unique<ZDataSymbol>();
+        m_symbol->Load(symbol);
+    }
+    if (m_dataGroup != kNoGroup && !m_subscribedToRunParameters)
+        SubscribeToRunParameters();
+}
+
+void ZDataSet::Save(QDomElement& element)
+{
+    SaveAttributes(element);
+    for (const auto& segment : m_segments) {
+        QDomElement child = CreateChildElement(element, kSegmentElement);
+        segment->Save(child);
+    }
+}
+
+void ZDataSet::Load(const QDomElement& element)
+{
+    LoadAttributes(element);
+    QWriteLocker locker(m_lock.get());
+    std::unique_ptr<ZDataSegment> spare;
+    if (!m_segments.empty()) {
+        spare = std::move(m_segments.front());
+        m_segments.clear();
+    }
+    for (QDomElement child = element.firstChildElement(kSegmentElement); !child.isNull();
+         child = child.nextSiblingElement(kSegmentElement)) {
+        auto segment = std::make_unique<ZDataSegment>();
+        // A segment that does not come back whole would break the pairing of
+        // the two columns; it is left out.
+        if (!segment->LoadStores(child) || !segment->GetDependentStorage() ||
+            !segment->GetIndependentStorage()) {
+            qWarning().noquote() << QStringLiteral(
+                "ZDataSet: a saved segment could not be loaded and is left out");
+            continue;
+        }
+        m_segments.push_back(std::move(segment));
+    }
+    if (m_segments.empty()) {
+        if (spare && spare->GetDependentStorage() && spare->GetIndependentStorage()) {
+            spare->ClearStorage();
+            m_segments.push_back(std::move(spare));
+        } else {
+            m_segments.push_back(std::make_unique<ZDataSegment>(
+                ZDataStorageFactory::CreateDataCache(ZDataStorageFactory::StringKind, 10, 1e-9, false, false),
+                ZDataStorageFactory::CreateDataCache(ZDataStorageFactory::StringKind, 10, 1e-9, false,
+                                                     false)));
+        }
+    }
+    RenumberSegments();
+    const QDomElement statistics = element.firstChildElement(QStringLiteral("Statistics"));
+    if (!statistics.isNull()) {
+        m_statistics = std::make_unique<ZDataStats>();
+        m_statistics->Load(statistics);
+    }
+}
+
+void ZDataSet::SaveTransactions(QDomNode& node)
+{
+    QDomDocument document = node.ownerDocument();
+    for (const auto& record : m_transactions) {
+        QDomElement element = document.createElement(kRecordElement);
+        node.appendChild(element);
+        element.setAttribute(QStringLiteral("TransactionRecordType"), QString::number(record->type));
+        element.setAttribute(QStringLiteral("TransactionRecordID"), record->id.toString());
+        switch (record->type) {
+        case ZDataSetTransaction::Deletion: {
+            QDomElement deletion = CreateChildElement(element, kDeletionElement);
+            deletion.setAttribute(QStringLiteral("RestoreIndex"), QString::number(record->restoreIndex));
+            deletion.setAttribute(QStringLiteral("RestoreCount"), QString::number(record->restoreCount));
+            deletion.setAttribute(QStringLiteral("SegmentStart"), QString::number(record->segmentStart));
+            SaveColumn(CreateChildElement(deletion, kIndependentColumn), record->independent);
+            SaveColumn(CreateChildElement(deletion, kDependentColumn), record->dependent);
+            break;
+        }
+        case ZDataSetTransaction::Exclusion: {
+            QDomElement exclusion = CreateChildElement(element, kExclusionElement);
+            for (const ZAttributeRun& run : record->runs) {
+                QDomElement child = CreateChildElement(exclusion, kRunElement);
+                child.setAttribute(QStringLiteral("RecoveryAction"), QString::number(run.type));
+                child.setAttribute(QStringLiteral("RecoveryBeginIndex"), QString::number(run.first));
+                child.setAttribute(QStringLiteral("RecoveryEndIndex"), QString::number(run.last));
+            }
+            break;
+        }
+        case ZDataSetTransaction::Offset: {
+            QDomElement offset = CreateChildElement(element, kOffsetElement);
+            WriteDoubleAttribute(offset, record->dependentOffset ? kDependentOffset : kIndependentOffset,
+                                 record->offset);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void ZDataSet::LoadTransactions(const QDomNode& node)
+{
+    QWriteLocker locker(m_lock.get());
+    for (QDomElement element = node.firstChildElement(kRecordElement); !element.isNull();
+         element = element.nextSiblingElement(kRecordElement)) {
+        std::unique_ptr<ZDataSetTransaction> record = LoadRecord(element);
+        if (record)
+            PushTransaction(std::move(record));
+    }
 }

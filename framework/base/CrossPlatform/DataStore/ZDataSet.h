@@ -5,6 +5,8 @@
 #include "DataStore/IFullReplayDataReadAccess.h"
 #include "DataStore/ZDataSegmentOwner.h"
 #include "DataStore/ZDataSetDeletedEventArgs.h"
+#include "DataStore/ZDataSetTransactionList.h"
+#include "Foundation/ISavable.h"
 #include "Foundation/ZEvent.h"
 
 #include <QDateTime>
@@ -12,19 +14,29 @@
 #include <QString>
 #include <QUuid>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
 class IDataSetContainer;
 class IDataStorage;
+class QDomElement;
+class QDomNode;
 class QReadWriteLock;
 class ZDataSegment;
 class ZDataStats;
 
 namespace ZData {
 class IDataParameterControl;
+class IDataReplayControl;
 class ZDataParameterValueChangedEventArgs;
+class ZDataReplayTimeUpdatedEventArgs;
 } // namespace ZData
+
+namespace Zuzer {
+class IDataStreamProvider;
+class ZNewDataEventArgs;
+} // namespace Zuzer
 
 // One column of samples of one data group (usually one run) of one
 // measurement. The samples are pairs of a dependent and an independent value,
@@ -36,6 +48,7 @@ class ZDataSet : public ZData::IDataInfo,
                  public ZData::IDataRead,
                  public ZData::IFullReplayDataReadAccess,
                  public ZDataSegmentOwner,
+                 public ISavable,
                  public ZEventHandlerHost
 {
 public:
@@ -140,16 +153,142 @@ public:
     uint32_t FindIndexOfValue(const ZDataValue& x) const;
     IDataSetContainer* GetOwner() const { return m_owner; }
 
+    // ---- edits ----------------------------------------------------------
+    // Every edit refuses a read-only data set with DataIsReadOnly unless force
+    // is set, and announces its change on DataSetChanged and DataChanged after
+    // the lock is released.
+    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                    const ZDataValue& dependent);
+    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                    const ZStringValue& dependent);
+    ZData::DataError SetOrInsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                            const ZDataValue& dependent, bool force);
+    ZData::DataError AppendData(const ZDataValue& independent, const ZDataValue& dependent);
+    ZData::DataError AppendData(const ZDataValue& independent, const ZStringValue& dependent);
+    ZData::DataError AppendDataBlock(const QVector<ZDataValue>& independent,
+                                     const QVector<ZDataValue>& dependent);
+    ZData::DataError AppendPair(const ZDataValue& independent, const ZDataValue& dependent, bool force);
+    ZData::DataError AppendPair(const ZDataValue& independent, const ZStringValue& dependent, bool force);
+    ZData::DataError AppendBlock(const QVector<ZDataValue>& independent, const QVector<ZDataValue>& dependent,
+                                 bool force);
+    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZDataValue& dependent, bool force = false);
+    ZData::DataError InsertStringAtIndex(uint32_t index, const ZDataValue& independent,
+                                         const ZStringValue& dependent, bool force = false);
+    ZData::DataError ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                        const ZDataValue& dependent, bool force = false);
+    ZData::DataError ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
+                                          const ZStringValue& dependent, bool force = false);
+    ZData::DataError ClearDataAtIndex(uint32_t index, bool force = false);
+    // Empties every sample; announced on DataCleared only.
+    ZData::DataError ClearAllData(bool force = false);
+    ZData::DataError DeleteDataAtIndex(uint32_t index, bool force = false);
+    // Deletes [first, last]; with record, a deletion inside one segment is kept
+    // as a transaction whose id is written to id (the null id when none).
+    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record);
+    ZData::DataError _DeleteDataRange(QUuid& id, uint32_t first, uint32_t last, bool record,
+                                      bool suppressRecord, bool force = false);
+    // Undoes the newest transaction when it is the deletion id.
+    ZData::DataError RecoverDeletedDataBlock(const QUuid& id);
+    ZData::DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last);
+    ZData::DataError IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last);
+    ZData::DataError ExcludeRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord,
+                                  bool force = false);
+    ZData::DataError IncludeRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord,
+                                  bool force = false);
+    ZData::DataError RecoverExcludedDataBlock(const QUuid& id);
+    ZData::DataError SetIndependentOffset(double offset, bool suppressRecord);
+    ZData::DataError SetDependentOffset(double offset, bool suppressRecord);
+
+    // ---- transactions ---------------------------------------------------
+    int GetTransactionCount() const;
+    // The newest transaction, null when there is none.
+    const ZDataSetTransaction* GetTopTransaction() const;
+    // Hands every record to the list; the data set keeps none.
+    bool TakeTransactions(ZDataSetTransactionList& list);
+    // Takes the list's records back and applies them again without recording.
+    bool ReplayTransactions(ZDataSetTransactionList& list);
+    bool HasDataBeenDeleted() const { return m_dataHasBeenDeleted; }
+
+    // ---- live collection ------------------------------------------------
+    // Follows the stream's new-data event (one stream at a time).
+    void AttachStream(Zuzer::IDataStreamProvider* provider);
+    void DetachStream();
+    void OnNewData(Zuzer::IDataStreamProvider& sender, Zuzer::ZNewDataEventArgs& args);
+    // Time columns only: stream times are moved by -x.
+    void SetStreamOffset(double x);
+    double GetStreamOffset() const { return m_streamOffset; }
+    ZData::DataError SetStopValue(double x);
+    double GetStopValue() const { return m_stopValue; }
+    void SetProvisionalStream(bool provisional) { m_provisionalStream = provisional; }
+    void SetLive(bool live) { m_live = live; }
+    void SetGrowing(bool growing) { m_growing = growing; }
+    // Keeps only the samples from start - preSpan on, once they have arrived,
+    // and counts times from start. Checked again on every stream block.
+    void StartAtValue(double start, double preSpan);
+    void ProcessPendingStart();
+    bool HasPendingStart() const { return m_pendingStart != nullptr; }
+    void AcceptPreviewValues();
+    void DiscardPreviewValues();
+
+    // ---- replay ----------------------------------------------------------
+    // Time columns only: shows the samples up to the control's replay time.
+    // Replay-time events may come from the replay timer's thread.
+    void BeginReplay(ZData::IDataReplayControl* control);
+    void EndReplay();
+    void OnReplayTimeUpdated(ZData::IDataReplayControl& sender, ZData::ZDataReplayTimeUpdatedEventArgs& args);
+    void RefreshVisibleCount();
+    void ResetReplayTime();
+
+    // ---- persistence ------------------------------------------------------
+    // The attributes, the symbol and every segment with its stores.
+    void Save(QDomElement& element) override;
+    void Load(const QDomElement& element) override;
+    void SaveAttributes(QDomElement& element);
+    void LoadAttributes(const QDomElement& element);
+    // One "TransactionRecord" child per record, oldest first.
+    void SaveTransactions(QDomNode& node);
+    void LoadTransactions(const QDomNode& node);
+
     ZEvent<ZDataSet&, ZData::ZDataChangedEventArgs&> DataSetChanged;
+    ZEvent<ZDataSet&, ZData::ZDataChangedEventArgs&> DataCleared;
     ZEvent<ZDataSet&, ZData::ZDataSetDeletedEventArgs&> Deleted;
 
 protected:
     // Limits the visible samples while a replay runs.
     void SetReplayWindow(bool active, uint32_t visibleCount);
     void SetHeldValue(const ZDataValue& value);
-    void SetStreamOffset(double offset);
 
 private:
+    struct PendingStart
+    {
+        double start = 0.0;
+        double preSpan = 0.0;
+        double stop = 0.0;
+    };
+
+    QList<ZDataSegment*> SegmentsInRangeLocked(uint32_t first, uint32_t last) const;
+    ZData::DataError ReadIndependentLocked(uint32_t index, ZDataValue& value) const;
+    bool OwnerState() const;
+    void Announce(uint32_t first, uint32_t last, ZData::DataChangeType kind, bool sampled = false,
+                  bool dependentOnly = false, bool replay = false, bool ownerFlag = false);
+    void ReportStorageFailure(ZData::DataError error);
+    void RemoveEmptySegments();
+    ZDataSegment* SegmentForInsert(uint32_t index) const;
+    ZData::DataError InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
+                                const ZStringValue* text, bool force);
+    ZData::DataError ReplacePair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
+                                 const ZStringValue* text, bool force);
+    ZData::DataError SaveDeletedColumn(ZDataSegment& segment, bool independent, uint32_t first, uint32_t last,
+                                       bool keep, ZDataSetTransaction::SavedColumn& saved);
+    ZData::DataError RestoreColumn(ZDataSegment& segment, bool independent, ZDataSetTransaction& record,
+                                   uint32_t& restored);
+    ZData::DataError MarkRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force,
+                               bool exclude);
+    ZData::DataError SetOffset(double offset, bool suppressRecord, bool dependent);
+    void PushTransaction(std::unique_ptr<ZDataSetTransaction> record);
+    void UpdateVisibleCountLocked();
+
     uint32_t CountSamples(bool full) const;
     ZDataSegment* FindSegment(uint32_t index) const;
     ZDataSegment* FirstSegment() const;
@@ -188,5 +327,17 @@ private:
     std::unique_ptr<QReadWriteLock> m_lock;
     uint64_t m_collectionCounter = 0;
     QDateTime m_startTime;
+    std::vector<std::unique_ptr<ZDataSetTransaction>> m_transactions;
+    bool m_dataHasBeenDeleted = false;
+    double m_zeroOffsetValue = 0.0;
+    Zuzer::IDataStreamProvider* m_streamProvider = nullptr;
+    double m_stopValue = 1.7976931348623157e308;
+    bool m_stopNotified = false;
+    bool m_provisionalStream = false;
+    // The newest stream time appended (stream offset included); NaN before any.
+    double m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
+    std::unique_ptr<PendingStart> m_pendingStart;
+    ZData::IDataReplayControl* m_replayControl = nullptr;
+    ZDataValue m_replayTime;
     bool m_subscribedToRunParameters = false;
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "DataStore/IDataReplayControl.h"
+
+// A replay clock moved by the test.
+class FakeReplayControl : public ZData::IDataReplayControl
+{
+public:
+    double GetCurrentReplayTime() const override { return m_time; }
+    void MoveTo(double time)
+    {
+        m_time = time;
+        ZData::ZDataReplayTimeUpdatedEventArgs args{ZDataValue(time)};
+        ReplayTimeUpdated.Raise(*this, args);
+    }
+
+private:
+    double m_time = 0.0;
+};

@@ -1,0 +1,187 @@
+#include "DataSetFixture.h"
+
+#include "fakes/FakeDataSetContainer.h"
+#include "fakes/FakeDataStreamProvider.h"
+#include "fakes/FakeReplayControl.h"
+
+using namespace datasettest;
+
+namespace {
+
+// Flattened (time, value) records for times from/10 ... (to-1)/10.
+std::vector<double> Records(int from, int to)
+{
+    std::vector<double> out;
+    for (int i = from; i < to; ++i) {
+        out.push_back(i / 10.0);
+        out.push_back(100.0 + i);
+    }
+    return out;
+}
+
+class DataSetLiveTest : public StagingFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        StagingFolderTest::SetUp();
+        m_dataSet = MakeTimeColumn({0}, false, &m_owner);
+        m_log = std::make_unique<ChangeLog>(*m_dataSet);
+        m_dataSet->AttachStream(&m_stream);
+    }
+    void TearDown() override
+    {
+        m_log.reset();
+        m_dataSet.reset();
+        StagingFolderTest::TearDown();
+    }
+
+    FakeDataSetContainer m_owner;
+    FakeDataStreamProvider m_stream;
+    std::unique_ptr<ZDataSet> m_dataSet;
+    std::unique_ptr<ChangeLog> m_log;
+};
+
+TEST_F(DataSetLiveTest, StreamBlocksAppendInOrderAndRepeatsAreSkipped)
+{
+    m_stream.Send(Records(0, 3));
+    m_stream.Send(Records(3, 5));
+    m_stream.Send(Records(1, 4));                                   // an old block again
+    m_stream.Send({0.2, 1.0, 0.4, 2.0, 0.5, 105.0, 0.6, 106.0});    // leading repeats
+    m_stream.Send({0.7, 107.0, 0.8, 108.0, 0.75, 9.0, 0.9, 109.0}); // out of order inside
+    EXPECT_EQ(DependentValues(*m_dataSet), Values(0, 9));
+    EXPECT_EQ(IndependentValues(*m_dataSet), Times(0, 9));
+    EXPECT_EQ(
+        m_log->changes,
+        (std::vector<Change>{
+            {0, 2, Kind::Appended}, {3, 4, Kind::Appended}, {5, 6, Kind::Appended}, {7, 8, Kind::Appended}}));
+    for (const Change& change : m_log->changes)
+        EXPECT_TRUE(change.sampled);
+    EXPECT_EQ(m_log->raisedUnderLock, 0);
+}
+
+TEST_F(DataSetLiveTest, MalformedBlocksChangeNothing)
+{
+    const double records[] = {0.0, 1.0};
+    m_stream.SendRecords(records, -3);
+    m_stream.SendRecords(nullptr, 5);
+    m_stream.SendRecords(records, 0);
+    const double notANumber[] = {std::numeric_limits<double>::quiet_NaN(), 1.0};
+    m_stream.SendRecords(notANumber, 1);
+    EXPECT_EQ(m_dataSet->GetFullDataCount(), 0u);
+    EXPECT_TRUE(m_log->changes.empty());
+}
+
+TEST_F(DataSetLiveTest, StopValueKeepsTheRecordThatReachesItAndTellsTheOwnerOnce)
+{
+    m_dataSet->SetStopValue(0.5);
+    m_stream.Send(Records(3, 8));
+    m_stream.Send(Records(8, 10));
+    EXPECT_EQ(IndependentValues(*m_dataSet), (std::vector<double>{0.3, 0.4, 0.5}));
+    EXPECT_EQ(m_owner.stopNotices, 1);
+}
+
+TEST_F(DataSetLiveTest, StopValueTrimsSamplesAlreadyBeyondIt)
+{
+    m_stream.Send(Records(0, 10));
+    EXPECT_EQ(m_dataSet->SetStopValue(0.45), DataError::NoError);
+    EXPECT_EQ(IndependentValues(*m_dataSet), Times(0, 5));
+}
+
+TEST_F(DataSetLiveTest, StreamOffsetMovesStoredTimes)
+{
+    m_dataSet->SetStreamOffset(2.5);
+    m_stream.Send({10.0, 1.0, 10.5, 2.0});
+    EXPECT_EQ(IndependentValues(*m_dataSet), (std::vector<double>{7.5, 8.0}));
+    ZDataValue raw;
+    ASSERT_EQ(m_dataSet->GetRawIndependentAtIndex(1, raw), DataError::NoError);
+    EXPECT_EQ(raw.ToDouble(), 10.5);
+}
+
+TEST_F(DataSetLiveTest, PendingStartCutsTheSamplesBeforeThePreSpanOnceTheyArrive)
+{
+    m_dataSet->StartAtValue(5.0, 1.0);
+    m_stream.Send(Records(0, 30));
+    EXPECT_TRUE(m_dataSet->HasPendingStart());
+    EXPECT_EQ(m_dataSet->GetFullDataCount(), 30u);
+    m_log->Reset();
+    m_stream.Send(Records(30, 101));
+    EXPECT_FALSE(m_dataSet->HasPendingStart());
+    const std::vector<double> times = IndependentValues(*m_dataSet);
+    ASSERT_EQ(times.size(), 61u);
+    EXPECT_NEAR(times.front(), -1.0, 1e-12);
+    EXPECT_NEAR(times.back(), 5.0, 1e-12);
+    ASSERT_FALSE(m_log->changes.empty());
+    EXPECT_EQ(m_log->changes.back(), (Change{0, 60, Kind::Modified}));
+    // Later blocks continue on the shifted clock.
+    m_stream.Send(Records(101, 103));
+    EXPECT_NEAR(IndependentValues(*m_dataSet).back(), 5.2, 1e-12);
+    EXPECT_EQ(m_dataSet->GetFullDataCount(), 63u);
+}
+
+TEST_F(DataSetLiveTest, PreviewSamplesAreProvisionalUntilAcceptedOrDiscarded)
+{
+    m_stream.Send(Records(0, 2));
+    m_dataSet->SetProvisionalStream(true);
+    m_stream.Send(Records(2, 5));
+    ZDataValue value;
+    ASSERT_EQ(m_dataSet->GetDataAtIndex(3, value), DataError::NoError);
+    EXPECT_TRUE(value.HasAttributes(ZDataValue::ProvisionalBit));
+    EXPECT_EQ(m_dataSet->GetAcceptedDataCount(), 2u);
+    m_log->Reset();
+    m_dataSet->AcceptPreviewValues();
+    EXPECT_EQ(m_log->changes, (std::vector<Change>{{2, 4, Kind::Attribute_Preview}}));
+    ASSERT_EQ(m_dataSet->GetDataAtIndex(3, value), DataError::NoError);
+    EXPECT_FALSE(value.HasAttributes(ZDataValue::ProvisionalBit));
+
+    m_stream.Send(Records(5, 8));
+    m_log->Reset();
+    m_dataSet->DiscardPreviewValues();
+    EXPECT_EQ(m_log->changes, (std::vector<Change>{{5, 7, Kind::Deleted}}));
+    EXPECT_EQ(m_dataSet->GetFullDataCount(), 5u);
+    // The stream goes on after the newest sample that stayed.
+    m_dataSet->SetProvisionalStream(false);
+    m_stream.Send(Records(5, 6));
+    EXPECT_EQ(m_dataSet->GetFullDataCount(), 6u);
+}
+
+TEST_F(DataSetLiveTest, DetachedDataSetIgnoresTheStream)
+{
+    m_dataSet->DetachStream();
+    EXPECT_EQ(m_stream.GetListenerCount(), 0);
+    m_stream.Send(Records(0, 3));
+    EXPECT_EQ(m_dataSet->GetFullDataCount(), 0u);
+}
+
+TEST_F(DataSetLiveTest, ReplayShowsTheSamplesUpToTheReplayTime)
+{
+    m_stream.Send(Records(0, 10));
+    FakeReplayControl control;
+    m_dataSet->BeginReplay(&control);
+    ASSERT_TRUE(m_dataSet->IsReplayActive());
+    EXPECT_EQ(m_dataSet->GetDataCount(), 10u);
+    m_log->Reset();
+
+    control.MoveTo(-1.0);
+    EXPECT_EQ(m_dataSet->GetDataCount(), 0u);
+    control.MoveTo(0.45);
+    EXPECT_EQ(m_dataSet->GetDataCount(), 5u);
+    control.MoveTo(0.25);
+    control.MoveTo(5.0);
+    control.MoveTo(0.35);
+    m_dataSet->EndReplay();
+    EXPECT_EQ(m_log->changes, (std::vector<Change>{{0, 9, Kind::Deleted},
+                                                   {0, 4, Kind::Appended},
+                                                   {3, 4, Kind::Deleted},
+                                                   {3, 9, Kind::Appended},
+                                                   {4, 9, Kind::Deleted},
+                                                   {4, 9, Kind::Appended}}));
+    for (const Change& change : m_log->changes)
+        EXPECT_TRUE(change.replay);
+    EXPECT_FALSE(m_dataSet->IsReplayActive());
+    EXPECT_EQ(m_dataSet->GetDataCount(), 10u);
+    control.MoveTo(0.0); // no longer followed
+    EXPECT_EQ(m_dataSet->GetDataCount(), 10u);
+}
+
+} // namespace
