@@ -91,6 +91,7 @@ public:
     bool HasSymbolQualifier() const override { return false; }
     void SetSymbolQualifier(bool) override {}
     QUuid GetRealMeasurementEUID() const override { return m_real; }
+    QUuid GetSensorEUID() const override { return QUuid(); }
     bool AttachHardwareOf(ISensorMeasurement&) override { return true; }
     void CollectRunIds(QList<QUuid>& ids) const override { ids.append(m_euid); }
 

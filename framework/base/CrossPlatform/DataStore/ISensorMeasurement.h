@@ -22,6 +22,8 @@ public:
     // The EUID of the real measurement a virtual column follows; null for a
     // real one.
     virtual QUuid GetRealMeasurementEUID() const = 0;
+    // The EUID of the hardware sensor the column is bound to; null when none.
+    virtual QUuid GetSensorEUID() const = 0;
     // Binds this column to the hardware measurement of another column; false
     // when it is bound already or the other has none.
     virtual bool AttachHardwareOf(ISensorMeasurement& real) = 0;

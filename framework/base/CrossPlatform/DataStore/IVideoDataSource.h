@@ -22,6 +22,17 @@ public:
     // while HasVideoSensor answers true.
     virtual QUuid GetVideoSensorId() const = 0;
     virtual QString GetVideoSensorDescription() const = 0;
+
+    // Run control: the runs the source keeps a video file for.
+    virtual bool TakesPartInCollection() const = 0;
+    virtual bool HoldsRun(int dataGroup, int groupNumber) const = 0;
+    virtual void BeginCollection(const QUuid& runId, int dataGroup, int runNumber, int samplingMode) = 0;
+    virtual void StartTriggeredRecording(double triggerTime, bool preTrigger, int samplingMode) = 0;
+    virtual void EndCollection() = 0;
+    virtual void DeleteRun(const QUuid& runId, bool keepForUndo) = 0;
+    virtual void UndeleteRun(const QUuid& runId) = 0;
+    virtual void BeginReplay(const QUuid& runId) = 0;
+    virtual void EndReplay() = 0;
 };
 
 } // namespace ZData

@@ -335,11 +335,20 @@ void ZDataRepository::RemoveAllSources()
 // it would when it leaves the collection, and the record is cleared.
 void ZDataRepository::EndCollectionInProgress()
 {
-    if (m_collection.samplingMode == 0)
-        return;
-    for (const auto& source : m_sources) {
-        if (!source->IsDeleted())
-            StopSourceCollecting(*source);
+    // Ends whatever is open, by the kind of collection.
+    switch (m_collection.collectionKind) {
+    case 1:
+    case 3:
+        EndDataCollection();
+        break;
+    case 2:
+        EndManualSampling();
+        break;
+    case 4:
+        EndReplay();
+        break;
+    default:
+        break;
     }
     m_collection = ZData::ZDataCollectionState();
 }

@@ -18,9 +18,18 @@
 
 class IDataStorage;
 class ZRepositoryTokenServices;
+class ZDataSet;
+
+namespace Zuzer {
+class ISensor;
+class IZuzer;
+} // namespace Zuzer
 
 namespace ZData {
 class IDataMeasurement;
+class IDataTimer;
+class IVideoDataSource;
+class ZDataReplayTimeUpdatedEventArgs;
 class IIndependentMeasurement;
 class ISingleValueDataSource;
 } // namespace ZData
@@ -293,7 +302,55 @@ public:
     ZData::IDataSource* GetMasterDateTimeMeasurement() const { return m_masterDateTimeMeasurement; }
     ZData::IDataSource* GetIndexMeasurement() const { return m_indexMeasurement; }
     ZData::IDataSource* GetWavelengthMeasurement() const { return m_wavelengthMeasurement; }
-    ZData::IDataSource* GetDataTimer() const { return m_dataTimer; }
+    ZData::IDataSource* GetDataTimerSource() const { return m_dataTimer; }
+
+    // IRepositoryRunControl
+    void DeleteRun(int dataGroup, int runNumber, bool keepForUndo, int columnFlag) override;
+    void UndeleteRun(const QUuid& runId) override;
+    void DeleteRunById(const QUuid& runId, int columnFlag) override;
+    bool RunExists(int dataGroup, int groupNumber) const override;
+    bool RunHasData(int dataGroup, int groupNumber) const override;
+    void DeleteRunByIdKeep(const QUuid& runId, bool keepForUndo, int columnFlag) override;
+    void RestoreRun(const QUuid& runId) override { UndeleteRun(runId); }
+    void DeleteSnapshot(int dataGroup, const QUuid& dataSetId, bool keepForUndo) override;
+    void UndeleteSnapshot(int dataGroup, const QUuid& dataSetId) override;
+    void DiscardSnapshot(int dataGroup, const QUuid& dataSetId) override
+    {
+        DeleteSnapshot(dataGroup, dataSetId, false);
+    }
+    void BeginDataCollection(int dataGroup, int runNumber, const QString& runName, int samplingMode,
+                             double startTime, bool startSet, double stopTime) override;
+    void ResumeDataCollection(int runNumber) override;
+    void StartTriggeredRun(double triggerTime, double preTriggerDuration) override;
+    int SetManualSampleValue(const ZData::ZManualSamplingTarget& target, const ZDataValue& value) override;
+    void EndDataCollection() override;
+    void BeginLoggedDataCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
+                                   const QString& runName) override;
+    void EndLoggedDataCollection() override { EndDataCollection(); }
+    void BeginManualSampling(int dataGroup, int runNumber, const QString& runName, int samplingMode) override;
+    void EndManualSampling() override;
+    void BeginLoggedManualDataCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
+                                         const QString& runName) override;
+    void EndLoggedManualDataCollection() override { EndDataCollection(); }
+    void DefineRun(int dataGroup, int runNumber, const QString& runName) override;
+    void SetManualSamplingTarget(const ZData::ZManualSamplingTarget& target) override;
+    void SetManualSamplingTargets(const ZData::ZManualSamplingTargets& targets) override;
+    ZData::ZManualSamplingTarget GetManualSamplingTarget() const override;
+    ZData::ZManualSamplingTargets GetManualSamplingTargets() const override
+    {
+        return m_collection.manualTargets;
+    }
+    void NotifySamplingRateChanged() override;
+    void SetStopTime(double stopTime) override { m_collection.stopTime = stopTime; }
+    ZData::IDataReplayControl* GetReplayControl() const override;
+    void BeginReplay(int dataGroup, int runNumber) override;
+    void EndReplay() override;
+    ZData::IDataTimer* GetDataTimer() const override;
+
+    // The hardware manager whose connected sensors are written into new runs;
+    // null while there is none.
+    void SetHardwareManager(Zuzer::IZuzer* hardware) { m_hardware = hardware; }
+    Zuzer::IZuzer* GetHardwareManager() const { return m_hardware; }
 
     // The collection record; run control keeps it.
     const ZData::ZDataCollectionState& GetCollectionState() const { return m_collection; }
@@ -331,6 +388,21 @@ private:
     void CreateBuiltInSources();
     void RemoveAllSources();
     void EndCollectionInProgress();
+    // Run control helpers.
+    std::vector<ZData::IDataMeasurement*> RunTrackingColumns(bool includeSoftDeleted) const;
+    std::vector<ZData::IVideoDataSource*> VideoSources() const;
+    ZData::IDataMeasurement* MasterColumn(ZData::IDataSource* source) const;
+    void Hold(ZData::IDataMeasurement* column);
+    void ReleaseHeldEvents();
+    void WriteRunParameters(const std::vector<Zuzer::ISensor*>& sensors, const QUuid& runId, int runNumber,
+                            const QString& runName, int samplingMode);
+    void WriteRunTime(const QUuid& parameterId, const QDateTime& time);
+    QUuid RunIdFor(int runNumber) const;
+    void BeginLoggedCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
+                               const QString& runName, bool manual);
+    void DeleteRunWithId(const QUuid& runId, bool keepForUndo, int columnFlag);
+    void RaiseCollectionEvent(bool started, bool resumed);
+    void OnReplayTimeUpdated(ZData::IDataReplayControl& sender, ZData::ZDataReplayTimeUpdatedEventArgs& args);
     void StopSourceCollecting(ZData::IDataSource& source);
     void OnDeletionTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
     std::unique_ptr<ZData::IDataSource> TakeSource(ZData::IDataSource* source);
@@ -393,5 +465,9 @@ private:
     std::vector<std::unique_ptr<ZData::IDataSource>> m_pendingSources;
     ZCalculationSupport::ICalculationServices* m_calculationServices = nullptr;
     bool m_keepSensorMeasurementsInUse = false;
+    bool m_errorReported = false;
+    Zuzer::IZuzer* m_hardware = nullptr;
+    std::vector<ZData::IDataMeasurement*> m_heldColumns;
+    ZData::IDataReplayControl* m_replaySubscription = nullptr;
     std::unique_ptr<ZRepositoryTokenServices> m_tokenServices;
 };

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+namespace Zuzer {
+
+class IInterface;
+
+// What the data store needs of a hardware sensor: its identity, its sample
+// period and whether its rate is left out of a run's recorded rates.
+class ISensor
+{
+public:
+    virtual ~ISensor() = default;
+
+    virtual QUuid GetEUID() const = 0;
+    virtual QString GetName() const = 0;
+    // Seconds per sample; the argument asks for the period in effect.
+    virtual double GetSamplePeriod(bool current) const = 0;
+    virtual bool IsRateExcluded() const = 0;
+    virtual int GetSensorId() const = 0;
+    // The interface the sensor is connected through; null when none.
+    virtual IInterface* GetInterface() const = 0;
+};
+
+} // namespace Zuzer
