@@ -308,7 +308,13 @@ public:
     int GetIndependentKind() const override { return m_independentKind; }
     bool HasOwnerBundle() const override { return m_ownerBundle != nullptr; }
     void ResetIndependent() override { Log(QStringLiteral("reset independent")); }
-    void DeferAssociationUpdates() override {}
+    void DeferAssociationUpdates() override { Log(QStringLiteral("defer ") + m_name); }
+    void ResumeAssociationUpdates() override { Log(QStringLiteral("resume associations ") + m_name); }
+    void UnregisterColumn(const ZDataToken& token) override
+    {
+        m_registered.removeAll(token.GetEUID());
+        Log(QStringLiteral("unregister %1 from %2").arg(token.GetEUID().toString(), m_name));
+    }
 
     // Sensor side.
     QString GetSensorName() const override { return m_sensorName; }
@@ -318,6 +324,25 @@ public:
     void SetSymbolQualifier(bool on) override { m_symbolQualifier = on; }
     QUuid GetRealMeasurementEUID() const override { return m_realEuid; }
     QUuid GetSensorEUID() const override { return m_sensorEuid; }
+    bool AttachHardwareMeasurement(Zuzer::IMeasurement* measurement) override
+    {
+        if (m_refuseBinding)
+            return false;
+        m_hardwareMeasurement = measurement;
+        Log(QStringLiteral("bind ") + m_euid.toString());
+        return true;
+    }
+    void DetachHardwareMeasurement() override
+    {
+        m_hardwareMeasurement = nullptr;
+        Log(QStringLiteral("unbind ") + m_name);
+    }
+    Zuzer::IMeasurement* GetHardwareMeasurement() const override { return m_hardwareMeasurement; }
+    void RaiseSensorMeasurementEvent() override { Log(QStringLiteral("sensor event ") + m_name); }
+    void SetSensorName(const QString& name) override { m_sensorName = name; }
+    bool UsesPreferredColor() const override { return m_usesPreferredColor; }
+    quint32 GetPreferredColor() const override { return m_preferredColor; }
+    void SetPreferredColor(quint32 color) override { m_preferredColor = color; }
     bool AttachHardwareOf(ISensorMeasurement& real) override
     {
         m_attachedTo = &real;
@@ -368,6 +393,10 @@ public:
     double m_lastStop = 0.0;
     int m_manualSampleResult = 0;
     ZData::IDataReplayControl* m_replayControl = nullptr;
+    Zuzer::IMeasurement* m_hardwareMeasurement = nullptr;
+    bool m_refuseBinding = false;
+    bool m_usesPreferredColor = true;
+    quint32 m_preferredColor = 0xFF00FF00u;
     QList<QUuid> m_registered;
     int m_independentKind = 1;
     void* m_ownerBundle = nullptr;

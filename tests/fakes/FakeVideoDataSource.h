@@ -37,7 +37,15 @@ public:
     void BeginReplay(const QUuid&) override { calls.append(QStringLiteral("begin replay")); }
     void EndReplay() override { calls.append(QStringLiteral("end replay")); }
 
+    bool AttachVideoMeasurement(Zuzer::IVideoMeasurement* measurement) override
+    {
+        m_measurement = measurement;
+        return measurement != nullptr;
+    }
+    void DetachVideoMeasurement() override { m_measurement = nullptr; }
+
     QStringList calls;
+    Zuzer::IVideoMeasurement* m_measurement = nullptr;
 
     void AttachSensor(const QUuid& id, const QString& description)
     {

@@ -1,11 +1,31 @@
 #pragma once
 
 #include "DataStore/IInterface.h"
+#include "DataStore/IMeasurement.h"
 #include "DataStore/ISensor.h"
 #include "DataStore/IZuzer.h"
 
 #include <memory>
 #include <vector>
+
+class FakeSensor;
+
+// A hardware measurement of a fake sensor.
+class FakeMeasurement : public Zuzer::IMeasurement
+{
+public:
+    FakeMeasurement(Zuzer::ISensor* sensor, const QString& name)
+        : m_euid(QUuid::createUuid()), m_sensor(sensor), m_name(name)
+    {
+    }
+    QUuid GetEUID() const override { return m_euid; }
+    QString GetNameText() const override { return m_name; }
+    Zuzer::ISensor* GetSensor() const override { return m_sensor; }
+
+    QUuid m_euid;
+    Zuzer::ISensor* m_sensor;
+    QString m_name;
+};
 
 // A hardware sensor with a fixed identity and sample period.
 class FakeSensor : public Zuzer::ISensor
@@ -22,8 +42,21 @@ public:
     bool IsRateExcluded() const override { return m_rateExcluded; }
     int GetSensorId() const override { return m_sensorId; }
     Zuzer::IInterface* GetInterface() const override { return m_interface; }
+    std::vector<Zuzer::IMeasurement*> GetMeasurements() const override
+    {
+        std::vector<Zuzer::IMeasurement*> list;
+        for (const auto& measurement : m_measurements)
+            list.push_back(measurement.get());
+        return list;
+    }
+    FakeMeasurement* AddMeasurement(const QString& name)
+    {
+        m_measurements.push_back(std::make_unique<FakeMeasurement>(this, name));
+        return m_measurements.back().get();
+    }
 
     Zuzer::IInterface* m_interface = nullptr;
+    std::vector<std::unique_ptr<FakeMeasurement>> m_measurements;
 
 private:
     QUuid m_euid;
@@ -36,17 +69,19 @@ private:
 class FakeInterface : public Zuzer::IInterface
 {
 public:
-    explicit FakeInterface(int64_t loggedStart) : m_loggedStart(loggedStart) {}
-    int GetInterfaceType() const override { return 1; }
+    explicit FakeInterface(int64_t loggedStart, int type = 1) : m_loggedStart(loggedStart), m_type(type) {}
+    int GetInterfaceType() const override { return m_type; }
     QString GetName() const override { return QStringLiteral("Interface"); }
     bool IsReady() const override { return true; }
     int64_t GetLoggedDataStartTime() const override { return m_loggedStart; }
 
 private:
     int64_t m_loggedStart;
+    int m_type;
 };
 
-// A hardware manager holding the sensors a test connects.
+// A hardware manager holding the sensors a test connects; while it lives it
+// is the current one. Tests raise its events directly.
 class FakeZuzer : public Zuzer::IZuzer
 {
 public:

@@ -2,10 +2,12 @@
 
 #include <QString>
 #include <QUuid>
+#include <vector>
 
 namespace Zuzer {
 
 class IInterface;
+class IMeasurement;
 
 // What the data store needs of a hardware sensor: its identity, its sample
 // period and whether its rate is left out of a run's recorded rates.
@@ -22,6 +24,7 @@ public:
     virtual int GetSensorId() const = 0;
     // The interface the sensor is connected through; null when none.
     virtual IInterface* GetInterface() const = 0;
+    virtual std::vector<IMeasurement*> GetMeasurements() const = 0;
 };
 
 } // namespace Zuzer

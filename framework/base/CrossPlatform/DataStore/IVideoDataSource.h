@@ -5,6 +5,10 @@
 
 class ZDataToken;
 
+namespace Zuzer {
+class IVideoMeasurement;
+}
+
 namespace ZData {
 
 // What a file set needs of the video source that owns it: the source's column
@@ -33,6 +37,10 @@ public:
     virtual void UndeleteRun(const QUuid& runId) = 0;
     virtual void BeginReplay(const QUuid& runId) = 0;
     virtual void EndReplay() = 0;
+
+    // The video measurement of the hardware the source records; a failed bind answers false.
+    virtual bool AttachVideoMeasurement(Zuzer::IVideoMeasurement* measurement) = 0;
+    virtual void DetachVideoMeasurement() = 0;
 };
 
 } // namespace ZData

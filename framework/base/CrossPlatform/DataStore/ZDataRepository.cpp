@@ -9,6 +9,7 @@
 #include "DataStore/ISensorMeasurement.h"
 #include "DataStore/ISingleValueDataSource.h"
 #include "DataStore/IUserEnteredDataMeasurement.h"
+#include "DataStore/IZuzer.h"
 #include "DataStore/ZDataCodes.h"
 #include "DataStore/ZDataParameterManager.h"
 #include "DataStore/ZDataSet.h"
@@ -219,9 +220,15 @@ void ZDataRepository::Start()
     m_deletionTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataRepository::OnDeletionTimer));
     m_deletionTimer.Stop();
     m_deletionTimer.SetInterval(1);
+    m_errorTimer.Stop();
+    m_errorTimer.SetInterval(1);
+    m_errorTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
     CreateBuiltInSources();
     m_tokenServices = std::make_unique<ZRepositoryTokenServices>(*this);
     ZSelectionTokenServices::Install(m_tokenServices.get());
+    m_hardware = Zuzer::IZuzer::GetCurrent();
+    if (m_hardware)
+        SubscribeHardware(*m_hardware);
     m_started = true;
 }
 
@@ -231,7 +238,13 @@ void ZDataRepository::Shutdown()
         return;
     m_started = false;
     m_stopping = true;
+    m_errorTimer.Stop();
+    m_errorTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
     EndCollectionInProgress();
+    // A hardware manager that has gone took its subscriptions with it.
+    if (Zuzer::IZuzer* hardware = GetHardwareManager())
+        UnsubscribeHardware(*hardware);
+    m_hardware = nullptr;
     if (&ZSelectionTokenServices::Current() == m_tokenServices.get())
         ZSelectionTokenServices::Install(nullptr);
     m_deletionTimer.Stop();
@@ -801,7 +814,13 @@ void ZDataRepository::ResetForNewExperiment()
 {
     m_runNumber = -1;
     m_stopping = true;
+    m_errorTimer.Stop();
+    m_errorTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
     EndCollectionInProgress();
+    // A hardware manager that has gone took its subscriptions with it.
+    if (Zuzer::IZuzer* hardware = GetHardwareManager())
+        UnsubscribeHardware(*hardware);
+    m_hardware = nullptr;
     FlushPendingDeletions();
     ZSelectionManager::Instance().Reset();
     RemoveAllSources();

@@ -21,8 +21,23 @@ class ZRepositoryTokenServices;
 class ZDataSet;
 
 namespace Zuzer {
+class IMeasurement;
 class ISensor;
+class IVideoMeasurement;
 class IZuzer;
+class InterfaceSubtypeChangedEventArgs;
+class MeasurementAddedEventArgs;
+class MeasurementEventArgs;
+class MeasurementQueryEventArgs;
+class MeasurementRemovedEventArgs;
+class SensorEventArgs;
+class SensorQueryEventArgs;
+class VideoMeasurementEventArgs;
+class VideoMeasurementRemovedEventArgs;
+class VideoSensorConnectionEventArgs;
+class VideoSensorEventArgs;
+class VideoSensorQueryEventArgs;
+class VideoSensorRemovedEventArgs;
 } // namespace Zuzer
 
 namespace ZData {
@@ -347,10 +362,15 @@ public:
     void EndReplay() override;
     ZData::IDataTimer* GetDataTimer() const override;
 
-    // The hardware manager whose connected sensors are written into new runs;
-    // null while there is none.
-    void SetHardwareManager(Zuzer::IZuzer* hardware) { m_hardware = hardware; }
-    Zuzer::IZuzer* GetHardwareManager() const { return m_hardware; }
+    // The hardware manager whose events the repository follows and whose
+    // connected sensors are written into new runs. Start follows the living
+    // one; this replaces it (null: none), leaving the previous one's events.
+    void SetHardwareManager(Zuzer::IZuzer* hardware);
+    Zuzer::IZuzer* GetHardwareManager() const;
+
+    // A column's data set could not grow its storage: reported once per
+    // collection as RepositoryError code 1, from the event loop 1 ms later.
+    void ReportStorageFailure();
 
     // The collection record; run control keeps it.
     const ZData::ZDataCollectionState& GetCollectionState() const { return m_collection; }
@@ -402,6 +422,38 @@ private:
                                const QString& runName, bool manual);
     void DeleteRunWithId(const QUuid& runId, bool keepForUndo, int columnFlag);
     void RaiseCollectionEvent(bool started, bool resumed);
+    void SubscribeHardware(Zuzer::IZuzer& hardware);
+    void UnsubscribeHardware(Zuzer::IZuzer& hardware);
+    void OnErrorTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
+    void OnMeasurementAdded(Zuzer::IZuzer& sender, Zuzer::MeasurementAddedEventArgs& args);
+    void OnMeasurementRemoved(Zuzer::IZuzer& sender, Zuzer::MeasurementRemovedEventArgs& args);
+    void OnMeasurementRestored(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
+    void OnMeasurementRemovalQuery(Zuzer::IZuzer& sender, Zuzer::MeasurementQueryEventArgs& args);
+    void OnMeasurementChanged(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
+    void OnMeasurementStateChanged(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
+    void OnSensorBatchBegin(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnSensorBatchEnd(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnSensorBatchBegin2(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnSensorBatchEnd2(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnSensorAdded(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnSensorDeletionQuery(Zuzer::IZuzer& sender, Zuzer::SensorQueryEventArgs& args);
+    void OnSensorDescriptionChanged(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnVideoSensorAdded(Zuzer::IZuzer& sender, Zuzer::VideoSensorEventArgs& args);
+    void OnVideoSensorLost(Zuzer::IZuzer& sender, Zuzer::VideoSensorRemovedEventArgs& args);
+    void OnVideoSensorChanged(Zuzer::IZuzer& sender, Zuzer::VideoSensorEventArgs& args);
+    void OnVideoSensorConnected(Zuzer::IZuzer& sender, Zuzer::VideoSensorConnectionEventArgs& args);
+    void OnVideoSensorDisconnected(Zuzer::IZuzer& sender, Zuzer::VideoSensorConnectionEventArgs& args);
+    void OnVideoMeasurementAdded(Zuzer::IZuzer& sender, Zuzer::VideoMeasurementEventArgs& args);
+    void OnVideoMeasurementRemoved(Zuzer::IZuzer& sender, Zuzer::VideoMeasurementRemovedEventArgs& args);
+    void OnVideoMeasurementRestored(Zuzer::IZuzer& sender, Zuzer::VideoMeasurementEventArgs& args);
+    void OnVideoSensorDeletionQuery(Zuzer::IZuzer& sender, Zuzer::VideoSensorQueryEventArgs& args);
+    void OnSensorChanged(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnInterfaceSubtypeChanged(Zuzer::IZuzer& sender, Zuzer::InterfaceSubtypeChangedEventArgs& args);
+    void RestoreMeasurement(Zuzer::IMeasurement* measurement);
+    void DeferMasterAssociations(bool defer);
+    // Whether the live source with that EUID may not be taken from the
+    // hardware; adds its use count to the sum.
+    bool IsSourceHeld(const QUuid& euid, int& useCount) const;
     void OnReplayTimeUpdated(ZData::IDataReplayControl& sender, ZData::ZDataReplayTimeUpdatedEventArgs& args);
     void StopSourceCollecting(ZData::IDataSource& source);
     void OnDeletionTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
@@ -467,6 +519,7 @@ private:
     bool m_keepSensorMeasurementsInUse = false;
     bool m_errorReported = false;
     Zuzer::IZuzer* m_hardware = nullptr;
+    ZTimer m_errorTimer;
     std::vector<ZData::IDataMeasurement*> m_heldColumns;
     ZData::IDataReplayControl* m_replaySubscription = nullptr;
     std::unique_ptr<ZRepositoryTokenServices> m_tokenServices;

@@ -198,8 +198,9 @@ void ZDataRepository::BeginDataCollection(int dataGroup, int runNumber, const QS
     const QUuid runId =
         dataGroup == kRunGroup ? RunIdFor(runNumber) : ZExperimentUIDManager::Instance().CreateUID();
     if (dataGroup == kRunGroup) {
-        const std::vector<Zuzer::ISensor*> sensors =
-            m_hardware ? m_hardware->GetConnectedSensors() : std::vector<Zuzer::ISensor*>();
+        const std::vector<Zuzer::ISensor*> sensors = GetHardwareManager()
+                                                         ? GetHardwareManager()->GetConnectedSensors()
+                                                         : std::vector<Zuzer::ISensor*>();
         WriteRunParameters(sensors, runId, runNumber, runName, samplingMode);
     }
     m_collection.previousSamplingMode = m_collection.samplingMode;
@@ -347,8 +348,9 @@ void ZDataRepository::BeginManualSampling(int dataGroup, int runNumber, const QS
     const QUuid runId =
         dataGroup == kRunGroup ? RunIdFor(runNumber) : ZExperimentUIDManager::Instance().CreateUID();
     if (dataGroup == kRunGroup) {
-        const std::vector<Zuzer::ISensor*> sensors =
-            m_hardware ? m_hardware->GetConnectedSensors() : std::vector<Zuzer::ISensor*>();
+        const std::vector<Zuzer::ISensor*> sensors = GetHardwareManager()
+                                                         ? GetHardwareManager()->GetConnectedSensors()
+                                                         : std::vector<Zuzer::ISensor*>();
         WriteRunParameters(sensors, runId, runNumber, runName, samplingMode);
     }
     m_collection.previousSamplingMode = m_collection.samplingMode;
