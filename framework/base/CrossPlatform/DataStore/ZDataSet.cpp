@@ -14,6 +14,7 @@
 #include "DataStore/ZParameterGroup.h"
 #include "DataStore/ZRunParameterIds.h"
 #include "DataStore/ZStringCache.h"
+#include "Foundation/Base64.h"
 #include "Foundation/NumericUtilities.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZExperimentUIDManager.h"
@@ -66,7 +67,11 @@ ZDataSet::ZDataSet(IDataSetContainer* owner)
 ZDataSet::~ZDataSet()
 {
     DetachStream();
-    EndReplay();
+    // A replay still running ends without announcing the samples it hid.
+    if (m_replayControl)
+        m_replayControl->ReplayTimeUpdated.RemoveHandler(MakeDelegate(this, &ZDataSet::OnReplayTimeUpdated));
+    m_replayControl = nullptr;
+    m_replayActive = false;
     ZData::ZDataSetDeletedEventArgs args(m_dataSetId, this);
     Deleted.Raise(*this, args);
     UnsubscribeFromRunParameters();
@@ -871,6 +876,15 @@ namespace {
 
 constexpr uint32_t kCopyChunk = 1000000;
 constexpr double kStopTolerance = 1e-9;
+
+// CompareDoubles with the stream tolerance, inlined for the per-record scan
+// of stream blocks.
+inline int CompareStreamTimes(double a, double b)
+{
+    if (a == b || std::fabs(b - a) < kStopTolerance)
+        return 0;
+    return a < b ? -1 : 1;
+}
 
 bool IsInterval(const IDataStorage* store)
 {
@@ -1775,10 +1789,27 @@ void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& 
         QReadLocker locker(m_lock.get());
         newest = m_lastStreamTime;
     }
-    for (int32_t i = 0; i < total; ++i) {
+    // The usual block follows the one before, rises throughout and stays
+    // below the stop value: checked in one branch-free pass.
+    bool whole = total > 0;
+    if (whole) {
+        const double offset = m_streamOffset;
+        const double firstTime = offset + records[0];
+        whole = std::isnan(newest) ? !std::isnan(firstTime) : firstTime - newest >= kStopTolerance;
+        int rising = 1;
+        for (int32_t i = 1; i < total; ++i)
+            rising &= int((offset + records[2 * i]) - (offset + records[2 * i - 2]) >= kStopTolerance);
+        whole = whole && rising != 0;
+        const double previous = offset + records[2 * (total - 1)];
+        whole = whole && m_stopValue - previous >= kStopTolerance;
+        if (whole) {
+            counted = uint32_t(total);
+            newest = previous;
+        }
+    }
+    for (int32_t i = 0; i < total && !whole; ++i) {
         const double v = m_streamOffset + records[2 * i];
-        const bool outOfOrder =
-            std::isnan(v) || (!std::isnan(newest) && CompareDoubles(v, newest, kStopTolerance) <= 0);
+        const bool outOfOrder = std::isnan(v) || (!std::isnan(newest) && CompareStreamTimes(v, newest) <= 0);
         if (outOfOrder) {
             if (counted == 0) {
                 begin = i + 1;
@@ -1786,7 +1817,7 @@ void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& 
             }
             break;
         }
-        const int toStop = CompareDoubles(v, m_stopValue, kStopTolerance);
+        const int toStop = CompareStreamTimes(v, m_stopValue);
         if (toStop > 0)
             break;
         ++counted;
@@ -2312,14 +2343,36 @@ void ZDataSet::LoadAttributes(const QDomElement& element)
         ReadDoubleAttribute(element, QStringLiteral("ZeroOffsetValue"), m_zeroOffsetValue);
     if (element.hasAttribute(QStringLiteral("DataHasBeenDeleted")))
         m_dataHasBeenDeleted = TextIsTrue(element.attribute(QStringLiteral("DataHasBeenDeleted")));
-    const QDomElement symbol = element.firstChildElement(kSymbolElement);
-    if (!symbol.isNull()) {
-        if (!m_symbol)
-            m_symbol = std::make_unique<ZDataSymbol>();
-        m_symbol->Load(symbol);
-    }
+    LoadSymbol(element);
     if (m_dataGroup != kNoGroup && !m_subscribedToRunParameters)
         SubscribeToRunParameters();
+}
+
+void ZDataSet::LoadSymbol(const QDomElement& element)
+{
+    const QDomElement symbol = element.firstChildElement(kSymbolElement);
+    if (symbol.isNull())
+        return;
+    if (!m_symbol)
+        m_symbol = std::make_unique<ZDataSymbol>();
+    m_symbol->Load(symbol);
+}
+
+void ZDataSet::SaveShort(QDomElement& element)
+{
+    element.setAttribute(QStringLiteral("DataGroupNumber"), QString::number(m_dataGroupNumber));
+    QDomElement symbol = CreateChildElement(element, kSymbolElement);
+    if (m_symbol)
+        m_symbol->Save(symbol);
+}
+
+void ZDataSet::LoadShort(const QDomElement& element)
+{
+    bool ok = false;
+    m_dataGroupNumber = element.attribute(QStringLiteral("DataGroupNumber")).toUInt(&ok, 10);
+    if (!ok)
+        m_dataGroupNumber = 0;
+    LoadSymbol(element);
 }
 
 void ZDataSet::Save(QDomElement& element)
@@ -2421,4 +2474,438 @@ void ZDataSet::LoadTransactions(const QDomNode& node)
         if (record)
             PushTransaction(std::move(record));
     }
+}
+
+// ---- raw sample transport ---------------------------------------------------------------
+
+namespace {
+
+// Raw records of count values from a numeric store, without the store's offset.
+DataError ReadRecords(IDataStorage& store, uint32_t first, uint32_t count, QByteArray& records)
+{
+    QVector<ZDataValue> values;
+    uint32_t wanted = count;
+    const DataError error = store.GetValues(first, wanted, values);
+    if (Failed(error))
+        return error;
+    if (wanted != count)
+        return DataError::InvalidIndex;
+    const double offset = store.GetOffset();
+    records.resize(int(count) * ZDataValue::RecordSize);
+    char* out = records.data();
+    for (const ZDataValue& value : values) {
+        const double raw =
+            offset != 0.0 && value.IsRealNumber() ? value.GetRawValue() - offset : value.GetRawValue();
+        out += ZDataValue::WriteRecord(out, raw, value.GetFlags());
+    }
+    return DataError::NoError;
+}
+
+// Decodes one part of count records; false for a text that is not exactly
+// such a part or holds a record of no known state.
+bool DecodeRecords(const char* text, qint64 length, uint32_t count, QVector<ZDataValue>& values)
+{
+    QByteArray bytes;
+    if (!Base64Decode(text, length, bytes) || bytes.size() != qint64(count) * ZDataValue::RecordSize)
+        return false;
+    values.resize(int(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        values[int(i)] = ZDataValue::ReadRecord(bytes.constData() + qint64(i) * ZDataValue::RecordSize);
+        if ((values[int(i)].GetFlags() & ZDataValue::StateMask) > 3)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t, bool withIndependent,
+                                   QByteArray& text) const
+{
+    text.clear();
+    if (count == 0)
+        return DataError::NoError;
+    QReadLocker locker(m_lock.get());
+    const uint32_t full = CountSamples(true);
+    if (first >= full)
+        return DataError::InvalidIndex;
+    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, full - 1));
+    const QList<ZDataSegment*> segments = SegmentsInRangeLocked(first, last);
+    if (segments.isEmpty())
+        return DataError::InvalidIndex;
+    if (segments.size() > 1)
+        return DataError::InvalidOperation;
+    const ZDataSegment& segment = *segments.front();
+    IDataStorage* dependent = segment.GetDependentStorage();
+    IDataStorage* independent = segment.GetIndependentStorage();
+    if (!dependent || dependent->GetStorageType() != IDataStorage::DataCache)
+        return DataError::InvalidIndex;
+    if (withIndependent && (!independent || independent->GetStorageType() != IDataStorage::DataCache))
+        return DataError::InvalidOperation;
+    const uint32_t n = last - first + 1;
+    const uint32_t local = first - segment.GetBaseIndex();
+    QByteArray records;
+    const qint64 partLength = Base64EncodedLength(qint64(n) * ZDataValue::RecordSize);
+    text.resize(int(partLength * (withIndependent ? 2 : 1)) + 1);
+    char* out = text.data();
+    if (withIndependent) {
+        const DataError error = ReadRecords(*independent, local, n, records);
+        if (Failed(error)) {
+            text.clear();
+            return error;
+        }
+        out += Base64Encode(records.constData(), records.size(), out);
+    }
+    const DataError error = ReadRecords(*dependent, local, n, records);
+    if (Failed(error)) {
+        text.clear();
+        return error;
+    }
+    out += Base64Encode(records.constData(), records.size(), out);
+    text.resize(int(out - text.data()));
+    return DataError::NoError;
+}
+
+DataError ZDataSet::SetRawDataText(uint32_t first, uint32_t count, bool withIndependent,
+                                   const QByteArray& text)
+{
+    if (count == 0)
+        return DataError::NoError;
+    if (m_readOnly)
+        return DataError::DataIsReadOnly;
+    if (first == NoIndex || uint64_t(first) + count - 1 >= NoIndex ||
+        uint64_t(count) * ZDataValue::RecordSize > uint64_t(std::numeric_limits<int>::max() / 2))
+        return DataError::InvalidIndex;
+    const qint64 partLength = Base64EncodedLength(qint64(count) * ZDataValue::RecordSize);
+    const qint64 length = qstrnlen(text.constData(), uint(text.size()));
+    if (length != partLength * (withIndependent ? 2 : 1))
+        return DataError::InvalidValue;
+    QVector<ZDataValue> independentValues;
+    QVector<ZDataValue> dependentValues;
+    const char* part = text.constData();
+    if (withIndependent) {
+        if (!DecodeRecords(part, partLength, count, independentValues))
+            return DataError::InvalidValue;
+        part += partLength;
+    }
+    if (!DecodeRecords(part, partLength, count, dependentValues))
+        return DataError::InvalidValue;
+
+    const uint32_t last = first + count - 1;
+    bool overlapped = false;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty())
+            return DataError::StorageBufferError;
+        const uint32_t full = CountSamples(true);
+        if (first > full)
+            return DataError::InvalidIndex;
+        overlapped = first < full;
+        ZDataSegment* segment = nullptr;
+        if (overlapped) {
+            const QList<ZDataSegment*> segments = SegmentsInRangeLocked(first, std::min(last, full - 1));
+            if (segments.isEmpty())
+                return DataError::InvalidIndex;
+            if (segments.size() > 1 || (last >= full && segments.front() != m_segments.back().get()))
+                return DataError::InvalidOperation;
+            segment = segments.front();
+        } else {
+            segment = m_segments.back().get();
+        }
+        IDataStorage* dependent = segment->GetDependentStorage();
+        IDataStorage* independent = segment->GetIndependentStorage();
+        if (!dependent || !independent || dependent->GetStorageType() != IDataStorage::DataCache ||
+            (withIndependent && independent->GetStorageType() != IDataStorage::DataCache))
+            return DataError::StorageBufferError;
+        if (withIndependent) {
+            error = segment->ReplaceValueBlock(first, independentValues, dependentValues);
+        } else if (IsInterval(independent) || last < full) {
+            // Without times, only an evenly spaced time column can follow new samples.
+            error = segment->ReplaceDependentValues(first, dependentValues);
+        } else {
+            error = DataError::InvalidOperation;
+        }
+        RenumberSegments();
+        UpdateVisibleCountLocked();
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error))
+        Announce(first, last, overlapped ? ZData::DataChangeType::Modified : ZData::DataChangeType::Appended,
+                 true);
+    return error;
+}
+
+// ---- range clearing and computed columns --------------------------------------------------
+
+DataError ZDataSet::ClearDataRange(uint32_t first, uint32_t last, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (last == NoIndex || last < first)
+        return DataError::InvalidIndex;
+    constexpr uint32_t kClearChunk = 100000;
+    uint32_t before = 0;
+    uint32_t after = 0;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        before = CountSamples(true);
+        if (before == 0 || first > before - 1)
+            return DataError::InvalidIndex;
+        last = std::min(last, before - 1);
+        const QList<ZDataSegment*> segments = SegmentsInRangeLocked(first, last);
+        for (ZDataSegment* segment : segments) {
+            if (segment->GetCount() == 0)
+                continue;
+            // Bases move only when renumbered below, so absolute indexes hold.
+            uint32_t from = std::max(first, segment->GetBaseIndex());
+            const uint32_t to = std::min(last, segment->GetEndIndex());
+            while (!Failed(error) && from <= to) {
+                const uint32_t chunk = std::min(kClearChunk, to - from + 1);
+                const QVector<ZDataValue> empty(static_cast<int>(chunk));
+                error = segment->ReplaceValueBlock(from, empty, empty);
+                from += chunk;
+            }
+            if (Failed(error))
+                break;
+        }
+        RemoveEmptySegments();
+        UpdateVisibleCountLocked();
+        after = CountSamples(true);
+    }
+    if (!Failed(error))
+        Announce(first, last,
+                 after == before ? ZData::DataChangeType::Modified : ZData::DataChangeType::Deleted);
+    return error;
+}
+
+void ZDataSet::TellStopReached(bool reached)
+{
+    if (reached && m_owner && !m_stopNotified) {
+        m_stopNotified = true;
+        m_owner->NotifyStopReached();
+    }
+}
+
+DataError ZDataSet::ExtendDataToValue(const ZDataValue& value, bool provisional, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    bool reached = false;
+    uint32_t first = NoIndex;
+    uint32_t last = NoIndex;
+    ZData::DataChangeType kind = ZData::DataChangeType::Undefined;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty())
+            return DataError::UnitializedStorage;
+        ZDataSegment& segment = *m_segments.back();
+        const uint32_t oldEnd = segment.GetEndIndex();
+        ZDataValue current;
+        error = segment.GetIndependentValue(oldEnd, current);
+        if (Failed(error))
+            return error;
+        ZDataValue target = value;
+        if (CompareStreamTimes(target.ToDouble(), m_stopValue) >= 0) {
+            target = ZDataValue(m_stopValue);
+            reached = true;
+        }
+        const int direction = CompareStreamTimes(target.ToDouble(), current.ToDouble());
+        if (direction != 0) {
+            error = segment.ExtendToValue(target, provisional);
+            const uint32_t newEnd = segment.GetEndIndex();
+            if (!Failed(error) && direction < 0 && newEnd != oldEnd) {
+                kind = ZData::DataChangeType::Deleted;
+                first = newEnd == NoIndex ? segment.GetBaseIndex() : newEnd + 1;
+                last = oldEnd;
+            } else if (!Failed(error) && direction > 0 && newEnd != oldEnd) {
+                kind = ZData::DataChangeType::Appended;
+                first = oldEnd + 1;
+                last = newEnd;
+            }
+        }
+        RenumberSegments();
+        UpdateVisibleCountLocked();
+    }
+    ReportStorageFailure(error);
+    if (kind != ZData::DataChangeType::Undefined)
+        Announce(first, last, kind, false, false, false, OwnerState());
+    if (!Failed(error))
+        TellStopReached(reached);
+    return error;
+}
+
+DataError ZDataSet::ResetDataRange(const ZDataValue& start, const ZDataValue& end, bool provisional,
+                                   bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (CompareStreamTimes(end.ToDouble(), start.ToDouble()) < 0)
+        return DataError::InvalidOperation;
+    bool reached = false;
+    uint32_t last = NoIndex;
+    ZData::DataChangeType kind = ZData::DataChangeType::Appended;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty())
+            return DataError::UnitializedStorage;
+        if (CountSamples(true) > 0)
+            kind = ZData::DataChangeType::Modified;
+        if (m_segments.size() > 1)
+            m_segments.erase(m_segments.begin(), m_segments.end() - 1);
+        ZDataSegment& segment = *m_segments.back();
+        segment.ClearStorage();
+        segment.SetBaseIndex(0);
+        ZDataValue target = end;
+        if (CompareStreamTimes(target.ToDouble(), m_stopValue) >= 0) {
+            target = ZDataValue(m_stopValue);
+            reached = true;
+        }
+        error = segment.AppendValuePair(start, start);
+        if (!Failed(error))
+            error = segment.ExtendToValue(target, provisional);
+        last = segment.GetEndIndex();
+        UpdateVisibleCountLocked();
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error) && last != NoIndex)
+        Announce(0, last, kind, false, false, false, OwnerState());
+    if (!Failed(error))
+        TellStopReached(reached);
+    return error;
+}
+
+// ---- block edits ----------------------------------------------------------------------------
+
+DataError ZDataSet::SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent)
+{
+    if (m_readOnly)
+        return DataError::DataIsReadOnly;
+    uint32_t index = NoIndex;
+    bool found = false;
+    {
+        QReadLocker locker(m_lock.get());
+        const ZDataSegment* first = FirstSegment();
+        IDataStorage* store = first ? first->GetIndependentStorage() : nullptr;
+        if (store)
+            index = store->FindInsertIndex(independent, found);
+    }
+    if (index == NoIndex)
+        return DataError::StorageBufferError;
+    return found ? ReplaceDataAtIndex(index, independent, dependent)
+                 : InsertDataAtIndex(index, independent, dependent);
+}
+
+DataError ZDataSet::InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                           const QVector<ZDataValue>& dependent, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (dependent.isEmpty())
+        return DataError::NoError;
+    if (independent.size() != dependent.size())
+        return DataError::InvalidValue;
+    if (index == NoIndex || uint64_t(index) + uint64_t(dependent.size()) - 1 >= NoIndex)
+        return DataError::InvalidIndex;
+    const uint32_t last = index + uint32_t(dependent.size()) - 1;
+    ZData::DataChangeType kind = ZData::DataChangeType::Appended;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty())
+            return DataError::UnitializedStorage;
+        ZDataSegment* segment = m_segments.back().get();
+        if (index < CountSamples(true)) {
+            kind = ZData::DataChangeType::Modified;
+            for (auto it = m_segments.rbegin(); it != m_segments.rend(); ++it)
+                if ((*it)->GetBaseIndex() != NoIndex && (*it)->GetBaseIndex() <= index) {
+                    segment = it->get();
+                    break;
+                }
+        }
+        error = segment->InsertValueBlock(index, independent, dependent);
+        RemoveEmptySegments();
+        UpdateVisibleCountLocked();
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error))
+        Announce(index, last, kind, false, false, false, OwnerState());
+    return error;
+}
+
+DataError ZDataSet::WriteBlock(uint32_t index, const QVector<ZDataValue>& independent,
+                               const QVector<ZDataValue>& dependent, bool truncate, bool force)
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (dependent.isEmpty())
+        return DataError::NoError;
+    if (independent.isEmpty() && truncate)
+        return DataError::InvalidOperation;
+    if (!independent.isEmpty() && independent.size() != dependent.size())
+        return DataError::InvalidValue;
+    if (index == NoIndex || uint64_t(index) + uint64_t(dependent.size()) - 1 >= NoIndex)
+        return DataError::InvalidIndex;
+    uint32_t last = index + uint32_t(dependent.size()) - 1;
+    ZData::DataChangeType kind = ZData::DataChangeType::Undefined;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_segments.empty())
+            return DataError::UnitializedStorage;
+        const uint32_t count = CountSamples(true);
+        // A block that would leave a gap after the last sample is refused.
+        if (index > count)
+            return DataError::InvalidIndex;
+        QList<ZDataSegment*> segments;
+        if (index < count) {
+            segments = SegmentsInRangeLocked(index, std::min(last, count - 1));
+            if (last >= count && segments.last() != m_segments.back().get())
+                segments.append(m_segments.back().get());
+        } else {
+            segments.append(m_segments.back().get());
+            kind = ZData::DataChangeType::Appended;
+        }
+        if (kind == ZData::DataChangeType::Undefined)
+            kind = ZData::DataChangeType::Modified;
+        uint32_t current = index;
+        int offset = 0;
+        for (int i = 0; i < segments.size() && !Failed(error); ++i) {
+            ZDataSegment* segment = segments[i];
+            const bool lastSegment = i + 1 == segments.size();
+            const int length = lastSegment
+                                   ? dependent.size() - offset
+                                   : int(std::min<uint64_t>(uint64_t(segment->GetEndIndex()) - current + 1,
+                                                            uint64_t(dependent.size() - offset)));
+            if (length <= 0)
+                continue;
+            const QVector<ZDataValue> dependentPart = dependent.mid(offset, length);
+            error = independent.isEmpty()
+                        ? segment->ReplaceDependentValues(current, dependentPart)
+                        : segment->ReplaceValueBlock(current, independent.mid(offset, length), dependentPart);
+            current += uint32_t(length);
+            offset += length;
+        }
+        if (!Failed(error) && truncate && count > 0 && count - 1 > last) {
+            const QList<ZDataSegment*> tail = SegmentsInRangeLocked(last + 1, count - 1);
+            for (ZDataSegment* segment : tail) {
+                if (segment->GetCount() == 0)
+                    continue;
+                error = segment->RemoveDataRange(std::max(last + 1, segment->GetBaseIndex()),
+                                                 std::min(count - 1, segment->GetEndIndex()));
+                if (Failed(error))
+                    break;
+            }
+            last = count - 1;
+        }
+        RemoveEmptySegments();
+        UpdateVisibleCountLocked();
+    }
+    ReportStorageFailure(error);
+    if (!Failed(error))
+        Announce(index, last, kind, false, independent.isEmpty(), false, OwnerState());
+    return error;
 }

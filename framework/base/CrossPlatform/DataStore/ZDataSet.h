@@ -179,10 +179,36 @@ public:
                                         const ZDataValue& dependent, bool force = false);
     ZData::DataError ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
                                           const ZStringValue& dependent, bool force = false);
+    // The pair at the position of the independent value in an ascending
+    // column: replaced when that value is there, else inserted.
+    ZData::DataError SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent);
+    ZData::DataError InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                            const QVector<ZDataValue>& dependent, bool force = false);
+    // Overwrites from index on (values past the end are appended); without
+    // independent values only the dependent ones change. With truncate the
+    // samples after the block are deleted.
+    ZData::DataError WriteBlock(uint32_t index, const QVector<ZDataValue>& independent,
+                                const QVector<ZDataValue>& dependent, bool truncate, bool force);
+    ZData::DataError SetDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                         const QVector<ZDataValue>& dependent)
+    {
+        return WriteBlock(index, independent, dependent, false, false);
+    }
+    ZData::DataError SetDependentBlockAtIndex(uint32_t index, const QVector<ZDataValue>& dependent)
+    {
+        return WriteBlock(index, QVector<ZDataValue>(), dependent, false, false);
+    }
     ZData::DataError ClearDataAtIndex(uint32_t index, bool force = false);
     // Empties every sample; announced on DataCleared only.
     ZData::DataError ClearAllData(bool force = false);
     ZData::DataError DeleteDataAtIndex(uint32_t index, bool force = false);
+    // Empties the samples of [first, last] in chunks; Modified, or Deleted when
+    // the stores dropped the emptied tail.
+    ZData::DataError ClearDataRange(uint32_t first, uint32_t last, bool force = false);
+    ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last)
+    {
+        return ClearDataRange(first, last);
+    }
     // Deletes [first, last]; with record, a deletion inside one segment is kept
     // as a transaction whose id is written to id (the null id when none).
     ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record);
@@ -199,6 +225,18 @@ public:
     ZData::DataError RecoverExcludedDataBlock(const QUuid& id);
     ZData::DataError SetIndependentOffset(double offset, bool suppressRecord);
     ZData::DataError SetDependentOffset(double offset, bool suppressRecord);
+
+    // ---- raw sample transport --------------------------------------------
+    // The stored records of [first, first + count) of a numeric column of one
+    // segment as Base64 text: the independent records first when asked, then
+    // the dependent ones, each part encoded on its own.
+    ZData::DataError GetRawDataText(uint32_t first, uint32_t count, uint32_t provisional,
+                                    bool withIndependent, QByteArray& text) const;
+    // Writes such a text back over existing samples and after the last one.
+    // The whole text is checked (length, characters, sample states) before
+    // anything changes; a range that starts beyond the end is refused.
+    ZData::DataError SetRawDataText(uint32_t first, uint32_t count, bool withIndependent,
+                                    const QByteArray& text);
 
     // ---- transactions ---------------------------------------------------
     int GetTransactionCount() const;
@@ -229,6 +267,12 @@ public:
     void ProcessPendingStart();
     bool HasPendingStart() const { return m_pendingStart != nullptr; }
     void AcceptPreviewValues();
+    // Timers and independent columns: the computed stores reach value (never
+    // past the stop value), growing or shrinking.
+    ZData::DataError ExtendDataToValue(const ZDataValue& value, bool provisional, bool force);
+    // Starts the samples again as the range [start, end].
+    ZData::DataError ResetDataRange(const ZDataValue& start, const ZDataValue& end, bool provisional,
+                                    bool force);
     void DiscardPreviewValues();
 
     // ---- replay ----------------------------------------------------------
@@ -247,6 +291,9 @@ public:
     void SaveAttributes(QDomElement& element);
     void LoadAttributes(const QDomElement& element);
     // One "TransactionRecord" child per record, oldest first.
+    // Group number and symbol only.
+    void SaveShort(QDomElement& element);
+    void LoadShort(const QDomElement& element);
     void SaveTransactions(QDomNode& node);
     void LoadTransactions(const QDomNode& node);
 
@@ -286,6 +333,8 @@ private:
     ZData::DataError MarkRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force,
                                bool exclude);
     ZData::DataError SetOffset(double offset, bool suppressRecord, bool dependent);
+    void LoadSymbol(const QDomElement& element);
+    void TellStopReached(bool reached);
     void PushTransaction(std::unique_ptr<ZDataSetTransaction> record);
     void UpdateVisibleCountLocked();
 

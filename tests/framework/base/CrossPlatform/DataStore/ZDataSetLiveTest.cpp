@@ -184,4 +184,16 @@ TEST_F(DataSetLiveTest, ReplayShowsTheSamplesUpToTheReplayTime)
     EXPECT_EQ(m_dataSet->GetDataCount(), 10u);
 }
 
+TEST_F(DataSetLiveTest, DataSetDestroyedDuringAReplayStopsFollowingItsControl)
+{
+    m_stream.Send(Records(0, 5));
+    FakeReplayControl control;
+    m_dataSet->BeginReplay(&control);
+    m_log.reset();
+    m_dataSet.reset();
+    EXPECT_EQ(control.ReplayTimeUpdated.GetHandlerCount(), 0);
+    EXPECT_EQ(m_stream.GetListenerCount(), 0);
+    control.MoveTo(0.2);
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "DataSetFixture.h"
 
+#include "Foundation/ZDataSymbol.h"
+
 #include <QDomDocument>
 #include <cstring>
 
@@ -187,5 +189,24 @@ TEST_P(DataSetRecordLoading, SkipsRecordsThatCannotBeApplied)
 
 INSTANTIATE_TEST_SUITE_P(Records, DataSetRecordLoading, ::testing::ValuesIn(kRecords),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST_F(DataSetPersistenceTest, ShortFormKeepsGroupNumberAndSymbol)
+{
+    auto dataSet = std::make_unique<ZDataSet>(QUuid::createUuid(), 7, 0xFFF, false, ZDataSet::TimeVariable,
+                                              Numbers({}), Numbers({}), nullptr);
+    ZDataSymbol symbol(3);
+    symbol.SetColor(0x123456);
+    dataSet->SetSymbol(symbol);
+    QDomElement element = Element();
+    dataSet->SaveShort(element);
+    ZDataSet loaded(nullptr);
+    loaded.LoadShort(element);
+    EXPECT_EQ(loaded.GetDataGroupNumber(), 7u);
+    EXPECT_EQ(*loaded.GetSymbol(), symbol);
+}
 
 } // namespace

@@ -100,7 +100,12 @@ TEST_P(DataSetIntervalDeletion, KeepsTheTimeColumnComputedOnlyAtItsEdges)
 INSTANTIATE_TEST_SUITE_P(Cases, DataSetIntervalDeletion,
                          ::testing::Values(IntervalCase{0, 4, false, true}, IntervalCase{0, 4, true, true},
                                            IntervalCase{5, 9, true, true}, IntervalCase{3, 4, false, false},
-                                           IntervalCase{3, 4, true, false}));
+                                           IntervalCase{3, 4, true, false}),
+                         [](const auto& info) {
+                             const IntervalCase& c = info.param;
+                             return "From" + std::to_string(c.first) + "To" + std::to_string(c.last) +
+                                    (c.record ? "Recorded" : "Unrecorded");
+                         });
 
 TEST_F(DataSetTransactionTest, RecoveryOfMoreThanOneCopyChunkKeepsTheOrder)
 {
