@@ -91,6 +91,7 @@ public:
     void SetUnitByName(const QString& unitName) override { m_unitName = unitName; }
     int GetDataGroup() const override { return m_dataGroup; }
     bool IsVisible() const override { return m_visible; }
+    bool IsInternal() const override { return m_internal; }
     bool IsPersistent() const override { return m_persistent; }
     bool IsDeleted() const override { return m_deleted; }
     void SetDeleted(bool deleted) override { m_deleted = deleted; }
@@ -376,6 +377,7 @@ public:
     int m_unit = -1;
     int m_dataGroup = 0xFFF;
     bool m_visible = true;
+    bool m_internal = false;
     bool m_persistent = true;
     bool m_deleted = false;
     bool m_written = false;

@@ -41,6 +41,8 @@ public:
     double GetSamplePeriod(bool) const override { return m_period; }
     bool IsRateExcluded() const override { return m_rateExcluded; }
     int GetSensorId() const override { return m_sensorId; }
+    bool IsAlwaysListed() const override { return m_alwaysListed; }
+    bool HasSecondListing() const override { return m_secondListing; }
     Zuzer::IInterface* GetInterface() const override { return m_interface; }
     std::vector<Zuzer::IMeasurement*> GetMeasurements() const override
     {
@@ -56,6 +58,8 @@ public:
     }
 
     Zuzer::IInterface* m_interface = nullptr;
+    bool m_alwaysListed = true;
+    bool m_secondListing = false;
     std::vector<std::unique_ptr<FakeMeasurement>> m_measurements;
 
 private:

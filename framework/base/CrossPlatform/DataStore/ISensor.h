@@ -22,6 +22,10 @@ public:
     virtual double GetSamplePeriod(bool current) const = 0;
     virtual bool IsRateExcluded() const = 0;
     virtual int GetSensorId() const = 0;
+    // Listed in data summaries even without a run.
+    virtual bool IsAlwaysListed() const = 0;
+    // Left out of the second form of sensor listing.
+    virtual bool HasSecondListing() const = 0;
     // The interface the sensor is connected through; null when none.
     virtual IInterface* GetInterface() const = 0;
     virtual std::vector<IMeasurement*> GetMeasurements() const = 0;

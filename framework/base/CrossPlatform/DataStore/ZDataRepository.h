@@ -319,6 +319,11 @@ public:
     ZData::IDataSource* GetWavelengthMeasurement() const { return m_wavelengthMeasurement; }
     ZData::IDataSource* GetDataTimerSource() const { return m_dataTimer; }
 
+    void FillDataSummary(ZDataSummary& summary, const ZDataSummaryDefinition& definition, int filter,
+                         int dataSetFilter, int genericType, int unit,
+                         const QList<int>& excludedTypes) override;
+    void BuildDefaultSummaryDefinition(ZDataSummaryDefinition& definition) const override;
+
     // IRepositoryRunControl
     void DeleteRun(int dataGroup, int runNumber, bool keepForUndo, int columnFlag) override;
     void UndeleteRun(const QUuid& runId) override;
@@ -422,6 +427,11 @@ private:
                                const QString& runName, bool manual);
     void DeleteRunWithId(const QUuid& runId, bool keepForUndo, int columnFlag);
     void RaiseCollectionEvent(bool started, bool resumed);
+    struct SummaryFilters;
+    void ConstructDataSummaryGroup(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
+                                   const SummaryFilters& filters);
+    void AddSummaryColumns(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
+                           const SummaryFilters& filters);
     void SubscribeHardware(Zuzer::IZuzer& hardware);
     void UnsubscribeHardware(Zuzer::IZuzer& hardware);
     void OnErrorTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
