@@ -1214,6 +1214,9 @@ bool ZDataRepository::UndeleteDataSource(const QUuid& euid)
             for (const QUuid& dataSetId : measurement->GetKeptDataSetIds())
                 manager->RecoverParameterSet(dataSetId);
         }
+        // A column that returns during a replay joins it.
+        if (m_collection.collectionKind == 4 && !m_collection.runId.isNull())
+            measurement->BeginRunReplay(m_collection.runId, GetReplayControl());
     }
     ZData::ZDataSourceUndeletedEventArgs args(*source);
     if (DataSourceUndeleted.GetHandlerCount() > 0)

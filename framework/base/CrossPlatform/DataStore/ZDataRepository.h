@@ -373,6 +373,10 @@ public:
     void SetHardwareManager(Zuzer::IZuzer* hardware);
     Zuzer::IZuzer* GetHardwareManager() const;
 
+    // Writes a new user run's parameters for the hardware's current sensors;
+    // an empty name becomes "!Run <number>!".
+    void NextRunName(const QUuid& runId, int runNumber, const QString& name);
+
     // A column's data set could not grow its storage: reported once per
     // collection as RepositoryError code 1, from the event loop 1 ms later.
     void ReportStorageFailure();

@@ -169,6 +169,14 @@ void ZDataRepository::WriteRunTime(const QUuid& parameterId, const QDateTime& ti
         manager->SetParameterValue(m_collection.runId, parameterId, time, true);
 }
 
+void ZDataRepository::NextRunName(const QUuid& runId, int runNumber, const QString& name)
+{
+    const QString runName = name.isEmpty() ? QStringLiteral("!Run %1!").arg(runNumber) : name;
+    const std::vector<Zuzer::ISensor*> sensors =
+        GetHardwareManager() ? GetHardwareManager()->GetConnectedSensors() : std::vector<Zuzer::ISensor*>();
+    WriteRunParameters(sensors, runId, runNumber, runName, m_collection.samplingMode);
+}
+
 void ZDataRepository::DefineRun(int, int runNumber, const QString& runName)
 {
     if (IsCollecting())

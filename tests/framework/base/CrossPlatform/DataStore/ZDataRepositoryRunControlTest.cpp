@@ -379,3 +379,27 @@ TEST_F(RunControlTest, ShutdownEndsAnOpenReplay)
     EXPECT_EQ(replay.GetStopCount(), 1);
     EXPECT_EQ(replay.ReplayTimeUpdated.GetHandlerCount(), 0);
 }
+
+TEST_F(RunControlTest, NewUserRunsAreNamedAndRecordTheConnectedSensors)
+{
+    hardware.Connect(3, 0.25);
+    const QUuid runId = QUuid::createUuid();
+    repository.NextRunName(runId, 8, QString());
+    EXPECT_EQ(params->GetParameterSetId(8), runId);
+    EXPECT_EQ(Param(runId, Ids::RunName).toString(), QStringLiteral("!Run 8!"));
+    EXPECT_EQ(Param(runId, Ids::SampleRates).toMap().size(), 1);
+    repository.NextRunName(QUuid::createUuid(), 9, QStringLiteral("Mine"));
+    EXPECT_EQ(Param(params->GetParameterSetId(9), Ids::RunName).toString(), QStringLiteral("Mine"));
+}
+
+TEST_F(RunControlTest, ColumnRestoredDuringAReplayJoinsIt)
+{
+    repository.BeginDataCollection(1, 1, QStringLiteral("Run"), 1, 0.0, false, DBL_MAX);
+    repository.EndDataCollection();
+    repository.DeleteDataSource(idle->GetEUID(), true);
+    repository.BeginReplay(0, 1);
+    kinds.log.clear();
+    ASSERT_TRUE(repository.UndeleteDataSource(idle->GetEUID()));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin replay Notes")));
+    repository.EndReplay();
+}
