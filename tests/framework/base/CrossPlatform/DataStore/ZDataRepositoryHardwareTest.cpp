@@ -1,3 +1,6 @@
+#include "DataStore/IVideoDataSource.h"
+#include "DataStore/IVideoMeasurement.h"
+#include "DataStore/IVideoSensor.h"
 #include "DataStore/ZDataRepository.h"
 #include "fakes/FakeDataSource.h"
 #include "fakes/FakeZuzer.h"
@@ -243,4 +246,86 @@ TEST_F(RepositoryHardwareTest, ShutdownAfterTheHardwareManagerIsGoneStillEndsAnd
     EXPECT_FALSE(repository->IsCollecting());
     EXPECT_EQ(repository->GetSourceCount(), 0);
     EXPECT_TRUE(kinds.log.contains(QStringLiteral("end run Time")));
+}
+
+namespace {
+
+// A video source column bound to a video measurement of the hardware.
+class VideoColumn : public FakeDataSource, public ZData::IVideoDataSource
+{
+public:
+    VideoColumn(const ZDataSourceFactory::Args& args, QStringList* log) : FakeDataSource(200, args, log) {}
+
+    QUuid GetEUID() const override { return m_euid; }
+    ZDataToken GetDataToken() const override { return GetToken(); }
+    bool HasVideoSensor() const override { return false; }
+    QUuid GetVideoSensorId() const override { return {}; }
+    QString GetVideoSensorDescription() const override { return {}; }
+    bool TakesPartInCollection() const override { return true; }
+    bool HoldsRun(int, int) const override { return false; }
+    void BeginCollection(const QUuid&, int, int, int) override {}
+    void StartTriggeredRecording(double, bool, int) override {}
+    void EndCollection() override {}
+    void DeleteRun(const QUuid&, bool) override {}
+    void UndeleteRun(const QUuid&) override {}
+    void BeginReplay(const QUuid&) override {}
+    void EndReplay() override {}
+    bool AttachVideoMeasurement(Zuzer::IVideoMeasurement* measurement) override
+    {
+        bound = measurement;
+        return measurement != nullptr;
+    }
+    void DetachVideoMeasurement() override { bound = nullptr; }
+
+    Zuzer::IVideoMeasurement* bound = nullptr;
+};
+
+class Camera : public Zuzer::IVideoMeasurement, public Zuzer::IVideoSensor
+{
+public:
+    QUuid GetEUID() const override { return m_euid; }
+    QString GetName() const override { return QStringLiteral("Camera"); }
+    std::vector<Zuzer::IVideoMeasurement*> GetVideoMeasurements() const override
+    {
+        return {const_cast<Camera*>(this)};
+    }
+
+private:
+    QUuid m_euid = QUuid::createUuid();
+};
+
+} // namespace
+
+TEST_F(RepositoryHardwareTest, VideoMeasurementsGetVideoSourcesThatFollowRemovalAndRestoring)
+{
+    ZDataSourceFactory::Register(200, [this](const ZDataSourceFactory::Args& args) {
+        return std::unique_ptr<ZData::IDataSource>(std::make_unique<VideoColumn>(args, &kinds.log));
+    });
+    Camera camera;
+    Zuzer::VideoMeasurementEventArgs added(&camera);
+    hardware->VideoMeasurementAdded.Raise(*hardware, added);
+    auto* video = dynamic_cast<VideoColumn*>(repository->FindDataSource(camera.GetEUID()));
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetName(), QStringLiteral("Camera"));
+    EXPECT_EQ(video->bound, &camera);
+
+    Zuzer::VideoSensorQueryEventArgs query(&camera);
+    video->AddUse();
+    hardware->VideoSensorDeletionQuery.Raise(*hardware, query);
+    EXPECT_FALSE(query.GetAnswer());
+    video->ReleaseUse();
+
+    Zuzer::VideoMeasurementRemovedEventArgs kept(&camera, true);
+    hardware->VideoMeasurementRemoved.Raise(*hardware, kept);
+    EXPECT_EQ(repository->FindDeletedDataSource(camera.GetEUID()), video);
+    EXPECT_EQ(video->bound, nullptr);
+    hardware->VideoMeasurementRestored.Raise(*hardware, added);
+    EXPECT_EQ(repository->FindDataSource(camera.GetEUID()), video);
+    EXPECT_EQ(video->bound, &camera);
+
+    Zuzer::VideoMeasurementRemovedEventArgs purged(&camera, false);
+    hardware->VideoMeasurementRemoved.Raise(*hardware, purged);
+    repository->FlushPendingDeletions();
+    EXPECT_EQ(repository->FindDataSource(camera.GetEUID()), nullptr);
+    EXPECT_EQ(repository->FindDeletedDataSource(camera.GetEUID()), nullptr);
 }
