@@ -1247,6 +1247,7 @@ DataError ZDataSet::ClearAllData(bool force)
             m_segments.back()->ClearStorage();
             m_segments.back()->SetBaseIndex(0);
         }
+        m_detachedBuffer.reset();
         m_dataHasBeenDeleted = false;
         m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
         UpdateVisibleCountLocked();
@@ -2417,6 +2418,7 @@ void ZDataSet::Load(const QDomElement& element)
                                                      false)));
         }
     }
+    m_detachedBuffer.reset();
     RenumberSegments();
     const QDomElement statistics = element.firstChildElement(QStringLiteral("Statistics"));
     if (!statistics.isNull()) {
@@ -2908,4 +2910,160 @@ DataError ZDataSet::WriteBlock(uint32_t index, const QVector<ZDataValue>& indepe
     if (!Failed(error))
         Announce(index, last, kind, false, independent.isEmpty(), false, OwnerState());
     return error;
+}
+
+// ---- buffered collection ------------------------------------------------------------------------
+
+std::unique_ptr<ZDataSegment> ZDataSet::CreateSegmentLike(const ZDataSegment& model) const
+{
+    IDataStorage* dependent = model.GetDependentStorage();
+    IDataStorage* independent = model.GetIndependentStorage();
+    if (!dependent || !independent)
+        return nullptr;
+    const double period = m_owner ? m_owner->GetSamplingPeriod() : independent->GetSpacing();
+    std::unique_ptr<IDataStorage> newIndependent =
+        IsInterval(independent) && independent->GetSpacing() != period
+            ? ZDataStorageFactory::CreateIntervalCache(period)
+            : ZDataStorageFactory::CreateStorageLike(*independent);
+    std::unique_ptr<IDataStorage> newDependent = ZDataStorageFactory::CreateStorageLike(*dependent);
+    if (!newIndependent || !newDependent)
+        return nullptr;
+    return std::make_unique<ZDataSegment>(std::move(newDependent), std::move(newIndependent));
+}
+
+void ZDataSet::BeginDataCollection()
+{
+    m_collecting = true;
+    QWriteLocker locker(m_lock.get());
+    if (m_segments.empty())
+        return;
+    ZDataSegment& receiving = *m_segments.back();
+    if (!m_detachedBuffer) {
+        m_detachedBuffer = CreateSegmentLike(receiving);
+        if (m_detachedBuffer)
+            m_detachedBuffer->SetBaseIndex(0);
+    }
+    IDataStorage* independent = receiving.GetIndependentStorage();
+    if (m_owner && IsInterval(independent) && independent->GetSpacing() != m_owner->GetSamplingPeriod())
+        static_cast<ZIntervalCache*>(independent)->ResetWithInterval(m_owner->GetSamplingPeriod());
+    receiving.ClearStorage();
+    receiving.SetCollectionCounter(++m_collectionCounter);
+    m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
+    RenumberSegments();
+    UpdateVisibleCountLocked();
+}
+
+void ZDataSet::EndDataCollection()
+{
+    m_collecting = false;
+    QWriteLocker locker(m_lock.get());
+    if (!m_detachedBuffer || m_segments.empty())
+        return;
+    // The frame just filled becomes the completed buffer; the other segment
+    // takes its place in the list and receives the next frame.
+    std::unique_ptr<ZDataSegment> filled = std::move(m_segments.back());
+    m_segments.back() = std::move(m_detachedBuffer);
+    m_detachedBuffer = std::move(filled);
+    m_detachedBuffer->SetBaseIndex(0);
+    RenumberSegments();
+    UpdateVisibleCountLocked();
+}
+
+void ZDataSet::CommitCompletedBuffer()
+{
+    QWriteLocker locker(m_lock.get());
+    if (!m_detachedBuffer || m_segments.empty())
+        return;
+    m_segments.back() = std::move(m_detachedBuffer);
+    RenumberSegments();
+    UpdateVisibleCountLocked();
+}
+
+// The caller holds the lock.
+const ZDataSegment* ZDataSet::CompletedBuffer() const
+{
+    if (m_detachedBuffer)
+        return m_detachedBuffer.get();
+    return m_segments.empty() ? nullptr : m_segments.back().get();
+}
+
+// The caller holds the lock. Reads of a buffer inside the list use its own
+// base; the limit counts from that base.
+uint32_t ZDataSet::CompletedLimit(const ZDataSegment* buffer) const
+{
+    if (!buffer)
+        return 0;
+    if (m_replayActive)
+        return m_visibleCount;
+    const uint32_t end = buffer->GetEndIndex();
+    return end == NoIndex ? 0 : end + 1;
+}
+
+uint32_t ZDataSet::CompletedBufferCount() const
+{
+    QReadLocker locker(m_lock.get());
+    return CompletedLimit(CompletedBuffer());
+}
+
+DataError ZDataSet::ReadCompleted(uint32_t index, ZDataValue& value, bool independent) const
+{
+    value.Clear();
+    QReadLocker locker(m_lock.get());
+    const ZDataSegment* buffer = CompletedBuffer();
+    if (!buffer || index >= CompletedLimit(buffer))
+        return DataError::InvalidIndex;
+    return independent ? buffer->GetIndependentValue(index, value) : buffer->GetDependentValue(index, value);
+}
+
+DataError ZDataSet::ReadCompletedBlock(uint32_t first, uint32_t& count, QVector<ZDataValue>& values,
+                                       bool independent) const
+{
+    if (count == 0) {
+        values.clear();
+        return DataError::NoError;
+    }
+    QReadLocker locker(m_lock.get());
+    const ZDataSegment* buffer = CompletedBuffer();
+    const uint32_t limit = CompletedLimit(buffer);
+    if (!buffer || first >= limit) {
+        values.clear();
+        return DataError::InvalidIndex;
+    }
+    count = std::min(count, limit - first);
+    return independent ? buffer->GetIndependentValues(first, count, values)
+                       : buffer->GetDependentValues(first, count, values);
+}
+
+DataError ZDataSet::CompletedBufferValue(uint32_t index, ZDataValue& value) const
+{
+    return ReadCompleted(index, value, false);
+}
+
+DataError ZDataSet::CompletedBufferIndependentValue(uint32_t index, ZDataValue& value) const
+{
+    return ReadCompleted(index, value, true);
+}
+
+DataError ZDataSet::CompletedBufferValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const
+{
+    return ReadCompletedBlock(first, count, values, false);
+}
+
+DataError ZDataSet::CompletedBufferIndependentValues(uint32_t first, uint32_t& count,
+                                                     QVector<ZDataValue>& values) const
+{
+    return ReadCompletedBlock(first, count, values, true);
+}
+
+DataError ZDataSet::CompletedBufferLastValue(ZDataValue& value) const
+{
+    value.Clear();
+    QReadLocker locker(m_lock.get());
+    const ZDataSegment* buffer = CompletedBuffer();
+    if (!buffer)
+        return DataError::UnitializedStorage;
+    const uint32_t limit = CompletedLimit(buffer);
+    if (limit == 0)
+        return DataError::InvalidIndex;
+    return buffer->GetDependentValue(limit - 1, value);
 }

@@ -275,6 +275,24 @@ public:
                                     bool force);
     void DiscardPreviewValues();
 
+    // ---- buffered collection ----------------------------------------------
+    // Frames: between Begin and End the receiving segment fills while the
+    // completed buffer keeps the frame finished last; Commit ends the double
+    // buffering.
+    void BeginDataCollection();
+    void EndDataCollection();
+    void CommitCompletedBuffer();
+    bool IsCollecting() const { return m_collecting; }
+    // Reads of the completed buffer, limited to the visible samples during a replay.
+    uint32_t CompletedBufferCount() const;
+    ZData::DataError CompletedBufferValue(uint32_t index, ZDataValue& value) const;
+    ZData::DataError CompletedBufferValues(uint32_t first, uint32_t& count,
+                                           QVector<ZDataValue>& values) const;
+    ZData::DataError CompletedBufferIndependentValue(uint32_t index, ZDataValue& value) const;
+    ZData::DataError CompletedBufferIndependentValues(uint32_t first, uint32_t& count,
+                                                      QVector<ZDataValue>& values) const;
+    ZData::DataError CompletedBufferLastValue(ZDataValue& value) const;
+
     // ---- replay ----------------------------------------------------------
     // Time columns only: shows the samples up to the control's replay time.
     // Replay-time events may come from the replay timer's thread.
@@ -334,6 +352,12 @@ private:
                                bool exclude);
     ZData::DataError SetOffset(double offset, bool suppressRecord, bool dependent);
     void LoadSymbol(const QDomElement& element);
+    const ZDataSegment* CompletedBuffer() const;
+    uint32_t CompletedLimit(const ZDataSegment* buffer) const;
+    ZData::DataError ReadCompleted(uint32_t index, ZDataValue& value, bool independent) const;
+    ZData::DataError ReadCompletedBlock(uint32_t first, uint32_t& count, QVector<ZDataValue>& values,
+                                        bool independent) const;
+    std::unique_ptr<ZDataSegment> CreateSegmentLike(const ZDataSegment& model) const;
     void TellStopReached(bool reached);
     void PushTransaction(std::unique_ptr<ZDataSetTransaction> record);
     void UpdateVisibleCountLocked();
@@ -386,6 +410,9 @@ private:
     // The newest stream time appended (stream offset included); NaN before any.
     double m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
     std::unique_ptr<PendingStart> m_pendingStart;
+    // The completed buffer while it is kept outside the list (double buffering).
+    std::unique_ptr<ZDataSegment> m_detachedBuffer;
+    bool m_collecting = false;
     ZData::IDataReplayControl* m_replayControl = nullptr;
     ZDataValue m_replayTime;
     bool m_subscribedToRunParameters = false;

@@ -196,4 +196,34 @@ TEST_F(DataSetLiveTest, DataSetDestroyedDuringAReplayStopsFollowingItsControl)
     control.MoveTo(0.2);
 }
 
+TEST_F(DataSetLiveTest, CompletedBufferHoldsTheLastFrameWhileTheNextIsCollected)
+{
+    EXPECT_EQ(m_dataSet->CompletedBufferCount(), 0u);
+    m_dataSet->BeginDataCollection();
+    m_stream.Send(Records(0, 5));
+    m_dataSet->EndDataCollection();
+    EXPECT_EQ(m_dataSet->CompletedBufferCount(), 5u);
+
+    m_dataSet->BeginDataCollection();
+    m_stream.Send({0.0, 7.0, 0.1, 8.0, 0.2, 9.0});
+    // Readers of the completed buffer still see the whole first frame.
+    EXPECT_EQ(m_dataSet->CompletedBufferCount(), 5u);
+    ZDataValue value;
+    ASSERT_EQ(m_dataSet->CompletedBufferLastValue(value), DataError::NoError);
+    EXPECT_EQ(value.ToDouble(), 104.0);
+    m_dataSet->EndDataCollection();
+    ASSERT_EQ(m_dataSet->CompletedBufferCount(), 3u);
+    QVector<ZDataValue> values;
+    uint32_t count = 10;
+    ASSERT_EQ(m_dataSet->CompletedBufferValues(0, count, values), DataError::NoError);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(values[2].ToDouble(), 9.0);
+    EXPECT_EQ(m_dataSet->CompletedBufferValue(3, value), DataError::InvalidIndex);
+
+    m_dataSet->CommitCompletedBuffer();
+    EXPECT_EQ(DependentValues(*m_dataSet), (std::vector<double>{7.0, 8.0, 9.0}));
+    EXPECT_EQ(m_dataSet->CompletedBufferCount(), 3u);
+    EXPECT_EQ(m_dataSet->GetCollectionCounter(), 2u);
+}
+
 } // namespace
