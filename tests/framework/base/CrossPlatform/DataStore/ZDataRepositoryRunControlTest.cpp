@@ -403,3 +403,25 @@ TEST_F(RunControlTest, ColumnRestoredDuringAReplayJoinsIt)
     EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin replay Notes")));
     repository.EndReplay();
 }
+
+TEST_F(RunControlTest, ManualSamplingOpensManualRunsAndEndsOnlySensorColumns)
+{
+    idle->m_takesPartInCollection = true;
+    repository.BeginManualSampling(1, 2, QStringLiteral("Manual"), 2);
+    EXPECT_EQ(repository.GetCollectionState().collectionKind, 2);
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin Time group 1 run 2 mode 2 start 0 0 live 1")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin manual Position group 1 run 2 mode 2")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin manual Notes group 1 run 2 mode 2")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin manual Timer group 1 run 2 mode 2")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("time offset 0")));
+    repository.BeginManualSampling(1, 3, QStringLiteral("Again"), 2); // refused while open
+    EXPECT_FALSE(params->RunNumberExists(3));
+
+    kinds.log.clear();
+    repository.EndManualSampling();
+    EXPECT_EQ(Lines(QStringLiteral("end run ")),
+              (QStringList{QStringLiteral("end run Position"), QStringLiteral("end run Force")}));
+    EXPECT_FALSE(repository.IsCollecting());
+    ASSERT_EQ(listener.stopped.size(), 1u);
+    EXPECT_TRUE(Param(params->GetParameterSetId(2), Ids::RunStopTime).toDateTime().isValid());
+}
