@@ -91,6 +91,15 @@ public:
     bool HasSymbolQualifier() const override { return false; }
     void SetSymbolQualifier(bool) override {}
     QUuid GetRealMeasurementEUID() const override { return m_real; }
+    QUuid GetSensorEUID() const override { return QUuid(); }
+    bool AttachHardwareMeasurement(Zuzer::IMeasurement*) override { return false; }
+    void DetachHardwareMeasurement() override {}
+    Zuzer::IMeasurement* GetHardwareMeasurement() const override { return nullptr; }
+    void RaiseSensorMeasurementEvent() override {}
+    void SetSensorName(const QString&) override {}
+    bool UsesPreferredColor() const override { return false; }
+    quint32 GetPreferredColor() const override { return 0; }
+    void SetPreferredColor(quint32) override {}
     bool AttachHardwareOf(ISensorMeasurement&) override { return true; }
     void CollectRunIds(QList<QUuid>& ids) const override { ids.append(m_euid); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataStore/IDataMeasurement.h"
+#include "DataStore/IDataReplayControl.h"
 #include "DataStore/IDataSource.h"
 #include "DataStore/IDataTimer.h"
 #include "DataStore/IIndependentMeasurement.h"
@@ -17,6 +18,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A data source of any kind, as the repository's creators build it: every
@@ -89,6 +91,7 @@ public:
     void SetUnitByName(const QString& unitName) override { m_unitName = unitName; }
     int GetDataGroup() const override { return m_dataGroup; }
     bool IsVisible() const override { return m_visible; }
+    bool IsInternal() const override { return m_internal; }
     bool IsPersistent() const override { return m_persistent; }
     bool IsDeleted() const override { return m_deleted; }
     void SetDeleted(bool deleted) override { m_deleted = deleted; }
@@ -186,6 +189,102 @@ public:
     }
 
     bool IsTakingPart() const override { return m_takingPart; }
+
+    // Run control: every call logged as "<call> <name>[ detail]".
+    bool TakesPartInCollection() const override { return m_takesPartInCollection.value_or(m_tracksRuns); }
+    void HoldDataSetEvents() override { Log(QStringLiteral("hold ") + m_name); }
+    void ReleaseDataSetEvents() override { Log(QStringLiteral("release ") + m_name); }
+    void BeginRunCollection(const QUuid& runId, int group, int number, int mode, double start, bool startSet,
+                            double stop, bool live) override
+    {
+        m_lastRunId = runId;
+        m_lastStop = stop;
+        Log(QStringLiteral("begin %1 group %2 run %3 mode %4 start %5 %6 live %7")
+                .arg(m_name)
+                .arg(group)
+                .arg(number)
+                .arg(mode)
+                .arg(start)
+                .arg(startSet)
+                .arg(live));
+    }
+    void BeginManualRunCollection(const QUuid& runId, int group, int number, int mode) override
+    {
+        m_lastRunId = runId;
+        Log(QStringLiteral("begin manual %1 group %2 run %3 mode %4")
+                .arg(m_name)
+                .arg(group)
+                .arg(number)
+                .arg(mode));
+    }
+    void ResumeRunCollection(const QUuid& runId, int mode) override
+    {
+        m_lastRunId = runId;
+        Log(QStringLiteral("resume %1 mode %2").arg(m_name).arg(mode));
+    }
+    void StartTriggeredRecording(double trigger, double preTrigger, int mode, double stop) override
+    {
+        m_lastStop = stop;
+        Log(QStringLiteral("trigger %1 at %2 pre %3 mode %4")
+                .arg(m_name)
+                .arg(trigger)
+                .arg(preTrigger)
+                .arg(mode));
+    }
+    void EndRunCollection(double stop) override
+    {
+        m_lastStop = stop;
+        Log(QStringLiteral("end run ") + m_name);
+    }
+    void DeleteRunDataSet(const QUuid& runId, bool keep, int flag) override
+    {
+        Log(QStringLiteral("delete run %1 keep %2 flag %3").arg(m_name).arg(keep).arg(flag));
+        for (auto it = m_dataSets.begin(); it != m_dataSets.end(); ++it) {
+            if ((*it)->GetDataSetID() != runId)
+                continue;
+            if (keep)
+                m_deletedDataSets.push_back(std::move(*it));
+            m_dataSets.erase(it);
+            return;
+        }
+    }
+    void UndeleteRunDataSet(const QUuid& runId) override
+    {
+        Log(QStringLiteral("undelete run ") + m_name);
+        for (auto it = m_deletedDataSets.begin(); it != m_deletedDataSets.end(); ++it) {
+            if ((*it)->GetDataSetID() == runId) {
+                m_dataSets.push_back(std::move(*it));
+                m_deletedDataSets.erase(it);
+                return;
+            }
+        }
+    }
+    ZDataSet* DeletedDataSet(const QUuid& runId) const override
+    {
+        for (const auto& dataSet : m_deletedDataSets) {
+            if (dataSet->GetDataSetID() == runId)
+                return dataSet.get();
+        }
+        return nullptr;
+    }
+    void BeginRunReplay(const QUuid& runId, ZData::IDataReplayControl*) override
+    {
+        m_lastRunId = runId;
+        Log(QStringLiteral("begin replay ") + m_name);
+    }
+    void ReplayTimeUpdated(ZData::ZDataReplayTimeUpdatedEventArgs&) override
+    {
+        Log(QStringLiteral("replay time ") + m_name);
+    }
+    int EnterManualSample(int index, const ZDataValue&) override
+    {
+        Log(QStringLiteral("manual sample %1 %2").arg(m_name).arg(index));
+        return m_manualSampleResult;
+    }
+    void NotifySamplingRateChanged(bool rebase) override
+    {
+        Log(QStringLiteral("rate changed %1 %2").arg(m_name).arg(rebase));
+    }
     bool HasReachedStop() const override { return m_reachedStop; }
 
     // Data-timer side.
@@ -198,6 +297,10 @@ public:
         Log(QStringLiteral("remove time sync %1").arg(quintptr(sync)));
     }
     void SetStopReached(bool reached) override { Log(QStringLiteral("stop reached %1").arg(reached)); }
+    void SetTimeOffset(double offset) override { Log(QStringLiteral("time offset %1").arg(offset)); }
+    void SetPeriodOverride(bool on) override { Log(QStringLiteral("period override %1").arg(on)); }
+    void Restart() override { Log(QStringLiteral("restart ") + m_name); }
+    ZData::IDataReplayControl* GetReplayControl() override { return m_replayControl; }
 
     // Independent side.
     void RegisterColumn(const ZDataToken& token) override { m_registered.append(token.GetEUID()); }
@@ -206,7 +309,13 @@ public:
     int GetIndependentKind() const override { return m_independentKind; }
     bool HasOwnerBundle() const override { return m_ownerBundle != nullptr; }
     void ResetIndependent() override { Log(QStringLiteral("reset independent")); }
-    void DeferAssociationUpdates() override {}
+    void DeferAssociationUpdates() override { Log(QStringLiteral("defer ") + m_name); }
+    void ResumeAssociationUpdates() override { Log(QStringLiteral("resume associations ") + m_name); }
+    void UnregisterColumn(const ZDataToken& token) override
+    {
+        m_registered.removeAll(token.GetEUID());
+        Log(QStringLiteral("unregister %1 from %2").arg(token.GetEUID().toString(), m_name));
+    }
 
     // Sensor side.
     QString GetSensorName() const override { return m_sensorName; }
@@ -215,6 +324,26 @@ public:
     bool HasSymbolQualifier() const override { return m_symbolQualifier; }
     void SetSymbolQualifier(bool on) override { m_symbolQualifier = on; }
     QUuid GetRealMeasurementEUID() const override { return m_realEuid; }
+    QUuid GetSensorEUID() const override { return m_sensorEuid; }
+    bool AttachHardwareMeasurement(Zuzer::IMeasurement* measurement) override
+    {
+        if (m_refuseBinding)
+            return false;
+        m_hardwareMeasurement = measurement;
+        Log(QStringLiteral("bind ") + m_euid.toString());
+        return true;
+    }
+    void DetachHardwareMeasurement() override
+    {
+        m_hardwareMeasurement = nullptr;
+        Log(QStringLiteral("unbind ") + m_name);
+    }
+    Zuzer::IMeasurement* GetHardwareMeasurement() const override { return m_hardwareMeasurement; }
+    void RaiseSensorMeasurementEvent() override { Log(QStringLiteral("sensor event ") + m_name); }
+    void SetSensorName(const QString& name) override { m_sensorName = name; }
+    bool UsesPreferredColor() const override { return m_usesPreferredColor; }
+    quint32 GetPreferredColor() const override { return m_preferredColor; }
+    void SetPreferredColor(quint32 color) override { m_preferredColor = color; }
     bool AttachHardwareOf(ISensorMeasurement& real) override
     {
         m_attachedTo = &real;
@@ -248,6 +377,7 @@ public:
     int m_unit = -1;
     int m_dataGroup = 0xFFF;
     bool m_visible = true;
+    bool m_internal = false;
     bool m_persistent = true;
     bool m_deleted = false;
     bool m_written = false;
@@ -259,6 +389,16 @@ public:
     bool m_takingPart = false;
     bool m_reachedStop = false;
     std::vector<std::unique_ptr<ZDataSet>> m_dataSets;
+    std::vector<std::unique_ptr<ZDataSet>> m_deletedDataSets;
+    std::optional<bool> m_takesPartInCollection;
+    QUuid m_lastRunId, m_sensorEuid;
+    double m_lastStop = 0.0;
+    int m_manualSampleResult = 0;
+    ZData::IDataReplayControl* m_replayControl = nullptr;
+    Zuzer::IMeasurement* m_hardwareMeasurement = nullptr;
+    bool m_refuseBinding = false;
+    bool m_usesPreferredColor = true;
+    quint32 m_preferredColor = 0xFF00FF00u;
     QList<QUuid> m_registered;
     int m_independentKind = 1;
     void* m_ownerBundle = nullptr;

@@ -7,6 +7,8 @@ class FakeReplayControl : public ZData::IDataReplayControl
 {
 public:
     double GetCurrentReplayTime() const override { return m_time; }
+    void Stop() override { ++m_stops; }
+    int GetStopCount() const { return m_stops; }
     void MoveTo(double time)
     {
         m_time = time;
@@ -16,4 +18,5 @@ public:
 
 private:
     double m_time = 0.0;
+    int m_stops = 0;
 };

@@ -2,13 +2,17 @@
 
 #include <QList>
 #include <QUuid>
+#include <cfloat>
 #include <cstdint>
 
 class ZDataSet;
+class ZDataValue;
 
 namespace ZData {
 
 class IDataControl;
+class IDataReplayControl;
+class ZDataReplayTimeUpdatedEventArgs;
 
 // The run side of a measurement column: its data sets and how a running
 // collection is stopped in it. Measurement kinds implement it beside
@@ -44,6 +48,35 @@ public:
     virtual void EndManualSample() = 0;
     virtual void EndRunReplay() = 0;
     virtual void EndCurrentDataSet(uint32_t index, double stopTime) = 0;
+
+    // Run control, driven by the repository for every run-tracking column.
+    // Whether the column joins a collection or a run deletion.
+    virtual bool TakesPartInCollection() const { return TracksRuns(); }
+    virtual bool TakesPartInRunDeletion() const { return TracksRuns(); }
+    // While held, data-set added, deleted and undeleted events are queued;
+    // the release raises them in queue order.
+    virtual void HoldDataSetEvents() = 0;
+    virtual void ReleaseDataSetEvents() = 0;
+    // Opens the run's data set.
+    virtual void BeginRunCollection(const QUuid& runId, int dataGroup, int runNumber, int samplingMode,
+                                    double startTime, bool startSet, double stopTime, bool live) = 0;
+    virtual void BeginManualRunCollection(const QUuid& runId, int dataGroup, int runNumber,
+                                          int samplingMode) = 0;
+    virtual void ResumeRunCollection(const QUuid& runId, int samplingMode) = 0;
+    virtual void StartTriggeredRecording(double triggerTime, double preTriggerDuration, int samplingMode,
+                                         double stopTime) = 0;
+    virtual void EndRunCollection(double stopTime) = 0;
+    virtual void EndManualRunCollection() { EndRunCollection(DBL_MAX); }
+    // Takes the run's data set out of the column: kept for undo or destroyed.
+    virtual void DeleteRunDataSet(const QUuid& runId, bool keepForUndo, int columnFlag) = 0;
+    virtual void UndeleteRunDataSet(const QUuid& runId) = 0;
+    // The data set of that id kept for undo, or null.
+    virtual ZDataSet* DeletedDataSet(const QUuid& runId) const = 0;
+    virtual void BeginRunReplay(const QUuid& runId, IDataReplayControl* control) = 0;
+    virtual void ReplayTimeUpdated(ZDataReplayTimeUpdatedEventArgs&) {}
+    // A manually entered sample; a ZData::DataError code.
+    virtual int EnterManualSample(int index, const ZDataValue& value) = 0;
+    virtual void NotifySamplingRateChanged(bool rebase) = 0;
 };
 
 } // namespace ZData

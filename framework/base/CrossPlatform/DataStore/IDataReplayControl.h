@@ -13,6 +13,8 @@ public:
     virtual ~IDataReplayControl() = default;
 
     virtual double GetCurrentReplayTime() const = 0;
+    // Stops the replay clock.
+    virtual void Stop() = 0;
 
     ZEvent<IDataReplayControl&, ZDataReplayTimeUpdatedEventArgs&> ReplayTimeUpdated;
 };

@@ -62,6 +62,8 @@ public:
     virtual int GetDataGroup() const = 0;
 
     virtual bool IsVisible() const = 0;
+    // Internal sources serve the system itself and are listed only on request.
+    virtual bool IsInternal() const { return false; }
     // False for sources that are never written into a document.
     virtual bool IsPersistent() const = 0;
     virtual bool IsDeleted() const = 0;

@@ -2,6 +2,7 @@
 
 namespace ZData {
 
+class IDataReplayControl;
 class IDataTimeSyncAndControl;
 
 // The data timer as the repository drives it: the time syncs it follows and
@@ -15,6 +16,13 @@ public:
     virtual void AddTimeSync(IDataTimeSyncAndControl* timeSync) = 0;
     virtual void RemoveTimeSync(IDataTimeSyncAndControl* timeSync) = 0;
     virtual void SetStopReached(bool reached) = 0;
+    // Offset of the clock, in seconds, applied from the start of a run.
+    virtual void SetTimeOffset(double offset) = 0;
+    virtual void SetPeriodOverride(bool on) = 0;
+    // Clears the current data, sets the offset to 0 and restarts the clock now.
+    virtual void Restart() = 0;
+    // The clock of replays; null when the timer has none.
+    virtual IDataReplayControl* GetReplayControl() = 0;
 };
 
 } // namespace ZData

@@ -22,6 +22,10 @@ public:
     virtual void ResetIndependent() = 0;
     // Stops updating the columns' associations while everything is removed.
     virtual void DeferAssociationUpdates() = 0;
+    // Ends the deferral and brings the associations up to date.
+    virtual void ResumeAssociationUpdates() = 0;
+    // Forgets a column that goes away.
+    virtual void UnregisterColumn(const ZDataToken& token) = 0;
 };
 
 } // namespace ZData

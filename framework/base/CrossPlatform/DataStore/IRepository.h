@@ -18,6 +18,8 @@
 #include <memory>
 
 class ZDataSet;
+class ZDataSummary;
+class ZDataSummaryDefinition;
 class ZDataValue;
 
 namespace ZCalculationSupport {
@@ -59,6 +61,24 @@ public:
     };
 
     ~IRepository() override = default;
+
+    // Summary filters: which sources a data summary admits.
+    enum SummaryFilter
+    {
+        VisibleSources = 0,
+        HiddenSources = 1,
+        AllSources = 2,
+        AllSourcesAndInternal = 3,
+    };
+    // Clears the summary and fills it in the definition's shape with the
+    // current sensors, columns and data sets. genericType -1 admits every
+    // source, unit -1 every unit of the type; dataSetFilter 1 lists only data
+    // sets holding data; sources of an excluded generic type are left out.
+    virtual void FillDataSummary(ZDataSummary& summary, const ZDataSummaryDefinition& definition, int filter,
+                                 int dataSetFilter, int genericType, int unit,
+                                 const QList<int>& excludedTypes) = 0;
+    // Clears the definition and gives it the pickers' default shape.
+    virtual void BuildDefaultSummaryDefinition(ZDataSummaryDefinition& definition) const = 0;
 
     ZEvent<IRepository&, ZDataSourceEventArgs&> DataSourceAdded;
     ZEvent<IRepository&, ZDataSourceDeletedEventArgs&> DataSourceDeleted;

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QUuid>
 
+namespace Zuzer {
+class IMeasurement;
+}
+
 namespace ZData {
 
 // The sensor side of a sensor column: its sensor's name, the two qualifiers
@@ -22,6 +26,20 @@ public:
     // The EUID of the real measurement a virtual column follows; null for a
     // real one.
     virtual QUuid GetRealMeasurementEUID() const = 0;
+    // The EUID of the hardware sensor the column is bound to; null when none.
+    virtual QUuid GetSensorEUID() const = 0;
+    // The hardware measurement the column follows: bound when the hardware
+    // announces or restores it, unbound when it goes. A failed bind answers false.
+    virtual bool AttachHardwareMeasurement(Zuzer::IMeasurement* measurement) = 0;
+    virtual void DetachHardwareMeasurement() = 0;
+    virtual Zuzer::IMeasurement* GetHardwareMeasurement() const = 0;
+    // Tells the column's followers that its hardware changed.
+    virtual void RaiseSensorMeasurementEvent() = 0;
+    virtual void SetSensorName(const QString& name) = 0;
+    // The column's preferred colour (ARGB) and whether its symbol uses it.
+    virtual bool UsesPreferredColor() const = 0;
+    virtual quint32 GetPreferredColor() const = 0;
+    virtual void SetPreferredColor(quint32 color) = 0;
     // Binds this column to the hardware measurement of another column; false
     // when it is bound already or the other has none.
     virtual bool AttachHardwareOf(ISensorMeasurement& real) = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataStore/ZManualSamplingTarget.h"
+
 #include <QUuid>
 #include <cfloat>
 
@@ -16,6 +18,7 @@ struct ZDataCollectionState
     int dataGroup = 0;
     double startTime = 0.0;
     bool startSet = false;
+    ZManualSamplingTargets manualTargets;
     double stopTime = DBL_MAX;
     int collectionKind = 0;
 };

@@ -9,6 +9,7 @@
 #include "DataStore/ISensorMeasurement.h"
 #include "DataStore/ISingleValueDataSource.h"
 #include "DataStore/IUserEnteredDataMeasurement.h"
+#include "DataStore/IZuzer.h"
 #include "DataStore/ZDataCodes.h"
 #include "DataStore/ZDataParameterManager.h"
 #include "DataStore/ZDataSet.h"
@@ -219,9 +220,15 @@ void ZDataRepository::Start()
     m_deletionTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataRepository::OnDeletionTimer));
     m_deletionTimer.Stop();
     m_deletionTimer.SetInterval(1);
+    m_errorTimer.Stop();
+    m_errorTimer.SetInterval(1);
+    m_errorTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
     CreateBuiltInSources();
     m_tokenServices = std::make_unique<ZRepositoryTokenServices>(*this);
     ZSelectionTokenServices::Install(m_tokenServices.get());
+    m_hardware = Zuzer::IZuzer::GetCurrent();
+    if (m_hardware)
+        SubscribeHardware(*m_hardware);
     m_started = true;
 }
 
@@ -231,7 +238,13 @@ void ZDataRepository::Shutdown()
         return;
     m_started = false;
     m_stopping = true;
+    m_errorTimer.Stop();
+    m_errorTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
     EndCollectionInProgress();
+    // A hardware manager that has gone took its subscriptions with it.
+    if (Zuzer::IZuzer* hardware = GetHardwareManager())
+        UnsubscribeHardware(*hardware);
+    m_hardware = nullptr;
     if (&ZSelectionTokenServices::Current() == m_tokenServices.get())
         ZSelectionTokenServices::Install(nullptr);
     m_deletionTimer.Stop();
@@ -335,11 +348,20 @@ void ZDataRepository::RemoveAllSources()
 // it would when it leaves the collection, and the record is cleared.
 void ZDataRepository::EndCollectionInProgress()
 {
-    if (m_collection.samplingMode == 0)
-        return;
-    for (const auto& source : m_sources) {
-        if (!source->IsDeleted())
-            StopSourceCollecting(*source);
+    // Ends whatever is open, by the kind of collection.
+    switch (m_collection.collectionKind) {
+    case 1:
+    case 3:
+        EndDataCollection();
+        break;
+    case 2:
+        EndManualSampling();
+        break;
+    case 4:
+        EndReplay();
+        break;
+    default:
+        break;
     }
     m_collection = ZData::ZDataCollectionState();
 }
@@ -792,7 +814,13 @@ void ZDataRepository::ResetForNewExperiment()
 {
     m_runNumber = -1;
     m_stopping = true;
+    m_errorTimer.Stop();
+    m_errorTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
     EndCollectionInProgress();
+    // A hardware manager that has gone took its subscriptions with it.
+    if (Zuzer::IZuzer* hardware = GetHardwareManager())
+        UnsubscribeHardware(*hardware);
+    m_hardware = nullptr;
     FlushPendingDeletions();
     ZSelectionManager::Instance().Reset();
     RemoveAllSources();
@@ -1186,6 +1214,9 @@ bool ZDataRepository::UndeleteDataSource(const QUuid& euid)
             for (const QUuid& dataSetId : measurement->GetKeptDataSetIds())
                 manager->RecoverParameterSet(dataSetId);
         }
+        // A column that returns during a replay joins it.
+        if (m_collection.collectionKind == 4 && !m_collection.runId.isNull())
+            measurement->BeginRunReplay(m_collection.runId, GetReplayControl());
     }
     ZData::ZDataSourceUndeletedEventArgs args(*source);
     if (DataSourceUndeleted.GetHandlerCount() > 0)

@@ -18,9 +18,33 @@
 
 class IDataStorage;
 class ZRepositoryTokenServices;
+class ZDataSet;
+
+namespace Zuzer {
+class IMeasurement;
+class ISensor;
+class IVideoMeasurement;
+class IZuzer;
+class InterfaceSubtypeChangedEventArgs;
+class MeasurementAddedEventArgs;
+class MeasurementEventArgs;
+class MeasurementQueryEventArgs;
+class MeasurementRemovedEventArgs;
+class SensorEventArgs;
+class SensorQueryEventArgs;
+class VideoMeasurementEventArgs;
+class VideoMeasurementRemovedEventArgs;
+class VideoSensorConnectionEventArgs;
+class VideoSensorEventArgs;
+class VideoSensorQueryEventArgs;
+class VideoSensorRemovedEventArgs;
+} // namespace Zuzer
 
 namespace ZData {
 class IDataMeasurement;
+class IDataTimer;
+class IVideoDataSource;
+class ZDataReplayTimeUpdatedEventArgs;
 class IIndependentMeasurement;
 class ISingleValueDataSource;
 } // namespace ZData
@@ -293,7 +317,69 @@ public:
     ZData::IDataSource* GetMasterDateTimeMeasurement() const { return m_masterDateTimeMeasurement; }
     ZData::IDataSource* GetIndexMeasurement() const { return m_indexMeasurement; }
     ZData::IDataSource* GetWavelengthMeasurement() const { return m_wavelengthMeasurement; }
-    ZData::IDataSource* GetDataTimer() const { return m_dataTimer; }
+    ZData::IDataSource* GetDataTimerSource() const { return m_dataTimer; }
+
+    void FillDataSummary(ZDataSummary& summary, const ZDataSummaryDefinition& definition, int filter,
+                         int dataSetFilter, int genericType, int unit,
+                         const QList<int>& excludedTypes) override;
+    void BuildDefaultSummaryDefinition(ZDataSummaryDefinition& definition) const override;
+
+    // IRepositoryRunControl
+    void DeleteRun(int dataGroup, int runNumber, bool keepForUndo, int columnFlag) override;
+    void UndeleteRun(const QUuid& runId) override;
+    void DeleteRunById(const QUuid& runId, int columnFlag) override;
+    bool RunExists(int dataGroup, int groupNumber) const override;
+    bool RunHasData(int dataGroup, int groupNumber) const override;
+    void DeleteRunByIdKeep(const QUuid& runId, bool keepForUndo, int columnFlag) override;
+    void RestoreRun(const QUuid& runId) override { UndeleteRun(runId); }
+    void DeleteSnapshot(int dataGroup, const QUuid& dataSetId, bool keepForUndo) override;
+    void UndeleteSnapshot(int dataGroup, const QUuid& dataSetId) override;
+    void DiscardSnapshot(int dataGroup, const QUuid& dataSetId) override
+    {
+        DeleteSnapshot(dataGroup, dataSetId, false);
+    }
+    void BeginDataCollection(int dataGroup, int runNumber, const QString& runName, int samplingMode,
+                             double startTime, bool startSet, double stopTime) override;
+    void ResumeDataCollection(int runNumber) override;
+    void StartTriggeredRun(double triggerTime, double preTriggerDuration) override;
+    int SetManualSampleValue(const ZData::ZManualSamplingTarget& target, const ZDataValue& value) override;
+    void EndDataCollection() override;
+    void BeginLoggedDataCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
+                                   const QString& runName) override;
+    void EndLoggedDataCollection() override { EndDataCollection(); }
+    void BeginManualSampling(int dataGroup, int runNumber, const QString& runName, int samplingMode) override;
+    void EndManualSampling() override;
+    void BeginLoggedManualDataCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
+                                         const QString& runName) override;
+    void EndLoggedManualDataCollection() override { EndDataCollection(); }
+    void DefineRun(int dataGroup, int runNumber, const QString& runName) override;
+    void SetManualSamplingTarget(const ZData::ZManualSamplingTarget& target) override;
+    void SetManualSamplingTargets(const ZData::ZManualSamplingTargets& targets) override;
+    ZData::ZManualSamplingTarget GetManualSamplingTarget() const override;
+    ZData::ZManualSamplingTargets GetManualSamplingTargets() const override
+    {
+        return m_collection.manualTargets;
+    }
+    void NotifySamplingRateChanged() override;
+    void SetStopTime(double stopTime) override { m_collection.stopTime = stopTime; }
+    ZData::IDataReplayControl* GetReplayControl() const override;
+    void BeginReplay(int dataGroup, int runNumber) override;
+    void EndReplay() override;
+    ZData::IDataTimer* GetDataTimer() const override;
+
+    // The hardware manager whose events the repository follows and whose
+    // connected sensors are written into new runs. Start follows the living
+    // one; this replaces it (null: none), leaving the previous one's events.
+    void SetHardwareManager(Zuzer::IZuzer* hardware);
+    Zuzer::IZuzer* GetHardwareManager() const;
+
+    // Writes a new user run's parameters for the hardware's current sensors;
+    // an empty name becomes "!Run <number>!".
+    void NextRunName(const QUuid& runId, int runNumber, const QString& name);
+
+    // A column's data set could not grow its storage: reported once per
+    // collection as RepositoryError code 1, from the event loop 1 ms later.
+    void ReportStorageFailure();
 
     // The collection record; run control keeps it.
     const ZData::ZDataCollectionState& GetCollectionState() const { return m_collection; }
@@ -331,6 +417,58 @@ private:
     void CreateBuiltInSources();
     void RemoveAllSources();
     void EndCollectionInProgress();
+    // Run control helpers.
+    std::vector<ZData::IDataMeasurement*> RunTrackingColumns(bool includeSoftDeleted) const;
+    std::vector<ZData::IVideoDataSource*> VideoSources() const;
+    ZData::IDataMeasurement* MasterColumn(ZData::IDataSource* source) const;
+    void Hold(ZData::IDataMeasurement* column);
+    void ReleaseHeldEvents();
+    void WriteRunParameters(const std::vector<Zuzer::ISensor*>& sensors, const QUuid& runId, int runNumber,
+                            const QString& runName, int samplingMode);
+    void WriteRunTime(const QUuid& parameterId, const QDateTime& time);
+    QUuid RunIdFor(int runNumber) const;
+    void BeginLoggedCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
+                               const QString& runName, bool manual);
+    void DeleteRunWithId(const QUuid& runId, bool keepForUndo, int columnFlag);
+    void RaiseCollectionEvent(bool started, bool resumed);
+    struct SummaryFilters;
+    void ConstructDataSummaryGroup(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
+                                   const SummaryFilters& filters);
+    void AddSummaryColumns(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
+                           const SummaryFilters& filters);
+    void SubscribeHardware(Zuzer::IZuzer& hardware);
+    void UnsubscribeHardware(Zuzer::IZuzer& hardware);
+    void OnErrorTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
+    void OnMeasurementAdded(Zuzer::IZuzer& sender, Zuzer::MeasurementAddedEventArgs& args);
+    void OnMeasurementRemoved(Zuzer::IZuzer& sender, Zuzer::MeasurementRemovedEventArgs& args);
+    void OnMeasurementRestored(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
+    void OnMeasurementRemovalQuery(Zuzer::IZuzer& sender, Zuzer::MeasurementQueryEventArgs& args);
+    void OnMeasurementChanged(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
+    void OnMeasurementStateChanged(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
+    void OnSensorBatchBegin(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnSensorBatchEnd(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnSensorBatchBegin2(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnSensorBatchEnd2(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnSensorAdded(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnSensorDeletionQuery(Zuzer::IZuzer& sender, Zuzer::SensorQueryEventArgs& args);
+    void OnSensorDescriptionChanged(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnVideoSensorAdded(Zuzer::IZuzer& sender, Zuzer::VideoSensorEventArgs& args);
+    void OnVideoSensorLost(Zuzer::IZuzer& sender, Zuzer::VideoSensorRemovedEventArgs& args);
+    void OnVideoSensorChanged(Zuzer::IZuzer& sender, Zuzer::VideoSensorEventArgs& args);
+    void OnVideoSensorConnected(Zuzer::IZuzer& sender, Zuzer::VideoSensorConnectionEventArgs& args);
+    void OnVideoSensorDisconnected(Zuzer::IZuzer& sender, Zuzer::VideoSensorConnectionEventArgs& args);
+    void OnVideoMeasurementAdded(Zuzer::IZuzer& sender, Zuzer::VideoMeasurementEventArgs& args);
+    void OnVideoMeasurementRemoved(Zuzer::IZuzer& sender, Zuzer::VideoMeasurementRemovedEventArgs& args);
+    void OnVideoMeasurementRestored(Zuzer::IZuzer& sender, Zuzer::VideoMeasurementEventArgs& args);
+    void OnVideoSensorDeletionQuery(Zuzer::IZuzer& sender, Zuzer::VideoSensorQueryEventArgs& args);
+    void OnSensorChanged(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
+    void OnInterfaceSubtypeChanged(Zuzer::IZuzer& sender, Zuzer::InterfaceSubtypeChangedEventArgs& args);
+    void RestoreMeasurement(Zuzer::IMeasurement* measurement);
+    void DeferMasterAssociations(bool defer);
+    // Whether the live source with that EUID may not be taken from the
+    // hardware; adds its use count to the sum.
+    bool IsSourceHeld(const QUuid& euid, int& useCount) const;
+    void OnReplayTimeUpdated(ZData::IDataReplayControl& sender, ZData::ZDataReplayTimeUpdatedEventArgs& args);
     void StopSourceCollecting(ZData::IDataSource& source);
     void OnDeletionTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
     std::unique_ptr<ZData::IDataSource> TakeSource(ZData::IDataSource* source);
@@ -393,5 +531,10 @@ private:
     std::vector<std::unique_ptr<ZData::IDataSource>> m_pendingSources;
     ZCalculationSupport::ICalculationServices* m_calculationServices = nullptr;
     bool m_keepSensorMeasurementsInUse = false;
+    bool m_errorReported = false;
+    Zuzer::IZuzer* m_hardware = nullptr;
+    ZTimer m_errorTimer;
+    std::vector<ZData::IDataMeasurement*> m_heldColumns;
+    ZData::IDataReplayControl* m_replaySubscription = nullptr;
     std::unique_ptr<ZRepositoryTokenServices> m_tokenServices;
 };

@@ -5,7 +5,7 @@
 
 namespace ZData {
 
-// The data symbol of a data set changed; carries a copy of the new symbol.
+// The data symbol of a column or file set changed; carries a copy of the new symbol.
 class ZDataSymbolChangedEventArgs : public ZEventArgs
 {
 public:

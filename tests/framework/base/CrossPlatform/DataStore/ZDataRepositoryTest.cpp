@@ -100,7 +100,8 @@ TEST(DataRepositoryLifetime, CreateOnceThenDestroyEndsCollectionAndDeletesInOrde
     EXPECT_EQ(ZDataRepository::Instance(), nullptr);
     EXPECT_EQ(ZDataRepository::RunControl(), nullptr);
     EXPECT_EQ(ZDataParameterManager::Instance(), nullptr);
-    EXPECT_EQ(order, (QStringList{QStringLiteral("end data set Position"), QStringLiteral("selections 1"),
+    EXPECT_EQ(order, (QStringList{QStringLiteral("hold Position"), QStringLiteral("end run Position"),
+                                  QStringLiteral("release Position"), QStringLiteral("selections 1"),
                                   QStringLiteral("run parameters 1"), QStringLiteral("destroyed Position")}));
     // The selection manager went with the repository: a new one is empty.
     EXPECT_FALSE(ZSelectionManager::Instance().HasScope(scope));

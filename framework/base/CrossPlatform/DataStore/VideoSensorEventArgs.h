@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Foundation/ZEventArgs.h"
+
+namespace Zuzer {
+
+class IVideoSensor;
+
+// A video sensor was added or changed.
+class VideoSensorEventArgs : public ZEventArgs
+{
+public:
+    explicit VideoSensorEventArgs(IVideoSensor* sensor) : m_sensor(sensor) {}
+
+    IVideoSensor* GetVideoSensor() const { return m_sensor; }
+
+private:
+    IVideoSensor* m_sensor;
+};
+
+} // namespace Zuzer

@@ -1,0 +1,452 @@
+// The data repository's side of the hardware manager: sensor columns and
+// video sources that follow the hardware's measurements, the removal queries,
+// and the storage-failure report.
+#include "DataStore/IDataMeasurement.h"
+#include "DataStore/IDataSource.h"
+#include "DataStore/IIndependentMeasurement.h"
+#include "DataStore/IInterface.h"
+#include "DataStore/IMeasurement.h"
+#include "DataStore/ISensor.h"
+#include "DataStore/ISensorMeasurement.h"
+#include "DataStore/IVideoDataSource.h"
+#include "DataStore/IVideoMeasurement.h"
+#include "DataStore/IVideoSensor.h"
+#include "DataStore/IZuzer.h"
+#include "DataStore/ZDataCodes.h"
+#include "DataStore/ZDataRepository.h"
+
+#include <QDebug>
+
+using ZData::IDataSource;
+
+namespace {
+
+constexpr int32_t kSensorType = 1000;
+constexpr int32_t kVideoType = 200;
+
+ZData::ISensorMeasurement* SensorColumnOf(IDataSource* source)
+{
+    if (!source || source->GetType() != kSensorType)
+        return nullptr;
+    return dynamic_cast<ZData::ISensorMeasurement*>(source);
+}
+
+ZData::IVideoDataSource* VideoSourceOf(IDataSource* source)
+{
+    if (!source || source->GetType() != kVideoType)
+        return nullptr;
+    return dynamic_cast<ZData::IVideoDataSource*>(source);
+}
+
+} // namespace
+
+// ---- the hardware manager ----
+
+Zuzer::IZuzer* ZDataRepository::GetHardwareManager() const
+{
+    // A manager that has gone is never touched again.
+    return m_hardware && m_hardware == Zuzer::IZuzer::GetCurrent() ? m_hardware : nullptr;
+}
+
+void ZDataRepository::SetHardwareManager(Zuzer::IZuzer* hardware)
+{
+    if (Zuzer::IZuzer* previous = GetHardwareManager()) {
+        if (m_started)
+            UnsubscribeHardware(*previous);
+    }
+    m_hardware = hardware;
+    if (m_hardware && m_started)
+        SubscribeHardware(*m_hardware);
+}
+
+void ZDataRepository::SubscribeHardware(Zuzer::IZuzer& h)
+{
+    h.MeasurementAdded.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementAdded));
+    h.MeasurementRemoved.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRemoved));
+    h.MeasurementRestored.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRestored));
+    h.MeasurementRemovalQuery.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRemovalQuery));
+    h.MeasurementChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementChanged));
+    h.MeasurementStateChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementStateChanged));
+    h.SensorAnnouncing.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchBegin));
+    h.SensorAnnounced.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchEnd));
+    h.SensorBatchBegin2.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchBegin2));
+    h.SensorBatchEnd2.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchEnd2));
+    h.SensorAdded.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorAdded));
+    h.SensorDeletionQuery.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorDeletionQuery));
+    h.SensorDescriptionChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorDescriptionChanged));
+    h.VideoSensorAdded.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorAdded));
+    h.VideoSensorLost.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorLost));
+    h.VideoSensorChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorChanged));
+    h.VideoSensorConnected.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorConnected));
+    h.VideoSensorDisconnected.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorDisconnected));
+    h.VideoMeasurementAdded.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoMeasurementAdded));
+    h.VideoMeasurementRemoved.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoMeasurementRemoved));
+    h.VideoMeasurementRestored.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoMeasurementRestored));
+    h.VideoSensorDeletionQuery.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorDeletionQuery));
+    h.SensorChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorChanged));
+    h.SensorStateChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorChanged));
+    h.InterfaceSubtypeChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnInterfaceSubtypeChanged));
+}
+
+void ZDataRepository::UnsubscribeHardware(Zuzer::IZuzer& h)
+{
+    h.MeasurementAdded.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementAdded));
+    h.MeasurementRemoved.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRemoved));
+    h.MeasurementRestored.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRestored));
+    h.MeasurementRemovalQuery.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRemovalQuery));
+    h.MeasurementChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementChanged));
+    h.MeasurementStateChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementStateChanged));
+    h.SensorAnnouncing.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchBegin));
+    h.SensorAnnounced.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchEnd));
+    h.SensorBatchBegin2.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchBegin2));
+    h.SensorBatchEnd2.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchEnd2));
+    h.SensorAdded.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorAdded));
+    h.SensorDeletionQuery.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorDeletionQuery));
+    h.SensorDescriptionChanged.RemoveHandler(
+        MakeDelegate(this, &ZDataRepository::OnSensorDescriptionChanged));
+    h.VideoSensorAdded.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorAdded));
+    h.VideoSensorLost.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorLost));
+    h.VideoSensorChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorChanged));
+    h.VideoSensorConnected.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorConnected));
+    h.VideoSensorDisconnected.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorDisconnected));
+    h.VideoMeasurementAdded.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoMeasurementAdded));
+    h.VideoMeasurementRemoved.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoMeasurementRemoved));
+    h.VideoMeasurementRestored.RemoveHandler(
+        MakeDelegate(this, &ZDataRepository::OnVideoMeasurementRestored));
+    h.VideoSensorDeletionQuery.RemoveHandler(
+        MakeDelegate(this, &ZDataRepository::OnVideoSensorDeletionQuery));
+    h.SensorChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorChanged));
+    h.SensorStateChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorChanged));
+    h.InterfaceSubtypeChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnInterfaceSubtypeChanged));
+}
+
+// ---- storage failures ----
+
+void ZDataRepository::ReportStorageFailure()
+{
+    if (!m_errorReported)
+        m_errorTimer.Start();
+}
+
+void ZDataRepository::OnErrorTimer(ZTimer&, ZTimerElapsedEventArgs&)
+{
+    m_errorTimer.Stop();
+    if (m_errorReported)
+        return;
+    m_errorReported = true;
+    if (RepositoryError.GetHandlerCount() > 0) {
+        ZData::RepositoryErrorEventArgs args(1);
+        RepositoryError.Raise(*this, args);
+    }
+}
+
+// ---- measurements ----
+
+void ZDataRepository::OnMeasurementAdded(Zuzer::IZuzer&, Zuzer::MeasurementAddedEventArgs& args)
+{
+    Zuzer::IMeasurement* measurement = args.GetMeasurement();
+    if (!measurement)
+        return;
+    if (args.IsRestore() && FindDeletedSource(measurement->GetEUID())) {
+        RestoreMeasurement(measurement);
+        return;
+    }
+    if (FindLiveSource(measurement->GetEUID())) {
+        qDebug() << "ZDataRepository: measurement already has a column" << measurement->GetEUID();
+        return;
+    }
+    std::unique_ptr<IDataSource> column = NewSource(kSensorType, measurement->GetEUID());
+    ZData::ISensorMeasurement* sensorColumn = SensorColumnOf(column.get());
+    if (!sensorColumn || !sensorColumn->AttachHardwareMeasurement(measurement))
+        return;
+    if (m_keepSensorMeasurementsInUse)
+        column->AddUse();
+    AddDataSource(std::move(column));
+}
+
+void ZDataRepository::OnMeasurementRemoved(Zuzer::IZuzer&, Zuzer::MeasurementRemovedEventArgs& args)
+{
+    Zuzer::IMeasurement* measurement = args.GetMeasurement();
+    IDataSource* column = measurement ? FindLiveSource(measurement->GetEUID()) : nullptr;
+    if (!column)
+        return;
+    QList<QUuid> collected = column->ListRelated(0, false);
+    collected.append(column->GetEUID());
+    for (const QUuid& euid : collected) {
+        IDataSource* source = FindLiveSource(euid);
+        if (!source)
+            continue;
+        const ZDataToken token = source->GetToken();
+        for (IDataSource* master : {m_masterTimeMeasurement, m_masterDateTimeMeasurement}) {
+            if (auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(master))
+                independent->UnregisterColumn(token);
+        }
+        if (args.IsKeep()) {
+            // Sensor columns are not the user's to delete: the hardware's
+            // removal goes past the user-facing refusal.
+            DeleteSourceEntry(euid, true);
+            if (ZData::ISensorMeasurement* sensorColumn = SensorColumnOf(source))
+                sensorColumn->DetachHardwareMeasurement();
+        }
+    }
+    if (!args.IsKeep()) {
+        for (const QUuid& euid : collected) {
+            if (FindLiveSource(euid))
+                DeleteSourceEntry(euid, false);
+        }
+    }
+    UpdateSensorQualifiers();
+    UpdateSymbolQualifiers();
+}
+
+void ZDataRepository::OnMeasurementRestored(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs& args)
+{
+    RestoreMeasurement(args.GetMeasurement());
+}
+
+void ZDataRepository::RestoreMeasurement(Zuzer::IMeasurement* measurement)
+{
+    if (!measurement)
+        return;
+    IDataSource* column = FindDeletedSource(measurement->GetEUID());
+    if (!column)
+        return;
+    if (ZData::ISensorMeasurement* sensorColumn = SensorColumnOf(column))
+        sensorColumn->AttachHardwareMeasurement(measurement);
+    const QList<QUuid> related = column->ListRelated(0, false);
+    UndeleteDataSource(measurement->GetEUID());
+    for (const QUuid& euid : related) {
+        if (FindDeletedSource(euid))
+            UndeleteDataSource(euid);
+    }
+}
+
+bool ZDataRepository::IsSourceHeld(const QUuid& euid, int& useCount) const
+{
+    IDataSource* source = FindLiveSource(euid);
+    if (!source)
+        return false;
+    useCount += source->GetUseCount();
+    ZData::IDataMeasurement* column = MeasurementFromSource(source);
+    return column && column->DataSetCount(ZData::IDataMeasurement::AllDataSets) > 0;
+}
+
+void ZDataRepository::OnMeasurementRemovalQuery(Zuzer::IZuzer&, Zuzer::MeasurementQueryEventArgs& args)
+{
+    Zuzer::IMeasurement* measurement = args.GetMeasurement();
+    if (!measurement)
+        return;
+    int useCount = 0;
+    const bool holdsRuns = IsSourceHeld(measurement->GetEUID(), useCount);
+    args.SetAnswer(!holdsRuns && useCount == 0);
+}
+
+void ZDataRepository::OnSensorDeletionQuery(Zuzer::IZuzer&, Zuzer::SensorQueryEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (!sensor)
+        return;
+    int useCount = 0;
+    bool holdsRuns = false;
+    for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements()) {
+        if (measurement && IsSourceHeld(measurement->GetEUID(), useCount)) {
+            holdsRuns = true;
+            break;
+        }
+    }
+    args.SetAnswer(!holdsRuns && useCount == 0);
+}
+
+void ZDataRepository::OnVideoSensorDeletionQuery(Zuzer::IZuzer&, Zuzer::VideoSensorQueryEventArgs& args)
+{
+    Zuzer::IVideoSensor* sensor = args.GetVideoSensor();
+    if (!sensor)
+        return;
+    int useCount = 0;
+    bool holdsRuns = false;
+    for (Zuzer::IVideoMeasurement* measurement : sensor->GetVideoMeasurements()) {
+        if (measurement && IsSourceHeld(measurement->GetEUID(), useCount)) {
+            holdsRuns = true;
+            break;
+        }
+    }
+    args.SetAnswer(!holdsRuns && useCount == 0);
+}
+
+void ZDataRepository::OnMeasurementChanged(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs& args)
+{
+    Zuzer::IMeasurement* measurement = args.GetMeasurement();
+    if (!measurement)
+        return;
+    for (const auto& source : m_sources) {
+        ZData::ISensorMeasurement* column = SensorColumnOf(source.get());
+        if (column && column->GetHardwareMeasurement() == measurement)
+            column->RaiseSensorMeasurementEvent();
+    }
+}
+
+void ZDataRepository::OnMeasurementStateChanged(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args)
+{
+    OnMeasurementChanged(sender, args);
+}
+
+// ---- sensors ----
+
+void ZDataRepository::DeferMasterAssociations(bool defer)
+{
+    for (IDataSource* master : {m_masterTimeMeasurement, m_masterDateTimeMeasurement}) {
+        auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(master);
+        if (!independent)
+            continue;
+        if (defer)
+            independent->DeferAssociationUpdates();
+        else
+            independent->ResumeAssociationUpdates();
+    }
+}
+
+void ZDataRepository::OnSensorBatchBegin(Zuzer::IZuzer&, Zuzer::SensorEventArgs&)
+{
+    DeferMasterAssociations(true);
+}
+
+void ZDataRepository::OnSensorBatchEnd(Zuzer::IZuzer&, Zuzer::SensorEventArgs&)
+{
+    DeferMasterAssociations(false);
+}
+
+void ZDataRepository::OnSensorBatchBegin2(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args)
+{
+    OnSensorBatchBegin(sender, args);
+}
+
+void ZDataRepository::OnSensorBatchEnd2(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args)
+{
+    OnSensorBatchEnd(sender, args);
+}
+
+void ZDataRepository::OnSensorAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs&)
+{
+    // Columns follow the sensor's measurements, announced separately.
+}
+
+void ZDataRepository::OnSensorChanged(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (!sensor)
+        return;
+    for (const auto& source : m_sources) {
+        if (source->IsDeleted())
+            continue;
+        ZData::ISensorMeasurement* column = SensorColumnOf(source.get());
+        Zuzer::IMeasurement* measurement = column ? column->GetHardwareMeasurement() : nullptr;
+        if (measurement && measurement->GetSensor() == sensor)
+            column->RaiseSensorMeasurementEvent();
+    }
+}
+
+void ZDataRepository::OnSensorDescriptionChanged(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (!sensor)
+        return;
+    for (const auto& source : m_sources) {
+        if (source->IsDeleted())
+            continue;
+        ZData::ISensorMeasurement* column = SensorColumnOf(source.get());
+        Zuzer::IMeasurement* measurement = column ? column->GetHardwareMeasurement() : nullptr;
+        if (!measurement || measurement->GetSensor() != sensor)
+            continue;
+        const QString text = measurement->GetNameText();
+        if (!text.isEmpty()) {
+            column->SetSensorName(text);
+        } else if (Zuzer::IInterface* hardwareInterface = sensor->GetInterface()) {
+            if (hardwareInterface->IsReady())
+                column->SetSensorName(hardwareInterface->GetName());
+        }
+    }
+    UpdateSensorQualifiers();
+    UpdateSymbolQualifiers();
+}
+
+void ZDataRepository::OnInterfaceSubtypeChanged(Zuzer::IZuzer&, Zuzer::InterfaceSubtypeChangedEventArgs& args)
+{
+    Zuzer::IInterface* changed = args.GetInterface();
+    if (!changed || changed->GetInterfaceType() != 1029 || args.GetOldSubtype() == 0)
+        return;
+    quint32 color = 0;
+    if (args.GetOldSubtype() == 1 && args.GetNewSubtype() == 2)
+        color = 0xFF0000FFu;
+    else if (args.GetOldSubtype() == 2 && args.GetNewSubtype() == 1)
+        color = 0xFFFF0000u;
+    std::vector<ZData::ISensorMeasurement*> columns;
+    for (const auto& source : m_sources) {
+        if (source->IsDeleted())
+            continue;
+        ZData::ISensorMeasurement* column = SensorColumnOf(source.get());
+        Zuzer::IMeasurement* measurement = column ? column->GetHardwareMeasurement() : nullptr;
+        Zuzer::ISensor* sensor = measurement ? measurement->GetSensor() : nullptr;
+        if (!sensor || sensor->GetInterface() != changed)
+            continue;
+        ZData::IDataMeasurement* runs = MeasurementFromSource(source.get());
+        if ((runs && runs->DataSetCount(ZData::IDataMeasurement::DataSetsWithData) > 0) ||
+            !column->UsesPreferredColor())
+            return;
+        if (!columns.empty() && columns.front()->GetPreferredColor() != column->GetPreferredColor())
+            return;
+        columns.push_back(column);
+    }
+    if (color == 0)
+        return;
+    for (ZData::ISensorMeasurement* column : columns)
+        column->SetPreferredColor(color);
+}
+
+// ---- video ----
+
+void ZDataRepository::OnVideoSensorAdded(Zuzer::IZuzer&, Zuzer::VideoSensorEventArgs&) {}
+void ZDataRepository::OnVideoSensorLost(Zuzer::IZuzer&, Zuzer::VideoSensorRemovedEventArgs&) {}
+void ZDataRepository::OnVideoSensorChanged(Zuzer::IZuzer&, Zuzer::VideoSensorEventArgs&) {}
+void ZDataRepository::OnVideoSensorConnected(Zuzer::IZuzer&, Zuzer::VideoSensorConnectionEventArgs&) {}
+void ZDataRepository::OnVideoSensorDisconnected(Zuzer::IZuzer&, Zuzer::VideoSensorConnectionEventArgs&) {}
+
+void ZDataRepository::OnVideoMeasurementAdded(Zuzer::IZuzer&, Zuzer::VideoMeasurementEventArgs& args)
+{
+    Zuzer::IVideoMeasurement* measurement = args.GetVideoMeasurement();
+    if (!measurement || FindLiveSource(measurement->GetEUID()))
+        return;
+    std::unique_ptr<IDataSource> source = NewSource(kVideoType, measurement->GetEUID());
+    ZData::IVideoDataSource* video = VideoSourceOf(source.get());
+    if (!video || !video->AttachVideoMeasurement(measurement))
+        return;
+    source->SetName(measurement->GetName());
+    AddDataSource(std::move(source));
+}
+
+void ZDataRepository::OnVideoMeasurementRemoved(Zuzer::IZuzer&, Zuzer::VideoMeasurementRemovedEventArgs& args)
+{
+    Zuzer::IVideoMeasurement* measurement = args.GetVideoMeasurement();
+    if (!measurement)
+        return;
+    IDataSource* source = FindLiveSource(measurement->GetEUID());
+    if (!source)
+        source = FindDeletedSource(measurement->GetEUID());
+    ZData::IVideoDataSource* video = VideoSourceOf(source);
+    if (!video)
+        return;
+    // Unbound first: a purge destroys the source.
+    video->DetachVideoMeasurement();
+    DeleteDataSource(measurement->GetEUID(), args.IsKeep());
+}
+
+void ZDataRepository::OnVideoMeasurementRestored(Zuzer::IZuzer&, Zuzer::VideoMeasurementEventArgs& args)
+{
+    Zuzer::IVideoMeasurement* measurement = args.GetVideoMeasurement();
+    if (!measurement)
+        return;
+    ZData::IVideoDataSource* video = VideoSourceOf(FindDeletedSource(measurement->GetEUID()));
+    if (!video)
+        return;
+    video->AttachVideoMeasurement(measurement);
+    UndeleteDataSource(measurement->GetEUID());
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "DataStore/IInterface.h"
+#include "DataStore/IMeasurement.h"
+#include "DataStore/ISensor.h"
+#include "DataStore/IZuzer.h"
+
+#include <memory>
+#include <vector>
+
+class FakeSensor;
+
+// A hardware measurement of a fake sensor.
+class FakeMeasurement : public Zuzer::IMeasurement
+{
+public:
+    FakeMeasurement(Zuzer::ISensor* sensor, const QString& name)
+        : m_euid(QUuid::createUuid()), m_sensor(sensor), m_name(name)
+    {
+    }
+    QUuid GetEUID() const override { return m_euid; }
+    QString GetNameText() const override { return m_name; }
+    Zuzer::ISensor* GetSensor() const override { return m_sensor; }
+
+    QUuid m_euid;
+    Zuzer::ISensor* m_sensor;
+    QString m_name;
+};
+
+// A hardware sensor with a fixed identity and sample period.
+class FakeSensor : public Zuzer::ISensor
+{
+public:
+    FakeSensor(int sensorId, double period, bool rateExcluded = false)
+        : m_euid(QUuid::createUuid()), m_sensorId(sensorId), m_period(period), m_rateExcluded(rateExcluded)
+    {
+    }
+
+    QUuid GetEUID() const override { return m_euid; }
+    QString GetName() const override { return QStringLiteral("Sensor %1").arg(m_sensorId); }
+    double GetSamplePeriod(bool) const override { return m_period; }
+    bool IsRateExcluded() const override { return m_rateExcluded; }
+    int GetSensorId() const override { return m_sensorId; }
+    bool IsAlwaysListed() const override { return m_alwaysListed; }
+    bool HasSecondListing() const override { return m_secondListing; }
+    Zuzer::IInterface* GetInterface() const override { return m_interface; }
+    std::vector<Zuzer::IMeasurement*> GetMeasurements() const override
+    {
+        std::vector<Zuzer::IMeasurement*> list;
+        for (const auto& measurement : m_measurements)
+            list.push_back(measurement.get());
+        return list;
+    }
+    FakeMeasurement* AddMeasurement(const QString& name)
+    {
+        m_measurements.push_back(std::make_unique<FakeMeasurement>(this, name));
+        return m_measurements.back().get();
+    }
+
+    Zuzer::IInterface* m_interface = nullptr;
+    bool m_alwaysListed = true;
+    bool m_secondListing = false;
+    std::vector<std::unique_ptr<FakeMeasurement>> m_measurements;
+
+private:
+    QUuid m_euid;
+    int m_sensorId;
+    double m_period;
+    bool m_rateExcluded;
+};
+
+// An interface that logged data from a given moment.
+class FakeInterface : public Zuzer::IInterface
+{
+public:
+    explicit FakeInterface(int64_t loggedStart, int type = 1) : m_loggedStart(loggedStart), m_type(type) {}
+    int GetInterfaceType() const override { return m_type; }
+    QString GetName() const override { return QStringLiteral("Interface"); }
+    bool IsReady() const override { return true; }
+    int64_t GetLoggedDataStartTime() const override { return m_loggedStart; }
+
+private:
+    int64_t m_loggedStart;
+    int m_type;
+};
+
+// A hardware manager holding the sensors a test connects; while it lives it
+// is the current one. Tests raise its events directly.
+class FakeZuzer : public Zuzer::IZuzer
+{
+public:
+    FakeSensor* Connect(int sensorId, double period, bool rateExcluded = false)
+    {
+        m_sensors.push_back(std::make_unique<FakeSensor>(sensorId, period, rateExcluded));
+        return m_sensors.back().get();
+    }
+    std::vector<Zuzer::ISensor*> GetConnectedSensors() const override
+    {
+        std::vector<Zuzer::ISensor*> sensors;
+        for (const auto& sensor : m_sensors)
+            sensors.push_back(sensor.get());
+        return sensors;
+    }
+    Zuzer::ISensor* GetSensorById(int sensorId) const override
+    {
+        for (const auto& sensor : m_sensors) {
+            if (sensor->GetSensorId() == sensorId)
+                return sensor.get();
+        }
+        return nullptr;
+    }
+
+private:
+    std::vector<std::unique_ptr<FakeSensor>> m_sensors;
+};
