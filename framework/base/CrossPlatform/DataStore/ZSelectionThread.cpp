@@ -178,8 +178,8 @@ class BlockBits
 public:
     void Reset(uint32_t count) { m_words.assign((count + 63) / 64, 0); }
     void Set(uint32_t i) { m_words[i / 64] |= uint64_t(1) << (i % 64); }
-    // Four bits at i (a multiple of four).
-    void Set4(uint32_t i, unsigned bits) { m_words[i / 64] |= uint64_t(bits & 0xFu) << (i % 64); }
+    // The bits of samples [64 * index, 64 * index + 64).
+    void SetWord(uint32_t index, uint64_t bits) { m_words[index] = bits; }
     // The first index from i whose bit equals `value`, or n.
     uint32_t Find(uint32_t i, uint32_t n, bool value) const
     {
@@ -450,10 +450,18 @@ void ZSelectionThread::Scan()
             for (uint32_t chunk = 0; chunk < whole && marked; chunk += kMarkChunk) {
                 marked = !Abandoned();
                 const uint32_t end = std::min(whole, chunk + kMarkChunk);
-                for (uint32_t i = chunk; i < end && marked; i += 4) {
-                    const unsigned bits = rectangle.Mark4(a + i, b + i);
-                    inside.Set4(i, bits);
-                    excludedSamples.Set4(i, bits >> 4);
+                // Each word of bits is gathered in registers and stored once.
+                for (uint32_t word = chunk; word < end && marked; word += 64) {
+                    const uint32_t stop = std::min(end, word + 64);
+                    uint64_t insideWord = 0;
+                    uint64_t excludedWord = 0;
+                    for (uint32_t i = word; i < stop; i += 4) {
+                        const unsigned bits = rectangle.Mark4(a + i, b + i);
+                        insideWord |= uint64_t(bits & 0xFu) << (i - word);
+                        excludedWord |= uint64_t(bits >> 4) << (i - word);
+                    }
+                    inside.SetWord(word / 64, insideWord);
+                    excludedSamples.SetWord(word / 64, excludedWord);
                 }
             }
             if (marked)
