@@ -81,11 +81,18 @@ struct FiniteRectangle
                std::isfinite(second.high);
     }
 
-    // Bits 0-3: sample i + k lies in both ranges; bits 4-7: either value of
-    // sample i + k carries the excluded bit.
+    // Bits 0-3: sample k lies in both ranges; bits 4-7: either value of an
+    // inside sample k carries the excluded bit.
     unsigned Mark4(const ZDataValue* a, const ZDataValue* b) const
     {
-        const unsigned inside = Values4(a, lowA, highA) & Values4(b, lowB, highB);
+        // Only the marks of inside samples are ever looked at, so that four
+        // samples outside either range need no further tests.
+        const unsigned insideA = Values4(a, lowA, highA);
+        if (insideA == 0)
+            return 0;
+        const unsigned inside = insideA & Values4(b, lowB, highB);
+        if (inside == 0)
+            return 0;
         if (PlainReal4(a, b))
             return inside;
         const __m128i flagsA = Flags4(a);
