@@ -52,6 +52,14 @@ public:
         std::copy(m_values.begin() + first, m_values.begin() + first + count, values.begin());
         return 0;
     }
+    int ReadDataInto(uint32_t first, uint32_t& count, ZDataValue* destination) const override
+    {
+        if (first >= m_values.size())
+            return 2;
+        count = std::min<uint32_t>(count, static_cast<uint32_t>(m_values.size()) - first);
+        std::copy_n(m_values.begin() + first, count, destination);
+        return 0;
+    }
     int GetDataAtIndex(uint32_t index, ZDataValue& value) const override
     {
         if (index >= m_values.size())

@@ -24,6 +24,11 @@ public:
     // Reads up to `count` values starting at `first` into `values`; `count`
     // becomes the number read. Non-zero (a ZData::DataError code) on failure.
     virtual int GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const = 0;
+    // GetDataAtIndices into caller memory: `destination` has room for `count`
+    // values; `count` becomes the number written. This default reads through
+    // GetDataAtIndices; columns that can copy straight into the destination
+    // override it.
+    virtual int ReadDataInto(uint32_t first, uint32_t& count, ZDataValue* destination) const;
     // One value; non-zero on failure.
     virtual int GetDataAtIndex(uint32_t index, ZDataValue& value) const = 0;
     // The token of the column and the type code of its data source.

@@ -12,6 +12,10 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -58,6 +62,152 @@ struct SelectionRange
     const ZSelection* selection;
 };
 
+// Two finite real ranges tested four samples at a time. With finite bounds,
+// low - x < tolerance alone gives x >= low || low - x < tolerance (it is true
+// for every x >= low, and false for NaN), and likewise above; the flags word
+// is valid when its non-real bits are clear and its state neither empty nor
+// imaginary.
+struct FiniteRectangle
+{
+    FiniteRectangle(const RealRange& first, const RealRange& second)
+        : lowA(_mm_set1_pd(first.low)), highA(_mm_set1_pd(first.high)), lowB(_mm_set1_pd(second.low)),
+          highB(_mm_set1_pd(second.high)), tolerance(_mm_set1_pd(ZDataValue::Tolerance))
+    {
+    }
+
+    static bool Applies(const RealRange& first, const RealRange& second)
+    {
+        return std::isfinite(first.low) && std::isfinite(first.high) && std::isfinite(second.low) &&
+               std::isfinite(second.high);
+    }
+
+    // Bits 0-3: sample k lies in both ranges; bits 4-7: either value of an
+    // inside sample k carries the excluded bit.
+    unsigned Mark4(const ZDataValue* a, const ZDataValue* b) const
+    {
+        // Only the marks of inside samples are ever looked at, so that four
+        // samples outside either range need no further tests.
+        const unsigned insideA = Values4(a, lowA, highA);
+        if (insideA == 0)
+            return 0;
+        const unsigned inside = insideA & Values4(b, lowB, highB);
+        if (inside == 0)
+            return 0;
+        if (PlainReal4(a, b))
+            return inside;
+        const __m128i flagsA = Flags4(a);
+        const __m128i flagsB = Flags4(b);
+        const unsigned valid = Valid4(flagsA) & Valid4(flagsB);
+        // The excluded bit moved to the sign bit of each lane.
+        const unsigned excluded = static_cast<unsigned>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(_mm_or_si128(flagsA, flagsB), 14))));
+        static_assert(ZDataValue::ExcludedBit == 1u << 17, "the excluded bit is moved to bit 31");
+        return (inside & valid) | (excluded << 4);
+    }
+
+    // Whether the flags words of the four samples of both columns are all
+    // exactly "real, no attributes", the common case: the 48 bytes of four
+    // samples hold them at dwords 0, 3, 6 and 9.
+    static bool PlainReal4(const ZDataValue* a, const ZDataValue* b)
+    {
+        const char* pa = reinterpret_cast<const char*>(a);
+        const char* pb = reinterpret_cast<const char*>(b);
+        const __m128i real = _mm_set1_epi32(ZDataValue::Real);
+        auto differs = [&](int at, __m128i lanes) {
+            const __m128i wa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + at));
+            const __m128i wb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + at));
+            return _mm_and_si128(_mm_or_si128(_mm_xor_si128(wa, real), _mm_xor_si128(wb, real)), lanes);
+        };
+        const __m128i diff = _mm_or_si128(
+            _mm_or_si128(differs(0, _mm_set_epi32(-1, 0, 0, -1)), differs(16, _mm_set_epi32(0, -1, 0, 0))),
+            differs(32, _mm_set_epi32(0, 0, -1, 0)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(diff, _mm_setzero_si128())) == 0xFFFF;
+    }
+
+    // The doubles of two packed values (which sit at odd addresses).
+    static __m128d Load2(const ZDataValue* value)
+    {
+        const char* p = reinterpret_cast<const char*>(value) + sizeof(uint32_t);
+        double first;
+        double second;
+        std::memcpy(&first, p, sizeof first);
+        std::memcpy(&second, p + ZDataValue::RecordSize, sizeof second);
+        return _mm_set_pd(second, first);
+    }
+
+    unsigned Values4(const ZDataValue* v, __m128d low, __m128d high) const
+    {
+        const __m128d x01 = Load2(v);
+        const __m128d x23 = Load2(v + 2);
+        const __m128d in01 = _mm_and_pd(_mm_cmplt_pd(_mm_sub_pd(low, x01), tolerance),
+                                        _mm_cmplt_pd(_mm_sub_pd(x01, high), tolerance));
+        const __m128d in23 = _mm_and_pd(_mm_cmplt_pd(_mm_sub_pd(low, x23), tolerance),
+                                        _mm_cmplt_pd(_mm_sub_pd(x23, high), tolerance));
+        return static_cast<unsigned>(_mm_movemask_pd(in01) | (_mm_movemask_pd(in23) << 2));
+    }
+
+    // The flags words of four packed 12-byte values: dwords 0, 3, 6 and 9.
+    static __m128i Flags4(const ZDataValue* v)
+    {
+        const char* p = reinterpret_cast<const char*>(v);
+        const __m128 w0 = _mm_loadu_ps(reinterpret_cast<const float*>(p));
+        const __m128 w1 = _mm_loadu_ps(reinterpret_cast<const float*>(p + 16));
+        const __m128 w2 = _mm_loadu_ps(reinterpret_cast<const float*>(p + 32));
+        const __m128 low = _mm_shuffle_ps(w0, w0, _MM_SHUFFLE(3, 3, 3, 0));  // 0, 3
+        const __m128 high = _mm_shuffle_ps(w1, w2, _MM_SHUFFLE(1, 1, 2, 2)); // 6, 9
+        return _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 1, 0)));
+    }
+
+    static unsigned Valid4(__m128i flags)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i real = _mm_cmpeq_epi32(
+            _mm_and_si128(flags, _mm_set1_epi32(static_cast<int>(ZDataValue::NonRealMask))), zero);
+        const __m128i state = _mm_and_si128(flags, _mm_set1_epi32(ZDataValue::StateMask));
+        const __m128i noNumber = _mm_or_si128(_mm_cmpeq_epi32(state, _mm_set1_epi32(ZDataValue::Empty)),
+                                              _mm_cmpeq_epi32(state, _mm_set1_epi32(ZDataValue::Imaginary)));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(noNumber, real))));
+    }
+
+    __m128d lowA;
+    __m128d highA;
+    __m128d lowB;
+    __m128d highB;
+    __m128d tolerance;
+};
+
+// Samples marked between two looks at the abandon flag: a few microseconds.
+constexpr uint32_t kMarkChunk = 512;
+
+// One bit per sample of a block.
+class BlockBits
+{
+public:
+    void Reset(uint32_t count) { m_words.assign((count + 63) / 64, 0); }
+    void Set(uint32_t i) { m_words[i / 64] |= uint64_t(1) << (i % 64); }
+    // The bits of samples [64 * index, 64 * index + 64).
+    void SetWord(uint32_t index, uint64_t bits) { m_words[index] = bits; }
+    // The first index from i whose bit equals `value`, or n.
+    uint32_t Find(uint32_t i, uint32_t n, bool value) const
+    {
+        while (i < n) {
+            uint64_t word = m_words[i / 64];
+            if (!value)
+                word = ~word;
+            word &= ~uint64_t(0) << (i % 64);
+            if (word != 0)
+                return std::min(n, (i & ~63u) + static_cast<uint32_t>(__builtin_ctzll(word)));
+            i = (i & ~63u) + 64;
+        }
+        return n;
+    }
+    // Whether a bit is set in [first, last].
+    bool Any(uint32_t first, uint32_t last) const { return Find(first, last + 1, true) <= last; }
+
+private:
+    std::vector<uint64_t> m_words;
+};
+
 // The token that run selections of a column carry: the column's own token,
 // or for a time or index column the master time or index measurement's token
 // of the column's data set.
@@ -87,7 +237,7 @@ ZSelectionThread::~ZSelectionThread()
         UpdateAbandon();
         m_wake.wakeAll();
     }
-    // Never destroyed while running: the worker ends within one sample.
+    // Never destroyed while running: the worker ends within a few hundred samples.
     wait();
     QMutexLocker lock(&m_callbackMutex);
     m_callback.reset();
@@ -260,74 +410,111 @@ void ZSelectionThread::Scan()
     uint32_t highestEnd = 0;
     ZDataValue firstValues[2];
     ZDataValue lastValues[2];
-    QVector<ZDataValue> blocks[2];
+    std::vector<ZDataValue> blocks[2];
+    blocks[0].resize(std::min(remaining, BlockSize));
+    blocks[1].resize(blocks[0].size());
+    BlockBits inside;
+    BlockBits excludedSamples;
+    const bool finiteBounds = realBounds && FiniteRectangle::Applies(RealRange(first), RealRange(second));
 
     while (remaining > 0) {
         const uint32_t block = std::min(remaining, BlockSize);
         if (Abandoned())
             return;
         uint32_t counts[2] = {block, block};
-        if (readers[0]->GetDataAtIndices(offset, counts[0], blocks[0]) != 0 ||
-            readers[1]->GetDataAtIndices(offset, counts[1], blocks[1]) != 0)
+        if (readers[0]->ReadDataInto(offset, counts[0], blocks[0].data()) != 0 ||
+            readers[1]->ReadDataInto(offset, counts[1], blocks[1].data()) != 0)
             return;
-        const uint32_t n = std::min({counts[0], counts[1], static_cast<uint32_t>(blocks[0].size()),
-                                     static_cast<uint32_t>(blocks[1].size())});
+        const uint32_t n = std::min({counts[0], counts[1], block});
         if (n == 0)
             return;
-        const ZDataValue* a = blocks[0].constData();
-        const ZDataValue* b = blocks[1].constData();
-        // Walks the block for runs; false when the scan is abandoned.
-        auto walk = [&](auto inFirst, auto inSecond) -> bool {
-            for (uint32_t i = 0; i < n; ++i) {
+        const ZDataValue* a = blocks[0].data();
+        const ZDataValue* b = blocks[1].data();
+        inside.Reset(n);
+        excludedSamples.Reset(n);
+        // Marks samples [from, to) one at a time.
+        auto markEach = [&](auto inFirst, auto inSecond, uint32_t from, uint32_t to) {
+            for (uint32_t i = from; i < to; ++i) {
+                if (inFirst(a[i]) && inSecond(b[i]))
+                    inside.Set(i);
+                if (((a[i].GetFlags() | b[i].GetFlags()) & ZDataValue::ExcludedBit) != 0)
+                    excludedSamples.Set(i);
+            }
+        };
+        // Marks the block; false when the scan is abandoned.
+        auto markBlock = [&](auto inFirst, auto inSecond) -> bool {
+            for (uint32_t chunk = 0; chunk < n; chunk += kMarkChunk) {
                 if (Abandoned())
                     return false;
-                if (!inFirst(a[i]) || !inSecond(b[i]))
-                    continue;
-                const uint32_t start = i;
-                uint32_t flags = a[i].GetFlags() | b[i].GetFlags();
-                while (i + 1 < n) {
-                    if (Abandoned())
-                        return false;
-                    if (!inFirst(a[i + 1]) || !inSecond(b[i + 1]))
-                        break;
-                    ++i;
-                    flags |= a[i].GetFlags() | b[i].GetFlags();
-                }
-                const bool excluded = (flags & ZDataValue::ExcludedBit) != 0;
-                const uint32_t runStart = offset + start;
-                const uint32_t runEnd = offset + i;
-                if (count == 0) {
-                    firstIndex = runStart;
-                    firstValues[0] = a[start];
-                    firstValues[1] = b[start];
-                }
-                lowestStart = std::min(lowestStart, runStart);
-                highestEnd = std::max(highestEnd, runEnd);
-                lastIndex = runEnd;
-                lastValues[0] = a[i];
-                lastValues[1] = b[i];
-
-                ZSelection run(ZExperimentUIDManager::Instance().CreateUID(), runToken);
-                run.SetIndexRange(runStart, runEnd);
-                run.SetIndicesMapped(true);
-                run.SetInternal(true);
-                run.SetParentID(second.GetID());
-                run.SetActive(second.IsActive());
-                run.SetExcludedPoint(excluded);
-                {
-                    QMutexLocker lock(&m_mutex);
-                    if (m_abandon.load(std::memory_order_relaxed))
-                        return false;
-                    m_runs.push_back(run);
-                }
-                count += runEnd - runStart + 1;
+                markEach(inFirst, inSecond, chunk, std::min(n, chunk + kMarkChunk));
             }
             return true;
         };
-        const bool walked = realBounds ? walk(RealRange(first), RealRange(second))
-                                       : walk(SelectionRange{&first}, SelectionRange{&second});
-        if (!walked)
+        bool marked = true;
+        if (finiteBounds) {
+            const FiniteRectangle rectangle{RealRange(first), RealRange(second)};
+            const uint32_t whole = n & ~3u;
+            for (uint32_t chunk = 0; chunk < whole && marked; chunk += kMarkChunk) {
+                marked = !Abandoned();
+                const uint32_t end = std::min(whole, chunk + kMarkChunk);
+                // Each word of bits is gathered in registers and stored once.
+                for (uint32_t word = chunk; word < end && marked; word += 64) {
+                    const uint32_t stop = std::min(end, word + 64);
+                    uint64_t insideWord = 0;
+                    uint64_t excludedWord = 0;
+                    for (uint32_t i = word; i < stop; i += 4) {
+                        const unsigned bits = rectangle.Mark4(a + i, b + i);
+                        insideWord |= uint64_t(bits & 0xFu) << (i - word);
+                        excludedWord |= uint64_t(bits >> 4) << (i - word);
+                    }
+                    inside.SetWord(word / 64, insideWord);
+                    excludedSamples.SetWord(word / 64, excludedWord);
+                }
+            }
+            if (marked)
+                markEach(RealRange(first), RealRange(second), whole, n);
+        } else {
+            marked = realBounds ? markBlock(RealRange(first), RealRange(second))
+                                : markBlock(SelectionRange{&first}, SelectionRange{&second});
+        }
+        if (!marked)
             return;
+        // The runs of the block, in order.
+        for (uint32_t i = inside.Find(0, n, true); i < n; i = inside.Find(i, n, true)) {
+            if (Abandoned())
+                return;
+            const uint32_t start = i;
+            i = inside.Find(i, n, false);
+            const uint32_t last = i - 1;
+            const bool excluded = excludedSamples.Any(start, last);
+            const uint32_t runStart = offset + start;
+            const uint32_t runEnd = offset + last;
+            if (count == 0) {
+                firstIndex = runStart;
+                firstValues[0] = a[start];
+                firstValues[1] = b[start];
+            }
+            lowestStart = std::min(lowestStart, runStart);
+            highestEnd = std::max(highestEnd, runEnd);
+            lastIndex = runEnd;
+            lastValues[0] = a[last];
+            lastValues[1] = b[last];
+
+            ZSelection run(ZExperimentUIDManager::Instance().CreateUID(), runToken);
+            run.SetIndexRange(runStart, runEnd);
+            run.SetIndicesMapped(true);
+            run.SetInternal(true);
+            run.SetParentID(second.GetID());
+            run.SetActive(second.IsActive());
+            run.SetExcludedPoint(excluded);
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_abandon.load(std::memory_order_relaxed))
+                    return;
+                m_runs.push_back(run);
+            }
+            count += runEnd - runStart + 1;
+        }
         {
             QMutexLocker lock(&m_mutex);
             // A request queued meanwhile keeps its own indices.

@@ -25,7 +25,7 @@ class ISelectionColumnReader;
 // value ranges, and hands the runs and a summary back to the thread that
 // created it, where they are installed as internal index-range selections in
 // the sets of both columns. A newer request, a removal or a stop abandons a
-// running scan within one sample. Queue, Stop, Cancel, ForgetReader and the
+// running scan within a few hundred samples. Queue, Stop, Cancel, ForgetReader and the
 // destructor run on the creating thread; the destructor waits for the worker.
 class ZSelectionThread : public QThread
 {
@@ -98,7 +98,7 @@ private:
     bool m_stop = false;
     bool m_pending = false;
     bool m_cancel = false;
-    // stop || pending || cancel, for the scan's lock-free check per sample.
+    // stop || pending || cancel, for the scan's lock-free check between chunks.
     std::atomic<bool> m_abandon{false};
     bool m_workerActive = false;
     bool m_idle = true;

@@ -14,7 +14,10 @@
 
 #include <QThread>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -166,6 +169,92 @@ TEST_F(SelectionThreadTest, MatchAcrossABlockBoundaryBecomesTwoRunsInBothColumns
     // The runs belong to the value selection: removing it removes them.
     manager->FindSetOfSelection(second.GetID())->RemoveSelection(second.GetID());
     EXPECT_TRUE(RunsIn(kY).empty());
+}
+
+// Samples at the edges of the ranges and in every state, scanned with finite
+// and with infinite bounds (which take different paths through the scan): the
+// runs are exactly those that ContainsValue finds sample by sample, split at
+// block boundaries, with the excluded flag of their samples.
+TEST_F(SelectionThreadTest, RunsMatchContainsValueForEdgeValuesAndStates)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<ZDataValue> edges = {
+        ZDataValue(0.5 - 0.5e-9),
+        ZDataValue(0.5 - 2e-9),
+        ZDataValue(1.5 + 0.5e-9),
+        ZDataValue(1.5 + 2e-9),
+        ZDataValue(0.5),
+        ZDataValue(1.5),
+        ZDataValue(std::nan("")),
+        ZDataValue(inf),
+        ZDataValue(-inf),
+        ZDataValue(0.0),
+        ZDataValue::FromRaw(ZDataValue::Empty, 1.0),
+        ZDataValue::FromRaw(ZDataValue::String, 1.0),
+        ZDataValue::FromRaw(ZDataValue::Imaginary, 1.0),
+        ZDataValue::FromRaw(4, 1.0),
+        ZDataValue::FromRaw(ZDataValue::Real | 0x10000000u, 1.0),
+        ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ExcludedBit, 1.0),
+        ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ExcludedBit, 7.0),
+    };
+    // Mostly inside, so that runs of many lengths form; a count that crosses
+    // a block boundary and is no multiple of four.
+    const uint32_t count = ZSelectionThread::BlockSize + 37;
+    std::mt19937 random(7);
+    auto pick = [&](int insideShare) {
+        if (static_cast<int>(random() % 100) < insideShare)
+            return ZDataValue(1.0);
+        return edges[random() % edges.size()];
+    };
+    std::vector<ZDataValue> xs;
+    std::vector<ZDataValue> ys;
+    for (uint32_t i = 0; i < count; ++i) {
+        xs.push_back(pick(70));
+        ys.push_back(pick(85));
+    }
+    x.SetValues(xs);
+    y.SetValues(ys);
+
+    struct Bounds
+    {
+        double low;
+        double high;
+    };
+    for (const Bounds& bounds : {Bounds{0.5, 1.5}, Bounds{-inf, 1.5}, Bounds{0.5, inf}}) {
+        SCOPED_TRACE(bounds.low);
+        SCOPED_TRACE(bounds.high);
+        first.SetValueRange(ZDataValue(bounds.low), ZDataValue(bounds.high));
+        second.SetValueRange(ZDataValue(0.5), ZDataValue(1.5));
+        Runs expected;
+        std::vector<bool> expectedExcluded;
+        bool inRun = false;
+        for (uint32_t i = 0; i < count; ++i) {
+            const bool inside = first.ContainsValue(xs[i]) && second.ContainsValue(ys[i]);
+            const bool excluded =
+                xs[i].HasAttributes(ZDataValue::ExcludedBit) || ys[i].HasAttributes(ZDataValue::ExcludedBit);
+            if (inside && (!inRun || i % ZSelectionThread::BlockSize == 0)) {
+                expected.emplace_back(i, i);
+                expectedExcluded.push_back(excluded);
+            } else if (inside) {
+                expected.back().second = i;
+                expectedExcluded.back() = expectedExcluded.back() || excluded;
+            }
+            inRun = inside;
+        }
+        ASSERT_GT(expected.size(), 100u);
+
+        Queue();
+        ASSERT_TRUE(WaitForResult());
+        EXPECT_EQ(RunsIn(kY), expected);
+        std::vector<ZSelection> selections;
+        manager->FindSelectionSet(scopeId, ZSelectionSetKey(kY))->CopySelections(selections);
+        std::vector<bool> excluded;
+        for (const ZSelection& selection : selections) {
+            if (selection.IsInternal())
+                excluded.push_back(selection.HasExcludedPoint());
+        }
+        EXPECT_EQ(excluded, expectedExcluded);
+    }
 }
 
 TEST_F(SelectionThreadTest, MiddlePointAndExcludedFlagOfRuns)
