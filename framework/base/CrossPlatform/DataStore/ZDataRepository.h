@@ -423,6 +423,10 @@ private:
     ZData::IDataMeasurement* MasterColumn(ZData::IDataSource* source) const;
     void Hold(ZData::IDataMeasurement* column);
     void ReleaseHeldEvents();
+    // The shared opening of a live or manual collection: run id, run
+    // parameters and the collection record; answers the run id.
+    QUuid OpenCollection(int dataGroup, int runNumber, const QString& runName, int samplingMode,
+                         double startTime, bool startSet, double stopTime, int collectionKind);
     void WriteRunParameters(const std::vector<Zuzer::ISensor*>& sensors, const QUuid& runId, int runNumber,
                             const QString& runName, int samplingMode);
     void WriteRunTime(const QUuid& parameterId, const QDateTime& time);
@@ -468,6 +472,17 @@ private:
     // Whether the live source with that EUID may not be taken from the
     // hardware; adds its use count to the sum.
     bool IsSourceHeld(const QUuid& euid, int& useCount) const;
+    // Whether a sensor with these measurements may go: none of its columns
+    // holds runs and none is in use.
+    template <class Measurement> bool MayTakeFromHardware(const std::vector<Measurement*>& measurements) const
+    {
+        int useCount = 0;
+        for (const Measurement* measurement : measurements) {
+            if (measurement && IsSourceHeld(measurement->GetEUID(), useCount))
+                return false;
+        }
+        return useCount == 0;
+    }
     void OnReplayTimeUpdated(ZData::IDataReplayControl& sender, ZData::ZDataReplayTimeUpdatedEventArgs& args);
     void StopSourceCollecting(ZData::IDataSource& source);
     void OnDeletionTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);

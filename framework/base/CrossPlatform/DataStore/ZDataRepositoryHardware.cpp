@@ -243,34 +243,14 @@ void ZDataRepository::OnMeasurementRemovalQuery(Zuzer::IZuzer&, Zuzer::Measureme
 
 void ZDataRepository::OnSensorDeletionQuery(Zuzer::IZuzer&, Zuzer::SensorQueryEventArgs& args)
 {
-    Zuzer::ISensor* sensor = args.GetSensor();
-    if (!sensor)
-        return;
-    int useCount = 0;
-    bool holdsRuns = false;
-    for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements()) {
-        if (measurement && IsSourceHeld(measurement->GetEUID(), useCount)) {
-            holdsRuns = true;
-            break;
-        }
-    }
-    args.SetAnswer(!holdsRuns && useCount == 0);
+    if (Zuzer::ISensor* sensor = args.GetSensor())
+        args.SetAnswer(MayTakeFromHardware(sensor->GetMeasurements()));
 }
 
 void ZDataRepository::OnVideoSensorDeletionQuery(Zuzer::IZuzer&, Zuzer::VideoSensorQueryEventArgs& args)
 {
-    Zuzer::IVideoSensor* sensor = args.GetVideoSensor();
-    if (!sensor)
-        return;
-    int useCount = 0;
-    bool holdsRuns = false;
-    for (Zuzer::IVideoMeasurement* measurement : sensor->GetVideoMeasurements()) {
-        if (measurement && IsSourceHeld(measurement->GetEUID(), useCount)) {
-            holdsRuns = true;
-            break;
-        }
-    }
-    args.SetAnswer(!holdsRuns && useCount == 0);
+    if (Zuzer::IVideoSensor* sensor = args.GetVideoSensor())
+        args.SetAnswer(MayTakeFromHardware(sensor->GetVideoMeasurements()));
 }
 
 void ZDataRepository::OnMeasurementChanged(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs& args)

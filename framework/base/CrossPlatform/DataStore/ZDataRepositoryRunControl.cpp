@@ -197,11 +197,9 @@ void ZDataRepository::RaiseCollectionEvent(bool started, bool resumed)
 
 // ---- live, manual and logged collection ----
 
-void ZDataRepository::BeginDataCollection(int dataGroup, int runNumber, const QString& runName,
-                                          int samplingMode, double startTime, bool startSet, double stopTime)
+QUuid ZDataRepository::OpenCollection(int dataGroup, int runNumber, const QString& runName, int samplingMode,
+                                      double startTime, bool startSet, double stopTime, int collectionKind)
 {
-    if (IsCollecting())
-        return;
     m_errorReported = false;
     const QUuid runId =
         dataGroup == kRunGroup ? RunIdFor(runNumber) : ZExperimentUIDManager::Instance().CreateUID();
@@ -218,7 +216,17 @@ void ZDataRepository::BeginDataCollection(int dataGroup, int runNumber, const QS
     m_collection.startTime = startTime;
     m_collection.startSet = startSet;
     m_collection.stopTime = stopTime;
-    m_collection.collectionKind = kLiveSampling;
+    m_collection.collectionKind = collectionKind;
+    return runId;
+}
+
+void ZDataRepository::BeginDataCollection(int dataGroup, int runNumber, const QString& runName,
+                                          int samplingMode, double startTime, bool startSet, double stopTime)
+{
+    if (IsCollecting())
+        return;
+    const QUuid runId = OpenCollection(dataGroup, runNumber, runName, samplingMode, startTime, startSet,
+                                       stopTime, kLiveSampling);
     const double columnStop = samplingMode == kContinuous ? stopTime : DBL_MAX;
 
     IDataMeasurement* masterTime = MasterColumn(m_masterTimeMeasurement);
@@ -352,23 +360,8 @@ void ZDataRepository::BeginManualSampling(int dataGroup, int runNumber, const QS
 {
     if (IsCollecting())
         return;
-    m_errorReported = false;
     const QUuid runId =
-        dataGroup == kRunGroup ? RunIdFor(runNumber) : ZExperimentUIDManager::Instance().CreateUID();
-    if (dataGroup == kRunGroup) {
-        const std::vector<Zuzer::ISensor*> sensors = GetHardwareManager()
-                                                         ? GetHardwareManager()->GetConnectedSensors()
-                                                         : std::vector<Zuzer::ISensor*>();
-        WriteRunParameters(sensors, runId, runNumber, runName, samplingMode);
-    }
-    m_collection.previousSamplingMode = m_collection.samplingMode;
-    m_collection.samplingMode = samplingMode;
-    m_collection.runId = runId;
-    m_collection.dataGroup = dataGroup;
-    m_collection.startTime = 0.0;
-    m_collection.startSet = false;
-    m_collection.stopTime = DBL_MAX;
-    m_collection.collectionKind = kManualSampling;
+        OpenCollection(dataGroup, runNumber, runName, samplingMode, 0.0, false, DBL_MAX, kManualSampling);
 
     IDataMeasurement* masterTime = MasterColumn(m_masterTimeMeasurement);
     IDataMeasurement* masterDateTime = MasterColumn(m_masterDateTimeMeasurement);
