@@ -429,6 +429,168 @@ void ZDataSet::StartNewSegment(std::unique_ptr<IDataStorage> dependent,
     RenumberSegments();
 }
 
+void ZDataSet::AppendSegment(std::unique_ptr<IDataStorage> dependent,
+                             std::unique_ptr<IDataStorage> independent)
+{
+    m_segments.push_back(std::make_unique<ZDataSegment>(std::move(dependent), std::move(independent)));
+    m_segments.back()->SetCollectionCounter(m_collectionCounter);
+    // The new receiving segment is the completed buffer as well.
+    m_detachedBuffer.reset();
+    RenumberSegments();
+}
+
+namespace {
+
+// Replaces an interval store of the segment by the same values held in a
+// stored-value cache; keeps the interval store when the copy cannot be made.
+void ConvertIntervalStore(ZDataSegment& segment, bool independent)
+{
+    IDataStorage* store = independent ? segment.GetIndependentStorage() : segment.GetDependentStorage();
+    if (!store || store->GetStorageType() != IDataStorage::IntervalCache)
+        return;
+    std::unique_ptr<IDataStorage> converted(static_cast<ZIntervalCache*>(store)->ToDataCache());
+    if (!converted)
+        return;
+    if (independent)
+        segment.SetIndependentStorage(std::move(converted));
+    else
+        segment.SetDependentStorage(std::move(converted));
+}
+
+} // namespace
+
+void ZDataSet::ConvertCalculatedStores()
+{
+    for (const auto& segment : m_segments) {
+        ConvertIntervalStore(*segment, true);
+        ConvertIntervalStore(*segment, false);
+    }
+    if (m_detachedBuffer) {
+        ConvertIntervalStore(*m_detachedBuffer, true);
+        ConvertIntervalStore(*m_detachedBuffer, false);
+    }
+}
+
+void ZDataSet::ReplaceReceivingStores(std::unique_ptr<IDataStorage> dependent,
+                                      std::unique_ptr<IDataStorage> independent)
+{
+    if (!dependent || !independent)
+        return;
+    uint32_t oldCount = 0;
+    uint32_t oldStart = NoIndex;
+    uint32_t oldLast = NoIndex;
+    uint32_t newStart = NoIndex;
+    uint32_t newLast = NoIndex;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (!m_segments.empty()) {
+            const ZDataSegment& old = *m_segments.back();
+            const IDataStorage* oldDependent = old.GetDependentStorage();
+            oldCount = oldDependent ? oldDependent->GetCount() : 0;
+            oldStart = old.GetBaseIndex();
+            oldLast = old.GetEndIndex();
+            m_segments.pop_back();
+        }
+        // Without a detached buffer the receiving segment is the completed
+        // buffer, so the new one takes that role too.
+        m_segments.push_back(std::make_unique<ZDataSegment>(std::move(dependent), std::move(independent)));
+        m_segments.back()->SetCollectionCounter(m_collectionCounter);
+        RenumberSegments();
+        newStart = m_segments.back()->GetBaseIndex();
+        newLast = m_segments.back()->GetEndIndex();
+        UpdateVisibleCountLocked();
+    }
+    const uint32_t first = oldStart == NoIndex   ? newStart
+                           : newStart == NoIndex ? oldStart
+                                                 : std::min(oldStart, newStart);
+    const uint32_t last = oldLast == NoIndex   ? newLast
+                          : newLast == NoIndex ? oldLast
+                                               : std::max(oldLast, newLast);
+    if (first == NoIndex || last == NoIndex)
+        return;
+    const bool newHasValues = newLast != NoIndex;
+    ZData::DataChangeType kind;
+    if (newHasValues && oldCount > 0)
+        kind = ZData::DataChangeType::Modified;
+    else if (newHasValues)
+        kind = ZData::DataChangeType::Appended;
+    else if (oldCount > 0)
+        kind = ZData::DataChangeType::Deleted;
+    else
+        return;
+    Announce(first, last, kind, GetSamplingMode() != 0, false, false, OwnerState());
+}
+
+void ZDataSet::CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool copyGroupNumber,
+                        bool copyName)
+{
+    m_dataSetId = id;
+    if (&source == this)
+        return; // A data set is already a copy of itself; only the id changes.
+    m_dataGroup = source.m_dataGroup;
+    m_independentVariableType = source.m_independentVariableType;
+    m_readOnly = source.m_readOnly;
+    if (copyGroupNumber)
+        m_dataGroupNumber = source.m_dataGroupNumber;
+    if (copyName)
+        m_name = source.GetName();
+    m_live = false;
+    m_growing = false;
+    DetachStream();
+    m_statistics.reset();
+    if (copySymbol && source.m_symbol) {
+        if (!m_symbol)
+            m_symbol = std::make_unique<ZDataSymbol>(*source.m_symbol);
+        else
+            *m_symbol = *source.m_symbol;
+    }
+
+    // The clones are made under the source's lock only, so two data sets
+    // never wait for each other's locks.
+    std::vector<std::unique_ptr<ZDataSegment>> copies;
+    {
+        QReadLocker locker(source.m_lock.get());
+        for (const auto& segment : source.m_segments) {
+            IDataStorage* dependent = segment->GetDependentStorage();
+            IDataStorage* independent = segment->GetIndependentStorage();
+            std::unique_ptr<IDataStorage> dependentCopy(dependent ? dependent->Clone() : nullptr);
+            std::unique_ptr<IDataStorage> independentCopy(independent ? independent->Clone() : nullptr);
+            if (!dependentCopy || !independentCopy)
+                continue;
+            copies.push_back(
+                std::make_unique<ZDataSegment>(std::move(dependentCopy), std::move(independentCopy)));
+        }
+    }
+    if (copies.empty())
+        return;
+    const int32_t samplingMode = source.GetSamplingMode();
+    std::unique_ptr<ZDataSegment> spare;
+    if (!m_segments.empty()) {
+        ClearAllData(true);
+        QWriteLocker locker(m_lock.get());
+        spare = std::move(m_segments.back());
+        m_segments.clear();
+    }
+    uint32_t count = 0;
+    {
+        QWriteLocker locker(m_lock.get());
+        for (auto& copy : copies) {
+            copy->SetCollectionCounter(m_collectionCounter);
+            m_segments.push_back(std::move(copy));
+        }
+        if (m_segments.empty() && spare)
+            m_segments.push_back(std::move(spare));
+        m_detachedBuffer.reset();
+        RenumberSegments();
+        count = CountSamples(true);
+        UpdateVisibleCountLocked();
+    }
+    if (count > 0 && DataSetChanged.GetHandlerCount() > 0) {
+        ZData::ZDataChangedEventArgs args(0, count - 1, ZData::DataChangeType::Appended, samplingMode != 0);
+        DataSetChanged.Raise(*this, args);
+    }
+}
+
 void ZDataSet::DropTrailingEmptySegmentsLocked()
 {
     while (m_segments.size() > 1 && m_segments.back()->GetCount() == 0)
@@ -3058,4 +3220,27 @@ DataError ZDataSet::CompletedBufferLastValue(ZDataValue& value) const
     if (limit == 0)
         return DataError::InvalidIndex;
     return buffer->GetDependentValue(limit - 1, value);
+}
+
+DataError ZDataSet::CompletedBufferValueAt(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
+{
+    index = NoIndex;
+    value.Clear();
+    QReadLocker locker(m_lock.get());
+    const ZDataSegment* buffer = CompletedBuffer();
+    if (!buffer)
+        return DataError::UnitializedStorage;
+    IDataStorage* independent = buffer->GetIndependentStorage();
+    const uint32_t local = independent ? independent->FindValueAnywhere(x) : NoIndex;
+    // Completed-buffer indexes count from the buffer's own base.
+    const uint64_t found = local == NoIndex ? uint64_t(NoIndex) : uint64_t(local) + buffer->GetBaseIndex();
+    if (found < CompletedLimit(buffer)) {
+        const DataError error = buffer->GetDependentValue(uint32_t(found), value);
+        if (error != DataError::InvalidIndex) {
+            index = uint32_t(found);
+            return error;
+        }
+        value.Clear();
+    }
+    return DataError::ValueNotFound;
 }

@@ -143,6 +143,17 @@ public:
 
     // Appends a new receiving segment, placed after every sample so far.
     void StartNewSegment(std::unique_ptr<IDataStorage> dependent, std::unique_ptr<IDataStorage> independent);
+    // Set-up helpers (no lock, no event): a new receiving segment that is also
+    // the completed buffer, and interval columns turned into stored values.
+    void AppendSegment(std::unique_ptr<IDataStorage> dependent, std::unique_ptr<IDataStorage> independent);
+    void ConvertCalculatedStores();
+    // Swaps the receiving segment for one made of the two stores (both needed)
+    // and announces the change of the samples it covered and now covers.
+    void ReplaceReceivingStores(std::unique_ptr<IDataStorage> dependent,
+                                std::unique_ptr<IDataStorage> independent);
+    // Becomes a copy of source under the id id: group, variable type,
+    // read-only flag and cloned segments; symbol, group number and name when asked.
+    void CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool copyGroupNumber, bool copyName);
     // Drops empty segments at the end of the list (the owner calls it when a run stops).
     void DropTrailingEmptySegments();
     int GetSegmentCount() const;
@@ -292,6 +303,8 @@ public:
     ZData::DataError CompletedBufferIndependentValues(uint32_t first, uint32_t& count,
                                                       QVector<ZDataValue>& values) const;
     ZData::DataError CompletedBufferLastValue(ZDataValue& value) const;
+    // The dependent value of the completed buffer at the independent value x.
+    ZData::DataError CompletedBufferValueAt(const ZDataValue& x, uint32_t& index, ZDataValue& value) const;
 
     // ---- replay ----------------------------------------------------------
     // Time columns only: shows the samples up to the control's replay time.
