@@ -591,6 +591,77 @@ void ZDataSet::CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool
     }
 }
 
+namespace {
+
+// Fills the empty store copy with the values [first, first + count) of store
+// (local indexes, already clipped to its end).
+DataError CopyStoreRange(IDataStorage& store, uint32_t first, uint32_t count, IDataStorage& copy)
+{
+    switch (copy.GetStorageType()) {
+    case IDataStorage::DataCache:
+    case IDataStorage::StringCache: {
+        if (count == 0)
+            return DataError::NoError;
+        QVector<ZDataValue> values;
+        uint32_t n = count;
+        const DataError error = store.GetValues(first, n, values);
+        if (Failed(error))
+            return error;
+        return copy.AppendValues(values);
+    }
+    case IDataStorage::IntervalCache: {
+        ZDataValue start;
+        const DataError error = store.GetValue(first, start);
+        if (Failed(error))
+            return error;
+        const DataError appended = copy.AppendValue(start);
+        if (Failed(appended))
+            return appended;
+        copy.SetCount(count);
+        return DataError::NoError;
+    }
+    case IDataStorage::IndexCache:
+        copy.SetCount(count);
+        return DataError::NoError;
+    default:
+        return DataError::InvalidOperation;
+    }
+}
+
+} // namespace
+
+DataError ZDataSet::CopyReceivingRange(uint32_t first, uint32_t count,
+                                       std::unique_ptr<IDataStorage>& independent,
+                                       std::unique_ptr<IDataStorage>& dependent, bool completedBuffer) const
+{
+    independent.reset();
+    dependent.reset();
+    QReadLocker locker(m_lock.get());
+    const ZDataSegment* segment =
+        completedBuffer ? CompletedBuffer() : (m_segments.empty() ? nullptr : m_segments.back().get());
+    if (!segment || !segment->GetIndependentStorage() || !segment->GetDependentStorage())
+        return DataError::StorageBufferError;
+    const uint32_t last = segment->GetEndIndex();
+    if (last == NoIndex || last < first || first < segment->GetBaseIndex())
+        return DataError::InvalidIndex;
+    const uint32_t local = first - segment->GetBaseIndex();
+    const uint32_t n = uint32_t(std::min<uint64_t>(count, uint64_t(last) - first + 1));
+    std::unique_ptr<IDataStorage> newIndependent =
+        ZDataStorageFactory::CreateStorageLike(*segment->GetIndependentStorage());
+    std::unique_ptr<IDataStorage> newDependent =
+        ZDataStorageFactory::CreateStorageLike(*segment->GetDependentStorage());
+    if (!newIndependent || !newDependent)
+        return DataError::InvalidOperation;
+    DataError error = CopyStoreRange(*segment->GetIndependentStorage(), local, n, *newIndependent);
+    if (!Failed(error))
+        error = CopyStoreRange(*segment->GetDependentStorage(), local, n, *newDependent);
+    if (Failed(error))
+        return error;
+    independent = std::move(newIndependent);
+    dependent = std::move(newDependent);
+    return DataError::NoError;
+}
+
 void ZDataSet::DropTrailingEmptySegmentsLocked()
 {
     while (m_segments.size() > 1 && m_segments.back()->GetCount() == 0)

@@ -154,6 +154,12 @@ public:
     // Becomes a copy of source under the id id: group, variable type,
     // read-only flag and cloned segments; symbol, group number and name when asked.
     void CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool copyGroupNumber, bool copyName);
+    // New stores of the same kinds holding the samples [first, first + count)
+    // (clipped to the end) of the receiving segment, or of the completed buffer
+    // when asked; the caller owns them. Both outputs stay empty on an error.
+    ZData::DataError CopyReceivingRange(uint32_t first, uint32_t count,
+                                        std::unique_ptr<IDataStorage>& independent,
+                                        std::unique_ptr<IDataStorage>& dependent, bool completedBuffer) const;
     // Drops empty segments at the end of the list (the owner calls it when a run stops).
     void DropTrailingEmptySegments();
     int GetSegmentCount() const;

@@ -195,4 +195,83 @@ TEST_F(DataSetCopyTest, CompletedBufferValueAtFindsTheSampleOfAnIndependentValue
     }
 }
 
+std::vector<double> StoreValues(IDataStorage& store)
+{
+    std::vector<double> out;
+    for (uint32_t i = 0; i < store.GetCount(); ++i) {
+        ZDataValue v;
+        EXPECT_EQ(store.GetValue(i, v), DataError::NoError);
+        out.push_back(v.ToDouble());
+    }
+    return out;
+}
+
+TEST_F(DataSetCopyTest, CopyReceivingRangeCopiesTheSamplesOfTheReceivingSegment)
+{
+    auto dataSet = MakeTimeColumn({2, 4}); // the receiving segment is [2, 5]
+    struct
+    {
+        uint32_t first;
+        uint32_t count;
+        DataError error;
+        std::vector<double> values;
+    } cases[] = {
+        {3, 2, DataError::NoError, {103.0, 104.0}},
+        {4, 10, DataError::NoError, {104.0, 105.0}}, // clipped to the end
+        {2, 0, DataError::NoError, {}},
+        {1, 2, DataError::InvalidIndex, {}}, // in an earlier segment
+        {6, 1, DataError::InvalidIndex, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        std::unique_ptr<IDataStorage> independent;
+        std::unique_ptr<IDataStorage> dependent;
+        ASSERT_EQ(dataSet->CopyReceivingRange(c.first, c.count, independent, dependent, false), c.error);
+        if (c.error != DataError::NoError) {
+            EXPECT_FALSE(independent || dependent);
+            continue;
+        }
+        ASSERT_TRUE(independent && dependent);
+        EXPECT_EQ(StoreValues(*dependent), c.values);
+        std::vector<double> times;
+        for (double v : c.values)
+            times.push_back((v - 100.0) / 10.0);
+        EXPECT_EQ(StoreValues(*independent), times);
+    }
+    // The copies are the caller's: the data set still holds its samples.
+    EXPECT_EQ(DependentValues(*dataSet), Values(0, 6));
+}
+
+TEST_F(DataSetCopyTest, CopyReceivingRangeKeepsAnIntervalColumnComputed)
+{
+    auto times = std::make_unique<ZIntervalCache>(0.5);
+    ASSERT_EQ(times->AppendValue(ZDataValue(0.0)), DataError::NoError);
+    times->SetCount(4);
+    ZDataSet dataSet(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable, std::move(times),
+                     Numbers(Values(0, 4)), nullptr);
+    std::unique_ptr<IDataStorage> independent;
+    std::unique_ptr<IDataStorage> dependent;
+    ASSERT_EQ(dataSet.CopyReceivingRange(1, 2, independent, dependent, false), DataError::NoError);
+    EXPECT_EQ(independent->GetStorageType(), IDataStorage::IntervalCache);
+    EXPECT_EQ(StoreValues(*independent), (std::vector<double>{0.5, 1.0}));
+    EXPECT_EQ(StoreValues(*dependent), (std::vector<double>{101.0, 102.0}));
+}
+
+TEST_F(DataSetCopyTest, CopyReceivingRangeReadsTheCompletedBufferWhileANewFrameFills)
+{
+    auto dataSet = MakeTimeColumn({0});
+    dataSet->BeginDataCollection();
+    ASSERT_EQ(dataSet->AppendData(ZDataValue(0.0), ZDataValue(7.0)), DataError::NoError);
+    ASSERT_EQ(dataSet->AppendData(ZDataValue(0.1), ZDataValue(8.0)), DataError::NoError);
+    dataSet->EndDataCollection();
+    dataSet->BeginDataCollection();
+
+    std::unique_ptr<IDataStorage> independent;
+    std::unique_ptr<IDataStorage> dependent;
+    EXPECT_EQ(dataSet->CopyReceivingRange(0, 1, independent, dependent, false), DataError::InvalidIndex);
+    ASSERT_EQ(dataSet->CopyReceivingRange(1, 1, independent, dependent, true), DataError::NoError);
+    EXPECT_EQ(StoreValues(*dependent), (std::vector<double>{8.0}));
+    EXPECT_EQ(StoreValues(*independent), (std::vector<double>{0.1}));
+}
+
 } // namespace
