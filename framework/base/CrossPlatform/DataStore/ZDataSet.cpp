@@ -2238,6 +2238,51 @@ void ZDataSet::DiscardPreviewValues()
         Announce(first, last, ZData::DataChangeType::Deleted, true, false, false, OwnerState());
 }
 
+DataError ZDataSet::SetPreviewValue(uint32_t index, const ZDataValue& x)
+{
+    uint32_t first = NoIndex;
+    uint32_t last = NoIndex;
+    ZDataValue dependent;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        const uint32_t full = CountSamples(true);
+        if (full == 0 || m_segments.empty())
+            return DataError::InvalidIndex;
+        const ZDataSegment* newest = FindSegment(full - 1);
+        error = newest ? newest->GetDependentValue(full - 1, dependent) : DataError::InvalidIndex;
+        if (Failed(error))
+            return error;
+        // A stored reading stays the one held unless an earlier preview set one.
+        if (!dependent.HasAttributes(ZDataValue::ProvisionalBit) && !m_heldValue.IsEmpty())
+            dependent = m_heldValue;
+        m_segments.back()->DiscardPreviewData(first, last);
+        RenumberSegments();
+        dependent.RemoveAttributes(ZDataValue::ProvisionalBit);
+        ZDataValue independent = x;
+        independent.RemoveAttributes(ZDataValue::ProvisionalBit);
+        if (independent.IsRealNumber())
+            m_lastStreamTime = independent.ToDouble();
+        ZDataSegment* segment = FindSegment(index);
+        error = segment ? segment->SetValuePair(index, independent, dependent)
+                        : m_segments.back()->InsertValuePair(index, independent, dependent);
+        RenumberSegments();
+        UpdateVisibleCountLocked();
+        if (!Failed(error)) {
+            m_heldValue = dependent;
+            if (!m_heldValue.IsEmpty())
+                m_heldValue.AddAttributes(ZDataValue::ProvisionalBit);
+        }
+    }
+    ReportStorageFailure(error);
+    if (Failed(error))
+        return error;
+    first = first == NoIndex ? index : std::min(first, index);
+    last = last == NoIndex ? index : std::max(last, index);
+    Announce(first, last, ZData::DataChangeType::Modified, true, false, false, OwnerState());
+    return DataError::NoError;
+}
+
 // ---- replay --------------------------------------------------------------------------
 
 void ZDataSet::BeginReplay(ZData::IDataReplayControl* control)

@@ -291,6 +291,10 @@ public:
     ZData::DataError ResetDataRange(const ZDataValue& start, const ZDataValue& end, bool provisional,
                                     bool force);
     void DiscardPreviewValues();
+    // Sample and hold: the preview sample at index gets the independent value
+    // x and repeats the newest dependent reading; earlier preview samples of
+    // the receiving segment go. Announced as one Modified range.
+    ZData::DataError SetPreviewValue(uint32_t index, const ZDataValue& x);
 
     // ---- buffered collection ----------------------------------------------
     // Frames: between Begin and End the receiving segment fills while the
