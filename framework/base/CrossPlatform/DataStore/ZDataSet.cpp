@@ -429,6 +429,239 @@ void ZDataSet::StartNewSegment(std::unique_ptr<IDataStorage> dependent,
     RenumberSegments();
 }
 
+void ZDataSet::AppendSegment(std::unique_ptr<IDataStorage> dependent,
+                             std::unique_ptr<IDataStorage> independent)
+{
+    m_segments.push_back(std::make_unique<ZDataSegment>(std::move(dependent), std::move(independent)));
+    m_segments.back()->SetCollectionCounter(m_collectionCounter);
+    // The new receiving segment is the completed buffer as well.
+    m_detachedBuffer.reset();
+    RenumberSegments();
+}
+
+namespace {
+
+// Replaces an interval store of the segment by the same values held in a
+// stored-value cache; keeps the interval store when the copy cannot be made.
+void ConvertIntervalStore(ZDataSegment& segment, bool independent)
+{
+    IDataStorage* store = independent ? segment.GetIndependentStorage() : segment.GetDependentStorage();
+    if (!store || store->GetStorageType() != IDataStorage::IntervalCache)
+        return;
+    std::unique_ptr<IDataStorage> converted(static_cast<ZIntervalCache*>(store)->ToDataCache());
+    if (!converted)
+        return;
+    if (independent)
+        segment.SetIndependentStorage(std::move(converted));
+    else
+        segment.SetDependentStorage(std::move(converted));
+}
+
+} // namespace
+
+void ZDataSet::ConvertCalculatedStores()
+{
+    for (const auto& segment : m_segments) {
+        ConvertIntervalStore(*segment, true);
+        ConvertIntervalStore(*segment, false);
+    }
+    if (m_detachedBuffer) {
+        ConvertIntervalStore(*m_detachedBuffer, true);
+        ConvertIntervalStore(*m_detachedBuffer, false);
+    }
+}
+
+void ZDataSet::ReplaceReceivingStores(std::unique_ptr<IDataStorage> dependent,
+                                      std::unique_ptr<IDataStorage> independent)
+{
+    if (!dependent || !independent)
+        return;
+    uint32_t oldCount = 0;
+    uint32_t oldStart = NoIndex;
+    uint32_t oldLast = NoIndex;
+    uint32_t newStart = NoIndex;
+    uint32_t newLast = NoIndex;
+    {
+        QWriteLocker locker(m_lock.get());
+        if (!m_segments.empty()) {
+            const ZDataSegment& old = *m_segments.back();
+            const IDataStorage* oldDependent = old.GetDependentStorage();
+            oldCount = oldDependent ? oldDependent->GetCount() : 0;
+            oldStart = old.GetBaseIndex();
+            oldLast = old.GetEndIndex();
+            m_segments.pop_back();
+        }
+        // Without a detached buffer the receiving segment is the completed
+        // buffer, so the new one takes that role too.
+        m_segments.push_back(std::make_unique<ZDataSegment>(std::move(dependent), std::move(independent)));
+        m_segments.back()->SetCollectionCounter(m_collectionCounter);
+        RenumberSegments();
+        newStart = m_segments.back()->GetBaseIndex();
+        newLast = m_segments.back()->GetEndIndex();
+        UpdateVisibleCountLocked();
+    }
+    const uint32_t first = oldStart == NoIndex   ? newStart
+                           : newStart == NoIndex ? oldStart
+                                                 : std::min(oldStart, newStart);
+    const uint32_t last = oldLast == NoIndex   ? newLast
+                          : newLast == NoIndex ? oldLast
+                                               : std::max(oldLast, newLast);
+    if (first == NoIndex || last == NoIndex)
+        return;
+    const bool newHasValues = newLast != NoIndex;
+    ZData::DataChangeType kind;
+    if (newHasValues && oldCount > 0)
+        kind = ZData::DataChangeType::Modified;
+    else if (newHasValues)
+        kind = ZData::DataChangeType::Appended;
+    else if (oldCount > 0)
+        kind = ZData::DataChangeType::Deleted;
+    else
+        return;
+    Announce(first, last, kind, GetSamplingMode() != 0, false, false, OwnerState());
+}
+
+void ZDataSet::CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool copyGroupNumber,
+                        bool copyName)
+{
+    m_dataSetId = id;
+    if (&source == this)
+        return; // A data set is already a copy of itself; only the id changes.
+    m_dataGroup = source.m_dataGroup;
+    m_independentVariableType = source.m_independentVariableType;
+    m_readOnly = source.m_readOnly;
+    if (copyGroupNumber)
+        m_dataGroupNumber = source.m_dataGroupNumber;
+    if (copyName)
+        m_name = source.GetName();
+    m_live = false;
+    m_growing = false;
+    DetachStream();
+    m_statistics.reset();
+    if (copySymbol && source.m_symbol) {
+        if (!m_symbol)
+            m_symbol = std::make_unique<ZDataSymbol>(*source.m_symbol);
+        else
+            *m_symbol = *source.m_symbol;
+    }
+
+    // The clones are made under the source's lock only, so two data sets
+    // never wait for each other's locks.
+    std::vector<std::unique_ptr<ZDataSegment>> copies;
+    {
+        QReadLocker locker(source.m_lock.get());
+        for (const auto& segment : source.m_segments) {
+            IDataStorage* dependent = segment->GetDependentStorage();
+            IDataStorage* independent = segment->GetIndependentStorage();
+            std::unique_ptr<IDataStorage> dependentCopy(dependent ? dependent->Clone() : nullptr);
+            std::unique_ptr<IDataStorage> independentCopy(independent ? independent->Clone() : nullptr);
+            if (!dependentCopy || !independentCopy)
+                continue;
+            copies.push_back(
+                std::make_unique<ZDataSegment>(std::move(dependentCopy), std::move(independentCopy)));
+        }
+    }
+    if (copies.empty())
+        return;
+    const int32_t samplingMode = source.GetSamplingMode();
+    std::unique_ptr<ZDataSegment> spare;
+    if (!m_segments.empty()) {
+        ClearAllData(true);
+        QWriteLocker locker(m_lock.get());
+        spare = std::move(m_segments.back());
+        m_segments.clear();
+    }
+    uint32_t count = 0;
+    {
+        QWriteLocker locker(m_lock.get());
+        for (auto& copy : copies) {
+            copy->SetCollectionCounter(m_collectionCounter);
+            m_segments.push_back(std::move(copy));
+        }
+        if (m_segments.empty() && spare)
+            m_segments.push_back(std::move(spare));
+        m_detachedBuffer.reset();
+        RenumberSegments();
+        count = CountSamples(true);
+        UpdateVisibleCountLocked();
+    }
+    if (count > 0 && DataSetChanged.GetHandlerCount() > 0) {
+        ZData::ZDataChangedEventArgs args(0, count - 1, ZData::DataChangeType::Appended, samplingMode != 0);
+        DataSetChanged.Raise(*this, args);
+    }
+}
+
+namespace {
+
+// Fills the empty store copy with the values [first, first + count) of store
+// (local indexes, already clipped to its end).
+DataError CopyStoreRange(IDataStorage& store, uint32_t first, uint32_t count, IDataStorage& copy)
+{
+    switch (copy.GetStorageType()) {
+    case IDataStorage::DataCache:
+    case IDataStorage::StringCache: {
+        if (count == 0)
+            return DataError::NoError;
+        QVector<ZDataValue> values;
+        uint32_t n = count;
+        const DataError error = store.GetValues(first, n, values);
+        if (Failed(error))
+            return error;
+        return copy.AppendValues(values);
+    }
+    case IDataStorage::IntervalCache: {
+        ZDataValue start;
+        const DataError error = store.GetValue(first, start);
+        if (Failed(error))
+            return error;
+        const DataError appended = copy.AppendValue(start);
+        if (Failed(appended))
+            return appended;
+        copy.SetCount(count);
+        return DataError::NoError;
+    }
+    case IDataStorage::IndexCache:
+        copy.SetCount(count);
+        return DataError::NoError;
+    default:
+        return DataError::InvalidOperation;
+    }
+}
+
+} // namespace
+
+DataError ZDataSet::CopyReceivingRange(uint32_t first, uint32_t count,
+                                       std::unique_ptr<IDataStorage>& independent,
+                                       std::unique_ptr<IDataStorage>& dependent, bool completedBuffer) const
+{
+    independent.reset();
+    dependent.reset();
+    QReadLocker locker(m_lock.get());
+    const ZDataSegment* segment =
+        completedBuffer ? CompletedBuffer() : (m_segments.empty() ? nullptr : m_segments.back().get());
+    if (!segment || !segment->GetIndependentStorage() || !segment->GetDependentStorage())
+        return DataError::StorageBufferError;
+    const uint32_t last = segment->GetEndIndex();
+    if (last == NoIndex || last < first || first < segment->GetBaseIndex())
+        return DataError::InvalidIndex;
+    const uint32_t local = first - segment->GetBaseIndex();
+    const uint32_t n = uint32_t(std::min<uint64_t>(count, uint64_t(last) - first + 1));
+    std::unique_ptr<IDataStorage> newIndependent =
+        ZDataStorageFactory::CreateStorageLike(*segment->GetIndependentStorage());
+    std::unique_ptr<IDataStorage> newDependent =
+        ZDataStorageFactory::CreateStorageLike(*segment->GetDependentStorage());
+    if (!newIndependent || !newDependent)
+        return DataError::InvalidOperation;
+    DataError error = CopyStoreRange(*segment->GetIndependentStorage(), local, n, *newIndependent);
+    if (!Failed(error))
+        error = CopyStoreRange(*segment->GetDependentStorage(), local, n, *newDependent);
+    if (Failed(error))
+        return error;
+    independent = std::move(newIndependent);
+    dependent = std::move(newDependent);
+    return DataError::NoError;
+}
+
 void ZDataSet::DropTrailingEmptySegmentsLocked()
 {
     while (m_segments.size() > 1 && m_segments.back()->GetCount() == 0)
@@ -2005,6 +2238,51 @@ void ZDataSet::DiscardPreviewValues()
         Announce(first, last, ZData::DataChangeType::Deleted, true, false, false, OwnerState());
 }
 
+DataError ZDataSet::SetPreviewValue(uint32_t index, const ZDataValue& x)
+{
+    uint32_t first = NoIndex;
+    uint32_t last = NoIndex;
+    ZDataValue dependent;
+    DataError error = DataError::NoError;
+    {
+        QWriteLocker locker(m_lock.get());
+        const uint32_t full = CountSamples(true);
+        if (full == 0 || m_segments.empty())
+            return DataError::InvalidIndex;
+        const ZDataSegment* newest = FindSegment(full - 1);
+        error = newest ? newest->GetDependentValue(full - 1, dependent) : DataError::InvalidIndex;
+        if (Failed(error))
+            return error;
+        // A stored reading stays the one held unless an earlier preview set one.
+        if (!dependent.HasAttributes(ZDataValue::ProvisionalBit) && !m_heldValue.IsEmpty())
+            dependent = m_heldValue;
+        m_segments.back()->DiscardPreviewData(first, last);
+        RenumberSegments();
+        dependent.RemoveAttributes(ZDataValue::ProvisionalBit);
+        ZDataValue independent = x;
+        independent.RemoveAttributes(ZDataValue::ProvisionalBit);
+        if (independent.IsRealNumber())
+            m_lastStreamTime = independent.ToDouble();
+        ZDataSegment* segment = FindSegment(index);
+        error = segment ? segment->SetValuePair(index, independent, dependent)
+                        : m_segments.back()->InsertValuePair(index, independent, dependent);
+        RenumberSegments();
+        UpdateVisibleCountLocked();
+        if (!Failed(error)) {
+            m_heldValue = dependent;
+            if (!m_heldValue.IsEmpty())
+                m_heldValue.AddAttributes(ZDataValue::ProvisionalBit);
+        }
+    }
+    ReportStorageFailure(error);
+    if (Failed(error))
+        return error;
+    first = first == NoIndex ? index : std::min(first, index);
+    last = last == NoIndex ? index : std::max(last, index);
+    Announce(first, last, ZData::DataChangeType::Modified, true, false, false, OwnerState());
+    return DataError::NoError;
+}
+
 // ---- replay --------------------------------------------------------------------------
 
 void ZDataSet::BeginReplay(ZData::IDataReplayControl* control)
@@ -3058,4 +3336,27 @@ DataError ZDataSet::CompletedBufferLastValue(ZDataValue& value) const
     if (limit == 0)
         return DataError::InvalidIndex;
     return buffer->GetDependentValue(limit - 1, value);
+}
+
+DataError ZDataSet::CompletedBufferValueAt(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
+{
+    index = NoIndex;
+    value.Clear();
+    QReadLocker locker(m_lock.get());
+    const ZDataSegment* buffer = CompletedBuffer();
+    if (!buffer)
+        return DataError::UnitializedStorage;
+    IDataStorage* independent = buffer->GetIndependentStorage();
+    const uint32_t local = independent ? independent->FindValueAnywhere(x) : NoIndex;
+    // Completed-buffer indexes count from the buffer's own base.
+    const uint64_t found = local == NoIndex ? uint64_t(NoIndex) : uint64_t(local) + buffer->GetBaseIndex();
+    if (found < CompletedLimit(buffer)) {
+        const DataError error = buffer->GetDependentValue(uint32_t(found), value);
+        if (error != DataError::InvalidIndex) {
+            index = uint32_t(found);
+            return error;
+        }
+        value.Clear();
+    }
+    return DataError::ValueNotFound;
 }

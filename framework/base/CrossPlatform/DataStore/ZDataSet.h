@@ -143,6 +143,23 @@ public:
 
     // Appends a new receiving segment, placed after every sample so far.
     void StartNewSegment(std::unique_ptr<IDataStorage> dependent, std::unique_ptr<IDataStorage> independent);
+    // Set-up helpers (no lock, no event): a new receiving segment that is also
+    // the completed buffer, and interval columns turned into stored values.
+    void AppendSegment(std::unique_ptr<IDataStorage> dependent, std::unique_ptr<IDataStorage> independent);
+    void ConvertCalculatedStores();
+    // Swaps the receiving segment for one made of the two stores (both needed)
+    // and announces the change of the samples it covered and now covers.
+    void ReplaceReceivingStores(std::unique_ptr<IDataStorage> dependent,
+                                std::unique_ptr<IDataStorage> independent);
+    // Becomes a copy of source under the id id: group, variable type,
+    // read-only flag and cloned segments; symbol, group number and name when asked.
+    void CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool copyGroupNumber, bool copyName);
+    // New stores of the same kinds holding the samples [first, first + count)
+    // (clipped to the end) of the receiving segment, or of the completed buffer
+    // when asked; the caller owns them. Both outputs stay empty on an error.
+    ZData::DataError CopyReceivingRange(uint32_t first, uint32_t count,
+                                        std::unique_ptr<IDataStorage>& independent,
+                                        std::unique_ptr<IDataStorage>& dependent, bool completedBuffer) const;
     // Drops empty segments at the end of the list (the owner calls it when a run stops).
     void DropTrailingEmptySegments();
     int GetSegmentCount() const;
@@ -274,6 +291,10 @@ public:
     ZData::DataError ResetDataRange(const ZDataValue& start, const ZDataValue& end, bool provisional,
                                     bool force);
     void DiscardPreviewValues();
+    // Sample and hold: the preview sample at index gets the independent value
+    // x and repeats the newest dependent reading; earlier preview samples of
+    // the receiving segment go. Announced as one Modified range.
+    ZData::DataError SetPreviewValue(uint32_t index, const ZDataValue& x);
 
     // ---- buffered collection ----------------------------------------------
     // Frames: between Begin and End the receiving segment fills while the
@@ -292,6 +313,8 @@ public:
     ZData::DataError CompletedBufferIndependentValues(uint32_t first, uint32_t& count,
                                                       QVector<ZDataValue>& values) const;
     ZData::DataError CompletedBufferLastValue(ZDataValue& value) const;
+    // The dependent value of the completed buffer at the independent value x.
+    ZData::DataError CompletedBufferValueAt(const ZDataValue& x, uint32_t& index, ZDataValue& value) const;
 
     // ---- replay ----------------------------------------------------------
     // Time columns only: shows the samples up to the control's replay time.

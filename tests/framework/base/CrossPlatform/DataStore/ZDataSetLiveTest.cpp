@@ -226,4 +226,40 @@ TEST_F(DataSetLiveTest, CompletedBufferHoldsTheLastFrameWhileTheNextIsCollected)
     EXPECT_EQ(m_dataSet->GetCollectionCounter(), 2u);
 }
 
+TEST_F(DataSetLiveTest, PreviewValueHoldsTheNewestReadingAtEachNewTime)
+{
+    ZDataValue x(0.0);
+    EXPECT_EQ(m_dataSet->SetPreviewValue(0, x), DataError::InvalidIndex);
+    ASSERT_EQ(m_dataSet->AppendData(ZDataValue(0.0), ZDataValue(100.0)), DataError::NoError);
+    ASSERT_EQ(m_dataSet->AppendData(ZDataValue(0.1), ZDataValue(101.0)), DataError::NoError);
+    m_log->Reset();
+
+    ASSERT_EQ(m_dataSet->SetPreviewValue(2, ZDataValue(0.2)), DataError::NoError);
+    ASSERT_EQ(m_dataSet->SetPreviewValue(3, ZDataValue(0.3)), DataError::NoError);
+    EXPECT_EQ(DependentValues(*m_dataSet), (std::vector<double>{100.0, 101.0, 101.0, 101.0}));
+    EXPECT_EQ(IndependentValues(*m_dataSet), (std::vector<double>{0.0, 0.1, 0.2, 0.3}));
+    EXPECT_EQ(m_log->changes, (std::vector<Change>{{2, 2, Kind::Modified}, {3, 3, Kind::Modified}}));
+    EXPECT_TRUE(m_log->changes[0].sampled);
+    EXPECT_EQ(m_log->raisedUnderLock, 0);
+    ZDataValue held;
+    ASSERT_EQ(m_dataSet->GetLastHeldData(held), DataError::NoError);
+    EXPECT_EQ(held.ToDouble(), 101.0);
+}
+
+TEST_F(DataSetLiveTest, PreviewValueReplacesTheProvisionalSamplesWithTheHeldReading)
+{
+    ASSERT_EQ(m_dataSet->AppendData(ZDataValue(0.0), ZDataValue(100.0)), DataError::NoError);
+    ZDataValue pending(50.0);
+    pending.AddAttributes(ZDataValue::ProvisionalBit);
+    ASSERT_EQ(m_dataSet->AppendData(ZDataValue(0.1), pending), DataError::NoError);
+    ASSERT_EQ(m_dataSet->AppendData(ZDataValue(0.2), pending), DataError::NoError);
+    m_log->Reset();
+
+    ASSERT_EQ(m_dataSet->SetPreviewValue(1, ZDataValue(0.15)), DataError::NoError);
+    EXPECT_EQ(DependentValues(*m_dataSet), (std::vector<double>{100.0, 50.0}));
+    EXPECT_EQ(IndependentValues(*m_dataSet), (std::vector<double>{0.0, 0.15}));
+    EXPECT_EQ(m_dataSet->GetAcceptedDataCount(), 2u); // the written sample is no longer provisional
+    EXPECT_EQ(m_log->changes, (std::vector<Change>{{1, 2, Kind::Modified}}));
+}
+
 } // namespace
