@@ -309,8 +309,9 @@ DataError ZDataSegment::ExtendToValue(const ZDataValue& value, bool provisional)
     return independentResult;
 }
 
-DataError ZDataSegment::InsertValuePair(uint32_t index, const ZDataValue& independent,
-                                        const ZDataValue& dependent)
+template <class InsertDependent>
+DataError ZDataSegment::InsertPair(uint32_t index, const ZDataValue& independent,
+                                   InsertDependent insertDependent)
 {
     if (!IsPlaced() || index < m_baseIndex)
         return DataError::InvalidIndex;
@@ -320,7 +321,7 @@ DataError ZDataSegment::InsertValuePair(uint32_t index, const ZDataValue& indepe
     const uint32_t former = m_dependent->GetCount();
     if (!FitsCount(uint64_t(std::max(former, pos)) + 1))
         return DataError::StorageBufferOverflow;
-    const DataError result = m_dependent->InsertValue(pos, dependent);
+    const DataError result = insertDependent(*m_dependent, pos);
     if (Failed(result)) {
         if (pos >= former)
             CutBack(*m_dependent, former);
@@ -336,31 +337,19 @@ DataError ZDataSegment::InsertValuePair(uint32_t index, const ZDataValue& indepe
     return independentResult;
 }
 
+DataError ZDataSegment::InsertValuePair(uint32_t index, const ZDataValue& independent,
+                                        const ZDataValue& dependent)
+{
+    return InsertPair(index, independent,
+                      [&](IDataStorage& store, uint32_t pos) { return store.InsertValue(pos, dependent); });
+}
+
 DataError ZDataSegment::InsertStringValuePair(uint32_t index, const ZDataValue& independent,
                                               const ZStringValue& dependent)
 {
-    if (!IsPlaced() || index < m_baseIndex)
-        return DataError::InvalidIndex;
-    if (!m_dependent || !m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t pos = index - m_baseIndex;
-    const uint32_t former = m_dependent->GetCount();
-    if (!FitsCount(uint64_t(std::max(former, pos)) + 1))
-        return DataError::StorageBufferOverflow;
-    const DataError result = m_dependent->InsertStringValue(pos, dependent);
-    if (Failed(result)) {
-        if (pos >= former)
-            CutBack(*m_dependent, former);
-        return result;
-    }
-    const DataError independentResult = m_independent->InsertValue(pos, independent);
-    if (Failed(independentResult)) {
-        if (pos < former)
-            m_dependent->DeleteValue(pos);
-        else
-            CutBack(*m_dependent, former);
-    }
-    return independentResult;
+    return InsertPair(index, independent, [&](IDataStorage& store, uint32_t pos) {
+        return store.InsertStringValue(pos, dependent);
+    });
 }
 
 DataError ZDataSegment::InsertValueBlock(uint32_t index, const QVector<ZDataValue>& independent,

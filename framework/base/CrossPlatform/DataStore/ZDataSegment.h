@@ -138,6 +138,12 @@ private:
     bool FitsCount(uint64_t count) const;
     ZData::DataError CheckRead(uint32_t index, const IDataStorage* storage) const;
     ZData::DataError FinishPair(ZData::DataError independentResult, uint32_t formerCount);
+    // Inserts a pair at an absolute index; the dependent half goes in through
+    // insertDependent(store, position). Undoes the dependent half when the
+    // independent store refuses.
+    template <class InsertDependent>
+    ZData::DataError InsertPair(uint32_t index, const ZDataValue& independent,
+                                InsertDependent insertDependent);
 
     std::unique_ptr<IDataStorage> m_dependent;
     std::unique_ptr<IDataStorage> m_independent;
