@@ -4,8 +4,11 @@
 find_program(KINETRA_CCACHE ccache)
 if(KINETRA_CCACHE)
   # Precompiled headers change every time; ccache needs to be told that is fine.
+  # Paths below the source folder are hashed relative to it, so a fresh clone
+  # elsewhere (as CI makes) still finds its objects in the cache.
   set(CMAKE_CXX_COMPILER_LAUNCHER
-      ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${KINETRA_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
