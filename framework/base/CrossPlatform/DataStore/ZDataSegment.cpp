@@ -208,66 +208,51 @@ DataError ZDataSegment::FinishPair(DataError independentResult, uint32_t formerC
     return independentResult;
 }
 
-DataError ZDataSegment::AppendValuePair(const ZDataValue& independent, const ZDataValue& dependent)
+template <class AppendDependent, class AppendIndependent>
+DataError ZDataSegment::AppendPairs(uint64_t added, AppendDependent appendDependent,
+                                    AppendIndependent appendIndependent)
 {
     if (!m_dependent || !m_independent)
         return DataError::UnitializedStorage;
     const uint32_t former = m_dependent->GetCount();
-    if (!FitsCount(uint64_t(former) + 1))
+    if (!FitsCount(uint64_t(former) + added))
         return DataError::StorageBufferOverflow;
-    const DataError result = m_dependent->AppendValue(dependent);
+    const DataError result = appendDependent(*m_dependent);
     if (Failed(result)) {
         CutBack(*m_dependent, former);
         return result;
     }
-    return FinishPair(m_independent->AppendValue(independent), former);
+    return FinishPair(appendIndependent(*m_independent), former);
+}
+
+DataError ZDataSegment::AppendValuePair(const ZDataValue& independent, const ZDataValue& dependent)
+{
+    return AppendPairs(
+        1, [&](IDataStorage& store) { return store.AppendValue(dependent); },
+        [&](IDataStorage& store) { return store.AppendValue(independent); });
 }
 
 DataError ZDataSegment::AppendStringValuePair(const ZDataValue& independent, const ZStringValue& dependent)
 {
-    if (!m_dependent || !m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t former = m_dependent->GetCount();
-    if (!FitsCount(uint64_t(former) + 1))
-        return DataError::StorageBufferOverflow;
-    const DataError result = m_dependent->AppendStringValue(dependent);
-    if (Failed(result)) {
-        CutBack(*m_dependent, former);
-        return result;
-    }
-    return FinishPair(m_independent->AppendValue(independent), former);
+    return AppendPairs(
+        1, [&](IDataStorage& store) { return store.AppendStringValue(dependent); },
+        [&](IDataStorage& store) { return store.AppendValue(independent); });
 }
 
 DataError ZDataSegment::AppendValueBlock(const QVector<ZDataValue>& independent,
                                          const QVector<ZDataValue>& dependent)
 {
-    if (!m_dependent || !m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t former = m_dependent->GetCount();
-    if (!FitsCount(uint64_t(former) + uint64_t(dependent.size())))
-        return DataError::StorageBufferOverflow;
-    const DataError result = m_dependent->AppendValues(dependent);
-    if (Failed(result)) {
-        CutBack(*m_dependent, former);
-        return result;
-    }
-    return FinishPair(m_independent->AppendValues(independent), former);
+    return AppendPairs(
+        uint64_t(dependent.size()), [&](IDataStorage& store) { return store.AppendValues(dependent); },
+        [&](IDataStorage& store) { return store.AppendValues(independent); });
 }
 
 DataError ZDataSegment::AppendStringValueBlock(const QVector<ZDataValue>& independent,
                                                const QVector<ZStringValue>& dependent)
 {
-    if (!m_dependent || !m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t former = m_dependent->GetCount();
-    if (!FitsCount(uint64_t(former) + uint64_t(dependent.size())))
-        return DataError::StorageBufferOverflow;
-    const DataError result = m_dependent->AppendStringValues(dependent);
-    if (Failed(result)) {
-        CutBack(*m_dependent, former);
-        return result;
-    }
-    return FinishPair(m_independent->AppendValues(independent), former);
+    return AppendPairs(
+        uint64_t(dependent.size()), [&](IDataStorage& store) { return store.AppendStringValues(dependent); },
+        [&](IDataStorage& store) { return store.AppendValues(independent); });
 }
 
 DataError ZDataSegment::AppendInterleavedPairs(const double* data, const double* end, uint32_t count,

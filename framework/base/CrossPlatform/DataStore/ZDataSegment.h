@@ -141,6 +141,11 @@ private:
     // Inserts a pair at an absolute index; the dependent half goes in through
     // insertDependent(store, position). Undoes the dependent half when the
     // independent store refuses.
+    // Appends to both stores: `added` values through the two callables, the
+    // dependent half first; cuts the dependent store back when either refuses.
+    template <class AppendDependent, class AppendIndependent>
+    ZData::DataError AppendPairs(uint64_t added, AppendDependent appendDependent,
+                                 AppendIndependent appendIndependent);
     template <class InsertDependent>
     ZData::DataError InsertPair(uint32_t index, const ZDataValue& independent,
                                 InsertDependent insertDependent);

@@ -1196,7 +1196,7 @@ DataError ZDataSet::AppendDataBlock(const QVector<ZDataValue>& independent,
     return AppendBlock(independent, dependent, false);
 }
 
-DataError ZDataSet::AppendPair(const ZDataValue& independent, const ZDataValue& dependent, bool force)
+template <class Append> DataError ZDataSet::AppendToLastSegment(bool force, Append append)
 {
     if (m_readOnly && !force)
         return DataError::DataIsReadOnly;
@@ -1208,7 +1208,7 @@ DataError ZDataSet::AppendPair(const ZDataValue& independent, const ZDataValue& 
         if (!m_segments.empty()) {
             before = CountSamples(true);
             ZDataSegment& segment = *m_segments.back();
-            error = segment.AppendValuePair(independent + m_streamOffset, dependent);
+            error = append(segment);
             end = segment.GetEndIndex();
         }
     }
@@ -1218,26 +1218,18 @@ DataError ZDataSet::AppendPair(const ZDataValue& independent, const ZDataValue& 
     return error;
 }
 
+DataError ZDataSet::AppendPair(const ZDataValue& independent, const ZDataValue& dependent, bool force)
+{
+    return AppendToLastSegment(force, [&](ZDataSegment& segment) {
+        return segment.AppendValuePair(independent + m_streamOffset, dependent);
+    });
+}
+
 DataError ZDataSet::AppendPair(const ZDataValue& independent, const ZStringValue& dependent, bool force)
 {
-    if (m_readOnly && !force)
-        return DataError::DataIsReadOnly;
-    uint32_t before = 0;
-    uint32_t end = NoIndex;
-    DataError error = DataError::UnitializedStorage;
-    {
-        QWriteLocker locker(m_lock.get());
-        if (!m_segments.empty()) {
-            before = CountSamples(true);
-            ZDataSegment& segment = *m_segments.back();
-            error = segment.AppendStringValuePair(independent + m_streamOffset, dependent);
-            end = segment.GetEndIndex();
-        }
-    }
-    ReportStorageFailure(error);
-    if (!Failed(error) && end != NoIndex && end >= before)
-        Announce(before, end, ZData::DataChangeType::Appended, false, false, false, OwnerState());
-    return error;
+    return AppendToLastSegment(force, [&](ZDataSegment& segment) {
+        return segment.AppendStringValuePair(independent + m_streamOffset, dependent);
+    });
 }
 
 DataError ZDataSet::AppendBlock(const QVector<ZDataValue>& independent, const QVector<ZDataValue>& dependent,

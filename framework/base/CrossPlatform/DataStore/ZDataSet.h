@@ -348,6 +348,9 @@ protected:
     void SetHeldValue(const ZDataValue& value);
 
 private:
+    // Runs one append on the receiving segment under the write lock, then
+    // reports a storage failure or announces the appended range.
+    template <class Append> ZData::DataError AppendToLastSegment(bool force, Append append);
     struct PendingStart
     {
         double start = 0.0;
