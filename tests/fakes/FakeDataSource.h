@@ -15,6 +15,7 @@
 #include "Foundation/ZXmlHelpers.h"
 
 #include <QDomElement>
+#include <QPair>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -350,6 +351,10 @@ public:
         return true;
     }
     void CollectRunIds(QList<QUuid>& runIds) const override { runIds.append(m_runIds); }
+    void RegisterObject(QObject* object, bool registered) override
+    {
+        m_registeredObjects.append({object, registered});
+    }
 
     // Single-value side.
     void SetValue(const ZDataValue& value) override { m_value = value; }
@@ -406,6 +411,7 @@ public:
     bool m_symbolQualifier = false;
     ISensorMeasurement* m_attachedTo = nullptr;
     QList<QUuid> m_runIds, m_runsCreatedFor;
+    QList<QPair<QObject*, bool>> m_registeredObjects;
     ZDataValue m_value;
     bool m_userDefined = true;
     int m_definitionId = 0;

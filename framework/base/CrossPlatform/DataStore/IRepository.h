@@ -8,9 +8,11 @@
 #include "DataStore/ZDataSourceReplacedEventArgs.h"
 #include "DataStore/ZDataSourceUndeletedEventArgs.h"
 #include "DataStore/ZDataToken.h"
+#include "DataStore/ZRunSelector.h"
 #include "Foundation/ISavable.h"
 #include "Foundation/ZEvent.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -33,6 +35,8 @@ class IDataBundleOwner;
 class IDataControl;
 class IDataSource;
 class IDataTimeSyncAndControl;
+class IMultiMeasurementDataTransport;
+class IRefreshItemList;
 class ManualSamplingTargetsChangedEventArgs;
 
 // The data repository as the rest of the system uses it: its sources, names,
@@ -79,6 +83,23 @@ public:
                                  const QList<int>& excludedTypes) = 0;
     // Clears the definition and gives it the pickers' default shape.
     virtual void BuildDefaultSummaryDefinition(ZDataSummaryDefinition& definition) const = 0;
+
+    // Run transports, owned by the caller; null when no transport kind is
+    // registered. Each packs one block for every live sensor column that has
+    // a data set of the run (data group 1, Run) with that run number, in list
+    // order; unlimited lifts the block-size cap. The first packs from index 0
+    // with at most extraLimit samples past the accepted ones (0: no such
+    // block); the second only data sets holding samples, each from the index
+    // the map gives for the column's EUID (0 when it has none).
+    virtual std::unique_ptr<IMultiMeasurementDataTransport> CreateRunTransport(int runNumber, bool unlimited,
+                                                                               uint32_t extraLimit) = 0;
+    virtual std::unique_ptr<IMultiMeasurementDataTransport>
+    CreateRunTransportWithData(int runNumber, bool unlimited, const QHash<QUuid, uint32_t>& startIndexes) = 0;
+    // An empty transport for received blocks.
+    virtual std::unique_ptr<IMultiMeasurementDataTransport> CreateEmptyTransport() = 0;
+    // Refreshes every item of the list in index order; always false. The
+    // first argument is not used.
+    virtual bool RefreshItems(int unused, IRefreshItemList& items) = 0;
 
     ZEvent<IRepository&, ZDataSourceEventArgs&> DataSourceAdded;
     ZEvent<IRepository&, ZDataSourceDeletedEventArgs&> DataSourceDeleted;
@@ -183,6 +204,9 @@ public:
     virtual int GetSamplingMode() const = 0;
     virtual bool IsReplayChanging() const = 0;
     virtual bool IsRunDataSet(const QUuid& dataSetId) const = 0;
+    // Whether a live sensor column of a sensor of datasheet sensor group 24
+    // holds data; of consecutive columns of one sensor id only the first is asked.
+    virtual bool HasGroup24SensorData() const = 0;
 
     // Bundles, owned by the repository; null when the kind is not available.
     virtual IDataBundle* CreateDataBundle1D(IDataBundleOwner* owner) = 0;
@@ -194,6 +218,10 @@ public:
     virtual void DeleteDataBundle(IDataBundle* bundle) = 0;
 
     // Tokens.
+    // The token of the column's data set of that run, with the unit type; the
+    // default token when the EUID is the placeholder, names no run-tracking
+    // column, or the column has no such data set.
+    virtual ZDataToken MakeRunToken(const QUuid& euid, const ZRunSelector& run, int unitType) const = 0;
     virtual ZDataToken MakeTokenWithUnit(const QUuid& euid, const QUuid& dataSetId, int unitType) const = 0;
     virtual ZDataToken MakeToken(const QUuid& euid, const QUuid& dataSetId) const = 0;
     virtual ZDataToken GetMasterTimeToken() const = 0;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUuid>
 
+class QObject;
+
 namespace Zuzer {
 class IMeasurement;
 }
@@ -45,6 +47,9 @@ public:
     virtual bool AttachHardwareOf(ISensorMeasurement& real) = 0;
     // Appends the run ids of the column's data sets.
     virtual void CollectRunIds(QList<QUuid>& runIds) const = 0;
+    // Registers (true) or unregisters (false) an object that follows the
+    // column; the repository hands every live sensor column the same one.
+    virtual void RegisterObject(QObject* object, bool registered) = 0;
 };
 
 } // namespace ZData

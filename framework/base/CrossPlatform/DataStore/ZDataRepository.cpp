@@ -6,6 +6,8 @@
 #include "DataStore/IDataStorage.h"
 #include "DataStore/IDataTimer.h"
 #include "DataStore/IIndependentMeasurement.h"
+#include "DataStore/IMeasurement.h"
+#include "DataStore/ISensor.h"
 #include "DataStore/ISensorMeasurement.h"
 #include "DataStore/ISingleValueDataSource.h"
 #include "DataStore/IUserEnteredDataMeasurement.h"
@@ -20,6 +22,7 @@
 #include "DataStore/ZSelectionManager.h"
 #include "DataStore/ZSelectionTokenServices.h"
 #include "DataStore/ZUnitRegistry.h"
+#include "Datasheets/DatasheetManager.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZResourceManager.h"
@@ -1256,6 +1259,31 @@ bool ZDataRepository::IsRunDataSet(const QUuid& dataSetId) const
     return false;
 }
 
+bool ZDataRepository::HasGroup24SensorData() const
+{
+    constexpr int kSensorGroup = 24;
+    bool examinedAny = false;
+    int previousId = 0;
+    for (const auto& source : m_sources) {
+        ZData::ISensorMeasurement* sensor = source->IsDeleted() ? nullptr : AsSensor(source.get());
+        Zuzer::IMeasurement* hardware = sensor ? sensor->GetHardwareMeasurement() : nullptr;
+        Zuzer::ISensor* device = hardware ? hardware->GetSensor() : nullptr;
+        if (!device)
+            continue;
+        const int sensorId = device->GetSensorId();
+        // Columns of one sensor follow each other: the first speaks for the rest.
+        if (examinedAny && sensorId == previousId)
+            continue;
+        examinedAny = true;
+        previousId = sensorId;
+        ZData::IDataMeasurement* measurement = AsMeasurement(source.get());
+        if (measurement && measurement->DataSetCount(ZData::IDataMeasurement::DataSetsWithData) > 0 &&
+            DatasheetManager::Instance()->IsSensorInGroup(sensorId, kSensorGroup))
+            return true;
+    }
+    return false;
+}
+
 // ---- bundles ----
 
 ZData::IDataBundle* ZDataRepository::CreateBundle(ZDataBundleFactory::Kind kind,
@@ -1353,6 +1381,21 @@ ZDataToken ZDataRepository::MakeToken(const QUuid& euid, const QUuid& dataSetId)
         }
     }
     return token;
+}
+
+ZDataToken ZDataRepository::MakeRunToken(const QUuid& euid, const ZData::ZRunSelector& run,
+                                         int unitType) const
+{
+    if (euid == PlaceholderEUID)
+        return ZDataToken::DefaultToken();
+    IDataSource* source = FindLiveSource(euid);
+    ZData::IDataMeasurement* measurement = AsRunTracking(source);
+    ZDataSet* dataSet = measurement ? measurement->FindRunDataSet(run.dataGroup, run.groupNumber) : nullptr;
+    if (!dataSet)
+        return ZDataToken::DefaultToken();
+    ZDataToken token = source->GetToken();
+    token.SetDataSetID(dataSet->GetDataSetID());
+    return SetTokenUnit(token, unitType);
 }
 
 ZDataToken ZDataRepository::MakeTokenWithUnit(const QUuid& euid, const QUuid& dataSetId, int unitType) const
@@ -1779,4 +1822,18 @@ void ZDataRepository::OnSourceRenamed(IDataSource& source, const QString& oldNam
     }
     SetSensorQualifierWhereUsed(oldName, false);
     SetSensorQualifierWhereUsed(newName, true);
+}
+
+void ZDataRepository::NotifySensorMeasurements(QObject* object)
+{
+    if (m_stopping || !object)
+        return;
+    // Listed first: a column may react by changing the source list.
+    QList<ZData::ISensorMeasurement*> sensors;
+    for (const auto& source : m_sources) {
+        if (ZData::ISensorMeasurement* sensor = source->IsDeleted() ? nullptr : AsSensor(source.get()))
+            sensors.append(sensor);
+    }
+    for (ZData::ISensorMeasurement* sensor : sensors)
+        sensor->RegisterObject(object, true);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 class IDataStorage;
+class QObject;
 class ZRepositoryTokenServices;
 class ZDataSet;
 
@@ -230,6 +231,7 @@ public:
     int GetSamplingMode() const override { return m_collection.samplingMode; }
     bool IsReplayChanging() const override { return m_replayChanging; }
     bool IsRunDataSet(const QUuid& dataSetId) const override;
+    bool HasGroup24SensorData() const override;
 
     ZData::IDataBundle* CreateDataBundle1D(ZData::IDataBundleOwner* owner) override;
     ZData::IDataBundle* CreateDataBundle2D(ZData::IDataBundleOwner* owner) override;
@@ -242,6 +244,7 @@ public:
     int GetBundleCount() const { return static_cast<int>(m_bundles.size()); }
     int IncrementPredictionSetCounter() { return ++m_predictionSetCounter; }
 
+    ZDataToken MakeRunToken(const QUuid& euid, const ZData::ZRunSelector& run, int unitType) const override;
     ZDataToken MakeTokenWithUnit(const QUuid& euid, const QUuid& dataSetId, int unitType) const override;
     ZDataToken MakeToken(const QUuid& euid, const QUuid& dataSetId) const override;
     ZDataToken GetMasterTimeToken() const override;
@@ -324,6 +327,14 @@ public:
                          const QList<int>& excludedTypes) override;
     void BuildDefaultSummaryDefinition(ZDataSummaryDefinition& definition) const override;
 
+    std::unique_ptr<ZData::IMultiMeasurementDataTransport> CreateRunTransport(int runNumber, bool unlimited,
+                                                                              uint32_t extraLimit) override;
+    std::unique_ptr<ZData::IMultiMeasurementDataTransport>
+    CreateRunTransportWithData(int runNumber, bool unlimited,
+                               const QHash<QUuid, uint32_t>& startIndexes) override;
+    std::unique_ptr<ZData::IMultiMeasurementDataTransport> CreateEmptyTransport() override;
+    bool RefreshItems(int unused, ZData::IRefreshItemList& items) override;
+
     // IRepositoryRunControl
     void DeleteRun(int dataGroup, int runNumber, bool keepForUndo, int columnFlag) override;
     void UndeleteRun(const QUuid& runId) override;
@@ -391,6 +402,9 @@ public:
     void OnSourceNameReleased(ZData::IDataSource& source);
     void OnSourceNameClaimed(ZData::IDataSource& source);
     void OnSourceRenamed(ZData::IDataSource& source, const QString& oldName, const QString& newName);
+    // Hands the object to every live sensor column (registered); nothing
+    // while stopping or for a null object.
+    void NotifySensorMeasurements(QObject* object);
 
     // The storage factory of data sets, through the repository. Kind -1 gives
     // a string store, 1 a numeric store; other kinds give none.
@@ -435,6 +449,12 @@ private:
                                const QString& runName, bool manual);
     void DeleteRunWithId(const QUuid& runId, bool keepForUndo, int columnFlag);
     void RaiseCollectionEvent(bool started, bool resumed);
+    // A run transport of the live sensor columns' data sets of the run: from
+    // the map's index and only data sets holding samples when startIndexes is
+    // given, else from 0 with the extra limit.
+    std::unique_ptr<ZData::IMultiMeasurementDataTransport>
+    BuildRunTransport(int runNumber, bool unlimited, uint32_t extraLimit,
+                      const QHash<QUuid, uint32_t>* startIndexes);
     struct SummaryFilters;
     void ConstructDataSummaryGroup(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
                                    const SummaryFilters& filters);

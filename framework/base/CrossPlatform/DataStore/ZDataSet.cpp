@@ -16,6 +16,7 @@
 #include "DataStore/ZStringCache.h"
 #include "Foundation/Base64.h"
 #include "Foundation/NumericUtilities.h"
+#include "Foundation/ZByteCursor.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZXmlHelpers.h"
@@ -2831,11 +2832,11 @@ DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t, boo
 }
 
 DataError ZDataSet::SetRawDataText(uint32_t first, uint32_t count, bool withIndependent,
-                                   const QByteArray& text)
+                                   const QByteArray& text, bool force)
 {
     if (count == 0)
         return DataError::NoError;
-    if (m_readOnly)
+    if (m_readOnly && !force)
         return DataError::DataIsReadOnly;
     if (first == NoIndex || uint64_t(first) + count - 1 >= NoIndex ||
         uint64_t(count) * ZDataValue::RecordSize > uint64_t(std::numeric_limits<int>::max() / 2))
@@ -2898,6 +2899,120 @@ DataError ZDataSet::SetRawDataText(uint32_t first, uint32_t count, bool withInde
         Announce(first, last, overlapped ? ZData::DataChangeType::Modified : ZData::DataChangeType::Appended,
                  true);
     return error;
+}
+
+// ---- sample blocks ------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kBlockVersion = 1;
+constexpr int kBlockWithIndependent = 0x1;
+// Version byte, flag byte and piece count.
+constexpr qint64 kBlockHeaderSize = 1 + 1 + 4;
+// First index, count and text length of a piece.
+constexpr qint64 kPieceHeaderSize = 4 + 4 + 4;
+
+struct BlockPiece
+{
+    uint32_t first = 0;
+    uint32_t count = 0;
+    QByteArray text;
+};
+
+} // namespace
+
+DataError ZDataSet::SerializeBlock(uint32_t first, uint32_t count, bool withIndependent, QByteArray& block,
+                                   uint32_t extraFirst, uint32_t extraCount) const
+{
+    block.clear();
+    std::vector<BlockPiece> pieces;
+    {
+        // Recursive: the raw-data reads below take the lock again.
+        QReadLocker locker(m_lock.get());
+        const uint32_t full = CountSamples(true);
+        auto addRange = [&](uint32_t from, uint32_t n) {
+            if (n == 0)
+                return DataError::NoError;
+            if (from >= full || uint64_t(from) + n > full)
+                return DataError::InvalidIndex;
+            const uint32_t last = from + n - 1;
+            for (ZDataSegment* segment : SegmentsInRangeLocked(from, last)) {
+                if (segment->GetCount() == 0)
+                    continue;
+                BlockPiece piece;
+                piece.first = std::max(from, segment->GetBaseIndex());
+                piece.count = std::min(last, segment->GetEndIndex()) - piece.first + 1;
+                const DataError error =
+                    GetRawDataText(piece.first, piece.count, 0, withIndependent, piece.text);
+                if (Failed(error))
+                    return error;
+                pieces.push_back(std::move(piece));
+            }
+            return DataError::NoError;
+        };
+        DataError error = addRange(first, count);
+        if (!Failed(error) && extraCount != 0)
+            error = addRange(extraFirst, extraCount);
+        if (Failed(error))
+            return error;
+    }
+    qint64 size = kBlockHeaderSize;
+    for (const BlockPiece& piece : pieces)
+        size += kPieceHeaderSize + piece.text.size();
+    if (size > std::numeric_limits<int>::max() / 2)
+        return DataError::StorageBufferOverflow;
+    block.resize(int(size));
+    ZByteCursor cursor(block.data(), size);
+    cursor.WriteInt8(kBlockVersion);
+    cursor.WriteInt8(withIndependent ? kBlockWithIndependent : 0);
+    cursor.WriteInt32(qint32(pieces.size()));
+    for (const BlockPiece& piece : pieces) {
+        cursor.WriteInt32(qint32(piece.first));
+        cursor.WriteInt32(qint32(piece.count));
+        cursor.WriteInt32(qint32(piece.text.size()));
+        cursor.WriteBytes(piece.text.constData(), piece.text.size());
+    }
+    if (cursor.IsOverflow() || cursor.GetRemaining() != 0) {
+        block.clear();
+        return DataError::StorageBufferError;
+    }
+    return DataError::NoError;
+}
+
+DataError ZDataSet::ReadSerializedBlock(const char* bytes, qint64 length, bool withIndependent, int32_t flags)
+{
+    // One zero byte is the empty block a transport sends when it had nothing.
+    if (bytes && length == 1 && bytes[0] == 0)
+        return DataError::NoError;
+    if (!bytes || length < kBlockHeaderSize)
+        return DataError::InvalidValue;
+    // The cursor only reads here.
+    ZByteCursor cursor(const_cast<char*>(bytes), length);
+    const int version = cursor.ReadInt8();
+    const int blockFlags = cursor.ReadInt8();
+    const qint32 pieceCount = cursor.ReadInt32();
+    if (version != kBlockVersion || ((blockFlags & kBlockWithIndependent) != 0) != withIndependent ||
+        pieceCount < 0 || pieceCount > cursor.GetRemaining() / kPieceHeaderSize)
+        return DataError::InvalidValue;
+    std::vector<BlockPiece> pieces(static_cast<size_t>(pieceCount));
+    for (BlockPiece& piece : pieces) {
+        piece.first = uint32_t(cursor.ReadInt32());
+        piece.count = uint32_t(cursor.ReadInt32());
+        const qint32 textLength = cursor.ReadInt32();
+        if (cursor.IsOverflow() || textLength < 0 || textLength > cursor.GetRemaining())
+            return DataError::InvalidValue;
+        piece.text.resize(textLength);
+        cursor.ReadBytes(piece.text.data(), textLength);
+    }
+    if (cursor.IsOverflow() || cursor.GetRemaining() != 0)
+        return DataError::InvalidValue;
+    for (const BlockPiece& piece : pieces) {
+        const DataError error =
+            SetRawDataText(piece.first, piece.count, withIndependent, piece.text, (flags & BlockForce) != 0);
+        if (Failed(error))
+            return error;
+    }
+    return DataError::NoError;
 }
 
 // ---- range clearing and computed columns --------------------------------------------------

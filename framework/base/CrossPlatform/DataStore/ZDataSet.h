@@ -251,9 +251,28 @@ public:
                                     bool withIndependent, QByteArray& text) const;
     // Writes such a text back over existing samples and after the last one.
     // The whole text is checked (length, characters, sample states) before
-    // anything changes; a range that starts beyond the end is refused.
+    // anything changes; a range that starts beyond the end is refused, and so
+    // is a read-only data set unless force is set.
     ZData::DataError SetRawDataText(uint32_t first, uint32_t count, bool withIndependent,
-                                    const QByteArray& text);
+                                    const QByteArray& text, bool force = false);
+
+    // ---- sample blocks ---------------------------------------------------
+    // Block reader flags: write into a read-only data set.
+    static constexpr int32_t BlockForce = 0x1;
+    // The samples [first, first + count) and, when extraCount is not 0, the
+    // samples [extraFirst, extraFirst + extraCount) as one block of bytes: a
+    // header (format version, with-independent flag, piece count) and one
+    // piece per segment each range crosses (first index, count, text length,
+    // then the raw-data text of those samples). Numeric columns only; a range
+    // past the end is refused with InvalidIndex and the block left empty.
+    ZData::DataError SerializeBlock(uint32_t first, uint32_t count, bool withIndependent, QByteArray& block,
+                                    uint32_t extraFirst = NoIndex, uint32_t extraCount = 0) const;
+    // Writes a block made by SerializeBlock back at its own indexes. The
+    // framing is checked whole (version, flag, lengths) before anything
+    // changes (InvalidValue); each piece is then written in order, and a
+    // piece that is refused stops the writing with its error.
+    ZData::DataError ReadSerializedBlock(const char* bytes, qint64 length, bool withIndependent,
+                                         int32_t flags);
 
     // ---- transactions ---------------------------------------------------
     int GetTransactionCount() const;

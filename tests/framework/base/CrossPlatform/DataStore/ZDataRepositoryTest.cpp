@@ -614,6 +614,38 @@ TEST_F(RepositoryTest, TokensMadeFromSourcesAndRuns)
     EXPECT_EQ(repository.GetDataSetOfToken(token), calc->m_dataSets[0].get());
 }
 
+TEST_F(RepositoryTest, RunTokensNameTheColumnsDataSetOfTheSelectedRun)
+{
+    FakeDataSource* sensor = Add(1000, QStringLiteral("Sensor"));
+    FakeDataSource* constant = Add(100, QStringLiteral("g"));
+    const QUuid runId = QUuid::createUuid();
+    sensor->m_dataSets.push_back(std::make_unique<ZDataSet>(
+        runId, 3, 1, false, 0, std::make_unique<ZIndexCache>(2), std::make_unique<ZIndexCache>(2), nullptr));
+
+    const ZDataToken token = repository.MakeRunToken(sensor->GetEUID(), {1, 3}, 0x205);
+    EXPECT_EQ(token.GetEUID(), sensor->GetEUID());
+    EXPECT_EQ(token.GetDataSetID(), runId);
+    EXPECT_EQ(token.GetSourceType(), 1000);
+    EXPECT_EQ(token.GetUnitType(), 0x205);
+
+    const struct
+    {
+        QUuid euid;
+        ZData::ZRunSelector run;
+    } misses[] = {
+        {sensor->GetEUID(), {1, 4}},                // no such run
+        {sensor->GetEUID(), {2, 3}},                // another data group
+        {constant->GetEUID(), {1, 3}},              // keeps no runs
+        {QUuid::createUuid(), {1, 3}},              // no such column
+        {ZDataRepository::PlaceholderEUID, {1, 3}}, // the placeholder names no column
+    };
+    for (const auto& miss : misses)
+        EXPECT_EQ(repository.MakeRunToken(miss.euid, miss.run, 0x205), ZDataToken::DefaultToken())
+            << miss.euid.toString().toStdString() << " " << miss.run.dataGroup << "/" << miss.run.groupNumber;
+    sensor->m_deleted = true;
+    EXPECT_EQ(repository.MakeRunToken(sensor->GetEUID(), {1, 3}, 0x205), ZDataToken::DefaultToken());
+}
+
 TEST_F(RepositoryTest, IndexSearchesFailWithMinusOne)
 {
     FakeDataSource* calc = Add(1007, QStringLiteral("Calc"));

@@ -1,0 +1,125 @@
+#include "DataSources/ZMeasurementDataTransport.h"
+
+#include "DataStore/IDataMeasurement.h"
+#include "DataStore/IDataSource.h"
+#include "DataStore/IRepository.h"
+#include "DataStore/ZDataCodes.h"
+#include "DataStore/ZDataSet.h"
+#include "DataStore/ZMeasurementTransportRecord.h"
+
+#include <algorithm>
+
+namespace {
+
+bool Failed(ZData::DataError error)
+{
+    return error != ZData::DataError::NoError;
+}
+
+} // namespace
+
+ZMeasurementDataTransport::ZMeasurementDataTransport(ZData::IRepository& repository, int32_t kind,
+                                                     const QUuid& sourceId, const QUuid& dataSetId,
+                                                     uint32_t start, uint32_t extraLimit, uint32_t countLimit)
+    : m_repository(repository), m_kind(kind), m_sourceId(sourceId), m_dataSetId(dataSetId), m_start(start),
+      m_extraLimit(extraLimit), m_count(countLimit)
+{
+    Fill();
+}
+
+ZMeasurementDataTransport::ZMeasurementDataTransport(ZData::IRepository& repository,
+                                                     const ZData::ZMeasurementTransportRecord& record)
+    : m_repository(repository), m_kind(record.kind), m_sourceId(record.sourceId),
+      m_dataSetId(record.dataSetId), m_count(record.length), m_startValue(record.startValue),
+      m_incoming(true), m_received(record.data), m_flags(record.flags)
+{
+}
+
+ZData::IDataMeasurement* ZMeasurementDataTransport::GetMeasurement() const
+{
+    return dynamic_cast<ZData::IDataMeasurement*>(m_repository.FindMeasurement(m_sourceId));
+}
+
+ZDataSet* ZMeasurementDataTransport::FindDataSet() const
+{
+    ZData::IDataMeasurement* measurement = GetMeasurement();
+    return measurement ? measurement->DataSetById(m_dataSetId) : nullptr;
+}
+
+QByteArray ZMeasurementDataTransport::GetData() const
+{
+    if (!m_incoming)
+        return m_buffer;
+    // A view of the caller's bytes, which outlive the transport's use of them.
+    return m_received ? QByteArray::fromRawData(m_received, int(m_count)) : QByteArray();
+}
+
+void ZMeasurementDataTransport::Fill()
+{
+    const bool withIndependent = m_kind == WithIndependent;
+    ZDataSet* dataSet = FindDataSet();
+    ZData::DataError error = ZData::DataError::NoDataConnection;
+    if (dataSet && m_extraLimit != 0) {
+        uint32_t all = 0;
+        uint32_t accepted = 0;
+        dataSet->GetDataCounts(all, accepted);
+        accepted = std::min(accepted, all);
+        const uint32_t completed = m_start < accepted ? accepted - m_start : 0;
+        const uint32_t extra = std::min(all - accepted, m_extraLimit);
+        if (completed + extra == 0) {
+            m_count = 0;
+        } else if (extra == 0) {
+            m_count = completed;
+            error = dataSet->SerializeBlock(m_start, completed, withIndependent, m_buffer);
+        } else if (completed != 0) {
+            // The accepted samples from start, then the extra ones right after them.
+            m_count = completed + extra;
+            error = dataSet->SerializeBlock(m_start, completed, withIndependent, m_buffer, accepted, extra);
+        } else {
+            // Start lies past the accepted samples: the newest extra ones.
+            m_count = extra;
+            error = dataSet->SerializeBlock(all - extra, extra, withIndependent, m_buffer);
+        }
+    } else if (dataSet) {
+        const uint32_t all = dataSet->GetDataCount();
+        if (m_start < all) {
+            if (m_count == 0 || m_count > all - m_start)
+                m_count = all - m_start;
+            error = dataSet->SerializeBlock(m_start, m_count, withIndependent, m_buffer);
+        } else {
+            m_count = 0;
+        }
+    }
+    if (Failed(error) || m_buffer.isEmpty()) {
+        m_buffer = QByteArray(1, '\0');
+        m_count = 0;
+    }
+    if (dataSet && m_start == 0 && m_kind == DependentOnly && dataSet->HasUniformIndependentSpacing()) {
+        ZDataValue first;
+        if (!Failed(dataSet->GetIndependentAtIndex(0, first)) && first.IsRealNumber())
+            m_startValue = first.ToDouble();
+    }
+}
+
+int ZMeasurementDataTransport::WriteToDataSet()
+{
+    if (!m_incoming)
+        return int(ZData::DataError::NoError);
+    ZDataSet* dataSet = FindDataSet();
+    if (!dataSet)
+        return int(ZData::DataError::NoDataConnection);
+    const ZData::DataError error =
+        dataSet->ReadSerializedBlock(m_received, qint64(m_count), m_kind == WithIndependent, m_flags);
+    if (Failed(error))
+        return int(error);
+    if (m_startValue != 0.0) {
+        // The first time moves to the sender's start; its reading stays.
+        ZDataValue dependent;
+        ZData::DataError pairError = dataSet->GetDataAtIndex(0, dependent);
+        if (!Failed(pairError))
+            pairError = dataSet->ReplaceDataAtIndex(0, ZDataValue(m_startValue), dependent,
+                                                    (m_flags & ZDataSet::BlockForce) != 0);
+        return int(pairError);
+    }
+    return int(ZData::DataError::NoError);
+}

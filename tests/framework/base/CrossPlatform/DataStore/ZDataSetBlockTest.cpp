@@ -1,0 +1,107 @@
+#include "DataSetFixture.h"
+
+#include <functional>
+
+using namespace datasettest;
+
+namespace {
+
+// Bytes of a block with one piece changed by `edit`.
+QByteArray Edited(QByteArray block, const std::function<void(QByteArray&)>& edit)
+{
+    edit(block);
+    return block;
+}
+
+void PutInt32(QByteArray& bytes, int at, qint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((quint32(value) >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+class DataSetBlockTest : public StagingFolderTest
+{
+};
+
+TEST_F(DataSetBlockTest, BlockCarriesItsIndexesAcrossSegmentsAndAnExtraRange)
+{
+    std::unique_ptr<ZDataSet> source = MakeTimeColumn({4, 5});
+    QByteArray block;
+    ASSERT_EQ(source->SerializeBlock(2, 4, true, block, 6, 3), DataError::NoError);
+    // The receiver holds two samples already: the block goes on at index 2.
+    std::unique_ptr<ZDataSet> whole = MakeTimeColumn({2});
+    ASSERT_EQ(whole->ReadSerializedBlock(block.constData(), block.size(), true, 0), DataError::NoError);
+    EXPECT_EQ(DependentValues(*whole), Values(0, 9));
+    EXPECT_EQ(IndependentValues(*whole), Times(0, 9));
+
+    // An extra range after a gap is written at its own index, which the
+    // receiver cannot reach: the pieces before it stay written.
+    ASSERT_EQ(source->SerializeBlock(2, 4, true, block, 7, 2), DataError::NoError);
+    std::unique_ptr<ZDataSet> gap = MakeTimeColumn({2});
+    EXPECT_EQ(gap->ReadSerializedBlock(block.constData(), block.size(), true, 0), DataError::InvalidIndex);
+    EXPECT_EQ(DependentValues(*gap), Values(0, 6));
+}
+
+TEST_F(DataSetBlockTest, RangesPastTheEndAreRefusedAndLeaveNoBlock)
+{
+    std::unique_ptr<ZDataSet> source = MakeTimeColumn({5});
+    QByteArray block("stale");
+    EXPECT_EQ(source->SerializeBlock(3, 3, true, block), DataError::InvalidIndex);
+    EXPECT_TRUE(block.isEmpty());
+    EXPECT_EQ(source->SerializeBlock(0, 2, true, block, 4, 2), DataError::InvalidIndex);
+    EXPECT_TRUE(block.isEmpty());
+}
+
+TEST_F(DataSetBlockTest, MalformedBlocksAreRefusedWholeAndChangeNothing)
+{
+    std::unique_ptr<ZDataSet> source = MakeTimeColumn({3, 3});
+    QByteArray good;
+    ASSERT_EQ(source->SerializeBlock(0, 6, true, good), DataError::NoError);
+    // Version byte, flag byte, piece count, then per piece: first, count, text length.
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        bool withIndependent;
+    } cases[] = {
+        {"nothing", QByteArray(), true},
+        {"header cut short", good.left(4), true},
+        {"second piece cut short", good.left(good.size() - 1), true},
+        {"a byte too many", good + 'x', true},
+        {"unknown version", Edited(good, [](QByteArray& b) { b[0] = 2; }), true},
+        {"readings only expected", good, false},
+        {"more pieces than bytes", Edited(good, [](QByteArray& b) { PutInt32(b, 2, 1000); }), true},
+        {"negative piece count", Edited(good, [](QByteArray& b) { PutInt32(b, 2, -1); }), true},
+        {"text longer than the block", Edited(good, [](QByteArray& b) { PutInt32(b, 14, 1 << 20); }), true},
+        {"negative text length", Edited(good, [](QByteArray& b) { PutInt32(b, 14, -5); }), true},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<ZDataSet> target = MakeTimeColumn({1});
+        EXPECT_EQ(target->ReadSerializedBlock(c.bytes.constData(), c.bytes.size(), c.withIndependent, 0),
+                  DataError::InvalidValue)
+            << c.what;
+        EXPECT_EQ(DependentValues(*target), Values(0, 1)) << c.what;
+    }
+    std::unique_ptr<ZDataSet> target = MakeTimeColumn({1});
+    EXPECT_EQ(target->ReadSerializedBlock(nullptr, 10, true, 0), DataError::InvalidValue);
+    // One zero byte is the empty block of a transport that had nothing.
+    const char empty = 0;
+    EXPECT_EQ(target->ReadSerializedBlock(&empty, 1, true, 0), DataError::NoError);
+    EXPECT_EQ(DependentValues(*target), Values(0, 1));
+}
+
+TEST_F(DataSetBlockTest, ReadOnlyDataSetTakesABlockOnlyWhenForced)
+{
+    std::unique_ptr<ZDataSet> source = MakeTimeColumn({4});
+    QByteArray block;
+    ASSERT_EQ(source->SerializeBlock(0, 4, true, block), DataError::NoError);
+    std::unique_ptr<ZDataSet> target = MakeTimeColumn({1}, true);
+    EXPECT_EQ(target->ReadSerializedBlock(block.constData(), block.size(), true, 0),
+              DataError::DataIsReadOnly);
+    EXPECT_EQ(target->GetDataCount(), 1u);
+    EXPECT_EQ(target->ReadSerializedBlock(block.constData(), block.size(), true, ZDataSet::BlockForce),
+              DataError::NoError);
+    EXPECT_EQ(DependentValues(*target), Values(0, 4));
+}
