@@ -76,9 +76,11 @@ void ZMeasurementDataTransport::Fill()
             m_count = completed + extra;
             error = dataSet->SerializeBlock(m_start, completed, withIndependent, m_buffer, accepted, extra);
         } else {
-            // Start lies past the accepted samples: the newest extra ones.
+            // Start lies past the accepted samples: the newest extra ones,
+            // and the start says where they begin.
             m_count = extra;
-            error = dataSet->SerializeBlock(all - extra, extra, withIndependent, m_buffer);
+            m_start = all - extra;
+            error = dataSet->SerializeBlock(m_start, extra, withIndependent, m_buffer);
         }
     } else if (dataSet) {
         const uint32_t all = dataSet->GetDataCount();

@@ -22,8 +22,10 @@ class ZMeasurementDataTransport : public ZData::IMeasurementDataTransport
 {
 public:
     // Outgoing: packs from start. With an extra limit, the accepted samples
-    // from start and at most extraLimit samples after them; without one, at
-    // most countLimit samples (0: all the rest) from start.
+    // from start and at most extraLimit samples after them (when start lies
+    // past the accepted ones, the newest extraLimit samples, and GetStart
+    // tells where they begin); without one, at most countLimit samples (0:
+    // all the rest) from start.
     ZMeasurementDataTransport(ZData::IRepository& repository, int32_t kind, const QUuid& sourceId,
                               const QUuid& dataSetId, uint32_t start, uint32_t extraLimit,
                               uint32_t countLimit);

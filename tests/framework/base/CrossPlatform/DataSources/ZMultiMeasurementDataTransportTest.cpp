@@ -179,6 +179,7 @@ TEST_P(TransportExtraLimitTest, PacksAcceptedSamplesFromStartThenAtMostTheLimitO
         EXPECT_EQ(sent.GetData(), QByteArray(1, '\0'));
         return;
     }
+    EXPECT_EQ(sent.GetStart(), c.expectedFirst);
     ZDataSet* target = Receiver(c.expectedFirst);
     ASSERT_EQ(Deliver(sent, *target), 0);
     const std::vector<double> values = DependentValues(*target);

@@ -25,7 +25,9 @@ struct Group24Case
 } // namespace
 
 // The process-wide datasheets hold sensor group 24 (sensors 2500 and 2501).
-class RepositoryGroup24Test : public RepositoryTest, public ::testing::WithParamInterface<Group24Case>
+// A plain test rather than a parameterised one, so that a whole-suite run
+// reaches it before other tests load the shared datasheets.
+class RepositoryGroup24Test : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -39,38 +41,44 @@ protected:
             GTEST_SKIP() << "datasheets already loaded from "
                          << datasheets->GetDatasheetFolder().toStdString();
     }
-
-    std::vector<std::unique_ptr<FakeSensor>> sensors;
 };
 
-TEST_P(RepositoryGroup24Test, AsksTheFirstColumnOfEachSensorWhetherItsGroup24SensorHoldsData)
+TEST_F(RepositoryGroup24Test, AsksTheFirstColumnOfEachSensorWhetherItsGroup24SensorHoldsData)
 {
-    for (const Column& spec : GetParam().columns) {
-        FakeDataSource* column = Add(1000, QStringLiteral("Column"));
-        if (spec.sensorId != 0) {
-            sensors.push_back(std::make_unique<FakeSensor>(spec.sensorId, 0.1));
-            column->m_hardwareMeasurement = sensors.back()->AddMeasurement(QStringLiteral("Force"));
+    const Group24Case cases[] = {
+        {"no columns", {}, false},
+        {"group 24 with data", {{1001, true}, {2501, true}}, true},
+        {"group 24 without data", {{2500, false}}, false},
+        {"other sensor with data", {{1001, true}, {0, true}}, false},
+        {"soft-deleted column", {{2500, true, true}}, false},
+        // Only the first of consecutive columns of one sensor id is asked.
+        {"second column of one sensor", {{2500, false}, {2500, true}}, false},
+        {"same sensor again later", {{2500, false}, {1001, false}, {2500, true}}, true},
+    };
+    for (const Group24Case& c : cases) {
+        // The sensors outlive the columns that point at their measurements.
+        std::vector<std::unique_ptr<FakeSensor>> sensors;
+        ScopedFakeSourceKinds kinds;
+        ZDataRepository repository;
+        repository.Start();
+        for (const Column& spec : c.columns) {
+            ZDataSourceFactory::Args args;
+            args.euid = QUuid::createUuid();
+            auto column = std::make_unique<FakeDataSource>(1000, args, &kinds.log);
+            if (spec.sensorId != 0) {
+                sensors.push_back(std::make_unique<FakeSensor>(spec.sensorId, 0.1));
+                column->m_hardwareMeasurement = sensors.back()->AddMeasurement(QStringLiteral("Force"));
+            }
+            const uint32_t samples = spec.holdsData ? 3 : 0;
+            column->m_dataSets.push_back(std::make_unique<ZDataSet>(
+                QUuid::createUuid(), 1, 1, false, 0, std::make_unique<ZIndexCache>(samples),
+                std::make_unique<ZIndexCache>(samples), nullptr));
+            column->m_deleted = spec.deleted;
+            repository.AddDataSource(std::move(column));
         }
-        column->m_dataSets.push_back(std::make_unique<ZDataSet>(
-            QUuid::createUuid(), 1, 1, false, 0, std::make_unique<ZIndexCache>(spec.holdsData ? 3 : 0),
-            std::make_unique<ZIndexCache>(spec.holdsData ? 3 : 0), nullptr));
-        column->m_deleted = spec.deleted;
+        EXPECT_EQ(repository.HasGroup24SensorData(), c.expected) << c.name;
     }
-    EXPECT_EQ(repository.HasGroup24SensorData(), GetParam().expected);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Columns, RepositoryGroup24Test,
-    ::testing::Values(Group24Case{"NoColumns", {}, false},
-                      Group24Case{"Group24WithData", {{1001, true}, {2501, true}}, true},
-                      Group24Case{"Group24WithoutData", {{2500, false}}, false},
-                      Group24Case{"OtherSensorWithData", {{1001, true}, {0, true}}, false},
-                      Group24Case{"SoftDeletedColumn", {{2500, true, true}}, false},
-                      // Only the first of consecutive columns of one sensor id is asked.
-                      Group24Case{"SecondColumnOfOneSensor", {{2500, false}, {2500, true}}, false},
-                      Group24Case{
-                          "SameSensorAgainLater", {{2500, false}, {1001, false}, {2500, true}}, true}),
-    [](const ::testing::TestParamInfo<Group24Case>& info) { return std::string(info.param.name); });
 
 TEST_F(RepositoryTest, NotifySensorMeasurementsRegistersTheObjectWithEveryLiveSensorColumn)
 {
