@@ -12,6 +12,7 @@
 #include "DataStore/ISingleValueDataSource.h"
 #include "DataStore/IUserEnteredDataMeasurement.h"
 #include "DataStore/IZuzer.h"
+#include "DataStore/SurrogateTimeSync.h"
 #include "DataStore/ZDataCodes.h"
 #include "DataStore/ZDataParameterManager.h"
 #include "DataStore/ZDataSet.h"
@@ -202,6 +203,9 @@ ZDataRepository::ZDataRepository()
 ZDataRepository::~ZDataRepository()
 {
     Shutdown();
+    // A stand-in time source still registered leaves while the repository
+    // can still pass its unregistration on.
+    m_timeSync.reset();
     // Whatever is still queued (a repository that never started) goes too.
     FlushPendingDeletions();
     m_bundles.clear();
@@ -366,6 +370,9 @@ void ZDataRepository::EndCollectionInProgress()
     default:
         break;
     }
+    // A manual sampling whose record was replaced (a replay begun over it)
+    // still has its stand-in time source registered with the data timer.
+    m_timeSync.reset();
     m_collection = ZData::ZDataCollectionState();
 }
 

@@ -18,6 +18,7 @@
 
 class IDataStorage;
 class QObject;
+class SurrogateTimeSync;
 class ZRepositoryTokenServices;
 class ZDataSet;
 
@@ -269,6 +270,7 @@ public:
 
     void AddTimeSync(ZData::IDataTimeSyncAndControl* timeSync) override;
     void RemoveTimeSync(ZData::IDataTimeSyncAndControl* timeSync) override;
+    void UpdateManualSampleTime(const ZDataValue& time) override;
     // Called by a column whose data set reached the stop time: once every
     // column taking part has, the data timer stops.
     void NotifyColumnReachedStop();
@@ -460,6 +462,9 @@ private:
                                    const SummaryFilters& filters);
     void AddSummaryColumns(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
                            const SummaryFilters& filters);
+    // The video groups of the video-analysis heading: one per video of its listed columns.
+    void AddVideoGroups(ZDataSummary& heading, const ZDataSummaryDefinition& definition,
+                        const SummaryFilters& filters);
     void SubscribeHardware(Zuzer::IZuzer& hardware);
     void UnsubscribeHardware(Zuzer::IZuzer& hardware);
     void OnErrorTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
@@ -572,4 +577,6 @@ private:
     std::vector<ZData::IDataMeasurement*> m_heldColumns;
     ZData::IDataReplayControl* m_replaySubscription = nullptr;
     std::unique_ptr<ZRepositoryTokenServices> m_tokenServices;
+    // The stand-in time source of the manual sampling in progress; null otherwise.
+    std::unique_ptr<SurrogateTimeSync> m_timeSync;
 };
