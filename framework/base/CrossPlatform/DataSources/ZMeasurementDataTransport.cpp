@@ -8,6 +8,7 @@
 #include "DataStore/ZMeasurementTransportRecord.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -51,7 +52,9 @@ QByteArray ZMeasurementDataTransport::GetData() const
     if (!m_incoming)
         return m_buffer;
     // A view of the caller's bytes, which outlive the transport's use of them.
-    return m_received ? QByteArray::fromRawData(m_received, int(m_count)) : QByteArray();
+    if (!m_received || m_count > uint32_t(std::numeric_limits<int>::max()))
+        return QByteArray();
+    return QByteArray::fromRawData(m_received, int(m_count));
 }
 
 void ZMeasurementDataTransport::Fill()

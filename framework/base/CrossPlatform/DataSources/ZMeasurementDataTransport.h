@@ -17,7 +17,8 @@ struct ZMeasurementTransportRecord;
 // transport packs its block from the data set when it is built; an incoming
 // one holds received bytes (owned by the caller) until WriteToDataSet puts
 // them into the data set. The measurement and its data set are looked up in
-// the repository by their ids each time. GUI thread.
+// the repository by their ids each time, so a transport must not outlive the
+// repository it was made with. GUI thread.
 class ZMeasurementDataTransport : public ZData::IMeasurementDataTransport
 {
 public:

@@ -13,7 +13,8 @@ class IRepository;
 }
 
 // The blocks of several measurements: packed per data set for sending, or
-// received blocks waiting to be written. Owns its transports. GUI thread.
+// received blocks waiting to be written. Owns its transports; must not
+// outlive the repository it was made with. GUI thread.
 class ZMultiMeasurementDataTransport : public ZData::IMultiMeasurementDataTransport
 {
 public:
