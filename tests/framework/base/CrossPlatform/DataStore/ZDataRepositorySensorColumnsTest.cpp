@@ -61,19 +61,19 @@ TEST_F(RepositoryGroup24Test, AsksTheFirstColumnOfEachSensorWhetherItsGroup24Sen
         ScopedFakeSourceKinds kinds;
         ZDataRepository repository;
         repository.Start();
-        for (const Column& spec : c.columns) {
+        for (const Column& layout : c.columns) {
             ZDataSourceFactory::Args args;
             args.euid = QUuid::createUuid();
             auto column = std::make_unique<FakeDataSource>(1000, args, &kinds.log);
-            if (spec.sensorId != 0) {
-                sensors.push_back(std::make_unique<FakeSensor>(spec.sensorId, 0.1));
+            if (layout.sensorId != 0) {
+                sensors.push_back(std::make_unique<FakeSensor>(layout.sensorId, 0.1));
                 column->m_hardwareMeasurement = sensors.back()->AddMeasurement(QStringLiteral("Force"));
             }
-            const uint32_t samples = spec.holdsData ? 3 : 0;
+            const uint32_t samples = layout.holdsData ? 3 : 0;
             column->m_dataSets.push_back(std::make_unique<ZDataSet>(
                 QUuid::createUuid(), 1, 1, false, 0, std::make_unique<ZIndexCache>(samples),
                 std::make_unique<ZIndexCache>(samples), nullptr));
-            column->m_deleted = spec.deleted;
+            column->m_deleted = layout.deleted;
             repository.AddDataSource(std::move(column));
         }
         EXPECT_EQ(repository.HasGroup24SensorData(), c.expected) << c.name;
