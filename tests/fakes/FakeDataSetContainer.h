@@ -30,6 +30,11 @@ public:
         askedForValueOf = dataSetId;
         return valueForDataSet;
     }
+    bool AcceptsUniformSpacing(const QUuid& dataSetId) const override
+    {
+        askedForSpacingOf = dataSetId;
+        return acceptsUniformSpacing;
+    }
     const ZNumberFormatter& GetNumberFormatter() const override
     {
         ++formatterRequests;
@@ -51,6 +56,7 @@ public:
     ZData::UnitType unitType = 7;
     bool optionFlag = false;
     double valueForDataSet = 0.0;
+    bool acceptsUniformSpacing = true;
     ZNumberFormatter formatter;
     ZData::IDataMeasurement* measurement = nullptr;
     bool streaming = false;
@@ -61,4 +67,5 @@ public:
     mutable std::atomic<int> tokenFills{0};
     mutable std::atomic<int> formatterRequests{0};
     mutable QUuid askedForValueOf;
+    mutable QUuid askedForSpacingOf;
 };

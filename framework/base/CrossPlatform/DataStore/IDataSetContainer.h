@@ -40,6 +40,9 @@ public:
     // set only passes on to its readers.
     virtual bool GetOptionFlag() const = 0;
     virtual double GetValueForDataSet(const QUuid& dataSetId) const = 0;
+    // Whether the owner lets readers treat that data set's evenly spaced
+    // times as a grid (a column may veto it per data set).
+    virtual bool AcceptsUniformSpacing(const QUuid& dataSetId) const = 0;
     // The display format of the column's values.
     virtual const ZNumberFormatter& GetNumberFormatter() const = 0;
     // The owner's public measurement interface.

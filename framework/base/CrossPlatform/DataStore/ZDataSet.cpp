@@ -265,6 +265,11 @@ double ZDataSet::GetOwnerValue() const
     return m_owner ? m_owner->GetValueForDataSet(m_dataSetId) : 0.0;
 }
 
+bool ZDataSet::OwnerAcceptsUniformSpacing() const
+{
+    return m_owner && HasUniformIndependentSpacing() && m_owner->AcceptsUniformSpacing(m_dataSetId);
+}
+
 bool ZDataSet::IsLiveAndOwnerStreaming() const
 {
     return m_owner && m_owner->IsStreaming() && m_live;

@@ -116,6 +116,9 @@ public:
     // The owner's option flag and its value for this data set, passed through.
     bool GetOwnerOption() const;
     double GetOwnerValue() const;
+    // Evenly spaced independent values that the owner accepts as a grid for
+    // this data set; false without owner.
+    bool OwnerAcceptsUniformSpacing() const;
     // The data set follows a live stream and the owner's stream is running.
     bool IsLiveAndOwnerStreaming() const;
     // The data set computes no statistics (the analysis does): InvalidOperation.

@@ -3,6 +3,7 @@
 #include "DataStore/ZDataRepository.h"
 #include "DataStore/ZDataStats.h"
 #include "DataStore/ZDataToken.h"
+#include "DataStore/ZIntervalCache.h"
 #include "Foundation/ZDataSymbol.h"
 #include "fakes/FakeDataSetContainer.h"
 #include "fakes/FakeDataSource.h"
@@ -99,6 +100,39 @@ TEST_F(DataSetOwnerTest, OwnerAnswersArePassedThroughAndNeutralWithoutOwner)
     EXPECT_EQ(orphan->GetMeasurement(), nullptr);
     EXPECT_FALSE(orphan->GetOwnerOption());
     EXPECT_EQ(orphan->GetOwnerValue(), 0.0);
+}
+
+TEST_F(DataSetOwnerTest, UniformSpacingNeedsEvenTimesAndTheOwnersConsent)
+{
+    auto evenTimes = [this](IDataSetContainer* owner) {
+        auto times = std::make_unique<ZIntervalCache>(0.5);
+        times->SetCount(3);
+        return std::make_unique<ZDataSet>(kSetId, 0, 0xFFF, false, ZDataSet::TimeVariable, std::move(times),
+                                          Numbers(Values(0, 3)), owner);
+    };
+    struct Case
+    {
+        bool evenlySpaced;
+        bool withOwner;
+        bool ownerAccepts;
+        bool expected;
+    } const cases[] = {
+        {true, true, true, true},
+        {true, true, false, false},
+        {false, true, true, false},
+        {true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "even " << c.evenlySpaced << " owner " << c.withOwner
+                                        << " accepts " << c.ownerAccepts);
+        m_owner.acceptsUniformSpacing = c.ownerAccepts;
+        m_owner.askedForSpacingOf = QUuid();
+        IDataSetContainer* owner = c.withOwner ? &m_owner : nullptr;
+        auto dataSet = c.evenlySpaced ? evenTimes(owner) : Make(owner);
+        EXPECT_EQ(dataSet->OwnerAcceptsUniformSpacing(), c.expected);
+        if (c.evenlySpaced && c.withOwner)
+            EXPECT_EQ(m_owner.askedForSpacingOf, kSetId);
+    }
 }
 
 TEST_F(DataSetOwnerTest, LiveAndStreamingNeedsOwnerStreamAndLiveFlag)
