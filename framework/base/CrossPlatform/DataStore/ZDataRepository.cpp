@@ -198,6 +198,15 @@ ZDataRepository::ZDataRepository()
       m_userClockTimeNameFormat(QStringLiteral("!UserClockTime %1!")),
       m_predictionSetNameFormat(QStringLiteral("!Prediction Set #%1!"))
 {
+    // A new repository starts its data sets from its own default pattern,
+    // not from what an earlier repository was given.
+    ZDataSet::SetCalibrationRunName(m_calibrationRunName);
+}
+
+void ZDataRepository::SetCalibrationRunName(const QString& text)
+{
+    m_calibrationRunName = text;
+    ZDataSet::SetCalibrationRunName(text);
 }
 
 ZDataRepository::~ZDataRepository()

@@ -103,7 +103,8 @@ public:
     void SetVideoName(const QString& text) override { m_videoName = text; }
     void SetSpareName(const QString& text) override { m_spareName = text; }
     void SetPreviewDataSetName(const QString& text) override { m_previewDataSetName = text; }
-    void SetCalibrationRunName(const QString& text) override { m_calibrationRunName = text; }
+    // Also the name pattern every calibration-run data set reads.
+    void SetCalibrationRunName(const QString& text) override;
     void SetVideoAnalysisName(const QString& text) override { m_videoAnalysisName = text; }
     void SetBinsNameFormat(const QString& text) override { m_binsNameFormat = text; }
     void SetCountsNameFormat(const QString& text) override { m_countsNameFormat = text; }
