@@ -130,8 +130,9 @@ TEST_F(DataSetOwnerTest, UniformSpacingNeedsEvenTimesAndTheOwnersConsent)
         IDataSetContainer* owner = c.withOwner ? &m_owner : nullptr;
         auto dataSet = c.evenlySpaced ? evenTimes(owner) : Make(owner);
         EXPECT_EQ(dataSet->OwnerAcceptsUniformSpacing(), c.expected);
-        if (c.evenlySpaced && c.withOwner)
+        if (c.evenlySpaced && c.withOwner) {
             EXPECT_EQ(m_owner.askedForSpacingOf, kSetId);
+        }
     }
 }
 
