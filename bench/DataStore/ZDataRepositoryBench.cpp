@@ -6,6 +6,7 @@
 #include "DataStore/ZDataSourceFactory.h"
 #include "Foundation/ZDomWriter.h"
 #include "Foundation/ZXmlHelpers.h"
+#include "fakes/PlainDataSource.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,50 +53,10 @@ QVector<double> SplitValues(const QString& text)
 
 // A calculated column holding its runs in plain vectors; it saves each run
 // as a "DataSet" element with its id, group number and values.
-class BenchColumn : public ZData::IDataSource
+class BenchColumn : public PlainDataSource
 {
 public:
-    explicit BenchColumn(const QUuid& euid) : m_euid(euid) {}
-
-    QUuid GetEUID() const override { return m_euid; }
-    int32_t GetType() const override { return 1007; }
-    ZDataToken GetToken() const override { return ZDataToken(m_euid, QUuid(), 1007, -1); }
-    QString GetName() const override { return m_name; }
-    void SetName(const QString& name) override { m_name = name; }
-    void SetSecondName(const QString&) override {}
-    void SetSymbol(const QString&) override {}
-    QString GetDisplayName() const override { return m_name; }
-    QString GetLongName() const override { return m_name; }
-    QString GetShortName() const override { return m_name; }
-    QString GetMeasurementName() const override { return m_name; }
-    QString GetSymbolName() const override { return m_name; }
-    bool UsesName(const QString& name) const override { return name == m_name; }
-    int GetNamingConvention() const override { return 0; }
-    bool BuildsNameFromPrefix() const override { return false; }
-    QString ComposeName(const QString& name) const override { return name; }
-    int GetGenericType() const override { return 0; }
-    int GetUnitType() const override { return -1; }
-    void SetGenericTypeAndUnit(int, int, bool) override {}
-    void SetGenericTypeAndUnitName(int, const QString&) override {}
-    void SetUnitByName(const QString&) override {}
-    int GetDataGroup() const override { return 1; }
-    bool IsVisible() const override { return true; }
-    bool IsPersistent() const override { return true; }
-    bool IsDeleted() const override { return m_deleted; }
-    void SetDeleted(bool deleted) override { m_deleted = deleted; }
-    bool IsWritten() const override { return m_written; }
-    void SetWritten(bool written) override { m_written = written; }
-    void SetRemovingWithRepository(bool) override {}
-    int GetUseCount() const override { return 0; }
-    void AddUse() override {}
-    void ReleaseUse() override {}
-    QList<QUuid> ListRelated(int, bool) const override { return {}; }
-    void AddRelationship(int, int, const QUuid&) override {}
-    void CopyDisplayPropertiesFrom(const IDataSource&) override {}
-    void SetReplacedBy(const QUuid&) override {}
-    void SetReplaces(const QUuid&) override {}
-    void RaiseDeleted(ZData::ZDataSourceDeletedEventArgs&) override {}
-    void RaiseUndeleted(ZData::ZDataSourceUndeletedEventArgs&) override {}
+    explicit BenchColumn(const QUuid& euid) : PlainDataSource(1007, euid, 1) {}
 
     void Save(QDomElement& element) override
     {
@@ -120,10 +81,6 @@ public:
         }
     }
 
-    QUuid m_euid;
-    QString m_name;
-    bool m_deleted = false;
-    bool m_written = false;
     QVector<Run> m_runs;
 };
 

@@ -10,6 +10,7 @@
 #include "DataStore/ZDataSourceFactory.h"
 #include "DataStore/ZDataValue.h"
 #include "Foundation/ZXmlHelpers.h"
+#include "fakes/PlainDataSource.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -20,53 +21,14 @@
 namespace {
 
 // A source of any kind that reads back what a document says of it.
-class AnySource : public ZData::IDataSource,
+class AnySource : public PlainDataSource,
                   public ZData::ISensorMeasurement,
                   public ZData::ISingleValueDataSource,
                   public ZData::IUserEnteredDataMeasurement
 {
 public:
-    AnySource(int32_t type, const QUuid& euid) : m_type(type), m_euid(euid) {}
+    AnySource(int32_t type, const QUuid& euid) : PlainDataSource(type, euid, 0xFFF) {}
 
-    QUuid GetEUID() const override { return m_euid; }
-    int32_t GetType() const override { return m_type; }
-    ZDataToken GetToken() const override { return ZDataToken(m_euid, QUuid(), m_type, -1); }
-    QString GetName() const override { return m_name; }
-    void SetName(const QString& name) override { m_name = name; }
-    void SetSecondName(const QString&) override {}
-    void SetSymbol(const QString&) override {}
-    QString GetDisplayName() const override { return m_name; }
-    QString GetLongName() const override { return m_name; }
-    QString GetShortName() const override { return m_name; }
-    QString GetMeasurementName() const override { return m_name; }
-    QString GetSymbolName() const override { return m_name; }
-    bool UsesName(const QString& name) const override { return name == m_name; }
-    int GetNamingConvention() const override { return 0; }
-    bool BuildsNameFromPrefix() const override { return false; }
-    QString ComposeName(const QString& name) const override { return name; }
-    int GetGenericType() const override { return 0; }
-    int GetUnitType() const override { return -1; }
-    void SetGenericTypeAndUnit(int, int, bool) override {}
-    void SetGenericTypeAndUnitName(int, const QString&) override {}
-    void SetUnitByName(const QString&) override {}
-    int GetDataGroup() const override { return 0xFFF; }
-    bool IsVisible() const override { return true; }
-    bool IsPersistent() const override { return true; }
-    bool IsDeleted() const override { return m_deleted; }
-    void SetDeleted(bool deleted) override { m_deleted = deleted; }
-    bool IsWritten() const override { return m_written; }
-    void SetWritten(bool written) override { m_written = written; }
-    void SetRemovingWithRepository(bool) override {}
-    int GetUseCount() const override { return 0; }
-    void AddUse() override {}
-    void ReleaseUse() override {}
-    QList<QUuid> ListRelated(int, bool) const override { return {}; }
-    void AddRelationship(int, int, const QUuid&) override {}
-    void CopyDisplayPropertiesFrom(const IDataSource&) override {}
-    void SetReplacedBy(const QUuid&) override {}
-    void SetReplaces(const QUuid&) override {}
-    void RaiseDeleted(ZData::ZDataSourceDeletedEventArgs&) override {}
-    void RaiseUndeleted(ZData::ZDataSourceUndeletedEventArgs&) override {}
     void Save(QDomElement& element) override
     {
         element.setAttribute(QStringLiteral("EUID"), m_euid.toString());
@@ -102,6 +64,7 @@ public:
     void SetPreferredColor(quint32) override {}
     bool AttachHardwareOf(ISensorMeasurement&) override { return true; }
     void CollectRunIds(QList<QUuid>& ids) const override { ids.append(m_euid); }
+    void RegisterObject(QObject*, bool) override {}
 
     void SetValue(const ZDataValue&) override {}
     bool IsUserDefined() const override { return m_definition == 0; }
@@ -112,13 +75,8 @@ public:
     void CreateRunsFor(const QList<QUuid>&) override {}
 
 private:
-    int32_t m_type;
-    QUuid m_euid;
     QUuid m_real;
-    QString m_name;
     int m_definition = 0;
-    bool m_deleted = false;
-    bool m_written = false;
 };
 
 ZDataRepository& Repository()
