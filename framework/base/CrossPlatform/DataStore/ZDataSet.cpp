@@ -1968,12 +1968,16 @@ void ZDataSet::AttachStream(Zuzer::IDataStreamProvider* provider)
     DetachStream();
     m_streamProvider = provider;
     provider->NewData.AddHandler(MakeDelegate(this, &ZDataSet::OnNewData));
+    provider->CollectionBegan.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
+    provider->CollectionEnded.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
 }
 
 void ZDataSet::DetachStream()
 {
     if (m_streamProvider) {
         m_streamProvider->NewData.RemoveHandler(MakeDelegate(this, &ZDataSet::OnNewData));
+        m_streamProvider->CollectionBegan.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
+        m_streamProvider->CollectionEnded.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
         m_streamProvider = nullptr;
     }
     QWriteLocker locker(m_lock.get());
@@ -2086,6 +2090,16 @@ void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& 
     }
     if (m_pendingStart)
         ProcessPendingStart();
+}
+
+void ZDataSet::OnCollectionBegin(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&)
+{
+    BeginDataCollection();
+}
+
+void ZDataSet::OnCollectionEnd(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&)
+{
+    EndDataCollection();
 }
 
 DataError ZDataSet::SetStopValue(double x)
@@ -2781,9 +2795,26 @@ bool DecodeRecords(const char* text, qint64 length, uint32_t count, QVector<ZDat
     return true;
 }
 
+// The samples at the end of the list that are not accepted yet: the
+// provisional samples of the last segments, counted back to the first segment
+// that holds an accepted one.
+uint32_t ProvisionalTail(const std::vector<std::unique_ptr<ZDataSegment>>& segments)
+{
+    uint64_t tail = 0;
+    for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+        IDataStorage* store = (*it)->GetDependentStorage();
+        const uint32_t count = (*it)->GetCount();
+        const uint32_t accepted = store ? std::min(store->GetAcceptedCount(), count) : count;
+        tail += count - accepted;
+        if (accepted > 0)
+            break;
+    }
+    return uint32_t(std::min<uint64_t>(tail, 0xFFFFFFFFu));
+}
+
 } // namespace
 
-DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t, bool withIndependent,
+DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t provisional, bool withIndependent,
                                    QByteArray& text) const
 {
     text.clear();
@@ -2793,7 +2824,13 @@ DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t, boo
     const uint32_t full = CountSamples(true);
     if (first >= full)
         return DataError::InvalidIndex;
-    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, full - 1));
+    // The accepted samples of the range always travel; of the provisional
+    // samples at the end, only as many as the caller asked for.
+    const uint32_t tail = std::min(ProvisionalTail(m_segments), full);
+    const uint32_t travelling = full - tail + std::min(provisional, tail);
+    if (first >= travelling)
+        return DataError::InvalidIndex;
+    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, travelling - 1));
     const QList<ZDataSegment*> segments = SegmentsInRangeLocked(first, last);
     if (segments.isEmpty())
         return DataError::InvalidIndex;
@@ -3196,39 +3233,46 @@ std::unique_ptr<ZDataSegment> ZDataSet::CreateSegmentLike(const ZDataSegment& mo
 void ZDataSet::BeginDataCollection()
 {
     m_collecting = true;
-    QWriteLocker locker(m_lock.get());
-    if (m_segments.empty())
-        return;
-    ZDataSegment& receiving = *m_segments.back();
-    if (!m_detachedBuffer) {
-        m_detachedBuffer = CreateSegmentLike(receiving);
-        if (m_detachedBuffer)
-            m_detachedBuffer->SetBaseIndex(0);
+    {
+        QWriteLocker locker(m_lock.get());
+        if (!m_segments.empty()) {
+            ZDataSegment& receiving = *m_segments.back();
+            if (!m_detachedBuffer) {
+                m_detachedBuffer = CreateSegmentLike(receiving);
+                if (m_detachedBuffer)
+                    m_detachedBuffer->SetBaseIndex(0);
+            }
+            IDataStorage* independent = receiving.GetIndependentStorage();
+            if (m_owner && IsInterval(independent) &&
+                independent->GetSpacing() != m_owner->GetSamplingPeriod())
+                static_cast<ZIntervalCache*>(independent)->ResetWithInterval(m_owner->GetSamplingPeriod());
+            receiving.ClearStorage();
+            receiving.SetCollectionCounter(++m_collectionCounter);
+            m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
+            RenumberSegments();
+            UpdateVisibleCountLocked();
+        }
     }
-    IDataStorage* independent = receiving.GetIndependentStorage();
-    if (m_owner && IsInterval(independent) && independent->GetSpacing() != m_owner->GetSamplingPeriod())
-        static_cast<ZIntervalCache*>(independent)->ResetWithInterval(m_owner->GetSamplingPeriod());
-    receiving.ClearStorage();
-    receiving.SetCollectionCounter(++m_collectionCounter);
-    m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
-    RenumberSegments();
-    UpdateVisibleCountLocked();
+    CollectionStarted.Raise(*this);
 }
 
 void ZDataSet::EndDataCollection()
 {
     m_collecting = false;
-    QWriteLocker locker(m_lock.get());
-    if (!m_detachedBuffer || m_segments.empty())
-        return;
-    // The frame just filled becomes the completed buffer; the other segment
-    // takes its place in the list and receives the next frame.
-    std::unique_ptr<ZDataSegment> filled = std::move(m_segments.back());
-    m_segments.back() = std::move(m_detachedBuffer);
-    m_detachedBuffer = std::move(filled);
-    m_detachedBuffer->SetBaseIndex(0);
-    RenumberSegments();
-    UpdateVisibleCountLocked();
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_detachedBuffer && !m_segments.empty()) {
+            // The frame just filled becomes the completed buffer; the other
+            // segment takes its place in the list and receives the next frame.
+            std::unique_ptr<ZDataSegment> filled = std::move(m_segments.back());
+            m_segments.back() = std::move(m_detachedBuffer);
+            m_detachedBuffer = std::move(filled);
+            m_detachedBuffer->SetBaseIndex(0);
+            RenumberSegments();
+            UpdateVisibleCountLocked();
+        }
+    }
+    CollectionEnded.Raise(*this);
 }
 
 void ZDataSet::CommitCompletedBuffer()

@@ -3,6 +3,9 @@
 #include "fakes/FakeDataSetContainer.h"
 #include "fakes/FakeDataStreamProvider.h"
 #include "fakes/FakeReplayControl.h"
+#include "fakes/FakeZuzer.h"
+
+#include <string>
 
 using namespace datasettest;
 
@@ -260,6 +263,106 @@ TEST_F(DataSetLiveTest, PreviewValueReplacesTheProvisionalSamplesWithTheHeldRead
     EXPECT_EQ(IndependentValues(*m_dataSet), (std::vector<double>{0.0, 0.15}));
     EXPECT_EQ(m_dataSet->GetAcceptedDataCount(), 2u); // the written sample is no longer provisional
     EXPECT_EQ(m_log->changes, (std::vector<Change>{{1, 2, Kind::Modified}}));
+}
+
+// Records the collection frames a data set announces, in order.
+class FrameLog : public ZEventHandlerHost
+{
+public:
+    explicit FrameLog(ZDataSet& dataSet)
+    {
+        dataSet.CollectionStarted.AddHandler(MakeDelegate(this, &FrameLog::OnStarted));
+        dataSet.CollectionEnded.AddHandler(MakeDelegate(this, &FrameLog::OnEnded));
+    }
+    void OnStarted(ZDataSet& sender)
+    {
+        frames += "begin(" + std::to_string(sender.GetCollectionCounter()) + ") ";
+    }
+    void OnEnded(ZDataSet& sender)
+    {
+        frames += "end(" + std::to_string(sender.CompletedBufferCount()) + ") ";
+    }
+
+    std::string frames;
+};
+
+TEST_F(DataSetLiveTest, StreamCollectionFramesBeginAndEndTheDataSetsFrames)
+{
+    FakeZuzer manager;
+    FrameLog log(*m_dataSet);
+    m_stream.BeginCollection(manager);
+    m_stream.Send(Records(0, 5));
+    m_stream.EndCollection(manager);
+    m_stream.BeginCollection(manager);
+    m_stream.Send(Records(0, 2)); // a new frame starts its clock again
+    EXPECT_EQ(m_dataSet->CompletedBufferCount(), 5u);
+    EXPECT_TRUE(m_dataSet->IsCollecting());
+    m_stream.EndCollection(manager);
+    EXPECT_FALSE(m_dataSet->IsCollecting());
+    EXPECT_EQ(log.frames, "begin(1) end(5) begin(2) end(2) ");
+    ZDataValue last;
+    ASSERT_EQ(m_dataSet->CompletedBufferLastValue(last), DataError::NoError);
+    EXPECT_EQ(last.ToDouble(), 101.0);
+
+    m_dataSet->DetachStream();
+    EXPECT_EQ(m_stream.GetSubscriptionCount(), 0);
+    m_stream.BeginCollection(manager);
+    EXPECT_EQ(log.frames, "begin(1) end(5) begin(2) end(2) ");
+    EXPECT_EQ(m_dataSet->GetCollectionCounter(), 2u);
+
+    // A second stream replaces the first for all three events.
+    FakeDataStreamProvider other;
+    m_dataSet->AttachStream(&other);
+    m_dataSet->AttachStream(&m_stream);
+    EXPECT_EQ(other.GetSubscriptionCount(), 0);
+    EXPECT_EQ(m_stream.GetSubscriptionCount(), 3);
+}
+
+// 5 accepted samples, then 3 provisional ones at the end.
+TEST_F(DataSetLiveTest, RawTextCarriesProvisionalSamplesOnlyAsFarAsAsked)
+{
+    m_stream.Send(Records(0, 5));
+    m_dataSet->SetProvisionalStream(true);
+    m_stream.Send(Records(5, 8));
+    ASSERT_EQ(m_dataSet->GetAcceptedDataCount(), 5u);
+    const auto encodedLength = [](uint32_t records) { return int(2 * ((records * 12 * 4 + 2) / 3)); };
+    const struct
+    {
+        uint32_t first;
+        uint32_t count;
+        uint32_t provisional;
+        DataError result;
+        uint32_t travelled; // records of the text
+    } cases[] = {
+        {0, 8, 0, DataError::NoError, 5},      // the accepted ones only
+        {0, 8, 2, DataError::NoError, 7},      // two of the tail
+        {0, 20, 9, DataError::NoError, 8},     // asked for more than there are
+        {1, 3, 0, DataError::NoError, 3},      // wholly accepted
+        {3, 10, 1, DataError::NoError, 3},     // accepted part plus one
+        {6, 5, 3, DataError::NoError, 2},      // starts inside the tail
+        {5, 3, 0, DataError::InvalidIndex, 0}, // nothing of the tail asked for
+        {6, 1, 1, DataError::InvalidIndex, 0}, // the tail's first sample only
+        {8, 1, 3, DataError::InvalidIndex, 0}, // past the end
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.first) + "+" + std::to_string(c.count) + " provisional " +
+                                 std::to_string(c.provisional);
+        QByteArray text;
+        EXPECT_EQ(m_dataSet->GetRawDataText(c.first, c.count, c.provisional, true, text), c.result) << name;
+        EXPECT_EQ(text.size(), encodedLength(c.travelled)) << name;
+    }
+
+    // The records travel with their provisional marks.
+    QByteArray text;
+    ASSERT_EQ(m_dataSet->GetRawDataText(3, 5, 2, true, text), DataError::NoError);
+    auto target = MakeTimeColumn({0});
+    ASSERT_EQ(target->SetRawDataText(0, 4, true, text), DataError::NoError);
+    EXPECT_EQ(DependentValues(*target), Values(3, 7));
+    EXPECT_EQ(IndependentValues(*target), Times(3, 7));
+    EXPECT_EQ(target->GetAcceptedDataCount(), 2u);
+    ZDataValue value;
+    ASSERT_EQ(target->GetDataAtIndex(3, value), DataError::NoError);
+    EXPECT_TRUE(value.HasAttributes(ZDataValue::ProvisionalBit));
 }
 
 } // namespace
