@@ -445,6 +445,8 @@ private:
     bool m_provisionalStream = false;
     // The newest stream time appended (stream offset included); NaN before any.
     double m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
+    // Stream records with their times moved, kept between blocks (GUI thread).
+    std::vector<double> m_shiftedRecords;
     std::unique_ptr<PendingStart> m_pendingStart;
     // The completed buffer while it is kept outside the list (double buffering).
     std::unique_ptr<ZDataSegment> m_detachedBuffer;

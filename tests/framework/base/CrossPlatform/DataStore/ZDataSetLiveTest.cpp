@@ -63,6 +63,72 @@ TEST_F(DataSetLiveTest, StreamBlocksAppendInOrderAndRepeatsAreSkipped)
     EXPECT_EQ(m_log->raisedUnderLock, 0);
 }
 
+// A block that starts after the newest sample and ends before the stop value
+// but is out of order inside keeps only the records before the disorder; the
+// provisional marks and the next block are as if the rest had never come.
+TEST_F(DataSetLiveTest, BlocksOutOfOrderInsideKeepOnlyTheRecordsBeforeTheDisorder)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        std::vector<double> block;
+        std::vector<double> times; // after the block and the next one
+    } cases[] = {
+        {"time going back", {0.3, 103, 0.4, 104, 0.35, 9, 0.5, 105}, {0.0, 0.1, 0.2, 0.3, 0.4, 1.0, 1.1}},
+        {"repeated time", {0.3, 103, 0.3, 9, 0.4, 104}, {0.0, 0.1, 0.2, 0.3, 1.0, 1.1}},
+        {"time not a number", {0.3, 103, nan, 9, 0.5, 105}, {0.0, 0.1, 0.2, 0.3, 1.0, 1.1}},
+        {"time past the stop value", {0.3, 103, 5.5, 9, 0.4, 104}, {0.0, 0.1, 0.2, 0.3, 1.0, 1.1}},
+        {"first time past the stop value", {5.5, 9, 0.4, 104}, {0.0, 0.1, 0.2, 1.0, 1.1}},
+    };
+    for (const auto& c : cases) {
+        FakeDataSetContainer owner;
+        FakeDataStreamProvider stream;
+        auto dataSet = MakeTimeColumn({0}, false, &owner);
+        dataSet->AttachStream(&stream);
+        dataSet->SetStopValue(5.0);
+        stream.Send(Records(0, 3));
+        ChangeLog log(*dataSet);
+        dataSet->SetProvisionalStream(true);
+        stream.Send(c.block);
+        const uint32_t kept = uint32_t(c.times.size()) - 5;
+        EXPECT_EQ(dataSet->GetFullDataCount(), 3 + kept) << c.name;
+        EXPECT_EQ(dataSet->GetAcceptedDataCount(), 3u) << c.name;
+        dataSet->SetProvisionalStream(false);
+        stream.Send(Records(10, 12));
+        EXPECT_EQ(IndependentValues(*dataSet), c.times) << c.name;
+        EXPECT_EQ(DependentValues(*dataSet).back(), 111.0) << c.name;
+        EXPECT_EQ(dataSet->GetAcceptedDataCount(), 5u) << c.name;
+        EXPECT_EQ(owner.stopNotices, 0) << c.name;
+        std::vector<Change> expected;
+        if (kept > 0)
+            expected.push_back({3, 3 + kept - 1, Kind::Appended});
+        expected.push_back({3 + kept, 4 + kept, Kind::Appended});
+        EXPECT_EQ(log.changes, expected) << c.name;
+    }
+}
+
+// Every position of a single step back inside blocks of every short length:
+// the records before it are kept, wherever the check meets it.
+TEST_F(DataSetLiveTest, StepBackAtAnyPositionOfABlockEndsItThere)
+{
+    for (int length = 2; length <= 9; ++length) {
+        for (int back = 1; back < length; ++back) {
+            FakeDataStreamProvider stream;
+            auto dataSet = MakeTimeColumn({0});
+            dataSet->AttachStream(&stream);
+            std::vector<double> block = Records(0, length);
+            block[2 * back] = block[2 * (back - 1)]; // a repeated time
+            stream.Send(block);
+            EXPECT_EQ(IndependentValues(*dataSet), Times(0, back)) << length << " records, back at " << back;
+            // The block again: its repeats are skipped and the rest follows on.
+            stream.Send(Records(0, length));
+            EXPECT_EQ(IndependentValues(*dataSet), Times(0, length))
+                << length << " records, back at " << back;
+        }
+    }
+}
+
 TEST_F(DataSetLiveTest, MalformedBlocksChangeNothing)
 {
     const double records[] = {0.0, 1.0};
