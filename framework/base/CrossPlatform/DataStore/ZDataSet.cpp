@@ -2155,9 +2155,10 @@ void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& 
         bool done = false;
         // The usual block between two numeric stores is appended at once and
         // its order checked afterwards, while its records are still in the
-        // cache: a separate pass over them first would cost as much as the
-        // append. A block out of order inside keeps only the records the
-        // careful scan takes; one that could not be appended is scanned again.
+        // cache (a pass before the append would be the one to fetch them from
+        // memory). A block out of order inside is cut back to the records the
+        // careful scan takes; one that could not be appended is scanned and
+        // appended again the careful way.
         if (delta == 0.0 && IsNumericStore(dependent) && IsNumericStore(independent) &&
             FollowsAndEndsBeforeStop(records, total, offset, m_lastStreamTime, m_stopValue)) {
             error = segment->AppendInterleavedPairs(records, records + 2 * size_t(total), uint32_t(total), 2,
