@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataStore/ICommonCalculationSource.h"
 #include "DataStore/IDataMeasurement.h"
 #include "DataStore/IDataReplayControl.h"
 #include "DataStore/IDataSource.h"
@@ -8,6 +9,7 @@
 #include "DataStore/ISensorMeasurement.h"
 #include "DataStore/ISingleValueDataSource.h"
 #include "DataStore/IUserEnteredDataMeasurement.h"
+#include "DataStore/IVideoAnalysisMeasurement.h"
 #include "DataStore/ZDataSet.h"
 #include "DataStore/ZDataSourceDeletedEventArgs.h"
 #include "DataStore/ZDataSourceFactory.h"
@@ -16,6 +18,7 @@
 
 #include <QDomElement>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +34,9 @@ class FakeDataSource : public ZData::IDataSource,
                        public ZData::ISensorMeasurement,
                        public ZData::ISingleValueDataSource,
                        public ZData::IUserEnteredDataMeasurement,
-                       public ZData::IDataTimer
+                       public ZData::IDataTimer,
+                       public ZData::IVideoAnalysisMeasurement,
+                       public ZData::ICommonCalculationSource
 {
 public:
     FakeDataSource(int32_t type, const ZDataSourceFactory::Args& args, QStringList* log)
@@ -288,13 +293,19 @@ public:
     bool HasReachedStop() const override { return m_reachedStop; }
 
     // Data-timer side.
+    // Time syncs are kept once each, in the order added, like the real timer's.
     void AddTimeSync(ZData::IDataTimeSyncAndControl* sync) override
     {
         Log(QStringLiteral("add time sync %1").arg(quintptr(sync)));
+        if (std::find(m_timeSyncs.begin(), m_timeSyncs.end(), sync) == m_timeSyncs.end())
+            m_timeSyncs.push_back(sync);
     }
     void RemoveTimeSync(ZData::IDataTimeSyncAndControl* sync) override
     {
         Log(QStringLiteral("remove time sync %1").arg(quintptr(sync)));
+        auto it = std::find(m_timeSyncs.begin(), m_timeSyncs.end(), sync);
+        if (it != m_timeSyncs.end())
+            m_timeSyncs.erase(it);
     }
     void SetStopReached(bool reached) override { Log(QStringLiteral("stop reached %1").arg(reached)); }
     void SetTimeOffset(double offset) override { Log(QStringLiteral("time offset %1").arg(offset)); }
@@ -357,6 +368,10 @@ public:
     int GetDefinitionId() const override { return m_definitionId; }
     void SetDefinitionId(int id) override { m_definitionId = id; }
 
+    // Video-analysis and calculation sides.
+    QUuid GetVideoSourceEUID() const override { return m_videoSourceEuid; }
+    bool GetCalculationFlag() const override { return m_calculationFlag; }
+
     // User-entered side.
     void FinishLoading() override { Log(QStringLiteral("finish loading ") + m_name); }
     void CreateRunsFor(const QList<QUuid>& runIds) override { m_runsCreatedFor = runIds; }
@@ -409,6 +424,9 @@ public:
     ZDataValue m_value;
     bool m_userDefined = true;
     int m_definitionId = 0;
+    std::vector<ZData::IDataTimeSyncAndControl*> m_timeSyncs;
+    QUuid m_videoSourceEuid;
+    bool m_calculationFlag = false;
     std::function<void()> onDestroyed;
 };
 

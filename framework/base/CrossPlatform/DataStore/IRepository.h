@@ -220,6 +220,9 @@ public:
     // Time syncs of the data timer; null is ignored.
     virtual void AddTimeSync(IDataTimeSyncAndControl* timeSync) = 0;
     virtual void RemoveTimeSync(IDataTimeSyncAndControl* timeSync) = 0;
+    // While manual sampling runs, passes the time of a manually entered
+    // sample to the data timer through the stand-in time sync; else nothing.
+    virtual void UpdateManualSampleTime(const ZDataValue& time) = 0;
 
     // The calculator registers its services while it exists.
     virtual void SetCalculationServices(ZCalculationSupport::ICalculationServices* services) = 0;

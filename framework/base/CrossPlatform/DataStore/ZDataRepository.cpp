@@ -10,6 +10,7 @@
 #include "DataStore/ISingleValueDataSource.h"
 #include "DataStore/IUserEnteredDataMeasurement.h"
 #include "DataStore/IZuzer.h"
+#include "DataStore/SurrogateTimeSync.h"
 #include "DataStore/ZDataCodes.h"
 #include "DataStore/ZDataParameterManager.h"
 #include "DataStore/ZDataSet.h"
@@ -194,11 +195,23 @@ ZDataRepository::ZDataRepository()
       m_userClockTimeNameFormat(QStringLiteral("!UserClockTime %1!")),
       m_predictionSetNameFormat(QStringLiteral("!Prediction Set #%1!"))
 {
+    // A new repository starts its data sets from its own default pattern,
+    // not from what an earlier repository was given.
+    ZDataSet::SetCalibrationRunName(m_calibrationRunName);
+}
+
+void ZDataRepository::SetCalibrationRunName(const QString& text)
+{
+    m_calibrationRunName = text;
+    ZDataSet::SetCalibrationRunName(text);
 }
 
 ZDataRepository::~ZDataRepository()
 {
     Shutdown();
+    // A stand-in time source still registered leaves while the repository
+    // can still pass its unregistration on.
+    m_timeSync.reset();
     // Whatever is still queued (a repository that never started) goes too.
     FlushPendingDeletions();
     m_bundles.clear();
@@ -363,6 +376,9 @@ void ZDataRepository::EndCollectionInProgress()
     default:
         break;
     }
+    // A manual sampling whose record was replaced (a replay begun over it)
+    // still has its stand-in time source registered with the data timer.
+    m_timeSync.reset();
     m_collection = ZData::ZDataCollectionState();
 }
 

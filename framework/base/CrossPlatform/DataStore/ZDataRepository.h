@@ -17,6 +17,7 @@
 #include <vector>
 
 class IDataStorage;
+class SurrogateTimeSync;
 class ZRepositoryTokenServices;
 class ZDataSet;
 
@@ -101,7 +102,8 @@ public:
     void SetVideoName(const QString& text) override { m_videoName = text; }
     void SetSpareName(const QString& text) override { m_spareName = text; }
     void SetPreviewDataSetName(const QString& text) override { m_previewDataSetName = text; }
-    void SetCalibrationRunName(const QString& text) override { m_calibrationRunName = text; }
+    // Also the name pattern every calibration-run data set reads.
+    void SetCalibrationRunName(const QString& text) override;
     void SetVideoAnalysisName(const QString& text) override { m_videoAnalysisName = text; }
     void SetBinsNameFormat(const QString& text) override { m_binsNameFormat = text; }
     void SetCountsNameFormat(const QString& text) override { m_countsNameFormat = text; }
@@ -266,6 +268,7 @@ public:
 
     void AddTimeSync(ZData::IDataTimeSyncAndControl* timeSync) override;
     void RemoveTimeSync(ZData::IDataTimeSyncAndControl* timeSync) override;
+    void UpdateManualSampleTime(const ZDataValue& time) override;
     // Called by a column whose data set reached the stop time: once every
     // column taking part has, the data timer stops.
     void NotifyColumnReachedStop();
@@ -440,6 +443,9 @@ private:
                                    const SummaryFilters& filters);
     void AddSummaryColumns(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
                            const SummaryFilters& filters);
+    // The video groups of the video-analysis heading: one per video of its listed columns.
+    void AddVideoGroups(ZDataSummary& heading, const ZDataSummaryDefinition& definition,
+                        const SummaryFilters& filters);
     void SubscribeHardware(Zuzer::IZuzer& hardware);
     void UnsubscribeHardware(Zuzer::IZuzer& hardware);
     void OnErrorTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
@@ -552,4 +558,6 @@ private:
     std::vector<ZData::IDataMeasurement*> m_heldColumns;
     ZData::IDataReplayControl* m_replaySubscription = nullptr;
     std::unique_ptr<ZRepositoryTokenServices> m_tokenServices;
+    // The stand-in time source of the manual sampling in progress; null otherwise.
+    std::unique_ptr<SurrogateTimeSync> m_timeSync;
 };

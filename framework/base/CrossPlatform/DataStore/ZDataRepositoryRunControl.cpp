@@ -10,6 +10,7 @@
 #include "DataStore/IVideoDataSource.h"
 #include "DataStore/IZuzer.h"
 #include "DataStore/ManualSamplingTargetsChangedEventArgs.h"
+#include "DataStore/SurrogateTimeSync.h"
 #include "DataStore/ZDataCodes.h"
 #include "DataStore/ZDataParameterManager.h"
 #include "DataStore/ZDataRepository.h"
@@ -341,6 +342,8 @@ void ZDataRepository::EndDataCollection()
         m_collection.startTime = 0.0;
         m_collection.startSet = false;
         m_collection.manualTargets.clear();
+        // A manual sampling closed this way takes its stand-in time source along.
+        m_timeSync.reset();
         for (IDataMeasurement* column : RunTrackingColumns(false)) {
             Hold(column);
             column->EndRunCollection(m_collection.stopTime);
@@ -362,6 +365,10 @@ void ZDataRepository::BeginManualSampling(int dataGroup, int runNumber, const QS
         return;
     const QUuid runId =
         OpenCollection(dataGroup, runNumber, runName, samplingMode, 0.0, false, DBL_MAX, kManualSampling);
+    // The data timer follows the times of the entered samples through a
+    // stand-in time source; the previous one (if any) unregisters first.
+    m_timeSync.reset();
+    m_timeSync = std::make_unique<SurrogateTimeSync>(*this);
 
     IDataMeasurement* masterTime = MasterColumn(m_masterTimeMeasurement);
     IDataMeasurement* masterDateTime = MasterColumn(m_masterDateTimeMeasurement);
@@ -394,6 +401,9 @@ void ZDataRepository::BeginManualSampling(int dataGroup, int runNumber, const QS
 
 void ZDataRepository::EndManualSampling()
 {
+    // The stand-in time source goes first, and whether or not the sampling
+    // counted as a collection in progress (one begun in mode 0 never did).
+    m_timeSync.reset();
     if (IsCollecting()) {
         m_collection.previousSamplingMode = m_collection.samplingMode;
         m_collection.samplingMode = 0;
@@ -507,6 +517,12 @@ int ZDataRepository::SetManualSampleValue(const ZData::ZManualSamplingTarget& ta
     if (!column)
         return 12;
     return column->EnterManualSample(target.sampleIndex, value);
+}
+
+void ZDataRepository::UpdateManualSampleTime(const ZDataValue& time)
+{
+    if (m_timeSync)
+        m_timeSync->RaiseTimeUpdated(time);
 }
 
 void ZDataRepository::SetManualSamplingTarget(const ZData::ZManualSamplingTarget& target)

@@ -1,10 +1,12 @@
 // Data summaries of the repository: the trees of sensors, columns and runs
 // that pickers list.
+#include "DataStore/ICommonCalculationSource.h"
 #include "DataStore/IDataMeasurement.h"
 #include "DataStore/IDataSource.h"
 #include "DataStore/IMeasurement.h"
 #include "DataStore/ISensor.h"
 #include "DataStore/ISensorMeasurement.h"
+#include "DataStore/IVideoAnalysisMeasurement.h"
 #include "DataStore/IZuzer.h"
 #include "DataStore/ZDataRepository.h"
 #include "DataStore/ZDataSet.h"
@@ -12,6 +14,7 @@
 #include "DataStore/ZUnitRegistry.h"
 
 #include <QDebug>
+#include <algorithm>
 
 using ZData::IDataSource;
 
@@ -63,6 +66,27 @@ bool IsSensorColumnOf(IDataSource& source, const Zuzer::ISensor& sensor)
     Zuzer::IMeasurement* measurement = column->GetHardwareMeasurement();
     return (measurement && measurement->GetSensor() == &sensor) ||
            (!column->GetSensorEUID().isNull() && column->GetSensorEUID() == sensor.GetEUID());
+}
+
+// Whether the source is an immediate calculation whose calculation flag has
+// the wanted state; an immediate calculation without the calculator's side
+// counts as one without the flag.
+bool IsImmediateCalculationWithFlag(const IDataSource& source, bool flag)
+{
+    if (source.GetType() != 101)
+        return false;
+    auto* calculation = dynamic_cast<const ZData::ICommonCalculationSource*>(&source);
+    return (calculation && calculation->GetCalculationFlag()) == flag;
+}
+
+// The EUID of the video a video-analysis column was measured from; null for
+// other sources.
+QUuid VideoOf(const IDataSource& source)
+{
+    if (source.GetType() != 1009)
+        return QUuid();
+    auto* analysis = dynamic_cast<const ZData::IVideoAnalysisMeasurement*>(&source);
+    return analysis ? analysis->GetVideoSourceEUID() : QUuid();
 }
 
 QString HeadingKey(int kind, const ZDataRepository& repository)
@@ -165,14 +189,20 @@ void ZDataRepository::ConstructDataSummaryGroup(ZDataSummary& summary,
             }
             break;
         case 5:
+            // The hardware has no video sensors to list.
+            break;
         case 6:
-            // No video sensors here; videos are grouped under their heading.
+            // Videos are groups of the video-analysis heading only.
+            if (summary.GetKind() == 21)
+                AddVideoGroups(summary, child, filters);
             break;
         case 7: {
             ZDataSummary* node = summary.AddChild(7);
             for (const auto& source : m_sources) {
                 const int32_t type = source->GetType();
-                if ((type != 1007 && type != 1005) || !AdmitsInGroup(*source, filters.filter) ||
+                const bool listed =
+                    type == 1007 || type == 1005 || IsImmediateCalculationWithFlag(*source, true);
+                if (!listed || !AdmitsInGroup(*source, filters.filter) ||
                     filters.excludedTypes.contains(source->GetGenericType()) ||
                     !(filters.genericType == -1 || source->GetGenericType() == filters.genericType))
                     continue;
@@ -187,16 +217,22 @@ void ZDataRepository::ConstructDataSummaryGroup(ZDataSummary& summary,
         case 10: {
             const int32_t listed = kind == 9 ? 100 : 101;
             const int32_t gate = kind == 8 ? 101 : 100;
+            // The immediate-calculations group leaves those listed with the
+            // calculations (flag set) to the calculations group.
+            auto inGroup = [kind](const IDataSource& source, int32_t type) {
+                return source.GetType() == type &&
+                       (kind != 8 || IsImmediateCalculationWithFlag(source, false));
+            };
             bool any = false;
             for (const auto& source : m_sources) {
-                any = any || (source->GetType() == gate && AdmitsInGroup(*source, filters.filter) &&
+                any = any || (inGroup(*source, gate) && AdmitsInGroup(*source, filters.filter) &&
                               Matches(*source, filters.genericType, filters.unit));
             }
             if (!any)
                 break;
             ZDataSummary* node = summary.AddChild(kind);
             for (const auto& source : m_sources) {
-                if (source->GetType() != listed || !AdmitsInGroup(*source, filters.filter))
+                if (!inGroup(*source, listed) || !AdmitsInGroup(*source, filters.filter))
                     continue;
                 if (kind != 9 && filters.excludedTypes.contains(source->GetGenericType()))
                     continue;
@@ -277,12 +313,32 @@ void ZDataRepository::AddSummaryColumns(ZDataSummary& summary, const ZDataSummar
         }
         break;
     case 1:
-    case 23:
         for (const auto& source : m_sources) {
             if (admitted(*source))
                 selected.push_back(source.get());
         }
         break;
+    case 6:
+        if (IDataSource* video = summary.GetVideo()) {
+            for (const auto& source : m_sources) {
+                if (VideoOf(*source) == video->GetEUID() && admitted(*source))
+                    selected.push_back(source.get());
+            }
+        }
+        break;
+    case 23: {
+        // Under a video's group the hidden video-analysis columns are those of that video.
+        const ZDataSummary* parentNode = summary.GetParentSummary();
+        const IDataSource* video = parentNode ? parentNode->GetVideo() : nullptr;
+        for (const auto& source : m_sources) {
+            if (!admitted(*source))
+                continue;
+            if (video && source->GetType() == 1009 && VideoOf(*source) != video->GetEUID())
+                continue;
+            selected.push_back(source.get());
+        }
+        break;
+    }
     case 17:
     case 18:
         for (const auto& source : m_sources) {
@@ -315,6 +371,30 @@ void ZDataRepository::AddSummaryColumns(ZDataSummary& summary, const ZDataSummar
     for (IDataSource* source : selected) {
         ZDataSummary* node = summary.AddChild(11);
         node->SetSource(source);
+        ConstructDataSummaryGroup(*node, definition, filters);
+    }
+}
+
+void ZDataRepository::AddVideoGroups(ZDataSummary& heading, const ZDataSummaryDefinition& definition,
+                                     const SummaryFilters& filters)
+{
+    // One group per video, in the order its first listed column is met: a
+    // column that the filters leave out opens no group of its own, so every
+    // group lists at least one column.
+    std::vector<IDataSource*> videos;
+    for (const auto& source : m_sources) {
+        if (source->GetType() != 1009 || source->IsDeleted() || !Admits(*source, filters.filter) ||
+            filters.excludedTypes.contains(source->GetGenericType()) ||
+            !Matches(*source, filters.genericType, filters.unit))
+            continue;
+        const QUuid videoId = VideoOf(*source);
+        IDataSource* video = videoId.isNull() ? nullptr : FindVideoSource(videoId);
+        if (video && std::find(videos.begin(), videos.end(), video) == videos.end())
+            videos.push_back(video);
+    }
+    for (IDataSource* video : videos) {
+        ZDataSummary* node = heading.AddChild(6);
+        node->SetSource(video);
         ConstructDataSummaryGroup(*node, definition, filters);
     }
 }

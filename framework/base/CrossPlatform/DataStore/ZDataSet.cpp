@@ -10,6 +10,7 @@
 #include "DataStore/ZDataSegment.h"
 #include "DataStore/ZDataStats.h"
 #include "DataStore/ZDataStorageFactory.h"
+#include "DataStore/ZDataToken.h"
 #include "DataStore/ZIntervalCache.h"
 #include "DataStore/ZParameterGroup.h"
 #include "DataStore/ZRunParameterIds.h"
@@ -18,11 +19,14 @@
 #include "Foundation/NumericUtilities.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZExperimentUIDManager.h"
+#include "Foundation/ZNumberFormatter.h"
 #include "Foundation/ZXmlHelpers.h"
 
 #include <QDebug>
 #include <QDomElement>
 #include <QDomNode>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <QReadLocker>
 #include <QReadWriteLock>
@@ -38,10 +42,19 @@ namespace {
 
 constexpr int32_t kRunGroup = 1;
 constexpr int32_t kNoGroup = 0xFFF;
+constexpr int32_t kCalibrationRunGroup = 0x600;
 
 bool Failed(DataError error)
 {
     return error != DataError::NoError;
+}
+
+// The calibration-run name pattern, read from reader threads too.
+QMutex g_calibrationRunNameMutex;
+QString& CalibrationRunNameText()
+{
+    static QString text = QStringLiteral("!CalibrationRun!");
+    return text;
 }
 
 } // namespace
@@ -120,7 +133,28 @@ QString ZDataSet::GetName() const
             return name.toString();
         return QString();
     }
+    if (m_dataGroup == kCalibrationRunGroup) {
+        // Only the first "%1" stands for the group number; QString::arg would
+        // also take other placeholders and any '%' in a translated text.
+        QString name = GetCalibrationRunName();
+        const int at = name.indexOf(QLatin1String("%1"));
+        if (at >= 0)
+            name.replace(at, 2, QString::number(m_dataGroupNumber));
+        return name;
+    }
     return m_name;
+}
+
+void ZDataSet::SetCalibrationRunName(const QString& text)
+{
+    QMutexLocker locker(&g_calibrationRunNameMutex);
+    CalibrationRunNameText() = text;
+}
+
+QString ZDataSet::GetCalibrationRunName()
+{
+    QMutexLocker locker(&g_calibrationRunNameMutex);
+    return CalibrationRunNameText();
 }
 
 void ZDataSet::SetName(const QString& name)
@@ -172,8 +206,10 @@ ZDataSymbol* ZDataSet::GetSymbol()
 {
     if (!m_symbol) {
         // Shape and colour advance the process-wide default sequence separately.
+        // The owner's preferred colour leaves the default colour sequence where it is.
         m_symbol = std::make_unique<ZDataSymbol>(NextDefaultDataShape());
-        m_symbol->SetColor(NextDefaultDataColor());
+        m_symbol->SetColor(m_owner && m_owner->HasPreferredColor() ? m_owner->GetPreferredColor()
+                                                                   : NextDefaultDataColor());
     }
     return m_symbol.get();
 }
@@ -198,6 +234,53 @@ void ZDataSet::SetSymbol(const ZDataSymbol& symbol)
 bool ZDataSet::IsRunDataSet() const
 {
     return m_dataGroup == kRunGroup;
+}
+
+// ---- what the owner answers ----------------------------------------------
+
+ZData::IDataMeasurement* ZDataSet::GetMeasurement() const
+{
+    return m_owner ? m_owner->GetPublicMeasurement() : nullptr;
+}
+
+ZDataToken& ZDataSet::GetDataToken(ZDataToken& token) const
+{
+    if (m_owner)
+        m_owner->FillDataToken(token);
+    else
+        token = ZDataToken::DefaultToken();
+    token.SetDataSetID(m_dataSetId);
+    return token;
+}
+
+bool ZDataSet::MatchesToken(const ZDataToken& token) const
+{
+    return m_owner && token.GetEUID() == m_owner->GetSourceEUID() && token.GetDataSetID() == m_dataSetId;
+}
+
+bool ZDataSet::GetOwnerOption() const
+{
+    return m_owner && m_owner->GetOptionFlag();
+}
+
+double ZDataSet::GetOwnerValue() const
+{
+    return m_owner ? m_owner->GetValueForDataSet(m_dataSetId) : 0.0;
+}
+
+bool ZDataSet::OwnerAcceptsUniformSpacing() const
+{
+    return m_owner && HasUniformIndependentSpacing() && m_owner->AcceptsUniformSpacing(m_dataSetId);
+}
+
+bool ZDataSet::IsLiveAndOwnerStreaming() const
+{
+    return m_owner && m_owner->IsStreaming() && m_live;
+}
+
+DataError ZDataSet::GetStatistics(ZDataStats&, uint32_t) const
+{
+    return DataError::InvalidOperation;
 }
 
 int32_t ZDataSet::GetSamplingMode() const
@@ -878,9 +961,14 @@ DataError ZDataSet::ValueAsString(uint32_t index, ZStringValue& value) const
     if (segment->IsStringSegment())
         return segment->GetDependentStringValue(index, value);
     // A numeric value becomes text through the owner's number format; a data
-    // set without owner has no format and leaves the text empty.
+    // set without owner has no format and leaves the text empty, and so does
+    // an empty sample (a cleared value is not a zero).
     ZDataValue number;
-    return segment->GetDependentValue(index, number);
+    const DataError error = segment->GetDependentValue(index, number);
+    if (Failed(error) || !m_owner || number.IsEmpty())
+        return error;
+    value = ZStringValue::FromValue(number, m_owner->GetNumberFormatter());
+    return DataError::NoError;
 }
 
 DataError ZDataSet::GetStringAtIndex(uint32_t index, ZStringValue& value) const

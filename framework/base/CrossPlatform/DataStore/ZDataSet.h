@@ -25,8 +25,10 @@ class QDomNode;
 class QReadWriteLock;
 class ZDataSegment;
 class ZDataStats;
+class ZDataToken;
 
 namespace ZData {
+class IDataMeasurement;
 class IDataParameterControl;
 class IDataReplayControl;
 class ZDataParameterValueChangedEventArgs;
@@ -103,6 +105,30 @@ public:
     bool DependentHasOffset() const override;
     double GetIndependentOffset() const override;
     double GetDependentOffset() const override;
+
+    // ---- what the owner answers ---------------------------------------------
+    // Without owner: null, no match, false and 0.0.
+    // The owner's public measurement interface.
+    ZData::IDataMeasurement* GetMeasurement() const;
+    // The owner's column token (source EUID, type and unit) with this data
+    // set's id; without owner the token names no source.
+    ZDataToken& GetDataToken(ZDataToken& token) const;
+    // Whether the token names the owner's source and this data set.
+    bool MatchesToken(const ZDataToken& token) const;
+    // The owner's option flag and its value for this data set, passed through.
+    bool GetOwnerOption() const;
+    double GetOwnerValue() const;
+    // Evenly spaced independent values that the owner accepts as a grid for
+    // this data set; false without owner.
+    bool OwnerAcceptsUniformSpacing() const;
+    // The data set follows a live stream and the owner's stream is running.
+    bool IsLiveAndOwnerStreaming() const;
+    // The data set computes no statistics (the analysis does): InvalidOperation.
+    ZData::DataError GetStatistics(ZDataStats& statistics, uint32_t which) const;
+    // The name pattern of calibration-run data sets, "%1" standing for the
+    // group number. Process-wide; the repository keeps it current.
+    static void SetCalibrationRunName(const QString& text);
+    static QString GetCalibrationRunName();
 
     // IDataRead
     ZData::IDataInfo* GetDataInfo() override { return this; }

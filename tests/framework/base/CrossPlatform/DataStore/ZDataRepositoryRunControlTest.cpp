@@ -1,3 +1,4 @@
+#include "DataStore/IDataTimeSyncAndControl.h"
 #include "DataStore/ManualSamplingTargetsChangedEventArgs.h"
 #include "DataStore/ZDataParameterManager.h"
 #include "DataStore/ZRunParameterIds.h"
@@ -8,6 +9,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <cfloat>
+#include <functional>
 
 namespace Ids = ZData::RunParameterIds;
 
@@ -24,6 +26,18 @@ struct CollectionListener : ZEventHandlerHost
     }
     std::vector<ZData::DataCollectionEventArgs> started, stopped;
     std::vector<ZData::ManualSamplingTargetsChangedEventArgs> targets;
+};
+
+// Records the times a time sync passes on.
+struct TimeListener : ZEventHandlerHost
+{
+    void OnTime(ZData::IDataTimeSyncAndControl& sender, ZData::ZDataReplayTimeUpdatedEventArgs& args)
+    {
+        senders.push_back(&sender);
+        times.push_back(args.GetTime().ToDouble());
+    }
+    std::vector<ZData::IDataTimeSyncAndControl*> senders;
+    std::vector<double> times;
 };
 
 FakeDataSource* AsFake(ZData::IDataSource* source)
@@ -424,4 +438,84 @@ TEST_F(RunControlTest, ManualSamplingOpensManualRunsAndEndsOnlySensorColumns)
     EXPECT_FALSE(repository.IsCollecting());
     ASSERT_EQ(listener.stopped.size(), 1u);
     EXPECT_TRUE(Param(params->GetParameterSetId(2), Ids::RunStopTime).toDateTime().isValid());
+}
+
+TEST_F(RunControlTest, ManualSamplingHasOneStandInTimeSyncThatPassesSampleTimesOn)
+{
+    TimeListener listener;
+    repository.UpdateManualSampleTime(ZDataValue(1.0)); // nothing open: nowhere to go
+    EXPECT_TRUE(timer->m_timeSyncs.empty());
+
+    repository.BeginManualSampling(1, 2, QStringLiteral("Manual"), 2);
+    ASSERT_EQ(timer->m_timeSyncs.size(), 1u);
+    ASSERT_EQ(Lines(QStringLiteral("add time sync")).size(), 1);
+    ZData::IDataTimeSyncAndControl* sync = timer->m_timeSyncs.front();
+    sync->ReplayTimeUpdated.AddHandler(MakeDelegate(&listener, &TimeListener::OnTime));
+    repository.UpdateManualSampleTime(ZDataValue(2.5));
+    repository.UpdateManualSampleTime(ZDataValue(4.0));
+    EXPECT_EQ(listener.times, (std::vector<double>{2.5, 4.0}));
+    EXPECT_EQ(listener.senders, (std::vector<ZData::IDataTimeSyncAndControl*>{sync, sync}));
+
+    repository.EndManualSampling();
+    EXPECT_TRUE(timer->m_timeSyncs.empty());
+    EXPECT_EQ(Lines(QStringLiteral("remove time sync")),
+              QStringList{Lines(QStringLiteral("add time sync"))
+                              .front()
+                              .replace(QStringLiteral("add"), QStringLiteral("remove"))});
+    EXPECT_EQ(listener.GetRegisteredEventCount(), 0); // its events went with it
+    repository.UpdateManualSampleTime(ZDataValue(5.0));
+    EXPECT_EQ(listener.times.size(), 2u);
+}
+
+TEST_F(RunControlTest, NewManualSamplingReplacesAStandInLeftOpen)
+{
+    // A manual sampling begun in mode 0 never counts as collecting, so a
+    // second one may begin over it.
+    repository.BeginManualSampling(1, 2, QStringLiteral("Idle"), 0);
+    ASSERT_EQ(timer->m_timeSyncs.size(), 1u);
+    const QString firstSync = QString::number(quintptr(timer->m_timeSyncs.front()));
+    repository.BeginManualSampling(1, 3, QStringLiteral("Manual"), 2);
+    ASSERT_EQ(timer->m_timeSyncs.size(), 1u);
+    EXPECT_EQ(Lines(QStringLiteral("remove time sync")),
+              QStringList{QStringLiteral("remove time sync ") + firstSync});
+    repository.EndManualSampling();
+    EXPECT_TRUE(timer->m_timeSyncs.empty());
+}
+
+TEST_F(RunControlTest, StandInTimeSyncLeavesTheDataTimerBeforeTheTimerGoes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ZDataRepository&)> close;
+    };
+    const Case cases[] = {
+        {"live end", [](ZDataRepository& r) { r.EndDataCollection(); }},
+        {"reset", [](ZDataRepository& r) { r.ResetForNewExperiment(); }},
+        {"replay begun over it, then reset",
+         [](ZDataRepository& r) {
+             r.BeginReplay(0, 2);
+             r.ResetForNewExperiment();
+         }},
+        {"shutdown", [](ZDataRepository& r) { r.Shutdown(); }},
+    };
+    for (const Case& c : cases) {
+        if (!repository.IsStarted())
+            repository.Start();
+        timer = AsFake(repository.GetDataTimerSource());
+        timer->m_name = QStringLiteral("Timer");
+        repository.BeginManualSampling(1, 2, QStringLiteral("Manual"), 2);
+        ASSERT_EQ(timer->m_timeSyncs.size(), 1u) << c.name;
+        const QString removal =
+            QStringLiteral("remove time sync ") + QString::number(quintptr(timer->m_timeSyncs.front()));
+        kinds.log.clear();
+        c.close(repository);
+        const int removed = kinds.log.indexOf(removal);
+        ASSERT_GE(removed, 0) << c.name;
+        const int timerGone = kinds.log.indexOf(QStringLiteral("destroyed Timer"));
+        if (timerGone >= 0)
+            EXPECT_LT(removed, timerGone) << c.name;
+        else
+            EXPECT_TRUE(timer->m_timeSyncs.empty()) << c.name;
+    }
 }

@@ -175,3 +175,94 @@ TEST_F(DataSummaryTest, DefaultDefinitionHasThePickersShape)
     EXPECT_EQ(video->Child(1)->GetKind(), 23);
     EXPECT_EQ(definition.Child(4)->GetChildCount(), 3);
 }
+
+TEST_F(DataSummaryTest, VideoAnalysisColumnsAreGroupedByTheirVideoInFirstSeenOrder)
+{
+    FakeDataSource* videoA = Add(200, QStringLiteral("Video A"));
+    FakeDataSource* videoB = Add(200, QStringLiteral("Video B"));
+    FakeDataSource* videoC = Add(200, QStringLiteral("Video C"));
+    auto column = [this](const char* name, FakeDataSource* video, int genericType, bool visible = true) {
+        FakeDataSource* source = Add(1009, QString::fromLatin1(name));
+        source->m_videoSourceEuid = video ? video->GetEUID() : QUuid::createUuid();
+        source->m_genericType = genericType;
+        source->m_visible = visible;
+    };
+    column("B x", videoB, 5);
+    column("A x", videoA, 5);
+    column("A y", videoA, 6);
+    column("C z", videoC, 6);
+    column("A hidden", videoA, 5, false);
+    column("B hidden", videoB, 5, false);
+    column("Lost", nullptr, 5); // its video is not in the repository
+    repository.SetVideoAnalysisName(QStringLiteral("!Video Analysis!"));
+
+    ZDataSummaryDefinition definition;
+    ZDataSummaryDefinition* videoDefinition = definition.AddChild(21)->AddChild(6);
+    videoDefinition->AddChild(11);
+    videoDefinition->AddChild(23)->AddChild(11);
+    definition.AddChild(6)->AddChild(11); // videos outside the heading: nothing
+
+    struct Case
+    {
+        int genericType;
+        QString dump;
+    };
+    const Case cases[] = {
+        {-1, QStringLiteral("!Video Analysis!\n"
+                            " Video B\n  B x\n  \n   Hidden\n   B hidden\n"
+                            " Video A\n  A x\n  A y\n  \n   Hidden\n   A hidden\n"
+                            " Video C\n  C z\n  \n   Hidden\n")},
+        // Only videos with a column of the type get a group, and list only those columns.
+        {5, QStringLiteral("!Video Analysis!\n"
+                           " Video B\n  B x\n  \n   B hidden\n"
+                           " Video A\n  A x\n  \n   A hidden\n")},
+    };
+    for (const Case& c : cases) {
+        ZDataSummary summary;
+        repository.FillDataSummary(summary, definition, 0, 0, c.genericType, -1, {});
+        EXPECT_EQ(summary.Dump(), c.dump) << c.genericType;
+        ASSERT_EQ(summary.GetChildCount(), 1) << c.genericType;
+        EXPECT_EQ(summary.ChildSummary(0)->ChildSummary(0)->GetVideo(), videoB);
+        EXPECT_EQ(summary.ChildSummary(0)->ChildSummary(0)->GetKind(), 6);
+    }
+}
+
+TEST_F(DataSummaryTest, CalculationFlagPlacesImmediateCalculationsWithCalculationsOrApart)
+{
+    FakeDataSource* speed = Add(1007, QStringLiteral("Speed"));
+    FakeDataSource* slope = Add(101, QStringLiteral("Slope"));
+    slope->m_calculationFlag = true;
+    FakeDataSource* ratio = Add(101, QStringLiteral("Ratio"));
+    Add(100, QStringLiteral("g"));
+    for (FakeDataSource* source : {speed, slope, ratio})
+        source->m_genericType = 5;
+
+    ZDataSummaryDefinition definition;
+    definition.AddChild(7);
+    definition.AddChild(8);
+
+    struct Case
+    {
+        bool ratioFlag;
+        QList<int> kinds;
+        QList<QStringList> columns;
+    };
+    const Case cases[] = {
+        {false, {7, 8}, {{QStringLiteral("Speed"), QStringLiteral("Slope")}, {QStringLiteral("Ratio")}}},
+        // With every immediate calculation among the calculations the group is left out.
+        {true, {7}, {{QStringLiteral("Speed"), QStringLiteral("Slope"), QStringLiteral("Ratio")}}},
+    };
+    for (const Case& c : cases) {
+        ratio->m_calculationFlag = c.ratioFlag;
+        ZDataSummary summary;
+        repository.FillDataSummary(summary, definition, 0, 0, 5, -1, {});
+        QList<int> kinds;
+        QList<QStringList> columns;
+        for (int i = 0; i < summary.GetChildCount(); ++i) {
+            kinds.append(summary.ChildSummary(i)->GetKind());
+            columns.append(ChildTexts(*summary.ChildSummary(i)));
+        }
+        EXPECT_EQ(kinds, c.kinds) << c.ratioFlag;
+        EXPECT_EQ(columns, c.columns) << c.ratioFlag;
+    }
+}
