@@ -101,7 +101,6 @@ void BM_RawStorePairAppend(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * records);
 }
-BENCHMARK(BM_RawStorePairAppend)->Arg(20)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_DataSetStreamBlock(benchmark::State& state)
 {
@@ -130,7 +129,14 @@ void BM_DataSetStreamBlock(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * records);
     benchmark::DoNotOptimize(listener.last);
 }
-BENCHMARK(BM_DataSetStreamBlock)->Arg(20)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// Each block size runs the reference and the data set one right after the
+// other, so that both meet the same load of the machine.
+BENCHMARK(BM_RawStorePairAppend)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataSetStreamBlock)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawStorePairAppend)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataSetStreamBlock)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawStorePairAppend)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataSetStreamBlock)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_DataSetDeleteAndRecoverMillion(benchmark::State& state)
 {

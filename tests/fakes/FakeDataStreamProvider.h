@@ -1,11 +1,13 @@
 #pragma once
 
 #include "DataStore/IDataStreamProvider.h"
+#include "DataStore/IZuzer.h"
 
 #include <vector>
 
 // A hardware stream that raises the blocks a test hands it: pairs of
-// (time, value), flattened.
+// (time, value), flattened; and the collection frames a test begins and ends
+// on behalf of a hardware manager.
 class FakeDataStreamProvider : public Zuzer::IDataStreamProvider
 {
 public:
@@ -18,5 +20,21 @@ public:
         Zuzer::ZNewDataEventArgs args(records, count);
         NewData.Raise(*this, args);
     }
+    void BeginCollection(Zuzer::IZuzer& manager, Zuzer::IMeasurement* measurement = nullptr)
+    {
+        Zuzer::MeasurementEventArgs args(measurement);
+        CollectionBegan.Raise(manager, args);
+    }
+    void EndCollection(Zuzer::IZuzer& manager, Zuzer::IMeasurement* measurement = nullptr)
+    {
+        Zuzer::MeasurementEventArgs args(measurement);
+        CollectionEnded.Raise(manager, args);
+    }
     int GetListenerCount() const { return NewData.GetHandlerCount(); }
+    // Subscribers of all three events together.
+    int GetSubscriptionCount() const
+    {
+        return NewData.GetHandlerCount() + CollectionBegan.GetHandlerCount() +
+               CollectionEnded.GetHandlerCount();
+    }
 };

@@ -33,6 +33,9 @@
 #include <QReadWriteLock>
 #include <QWriteLocker>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using ZData::DataError;
 
@@ -2057,12 +2060,16 @@ void ZDataSet::AttachStream(Zuzer::IDataStreamProvider* provider)
     DetachStream();
     m_streamProvider = provider;
     provider->NewData.AddHandler(MakeDelegate(this, &ZDataSet::OnNewData));
+    provider->CollectionBegan.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
+    provider->CollectionEnded.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
 }
 
 void ZDataSet::DetachStream()
 {
     if (m_streamProvider) {
         m_streamProvider->NewData.RemoveHandler(MakeDelegate(this, &ZDataSet::OnNewData));
+        m_streamProvider->CollectionBegan.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
+        m_streamProvider->CollectionEnded.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
         m_streamProvider = nullptr;
     }
     QWriteLocker locker(m_lock.get());
@@ -2080,101 +2087,218 @@ void ZDataSet::SetStreamOffset(double x)
     m_streamOffset = -x;
 }
 
-void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& args)
+namespace {
+
+// The records of a stream block that are to be appended: counted records from
+// begin on, the newest time among them, and whether the last one reached the
+// stop value.
+struct StreamRun
 {
-    const double* records = args.GetRecords();
-    const int32_t total = records ? args.GetRecordCount() : 0;
-    // Leading records at or before the newest time already stored are repeats
-    // of an earlier block and are skipped. Once records are taken, the first
-    // one out of order (or past the stop value) ends the block, so the
-    // records taken are exactly the ones appended.
     int32_t begin = 0;
     uint32_t counted = 0;
-    bool stopReached = false;
     double newest = std::numeric_limits<double>::quiet_NaN();
-    {
-        QReadLocker locker(m_lock.get());
-        newest = m_lastStreamTime;
+    bool stopReached = false;
+};
+
+// True when the time of every record (moved by offset) lies at least the
+// tolerance above the one before. Branch-free; with SSE2 two gaps a step.
+bool RisesThroughout(const double* records, int32_t total, double offset)
+{
+    int rising = 1;
+    int32_t i = 1;
+#if defined(__SSE2__)
+    if (total > 2) {
+        const __m128d shift = _mm_set1_pd(offset);
+        const __m128d tolerance = _mm_set1_pd(kStopTolerance);
+        __m128d all = _mm_castsi128_pd(_mm_set1_epi32(-1));
+        // The times i - 1 and i, moved.
+        __m128d before = _mm_add_pd(_mm_loadh_pd(_mm_load_sd(records), records + 2), shift);
+        for (; i + 2 < total; i += 2) {
+            const __m128d next =
+                _mm_add_pd(_mm_loadh_pd(_mm_load_sd(records + 2 * (i + 1)), records + 2 * (i + 2)), shift);
+            const __m128d after = _mm_shuffle_pd(before, next, 1); // the times i and i + 1
+            all = _mm_and_pd(all, _mm_cmpge_pd(_mm_sub_pd(after, before), tolerance));
+            before = next;
+        }
+        rising = int(_mm_movemask_pd(all) == 3);
     }
-    // The usual block follows the one before, rises throughout and stays
-    // below the stop value: checked in one branch-free pass.
-    bool whole = total > 0;
-    if (whole) {
-        const double offset = m_streamOffset;
-        const double firstTime = offset + records[0];
-        whole = std::isnan(newest) ? !std::isnan(firstTime) : firstTime - newest >= kStopTolerance;
-        int rising = 1;
-        for (int32_t i = 1; i < total; ++i)
-            rising &= int((offset + records[2 * i]) - (offset + records[2 * i - 2]) >= kStopTolerance);
-        whole = whole && rising != 0;
-        const double previous = offset + records[2 * (total - 1)];
-        whole = whole && m_stopValue - previous >= kStopTolerance;
-        if (whole) {
-            counted = uint32_t(total);
-            newest = previous;
+#endif
+    double previous = offset + records[2 * (i - 1)];
+    for (; i < total; ++i) {
+        const double time = offset + records[2 * i];
+        rising &= int(time - previous >= kStopTolerance);
+        previous = time;
+    }
+    return rising != 0;
+}
+
+// The usual block: its first record follows the newest time stored and its
+// last one lies below the stop value.
+bool FollowsAndEndsBeforeStop(const double* records, int32_t total, double offset, double newest, double stop)
+{
+    const double firstTime = offset + records[0];
+    const double lastTime = offset + records[2 * (total - 1)];
+    const bool follows = std::isnan(newest) ? !std::isnan(firstTime) : firstTime - newest >= kStopTolerance;
+    return follows && stop - lastTime >= kStopTolerance;
+}
+
+bool IsNumericStore(const IDataStorage* store)
+{
+    return store && store->GetStorageType() == IDataStorage::DataCache;
+}
+
+// Appends count records from start to the segment, the times moved by delta
+// (through the reused scratch buffer when delta is not 0).
+DataError AppendRecords(ZDataSegment& segment, const double* start, uint32_t count, double delta,
+                        uint32_t flags, std::vector<double>& scratch)
+{
+    if (delta == 0.0)
+        return segment.AppendInterleavedPairs(start, start + 2 * size_t(count), count, 2, flags);
+    scratch.assign(start, start + 2 * size_t(count));
+    for (size_t i = 0; i < scratch.size(); i += 2)
+        scratch[i] += delta;
+    return segment.AppendInterleavedPairs(scratch.data(), scratch.data() + scratch.size(), count, 2, flags);
+}
+
+// Drops the samples of both stores from keep on.
+DataError CutStoresBackTo(IDataStorage& dependent, IDataStorage& independent, uint32_t keep)
+{
+    for (IDataStorage* store : {&dependent, &independent}) {
+        const uint32_t count = store->GetCount();
+        if (count > keep) {
+            const DataError error = store->DeleteRange(keep, count - 1);
+            if (Failed(error))
+                return error;
         }
     }
-    for (int32_t i = 0; i < total && !whole; ++i) {
-        const double v = m_streamOffset + records[2 * i];
-        const bool outOfOrder = std::isnan(v) || (!std::isnan(newest) && CompareStreamTimes(v, newest) <= 0);
+    return DataError::NoError;
+}
+
+// Leading records at or before the newest time already stored are repeats of
+// an earlier block and are skipped. Once records are taken, the first one out
+// of order (or past the stop value) ends the block, so the records taken are
+// exactly the ones appended.
+StreamRun ScanStreamBlock(const double* records, int32_t total, double offset, double newest, double stop)
+{
+    StreamRun run;
+    run.newest = newest;
+    if (total <= 0)
+        return run;
+    // The usual block follows the one before, rises throughout and stays
+    // below the stop value: checked without branches per record.
+    if (FollowsAndEndsBeforeStop(records, total, offset, newest, stop) &&
+        RisesThroughout(records, total, offset)) {
+        run.counted = uint32_t(total);
+        run.newest = offset + records[2 * (total - 1)];
+        return run;
+    }
+    for (int32_t i = 0; i < total; ++i) {
+        const double v = offset + records[2 * i];
+        const bool outOfOrder =
+            std::isnan(v) || (!std::isnan(run.newest) && CompareStreamTimes(v, run.newest) <= 0);
         if (outOfOrder) {
-            if (counted == 0) {
-                begin = i + 1;
+            if (run.counted == 0) {
+                run.begin = i + 1;
                 continue;
             }
             break;
         }
-        const int toStop = CompareStreamTimes(v, m_stopValue);
+        const int toStop = CompareStreamTimes(v, stop);
         if (toStop > 0)
             break;
-        ++counted;
-        newest = v;
+        ++run.counted;
+        run.newest = v;
         if (toStop == 0) {
-            stopReached = true;
+            run.stopReached = true;
             break;
         }
     }
+    return run;
+}
 
+} // namespace
+
+void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& args)
+{
+    const double* records = args.GetRecords();
+    const int32_t total = records ? args.GetRecordCount() : 0;
+    StreamRun run;
     uint32_t firstNew = 0;
     uint32_t end = NoIndex;
     DataError error = DataError::NoError;
-    if (counted > 0) {
+    if (total > 0) {
+        // One write lock for the whole block: the scan reads the newest time,
+        // the offset and the stop value that the append relies on.
         QWriteLocker locker(m_lock.get());
-        if (m_segments.empty()) {
-            error = DataError::UnitializedStorage;
-        } else {
-            ZDataSegment& segment = *m_segments.back();
-            firstNew = segment.GetBaseIndex() + segment.GetCount();
-            const uint32_t flags = m_provisionalStream ? ZDataValue::ProvisionalBit : 0;
-            const double* start = records + 2 * begin;
-            IDataStorage* independent = segment.GetIndependentStorage();
-            // Stored times read back with the store's own offset; a stream
-            // offset the store does not carry is added to the times stored.
-            const double delta =
-                independent && !IsInterval(independent) ? m_streamOffset - independent->GetOffset() : 0.0;
-            if (delta == 0.0) {
-                error = segment.AppendInterleavedPairs(start, start + 2 * counted, counted, 2, flags);
-            } else {
-                std::vector<double> shifted(start, start + 2 * counted);
-                for (size_t i = 0; i < shifted.size(); i += 2)
-                    shifted[i] += delta;
-                error = segment.AppendInterleavedPairs(shifted.data(), shifted.data() + shifted.size(),
-                                                       counted, 2, flags);
+        const double offset = m_streamOffset;
+        ZDataSegment* segment = m_segments.empty() ? nullptr : m_segments.back().get();
+        IDataStorage* dependent = segment ? segment->GetDependentStorage() : nullptr;
+        IDataStorage* independent = segment ? segment->GetIndependentStorage() : nullptr;
+        // Stored times read back with the store's own offset; a stream offset
+        // the store does not carry is added to the times stored.
+        const double delta =
+            independent && !IsInterval(independent) ? offset - independent->GetOffset() : 0.0;
+        const uint32_t flags = m_provisionalStream ? ZDataValue::ProvisionalBit : 0;
+        const uint32_t former = segment ? segment->GetCount() : 0;
+        firstNew = segment ? segment->GetBaseIndex() + former : 0;
+        bool done = false;
+        // The usual block between two numeric stores is appended at once and
+        // its order checked afterwards, while its records are still in the
+        // cache (a pass before the append would be the one to fetch them from
+        // memory). A block out of order inside is cut back to the records the
+        // careful scan takes; one that could not be appended is scanned and
+        // appended again the careful way.
+        if (delta == 0.0 && IsNumericStore(dependent) && IsNumericStore(independent) &&
+            FollowsAndEndsBeforeStop(records, total, offset, m_lastStreamTime, m_stopValue)) {
+            error = segment->AppendInterleavedPairs(records, records + 2 * size_t(total), uint32_t(total), 2,
+                                                    flags);
+            if (RisesThroughout(records, total, offset)) {
+                run.counted = uint32_t(total);
+                run.newest = offset + records[2 * (total - 1)];
+                done = true;
+            } else if (!Failed(error)) {
+                run = ScanStreamBlock(records, total, offset, m_lastStreamTime, m_stopValue);
+                error = CutStoresBackTo(*dependent, *independent, former + run.counted);
+                done = true;
             }
+        }
+        if (!done) {
+            run = ScanStreamBlock(records, total, offset, m_lastStreamTime, m_stopValue);
+            if (run.counted == 0)
+                error = DataError::NoError;
+            else if (!segment)
+                error = DataError::UnitializedStorage;
+            else
+                error = AppendRecords(*segment, records + 2 * run.begin, run.counted, delta, flags,
+                                      m_shiftedRecords);
+        }
+        if (segment) {
             if (!Failed(error))
-                m_lastStreamTime = newest;
-            end = segment.GetEndIndex();
+                m_lastStreamTime = run.newest;
+            end = segment->GetEndIndex();
         }
     }
-    ReportStorageFailure(error);
-    if (!Failed(error) && end != NoIndex && firstNew <= end)
+    if (Failed(error))
+        ReportStorageFailure(error);
+    else if (end != NoIndex && firstNew <= end &&
+             (DataSetChanged.GetHandlerCount() != 0 || DataChanged.GetHandlerCount() != 0))
         Announce(firstNew, end, ZData::DataChangeType::Appended, true, false, false, OwnerState());
-    if (stopReached && !Failed(error) && m_owner && !m_stopNotified) {
+    if (run.stopReached && !Failed(error) && m_owner && !m_stopNotified) {
         m_stopNotified = true;
         m_owner->NotifyStopReached();
     }
     if (m_pendingStart)
         ProcessPendingStart();
+}
+
+void ZDataSet::OnCollectionBegin(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&)
+{
+    BeginDataCollection();
+}
+
+void ZDataSet::OnCollectionEnd(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&)
+{
+    EndDataCollection();
 }
 
 DataError ZDataSet::SetStopValue(double x)
@@ -2870,9 +2994,26 @@ bool DecodeRecords(const char* text, qint64 length, uint32_t count, QVector<ZDat
     return true;
 }
 
+// The samples at the end of the list that are not accepted yet: the
+// provisional samples of the last segments, counted back to the first segment
+// that holds an accepted one.
+uint32_t ProvisionalTail(const std::vector<std::unique_ptr<ZDataSegment>>& segments)
+{
+    uint64_t tail = 0;
+    for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+        IDataStorage* store = (*it)->GetDependentStorage();
+        const uint32_t count = (*it)->GetCount();
+        const uint32_t accepted = store ? std::min(store->GetAcceptedCount(), count) : count;
+        tail += count - accepted;
+        if (accepted > 0)
+            break;
+    }
+    return uint32_t(std::min<uint64_t>(tail, 0xFFFFFFFFu));
+}
+
 } // namespace
 
-DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t, bool withIndependent,
+DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t provisional, bool withIndependent,
                                    QByteArray& text) const
 {
     text.clear();
@@ -2882,7 +3023,13 @@ DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t, boo
     const uint32_t full = CountSamples(true);
     if (first >= full)
         return DataError::InvalidIndex;
-    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, full - 1));
+    // The accepted samples of the range always travel; of the provisional
+    // samples at the end, only as many as the caller asked for.
+    const uint32_t tail = std::min(ProvisionalTail(m_segments), full);
+    const uint32_t travelling = full - tail + std::min(provisional, tail);
+    if (first >= travelling)
+        return DataError::InvalidIndex;
+    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, travelling - 1));
     const QList<ZDataSegment*> segments = SegmentsInRangeLocked(first, last);
     if (segments.isEmpty())
         return DataError::InvalidIndex;
@@ -3399,39 +3546,46 @@ std::unique_ptr<ZDataSegment> ZDataSet::CreateSegmentLike(const ZDataSegment& mo
 void ZDataSet::BeginDataCollection()
 {
     m_collecting = true;
-    QWriteLocker locker(m_lock.get());
-    if (m_segments.empty())
-        return;
-    ZDataSegment& receiving = *m_segments.back();
-    if (!m_detachedBuffer) {
-        m_detachedBuffer = CreateSegmentLike(receiving);
-        if (m_detachedBuffer)
-            m_detachedBuffer->SetBaseIndex(0);
+    {
+        QWriteLocker locker(m_lock.get());
+        if (!m_segments.empty()) {
+            ZDataSegment& receiving = *m_segments.back();
+            if (!m_detachedBuffer) {
+                m_detachedBuffer = CreateSegmentLike(receiving);
+                if (m_detachedBuffer)
+                    m_detachedBuffer->SetBaseIndex(0);
+            }
+            IDataStorage* independent = receiving.GetIndependentStorage();
+            if (m_owner && IsInterval(independent) &&
+                independent->GetSpacing() != m_owner->GetSamplingPeriod())
+                static_cast<ZIntervalCache*>(independent)->ResetWithInterval(m_owner->GetSamplingPeriod());
+            receiving.ClearStorage();
+            receiving.SetCollectionCounter(++m_collectionCounter);
+            m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
+            RenumberSegments();
+            UpdateVisibleCountLocked();
+        }
     }
-    IDataStorage* independent = receiving.GetIndependentStorage();
-    if (m_owner && IsInterval(independent) && independent->GetSpacing() != m_owner->GetSamplingPeriod())
-        static_cast<ZIntervalCache*>(independent)->ResetWithInterval(m_owner->GetSamplingPeriod());
-    receiving.ClearStorage();
-    receiving.SetCollectionCounter(++m_collectionCounter);
-    m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
-    RenumberSegments();
-    UpdateVisibleCountLocked();
+    CollectionStarted.Raise(*this);
 }
 
 void ZDataSet::EndDataCollection()
 {
     m_collecting = false;
-    QWriteLocker locker(m_lock.get());
-    if (!m_detachedBuffer || m_segments.empty())
-        return;
-    // The frame just filled becomes the completed buffer; the other segment
-    // takes its place in the list and receives the next frame.
-    std::unique_ptr<ZDataSegment> filled = std::move(m_segments.back());
-    m_segments.back() = std::move(m_detachedBuffer);
-    m_detachedBuffer = std::move(filled);
-    m_detachedBuffer->SetBaseIndex(0);
-    RenumberSegments();
-    UpdateVisibleCountLocked();
+    {
+        QWriteLocker locker(m_lock.get());
+        if (m_detachedBuffer && !m_segments.empty()) {
+            // The frame just filled becomes the completed buffer; the other
+            // segment takes its place in the list and receives the next frame.
+            std::unique_ptr<ZDataSegment> filled = std::move(m_segments.back());
+            m_segments.back() = std::move(m_detachedBuffer);
+            m_detachedBuffer = std::move(filled);
+            m_detachedBuffer->SetBaseIndex(0);
+            RenumberSegments();
+            UpdateVisibleCountLocked();
+        }
+    }
+    CollectionEnded.Raise(*this);
 }
 
 void ZDataSet::CommitCompletedBuffer()

@@ -37,6 +37,8 @@ class ZDataReplayTimeUpdatedEventArgs;
 
 namespace Zuzer {
 class IDataStreamProvider;
+class IZuzer;
+class MeasurementEventArgs;
 class ZNewDataEventArgs;
 } // namespace Zuzer
 
@@ -272,7 +274,9 @@ public:
     // ---- raw sample transport --------------------------------------------
     // The stored records of [first, first + count) of a numeric column of one
     // segment as Base64 text: the independent records first when asked, then
-    // the dependent ones, each part encoded on its own.
+    // the dependent ones, each part encoded on its own. The range is clipped
+    // to the end, and of the provisional samples at the end it reaches at most
+    // provisional ones (InvalidIndex when it starts past those).
     ZData::DataError GetRawDataText(uint32_t first, uint32_t count, uint32_t provisional,
                                     bool withIndependent, QByteArray& text) const;
     // Writes such a text back over existing samples and after the last one.
@@ -311,10 +315,14 @@ public:
     bool HasDataBeenDeleted() const { return m_dataHasBeenDeleted; }
 
     // ---- live collection ------------------------------------------------
-    // Follows the stream's new-data event (one stream at a time).
+    // Follows the stream's new data and its collection frames (one stream at
+    // a time); the stream raises them on the GUI thread.
     void AttachStream(Zuzer::IDataStreamProvider* provider);
     void DetachStream();
     void OnNewData(Zuzer::IDataStreamProvider& sender, Zuzer::ZNewDataEventArgs& args);
+    // A collection frame of the stream begins or ends.
+    void OnCollectionBegin(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
+    void OnCollectionEnd(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
     // Time columns only: stream times are moved by -x.
     void SetStreamOffset(double x);
     double GetStreamOffset() const { return m_streamOffset; }
@@ -344,7 +352,7 @@ public:
     // ---- buffered collection ----------------------------------------------
     // Frames: between Begin and End the receiving segment fills while the
     // completed buffer keeps the frame finished last; Commit ends the double
-    // buffering.
+    // buffering. Begin and End raise CollectionStarted and CollectionEnded.
     void BeginDataCollection();
     void EndDataCollection();
     void CommitCompletedBuffer();
@@ -386,6 +394,8 @@ public:
     ZEvent<ZDataSet&, ZData::ZDataChangedEventArgs&> DataSetChanged;
     ZEvent<ZDataSet&, ZData::ZDataChangedEventArgs&> DataCleared;
     ZEvent<ZDataSet&, ZData::ZDataSetDeletedEventArgs&> Deleted;
+    ZEvent<ZDataSet&> CollectionStarted;
+    ZEvent<ZDataSet&> CollectionEnded;
 
 protected:
     // Limits the visible samples while a replay runs.
@@ -480,6 +490,8 @@ private:
     bool m_provisionalStream = false;
     // The newest stream time appended (stream offset included); NaN before any.
     double m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
+    // Stream records with their times moved, kept between blocks (GUI thread).
+    std::vector<double> m_shiftedRecords;
     std::unique_ptr<PendingStart> m_pendingStart;
     // The completed buffer while it is kept outside the list (double buffering).
     std::unique_ptr<ZDataSegment> m_detachedBuffer;

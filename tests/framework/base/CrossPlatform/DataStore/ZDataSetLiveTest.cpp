@@ -3,6 +3,9 @@
 #include "fakes/FakeDataSetContainer.h"
 #include "fakes/FakeDataStreamProvider.h"
 #include "fakes/FakeReplayControl.h"
+#include "fakes/FakeZuzer.h"
+
+#include <string>
 
 using namespace datasettest;
 
@@ -58,6 +61,72 @@ TEST_F(DataSetLiveTest, StreamBlocksAppendInOrderAndRepeatsAreSkipped)
     for (const Change& change : m_log->changes)
         EXPECT_TRUE(change.sampled);
     EXPECT_EQ(m_log->raisedUnderLock, 0);
+}
+
+// A block that starts after the newest sample and ends before the stop value
+// but is out of order inside keeps only the records before the disorder; the
+// provisional marks and the next block are as if the rest had never come.
+TEST_F(DataSetLiveTest, BlocksOutOfOrderInsideKeepOnlyTheRecordsBeforeTheDisorder)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        std::vector<double> block;
+        std::vector<double> times; // after the block and the next one
+    } cases[] = {
+        {"time going back", {0.3, 103, 0.4, 104, 0.35, 9, 0.5, 105}, {0.0, 0.1, 0.2, 0.3, 0.4, 1.0, 1.1}},
+        {"repeated time", {0.3, 103, 0.3, 9, 0.4, 104}, {0.0, 0.1, 0.2, 0.3, 1.0, 1.1}},
+        {"time not a number", {0.3, 103, nan, 9, 0.5, 105}, {0.0, 0.1, 0.2, 0.3, 1.0, 1.1}},
+        {"time past the stop value", {0.3, 103, 5.5, 9, 0.4, 104}, {0.0, 0.1, 0.2, 0.3, 1.0, 1.1}},
+        {"first time past the stop value", {5.5, 9, 0.4, 104}, {0.0, 0.1, 0.2, 1.0, 1.1}},
+    };
+    for (const auto& c : cases) {
+        FakeDataSetContainer owner;
+        FakeDataStreamProvider stream;
+        auto dataSet = MakeTimeColumn({0}, false, &owner);
+        dataSet->AttachStream(&stream);
+        dataSet->SetStopValue(5.0);
+        stream.Send(Records(0, 3));
+        ChangeLog log(*dataSet);
+        dataSet->SetProvisionalStream(true);
+        stream.Send(c.block);
+        const uint32_t kept = uint32_t(c.times.size()) - 5;
+        EXPECT_EQ(dataSet->GetFullDataCount(), 3 + kept) << c.name;
+        EXPECT_EQ(dataSet->GetAcceptedDataCount(), 3u) << c.name;
+        dataSet->SetProvisionalStream(false);
+        stream.Send(Records(10, 12));
+        EXPECT_EQ(IndependentValues(*dataSet), c.times) << c.name;
+        EXPECT_EQ(DependentValues(*dataSet).back(), 111.0) << c.name;
+        EXPECT_EQ(dataSet->GetAcceptedDataCount(), 5u) << c.name;
+        EXPECT_EQ(owner.stopNotices, 0) << c.name;
+        std::vector<Change> expected;
+        if (kept > 0)
+            expected.push_back({3, 3 + kept - 1, Kind::Appended});
+        expected.push_back({3 + kept, 4 + kept, Kind::Appended});
+        EXPECT_EQ(log.changes, expected) << c.name;
+    }
+}
+
+// Every position of a single step back inside blocks of every short length:
+// the records before it are kept, wherever the check meets it.
+TEST_F(DataSetLiveTest, StepBackAtAnyPositionOfABlockEndsItThere)
+{
+    for (int length = 2; length <= 9; ++length) {
+        for (int back = 1; back < length; ++back) {
+            FakeDataStreamProvider stream;
+            auto dataSet = MakeTimeColumn({0});
+            dataSet->AttachStream(&stream);
+            std::vector<double> block = Records(0, length);
+            block[2 * back] = block[2 * (back - 1)]; // a repeated time
+            stream.Send(block);
+            EXPECT_EQ(IndependentValues(*dataSet), Times(0, back)) << length << " records, back at " << back;
+            // The block again: its repeats are skipped and the rest follows on.
+            stream.Send(Records(0, length));
+            EXPECT_EQ(IndependentValues(*dataSet), Times(0, length))
+                << length << " records, back at " << back;
+        }
+    }
 }
 
 TEST_F(DataSetLiveTest, MalformedBlocksChangeNothing)
@@ -260,6 +329,106 @@ TEST_F(DataSetLiveTest, PreviewValueReplacesTheProvisionalSamplesWithTheHeldRead
     EXPECT_EQ(IndependentValues(*m_dataSet), (std::vector<double>{0.0, 0.15}));
     EXPECT_EQ(m_dataSet->GetAcceptedDataCount(), 2u); // the written sample is no longer provisional
     EXPECT_EQ(m_log->changes, (std::vector<Change>{{1, 2, Kind::Modified}}));
+}
+
+// Records the collection frames a data set announces, in order.
+class FrameLog : public ZEventHandlerHost
+{
+public:
+    explicit FrameLog(ZDataSet& dataSet)
+    {
+        dataSet.CollectionStarted.AddHandler(MakeDelegate(this, &FrameLog::OnStarted));
+        dataSet.CollectionEnded.AddHandler(MakeDelegate(this, &FrameLog::OnEnded));
+    }
+    void OnStarted(ZDataSet& sender)
+    {
+        frames += "begin(" + std::to_string(sender.GetCollectionCounter()) + ") ";
+    }
+    void OnEnded(ZDataSet& sender)
+    {
+        frames += "end(" + std::to_string(sender.CompletedBufferCount()) + ") ";
+    }
+
+    std::string frames;
+};
+
+TEST_F(DataSetLiveTest, StreamCollectionFramesBeginAndEndTheDataSetsFrames)
+{
+    FakeZuzer manager;
+    FrameLog log(*m_dataSet);
+    m_stream.BeginCollection(manager);
+    m_stream.Send(Records(0, 5));
+    m_stream.EndCollection(manager);
+    m_stream.BeginCollection(manager);
+    m_stream.Send(Records(0, 2)); // a new frame starts its clock again
+    EXPECT_EQ(m_dataSet->CompletedBufferCount(), 5u);
+    EXPECT_TRUE(m_dataSet->IsCollecting());
+    m_stream.EndCollection(manager);
+    EXPECT_FALSE(m_dataSet->IsCollecting());
+    EXPECT_EQ(log.frames, "begin(1) end(5) begin(2) end(2) ");
+    ZDataValue last;
+    ASSERT_EQ(m_dataSet->CompletedBufferLastValue(last), DataError::NoError);
+    EXPECT_EQ(last.ToDouble(), 101.0);
+
+    m_dataSet->DetachStream();
+    EXPECT_EQ(m_stream.GetSubscriptionCount(), 0);
+    m_stream.BeginCollection(manager);
+    EXPECT_EQ(log.frames, "begin(1) end(5) begin(2) end(2) ");
+    EXPECT_EQ(m_dataSet->GetCollectionCounter(), 2u);
+
+    // A second stream replaces the first for all three events.
+    FakeDataStreamProvider other;
+    m_dataSet->AttachStream(&other);
+    m_dataSet->AttachStream(&m_stream);
+    EXPECT_EQ(other.GetSubscriptionCount(), 0);
+    EXPECT_EQ(m_stream.GetSubscriptionCount(), 3);
+}
+
+// 5 accepted samples, then 3 provisional ones at the end.
+TEST_F(DataSetLiveTest, RawTextCarriesProvisionalSamplesOnlyAsFarAsAsked)
+{
+    m_stream.Send(Records(0, 5));
+    m_dataSet->SetProvisionalStream(true);
+    m_stream.Send(Records(5, 8));
+    ASSERT_EQ(m_dataSet->GetAcceptedDataCount(), 5u);
+    const auto encodedLength = [](uint32_t records) { return int(2 * ((records * 12 * 4 + 2) / 3)); };
+    const struct
+    {
+        uint32_t first;
+        uint32_t count;
+        uint32_t provisional;
+        DataError result;
+        uint32_t travelled; // records of the text
+    } cases[] = {
+        {0, 8, 0, DataError::NoError, 5},      // the accepted ones only
+        {0, 8, 2, DataError::NoError, 7},      // two of the tail
+        {0, 20, 9, DataError::NoError, 8},     // asked for more than there are
+        {1, 3, 0, DataError::NoError, 3},      // wholly accepted
+        {3, 10, 1, DataError::NoError, 3},     // accepted part plus one
+        {6, 5, 3, DataError::NoError, 2},      // starts inside the tail
+        {5, 3, 0, DataError::InvalidIndex, 0}, // nothing of the tail asked for
+        {6, 1, 1, DataError::InvalidIndex, 0}, // the tail's first sample only
+        {8, 1, 3, DataError::InvalidIndex, 0}, // past the end
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.first) + "+" + std::to_string(c.count) + " provisional " +
+                                 std::to_string(c.provisional);
+        QByteArray text;
+        EXPECT_EQ(m_dataSet->GetRawDataText(c.first, c.count, c.provisional, true, text), c.result) << name;
+        EXPECT_EQ(text.size(), encodedLength(c.travelled)) << name;
+    }
+
+    // The records travel with their provisional marks.
+    QByteArray text;
+    ASSERT_EQ(m_dataSet->GetRawDataText(3, 5, 2, true, text), DataError::NoError);
+    auto target = MakeTimeColumn({0});
+    ASSERT_EQ(target->SetRawDataText(0, 4, true, text), DataError::NoError);
+    EXPECT_EQ(DependentValues(*target), Values(3, 7));
+    EXPECT_EQ(IndependentValues(*target), Times(3, 7));
+    EXPECT_EQ(target->GetAcceptedDataCount(), 2u);
+    ZDataValue value;
+    ASSERT_EQ(target->GetDataAtIndex(3, value), DataError::NoError);
+    EXPECT_TRUE(value.HasAttributes(ZDataValue::ProvisionalBit));
 }
 
 } // namespace
