@@ -3177,8 +3177,11 @@ DataError ZDataSet::SerializeBlock(uint32_t first, uint32_t count, bool withInde
                 BlockPiece piece;
                 piece.first = std::max(from, segment->GetBaseIndex());
                 piece.count = std::min(last, segment->GetEndIndex()) - piece.first + 1;
+                // The caller chose the range, provisional samples included: all
+                // of them travel.
+                constexpr uint32_t everyProvisional = std::numeric_limits<uint32_t>::max();
                 const DataError error =
-                    GetRawDataText(piece.first, piece.count, 0, withIndependent, piece.text);
+                    GetRawDataText(piece.first, piece.count, everyProvisional, withIndependent, piece.text);
                 if (Failed(error))
                     return error;
                 pieces.push_back(std::move(piece));
