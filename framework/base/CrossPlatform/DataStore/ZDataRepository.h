@@ -468,6 +468,8 @@ private:
                         const SummaryFilters& filters);
     void SubscribeHardware(Zuzer::IZuzer& hardware);
     void UnsubscribeHardware(Zuzer::IZuzer& hardware);
+    // Adds (subscribe) or removes the handler of every hardware event.
+    void BindHardware(Zuzer::IZuzer& hardware, bool subscribe);
     void OnErrorTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
     void OnMeasurementAdded(Zuzer::IZuzer& sender, Zuzer::MeasurementAddedEventArgs& args);
     void OnMeasurementRemoved(Zuzer::IZuzer& sender, Zuzer::MeasurementRemovedEventArgs& args);

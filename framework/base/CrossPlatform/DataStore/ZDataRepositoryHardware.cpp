@@ -38,6 +38,22 @@ ZData::IVideoDataSource* VideoSourceOf(IDataSource* source)
     return dynamic_cast<ZData::IVideoDataSource*>(source);
 }
 
+// Calls visit(column, measurement) for every live sensor column bound to a
+// hardware measurement of the sensor, in list order.
+template <class Visit>
+void ForEachColumnOfSensor(const std::vector<std::unique_ptr<IDataSource>>& sources, Zuzer::ISensor* sensor,
+                           Visit visit)
+{
+    for (const auto& source : sources) {
+        if (source->IsDeleted())
+            continue;
+        ZData::ISensorMeasurement* column = SensorColumnOf(source.get());
+        Zuzer::IMeasurement* measurement = column ? column->GetHardwareMeasurement() : nullptr;
+        if (measurement && measurement->GetSensor() == sensor)
+            visit(*column, *measurement);
+    }
+}
+
 } // namespace
 
 // ---- the hardware manager ----
@@ -61,63 +77,50 @@ void ZDataRepository::SetHardwareManager(Zuzer::IZuzer* hardware)
 
 void ZDataRepository::SubscribeHardware(Zuzer::IZuzer& h)
 {
-    h.MeasurementAdded.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementAdded));
-    h.MeasurementRemoved.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRemoved));
-    h.MeasurementRestored.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRestored));
-    h.MeasurementRemovalQuery.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRemovalQuery));
-    h.MeasurementChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementChanged));
-    h.MeasurementStateChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementStateChanged));
-    h.SensorAnnouncing.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchBegin));
-    h.SensorAnnounced.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchEnd));
-    h.SensorBatchBegin2.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchBegin2));
-    h.SensorBatchEnd2.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchEnd2));
-    h.SensorAdded.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorAdded));
-    h.SensorDeletionQuery.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorDeletionQuery));
-    h.SensorDescriptionChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorDescriptionChanged));
-    h.VideoSensorAdded.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorAdded));
-    h.VideoSensorLost.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorLost));
-    h.VideoSensorChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorChanged));
-    h.VideoSensorConnected.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorConnected));
-    h.VideoSensorDisconnected.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorDisconnected));
-    h.VideoMeasurementAdded.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoMeasurementAdded));
-    h.VideoMeasurementRemoved.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoMeasurementRemoved));
-    h.VideoMeasurementRestored.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoMeasurementRestored));
-    h.VideoSensorDeletionQuery.AddHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorDeletionQuery));
-    h.SensorChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorChanged));
-    h.SensorStateChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnSensorChanged));
-    h.InterfaceSubtypeChanged.AddHandler(MakeDelegate(this, &ZDataRepository::OnInterfaceSubtypeChanged));
+    BindHardware(h, true);
 }
 
 void ZDataRepository::UnsubscribeHardware(Zuzer::IZuzer& h)
 {
-    h.MeasurementAdded.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementAdded));
-    h.MeasurementRemoved.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRemoved));
-    h.MeasurementRestored.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRestored));
-    h.MeasurementRemovalQuery.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementRemovalQuery));
-    h.MeasurementChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementChanged));
-    h.MeasurementStateChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnMeasurementStateChanged));
-    h.SensorAnnouncing.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchBegin));
-    h.SensorAnnounced.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchEnd));
-    h.SensorBatchBegin2.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchBegin2));
-    h.SensorBatchEnd2.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorBatchEnd2));
-    h.SensorAdded.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorAdded));
-    h.SensorDeletionQuery.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorDeletionQuery));
-    h.SensorDescriptionChanged.RemoveHandler(
-        MakeDelegate(this, &ZDataRepository::OnSensorDescriptionChanged));
-    h.VideoSensorAdded.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorAdded));
-    h.VideoSensorLost.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorLost));
-    h.VideoSensorChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorChanged));
-    h.VideoSensorConnected.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorConnected));
-    h.VideoSensorDisconnected.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoSensorDisconnected));
-    h.VideoMeasurementAdded.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoMeasurementAdded));
-    h.VideoMeasurementRemoved.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnVideoMeasurementRemoved));
-    h.VideoMeasurementRestored.RemoveHandler(
-        MakeDelegate(this, &ZDataRepository::OnVideoMeasurementRestored));
-    h.VideoSensorDeletionQuery.RemoveHandler(
-        MakeDelegate(this, &ZDataRepository::OnVideoSensorDeletionQuery));
-    h.SensorChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorChanged));
-    h.SensorStateChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnSensorChanged));
-    h.InterfaceSubtypeChanged.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnInterfaceSubtypeChanged));
+    BindHardware(h, false);
+}
+
+void ZDataRepository::BindHardware(Zuzer::IZuzer& h, bool subscribe)
+{
+    // One list serves both ways, so that an unsubscription always undoes the
+    // whole subscription.
+    const auto bind = [this, subscribe](auto& event, auto handler) {
+        const auto delegate = MakeDelegate(this, handler);
+        if (subscribe)
+            event.AddHandler(delegate);
+        else
+            event.RemoveHandler(delegate);
+    };
+    bind(h.MeasurementAdded, &ZDataRepository::OnMeasurementAdded);
+    bind(h.MeasurementRemoved, &ZDataRepository::OnMeasurementRemoved);
+    bind(h.MeasurementRestored, &ZDataRepository::OnMeasurementRestored);
+    bind(h.MeasurementRemovalQuery, &ZDataRepository::OnMeasurementRemovalQuery);
+    bind(h.MeasurementChanged, &ZDataRepository::OnMeasurementChanged);
+    bind(h.MeasurementStateChanged, &ZDataRepository::OnMeasurementStateChanged);
+    bind(h.SensorAnnouncing, &ZDataRepository::OnSensorBatchBegin);
+    bind(h.SensorAnnounced, &ZDataRepository::OnSensorBatchEnd);
+    bind(h.SensorBatchBegin2, &ZDataRepository::OnSensorBatchBegin2);
+    bind(h.SensorBatchEnd2, &ZDataRepository::OnSensorBatchEnd2);
+    bind(h.SensorAdded, &ZDataRepository::OnSensorAdded);
+    bind(h.SensorDeletionQuery, &ZDataRepository::OnSensorDeletionQuery);
+    bind(h.SensorDescriptionChanged, &ZDataRepository::OnSensorDescriptionChanged);
+    bind(h.VideoSensorAdded, &ZDataRepository::OnVideoSensorAdded);
+    bind(h.VideoSensorLost, &ZDataRepository::OnVideoSensorLost);
+    bind(h.VideoSensorChanged, &ZDataRepository::OnVideoSensorChanged);
+    bind(h.VideoSensorConnected, &ZDataRepository::OnVideoSensorConnected);
+    bind(h.VideoSensorDisconnected, &ZDataRepository::OnVideoSensorDisconnected);
+    bind(h.VideoMeasurementAdded, &ZDataRepository::OnVideoMeasurementAdded);
+    bind(h.VideoMeasurementRemoved, &ZDataRepository::OnVideoMeasurementRemoved);
+    bind(h.VideoMeasurementRestored, &ZDataRepository::OnVideoMeasurementRestored);
+    bind(h.VideoSensorDeletionQuery, &ZDataRepository::OnVideoSensorDeletionQuery);
+    bind(h.SensorChanged, &ZDataRepository::OnSensorChanged);
+    bind(h.SensorStateChanged, &ZDataRepository::OnSensorChanged);
+    bind(h.InterfaceSubtypeChanged, &ZDataRepository::OnInterfaceSubtypeChanged);
 }
 
 // ---- storage failures ----
@@ -315,14 +318,9 @@ void ZDataRepository::OnSensorChanged(Zuzer::IZuzer&, Zuzer::SensorEventArgs& ar
     Zuzer::ISensor* sensor = args.GetSensor();
     if (!sensor)
         return;
-    for (const auto& source : m_sources) {
-        if (source->IsDeleted())
-            continue;
-        ZData::ISensorMeasurement* column = SensorColumnOf(source.get());
-        Zuzer::IMeasurement* measurement = column ? column->GetHardwareMeasurement() : nullptr;
-        if (measurement && measurement->GetSensor() == sensor)
-            column->RaiseSensorMeasurementEvent();
-    }
+    ForEachColumnOfSensor(m_sources, sensor, [](ZData::ISensorMeasurement& column, Zuzer::IMeasurement&) {
+        column.RaiseSensorMeasurementEvent();
+    });
 }
 
 void ZDataRepository::OnSensorDescriptionChanged(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
@@ -330,21 +328,16 @@ void ZDataRepository::OnSensorDescriptionChanged(Zuzer::IZuzer&, Zuzer::SensorEv
     Zuzer::ISensor* sensor = args.GetSensor();
     if (!sensor)
         return;
-    for (const auto& source : m_sources) {
-        if (source->IsDeleted())
-            continue;
-        ZData::ISensorMeasurement* column = SensorColumnOf(source.get());
-        Zuzer::IMeasurement* measurement = column ? column->GetHardwareMeasurement() : nullptr;
-        if (!measurement || measurement->GetSensor() != sensor)
-            continue;
-        const QString text = measurement->GetNameText();
-        if (!text.isEmpty()) {
-            column->SetSensorName(text);
-        } else if (Zuzer::IInterface* hardwareInterface = sensor->GetInterface()) {
-            if (hardwareInterface->IsReady())
-                column->SetSensorName(hardwareInterface->GetName());
-        }
-    }
+    ForEachColumnOfSensor(m_sources, sensor,
+                          [sensor](ZData::ISensorMeasurement& column, Zuzer::IMeasurement& measurement) {
+                              const QString text = measurement.GetNameText();
+                              if (!text.isEmpty()) {
+                                  column.SetSensorName(text);
+                              } else if (Zuzer::IInterface* hardwareInterface = sensor->GetInterface()) {
+                                  if (hardwareInterface->IsReady())
+                                      column.SetSensorName(hardwareInterface->GetName());
+                              }
+                          });
     UpdateSensorQualifiers();
     UpdateSymbolQualifiers();
 }
