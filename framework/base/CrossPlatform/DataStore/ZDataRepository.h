@@ -12,6 +12,7 @@
 #include <QDomElement>
 #include <QReadWriteLock>
 #include <QVector>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -440,6 +441,13 @@ private:
     ZData::IDataMeasurement* MasterColumn(ZData::IDataSource* source) const;
     void Hold(ZData::IDataMeasurement* column);
     void ReleaseHeldEvents();
+    // Opens a collection on its columns, each held: the master time and
+    // date-time columns through openMaster, then every other live run-tracking
+    // column that takes part through openColumn. The data timer's own column
+    // is left to the caller, which opens it last; answers it (null if none).
+    ZData::IDataMeasurement*
+    OpenCollectionColumns(const std::function<void(ZData::IDataMeasurement&)>& openMaster,
+                          const std::function<void(ZData::IDataMeasurement&)>& openColumn);
     // The shared opening of a live or manual collection: run id, run
     // parameters and the collection record; answers the run id.
     QUuid OpenCollection(int dataGroup, int runNumber, const QString& runName, int samplingMode,
@@ -450,6 +458,14 @@ private:
     QUuid RunIdFor(int runNumber) const;
     void BeginLoggedCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
                                const QString& runName, bool manual);
+    // Closes the collection in progress, if any: its record goes idle, the
+    // stand-in time source goes, endColumns ends the columns' runs (their
+    // events held until it returns) and the stop event is raised. The run's
+    // stop time is written and the run forgotten either way.
+    void CloseCollection(const std::function<void()>& endColumns);
+    // Whether a live sensor or video-analysis column holds a data set of the
+    // run (one holding samples, with withData), or a video holds the run.
+    bool HoldsRun(int dataGroup, int groupNumber, bool withData) const;
     void DeleteRunWithId(const QUuid& runId, bool keepForUndo, int columnFlag);
     void RaiseCollectionEvent(bool started, bool resumed);
     // A run transport of the live sensor columns' data sets of the run: from

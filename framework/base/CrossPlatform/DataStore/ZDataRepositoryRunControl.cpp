@@ -129,6 +129,29 @@ void ZDataRepository::ReleaseHeldEvents()
     }
 }
 
+IDataMeasurement*
+ZDataRepository::OpenCollectionColumns(const std::function<void(IDataMeasurement&)>& openMaster,
+                                       const std::function<void(IDataMeasurement&)>& openColumn)
+{
+    IDataMeasurement* masterTime = MasterColumn(m_masterTimeMeasurement);
+    IDataMeasurement* masterDateTime = MasterColumn(m_masterDateTimeMeasurement);
+    IDataMeasurement* timerColumn = RunColumnOf(m_dataTimer);
+    for (IDataMeasurement* master : {masterTime, masterDateTime}) {
+        if (!master)
+            continue;
+        Hold(master);
+        openMaster(*master);
+    }
+    for (IDataMeasurement* column : RunTrackingColumns(false)) {
+        if (column == masterTime || column == masterDateTime || column == timerColumn ||
+            !column->TakesPartInCollection())
+            continue;
+        Hold(column);
+        openColumn(*column);
+    }
+    return timerColumn;
+}
+
 // ---- run parameters ----
 
 QUuid ZDataRepository::RunIdFor(int runNumber) const
@@ -230,25 +253,12 @@ void ZDataRepository::BeginDataCollection(int dataGroup, int runNumber, const QS
                                        stopTime, kLiveSampling);
     const double columnStop = samplingMode == kContinuous ? stopTime : DBL_MAX;
 
-    IDataMeasurement* masterTime = MasterColumn(m_masterTimeMeasurement);
-    IDataMeasurement* masterDateTime = MasterColumn(m_masterDateTimeMeasurement);
     auto* timer = dynamic_cast<ZData::IDataTimer*>(m_dataTimer);
-    IDataMeasurement* timerColumn = RunColumnOf(m_dataTimer);
-    for (IDataMeasurement* master : {masterTime, masterDateTime}) {
-        if (!master)
-            continue;
-        Hold(master);
-        master->BeginRunCollection(runId, dataGroup, runNumber, samplingMode, startTime, startSet, columnStop,
-                                   true);
-    }
-    for (IDataMeasurement* column : RunTrackingColumns(false)) {
-        if (column == masterTime || column == masterDateTime || column == timerColumn ||
-            !column->TakesPartInCollection())
-            continue;
-        Hold(column);
-        column->BeginRunCollection(runId, dataGroup, runNumber, samplingMode, startTime, startSet, columnStop,
-                                   true);
-    }
+    const auto begin = [&](IDataMeasurement& column) {
+        column.BeginRunCollection(runId, dataGroup, runNumber, samplingMode, startTime, startSet, columnStop,
+                                  true);
+    };
+    IDataMeasurement* timerColumn = OpenCollectionColumns(begin, begin);
     for (ZData::IVideoDataSource* video : VideoSources()) {
         if (video->TakesPartInCollection())
             video->BeginCollection(runId, dataGroup, runNumber, samplingMode);
@@ -257,8 +267,7 @@ void ZDataRepository::BeginDataCollection(int dataGroup, int runNumber, const QS
         Hold(timerColumn);
         if (timer)
             timer->SetTimeOffset(startSet ? -startTime : 0.0);
-        timerColumn->BeginRunCollection(runId, dataGroup, runNumber, samplingMode, startTime, startSet,
-                                        columnStop, true);
+        begin(*timerColumn);
         if (timer && columnStop >= 0.0 && columnStop < DBL_MAX)
             timer->SetPeriodOverride(false);
     }
@@ -299,29 +308,17 @@ void ZDataRepository::StartTriggeredRun(double triggerTime, double preTriggerDur
     m_collection.previousSamplingMode = kPreStart;
     m_collection.samplingMode = kContinuous;
     const double stop = m_collection.stopTime;
-    IDataMeasurement* masterTime = MasterColumn(m_masterTimeMeasurement);
-    IDataMeasurement* masterDateTime = MasterColumn(m_masterDateTimeMeasurement);
-    IDataMeasurement* timerColumn = RunColumnOf(m_dataTimer);
-    for (IDataMeasurement* master : {masterTime, masterDateTime}) {
-        if (!master)
-            continue;
-        Hold(master);
-        master->StartTriggeredRecording(triggerTime, preTriggerDuration, kContinuous, stop);
-    }
-    for (IDataMeasurement* column : RunTrackingColumns(false)) {
-        if (column == masterTime || column == masterDateTime || column == timerColumn ||
-            !column->TakesPartInCollection())
-            continue;
-        Hold(column);
-        column->StartTriggeredRecording(triggerTime, preTriggerDuration, kContinuous, stop);
-    }
+    const auto start = [&](IDataMeasurement& column) {
+        column.StartTriggeredRecording(triggerTime, preTriggerDuration, kContinuous, stop);
+    };
+    IDataMeasurement* timerColumn = OpenCollectionColumns(start, start);
     for (ZData::IVideoDataSource* video : VideoSources()) {
         if (video->TakesPartInCollection())
             video->StartTriggeredRecording(triggerTime, preTriggerDuration != 0.0, kContinuous);
     }
     if (timerColumn) {
         Hold(timerColumn);
-        timerColumn->StartTriggeredRecording(triggerTime, preTriggerDuration, kContinuous, stop);
+        start(*timerColumn);
     }
     if (auto* timer = dynamic_cast<ZData::IDataTimer*>(m_dataTimer)) {
         if (stop >= 0.0 && stop < DBL_MAX)
@@ -334,7 +331,7 @@ void ZDataRepository::StartTriggeredRun(double triggerTime, double preTriggerDur
     RaiseCollectionEvent(true, false);
 }
 
-void ZDataRepository::EndDataCollection()
+void ZDataRepository::CloseCollection(const std::function<void()>& endColumns)
 {
     if (IsCollecting()) {
         m_collection.previousSamplingMode = m_collection.samplingMode;
@@ -344,6 +341,18 @@ void ZDataRepository::EndDataCollection()
         m_collection.manualTargets.clear();
         // A manual sampling closed this way takes its stand-in time source along.
         m_timeSync.reset();
+        endColumns();
+        ReleaseHeldEvents();
+        RaiseCollectionEvent(false, false);
+    }
+    WriteRunTime(ZData::RunParameterIds::RunStopTime, QDateTime::currentDateTime());
+    m_collection.runId = QUuid();
+}
+
+void ZDataRepository::EndDataCollection()
+{
+    CloseCollection([this] {
+        // The columns end at the collection's stop time, which is then cleared.
         for (IDataMeasurement* column : RunTrackingColumns(false)) {
             Hold(column);
             column->EndRunCollection(m_collection.stopTime);
@@ -351,11 +360,7 @@ void ZDataRepository::EndDataCollection()
         for (ZData::IVideoDataSource* video : VideoSources())
             video->EndCollection();
         m_collection.stopTime = DBL_MAX;
-        ReleaseHeldEvents();
-        RaiseCollectionEvent(false, false);
-    }
-    WriteRunTime(ZData::RunParameterIds::RunStopTime, QDateTime::currentDateTime());
-    m_collection.runId = QUuid();
+    });
 }
 
 void ZDataRepository::BeginManualSampling(int dataGroup, int runNumber, const QString& runName,
@@ -370,22 +375,14 @@ void ZDataRepository::BeginManualSampling(int dataGroup, int runNumber, const QS
     m_timeSync.reset();
     m_timeSync = std::make_unique<SurrogateTimeSync>(*this);
 
-    IDataMeasurement* masterTime = MasterColumn(m_masterTimeMeasurement);
-    IDataMeasurement* masterDateTime = MasterColumn(m_masterDateTimeMeasurement);
-    IDataMeasurement* timerColumn = RunColumnOf(m_dataTimer);
-    for (IDataMeasurement* master : {masterTime, masterDateTime}) {
-        if (!master)
-            continue;
-        Hold(master);
-        master->BeginRunCollection(runId, dataGroup, runNumber, samplingMode, 0.0, false, DBL_MAX, true);
-    }
-    for (IDataMeasurement* column : RunTrackingColumns(false)) {
-        if (column == masterTime || column == masterDateTime || column == timerColumn ||
-            !column->TakesPartInCollection())
-            continue;
-        Hold(column);
-        column->BeginManualRunCollection(runId, dataGroup, runNumber, samplingMode);
-    }
+    // The master columns keep a live time line; the others take entered samples.
+    IDataMeasurement* timerColumn = OpenCollectionColumns(
+        [&](IDataMeasurement& master) {
+            master.BeginRunCollection(runId, dataGroup, runNumber, samplingMode, 0.0, false, DBL_MAX, true);
+        },
+        [&](IDataMeasurement& column) {
+            column.BeginManualRunCollection(runId, dataGroup, runNumber, samplingMode);
+        });
     const QDateTime now = QDateTime::currentDateTime();
     WriteRunTime(ZData::RunParameterIds::RecordingStartTime, now);
     WriteRunTime(ZData::RunParameterIds::RunStartTime, now);
@@ -404,12 +401,7 @@ void ZDataRepository::EndManualSampling()
     // The stand-in time source goes first, and whether or not the sampling
     // counted as a collection in progress (one begun in mode 0 never did).
     m_timeSync.reset();
-    if (IsCollecting()) {
-        m_collection.previousSamplingMode = m_collection.samplingMode;
-        m_collection.samplingMode = 0;
-        m_collection.startTime = 0.0;
-        m_collection.startSet = false;
-        m_collection.manualTargets.clear();
+    CloseCollection([this] {
         m_collection.stopTime = DBL_MAX;
         for (const auto& source : m_sources) {
             if (source->IsDeleted() ||
@@ -420,11 +412,7 @@ void ZDataRepository::EndManualSampling()
                 column->EndManualRunCollection();
             }
         }
-        ReleaseHeldEvents();
-        RaiseCollectionEvent(false, false);
-    }
-    WriteRunTime(ZData::RunParameterIds::RunStopTime, QDateTime::currentDateTime());
-    m_collection.runId = QUuid();
+    });
 }
 
 namespace {
@@ -557,23 +545,15 @@ void ZDataRepository::NotifySamplingRateChanged()
 
 bool ZDataRepository::RunExists(int dataGroup, int groupNumber) const
 {
-    for (const auto& source : m_sources) {
-        const int32_t type = source->GetType();
-        if (source->IsDeleted() || (type != 1000 && type != 1009))
-            continue;
-        if (IDataMeasurement* column = RunColumnOf(source.get())) {
-            if (column->FindRunDataSet(dataGroup, groupNumber))
-                return true;
-        }
-    }
-    for (ZData::IVideoDataSource* video : VideoSources()) {
-        if (video->HoldsRun(dataGroup, groupNumber))
-            return true;
-    }
-    return false;
+    return HoldsRun(dataGroup, groupNumber, false);
 }
 
 bool ZDataRepository::RunHasData(int dataGroup, int groupNumber) const
+{
+    return HoldsRun(dataGroup, groupNumber, true);
+}
+
+bool ZDataRepository::HoldsRun(int dataGroup, int groupNumber, bool withData) const
 {
     for (const auto& source : m_sources) {
         const int32_t type = source->GetType();
@@ -581,7 +561,7 @@ bool ZDataRepository::RunHasData(int dataGroup, int groupNumber) const
             continue;
         if (IDataMeasurement* column = RunColumnOf(source.get())) {
             ZDataSet* dataSet = column->FindRunDataSet(dataGroup, groupNumber);
-            if (dataSet && dataSet->HasData())
+            if (dataSet && (!withData || dataSet->HasData()))
                 return true;
         }
     }

@@ -142,3 +142,28 @@ TEST_F(RunEndToEndTest, RunIsCollectedFromStreamsReplayedDeletedAndRestored)
     ASSERT_NE(columns[3]->DataSetById(runId), nullptr);
     EXPECT_EQ(columns[3]->DataSetById(runId)->GetFullDataCount(), 30u);
 }
+
+TEST_F(RunEndToEndTest, RunExistenceAndDataAreToldApart)
+{
+    repository->BeginDataCollection(1, 1, QStringLiteral("Run 1"), 1, 0.0, false, DBL_MAX);
+    columns[1]->stream.Send(Block(0, 5, 0.0));
+    repository->EndDataCollection();
+    repository->BeginDataCollection(1, 2, QStringLiteral("Run 2"), 1, 0.0, false, DBL_MAX);
+    repository->EndDataCollection();
+
+    struct Case
+    {
+        int dataGroup, runNumber;
+        bool exists, hasData;
+    };
+    const Case cases[] = {
+        {1, 1, true, true},   // collected with samples
+        {1, 2, true, false},  // collected, no samples
+        {1, 3, false, false}, // never collected
+        {2, 1, false, false}, // another data group
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(repository->RunExists(c.dataGroup, c.runNumber), c.exists) << c.dataGroup << c.runNumber;
+        EXPECT_EQ(repository->RunHasData(c.dataGroup, c.runNumber), c.hasData) << c.dataGroup << c.runNumber;
+    }
+}
