@@ -253,14 +253,7 @@ void ZDataRepository::Shutdown()
     if (!m_started)
         return;
     m_started = false;
-    m_stopping = true;
-    m_errorTimer.Stop();
-    m_errorTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
-    EndCollectionInProgress();
-    // A hardware manager that has gone took its subscriptions with it.
-    if (Zuzer::IZuzer* hardware = GetHardwareManager())
-        UnsubscribeHardware(*hardware);
-    m_hardware = nullptr;
+    BeginTeardown();
     if (&ZSelectionTokenServices::Current() == m_tokenServices.get())
         ZSelectionTokenServices::Install(nullptr);
     m_deletionTimer.Stop();
@@ -269,6 +262,18 @@ void ZDataRepository::Shutdown()
     RemoveAllSources();
     ZSelectionManager::DeleteInstance();
     m_stopping = false;
+}
+
+void ZDataRepository::BeginTeardown()
+{
+    m_stopping = true;
+    m_errorTimer.Stop();
+    m_errorTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
+    EndCollectionInProgress();
+    // A hardware manager that has gone took its subscriptions with it.
+    if (Zuzer::IZuzer* hardware = GetHardwareManager())
+        UnsubscribeHardware(*hardware);
+    m_hardware = nullptr;
 }
 
 void ZDataRepository::OnDeletionTimer(ZTimer&, ZTimerElapsedEventArgs&)
@@ -827,19 +832,22 @@ std::unique_ptr<IDataSource> ZDataRepository::NewSource(int32_t type, const QUui
     return source;
 }
 
+std::unique_ptr<IDataSource> ZDataRepository::NewNamedSource(int32_t type, const QString& name,
+                                                             const QUuid& euid,
+                                                             const QVariantList& settings) const
+{
+    std::unique_ptr<IDataSource> source = NewSource(type, euid, settings);
+    if (source)
+        source->SetName(name);
+    return source;
+}
+
 // ---- reset, counting, look-ups ----
 
 void ZDataRepository::ResetForNewExperiment()
 {
     m_runNumber = -1;
-    m_stopping = true;
-    m_errorTimer.Stop();
-    m_errorTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
-    EndCollectionInProgress();
-    // A hardware manager that has gone took its subscriptions with it.
-    if (Zuzer::IZuzer* hardware = GetHardwareManager())
-        UnsubscribeHardware(*hardware);
-    m_hardware = nullptr;
+    BeginTeardown();
     FlushPendingDeletions();
     ZSelectionManager::Instance().Reset();
     RemoveAllSources();
@@ -1145,10 +1153,7 @@ ZDataToken ZDataRepository::CreateVirtualSensorMeasurement(IDataSource* realMeas
 
 std::unique_ptr<IDataSource> ZDataRepository::CreateCalculationWithId(const QString& name, const QUuid& euid)
 {
-    std::unique_ptr<IDataSource> source = NewSource(ToCode(DataSourceType::Calculation), euid);
-    if (source)
-        source->SetName(name);
-    return source;
+    return NewNamedSource(ToCode(DataSourceType::Calculation), name, euid);
 }
 
 std::unique_ptr<IDataSource> ZDataRepository::CreateCalculation(const QString& name)
@@ -1159,10 +1164,7 @@ std::unique_ptr<IDataSource> ZDataRepository::CreateCalculation(const QString& n
 std::unique_ptr<IDataSource> ZDataRepository::CreateImmediateCalculationWithId(const QString& name,
                                                                                const QUuid& euid)
 {
-    std::unique_ptr<IDataSource> source = NewSource(ToCode(DataSourceType::ImmediateCalculation), euid);
-    if (source)
-        source->SetName(name);
-    return source;
+    return NewNamedSource(ToCode(DataSourceType::ImmediateCalculation), name, euid);
 }
 
 std::unique_ptr<IDataSource> ZDataRepository::CreateImmediateCalculation(const QString& name)
@@ -1173,19 +1175,12 @@ std::unique_ptr<IDataSource> ZDataRepository::CreateImmediateCalculation(const Q
 std::unique_ptr<IDataSource> ZDataRepository::CreateModelRangeMeasurement(const QString& name, double begin,
                                                                           double end, int steps)
 {
-    std::unique_ptr<IDataSource> source =
-        NewSource(ToCode(DataSourceType::ModelRange), QUuid(), {begin, end, steps});
-    if (source)
-        source->SetName(name);
-    return source;
+    return NewNamedSource(ToCode(DataSourceType::ModelRange), name, QUuid(), {begin, end, steps});
 }
 
 std::unique_ptr<IDataSource> ZDataRepository::CreateVideoSource(const QString& name)
 {
-    std::unique_ptr<IDataSource> source = NewSource(ToCode(DataSourceType::Video), QUuid());
-    if (source)
-        source->SetName(name);
-    return source;
+    return NewNamedSource(ToCode(DataSourceType::Video), name, QUuid());
 }
 
 // ---- deleting, undeleting, replacing ----

@@ -435,6 +435,10 @@ private:
     void CreateBuiltInSources();
     void RemoveAllSources();
     void EndCollectionInProgress();
+    // The first steps of a shutdown or reset: stopping, storage-failure
+    // reports off, the collection in progress ended, the hardware manager's
+    // events unsubscribed and the manager forgotten.
+    void BeginTeardown();
     // Run control helpers.
     std::vector<ZData::IDataMeasurement*> RunTrackingColumns(bool includeSoftDeleted) const;
     std::vector<ZData::IVideoDataSource*> VideoSources() const;
@@ -542,6 +546,9 @@ private:
     std::unique_ptr<ZData::IDataSource> NewSource(int32_t type, const QUuid& euid,
                                                   const QVariantList& settings = {},
                                                   bool forLoading = false) const;
+    // A new source, not yet added, with the name set; null when none is built.
+    std::unique_ptr<ZData::IDataSource> NewNamedSource(int32_t type, const QString& name, const QUuid& euid,
+                                                       const QVariantList& settings = {}) const;
     ZData::IDataBundle* CreateBundle(ZDataBundleFactory::Kind kind, ZData::IDataBundleOwner* owner);
     void CreateConstantFromDefinition(const ZData::ZConstantDefinition& definition);
     void CreateMissingConstants();
