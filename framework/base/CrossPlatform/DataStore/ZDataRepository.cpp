@@ -85,12 +85,6 @@ bool IsRunTrackingKind(int32_t type)
            type != ToCode(DataSourceType::Frequency);
 }
 
-bool IsIndependentKind(int32_t type)
-{
-    return type == ToCode(DataSourceType::Time) || type == ToCode(DataSourceType::Index) ||
-           type == ToCode(DataSourceType::Frequency) || type == ToCode(DataSourceType::Wavelength);
-}
-
 ZData::IDataMeasurement* AsMeasurement(IDataSource* source)
 {
     if (!source || !IsRunTrackingKind(source->GetType()))
@@ -326,7 +320,7 @@ void ZDataRepository::RemoveAllSources()
             continue;
         if (type == ToCode(DataSourceType::Calculation)) {
             calculations.append(source->GetEUID());
-        } else if (IsIndependentKind(type)) {
+        } else if (ZSelectionTokenServices::IsIndependentType(type)) {
             auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source.get());
             if (independent)
                 independent->DeferAssociationUpdates();
@@ -1468,16 +1462,12 @@ ZDataToken ZDataRepository::GetAnySourceToken() const
 
 bool ZDataRepository::CompareTokens(const ZDataToken& a, const ZDataToken& b, int flags) const
 {
-    const bool aNull = a.GetEUID().isNull();
-    const bool bNull = b.GetEUID().isNull();
-    if (aNull && bNull)
-        return true;
-    if (aNull != bNull)
-        return false;
+    if (const std::optional<bool> verdict = ZSelectionTokenServices::CompareNullEUIDs(a, b))
+        return *verdict;
 
     if (flags & CompareSource) {
-        if (IsIndependentKind(a.GetSourceType())) {
-            if (!IsIndependentKind(b.GetSourceType()))
+        if (ZSelectionTokenServices::IsIndependentType(a.GetSourceType())) {
+            if (!ZSelectionTokenServices::IsIndependentType(b.GetSourceType()))
                 return false;
             auto* first = dynamic_cast<ZData::IIndependentMeasurement*>(FindDataSource(a.GetEUID()));
             auto* second = dynamic_cast<ZData::IIndependentMeasurement*>(FindDataSource(b.GetEUID()));

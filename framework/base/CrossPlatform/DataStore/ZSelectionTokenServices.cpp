@@ -30,7 +30,7 @@ bool ZSelectionTokenServices::IsIndependentType(int32_t sourceType)
     return sourceType == 1002 || sourceType == 1006 || sourceType == 1008 || sourceType == 1012;
 }
 
-bool ZSelectionTokenServices::CompareTokens(const ZDataToken& a, const ZDataToken& b, unsigned flags) const
+std::optional<bool> ZSelectionTokenServices::CompareNullEUIDs(const ZDataToken& a, const ZDataToken& b)
 {
     const bool aNull = a.GetEUID().isNull();
     const bool bNull = b.GetEUID().isNull();
@@ -38,6 +38,13 @@ bool ZSelectionTokenServices::CompareTokens(const ZDataToken& a, const ZDataToke
         return true;
     if (aNull != bNull)
         return false;
+    return std::nullopt;
+}
+
+bool ZSelectionTokenServices::CompareTokens(const ZDataToken& a, const ZDataToken& b, unsigned flags) const
+{
+    if (const std::optional<bool> verdict = CompareNullEUIDs(a, b))
+        return *verdict;
     if (flags & SameSourceOrIndependentKind) {
         // Without the repository the independent kind of a source is unknown:
         // only the same source is known to match.

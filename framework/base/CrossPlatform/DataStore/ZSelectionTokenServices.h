@@ -2,6 +2,8 @@
 
 #include "DataStore/ISelectionTokenServices.h"
 
+#include <optional>
+
 // The token services that the selections call: the ones installed by the data
 // repository, or, while none are installed, a fallback that compares tokens
 // by their own fields only (a source of an independent kind matches only
@@ -24,4 +26,7 @@ public:
     // Whether a source type code names an independent column (time, index,
     // and the two further independent kinds).
     static bool IsIndependentType(int32_t sourceType);
+    // The comparison of two tokens when a null EUID decides it: two null
+    // tokens match, a null and a set one do not. Empty when both are set.
+    static std::optional<bool> CompareNullEUIDs(const ZDataToken& a, const ZDataToken& b);
 };
