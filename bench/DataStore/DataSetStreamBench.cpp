@@ -1,12 +1,12 @@
 // Live collection of a data set end to end (stream event, write lock, appends
 // to both stores, change events) beside the two raw store appends it wraps;
 // and a recorded deletion of a million samples with its recovery.
-#include "DataStore/IDataStreamProvider.h"
 #include "DataStore/ZDataCache.h"
 #include "DataStore/ZDataSet.h"
 #include "DataStore/ZDataValue.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZEventHandlerHost.h"
+#include "fakes/FakeDataStreamProvider.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -34,20 +34,6 @@ std::unique_ptr<ZDataCache> WarmStore()
     store->Clear();
     return store;
 }
-
-class Stream : public Zuzer::IDataStreamProvider
-{
-public:
-    void Send(const std::vector<double>& records)
-    {
-        SendRecords(records.data(), int32_t(records.size() / 2));
-    }
-    void SendRecords(const double* records, int32_t count)
-    {
-        Zuzer::ZNewDataEventArgs args(records, count);
-        NewData.Raise(*this, args);
-    }
-};
 
 class Listener : public ZEventHandlerHost
 {
@@ -109,7 +95,7 @@ void BM_DataSetStreamBlock(benchmark::State& state)
                      nullptr);
     Listener listener;
     dataSet.DataSetChanged.AddHandler(MakeDelegate(&listener, &Listener::OnChanged));
-    Stream stream;
+    FakeDataStreamProvider stream;
     dataSet.AttachStream(&stream);
     const std::vector<double>& all = AllRecords();
     size_t offset = 0;
@@ -145,7 +131,7 @@ void BM_DataSetDeleteAndRecoverMillion(benchmark::State& state)
                      nullptr);
     std::vector<double> block(2 * 10000);
     double next = 0.0;
-    Stream stream;
+    FakeDataStreamProvider stream;
     dataSet.AttachStream(&stream);
     while (dataSet.GetFullDataCount() < kCount + 10) {
         FillBlock(block, next);
