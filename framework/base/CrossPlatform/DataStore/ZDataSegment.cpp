@@ -30,6 +30,52 @@ void CutBack(IDataStorage& storage, uint32_t formerCount)
         storage.DeleteRange(formerCount, count - 1);
 }
 
+// The dependent values an edit is about to change, kept to be put back when the
+// independent store refuses its part: as text (from a string store, or when
+// asked) or as numbers.
+class KeptValues
+{
+public:
+    explicit KeptValues(bool asText) : m_asText(asText) {}
+
+    DataError ReadOne(IDataStorage& store, uint32_t pos)
+    {
+        return m_asText ? store.GetStringValue(pos, m_text) : store.GetValue(pos, m_value);
+    }
+    DataError ReadRange(IDataStorage& store, uint32_t pos, uint32_t count)
+    {
+        return m_asText ? store.GetStringValues(pos, count, m_texts) : store.GetValues(pos, count, m_values);
+    }
+    void WriteBackOne(IDataStorage& store, uint32_t pos) const
+    {
+        if (m_asText)
+            store.SetStringValue(pos, m_text);
+        else
+            store.SetValue(pos, m_value);
+    }
+    void InsertBackOne(IDataStorage& store, uint32_t pos) const
+    {
+        if (m_asText)
+            store.InsertStringValue(pos, m_text);
+        else
+            store.InsertValue(pos, m_value);
+    }
+    void InsertBackRange(IDataStorage& store, uint32_t pos) const
+    {
+        if (m_asText)
+            store.InsertStringValues(pos, m_texts);
+        else
+            store.InsertValues(pos, m_values);
+    }
+
+private:
+    bool m_asText;
+    ZDataValue m_value;
+    ZStringValue m_text;
+    QVector<ZDataValue> m_values;
+    QVector<ZStringValue> m_texts;
+};
+
 // Creates an empty store of the kind a "StorageType" names; null for an unknown kind.
 std::unique_ptr<IDataStorage> CreateStorage(const QDomElement& element)
 {
@@ -366,38 +412,23 @@ DataError ZDataSegment::InsertValueBlock(uint32_t index, const QVector<ZDataValu
     return independentResult;
 }
 
-DataError ZDataSegment::SetValuePair(uint32_t index, const ZDataValue& independent,
-                                     const ZDataValue& dependent)
+template <class ChangeDependent, class ChangeIndependent, class Undo>
+DataError ZDataSegment::ChangeBoth(ChangeDependent changeDependent, ChangeIndependent changeIndependent,
+                                   Undo undo)
 {
-    const DataError check = CheckRead(index, m_dependent.get());
-    if (Failed(check))
-        return check;
-    if (!m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t pos = index - m_baseIndex;
-    const bool strings = m_dependent->IsStringStorage();
-    ZDataValue oldValue;
-    ZStringValue oldString;
-    const DataError read =
-        strings ? m_dependent->GetStringValue(pos, oldString) : m_dependent->GetValue(pos, oldValue);
-    if (Failed(read))
-        return read;
-    DataError result = m_dependent->SetValue(pos, dependent);
+    DataError result = changeDependent(*m_dependent);
     if (!Failed(result)) {
-        result = m_independent->SetValue(pos, independent);
-        if (Failed(result)) {
-            if (strings)
-                m_dependent->SetStringValue(pos, oldString);
-            else
-                m_dependent->SetValue(pos, oldValue);
-        }
+        result = changeIndependent(*m_independent);
+        if (Failed(result))
+            undo(*m_dependent);
     }
     m_independent->SetCount(m_dependent->GetCount());
     return result;
 }
 
-DataError ZDataSegment::SetStringValuePair(uint32_t index, const ZDataValue& independent,
-                                           const ZStringValue& dependent)
+template <class ChangeDependent, class ChangeIndependent, class Undo>
+DataError ZDataSegment::EditPairAt(uint32_t index, bool keepText, ChangeDependent changeDependent,
+                                   ChangeIndependent changeIndependent, Undo undo)
 {
     const DataError check = CheckRead(index, m_dependent.get());
     if (Failed(check))
@@ -405,15 +436,59 @@ DataError ZDataSegment::SetStringValuePair(uint32_t index, const ZDataValue& ind
     if (!m_independent)
         return DataError::UnitializedStorage;
     const uint32_t pos = index - m_baseIndex;
-    ZStringValue oldString;
-    const DataError read = m_dependent->GetStringValue(pos, oldString);
+    KeptValues kept(keepText || m_dependent->IsStringStorage());
+    const DataError read = kept.ReadOne(*m_dependent, pos);
     if (Failed(read))
         return read;
-    DataError result = m_dependent->SetStringValue(pos, dependent);
-    if (!Failed(result)) {
-        result = m_independent->SetValue(pos, independent);
-        if (Failed(result))
-            m_dependent->SetStringValue(pos, oldString);
+    return ChangeBoth([&](IDataStorage& store) { return changeDependent(store, pos); },
+                      [&](IDataStorage& store) { return changeIndependent(store, pos); },
+                      [&](IDataStorage& store) { (kept.*undo)(store, pos); });
+}
+
+DataError ZDataSegment::SetValuePair(uint32_t index, const ZDataValue& independent,
+                                     const ZDataValue& dependent)
+{
+    return EditPairAt(
+        index, false, [&](IDataStorage& store, uint32_t pos) { return store.SetValue(pos, dependent); },
+        [&](IDataStorage& store, uint32_t pos) { return store.SetValue(pos, independent); },
+        &KeptValues::WriteBackOne);
+}
+
+DataError ZDataSegment::SetStringValuePair(uint32_t index, const ZDataValue& independent,
+                                           const ZStringValue& dependent)
+{
+    return EditPairAt(
+        index, true, [&](IDataStorage& store, uint32_t pos) { return store.SetStringValue(pos, dependent); },
+        [&](IDataStorage& store, uint32_t pos) { return store.SetValue(pos, independent); },
+        &KeptValues::WriteBackOne);
+}
+
+template <class WhenEmpty, class Follow>
+DataError ZDataSegment::OverwriteFrom(uint32_t index, const QVector<ZDataValue>& dependent,
+                                      WhenEmpty whenEmpty, Follow follow)
+{
+    if (!IsPlaced() || index < m_baseIndex)
+        return DataError::InvalidIndex;
+    if (!m_dependent || !m_independent)
+        return DataError::UnitializedStorage;
+    const uint32_t pos = index - m_baseIndex;
+    if (dependent.isEmpty())
+        return whenEmpty();
+    const uint32_t former = m_dependent->GetCount();
+    if (!FitsCount(std::max(uint64_t(former), uint64_t(pos) + uint64_t(dependent.size()))))
+        return DataError::StorageBufferOverflow;
+    QVector<ZDataValue> saved;
+    if (pos < former) {
+        uint32_t wanted = uint32_t(dependent.size());
+        const DataError read = m_dependent->GetValues(pos, wanted, saved);
+        if (Failed(read))
+            return read;
+    }
+    const DataError result = follow(m_dependent->SetValues(pos, dependent), pos);
+    if (Failed(result)) {
+        CutBack(*m_dependent, former);
+        if (!saved.isEmpty())
+            m_dependent->SetValues(pos, saved);
     }
     m_independent->SetCount(m_dependent->GetCount());
     return result;
@@ -422,100 +497,41 @@ DataError ZDataSegment::SetStringValuePair(uint32_t index, const ZDataValue& ind
 DataError ZDataSegment::ReplaceValueBlock(uint32_t index, const QVector<ZDataValue>& independent,
                                           const QVector<ZDataValue>& dependent)
 {
-    if (!IsPlaced() || index < m_baseIndex)
-        return DataError::InvalidIndex;
-    if (!m_dependent || !m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t pos = index - m_baseIndex;
-    if (dependent.isEmpty()) {
-        m_independent->SetCount(m_dependent->GetCount());
-        return DataError::NoError;
-    }
-    const uint32_t former = m_dependent->GetCount();
-    if (!FitsCount(std::max(uint64_t(former), uint64_t(pos) + uint64_t(dependent.size()))))
-        return DataError::StorageBufferOverflow;
-    QVector<ZDataValue> saved;
-    if (pos < former) {
-        uint32_t wanted = uint32_t(dependent.size());
-        const DataError read = m_dependent->GetValues(pos, wanted, saved);
-        if (Failed(read))
-            return read;
-    }
-    DataError result = m_dependent->SetValues(pos, dependent);
-    if (!Failed(result))
-        result = m_independent->SetValues(pos, independent);
-    if (Failed(result)) {
-        CutBack(*m_dependent, former);
-        if (pos < former && !saved.isEmpty())
-            m_dependent->SetValues(pos, saved);
-    }
-    m_independent->SetCount(m_dependent->GetCount());
-    return result;
+    return OverwriteFrom(
+        index, dependent,
+        [this] {
+            m_independent->SetCount(m_dependent->GetCount());
+            return DataError::NoError;
+        },
+        [&](DataError result, uint32_t pos) {
+            return Failed(result) ? result : m_independent->SetValues(pos, independent);
+        });
 }
 
 DataError ZDataSegment::ReplaceDependentValues(uint32_t index, const QVector<ZDataValue>& dependent)
 {
-    if (!IsPlaced() || index < m_baseIndex)
-        return DataError::InvalidIndex;
-    if (!m_dependent || !m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t pos = index - m_baseIndex;
-    if (dependent.isEmpty())
-        return m_dependent->GetCount() == m_independent->GetCount() ? DataError::NoError
-                                                                    : DataError::InvalidOperation;
-    const uint32_t former = m_dependent->GetCount();
-    if (!FitsCount(std::max(uint64_t(former), uint64_t(pos) + uint64_t(dependent.size()))))
-        return DataError::StorageBufferOverflow;
-    QVector<ZDataValue> saved;
-    if (pos < former) {
-        uint32_t wanted = uint32_t(dependent.size());
-        const DataError read = m_dependent->GetValues(pos, wanted, saved);
-        if (Failed(read))
-            return read;
-    }
-    DataError result = m_dependent->SetValues(pos, dependent);
-    // A computed independent store follows the new count; one that keeps
-    // values cannot, and the write is then taken back.
-    if (!Failed(result))
-        m_independent->SetCount(m_dependent->GetCount());
-    if (!Failed(result) && m_dependent->GetCount() != m_independent->GetCount())
-        result = DataError::InvalidOperation;
-    if (Failed(result)) {
-        CutBack(*m_dependent, former);
-        if (!saved.isEmpty())
-            m_dependent->SetValues(pos, saved);
-        m_independent->SetCount(m_dependent->GetCount());
-    }
-    return result;
+    return OverwriteFrom(
+        index, dependent,
+        [this] {
+            return m_dependent->GetCount() == m_independent->GetCount() ? DataError::NoError
+                                                                        : DataError::InvalidOperation;
+        },
+        [this](DataError result, uint32_t) {
+            // A computed independent store follows the new count; one that keeps
+            // values cannot, and the write is then taken back.
+            if (Failed(result))
+                return result;
+            m_independent->SetCount(m_dependent->GetCount());
+            return m_dependent->GetCount() == m_independent->GetCount() ? DataError::NoError
+                                                                        : DataError::InvalidOperation;
+        });
 }
 
 DataError ZDataSegment::RemoveValuePair(uint32_t index)
 {
-    const DataError check = CheckRead(index, m_dependent.get());
-    if (Failed(check))
-        return check;
-    if (!m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t pos = index - m_baseIndex;
-    const bool strings = m_dependent->IsStringStorage();
-    ZDataValue oldValue;
-    ZStringValue oldString;
-    const DataError read =
-        strings ? m_dependent->GetStringValue(pos, oldString) : m_dependent->GetValue(pos, oldValue);
-    if (Failed(read))
-        return read;
-    DataError result = m_dependent->DeleteValue(pos);
-    if (!Failed(result)) {
-        result = m_independent->DeleteValue(pos);
-        if (Failed(result)) {
-            if (strings)
-                m_dependent->InsertStringValue(pos, oldString);
-            else
-                m_dependent->InsertValue(pos, oldValue);
-        }
-    }
-    m_independent->SetCount(m_dependent->GetCount());
-    return result;
+    return EditPairAt(
+        index, false, [](IDataStorage& store, uint32_t pos) { return store.DeleteValue(pos); },
+        [](IDataStorage& store, uint32_t pos) { return store.DeleteValue(pos); }, &KeptValues::InsertBackOne);
 }
 
 DataError ZDataSegment::RemoveDataRange(uint32_t first, uint32_t last)
@@ -526,26 +542,13 @@ DataError ZDataSegment::RemoveDataRange(uint32_t first, uint32_t last)
         return DataError::UnitializedStorage;
     const uint32_t firstPos = first - m_baseIndex;
     const uint32_t lastPos = last - m_baseIndex;
-    const bool strings = m_dependent->IsStringStorage();
-    uint32_t count = lastPos - firstPos + 1;
-    QVector<ZDataValue> savedValues;
-    QVector<ZStringValue> savedStrings;
-    const DataError read = strings ? m_dependent->GetStringValues(firstPos, count, savedStrings)
-                                   : m_dependent->GetValues(firstPos, count, savedValues);
+    KeptValues kept(m_dependent->IsStringStorage());
+    const DataError read = kept.ReadRange(*m_dependent, firstPos, lastPos - firstPos + 1);
     if (Failed(read))
         return read;
-    DataError result = m_dependent->DeleteRange(firstPos, lastPos);
-    if (!Failed(result)) {
-        result = m_independent->DeleteRange(firstPos, lastPos);
-        if (Failed(result)) {
-            if (strings)
-                m_dependent->InsertStringValues(firstPos, savedStrings);
-            else
-                m_dependent->InsertValues(firstPos, savedValues);
-        }
-    }
-    m_independent->SetCount(m_dependent->GetCount());
-    return result;
+    return ChangeBoth([&](IDataStorage& store) { return store.DeleteRange(firstPos, lastPos); },
+                      [&](IDataStorage& store) { return store.DeleteRange(firstPos, lastPos); },
+                      [&](IDataStorage& store) { kept.InsertBackRange(store, firstPos); });
 }
 
 void ZDataSegment::ClearStorage()
