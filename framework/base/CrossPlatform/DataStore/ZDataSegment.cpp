@@ -310,15 +310,9 @@ DataError ZDataSegment::AppendInterleavedPairs(const double* data, const double*
         return DataError::NoError;
     if (step < 2)
         return DataError::InvalidValue;
-    const uint32_t former = m_dependent->GetCount();
-    if (!FitsCount(uint64_t(former) + count))
-        return DataError::StorageBufferOverflow;
-    const DataError result = m_dependent->AppendDoubles(data + 1, end, count, step, flags);
-    if (Failed(result)) {
-        CutBack(*m_dependent, former);
-        return result;
-    }
-    return FinishPair(m_independent->AppendDoubles(data, end, count, step, flags), former);
+    return AppendPairs(
+        count, [&](IDataStorage& store) { return store.AppendDoubles(data + 1, end, count, step, flags); },
+        [&](IDataStorage& store) { return store.AppendDoubles(data, end, count, step, flags); });
 }
 
 DataError ZDataSegment::ExtendToValue(const ZDataValue& value, bool provisional)
