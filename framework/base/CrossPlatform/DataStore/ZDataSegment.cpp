@@ -579,7 +579,8 @@ void ShiftRuns(QList<ZAttributeRun>& changes, int from, uint32_t base)
 
 } // namespace
 
-DataError ZDataSegment::SetExcluded(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
+DataError ZDataSegment::ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
+                                        QList<ZAttributeRun>& changes)
 {
     if (!m_dependent)
         return DataError::UnitializedStorage;
@@ -588,23 +589,20 @@ DataError ZDataSegment::SetExcluded(uint32_t first, uint32_t count, QList<ZAttri
     if (!IsPlaced() || !ClipToSegment(m_baseIndex, GetCount(), first, count, pos, clipped))
         return DataError::InvalidIndex;
     const int before = changes.size();
-    const DataError result = m_dependent->ExcludeRange(pos, clipped, changes);
+    const DataError result = exclude ? m_dependent->ExcludeRange(pos, clipped, changes)
+                                     : m_dependent->IncludeRange(pos, clipped, changes);
     ShiftRuns(changes, before, m_baseIndex);
     return result;
 }
 
+DataError ZDataSegment::SetExcluded(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
+{
+    return ChangeExclusion(first, count, true, changes);
+}
+
 DataError ZDataSegment::ClearExcluded(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
 {
-    if (!m_dependent)
-        return DataError::UnitializedStorage;
-    uint32_t pos = 0;
-    uint32_t clipped = 0;
-    if (!IsPlaced() || !ClipToSegment(m_baseIndex, GetCount(), first, count, pos, clipped))
-        return DataError::InvalidIndex;
-    const int before = changes.size();
-    const DataError result = m_dependent->IncludeRange(pos, clipped, changes);
-    ShiftRuns(changes, before, m_baseIndex);
-    return result;
+    return ChangeExclusion(first, count, false, changes);
 }
 
 bool ZDataSegment::HasExcluded() const

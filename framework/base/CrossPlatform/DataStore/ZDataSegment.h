@@ -172,6 +172,8 @@ private:
     template <class WhenEmpty, class Follow>
     ZData::DataError OverwriteFrom(uint32_t index, const QVector<ZDataValue>& dependent, WhenEmpty whenEmpty,
                                    Follow follow);
+    ZData::DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
+                                     QList<ZAttributeRun>& changes);
 
     std::unique_ptr<IDataStorage> m_dependent;
     std::unique_ptr<IDataStorage> m_independent;
