@@ -610,24 +610,25 @@ bool ZDataSegment::HasExcluded() const
     return m_dependent && m_dependent->HasExcludedValues();
 }
 
-bool ZDataSegment::HasExcludedInRange(uint32_t first, uint32_t last) const
+bool ZDataSegment::HasMarkInRange(uint32_t first, uint32_t last, bool excluded) const
 {
     uint32_t pos = 0;
     uint32_t clipped = 0;
     if (!m_dependent || !IsPlaced() || last < first || last == NoIndex ||
         !ClipToSegment(m_baseIndex, GetCount(), first, last - first + 1, pos, clipped))
         return false;
-    return m_dependent->HasExcludedValuesIn(pos, pos + clipped - 1);
+    return excluded ? m_dependent->HasExcludedValuesIn(pos, pos + clipped - 1)
+                    : m_dependent->HasIncludedValuesIn(pos, pos + clipped - 1);
+}
+
+bool ZDataSegment::HasExcludedInRange(uint32_t first, uint32_t last) const
+{
+    return HasMarkInRange(first, last, true);
 }
 
 bool ZDataSegment::HasIncludedInRange(uint32_t first, uint32_t last) const
 {
-    uint32_t pos = 0;
-    uint32_t clipped = 0;
-    if (!m_dependent || !IsPlaced() || last < first || last == NoIndex ||
-        !ClipToSegment(m_baseIndex, GetCount(), first, last - first + 1, pos, clipped))
-        return false;
-    return m_dependent->HasIncludedValuesIn(pos, pos + clipped - 1);
+    return HasMarkInRange(first, last, false);
 }
 
 namespace {

@@ -174,6 +174,8 @@ private:
                                    Follow follow);
     ZData::DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
                                      QList<ZAttributeRun>& changes);
+    // Whether [first, last], clipped to the segment, holds a sample excluded (or included).
+    bool HasMarkInRange(uint32_t first, uint32_t last, bool excluded) const;
 
     std::unique_ptr<IDataStorage> m_dependent;
     std::unique_ptr<IDataStorage> m_independent;
