@@ -643,28 +643,28 @@ void ToAbsolute(uint32_t base, uint32_t& first, uint32_t& last)
 
 } // namespace
 
-void ZDataSegment::AcceptPreviewData(uint32_t& first, uint32_t& last)
+void ZDataSegment::SettlePreviewData(bool accept, uint32_t& first, uint32_t& last)
 {
     first = last = NoIndex;
     if (!m_dependent || !m_independent)
         return;
+    const auto settle =
+        accept ? &IDataStorage::AcceptProvisionalValues : &IDataStorage::DiscardProvisionalValues;
     uint32_t ignoredFirst = NoIndex;
     uint32_t ignoredLast = NoIndex;
-    m_independent->AcceptProvisionalValues(ignoredFirst, ignoredLast);
-    m_dependent->AcceptProvisionalValues(first, last);
+    ((*m_independent).*settle)(ignoredFirst, ignoredLast);
+    ((*m_dependent).*settle)(first, last);
     ToAbsolute(m_baseIndex, first, last);
+}
+
+void ZDataSegment::AcceptPreviewData(uint32_t& first, uint32_t& last)
+{
+    SettlePreviewData(true, first, last);
 }
 
 void ZDataSegment::DiscardPreviewData(uint32_t& first, uint32_t& last)
 {
-    first = last = NoIndex;
-    if (!m_dependent || !m_independent)
-        return;
-    uint32_t ignoredFirst = NoIndex;
-    uint32_t ignoredLast = NoIndex;
-    m_independent->DiscardProvisionalValues(ignoredFirst, ignoredLast);
-    m_dependent->DiscardProvisionalValues(first, last);
-    ToAbsolute(m_baseIndex, first, last);
+    SettlePreviewData(false, first, last);
 }
 
 void ZDataSegment::SetDependentDataOffset(double offset)

@@ -176,6 +176,8 @@ private:
                                      QList<ZAttributeRun>& changes);
     // Whether [first, last], clipped to the segment, holds a sample excluded (or included).
     bool HasMarkInRange(uint32_t first, uint32_t last, bool excluded) const;
+    // Accepts or discards the provisional values of both stores.
+    void SettlePreviewData(bool accept, uint32_t& first, uint32_t& last);
 
     std::unique_ptr<IDataStorage> m_dependent;
     std::unique_ptr<IDataStorage> m_independent;
