@@ -1192,6 +1192,31 @@ void ZDataSet::SetHeldValue(const ZDataValue& value)
 namespace {
 
 constexpr uint32_t kCopyChunk = 1000000;
+
+// Copies count values of from, from index first on, kCopyChunk at a time: read
+// as text when strings is set, then handed to write(offset, values, texts),
+// which stores the chunk that starts offset values into the copy. done counts
+// the values written so far, also when a chunk fails.
+template <class Write>
+DataError CopyInChunks(IDataStorage& from, uint32_t first, uint32_t count, bool strings, uint32_t& done,
+                       Write write)
+{
+    QVector<ZDataValue> values;
+    QVector<ZStringValue> texts;
+    while (done < count) {
+        uint32_t wanted = std::min(kCopyChunk, count - done);
+        DataError error = strings ? from.GetStringValues(first + done, wanted, texts)
+                                  : from.GetValues(first + done, wanted, values);
+        if (!Failed(error) && wanted == 0)
+            error = DataError::InvalidIndex;
+        if (!Failed(error))
+            error = write(done, values, texts);
+        if (Failed(error))
+            return error;
+        done += wanted;
+    }
+    return DataError::NoError;
+}
 constexpr double kStopTolerance = 1e-9;
 
 // CompareDoubles with the stream tolerance, inlined for the per-record scan
@@ -1606,46 +1631,31 @@ DataError ZDataSet::SaveDeletedColumn(ZDataSegment& segment, bool independent, u
     const uint32_t firstLocal = first - segment.GetBaseIndex();
     const uint32_t lastLocal = last - segment.GetBaseIndex();
     const uint32_t count = lastLocal - firstLocal + 1;
-    switch (store->GetStorageType()) {
-    case IDataStorage::DataCache: {
-        if (!keep)
-            return DataError::NoError;
-        auto copy = std::make_unique<ZDataCache>(true);
-        if (!copy->Reserve(uint32_t(std::min<uint64_t>(uint64_t(count) + 10, 0xFFFFFFFFull))))
-            return DataError::StorageBufferError;
-        QVector<ZDataValue> chunk;
-        for (uint32_t done = 0; done < count;) {
-            uint32_t wanted = std::min(kCopyChunk, count - done);
-            DataError error = store->GetValues(firstLocal + done, wanted, chunk);
-            if (!Failed(error) && wanted == 0)
-                error = DataError::InvalidIndex;
-            if (!Failed(error))
-                error = copy->AppendValues(chunk);
-            if (Failed(error))
-                return error;
-            done += wanted;
-        }
-        saved.kind = IDataStorage::DataCache;
-        saved.store = std::move(copy);
-        return DataError::NoError;
-    }
+    const int32_t kind = store->GetStorageType();
+    switch (kind) {
+    case IDataStorage::DataCache:
     case IDataStorage::StringCache: {
         if (!keep)
             return DataError::NoError;
-        auto copy = std::make_unique<ZStringCache>(true);
-        QVector<ZStringValue> chunk;
-        for (uint32_t done = 0; done < count;) {
-            uint32_t wanted = std::min(kCopyChunk, count - done);
-            DataError error = store->GetStringValues(firstLocal + done, wanted, chunk);
-            if (!Failed(error) && wanted == 0)
-                error = DataError::InvalidIndex;
-            if (!Failed(error))
-                error = copy->AppendStringValues(chunk);
-            if (Failed(error))
-                return error;
-            done += wanted;
+        const bool strings = kind == IDataStorage::StringCache;
+        std::unique_ptr<IDataStorage> copy;
+        if (strings) {
+            copy = std::make_unique<ZStringCache>(true);
+        } else {
+            auto values = std::make_unique<ZDataCache>(true);
+            if (!values->Reserve(uint32_t(std::min<uint64_t>(uint64_t(count) + 10, 0xFFFFFFFFull))))
+                return DataError::StorageBufferError;
+            copy = std::move(values);
         }
-        saved.kind = IDataStorage::StringCache;
+        uint32_t done = 0;
+        const DataError error = CopyInChunks(
+            *store, firstLocal, count, strings, done,
+            [&](uint32_t, const QVector<ZDataValue>& values, const QVector<ZStringValue>& texts) {
+                return strings ? copy->AppendStringValues(texts) : copy->AppendValues(values);
+            });
+        if (Failed(error))
+            return error;
+        saved.kind = kind;
         saved.store = std::move(copy);
         return DataError::NoError;
     }
@@ -1786,23 +1796,12 @@ DataError ZDataSet::RestoreColumn(ZDataSegment& segment, bool independent, ZData
         if (!saved.store)
             return DataError::UnitializedStorage;
         const bool strings = saved.kind == IDataStorage::StringCache;
-        const uint32_t count = saved.store->GetCount();
-        QVector<ZDataValue> values;
-        QVector<ZStringValue> texts;
-        while (restored < count) {
-            uint32_t wanted = std::min(kCopyChunk, count - restored);
-            DataError error = strings ? saved.store->GetStringValues(restored, wanted, texts)
-                                      : saved.store->GetValues(restored, wanted, values);
-            if (!Failed(error) && wanted == 0)
-                error = DataError::InvalidIndex;
-            if (!Failed(error))
-                error = strings ? store->InsertStringValues(local + restored, texts)
-                                : store->InsertValues(local + restored, values);
-            if (Failed(error))
-                return error;
-            restored += wanted;
-        }
-        return DataError::NoError;
+        return CopyInChunks(
+            *saved.store, 0, saved.store->GetCount(), strings, restored,
+            [&](uint32_t offset, const QVector<ZDataValue>& values, const QVector<ZStringValue>& texts) {
+                return strings ? store->InsertStringValues(local + offset, texts)
+                               : store->InsertValues(local + offset, values);
+            });
     }
     case IDataStorage::IntervalCache: {
         if (!saved.store)
