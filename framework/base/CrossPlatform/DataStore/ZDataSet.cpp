@@ -3304,6 +3304,17 @@ void ZDataSet::TellStopReached(bool reached)
     }
 }
 
+namespace {
+
+// The value, or the stop value when the value reaches it (reached tells which).
+ZDataValue ClampToStop(const ZDataValue& value, double stop, bool& reached)
+{
+    reached = CompareStreamTimes(value.ToDouble(), stop) >= 0;
+    return reached ? ZDataValue(stop) : value;
+}
+
+} // namespace
+
 DataError ZDataSet::ExtendDataToValue(const ZDataValue& value, bool provisional, bool force)
 {
     if (m_readOnly && !force)
@@ -3323,11 +3334,7 @@ DataError ZDataSet::ExtendDataToValue(const ZDataValue& value, bool provisional,
         error = segment.GetIndependentValue(oldEnd, current);
         if (Failed(error))
             return error;
-        ZDataValue target = value;
-        if (CompareStreamTimes(target.ToDouble(), m_stopValue) >= 0) {
-            target = ZDataValue(m_stopValue);
-            reached = true;
-        }
+        const ZDataValue target = ClampToStop(value, m_stopValue, reached);
         const int direction = CompareStreamTimes(target.ToDouble(), current.ToDouble());
         if (direction != 0) {
             error = segment.ExtendToValue(target, provisional);
@@ -3375,11 +3382,7 @@ DataError ZDataSet::ResetDataRange(const ZDataValue& start, const ZDataValue& en
         ZDataSegment& segment = *m_segments.back();
         segment.ClearStorage();
         segment.SetBaseIndex(0);
-        ZDataValue target = end;
-        if (CompareStreamTimes(target.ToDouble(), m_stopValue) >= 0) {
-            target = ZDataValue(m_stopValue);
-            reached = true;
-        }
+        const ZDataValue target = ClampToStop(end, m_stopValue, reached);
         error = segment.AppendValuePair(start, start);
         if (!Failed(error))
             error = segment.ExtendToValue(target, provisional);
