@@ -1364,22 +1364,9 @@ DataError ZDataSet::AppendBlock(const QVector<ZDataValue>& independent, const QV
         for (ZDataValue& value : shifted)
             value += m_streamOffset;
     }
-    uint32_t before = 0;
-    uint32_t end = NoIndex;
-    DataError error = DataError::UnitializedStorage;
-    {
-        QWriteLocker locker(m_lock.get());
-        if (!m_segments.empty()) {
-            before = CountSamples(true);
-            ZDataSegment& segment = *m_segments.back();
-            error = segment.AppendValueBlock(m_streamOffset != 0.0 ? shifted : independent, dependent);
-            end = segment.GetEndIndex();
-        }
-    }
-    ReportStorageFailure(error);
-    if (!Failed(error) && end != NoIndex && end >= before)
-        Announce(before, end, ZData::DataChangeType::Appended, false, false, false, OwnerState());
-    return error;
+    return AppendToLastSegment(force, [&](ZDataSegment& segment) {
+        return segment.AppendValueBlock(m_streamOffset != 0.0 ? shifted : independent, dependent);
+    });
 }
 
 // ---- inserts and replacements ---------------------------------------------------
