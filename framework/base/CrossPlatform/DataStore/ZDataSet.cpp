@@ -1240,13 +1240,7 @@ void MakeStoredUnlessEdge(ZDataSegment& segment, bool independent, uint32_t firs
     IDataStorage* store = independent ? segment.GetIndependentStorage() : segment.GetDependentStorage();
     if (!IsInterval(store) || firstLocal == 0 || store->GetCount() == lastLocal + 1)
         return;
-    std::unique_ptr<IDataStorage> copy(static_cast<ZIntervalCache*>(store)->ToDataCache());
-    if (!copy)
-        return;
-    if (independent)
-        segment.SetIndependentStorage(std::move(copy));
-    else
-        segment.SetDependentStorage(std::move(copy));
+    ConvertIntervalStore(segment, independent);
 }
 
 void LogDataError(const char* text, DataError error)
