@@ -977,6 +977,31 @@ DataError ZDataSet::GetStringAtIndex(uint32_t index, ZStringValue& value) const
     return ValueAsString(index, value);
 }
 
+namespace {
+
+// The first segment, in list order, whose independent store holds x at an
+// absolute index below limit, and that index; null when there is none.
+const ZDataSegment* FindStoredIndependent(const std::vector<std::unique_ptr<ZDataSegment>>& segments,
+                                          const ZDataValue& x, uint32_t limit, uint32_t& index)
+{
+    for (const auto& segment : segments) {
+        IDataStorage* store = segment->GetIndependentStorage();
+        if (!store || segment->GetBaseIndex() == ZDataSet::NoIndex)
+            continue;
+        const uint32_t local = store->FindValue(x);
+        if (local == ZDataSet::NoIndex)
+            continue;
+        const uint64_t global = uint64_t(segment->GetBaseIndex()) + local;
+        if (global < limit) {
+            index = uint32_t(global);
+            return segment.get();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
 DataError ZDataSet::ReadAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value, bool full) const
 {
     index = NoIndex;
@@ -997,20 +1022,8 @@ DataError ZDataSet::ReadAtValue(const ZDataValue& x, uint32_t& index, ZDataValue
         index = found;
         return holder->GetDependentValue(found, value);
     }
-    for (const auto& segment : m_segments) {
-        IDataStorage* store = segment->GetIndependentStorage();
-        if (!store || segment->GetBaseIndex() == NoIndex)
-            continue;
-        const uint32_t local = store->FindValue(x);
-        if (local == NoIndex)
-            continue;
-        const uint64_t global = uint64_t(segment->GetBaseIndex()) + local;
-        if (global < limit) {
-            index = uint32_t(global);
-            return segment->GetDependentValue(index, value);
-        }
-    }
-    return DataError::ValueNotFound;
+    const ZDataSegment* holder = FindStoredIndependent(m_segments, x, limit, index);
+    return holder ? holder->GetDependentValue(index, value) : DataError::ValueNotFound;
 }
 
 DataError ZDataSet::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
@@ -1097,19 +1110,9 @@ uint32_t ZDataSet::FindIndependentIndex(const ZDataValue& x, bool roundUp, bool 
 uint32_t ZDataSet::FindIndependentValue(const ZDataValue& x) const
 {
     QReadLocker locker(m_lock.get());
-    const uint32_t limit = CountSamples(false);
-    for (const auto& segment : m_segments) {
-        IDataStorage* store = segment->GetIndependentStorage();
-        if (!store || segment->GetBaseIndex() == NoIndex)
-            continue;
-        const uint32_t local = store->FindValue(x);
-        if (local == NoIndex)
-            continue;
-        const uint64_t global = uint64_t(segment->GetBaseIndex()) + local;
-        if (global < limit)
-            return uint32_t(global);
-    }
-    return NoIndex;
+    uint32_t index = NoIndex;
+    FindStoredIndependent(m_segments, x, CountSamples(false), index);
+    return index;
 }
 
 DataError ZDataSet::GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const
