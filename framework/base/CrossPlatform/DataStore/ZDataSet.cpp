@@ -1047,26 +1047,18 @@ DataError ZDataSet::GetStringAtValue(const ZDataValue& x, uint32_t&, ZStringValu
     return ValueAsString(found, value);
 }
 
+// In an empty data set the last index is NoIndex, which the reads refuse with
+// InvalidIndex and a cleared value.
 DataError ZDataSet::GetLastData(ZDataValue& value) const
 {
     QReadLocker locker(m_lock.get());
-    const uint32_t count = CountSamples(false);
-    if (count == 0) {
-        value.Clear();
-        return DataError::InvalidIndex;
-    }
-    return ReadValue(count - 1, value, false, false);
+    return ReadValue(CountSamples(false) - 1, value, false, false);
 }
 
 DataError ZDataSet::GetLastString(ZStringValue& value) const
 {
     QReadLocker locker(m_lock.get());
-    const uint32_t count = CountSamples(false);
-    if (count == 0) {
-        value.Clear();
-        return DataError::InvalidIndex;
-    }
-    return ValueAsString(count - 1, value);
+    return ValueAsString(CountSamples(false) - 1, value);
 }
 
 DataError ZDataSet::GetLastHeldData(ZDataValue& value) const
