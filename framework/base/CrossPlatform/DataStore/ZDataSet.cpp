@@ -466,6 +466,11 @@ ZDataSegment* ZDataSet::FindSegment(uint32_t index) const
     return nullptr;
 }
 
+const ZDataSegment* ZDataSet::FindCountedSegment(uint32_t index, bool full) const
+{
+    return index < CountSamples(full) ? FindSegment(index) : nullptr;
+}
+
 QList<ZDataSegment*> ZDataSet::SegmentsInRange(uint32_t first, uint32_t last) const
 {
     QReadLocker locker(m_lock.get());
@@ -814,9 +819,7 @@ DataError ZDataSet::ReadValue(uint32_t index, ZDataValue& value, bool full, bool
 {
     value.Clear();
     QReadLocker locker(m_lock.get());
-    if (index >= CountSamples(full))
-        return DataError::InvalidIndex;
-    const ZDataSegment* segment = FindSegment(index);
+    const ZDataSegment* segment = FindCountedSegment(index, full);
     if (!segment)
         return DataError::InvalidIndex;
     return independent ? segment->GetIndependentValue(index, value)
@@ -954,9 +957,7 @@ DataError ZDataSet::ValueAsString(uint32_t index, ZStringValue& value) const
 {
     value.Clear();
     QReadLocker locker(m_lock.get());
-    if (index >= CountSamples(false))
-        return DataError::InvalidIndex;
-    const ZDataSegment* segment = FindSegment(index);
+    const ZDataSegment* segment = FindCountedSegment(index, false);
     if (!segment)
         return DataError::InvalidIndex;
     if (segment->IsStringSegment())

@@ -445,6 +445,9 @@ private:
 
     uint32_t CountSamples(bool full) const;
     ZDataSegment* FindSegment(uint32_t index) const;
+    // The segment of an index below the sample count (all samples when full,
+    // else the visible ones); null otherwise. The caller holds the lock.
+    const ZDataSegment* FindCountedSegment(uint32_t index, bool full) const;
     ZDataSegment* FirstSegment() const;
     void RenumberSegments();
     void DropTrailingEmptySegmentsLocked();
