@@ -395,22 +395,23 @@ bool ZDataSet::HasExcludedData() const
     return false;
 }
 
-bool ZDataSet::HasExcludedDataIn(uint32_t first, uint32_t last) const
+bool ZDataSet::HasMarkedDataIn(uint32_t first, uint32_t last, bool excluded) const
 {
     QReadLocker locker(m_lock.get());
     for (ZDataSegment* segment : SegmentsInRange(first, last))
-        if (segment->HasExcludedInRange(first, last))
+        if (excluded ? segment->HasExcludedInRange(first, last) : segment->HasIncludedInRange(first, last))
             return true;
     return false;
 }
 
+bool ZDataSet::HasExcludedDataIn(uint32_t first, uint32_t last) const
+{
+    return HasMarkedDataIn(first, last, true);
+}
+
 bool ZDataSet::HasIncludedDataIn(uint32_t first, uint32_t last) const
 {
-    QReadLocker locker(m_lock.get());
-    for (ZDataSegment* segment : SegmentsInRange(first, last))
-        if (segment->HasIncludedInRange(first, last))
-            return true;
-    return false;
+    return HasMarkedDataIn(first, last, false);
 }
 
 bool ZDataSet::IndependentHasOffset() const
