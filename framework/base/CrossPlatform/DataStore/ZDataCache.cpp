@@ -526,35 +526,10 @@ ZDataCache::DataError ZDataCache::ChangeExclusion(uint32_t first, uint32_t count
     return DataError::NoError;
 }
 
-ZDataCache::DataError ZDataCache::ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
-{
-    return ChangeExclusion(first, count, true, changes);
-}
-
-ZDataCache::DataError ZDataCache::IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
-{
-    return ChangeExclusion(first, count, false, changes);
-}
-
-bool ZDataCache::HasRecordIn(uint32_t first, uint32_t last, bool excluded) const
+bool ZDataCache::HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const
 {
     return HasExclusionIn(first, last, m_count, excluded,
                           [this](uint64_t i) { return FlagsAt(m_begin + i * kRecord); });
-}
-
-bool ZDataCache::HasExcludedValues()
-{
-    return m_count > 0 && HasRecordIn(0, m_count - 1, true);
-}
-
-bool ZDataCache::HasExcludedValuesIn(uint32_t first, uint32_t last)
-{
-    return HasRecordIn(first, last, true);
-}
-
-bool ZDataCache::HasIncludedValuesIn(uint32_t first, uint32_t last)
-{
-    return HasRecordIn(first, last, false);
 }
 
 void ZDataCache::TrimTrailingEmpty()

@@ -70,11 +70,6 @@ public:
     DataError DeleteValue(uint32_t index) override;
     DataError DeleteRange(uint32_t first, uint32_t last) override;
     DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
-    DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    bool HasExcludedValues() override;
-    bool HasExcludedValuesIn(uint32_t first, uint32_t last) override;
-    bool HasIncludedValuesIn(uint32_t first, uint32_t last) override;
 
     void ReleaseFile(bool deleteFile) override;
     ZStorageCacheBase* CreateEmpty() const override;
@@ -86,14 +81,18 @@ public:
 
     SortOrder GetSortOrder() const { return m_sortOrder; }
 
+protected:
+    // A first index past the end is refused with InvalidIndex; the range is cut to the end.
+    DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
+                              QList<ZAttributeRun>& changes) override;
+    bool HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const override;
+
 private:
     // The values of [first, first + count), a range inside the store.
     void CopyRecords(uint32_t first, uint32_t count, ZDataValue* out) const;
     void ComputeSortOrder();
     // Where the key is or would be inserted; found tells whether it is there.
     uint32_t FindSortedIndex(double key, bool& found) const;
-    DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude, QList<ZAttributeRun>& changes);
-    bool HasRecordIn(uint32_t first, uint32_t last, bool excluded) const;
     void RecountAccepted();
     // Writes n values as new records from at on, counting the accepted ones; the end
     // of the last.

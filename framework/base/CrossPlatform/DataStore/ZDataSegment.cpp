@@ -30,6 +30,52 @@ void CutBack(IDataStorage& storage, uint32_t formerCount)
         storage.DeleteRange(formerCount, count - 1);
 }
 
+// The dependent values an edit is about to change, kept to be put back when the
+// independent store refuses its part: as text (from a string store, or when
+// asked) or as numbers.
+class KeptValues
+{
+public:
+    explicit KeptValues(bool asText) : m_asText(asText) {}
+
+    DataError ReadOne(IDataStorage& store, uint32_t pos)
+    {
+        return m_asText ? store.GetStringValue(pos, m_text) : store.GetValue(pos, m_value);
+    }
+    DataError ReadRange(IDataStorage& store, uint32_t pos, uint32_t count)
+    {
+        return m_asText ? store.GetStringValues(pos, count, m_texts) : store.GetValues(pos, count, m_values);
+    }
+    void WriteBackOne(IDataStorage& store, uint32_t pos) const
+    {
+        if (m_asText)
+            store.SetStringValue(pos, m_text);
+        else
+            store.SetValue(pos, m_value);
+    }
+    void InsertBackOne(IDataStorage& store, uint32_t pos) const
+    {
+        if (m_asText)
+            store.InsertStringValue(pos, m_text);
+        else
+            store.InsertValue(pos, m_value);
+    }
+    void InsertBackRange(IDataStorage& store, uint32_t pos) const
+    {
+        if (m_asText)
+            store.InsertStringValues(pos, m_texts);
+        else
+            store.InsertValues(pos, m_values);
+    }
+
+private:
+    bool m_asText;
+    ZDataValue m_value;
+    ZStringValue m_text;
+    QVector<ZDataValue> m_values;
+    QVector<ZStringValue> m_texts;
+};
+
 // Creates an empty store of the kind a "StorageType" names; null for an unknown kind.
 std::unique_ptr<IDataStorage> CreateStorage(const QDomElement& element)
 {
@@ -264,15 +310,9 @@ DataError ZDataSegment::AppendInterleavedPairs(const double* data, const double*
         return DataError::NoError;
     if (step < 2)
         return DataError::InvalidValue;
-    const uint32_t former = m_dependent->GetCount();
-    if (!FitsCount(uint64_t(former) + count))
-        return DataError::StorageBufferOverflow;
-    const DataError result = m_dependent->AppendDoubles(data + 1, end, count, step, flags);
-    if (Failed(result)) {
-        CutBack(*m_dependent, former);
-        return result;
-    }
-    return FinishPair(m_independent->AppendDoubles(data, end, count, step, flags), former);
+    return AppendPairs(
+        count, [&](IDataStorage& store) { return store.AppendDoubles(data + 1, end, count, step, flags); },
+        [&](IDataStorage& store) { return store.AppendDoubles(data, end, count, step, flags); });
 }
 
 DataError ZDataSegment::ExtendToValue(const ZDataValue& value, bool provisional)
@@ -366,38 +406,23 @@ DataError ZDataSegment::InsertValueBlock(uint32_t index, const QVector<ZDataValu
     return independentResult;
 }
 
-DataError ZDataSegment::SetValuePair(uint32_t index, const ZDataValue& independent,
-                                     const ZDataValue& dependent)
+template <class ChangeDependent, class ChangeIndependent, class Undo>
+DataError ZDataSegment::ChangeBoth(ChangeDependent changeDependent, ChangeIndependent changeIndependent,
+                                   Undo undo)
 {
-    const DataError check = CheckRead(index, m_dependent.get());
-    if (Failed(check))
-        return check;
-    if (!m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t pos = index - m_baseIndex;
-    const bool strings = m_dependent->IsStringStorage();
-    ZDataValue oldValue;
-    ZStringValue oldString;
-    const DataError read =
-        strings ? m_dependent->GetStringValue(pos, oldString) : m_dependent->GetValue(pos, oldValue);
-    if (Failed(read))
-        return read;
-    DataError result = m_dependent->SetValue(pos, dependent);
+    DataError result = changeDependent(*m_dependent);
     if (!Failed(result)) {
-        result = m_independent->SetValue(pos, independent);
-        if (Failed(result)) {
-            if (strings)
-                m_dependent->SetStringValue(pos, oldString);
-            else
-                m_dependent->SetValue(pos, oldValue);
-        }
+        result = changeIndependent(*m_independent);
+        if (Failed(result))
+            undo(*m_dependent);
     }
     m_independent->SetCount(m_dependent->GetCount());
     return result;
 }
 
-DataError ZDataSegment::SetStringValuePair(uint32_t index, const ZDataValue& independent,
-                                           const ZStringValue& dependent)
+template <class ChangeDependent, class ChangeIndependent, class Undo>
+DataError ZDataSegment::EditPairAt(uint32_t index, bool keepText, ChangeDependent changeDependent,
+                                   ChangeIndependent changeIndependent, Undo undo)
 {
     const DataError check = CheckRead(index, m_dependent.get());
     if (Failed(check))
@@ -405,15 +430,59 @@ DataError ZDataSegment::SetStringValuePair(uint32_t index, const ZDataValue& ind
     if (!m_independent)
         return DataError::UnitializedStorage;
     const uint32_t pos = index - m_baseIndex;
-    ZStringValue oldString;
-    const DataError read = m_dependent->GetStringValue(pos, oldString);
+    KeptValues kept(keepText || m_dependent->IsStringStorage());
+    const DataError read = kept.ReadOne(*m_dependent, pos);
     if (Failed(read))
         return read;
-    DataError result = m_dependent->SetStringValue(pos, dependent);
-    if (!Failed(result)) {
-        result = m_independent->SetValue(pos, independent);
-        if (Failed(result))
-            m_dependent->SetStringValue(pos, oldString);
+    return ChangeBoth([&](IDataStorage& store) { return changeDependent(store, pos); },
+                      [&](IDataStorage& store) { return changeIndependent(store, pos); },
+                      [&](IDataStorage& store) { (kept.*undo)(store, pos); });
+}
+
+DataError ZDataSegment::SetValuePair(uint32_t index, const ZDataValue& independent,
+                                     const ZDataValue& dependent)
+{
+    return EditPairAt(
+        index, false, [&](IDataStorage& store, uint32_t pos) { return store.SetValue(pos, dependent); },
+        [&](IDataStorage& store, uint32_t pos) { return store.SetValue(pos, independent); },
+        &KeptValues::WriteBackOne);
+}
+
+DataError ZDataSegment::SetStringValuePair(uint32_t index, const ZDataValue& independent,
+                                           const ZStringValue& dependent)
+{
+    return EditPairAt(
+        index, true, [&](IDataStorage& store, uint32_t pos) { return store.SetStringValue(pos, dependent); },
+        [&](IDataStorage& store, uint32_t pos) { return store.SetValue(pos, independent); },
+        &KeptValues::WriteBackOne);
+}
+
+template <class WhenEmpty, class Follow>
+DataError ZDataSegment::OverwriteFrom(uint32_t index, const QVector<ZDataValue>& dependent,
+                                      WhenEmpty whenEmpty, Follow follow)
+{
+    if (!IsPlaced() || index < m_baseIndex)
+        return DataError::InvalidIndex;
+    if (!m_dependent || !m_independent)
+        return DataError::UnitializedStorage;
+    const uint32_t pos = index - m_baseIndex;
+    if (dependent.isEmpty())
+        return whenEmpty();
+    const uint32_t former = m_dependent->GetCount();
+    if (!FitsCount(std::max(uint64_t(former), uint64_t(pos) + uint64_t(dependent.size()))))
+        return DataError::StorageBufferOverflow;
+    QVector<ZDataValue> saved;
+    if (pos < former) {
+        uint32_t wanted = uint32_t(dependent.size());
+        const DataError read = m_dependent->GetValues(pos, wanted, saved);
+        if (Failed(read))
+            return read;
+    }
+    const DataError result = follow(m_dependent->SetValues(pos, dependent), pos);
+    if (Failed(result)) {
+        CutBack(*m_dependent, former);
+        if (!saved.isEmpty())
+            m_dependent->SetValues(pos, saved);
     }
     m_independent->SetCount(m_dependent->GetCount());
     return result;
@@ -422,100 +491,41 @@ DataError ZDataSegment::SetStringValuePair(uint32_t index, const ZDataValue& ind
 DataError ZDataSegment::ReplaceValueBlock(uint32_t index, const QVector<ZDataValue>& independent,
                                           const QVector<ZDataValue>& dependent)
 {
-    if (!IsPlaced() || index < m_baseIndex)
-        return DataError::InvalidIndex;
-    if (!m_dependent || !m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t pos = index - m_baseIndex;
-    if (dependent.isEmpty()) {
-        m_independent->SetCount(m_dependent->GetCount());
-        return DataError::NoError;
-    }
-    const uint32_t former = m_dependent->GetCount();
-    if (!FitsCount(std::max(uint64_t(former), uint64_t(pos) + uint64_t(dependent.size()))))
-        return DataError::StorageBufferOverflow;
-    QVector<ZDataValue> saved;
-    if (pos < former) {
-        uint32_t wanted = uint32_t(dependent.size());
-        const DataError read = m_dependent->GetValues(pos, wanted, saved);
-        if (Failed(read))
-            return read;
-    }
-    DataError result = m_dependent->SetValues(pos, dependent);
-    if (!Failed(result))
-        result = m_independent->SetValues(pos, independent);
-    if (Failed(result)) {
-        CutBack(*m_dependent, former);
-        if (pos < former && !saved.isEmpty())
-            m_dependent->SetValues(pos, saved);
-    }
-    m_independent->SetCount(m_dependent->GetCount());
-    return result;
+    return OverwriteFrom(
+        index, dependent,
+        [this] {
+            m_independent->SetCount(m_dependent->GetCount());
+            return DataError::NoError;
+        },
+        [&](DataError result, uint32_t pos) {
+            return Failed(result) ? result : m_independent->SetValues(pos, independent);
+        });
 }
 
 DataError ZDataSegment::ReplaceDependentValues(uint32_t index, const QVector<ZDataValue>& dependent)
 {
-    if (!IsPlaced() || index < m_baseIndex)
-        return DataError::InvalidIndex;
-    if (!m_dependent || !m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t pos = index - m_baseIndex;
-    if (dependent.isEmpty())
-        return m_dependent->GetCount() == m_independent->GetCount() ? DataError::NoError
-                                                                    : DataError::InvalidOperation;
-    const uint32_t former = m_dependent->GetCount();
-    if (!FitsCount(std::max(uint64_t(former), uint64_t(pos) + uint64_t(dependent.size()))))
-        return DataError::StorageBufferOverflow;
-    QVector<ZDataValue> saved;
-    if (pos < former) {
-        uint32_t wanted = uint32_t(dependent.size());
-        const DataError read = m_dependent->GetValues(pos, wanted, saved);
-        if (Failed(read))
-            return read;
-    }
-    DataError result = m_dependent->SetValues(pos, dependent);
-    // A computed independent store follows the new count; one that keeps
-    // values cannot, and the write is then taken back.
-    if (!Failed(result))
-        m_independent->SetCount(m_dependent->GetCount());
-    if (!Failed(result) && m_dependent->GetCount() != m_independent->GetCount())
-        result = DataError::InvalidOperation;
-    if (Failed(result)) {
-        CutBack(*m_dependent, former);
-        if (!saved.isEmpty())
-            m_dependent->SetValues(pos, saved);
-        m_independent->SetCount(m_dependent->GetCount());
-    }
-    return result;
+    return OverwriteFrom(
+        index, dependent,
+        [this] {
+            return m_dependent->GetCount() == m_independent->GetCount() ? DataError::NoError
+                                                                        : DataError::InvalidOperation;
+        },
+        [this](DataError result, uint32_t) {
+            // A computed independent store follows the new count; one that keeps
+            // values cannot, and the write is then taken back.
+            if (Failed(result))
+                return result;
+            m_independent->SetCount(m_dependent->GetCount());
+            return m_dependent->GetCount() == m_independent->GetCount() ? DataError::NoError
+                                                                        : DataError::InvalidOperation;
+        });
 }
 
 DataError ZDataSegment::RemoveValuePair(uint32_t index)
 {
-    const DataError check = CheckRead(index, m_dependent.get());
-    if (Failed(check))
-        return check;
-    if (!m_independent)
-        return DataError::UnitializedStorage;
-    const uint32_t pos = index - m_baseIndex;
-    const bool strings = m_dependent->IsStringStorage();
-    ZDataValue oldValue;
-    ZStringValue oldString;
-    const DataError read =
-        strings ? m_dependent->GetStringValue(pos, oldString) : m_dependent->GetValue(pos, oldValue);
-    if (Failed(read))
-        return read;
-    DataError result = m_dependent->DeleteValue(pos);
-    if (!Failed(result)) {
-        result = m_independent->DeleteValue(pos);
-        if (Failed(result)) {
-            if (strings)
-                m_dependent->InsertStringValue(pos, oldString);
-            else
-                m_dependent->InsertValue(pos, oldValue);
-        }
-    }
-    m_independent->SetCount(m_dependent->GetCount());
-    return result;
+    return EditPairAt(
+        index, false, [](IDataStorage& store, uint32_t pos) { return store.DeleteValue(pos); },
+        [](IDataStorage& store, uint32_t pos) { return store.DeleteValue(pos); }, &KeptValues::InsertBackOne);
 }
 
 DataError ZDataSegment::RemoveDataRange(uint32_t first, uint32_t last)
@@ -526,26 +536,13 @@ DataError ZDataSegment::RemoveDataRange(uint32_t first, uint32_t last)
         return DataError::UnitializedStorage;
     const uint32_t firstPos = first - m_baseIndex;
     const uint32_t lastPos = last - m_baseIndex;
-    const bool strings = m_dependent->IsStringStorage();
-    uint32_t count = lastPos - firstPos + 1;
-    QVector<ZDataValue> savedValues;
-    QVector<ZStringValue> savedStrings;
-    const DataError read = strings ? m_dependent->GetStringValues(firstPos, count, savedStrings)
-                                   : m_dependent->GetValues(firstPos, count, savedValues);
+    KeptValues kept(m_dependent->IsStringStorage());
+    const DataError read = kept.ReadRange(*m_dependent, firstPos, lastPos - firstPos + 1);
     if (Failed(read))
         return read;
-    DataError result = m_dependent->DeleteRange(firstPos, lastPos);
-    if (!Failed(result)) {
-        result = m_independent->DeleteRange(firstPos, lastPos);
-        if (Failed(result)) {
-            if (strings)
-                m_dependent->InsertStringValues(firstPos, savedStrings);
-            else
-                m_dependent->InsertValues(firstPos, savedValues);
-        }
-    }
-    m_independent->SetCount(m_dependent->GetCount());
-    return result;
+    return ChangeBoth([&](IDataStorage& store) { return store.DeleteRange(firstPos, lastPos); },
+                      [&](IDataStorage& store) { return store.DeleteRange(firstPos, lastPos); },
+                      [&](IDataStorage& store) { kept.InsertBackRange(store, firstPos); });
 }
 
 void ZDataSegment::ClearStorage()
@@ -582,7 +579,8 @@ void ShiftRuns(QList<ZAttributeRun>& changes, int from, uint32_t base)
 
 } // namespace
 
-DataError ZDataSegment::SetExcluded(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
+DataError ZDataSegment::ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
+                                        QList<ZAttributeRun>& changes)
 {
     if (!m_dependent)
         return DataError::UnitializedStorage;
@@ -591,23 +589,20 @@ DataError ZDataSegment::SetExcluded(uint32_t first, uint32_t count, QList<ZAttri
     if (!IsPlaced() || !ClipToSegment(m_baseIndex, GetCount(), first, count, pos, clipped))
         return DataError::InvalidIndex;
     const int before = changes.size();
-    const DataError result = m_dependent->ExcludeRange(pos, clipped, changes);
+    const DataError result = exclude ? m_dependent->ExcludeRange(pos, clipped, changes)
+                                     : m_dependent->IncludeRange(pos, clipped, changes);
     ShiftRuns(changes, before, m_baseIndex);
     return result;
 }
 
+DataError ZDataSegment::SetExcluded(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
+{
+    return ChangeExclusion(first, count, true, changes);
+}
+
 DataError ZDataSegment::ClearExcluded(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
 {
-    if (!m_dependent)
-        return DataError::UnitializedStorage;
-    uint32_t pos = 0;
-    uint32_t clipped = 0;
-    if (!IsPlaced() || !ClipToSegment(m_baseIndex, GetCount(), first, count, pos, clipped))
-        return DataError::InvalidIndex;
-    const int before = changes.size();
-    const DataError result = m_dependent->IncludeRange(pos, clipped, changes);
-    ShiftRuns(changes, before, m_baseIndex);
-    return result;
+    return ChangeExclusion(first, count, false, changes);
 }
 
 bool ZDataSegment::HasExcluded() const
@@ -615,24 +610,25 @@ bool ZDataSegment::HasExcluded() const
     return m_dependent && m_dependent->HasExcludedValues();
 }
 
-bool ZDataSegment::HasExcludedInRange(uint32_t first, uint32_t last) const
+bool ZDataSegment::HasMarkInRange(uint32_t first, uint32_t last, bool excluded) const
 {
     uint32_t pos = 0;
     uint32_t clipped = 0;
     if (!m_dependent || !IsPlaced() || last < first || last == NoIndex ||
         !ClipToSegment(m_baseIndex, GetCount(), first, last - first + 1, pos, clipped))
         return false;
-    return m_dependent->HasExcludedValuesIn(pos, pos + clipped - 1);
+    return excluded ? m_dependent->HasExcludedValuesIn(pos, pos + clipped - 1)
+                    : m_dependent->HasIncludedValuesIn(pos, pos + clipped - 1);
+}
+
+bool ZDataSegment::HasExcludedInRange(uint32_t first, uint32_t last) const
+{
+    return HasMarkInRange(first, last, true);
 }
 
 bool ZDataSegment::HasIncludedInRange(uint32_t first, uint32_t last) const
 {
-    uint32_t pos = 0;
-    uint32_t clipped = 0;
-    if (!m_dependent || !IsPlaced() || last < first || last == NoIndex ||
-        !ClipToSegment(m_baseIndex, GetCount(), first, last - first + 1, pos, clipped))
-        return false;
-    return m_dependent->HasIncludedValuesIn(pos, pos + clipped - 1);
+    return HasMarkInRange(first, last, false);
 }
 
 namespace {
@@ -647,28 +643,28 @@ void ToAbsolute(uint32_t base, uint32_t& first, uint32_t& last)
 
 } // namespace
 
-void ZDataSegment::AcceptPreviewData(uint32_t& first, uint32_t& last)
+void ZDataSegment::SettlePreviewData(bool accept, uint32_t& first, uint32_t& last)
 {
     first = last = NoIndex;
     if (!m_dependent || !m_independent)
         return;
+    const auto settle =
+        accept ? &IDataStorage::AcceptProvisionalValues : &IDataStorage::DiscardProvisionalValues;
     uint32_t ignoredFirst = NoIndex;
     uint32_t ignoredLast = NoIndex;
-    m_independent->AcceptProvisionalValues(ignoredFirst, ignoredLast);
-    m_dependent->AcceptProvisionalValues(first, last);
+    ((*m_independent).*settle)(ignoredFirst, ignoredLast);
+    ((*m_dependent).*settle)(first, last);
     ToAbsolute(m_baseIndex, first, last);
+}
+
+void ZDataSegment::AcceptPreviewData(uint32_t& first, uint32_t& last)
+{
+    SettlePreviewData(true, first, last);
 }
 
 void ZDataSegment::DiscardPreviewData(uint32_t& first, uint32_t& last)
 {
-    first = last = NoIndex;
-    if (!m_dependent || !m_independent)
-        return;
-    uint32_t ignoredFirst = NoIndex;
-    uint32_t ignoredLast = NoIndex;
-    m_independent->DiscardProvisionalValues(ignoredFirst, ignoredLast);
-    m_dependent->DiscardProvisionalValues(first, last);
-    ToAbsolute(m_baseIndex, first, last);
+    SettlePreviewData(false, first, last);
 }
 
 void ZDataSegment::SetDependentDataOffset(double offset)

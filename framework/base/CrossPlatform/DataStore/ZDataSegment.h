@@ -138,17 +138,46 @@ private:
     bool FitsCount(uint64_t count) const;
     ZData::DataError CheckRead(uint32_t index, const IDataStorage* storage) const;
     ZData::DataError FinishPair(ZData::DataError independentResult, uint32_t formerCount);
-    // Inserts a pair at an absolute index; the dependent half goes in through
-    // insertDependent(store, position). Undoes the dependent half when the
-    // independent store refuses.
     // Appends to both stores: `added` values through the two callables, the
     // dependent half first; cuts the dependent store back when either refuses.
     template <class AppendDependent, class AppendIndependent>
     ZData::DataError AppendPairs(uint64_t added, AppendDependent appendDependent,
                                  AppendIndependent appendIndependent);
+    // Inserts a pair at an absolute index; the dependent half goes in through
+    // insertDependent(store, position). Undoes the dependent half when the
+    // independent store refuses.
     template <class InsertDependent>
     ZData::DataError InsertPair(uint32_t index, const ZDataValue& independent,
                                 InsertDependent insertDependent);
+    // Changes the dependent store, then the independent one; when the latter
+    // refuses, undo(dependent store) takes the first change back. Either way the
+    // independent count then follows the dependent one.
+    template <class ChangeDependent, class ChangeIndependent, class Undo>
+    ZData::DataError ChangeBoth(ChangeDependent changeDependent, ChangeIndependent changeIndependent,
+                                Undo undo);
+    // Changes the existing pair at an absolute index (InvalidIndex outside the
+    // segment, UnitializedStorage without both stores) through
+    // change(store, position), after keeping the dependent value there: as text
+    // when keepText is set or the store holds text. undo is the kept values'
+    // member that puts it back when the independent store refuses.
+    template <class ChangeDependent, class ChangeIndependent, class Undo>
+    ZData::DataError EditPairAt(uint32_t index, bool keepText, ChangeDependent changeDependent,
+                                ChangeIndependent changeIndependent, Undo undo);
+    // Overwrites dependent values from an absolute index on: InvalidIndex before
+    // the segment, UnitializedStorage without both stores, whenEmpty() for an
+    // empty block, StorageBufferOverflow past the last index. follow(result,
+    // position) gets the dependent store's answer and brings the independent
+    // store along; when it reports a failure the dependent store gets back what it
+    // held. The independent count follows the dependent one at the end.
+    template <class WhenEmpty, class Follow>
+    ZData::DataError OverwriteFrom(uint32_t index, const QVector<ZDataValue>& dependent, WhenEmpty whenEmpty,
+                                   Follow follow);
+    ZData::DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
+                                     QList<ZAttributeRun>& changes);
+    // Whether [first, last], clipped to the segment, holds a sample excluded (or included).
+    bool HasMarkInRange(uint32_t first, uint32_t last, bool excluded) const;
+    // Accepts or discards the provisional values of both stores.
+    void SettlePreviewData(bool accept, uint32_t& first, uint32_t& last);
 
     std::unique_ptr<IDataStorage> m_dependent;
     std::unique_ptr<IDataStorage> m_independent;

@@ -395,22 +395,23 @@ bool ZDataSet::HasExcludedData() const
     return false;
 }
 
-bool ZDataSet::HasExcludedDataIn(uint32_t first, uint32_t last) const
+bool ZDataSet::HasMarkedDataIn(uint32_t first, uint32_t last, bool excluded) const
 {
     QReadLocker locker(m_lock.get());
     for (ZDataSegment* segment : SegmentsInRange(first, last))
-        if (segment->HasExcludedInRange(first, last))
+        if (excluded ? segment->HasExcludedInRange(first, last) : segment->HasIncludedInRange(first, last))
             return true;
     return false;
 }
 
+bool ZDataSet::HasExcludedDataIn(uint32_t first, uint32_t last) const
+{
+    return HasMarkedDataIn(first, last, true);
+}
+
 bool ZDataSet::HasIncludedDataIn(uint32_t first, uint32_t last) const
 {
-    QReadLocker locker(m_lock.get());
-    for (ZDataSegment* segment : SegmentsInRange(first, last))
-        if (segment->HasIncludedInRange(first, last))
-            return true;
-    return false;
+    return HasMarkedDataIn(first, last, false);
 }
 
 bool ZDataSet::IndependentHasOffset() const
@@ -464,6 +465,11 @@ ZDataSegment* ZDataSet::FindSegment(uint32_t index) const
         if (segment->Contains(index))
             return segment.get();
     return nullptr;
+}
+
+const ZDataSegment* ZDataSet::FindCountedSegment(uint32_t index, bool full) const
+{
+    return index < CountSamples(full) ? FindSegment(index) : nullptr;
 }
 
 QList<ZDataSegment*> ZDataSet::SegmentsInRange(uint32_t first, uint32_t last) const
@@ -814,9 +820,7 @@ DataError ZDataSet::ReadValue(uint32_t index, ZDataValue& value, bool full, bool
 {
     value.Clear();
     QReadLocker locker(m_lock.get());
-    if (index >= CountSamples(full))
-        return DataError::InvalidIndex;
-    const ZDataSegment* segment = FindSegment(index);
+    const ZDataSegment* segment = FindCountedSegment(index, full);
     if (!segment)
         return DataError::InvalidIndex;
     return independent ? segment->GetIndependentValue(index, value)
@@ -954,9 +958,7 @@ DataError ZDataSet::ValueAsString(uint32_t index, ZStringValue& value) const
 {
     value.Clear();
     QReadLocker locker(m_lock.get());
-    if (index >= CountSamples(false))
-        return DataError::InvalidIndex;
-    const ZDataSegment* segment = FindSegment(index);
+    const ZDataSegment* segment = FindCountedSegment(index, false);
     if (!segment)
         return DataError::InvalidIndex;
     if (segment->IsStringSegment())
@@ -976,6 +978,31 @@ DataError ZDataSet::GetStringAtIndex(uint32_t index, ZStringValue& value) const
 {
     return ValueAsString(index, value);
 }
+
+namespace {
+
+// The first segment, in list order, whose independent store holds x at an
+// absolute index below limit, and that index; null when there is none.
+const ZDataSegment* FindStoredIndependent(const std::vector<std::unique_ptr<ZDataSegment>>& segments,
+                                          const ZDataValue& x, uint32_t limit, uint32_t& index)
+{
+    for (const auto& segment : segments) {
+        IDataStorage* store = segment->GetIndependentStorage();
+        if (!store || segment->GetBaseIndex() == ZDataSet::NoIndex)
+            continue;
+        const uint32_t local = store->FindValue(x);
+        if (local == ZDataSet::NoIndex)
+            continue;
+        const uint64_t global = uint64_t(segment->GetBaseIndex()) + local;
+        if (global < limit) {
+            index = uint32_t(global);
+            return segment.get();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 DataError ZDataSet::ReadAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value, bool full) const
 {
@@ -997,20 +1024,8 @@ DataError ZDataSet::ReadAtValue(const ZDataValue& x, uint32_t& index, ZDataValue
         index = found;
         return holder->GetDependentValue(found, value);
     }
-    for (const auto& segment : m_segments) {
-        IDataStorage* store = segment->GetIndependentStorage();
-        if (!store || segment->GetBaseIndex() == NoIndex)
-            continue;
-        const uint32_t local = store->FindValue(x);
-        if (local == NoIndex)
-            continue;
-        const uint64_t global = uint64_t(segment->GetBaseIndex()) + local;
-        if (global < limit) {
-            index = uint32_t(global);
-            return segment->GetDependentValue(index, value);
-        }
-    }
-    return DataError::ValueNotFound;
+    const ZDataSegment* holder = FindStoredIndependent(m_segments, x, limit, index);
+    return holder ? holder->GetDependentValue(index, value) : DataError::ValueNotFound;
 }
 
 DataError ZDataSet::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
@@ -1034,26 +1049,18 @@ DataError ZDataSet::GetStringAtValue(const ZDataValue& x, uint32_t&, ZStringValu
     return ValueAsString(found, value);
 }
 
+// In an empty data set the last index is NoIndex, which the reads refuse with
+// InvalidIndex and a cleared value.
 DataError ZDataSet::GetLastData(ZDataValue& value) const
 {
     QReadLocker locker(m_lock.get());
-    const uint32_t count = CountSamples(false);
-    if (count == 0) {
-        value.Clear();
-        return DataError::InvalidIndex;
-    }
-    return ReadValue(count - 1, value, false, false);
+    return ReadValue(CountSamples(false) - 1, value, false, false);
 }
 
 DataError ZDataSet::GetLastString(ZStringValue& value) const
 {
     QReadLocker locker(m_lock.get());
-    const uint32_t count = CountSamples(false);
-    if (count == 0) {
-        value.Clear();
-        return DataError::InvalidIndex;
-    }
-    return ValueAsString(count - 1, value);
+    return ValueAsString(CountSamples(false) - 1, value);
 }
 
 DataError ZDataSet::GetLastHeldData(ZDataValue& value) const
@@ -1097,19 +1104,9 @@ uint32_t ZDataSet::FindIndependentIndex(const ZDataValue& x, bool roundUp, bool 
 uint32_t ZDataSet::FindIndependentValue(const ZDataValue& x) const
 {
     QReadLocker locker(m_lock.get());
-    const uint32_t limit = CountSamples(false);
-    for (const auto& segment : m_segments) {
-        IDataStorage* store = segment->GetIndependentStorage();
-        if (!store || segment->GetBaseIndex() == NoIndex)
-            continue;
-        const uint32_t local = store->FindValue(x);
-        if (local == NoIndex)
-            continue;
-        const uint64_t global = uint64_t(segment->GetBaseIndex()) + local;
-        if (global < limit)
-            return uint32_t(global);
-    }
-    return NoIndex;
+    uint32_t index = NoIndex;
+    FindStoredIndependent(m_segments, x, CountSamples(false), index);
+    return index;
 }
 
 DataError ZDataSet::GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const
@@ -1192,6 +1189,31 @@ void ZDataSet::SetHeldValue(const ZDataValue& value)
 namespace {
 
 constexpr uint32_t kCopyChunk = 1000000;
+
+// Copies count values of from, from index first on, kCopyChunk at a time: read
+// as text when strings is set, then handed to write(offset, values, texts),
+// which stores the chunk that starts offset values into the copy. done counts
+// the values written so far, also when a chunk fails.
+template <class Write>
+DataError CopyInChunks(IDataStorage& from, uint32_t first, uint32_t count, bool strings, uint32_t& done,
+                       Write write)
+{
+    QVector<ZDataValue> values;
+    QVector<ZStringValue> texts;
+    while (done < count) {
+        uint32_t wanted = std::min(kCopyChunk, count - done);
+        DataError error = strings ? from.GetStringValues(first + done, wanted, texts)
+                                  : from.GetValues(first + done, wanted, values);
+        if (!Failed(error) && wanted == 0)
+            error = DataError::InvalidIndex;
+        if (!Failed(error))
+            error = write(done, values, texts);
+        if (Failed(error))
+            return error;
+        done += wanted;
+    }
+    return DataError::NoError;
+}
 constexpr double kStopTolerance = 1e-9;
 
 // CompareDoubles with the stream tolerance, inlined for the per-record scan
@@ -1215,13 +1237,7 @@ void MakeStoredUnlessEdge(ZDataSegment& segment, bool independent, uint32_t firs
     IDataStorage* store = independent ? segment.GetIndependentStorage() : segment.GetDependentStorage();
     if (!IsInterval(store) || firstLocal == 0 || store->GetCount() == lastLocal + 1)
         return;
-    std::unique_ptr<IDataStorage> copy(static_cast<ZIntervalCache*>(store)->ToDataCache());
-    if (!copy)
-        return;
-    if (independent)
-        segment.SetIndependentStorage(std::move(copy));
-    else
-        segment.SetDependentStorage(std::move(copy));
+    ConvertIntervalStore(segment, independent);
 }
 
 void LogDataError(const char* text, DataError error)
@@ -1339,22 +1355,9 @@ DataError ZDataSet::AppendBlock(const QVector<ZDataValue>& independent, const QV
         for (ZDataValue& value : shifted)
             value += m_streamOffset;
     }
-    uint32_t before = 0;
-    uint32_t end = NoIndex;
-    DataError error = DataError::UnitializedStorage;
-    {
-        QWriteLocker locker(m_lock.get());
-        if (!m_segments.empty()) {
-            before = CountSamples(true);
-            ZDataSegment& segment = *m_segments.back();
-            error = segment.AppendValueBlock(m_streamOffset != 0.0 ? shifted : independent, dependent);
-            end = segment.GetEndIndex();
-        }
-    }
-    ReportStorageFailure(error);
-    if (!Failed(error) && end != NoIndex && end >= before)
-        Announce(before, end, ZData::DataChangeType::Appended, false, false, false, OwnerState());
-    return error;
+    return AppendToLastSegment(force, [&](ZDataSegment& segment) {
+        return segment.AppendValueBlock(m_streamOffset != 0.0 ? shifted : independent, dependent);
+    });
 }
 
 // ---- inserts and replacements ---------------------------------------------------
@@ -1606,46 +1609,31 @@ DataError ZDataSet::SaveDeletedColumn(ZDataSegment& segment, bool independent, u
     const uint32_t firstLocal = first - segment.GetBaseIndex();
     const uint32_t lastLocal = last - segment.GetBaseIndex();
     const uint32_t count = lastLocal - firstLocal + 1;
-    switch (store->GetStorageType()) {
-    case IDataStorage::DataCache: {
-        if (!keep)
-            return DataError::NoError;
-        auto copy = std::make_unique<ZDataCache>(true);
-        if (!copy->Reserve(uint32_t(std::min<uint64_t>(uint64_t(count) + 10, 0xFFFFFFFFull))))
-            return DataError::StorageBufferError;
-        QVector<ZDataValue> chunk;
-        for (uint32_t done = 0; done < count;) {
-            uint32_t wanted = std::min(kCopyChunk, count - done);
-            DataError error = store->GetValues(firstLocal + done, wanted, chunk);
-            if (!Failed(error) && wanted == 0)
-                error = DataError::InvalidIndex;
-            if (!Failed(error))
-                error = copy->AppendValues(chunk);
-            if (Failed(error))
-                return error;
-            done += wanted;
-        }
-        saved.kind = IDataStorage::DataCache;
-        saved.store = std::move(copy);
-        return DataError::NoError;
-    }
+    const int32_t kind = store->GetStorageType();
+    switch (kind) {
+    case IDataStorage::DataCache:
     case IDataStorage::StringCache: {
         if (!keep)
             return DataError::NoError;
-        auto copy = std::make_unique<ZStringCache>(true);
-        QVector<ZStringValue> chunk;
-        for (uint32_t done = 0; done < count;) {
-            uint32_t wanted = std::min(kCopyChunk, count - done);
-            DataError error = store->GetStringValues(firstLocal + done, wanted, chunk);
-            if (!Failed(error) && wanted == 0)
-                error = DataError::InvalidIndex;
-            if (!Failed(error))
-                error = copy->AppendStringValues(chunk);
-            if (Failed(error))
-                return error;
-            done += wanted;
+        const bool strings = kind == IDataStorage::StringCache;
+        std::unique_ptr<IDataStorage> copy;
+        if (strings) {
+            copy = std::make_unique<ZStringCache>(true);
+        } else {
+            auto values = std::make_unique<ZDataCache>(true);
+            if (!values->Reserve(uint32_t(std::min<uint64_t>(uint64_t(count) + 10, 0xFFFFFFFFull))))
+                return DataError::StorageBufferError;
+            copy = std::move(values);
         }
-        saved.kind = IDataStorage::StringCache;
+        uint32_t done = 0;
+        const DataError error = CopyInChunks(
+            *store, firstLocal, count, strings, done,
+            [&](uint32_t, const QVector<ZDataValue>& values, const QVector<ZStringValue>& texts) {
+                return strings ? copy->AppendStringValues(texts) : copy->AppendValues(values);
+            });
+        if (Failed(error))
+            return error;
+        saved.kind = kind;
         saved.store = std::move(copy);
         return DataError::NoError;
     }
@@ -1786,23 +1774,12 @@ DataError ZDataSet::RestoreColumn(ZDataSegment& segment, bool independent, ZData
         if (!saved.store)
             return DataError::UnitializedStorage;
         const bool strings = saved.kind == IDataStorage::StringCache;
-        const uint32_t count = saved.store->GetCount();
-        QVector<ZDataValue> values;
-        QVector<ZStringValue> texts;
-        while (restored < count) {
-            uint32_t wanted = std::min(kCopyChunk, count - restored);
-            DataError error = strings ? saved.store->GetStringValues(restored, wanted, texts)
-                                      : saved.store->GetValues(restored, wanted, values);
-            if (!Failed(error) && wanted == 0)
-                error = DataError::InvalidIndex;
-            if (!Failed(error))
-                error = strings ? store->InsertStringValues(local + restored, texts)
-                                : store->InsertValues(local + restored, values);
-            if (Failed(error))
-                return error;
-            restored += wanted;
-        }
-        return DataError::NoError;
+        return CopyInChunks(
+            *saved.store, 0, saved.store->GetCount(), strings, restored,
+            [&](uint32_t offset, const QVector<ZDataValue>& values, const QVector<ZStringValue>& texts) {
+                return strings ? store->InsertStringValues(local + offset, texts)
+                               : store->InsertValues(local + offset, values);
+            });
     }
     case IDataStorage::IntervalCache: {
         if (!saved.store)
@@ -3305,6 +3282,17 @@ void ZDataSet::TellStopReached(bool reached)
     }
 }
 
+namespace {
+
+// The value, or the stop value when the value reaches it (reached tells which).
+ZDataValue ClampToStop(const ZDataValue& value, double stop, bool& reached)
+{
+    reached = CompareStreamTimes(value.ToDouble(), stop) >= 0;
+    return reached ? ZDataValue(stop) : value;
+}
+
+} // namespace
+
 DataError ZDataSet::ExtendDataToValue(const ZDataValue& value, bool provisional, bool force)
 {
     if (m_readOnly && !force)
@@ -3324,11 +3312,7 @@ DataError ZDataSet::ExtendDataToValue(const ZDataValue& value, bool provisional,
         error = segment.GetIndependentValue(oldEnd, current);
         if (Failed(error))
             return error;
-        ZDataValue target = value;
-        if (CompareStreamTimes(target.ToDouble(), m_stopValue) >= 0) {
-            target = ZDataValue(m_stopValue);
-            reached = true;
-        }
+        const ZDataValue target = ClampToStop(value, m_stopValue, reached);
         const int direction = CompareStreamTimes(target.ToDouble(), current.ToDouble());
         if (direction != 0) {
             error = segment.ExtendToValue(target, provisional);
@@ -3376,11 +3360,7 @@ DataError ZDataSet::ResetDataRange(const ZDataValue& start, const ZDataValue& en
         ZDataSegment& segment = *m_segments.back();
         segment.ClearStorage();
         segment.SetBaseIndex(0);
-        ZDataValue target = end;
-        if (CompareStreamTimes(target.ToDouble(), m_stopValue) >= 0) {
-            target = ZDataValue(m_stopValue);
-            reached = true;
-        }
+        const ZDataValue target = ClampToStop(end, m_stopValue, reached);
         error = segment.AppendValuePair(start, start);
         if (!Failed(error))
             error = segment.ExtendToValue(target, provisional);

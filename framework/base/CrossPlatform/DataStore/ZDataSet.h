@@ -431,6 +431,8 @@ private:
                                    uint32_t& restored);
     ZData::DataError MarkRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force,
                                bool exclude);
+    // Whether a segment holds an excluded (or an included) sample in [first, last].
+    bool HasMarkedDataIn(uint32_t first, uint32_t last, bool excluded) const;
     ZData::DataError SetOffset(double offset, bool suppressRecord, bool dependent);
     void LoadSymbol(const QDomElement& element);
     const ZDataSegment* CompletedBuffer() const;
@@ -445,6 +447,9 @@ private:
 
     uint32_t CountSamples(bool full) const;
     ZDataSegment* FindSegment(uint32_t index) const;
+    // The segment of an index below the sample count (all samples when full,
+    // else the visible ones); null otherwise. The caller holds the lock.
+    const ZDataSegment* FindCountedSegment(uint32_t index, bool full) const;
     ZDataSegment* FirstSegment() const;
     void RenumberSegments();
     void DropTrailingEmptySegmentsLocked();

@@ -412,3 +412,42 @@ void ZStorageCacheBase::Load(const QDomElement& element)
     m_end = EndOfData();
     LoadRecords();
 }
+
+ZStorageCacheBase::DataError ZStorageCacheBase::ChangeExclusion(uint32_t, uint32_t, bool,
+                                                                QList<ZAttributeRun>&)
+{
+    return DataError::InvalidOperation;
+}
+
+bool ZStorageCacheBase::HasExclusionMark(uint32_t, uint32_t, bool) const
+{
+    return false;
+}
+
+ZStorageCacheBase::DataError ZStorageCacheBase::ExcludeRange(uint32_t first, uint32_t count,
+                                                             QList<ZAttributeRun>& changes)
+{
+    return ChangeExclusion(first, count, true, changes);
+}
+
+ZStorageCacheBase::DataError ZStorageCacheBase::IncludeRange(uint32_t first, uint32_t count,
+                                                             QList<ZAttributeRun>& changes)
+{
+    return ChangeExclusion(first, count, false, changes);
+}
+
+bool ZStorageCacheBase::HasExcludedValues()
+{
+    // The whole store: the range is cut to the last index it holds.
+    return HasExclusionMark(0, NoIndex - 1, true);
+}
+
+bool ZStorageCacheBase::HasExcludedValuesIn(uint32_t first, uint32_t last)
+{
+    return HasExclusionMark(first, last, true);
+}
+
+bool ZStorageCacheBase::HasIncludedValuesIn(uint32_t first, uint32_t last)
+{
+    return HasExclusionMark(first, last, false);
+}

@@ -50,6 +50,12 @@ public:
     uint32_t GetCount() const override { return m_count; }
     uint32_t GetAcceptedCount() override { return m_count; }
     double GetOffset() const override { return 0.0; }
+    // Exclusion through ChangeExclusion and HasExclusionMark below.
+    DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
+    DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
+    bool HasExcludedValues() override;
+    bool HasExcludedValuesIn(uint32_t first, uint32_t last) override;
+    bool HasIncludedValuesIn(uint32_t first, uint32_t last) override;
 
     // Room for count records (clamped to MinReserveCount ... MaxReserveCount).
     bool Reserve(uint32_t count);
@@ -99,6 +105,15 @@ protected:
     uint32_t GetRecordSize() const { return m_recordSize; }
     // A Load found fewer records than the document announced.
     void SetLoadTruncated() { m_loadTruncated = true; }
+
+    // Sets (exclude) or clears the excluded bit of [first, first + count) and
+    // appends each run of indices whose bit changed. A store without such bits
+    // refuses with InvalidOperation.
+    virtual DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
+                                      QList<ZAttributeRun>& changes);
+    // Whether an index of [first, last], cut to the store, has its excluded bit
+    // as given; false for a store without such bits.
+    virtual bool HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const;
 
     // Exclusion over flags words that a store keeps per index: flagsAt(i) reads the
     // word of index i, setFlags(i, flags) writes it. Sets (exclude) or clears the

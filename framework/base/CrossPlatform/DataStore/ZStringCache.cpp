@@ -322,9 +322,15 @@ ZStringCache::DataError ZStringCache::DeleteRange(uint32_t first, uint32_t last)
     return DataError::NoError;
 }
 
-ZStringCache::DataError ZStringCache::ChangeExclusion(uint32_t first, uint32_t last, bool exclude,
+ZStringCache::DataError ZStringCache::ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
                                                       QList<ZAttributeRun>& changes)
 {
+    const uint32_t size = uint32_t(m_strings.size());
+    if (first >= size)
+        return exclude ? DataError::NoError : DataError::InvalidIndex;
+    if (count == 0)
+        return DataError::NoError;
+    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, size - 1));
     ChangeExclusionBits(
         first, uint64_t(last) + 1, exclude, changes,
         [this](uint64_t i) { return m_strings[int(i)].GetFlags(); },
@@ -333,47 +339,10 @@ ZStringCache::DataError ZStringCache::ChangeExclusion(uint32_t first, uint32_t l
     return DataError::NoError;
 }
 
-ZStringCache::DataError ZStringCache::ExcludeRange(uint32_t first, uint32_t count,
-                                                   QList<ZAttributeRun>& changes)
-{
-    const uint32_t size = uint32_t(m_strings.size());
-    if (first >= size || count == 0)
-        return DataError::NoError;
-    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, size - 1));
-    return ChangeExclusion(first, last, true, changes);
-}
-
-ZStringCache::DataError ZStringCache::IncludeRange(uint32_t first, uint32_t count,
-                                                   QList<ZAttributeRun>& changes)
-{
-    const uint32_t size = uint32_t(m_strings.size());
-    if (first >= size)
-        return DataError::InvalidIndex;
-    if (count == 0)
-        return DataError::NoError;
-    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, size - 1));
-    return ChangeExclusion(first, last, false, changes);
-}
-
-bool ZStringCache::HasStringIn(uint32_t first, uint32_t last, bool excluded) const
+bool ZStringCache::HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const
 {
     return HasExclusionIn(first, last, uint32_t(m_strings.size()), excluded,
                           [this](uint64_t i) { return m_strings[int(i)].GetFlags(); });
-}
-
-bool ZStringCache::HasExcludedValues()
-{
-    return !m_strings.isEmpty() && HasStringIn(0, uint32_t(m_strings.size()) - 1, true);
-}
-
-bool ZStringCache::HasExcludedValuesIn(uint32_t first, uint32_t last)
-{
-    return HasStringIn(first, last, true);
-}
-
-bool ZStringCache::HasIncludedValuesIn(uint32_t first, uint32_t last)
-{
-    return HasStringIn(first, last, false);
 }
 
 void ZStringCache::TrimTrailingEmpty()

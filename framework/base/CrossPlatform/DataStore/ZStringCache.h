@@ -61,11 +61,6 @@ public:
     DataError DeleteValue(uint32_t index) override;
     DataError DeleteRange(uint32_t first, uint32_t last) override;
     DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
-    DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    bool HasExcludedValues() override;
-    bool HasExcludedValuesIn(uint32_t first, uint32_t last) override;
-    bool HasIncludedValuesIn(uint32_t first, uint32_t last) override;
 
     void ReleaseFile(bool deleteFile) override;
     ZStorageCacheBase* CreateEmpty() const override;
@@ -76,11 +71,14 @@ public:
 
 protected:
     void LoadRecords() override;
+    // Past the end, exclusion finds nothing to do and inclusion is refused with
+    // InvalidIndex; the range is cut to the end.
+    DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
+                              QList<ZAttributeRun>& changes) override;
+    bool HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const override;
 
 private:
     DataError InsertStrings(uint32_t index, const QVector<ZStringValue>& values);
-    DataError ChangeExclusion(uint32_t first, uint32_t last, bool exclude, QList<ZAttributeRun>& changes);
-    bool HasStringIn(uint32_t first, uint32_t last, bool excluded) const;
     // Count follows the strings; the file is written again from the first changed string.
     void Changed(uint32_t firstChanged);
     void WriteStringsToFile(uint32_t firstChanged);

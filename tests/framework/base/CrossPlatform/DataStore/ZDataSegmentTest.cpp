@@ -5,6 +5,7 @@
 #include "DataStore/ZIndexCache.h"
 #include "DataStore/ZStringCache.h"
 
+#include <QStringList>
 #include <functional>
 
 namespace {
@@ -208,6 +209,48 @@ TEST_F(DataSegmentTest, RefusedIndependentChangeIsUndoneInTheDependentStore)
         EXPECT_EQ(c.change(*segment), DataError::FileSystemError);
         EXPECT_EQ(Contents(segment->GetDependentStorage()), (QVector<double>{10, 11, 12, 13}));
         EXPECT_EQ(Contents(segment->GetIndependentStorage()), (QVector<double>{0, 1, 2, 3}));
+    }
+}
+
+TEST_F(DataSegmentTest, RefusedIndependentChangeGivesAStringSegmentItsTextsBack)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<DataError(ZDataSegment&)> change;
+    };
+    const Case cases[] = {
+        {"set text pair",
+         [](ZDataSegment& s) {
+             return s.SetStringValuePair(1, ZDataValue(9.0), ZStringValue(QStringLiteral("new")));
+         }},
+        {"set value pair",
+         [](ZDataSegment& s) { return s.SetValuePair(1, ZDataValue(9.0), ZDataValue(9.0)); }},
+        {"remove pair", [](ZDataSegment& s) { return s.RemoveValuePair(1); }},
+        {"remove range", [](ZDataSegment& s) { return s.RemoveDataRange(0, 1); }},
+    };
+    const QStringList texts{QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto dependent = NewStore<ZStringCache>();
+        auto independent = NewStore<RefusingCache>();
+        RefusingCache* refusing = independent.get();
+        for (int i = 0; i < texts.size(); ++i) {
+            dependent->AppendStringValue(ZStringValue(texts[i]));
+            independent->AppendValue(ZDataValue(double(i)));
+        }
+        ZDataSegment segment(std::move(dependent), std::move(independent));
+        segment.SetBaseIndex(0);
+        refusing->refuse = true;
+        EXPECT_EQ(c.change(segment), DataError::FileSystemError);
+        QStringList kept;
+        for (uint32_t i = 0; i < segment.GetCount(); ++i) {
+            ZStringValue text;
+            segment.GetDependentStringValue(i, text);
+            kept.append(text.Text());
+        }
+        EXPECT_EQ(kept, texts);
+        EXPECT_EQ(Contents(segment.GetIndependentStorage()), (QVector<double>{0, 1, 2}));
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include "DataStore/ZDataCache.h"
 #include "DataStore/ZDataValue.h"
+#include "DataStore/ZStringCache.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -310,6 +312,30 @@ TEST_F(ZStorageCacheBaseTest, ManyStoresStayOpenWithFewDescriptors)
     ZDataValue value;
     ASSERT_EQ(stores[399]->GetValue(0, value), DataError::NoError);
     EXPECT_EQ(value.GetRawValue(), 399.0);
+}
+
+TEST_F(ZStorageCacheBaseTest, ExcludedValuesAreSeenUpToTheLastSampleOfNumbersAndTexts)
+{
+    const std::function<std::unique_ptr<ZStorageCacheBase>()> makers[] = {
+        [] { return std::unique_ptr<ZStorageCacheBase>(new ZDataCache); },
+        [] { return std::unique_ptr<ZStorageCacheBase>(new ZStringCache); },
+    };
+    for (const auto& make : makers) {
+        auto store = make();
+        SCOPED_TRACE(store->GetStorageType());
+        ASSERT_TRUE(store->Reserve(0));
+        EXPECT_FALSE(store->HasExcludedValues());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(store->AppendValue(ZDataValue(double(i))), DataError::NoError);
+        QList<ZAttributeRun> runs;
+        ASSERT_EQ(store->ExcludeRange(2, 1, runs), DataError::NoError);
+        EXPECT_EQ(runs, (QList<ZAttributeRun>{{ZAttributeRun::BecameExcluded, 2, 2}}));
+        EXPECT_TRUE(store->HasExcludedValues());
+        EXPECT_TRUE(store->HasExcludedValuesIn(1, 2));
+        EXPECT_FALSE(store->HasIncludedValuesIn(2, 5));
+        ASSERT_EQ(store->IncludeRange(0, 3, runs), DataError::NoError);
+        EXPECT_FALSE(store->HasExcludedValues());
+    }
 }
 
 TEST_F(ZStorageCacheBaseTest, ACloneCarriesRecordsAndCountWithRoomToSpare)
