@@ -841,6 +841,9 @@ std::unique_ptr<IDataSource> ZDataRepository::NewNamedSource(int32_t type, const
 void ZDataRepository::ResetForNewExperiment()
 {
     m_runNumber = -1;
+    // The hardware manager outlives experiments: the teardown lets go of it
+    // while the sources are removed, and the new experiment follows it again.
+    Zuzer::IZuzer* hardware = GetHardwareManager();
     BeginTeardown();
     FlushPendingDeletions();
     ZSelectionManager::Instance().Reset();
@@ -853,6 +856,12 @@ void ZDataRepository::ResetForNewExperiment()
     CreateBuiltInSources();
     CreateMissingConstants();
     ResetDefaultDataSymbols();
+    if (m_started) {
+        m_errorTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
+        m_hardware = hardware;
+        if (m_hardware)
+            SubscribeHardware(*m_hardware);
+    }
     m_stopping = false;
 }
 

@@ -236,6 +236,25 @@ TEST_F(RepositoryHardwareTest, StorageFailuresAreReportedOncePerCollection)
     repository->RepositoryError.RemoveHandler(MakeDelegate(&listener, &ErrorListener::OnError));
 }
 
+TEST_F(RepositoryHardwareTest, NewExperimentKeepsFollowingTheHardwareAndReportingFailures)
+{
+    const int subscribed = TotalHandlers(*hardware);
+    repository->ResetForNewExperiment();
+    repository->ResetForNewExperiment();
+    EXPECT_EQ(TotalHandlers(*hardware), subscribed); // once, not lost and not doubled
+
+    Add(position);
+    EXPECT_NE(Column(position), nullptr);
+
+    ErrorListener listener;
+    repository->RepositoryError.AddHandler(MakeDelegate(&listener, &ErrorListener::OnError));
+    repository->ReportStorageFailure();
+    ASSERT_TRUE(WaitUntil([&] { return !listener.codes.isEmpty(); }));
+    SpinEventLoop(20);
+    EXPECT_EQ(listener.codes, QList<int>{1});
+    repository->RepositoryError.RemoveHandler(MakeDelegate(&listener, &ErrorListener::OnError));
+}
+
 TEST_F(RepositoryHardwareTest, ShutdownAfterTheHardwareManagerIsGoneStillEndsAndRemovesEverything)
 {
     Add(position);
