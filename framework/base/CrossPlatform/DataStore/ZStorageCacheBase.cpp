@@ -72,6 +72,11 @@ ZStorageCacheBase::ZStorageCacheBase(bool keepTrailingEmpty, uint32_t recordSize
 
 ZStorageCacheBase::~ZStorageCacheBase()
 {
+    LetGoOfFile();
+}
+
+void ZStorageCacheBase::LetGoOfFile()
+{
     if (m_deleteFileOnDestroy || m_temporary) {
         ZStorageCacheBase::Clear();
         ReleaseFile(DeleteStorageFilesOnClose() || m_temporary);
@@ -369,7 +374,14 @@ void ZStorageCacheBase::Load(const QDomElement& element)
     if (m_recordSize == 0)
         m_recordSize = 12;
 
-    if (m_file && m_file->IsMapped()) {
+    if (m_file && !m_fileName.isEmpty() && m_fileName != fileName) {
+        // The store's own file gives way to the loaded one, as it would at the
+        // store's end; otherwise it would stay behind in the data folder.
+        LetGoOfFile();
+        m_fileName.clear();
+        m_filePath.clear();
+        m_shortName.clear();
+    } else if (m_file && m_file->IsMapped()) {
         m_file->Unmap();
         ForgetMapping();
     }

@@ -132,6 +132,9 @@ protected:
     uint32_t m_count = 0;
 
 private:
+    // Gives up the store's file the way the store's end does: deleted unless
+    // the document keeps it.
+    void LetGoOfFile();
     bool OpenFile(bool createIfMissing);
     void SetMapping(uchar* begin, uint64_t bytes, uint64_t usedBytes);
     void ForgetMapping();

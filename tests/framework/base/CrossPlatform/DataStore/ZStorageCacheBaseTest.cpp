@@ -4,6 +4,7 @@
 #include "DataStore/ZDataValue.h"
 #include "DataStore/ZStringCache.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <functional>
@@ -202,6 +203,38 @@ TEST_F(ZStorageCacheBaseTest, SaveAndLoadFindTheSameRecords)
     ASSERT_EQ(loaded.GetValue(2, value), DataError::NoError);
     EXPECT_EQ(value.GetRawValue(), 13.0);
     EXPECT_EQ(loaded.AppendValue(ZDataValue(4.0)), DataError::NoError);
+}
+
+TEST_F(ZStorageCacheBaseTest, LoadingAnotherFileLetsGoOfTheStoresOwnFileAsItsEndWould)
+{
+    QDomElement element = NewElement();
+    {
+        ZDataCache document;
+        ASSERT_TRUE(document.Reserve(0));
+        for (double v : {1.0, 2.0})
+            ASSERT_EQ(document.AppendValue(ZDataValue(v)), DataError::NoError);
+        document.Save(element);
+        document.SetDeleteFileOnDestroy(false);
+    }
+    const QString documentPath = StagingPath(element.attribute("FileName"));
+    for (const bool documentKeepsIt : {false, true}) {
+        ZDataCache store;
+        store.SetDeleteFileOnDestroy(!documentKeepsIt);
+        ASSERT_TRUE(store.Reserve(0));
+        ASSERT_EQ(store.AppendValue(ZDataValue(9.0)), DataError::NoError);
+        const QString ownPath = StagingPath(store.GetFileName());
+        ASSERT_NE(ownPath, documentPath);
+
+        store.Load(element);
+        EXPECT_EQ(QFileInfo::exists(ownPath), documentKeepsIt);
+        EXPECT_TRUE(QFileInfo::exists(documentPath));
+        EXPECT_EQ(store.GetCount(), 2u);
+        ZDataValue value;
+        ASSERT_EQ(store.GetValue(1, value), DataError::NoError);
+        EXPECT_EQ(value.ToDouble(), 2.0);
+        store.SetDeleteFileOnDestroy(false);
+        QFile::remove(ownPath);
+    }
 }
 
 TEST_F(ZStorageCacheBaseTest, LoadWithoutEpsilonUsesOneNano)
