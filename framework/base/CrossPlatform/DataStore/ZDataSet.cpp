@@ -2955,20 +2955,26 @@ DataError ReadRecords(IDataStorage& store, uint32_t first, uint32_t count, QByte
     return DataError::NoError;
 }
 
-// Decodes one part of count records; false for a text that is not exactly
-// such a part or holds a record of no known state.
-bool DecodeRecords(const char* text, qint64 length, uint32_t count, QVector<ZDataValue>& values)
+// Reads count raw records; false for bytes that are not exactly that many
+// records or hold a record of no known state.
+bool ParseRecords(const char* bytes, qint64 length, uint32_t count, QVector<ZDataValue>& values)
 {
-    QByteArray bytes;
-    if (!Base64Decode(text, length, bytes) || bytes.size() != qint64(count) * ZDataValue::RecordSize)
+    if (length != qint64(count) * ZDataValue::RecordSize)
         return false;
     values.resize(int(count));
     for (uint32_t i = 0; i < count; ++i) {
-        values[int(i)] = ZDataValue::ReadRecord(bytes.constData() + qint64(i) * ZDataValue::RecordSize);
+        values[int(i)] = ZDataValue::ReadRecord(bytes + qint64(i) * ZDataValue::RecordSize);
         if ((values[int(i)].GetFlags() & ZDataValue::StateMask) > 3)
             return false;
     }
     return true;
+}
+
+// Decodes one Base64 part of count records, checked as ParseRecords does.
+bool DecodeRecords(const char* text, qint64 length, uint32_t count, QVector<ZDataValue>& values)
+{
+    QByteArray bytes;
+    return Base64Decode(text, length, bytes) && ParseRecords(bytes.constData(), bytes.size(), count, values);
 }
 
 // The samples at the end of the list that are not accepted yet: the
@@ -2990,10 +2996,11 @@ uint32_t ProvisionalTail(const std::vector<std::unique_ptr<ZDataSegment>>& segme
 
 } // namespace
 
-DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t provisional, bool withIndependent,
-                                   QByteArray& text) const
+DataError ZDataSet::ReadRawRecords(uint32_t first, uint32_t count, uint32_t provisional, bool withIndependent,
+                                   QByteArray& independentRecords, QByteArray& dependentRecords) const
 {
-    text.clear();
+    independentRecords.clear();
+    dependentRecords.clear();
     if (count == 0)
         return DataError::NoError;
     QReadLocker locker(m_lock.get());
@@ -3021,25 +3028,44 @@ DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t prov
         return DataError::InvalidOperation;
     const uint32_t n = last - first + 1;
     const uint32_t local = first - segment.GetBaseIndex();
-    QByteArray records;
-    const qint64 partLength = Base64EncodedLength(qint64(n) * ZDataValue::RecordSize);
+    DataError error =
+        withIndependent ? ReadRecords(*independent, local, n, independentRecords) : DataError::NoError;
+    if (!Failed(error))
+        error = ReadRecords(*dependent, local, n, dependentRecords);
+    if (Failed(error)) {
+        independentRecords.clear();
+        dependentRecords.clear();
+    }
+    return error;
+}
+
+DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t provisional, bool withIndependent,
+                                   QByteArray& text) const
+{
+    text.clear();
+    QByteArray independentRecords;
+    QByteArray dependentRecords;
+    const DataError error =
+        ReadRawRecords(first, count, provisional, withIndependent, independentRecords, dependentRecords);
+    if (Failed(error) || dependentRecords.isEmpty())
+        return error;
+    const qint64 partLength = Base64EncodedLength(dependentRecords.size());
     text.resize(int(partLength * (withIndependent ? 2 : 1)) + 1);
     char* out = text.data();
-    if (withIndependent) {
-        const DataError error = ReadRecords(*independent, local, n, records);
-        if (Failed(error)) {
-            text.clear();
-            return error;
-        }
-        out += Base64Encode(records.constData(), records.size(), out);
-    }
-    const DataError error = ReadRecords(*dependent, local, n, records);
-    if (Failed(error)) {
-        text.clear();
-        return error;
-    }
-    out += Base64Encode(records.constData(), records.size(), out);
+    if (withIndependent)
+        out += Base64Encode(independentRecords.constData(), independentRecords.size(), out);
+    out += Base64Encode(dependentRecords.constData(), dependentRecords.size(), out);
     text.resize(int(out - text.data()));
+    return DataError::NoError;
+}
+
+DataError ZDataSet::CheckRawWrite(uint32_t first, uint32_t count, bool force) const
+{
+    if (m_readOnly && !force)
+        return DataError::DataIsReadOnly;
+    if (first == NoIndex || uint64_t(first) + count - 1 >= NoIndex ||
+        uint64_t(count) * ZDataValue::RecordSize > uint64_t(std::numeric_limits<int>::max() / 2))
+        return DataError::InvalidIndex;
     return DataError::NoError;
 }
 
@@ -3048,11 +3074,9 @@ DataError ZDataSet::SetRawDataText(uint32_t first, uint32_t count, bool withInde
 {
     if (count == 0)
         return DataError::NoError;
-    if (m_readOnly && !force)
-        return DataError::DataIsReadOnly;
-    if (first == NoIndex || uint64_t(first) + count - 1 >= NoIndex ||
-        uint64_t(count) * ZDataValue::RecordSize > uint64_t(std::numeric_limits<int>::max() / 2))
-        return DataError::InvalidIndex;
+    const DataError check = CheckRawWrite(first, count, force);
+    if (Failed(check))
+        return check;
     const qint64 partLength = Base64EncodedLength(qint64(count) * ZDataValue::RecordSize);
     const qint64 length = qstrnlen(text.constData(), uint(text.size()));
     if (length != partLength * (withIndependent ? 2 : 1))
@@ -3067,7 +3091,14 @@ DataError ZDataSet::SetRawDataText(uint32_t first, uint32_t count, bool withInde
     }
     if (!DecodeRecords(part, partLength, count, dependentValues))
         return DataError::InvalidValue;
+    return WriteRawValues(first, withIndependent, independentValues, dependentValues);
+}
 
+DataError ZDataSet::WriteRawValues(uint32_t first, bool withIndependent,
+                                   const QVector<ZDataValue>& independentValues,
+                                   const QVector<ZDataValue>& dependentValues)
+{
+    const uint32_t count = uint32_t(dependentValues.size());
     const uint32_t last = first + count - 1;
     bool overlapped = false;
     DataError error = DataError::NoError;
@@ -3121,14 +3152,16 @@ constexpr int kBlockVersion = 1;
 constexpr int kBlockWithIndependent = 0x1;
 // Version byte, flag byte and piece count.
 constexpr qint64 kBlockHeaderSize = 1 + 1 + 4;
-// First index, count and text length of a piece.
+// First index, count and byte length of a piece.
 constexpr qint64 kPieceHeaderSize = 4 + 4 + 4;
 
+// A piece's bytes are its raw records: the independent ones first when the
+// block carries them, then the dependent ones.
 struct BlockPiece
 {
     uint32_t first = 0;
     uint32_t count = 0;
-    QByteArray text;
+    QByteArray bytes;
 };
 
 } // namespace
@@ -3157,10 +3190,12 @@ DataError ZDataSet::SerializeBlock(uint32_t first, uint32_t count, bool withInde
                 // The caller chose the range, provisional samples included: all
                 // of them travel.
                 constexpr uint32_t everyProvisional = std::numeric_limits<uint32_t>::max();
-                const DataError error =
-                    GetRawDataText(piece.first, piece.count, everyProvisional, withIndependent, piece.text);
+                QByteArray dependentRecords;
+                const DataError error = ReadRawRecords(piece.first, piece.count, everyProvisional,
+                                                       withIndependent, piece.bytes, dependentRecords);
                 if (Failed(error))
                     return error;
+                piece.bytes += dependentRecords;
                 pieces.push_back(std::move(piece));
             }
             return DataError::NoError;
@@ -3173,7 +3208,7 @@ DataError ZDataSet::SerializeBlock(uint32_t first, uint32_t count, bool withInde
     }
     qint64 size = kBlockHeaderSize;
     for (const BlockPiece& piece : pieces)
-        size += kPieceHeaderSize + piece.text.size();
+        size += kPieceHeaderSize + piece.bytes.size();
     if (size > std::numeric_limits<int>::max() / 2)
         return DataError::StorageBufferOverflow;
     block.resize(int(size));
@@ -3184,8 +3219,8 @@ DataError ZDataSet::SerializeBlock(uint32_t first, uint32_t count, bool withInde
     for (const BlockPiece& piece : pieces) {
         cursor.WriteInt32(qint32(piece.first));
         cursor.WriteInt32(qint32(piece.count));
-        cursor.WriteInt32(qint32(piece.text.size()));
-        cursor.WriteBytes(piece.text.constData(), piece.text.size());
+        cursor.WriteInt32(qint32(piece.bytes.size()));
+        cursor.WriteBytes(piece.bytes.constData(), piece.bytes.size());
     }
     if (cursor.IsOverflow() || cursor.GetRemaining() != 0) {
         block.clear();
@@ -3213,17 +3248,35 @@ DataError ZDataSet::ReadSerializedBlock(const char* bytes, qint64 length, bool w
     for (BlockPiece& piece : pieces) {
         piece.first = uint32_t(cursor.ReadInt32());
         piece.count = uint32_t(cursor.ReadInt32());
-        const qint32 textLength = cursor.ReadInt32();
-        if (cursor.IsOverflow() || textLength < 0 || textLength > cursor.GetRemaining())
+        const qint32 byteLength = cursor.ReadInt32();
+        if (cursor.IsOverflow() || byteLength < 0 || byteLength > cursor.GetRemaining())
             return DataError::InvalidValue;
-        piece.text.resize(textLength);
-        cursor.ReadBytes(piece.text.data(), textLength);
+        piece.bytes.resize(byteLength);
+        cursor.ReadBytes(piece.bytes.data(), byteLength);
     }
     if (cursor.IsOverflow() || cursor.GetRemaining() != 0)
         return DataError::InvalidValue;
+    QVector<ZDataValue> independentValues;
+    QVector<ZDataValue> dependentValues;
     for (const BlockPiece& piece : pieces) {
+        if (piece.count == 0)
+            continue;
+        const DataError check = CheckRawWrite(piece.first, piece.count, (flags & BlockForce) != 0);
+        if (Failed(check))
+            return check;
+        const qint64 partLength = qint64(piece.count) * ZDataValue::RecordSize;
+        const char* part = piece.bytes.constData();
+        if (piece.bytes.size() != partLength * (withIndependent ? 2 : 1))
+            return DataError::InvalidValue;
+        if (withIndependent) {
+            if (!ParseRecords(part, partLength, piece.count, independentValues))
+                return DataError::InvalidValue;
+            part += partLength;
+        }
+        if (!ParseRecords(part, partLength, piece.count, dependentValues))
+            return DataError::InvalidValue;
         const DataError error =
-            SetRawDataText(piece.first, piece.count, withIndependent, piece.text, (flags & BlockForce) != 0);
+            WriteRawValues(piece.first, withIndependent, independentValues, dependentValues);
         if (Failed(error))
             return error;
     }

@@ -292,8 +292,9 @@ public:
     // The samples [first, first + count) and, when extraCount is not 0, the
     // samples [extraFirst, extraFirst + extraCount) as one block of bytes: a
     // header (format version, with-independent flag, piece count) and one
-    // piece per segment each range crosses (first index, count, text length,
-    // then the raw-data text of those samples). Numeric columns only; a range
+    // piece per segment each range crosses (first index, count, byte length,
+    // then the raw records of those samples, as the raw-data text holds them
+    // before encoding). Numeric columns only; a range
     // past the end is refused with InvalidIndex and the block left empty.
     ZData::DataError SerializeBlock(uint32_t first, uint32_t count, bool withIndependent, QByteArray& block,
                                     uint32_t extraFirst = NoIndex, uint32_t extraCount = 0) const;
@@ -403,6 +404,16 @@ protected:
     void SetHeldValue(const ZDataValue& value);
 
 private:
+    // The raw records of the samples GetRawDataText describes, unencoded.
+    ZData::DataError ReadRawRecords(uint32_t first, uint32_t count, uint32_t provisional,
+                                    bool withIndependent, QByteArray& independentRecords,
+                                    QByteArray& dependentRecords) const;
+    // The read-only and index checks of a raw write of count samples at first.
+    ZData::DataError CheckRawWrite(uint32_t first, uint32_t count, bool force) const;
+    // Writes decoded raw samples at first, over existing ones and after the last.
+    ZData::DataError WriteRawValues(uint32_t first, bool withIndependent,
+                                    const QVector<ZDataValue>& independentValues,
+                                    const QVector<ZDataValue>& dependentValues);
     // Runs one append on the receiving segment under the write lock, then
     // reports a storage failure or announces the appended range.
     template <class Append> ZData::DataError AppendToLastSegment(bool force, Append append);

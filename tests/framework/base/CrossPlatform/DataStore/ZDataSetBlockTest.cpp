@@ -76,6 +76,9 @@ TEST_F(DataSetBlockTest, MalformedBlocksAreRefusedWholeAndChangeNothing)
         {"negative piece count", Edited(good, [](QByteArray& b) { PutInt32(b, 2, -1); }), true},
         {"text longer than the block", Edited(good, [](QByteArray& b) { PutInt32(b, 14, 1 << 20); }), true},
         {"negative text length", Edited(good, [](QByteArray& b) { PutInt32(b, 14, -5); }), true},
+        // The first piece's records start at byte 18, each with its flags word first.
+        {"records not matching the count", Edited(good, [](QByteArray& b) { PutInt32(b, 10, 2); }), true},
+        {"a record of no known state", Edited(good, [](QByteArray& b) { b[18] = 9; }), true},
     };
     for (const auto& c : cases) {
         std::unique_ptr<ZDataSet> target = MakeTimeColumn({1});
