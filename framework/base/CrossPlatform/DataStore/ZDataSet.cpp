@@ -1262,6 +1262,8 @@ bool ZDataSet::OwnerState() const
 void ZDataSet::Announce(uint32_t first, uint32_t last, ZData::DataChangeType kind, bool sampled,
                         bool dependentOnly, bool replay, bool ownerFlag)
 {
+    if (DataSetChanged.GetHandlerCount() == 0 && DataChanged.GetHandlerCount() == 0)
+        return;
     ZData::ZDataChangedEventArgs args(first, last, kind, sampled, ownerFlag, dependentOnly, replay);
     DataSetChanged.Raise(*this, args);
     DataChanged.Raise(static_cast<ZData::IDataRead&>(*this), args);
@@ -2257,8 +2259,7 @@ void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& 
     }
     if (Failed(error))
         ReportStorageFailure(error);
-    else if (end != NoIndex && firstNew <= end &&
-             (DataSetChanged.GetHandlerCount() != 0 || DataChanged.GetHandlerCount() != 0))
+    else if (end != NoIndex && firstNew <= end)
         Announce(firstNew, end, ZData::DataChangeType::Appended, true, false, false, OwnerState());
     if (run.stopReached && !Failed(error) && m_owner && !m_stopNotified) {
         m_stopNotified = true;
