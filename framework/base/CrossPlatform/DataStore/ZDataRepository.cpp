@@ -247,7 +247,12 @@ void ZDataRepository::Shutdown()
     if (!m_started)
         return;
     m_started = false;
+    m_errorTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
     BeginTeardown();
+    // A hardware manager that has gone took its subscriptions with it.
+    if (Zuzer::IZuzer* hardware = GetHardwareManager())
+        UnsubscribeHardware(*hardware);
+    m_hardware = nullptr;
     if (&ZSelectionTokenServices::Current() == m_tokenServices.get())
         ZSelectionTokenServices::Install(nullptr);
     m_deletionTimer.Stop();
@@ -262,12 +267,7 @@ void ZDataRepository::BeginTeardown()
 {
     m_stopping = true;
     m_errorTimer.Stop();
-    m_errorTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
     EndCollectionInProgress();
-    // A hardware manager that has gone took its subscriptions with it.
-    if (Zuzer::IZuzer* hardware = GetHardwareManager())
-        UnsubscribeHardware(*hardware);
-    m_hardware = nullptr;
 }
 
 void ZDataRepository::OnDeletionTimer(ZTimer&, ZTimerElapsedEventArgs&)
@@ -841,9 +841,8 @@ std::unique_ptr<IDataSource> ZDataRepository::NewNamedSource(int32_t type, const
 void ZDataRepository::ResetForNewExperiment()
 {
     m_runNumber = -1;
-    // The hardware manager outlives experiments: the teardown lets go of it
-    // while the sources are removed, and the new experiment follows it again.
-    Zuzer::IZuzer* hardware = GetHardwareManager();
+    // The hardware manager and the failure reports outlive experiments: a
+    // reset keeps following them.
     BeginTeardown();
     FlushPendingDeletions();
     ZSelectionManager::Instance().Reset();
@@ -856,12 +855,6 @@ void ZDataRepository::ResetForNewExperiment()
     CreateBuiltInSources();
     CreateMissingConstants();
     ResetDefaultDataSymbols();
-    if (m_started) {
-        m_errorTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataRepository::OnErrorTimer));
-        m_hardware = hardware;
-        if (m_hardware)
-            SubscribeHardware(*m_hardware);
-    }
     m_stopping = false;
 }
 

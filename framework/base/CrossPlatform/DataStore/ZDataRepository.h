@@ -435,9 +435,8 @@ private:
     void CreateBuiltInSources();
     void RemoveAllSources();
     void EndCollectionInProgress();
-    // The first steps of a shutdown or reset: stopping, storage-failure
-    // reports off, the collection in progress ended, the hardware manager's
-    // events unsubscribed and the manager forgotten.
+    // The first steps of a shutdown or reset: stopping, a pending
+    // storage-failure report cancelled, the collection in progress ended.
     void BeginTeardown();
     // Run control helpers.
     std::vector<ZData::IDataMeasurement*> RunTrackingColumns(bool includeSoftDeleted) const;
