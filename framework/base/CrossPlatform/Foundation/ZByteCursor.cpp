@@ -94,23 +94,13 @@ qint32 ZByteCursor::ReadInt32()
 double ZByteCursor::ReadFloat()
 {
     uchar raw[4];
-    if (!ReadRaw(raw, 4))
-        return 0.0;
-    const quint32 bits = qFromLittleEndian<quint32>(raw);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
+    return ReadRaw(raw, 4) ? qFromLittleEndian<float>(raw) : 0.0;
 }
 
 double ZByteCursor::ReadDouble()
 {
     uchar raw[8];
-    if (!ReadRaw(raw, 8))
-        return 0.0;
-    const quint64 bits = qFromLittleEndian<quint64>(raw);
-    double value;
-    std::memcpy(&value, &bits, 8);
-    return value;
+    return ReadRaw(raw, 8) ? qFromLittleEndian<double>(raw) : 0.0;
 }
 
 double ZByteCursor::ReadFixed16_16()
@@ -204,20 +194,15 @@ void ZByteCursor::WriteInt32(qint32 value, qint64 offset)
 
 void ZByteCursor::WriteFloat(double value)
 {
-    const float single = static_cast<float>(value);
-    quint32 bits;
-    std::memcpy(&bits, &single, 4);
     uchar raw[4];
-    qToLittleEndian<quint32>(bits, raw);
+    qToLittleEndian<float>(static_cast<float>(value), raw);
     WriteRaw(raw, 4);
 }
 
 void ZByteCursor::WriteDouble(double value)
 {
-    quint64 bits;
-    std::memcpy(&bits, &value, 8);
     uchar raw[8];
-    qToLittleEndian<quint64>(bits, raw);
+    qToLittleEndian<double>(value, raw);
     WriteRaw(raw, 8);
 }
 
