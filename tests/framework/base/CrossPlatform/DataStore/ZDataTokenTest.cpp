@@ -163,11 +163,11 @@ TEST(SensorNameRegistry, KeepsOneEntryPerExactName)
 {
     SensorNameRegistry& registry = SensorNameRegistry::Instance();
     EXPECT_EQ(&registry, &SensorNameRegistry::Instance());
-    EXPECT_FALSE(registry.Contains(QStringLiteral("Motion Sensor")));
-    registry.Add(QStringLiteral("Motion Sensor"));
-    registry.Add(QStringLiteral("Motion Sensor"));
-    EXPECT_TRUE(registry.Contains(QStringLiteral("Motion Sensor")));
-    EXPECT_FALSE(registry.Contains(QStringLiteral("motion sensor")));
+    EXPECT_FALSE(registry.Contains(QStringLiteral("Registry Test Sensor")));
+    registry.Add(QStringLiteral("Registry Test Sensor"));
+    registry.Add(QStringLiteral("Registry Test Sensor"));
+    EXPECT_TRUE(registry.Contains(QStringLiteral("Registry Test Sensor")));
+    EXPECT_FALSE(registry.Contains(QStringLiteral("registry test sensor")));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Foundation/ZResourceManager.h"
 #include "Foundation/ZLocaleSettings.h"
+#include "Foundation/ZNumberText.h"
 
 #include "fakes/ScopedResourceFolder.h"
 
@@ -77,6 +78,16 @@ TEST_F(ResourceManagerTest, MissingTableLeavesNoTexts)
 
 TEST_F(ResourceManagerTest, LoadsTheTableOfTheCurrentLanguage)
 {
+    // The process-wide language also drives number texts: put English back
+    // afterwards so later tests in this process see the usual separators.
+    struct EnglishAfterwards
+    {
+        ~EnglishAfterwards()
+        {
+            ZLocaleSettings::GetInstance().LoadAvailableLanguages(QStringLiteral("enu"), false);
+            UpdateNumberSeparators();
+        }
+    } restore;
     ZLocaleSettings::GetInstance().LoadAvailableLanguages(QStringLiteral("dex"), false);
     ASSERT_EQ(QStringLiteral("dex"), ZLocaleSettings::GetInstance().GetLanguageAbbreviation());
     ASSERT_TRUE(m_manager.LoadStrings(QStringLiteral("Kinetra")));
