@@ -40,14 +40,16 @@ add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY QT_DEPRECATED_WARNINGS)
 
 set(KINETRA_BASE_DIR ${PROJECT_SOURCE_DIR}/framework/base/CrossPlatform)
 
-# kinetra_add_subsystem(<target> [DEPS ...] [QT ...])
-# Builds every .cpp/.h/.qrc in the calling folder into a static library.
-# A folder without sources becomes a header-only INTERFACE target.
+# kinetra_add_subsystem(<target> SOURCES ... [DEPS ...] [QT ...])
+# Builds the listed sources (paths relative to the calling folder) into a
+# static library. A target without .cpp sources becomes a header-only
+# INTERFACE target.
 function(kinetra_add_subsystem target)
-  cmake_parse_arguments(ARG "" "" "DEPS;QT" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;QT" ${ARGN})
+  set(_sources)
+  foreach(_s IN LISTS ARG_SOURCES)
+    list(APPEND _sources ${CMAKE_CURRENT_SOURCE_DIR}/${_s})
+  endforeach()
   set(_cpp ${_sources})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
   set(_qt)
@@ -62,7 +64,7 @@ function(kinetra_add_subsystem target)
       <QtCore/QString> <QtCore/QList> <QtCore/QMap> <QtCore/QVector>
       <QtCore/QMutex> <QtCore/QDebug> <QtXml/QDomElement>)
   else()
-    add_library(${target} INTERFACE)
+    add_library(${target} INTERFACE ${_sources})
     target_include_directories(${target} INTERFACE ${KINETRA_BASE_DIR})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${_qt})
   endif()

@@ -1,8 +1,8 @@
 // Packing a data set's samples into a transport block and writing a block
 // back, beside the plain reference: reading the same values into vectors and
 // copying them into one byte array, and appending the vectors.
-#include "DataStore/ZDataCache.h"
-#include "DataStore/ZDataSet.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "Foundation/ZApplicationPaths.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // Block reads of a data set across segments beside a plain copy of the same
 // number of sample values.
-#include "DataStore/ZDataCache.h"
-#include "DataStore/ZDataSet.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "Foundation/ZApplicationPaths.h"
 
 #include <QDir>

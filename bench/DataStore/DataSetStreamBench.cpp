@@ -1,9 +1,9 @@
 // Live collection of a data set end to end (stream event, write lock, appends
 // to both stores, change events) beside the two raw store appends it wraps;
 // and a recorded deletion of a million samples with its recovery.
-#include "DataStore/ZDataCache.h"
-#include "DataStore/ZDataSet.h"
-#include "DataStore/ZDataValue.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "fakes/FakeDataStreamProvider.h"

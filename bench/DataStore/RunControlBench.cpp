@@ -3,10 +3,10 @@
 // raised by the column's hardware stream into a real data set), end and
 // delete. Reported per poll, beside a plain loop copying the same records.
 #include "../../tests/fakes/FakeDataSource.h"
-#include "DataStore/IDataStreamProvider.h"
-#include "DataStore/ZDataCache.h"
-#include "DataStore/ZDataParameterManager.h"
-#include "DataStore/ZDataRepository.h"
+#include "Hardware/Zuzer/IDataStreamProvider.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "Foundation/ZApplicationPaths.h"
 
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // Sample stores against their physical limits: appends beside push_back and a
 // memcpy into a pre-faulted mapping, sorted search beside std::lower_bound, and
 // string appends whose cost must grow linearly.
-#include "DataStore/ZDataCache.h"
-#include "DataStore/ZDataValue.h"
-#include "DataStore/ZStringCache.h"
-#include "DataStore/ZStringValue.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Storage/ZStringCache.h"
+#include "DataStore/Values/ZStringValue.h"
 #include "Foundation/ZApplicationPaths.h"
 
 #include <QTemporaryDir>

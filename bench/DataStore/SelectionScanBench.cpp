@@ -1,10 +1,10 @@
 // The two-column selection scan beside a plain loop over two vectors of
 // doubles that finds the same runs, and the time from cancelling a running
 // scan to the worker going idle.
-#include "DataStore/ISelectionColumnReader.h"
-#include "DataStore/ZSelectionManager.h"
-#include "DataStore/ZSelectionSet.h"
-#include "DataStore/ZSelectionThread.h"
+#include "DataStore/Selections/ISelectionColumnReader.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionSet.h"
+#include "DataStore/Selections/ZSelectionThread.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // Block reads of a sample store into caller memory beside a plain memcpy of the
 // same bytes, and beside the vector-returning block read they replace.
-#include "DataStore/ZDataCache.h"
-#include "DataStore/ZDataValue.h"
-#include "DataStore/ZIntervalCache.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Storage/ZIntervalCache.h"
 #include "Foundation/ZApplicationPaths.h"
 
 #include <QDir>

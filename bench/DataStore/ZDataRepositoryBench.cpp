@@ -1,9 +1,9 @@
 // Saving and loading a repository of 20 columns x 50 runs x 1,000 values
 // through the document tree, beside a plain stream dump and read of the same
 // elements and attributes: the cost the repository and the tree add.
-#include "DataStore/IDataSource.h"
-#include "DataStore/ZDataRepository.h"
-#include "DataStore/ZDataSourceFactory.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
 #include "Foundation/ZDomWriter.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "fakes/PlainDataSource.h"

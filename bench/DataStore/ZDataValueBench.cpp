@@ -1,6 +1,6 @@
 // Arithmetic on sample values beside the same loop on plain doubles: the cost
 // of carrying the state and attribute bits through every operation.
-#include "DataStore/ZDataValue.h"
+#include "DataStore/Values/ZDataValue.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the data set's block reader, the way received
 // transport blocks reach it: with and without independent values, forced
 // into a data set of file-backed numeric stores.
-#include "DataStore/ZDataCache.h"
-#include "DataStore/ZDataSet.h"
-#include "DataStore/ZDataValue.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZApplicationPaths.h"
 
 #include <QDir>

@@ -1,14 +1,14 @@
 // Loads arbitrary documents into a started repository and checks what it
 // promises: no crash, at most one live source per EUID, the built-in columns
 // kept, and a second save of the loaded repository that loads again.
-#include "DataStore/IDataMeasurement.h"
-#include "DataStore/IDataSource.h"
-#include "DataStore/ISensorMeasurement.h"
-#include "DataStore/ISingleValueDataSource.h"
-#include "DataStore/IUserEnteredDataMeasurement.h"
-#include "DataStore/ZDataRepository.h"
-#include "DataStore/ZDataSourceFactory.h"
-#include "DataStore/ZDataValue.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/ISensorMeasurement.h"
+#include "DataStore/Contracts/ISingleValueDataSource.h"
+#include "DataStore/Contracts/IUserEnteredDataMeasurement.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "fakes/PlainDataSource.h"
 

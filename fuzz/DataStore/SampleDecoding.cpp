@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to every decoder of stored samples and tokens: text
 // sample records, the token byte form and the token clipboard form.
-#include "DataStore/ZDataToken.h"
-#include "DataStore/ZStringValue.h"
+#include "DataStore/Values/ZDataToken.h"
+#include "DataStore/Values/ZStringValue.h"
 
 #include <QByteArray>
 #include <QMimeData>

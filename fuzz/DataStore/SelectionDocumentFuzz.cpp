@@ -2,9 +2,9 @@
 // promises: no crash, every indexed selection is found again in its scope,
 // ordered ranges stay ordered, and saving and loading the result again gives
 // the same selections.
-#include "DataStore/ZSelectionManager.h"
-#include "DataStore/ZSelectionScope.h"
-#include "DataStore/ZSelectionSet.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionScope.h"
+#include "DataStore/Selections/ZSelectionSet.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>

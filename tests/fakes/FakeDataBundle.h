@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DataStore/IDataBundle.h"
-#include "DataStore/IDataBundleOwner.h"
-#include "DataStore/ZDataBundleFactory.h"
+#include "DataStore/Contracts/IDataBundle.h"
+#include "DataStore/Contracts/IDataBundleOwner.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
 
 #include <QStringList>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/IDataRead.h"
+#include "DataStore/DataSet/IDataRead.h"
 
 #include <QVector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataStore/IDataSetContainer.h"
-#include "DataStore/ZDataToken.h"
+#include "DataStore/DataSet/IDataSetContainer.h"
+#include "DataStore/Values/ZDataToken.h"
 #include "Foundation/ZNumberFormatter.h"
 
 #include <QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataStore/IDataStreamProvider.h"
-#include "DataStore/IZuzer.h"
+#include "Hardware/Zuzer/IDataStreamProvider.h"
+#include "Hardware/Zuzer/IZuzer.h"
 
 #include <vector>
 

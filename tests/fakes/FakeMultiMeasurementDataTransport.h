@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DataStore/IDataInfo.h"
-#include "DataStore/IDataMeasurement.h"
-#include "DataStore/IDataSource.h"
-#include "DataStore/IMultiMeasurementDataTransport.h"
-#include "DataStore/ZDataTransportFactory.h"
-#include "DataStore/ZMeasurementTransportRecord.h"
+#include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/IMultiMeasurementDataTransport.h"
+#include "DataStore/Repository/ZDataTransportFactory.h"
+#include "DataStore/Repository/ZMeasurementTransportRecord.h"
 
 #include <QStringList>
 #include <QUuid>

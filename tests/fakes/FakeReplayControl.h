@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/IDataReplayControl.h"
+#include "DataStore/Contracts/IDataReplayControl.h"
 
 // A replay clock moved by the test.
 class FakeReplayControl : public ZData::IDataReplayControl

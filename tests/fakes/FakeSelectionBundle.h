@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataStore/ISelectionBundle.h"
-#include "DataStore/ISelectionInput.h"
+#include "DataStore/Selections/ISelectionBundle.h"
+#include "DataStore/Selections/ISelectionInput.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/ISelectionColumnReader.h"
+#include "DataStore/Selections/ISelectionColumnReader.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataStore/IVideoDataSource.h"
-#include "DataStore/ZDataToken.h"
+#include "DataStore/Contracts/IVideoDataSource.h"
+#include "DataStore/Values/ZDataToken.h"
 
 #include <QStringList>
 

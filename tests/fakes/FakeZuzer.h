@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DataStore/IInterface.h"
-#include "DataStore/IMeasurement.h"
-#include "DataStore/ISensor.h"
-#include "DataStore/IZuzer.h"
+#include "Hardware/Zuzer/IInterface.h"
+#include "Hardware/Zuzer/IMeasurement.h"
+#include "Hardware/Zuzer/ISensor.h"
+#include "Hardware/Zuzer/IZuzer.h"
 
 #include <memory>
 #include <vector>

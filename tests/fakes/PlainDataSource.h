@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DataStore/IDataSource.h"
-#include "DataStore/ZDataToken.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Values/ZDataToken.h"
 
 #include <QList>
 #include <QString>

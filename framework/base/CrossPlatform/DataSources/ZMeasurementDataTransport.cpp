@@ -1,11 +1,11 @@
 #include "DataSources/ZMeasurementDataTransport.h"
 
-#include "DataStore/IDataMeasurement.h"
-#include "DataStore/IDataSource.h"
-#include "DataStore/IRepository.h"
-#include "DataStore/ZDataCodes.h"
-#include "DataStore/ZDataSet.h"
-#include "DataStore/ZMeasurementTransportRecord.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Repository/IRepository.h"
+#include "DataStore/Values/ZDataCodes.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/ZMeasurementTransportRecord.h"
 
 #include <algorithm>
 #include <limits>

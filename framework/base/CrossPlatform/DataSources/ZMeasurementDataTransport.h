@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/IMeasurementDataTransport.h"
+#include "DataStore/Contracts/IMeasurementDataTransport.h"
 
 #include <QByteArray>
 #include <QUuid>

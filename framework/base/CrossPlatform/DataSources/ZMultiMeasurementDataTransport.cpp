@@ -1,12 +1,12 @@
 #include "DataSources/ZMultiMeasurementDataTransport.h"
 
 #include "DataSources/ZMeasurementDataTransport.h"
-#include "DataStore/IDataInfo.h"
-#include "DataStore/IDataMeasurement.h"
-#include "DataStore/IDataSource.h"
-#include "DataStore/IRepository.h"
-#include "DataStore/ZDataTransportFactory.h"
-#include "DataStore/ZMeasurementTransportRecord.h"
+#include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Repository/IRepository.h"
+#include "DataStore/Repository/ZDataTransportFactory.h"
+#include "DataStore/Repository/ZMeasurementTransportRecord.h"
 
 ZMultiMeasurementDataTransport::ZMultiMeasurementDataTransport(bool unlimited, ZData::IRepository& repository)
     : m_repository(repository), m_blockSize(unlimited ? 0 : BlockSize)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/IMultiMeasurementDataTransport.h"
+#include "DataStore/Contracts/IMultiMeasurementDataTransport.h"
 
 #include <cstdint>
 #include <memory>

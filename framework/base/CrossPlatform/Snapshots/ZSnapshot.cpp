@@ -1,6 +1,6 @@
 #include "Snapshots/ZSnapshot.h"
 
-#include "DataStore/StagingFileNames.h"
+#include "DataStore/Storage/StagingFileNames.h"
 #include "Foundation/ZApplicationPaths.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "Snapshots/ZSnapshotManager.h"
 
-#include "DataStore/StagingFileNames.h"
+#include "DataStore/Storage/StagingFileNames.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Snapshots/ZSnapshot.h"
 

@@ -1,9 +1,9 @@
 #include "DataSources/ZMultiMeasurementDataTransport.h"
 #include "DataSources/ZMeasurementDataTransport.h"
-#include "DataStore/ZDataRepository.h"
-#include "DataStore/ZDataTransportFactory.h"
-#include "DataStore/ZIntervalCache.h"
-#include "DataStore/ZMeasurementTransportRecord.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataTransportFactory.h"
+#include "DataStore/Storage/ZIntervalCache.h"
+#include "DataStore/Repository/ZMeasurementTransportRecord.h"
 #include "fakes/FakeDataSource.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 

@@ -2,10 +2,10 @@
 
 #include "StagingFolderFixture.h"
 
-#include "DataStore/ZDataCache.h"
-#include "DataStore/ZDataSegment.h"
-#include "DataStore/ZDataSet.h"
-#include "DataStore/ZStringCache.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/DataSet/ZDataSegment.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Storage/ZStringCache.h"
 #include "Foundation/ZEventHandlerHost.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/ZDataRepository.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "fakes/FakeDataSource.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/ZSelectionScope.h"
+#include "DataStore/Selections/ZSelectionScope.h"
 #include "Foundation/ZEventHandlerHost.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/ZStorageCacheBase.h"
+#include "DataStore/Storage/ZStorageCacheBase.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "fakes/FakeMappedFileFactory.h"
 

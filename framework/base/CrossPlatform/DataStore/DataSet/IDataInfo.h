@@ -1,0 +1,64 @@
+#pragma once
+
+#include "DataStore/DataSet/ZDataSetNameChangedEventArgs.h"
+#include "DataStore/DataSet/ZDataSymbolChangedEventArgs.h"
+#include "Foundation/ZEvent.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+
+namespace ZData {
+
+class IDataRead;
+
+// Description of one column of samples of one data group: identity, name,
+// run times, spacing of its values and its state flags.
+class IDataInfo
+{
+public:
+    virtual ~IDataInfo() = default;
+
+    virtual QUuid GetDataSetID() const = 0;
+    virtual QString GetName() const = 0;
+    virtual void SetName(const QString& name) = 0;
+    virtual void SetStartTime(const QDateTime& time) = 0;
+    virtual QDateTime GetStartTime() const = 0;
+    virtual QDateTime GetStopTime() const = 0;
+    virtual bool IsReadOnly() const = 0;
+    virtual bool IsRunDataSet() const = 0;
+    virtual IDataRead* GetDataRead() = 0;
+    // The colour (ARGB) of the symbol GetSymbol answers.
+    virtual quint32 GetSymbolColor() = 0;
+    virtual void SetSymbol(const ZDataSymbol& symbol) = 0;
+    // The data set's symbol, made from the default sequence on first request.
+    virtual ZDataSymbol* GetSymbol() = 0;
+    virtual int32_t GetIndependentVariableType() const = 0;
+    virtual bool HasUniformIndependentSpacing() const = 0;
+    virtual bool IsEditable() const = 0;
+    virtual double GetIndependentSpacing() const = 0;
+    virtual bool IsDependentStrictlyIncreasing() const = 0;
+    virtual bool HasUniformDependentSpacing() const = 0;
+    virtual double GetDependentSpacing() const = 0;
+    virtual bool IsLive() const = 0;
+    virtual bool IsGrowing() const = 0;
+    virtual bool IsReplayActive() const = 0;
+    virtual int32_t GetDataGroup() const = 0;
+    virtual uint32_t GetDataGroupNumber() const = 0;
+    virtual uint64_t GetCollectionCounter() const = 0;
+    virtual bool HasData() const = 0;
+    virtual bool HasExcludedData() const = 0;
+    virtual bool HasExcludedDataIn(uint32_t first, uint32_t last) const = 0;
+    virtual bool HasIncludedDataIn(uint32_t first, uint32_t last) const = 0;
+    virtual int32_t GetSamplingMode() const = 0;
+    virtual bool IndependentHasOffset() const = 0;
+    virtual bool DependentHasOffset() const = 0;
+    virtual double GetIndependentOffset() const = 0;
+    virtual double GetDependentOffset() const = 0;
+
+    ZEvent<IDataInfo&, ZDataSetNameChangedEventArgs&> NameChanged;
+    ZEvent<IDataInfo&, ZDataSymbolChangedEventArgs&> SymbolChanged;
+};
+
+} // namespace ZData

@@ -1,0 +1,518 @@
+#pragma once
+
+#include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/DataSet/IDataRead.h"
+#include "DataStore/DataSet/IFullReplayDataReadAccess.h"
+#include "DataStore/DataSet/ZDataSegmentOwner.h"
+#include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
+#include "DataStore/DataSet/ZDataSetTransactionList.h"
+#include "Foundation/ISavable.h"
+#include "Foundation/ZEvent.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+class IDataSetContainer;
+class IDataStorage;
+class QDomElement;
+class QDomNode;
+class QReadWriteLock;
+class ZDataSegment;
+class ZDataStats;
+class ZDataToken;
+
+namespace ZData {
+class IDataMeasurement;
+class IDataParameterControl;
+class IDataReplayControl;
+class ZDataParameterValueChangedEventArgs;
+class ZDataReplayTimeUpdatedEventArgs;
+} // namespace ZData
+
+namespace Zuzer {
+class IDataStreamProvider;
+class IZuzer;
+class MeasurementEventArgs;
+class ZNewDataEventArgs;
+} // namespace Zuzer
+
+// One column of samples of one data group (usually one run) of one
+// measurement. The samples are pairs of a dependent and an independent value,
+// kept in an ordered list of data segments whose absolute indexes follow each
+// other. Every read holds the data set's recursive read lock for its whole
+// duration and every change the write lock; events are raised only after the
+// lock is released. Reads may come from any thread.
+class ZDataSet : public ZData::IDataInfo,
+                 public ZData::IDataRead,
+                 public ZData::IFullReplayDataReadAccess,
+                 public ZDataSegmentOwner,
+                 public ISavable,
+                 public ZEventHandlerHost
+{
+public:
+    // Independent-variable type of a time column.
+    static constexpr int32_t TimeVariable = 1;
+    static constexpr uint32_t NoIndex = 0xFFFFFFFFu;
+
+    // A data set of a data group whose first segment holds the two stores.
+    ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dataGroup, bool readOnly,
+             int32_t independentVariableType, std::unique_ptr<IDataStorage> independent,
+             std::unique_ptr<IDataStorage> dependent, IDataSetContainer* owner);
+    // An empty data set that a document load fills.
+    explicit ZDataSet(IDataSetContainer* owner);
+    ZDataSet(const ZDataSet&) = delete;
+    ZDataSet& operator=(const ZDataSet&) = delete;
+    ~ZDataSet() override;
+
+    // IDataInfo
+    QUuid GetDataSetID() const override { return m_dataSetId; }
+    QString GetName() const override;
+    void SetName(const QString& name) override;
+    void SetStartTime(const QDateTime& time) override { m_startTime = time; }
+    QDateTime GetStartTime() const override;
+    QDateTime GetStopTime() const override;
+    bool IsReadOnly() const override { return m_readOnly; }
+    bool IsRunDataSet() const override;
+    ZData::IDataRead* GetDataRead() override { return this; }
+    quint32 GetSymbolColor() override;
+    void SetSymbol(const ZDataSymbol& symbol) override;
+    ZDataSymbol* GetSymbol() override;
+    int32_t GetIndependentVariableType() const override { return m_independentVariableType; }
+    bool HasUniformIndependentSpacing() const override;
+    bool IsEditable() const override;
+    double GetIndependentSpacing() const override;
+    bool IsDependentStrictlyIncreasing() const override;
+    bool HasUniformDependentSpacing() const override;
+    double GetDependentSpacing() const override;
+    bool IsLive() const override { return m_live; }
+    bool IsGrowing() const override { return m_growing; }
+    bool IsReplayActive() const override;
+    int32_t GetDataGroup() const override { return m_dataGroup; }
+    uint32_t GetDataGroupNumber() const override { return m_dataGroupNumber; }
+    uint64_t GetCollectionCounter() const override { return m_collectionCounter; }
+    bool HasData() const override { return GetDataCount() != 0; }
+    bool HasExcludedData() const override;
+    bool HasExcludedDataIn(uint32_t first, uint32_t last) const override;
+    bool HasIncludedDataIn(uint32_t first, uint32_t last) const override;
+    int32_t GetSamplingMode() const override;
+    bool IndependentHasOffset() const override;
+    bool DependentHasOffset() const override;
+    double GetIndependentOffset() const override;
+    double GetDependentOffset() const override;
+
+    // ---- what the owner answers ---------------------------------------------
+    // Without owner: null, no match, false and 0.0.
+    // The owner's public measurement interface.
+    ZData::IDataMeasurement* GetMeasurement() const;
+    // The owner's column token (source EUID, type and unit) with this data
+    // set's id; without owner the token names no source.
+    ZDataToken& GetDataToken(ZDataToken& token) const;
+    // Whether the token names the owner's source and this data set.
+    bool MatchesToken(const ZDataToken& token) const;
+    // The owner's option flag and its value for this data set, passed through.
+    bool GetOwnerOption() const;
+    double GetOwnerValue() const;
+    // Evenly spaced independent values that the owner accepts as a grid for
+    // this data set; false without owner.
+    bool OwnerAcceptsUniformSpacing() const;
+    // The data set follows a live stream and the owner's stream is running.
+    bool IsLiveAndOwnerStreaming() const;
+    // The data set computes no statistics (the analysis does): InvalidOperation.
+    ZData::DataError GetStatistics(ZDataStats& statistics, uint32_t which) const;
+    // The name pattern of calibration-run data sets, "%1" standing for the
+    // group number. Process-wide; the repository keeps it current.
+    static void SetCalibrationRunName(const QString& text);
+    static QString GetCalibrationRunName();
+
+    // IDataRead
+    ZData::IDataInfo* GetDataInfo() override { return this; }
+    uint32_t GetDataCount() const override;
+    uint32_t GetAcceptedDataCount() const override;
+    void GetDataCounts(uint32_t& count, uint32_t& accepted) const override;
+    ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
+    ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetStringsAtIndex(uint32_t first, uint32_t& count,
+                                       QVector<ZStringValue>& values) const override;
+    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
+                                      QVector<ZDataValue>& values) const override;
+    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
+                                      ZStringValue& value) const override;
+    ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
+    ZData::DataError GetLastString(ZStringValue& value) const override;
+    ZData::DataError GetLastData(ZDataValue& value) const override;
+    ZData::DataError GetLastHeldString(ZStringValue& value) const override;
+    ZData::DataError GetLastHeldData(ZDataValue& value) const override;
+    ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetIndependentAtIndices(uint32_t first, uint32_t& count,
+                                             QVector<ZDataValue>& values) const override;
+    uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
+    uint32_t FindIndependentValue(const ZDataValue& x) const override;
+    ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+
+    // IFullReplayDataReadAccess
+    uint32_t GetFullDataCount() const override;
+    ZData::DataError GetFullDataAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetFullDataAtIndices(uint32_t first, uint32_t& count,
+                                          QVector<ZDataValue>& values) const override;
+    ZData::DataError GetFullDataAtValue(const ZDataValue& x, uint32_t& index,
+                                        ZDataValue& value) const override;
+    ZData::DataError GetFullIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetFullIndependentAtIndices(uint32_t first, uint32_t& count,
+                                                 QVector<ZDataValue>& values) const override;
+
+    // ZDataSegmentOwner: takes the segment out of the list and deletes it.
+    void RemoveSegment(ZDataSegment* segment) override;
+
+    // Appends a new receiving segment, placed after every sample so far.
+    void StartNewSegment(std::unique_ptr<IDataStorage> dependent, std::unique_ptr<IDataStorage> independent);
+    // Set-up helpers (no lock, no event): a new receiving segment that is also
+    // the completed buffer, and interval columns turned into stored values.
+    void AppendSegment(std::unique_ptr<IDataStorage> dependent, std::unique_ptr<IDataStorage> independent);
+    void ConvertCalculatedStores();
+    // Swaps the receiving segment for one made of the two stores (both needed)
+    // and announces the change of the samples it covered and now covers.
+    void ReplaceReceivingStores(std::unique_ptr<IDataStorage> dependent,
+                                std::unique_ptr<IDataStorage> independent);
+    // Becomes a copy of source under the id id: group, variable type,
+    // read-only flag and cloned segments; symbol, group number and name when asked.
+    void CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool copyGroupNumber, bool copyName);
+    // New stores of the same kinds holding the samples [first, first + count)
+    // (clipped to the end) of the receiving segment, or of the completed buffer
+    // when asked; the caller owns them. Both outputs stay empty on an error.
+    ZData::DataError CopyReceivingRange(uint32_t first, uint32_t count,
+                                        std::unique_ptr<IDataStorage>& independent,
+                                        std::unique_ptr<IDataStorage>& dependent, bool completedBuffer) const;
+    // Drops empty segments at the end of the list (the owner calls it when a run stops).
+    void DropTrailingEmptySegments();
+    int GetSegmentCount() const;
+    // The segments that overlap the absolute range [first, last], in list order.
+    QList<ZDataSegment*> SegmentsInRange(uint32_t first, uint32_t last) const;
+    // The index of x in a time column: computed from the spacing of an evenly
+    // spaced column, else found by binary search; 0xFFFFFFFF for none.
+    uint32_t FindIndexOfValue(const ZDataValue& x) const;
+    IDataSetContainer* GetOwner() const { return m_owner; }
+
+    // ---- edits ----------------------------------------------------------
+    // Every edit refuses a read-only data set with DataIsReadOnly unless force
+    // is set, and announces its change on DataSetChanged and DataChanged after
+    // the lock is released.
+    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                    const ZDataValue& dependent);
+    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                    const ZStringValue& dependent);
+    ZData::DataError SetOrInsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                            const ZDataValue& dependent, bool force);
+    ZData::DataError AppendData(const ZDataValue& independent, const ZDataValue& dependent);
+    ZData::DataError AppendData(const ZDataValue& independent, const ZStringValue& dependent);
+    ZData::DataError AppendDataBlock(const QVector<ZDataValue>& independent,
+                                     const QVector<ZDataValue>& dependent);
+    ZData::DataError AppendPair(const ZDataValue& independent, const ZDataValue& dependent, bool force);
+    ZData::DataError AppendPair(const ZDataValue& independent, const ZStringValue& dependent, bool force);
+    ZData::DataError AppendBlock(const QVector<ZDataValue>& independent, const QVector<ZDataValue>& dependent,
+                                 bool force);
+    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZDataValue& dependent, bool force = false);
+    ZData::DataError InsertStringAtIndex(uint32_t index, const ZDataValue& independent,
+                                         const ZStringValue& dependent, bool force = false);
+    ZData::DataError ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                        const ZDataValue& dependent, bool force = false);
+    ZData::DataError ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
+                                          const ZStringValue& dependent, bool force = false);
+    // The pair at the position of the independent value in an ascending
+    // column: replaced when that value is there, else inserted.
+    ZData::DataError SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent);
+    ZData::DataError InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                            const QVector<ZDataValue>& dependent, bool force = false);
+    // Overwrites from index on (values past the end are appended); without
+    // independent values only the dependent ones change. With truncate the
+    // samples after the block are deleted.
+    ZData::DataError WriteBlock(uint32_t index, const QVector<ZDataValue>& independent,
+                                const QVector<ZDataValue>& dependent, bool truncate, bool force);
+    ZData::DataError SetDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                         const QVector<ZDataValue>& dependent)
+    {
+        return WriteBlock(index, independent, dependent, false, false);
+    }
+    ZData::DataError SetDependentBlockAtIndex(uint32_t index, const QVector<ZDataValue>& dependent)
+    {
+        return WriteBlock(index, QVector<ZDataValue>(), dependent, false, false);
+    }
+    ZData::DataError ClearDataAtIndex(uint32_t index, bool force = false);
+    // Empties every sample; announced on DataCleared only.
+    ZData::DataError ClearAllData(bool force = false);
+    ZData::DataError DeleteDataAtIndex(uint32_t index, bool force = false);
+    // Empties the samples of [first, last] in chunks; Modified, or Deleted when
+    // the stores dropped the emptied tail.
+    ZData::DataError ClearDataRange(uint32_t first, uint32_t last, bool force = false);
+    ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last)
+    {
+        return ClearDataRange(first, last);
+    }
+    // Deletes [first, last]; with record, a deletion inside one segment is kept
+    // as a transaction whose id is written to id (the null id when none).
+    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record);
+    ZData::DataError _DeleteDataRange(QUuid& id, uint32_t first, uint32_t last, bool record,
+                                      bool suppressRecord, bool force = false);
+    // Undoes the newest transaction when it is the deletion id.
+    ZData::DataError RecoverDeletedDataBlock(const QUuid& id);
+    ZData::DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last);
+    ZData::DataError IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last);
+    ZData::DataError ExcludeRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord,
+                                  bool force = false);
+    ZData::DataError IncludeRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord,
+                                  bool force = false);
+    ZData::DataError RecoverExcludedDataBlock(const QUuid& id);
+    ZData::DataError SetIndependentOffset(double offset, bool suppressRecord);
+    ZData::DataError SetDependentOffset(double offset, bool suppressRecord);
+
+    // ---- raw sample transport --------------------------------------------
+    // The stored records of [first, first + count) of a numeric column of one
+    // segment as Base64 text: the independent records first when asked, then
+    // the dependent ones, each part encoded on its own. The range is clipped
+    // to the end, and of the provisional samples at the end it reaches at most
+    // provisional ones (InvalidIndex when it starts past those).
+    ZData::DataError GetRawDataText(uint32_t first, uint32_t count, uint32_t provisional,
+                                    bool withIndependent, QByteArray& text) const;
+    // Writes such a text back over existing samples and after the last one.
+    // The whole text is checked (length, characters, sample states) before
+    // anything changes; a range that starts beyond the end is refused, and so
+    // is a read-only data set unless force is set.
+    ZData::DataError SetRawDataText(uint32_t first, uint32_t count, bool withIndependent,
+                                    const QByteArray& text, bool force = false);
+
+    // ---- sample blocks ---------------------------------------------------
+    // Block reader flags: write into a read-only data set.
+    static constexpr int32_t BlockForce = 0x1;
+    // The samples [first, first + count) and, when extraCount is not 0, the
+    // samples [extraFirst, extraFirst + extraCount) as one block of bytes: a
+    // header (format version, with-independent flag, piece count) and one
+    // piece per segment each range crosses (first index, count, byte length,
+    // then the raw records of those samples, as the raw-data text holds them
+    // before encoding). Numeric columns only; a range
+    // past the end is refused with InvalidIndex and the block left empty.
+    ZData::DataError SerializeBlock(uint32_t first, uint32_t count, bool withIndependent, QByteArray& block,
+                                    uint32_t extraFirst = NoIndex, uint32_t extraCount = 0) const;
+    // Writes a block made by SerializeBlock back at its own indexes. The
+    // framing is checked whole (version, flag, lengths) before anything
+    // changes (InvalidValue); each piece is then written in order, and a
+    // piece that is refused stops the writing with its error.
+    ZData::DataError ReadSerializedBlock(const char* bytes, qint64 length, bool withIndependent,
+                                         int32_t flags);
+
+    // ---- transactions ---------------------------------------------------
+    int GetTransactionCount() const;
+    // The newest transaction, null when there is none.
+    const ZDataSetTransaction* GetTopTransaction() const;
+    // Hands every record to the list; the data set keeps none.
+    bool TakeTransactions(ZDataSetTransactionList& list);
+    // Takes the list's records back and applies them again without recording.
+    bool ReplayTransactions(ZDataSetTransactionList& list);
+    bool HasDataBeenDeleted() const { return m_dataHasBeenDeleted; }
+
+    // ---- live collection ------------------------------------------------
+    // Follows the stream's new data and its collection frames (one stream at
+    // a time); the stream raises them on the GUI thread.
+    void AttachStream(Zuzer::IDataStreamProvider* provider);
+    void DetachStream();
+    void OnNewData(Zuzer::IDataStreamProvider& sender, Zuzer::ZNewDataEventArgs& args);
+    // A collection frame of the stream begins or ends.
+    void OnCollectionBegin(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
+    void OnCollectionEnd(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
+    // Time columns only: stream times are moved by -x.
+    void SetStreamOffset(double x);
+    double GetStreamOffset() const { return m_streamOffset; }
+    ZData::DataError SetStopValue(double x);
+    double GetStopValue() const { return m_stopValue; }
+    void SetProvisionalStream(bool provisional) { m_provisionalStream = provisional; }
+    void SetLive(bool live) { m_live = live; }
+    void SetGrowing(bool growing) { m_growing = growing; }
+    // Keeps only the samples from start - preSpan on, once they have arrived,
+    // and counts times from start. Checked again on every stream block.
+    void StartAtValue(double start, double preSpan);
+    void ProcessPendingStart();
+    bool HasPendingStart() const { return m_pendingStart != nullptr; }
+    void AcceptPreviewValues();
+    // Timers and independent columns: the computed stores reach value (never
+    // past the stop value), growing or shrinking.
+    ZData::DataError ExtendDataToValue(const ZDataValue& value, bool provisional, bool force);
+    // Starts the samples again as the range [start, end].
+    ZData::DataError ResetDataRange(const ZDataValue& start, const ZDataValue& end, bool provisional,
+                                    bool force);
+    void DiscardPreviewValues();
+    // Sample and hold: the preview sample at index gets the independent value
+    // x and repeats the newest dependent reading; earlier preview samples of
+    // the receiving segment go. Announced as one Modified range.
+    ZData::DataError SetPreviewValue(uint32_t index, const ZDataValue& x);
+
+    // ---- buffered collection ----------------------------------------------
+    // Frames: between Begin and End the receiving segment fills while the
+    // completed buffer keeps the frame finished last; Commit ends the double
+    // buffering. Begin and End raise CollectionStarted and CollectionEnded.
+    void BeginDataCollection();
+    void EndDataCollection();
+    void CommitCompletedBuffer();
+    bool IsCollecting() const { return m_collecting; }
+    // Reads of the completed buffer, limited to the visible samples during a replay.
+    uint32_t CompletedBufferCount() const;
+    ZData::DataError CompletedBufferValue(uint32_t index, ZDataValue& value) const;
+    ZData::DataError CompletedBufferValues(uint32_t first, uint32_t& count,
+                                           QVector<ZDataValue>& values) const;
+    ZData::DataError CompletedBufferIndependentValue(uint32_t index, ZDataValue& value) const;
+    ZData::DataError CompletedBufferIndependentValues(uint32_t first, uint32_t& count,
+                                                      QVector<ZDataValue>& values) const;
+    ZData::DataError CompletedBufferLastValue(ZDataValue& value) const;
+    // The dependent value of the completed buffer at the independent value x.
+    ZData::DataError CompletedBufferValueAt(const ZDataValue& x, uint32_t& index, ZDataValue& value) const;
+
+    // ---- replay ----------------------------------------------------------
+    // Time columns only: shows the samples up to the control's replay time.
+    // Replay-time events may come from the replay timer's thread.
+    void BeginReplay(ZData::IDataReplayControl* control);
+    void EndReplay();
+    void OnReplayTimeUpdated(ZData::IDataReplayControl& sender, ZData::ZDataReplayTimeUpdatedEventArgs& args);
+    void RefreshVisibleCount();
+    void ResetReplayTime();
+
+    // ---- persistence ------------------------------------------------------
+    // The attributes, the symbol and every segment with its stores.
+    void Save(QDomElement& element) override;
+    void Load(const QDomElement& element) override;
+    void SaveAttributes(QDomElement& element);
+    void LoadAttributes(const QDomElement& element);
+    // One "TransactionRecord" child per record, oldest first.
+    // Group number and symbol only.
+    void SaveShort(QDomElement& element);
+    void LoadShort(const QDomElement& element);
+    void SaveTransactions(QDomNode& node);
+    void LoadTransactions(const QDomNode& node);
+
+    ZEvent<ZDataSet&, ZData::ZDataChangedEventArgs&> DataSetChanged;
+    ZEvent<ZDataSet&, ZData::ZDataChangedEventArgs&> DataCleared;
+    ZEvent<ZDataSet&, ZData::ZDataSetDeletedEventArgs&> Deleted;
+    ZEvent<ZDataSet&> CollectionStarted;
+    ZEvent<ZDataSet&> CollectionEnded;
+
+protected:
+    // Limits the visible samples while a replay runs.
+    void SetReplayWindow(bool active, uint32_t visibleCount);
+    void SetHeldValue(const ZDataValue& value);
+
+private:
+    // The raw records of the samples GetRawDataText describes, unencoded.
+    ZData::DataError ReadRawRecords(uint32_t first, uint32_t count, uint32_t provisional,
+                                    bool withIndependent, QByteArray& independentRecords,
+                                    QByteArray& dependentRecords) const;
+    // The read-only and index checks of a raw write of count samples at first.
+    ZData::DataError CheckRawWrite(uint32_t first, uint32_t count, bool force) const;
+    // Writes decoded raw samples at first, over existing ones and after the last.
+    ZData::DataError WriteRawValues(uint32_t first, bool withIndependent,
+                                    const QVector<ZDataValue>& independentValues,
+                                    const QVector<ZDataValue>& dependentValues);
+    // Runs one append on the receiving segment under the write lock, then
+    // reports a storage failure or announces the appended range.
+    template <class Append> ZData::DataError AppendToLastSegment(bool force, Append append);
+    struct PendingStart
+    {
+        double start = 0.0;
+        double preSpan = 0.0;
+        double stop = 0.0;
+    };
+
+    QList<ZDataSegment*> SegmentsInRangeLocked(uint32_t first, uint32_t last) const;
+    ZData::DataError ReadIndependentLocked(uint32_t index, ZDataValue& value) const;
+    bool OwnerState() const;
+    void Announce(uint32_t first, uint32_t last, ZData::DataChangeType kind, bool sampled = false,
+                  bool dependentOnly = false, bool replay = false, bool ownerFlag = false);
+    void ReportStorageFailure(ZData::DataError error);
+    void RemoveEmptySegments();
+    ZDataSegment* SegmentForInsert(uint32_t index) const;
+    ZData::DataError InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
+                                const ZStringValue* text, bool force);
+    ZData::DataError ReplacePair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
+                                 const ZStringValue* text, bool force);
+    ZData::DataError SaveDeletedColumn(ZDataSegment& segment, bool independent, uint32_t first, uint32_t last,
+                                       bool keep, ZDataSetTransaction::SavedColumn& saved);
+    ZData::DataError RestoreColumn(ZDataSegment& segment, bool independent, ZDataSetTransaction& record,
+                                   uint32_t& restored);
+    ZData::DataError MarkRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force,
+                               bool exclude);
+    // Whether a segment holds an excluded (or an included) sample in [first, last].
+    bool HasMarkedDataIn(uint32_t first, uint32_t last, bool excluded) const;
+    ZData::DataError SetOffset(double offset, bool suppressRecord, bool dependent);
+    void LoadSymbol(const QDomElement& element);
+    const ZDataSegment* CompletedBuffer() const;
+    uint32_t CompletedLimit(const ZDataSegment* buffer) const;
+    ZData::DataError ReadCompleted(uint32_t index, ZDataValue& value, bool independent) const;
+    ZData::DataError ReadCompletedBlock(uint32_t first, uint32_t& count, QVector<ZDataValue>& values,
+                                        bool independent) const;
+    std::unique_ptr<ZDataSegment> CreateSegmentLike(const ZDataSegment& model) const;
+    void TellStopReached(bool reached);
+    void PushTransaction(std::unique_ptr<ZDataSetTransaction> record);
+    void UpdateVisibleCountLocked();
+
+    uint32_t CountSamples(bool full) const;
+    ZDataSegment* FindSegment(uint32_t index) const;
+    // The segment of an index below the sample count (all samples when full,
+    // else the visible ones); null otherwise. The caller holds the lock.
+    const ZDataSegment* FindCountedSegment(uint32_t index, bool full) const;
+    ZDataSegment* FirstSegment() const;
+    void RenumberSegments();
+    void DropTrailingEmptySegmentsLocked();
+    void SubscribeToRunParameters();
+    void UnsubscribeFromRunParameters();
+    void OnRunParameterChanged(ZData::IDataParameterControl& sender,
+                               ZData::ZDataParameterValueChangedEventArgs& args);
+
+    ZData::DataError ReadValue(uint32_t index, ZDataValue& value, bool full, bool independent) const;
+    ZData::DataError ReadBlock(uint32_t first, uint32_t& count, QVector<ZDataValue>& values, bool full,
+                               bool independent) const;
+    ZData::DataError ReadStringBlock(uint32_t first, uint32_t& count, QVector<ZStringValue>& values) const;
+    ZData::DataError ReadAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value, bool full) const;
+    ZData::DataError ValueAsString(uint32_t index, ZStringValue& value) const;
+    bool HasUniformSpacing(bool independent) const;
+    double GetSpacing(bool independent) const;
+
+    QUuid m_dataSetId;
+    uint32_t m_dataGroupNumber = 0;
+    int32_t m_dataGroup = 0xFFF;
+    std::vector<std::unique_ptr<ZDataSegment>> m_segments;
+    IDataSetContainer* m_owner = nullptr;
+    int32_t m_independentVariableType = 0;
+    double m_streamOffset = 0.0;
+    QString m_name;
+    bool m_readOnly = true;
+    bool m_live = false;
+    bool m_growing = false;
+    bool m_replayActive = false;
+    uint32_t m_visibleCount = 0;
+    ZDataValue m_heldValue;
+    std::unique_ptr<ZDataSymbol> m_symbol;
+    std::unique_ptr<ZDataStats> m_statistics;
+    std::unique_ptr<QReadWriteLock> m_lock;
+    uint64_t m_collectionCounter = 0;
+    QDateTime m_startTime;
+    std::vector<std::unique_ptr<ZDataSetTransaction>> m_transactions;
+    bool m_dataHasBeenDeleted = false;
+    double m_zeroOffsetValue = 0.0;
+    Zuzer::IDataStreamProvider* m_streamProvider = nullptr;
+    double m_stopValue = 1.7976931348623157e308;
+    bool m_stopNotified = false;
+    bool m_provisionalStream = false;
+    // The newest stream time appended (stream offset included); NaN before any.
+    double m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
+    // Stream records with their times moved, kept between blocks (GUI thread).
+    std::vector<double> m_shiftedRecords;
+    std::unique_ptr<PendingStart> m_pendingStart;
+    // The completed buffer while it is kept outside the list (double buffering).
+    std::unique_ptr<ZDataSegment> m_detachedBuffer;
+    bool m_collecting = false;
+    ZData::IDataReplayControl* m_replayControl = nullptr;
+    ZDataValue m_replayTime;
+    bool m_subscribedToRunParameters = false;
+};

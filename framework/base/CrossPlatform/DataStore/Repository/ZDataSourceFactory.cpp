@@ -1,0 +1,41 @@
+#include "DataStore/Repository/ZDataSourceFactory.h"
+
+#include "DataStore/Contracts/IDataSource.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<int32_t, ZDataSourceFactory::Creator>& Creators()
+{
+    static QHash<int32_t, ZDataSourceFactory::Creator> creators;
+    return creators;
+}
+
+} // namespace
+
+void ZDataSourceFactory::Register(int32_t type, Creator creator)
+{
+    if (creator)
+        Creators().insert(type, std::move(creator));
+    else
+        Creators().remove(type);
+}
+
+void ZDataSourceFactory::Unregister(int32_t type)
+{
+    Creators().remove(type);
+}
+
+bool ZDataSourceFactory::IsRegistered(int32_t type)
+{
+    return Creators().contains(type);
+}
+
+std::unique_ptr<ZData::IDataSource> ZDataSourceFactory::Create(int32_t type, const Args& args)
+{
+    auto it = Creators().constFind(type);
+    if (it == Creators().constEnd())
+        return nullptr;
+    return (*it)(args);
+}

@@ -1,0 +1,46 @@
+#include "DataStore/Storage/IDataStorage.h"
+
+#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZStringValue.h"
+
+#include <algorithm>
+
+IDataStorage::DataError IDataStorage::ReadValuesInto(uint32_t first, uint32_t& count, ZDataValue* destination)
+{
+    const uint32_t room = count;
+    QVector<ZDataValue> values;
+    const DataError error = GetValues(first, count, values);
+    std::copy_n(values.constData(), std::min<uint64_t>(room, uint64_t(values.size())), destination);
+    return error;
+}
+
+bool IDataStorage::ClipReadRange(uint32_t first, uint32_t& count, uint32_t size)
+{
+    if (first >= size) {
+        count = 0;
+        return false;
+    }
+    count = std::min(count, size - first);
+    return true;
+}
+
+IDataStorage::DataError IDataStorage::GetValueAsString(uint32_t index, ZStringValue& value)
+{
+    value.Clear();
+    ZDataValue number;
+    const DataError error = GetValue(index, number);
+    if (error == DataError::NoError)
+        value = ZStringValue::FromValue(number);
+    return error;
+}
+
+IDataStorage::DataError IDataStorage::GetValuesAsStrings(uint32_t first, uint32_t& count,
+                                                         QVector<ZStringValue>& values)
+{
+    QVector<ZDataValue> numbers;
+    const DataError error = GetValues(first, count, numbers);
+    values.resize(numbers.size());
+    for (int i = 0; i < numbers.size(); ++i)
+        values[i] = ZStringValue::FromValue(numbers[i]);
+    return error;
+}

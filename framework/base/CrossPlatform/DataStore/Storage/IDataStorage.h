@@ -1,0 +1,115 @@
+#pragma once
+
+#include "DataStore/Storage/ZAttributeRun.h"
+#include "DataStore/Values/ZDataCodes.h"
+#include "Foundation/ISavable.h"
+
+#include <QList>
+#include <QVector>
+#include <cstdint>
+
+class ZDataValue;
+class ZStringValue;
+
+// The sample store behind every column: reading, appending, inserting, editing,
+// deleting, searching and marking of samples. Stores have no lock of their own;
+// the owner's lock covers every call, on whatever thread the owner uses.
+class IDataStorage : public ISavable
+{
+public:
+    // Store kinds as GetStorageType answers them and owners save them.
+    enum StorageType
+    {
+        DataCache = 0,
+        IntervalCache = 1,
+        ModelRangeCache = 2,
+        IndexCache = 4,
+        EvaluationCache = 5,
+        ReferenceCache = 6,
+        StringCache = 7,
+    };
+    // Index-returning searches answer this for "no index".
+    static constexpr uint32_t NoIndex = 0xFFFFFFFFu;
+
+    using DataError = ZData::DataError;
+
+    ~IDataStorage() override = default;
+
+    virtual int GetStorageType() const = 0;
+    virtual bool IsCalculated() const = 0;
+    virtual bool IsStringStorage() const = 0;
+    virtual bool IsEvenlySpaced() const = 0;
+    virtual double GetSpacing() const = 0;
+    // Every value greater than the one before, beyond the store's epsilon.
+    virtual bool IsStrictlyIncreasing() = 0;
+    // Clears the provisional bit; first and last index that carried it, NoIndex when none.
+    virtual void AcceptProvisionalValues(uint32_t& first, uint32_t& last) = 0;
+    // Removes the first contiguous block of provisional values and reports it.
+    virtual void DiscardProvisionalValues(uint32_t& first, uint32_t& last) = 0;
+    virtual double GetEpsilon() const = 0;
+    virtual void SetEpsilon(double epsilon) = 0;
+    // A new store of the same kind with the same values, owned by the caller; null
+    // for a kind that cannot be cloned.
+    virtual IDataStorage* Clone() = 0;
+    virtual void Clear() = 0;
+    virtual void SetCount(uint32_t count) = 0;
+    virtual uint32_t GetCount() const = 0;
+    virtual uint32_t GetAcceptedCount() = 0;
+
+    virtual DataError GetStringValue(uint32_t index, ZStringValue& value) = 0;
+    virtual DataError GetValue(uint32_t index, ZDataValue& value) = 0;
+    // count in: how many are wanted; out: how many were delivered.
+    virtual DataError GetStringValues(uint32_t first, uint32_t& count, QVector<ZStringValue>& values) = 0;
+    virtual DataError GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) = 0;
+    // GetValues into caller memory: destination has room for count values; count
+    // out is how many were written. This default reads through GetValues; stores
+    // that can write straight into the destination override it.
+    virtual DataError ReadValuesInto(uint32_t first, uint32_t& count, ZDataValue* destination);
+
+    virtual uint32_t FindString(const ZStringValue& key) = 0;
+    virtual uint32_t FindValue(const ZDataValue& key) = 0;
+    virtual uint32_t FindStringAnywhere(const ZStringValue& key) = 0;
+    virtual uint32_t FindValueAnywhere(const ZDataValue& key) = 0;
+    // In an ascending store: the index of a value equal to the key, else of the
+    // nearest value below (or above with roundUp); mustExist turns an index past
+    // the end into NoIndex.
+    virtual uint32_t FindIndex(const ZDataValue& key, bool roundUp, bool mustExist) = 0;
+    virtual uint32_t FindInsertIndex(const ZDataValue& key, bool& found) = 0;
+
+    virtual DataError AppendStringValue(const ZStringValue& value) = 0;
+    virtual DataError AppendValue(const ZDataValue& value) = 0;
+    virtual DataError AppendStringValues(const QVector<ZStringValue>& values) = 0;
+    virtual DataError AppendValues(const QVector<ZDataValue>& values) = 0;
+    // Appends first[0], first[stride], ... below last as real values carrying the
+    // attribute bits; count is the number of values, for reserving room.
+    virtual DataError AppendDoubles(const double* first, const double* last, uint32_t count, int stride,
+                                    uint32_t attributes) = 0;
+    virtual DataError InsertStringValue(uint32_t index, const ZStringValue& value) = 0;
+    virtual DataError InsertValue(uint32_t index, const ZDataValue& value) = 0;
+    virtual DataError InsertStringValues(uint32_t index, const QVector<ZStringValue>& values) = 0;
+    virtual DataError InsertValues(uint32_t index, const QVector<ZDataValue>& values) = 0;
+    virtual DataError ExtendToValue(const ZDataValue& last, bool provisional) = 0;
+    virtual DataError SetStringValue(uint32_t index, const ZStringValue& value) = 0;
+    virtual DataError SetValue(uint32_t index, const ZDataValue& value) = 0;
+    virtual DataError SetValues(uint32_t index, const QVector<ZDataValue>& values) = 0;
+    virtual void SetOffset(double offset) = 0;
+    virtual bool HasOffset() const = 0;
+    virtual double GetOffset() const = 0;
+    virtual DataError DeleteValue(uint32_t index) = 0;
+    virtual DataError DeleteRange(uint32_t first, uint32_t last) = 0;
+    virtual DataError EvaluateAt(const ZDataValue& input, ZDataValue& output) = 0;
+    virtual DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) = 0;
+    virtual DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) = 0;
+    virtual bool HasExcludedValues() = 0;
+    virtual bool HasExcludedValuesIn(uint32_t first, uint32_t last) = 0;
+    virtual bool HasIncludedValuesIn(uint32_t first, uint32_t last) = 0;
+
+protected:
+    // The bounds rule of every block read: false (count 0) when first is not below
+    // size, else count cut to the values from first to the end.
+    static bool ClipReadRange(uint32_t first, uint32_t& count, uint32_t size);
+    // Text reads of a numeric store: its numbers as GetValue/GetValues give them,
+    // converted to text.
+    DataError GetValueAsString(uint32_t index, ZStringValue& value);
+    DataError GetValuesAsStrings(uint32_t first, uint32_t& count, QVector<ZStringValue>& values);
+};

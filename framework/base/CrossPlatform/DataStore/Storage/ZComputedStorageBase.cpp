@@ -1,0 +1,132 @@
+#include "DataStore/Storage/ZComputedStorageBase.h"
+
+#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZStringValue.h"
+#include "Foundation/ZXmlHelpers.h"
+
+#include <QDomElement>
+#include <algorithm>
+
+namespace {
+
+const QString kExceptionsElement = QStringLiteral("AttributeExceptionList");
+
+} // namespace
+
+ZComputedStorageBase::DataError ZComputedStorageBase::GetValue(uint32_t index, ZDataValue& value)
+{
+    value.Clear();
+    if (index >= GetCount())
+        return DataError::InvalidIndex;
+    ComputeValues(index, 1, &value);
+    return DataError::NoError;
+}
+
+ZComputedStorageBase::DataError ZComputedStorageBase::GetValues(uint32_t first, uint32_t& count,
+                                                                QVector<ZDataValue>& values)
+{
+    if (!ClipReadRange(first, count, GetCount())) {
+        values.clear();
+        return DataError::InvalidIndex;
+    }
+    values.resize(int(count));
+    ComputeValues(first, count, values.data());
+    return DataError::NoError;
+}
+
+ZComputedStorageBase::DataError ZComputedStorageBase::ReadValuesInto(uint32_t first, uint32_t& count,
+                                                                     ZDataValue* destination)
+{
+    if (!ClipReadRange(first, count, GetCount()))
+        return DataError::InvalidIndex;
+    ComputeValues(first, count, destination);
+    return DataError::NoError;
+}
+
+ZComputedStorageBase::DataError ZComputedStorageBase::GetStringValue(uint32_t index, ZStringValue& value)
+{
+    return GetValueAsString(index, value);
+}
+
+ZComputedStorageBase::DataError ZComputedStorageBase::GetStringValues(uint32_t first, uint32_t& count,
+                                                                      QVector<ZStringValue>& values)
+{
+    return GetValuesAsStrings(first, count, values);
+}
+
+void ZComputedStorageBase::AddExceptionBits(uint32_t first, uint32_t count, ZDataValue* out) const
+{
+    if (count == 0 || m_exceptions.IsEmpty())
+        return;
+    const uint64_t last = uint64_t(first) + count - 1;
+    if (last < m_exceptions.GetFirstIndex() || first > m_exceptions.GetLastIndex())
+        return;
+    const auto& records = m_exceptions.GetRecords();
+    auto record = std::lower_bound(
+        records.begin(), records.end(), first,
+        [](const ZAttributeExceptionList::Record& r, uint32_t index) { return r.index < index; });
+    for (; record != records.end() && record->index <= last; ++record)
+        out[record->index - first].AddAttributes(record->bits);
+}
+
+ZComputedStorageBase::DataError ZComputedStorageBase::ChangeExclusion(uint32_t first, uint32_t count,
+                                                                      bool exclude,
+                                                                      QList<ZAttributeRun>& changes)
+{
+    if (first >= GetCount() || count == 0)
+        return DataError::InvalidIndex;
+    const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, GetCount() - 1));
+    if (exclude)
+        m_exceptions.SetExclusion(first, last, changes);
+    else
+        m_exceptions.ClearExclusion(first, last, changes);
+    return DataError::NoError;
+}
+
+ZComputedStorageBase::DataError ZComputedStorageBase::ExcludeRange(uint32_t first, uint32_t count,
+                                                                   QList<ZAttributeRun>& changes)
+{
+    return ChangeExclusion(first, count, true, changes);
+}
+
+ZComputedStorageBase::DataError ZComputedStorageBase::IncludeRange(uint32_t first, uint32_t count,
+                                                                   QList<ZAttributeRun>& changes)
+{
+    return ChangeExclusion(first, count, false, changes);
+}
+
+bool ZComputedStorageBase::HasExcludedValues()
+{
+    return GetCount() > 0 && m_exceptions.HasAttributeInRange(0, GetCount() - 1);
+}
+
+bool ZComputedStorageBase::HasExcludedValuesIn(uint32_t first, uint32_t last)
+{
+    if (first >= GetCount() || last == NoIndex)
+        return false;
+    return m_exceptions.HasAttributeInRange(first, std::min(last, GetCount() - 1));
+}
+
+bool ZComputedStorageBase::HasIncludedValuesIn(uint32_t first, uint32_t last)
+{
+    if (first >= GetCount() || last == NoIndex)
+        return false;
+    return m_exceptions.HasNonExcludedInRange(first, std::min(last, GetCount() - 1));
+}
+
+void ZComputedStorageBase::SaveExceptions(QDomElement& element)
+{
+    if (m_exceptions.IsEmpty())
+        return;
+    QDomElement child = CreateChildElement(element, kExceptionsElement);
+    m_exceptions.Save(child);
+}
+
+void ZComputedStorageBase::LoadExceptions(const QDomElement& element)
+{
+    const QDomElement child = element.firstChildElement(kExceptionsElement);
+    if (child.isNull())
+        m_exceptions.Clear();
+    else
+        m_exceptions.Load(child);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "DataStore/Storage/IDataStorage.h"
+#include "DataStore/Storage/ZAttributeExceptionList.h"
+
+// Base of the sample stores whose values follow from a few parameters (interval,
+// model range, index): one block computation serves every read, text reads are
+// the numbers as text, text edits are refused, and the attribute bits of each
+// index live in an exception list. Unless a store says otherwise it has no
+// provisional values, no offset and no place to insert a value by its size.
+// No lock of its own: the owner's lock covers every call.
+class ZComputedStorageBase : public IDataStorage
+{
+public:
+    bool IsCalculated() const override { return true; }
+    bool IsStringStorage() const override { return false; }
+    bool IsEvenlySpaced() const override { return true; }
+    void AcceptProvisionalValues(uint32_t&, uint32_t&) override {}
+    void DiscardProvisionalValues(uint32_t&, uint32_t&) override {}
+    void SetOffset(double) override {}
+    bool HasOffset() const override { return false; }
+    double GetOffset() const override { return 0.0; }
+
+    DataError GetStringValue(uint32_t index, ZStringValue& value) override;
+    DataError GetValue(uint32_t index, ZDataValue& value) override;
+    DataError GetStringValues(uint32_t first, uint32_t& count, QVector<ZStringValue>& values) override;
+    DataError GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) override;
+    DataError ReadValuesInto(uint32_t first, uint32_t& count, ZDataValue* destination) override;
+
+    uint32_t FindString(const ZStringValue&) override { return NoIndex; }
+    uint32_t FindStringAnywhere(const ZStringValue&) override { return NoIndex; }
+    uint32_t FindInsertIndex(const ZDataValue&, bool& found) override
+    {
+        found = false;
+        return NoIndex;
+    }
+
+    DataError AppendStringValue(const ZStringValue&) override { return DataError::InvalidOperation; }
+    DataError AppendStringValues(const QVector<ZStringValue>&) override
+    {
+        return DataError::InvalidOperation;
+    }
+    DataError InsertStringValue(uint32_t, const ZStringValue&) override
+    {
+        return DataError::InvalidOperation;
+    }
+    DataError InsertStringValues(uint32_t, const QVector<ZStringValue>&) override
+    {
+        return DataError::InvalidOperation;
+    }
+    // Computed values cannot make room in the middle of the run.
+    DataError InsertValues(uint32_t, const QVector<ZDataValue>&) override
+    {
+        return DataError::InvalidOperation;
+    }
+    DataError SetStringValue(uint32_t, const ZStringValue&) override { return DataError::InvalidOperation; }
+    DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
+
+    // Exclusion marks the indices in the exception list; count 0 or a first index
+    // past the end is refused with InvalidIndex.
+    DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
+    DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
+    bool HasExcludedValues() override;
+    bool HasExcludedValuesIn(uint32_t first, uint32_t last) override;
+    bool HasIncludedValuesIn(uint32_t first, uint32_t last) override;
+
+protected:
+    ZComputedStorageBase() = default;
+
+    // Writes the values of [first, first + count) with their attribute bits to out;
+    // the range lies inside the store.
+    virtual void ComputeValues(uint32_t first, uint32_t count, ZDataValue* out) const = 0;
+    // Adds the recorded attribute bits of [first, first + count) to out.
+    void AddExceptionBits(uint32_t first, uint32_t count, ZDataValue* out) const;
+    // The "AttributeExceptionList" child element, written only when the list holds records.
+    void SaveExceptions(QDomElement& element);
+    void LoadExceptions(const QDomElement& element);
+
+    ZAttributeExceptionList m_exceptions;
+
+private:
+    DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude, QList<ZAttributeRun>& changes);
+};

@@ -1,0 +1,566 @@
+#include "DataStore/Storage/ZDataCache.h"
+
+#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZStringValue.h"
+#include "Foundation/NumericUtilities.h"
+#include "Foundation/ZXmlHelpers.h"
+
+#include <QDomElement>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr uint32_t kRecord = ZDataValue::RecordSize;
+constexpr uint32_t kProvisional = ZDataValue::ProvisionalBit;
+constexpr uint64_t kLargestIndex = 0xFFFFFFFEu;
+
+const QString kOffsetAttribute = QStringLiteral("DataOffsetValue");
+
+// Records are read and written with memcpy: a 12-byte record leaves its double unaligned.
+inline uint32_t FlagsAt(const uchar* record)
+{
+    uint32_t flags;
+    std::memcpy(&flags, record, sizeof flags);
+    return flags;
+}
+
+inline double DoubleAt(const uchar* record)
+{
+    double value;
+    std::memcpy(&value, record + sizeof(uint32_t), sizeof value);
+    return value;
+}
+
+inline void Put(uchar* record, uint32_t flags, double value)
+{
+    std::memcpy(record, &flags, sizeof flags);
+    std::memcpy(record + sizeof(uint32_t), &value, sizeof value);
+}
+
+inline void PutFlags(uchar* record, uint32_t flags)
+{
+    std::memcpy(record, &flags, sizeof flags);
+}
+
+inline bool IsEmptyRecord(uint32_t flags)
+{
+    return (flags & ZDataValue::StateMask) == ZDataValue::Empty;
+}
+
+// The double a comparison sees: NaN for an imaginary record.
+inline double Comparable(const uchar* record)
+{
+    return (FlagsAt(record) & ZDataValue::StateMask) == ZDataValue::Imaginary
+               ? std::numeric_limits<double>::quiet_NaN()
+               : DoubleAt(record);
+}
+
+} // namespace
+
+ZDataCache::ZDataCache() : ZStorageCacheBase(false, kRecord) {}
+
+ZDataCache::ZDataCache(bool keepTrailingEmpty) : ZStorageCacheBase(keepTrailingEmpty, kRecord) {}
+
+void ZDataCache::Save(QDomElement& element)
+{
+    ZStorageCacheBase::Save(element);
+    WriteDoubleAttribute(element, kOffsetAttribute, m_offset);
+}
+
+void ZDataCache::Load(const QDomElement& element)
+{
+    ZStorageCacheBase::Load(element);
+    ReadDoubleAttribute(element, kOffsetAttribute, m_offset);
+    m_sortOrder = SortOrder::Uncomputed;
+    RecountAccepted();
+}
+
+void ZDataCache::RecountAccepted()
+{
+    m_acceptedCount = 0;
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (!(FlagsAt(m_begin + uint64_t(i) * kRecord) & kProvisional))
+            ++m_acceptedCount;
+}
+
+uchar* ZDataCache::WriteNewRecords(uchar* at, const ZDataValue* values, uint64_t n)
+{
+    for (uint64_t i = 0; i < n; ++i, at += kRecord) {
+        Put(at, values[i].GetFlags(), values[i].GetRawValue());
+        if (!(values[i].GetFlags() & kProvisional))
+            ++m_acceptedCount;
+    }
+    return at;
+}
+
+void ZDataCache::FillGapUpTo(uchar* at)
+{
+    // Empty values fill the gap after the last record; each counts as accepted.
+    for (uchar* gap = m_end; gap < at; gap += kRecord) {
+        Put(gap, ZDataValue::Empty, 0.0);
+        ++m_acceptedCount;
+    }
+}
+
+uint32_t ZDataCache::ReplaceRecord(uchar* record, const ZDataValue& value)
+{
+    const uint32_t oldFlags = FlagsAt(record);
+    Put(record, value.GetFlags(), value.GetRawValue());
+    const bool wasProvisional = oldFlags & kProvisional;
+    const bool isProvisional = value.GetFlags() & kProvisional;
+    if (!wasProvisional && isProvisional)
+        --m_acceptedCount;
+    else if (wasProvisional && !isProvisional)
+        ++m_acceptedCount;
+    return oldFlags;
+}
+
+void ZDataCache::Clear()
+{
+    ZStorageCacheBase::Clear();
+    m_sortOrder = SortOrder::Uncomputed;
+    m_acceptedCount = 0;
+}
+
+void ZDataCache::ReleaseFile(bool deleteFile)
+{
+    ZStorageCacheBase::ReleaseFile(deleteFile);
+    m_sortOrder = SortOrder::Uncomputed;
+    m_acceptedCount = 0;
+}
+
+IDataStorage* ZDataCache::Clone()
+{
+    auto* clone = static_cast<ZDataCache*>(ZStorageCacheBase::Clone());
+    if (clone != nullptr)
+        clone->RecountAccepted();
+    return clone;
+}
+
+ZStorageCacheBase* ZDataCache::CreateEmpty() const
+{
+    return new ZDataCache(IsKeepTrailingEmpty());
+}
+
+bool ZDataCache::IsStrictlyIncreasing()
+{
+    if (m_sortOrder == SortOrder::Descending || m_sortOrder == SortOrder::Unordered)
+        return false;
+    m_sortOrder = SortOrder::Uncomputed;
+    if (m_count == 0)
+        return true;
+    double previous = Comparable(m_begin);
+    for (uint32_t i = 1; i < m_count; ++i) {
+        const double value = Comparable(m_begin + uint64_t(i) * kRecord);
+        if (CompareDoubles(previous, value, GetEpsilon()) != -1)
+            return false;
+        previous = value;
+    }
+    m_sortOrder = SortOrder::Ascending;
+    return true;
+}
+
+void ZDataCache::ComputeSortOrder()
+{
+    if (m_count == 0) {
+        m_sortOrder = SortOrder::Uncomputed;
+        return;
+    }
+    if (m_count == 1) {
+        m_sortOrder = SortOrder::Ascending;
+        return;
+    }
+    if (IsEmptyRecord(FlagsAt(m_begin))) {
+        m_sortOrder = SortOrder::Unordered;
+        return;
+    }
+    SortOrder order = SortOrder::Uncomputed;
+    double previous = Comparable(m_begin);
+    for (uint32_t i = 1; i < m_count && order != SortOrder::Unordered; ++i) {
+        const uchar* record = m_begin + uint64_t(i) * kRecord;
+        if (IsEmptyRecord(FlagsAt(record))) {
+            order = SortOrder::Unordered;
+            break;
+        }
+        const double value = Comparable(record);
+        const int c = CompareDoubles(previous, value, GetEpsilon());
+        if (c == 0)
+            order = SortOrder::Unordered;
+        else if (c < 0)
+            order = order == SortOrder::Descending ? SortOrder::Unordered : SortOrder::Ascending;
+        else
+            order = order == SortOrder::Ascending ? SortOrder::Unordered : SortOrder::Descending;
+        previous = value;
+    }
+    m_sortOrder = order;
+}
+
+uint32_t ZDataCache::FindSortedIndex(double key, bool& found) const
+{
+    found = false;
+    if (m_count == 0)
+        return 0;
+    const double epsilon = GetEpsilon();
+    int64_t low = 0;
+    int64_t high = int64_t(m_count) - 1;
+    while (high != -1 && low <= high) {
+        const int64_t middle = low + (high - low) / 2;
+        const double value = Comparable(m_begin + uint64_t(middle) * kRecord) + m_offset;
+        const int c = CompareDoubles(value, key, epsilon);
+        if (c == 0) {
+            found = true;
+            return static_cast<uint32_t>(middle);
+        }
+        if (c < 0)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return static_cast<uint32_t>(low);
+}
+
+uint32_t ZDataCache::FindIndex(const ZDataValue& key, bool roundUp, bool mustExist)
+{
+    if (m_sortOrder == SortOrder::Uncomputed)
+        ComputeSortOrder();
+    if (m_count == 0 || m_sortOrder != SortOrder::Ascending)
+        return NoIndex;
+    bool found = false;
+    uint32_t index = FindSortedIndex(key.ToDouble(), found);
+    if (!found && !roundUp)
+        index = index == 0 ? NoIndex : index - 1;
+    if (mustExist && index != NoIndex && index >= m_count)
+        return NoIndex;
+    return index;
+}
+
+uint32_t ZDataCache::FindInsertIndex(const ZDataValue& key, bool& found)
+{
+    if (m_sortOrder == SortOrder::Uncomputed)
+        ComputeSortOrder();
+    if (m_sortOrder == SortOrder::Ascending)
+        return FindSortedIndex(key.ToDouble(), found);
+    if (m_sortOrder == SortOrder::Uncomputed) {
+        found = false;
+        return 0;
+    }
+    return NoIndex;
+}
+
+uint32_t ZDataCache::FindValue(const ZDataValue& key)
+{
+    const double k = key.ToDouble();
+    const double epsilon = GetEpsilon();
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (CompareDoubles(Comparable(m_begin + uint64_t(i) * kRecord) + m_offset, k, epsilon) == 0)
+            return i;
+    return NoIndex;
+}
+
+void ZDataCache::AcceptProvisionalValues(uint32_t& first, uint32_t& last)
+{
+    m_sortOrder = SortOrder::Uncomputed;
+    first = last = NoIndex;
+    for (uint32_t i = 0; i < m_count; ++i) {
+        uchar* record = m_begin + uint64_t(i) * kRecord;
+        const uint32_t flags = FlagsAt(record);
+        if (flags & kProvisional) {
+            if (first == NoIndex)
+                first = i;
+            last = i;
+            PutFlags(record, flags & ~kProvisional);
+        }
+    }
+    m_acceptedCount = m_count;
+}
+
+void ZDataCache::DiscardProvisionalValues(uint32_t& first, uint32_t& last)
+{
+    first = last = NoIndex;
+    m_sortOrder = SortOrder::Uncomputed;
+    uint32_t i = 0;
+    while (i < m_count && !(FlagsAt(m_begin + uint64_t(i) * kRecord) & kProvisional))
+        ++i;
+    if (i == m_count)
+        return;
+    first = i;
+    while (i < m_count && (FlagsAt(m_begin + uint64_t(i) * kRecord) & kProvisional))
+        ++i;
+    last = i - 1;
+    const uint64_t removed = uint64_t(last) - first + 1;
+    std::memmove(m_begin + uint64_t(first) * kRecord, m_begin + uint64_t(i) * kRecord,
+                 uint64_t(m_count - i) * kRecord);
+    m_count = static_cast<uint32_t>(m_count - removed);
+    m_end = EndOfData();
+    TrimTrailingEmpty();
+}
+
+ZDataCache::DataError ZDataCache::GetValue(uint32_t index, ZDataValue& value)
+{
+    value.Clear();
+    if (index >= m_count)
+        return DataError::InvalidIndex;
+    const uchar* record = m_begin + uint64_t(index) * kRecord;
+    value = ZDataValue::FromRaw(FlagsAt(record), DoubleAt(record));
+    if (m_offset != 0.0)
+        value += m_offset;
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::GetStringValue(uint32_t index, ZStringValue& value)
+{
+    return GetValueAsString(index, value);
+}
+
+void ZDataCache::CopyRecords(uint32_t first, uint32_t count, ZDataValue* out) const
+{
+    if (count == 0)
+        return;
+    // A value is laid out exactly like its record: one copy moves the block.
+    std::memcpy(static_cast<void*>(out), m_begin + uint64_t(first) * kRecord, uint64_t(count) * kRecord);
+    if (m_offset != 0.0)
+        for (uint32_t i = 0; i < count; ++i)
+            out[i] += m_offset;
+}
+
+ZDataCache::DataError ZDataCache::GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values)
+{
+    if (!ClipReadRange(first, count, m_count)) {
+        values.clear();
+        return DataError::InvalidIndex;
+    }
+    values.resize(int(count));
+    CopyRecords(first, count, values.data());
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::ReadValuesInto(uint32_t first, uint32_t& count, ZDataValue* destination)
+{
+    if (!ClipReadRange(first, count, m_count))
+        return DataError::InvalidIndex;
+    CopyRecords(first, count, destination);
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::GetStringValues(uint32_t first, uint32_t& count,
+                                                  QVector<ZStringValue>& values)
+{
+    return GetValuesAsStrings(first, count, values);
+}
+
+ZDataCache::DataError ZDataCache::AppendValue(const ZDataValue& value)
+{
+    if (!EnsureCapacity(m_count))
+        return DataError::FileSystemError;
+    Put(m_end, value.GetFlags(), value.GetRawValue());
+    m_end += kRecord;
+    if (!(value.GetFlags() & kProvisional))
+        ++m_acceptedCount;
+    ++m_count;
+    m_sortOrder = SortOrder::Uncomputed;
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::AppendStringValue(const ZStringValue& value)
+{
+    return AppendValue(ZDataValue(value));
+}
+
+ZDataCache::DataError ZDataCache::AppendValues(const QVector<ZDataValue>& values)
+{
+    if (values.isEmpty())
+        return DataError::NoError;
+    const uint64_t lastIndex = uint64_t(m_count) + values.size() - 1;
+    if (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
+        return DataError::FileSystemError;
+    m_end = WriteNewRecords(m_end, values.constData(), uint64_t(values.size()));
+    m_count = static_cast<uint32_t>(lastIndex + 1);
+    m_sortOrder = SortOrder::Uncomputed;
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::AppendDoubles(const double* first, const double* last, uint32_t /*count*/,
+                                                int stride, uint32_t attributes)
+{
+    if (stride < 1 || first == nullptr || last < first)
+        return DataError::InvalidValue;
+    // The room comes from the doubles actually there, whatever count the caller gave.
+    const uint64_t n = uint64_t((last - first) + stride - 1) / uint64_t(stride);
+    if (n == 0)
+        return DataError::NoError;
+    const uint64_t lastIndex = uint64_t(m_count) + n - 1;
+    if (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
+        return DataError::FileSystemError;
+    const uint32_t flags = (attributes & ZDataValue::AttributeMask) | ZDataValue::Real;
+    uchar* out = m_end;
+    const double* in = first;
+    for (uint64_t i = 0; i < n; ++i, in += stride, out += kRecord)
+        Put(out, flags, *in);
+    m_end = out;
+    m_count = static_cast<uint32_t>(lastIndex + 1);
+    if (!(flags & kProvisional))
+        m_acceptedCount += static_cast<uint32_t>(n);
+    m_sortOrder = SortOrder::Uncomputed;
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::InsertValue(uint32_t index, const ZDataValue& value)
+{
+    return InsertValues(index, QVector<ZDataValue>{value});
+}
+
+ZDataCache::DataError ZDataCache::InsertStringValue(uint32_t index, const ZStringValue& value)
+{
+    return InsertValue(index, ZDataValue(value));
+}
+
+ZDataCache::DataError ZDataCache::InsertValues(uint32_t index, const QVector<ZDataValue>& values)
+{
+    if (values.isEmpty())
+        return DataError::NoError;
+    const uint64_t n = uint64_t(values.size());
+    const uint64_t lastIndex = std::max(index, m_count) + n - 1;
+    if (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
+        return DataError::FileSystemError;
+    m_sortOrder = SortOrder::Uncomputed;
+    uchar* at = m_begin + uint64_t(index) * kRecord;
+    if (index < m_count) {
+        std::memmove(at + n * kRecord, at, uint64_t(m_count - index) * kRecord);
+    } else {
+        FillGapUpTo(at);
+    }
+    WriteNewRecords(at, values.constData(), n);
+    m_count = static_cast<uint32_t>(lastIndex + 1);
+    m_end = EndOfData();
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::SetValue(uint32_t index, const ZDataValue& value)
+{
+    if (index >= m_count)
+        return DataError::InvalidIndex;
+    m_sortOrder = SortOrder::Uncomputed;
+    const uint32_t oldFlags = ReplaceRecord(m_begin + uint64_t(index) * kRecord, value);
+    if (!IsEmptyRecord(oldFlags) && value.IsEmpty())
+        TrimTrailingEmpty();
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::SetStringValue(uint32_t index, const ZStringValue& value)
+{
+    return SetValue(index, ZDataValue(value));
+}
+
+ZDataCache::DataError ZDataCache::SetValues(uint32_t index, const QVector<ZDataValue>& values)
+{
+    m_sortOrder = SortOrder::Uncomputed;
+    if (values.isEmpty())
+        return DataError::NoError;
+    const uint64_t n = uint64_t(values.size());
+    const uint64_t lastIndex = uint64_t(index) + n - 1;
+    if (m_count <= lastIndex &&
+        (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex))))
+        return DataError::FileSystemError;
+    bool lastOldWasValue = false;
+    uint64_t k = 0;
+    for (uint64_t i = index; i < m_count && k < n; ++i, ++k) {
+        const uint32_t oldFlags = ReplaceRecord(m_begin + i * kRecord, values[int(k)]);
+        lastOldWasValue = !IsEmptyRecord(oldFlags);
+    }
+    if (k < n) {
+        uchar* at = m_begin + uint64_t(index + k) * kRecord;
+        FillGapUpTo(at);
+        WriteNewRecords(at, values.constData() + k, n - k);
+        m_count = static_cast<uint32_t>(lastIndex + 1);
+        m_end = EndOfData();
+    }
+    if (lastOldWasValue && values.back().IsEmpty())
+        TrimTrailingEmpty();
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::DeleteValue(uint32_t index)
+{
+    if (index >= m_count)
+        return DataError::InvalidIndex;
+    m_sortOrder = SortOrder::Uncomputed;
+    uchar* record = m_begin + uint64_t(index) * kRecord;
+    const uint32_t oldFlags = FlagsAt(record);
+    std::memmove(record, record + kRecord, uint64_t(m_count - index - 1) * kRecord);
+    if (!(oldFlags & kProvisional))
+        --m_acceptedCount;
+    --m_count;
+    m_end = EndOfData();
+    TrimTrailingEmpty();
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::DeleteRange(uint32_t first, uint32_t last)
+{
+    if (first > last || first >= m_count)
+        return DataError::InvalidIndex;
+    m_sortOrder = SortOrder::Uncomputed;
+    last = std::min(last, m_count - 1);
+    const uint64_t removed = uint64_t(last) - first + 1;
+    std::memmove(m_begin + uint64_t(first) * kRecord, m_begin + (uint64_t(last) + 1) * kRecord,
+                 (m_count - uint64_t(last) - 1) * kRecord);
+    m_count = static_cast<uint32_t>(m_count - removed);
+    m_end = EndOfData();
+    TrimTrailingEmpty();
+    RecountAccepted();
+    return DataError::NoError;
+}
+
+ZDataCache::DataError ZDataCache::ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
+                                                  QList<ZAttributeRun>& changes)
+{
+    if (first >= m_count)
+        return DataError::InvalidIndex;
+    ChangeExclusionBits(
+        first, std::min<uint64_t>(uint64_t(first) + count, m_count), exclude, changes,
+        [this](uint64_t i) { return FlagsAt(m_begin + i * kRecord); },
+        [this](uint64_t i, uint32_t flags) { PutFlags(m_begin + i * kRecord, flags); });
+    return DataError::NoError;
+}
+
+bool ZDataCache::HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const
+{
+    return HasExclusionIn(first, last, m_count, excluded,
+                          [this](uint64_t i) { return FlagsAt(m_begin + i * kRecord); });
+}
+
+void ZDataCache::TrimTrailingEmpty()
+{
+    if (IsKeepTrailingEmpty() || m_trimGuard)
+        return;
+    m_trimGuard = true;
+    while (m_count > 0 && IsEmptyRecord(FlagsAt(m_begin + uint64_t(m_count - 1) * kRecord)))
+        DeleteValue(m_count - 1);
+    m_trimGuard = false;
+}
+
+void ZDataCache::SetCountFromRecords(uint32_t count)
+{
+    m_count = std::min<uint64_t>(count, GetCapacityBytes() / kRecord);
+    // Appends go on after the counted records.
+    m_end = EndOfData();
+    m_sortOrder = SortOrder::Uncomputed;
+    RecountAccepted();
+}
+
+void ZDataCache::AdoptRecords(const uchar* start, const uchar* stop)
+{
+    m_sortOrder = SortOrder::Uncomputed;
+    if (m_begin == nullptr)
+        return;
+    const uchar* record = std::max<const uchar*>(start, m_begin);
+    for (; record < stop && record + kRecord <= m_capacityEnd; record += kRecord) {
+        ++m_count;
+        if (!(FlagsAt(record) & kProvisional))
+            ++m_acceptedCount;
+        m_end = const_cast<uchar*>(record) + kRecord;
+    }
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "DataStore/Storage/ZStorageCacheBase.h"
+
+// The numeric sample store: 12-byte value records in a mapped file, an offset
+// added on reading, a cached sort order for binary searches and the count of
+// accepted (not provisional) values.
+class ZDataCache : public ZStorageCacheBase
+{
+public:
+    enum class SortOrder
+    {
+        Uncomputed = 0,
+        Unordered = 1,
+        Ascending = 2,
+        Descending = 3,
+    };
+
+    ZDataCache();
+    explicit ZDataCache(bool keepTrailingEmpty);
+
+    void Save(QDomElement& element) override;
+    void Load(const QDomElement& element) override;
+
+    int GetStorageType() const override { return DataCache; }
+    bool IsStrictlyIncreasing() override;
+    void AcceptProvisionalValues(uint32_t& first, uint32_t& last) override;
+    void DiscardProvisionalValues(uint32_t& first, uint32_t& last) override;
+    IDataStorage* Clone() override;
+    void Clear() override;
+    uint32_t GetAcceptedCount() override { return m_acceptedCount; }
+
+    DataError GetStringValue(uint32_t index, ZStringValue& value) override;
+    DataError GetValue(uint32_t index, ZDataValue& value) override;
+    DataError GetStringValues(uint32_t first, uint32_t& count, QVector<ZStringValue>& values) override;
+    DataError GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) override;
+    // One copy of the packed records, then the offset as GetValues adds it.
+    DataError ReadValuesInto(uint32_t first, uint32_t& count, ZDataValue* destination) override;
+
+    uint32_t FindString(const ZStringValue&) override { return NoIndex; }
+    uint32_t FindValue(const ZDataValue& key) override;
+    uint32_t FindStringAnywhere(const ZStringValue&) override { return NoIndex; }
+    uint32_t FindValueAnywhere(const ZDataValue& key) override { return FindValue(key); }
+    uint32_t FindIndex(const ZDataValue& key, bool roundUp, bool mustExist) override;
+    uint32_t FindInsertIndex(const ZDataValue& key, bool& found) override;
+
+    DataError AppendStringValue(const ZStringValue& value) override;
+    DataError AppendValue(const ZDataValue& value) override;
+    DataError AppendStringValues(const QVector<ZStringValue>&) override
+    {
+        return DataError::InvalidOperation;
+    }
+    DataError AppendValues(const QVector<ZDataValue>& values) override;
+    DataError AppendDoubles(const double* first, const double* last, uint32_t count, int stride,
+                            uint32_t attributes) override;
+    DataError InsertStringValue(uint32_t index, const ZStringValue& value) override;
+    DataError InsertValue(uint32_t index, const ZDataValue& value) override;
+    DataError InsertStringValues(uint32_t, const QVector<ZStringValue>&) override
+    {
+        return DataError::InvalidOperation;
+    }
+    DataError InsertValues(uint32_t index, const QVector<ZDataValue>& values) override;
+    DataError ExtendToValue(const ZDataValue&, bool) override { return DataError::InvalidOperation; }
+    DataError SetStringValue(uint32_t index, const ZStringValue& value) override;
+    DataError SetValue(uint32_t index, const ZDataValue& value) override;
+    DataError SetValues(uint32_t index, const QVector<ZDataValue>& values) override;
+    void SetOffset(double offset) override { m_offset = offset; }
+    bool HasOffset() const override { return true; }
+    double GetOffset() const override { return m_offset; }
+    DataError DeleteValue(uint32_t index) override;
+    DataError DeleteRange(uint32_t first, uint32_t last) override;
+    DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
+
+    void ReleaseFile(bool deleteFile) override;
+    ZStorageCacheBase* CreateEmpty() const override;
+    void TrimTrailingEmpty() override;
+
+    // For the data set's bulk loading of records written straight into the mapping.
+    void SetCountFromRecords(uint32_t count);
+    void AdoptRecords(const uchar* start, const uchar* stop);
+
+    SortOrder GetSortOrder() const { return m_sortOrder; }
+
+protected:
+    // A first index past the end is refused with InvalidIndex; the range is cut to the end.
+    DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
+                              QList<ZAttributeRun>& changes) override;
+    bool HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const override;
+
+private:
+    // The values of [first, first + count), a range inside the store.
+    void CopyRecords(uint32_t first, uint32_t count, ZDataValue* out) const;
+    void ComputeSortOrder();
+    // Where the key is or would be inserted; found tells whether it is there.
+    uint32_t FindSortedIndex(double key, bool& found) const;
+    void RecountAccepted();
+    // Writes n values as new records from at on, counting the accepted ones; the end
+    // of the last.
+    uchar* WriteNewRecords(uchar* at, const ZDataValue* values, uint64_t n);
+    // Empty records from the end of the data up to at.
+    void FillGapUpTo(uchar* at);
+    // Overwrites one record, keeping the accepted count; the flags it had.
+    uint32_t ReplaceRecord(uchar* record, const ZDataValue& value);
+
+    double m_offset = 0.0;
+    SortOrder m_sortOrder = SortOrder::Uncomputed;
+    bool m_trimGuard = false;
+    uint32_t m_acceptedCount = 0;
+};

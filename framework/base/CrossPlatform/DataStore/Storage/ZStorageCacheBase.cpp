@@ -1,0 +1,465 @@
+#include "DataStore/Storage/ZStorageCacheBase.h"
+
+#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/ZXmlHelpers.h"
+#include "Platform/ZMappedFile.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDomElement>
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kDataSubfolder = 2;
+constexpr uint64_t kMinimumBackOffBytes = 1000;
+
+const QString kFileNameAttribute = QStringLiteral("FileName");
+const QString kCountAttribute = QStringLiteral("DataCacheDataSize");
+const QString kEpsilonAttribute = QStringLiteral("CacheEpsilon");
+
+// Process-wide counter of generated file names; stores may be created on any thread.
+std::atomic<uint32_t> g_fileCounter{0};
+IMappedFileFactory* g_fileFactory = nullptr;
+
+IMappedFileFactory& FileFactory()
+{
+    static ZMappedFileFactory real;
+    return g_fileFactory != nullptr ? *g_fileFactory : real;
+}
+
+// The staging folder as the document layer set it; empty while none is set.
+QString StagingFolderPath()
+{
+    const QString probe = GetStagingFilePath(QString());
+    return probe.left(probe.size() - 1);
+}
+
+QString DataFolderPath(const QString& staging)
+{
+    return staging + QLatin1Char('/') + GetStagingSubfolderName(kDataSubfolder);
+}
+
+// A stored name must be a plain file name inside the "data" subfolder: no parent
+// steps, no absolute path, no further folders.
+bool IsPlainDataFileName(const QString& fileName)
+{
+    const QStringList parts = fileName.split(QLatin1Char('/'));
+    if (parts.size() != 2 || parts[0] != GetStagingSubfolderName(kDataSubfolder))
+        return false;
+    const QString& leaf = parts[1];
+    return !leaf.isEmpty() && leaf != QLatin1String(".") && leaf != QLatin1String("..") &&
+           !leaf.contains(QChar(0));
+}
+
+} // namespace
+
+void ZStorageCacheBase::SetFileFactory(IMappedFileFactory* factory)
+{
+    g_fileFactory = factory;
+}
+
+ZStorageCacheBase::ZStorageCacheBase() = default;
+
+ZStorageCacheBase::ZStorageCacheBase(bool keepTrailingEmpty, uint32_t recordSize)
+    : m_recordSize(recordSize), m_keepTrailingEmpty(keepTrailingEmpty)
+{
+}
+
+ZStorageCacheBase::~ZStorageCacheBase()
+{
+    LetGoOfFile();
+}
+
+void ZStorageCacheBase::LetGoOfFile()
+{
+    if (m_deleteFileOnDestroy || m_temporary) {
+        ZStorageCacheBase::Clear();
+        ReleaseFile(DeleteStorageFilesOnClose() || m_temporary);
+    } else {
+        ReleaseFile(false);
+    }
+}
+
+uint64_t ZStorageCacheBase::BytesForCount(uint64_t count) const
+{
+    return HasFixedRecordSize() ? count * m_recordSize : 0;
+}
+
+uint32_t ZStorageCacheBase::CountForBytes(uint64_t bytes) const
+{
+    if (!HasFixedRecordSize() || m_recordSize == 0)
+        return NoIndex;
+    return static_cast<uint32_t>(std::min<uint64_t>(bytes / m_recordSize, NoIndex - 1));
+}
+
+uchar* ZStorageCacheBase::EndOfData() const
+{
+    return m_begin == nullptr ? nullptr : m_begin + BytesForCount(m_count);
+}
+
+uint32_t ZStorageCacheBase::CountFromEnd() const
+{
+    if (m_begin == nullptr || m_end <= m_begin || m_recordSize == 0)
+        return 0;
+    return static_cast<uint32_t>(uint64_t(m_end - m_begin) / m_recordSize);
+}
+
+int64_t ZStorageCacheBase::LastIndexForBytes(uint64_t bytes) const
+{
+    if (!HasFixedRecordSize() || m_recordSize == 0)
+        return -1;
+    return int64_t(bytes / m_recordSize) - 1;
+}
+
+uint64_t ZStorageCacheBase::GetCapacityBytes() const
+{
+    return m_begin == nullptr ? 0 : uint64_t(m_capacityEnd - m_begin);
+}
+
+bool ZStorageCacheBase::Reserve(uint32_t count)
+{
+    const uint64_t records = std::clamp(count, MinReserveCount, MaxReserveCount);
+    const uint64_t bytes = records * m_recordSize;
+    return IncreaseStorageBytes(bytes, bytes);
+}
+
+bool ZStorageCacheBase::Grow(uint32_t count)
+{
+    if (!HasFixedRecordSize())
+        return false;
+    // An unmapped store asked for its first record starts with the smallest reservation.
+    const uint64_t must = BytesForCount(count);
+    const uint64_t wanted = std::max(2 * must, BytesForCount(MinReserveCount));
+    return IncreaseStorageBytes(std::min(wanted, MaxStorageBytes), must);
+}
+
+bool ZStorageCacheBase::EnsureCapacity(uint32_t count)
+{
+    if (int64_t(count) <= m_lastIndex)
+        return true;
+    // The back-off of a growth may stop below the record that is needed.
+    return Grow(count) && int64_t(count) <= m_lastIndex;
+}
+
+QString ZStorageCacheBase::TempFileName()
+{
+    const QString staging = StagingFolderPath();
+    if (staging.isEmpty()) {
+        m_filePath.clear();
+        return m_filePath;
+    }
+    if (m_fileName.isEmpty()) {
+        // Skip names that a document unpacked into the folder already uses.
+        const QString address = QString::number(reinterpret_cast<quintptr>(this), 16).rightJustified(8, '0');
+        do {
+            m_shortName = QStringLiteral("Z_%1_%2.tmp").arg(address).arg(++g_fileCounter);
+        } while (QFileInfo::exists(DataFolderPath(staging) + QLatin1Char('/') + m_shortName));
+        m_fileName = GetStagingSubfolderPath(kDataSubfolder, m_shortName);
+    }
+    m_filePath = QDir::cleanPath(staging + QLatin1Char('/') + QDir::fromNativeSeparators(m_fileName));
+    return m_filePath;
+}
+
+bool ZStorageCacheBase::OpenFile(bool createIfMissing)
+{
+    if (!m_file)
+        m_file = FileFactory().CreateFile();
+    m_file->Close();
+    const QString path = TempFileName();
+    if (path.isEmpty()) {
+        qWarning() << "No experiment staging folder is set; the sample store has no file";
+        return false;
+    }
+    const QString folder = DataFolderPath(StagingFolderPath());
+    const QFileInfo folderInfo(folder);
+    if (folderInfo.isSymLink()) {
+        qWarning() << "The staging data folder is a link; refusing to use" << path;
+        return false;
+    }
+    if (createIfMissing && !folderInfo.exists())
+        QDir().mkpath(folder);
+    return m_file->Open(path, createIfMissing);
+}
+
+void ZStorageCacheBase::SetMapping(uchar* begin, uint64_t bytes, uint64_t usedBytes)
+{
+    m_begin = begin;
+    m_capacityEnd = begin + bytes;
+    m_end = begin + std::min(usedBytes, bytes);
+    m_lastIndex = LastIndexForBytes(bytes);
+}
+
+void ZStorageCacheBase::ForgetMapping()
+{
+    m_begin = m_capacityEnd = m_end = nullptr;
+    m_lastIndex = -1;
+}
+
+bool ZStorageCacheBase::IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHaveBytes)
+{
+    if (m_growthFailed)
+        return false;
+    const uint64_t oldBytes = GetCapacityBytes();
+    const uint64_t requested = newBytes;
+    if (newBytes == 0 || (m_begin != nullptr && newBytes <= oldBytes)) {
+        if (newBytes == 0)
+            qDebug().noquote()
+                << "ZDataCache WARNING in increase storage bytes: requested new size was ZERO.";
+        else
+            qDebug().noquote() << QStringLiteral(
+                                      "ZDataCache WARNING in increase storage bytes: requested new size is "
+                                      "less than or equal to existing size: new=%1, existing=%2")
+                                      .arg(newBytes)
+                                      .arg(oldBytes);
+        return true;
+    }
+    if (mustHaveBytes > MaxStorageBytes) {
+        qDebug().noquote() << QStringLiteral(
+                                  "ZDataCache::IncreaseStorageBytes: must have size %1 is above the "
+                                  "largest store of %2 bytes")
+                                  .arg(mustHaveBytes)
+                                  .arg(MaxStorageBytes);
+        return false;
+    }
+    newBytes = std::min(newBytes, MaxStorageBytes);
+
+    const uint64_t usedBytes = (m_begin != nullptr && m_end > m_begin) ? uint64_t(m_end - m_begin) : 0;
+    QString errorText;
+    int errorCode = 0;
+    uint64_t size = newBytes;
+    bool mapped = m_begin != nullptr;
+    for (;;) {
+        if (mapped) {
+            if (!m_file->Unmap()) {
+                errorText = QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to unmap file.");
+                errorCode = m_file->GetError();
+                break;
+            }
+            ForgetMapping();
+            mapped = false;
+        }
+        if (!OpenFile(true)) {
+            errorText =
+                QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to open temp file, path=%1")
+                    .arg(m_filePath);
+            errorCode = m_file ? m_file->GetError() : 0;
+            break;
+        }
+        if (m_file->Resize(qint64(size))) {
+            if (uchar* begin = m_file->Map(qint64(size))) {
+                SetMapping(begin, size, usedBytes);
+                return true;
+            }
+        }
+        errorCode = m_file->GetError();
+        size -= (size - oldBytes) / 2;
+        if (size - oldBytes >= kMinimumBackOffBytes && size >= mustHaveBytes)
+            continue;
+
+        // Fall back to the old size and stop growing until the store is cleared.
+        m_growthFailed = true;
+        if (!OpenFile(true)) {
+            errorText =
+                QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to reopen file, path=%1")
+                    .arg(m_filePath);
+            break;
+        }
+        errorText = QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to resize file, size=%1")
+                        .arg(oldBytes);
+        if (oldBytes == 0 || !m_file->Resize(qint64(oldBytes)))
+            break;
+        if (uchar* begin = m_file->Map(qint64(oldBytes))) {
+            SetMapping(begin, oldBytes, usedBytes);
+            break;
+        }
+        errorText = QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to map file");
+        break;
+    }
+    if (m_begin == nullptr && HasFixedRecordSize() && (usedBytes > 0 || m_count > 0)) {
+        // Whichever step failed, the records are out of reach now: the store
+        // starts again empty rather than keep a count over no mapping. (A text
+        // store keeps its texts in memory and is not affected.) The file stays
+        // on disk; the store's normal end decides about it.
+        Clear();
+        ReleaseFile(false);
+        m_growthFailed = true;
+    }
+    qDebug().noquote() << QStringLiteral(
+                              "ZDataCache::IncreaseStorageBytes: Memory mapped file error occured, msg = "
+                              "%1, error = %2, requested size = %3, final retry size = %4, must have "
+                              "size = %5")
+                              .arg(errorText)
+                              .arg(errorCode)
+                              .arg(requested)
+                              .arg(size)
+                              .arg(mustHaveBytes);
+    return false;
+}
+
+void ZStorageCacheBase::ReleaseFile(bool deleteFile)
+{
+    if (m_file) {
+        m_file->Unmap();
+        m_file->Close();
+    }
+    if (deleteFile && !m_filePath.isEmpty() && !FileFactory().RemoveFile(m_filePath) && errno != ENOENT)
+        qDebug() << "Could not delete the sample store file" << m_filePath;
+    ForgetMapping();
+    m_count = 0;
+    m_growthFailed = false;
+}
+
+void ZStorageCacheBase::Clear()
+{
+    m_end = m_begin;
+    m_count = 0;
+    m_growthFailed = false;
+}
+
+IDataStorage* ZStorageCacheBase::Clone()
+{
+    std::unique_ptr<ZStorageCacheBase> clone(CreateEmpty());
+    if (!clone)
+        return nullptr;
+    clone->Reserve(static_cast<uint32_t>(std::min<double>(m_count * 1.1 + 0.5, MaxReserveCount)));
+    if (m_begin != nullptr && clone->m_begin != nullptr && m_end > m_begin) {
+        const uint64_t bytes = std::min<uint64_t>(m_end - m_begin, clone->GetCapacityBytes());
+        std::memcpy(clone->m_begin, m_begin, bytes);
+        clone->m_count = std::min(m_count, clone->CountForBytes(bytes));
+        clone->m_end = clone->EndOfData();
+    }
+    return clone.release();
+}
+
+void ZStorageCacheBase::Save(QDomElement& element)
+{
+    element.setAttribute(kFileNameAttribute, m_fileName);
+    element.setAttribute(kCountAttribute, QString::number(m_count));
+    WriteDoubleAttribute(element, kEpsilonAttribute, m_epsilon);
+}
+
+void ZStorageCacheBase::OpenDataCacheSaveFileError(int error)
+{
+    qDebug().noquote()
+        << QStringLiteral(
+               "ZDataCache::IncreaseStorageBytes: Memory mapped file error occurred, QT error = %1")
+               .arg(error);
+    Clear();
+    ReleaseFile(false);
+    // The file belongs to the document: never delete it, and never write into it.
+    m_fileName.clear();
+    m_filePath.clear();
+    m_shortName.clear();
+    m_loadFailed = true;
+}
+
+void ZStorageCacheBase::Load(const QDomElement& element)
+{
+    m_loadFailed = false;
+    m_loadTruncated = false;
+    const QString fileName =
+        element.attribute(kFileNameAttribute).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    bool ok = false;
+    uint32_t count = element.attribute(kCountAttribute).toUInt(&ok);
+    if (!ok)
+        count = 0;
+    double epsilon = 1e-8 / 10;
+    ReadDoubleAttribute(element, kEpsilonAttribute, epsilon);
+    m_epsilon = epsilon;
+    if (m_recordSize == 0)
+        m_recordSize = 12;
+
+    if (m_file && !m_fileName.isEmpty() && m_fileName != fileName) {
+        // The store's own file gives way to the loaded one, as it would at the
+        // store's end; otherwise it would stay behind in the data folder.
+        LetGoOfFile();
+        m_fileName.clear();
+        m_filePath.clear();
+        m_shortName.clear();
+    } else if (m_file && m_file->IsMapped()) {
+        m_file->Unmap();
+        ForgetMapping();
+    }
+    m_count = 0;
+    if (fileName.isEmpty() && count == 0) {
+        // A store that never held a record has no file yet.
+        m_fileName.clear();
+        return;
+    }
+    if (!IsPlainDataFileName(fileName)) {
+        qWarning() << "Refusing a sample store file outside the staging data folder:" << fileName;
+        OpenDataCacheSaveFileError(EACCES);
+        return;
+    }
+    m_fileName = fileName;
+    if (!OpenFile(false)) {
+        OpenDataCacheSaveFileError(m_file ? m_file->GetError() : ENOENT);
+        return;
+    }
+    const qint64 size = m_file->GetSize();
+    uchar* begin = size > 0 ? m_file->Map(size) : nullptr;
+    if (begin == nullptr && size != 0) {
+        OpenDataCacheSaveFileError(m_file->GetError());
+        return;
+    }
+    if (begin != nullptr)
+        SetMapping(begin, uint64_t(size), 0);
+    const uint32_t fits = HasFixedRecordSize() ? CountForBytes(uint64_t(std::max<qint64>(size, 0))) : count;
+    if (count > fits) {
+        qWarning().noquote() << QStringLiteral(
+                                    "The sample store file %1 holds %2 records, not the %3 announced; "
+                                    "reading %2")
+                                    .arg(m_fileName)
+                                    .arg(fits)
+                                    .arg(count);
+        count = fits;
+        m_loadTruncated = true;
+    }
+    m_count = count;
+    m_end = EndOfData();
+    LoadRecords();
+}
+
+ZStorageCacheBase::DataError ZStorageCacheBase::ChangeExclusion(uint32_t, uint32_t, bool,
+                                                                QList<ZAttributeRun>&)
+{
+    return DataError::InvalidOperation;
+}
+
+bool ZStorageCacheBase::HasExclusionMark(uint32_t, uint32_t, bool) const
+{
+    return false;
+}
+
+ZStorageCacheBase::DataError ZStorageCacheBase::ExcludeRange(uint32_t first, uint32_t count,
+                                                             QList<ZAttributeRun>& changes)
+{
+    return ChangeExclusion(first, count, true, changes);
+}
+
+ZStorageCacheBase::DataError ZStorageCacheBase::IncludeRange(uint32_t first, uint32_t count,
+                                                             QList<ZAttributeRun>& changes)
+{
+    return ChangeExclusion(first, count, false, changes);
+}
+
+bool ZStorageCacheBase::HasExcludedValues()
+{
+    // The whole store: the range is cut to the last index it holds.
+    return HasExclusionMark(0, NoIndex - 1, true);
+}
+
+bool ZStorageCacheBase::HasExcludedValuesIn(uint32_t first, uint32_t last)
+{
+    return HasExclusionMark(first, last, true);
+}
+
+bool ZStorageCacheBase::HasIncludedValuesIn(uint32_t first, uint32_t last)
+{
+    return HasExclusionMark(first, last, false);
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "DataStore/Storage/IDataStorage.h"
+#include "DataStore/Values/ZDataValue.h"
+
+#include <QString>
+#include <algorithm>
+#include <memory>
+
+class IMappedFile;
+class IMappedFileFactory;
+
+// Base of the sample stores that keep records in a memory-mapped file of the
+// staging folder's "data" subfolder: names, creates, grows, releases and
+// persists that file. No lock of its own: the owner's lock covers every call.
+class ZStorageCacheBase : public IDataStorage
+{
+public:
+    // Reserve clamps to this many records; no store grows past this many bytes.
+    static constexpr uint32_t MinReserveCount = 1000;
+    static constexpr uint32_t MaxReserveCount = 50000000;
+    static constexpr uint64_t MaxStorageBytes = uint64_t(MaxReserveCount) * 12;
+
+    // Record size 0 until Load fills it in.
+    ZStorageCacheBase();
+    ZStorageCacheBase(bool keepTrailingEmpty, uint32_t recordSize);
+    ~ZStorageCacheBase() override;
+    ZStorageCacheBase(const ZStorageCacheBase&) = delete;
+    ZStorageCacheBase& operator=(const ZStorageCacheBase&) = delete;
+
+    // Attributes "FileName" (relative to the staging folder), "DataCacheDataSize"
+    // and "CacheEpsilon" on the owner's element.
+    void Save(QDomElement& element) override;
+    // Maps the named file of the staging "data" folder again. A name outside that
+    // folder, a missing or unmappable file leaves the store empty on a fresh file
+    // of its own and the named file untouched (IsLoadFailed); a count larger than
+    // the file holds is cut to the file.
+    void Load(const QDomElement& element) override;
+
+    bool IsCalculated() const override { return false; }
+    bool IsStringStorage() const override { return false; }
+    bool IsEvenlySpaced() const override { return false; }
+    double GetSpacing() const override { return 0.0; }
+    bool IsStrictlyIncreasing() override { return false; }
+    double GetEpsilon() const override { return m_epsilon; }
+    void SetEpsilon(double epsilon) override { m_epsilon = epsilon; }
+    IDataStorage* Clone() override;
+    void Clear() override;
+    void SetCount(uint32_t) override {}
+    uint32_t GetCount() const override { return m_count; }
+    uint32_t GetAcceptedCount() override { return m_count; }
+    double GetOffset() const override { return 0.0; }
+    // Exclusion through ChangeExclusion and HasExclusionMark below.
+    DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
+    DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
+    bool HasExcludedValues() override;
+    bool HasExcludedValuesIn(uint32_t first, uint32_t last) override;
+    bool HasIncludedValuesIn(uint32_t first, uint32_t last) override;
+
+    // Room for count records (clamped to MinReserveCount ... MaxReserveCount).
+    bool Reserve(uint32_t count);
+    void SetDeleteFileOnDestroy(bool deleteFile) { m_deleteFileOnDestroy = deleteFile; }
+    void SetTemporary(bool temporary) { m_temporary = temporary; }
+    bool IsTemporary() const { return m_temporary; }
+    virtual bool HasFixedRecordSize() const { return true; }
+    uint64_t BytesForCount(uint64_t count) const;
+    // NoIndex when the record size is not fixed.
+    uint32_t CountForBytes(uint64_t bytes) const;
+    uchar* EndOfData() const;
+    uint32_t CountFromEnd() const;
+    // -1 when the record size is not fixed.
+    int64_t LastIndexForBytes(uint64_t bytes) const;
+    // Asks for twice the bytes of count records, count records being a must.
+    bool Grow(uint32_t count);
+    // Creates or grows the mapped file: asks for newBytes and backs off towards the
+    // old size while mustHaveBytes is met; false keeps every record the store had.
+    bool IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHaveBytes);
+    virtual void ReleaseFile(bool deleteFile);
+    // True when the record at index count fits, growing the file when needed.
+    bool EnsureCapacity(uint32_t count);
+    virtual ZStorageCacheBase* CreateEmpty() const = 0;
+    virtual void TrimTrailingEmpty() = 0;
+
+    // The absolute path of the cache file, naming it on first use; empty while no
+    // staging folder is set.
+    QString TempFileName();
+    QString GetFileName() const { return m_fileName; }
+    uint64_t GetCapacityBytes() const;
+    bool HasGrowthFailed() const { return m_growthFailed; }
+    bool IsKeepTrailingEmpty() const { return m_keepTrailingEmpty; }
+    // The document's file could not be used by the last Load.
+    bool IsLoadFailed() const { return m_loadFailed; }
+    // The last Load found fewer records in the file than the document announced.
+    bool IsLoadTruncated() const { return m_loadTruncated; }
+
+    // Test seam: the factory of the mapped files; null restores the real one.
+    static void SetFileFactory(IMappedFileFactory* factory);
+
+protected:
+    // The failure path of Load: reports, empties the store and lets go of the file
+    // without deleting it.
+    void OpenDataCacheSaveFileError(int error);
+    // Called at the end of a successful Load, after the mapping is in place.
+    virtual void LoadRecords() {}
+    uint32_t GetRecordSize() const { return m_recordSize; }
+    // A Load found fewer records than the document announced.
+    void SetLoadTruncated() { m_loadTruncated = true; }
+
+    // Sets (exclude) or clears the excluded bit of [first, first + count) and
+    // appends each run of indices whose bit changed. A store without such bits
+    // refuses with InvalidOperation.
+    virtual DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
+                                      QList<ZAttributeRun>& changes);
+    // Whether an index of [first, last], cut to the store, has its excluded bit
+    // as given; false for a store without such bits.
+    virtual bool HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const;
+
+    // Exclusion over flags words that a store keeps per index: flagsAt(i) reads the
+    // word of index i, setFlags(i, flags) writes it. Sets (exclude) or clears the
+    // excluded bit of [first, end) and appends each run of indices whose bit changed.
+    template <typename FlagsAt, typename SetFlags>
+    static void ChangeExclusionBits(uint64_t first, uint64_t end, bool exclude, QList<ZAttributeRun>& changes,
+                                    FlagsAt flagsAt, SetFlags setFlags);
+    // Whether an index of [first, last], cut to count, has its excluded bit as given.
+    template <typename FlagsAt>
+    static bool HasExclusionIn(uint32_t first, uint32_t last, uint32_t count, bool excluded, FlagsAt flagsAt);
+
+    uchar* m_begin = nullptr;
+    uchar* m_capacityEnd = nullptr;
+    uchar* m_end = nullptr;
+    int64_t m_lastIndex = -1;
+    uint32_t m_count = 0;
+
+private:
+    // Gives up the store's file the way the store's end does: deleted unless
+    // the document keeps it.
+    void LetGoOfFile();
+    bool OpenFile(bool createIfMissing);
+    void SetMapping(uchar* begin, uint64_t bytes, uint64_t usedBytes);
+    void ForgetMapping();
+
+    uint32_t m_recordSize = 0;
+    double m_epsilon = 2.220446049250313e-16;
+    bool m_deleteFileOnDestroy = true;
+    bool m_temporary = false;
+    bool m_growthFailed = false;
+    bool m_keepTrailingEmpty = false;
+    bool m_loadFailed = false;
+    bool m_loadTruncated = false;
+    QString m_shortName;
+    QString m_filePath;
+    QString m_fileName;
+    std::unique_ptr<IMappedFile> m_file;
+};
+
+template <typename FlagsAt, typename SetFlags>
+void ZStorageCacheBase::ChangeExclusionBits(uint64_t first, uint64_t end, bool exclude,
+                                            QList<ZAttributeRun>& changes, FlagsAt flagsAt, SetFlags setFlags)
+{
+    constexpr uint32_t excludedBit = ZDataValue::ExcludedBit;
+    bool open = false;
+    ZAttributeRun run{exclude ? ZAttributeRun::BecameExcluded : ZAttributeRun::BecameIncluded, 0, 0};
+    for (uint64_t i = first; i < end; ++i) {
+        const uint32_t flags = flagsAt(i);
+        if (bool(flags & excludedBit) != exclude) {
+            if (!open)
+                run.first = static_cast<uint32_t>(i);
+            run.last = static_cast<uint32_t>(i);
+            open = true;
+        } else if (open) {
+            changes.append(run);
+            open = false;
+        }
+        setFlags(i, exclude ? (flags | excludedBit) : (flags & ~excludedBit));
+    }
+    if (open)
+        changes.append(run);
+}
+
+template <typename FlagsAt>
+bool ZStorageCacheBase::HasExclusionIn(uint32_t first, uint32_t last, uint32_t count, bool excluded,
+                                       FlagsAt flagsAt)
+{
+    if (last < first || last == NoIndex || first >= count)
+        return false;
+    last = std::min(last, count - 1);
+    for (uint64_t i = first; i <= last; ++i)
+        if (bool(flagsAt(i) & ZDataValue::ExcludedBit) == excluded)
+            return true;
+    return false;
+}

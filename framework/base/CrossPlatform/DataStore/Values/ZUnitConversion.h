@@ -1,0 +1,50 @@
+#pragma once
+
+#include "DataStore/Values/ZUnitType.h"
+
+class ZDataValue;
+
+// Converts sample values from a source unit into a target unit of the same
+// unit group, with the scales and offsets of the unit table. Held by value.
+class ZUnitConversion
+{
+public:
+    enum Result
+    {
+        Ready = 0,
+        UnitUnset = 1,
+        NotConvertible = 2,
+    };
+
+    ZUnitConversion() = default;
+
+    // Each answers Recompute's result, or Ready when the unit did not change.
+    // An unset (-1) other unit takes the same code.
+    int SetSourceUnit(ZData::UnitType code);
+    int SetTargetUnit(ZData::UnitType code);
+    // Ready when the units are equal or convert; UnitUnset or NotConvertible
+    // leave the converter passing values through unchanged. Units that the
+    // unit table lacks do not convert.
+    int Recompute();
+
+    ZData::UnitType GetSourceUnit() const { return m_sourceUnit; }
+    ZData::UnitType GetTargetUnit() const { return m_targetUnit; }
+    bool IsConverting() const { return m_mode == 1; }
+
+    // Source to target, and back; empty and imaginary values stay untouched.
+    void Convert(ZDataValue& value) const;
+    void ConvertBack(ZDataValue& value) const;
+    double Convert(double value) const;
+    double ConvertBack(double value) const;
+
+private:
+    bool Applies() const { return m_mode == 1 && m_sourceUnit != m_targetUnit; }
+
+    int m_mode = 0;
+    ZData::UnitType m_sourceUnit = -1;
+    ZData::UnitType m_targetUnit = -1;
+    double m_sourceScale = 1.0;
+    double m_sourceOffset = 0.0;
+    double m_targetScale = 1.0;
+    double m_targetOffset = 0.0;
+};

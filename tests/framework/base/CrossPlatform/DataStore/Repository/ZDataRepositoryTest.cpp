@@ -1,0 +1,704 @@
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/Storage/ZIndexCache.h"
+#include "DataStore/Storage/ZIntervalCache.h"
+#include "DataStore/Storage/ZModelRangeCache.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionTokenServices.h"
+#include "DataStore/Storage/ZStringCache.h"
+#include "Foundation/ZDataSymbol.h"
+#include "RepositoryFixture.h"
+#include "StagingFolderFixture.h"
+#include "fakes/FakeDataBundle.h"
+#include "support/WaitUntil.h"
+
+#include <QCoreApplication>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace {
+
+// Records the repository events it receives as lines of text.
+class EventRecorder : public ZEventHandlerHost
+{
+public:
+    explicit EventRecorder(ZData::IRepository& repository)
+    {
+        repository.DataSourceAdded.AddHandler(MakeDelegate(this, &EventRecorder::OnAdded));
+        repository.DataSourceDeleted.AddHandler(MakeDelegate(this, &EventRecorder::OnDeleted));
+        repository.DataSourceUndeleted.AddHandler(MakeDelegate(this, &EventRecorder::OnUndeleted));
+        repository.DataSourceReplaced.AddHandler(MakeDelegate(this, &EventRecorder::OnReplaced));
+    }
+    void OnAdded(ZData::IRepository&, ZData::ZDataSourceEventArgs& args)
+    {
+        lines << QStringLiteral("added ") + args.GetSource().GetName();
+    }
+    void OnDeleted(ZData::IRepository&, ZData::ZDataSourceDeletedEventArgs& args)
+    {
+        lines << QStringLiteral("deleted ") + args.GetSource().GetName() +
+                     (args.IsKept() ? QStringLiteral(" kept") : QStringLiteral(" purged"));
+    }
+    void OnUndeleted(ZData::IRepository&, ZData::ZDataSourceUndeletedEventArgs& args)
+    {
+        lines << QStringLiteral("undeleted ") + args.GetSource().GetName();
+    }
+    void OnReplaced(ZData::IRepository&, ZData::ZDataSourceReplacedEventArgs& args)
+    {
+        lines << QStringLiteral("replaced ") + args.GetOldEUID().toString();
+    }
+    QStringList lines;
+};
+
+} // namespace
+
+// ---- the process-wide repository ----
+
+TEST(DataRepositoryLifetime, CreateOnceThenDestroyEndsCollectionAndDeletesInOrder)
+{
+    ScopedFakeSourceKinds kinds;
+    ASSERT_EQ(ZDataRepository::Instance(), nullptr);
+    ASSERT_EQ(ZDataRepository::RunControl(), nullptr);
+    ZDataRepository::CreateInstance();
+    ZDataRepository* repository = ZDataRepository::Instance();
+    ASSERT_NE(repository, nullptr);
+    EXPECT_EQ(ZDataRepository::RunControl(), static_cast<ZData::IRepositoryRunControl*>(repository));
+    EXPECT_TRUE(repository->IsStarted());
+    EXPECT_NE(ZDataParameterManager::Instance(), nullptr);
+    EXPECT_EQ(repository->GetSourceCount(), 5);
+    ASSERT_NE(repository->GetMasterTimeMeasurement(), nullptr);
+    EXPECT_EQ(repository->GetIndexMeasurement()->GetEUID(), ZDataRepository::IndexMeasurementEUID);
+    EXPECT_EQ(repository->GetWavelengthMeasurement()->GetEUID(), ZDataRepository::WavelengthMeasurementEUID);
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager::Instance().AddScope(scope);
+
+    ZDataRepository::CreateInstance();
+    EXPECT_EQ(ZDataRepository::Instance(), repository);
+    EXPECT_EQ(repository->GetSourceCount(), 5);
+    EXPECT_TRUE(ZSelectionManager::Instance().HasScope(scope));
+
+    ZData::ZDataCollectionState live;
+    live.samplingMode = 1;
+    live.collectionKind = 1;
+    repository->SetCollectionState(live);
+    QStringList order;
+    ZDataSourceFactory::Args args;
+    args.euid = QUuid::createUuid();
+    auto sensor = std::make_unique<FakeDataSource>(1000, args, &order);
+    sensor->m_name = QStringLiteral("Position");
+    // The sources go first, while the selections and the run parameters remain.
+    sensor->onDestroyed = [&] {
+        order << QStringLiteral("selections %1").arg(ZSelectionManager::Instance().HasScope(scope));
+        order << QStringLiteral("run parameters %1").arg(ZDataParameterManager::Instance() != nullptr);
+    };
+    repository->AddDataSource(std::move(sensor));
+
+    ZDataRepository::DestroyInstance();
+    EXPECT_EQ(ZDataRepository::Instance(), nullptr);
+    EXPECT_EQ(ZDataRepository::RunControl(), nullptr);
+    EXPECT_EQ(ZDataParameterManager::Instance(), nullptr);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("hold Position"), QStringLiteral("end run Position"),
+                                  QStringLiteral("release Position"), QStringLiteral("selections 1"),
+                                  QStringLiteral("run parameters 1"), QStringLiteral("destroyed Position")}));
+    // The selection manager went with the repository: a new one is empty.
+    EXPECT_FALSE(ZSelectionManager::Instance().HasScope(scope));
+    ZSelectionManager::DeleteInstance();
+}
+
+TEST_F(RepositoryTest, SelectionsCompareColumnsWithTheRepositorysRules)
+{
+    FakeDataSource* time1 = Add(1002, QStringLiteral("t1"));
+    FakeDataSource* time2 = Add(1002, QStringLiteral("t2"));
+    const ZData::ISelectionTokenServices& services = ZSelectionTokenServices::Current();
+    EXPECT_TRUE(services.CompareTokens(time1->GetToken(), time2->GetToken(), 0x10));
+    EXPECT_EQ(services.GetIndexToken().GetEUID(), ZDataRepository::IndexMeasurementEUID);
+    repository.Shutdown();
+    EXPECT_NE(&ZSelectionTokenServices::Current(), &services);
+}
+
+TEST_F(RepositoryTest, SelectionThreadComparesTokensWhileTheListChanges)
+{
+    FakeDataSource* time = Add(1002, QStringLiteral("t"));
+    const ZDataToken token = time->GetToken();
+    std::atomic<bool> stop{false};
+    std::atomic<int> matches{0};
+    std::thread reader([&] {
+        while (!stop) {
+            if (ZSelectionTokenServices::Current().CompareTokens(token, token, 0x10))
+                ++matches;
+        }
+    });
+    // The list grows (moving its storage) and shrinks under the reader.
+    for (int round = 0; round < 4; ++round) {
+        QList<QUuid> added;
+        for (int i = 0; i < 1000; ++i)
+            added.append(Add(1002, QStringLiteral("o"))->GetEUID());
+        for (const QUuid& euid : added)
+            repository.DeleteSourceEntry(euid, false);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(matches.load(), 0);
+    EXPECT_EQ(UserSourceCount(), 1);
+}
+
+// ---- the source list ----
+
+TEST_F(RepositoryTest, AddAndFindByEuidAndName)
+{
+    EventRecorder events(repository);
+    FakeDataSource* calc = Add(1007, QStringLiteral("Speed"));
+    EXPECT_EQ(events.lines, QStringList{QStringLiteral("added Speed")});
+    EXPECT_EQ(repository.FindDataSource(calc->GetEUID()), calc);
+    EXPECT_EQ(repository.FindMeasurement(calc->GetEUID()), calc);
+    EXPECT_EQ(repository.FindSensorMeasurement(calc->GetEUID()), nullptr);
+    EXPECT_EQ(repository.FindSourceByName(QStringLiteral("Speed"), ZData::IRepository::LongName), calc);
+    EXPECT_EQ(repository.FindDataSource(QUuid::createUuid()), nullptr);
+    // Every built-in independent column learns of the new column.
+    auto* time = static_cast<FakeDataSource*>(repository.GetMasterTimeMeasurement());
+    EXPECT_TRUE(time->m_registered.contains(calc->GetEUID()));
+}
+
+TEST_F(RepositoryTest, DuplicateLiveEuidIsIgnoredButSoftDeletedTwinIsNot)
+{
+    FakeDataSource* first = Add(1007, QStringLiteral("First"));
+    EventRecorder events(repository);
+    Add(1007, QStringLiteral("Second"), first->GetEUID());
+    EXPECT_TRUE(events.lines.isEmpty());
+    EXPECT_EQ(UserSourceCount(), 1);
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("destroyed Second")));
+
+    repository.DeleteSourceEntry(first->GetEUID(), true);
+    FakeDataSource* third = Add(1007, QStringLiteral("Third"), first->GetEUID());
+    EXPECT_EQ(UserSourceCount(), 2);
+    // The live twin behind the soft-deleted one is found.
+    EXPECT_EQ(repository.FindLiveSource(first->GetEUID()), third);
+    EXPECT_EQ(repository.FindDeletedSource(first->GetEUID()), first);
+}
+
+TEST_F(RepositoryTest, SoftDeleteThenPurgeRaisesDeletedTwice)
+{
+    FakeDataSource* calc = Add(1007, QStringLiteral("Speed"));
+    const QUuid euid = calc->GetEUID();
+    EventRecorder events(repository);
+
+    EXPECT_TRUE(repository.DeleteDataSource(euid, true));
+    EXPECT_TRUE(calc->IsDeleted());
+    EXPECT_EQ(UserSourceCount(), 1);
+    EXPECT_EQ(repository.FindDataSource(euid), nullptr);
+    EXPECT_EQ(repository.FindDeletedDataSource(euid), calc);
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("own deleted Speed kept")));
+
+    EXPECT_TRUE(repository.DeleteDataSource(euid, false));
+    EXPECT_EQ(repository.FindDeletedSource(euid), nullptr);
+    EXPECT_EQ(events.lines,
+              (QStringList{QStringLiteral("deleted Speed kept"), QStringLiteral("deleted Speed purged")}));
+    EXPECT_EQ(UserSourceCount(), 0);
+    EXPECT_FALSE(repository.PurgeDataSource(euid));
+}
+
+TEST_F(RepositoryTest, DependentCalculationIsDeletedAndUndeletedWithItsSource)
+{
+    FakeDataSource* base = Add(1007, QStringLiteral("Velocity"));
+    FakeDataSource* dependant = Add(1007, QStringLiteral("Acceleration"));
+    base->m_dependants = {dependant->GetEUID()};
+    EventRecorder events(repository);
+
+    EXPECT_TRUE(repository.DeleteDataSource(base->GetEUID(), true));
+    EXPECT_TRUE(dependant->IsDeleted());
+    EXPECT_EQ(events.lines, (QStringList{QStringLiteral("deleted Velocity kept"),
+                                         QStringLiteral("deleted Acceleration kept")}));
+
+    events.lines.clear();
+    EXPECT_TRUE(repository.UndeleteDataSource(base->GetEUID()));
+    EXPECT_FALSE(base->IsDeleted());
+    EXPECT_FALSE(dependant->IsDeleted());
+    EXPECT_EQ(events.lines,
+              (QStringList{QStringLiteral("undeleted Velocity"), QStringLiteral("undeleted Acceleration")}));
+    EXPECT_FALSE(repository.UndeleteDataSource(base->GetEUID()));
+}
+
+TEST_F(RepositoryTest, OnlyDeletableKindsAreDeleted)
+{
+    struct Case
+    {
+        int32_t type;
+        bool userDefined;
+        bool deleted;
+    };
+    const Case cases[] = {{1000, true, false}, {1002, true, false}, {1003, true, false}, {1006, true, false},
+                          {100, false, false}, {100, true, true},   {1001, true, true},  {200, true, true}};
+    for (const Case& c : cases) {
+        FakeDataSource* source = Add(c.type, QStringLiteral("S"));
+        source->m_userDefined = c.userDefined;
+        EXPECT_EQ(repository.DeleteDataSource(source->GetEUID(), true), c.deleted) << c.type;
+        EXPECT_EQ(source->IsDeleted(), c.deleted) << c.type;
+    }
+}
+
+TEST_F(RepositoryTest, DeletingDuringCollectionStopsTheColumnByCollectionKind)
+{
+    struct Case
+    {
+        int kind;
+        const char* line;
+    };
+    const Case cases[] = {{1, "end data set C"}, {2, "end manual C"}, {4, "end replay C"}};
+    for (const Case& c : cases) {
+        ZData::ZDataCollectionState state;
+        state.samplingMode = 1;
+        state.collectionKind = c.kind;
+        repository.SetCollectionState(state);
+        FakeDataSource* calc = Add(1007, QStringLiteral("C"));
+        kinds.log.clear();
+        repository.DeleteDataSource(calc->GetEUID(), true);
+        EXPECT_TRUE(kinds.log.contains(QString::fromLatin1(c.line))) << c.kind;
+    }
+}
+
+TEST_F(RepositoryTest, CountDataSourcesSkipsDeletedAndHidden)
+{
+    Add(1007, QStringLiteral("A"));
+    Add(1007, QStringLiteral("B"))->m_visible = false;
+    FakeDataSource* deleted = Add(1007, QStringLiteral("C"));
+    repository.DeleteDataSource(deleted->GetEUID(), true);
+    Add(1001, QStringLiteral("D"));
+    EXPECT_EQ(repository.CountDataSources(1007), 1);
+    EXPECT_EQ(repository.CountDataSources(1001), 1);
+}
+
+TEST_F(RepositoryTest, RemovedSourceIsDeletedLaterFromTheTimer)
+{
+    FakeDataSource* calc = Add(1007, QStringLiteral("Gone"));
+    repository.RemoveDataSource(calc);
+    EXPECT_EQ(UserSourceCount(), 0);
+    EXPECT_FALSE(kinds.log.contains(QStringLiteral("destroyed Gone")));
+    EXPECT_TRUE(WaitUntil([this] { return repository.GetPendingDeletionCount() == 0; }));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("destroyed Gone")));
+}
+
+TEST_F(RepositoryTest, CreatedCalculationBelongsToTheCallerUntilAdded)
+{
+    EventRecorder events(repository);
+    std::unique_ptr<ZData::IDataSource> calc = repository.CreateCalculation(QStringLiteral("Model"));
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(UserSourceCount(), 0);
+    EXPECT_TRUE(events.lines.isEmpty());
+    repository.AddDataSource(std::move(calc));
+    EXPECT_EQ(events.lines, QStringList{QStringLiteral("added Model")});
+}
+
+TEST_F(RepositoryTest, ClockTimersAreNumberedInTurn)
+{
+    ZDataToken first = repository.CreateClockTimer(false, false);
+    ZDataToken second = repository.CreateClockTimer(false, false);
+    const QString firstName = repository.FindDataSource(first.GetEUID())->GetName();
+    const QString secondName = repository.FindDataSource(second.GetEUID())->GetName();
+    ASSERT_TRUE(firstName.startsWith(QStringLiteral("!UserClockTime ")));
+    const int n = firstName.mid(15).chopped(1).toInt();
+    EXPECT_EQ(secondName, QStringLiteral("!UserClockTime %1!").arg(n + 1));
+}
+
+TEST_F(RepositoryTest, CreatedSourcesGetTheirNameAndSettingsAndAreAdded)
+{
+    const QUuid given = QUuid::createUuid();
+    struct Case
+    {
+        std::function<ZDataToken()> create;
+        int32_t type;
+        QVariantList settings;
+    };
+    const Case cases[] = {
+        {[&] { return repository.CreateUserEnteredData(QStringLiteral("N"), 3, 5, true); },
+         1001,
+         {3, 5, true, 1}},
+        {[&] { return repository.CreateUserEnteredDataWithId(QStringLiteral("N"), 3, false, given); },
+         1001,
+         {3, 2, false}},
+        {[&] {
+             return repository.CreateConfigurableMeasurement(QStringLiteral("N"), {1, 2}, true);
+         },
+         1011,
+         {1, 2, true}},
+        {[&] {
+             return repository.CreateSnapshotMeasurement(4, QStringLiteral("N"), {7, 8}, false);
+         },
+         1010,
+         {4, 7, 8, false}},
+        {[&] { return repository.CreateVideoAnalysisMeasurement(2, QStringLiteral("N"), 9, true, 10, 11); },
+         1009,
+         {2, true, 10, 11, 9}},
+    };
+    for (const Case& c : cases) {
+        const ZDataToken token = c.create();
+        auto* source = static_cast<FakeDataSource*>(repository.FindDataSource(token.GetEUID()));
+        ASSERT_NE(source, nullptr) << c.type;
+        EXPECT_EQ(source->GetType(), c.type);
+        EXPECT_EQ(source->GetName(), QStringLiteral("N"));
+        EXPECT_EQ(source->m_settings, c.settings) << c.type;
+    }
+    EXPECT_NE(repository.FindDataSource(given), nullptr);
+
+    const ZDataToken constant = repository.CreateExperimentalConstantWithUnit(
+        QStringLiteral("k"), ZDataValue(2.0), true, QStringLiteral("N/m"));
+    auto* k = static_cast<FakeDataSource*>(repository.FindDataSource(constant.GetEUID()));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->m_unitName, QStringLiteral("N/m"));
+    EXPECT_EQ(k->m_secondName, QStringLiteral("k"));
+    EXPECT_DOUBLE_EQ(k->m_value.GetRawValue(), 2.0);
+}
+
+TEST_F(RepositoryTest, VirtualSensorFollowsItsRealMeasurement)
+{
+    FakeDataSource* real = Add(1000, QStringLiteral("Position"));
+    const ZDataToken token = repository.CreateVirtualSensorMeasurement(real, QStringLiteral("Copy"));
+    auto* copy = static_cast<FakeDataSource*>(repository.FindSensorMeasurement(token.GetEUID()));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetRealMeasurementEUID(), real->GetEUID());
+    EXPECT_EQ(copy->m_attachedTo, static_cast<ZData::ISensorMeasurement*>(real));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("relationship 0 2 ") + token.GetEUID().toString()));
+    EXPECT_EQ(repository.CreateVirtualSensorMeasurement(nullptr, QStringLiteral("None")),
+              ZDataToken::DefaultToken());
+    FakeDataSource* calc = Add(1007, QStringLiteral("Calc"));
+    EXPECT_EQ(repository.CreateVirtualSensorMeasurement(calc, QStringLiteral("None")),
+              ZDataToken::DefaultToken());
+}
+
+TEST_F(RepositoryTest, CreatingAKindWithoutCreatorGivesTheDefaultToken)
+{
+    ZDataSourceFactory::Unregister(1003);
+    EXPECT_EQ(repository.CreateClockTimer(false, false), ZDataToken::DefaultToken());
+    EXPECT_EQ(UserSourceCount(), 0);
+}
+
+TEST_F(RepositoryTest, PredefinedConstantsAreCreatedOnceAfterReset)
+{
+    repository.AddConstantDefinition(7, QStringLiteral("g"), QStringLiteral("g"), ZDataValue(9.81), 0x300, 5);
+    repository.AddConstantDefinitionByUnitName(8, QStringLiteral("c"), QStringLiteral("c"), ZDataValue(343.0),
+                                               QStringLiteral("m/s"));
+    Add(1007, QStringLiteral("Old"));
+    repository.ResetForNewExperiment();
+    EXPECT_EQ(UserSourceCount(), 2);
+    EXPECT_EQ(repository.CountDataSources(100), 2);
+    auto* g = static_cast<FakeDataSource*>(repository.FindSourceByName(QStringLiteral("g"), 2));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetDefinitionId(), 7);
+    EXPECT_FALSE(g->IsUserDefined());
+    EXPECT_DOUBLE_EQ(g->m_value.GetRawValue(), 9.81);
+    EXPECT_EQ(g->GetUnitType(), 0x300);
+    // Predefined constants cannot be deleted by the user.
+    EXPECT_FALSE(repository.DeleteDataSource(g->GetEUID(), false));
+}
+
+TEST_F(RepositoryTest, ResetKeepsLongLivedSubscribers)
+{
+    EventRecorder events(repository);
+    repository.ResetForNewExperiment();
+    Add(1007, QStringLiteral("After"));
+    EXPECT_TRUE(events.lines.contains(QStringLiteral("added After")));
+}
+
+// ---- sample capacity and stores ----
+
+TEST_F(RepositoryTest, InitialSampleCapacityByPeriodAndMode)
+{
+    struct Case
+    {
+        double period;
+        bool burst;
+        uint32_t expected;
+    };
+    const Case cases[] = {{0.02, false, 6000},     {0.004, false, 15000},  {0.0005, false, 60000},
+                          {0.001, false, 30000},   {1e-5, false, 1000000}, {1.0, false, 120},
+                          {0.02, true, 1500},      {0.0, false, 0},        {-0.5, false, 0},
+                          {std::nan(""), false, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(repository.InitialSampleCapacity(c.period, c.burst), c.expected) << c.period;
+
+    ZData::ZDataCollectionState manual;
+    manual.samplingMode = 2;
+    repository.SetCollectionState(manual);
+    EXPECT_EQ(repository.InitialSampleCapacity(0.02, false), 10u);
+    EXPECT_EQ(repository.InitialSampleCapacity(0.0, true), 10u);
+}
+
+class RepositoryStorageTest : public StagingFolderTest
+{
+protected:
+    ZDataRepository repository;
+};
+
+TEST_F(RepositoryStorageTest, StorageFactoryBuildsTheKindAskedFor)
+{
+    std::unique_ptr<IDataStorage> numbers = repository.CreateDataCache(1, 5000, 1e-9, true, true);
+    ASSERT_NE(numbers, nullptr);
+    EXPECT_EQ(numbers->GetStorageType(), IDataStorage::DataCache);
+    EXPECT_DOUBLE_EQ(numbers->GetEpsilon(), 1e-9);
+    auto* base = static_cast<ZStorageCacheBase*>(numbers.get());
+    EXPECT_TRUE(base->IsTemporary());
+    EXPECT_TRUE(base->IsKeepTrailingEmpty());
+
+    std::unique_ptr<IDataStorage> texts = repository.CreateDataCache(-1, 10, 0.5, false, false);
+    ASSERT_NE(texts, nullptr);
+    EXPECT_EQ(texts->GetStorageType(), IDataStorage::StringCache);
+    EXPECT_EQ(repository.CreateDataCache(0, 10, 0, false, false), nullptr);
+    EXPECT_EQ(repository.CreateDataCache(2, 10, 0, false, false), nullptr);
+
+    std::unique_ptr<IDataStorage> copy = repository.CreateStorageLike(*numbers);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetStorageType(), IDataStorage::DataCache);
+    EXPECT_TRUE(static_cast<ZStorageCacheBase*>(copy.get())->IsTemporary());
+    EXPECT_EQ(copy->GetCount(), 0u);
+
+    std::unique_ptr<IDataStorage> range = repository.CreateModelRangeCacheBySteps(0, 10, 5);
+    std::unique_ptr<IDataStorage> rangeCopy = repository.CreateStorageLike(*range);
+    ASSERT_NE(rangeCopy, nullptr);
+    EXPECT_EQ(rangeCopy->GetCount(), 6u);
+    std::unique_ptr<IDataStorage> interval = repository.CreateIntervalCache(0.05);
+    EXPECT_DOUBLE_EQ(repository.CreateStorageLike(*interval)->GetSpacing(), 0.05);
+    EXPECT_EQ(repository.CreateStorageLike(*repository.CreateIndexCache())->GetStorageType(),
+              IDataStorage::IndexCache);
+}
+
+// ---- bundles ----
+
+TEST_F(RepositoryTest, BundlesAreRegisteredRetiredAndDeletedLater)
+{
+    ScopedFakeBundleKind twoD(ZDataBundleFactory::Bundle2D);
+    ZData::IDataBundle* bundle = repository.CreateDataBundle2D(nullptr);
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(repository.FindDataBundle(bundle->GetEUID()), bundle);
+    EXPECT_EQ(repository.CreateDataBundleFFT(nullptr), nullptr);
+
+    FakeDataSource* oldSource = Add(1007, QStringLiteral("Old"));
+    FakeDataSource* newSource = Add(1007, QStringLiteral("New"));
+    EventRecorder events(repository);
+    repository.ReplaceDataSource(oldSource->GetEUID(), newSource->GetEUID(), true);
+    EXPECT_TRUE(twoD.log.contains(QStringLiteral("replace ") + oldSource->GetEUID().toString() +
+                                  QStringLiteral(" ") + newSource->GetEUID().toString()));
+    EXPECT_EQ(events.lines, QStringList{QStringLiteral("replaced ") + oldSource->GetEUID().toString()});
+    EXPECT_EQ(newSource->m_replaces, oldSource->GetEUID());
+    EXPECT_EQ(oldSource->m_replacedBy, newSource->GetEUID());
+    repository.ReplaceDataSource(oldSource->GetEUID(), QUuid::createUuid(), true);
+    EXPECT_EQ(events.lines.size(), 1);
+
+    const QUuid euid = bundle->GetEUID();
+    repository.DeleteDataBundle(bundle);
+    EXPECT_EQ(repository.FindDataBundle(euid), nullptr);
+    EXPECT_EQ(twoD.log.filter(QStringLiteral("bundle")), QStringList{QStringLiteral("bundle retired")});
+    repository.DeleteDataBundle(nullptr);
+    repository.FlushPendingDeletions();
+    EXPECT_TRUE(twoD.log.contains(QStringLiteral("bundle destroyed")));
+}
+
+TEST_F(RepositoryTest, BundlesGetTheirOwnIndependentColumns)
+{
+    ScopedFakeBundleKind twoD(ZDataBundleFactory::Bundle2D);
+    ZData::IDataBundle* bundle = repository.CreateDataBundle2D(nullptr);
+    EventRecorder events(repository);
+
+    auto* time = dynamic_cast<FakeDataSource*>(repository.CreateIndependentMeasurement(1, bundle));
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetType(), 1002);
+    EXPECT_EQ(time->m_settings.value(0).toBool(), false);
+    EXPECT_EQ(time->m_ownerBundle, static_cast<void*>(bundle));
+    EXPECT_EQ(time->m_settings.value(3).toUuid(), repository.GetMasterTimeMeasurement()->GetEUID());
+    auto* index = dynamic_cast<FakeDataSource*>(repository.CreateIndependentMeasurement(3, bundle));
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->m_ownerBundle, nullptr);
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("reset independent")));
+    EXPECT_EQ(repository.CreateIndependentMeasurement(5, bundle), nullptr);
+    EXPECT_TRUE(events.lines.isEmpty());
+    EXPECT_EQ(UserSourceCount(), 2);
+
+    repository.RemoveDataSource(time);
+    EXPECT_EQ(UserSourceCount(), 1);
+    repository.FlushPendingDeletions();
+    EXPECT_EQ(repository.GetPendingDeletionCount(), 0);
+}
+
+TEST_F(RepositoryTest, ResetStartsTheDataSymbolsOver)
+{
+    ZDataSymbol::NextDefaultSymbol();
+    const ZDataSymbol second = ZDataSymbol::NextDefaultSymbol();
+    repository.ResetForNewExperiment();
+    const ZDataSymbol first = ZDataSymbol::NextDefaultSymbol();
+    EXPECT_EQ(first.GetShape(), 0);
+    EXPECT_EQ(first.GetPaletteIndex(), 0);
+    EXPECT_NE(second.GetPaletteIndex(), first.GetPaletteIndex());
+}
+
+TEST_F(RepositoryTest, ShutdownDetachesBundlesAndRemovesEverySource)
+{
+    ScopedFakeBundleKind oneD(ZDataBundleFactory::Bundle1D);
+    auto* bundle = static_cast<FakeDataBundle*>(repository.CreateDataBundle1D(nullptr));
+    repository.Shutdown();
+    EXPECT_TRUE(bundle->m_detached);
+    EXPECT_EQ(repository.GetSourceCount(), 0);
+}
+
+// ---- tokens ----
+
+TEST_F(RepositoryTest, CompareTokensByFlags)
+{
+    FakeDataSource* a = Add(1007, QStringLiteral("A"));
+    FakeDataSource* b = Add(1007, QStringLiteral("B"));
+    a->m_genericType = 4;
+    b->m_genericType = 4;
+    FakeDataSource* c = Add(1007, QStringLiteral("C"));
+    c->m_genericType = 9;
+    FakeDataSource* time1 = Add(1002, QStringLiteral("t1"));
+    FakeDataSource* time2 = Add(1002, QStringLiteral("t2"));
+    FakeDataSource* index = Add(1006, QStringLiteral("i"));
+    index->m_independentKind = 3;
+    const QUuid run = QUuid::createUuid();
+    ZDataToken ta(a->GetEUID(), run, 1007, 5), tb(b->GetEUID(), run, 1007, 6), tc = c->GetToken();
+    const ZDataToken none;
+    const ZDataToken any = repository.GetAnySourceToken();
+
+    struct Case
+    {
+        ZDataToken first, second;
+        int flags;
+        bool expected;
+    };
+    const Case cases[] = {
+        {none, none, 0x7F, true},
+        {none, ta, 0, false},
+        {ta, tb, 0, true},
+        {ta, tb, 0x10, false},
+        {ta, any, 0x10, true},
+        {ta, tb, 0x01, true},
+        {ta, tc, 0x01, false},
+        {ta, ZDataToken(QUuid::createUuid(), QUuid(), 1007, -1), 0x01, false},
+        {ta, tb, 0x20, true},
+        {ta, tc, 0x20, false},
+        {ta, tb, 0x40, false},
+        {time1->GetToken(), time2->GetToken(), 0x10, true},
+        {time1->GetToken(), index->GetToken(), 0x10, false},
+        {time1->GetToken(), ta, 0x10, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(repository.CompareTokens(cases[i].first, cases[i].second, cases[i].flags),
+                  cases[i].expected)
+            << "case " << i;
+}
+
+TEST_F(RepositoryTest, TokensMadeFromSourcesAndRuns)
+{
+    FakeDataSource* calc = Add(1007, QStringLiteral("Calc"));
+    const QUuid runId = QUuid::createUuid();
+    calc->m_dataSets.push_back(std::make_unique<ZDataSet>(
+        runId, 3, 1, false, 0, std::make_unique<ZIndexCache>(4), std::make_unique<ZIndexCache>(4), nullptr));
+    ZDataToken token = repository.MakeTokenWithUnit(calc->GetEUID(), runId, 0x205);
+    EXPECT_EQ(token.GetEUID(), calc->GetEUID());
+    EXPECT_EQ(token.GetDataSetID(), runId);
+    EXPECT_EQ(token.GetUnitType(), 0x205);
+    EXPECT_TRUE(repository.MakeToken(calc->GetEUID(), QUuid::createUuid()).GetDataSetID().isNull());
+    EXPECT_EQ(repository.MakeToken(QUuid::createUuid(), runId), ZDataToken::DefaultToken());
+    EXPECT_EQ(repository.MakeToken(ZDataRepository::PlaceholderEUID, runId).GetEUID(),
+              ZDataRepository::PlaceholderEUID);
+    EXPECT_EQ(repository.GetIndexToken().GetEUID(), ZDataRepository::IndexMeasurementEUID);
+
+    int group = 0, number = 0;
+    repository.GetRunOfToken(token, group, number);
+    EXPECT_EQ(group, 1);
+    EXPECT_EQ(number, 3);
+    repository.GetRunOfToken(ZDataToken(QUuid::createUuid(), runId, 1007, -1), group, number);
+    EXPECT_EQ(group, 0xFFF);
+    EXPECT_EQ(number, -1);
+    EXPECT_EQ(repository.GetDataSetIdOfRun(calc->GetEUID(), 1, 3), runId);
+    EXPECT_EQ(repository.GetDataSetOfToken(token), calc->m_dataSets[0].get());
+}
+
+TEST_F(RepositoryTest, RunTokensNameTheColumnsDataSetOfTheSelectedRun)
+{
+    FakeDataSource* sensor = Add(1000, QStringLiteral("Sensor"));
+    FakeDataSource* constant = Add(100, QStringLiteral("g"));
+    const QUuid runId = QUuid::createUuid();
+    sensor->m_dataSets.push_back(std::make_unique<ZDataSet>(
+        runId, 3, 1, false, 0, std::make_unique<ZIndexCache>(2), std::make_unique<ZIndexCache>(2), nullptr));
+
+    const ZDataToken token = repository.MakeRunToken(sensor->GetEUID(), {1, 3}, 0x205);
+    EXPECT_EQ(token.GetEUID(), sensor->GetEUID());
+    EXPECT_EQ(token.GetDataSetID(), runId);
+    EXPECT_EQ(token.GetSourceType(), 1000);
+    EXPECT_EQ(token.GetUnitType(), 0x205);
+
+    const struct
+    {
+        QUuid euid;
+        ZData::ZRunSelector run;
+    } misses[] = {
+        {sensor->GetEUID(), {1, 4}},                // no such run
+        {sensor->GetEUID(), {2, 3}},                // another data group
+        {constant->GetEUID(), {1, 3}},              // keeps no runs
+        {QUuid::createUuid(), {1, 3}},              // no such column
+        {ZDataRepository::PlaceholderEUID, {1, 3}}, // the placeholder names no column
+    };
+    for (const auto& miss : misses)
+        EXPECT_EQ(repository.MakeRunToken(miss.euid, miss.run, 0x205), ZDataToken::DefaultToken())
+            << miss.euid.toString().toStdString() << " " << miss.run.dataGroup << "/" << miss.run.groupNumber;
+    sensor->m_deleted = true;
+    EXPECT_EQ(repository.MakeRunToken(sensor->GetEUID(), {1, 3}, 0x205), ZDataToken::DefaultToken());
+}
+
+TEST_F(RepositoryTest, IndexSearchesFailWithMinusOne)
+{
+    FakeDataSource* calc = Add(1007, QStringLiteral("Calc"));
+    const QUuid runId = QUuid::createUuid();
+    calc->m_dataSets.push_back(std::make_unique<ZDataSet>(runId, 1, 1, false, 0,
+                                                          std::make_unique<ZIndexCache>(20),
+                                                          std::make_unique<ZIndexCache>(20), nullptr));
+    EXPECT_EQ(repository.IndexAtValueInDataSet(calc->GetEUID(), runId, 12.0), 12);
+    EXPECT_EQ(repository.IndexAfterValueInDataSet(calc->GetEUID(), runId, 11.5), 12);
+    EXPECT_EQ(repository.IndexAtValueInDataSet(calc->GetEUID(), QUuid::createUuid(), 12.0), -1);
+    EXPECT_EQ(repository.IndexAtValueInDataSet(QUuid::createUuid(), runId, 12.0), -1);
+    EXPECT_EQ(repository.IndexAfterValueInDataSet(calc->GetEUID(), runId, 50.0), -1);
+}
+
+TEST_F(RepositoryTest, DataTimerStopsOnceEveryTakingColumnReachedTheStop)
+{
+    FakeDataSource* first = Add(1000, QStringLiteral("A"));
+    FakeDataSource* second = Add(1007, QStringLiteral("B"));
+    Add(1007, QStringLiteral("Idle"));
+    first->m_takingPart = second->m_takingPart = true;
+    first->m_reachedStop = true;
+    repository.NotifyColumnReachedStop();
+    EXPECT_FALSE(kinds.log.contains(QStringLiteral("stop reached 1")));
+    second->m_reachedStop = true;
+    repository.NotifyColumnReachedStop();
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("stop reached 1")));
+}
+
+TEST_F(RepositoryTest, TimeSyncsGoToTheDataTimer)
+{
+    int place = 0;
+    auto* sync = reinterpret_cast<ZData::IDataTimeSyncAndControl*>(&place);
+    repository.AddTimeSync(sync);
+    repository.AddTimeSync(nullptr);
+    repository.RemoveTimeSync(sync);
+    repository.RemoveTimeSync(nullptr);
+    const QString address = QString::number(quintptr(sync));
+    EXPECT_EQ(kinds.log.filter(QStringLiteral("time sync")),
+              (QStringList{QStringLiteral("add time sync ") + address,
+                           QStringLiteral("remove time sync ") + address}));
+}
+
+TEST_F(RepositoryTest, UseCountsFollowTokensAndTheKeepFlag)
+{
+    FakeDataSource* sensor = Add(1000, QStringLiteral("Position"));
+    repository.AddSourceUse(sensor->GetToken());
+    EXPECT_EQ(sensor->GetUseCount(), 1);
+    repository.ReleaseSourceUse(sensor->GetToken());
+    repository.ReleaseSourceUse(sensor->GetToken());
+    EXPECT_EQ(sensor->GetUseCount(), 0);
+    repository.SetKeepSensorMeasurementsInUse(true);
+    repository.SetKeepSensorMeasurementsInUse(true);
+    EXPECT_EQ(sensor->GetUseCount(), 1);
+    repository.SetKeepSensorMeasurementsInUse(false);
+    EXPECT_EQ(sensor->GetUseCount(), 0);
+}

@@ -1,0 +1,186 @@
+#include "StagingFolderFixture.h"
+
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Storage/ZIndexCache.h"
+#include "DataStore/Storage/ZIntervalCache.h"
+#include "DataStore/Storage/ZModelRangeCache.h"
+#include "DataStore/Storage/ZReferenceCache.h"
+#include "DataStore/Storage/ZStringCache.h"
+#include "DataStore/Values/ZStringValue.h"
+#include "fakes/FakeDataRead.h"
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using DataError = ZData::DataError;
+constexpr uint32_t kExcluded = ZDataValue::ExcludedBit;
+constexpr uint32_t kProvisional = ZDataValue::ProvisionalBit;
+constexpr uint32_t kAll = 0xFFFFFFFFu;
+
+// What a block read must leave alone past the values it delivers.
+const ZDataValue kSentinel = ZDataValue::FromRaw(0xDEADBEEFu, 7.25);
+
+bool SameBits(const ZDataValue& a, const ZDataValue& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A store of each kind, holding attribute bits where the kind keeps them; marked is
+// an index whose value must carry the bits `bits` (0 for none).
+struct StoreCase
+{
+    const char* name;
+    std::function<std::unique_ptr<IDataStorage>(FakeDataRead*)> make;
+    uint32_t marked;
+    uint32_t bits;
+};
+
+void Exclude(IDataStorage& store, uint32_t first, uint32_t count)
+{
+    QList<ZAttributeRun> changes;
+    ASSERT_EQ(store.ExcludeRange(first, count, changes), DataError::NoError);
+}
+
+std::unique_ptr<IDataStorage> NumericStore(double offset)
+{
+    auto store = std::make_unique<ZDataCache>(true);
+    const double xs[] = {1.5, -2.0, 3.25, 4.0, 5.5, 6.0, 7.75};
+    for (double x : xs)
+        EXPECT_EQ(store->AppendValue(ZDataValue(x)), DataError::NoError);
+    EXPECT_EQ(store->AppendValue(ZDataValue::MakeImaginary(2.0, ZDataValue::SelectedBit)),
+              DataError::NoError);
+    EXPECT_EQ(store->AppendValue(ZDataValue()), DataError::NoError);
+    EXPECT_EQ(store->AppendValue(ZDataValue(kProvisional, 9.0)), DataError::NoError);
+    Exclude(*store, 2, 3);
+    store->SetOffset(offset);
+    return store;
+}
+
+const StoreCase kStores[] = {
+    {"numeric", [](FakeDataRead*) { return NumericStore(0.0); }, 3, kExcluded},
+    {"numeric with offset", [](FakeDataRead*) { return NumericStore(2.5); }, 4, kExcluded},
+    {"empty numeric", [](FakeDataRead*) { return std::make_unique<ZDataCache>(); }, kAll, 0},
+    {"text",
+     [](FakeDataRead*) {
+         auto store = std::make_unique<ZStringCache>();
+         for (const char* text : {"1.5", "abc", "", "4", "5e3", "x"})
+             EXPECT_EQ(store->AppendStringValue(ZStringValue(QString::fromLatin1(text))), DataError::NoError);
+         Exclude(*store, 2, 2);
+         return std::unique_ptr<IDataStorage>(std::move(store));
+     },
+     3, kExcluded},
+    {"interval",
+     [](FakeDataRead*) {
+         auto store = std::make_unique<ZIntervalCache>(0.05);
+         EXPECT_EQ(store->AppendValue(ZDataValue(1.0)), DataError::NoError);
+         store->SetCount(9);
+         EXPECT_EQ(store->ExtendToValue(ZDataValue(1.5), true), DataError::NoError);
+         Exclude(*store, 3, 2);
+         return std::unique_ptr<IDataStorage>(std::move(store));
+     },
+     10, kProvisional},
+    {"model range",
+     [](FakeDataRead*) {
+         auto store = ZModelRangeCache::CreateByIncrement(0.0, 2.0, 0.3);
+         Exclude(*store, 2, 5);
+         return std::unique_ptr<IDataStorage>(std::move(store));
+     },
+     4, kExcluded},
+    {"index", [](FakeDataRead*) { return std::make_unique<ZIndexCache>(11); }, kAll, 0},
+    {"references",
+     [](FakeDataRead* source) {
+         auto store = std::make_unique<ZReferenceCache>(source);
+         // The last reference points past the source: block reads drop it.
+         EXPECT_EQ(store->AppendValues({ZDataValue(5.0), ZDataValue(ZDataValue::ReferenceBit, 2.0),
+                                        ZDataValue(kExcluded, 7.0), ZDataValue(ZDataValue::ReferenceBit, 0.0),
+                                        ZDataValue(8.0), ZDataValue(ZDataValue::ReferenceBit, 40.0)}),
+                   DataError::NoError);
+         return std::unique_ptr<IDataStorage>(std::move(store));
+     },
+     2, kExcluded},
+    {"references without a source",
+     [](FakeDataRead*) {
+         auto store = std::make_unique<ZReferenceCache>(nullptr);
+         EXPECT_EQ(store->AppendValues({ZDataValue(5.0), ZDataValue(ZDataValue::ReferenceBit, 1.0)}),
+                   DataError::NoError);
+         return std::unique_ptr<IDataStorage>(std::move(store));
+     },
+     kAll, 0},
+};
+
+class ReadValuesIntoTest : public StagingFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        StagingFolderTest::SetUp();
+        for (double v : {100.0, 101.0, 102.0})
+            m_source.values.append(ZDataValue(ZDataValue::SelectedBit, v));
+    }
+    FakeDataRead m_source;
+};
+
+TEST_F(ReadValuesIntoTest, AgreesExactlyWithGetValuesForEveryStoreKindAndRange)
+{
+    for (const StoreCase& kind : kStores) {
+        SCOPED_TRACE(kind.name);
+        std::unique_ptr<IDataStorage> store = kind.make(&m_source);
+        ASSERT_TRUE(store);
+        const uint32_t n = store->GetCount();
+        // {first, count}: whole, unbounded, inside, clipped at the end, the last one,
+        // starting at and past the end, and empty requests.
+        const std::pair<uint32_t, uint32_t> ranges[] = {{0, n}, {0, kAll},  {2, 3}, {n - 2, 10}, {n - 1, 1},
+                                                        {n, 1}, {n + 3, 2}, {1, 0}, {0, 0}};
+        for (const auto& [first, wanted] : ranges) {
+            SCOPED_TRACE(testing::Message() << "first " << first << " count " << wanted);
+            uint32_t blockCount = wanted;
+            QVector<ZDataValue> block{kSentinel};
+            const DataError blockError = store->GetValues(first, blockCount, block);
+
+            uint32_t count = wanted;
+            std::vector<ZDataValue> into(size_t(n) + 4, kSentinel);
+            const DataError error = store->ReadValuesInto(first, count, into.data());
+
+            EXPECT_EQ(error, blockError);
+            ASSERT_EQ(count, blockCount);
+            ASSERT_EQ(uint32_t(block.size()), count);
+            for (uint32_t i = 0; i < count; ++i)
+                EXPECT_TRUE(SameBits(into[i], block[int(i)]))
+                    << "at " << i << ": flags " << into[i].GetFlags() << " vs " << block[int(i)].GetFlags()
+                    << ", value " << into[i].GetRawValue() << " vs " << block[int(i)].GetRawValue();
+            for (size_t i = count; i < into.size(); ++i)
+                EXPECT_TRUE(SameBits(into[i], kSentinel)) << "written past the delivered values at " << i;
+        }
+        if (kind.marked != kAll) {
+            uint32_t count = n;
+            std::vector<ZDataValue> into(n);
+            ASSERT_EQ(store->ReadValuesInto(0, count, into.data()), DataError::NoError);
+            EXPECT_TRUE(into[kind.marked].HasAttributes(kind.bits)) << "no attribute bits at " << kind.marked;
+        }
+    }
+}
+
+TEST_F(ReadValuesIntoTest, NumericRecordsAreDeliveredWithTheOffsetAndTheirFlags)
+{
+    std::unique_ptr<IDataStorage> store = NumericStore(2.5);
+    uint32_t count = 4;
+    std::vector<ZDataValue> into(4, kSentinel);
+    ASSERT_EQ(store->ReadValuesInto(6, count, into.data()), DataError::NoError);
+    ASSERT_EQ(count, 4u);
+    EXPECT_EQ(into[0].GetRawValue(), 10.25);
+    EXPECT_EQ(into[0].GetState(), uint32_t(ZDataValue::Real));
+    // The offset leaves imaginary and empty records as they are stored.
+    EXPECT_TRUE(into[1].IsImaginary());
+    EXPECT_EQ(into[1].GetRawValue(), 2.0);
+    EXPECT_TRUE(into[1].HasAttributes(ZDataValue::SelectedBit));
+    EXPECT_TRUE(into[2].IsEmpty());
+    EXPECT_EQ(into[3].GetRawValue(), 11.5);
+    EXPECT_TRUE(into[3].HasAttributes(kProvisional));
+}
+
+} // namespace

@@ -1,0 +1,395 @@
+#include "StagingFolderFixture.h"
+
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Storage/ZStringCache.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <functional>
+#include <sys/resource.h>
+
+namespace {
+
+using DataError = ZData::DataError;
+
+// A store of 1000 records 0 ... 999 filling its reserved room exactly.
+std::unique_ptr<ZDataCache> FullStore()
+{
+    auto store = std::make_unique<ZDataCache>();
+    EXPECT_TRUE(store->Reserve(1000));
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(store->AppendValue(ZDataValue(double(i))), DataError::NoError);
+    return store;
+}
+
+using ZStorageCacheBaseTest = StagingFolderTest;
+
+TEST_F(ZStorageCacheBaseTest, ReserveZeroCreatesANamedFileInTheDataFolderThatGoesWithTheStore)
+{
+    QString path;
+    {
+        ZDataCache store;
+        ASSERT_TRUE(store.Reserve(0));
+        EXPECT_EQ(store.GetCount(), 0u);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^data/Z_[0-9a-f]{8,}_[0-9]+\\.tmp$"))
+                        .match(store.GetFileName())
+                        .hasMatch())
+            << store.GetFileName().toStdString();
+        path = StagingPath(store.GetFileName());
+        EXPECT_EQ(QFileInfo(path).size(), 12000);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(ZStorageCacheBaseTest, DestructionKeepsTheFileOnlyWhenBothFlagsAreClear)
+{
+    struct Case
+    {
+        bool deleteOnDestroy, temporary, fileStays;
+    };
+    for (const Case c : {Case{true, false, false}, Case{false, true, false}, Case{false, false, true}}) {
+        QString path;
+        {
+            ZDataCache store;
+            store.SetDeleteFileOnDestroy(c.deleteOnDestroy);
+            store.SetTemporary(c.temporary);
+            ASSERT_TRUE(store.Reserve(0));
+            path = StagingPath(store.GetFileName());
+        }
+        EXPECT_EQ(QFileInfo::exists(path), c.fileStays) << c.deleteOnDestroy << c.temporary;
+    }
+}
+
+TEST_F(ZStorageCacheBaseTest, AFullStoreAsksForTwiceItsRoom)
+{
+    auto store = FullStore();
+    m_files.resizeRequests.clear();
+    ASSERT_EQ(store->AppendValue(ZDataValue(1000.0)), DataError::NoError);
+    EXPECT_EQ(m_files.resizeRequests, (std::vector<qint64>{24000}));
+    EXPECT_EQ(store->GetCapacityBytes(), 24000u);
+    ZDataValue value;
+    ASSERT_EQ(store->GetValue(500, value), DataError::NoError);
+    EXPECT_EQ(value.GetRawValue(), 500.0);
+}
+
+TEST_F(ZStorageCacheBaseTest, FailedGrowthBacksOffThenKeepsEveryValue)
+{
+    auto store = FullStore();
+    m_files.resizeRequests.clear();
+    m_files.failResize = [](qint64 bytes) { return bytes > 12000; };
+
+    EXPECT_EQ(store->AppendValue(ZDataValue(1000.0)), DataError::FileSystemError);
+    EXPECT_EQ(m_files.resizeRequests, (std::vector<qint64>{24000, 18000, 15000, 13500, 12000}));
+    EXPECT_TRUE(store->HasGrowthFailed());
+    EXPECT_EQ(store->GetCount(), 1000u);
+    EXPECT_EQ(store->GetCapacityBytes(), 12000u);
+    for (uint32_t i : {0u, 999u}) {
+        ZDataValue value;
+        ASSERT_EQ(store->GetValue(i, value), DataError::NoError);
+        EXPECT_EQ(value.GetRawValue(), double(i));
+    }
+    // While growth failed is set, further growth is refused without touching the file.
+    m_files.resizeRequests.clear();
+    EXPECT_EQ(store->AppendValue(ZDataValue(1.0)), DataError::FileSystemError);
+    EXPECT_TRUE(m_files.resizeRequests.empty());
+    // Clearing lifts the refusal.
+    m_files.failResize = nullptr;
+    store->Clear();
+    EXPECT_EQ(store->AppendValue(ZDataValue(1.0)), DataError::NoError);
+}
+
+TEST_F(ZStorageCacheBaseTest, GrowthThatCannotRestoreTheOldMappingLeavesAConsistentEmptyStore)
+{
+    // The growth fails and so does the way back to the old size: the store
+    // must not keep its count over a mapping it no longer has.
+    struct Case
+    {
+        const char* name;
+        bool failAllResizes;
+        bool failReopen;
+    };
+    for (const Case& c : {Case{"resize back fails", true, false}, Case{"reopen fails", false, true}}) {
+        auto store = FullStore();
+        if (c.failAllResizes)
+            m_files.failResize = [](qint64) { return true; };
+        else
+            m_files.failOpen = true;
+        EXPECT_NE(store->AppendValue(ZDataValue(1000.0)), DataError::NoError) << c.name;
+        EXPECT_TRUE(store->HasGrowthFailed()) << c.name;
+        EXPECT_EQ(store->GetCount(), 0u) << c.name;
+        ZDataValue value;
+        EXPECT_NE(store->GetValue(0, value), DataError::NoError) << c.name;
+        QVector<ZDataValue> values;
+        uint32_t count = 10;
+        store->GetValues(0, count, values);
+        EXPECT_TRUE(values.isEmpty()) << c.name;
+        m_files.failResize = nullptr;
+        m_files.failOpen = false;
+    }
+}
+
+TEST_F(ZStorageCacheBaseTest, GrowthSettlesOnTheLargestSizeThatWorks)
+{
+    auto store = FullStore();
+    m_files.failResize = [](qint64 bytes) { return bytes > 15000; };
+    ASSERT_EQ(store->AppendValue(ZDataValue(1000.0)), DataError::NoError);
+    EXPECT_EQ(store->GetCapacityBytes(), 15000u);
+    EXPECT_FALSE(store->HasGrowthFailed());
+    EXPECT_EQ(store->GetCount(), 1001u);
+}
+
+TEST_F(ZStorageCacheBaseTest, RequestsWithinTheCurrentRoomDoNotTouchTheFile)
+{
+    ZDataCache store;
+    ASSERT_TRUE(store.Reserve(0));
+    m_files.resizeRequests.clear();
+    EXPECT_TRUE(store.IncreaseStorageBytes(0, 0));
+    EXPECT_TRUE(store.IncreaseStorageBytes(6000, 6000));
+    EXPECT_TRUE(m_files.resizeRequests.empty());
+    EXPECT_EQ(store.GetCapacityBytes(), 12000u);
+}
+
+TEST_F(ZStorageCacheBaseTest, GrowthSizesAreComputedIn64BitsAndCapped)
+{
+    ZDataCache store;
+    ASSERT_TRUE(store.Reserve(0));
+    m_files.resizeRequests.clear();
+    m_files.failResize = [](qint64) { return true; };
+    // 30 million records: twice their bytes overflow 32 bits; the request is capped.
+    EXPECT_FALSE(store.Grow(30000000));
+    ASSERT_FALSE(m_files.resizeRequests.empty());
+    EXPECT_EQ(m_files.resizeRequests.front(), qint64(ZStorageCacheBase::MaxStorageBytes));
+
+    // Beyond the largest store nothing is tried and the store stays as it was.
+    m_files.failResize = nullptr;
+    ZDataCache other;
+    ASSERT_TRUE(other.Reserve(0));
+    m_files.resizeRequests.clear();
+    EXPECT_EQ(other.InsertValue(4000000000u, ZDataValue(1.0)), DataError::FileSystemError);
+    EXPECT_FALSE(other.EnsureCapacity(0xFFFFFFF0u));
+    EXPECT_TRUE(m_files.resizeRequests.empty());
+    EXPECT_EQ(other.GetCount(), 0u);
+    EXPECT_FALSE(other.HasGrowthFailed());
+}
+
+TEST_F(ZStorageCacheBaseTest, SaveAndLoadFindTheSameRecords)
+{
+    QDomElement element = NewElement();
+    {
+        ZDataCache store;
+        store.SetEpsilon(1e-6);
+        store.SetOffset(10.0);
+        ASSERT_TRUE(store.Reserve(0));
+        for (double v : {1.0, 2.0, 3.0})
+            ASSERT_EQ(store.AppendValue(ZDataValue(v)), DataError::NoError);
+        store.Save(element);
+        // The document keeps the file; the store that wrote it leaves it there.
+        store.SetDeleteFileOnDestroy(false);
+    }
+    EXPECT_EQ(element.attribute("DataCacheDataSize"), "3");
+    EXPECT_EQ(element.attribute("DataOffsetValue"), "10");
+
+    // Files written by older documents name the folder with a backslash.
+    element.setAttribute("FileName", element.attribute("FileName").replace('/', '\\'));
+    ZDataCache loaded;
+    loaded.Load(element);
+    EXPECT_FALSE(loaded.IsLoadFailed());
+    EXPECT_EQ(loaded.GetCount(), 3u);
+    EXPECT_EQ(loaded.GetAcceptedCount(), 3u);
+    EXPECT_EQ(loaded.GetEpsilon(), 1e-6);
+    ZDataValue value;
+    ASSERT_EQ(loaded.GetValue(2, value), DataError::NoError);
+    EXPECT_EQ(value.GetRawValue(), 13.0);
+    EXPECT_EQ(loaded.AppendValue(ZDataValue(4.0)), DataError::NoError);
+}
+
+TEST_F(ZStorageCacheBaseTest, LoadingAnotherFileLetsGoOfTheStoresOwnFileAsItsEndWould)
+{
+    QDomElement element = NewElement();
+    {
+        ZDataCache document;
+        ASSERT_TRUE(document.Reserve(0));
+        for (double v : {1.0, 2.0})
+            ASSERT_EQ(document.AppendValue(ZDataValue(v)), DataError::NoError);
+        document.Save(element);
+        document.SetDeleteFileOnDestroy(false);
+    }
+    const QString documentPath = StagingPath(element.attribute("FileName"));
+    for (const bool documentKeepsIt : {false, true}) {
+        ZDataCache store;
+        store.SetDeleteFileOnDestroy(!documentKeepsIt);
+        ASSERT_TRUE(store.Reserve(0));
+        ASSERT_EQ(store.AppendValue(ZDataValue(9.0)), DataError::NoError);
+        const QString ownPath = StagingPath(store.GetFileName());
+        ASSERT_NE(ownPath, documentPath);
+
+        store.Load(element);
+        EXPECT_EQ(QFileInfo::exists(ownPath), documentKeepsIt);
+        EXPECT_TRUE(QFileInfo::exists(documentPath));
+        EXPECT_EQ(store.GetCount(), 2u);
+        ZDataValue value;
+        ASSERT_EQ(store.GetValue(1, value), DataError::NoError);
+        EXPECT_EQ(value.ToDouble(), 2.0);
+        store.SetDeleteFileOnDestroy(false);
+        QFile::remove(ownPath);
+    }
+}
+
+TEST_F(ZStorageCacheBaseTest, LoadWithoutEpsilonUsesOneNano)
+{
+    QDomElement element = NewElement();
+    element.setAttribute("DataCacheDataSize", "0");
+    ZDataCache store;
+    store.Load(element);
+    EXPECT_EQ(store.GetEpsilon(), 1e-9);
+    EXPECT_FALSE(store.IsLoadFailed());
+}
+
+TEST_F(ZStorageCacheBaseTest, ACountBeyondTheFileIsCutToTheFile)
+{
+    QDomElement element = NewElement();
+    {
+        auto store = FullStore();
+        store->Save(element);
+        store->SetDeleteFileOnDestroy(false);
+    }
+    element.setAttribute("DataCacheDataSize", "5000");
+    ZDataCache loaded;
+    loaded.Load(element);
+    EXPECT_TRUE(loaded.IsLoadTruncated());
+    EXPECT_EQ(loaded.GetCount(), 1000u);
+    ZDataValue value;
+    EXPECT_EQ(loaded.GetValue(999, value), DataError::NoError);
+    EXPECT_EQ(loaded.GetValue(1000, value), DataError::InvalidIndex);
+}
+
+TEST_F(ZStorageCacheBaseTest, NamesOutsideTheDataFolderAreNeitherReadNorDeleted)
+{
+    // A file outside the data folder and a link inside it that points there.
+    const QString victim = StagingPath("victim.bin");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(24000, 'v'));
+    }
+    ASSERT_TRUE(QDir().mkpath(StagingPath("data/sub")));
+    ASSERT_TRUE(QFile::link(victim, StagingPath("data/link.tmp")));
+
+    const char* names[] = {"../victim.bin",
+                           "victim.bin",
+                           "data/../victim.bin",
+                           "data\\..\\victim.bin",
+                           "data/sub/../../victim.bin",
+                           "/etc/hostname",
+                           "data/link.tmp",
+                           "data/",
+                           "data/..",
+                           "data/missing.tmp",
+                           "videos/x.tmp"};
+    for (const char* name : names) {
+        {
+            QDomElement element = NewElement();
+            element.setAttribute("FileName", QString::fromLatin1(name));
+            element.setAttribute("DataCacheDataSize", "10");
+            ZDataCache store;
+            store.Load(element);
+            EXPECT_TRUE(store.IsLoadFailed()) << name;
+            EXPECT_EQ(store.GetCount(), 0u) << name;
+            // The store stays usable on a file of its own.
+            EXPECT_EQ(store.AppendValue(ZDataValue(1.0)), DataError::NoError) << name;
+            EXPECT_NE(store.GetFileName(), QString::fromLatin1(name));
+        }
+        EXPECT_EQ(QFileInfo(victim).size(), 24000) << name;
+        EXPECT_TRUE(QFileInfo(StagingPath("data/link.tmp")).isSymLink()) << name;
+    }
+}
+
+TEST_F(ZStorageCacheBaseTest, AFileThatCannotBeMappedIsKept)
+{
+    QDomElement element = NewElement();
+    QString path;
+    {
+        auto store = FullStore();
+        store->Save(element);
+        store->SetDeleteFileOnDestroy(false);
+        path = StagingPath(store->GetFileName());
+    }
+    m_files.failMap = true;
+    {
+        ZDataCache loaded;
+        loaded.Load(element);
+        EXPECT_TRUE(loaded.IsLoadFailed());
+        EXPECT_EQ(loaded.GetCount(), 0u);
+    }
+    EXPECT_EQ(QFileInfo(path).size(), 12000);
+}
+
+TEST_F(ZStorageCacheBaseTest, ManyStoresStayOpenWithFewDescriptors)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 128;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<std::unique_ptr<ZDataCache>> stores;
+    bool allGrew = true;
+    for (int i = 0; i < 400; ++i) {
+        stores.push_back(std::make_unique<ZDataCache>());
+        allGrew = allGrew && stores.back()->Reserve(0) &&
+                  stores.back()->AppendValue(ZDataValue(double(i))) == DataError::NoError;
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(allGrew);
+    ZDataValue value;
+    ASSERT_EQ(stores[399]->GetValue(0, value), DataError::NoError);
+    EXPECT_EQ(value.GetRawValue(), 399.0);
+}
+
+TEST_F(ZStorageCacheBaseTest, ExcludedValuesAreSeenUpToTheLastSampleOfNumbersAndTexts)
+{
+    const std::function<std::unique_ptr<ZStorageCacheBase>()> makers[] = {
+        [] { return std::unique_ptr<ZStorageCacheBase>(new ZDataCache); },
+        [] { return std::unique_ptr<ZStorageCacheBase>(new ZStringCache); },
+    };
+    for (const auto& make : makers) {
+        auto store = make();
+        SCOPED_TRACE(store->GetStorageType());
+        ASSERT_TRUE(store->Reserve(0));
+        EXPECT_FALSE(store->HasExcludedValues());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(store->AppendValue(ZDataValue(double(i))), DataError::NoError);
+        QList<ZAttributeRun> runs;
+        ASSERT_EQ(store->ExcludeRange(2, 1, runs), DataError::NoError);
+        EXPECT_EQ(runs, (QList<ZAttributeRun>{{ZAttributeRun::BecameExcluded, 2, 2}}));
+        EXPECT_TRUE(store->HasExcludedValues());
+        EXPECT_TRUE(store->HasExcludedValuesIn(1, 2));
+        EXPECT_FALSE(store->HasIncludedValuesIn(2, 5));
+        ASSERT_EQ(store->IncludeRange(0, 3, runs), DataError::NoError);
+        EXPECT_FALSE(store->HasExcludedValues());
+    }
+}
+
+TEST_F(ZStorageCacheBaseTest, ACloneCarriesRecordsAndCountWithRoomToSpare)
+{
+    ZDataCache store;
+    ASSERT_TRUE(store.Reserve(0));
+    for (int i = 0; i < 1500; ++i)
+        ASSERT_EQ(store.AppendValue(ZDataValue(ZDataValue::ProvisionalBit * (i % 2), double(i))),
+                  DataError::NoError);
+    store.SetOffset(5.0);
+    std::unique_ptr<IDataStorage> clone(store.Clone());
+    ASSERT_TRUE(clone);
+    auto* copy = static_cast<ZDataCache*>(clone.get());
+    EXPECT_EQ(copy->GetCount(), 1500u);
+    EXPECT_EQ(copy->GetAcceptedCount(), 750u);
+    EXPECT_GE(copy->GetCapacityBytes(), 1650u * 12);
+    EXPECT_EQ(copy->GetOffset(), 0.0);
+    ZDataValue value;
+    ASSERT_EQ(copy->GetValue(1499, value), DataError::NoError);
+    EXPECT_EQ(value.GetRawValue(), 1499.0);
+    EXPECT_NE(copy->GetFileName(), store.GetFileName());
+}
+
+} // namespace

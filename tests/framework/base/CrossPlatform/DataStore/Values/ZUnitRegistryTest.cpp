@@ -1,0 +1,232 @@
+#include "DataStore/Values/ZUnitRegistry.h"
+#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZUnitConversion.h"
+#include "Datasheets/DatasheetManager.h"
+
+#include <QDomDocument>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Fills the process-wide unit table from the shared fixture index.
+class UnitTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZUnitRegistry::Reset();
+        m_datasheets.SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR));
+        ASSERT_GT(m_datasheets.SummarizeSensors(), 0);
+        ZUnitRegistry::Load(m_datasheets.GetDocument());
+    }
+    void TearDown() override { ZUnitRegistry::Reset(); }
+    DatasheetManager m_datasheets;
+};
+
+TEST(ZUnitCodes, GroupRules)
+{
+    using namespace ZUnitRegistry;
+    EXPECT_TRUE(SameGroup(256, 259));
+    EXPECT_FALSE(SameGroup(256, 7936));
+    EXPECT_FALSE(SameGroup(0x8000, 0x8000));
+    EXPECT_FALSE(SameGroup(-1, -1));
+    EXPECT_TRUE(SameGroup(0, 0));
+    EXPECT_TRUE(AreConvertible(256, 7936));
+    EXPECT_TRUE(AreConvertible(7937, 257));
+    EXPECT_FALSE(AreConvertible(-1, -1));
+    EXPECT_FALSE(AreConvertible(256, 1280));
+    EXPECT_TRUE(IsSpecialUnit(0x80FF));
+    EXPECT_FALSE(IsSpecialUnit(0x8100));
+    EXPECT_EQ(-1, GroupOf(0x8001));
+    EXPECT_EQ(0x500, GroupOf(1286));
+}
+
+TEST(ZUnitCodes, EnglishNames)
+{
+    const std::pair<ZData::UnitType, const char*> cases[] = {
+        {-1, "None"},     {0, "Unitless"},     {256, "Seconds"},
+        {261, "Days"},    {1281, "cm"},        {1285, "***Bad value***"},
+        {1288, "nm"},     {1537, "lbs"},       {2049, "grav"},
+        {2313, "nmps"},   {2561, "Deg"},       {2817, "Degps"},
+        {3073, "Degps2"}, {7939, "GigaHertz"}, {0x8000, "***Bad value***"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QString::fromLatin1(c.second), ZData::UnitTypeToString(c.first)) << c.first;
+}
+
+TEST_F(UnitTableTest, LookupAnswersTableEntriesAndADefaultForUnknownCodes)
+{
+    struct Case
+    {
+        ZData::UnitType code;
+        ZData::UnitType expectedCode;
+        double scale;
+        double offset;
+    } cases[] = {
+        {1281, 1281, 100.0, 0.0}, {0x1401, 0x1401, 1.8, 32.0}, {0x8000, 0x8000, 1.0, 0.0},
+        {1285, -1, 1.0, 0.0},     {1288, -1, 1.0, 0.0}, // "nm" has no Scale and is left out
+        {12345, -1, 1.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const ZUnitRegistry::Entry entry = ZUnitRegistry::Lookup(c.code);
+        EXPECT_EQ(c.expectedCode, entry.code) << c.code;
+        EXPECT_EQ(c.scale, entry.scale) << c.code;
+        EXPECT_EQ(c.offset, entry.offset) << c.code;
+    }
+}
+
+TEST_F(UnitTableTest, DefaultsFallBackToTheIndexZeroUnit)
+{
+    using namespace ZUnitRegistry;
+    EXPECT_EQ(1281, DefaultUnit(1284));
+    EXPECT_EQ(1283, USDefaultUnit(1280));
+    // The time group names its index-0 unit: nothing stored, same answer.
+    EXPECT_EQ(256, DefaultUnit(259));
+    EXPECT_EQ(257, USDefaultUnit(256));
+    EXPECT_EQ(0x1401, USDefaultUnit(0x1402));
+    EXPECT_EQ(0x700, DefaultUnit(0x705));
+    EXPECT_EQ(-1, DefaultUnit(0x8000));
+    EXPECT_EQ(-1, USDefaultUnit(0x8012));
+}
+
+TEST_F(UnitTableTest, UnitsInGroupStopsAtTheFirstGap)
+{
+    QList<QPair<ZData::UnitType, QString>> units{qMakePair(1, QStringLiteral("stale"))};
+    ZUnitRegistry::UnitsInGroup(1286, units);
+    ASSERT_EQ(5, units.size());
+    EXPECT_EQ(1280, units[0].first);
+    EXPECT_EQ(QStringLiteral("m"), units[0].second);
+    EXPECT_EQ(1284, units[4].first);
+    EXPECT_EQ(QStringLiteral("ft"), units[4].second);
+
+    ZUnitRegistry::SetUnitNameProvider([](ZData::UnitType code) { return ZData::UnitTypeToString(code); });
+    ZUnitRegistry::UnitsInGroup(256, units);
+    ZUnitRegistry::SetUnitNameProvider(nullptr);
+    ASSERT_EQ(4, units.size());
+    EXPECT_EQ(QStringLiteral("Minutes"), units[3].second);
+
+    ZUnitRegistry::UnitsInGroup(0x8000, units);
+    EXPECT_TRUE(units.isEmpty());
+}
+
+TEST_F(UnitTableTest, ConversionAppliesScaleAndOffsetWithinAGroup)
+{
+    struct Case
+    {
+        const char* name;
+        ZData::UnitType source;
+        ZData::UnitType target;
+        double in;
+        double out;
+    } cases[] = {
+        {"cm to m", 1281, 1280, 250.0, 2.5},       {"m to mm", 1280, 1282, 1.5, 1500.0},
+        {"ms to min", 257, 259, 90000.0, 1.5},     {"C to F", 0x1400, 0x1401, 100.0, 212.0},
+        {"F to K", 0x1401, 0x1402, 212.0, 373.15}, {"K to F", 0x1402, 0x1401, 233.15, -40.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZUnitConversion conversion;
+        EXPECT_EQ(0, conversion.SetSourceUnit(c.source));
+        EXPECT_EQ(0, conversion.SetTargetUnit(c.target));
+        EXPECT_TRUE(conversion.IsConverting());
+        ZDataValue value(0x20000u, c.in);
+        conversion.Convert(value);
+        EXPECT_NEAR(c.out, value.GetRawValue(), 1e-9);
+        EXPECT_EQ(0x20001u, value.GetFlags());
+        conversion.ConvertBack(value);
+        EXPECT_NEAR(c.in, value.GetRawValue(), 1e-9);
+        EXPECT_NEAR(c.out, conversion.Convert(c.in), 1e-9);
+    }
+}
+
+TEST_F(UnitTableTest, ConversionRefusesOtherGroupsUnsetAndUnknownUnits)
+{
+    struct Case
+    {
+        const char* name;
+        ZData::UnitType source;
+        ZData::UnitType target;
+        int result;
+    } cases[] = {
+        {"time to frequency", 256, 7936, 2},   {"length to time", 1281, 256, 2},
+        {"unit without scale", 1281, 1288, 2}, {"unit not in the table", 1281, 1285, 2},
+        {"user-defined", 0x8000, 0x8000, 2},   {"equal units", 1281, 1281, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZUnitConversion conversion;
+        conversion.SetSourceUnit(c.source);
+        conversion.SetTargetUnit(c.target);
+        EXPECT_EQ(c.result, conversion.Recompute());
+        EXPECT_FALSE(conversion.IsConverting());
+        ZDataValue value(250.0);
+        conversion.Convert(value);
+        EXPECT_EQ(250.0, value.GetRawValue());
+    }
+    ZUnitConversion unset;
+    EXPECT_EQ(1, unset.Recompute());
+}
+
+TEST_F(UnitTableTest, ConversionLeavesEmptyAndImaginaryValuesAlone)
+{
+    ZUnitConversion conversion;
+    conversion.SetSourceUnit(1281);
+    conversion.SetTargetUnit(1280);
+    ZDataValue empty;
+    conversion.Convert(empty);
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(0.0, empty.GetRawValue());
+    ZDataValue imaginary = ZDataValue::MakeImaginary(250.0);
+    conversion.Convert(imaginary);
+    EXPECT_TRUE(imaginary.IsImaginary());
+    EXPECT_EQ(250.0, imaginary.GetRawValue());
+}
+
+TEST(ZUnitRegistryLoading, IndexWithoutUnitsHoldsOnlyTheUserDefinedUnit)
+{
+    ZUnitRegistry::Reset();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral("<Datasheets><Sensors/></Datasheets>")));
+    ZUnitRegistry::Load(document);
+    EXPECT_EQ(0x8000, ZUnitRegistry::Lookup(0x8000).code);
+    EXPECT_EQ(-1, ZUnitRegistry::Lookup(256).code);
+    EXPECT_EQ(0x100, ZUnitRegistry::DefaultUnit(257));
+    ZUnitRegistry::Load(QDomDocument());
+    EXPECT_EQ(0x8000, ZUnitRegistry::Lookup(0x8000).code);
+}
+
+TEST(ZUnitRegistryLoading, ZeroScaleAndLaterEntriesOfTheSameCode)
+{
+    ZUnitRegistry::Reset();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral(
+        "<D><Units><UnitGroup ID='2' Default='b'>"
+        "<Unit ID='0' Tag='a' Scale='1'/><Unit ID='1' Tag='b' Scale='0'/><Unit ID='2' Tag='c' Scale='x'/>"
+        "<Unit ID='3' Tag='d' Scale='4'/><Unit ID='3' Tag='e' Scale='5' Offset='1.5'/>"
+        "</UnitGroup></Units></D>")));
+    ZUnitRegistry::Load(document);
+    EXPECT_EQ(-1, ZUnitRegistry::Lookup(0x201).code);
+    EXPECT_EQ(-1, ZUnitRegistry::Lookup(0x202).code);
+    EXPECT_EQ(5.0, ZUnitRegistry::Lookup(0x203).scale);
+    EXPECT_EQ(1.5, ZUnitRegistry::Lookup(0x203).offset);
+    // The default names a refused unit: the group falls back to index 0.
+    EXPECT_EQ(0x200, ZUnitRegistry::DefaultUnit(0x203));
+    ZUnitRegistry::Reset();
+}
+
+TEST(ZUnitRegistryLoading, LoadsFromTheProcessWideDatasheetManager)
+{
+    ZUnitRegistry::Reset();
+    DatasheetManager::Instance()->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR));
+    ZUnitRegistry::Load();
+    EXPECT_EQ(100.0, ZUnitRegistry::Lookup(1281).scale);
+    EXPECT_EQ(1282, ZUnitRegistry::SensorDefaultUnit(1001, 1, 1280));
+    EXPECT_EQ(1284, ZUnitRegistry::SensorUSDefaultUnit(1001, 1, 1280));
+    EXPECT_EQ(1281, ZUnitRegistry::SensorDefaultUnit(4242, 1, 1280));
+    EXPECT_EQ(1283, ZUnitRegistry::SensorUSDefaultUnit(4242, 1, 1280));
+    ZUnitRegistry::Reset();
+}
+
+} // namespace
