@@ -28,6 +28,11 @@ if(KINETRA_SANITIZE)
 endif()
 
 if(KINETRA_FUZZ)
+  # Fuzzers run millions of inputs: build them optimised, with debug info so a
+  # crash still shows file and line. An explicit build type still wins.
+  if(NOT CMAKE_BUILD_TYPE)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+  endif()
   # Coverage for the libraries too, not only the fuzz programs themselves.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
