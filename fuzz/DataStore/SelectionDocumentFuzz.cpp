@@ -5,6 +5,7 @@
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionScope.h"
 #include "DataStore/Selections/ZSelectionSet.h"
+#include "support/XmlMutator.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+
+KINETRA_XML_CUSTOM_MUTATOR
 
 namespace {
 
