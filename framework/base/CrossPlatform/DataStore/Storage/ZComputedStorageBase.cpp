@@ -10,6 +10,10 @@
 namespace {
 
 const QString kExceptionsElement = QStringLiteral("AttributeExceptionList");
+// A computed store may count billions of values (a model range of 2^32 steps
+// from a document): one block read delivers at most as many as the largest
+// file store holds, never a vector past what it can address.
+constexpr uint32_t kMostBlockValues = 50000000;
 
 } // namespace
 
@@ -28,6 +32,11 @@ ZComputedStorageBase::DataError ZComputedStorageBase::GetValues(uint32_t first, 
     if (!ClipReadRange(first, count, GetCount())) {
         values.clear();
         return DataError::InvalidIndex;
+    }
+    if (count > kMostBlockValues) {
+        values.clear();
+        count = 0;
+        return DataError::StorageBufferOverflow;
     }
     values.resize(int(count));
     ComputeValues(first, count, values.data());

@@ -2,9 +2,12 @@
 
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZStringValue.h"
 #include "DataStore/Storage/ZIndexCache.h"
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Storage/ZModelRangeCache.h"
+
+#include <QDomDocument>
 
 #include <cmath>
 
@@ -260,6 +263,36 @@ TEST(ZModelRangeCache, ConstructionRules)
         }
     }
     EXPECT_EQ(ZModelRangeCache::CreateByIncrement(0, 1, 0.3)->GetEpsilon(), 0.01);
+}
+
+TEST(ZModelRangeCache, BlockReadsOfAHugeRangeAreRefusedNotOverflowed)
+{
+    // A document may describe a range of 2^32 - 1 values; reading it whole
+    // once overflowed the vector's int size and wrote through a bad pointer.
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("IndependentStorageElement"));
+    element.setAttribute(QStringLiteral("ModelRangeCacheBegin"), QStringLiteral("0"));
+    element.setAttribute(QStringLiteral("ModelRangeCacheEnd"), QStringLiteral("2"));
+    element.setAttribute(QStringLiteral("ModelRangeCacheSteps"), QStringLiteral("4294967295"));
+    ZModelRangeCache store;
+    store.Load(element);
+    ASSERT_EQ(store.GetCount(), 4294967295u);
+
+    QVector<ZDataValue> values(3);
+    uint32_t count = store.GetCount();
+    EXPECT_EQ(store.GetValues(0, count, values), DataError::StorageBufferOverflow);
+    EXPECT_EQ(count, 0u);
+    EXPECT_TRUE(values.isEmpty());
+    QVector<ZStringValue> texts;
+    count = 0xFFFFFFFFu;
+    EXPECT_EQ(store.GetStringValues(1, count, texts), DataError::StorageBufferOverflow);
+    EXPECT_TRUE(texts.isEmpty());
+
+    // A block of ordinary size anywhere in the range still reads.
+    count = 4;
+    EXPECT_EQ(store.GetValues(4294967291u, count, values), DataError::NoError);
+    ASSERT_EQ(count, 4u);
+    EXPECT_DOUBLE_EQ(values.back().GetRawValue(), 2.0);
 }
 
 TEST(ZModelRangeCache, SearchesAndRefusedEdits)
