@@ -1,24 +1,37 @@
 // Loads arbitrary documents into a started repository and checks what it
 // promises: no crash, at most one live source per EUID, the built-in columns
-// kept, and a second save of the loaded repository that loads again.
+// kept, and a second save of the loaded repository that loads again. Every
+// source kind is a stand-in, but one that keeps its runs as real data sets: the
+// "DataSet" children of its element go through the data set's own loaders, and
+// their sample files come with the input (see support/StagedInput.h), so a
+// document reaches the real data-set and sample-store loading.
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
 #include "DataStore/Contracts/IUserEnteredDataMeasurement.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "fakes/PlainDataSource.h"
+#include "support/StagedInput.h"
+#include "support/XmlMutator.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>
 #include <QSet>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <vector>
+
+KINETRA_XML_CUSTOM_MUTATOR
 
 namespace {
+
+const QString kDataSetElement = QStringLiteral("DataSet");
 
 // A source of any kind that reads back what a document says of it.
 class AnySource : public PlainDataSource,
@@ -36,6 +49,12 @@ public:
         if (!m_real.isNull())
             element.setAttribute(QStringLiteral("RealEUID"), m_real.toString());
         WriteIntAttribute(element, QStringLiteral("DefinitionId"), m_definition);
+        for (const auto& dataSet : m_dataSets) {
+            QDomElement child = element.ownerDocument().createElement(kDataSetElement);
+            dataSet->Save(child);
+            dataSet->SaveTransactions(child);
+            element.appendChild(child);
+        }
     }
     void Load(const QDomElement& element) override
     {
@@ -45,6 +64,17 @@ public:
         qint32 id = 0;
         if (ReadIntAttribute(element, QStringLiteral("DefinitionId"), id))
             m_definition = id;
+        m_dataSets.clear();
+        for (QDomElement child = element.firstChildElement(kDataSetElement); !child.isNull();
+             child = child.nextSiblingElement(kDataSetElement)) {
+            auto dataSet = std::make_unique<ZDataSet>(nullptr);
+            dataSet->Load(child);
+            dataSet->LoadTransactions(child);
+            uint32_t count = dataSet->GetDataCount();
+            QVector<ZDataValue> values;
+            dataSet->GetDataAtIndices(0, count, values);
+            m_dataSets.push_back(std::move(dataSet));
+        }
     }
 
     QString GetSensorName() const override { return m_name; }
@@ -77,14 +107,12 @@ public:
 private:
     QUuid m_real;
     int m_definition = 0;
+    std::vector<std::unique_ptr<ZDataSet>> m_dataSets;
 };
 
 ZDataRepository& Repository()
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    FuzzSupport::EnsureApplication();
     static ZDataRepository* repository = [] {
         for (int32_t type :
              {100, 101, 200, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1009, 1010, 1011, 1012}) {
@@ -117,10 +145,14 @@ void CheckUniqueLiveEuids(const ZDataRepository& repository)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static FuzzSupport::ScratchStaging staging;
     ZDataRepository& repository = Repository();
     repository.ResetForNewExperiment();
+    const FuzzSupport::StagedInput input = FuzzSupport::SplitStagedInput(data, size);
+    // After the reset: the sources it destroyed took their sample files with them.
+    staging.Refill(input);
     QDomDocument document;
-    if (!document.setContent(QByteArray(reinterpret_cast<const char*>(data), int(size))))
+    if (!document.setContent(input.document))
         return 0;
     repository.Load(document.documentElement());
     CheckUniqueLiveEuids(repository);
@@ -132,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     saved.appendChild(element);
     repository.Save(element);
     repository.ResetForNewExperiment();
+    staging.Refill(input);
     repository.Load(element);
     CheckUniqueLiveEuids(repository);
     return 0;
