@@ -27,6 +27,13 @@ if(KINETRA_SANITIZE)
   endif()
 endif()
 
+if(KINETRA_TSAN)
+  # ThreadSanitizer (scripts/tsan.sh): optimised a little, or the suites crawl.
+  set(_kinetra_tsan -fsanitize=thread -fno-omit-frame-pointer -O1 -g)
+  add_compile_options(${_kinetra_tsan})
+  add_link_options(${_kinetra_tsan})
+endif()
+
 if(KINETRA_FUZZ)
   # Fuzzers run millions of inputs: build them optimised, with debug info so a
   # crash still shows file and line. An explicit build type still wins.
