@@ -65,12 +65,8 @@ void Read(const ZDataSet& dataSet)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzSupport::EnsureApplication();
-    static FuzzSupport::ScratchStaging staging;
-    const FuzzSupport::StagedInput input = FuzzSupport::SplitStagedInput(data, size);
-    staging.Refill(input);
     QDomDocument document;
-    if (!document.setContent(input.document))
+    if (!FuzzSupport::StageAndParse(data, size, document))
         return 0;
     const QDomElement root = document.documentElement();
 

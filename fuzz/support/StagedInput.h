@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -121,5 +122,16 @@ public:
 private:
     QTemporaryDir m_folder;
 };
+
+// Stages the input's files in the process's scratch staging folder and parses
+// its document text; false when the text is not XML.
+inline bool StageAndParse(const uint8_t* data, size_t size, QDomDocument& document)
+{
+    EnsureApplication();
+    static ScratchStaging staging;
+    const StagedInput input = SplitStagedInput(data, size);
+    staging.Refill(input);
+    return document.setContent(input.document);
+}
 
 } // namespace FuzzSupport
