@@ -40,14 +40,19 @@ add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY QT_DEPRECATED_WARNINGS)
 
 set(KINETRA_BASE_DIR ${PROJECT_SOURCE_DIR}/framework/base/CrossPlatform)
 
-# kinetra_add_subsystem(<target> [DEPS ...] [QT ...])
-# Builds every .cpp/.h/.qrc in the calling folder into a static library.
+# kinetra_add_subsystem(<target> [SOURCES ...] [DEPS ...] [QT ...])
+# Builds the listed SOURCES (paths relative to the calling folder) or, without
+# that list, every .cpp/.h/.qrc in the calling folder into a static library.
 # A folder without sources becomes a header-only INTERFACE target.
 function(kinetra_add_subsystem target)
-  cmake_parse_arguments(ARG "" "" "DEPS;QT" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;QT" ${ARGN})
+  if(ARG_SOURCES)
+    list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _sources)
+  else()
+    file(GLOB _sources CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  endif()
   set(_cpp ${_sources})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
   set(_qt)
