@@ -328,6 +328,18 @@ int TrellisEmulator::GetAbortPipeCount(int endpoint) const
     return m_aborts.value(endpoint);
 }
 
+int TrellisEmulator::GetStreamReadCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_streamReads;
+}
+
+qint64 TrellisEmulator::GetStreamedByteCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_streamedBytes;
+}
+
 // ---- UsbDriver -------------------------------------------------------------------
 
 int TrellisEmulator::GetVendorId() const
@@ -425,6 +437,8 @@ bool TrellisEmulator::BulkReadRequest(int endpoint, void* buffer, int length, in
         return false;
 
     const int abortsAtStart = m_aborts.value(endpoint);
+    if (endpoint == kStreamEndpoint)
+        ++m_streamReads;
     for (;;) {
         if (!m_plugged || TakeFailure(m_bulkFailures, endpoint) || m_aborts.value(endpoint) != abortsAtStart)
             return false;
@@ -437,6 +451,7 @@ bool TrellisEmulator::BulkReadRequest(int endpoint, void* buffer, int length, in
                 const int n = std::min(wanted, int(queue->size()));
                 std::memcpy(buffer, queue->constData(), size_t(n));
                 queue->remove(0, n);
+                m_streamedBytes += n;
                 if (transferred)
                     *transferred = n;
                 return true;
@@ -535,7 +550,7 @@ void TrellisEmulator::TunnelWriteLocked(const QByteArray& bytes)
             reply.length = int(payload.size());
             break;
         case TunnelFault::Oversize:
-            payload = answer + QByteArray(4, '\x5A');
+            payload = answer.leftJustified(r.in ? r.length + 4 : 4, '\x5A');
             reply.length = int(payload.size());
             break;
         case TunnelFault::ShortHeader:

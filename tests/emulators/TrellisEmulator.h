@@ -125,6 +125,9 @@ public:
     QVector<QByteArray> GetBulkWrites(int endpoint) const;
     int GetResetPipeCount(int endpoint) const;
     int GetAbortPipeCount(int endpoint) const;
+    // Reads of the stream endpoint so far, and the bytes they delivered.
+    int GetStreamReadCount() const;
+    qint64 GetStreamedByteCount() const;
 
     // ---- UsbDriver
     int GetVendorId() const override;
@@ -192,7 +195,8 @@ private:
     bool m_framed = false;
     QVector<qint16> m_startCodes;
     QByteArray m_streamQueue;
-    int m_streamAborts = 0; // aborts not yet seen by a blocked read
+    int m_streamReads = 0;
+    qint64 m_streamedBytes = 0;
 
     QMap<int, int> m_requestFailures;
     QMap<int, int> m_bulkFailures;

@@ -1020,8 +1020,8 @@ void TrellisDriver::PollStreamOnce()
         return;
     int received = 0;
     if (!m_usb->BulkReadRequest(kStreamEndpoint, m_streamBuffer.data(), kStreamReadSize, &received)) {
-        if (!m_streaming)
-            return; // detached while the read waited
+        if (!m_streaming || m_stop)
+            return; // detached or stopping while the read waited
         qDebug() << "Trellis stream read error";
         TrellisChannelStatus status;
         const bool overflow = ReadChannelStatus(m_fifos.GetCurrentChannel(), &status) && status.statusCode == 2;
