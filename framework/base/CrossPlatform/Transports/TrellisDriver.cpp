@@ -127,7 +127,14 @@ bool TrellisDriver::VendorRequestIn(int request, int value, int index, void* buf
     QMutexLocker requestLock(&m_requestMutex);
     if (m_tunnelOut == 0)
         return m_usb->VendorRequestIn(request, value, index, buffer, length, transferred);
-    return TunnelRequestIn(*m_usb, request, value, index, buffer, length, transferred);
+    TrellisTunnel::Request header;
+    header.sequence = quint16(s_tunnelInSequence.fetch_add(1));
+    header.in = true;
+    header.request = request;
+    header.value = value;
+    header.index = index;
+    header.length = length;
+    return TrellisTunnel::ExchangeIn(*m_usb, m_tunnelOut, m_tunnelIn, header, buffer, transferred);
 }
 
 bool TrellisDriver::VendorRequestOut(int request, int value, int index, const void* data, int length)
@@ -140,91 +147,14 @@ bool TrellisDriver::VendorRequestOut(int request, int value, int index, const vo
     QMutexLocker requestLock(&m_requestMutex);
     if (m_tunnelOut == 0)
         return m_usb->VendorRequestOut(request, value, index, data, length);
-    return TunnelRequestOut(*m_usb, request, value, index, data, length);
-}
-
-bool TrellisDriver::TunnelRequestIn(UsbDriver& usb, int request, int value, int index, void* buffer, int length,
-                                    int* transferred)
-{
     TrellisTunnel::Request header;
-    header.signature = TrellisTunnel::kRequestSignature;
-    header.sequence = quint16(s_tunnelInSequence.fetch_add(1));
-    header.in = true;
-    header.request = request;
-    header.value = value;
-    header.index = index;
-    header.length = length;
-    uchar bytes[TrellisTunnel::kRequestHeaderSize];
-    TrellisTunnel::EncodeRequest(bytes, header);
-    int moved = 0;
-    if (!usb.BulkWriteRequest(m_tunnelOut, bytes, TrellisTunnel::kRequestHeaderSize, &moved)
-        || moved != TrellisTunnel::kRequestHeaderSize)
-        return false;
-    int replyLength = 0;
-    if (!ReadTunnelReply(usb, length, &replyLength))
-        return false;
-    if (replyLength == 0)
-        return true;
-    int received = 0;
-    const bool ok = usb.BulkReadRequest(m_tunnelIn, buffer, replyLength, &received);
-    if (ok && transferred)
-        *transferred = received;
-    return ok;
-}
-
-bool TrellisDriver::TunnelRequestOut(UsbDriver& usb, int request, int value, int index, const void* data,
-                                     int length)
-{
-    TrellisTunnel::Request header;
-    header.signature = TrellisTunnel::kRequestSignature;
     header.sequence = quint16(s_tunnelOutSequence.fetch_add(1));
     header.in = false;
     header.request = request;
     header.value = value;
     header.index = index;
     header.length = length;
-    uchar bytes[TrellisTunnel::kRequestHeaderSize];
-    TrellisTunnel::EncodeRequest(bytes, header);
-    int moved = 0;
-    if (!usb.BulkWriteRequest(m_tunnelOut, bytes, TrellisTunnel::kRequestHeaderSize, &moved)
-        || moved != TrellisTunnel::kRequestHeaderSize)
-        return false;
-    if (length > 0 && (!usb.BulkWriteRequest(m_tunnelOut, data, length, &moved) || moved != length))
-        return false;
-    int replyLength = 0;
-    return ReadTunnelReply(usb, 0, &replyLength);
-}
-
-// Reads and checks a reply header. A reply that is refused but announced its
-// data has that data read and dropped, and a reply that is not a reply header
-// at all resets the IN pipe, so the next request starts in step.
-bool TrellisDriver::ReadTunnelReply(UsbDriver& usb, int requested, int* length)
-{
-    uchar bytes[TrellisTunnel::kReplyHeaderSize] = {};
-    int received = 0;
-    if (!usb.BulkReadRequest(m_tunnelIn, bytes, TrellisTunnel::kReplyHeaderSize, &received))
-        return false;
-    const TrellisTunnel::Reply reply = TrellisTunnel::DecodeReply(bytes);
-    if (received != TrellisTunnel::kReplyHeaderSize || reply.signature != TrellisTunnel::kReplySignature) {
-        usb.AbortPipe(m_tunnelIn);
-        usb.ResetPipe(m_tunnelIn);
-        return false;
-    }
-    if (reply.status != 0 || reply.length > requested) {
-        DrainTunnel(usb, reply.length);
-        return false;
-    }
-    *length = reply.length;
-    return true;
-}
-
-void TrellisDriver::DrainTunnel(UsbDriver& usb, int length)
-{
-    if (length <= 0)
-        return;
-    std::vector<uchar> scratch(static_cast<size_t>(length));
-    int received = 0;
-    usb.BulkReadRequest(m_tunnelIn, scratch.data(), length, &received);
+    return TrellisTunnel::ExchangeOut(*m_usb, m_tunnelOut, m_tunnelIn, header, data);
 }
 
 bool TrellisDriver::EnableTunnel()

@@ -249,11 +249,6 @@ public:
     void PollStreamOnce();
 
 private:
-    bool TunnelRequestIn(UsbDriver& usb, int request, int value, int index, void* buffer, int length,
-                         int* transferred);
-    bool TunnelRequestOut(UsbDriver& usb, int request, int value, int index, const void* data, int length);
-    bool ReadTunnelReply(UsbDriver& usb, int requested, int* length);
-    void DrainTunnel(UsbDriver& usb, int length);
     bool ReadExactly(int request, int value, int index, void* buffer, int length);
     void EndStream(int error);
     void Wake();

@@ -2,10 +2,14 @@
 
 #include <QtGlobal>
 
+class UsbDriver;
+
 // The frames of the Trellis request tunnel over two bulk endpoints: a 12-byte
 // request header (then an OUT request's data) goes out, an 8-byte reply header
-// (then an IN request's data) comes back. Pure functions over byte buffers;
-// the driver speaks one side, the device (or its emulator) the other.
+// (then an IN request's data) comes back. The codec is pure functions over byte
+// buffers (the device's emulator speaks the other side with them); the two
+// exchanges run one request over a device's endpoints. A caller keeps other
+// requests off the endpoints until an exchange returns.
 class TrellisTunnel
 {
 public:
@@ -40,4 +44,17 @@ public:
     static Request DecodeRequest(const uchar* header);
     static void EncodeReply(uchar* header, const Reply& reply);
     static Reply DecodeReply(const uchar* header);
+
+    // An IN request: the header goes out, the reply must carry the reply
+    // signature, status 0 and at most the requested length; its data lands in
+    // buffer and transferred (untouched when the reply has no data).
+    static bool ExchangeIn(UsbDriver& usb, int outEndpoint, int inEndpoint, Request request, void* buffer,
+                           int* transferred);
+    // An OUT request: the header and the data go out, the reply must be empty
+    // and successful.
+    static bool ExchangeOut(UsbDriver& usb, int outEndpoint, int inEndpoint, Request request, const void* data);
+
+private:
+    static bool SendHeader(UsbDriver& usb, int outEndpoint, Request request);
+    static bool ReadReply(UsbDriver& usb, int inEndpoint, int requested, int* length);
 };
