@@ -1,5 +1,7 @@
 #include "emulators/EmulatedDeviceFiles.h"
 
+#include "emulators/EmulatedBytes.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -9,19 +11,6 @@ namespace {
 constexpr int kRecordSize = 540;
 constexpr int kNameOffset = 28;
 
-QByteArray Word16(int value)
-{
-    QByteArray bytes(2, '\0');
-    qToLittleEndian<quint16>(quint16(value), bytes.data());
-    return bytes;
-}
-
-QByteArray Word32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian<quint32>(value, bytes.data());
-    return bytes;
-}
 
 } // namespace
 
@@ -77,7 +66,7 @@ QByteArray EmulatedDeviceFiles::EntryRecord(const QString& path) const
 {
     const Entry entry = m_entries.value(path);
     QByteArray record(kRecordSize, '\0');
-    const QByteArray size = Word32(quint32(entry.contents.size()));
+    const QByteArray size = EmulatedBytes::Word32(quint32(entry.contents.size()));
     std::copy(size.cbegin(), size.cend(), record.begin() + 12);
     record[16] = entry.directory ? 1 : 0;
     const QString name = NameOf(path).left(255);
@@ -107,7 +96,7 @@ bool EmulatedDeviceFiles::Handle(int sub, int index, bool in, const QByteArray& 
     case 14: // handle of an open request
         if (!in)
             return false;
-        *answer = Word16(m_openResults.value(index, 0));
+        *answer = EmulatedBytes::Word16(m_openResults.value(index, 0));
         return true;
     case 2: // close
         return m_open.remove(index) > 0;
@@ -145,7 +134,7 @@ bool EmulatedDeviceFiles::Handle(int sub, int index, bool in, const QByteArray& 
             entry = m_nextHandle++;
             m_dirEntries[entry] = children.at(directory.nextChild++);
         }
-        *answer = Word16(entry);
+        *answer = EmulatedBytes::Word16(entry);
         return true;
     }
     case 9:
@@ -159,11 +148,11 @@ bool EmulatedDeviceFiles::Handle(int sub, int index, bool in, const QByteArray& 
     case 12: // values of an open file: its size, its position
         if (!in || !m_open.contains(index))
             return false;
-        *answer = Word32(sub == 11 ? quint32(m_entries.value(m_open[index].path).contents.size())
+        *answer = EmulatedBytes::Word32(sub == 11 ? quint32(m_entries.value(m_open[index].path).contents.size())
                                    : m_open[index].position);
         return true;
     case 13: // free space of the device
-        *answer = Word32(1u << 24);
+        *answer = EmulatedBytes::Word32(1u << 24);
         return in;
     case 15: // delete by path
         return !in && m_entries.remove(ReadPath(data, 0)) > 0;

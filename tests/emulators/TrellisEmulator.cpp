@@ -4,6 +4,8 @@
 #include "Transports/UsbTransportConfig.h"
 
 #include <QMutexLocker>
+#include "emulators/EmulatedBytes.h"
+
 #include <QtEndian>
 
 #include <algorithm>
@@ -14,19 +16,6 @@ namespace {
 
 constexpr int kMaxBlock = 0xFFFF;
 
-QByteArray Word16(int value)
-{
-    QByteArray bytes(2, '\0');
-    qToLittleEndian<quint16>(quint16(value), bytes.data());
-    return bytes;
-}
-
-QByteArray Word32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian<quint32>(value, bytes.data());
-    return bytes;
-}
 
 quint32 Address(const EmulatedRequest& request)
 {
@@ -37,7 +26,7 @@ quint32 Address(const EmulatedRequest& request)
 
 QByteArray EmulatedSensor::MakeMemory(int sensorId, const QByteArray& datasheet, int maximumSize)
 {
-    QByteArray memory = Word16(sensorId) + Word16(maximumSize) + Word16(int(datasheet.size())) + Word16(0);
+    QByteArray memory = EmulatedBytes::Word16(sensorId) + EmulatedBytes::Word16(maximumSize) + EmulatedBytes::Word16(int(datasheet.size())) + EmulatedBytes::Word16(0);
     return memory + datasheet;
 }
 
@@ -606,11 +595,11 @@ bool TrellisEmulator::BuiltInLocked(const EmulatedRequest& r, QByteArray* answer
             if (m_channels[i].present)
                 mask |= 1u << i;
         }
-        *answer = Word32(mask);
+        *answer = EmulatedBytes::Word32(mask);
         return r.in;
     }
     case 0xED:
-        *answer = Word16(m_reportedProductId);
+        *answer = EmulatedBytes::Word16(m_reportedProductId);
         return r.in;
     case 0x01:
         if (!r.in || !validChannel || !m_channels[channel].present)
@@ -660,14 +649,14 @@ bool TrellisEmulator::BuiltInLocked(const EmulatedRequest& r, QByteArray* answer
     case 0x85: {
         QByteArray list;
         for (const quint16 entry : m_logFileList)
-            list += Word16(entry);
+            list += EmulatedBytes::Word16(entry);
         *answer = list;
         return r.in;
     }
     case 0x86:
         if (!r.in || !m_logFiles.contains(r.value))
             return false;
-        *answer = Word32(quint32(m_logFiles.value(r.value).size()));
+        *answer = EmulatedBytes::Word32(quint32(m_logFiles.value(r.value).size()));
         return true;
     case 0x87:
         if (r.in || !m_logFiles.contains(r.value) || r.data.size() < 4)
@@ -716,7 +705,7 @@ bool TrellisEmulator::ExtendedLocked(const EmulatedRequest& r, QByteArray* answe
         if (r.in) {
             answer->clear();
             for (const quint16 slot : m_idStorage)
-                *answer += Word16(slot);
+                *answer += EmulatedBytes::Word16(slot);
             return true;
         }
         if (r.data.size() != 8)
@@ -748,7 +737,7 @@ bool TrellisEmulator::ExtendedLocked(const EmulatedRequest& r, QByteArray* answe
         m_controlWord = qFromLittleEndian<quint32>(r.data.constData());
         return true;
     case 0x19:
-        *answer = Word32(m_controlWord);
+        *answer = EmulatedBytes::Word32(m_controlWord);
         return r.in;
     case 0x01:
     case 0x03:
@@ -828,7 +817,7 @@ void TrellisEmulator::GenerateLocked(int wanted)
             if (m_framed) {
                 m_streamQueue += char(0xC3);
                 m_streamQueue += char(channel);
-                m_streamQueue += Word16(int(part.size()));
+                m_streamQueue += EmulatedBytes::Word16(int(part.size()));
             }
             m_streamQueue += part;
         }

@@ -33,8 +33,8 @@ constexpr int kDrainLength = 1000;
 constexpr quint32 kBulkCommandStart = 0xDECACAFE;
 constexpr quint32 kBulkCommandEnd = 0x0FACE0FF;
 
-// Process-wide counters of the tunnel and of device-file opens; atomic so two
-// devices on two threads never share a number.
+// Process-wide counters of the tunnel and of device-file opens, shared by every
+// device; atomic, so two threads never take the same number at once.
 std::atomic<unsigned> s_tunnelInSequence{0};
 std::atomic<unsigned> s_tunnelOutSequence{0};
 std::atomic<unsigned> s_openRequestCounter{0};
@@ -60,6 +60,19 @@ QByteArray Utf16WithTerminator(const QString& path)
     for (int i = 0; i < path.size(); ++i)
         qToLittleEndian<quint16>(path.at(i).unicode(), bytes.data() + 2 * i);
     return bytes;
+}
+
+// The header of the next tunnelled request; IN and OUT requests count apart.
+TrellisTunnel::Request TunnelHeader(bool in, int request, int value, int index, int length)
+{
+    TrellisTunnel::Request header;
+    header.sequence = quint16((in ? s_tunnelInSequence : s_tunnelOutSequence).fetch_add(1));
+    header.in = in;
+    header.request = request;
+    header.value = value;
+    header.index = index;
+    header.length = length;
+    return header;
 }
 
 int ExtendedIndex(int sub, int indexLow)
@@ -127,13 +140,7 @@ bool TrellisDriver::VendorRequestIn(int request, int value, int index, void* buf
     QMutexLocker requestLock(&m_requestMutex);
     if (m_tunnelOut == 0)
         return m_usb->VendorRequestIn(request, value, index, buffer, length, transferred);
-    TrellisTunnel::Request header;
-    header.sequence = quint16(s_tunnelInSequence.fetch_add(1));
-    header.in = true;
-    header.request = request;
-    header.value = value;
-    header.index = index;
-    header.length = length;
+    const TrellisTunnel::Request header = TunnelHeader(true, request, value, index, length);
     return TrellisTunnel::ExchangeIn(*m_usb, m_tunnelOut, m_tunnelIn, header, buffer, transferred);
 }
 
@@ -147,13 +154,7 @@ bool TrellisDriver::VendorRequestOut(int request, int value, int index, const vo
     QMutexLocker requestLock(&m_requestMutex);
     if (m_tunnelOut == 0)
         return m_usb->VendorRequestOut(request, value, index, data, length);
-    TrellisTunnel::Request header;
-    header.sequence = quint16(s_tunnelOutSequence.fetch_add(1));
-    header.in = false;
-    header.request = request;
-    header.value = value;
-    header.index = index;
-    header.length = length;
+    const TrellisTunnel::Request header = TunnelHeader(false, request, value, index, length);
     return TrellisTunnel::ExchangeOut(*m_usb, m_tunnelOut, m_tunnelIn, header, data);
 }
 
