@@ -102,8 +102,8 @@ void BM_FifoFillTimeAtTopRate(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(state.iterations());
-    const double threadRate = kReadSize / 0.010;  // bytes per second
-    const double pipeRate = 19.0 * 64.0 / 0.001;  // bytes per second
+    const double threadRate = kReadSize / 0.010; // bytes per second
+    const double pipeRate = 19.0 * 64.0 / 0.001; // bytes per second
     state.counters["fill_ms_thread_rate"] = TrellisDriver::kFifoSize / threadRate * 1000.0;
     state.counters["fill_ms_pipe_rate"] = TrellisDriver::kFifoSize / pipeRate * 1000.0;
     state.counters["polls_of_headroom"] = TrellisDriver::kFifoSize / pipeRate / 0.050;

@@ -5,6 +5,8 @@
 #include "Transports/TrellisDriver.h"
 #include "Transports/UsbDriver.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +50,13 @@ private:
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The driver logs every stream or tunnel fault; the fuzzer needs none of it.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
@@ -68,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> buffer(4096);
     for (int c = 0; c < channels; ++c) {
         int received = 0;
-        while (driver.ReadStream(c, buffer.data(), int(buffer.size()), 1 + (data[0] >> 4) % 4, &received)
-               && received > 0)
+        while (driver.ReadStream(c, buffer.data(), int(buffer.size()), 1 + (data[0] >> 4) % 4, &received) &&
+               received > 0)
             delivered += size_t(received);
     }
     if (delivered > size - 2)

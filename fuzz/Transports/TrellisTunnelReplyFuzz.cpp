@@ -5,6 +5,8 @@
 #include "Transports/TrellisDriver.h"
 #include "Transports/UsbDriver.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +53,13 @@ private:
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The driver logs every stream or tunnel fault; the fuzzer needs none of it.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -67,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int received = -1;
         switch (step++ % 4) {
         case 0:
-            if (driver.VendorRequestIn(0x01, 0, 0, buffer.data(), length, &received)
-                && (received > length || buffer[size_t(length)] != 0xEE))
+            if (driver.VendorRequestIn(0x01, 0, 0, buffer.data(), length, &received) &&
+                (received > length || buffer[size_t(length)] != 0xEE))
                 abort();
             break;
         case 1:

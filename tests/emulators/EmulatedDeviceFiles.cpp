@@ -11,7 +11,6 @@ namespace {
 constexpr int kRecordSize = 540;
 constexpr int kNameOffset = 28;
 
-
 } // namespace
 
 void EmulatedDeviceFiles::AddFile(const QString& path, const QByteArray& contents)
@@ -148,8 +147,9 @@ bool EmulatedDeviceFiles::Handle(int sub, int index, bool in, const QByteArray& 
     case 12: // values of an open file: its size, its position
         if (!in || !m_open.contains(index))
             return false;
-        *answer = EmulatedBytes::Word32(sub == 11 ? quint32(m_entries.value(m_open[index].path).contents.size())
-                                   : m_open[index].position);
+        *answer =
+            EmulatedBytes::Word32(sub == 11 ? quint32(m_entries.value(m_open[index].path).contents.size())
+                                            : m_open[index].position);
         return true;
     case 13: // free space of the device
         *answer = EmulatedBytes::Word32(1u << 24);

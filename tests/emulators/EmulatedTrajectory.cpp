@@ -15,9 +15,10 @@ EmulatedTrajectory::RecordGenerator EmulatedTrajectory::Records(Quantity quantit
 }
 
 EmulatedTrajectory::RecordGenerator EmulatedTrajectory::Echo(Quantity distanceMetres, double speedOfSound,
-                                                            Encoder encode)
+                                                             Encoder encode)
 {
-    return Records([distanceMetres, speedOfSound](double t) { return EchoMicroseconds(distanceMetres(t), speedOfSound); },
+    return Records([distanceMetres,
+                    speedOfSound](double t) { return EchoMicroseconds(distanceMetres(t), speedOfSound); },
                    encode);
 }
 

@@ -3,8 +3,8 @@
 #include "Transports/TrellisTunnel.h"
 #include "Transports/UsbTransportConfig.h"
 
-#include <QMutexLocker>
 #include "emulators/EmulatedBytes.h"
+#include <QMutexLocker>
 
 #include <QtEndian>
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kMaxBlock = 0xFFFF;
 
-
 quint32 Address(const EmulatedRequest& request)
 {
     return quint32(request.value & 0xFFFF) | (quint32(request.index & 0xFFFF) << 16);
@@ -26,13 +25,15 @@ quint32 Address(const EmulatedRequest& request)
 
 QByteArray EmulatedSensor::MakeMemory(int sensorId, const QByteArray& datasheet, int maximumSize)
 {
-    QByteArray memory = EmulatedBytes::Word16(sensorId) + EmulatedBytes::Word16(maximumSize) + EmulatedBytes::Word16(int(datasheet.size())) + EmulatedBytes::Word16(0);
+    QByteArray memory = EmulatedBytes::Word16(sensorId) + EmulatedBytes::Word16(maximumSize) +
+                        EmulatedBytes::Word16(int(datasheet.size())) + EmulatedBytes::Word16(0);
     return memory + datasheet;
 }
 
 TrellisEmulator::TrellisEmulator(int productId, int channelCount)
-    : m_vendorId(UsbTransportConfig::GetMakerVendorId()), m_productId(productId), m_reportedProductId(productId),
-      m_deviceName(QStringLiteral("Emulated Trellis")), m_channels(std::max(channelCount, 0))
+    : m_vendorId(UsbTransportConfig::GetMakerVendorId()), m_productId(productId),
+      m_reportedProductId(productId), m_deviceName(QStringLiteral("Emulated Trellis")),
+      m_channels(std::max(channelCount, 0))
 {
 }
 
@@ -368,7 +369,8 @@ bool TrellisEmulator::TakeFailure(QMap<int, int>& failures, int key)
     return false;
 }
 
-bool TrellisEmulator::VendorRequestIn(int request, int value, int index, void* buffer, int length, int* transferred)
+bool TrellisEmulator::VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                                      int* transferred)
 {
     QMutexLocker lock(&m_mutex);
     EmulatedRequest r{true, request & 0xFF, value & 0xFFFF, index & 0xFFFF, length, QByteArray(), false};
@@ -389,8 +391,13 @@ bool TrellisEmulator::VendorRequestIn(int request, int value, int index, void* b
 bool TrellisEmulator::VendorRequestOut(int request, int value, int index, const void* data, int length)
 {
     QMutexLocker lock(&m_mutex);
-    EmulatedRequest r{false, request & 0xFF, value & 0xFFFF, index & 0xFFFF, length,
-                      length > 0 && data ? QByteArray(static_cast<const char*>(data), length) : QByteArray(), false};
+    EmulatedRequest r{false,
+                      request & 0xFF,
+                      value & 0xFFFF,
+                      index & 0xFFFF,
+                      length,
+                      length > 0 && data ? QByteArray(static_cast<const char*>(data), length) : QByteArray(),
+                      false};
     m_requests.append(r);
     if (!m_plugged || length < 0 || (length > 0 && !data) || TakeFailure(m_requestFailures, r.request))
         return false;
@@ -401,7 +408,8 @@ bool TrellisEmulator::VendorRequestOut(int request, int value, int index, const 
 bool TrellisEmulator::BulkWriteRequest(int endpoint, const void* data, int length, int* transferred)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_plugged || (endpoint & 0x80) || length < 0 || (length > 0 && !data) || TakeFailure(m_bulkFailures, endpoint))
+    if (!m_plugged || (endpoint & 0x80) || length < 0 || (length > 0 && !data) ||
+        TakeFailure(m_bulkFailures, endpoint))
         return false;
     const QByteArray bytes(static_cast<const char*>(data), length);
     m_bulkWrites[endpoint].append(bytes);
@@ -513,8 +521,9 @@ void TrellisEmulator::TunnelWriteLocked(const QByteArray& bytes)
             return;
         }
     }
-    EmulatedRequest r{header.in, header.request, header.value, header.index, header.length,
-                      header.in ? QByteArray() : data.left(header.length), true};
+    EmulatedRequest r{header.in,    header.request, header.value,
+                      header.index, header.length,  header.in ? QByteArray() : data.left(header.length),
+                      true};
     m_requests.append(r);
     QByteArray answer;
     const bool ok = !TakeFailure(m_requestFailures, r.request) && DispatchLocked(r, &answer);
@@ -609,8 +618,9 @@ bool TrellisEmulator::BuiltInLocked(const EmulatedRequest& r, QByteArray* answer
     case 0x21:
         if (!r.in || !validChannel || !m_channels[channel].present)
             return false;
-        *answer = RecordLocked(channel, qint64(std::floor((m_time - m_streamStart)
-                                                          / std::max(PeriodLocked(m_channels[channel]), 1e-6))));
+        *answer = RecordLocked(
+            channel,
+            qint64(std::floor((m_time - m_streamStart) / std::max(PeriodLocked(m_channels[channel]), 1e-6))));
         return true;
     case 0xC3:
         if (!validChannel || !m_channels[channel].present)

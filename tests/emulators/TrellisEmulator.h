@@ -36,8 +36,8 @@ struct EmulatedRequest
     int request = 0;
     int value = 0;
     int index = 0;
-    int length = 0;      // wLength
-    QByteArray data;     // the data of an OUT request
+    int length = 0;  // wLength
+    QByteArray data; // the data of an OUT request
     bool tunnelled = false;
 };
 
@@ -57,7 +57,14 @@ public:
     // (with *ok the result and *answer the IN data), false falls through.
     using RequestHandler = std::function<bool(const EmulatedRequest& request, bool* ok, QByteArray* answer)>;
 
-    enum class TunnelFault { BadSignature, BadStatus, Oversize, ShortHeader, NoReply };
+    enum class TunnelFault
+    {
+        BadSignature,
+        BadStatus,
+        Oversize,
+        ShortHeader,
+        NoReply
+    };
 
     explicit TrellisEmulator(int productId = 4, int channelCount = 4);
     ~TrellisEmulator() override;
@@ -136,7 +143,8 @@ public:
     QString GetDeviceName() const override;
     int GetTransportKind() const override { return UsbTransportLocal; }
     qint32 GetUsbFrameNumber() override;
-    bool VendorRequestIn(int request, int value, int index, void* buffer, int length, int* transferred) override;
+    bool VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                         int* transferred) override;
     bool VendorRequestOut(int request, int value, int index, const void* data, int length) override;
     bool BulkReadRequest(int endpoint, void* buffer, int length, int* transferred) override;
     bool BulkWriteRequest(int endpoint, const void* data, int length, int* transferred) override;

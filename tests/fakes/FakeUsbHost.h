@@ -106,16 +106,23 @@ private:
         {
             if (!m_device.present || !m_device.backing)
                 return false;
-            return (endpoint & 0x80) ? m_device.backing->BulkReadRequest(endpoint, data, length, transferred)
-                                     : m_device.backing->BulkWriteRequest(endpoint, data, length, transferred);
+            return (endpoint & 0x80)
+                       ? m_device.backing->BulkReadRequest(endpoint, data, length, transferred)
+                       : m_device.backing->BulkWriteRequest(endpoint, data, length, transferred);
         }
-        bool ClearHalt(int endpoint) override { return m_device.backing && m_device.backing->ResetPipe(endpoint); }
+        bool ClearHalt(int endpoint) override
+        {
+            return m_device.backing && m_device.backing->ResetPipe(endpoint);
+        }
         bool AbortTransfers(int endpoint) override
         {
             return m_device.backing && m_device.backing->AbortPipe(endpoint);
         }
         bool SetTransferTimeout(int milliseconds) override { return milliseconds >= 0; }
-        qint32 GetFrameNumber() override { return m_device.backing ? m_device.backing->GetUsbFrameNumber() : 0; }
+        qint32 GetFrameNumber() override
+        {
+            return m_device.backing ? m_device.backing->GetUsbFrameNumber() : 0;
+        }
 
     private:
         Device& m_device;

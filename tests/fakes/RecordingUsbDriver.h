@@ -32,7 +32,8 @@ public:
     }
 
     int GetProductId() const override { return productId; }
-    bool VendorRequestIn(int request, int value, int index, void* buffer, int length, int* transferred) override
+    bool VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                         int* transferred) override
     {
         requests.append(EmulatedRequest{true, request, value, index, length, QByteArray(), false});
         if (fail)
@@ -46,10 +47,9 @@ public:
     }
     bool VendorRequestOut(int request, int value, int index, const void* data, int length) override
     {
-        requests.append(EmulatedRequest{false, request, value, index, length,
-                                        length > 0 ? QByteArray(static_cast<const char*>(data), length)
-                                                   : QByteArray(),
-                                        false});
+        requests.append(EmulatedRequest{
+            false, request, value, index, length,
+            length > 0 ? QByteArray(static_cast<const char*>(data), length) : QByteArray(), false});
         return !fail;
     }
     bool BulkWriteRequest(int endpoint, const void* data, int length, int* transferred) override

@@ -13,7 +13,14 @@ class IUsbDeviceHandle
 {
 public:
     // The speeds QuerySpeed answers.
-    enum Speed { SpeedUnknown = 0, SpeedLow = 1, SpeedFull = 2, SpeedHigh = 3, SpeedSuper = 4 };
+    enum Speed
+    {
+        SpeedUnknown = 0,
+        SpeedLow = 1,
+        SpeedFull = 2,
+        SpeedHigh = 3,
+        SpeedSuper = 4
+    };
 
     virtual ~IUsbDeviceHandle() = default;
     // The 18-byte device descriptor.

@@ -55,8 +55,8 @@ bool NorvaUsbDriver::Open(int controlHandle, int dataHandle)
     uchar descriptor[kDescriptorLength] = {};
     int returned = 0;
     if (!m_kernel.Control(m_controlHandle, NorvaKernelControl::kGetDeviceDescriptor, nullptr, 0, descriptor,
-                          kDescriptorLength, &returned)
-        || returned < kDescriptorLength)
+                          kDescriptorLength, &returned) ||
+        returned < kDescriptorLength)
         return false;
     m_vendorId = descriptor[8] | (descriptor[9] << 8);
     m_productId = descriptor[10] | (descriptor[11] << 8);
@@ -72,11 +72,12 @@ qint32 NorvaUsbDriver::GetUsbFrameNumber()
 {
     uchar frame[4] = {};
     int returned = 0;
-    if (!m_kernel.Control(m_controlHandle, NorvaKernelControl::kGetFrameNumber, nullptr, 0, frame, 4, &returned)
-        || returned != 4)
+    if (!m_kernel.Control(m_controlHandle, NorvaKernelControl::kGetFrameNumber, nullptr, 0, frame, 4,
+                          &returned) ||
+        returned != 4)
         return -1;
-    return qint32(quint32(frame[0]) | (quint32(frame[1]) << 8) | (quint32(frame[2]) << 16)
-                  | (quint32(frame[3]) << 24));
+    return qint32(quint32(frame[0]) | (quint32(frame[1]) << 8) | (quint32(frame[2]) << 16) |
+                  (quint32(frame[3]) << 24));
 }
 
 bool NorvaUsbDriver::VendorRequestIn(int request, int value, int index, void* buffer, int length,
@@ -169,11 +170,12 @@ int NorvaUsbDriver::LookupPipe(int endpoint)
         const uchar record[4] = {uchar((endpoint >> 7) & 1), uchar(endpoint & 0x0F), 2, 0};
         uchar answer[4] = {0xFF, 0xFF, 0xFF, 0xFF};
         int returned = 0;
-        if (!m_kernel.Control(m_controlHandle, NorvaKernelControl::kLookupPipe, record, 4, answer, 4, &returned))
+        if (!m_kernel.Control(m_controlHandle, NorvaKernelControl::kLookupPipe, record, 4, answer, 4,
+                              &returned))
             continue;
         entry.endpoint = quint32(endpoint);
-        entry.pipe = quint32(answer[0]) | (quint32(answer[1]) << 8) | (quint32(answer[2]) << 16)
-                     | (quint32(answer[3]) << 24);
+        entry.pipe = quint32(answer[0]) | (quint32(answer[1]) << 8) | (quint32(answer[2]) << 16) |
+                     (quint32(answer[3]) << 24);
         return int(entry.pipe);
     }
     return -1;

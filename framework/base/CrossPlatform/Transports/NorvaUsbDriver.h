@@ -31,7 +31,8 @@ public:
     QString GetDeviceName() const override { return QString(); }
     int GetTransportKind() const override { return UsbTransportLocal; }
     qint32 GetUsbFrameNumber() override;
-    bool VendorRequestIn(int request, int value, int index, void* buffer, int length, int* transferred) override;
+    bool VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                         int* transferred) override;
     bool VendorRequestOut(int request, int value, int index, const void* data, int length) override;
     bool BulkReadRequest(int endpoint, void* buffer, int length, int* transferred) override;
     bool BulkWriteRequest(int endpoint, const void* data, int length, int* transferred) override;

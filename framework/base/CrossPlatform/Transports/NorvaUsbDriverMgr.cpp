@@ -4,7 +4,9 @@
 #include "Transports/NorvaUsbDriver.h"
 #include "Transports/UsbDriverEventHandler.h"
 
-NorvaUsbDriverMgr::NorvaUsbDriverMgr(std::unique_ptr<INorvaKernelDriver> kernel) : m_kernel(std::move(kernel)) {}
+NorvaUsbDriverMgr::NorvaUsbDriverMgr(std::unique_ptr<INorvaKernelDriver> kernel) : m_kernel(std::move(kernel))
+{
+}
 
 NorvaUsbDriverMgr::~NorvaUsbDriverMgr()
 {

@@ -130,7 +130,8 @@ UsbDriver* TrellisDriver::GetUsbDriver() const
 
 // ---- Transport ---------------------------------------------------------------
 
-bool TrellisDriver::VendorRequestIn(int request, int value, int index, void* buffer, int length, int* transferred)
+bool TrellisDriver::VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                                    int* transferred)
 {
     if (!ValidLength(buffer, length))
         return false;
@@ -215,8 +216,8 @@ bool TrellisDriver::ReadChannelStatus(int channel, TrellisChannelStatus* status)
 {
     uchar answer[kChannelStatusLength] = {};
     int received = 0;
-    if (!VendorRequestIn(0xF1, 0, channel, answer, kChannelStatusLength, &received)
-        || received < kChannelStatusFields)
+    if (!VendorRequestIn(0xF1, 0, channel, answer, kChannelStatusLength, &received) ||
+        received < kChannelStatusFields)
         return false;
     if (status) {
         status->statusCode = qint8(answer[0]);
@@ -266,7 +267,8 @@ bool TrellisDriver::ReadDatasheetMemory(int channel, void* buffer, int length, i
     return VendorRequestIn(0x01, 0, channel, buffer, length, transferred);
 }
 
-bool TrellisDriver::WriteChannelBlock(int channel, const void* data, int length, quint16 first, quint16 second)
+bool TrellisDriver::WriteChannelBlock(int channel, const void* data, int length, quint16 first,
+                                      quint16 second)
 {
     if (!ValidLength(data, length))
         return false;
@@ -294,8 +296,8 @@ bool TrellisDriver::WriteSensorCalMemory(int channel, int page, const void* data
     return VendorRequestOut(0xC3, page, channel, data, length);
 }
 
-bool TrellisDriver::ReadSpiData(int channel, int command, int secondByte, int subAddress, void* buffer, int length,
-                                int* transferred)
+bool TrellisDriver::ReadSpiData(int channel, int command, int secondByte, int subAddress, void* buffer,
+                                int length, int* transferred)
 {
     return VendorRequestIn(0xC6, (command & 0xFF) | ((secondByte & 0xFF) << 8),
                            (channel & 0xFF) | ((subAddress & 0xFF) << 8), buffer, length, transferred);
@@ -308,8 +310,8 @@ bool TrellisDriver::WriteSpiData(int channel, int command, int secondByte, int s
                             (channel & 0xFF) | ((subAddress & 0xFF) << 8), data, length);
 }
 
-bool TrellisDriver::SetSamplePeriod(int channel, int period, int recordSize, int flag4, int flag5, int periodInMs,
-                                    int flag7)
+bool TrellisDriver::SetSamplePeriod(int channel, int period, int recordSize, int flag4, int flag5,
+                                    int periodInMs, int flag7)
 {
     uchar block[8];
     qToLittleEndian<quint16>(quint16(period), block);
@@ -488,14 +490,16 @@ bool TrellisDriver::ReadDeviceFileBlock(int entry, uchar* record, bool flagA, bo
 {
     const int sub = flagB ? 19 : (flagA ? 18 : 9);
     int received = 0;
-    return VendorRequestIn(kDeviceFileRequest, sub, entry, record, kDeviceFileRecordSize, &received)
-           && received >= kDeviceFileMinimumRecord;
+    return VendorRequestIn(kDeviceFileRequest, sub, entry, record, kDeviceFileRecordSize, &received) &&
+           received >= kDeviceFileMinimumRecord;
 }
 
 quint16 TrellisDriver::GetNextDirectoryEntry(int directoryHandle)
 {
     uchar answer[2] = {};
-    return ReadExactly(kDeviceFileRequest, 10, directoryHandle, answer, 2) ? qFromLittleEndian<quint16>(answer) : 0;
+    return ReadExactly(kDeviceFileRequest, 10, directoryHandle, answer, 2)
+               ? qFromLittleEndian<quint16>(answer)
+               : 0;
 }
 
 bool TrellisDriver::DeleteDeviceFile(const QString& path)
@@ -568,9 +572,11 @@ bool TrellisDriver::ReadProgrammerBlock(void* buffer, int length, int* transferr
 
 // ---- Extended requests ------------------------------------------------------------------
 
-bool TrellisDriver::ExtendedRequestIn(int sub, int value, int indexLow, void* buffer, int length, int* transferred)
+bool TrellisDriver::ExtendedRequestIn(int sub, int value, int indexLow, void* buffer, int length,
+                                      int* transferred)
 {
-    return VendorRequestIn(kExtendedRequest, value, ExtendedIndex(sub, indexLow), buffer, length, transferred);
+    return VendorRequestIn(kExtendedRequest, value, ExtendedIndex(sub, indexLow), buffer, length,
+                           transferred);
 }
 
 bool TrellisDriver::ExtendedRequestOut(int sub, int value, int indexLow, const void* data, int length)
@@ -819,7 +825,9 @@ bool TrellisDriver::StartStreaming(const QVector<qint16>& rateCodes)
     if (!m_fifos.Restart())
         return false;
     const int fifoCount = m_fifos.GetCount();
-    const auto codeOf = [&rateCodes](int channel) { return channel < rateCodes.size() ? rateCodes[channel] : -1; };
+    const auto codeOf = [&rateCodes](int channel) {
+        return channel < rateCodes.size() ? rateCodes[channel] : -1;
+    };
     bool anyOn = false;
     for (int i = 0; i < fifoCount; ++i)
         anyOn = anyOn || codeOf(i) != -1;
@@ -955,7 +963,8 @@ void TrellisDriver::PollStreamOnce()
             return; // detached or stopping while the read waited
         qDebug() << "Trellis stream read error";
         TrellisChannelStatus status;
-        const bool overflow = ReadChannelStatus(m_fifos.GetCurrentChannel(), &status) && status.statusCode == 2;
+        const bool overflow =
+            ReadChannelStatus(m_fifos.GetCurrentChannel(), &status) && status.statusCode == 2;
         EndStream(overflow ? StreamHardwareOverflow : StreamReadError);
         m_usb->ResetPipe(kStreamEndpoint);
         return;

@@ -38,7 +38,6 @@ struct TrellisDeviceRecord
     quint32 d = 0;
 };
 
-
 // Speaks the vendor requests of the maker's Trellis-line interfaces and
 // handheld loggers to one device: directly on the control pipe, or through
 // the device's bulk tunnel when it offers one. While the device samples, a
@@ -55,7 +54,8 @@ class TrellisDriver
 {
 public:
     // Stream error codes.
-    enum StreamError {
+    enum StreamError
+    {
         StreamOk = 0,
         StreamReadError = 1,
         StreamHardwareOverflow = 2,
@@ -139,11 +139,11 @@ public:
     // ---- Handheld logger ---------------------------------------------------
     // 0x85: count 16-bit entries of the logged-file list.
     bool ReadLogFileList(quint16* entries, int count, int* received);
-    bool ReadLogFileSize(int file, quint32* size);                    // 0x86
-    bool SetLogFilePosition(int file, quint32 position);             // 0x87
+    bool ReadLogFileSize(int file, quint32* size);                          // 0x86
+    bool SetLogFilePosition(int file, quint32 position);                    // 0x87
     bool ReadLogFile(int file, void* buffer, int length, int* transferred); // 0x88
-    bool SetHostAttached(int attached);                              // 0x8A
-    bool WriteDeviceRecord(int target, const TrellisDeviceRecord& record); // 0x8B
+    bool SetHostAttached(int attached);                                     // 0x8A
+    bool WriteDeviceRecord(int target, const TrellisDeviceRecord& record);  // 0x8B
     // 0x8B: 6 or 12 bytes; any other length fails.
     bool ReadDeviceRecord(TrellisDeviceRecord* record, int* received);
     // 0x8C; null sends the computer's user locale.
@@ -172,26 +172,26 @@ public:
     // ---- Memories and programmable logic ------------------------------------
     bool WriteMemory(quint32 address, const void* data, int length);              // 0xA0 OUT
     bool ReadMemory(quint32 address, void* buffer, int length, int* transferred); // 0xA0 IN
-    bool HoldBridgeReset(bool hold);                                               // 0xA0 at 0x7F92
-    bool CheckProgramResult();                                                     // 0xA1
+    bool HoldBridgeReset(bool hold);                                              // 0xA0 at 0x7F92
+    bool CheckProgramResult();                                                    // 0xA1
     // 0xF4: one clock of the JTAG port; input receives the sampled line.
     bool JtagClock(int firstLevel, int secondLevel, int* input);
     // 0xF5: at most 128 bits of each 16-byte vector.
     bool ShiftJtagBlock(int bitCount, const uchar* first, const uchar* second);
     // 0xF6: the bits captured by the last shift.
     bool ReadJtagCapture(int bitCount, uchar* capture);
-    bool WriteProgrammerBlock(const void* data, int length);                        // 0xF8
-    bool ReadProgrammerBlock(void* buffer, int length, int* transferred);           // 0xF7
+    bool WriteProgrammerBlock(const void* data, int length);              // 0xF8
+    bool ReadProgrammerBlock(void* buffer, int length, int* transferred); // 0xF7
 
     // ---- Extended requests (0xFB) -------------------------------------------
     // The sub-command goes in the high byte of wIndex, indexLow in its low byte.
     bool ExtendedRequestIn(int sub, int value, int indexLow, void* buffer, int length, int* transferred);
     bool ExtendedRequestOut(int sub, int value, int indexLow, const void* data, int length);
-    bool ShowDisplayText(int position, const QByteArray& text);                     // 0x01
-    bool WriteStagingMemory(quint32 address, const void* data, int length);         // 0x03
+    bool ShowDisplayText(int position, const QByteArray& text);             // 0x01
+    bool WriteStagingMemory(quint32 address, const void* data, int length); // 0x03
     bool ReadStagingMemory(quint32 address, void* buffer, int length, int* transferred);
     bool ReadExtMemory(quint32 address, void* buffer, int length, int* transferred); // 0x04
-    bool WriteExtMemory(quint32 address, const void* data, int length);             // 0x05
+    bool WriteExtMemory(quint32 address, const void* data, int length);              // 0x05
     bool EraseExtMemoryAt(quint32 address);                                          // 0x06
     bool EraseExtMemory();                                                           // 0x0B
     // 0x10: at most 32 bytes to a chip on the device's SPI bus; more is refused.
@@ -199,19 +199,19 @@ public:
     bool ReadSpiBusChip(int value, void* buffer, int length, int* transferred);
     // 0x11, 0x17 or 0x1B: the parameters of a chip-programming step.
     bool WriteProgrammingParameters(int sub, quint32 a, quint32 b, quint32 c);
-    bool PrepareModuleDownload();                                                    // 0x12
-    bool WriteModuleSerial(const void* data, int length);                            // 0x14
+    bool PrepareModuleDownload();                         // 0x12
+    bool WriteModuleSerial(const void* data, int length); // 0x14
     bool ReadModuleSerial(void* buffer, int length, int* transferred);
-    bool WriteControlWord(quint32 word);                                             // 0x18
-    bool ReadControlWord(quint32* word);                                             // 0x19
+    bool WriteControlWord(quint32 word); // 0x18
+    bool ReadControlWord(quint32* word); // 0x19
     // 0x1E: three versions, each (high byte) × 65536 + (low byte).
     bool ReadModuleVersions(int* versions);
-    bool ResetModule(int mode);                                                      // 0x21
+    bool ResetModule(int mode); // 0x21
     // 0x22: a big-endian 16-bit version.
     bool ReadModuleVersion(int value, int* version);
     // 0x25: exactly 10 bytes.
     bool ReadBatteryStatus(quint32* value, bool* flag0, bool* flag1);
-    bool SetModuleSerialParity(int parity);                                          // 0x28
+    bool SetModuleSerialParity(int parity); // 0x28
     // 0x34: the four 16-bit idSlots of the interface-id storage.
     bool ReadInterfaceIdStorage(quint16* idSlots, int* received);
     bool WriteInterfaceIdStorage(const quint16* idSlots);

@@ -67,7 +67,8 @@ bool TrellisTunnel::SendHeader(UsbDriver& usb, int outEndpoint, Request request)
     uchar bytes[kRequestHeaderSize];
     EncodeRequest(bytes, request);
     int moved = 0;
-    return usb.BulkWriteRequest(outEndpoint, bytes, kRequestHeaderSize, &moved) && moved == kRequestHeaderSize;
+    return usb.BulkWriteRequest(outEndpoint, bytes, kRequestHeaderSize, &moved) &&
+           moved == kRequestHeaderSize;
 }
 
 bool TrellisTunnel::ExchangeIn(UsbDriver& usb, int outEndpoint, int inEndpoint, Request request, void* buffer,
@@ -86,14 +87,15 @@ bool TrellisTunnel::ExchangeIn(UsbDriver& usb, int outEndpoint, int inEndpoint, 
     return ok;
 }
 
-bool TrellisTunnel::ExchangeOut(UsbDriver& usb, int outEndpoint, int inEndpoint, Request request, const void* data)
+bool TrellisTunnel::ExchangeOut(UsbDriver& usb, int outEndpoint, int inEndpoint, Request request,
+                                const void* data)
 {
     request.in = false;
     if (!SendHeader(usb, outEndpoint, request))
         return false;
     int moved = 0;
-    if (request.length > 0
-        && (!usb.BulkWriteRequest(outEndpoint, data, request.length, &moved) || moved != request.length))
+    if (request.length > 0 &&
+        (!usb.BulkWriteRequest(outEndpoint, data, request.length, &moved) || moved != request.length))
         return false;
     int replyLength = 0;
     return ReadReply(usb, inEndpoint, 0, &replyLength);

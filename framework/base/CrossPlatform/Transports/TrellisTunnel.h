@@ -52,7 +52,8 @@ public:
                            int* transferred);
     // An OUT request: the header and the data go out, the reply must be empty
     // and successful.
-    static bool ExchangeOut(UsbDriver& usb, int outEndpoint, int inEndpoint, Request request, const void* data);
+    static bool ExchangeOut(UsbDriver& usb, int outEndpoint, int inEndpoint, Request request,
+                            const void* data);
 
 private:
     static bool SendHeader(UsbDriver& usb, int outEndpoint, Request request);

@@ -16,21 +16,63 @@ constexpr int kLoaderChunk = 1000;
 
 UsbDriver::~UsbDriver() = default;
 
-int UsbDriver::GetVendorId() const { return 0; }
-int UsbDriver::GetProductId() const { return 0; }
-bool UsbDriver::IsHighSpeed() const { return false; }
-QString UsbDriver::GetDeviceName() const { return QString(); }
-int UsbDriver::GetTransportKind() const { return UsbTransportNone; }
-qint32 UsbDriver::GetUsbFrameNumber() { return -1; }
+int UsbDriver::GetVendorId() const
+{
+    return 0;
+}
+int UsbDriver::GetProductId() const
+{
+    return 0;
+}
+bool UsbDriver::IsHighSpeed() const
+{
+    return false;
+}
+QString UsbDriver::GetDeviceName() const
+{
+    return QString();
+}
+int UsbDriver::GetTransportKind() const
+{
+    return UsbTransportNone;
+}
+qint32 UsbDriver::GetUsbFrameNumber()
+{
+    return -1;
+}
 
-bool UsbDriver::VendorRequestIn(int, int, int, void*, int, int*) { return false; }
-bool UsbDriver::VendorRequestOut(int, int, int, const void*, int) { return false; }
-bool UsbDriver::BulkReadRequest(int, void*, int, int*) { return false; }
-bool UsbDriver::BulkWriteRequest(int, const void*, int, int*) { return false; }
-bool UsbDriver::ResetPipe(int) { return false; }
-bool UsbDriver::AbortPipe(int) { return false; }
-bool UsbDriver::SetPipeTimeout(int) { return false; }
-UsbDriver* UsbDriver::GetDataDriver() { return this; }
+bool UsbDriver::VendorRequestIn(int, int, int, void*, int, int*)
+{
+    return false;
+}
+bool UsbDriver::VendorRequestOut(int, int, int, const void*, int)
+{
+    return false;
+}
+bool UsbDriver::BulkReadRequest(int, void*, int, int*)
+{
+    return false;
+}
+bool UsbDriver::BulkWriteRequest(int, const void*, int, int*)
+{
+    return false;
+}
+bool UsbDriver::ResetPipe(int)
+{
+    return false;
+}
+bool UsbDriver::AbortPipe(int)
+{
+    return false;
+}
+bool UsbDriver::SetPipeTimeout(int)
+{
+    return false;
+}
+UsbDriver* UsbDriver::GetDataDriver()
+{
+    return this;
+}
 
 int UsbDriver::ReadProductIdByRequest()
 {

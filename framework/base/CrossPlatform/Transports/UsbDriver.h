@@ -4,7 +4,8 @@
 #include <QString>
 
 // What kind of link a USB driver reaches its device over.
-enum UsbDriverTransportKind {
+enum UsbDriverTransportKind
+{
     UsbTransportNone = 0,
     UsbTransportLocal = 1,
     UsbTransportWirelessLink = 2,
@@ -36,7 +37,8 @@ public:
     virtual qint32 GetUsbFrameNumber();
     // A vendor control transfer to the device; only the low 16 bits of value
     // and index are used. transferred, when given, receives the bytes moved.
-    virtual bool VendorRequestIn(int request, int value, int index, void* buffer, int length, int* transferred);
+    virtual bool VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                                 int* transferred);
     virtual bool VendorRequestOut(int request, int value, int index, const void* data, int length);
     virtual bool BulkReadRequest(int endpoint, void* buffer, int length, int* transferred);
     virtual bool BulkWriteRequest(int endpoint, const void* data, int length, int* transferred);

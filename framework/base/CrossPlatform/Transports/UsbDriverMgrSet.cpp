@@ -87,9 +87,7 @@ UsbDriverMgrSet& UsbDriverMgrSet::Instance()
 UsbDriverMgrCreators UsbDriverMgrSet::GetDefaultCreators()
 {
     UsbDriverMgrCreators creators;
-    creators.local = [] {
-        return std::make_unique<WinUsbDriverMgr>(std::make_unique<ZLibUsbHost>());
-    };
+    creators.local = [] { return std::make_unique<WinUsbDriverMgr>(std::make_unique<ZLibUsbHost>()); };
     creators.kernelDriver = [] {
         return std::make_unique<NorvaUsbDriverMgr>(std::make_unique<ZInertKernelDriver>());
     };

@@ -20,9 +20,18 @@ quint64 NextIdentity()
 
 WinUsbDriver::WinUsbDriver(WinUsbDeviceSlot* slot) : m_slot(slot), m_identity(NextIdentity()) {}
 
-int WinUsbDriver::GetVendorId() const { return m_slot ? m_slot->vendorId : 0; }
-int WinUsbDriver::GetProductId() const { return m_slot ? m_slot->productId : 0; }
-bool WinUsbDriver::IsHighSpeed() const { return m_slot && m_slot->highSpeed; }
+int WinUsbDriver::GetVendorId() const
+{
+    return m_slot ? m_slot->vendorId : 0;
+}
+int WinUsbDriver::GetProductId() const
+{
+    return m_slot ? m_slot->productId : 0;
+}
+bool WinUsbDriver::IsHighSpeed() const
+{
+    return m_slot && m_slot->highSpeed;
+}
 
 QString WinUsbDriver::GetDeviceName() const
 {
@@ -36,7 +45,8 @@ qint32 WinUsbDriver::GetUsbFrameNumber()
     return m_slot->device->GetFrameNumber();
 }
 
-bool WinUsbDriver::VendorRequestIn(int request, int value, int index, void* buffer, int length, int* transferred)
+bool WinUsbDriver::VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                                   int* transferred)
 {
     if (!m_slot || !m_slot->device)
         return false;

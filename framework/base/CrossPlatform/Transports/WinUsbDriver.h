@@ -25,7 +25,8 @@ public:
     int GetTransportKind() const override { return UsbTransportLocal; }
     // 0 when the bus does not tell its frame number.
     qint32 GetUsbFrameNumber() override;
-    bool VendorRequestIn(int request, int value, int index, void* buffer, int length, int* transferred) override;
+    bool VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                         int* transferred) override;
     bool VendorRequestOut(int request, int value, int index, const void* data, int length) override;
     // Only on IN endpoints.
     bool BulkReadRequest(int endpoint, void* buffer, int length, int* transferred) override;

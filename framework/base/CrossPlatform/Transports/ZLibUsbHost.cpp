@@ -54,24 +54,12 @@ public:
         libusb_device_descriptor d{};
         if (libusb_get_device_descriptor(libusb_get_device(m_handle), &d) != LIBUSB_SUCCESS)
             return false;
-        const uchar bytes[18] = {d.bLength,
-                                 d.bDescriptorType,
-                                 uchar(d.bcdUSB),
-                                 uchar(d.bcdUSB >> 8),
-                                 d.bDeviceClass,
-                                 d.bDeviceSubClass,
-                                 d.bDeviceProtocol,
-                                 d.bMaxPacketSize0,
-                                 uchar(d.idVendor),
-                                 uchar(d.idVendor >> 8),
-                                 uchar(d.idProduct),
-                                 uchar(d.idProduct >> 8),
-                                 uchar(d.bcdDevice),
-                                 uchar(d.bcdDevice >> 8),
-                                 d.iManufacturer,
-                                 d.iProduct,
-                                 d.iSerialNumber,
-                                 d.bNumConfigurations};
+        const uchar bytes[18] = {
+            d.bLength,          d.bDescriptorType,       uchar(d.bcdUSB),    uchar(d.bcdUSB >> 8),
+            d.bDeviceClass,     d.bDeviceSubClass,       d.bDeviceProtocol,  d.bMaxPacketSize0,
+            uchar(d.idVendor),  uchar(d.idVendor >> 8),  uchar(d.idProduct), uchar(d.idProduct >> 8),
+            uchar(d.bcdDevice), uchar(d.bcdDevice >> 8), d.iManufacturer,    d.iProduct,
+            d.iSerialNumber,    d.bNumConfigurations};
         std::copy(bytes, bytes + 18, descriptor);
         return true;
     }
@@ -92,10 +80,9 @@ public:
         if (length < 0 || length > 0xFFFF || (length > 0 && !data))
             return false;
         const int timeout = m_timeoutMs > 0 ? m_timeoutMs.load() : kControlTimeoutMs;
-        const int result = libusb_control_transfer(m_handle, uint8_t(requestType), uint8_t(request),
-                                                   uint16_t(value), uint16_t(index),
-                                                   static_cast<unsigned char*>(data), uint16_t(length),
-                                                   unsigned(timeout));
+        const int result = libusb_control_transfer(
+            m_handle, uint8_t(requestType), uint8_t(request), uint16_t(value), uint16_t(index),
+            static_cast<unsigned char*>(data), uint16_t(length), unsigned(timeout));
         if (result < 0)
             return false;
         if (transferred)
@@ -111,8 +98,9 @@ public:
         if (!transfer)
             return false;
         int completed = 0;
-        libusb_fill_bulk_transfer(transfer, m_handle, uchar(endpoint), static_cast<unsigned char*>(data), length,
-                                  &LibUsbDeviceHandle::OnTransferDone, &completed, unsigned(m_timeoutMs.load()));
+        libusb_fill_bulk_transfer(transfer, m_handle, uchar(endpoint), static_cast<unsigned char*>(data),
+                                  length, &LibUsbDeviceHandle::OnTransferDone, &completed,
+                                  unsigned(m_timeoutMs.load()));
         {
             QMutexLocker lock(&m_transfersMutex);
             if (libusb_submit_transfer(transfer) != LIBUSB_SUCCESS) {
@@ -129,7 +117,8 @@ public:
         }
         {
             QMutexLocker lock(&m_transfersMutex);
-            m_transfers.erase(std::remove(m_transfers.begin(), m_transfers.end(), transfer), m_transfers.end());
+            m_transfers.erase(std::remove(m_transfers.begin(), m_transfers.end(), transfer),
+                              m_transfers.end());
         }
         const bool ok = transfer->status == LIBUSB_TRANSFER_COMPLETED;
         if (ok && transferred)
@@ -138,7 +127,10 @@ public:
         return ok;
     }
 
-    bool ClearHalt(int endpoint) override { return libusb_clear_halt(m_handle, uchar(endpoint)) == LIBUSB_SUCCESS; }
+    bool ClearHalt(int endpoint) override
+    {
+        return libusb_clear_halt(m_handle, uchar(endpoint)) == LIBUSB_SUCCESS;
+    }
 
     bool AbortTransfers(int endpoint) override
     {
@@ -200,7 +192,8 @@ QStringList ZLibUsbHost::ListDevices(int vendorId)
     const ssize_t count = libusb_get_device_list(m_context, &list);
     for (ssize_t i = 0; i < count; ++i) {
         libusb_device_descriptor descriptor{};
-        if (libusb_get_device_descriptor(list[i], &descriptor) == LIBUSB_SUCCESS && descriptor.idVendor == vendorId)
+        if (libusb_get_device_descriptor(list[i], &descriptor) == LIBUSB_SUCCESS &&
+            descriptor.idVendor == vendorId)
             instances.append(InstanceOf(list[i]));
     }
     if (list)

@@ -95,7 +95,8 @@ TEST_F(NorvaUsbTest, VendorRequestRecordsAreExact)
     ASSERT_TRUE(Driver()->VendorRequestOut(0x81, 0x0102, 0x0003, period, 8));
     ASSERT_EQ(kernel->requestRecords.size(), 2);
     EXPECT_EQ(kernel->requestRecords[0], QByteArray::fromHex("01020200f2003412cdab"));
-    EXPECT_EQ(kernel->requestRecords[1], QByteArray::fromHex("0002020081000201" "0300"));
+    EXPECT_EQ(kernel->requestRecords[1], QByteArray::fromHex("0002020081000201"
+                                                             "0300"));
     EXPECT_EQ(emulator.GetRecordSize(3), 7);
 }
 

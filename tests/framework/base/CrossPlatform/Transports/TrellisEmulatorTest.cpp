@@ -1,7 +1,7 @@
+#include "emulators/TrellisEmulator.h"
 #include "Transports/TrellisDriver.h"
 #include "emulators/EmulatedTrajectory.h"
 #include "emulators/EmulatedUsbDriverMgr.h"
-#include "emulators/TrellisEmulator.h"
 #include "fakes/RecordingUsbEventHandler.h"
 
 #include <gtest/gtest.h>

@@ -156,11 +156,16 @@ TEST_P(AnswerLengthTest, DecidesByTheBytesThatCame)
 INSTANTIATE_TEST_SUITE_P(
     Lengths, AnswerLengthTest,
     ::testing::Values(
-        LengthCase{"Record6", [](D& d) { return d.ReadDeviceRecord(nullptr, nullptr); }, "010203040506", true},
-        LengthCase{"Record12", [](D& d) { return d.ReadDeviceRecord(nullptr, nullptr); }, "010203040506070809101112", true},
-        LengthCase{"Record8", [](D& d) { return d.ReadDeviceRecord(nullptr, nullptr); }, "0102030405060708", false},
-        LengthCase{"StatusFull", [](D& d) { return d.ReadChannelStatus(0, nullptr); }, "000000000000000000000000000000", true},
-        LengthCase{"StatusShort", [](D& d) { return d.ReadChannelStatus(0, nullptr); }, "0000000000000000000000000000", false},
+        LengthCase{"Record6", [](D& d) { return d.ReadDeviceRecord(nullptr, nullptr); }, "010203040506",
+                   true},
+        LengthCase{"Record12", [](D& d) { return d.ReadDeviceRecord(nullptr, nullptr); },
+                   "010203040506070809101112", true},
+        LengthCase{"Record8", [](D& d) { return d.ReadDeviceRecord(nullptr, nullptr); }, "0102030405060708",
+                   false},
+        LengthCase{"StatusFull", [](D& d) { return d.ReadChannelStatus(0, nullptr); },
+                   "000000000000000000000000000000", true},
+        LengthCase{"StatusShort", [](D& d) { return d.ReadChannelStatus(0, nullptr); },
+                   "0000000000000000000000000000", false},
         LengthCase{"PresenceNone", [](D& d) { return d.ReadSensorPresence(nullptr); }, "", false},
         LengthCase{"PresenceSome", [](D& d) { return d.ReadSensorPresence(nullptr); }, "01", true},
         LengthCase{"ProductIdShort", [](D& d) { return d.ReadProductId() >= 0; }, "04", false},
@@ -168,13 +173,17 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"ControlWordShort", [](D& d) { return d.ReadControlWord(nullptr); }, "010203", false},
         LengthCase{"VersionsShort", [](D& d) { return d.ReadModuleVersions(nullptr); }, "0102030405", false},
         LengthCase{"VersionShort", [](D& d) { return d.ReadModuleVersion(0, nullptr); }, "01", false},
-        LengthCase{"BatteryShort", [](D& d) { return d.ReadBatteryStatus(nullptr, nullptr, nullptr); }, "010203040506070809", false},
+        LengthCase{"BatteryShort", [](D& d) { return d.ReadBatteryStatus(nullptr, nullptr, nullptr); },
+                   "010203040506070809", false},
         LengthCase{"ProgramZero", [](D& d) { return d.CheckProgramResult(); }, "00", false},
         LengthCase{"ProgramOne", [](D& d) { return d.CheckProgramResult(); }, "05", true},
         LengthCase{"InfoShort", [](D& d) { return d.ReadInterfaceInfo(nullptr, nullptr); }, "01", false},
-        LengthCase{"EntryShort", [](D& d) { return d.ReadDeviceFileBlock(1, g_buffer, false, false); }, "00000000000000000000000000000000000000000000000000000000000000", true},
-        LengthCase{"EntryTooShort", [](D& d) { return d.ReadDeviceFileBlock(1, g_buffer, false, false); }, "0000000000000000000000000000000000000000000000000000000000", false},
-        LengthCase{"IndexedShort", [](D& d) { return d.ReadIndexedRecord(1, g_buffer); }, "000102030405060708", false}),
+        LengthCase{"EntryShort", [](D& d) { return d.ReadDeviceFileBlock(1, g_buffer, false, false); },
+                   "00000000000000000000000000000000000000000000000000000000000000", true},
+        LengthCase{"EntryTooShort", [](D& d) { return d.ReadDeviceFileBlock(1, g_buffer, false, false); },
+                   "0000000000000000000000000000000000000000000000000000000000", false},
+        LengthCase{"IndexedShort", [](D& d) { return d.ReadIndexedRecord(1, g_buffer); },
+                   "000102030405060708", false}),
     [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
 
 TEST(TrellisRequests, RefusedCallsDoNoInputOrOutput)
@@ -239,7 +248,9 @@ TEST(TrellisRequests, AnswersAreDecoded)
     EXPECT_EQ(extraCount, 2);
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(extra), 2), QByteArray("Lx"));
 
-    device.SetAnswer(QByteArray::fromHex("0102" "0304" "0506"));
+    device.SetAnswer(QByteArray::fromHex("0102"
+                                         "0304"
+                                         "0506"));
     int versions[3] = {};
     ASSERT_TRUE(driver.ReadModuleVersions(versions));
     EXPECT_EQ(versions[0], 0x02 * 65536 + 0x01);
@@ -250,7 +261,9 @@ TEST(TrellisRequests, AnswersAreDecoded)
     ASSERT_TRUE(driver.ReadModuleVersion(0, &version));
     EXPECT_EQ(version, 0x0107);
 
-    device.SetAnswer(QByteArray::fromHex("5a000000" "00000000" "0200"));
+    device.SetAnswer(QByteArray::fromHex("5a000000"
+                                         "00000000"
+                                         "0200"));
     quint32 percent = 0;
     bool flag0 = true;
     bool flag1 = false;
@@ -335,7 +348,8 @@ TEST(TrellisRequests, AFullLengthPathSendsTheWholeRecord)
     const EmulatedRequest& open = device.requests[0];
     EXPECT_EQ(open.value, 1);
     EXPECT_EQ(open.data.size(), TrellisDriver::kDeviceFileRecordSize);
-    EXPECT_EQ(open.data.left(28).toHex(), QByteArray("11000000220000000000000000000000010000000000000000000000"));
+    EXPECT_EQ(open.data.left(28).toHex(),
+              QByteArray("11000000220000000000000000000000010000000000000000000000"));
     EXPECT_EQ(open.data.right(2), QByteArray(2, '\0'));
     EXPECT_EQ(device.requests[1].value, 14);
     EXPECT_EQ(device.requests[1].index, open.index);

@@ -171,7 +171,9 @@ TEST_F(StreamTest, AnEmptyBlockIsFollowedByASignature)
     SetUpChannels(2);
     device.SetSampleLimit(0);
     ASSERT_TRUE(driver.StartStreaming({1, 1}));
-    device.InjectStreamBytes(QByteArray::fromHex("c3000000" "c3010100" "5a"));
+    device.InjectStreamBytes(QByteArray::fromHex("c3000000"
+                                                 "c3010100"
+                                                 "5a"));
     Poll(1);
     EXPECT_EQ(driver.GetStreamError(), 0);
     EXPECT_EQ(Drain(1), QByteArray("Z"));

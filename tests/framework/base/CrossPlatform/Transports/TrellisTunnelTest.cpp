@@ -1,5 +1,5 @@
-#include "Transports/TrellisDriver.h"
 #include "Transports/TrellisTunnel.h"
+#include "Transports/TrellisDriver.h"
 #include "emulators/TrellisEmulator.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +182,8 @@ TEST(TrellisTunnel, RequestHeaderRoundTrips)
     request.length = 8;
     uchar bytes[12];
     TrellisTunnel::EncodeRequest(bytes, request);
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(bytes), 12), QByteArray::fromHex("5713efbe80fb341200340800"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(bytes), 12),
+              QByteArray::fromHex("5713efbe80fb341200340800"));
     const TrellisTunnel::Request back = TrellisTunnel::DecodeRequest(bytes);
     EXPECT_EQ(back.sequence, 0xBEEF);
     EXPECT_TRUE(back.in);

@@ -1,5 +1,5 @@
-#include "Transports/NorvaUsbDriverMgr.h"
 #include "Transports/UsbDriverMgrSet.h"
+#include "Transports/NorvaUsbDriverMgr.h"
 #include "Transports/WinUsbDriverMgr.h"
 #include "emulators/EmulatedUsbDriverMgr.h"
 #include "emulators/TrellisEmulator.h"
@@ -13,7 +13,10 @@ namespace {
 class TaggedMgr : public EmulatedUsbDriverMgr
 {
 public:
-    TaggedMgr(QString tag, QStringList& log) : m_tag(std::move(tag)), m_log(log) { m_log.append("new " + m_tag); }
+    TaggedMgr(QString tag, QStringList& log) : m_tag(std::move(tag)), m_log(log)
+    {
+        m_log.append("new " + m_tag);
+    }
     ~TaggedMgr() override { m_log.append("delete " + m_tag); }
     QString GetTag() const { return m_tag; }
     bool UpdateDevices(UsbDriverEventHandler* handler) override
@@ -76,8 +79,8 @@ TEST(UsbDriverMgrSet, AsksEveryManagerInOrder)
     RecordingUsbEventHandler handler;
     EXPECT_TRUE(set.UpdateDevices(&handler));
     EXPECT_TRUE(set.CloseDevice(&handler, nullptr));
-    EXPECT_EQ(log, QStringList({"update local", "update kernel", "update wireless", "close local", "close kernel",
-                                "close wireless"}));
+    EXPECT_EQ(log, QStringList({"update local", "update kernel", "update wireless", "close local",
+                                "close kernel", "close wireless"}));
 }
 
 TEST(UsbDriverMgrSet, GetDriversEmptiesItsOutputAndListsInManagerOrder)

@@ -36,7 +36,8 @@ uchar g_buffer[16];
 INSTANTIATE_TEST_SUITE_P(
     EveryRequest, NullDriverTest,
     ::testing::Values(
-        NullCase{"VendorIn", [](UsbDriver& d, int* t) { return d.VendorRequestIn(0xF2, 0, 0, g_buffer, 16, t); }},
+        NullCase{"VendorIn",
+                 [](UsbDriver& d, int* t) { return d.VendorRequestIn(0xF2, 0, 0, g_buffer, 16, t); }},
         NullCase{"VendorOut", [](UsbDriver& d, int*) { return d.VendorRequestOut(0x81, 0, 0, g_buffer, 8); }},
         NullCase{"BulkRead", [](UsbDriver& d, int* t) { return d.BulkReadRequest(0x82, g_buffer, 16, t); }},
         NullCase{"BulkWrite", [](UsbDriver& d, int* t) { return d.BulkWriteRequest(3, g_buffer, 16, t); }},
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         NullCase{"AbortPipe", [](UsbDriver& d, int*) { return d.AbortPipe(0x82); }},
         NullCase{"PipeTimeout", [](UsbDriver& d, int*) { return d.SetPipeTimeout(100); }},
         NullCase{"ProductIdByRequest", [](UsbDriver& d, int*) { return d.ReadProductIdByRequest() != -1; }},
-        NullCase{"LoaderDownload", [](UsbDriver& d, int*) { return d.DownloadLoaderFirmware(QByteArray(10, 'x')); }}),
+        NullCase{"LoaderDownload",
+                 [](UsbDriver& d, int*) { return d.DownloadLoaderFirmware(QByteArray(10, 'x')); }}),
     [](const ::testing::TestParamInfo<NullCase>& info) { return std::string(info.param.name); });
 
 TEST(NullUsbDriver, AnswersNothingAndIsItsOwnDataDriver)

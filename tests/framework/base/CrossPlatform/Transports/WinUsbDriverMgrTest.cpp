@@ -1,6 +1,6 @@
+#include "Transports/WinUsbDriverMgr.h"
 #include "Transports/UsbTransportConfig.h"
 #include "Transports/WinUsbDriver.h"
-#include "Transports/WinUsbDriverMgr.h"
 #include "Transports/ZLibUsbHost.h"
 #include "emulators/TrellisEmulator.h"
 #include "fakes/FakeUsbHost.h"
@@ -139,8 +139,9 @@ TEST_F(WinUsbTest, NamesConnectOnlyTheirOwnLiveDriver)
     ASSERT_TRUE(name.startsWith("USB:"));
     EXPECT_EQ(name.mid(4), name.mid(4).toLower());
 
-    for (const QString& bad : {QStringLiteral("USB:"), QStringLiteral("USB:0"), QStringLiteral("COM:") + name.mid(4),
-                               QStringLiteral("USB:zz"), QStringLiteral("USB:ffffffffff")})
+    for (const QString& bad :
+         {QStringLiteral("USB:"), QStringLiteral("USB:0"), QStringLiteral("COM:") + name.mid(4),
+          QStringLiteral("USB:zz"), QStringLiteral("USB:ffffffffff")})
         EXPECT_EQ(manager->ConnectDevice(&handler, bad), nullptr) << bad.toStdString();
     EXPECT_EQ(handler.events.size(), 1);
 
