@@ -1,0 +1,976 @@
+#include "Transports/TrellisDriver.h"
+
+#include "Transports/TrellisThread.h"
+#include "Transports/TrellisTunnel.h"
+#include "Transports/UsbDriver.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QMutexLocker>
+#include <QReadLocker>
+#include <QWriteLocker>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxRequestLength = 0xFFFF;
+constexpr int kInterfaceInfoLength = 63;
+constexpr int kChannelStatusLength = 16;
+constexpr int kChannelStatusFields = 15;
+constexpr quint32 kBridgeResetRegister = 0x7F92;
+constexpr int kDeviceFileRequest = 0x90;
+constexpr int kDeviceFileHeaderSize = 28;
+constexpr int kDeviceFilePathBytes = 512;
+constexpr int kDeviceFileMinimumRecord = 30;
+constexpr int kExtendedRequest = 0xFB;
+constexpr int kSpiBusChipLimit = 32;
+constexpr int kJtagBlockBits = 128;
+constexpr int kStartSkipCount = 5;
+constexpr int kDrainLength = 1000;
+constexpr quint32 kBulkCommandStart = 0xDECACAFE;
+constexpr quint32 kBulkCommandEnd = 0x0FACE0FF;
+
+// Process-wide counters of the tunnel and of device-file opens, shared by every
+// device; atomic, so two threads never take the same number at once.
+std::atomic<unsigned> s_tunnelInSequence{0};
+std::atomic<unsigned> s_tunnelOutSequence{0};
+std::atomic<unsigned> s_openRequestCounter{0};
+
+quint16 NextOpenRequestNumber()
+{
+    for (;;) {
+        const quint16 number = quint16(s_openRequestCounter.fetch_add(1) + 1);
+        if (number != 0)
+            return number;
+    }
+}
+
+bool ValidLength(const void* buffer, int length)
+{
+    return length >= 0 && length <= kMaxRequestLength && (length == 0 || buffer);
+}
+
+// A path as UTF-16 little-endian units with a terminating zero unit.
+QByteArray Utf16WithTerminator(const QString& path)
+{
+    QByteArray bytes(2 * (path.size() + 1), '\0');
+    for (int i = 0; i < path.size(); ++i)
+        qToLittleEndian<quint16>(path.at(i).unicode(), bytes.data() + 2 * i);
+    return bytes;
+}
+
+// The header of the next tunnelled request; IN and OUT requests count apart.
+TrellisTunnel::Request TunnelHeader(bool in, int request, int value, int index, int length)
+{
+    TrellisTunnel::Request header;
+    header.sequence = quint16((in ? s_tunnelInSequence : s_tunnelOutSequence).fetch_add(1));
+    header.in = in;
+    header.request = request;
+    header.value = value;
+    header.index = index;
+    header.length = length;
+    return header;
+}
+
+int ExtendedIndex(int sub, int indexLow)
+{
+    return ((sub & 0xFF) << 8) | (indexLow & 0xFF);
+}
+
+} // namespace
+
+TrellisDriver::TrellisDriver(bool startThread) : TrellisDriver(startThread, Timing()) {}
+
+TrellisDriver::TrellisDriver(bool startThread, const Timing& timing)
+    : m_timing(timing), m_streamBuffer(size_t(kStreamReadSize))
+{
+    if (startThread)
+        StartThread();
+}
+
+TrellisDriver::~TrellisDriver()
+{
+    StopThread();
+}
+
+void TrellisDriver::SetUsbDriver(UsbDriver* driver)
+{
+    {
+        QReadLocker lock(&m_usbLock);
+        if (m_usb == driver)
+            return;
+    }
+    m_streaming = false;
+    // A stream read may be waiting on the old device: cancel it until the
+    // stream thread lets go, so the caller may delete the old driver next.
+    while (!m_usbLock.tryLockForWrite(10)) {
+        // Reading m_usb without the lock is safe here: only this function
+        // writes it, and the readers that hold the lock keep it alive.
+        if (UsbDriver* old = m_usb)
+            old->AbortPipe(kStreamEndpoint);
+    }
+    {
+        QMutexLocker requestLock(&m_requestMutex);
+        m_usb = driver;
+        m_tunnelIn = 0;
+        m_tunnelOut = 0;
+    }
+    m_streaming = false;
+    m_usbLock.unlock();
+}
+
+UsbDriver* TrellisDriver::GetUsbDriver() const
+{
+    QReadLocker lock(&m_usbLock);
+    return m_usb;
+}
+
+// ---- Transport ---------------------------------------------------------------
+
+bool TrellisDriver::VendorRequestIn(int request, int value, int index, void* buffer, int length,
+                                    int* transferred)
+{
+    if (!ValidLength(buffer, length))
+        return false;
+    QReadLocker usbLock(&m_usbLock);
+    if (!m_usb)
+        return false;
+    QMutexLocker requestLock(&m_requestMutex);
+    if (m_tunnelOut == 0)
+        return m_usb->VendorRequestIn(request, value, index, buffer, length, transferred);
+    const TrellisTunnel::Request header = TunnelHeader(true, request, value, index, length);
+    return TrellisTunnel::ExchangeIn(*m_usb, m_tunnelOut, m_tunnelIn, header, buffer, transferred);
+}
+
+bool TrellisDriver::VendorRequestOut(int request, int value, int index, const void* data, int length)
+{
+    if (!ValidLength(data, length))
+        return false;
+    QReadLocker usbLock(&m_usbLock);
+    if (!m_usb)
+        return false;
+    QMutexLocker requestLock(&m_requestMutex);
+    if (m_tunnelOut == 0)
+        return m_usb->VendorRequestOut(request, value, index, data, length);
+    const TrellisTunnel::Request header = TunnelHeader(false, request, value, index, length);
+    return TrellisTunnel::ExchangeOut(*m_usb, m_tunnelOut, m_tunnelIn, header, data);
+}
+
+bool TrellisDriver::EnableTunnel()
+{
+    {
+        QReadLocker usbLock(&m_usbLock);
+        QMutexLocker requestLock(&m_requestMutex);
+        m_tunnelIn = 0;
+        m_tunnelOut = 0;
+    }
+    uchar endpoints[2] = {};
+    int received = 0;
+    if (!VendorRequestIn(0xF0, 0, 0, endpoints, 2, &received) || received < 2)
+        return false;
+    const bool firstIn = (endpoints[0] & 0x80) != 0;
+    const bool secondIn = (endpoints[1] & 0x80) != 0;
+    if (firstIn == secondIn)
+        return false;
+    const int in = firstIn ? endpoints[0] : endpoints[1];
+    const int out = firstIn ? endpoints[1] : endpoints[0];
+    if ((in & 0x0F) == 0 || (out & 0x0F) == 0)
+        return false; // endpoint 0 is the control pipe itself
+    QReadLocker usbLock(&m_usbLock);
+    QMutexLocker requestLock(&m_requestMutex);
+    m_tunnelIn = in;
+    m_tunnelOut = out;
+    return true;
+}
+
+bool TrellisDriver::ReadExactly(int request, int value, int index, void* buffer, int length)
+{
+    int received = 0;
+    return VendorRequestIn(request, value, index, buffer, length, &received) && received == length;
+}
+
+// ---- Identity and status -------------------------------------------------------
+
+bool TrellisDriver::ReadInterfaceInfo(int* id, int* revision, uchar* extra, int extraSize, int* extraCount)
+{
+    uchar answer[kInterfaceInfoLength] = {};
+    int received = 0;
+    if (!VendorRequestIn(0xF2, 0, 0, answer, kInterfaceInfoLength, &received) || received < 2)
+        return false;
+    if (id)
+        *id = answer[0];
+    if (revision)
+        *revision = answer[1];
+    const int count = extra ? std::max(0, std::min(received - 2, extraSize)) : 0;
+    if (count > 0)
+        std::memcpy(extra, answer + 2, size_t(count));
+    if (extraCount)
+        *extraCount = count;
+    return true;
+}
+
+bool TrellisDriver::ReadChannelStatus(int channel, TrellisChannelStatus* status)
+{
+    uchar answer[kChannelStatusLength] = {};
+    int received = 0;
+    if (!VendorRequestIn(0xF1, 0, channel, answer, kChannelStatusLength, &received) ||
+        received < kChannelStatusFields)
+        return false;
+    if (status) {
+        status->statusCode = qint8(answer[0]);
+        status->flag = answer[1];
+        for (int i = 0; i < 4; ++i)
+            status->values[i] = qFromLittleEndian<qint16>(answer + 2 + 2 * i);
+        status->sensorPresent = answer[10] != 0;
+        for (int i = 0; i < 3; ++i)
+            status->flags[i] = answer[11 + i];
+        status->signedByte = qint8(answer[14]);
+    }
+    return true;
+}
+
+bool TrellisDriver::ReadSensorPresence(quint32* mask)
+{
+    uchar answer[4] = {};
+    int received = 0;
+    if (!VendorRequestIn(0xEC, 0, 0, answer, 4, &received) || received <= 0)
+        return false;
+    if (mask)
+        *mask = qFromLittleEndian<quint32>(answer);
+    return true;
+}
+
+int TrellisDriver::ReadProductId()
+{
+    uchar answer[2] = {};
+    return ReadExactly(0xED, 0, 0, answer, 2) ? qFromLittleEndian<quint16>(answer) : -1;
+}
+
+int TrellisDriver::ReadDeviceWord()
+{
+    uchar answer[2] = {};
+    return ReadExactly(0x91, 0, 0, answer, 2) ? qFromLittleEndian<quint16>(answer) : -1;
+}
+
+bool TrellisDriver::SendCommand(int request, int value, int index)
+{
+    return VendorRequestIn(request, value, index, nullptr, 0, nullptr);
+}
+
+// ---- Channels and sensors --------------------------------------------------------
+
+bool TrellisDriver::ReadDatasheetMemory(int channel, void* buffer, int length, int* transferred)
+{
+    return VendorRequestIn(0x01, 0, channel, buffer, length, transferred);
+}
+
+bool TrellisDriver::WriteChannelBlock(int channel, const void* data, int length, quint16 first,
+                                      quint16 second)
+{
+    if (!ValidLength(data, length))
+        return false;
+    QByteArray block(static_cast<const char*>(data), length);
+    if (length > 5 && first != 0 && second != 0) {
+        qToLittleEndian<quint16>(first, block.data());
+        qToLittleEndian<quint16>(second, block.data() + 2);
+        qToLittleEndian<quint16>(quint16(length), block.data() + 4);
+    }
+    return VendorRequestOut(0x02, 0, channel, block.constData(), length);
+}
+
+bool TrellisDriver::ReadChannelSample(int channel, void* buffer, int length, int* transferred)
+{
+    return VendorRequestIn(0x21, 0, channel, buffer, length, transferred);
+}
+
+bool TrellisDriver::ReadSensorCalMemory(int channel, int page, void* buffer, int length, int* transferred)
+{
+    return VendorRequestIn(0xC3, page, channel, buffer, length, transferred);
+}
+
+bool TrellisDriver::WriteSensorCalMemory(int channel, int page, const void* data, int length)
+{
+    return VendorRequestOut(0xC3, page, channel, data, length);
+}
+
+bool TrellisDriver::ReadSpiData(int channel, int command, int secondByte, int subAddress, void* buffer,
+                                int length, int* transferred)
+{
+    return VendorRequestIn(0xC6, (command & 0xFF) | ((secondByte & 0xFF) << 8),
+                           (channel & 0xFF) | ((subAddress & 0xFF) << 8), buffer, length, transferred);
+}
+
+bool TrellisDriver::WriteSpiData(int channel, int command, int secondByte, int subAddress, const void* data,
+                                 int length)
+{
+    return VendorRequestOut(0xC6, (command & 0xFF) | ((secondByte & 0xFF) << 8),
+                            (channel & 0xFF) | ((subAddress & 0xFF) << 8), data, length);
+}
+
+bool TrellisDriver::SetSamplePeriod(int channel, int period, int recordSize, int flag4, int flag5,
+                                    int periodInMs, int flag7)
+{
+    uchar block[8];
+    qToLittleEndian<quint16>(quint16(period), block);
+    qToLittleEndian<quint16>(quint16(recordSize), block + 2);
+    block[4] = uchar(flag4);
+    block[5] = uchar(flag5);
+    block[6] = uchar(periodInMs);
+    block[7] = uchar(flag7);
+    return VendorRequestOut(0x81, 0, channel, block, 8);
+}
+
+// ---- Handheld logger ---------------------------------------------------------------
+
+bool TrellisDriver::ReadLogFileList(quint16* entries, int count, int* received)
+{
+    if (count < 0 || count > kMaxRequestLength / 2 || (count > 0 && !entries))
+        return false;
+    std::vector<uchar> answer(size_t(count) * 2);
+    int bytes = 0;
+    if (!VendorRequestIn(0x85, 0, 0, answer.data(), count * 2, &bytes))
+        return false;
+    const int words = std::min(count, bytes / 2);
+    for (int i = 0; i < words; ++i)
+        entries[i] = qFromLittleEndian<quint16>(answer.data() + 2 * i);
+    if (received)
+        *received = words;
+    return true;
+}
+
+bool TrellisDriver::ReadLogFileSize(int file, quint32* size)
+{
+    uchar answer[4] = {};
+    if (!ReadExactly(0x86, file, 0, answer, 4))
+        return false;
+    if (size)
+        *size = qFromLittleEndian<quint32>(answer);
+    return true;
+}
+
+bool TrellisDriver::SetLogFilePosition(int file, quint32 position)
+{
+    uchar block[4];
+    qToLittleEndian<quint32>(position, block);
+    return VendorRequestOut(0x87, file, 0, block, 4);
+}
+
+bool TrellisDriver::ReadLogFile(int file, void* buffer, int length, int* transferred)
+{
+    return VendorRequestIn(0x88, file, 0, buffer, length, transferred);
+}
+
+bool TrellisDriver::SetHostAttached(int attached)
+{
+    return SendCommand(0x8A, attached ? 1 : 0, 0);
+}
+
+bool TrellisDriver::WriteDeviceRecord(int target, const TrellisDeviceRecord& record)
+{
+    uchar block[12];
+    qToLittleEndian<quint32>(record.a, block);
+    qToLittleEndian<quint16>(record.b, block + 4);
+    qToLittleEndian<quint16>(record.c, block + 6);
+    qToLittleEndian<quint32>(record.d, block + 8);
+    return VendorRequestOut(0x8B, target, 0, block, 12);
+}
+
+bool TrellisDriver::ReadDeviceRecord(TrellisDeviceRecord* record, int* received)
+{
+    uchar answer[12] = {};
+    int count = 0;
+    if (!VendorRequestIn(0x8B, 0, 0, answer, 12, &count) || (count != 6 && count != 12))
+        return false;
+    if (record) {
+        record->a = qFromLittleEndian<quint32>(answer);
+        record->b = qFromLittleEndian<quint16>(answer + 4);
+        record->c = count == 12 ? qFromLittleEndian<quint16>(answer + 6) : 0;
+        record->d = count == 12 ? qFromLittleEndian<quint32>(answer + 8) : 0;
+    }
+    if (received)
+        *received = count;
+    return true;
+}
+
+bool TrellisDriver::WriteLocaleRecord(const TrellisLocaleRecord* record)
+{
+    const TrellisLocaleRecord chosen = record ? *record : TrellisLocaleRecord::FromSystemLocale();
+    const quint16 words[5] = {chosen.decimalSeparator.unicode(), chosen.timeSeparator.unicode(),
+                              chosen.dateSeparator.unicode(), quint16(chosen.dateOrder),
+                              quint16(chosen.timeFormat)};
+    uchar block[10];
+    for (int i = 0; i < 5; ++i)
+        qToLittleEndian<quint16>(words[i], block + 2 * i);
+    return VendorRequestOut(0x8C, 0, 0, block, 10);
+}
+
+bool TrellisDriver::WriteIndexedRecord(int index, const uchar* record)
+{
+    return VendorRequestOut(0x8D, 0, index, record, 10);
+}
+
+bool TrellisDriver::ReadIndexedRecord(int index, uchar* record)
+{
+    return ReadExactly(0x8D, 0, index, record, 10);
+}
+
+bool TrellisDriver::WriteWordTable(int value, int index, const quint32* words, int count)
+{
+    if (count < 0 || count > kMaxRequestLength / 4 || (count > 0 && !words))
+        return false;
+    std::vector<uchar> block(size_t(count) * 4);
+    for (int i = 0; i < count; ++i)
+        qToLittleEndian<quint32>(words[i], block.data() + 4 * i);
+    return VendorRequestOut(0x8E, value, index, block.data(), count * 4);
+}
+
+bool TrellisDriver::ReadWordTable(int value, int index, quint32* words, int count, int* received)
+{
+    if (count < 0 || count > kMaxRequestLength / 4 || (count > 0 && !words))
+        return false;
+    std::vector<uchar> answer(size_t(count) * 4);
+    int bytes = 0;
+    if (!VendorRequestIn(0x8E, value, index, answer.data(), count * 4, &bytes))
+        return false;
+    const int n = std::min(count, bytes / 4);
+    for (int i = 0; i < n; ++i)
+        words[i] = qFromLittleEndian<quint32>(answer.data() + 4 * i);
+    if (received)
+        *received = n;
+    return true;
+}
+
+// ---- Device files ---------------------------------------------------------------------
+
+quint16 TrellisDriver::OpenDeviceFile(const QString& path, quint32 first, quint32 second, quint32 third)
+{
+    const QByteArray name = Utf16WithTerminator(path);
+    if (name.size() > kDeviceFilePathBytes)
+        return 0; // cutting the path could open another file
+    QByteArray record(kDeviceFileHeaderSize, '\0');
+    qToLittleEndian<quint32>(first, record.data());
+    qToLittleEndian<quint32>(second, record.data() + 4);
+    qToLittleEndian<quint32>(third, record.data() + 16);
+    record += name;
+    const quint16 number = NextOpenRequestNumber();
+    if (!VendorRequestOut(kDeviceFileRequest, 1, number, record.constData(), int(record.size())))
+        return 0;
+    uchar answer[2] = {};
+    if (!ReadExactly(kDeviceFileRequest, 14, number, answer, 2))
+        return 0;
+    return qFromLittleEndian<quint16>(answer);
+}
+
+bool TrellisDriver::CloseDeviceFile(int handle)
+{
+    return VendorRequestOut(kDeviceFileRequest, 2, handle, nullptr, 0);
+}
+
+bool TrellisDriver::ReadDeviceFile(int handle, void* buffer, int length, int* transferred)
+{
+    return VendorRequestIn(kDeviceFileRequest, 4, handle, buffer, length, transferred);
+}
+
+bool TrellisDriver::WriteDeviceFile(int handle, const void* data, int length)
+{
+    return VendorRequestOut(kDeviceFileRequest, 5, handle, data, length);
+}
+
+bool TrellisDriver::SetDeviceFilePosition(int handle, quint32 position, bool alternate)
+{
+    uchar block[4];
+    qToLittleEndian<quint32>(position, block);
+    return VendorRequestOut(kDeviceFileRequest, alternate ? 8 : 6, handle, block, 4);
+}
+
+bool TrellisDriver::ReadDeviceFileBlock(int entry, uchar* record, bool flagA, bool flagB)
+{
+    const int sub = flagB ? 19 : (flagA ? 18 : 9);
+    int received = 0;
+    return VendorRequestIn(kDeviceFileRequest, sub, entry, record, kDeviceFileRecordSize, &received) &&
+           received >= kDeviceFileMinimumRecord;
+}
+
+quint16 TrellisDriver::GetNextDirectoryEntry(int directoryHandle)
+{
+    uchar answer[2] = {};
+    return ReadExactly(kDeviceFileRequest, 10, directoryHandle, answer, 2)
+               ? qFromLittleEndian<quint16>(answer)
+               : 0;
+}
+
+bool TrellisDriver::DeleteDeviceFile(const QString& path)
+{
+    const QByteArray name = Utf16WithTerminator(path);
+    return VendorRequestOut(kDeviceFileRequest, 15, 0, name.constData(), int(name.size()));
+}
+
+// ---- Memories and programmable logic ----------------------------------------------------
+
+bool TrellisDriver::WriteMemory(quint32 address, const void* data, int length)
+{
+    return VendorRequestOut(0xA0, int(address & 0xFFFF), int(address >> 16), data, length);
+}
+
+bool TrellisDriver::ReadMemory(quint32 address, void* buffer, int length, int* transferred)
+{
+    return VendorRequestIn(0xA0, int(address & 0xFFFF), int(address >> 16), buffer, length, transferred);
+}
+
+bool TrellisDriver::HoldBridgeReset(bool hold)
+{
+    const uchar byte = hold ? 1 : 0;
+    return WriteMemory(kBridgeResetRegister, &byte, 1);
+}
+
+bool TrellisDriver::CheckProgramResult()
+{
+    uchar answer = 0;
+    return ReadExactly(0xA1, 0, 0, &answer, 1) && answer != 0;
+}
+
+bool TrellisDriver::JtagClock(int firstLevel, int secondLevel, int* input)
+{
+    uchar answer = 0;
+    if (!ReadExactly(0xF4, (firstLevel ? 1 : 0) | (secondLevel ? 0x100 : 0), 0, &answer, 1))
+        return false;
+    if (input)
+        *input = answer != 0 ? 1 : 0;
+    return true;
+}
+
+bool TrellisDriver::ShiftJtagBlock(int bitCount, const uchar* first, const uchar* second)
+{
+    if (bitCount < 1 || bitCount > kJtagBlockBits || !first || !second)
+        return false;
+    uchar block[32] = {};
+    const int bytes = (bitCount + 7) / 8;
+    std::memcpy(block, first, size_t(bytes));
+    std::memcpy(block + 16, second, size_t(bytes));
+    return VendorRequestOut(0xF5, bitCount, 0, block, 32);
+}
+
+bool TrellisDriver::ReadJtagCapture(int bitCount, uchar* capture)
+{
+    if (bitCount < 1 || bitCount > kJtagBlockBits)
+        return false;
+    return ReadExactly(0xF6, bitCount, 0, capture, (bitCount + 7) / 8);
+}
+
+bool TrellisDriver::WriteProgrammerBlock(const void* data, int length)
+{
+    return VendorRequestOut(0xF8, 0, 0, data, length);
+}
+
+bool TrellisDriver::ReadProgrammerBlock(void* buffer, int length, int* transferred)
+{
+    return VendorRequestIn(0xF7, 0, 0, buffer, length, transferred);
+}
+
+// ---- Extended requests ------------------------------------------------------------------
+
+bool TrellisDriver::ExtendedRequestIn(int sub, int value, int indexLow, void* buffer, int length,
+                                      int* transferred)
+{
+    return VendorRequestIn(kExtendedRequest, value, ExtendedIndex(sub, indexLow), buffer, length,
+                           transferred);
+}
+
+bool TrellisDriver::ExtendedRequestOut(int sub, int value, int indexLow, const void* data, int length)
+{
+    return VendorRequestOut(kExtendedRequest, value, ExtendedIndex(sub, indexLow), data, length);
+}
+
+bool TrellisDriver::ShowDisplayText(int position, const QByteArray& text)
+{
+    return ExtendedRequestOut(0x01, position, 0, text.constData(), int(text.size()));
+}
+
+bool TrellisDriver::WriteStagingMemory(quint32 address, const void* data, int length)
+{
+    return ExtendedRequestOut(0x03, int(address & 0xFFFF), int(address >> 16), data, length);
+}
+
+bool TrellisDriver::ReadStagingMemory(quint32 address, void* buffer, int length, int* transferred)
+{
+    return ExtendedRequestIn(0x03, int(address & 0xFFFF), int(address >> 16), buffer, length, transferred);
+}
+
+bool TrellisDriver::ReadExtMemory(quint32 address, void* buffer, int length, int* transferred)
+{
+    return ExtendedRequestIn(0x04, int(address & 0xFFFF), int(address >> 16), buffer, length, transferred);
+}
+
+bool TrellisDriver::WriteExtMemory(quint32 address, const void* data, int length)
+{
+    return ExtendedRequestOut(0x05, int(address & 0xFFFF), int(address >> 16), data, length);
+}
+
+bool TrellisDriver::EraseExtMemoryAt(quint32 address)
+{
+    return ExtendedRequestOut(0x06, int(address & 0xFFFF), int(address >> 16), nullptr, 0);
+}
+
+bool TrellisDriver::EraseExtMemory()
+{
+    return ExtendedRequestIn(0x0B, 0, 0, nullptr, 0, nullptr);
+}
+
+bool TrellisDriver::WriteSpiBusChip(int value, const void* data, int length)
+{
+    if (length > kSpiBusChipLimit)
+        return false;
+    return ExtendedRequestOut(0x10, value, 0, data, length);
+}
+
+bool TrellisDriver::ReadSpiBusChip(int value, void* buffer, int length, int* transferred)
+{
+    return ExtendedRequestIn(0x10, value, 0, buffer, length, transferred);
+}
+
+bool TrellisDriver::WriteProgrammingParameters(int sub, quint32 a, quint32 b, quint32 c)
+{
+    if (sub != 0x11 && sub != 0x17 && sub != 0x1B)
+        return false;
+    uchar block[12];
+    qToLittleEndian<quint32>(a, block);
+    qToLittleEndian<quint32>(b, block + 4);
+    qToLittleEndian<quint32>(c, block + 8);
+    return ExtendedRequestOut(sub, 0, 0, block, 12);
+}
+
+bool TrellisDriver::PrepareModuleDownload()
+{
+    return ExtendedRequestOut(0x12, 0, 0, nullptr, 0);
+}
+
+bool TrellisDriver::WriteModuleSerial(const void* data, int length)
+{
+    return ExtendedRequestOut(0x14, 0, 0, data, length);
+}
+
+bool TrellisDriver::ReadModuleSerial(void* buffer, int length, int* transferred)
+{
+    return ExtendedRequestIn(0x14, 0, 0, buffer, length, transferred);
+}
+
+bool TrellisDriver::WriteControlWord(quint32 word)
+{
+    uchar block[4];
+    qToLittleEndian<quint32>(word, block);
+    return ExtendedRequestOut(0x18, 0, 0, block, 4);
+}
+
+bool TrellisDriver::ReadControlWord(quint32* word)
+{
+    uchar answer[4] = {};
+    int received = 0;
+    if (!ExtendedRequestIn(0x19, 0, 0, answer, 4, &received) || received != 4)
+        return false;
+    if (word)
+        *word = qFromLittleEndian<quint32>(answer);
+    return true;
+}
+
+bool TrellisDriver::ReadModuleVersions(int* versions)
+{
+    uchar answer[6] = {};
+    int received = 0;
+    if (!ExtendedRequestIn(0x1E, 0, 0, answer, 6, &received) || received != 6)
+        return false;
+    for (int i = 0; versions && i < 3; ++i) {
+        const quint16 word = qFromLittleEndian<quint16>(answer + 2 * i);
+        versions[i] = (word >> 8) * 65536 + (word & 0xFF);
+    }
+    return true;
+}
+
+bool TrellisDriver::ResetModule(int mode)
+{
+    return ExtendedRequestOut(0x21, mode, 0, nullptr, 0);
+}
+
+bool TrellisDriver::ReadModuleVersion(int value, int* version)
+{
+    uchar answer[2] = {};
+    int received = 0;
+    if (!ExtendedRequestIn(0x22, value, 0, answer, 2, &received) || received != 2)
+        return false;
+    if (version)
+        *version = qFromBigEndian<quint16>(answer);
+    return true;
+}
+
+bool TrellisDriver::ReadBatteryStatus(quint32* value, bool* flag0, bool* flag1)
+{
+    uchar answer[10] = {};
+    int received = 0;
+    if (!ExtendedRequestIn(0x25, 0, 0, answer, 10, &received) || received != 10)
+        return false;
+    const quint16 flags = qFromLittleEndian<quint16>(answer + 8);
+    if (value)
+        *value = qFromLittleEndian<quint32>(answer);
+    if (flag0)
+        *flag0 = (flags & 1) != 0;
+    if (flag1)
+        *flag1 = (flags & 2) != 0;
+    return true;
+}
+
+bool TrellisDriver::SetModuleSerialParity(int parity)
+{
+    return ExtendedRequestOut(0x28, parity & 0xFF, 0, nullptr, 0);
+}
+
+bool TrellisDriver::ReadInterfaceIdStorage(quint16* idSlots, int* received)
+{
+    uchar answer[8] = {};
+    int count = 0;
+    if (!ExtendedRequestIn(0x34, 0, 0, answer, 8, &count))
+        return false;
+    for (int i = 0; idSlots && i < 4; ++i)
+        idSlots[i] = 2 * i + 2 <= count ? qFromLittleEndian<quint16>(answer + 2 * i) : 0xFFFF;
+    if (received)
+        *received = count;
+    return true;
+}
+
+bool TrellisDriver::WriteInterfaceIdStorage(const quint16* idSlots)
+{
+    if (!idSlots)
+        return false;
+    uchar block[8];
+    for (int i = 0; i < 4; ++i)
+        qToLittleEndian<quint16>(idSlots[i], block + 2 * i);
+    return ExtendedRequestOut(0x34, 0, 0, block, 8);
+}
+
+bool TrellisDriver::SendBulkCommand(const void* data, int length, quint16 first, quint16 second)
+{
+    if (!ValidLength(data, length))
+        return false;
+    uchar start[8];
+    qToLittleEndian<quint32>(kBulkCommandStart, start);
+    qToLittleEndian<quint32>(0, start + 4);
+    uchar end[8];
+    qToLittleEndian<quint32>(kBulkCommandEnd, end);
+    qToLittleEndian<quint16>(first, end + 4);
+    qToLittleEndian<quint16>(second, end + 6);
+    QReadLocker usbLock(&m_usbLock);
+    if (!m_usb)
+        return false;
+    QMutexLocker requestLock(&m_requestMutex);
+    int moved = 0;
+    m_usb->BulkWriteRequest(kBulkCommandEndpoint, start, 8, &moved);
+    m_usb->BulkWriteRequest(kBulkCommandEndpoint, data, length, &moved);
+    return m_usb->BulkWriteRequest(kBulkCommandEndpoint, end, 8, &moved);
+}
+
+// ---- Stream -------------------------------------------------------------------------------
+
+bool TrellisDriver::StartThread()
+{
+    if (m_thread && m_thread->isRunning())
+        return true;
+    m_stop = false;
+    if (!m_thread)
+        m_thread = std::make_unique<TrellisThread>(*this);
+    m_thread->start(QThread::HighPriority);
+    return true;
+}
+
+void TrellisDriver::StopThread()
+{
+    if (!m_thread)
+        return;
+    m_stop = true;
+    Wake();
+    // The thread may wait on a stream read: cancel it until the thread ends.
+    // Past the time limit it is waited for still, since it uses this object.
+    QDeadlineTimer deadline(m_timing.stopWaitMs);
+    bool warned = false;
+    while (!m_thread->wait(10)) {
+        {
+            QReadLocker lock(&m_usbLock);
+            if (m_usb)
+                m_usb->AbortPipe(kStreamEndpoint);
+        }
+        if (!warned && deadline.hasExpired()) {
+            qWarning() << "Trellis stream thread does not stop";
+            warned = true;
+        }
+    }
+}
+
+bool TrellisDriver::IsThreadRunning() const
+{
+    return m_thread && m_thread->isRunning();
+}
+
+void TrellisDriver::SetFifoCount(int count)
+{
+    m_fifos.SetCount(count);
+}
+
+int TrellisDriver::GetFifoCount() const
+{
+    return m_fifos.GetCount();
+}
+
+bool TrellisDriver::StartStreaming(const QVector<qint16>& rateCodes)
+{
+    if (!m_fifos.Restart())
+        return false;
+    const int fifoCount = m_fifos.GetCount();
+    const auto codeOf = [&rateCodes](int channel) {
+        return channel < rateCodes.size() ? rateCodes[channel] : -1;
+    };
+    bool anyOn = false;
+    for (int i = 0; i < fifoCount; ++i)
+        anyOn = anyOn || codeOf(i) != -1;
+    if (!anyOn)
+        return true;
+
+    m_streamError = StreamOk;
+    ResetStreamPipe();
+    bool ok = false;
+    if (fifoCount < 2) {
+        ok = VendorRequestOut(0x82, quint16(codeOf(0)), 0, nullptr, 0);
+    } else {
+        std::vector<uchar> block(size_t(fifoCount) * 2);
+        for (int i = 0; i < fifoCount; ++i)
+            qToLittleEndian<qint16>(codeOf(i), block.data() + 2 * i);
+        ok = VendorRequestOut(0x82, 0, 0, block.data(), int(block.size()));
+    }
+    if (ok) {
+        m_reset = false;
+        m_streaming = true;
+        m_skipCount = kStartSkipCount;
+        Wake();
+    }
+    return ok;
+}
+
+bool TrellisDriver::StopStreaming(int indexValue, int parameter)
+{
+    m_skipCount = 0;
+    m_reset = true;
+    Wake();
+    const uchar payload = 0;
+    const bool ok = VendorRequestOut(0x83, parameter & 0x7FF, indexValue, m_stopPayload ? &payload : nullptr,
+                                     m_stopPayload ? 1 : 0);
+    if (m_drainAfterStop) {
+        uchar scratch[kDrainLength];
+        int received = 0;
+        ReadStreamRaw(scratch, kDrainLength, &received);
+        ReadStreamRaw(scratch, kDrainLength, &received);
+    }
+    return ok;
+}
+
+bool TrellisDriver::ConfigureStopOptions()
+{
+    m_stopPayload = false;
+    m_drainAfterStop = false;
+    UsbDriver* usb = GetUsbDriver();
+    if (usb && usb->GetProductId() == 8) {
+        m_stopPayload = true;
+        int id = 0;
+        int revision = 0;
+        if (ReadInterfaceInfo(&id, &revision) && id * 256 + revision > 1)
+            m_drainAfterStop = true;
+    }
+    return true;
+}
+
+bool TrellisDriver::ReadStream(int channel, void* buffer, int length, int granule, int* transferred)
+{
+    const int moved = m_fifos.Take(channel, buffer, length, granule);
+    if (transferred)
+        *transferred = std::max(moved, 0);
+    if (moved < 0)
+        return false;
+    return moved > 0 || m_streaming;
+}
+
+bool TrellisDriver::ResetStreamPipe()
+{
+    QReadLocker lock(&m_usbLock);
+    return m_usb && m_usb->ResetPipe(kStreamEndpoint);
+}
+
+bool TrellisDriver::ReadStreamRaw(void* buffer, int length, int* transferred)
+{
+    QReadLocker lock(&m_usbLock);
+    return m_usb && m_usb->BulkReadRequest(kStreamEndpoint, buffer, length, transferred);
+}
+
+void TrellisDriver::QueueMultichannelData(const uchar* bytes, int count)
+{
+    if (!bytes || count <= 0 || !m_streaming || m_streamError != StreamOk)
+        return;
+    const int error = m_fifos.QueueMultichannelData(bytes, count);
+    if (error != StreamOk)
+        EndStream(error);
+}
+
+void TrellisDriver::EndStream(int error)
+{
+    m_streamError = error;
+    m_streaming = false;
+}
+
+void TrellisDriver::Wake()
+{
+    QMutexLocker lock(&m_wakeMutex);
+    m_wakePending = true;
+    m_wakeCondition.wakeAll();
+}
+
+void TrellisDriver::SampleThread()
+{
+    while (!m_stop) {
+        int skip = m_skipCount.load();
+        bool skipped = false;
+        while (skip > 0 && !skipped)
+            skipped = m_skipCount.compare_exchange_weak(skip, skip - 1);
+        if (!skipped) {
+            QMutexLocker lock(&m_wakeMutex);
+            if (!m_wakePending && !m_stop)
+                m_wakeCondition.wait(&m_wakeMutex,
+                                     ulong(m_streaming ? m_timing.streamingWaitMs : m_timing.idleWaitMs));
+            m_wakePending = false;
+        }
+        if (m_stop)
+            break;
+        PollStreamOnce();
+    }
+}
+
+void TrellisDriver::PollStreamOnce()
+{
+    if (m_reset.exchange(false))
+        m_streaming = false;
+    QReadLocker usbLock(&m_usbLock);
+    if (!m_usb || !m_streaming)
+        return;
+    int received = 0;
+    if (!m_usb->BulkReadRequest(kStreamEndpoint, m_streamBuffer.data(), kStreamReadSize, &received)) {
+        if (!m_streaming || m_stop)
+            return; // detached or stopping while the read waited
+        qDebug() << "Trellis stream read error";
+        TrellisChannelStatus status;
+        const bool overflow =
+            ReadChannelStatus(m_fifos.GetCurrentChannel(), &status) && status.statusCode == 2;
+        EndStream(overflow ? StreamHardwareOverflow : StreamReadError);
+        m_usb->ResetPipe(kStreamEndpoint);
+        return;
+    }
+    received = std::max(0, std::min(received, kStreamReadSize));
+    const int error = m_fifos.QueueStreamBytes(m_streamBuffer.data(), received);
+    if (error != StreamOk)
+        EndStream(error);
+}

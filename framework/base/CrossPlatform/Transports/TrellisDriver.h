@@ -1,0 +1,280 @@
+#pragma once
+
+#include "Transports/TrellisLocaleRecord.h"
+#include "Transports/TrellisStreamFifos.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QReadWriteLock>
+#include <QString>
+#include <QVector>
+#include <QWaitCondition>
+#include <QtGlobal>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class TrellisThread;
+class UsbDriver;
+
+// The 16-byte channel status of request 0xF1.
+struct TrellisChannelStatus
+{
+    int statusCode = 0; // 2: the device's own FIFO overflowed
+    int flag = 0;
+    qint16 values[4] = {};
+    bool sensorPresent = false;
+    int flags[3] = {};
+    int signedByte = 0;
+};
+
+// The 12-byte record of request 0x8B; a 6-byte read fills a and b only.
+struct TrellisDeviceRecord
+{
+    quint32 a = 0;
+    quint16 b = 0;
+    quint16 c = 0;
+    quint32 d = 0;
+};
+
+// Speaks the vendor requests of the maker's Trellis-line interfaces and
+// handheld loggers to one device: directly on the control pipe, or through
+// the device's bulk tunnel when it offers one. While the device samples, a
+// stream thread reads bulk endpoint 0x82 into one FIFO per channel, which the
+// interface empties from its poll.
+//
+// Locks: one request mutex makes each request (and each tunnelled
+// request/reply pair) whole, whichever thread sends it; the FIFOs guard
+// themselves and the stream demultiplexer; the USB-driver lock keeps the
+// device from being swapped while a request or stream read uses it. The
+// stream flags are atomic. No lock is held while another is taken in the
+// reverse order: USB-driver lock, then request mutex or the FIFOs' mutex.
+class TrellisDriver
+{
+public:
+    // Stream error codes.
+    enum StreamError
+    {
+        StreamOk = 0,
+        StreamReadError = 1,
+        StreamHardwareOverflow = 2,
+        StreamFifoOverflow = 3,
+        StreamBadBlock = 4,
+    };
+
+    static constexpr int kStreamEndpoint = 0x82;
+    static constexpr int kBulkCommandEndpoint = 3;
+    static constexpr int kFifoSize = TrellisStreamFifos::kFifoSize;
+    static constexpr int kStreamReadSize = 4096;
+
+    // How long the stream thread waits between reads while streaming and
+    // while idle, and how long stopping it waits for it to end.
+    struct Timing
+    {
+        int streamingWaitMs = 10;
+        int idleWaitMs = 5000;
+        int stopWaitMs = 5000;
+    };
+
+    // With startThread set, the stream thread starts at once (high priority).
+    explicit TrellisDriver(bool startThread);
+    TrellisDriver(bool startThread, const Timing& timing);
+    // Stops the stream thread and deletes the FIFOs.
+    ~TrellisDriver();
+    TrellisDriver(const TrellisDriver&) = delete;
+    TrellisDriver& operator=(const TrellisDriver&) = delete;
+
+    // The device's driver, not owned (null detaches). Waits until no request
+    // or stream read uses the old one, cancelling a stream read under way, so
+    // the old driver may be deleted as soon as this returns. A new driver
+    // starts on the control pipe and not streaming.
+    void SetUsbDriver(UsbDriver* driver);
+    UsbDriver* GetUsbDriver() const;
+
+    // ---- Transport -------------------------------------------------------
+    bool VendorRequestIn(int request, int value, int index, void* buffer, int length, int* transferred);
+    bool VendorRequestOut(int request, int value, int index, const void* data, int length);
+    // Request 0xF0: two endpoint addresses; exactly one of them IN makes the
+    // tunnel. Otherwise (or on failure) requests use the control pipe.
+    bool EnableTunnel();
+    int GetTunnelOutEndpoint() const { return m_tunnelOut; }
+    int GetTunnelInEndpoint() const { return m_tunnelIn; }
+
+    // ---- Identity and status ----------------------------------------------
+    // 0xF2: interface id, revision and up to extraSize bytes of extra
+    // information (its first byte a letter naming the device kind).
+    bool ReadInterfaceInfo(int* id, int* revision, uchar* extra = nullptr, int extraSize = 0,
+                           int* extraCount = nullptr);
+    // 0xF1; the fields reach byte 14, so fewer than 15 bytes fail.
+    bool ReadChannelStatus(int channel, TrellisChannelStatus* status);
+    // 0xEC: bit i set when a sensor is on channel i.
+    bool ReadSensorPresence(quint32* mask);
+    // 0xED: the product id, or -1.
+    int ReadProductId();
+    // 0x91: a 16-bit value, -1 when it did not come.
+    int ReadDeviceWord();
+    // An IN request without data (0xF3, 0xFF, 0x89, 0xEF, 0xF9, 0xFA ...).
+    bool SendCommand(int request, int value = 0, int index = 0);
+
+    // ---- Channels and sensors ---------------------------------------------
+    // 0x01: the sensor's datasheet memory from its start.
+    bool ReadDatasheetMemory(int channel, void* buffer, int length, int* transferred);
+    // 0x02: with more than 5 bytes and both words non-zero, the block is sent
+    // starting with the two words and its length.
+    bool WriteChannelBlock(int channel, const void* data, int length, quint16 first = 0, quint16 second = 0);
+    // 0x21: one sample record of the channel.
+    bool ReadChannelSample(int channel, void* buffer, int length, int* transferred);
+    // 0xC3: a page of the sensor's calibration memory.
+    bool ReadSensorCalMemory(int channel, int page, void* buffer, int length, int* transferred);
+    bool WriteSensorCalMemory(int channel, int page, const void* data, int length);
+    // 0xC6: an exchange with the sensor's own processor.
+    bool ReadSpiData(int channel, int command, int secondByte, int subAddress, void* buffer, int length,
+                     int* transferred);
+    bool WriteSpiData(int channel, int command, int secondByte, int subAddress, const void* data, int length);
+    // 0x81: the channel's sampling set-up (period in ms when periodInMs, else µs).
+    bool SetSamplePeriod(int channel, int period, int recordSize, int flag4, int flag5, int periodInMs,
+                         int flag7);
+
+    // ---- Handheld logger ---------------------------------------------------
+    // 0x85: count 16-bit entries of the logged-file list.
+    bool ReadLogFileList(quint16* entries, int count, int* received);
+    bool ReadLogFileSize(int file, quint32* size);                          // 0x86
+    bool SetLogFilePosition(int file, quint32 position);                    // 0x87
+    bool ReadLogFile(int file, void* buffer, int length, int* transferred); // 0x88
+    bool SetHostAttached(int attached);                                     // 0x8A
+    bool WriteDeviceRecord(int target, const TrellisDeviceRecord& record);  // 0x8B
+    // 0x8B: 6 or 12 bytes; any other length fails.
+    bool ReadDeviceRecord(TrellisDeviceRecord* record, int* received);
+    // 0x8C; null sends the computer's user locale.
+    bool WriteLocaleRecord(const TrellisLocaleRecord* record);
+    // 0x8D: a 10-byte record by index.
+    bool WriteIndexedRecord(int index, const uchar* record);
+    bool ReadIndexedRecord(int index, uchar* record);
+    // 0x8E: a table of 32-bit words.
+    bool WriteWordTable(int value, int index, const quint32* words, int count);
+    bool ReadWordTable(int value, int index, quint32* words, int count, int* received);
+
+    // ---- Device files (0x90) -----------------------------------------------
+    // A handle, or 0 when the open fails.
+    quint16 OpenDeviceFile(const QString& path, quint32 first, quint32 second, quint32 third);
+    bool CloseDeviceFile(int handle);
+    bool ReadDeviceFile(int handle, void* buffer, int length, int* transferred);
+    bool WriteDeviceFile(int handle, const void* data, int length);
+    bool SetDeviceFilePosition(int handle, quint32 position, bool alternate);
+    // The 540-byte record of a directory entry; at least 30 bytes must come.
+    bool ReadDeviceFileBlock(int entry, uchar* record, bool flagA, bool flagB);
+    // The next entry of an open directory, 0 when none.
+    quint16 GetNextDirectoryEntry(int directoryHandle);
+    bool DeleteDeviceFile(const QString& path);
+    static constexpr int kDeviceFileRecordSize = 540;
+
+    // ---- Memories and programmable logic ------------------------------------
+    bool WriteMemory(quint32 address, const void* data, int length);              // 0xA0 OUT
+    bool ReadMemory(quint32 address, void* buffer, int length, int* transferred); // 0xA0 IN
+    bool HoldBridgeReset(bool hold);                                              // 0xA0 at 0x7F92
+    bool CheckProgramResult();                                                    // 0xA1
+    // 0xF4: one clock of the JTAG port; input receives the sampled line.
+    bool JtagClock(int firstLevel, int secondLevel, int* input);
+    // 0xF5: at most 128 bits of each 16-byte vector.
+    bool ShiftJtagBlock(int bitCount, const uchar* first, const uchar* second);
+    // 0xF6: the bits captured by the last shift.
+    bool ReadJtagCapture(int bitCount, uchar* capture);
+    bool WriteProgrammerBlock(const void* data, int length);              // 0xF8
+    bool ReadProgrammerBlock(void* buffer, int length, int* transferred); // 0xF7
+
+    // ---- Extended requests (0xFB) -------------------------------------------
+    // The sub-command goes in the high byte of wIndex, indexLow in its low byte.
+    bool ExtendedRequestIn(int sub, int value, int indexLow, void* buffer, int length, int* transferred);
+    bool ExtendedRequestOut(int sub, int value, int indexLow, const void* data, int length);
+    bool ShowDisplayText(int position, const QByteArray& text);             // 0x01
+    bool WriteStagingMemory(quint32 address, const void* data, int length); // 0x03
+    bool ReadStagingMemory(quint32 address, void* buffer, int length, int* transferred);
+    bool ReadExtMemory(quint32 address, void* buffer, int length, int* transferred); // 0x04
+    bool WriteExtMemory(quint32 address, const void* data, int length);              // 0x05
+    bool EraseExtMemoryAt(quint32 address);                                          // 0x06
+    bool EraseExtMemory();                                                           // 0x0B
+    // 0x10: at most 32 bytes to a chip on the device's SPI bus; more is refused.
+    bool WriteSpiBusChip(int value, const void* data, int length);
+    bool ReadSpiBusChip(int value, void* buffer, int length, int* transferred);
+    // 0x11, 0x17 or 0x1B: the parameters of a chip-programming step.
+    bool WriteProgrammingParameters(int sub, quint32 a, quint32 b, quint32 c);
+    bool PrepareModuleDownload();                         // 0x12
+    bool WriteModuleSerial(const void* data, int length); // 0x14
+    bool ReadModuleSerial(void* buffer, int length, int* transferred);
+    bool WriteControlWord(quint32 word); // 0x18
+    bool ReadControlWord(quint32* word); // 0x19
+    // 0x1E: three versions, each (high byte) × 65536 + (low byte).
+    bool ReadModuleVersions(int* versions);
+    bool ResetModule(int mode); // 0x21
+    // 0x22: a big-endian 16-bit version.
+    bool ReadModuleVersion(int value, int* version);
+    // 0x25: exactly 10 bytes.
+    bool ReadBatteryStatus(quint32* value, bool* flag0, bool* flag1);
+    bool SetModuleSerialParity(int parity); // 0x28
+    // 0x34: the four 16-bit idSlots of the interface-id storage.
+    bool ReadInterfaceIdStorage(quint16* idSlots, int* received);
+    bool WriteInterfaceIdStorage(const quint16* idSlots);
+
+    // Three writes to bulk endpoint 3: a start marker, the block, and an end
+    // marker with the two arguments; the last write's result.
+    bool SendBulkCommand(const void* data, int length, quint16 first, quint16 second);
+
+    // ---- Stream --------------------------------------------------------------
+    bool StartThread();
+    void StopThread();
+    bool IsThreadRunning() const;
+    // Replaces the FIFOs by count empty ones.
+    void SetFifoCount(int count);
+    int GetFifoCount() const;
+    // One rate code per FIFO, -1 for a channel that stays off.
+    bool StartStreaming(const QVector<qint16>& rateCodes);
+    bool StopStreaming(int indexValue, int parameter);
+    bool ConfigureStopOptions();
+    // Takes at most length bytes, in whole granules, out of the channel's FIFO.
+    // True when bytes came or the stream goes on; false once it ended and the
+    // FIFO is empty, or for a channel without a FIFO.
+    bool ReadStream(int channel, void* buffer, int length, int granule, int* transferred);
+    int GetStreamError() const { return m_streamError; }
+    bool IsStreaming() const { return m_streaming; }
+    bool ResetStreamPipe();
+    bool ReadStreamRaw(void* buffer, int length, int* transferred);
+    // Sorts framed stream bytes into the channel FIFOs.
+    void QueueMultichannelData(const uchar* bytes, int count);
+
+    // The stream thread's loop; it runs on the stream thread.
+    void SampleThread();
+    // One pass of that loop after its wait: reads the stream endpoint once
+    // when streaming. Tests call it on their own thread with no stream thread.
+    void PollStreamOnce();
+
+private:
+    bool ReadExactly(int request, int value, int index, void* buffer, int length);
+    void EndStream(int error);
+    void Wake();
+
+    Timing m_timing;
+    mutable QReadWriteLock m_usbLock{QReadWriteLock::Recursive};
+    UsbDriver* m_usb = nullptr;
+    QMutex m_requestMutex;
+    std::atomic<int> m_tunnelOut{0};
+    std::atomic<int> m_tunnelIn{0};
+
+    // Stop options.
+    bool m_stopPayload = false;
+    bool m_drainAfterStop = false;
+
+    std::atomic<bool> m_streaming{false};
+    std::atomic<bool> m_reset{false};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_streamError{StreamOk};
+    std::atomic<int> m_skipCount{0};
+
+    QMutex m_wakeMutex;
+    QWaitCondition m_wakeCondition;
+    bool m_wakePending = false;
+    std::unique_ptr<TrellisThread> m_thread;
+
+    TrellisStreamFifos m_fifos;
+    std::vector<uchar> m_streamBuffer;
+};
