@@ -94,23 +94,10 @@ ZDataToken ZRepositoryTokens::SetTokenUnit(ZDataToken token, int unitType)
 
 ZDataToken ZRepositoryTokens::MakeDataToken(int kind) const
 {
-    IDataSource* source = nullptr;
-    switch (kind) {
-    case 1:
-        source = m_sources.GetBuiltIn(ZRepositorySourceList::MasterTime);
-        break;
-    case 2:
-        source = m_sources.GetBuiltIn(ZRepositorySourceList::MasterDateTime);
-        break;
-    case 3:
-        source = m_sources.GetBuiltIn(ZRepositorySourceList::Index);
-        break;
-    case 4:
-        source = m_sources.GetBuiltIn(ZRepositorySourceList::Wavelength);
-        break;
-    default:
-        break;
-    }
+    static const ZRepositorySourceList::BuiltIn columns[] = {
+        ZRepositorySourceList::MasterTime, ZRepositorySourceList::MasterDateTime,
+        ZRepositorySourceList::Index, ZRepositorySourceList::Wavelength};
+    IDataSource* source = kind >= 1 && kind <= 4 ? m_sources.GetBuiltIn(columns[kind - 1]) : nullptr;
     return source ? source->GetToken() : ZDataToken::DefaultToken();
 }
 
