@@ -12,13 +12,7 @@
 #include "DataStore/Repository/IRefreshItemList.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Repository/ZDataSourceKinds.h"
-#include "DataStore/Repository/ZDataSummaryBuilder.h"
-#include "DataStore/Repository/ZPredefinedConstants.h"
-#include "DataStore/Repository/ZRepositoryHardwareFollower.h"
-#include "DataStore/Repository/ZRepositoryNames.h"
-#include "DataStore/Repository/ZRepositoryPersistence.h"
 #include "DataStore/Repository/ZRepositoryTokenServices.h"
-#include "DataStore/Repository/ZRunTransportMaker.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionTokenServices.h"
@@ -32,7 +26,6 @@
 #include "Hardware/Zuzer/IMeasurement.h"
 #include "Hardware/Zuzer/ISensor.h"
 
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 

@@ -43,9 +43,10 @@ class ISingleValueDataSource;
 // The one process-wide store of every data source, run and bundle of an
 // experiment: it owns them, raises the repository events, saves itself as the
 // "DataRepository" element and builds the sample stores of data sets. Its
-// collaborators carry out the rest of its face: the run control, the hardware
-// follower, the tokens, the persistence, the predefined constants, the summary
-// builder and the transport maker.
+// collaborators, each over its source list, carry out the rest of its face:
+// the run control, the hardware follower, the tokens, the names, the
+// persistence, the predefined constants, the summary builder and the
+// transport maker.
 // Created, used and destroyed on the GUI thread. The source list's lock guards
 // the list against the token look-ups of the selection thread: the GUI thread
 // takes it only to change the list, never while raising events.

@@ -6,7 +6,6 @@
 #include "Foundation/ZEventHandlerHost.h"
 #include "Foundation/ZTimer.h"
 
-#include <QHash>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,8 +23,9 @@ class ZDataReplayTimeUpdatedEventArgs;
 // The repository's run control: runs opened, fed, closed, replayed, deleted
 // and restored across every column at once, the record of the collection in
 // progress, and the once-per-collection report of a storage failure. The
-// repository carries out IRepositoryRunControl through it and raises its
-// events as their sender. GUI thread.
+// repository carries out IRepositoryRunControl through it; the collection,
+// manual-target and error events it raises are the repository's, with the
+// repository as their sender. GUI thread.
 class ZRepositoryRunControl : public ZData::IRepositoryRunControl, public ZEventHandlerHost
 {
 public:

@@ -483,6 +483,8 @@ TEST_F(RepositoryTest, BundlesGetTheirOwnIndependentColumns)
 
 TEST_F(RepositoryTest, ResetStartsTheDataSymbolsOver)
 {
+    // From a known place in the sequence, whatever earlier tests drew.
+    ResetDefaultDataSymbols();
     ZDataSymbol::NextDefaultSymbol();
     const ZDataSymbol second = ZDataSymbol::NextDefaultSymbol();
     repository.ResetForNewExperiment();
