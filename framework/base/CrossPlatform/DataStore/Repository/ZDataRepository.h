@@ -1,63 +1,55 @@
 #pragma once
 
+#include "DataStore/Contracts/IMultiMeasurementDataTransport.h"
 #include "DataStore/Repository/IRepository.h"
 #include "DataStore/Repository/IRepositoryRunControl.h"
-#include "DataStore/Values/ZConstantDefinition.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataCollectionState.h"
 #include "DataStore/Repository/ZDataSourceTexts.h"
+#include "DataStore/Repository/ZDataSummaryBuilder.h"
+#include "DataStore/Repository/ZPredefinedConstants.h"
+#include "DataStore/Repository/ZRepositoryHardwareFollower.h"
+#include "DataStore/Repository/ZRepositoryNames.h"
+#include "DataStore/Repository/ZRepositoryPersistence.h"
+#include "DataStore/Repository/ZRepositoryRunControl.h"
+#include "DataStore/Repository/ZRepositorySourceList.h"
+#include "DataStore/Repository/ZRepositoryTokens.h"
+#include "DataStore/Repository/ZRunTransportMaker.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "Foundation/ZTimer.h"
 
 #include <QDomElement>
-#include <QReadWriteLock>
-#include <QVector>
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class IDataStorage;
 class QObject;
-class SurrogateTimeSync;
-class ZRepositoryTokenServices;
 class ZDataSet;
+class ZRepositoryTokenServices;
 
 namespace Zuzer {
-class IMeasurement;
 class ISensor;
-class IVideoMeasurement;
 class IZuzer;
-class InterfaceSubtypeChangedEventArgs;
-class MeasurementAddedEventArgs;
-class MeasurementEventArgs;
-class MeasurementQueryEventArgs;
-class MeasurementRemovedEventArgs;
-class SensorEventArgs;
-class SensorQueryEventArgs;
-class VideoMeasurementEventArgs;
-class VideoMeasurementRemovedEventArgs;
-class VideoSensorConnectionEventArgs;
-class VideoSensorEventArgs;
-class VideoSensorQueryEventArgs;
-class VideoSensorRemovedEventArgs;
 } // namespace Zuzer
 
 namespace ZData {
 class IDataMeasurement;
 class IDataTimer;
-class IVideoDataSource;
-class ZDataReplayTimeUpdatedEventArgs;
 class IIndependentMeasurement;
 class ISingleValueDataSource;
 } // namespace ZData
 
 // The one process-wide store of every data source, run and bundle of an
 // experiment: it owns them, raises the repository events, saves itself as the
-// "DataRepository" element and builds the sample stores of data sets.
-// Created, used and destroyed on the GUI thread. The one lock guards the
-// source list against the token look-ups of the selection thread: the GUI
-// thread takes it only to change the list, never while raising events.
+// "DataRepository" element and builds the sample stores of data sets. Its
+// collaborators, each over its source list, carry out the rest of its face:
+// the run control, the hardware follower, the tokens, the names, the
+// persistence, the predefined constants, the summary builder and the
+// transport maker.
+// Created, used and destroyed on the GUI thread. The source list's lock guards
+// the list against the token look-ups of the selection thread: the GUI thread
+// takes it only to change the list, never while raising events.
 class ZDataRepository : public ZData::IRepository,
                         public ZData::IRepositoryRunControl,
                         public ZEventHandlerHost
@@ -90,9 +82,9 @@ public:
     bool IsStarted() const { return m_started; }
     bool IsStopping() const { return m_stopping; }
 
-    // ISavable
-    void Save(QDomElement& element) override;
-    void Load(const QDomElement& element) override;
+    // ISavable, carried out by the persistence.
+    void Save(QDomElement& element) override { m_persistence->Save(element); }
+    void Load(const QDomElement& element) override { m_persistence->Load(element); }
 
     // IRepository
     void SetIndexName(const QString& text) override { m_indexName = text; }
@@ -178,12 +170,15 @@ public:
     int GetRunNumber() const override { return m_runNumber; }
     void ResetForNewExperiment() override;
     int CountDataSources(int type) const override;
-    QString GetNameByConvention(const ZData::IDataSource& source) const override;
+    QString GetNameByConvention(const ZData::IDataSource& source) const override
+    {
+        return ZRepositoryNames::GetNameByConvention(source);
+    }
 
-    ZData::IDataSource* FindDataSource(const QUuid& euid) const override { return FindLiveSource(euid); }
+    ZData::IDataSource* FindDataSource(const QUuid& euid) const override { return m_sources.FindLive(euid); }
     ZData::IDataSource* FindDeletedDataSource(const QUuid& euid) const override
     {
-        return FindDeletedSource(euid);
+        return m_sources.FindDeleted(euid);
     }
     ZData::IDataSource* FindVideoSource(const QUuid& euid) const override;
     ZData::IDataSource* FindMeasurement(const QUuid& euid) const override;
@@ -192,9 +187,16 @@ public:
     ZData::IDataControl* FindDataControl(const QUuid& euid) const override;
 
     void AddConstantDefinitionByUnitName(int id, const QString& name, const QString& symbol,
-                                         const ZDataValue& value, const QString& unitName) override;
+                                         const ZDataValue& value, const QString& unitName) override
+    {
+        m_constants->AddDefinition(
+            {id, name, symbol, value, ZData::ZConstantDefinition::UnitByName, 1000, unitName});
+    }
     void AddConstantDefinition(int id, const QString& name, const QString& symbol, const ZDataValue& value,
-                               int unitCode, int genericType) override;
+                               int unitCode, int genericType) override
+    {
+        m_constants->AddDefinition({id, name, symbol, value, unitCode, genericType, QString()});
+    }
 
     ZDataToken CreateExperimentalConstantWithUnit(const QString& name, const ZDataValue& value,
                                                   bool userDefined, const QString& unitName) override;
@@ -230,9 +232,9 @@ public:
     bool UndeleteDataSource(const QUuid& euid) override;
     void ReplaceDataSource(const QUuid& oldEuid, const QUuid& newEuid, bool flag) override;
 
-    bool IsCollecting() const override { return m_collection.samplingMode != 0; }
-    int GetSamplingMode() const override { return m_collection.samplingMode; }
-    bool IsReplayChanging() const override { return m_replayChanging; }
+    bool IsCollecting() const override { return m_runControl->IsCollecting(); }
+    int GetSamplingMode() const override { return m_runControl->GetSamplingMode(); }
+    bool IsReplayChanging() const override { return m_runControl->IsReplayChanging(); }
     bool IsRunDataSet(const QUuid& dataSetId) const override;
     bool HasGroup24SensorData() const override;
 
@@ -247,35 +249,75 @@ public:
     int GetBundleCount() const { return static_cast<int>(m_bundles.size()); }
     int IncrementPredictionSetCounter() { return ++m_predictionSetCounter; }
 
-    ZDataToken MakeRunToken(const QUuid& euid, const ZData::ZRunSelector& run, int unitType) const override;
-    ZDataToken MakeTokenWithUnit(const QUuid& euid, const QUuid& dataSetId, int unitType) const override;
-    ZDataToken MakeToken(const QUuid& euid, const QUuid& dataSetId) const override;
-    ZDataToken GetMasterTimeToken() const override;
-    ZDataToken GetMasterDateTimeToken() const override;
-    ZDataToken GetIndexToken() const override;
-    ZDataToken GetWavelengthToken() const override;
-    ZDataToken GetAnySourceToken() const override;
-    bool CompareTokens(const ZDataToken& a, const ZDataToken& b, int flags) const override;
-    QUuid GetDataSetIdOfRun(const QUuid& euid, int dataGroup, int groupNumber) const override;
-    void GetRunOfToken(const ZDataToken& token, int& dataGroup, int& groupNumber) const override;
+    // Tokens, made and resolved by the repository's tokens.
+    ZDataToken MakeRunToken(const QUuid& euid, const ZData::ZRunSelector& run, int unitType) const override
+    {
+        return m_tokens->MakeRunToken(euid, run, unitType);
+    }
+    ZDataToken MakeTokenWithUnit(const QUuid& euid, const QUuid& dataSetId, int unitType) const override
+    {
+        return m_tokens->MakeTokenWithUnit(euid, dataSetId, unitType);
+    }
+    ZDataToken MakeToken(const QUuid& euid, const QUuid& dataSetId) const override
+    {
+        return m_tokens->MakeToken(euid, dataSetId);
+    }
+    ZDataToken GetMasterTimeToken() const override { return m_tokens->MakeDataToken(1); }
+    ZDataToken GetMasterDateTimeToken() const override { return m_tokens->MakeDataToken(2); }
+    ZDataToken GetIndexToken() const override { return m_tokens->MakeDataToken(3); }
+    ZDataToken GetWavelengthToken() const override { return m_tokens->MakeDataToken(4); }
+    ZDataToken GetAnySourceToken() const override { return ZRepositoryTokens::GetAnySourceToken(); }
+    bool CompareTokens(const ZDataToken& a, const ZDataToken& b, int flags) const override
+    {
+        return m_tokens->CompareTokens(a, b, flags);
+    }
+    QUuid GetDataSetIdOfRun(const QUuid& euid, int dataGroup, int groupNumber) const override
+    {
+        return m_tokens->GetDataSetIdOfRun(euid, dataGroup, groupNumber);
+    }
+    void GetRunOfToken(const ZDataToken& token, int& dataGroup, int& groupNumber) const override
+    {
+        m_tokens->GetRunOfToken(token, dataGroup, groupNumber);
+    }
+    ZDataSet* GetDataSetOfToken(const ZDataToken& token) const override
+    {
+        return m_tokens->GetDataSetOfToken(token);
+    }
+    QUuid GetMonitoringRunId() const override { return ZRepositoryTokens::GetMonitoringRunId(); }
+    bool GetRunName(QString& name, const ZDataToken& token) const override
+    {
+        return m_tokens->GetRunName(name, token);
+    }
     void DataGroupsOfSource(const QUuid& sourceId, QList<int>& groups) const override;
-    ZDataSet* GetDataSetOfToken(const ZDataToken& token) const override;
-    QUuid GetMonitoringRunId() const override;
-    bool GetRunName(QString& name, const ZDataToken& token) const override;
     void AddSourceUse(const ZDataToken& token) override;
     void ReleaseSourceUse(const ZDataToken& token) override;
-    void SetKeepSensorMeasurementsInUse(bool keep) override;
+    void SetKeepSensorMeasurementsInUse(bool keep) override
+    {
+        m_hardwareFollower->SetKeepSensorMeasurementsInUse(keep);
+    }
 
-    ZData::IDataSource* FindSourceByName(const QString& name, int nameKind) const override;
-    bool IsNameInUse(const QString& name, int nameKind) const override;
-    bool IsNameInUseByOthers(const QString& name, int nameKind, const QUuid& sourceId) const override;
+    ZData::IDataSource* FindSourceByName(const QString& name, int nameKind) const override
+    {
+        return m_names->FindSourceByName(name, nameKind);
+    }
+    bool IsNameInUse(const QString& name, int nameKind) const override
+    {
+        return m_names->IsNameInUse(name, nameKind);
+    }
+    bool IsNameInUseByOthers(const QString& name, int nameKind, const QUuid& sourceId) const override
+    {
+        return m_names->IsNameInUseByOthers(name, nameKind, sourceId);
+    }
 
     void AddTimeSync(ZData::IDataTimeSyncAndControl* timeSync) override;
     void RemoveTimeSync(ZData::IDataTimeSyncAndControl* timeSync) override;
-    void UpdateManualSampleTime(const ZDataValue& time) override;
+    void UpdateManualSampleTime(const ZDataValue& time) override
+    {
+        m_runControl->UpdateManualSampleTime(time);
+    }
     // Called by a column whose data set reached the stop time: once every
     // column taking part has, the data timer stops.
-    void NotifyColumnReachedStop();
+    void NotifyColumnReachedStop() { m_runControl->NotifyColumnReachedStop(); }
 
     void SetCalculationServices(ZCalculationSupport::ICalculationServices* services) override
     {
@@ -296,20 +338,30 @@ public:
     static ZData::ISingleValueDataSource* SingleValueSourceFromSource(ZData::IDataSource* source);
 
     // Token of a built-in independent column: 1 time, 2 date and time, 3 index, 4 wavelength.
-    ZDataToken MakeDataToken(int kind) const;
-    static ZDataToken SetTokenUnit(ZDataToken token, int unitType);
+    ZDataToken MakeDataToken(int kind) const { return m_tokens->MakeDataToken(kind); }
+    static ZDataToken SetTokenUnit(ZDataToken token, int unitType)
+    {
+        return ZRepositoryTokens::SetTokenUnit(token, unitType);
+    }
     // Index of the value in a run-tracking column's data set, found at or
     // after it; -1 when the column, the data set or the value is not found.
-    int IndexAtValueInDataSet(const QUuid& euid, const QUuid& dataSetId, double value) const;
-    int IndexAfterValueInDataSet(const QUuid& euid, const QUuid& dataSetId, double value) const;
+    int IndexAtValueInDataSet(const QUuid& euid, const QUuid& dataSetId, double value) const
+    {
+        return m_tokens->IndexAtValueInDataSet(euid, dataSetId, value);
+    }
+    int IndexAfterValueInDataSet(const QUuid& euid, const QUuid& dataSetId, double value) const
+    {
+        return m_tokens->IndexAfterValueInDataSet(euid, dataSetId, value);
+    }
     ZData::IDataSource* FindMeasurementById(const QUuid& euid) const;
 
     // The source list: live and soft-deleted sources, in order of addition.
-    int GetSourceCount() const { return static_cast<int>(m_sources.size()); }
-    ZData::IDataSource* GetSourceAt(int index) const;
+    const ZRepositorySourceList& GetSources() const { return m_sources; }
+    int GetSourceCount() const { return m_sources.GetCount(); }
+    ZData::IDataSource* GetSourceAt(int index) const { return m_sources.GetAt(index); }
     // The first source with the EUID, when it is live (or soft-deleted).
-    ZData::IDataSource* FindLiveSource(const QUuid& euid) const;
-    ZData::IDataSource* FindDeletedSource(const QUuid& euid) const;
+    ZData::IDataSource* FindLiveSource(const QUuid& euid) const { return m_sources.FindLive(euid); }
+    ZData::IDataSource* FindDeletedSource(const QUuid& euid) const { return m_sources.FindDeleted(euid); }
     // Soft-deletes the live source (keep) or purges it, with events.
     void DeleteSourceEntry(const QUuid& euid, bool keep);
     // Removes and deletes the soft-deleted source; false when there is none.
@@ -320,92 +372,192 @@ public:
     int GetPendingDeletionCount() const;
     void NotifyIndependentMeasurements(const ZDataToken& token);
 
-    ZData::IDataSource* GetMasterTimeMeasurement() const { return m_masterTimeMeasurement; }
-    ZData::IDataSource* GetMasterDateTimeMeasurement() const { return m_masterDateTimeMeasurement; }
-    ZData::IDataSource* GetIndexMeasurement() const { return m_indexMeasurement; }
-    ZData::IDataSource* GetWavelengthMeasurement() const { return m_wavelengthMeasurement; }
-    ZData::IDataSource* GetDataTimerSource() const { return m_dataTimer; }
+    ZData::IDataSource* GetMasterTimeMeasurement() const
+    {
+        return m_sources.GetBuiltIn(ZRepositorySourceList::MasterTime);
+    }
+    ZData::IDataSource* GetMasterDateTimeMeasurement() const
+    {
+        return m_sources.GetBuiltIn(ZRepositorySourceList::MasterDateTime);
+    }
+    ZData::IDataSource* GetIndexMeasurement() const
+    {
+        return m_sources.GetBuiltIn(ZRepositorySourceList::Index);
+    }
+    ZData::IDataSource* GetWavelengthMeasurement() const
+    {
+        return m_sources.GetBuiltIn(ZRepositorySourceList::Wavelength);
+    }
+    ZData::IDataSource* GetDataTimerSource() const
+    {
+        return m_sources.GetBuiltIn(ZRepositorySourceList::DataTimer);
+    }
 
+    // Summaries, built by the summary builder.
     void FillDataSummary(ZDataSummary& summary, const ZDataSummaryDefinition& definition, int filter,
                          int dataSetFilter, int genericType, int unit,
-                         const QList<int>& excludedTypes) override;
-    void BuildDefaultSummaryDefinition(ZDataSummaryDefinition& definition) const override;
+                         const QList<int>& excludedTypes) override
+    {
+        m_summaryBuilder->Fill(summary, definition,
+                               {filter, dataSetFilter, genericType, unit, excludedTypes});
+    }
+    void BuildDefaultSummaryDefinition(ZDataSummaryDefinition& definition) const override
+    {
+        ZDataSummaryBuilder::BuildDefaultDefinition(definition);
+    }
 
+    // Transports, made by the transport maker.
     std::unique_ptr<ZData::IMultiMeasurementDataTransport> CreateRunTransport(int runNumber, bool unlimited,
-                                                                              uint32_t extraLimit) override;
+                                                                              uint32_t extraLimit) override
+    {
+        return m_transportMaker->MakeRunTransport(runNumber, unlimited, extraLimit);
+    }
     std::unique_ptr<ZData::IMultiMeasurementDataTransport>
     CreateRunTransportWithData(int runNumber, bool unlimited,
-                               const QHash<QUuid, uint32_t>& startIndexes) override;
-    std::unique_ptr<ZData::IMultiMeasurementDataTransport> CreateEmptyTransport() override;
+                               const QHash<QUuid, uint32_t>& startIndexes) override
+    {
+        return m_transportMaker->MakeRunTransportWithData(runNumber, unlimited, startIndexes);
+    }
+    std::unique_ptr<ZData::IMultiMeasurementDataTransport> CreateEmptyTransport() override
+    {
+        return m_transportMaker->MakeEmptyTransport();
+    }
     bool RefreshItems(int unused, ZData::IRefreshItemList& items) override;
 
-    // IRepositoryRunControl
-    void DeleteRun(int dataGroup, int runNumber, bool keepForUndo, int columnFlag) override;
-    void UndeleteRun(const QUuid& runId) override;
-    void DeleteRunById(const QUuid& runId, int columnFlag) override;
-    bool RunExists(int dataGroup, int groupNumber) const override;
-    bool RunHasData(int dataGroup, int groupNumber) const override;
-    void DeleteRunByIdKeep(const QUuid& runId, bool keepForUndo, int columnFlag) override;
-    void RestoreRun(const QUuid& runId) override { UndeleteRun(runId); }
-    void DeleteSnapshot(int dataGroup, const QUuid& dataSetId, bool keepForUndo) override;
-    void UndeleteSnapshot(int dataGroup, const QUuid& dataSetId) override;
+    // IRepositoryRunControl, carried out by the run control.
+    void DeleteRun(int dataGroup, int runNumber, bool keepForUndo, int columnFlag) override
+    {
+        m_runControl->DeleteRun(dataGroup, runNumber, keepForUndo, columnFlag);
+    }
+    void UndeleteRun(const QUuid& runId) override { m_runControl->UndeleteRun(runId); }
+    void DeleteRunById(const QUuid& runId, int columnFlag) override
+    {
+        m_runControl->DeleteRunById(runId, columnFlag);
+    }
+    bool RunExists(int dataGroup, int groupNumber) const override
+    {
+        return m_runControl->RunExists(dataGroup, groupNumber);
+    }
+    bool RunHasData(int dataGroup, int groupNumber) const override
+    {
+        return m_runControl->RunHasData(dataGroup, groupNumber);
+    }
+    void DeleteRunByIdKeep(const QUuid& runId, bool keepForUndo, int columnFlag) override
+    {
+        m_runControl->DeleteRunByIdKeep(runId, keepForUndo, columnFlag);
+    }
+    void RestoreRun(const QUuid& runId) override { m_runControl->RestoreRun(runId); }
+    void DeleteSnapshot(int dataGroup, const QUuid& dataSetId, bool keepForUndo) override
+    {
+        m_runControl->DeleteSnapshot(dataGroup, dataSetId, keepForUndo);
+    }
+    void UndeleteSnapshot(int dataGroup, const QUuid& dataSetId) override
+    {
+        m_runControl->UndeleteSnapshot(dataGroup, dataSetId);
+    }
     void DiscardSnapshot(int dataGroup, const QUuid& dataSetId) override
     {
-        DeleteSnapshot(dataGroup, dataSetId, false);
+        m_runControl->DiscardSnapshot(dataGroup, dataSetId);
     }
     void BeginDataCollection(int dataGroup, int runNumber, const QString& runName, int samplingMode,
-                             double startTime, bool startSet, double stopTime) override;
-    void ResumeDataCollection(int runNumber) override;
-    void StartTriggeredRun(double triggerTime, double preTriggerDuration) override;
-    int SetManualSampleValue(const ZData::ZManualSamplingTarget& target, const ZDataValue& value) override;
-    void EndDataCollection() override;
+                             double startTime, bool startSet, double stopTime) override
+    {
+        m_runControl->BeginDataCollection(dataGroup, runNumber, runName, samplingMode, startTime, startSet,
+                                          stopTime);
+    }
+    void ResumeDataCollection(int runNumber) override { m_runControl->ResumeDataCollection(runNumber); }
+    void StartTriggeredRun(double triggerTime, double preTriggerDuration) override
+    {
+        m_runControl->StartTriggeredRun(triggerTime, preTriggerDuration);
+    }
+    int SetManualSampleValue(const ZData::ZManualSamplingTarget& target, const ZDataValue& value) override
+    {
+        return m_runControl->SetManualSampleValue(target, value);
+    }
+    void EndDataCollection() override { m_runControl->EndDataCollection(); }
     void BeginLoggedDataCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
-                                   const QString& runName) override;
-    void EndLoggedDataCollection() override { EndDataCollection(); }
-    void BeginManualSampling(int dataGroup, int runNumber, const QString& runName, int samplingMode) override;
-    void EndManualSampling() override;
+                                   const QString& runName) override
+    {
+        m_runControl->BeginLoggedDataCollection(sensors, runNumber, runName);
+    }
+    void EndLoggedDataCollection() override { m_runControl->EndLoggedDataCollection(); }
+    void BeginManualSampling(int dataGroup, int runNumber, const QString& runName, int samplingMode) override
+    {
+        m_runControl->BeginManualSampling(dataGroup, runNumber, runName, samplingMode);
+    }
+    void EndManualSampling() override { m_runControl->EndManualSampling(); }
     void BeginLoggedManualDataCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
-                                         const QString& runName) override;
-    void EndLoggedManualDataCollection() override { EndDataCollection(); }
-    void DefineRun(int dataGroup, int runNumber, const QString& runName) override;
-    void SetManualSamplingTarget(const ZData::ZManualSamplingTarget& target) override;
-    void SetManualSamplingTargets(const ZData::ZManualSamplingTargets& targets) override;
-    ZData::ZManualSamplingTarget GetManualSamplingTarget() const override;
+                                         const QString& runName) override
+    {
+        m_runControl->BeginLoggedManualDataCollection(sensors, runNumber, runName);
+    }
+    void EndLoggedManualDataCollection() override { m_runControl->EndLoggedManualDataCollection(); }
+    void DefineRun(int dataGroup, int runNumber, const QString& runName) override
+    {
+        m_runControl->DefineRun(dataGroup, runNumber, runName);
+    }
+    void SetManualSamplingTarget(const ZData::ZManualSamplingTarget& target) override
+    {
+        m_runControl->SetManualSamplingTarget(target);
+    }
+    void SetManualSamplingTargets(const ZData::ZManualSamplingTargets& targets) override
+    {
+        m_runControl->SetManualSamplingTargets(targets);
+    }
+    ZData::ZManualSamplingTarget GetManualSamplingTarget() const override
+    {
+        return m_runControl->GetManualSamplingTarget();
+    }
     ZData::ZManualSamplingTargets GetManualSamplingTargets() const override
     {
-        return m_collection.manualTargets;
+        return m_runControl->GetManualSamplingTargets();
     }
-    void NotifySamplingRateChanged() override;
-    void SetStopTime(double stopTime) override { m_collection.stopTime = stopTime; }
-    ZData::IDataReplayControl* GetReplayControl() const override;
-    void BeginReplay(int dataGroup, int runNumber) override;
-    void EndReplay() override;
-    ZData::IDataTimer* GetDataTimer() const override;
+    void NotifySamplingRateChanged() override { m_runControl->NotifySamplingRateChanged(); }
+    void SetStopTime(double stopTime) override { m_runControl->SetStopTime(stopTime); }
+    ZData::IDataReplayControl* GetReplayControl() const override { return m_runControl->GetReplayControl(); }
+    void BeginReplay(int dataGroup, int runNumber) override
+    {
+        m_runControl->BeginReplay(dataGroup, runNumber);
+    }
+    void EndReplay() override { m_runControl->EndReplay(); }
+    ZData::IDataTimer* GetDataTimer() const override { return m_runControl->GetDataTimer(); }
 
     // The hardware manager whose events the repository follows and whose
     // connected sensors are written into new runs. Start follows the living
     // one; this replaces it (null: none), leaving the previous one's events.
-    void SetHardwareManager(Zuzer::IZuzer* hardware);
-    Zuzer::IZuzer* GetHardwareManager() const;
+    void SetHardwareManager(Zuzer::IZuzer* hardware) { m_hardwareFollower->SetHardwareManager(hardware); }
+    Zuzer::IZuzer* GetHardwareManager() const { return m_hardwareFollower->GetHardwareManager(); }
 
     // Writes a new user run's parameters for the hardware's current sensors;
     // an empty name becomes "!Run <number>!".
-    void NextRunName(const QUuid& runId, int runNumber, const QString& name);
+    void NextRunName(const QUuid& runId, int runNumber, const QString& name)
+    {
+        m_runControl->NextRunName(runId, runNumber, name);
+    }
 
     // A column's data set could not grow its storage: reported once per
     // collection as RepositoryError code 1, from the event loop 1 ms later.
-    void ReportStorageFailure();
+    void ReportStorageFailure() { m_runControl->ReportStorageFailure(); }
 
     // The collection record; run control keeps it.
-    const ZData::ZDataCollectionState& GetCollectionState() const { return m_collection; }
-    void SetCollectionState(const ZData::ZDataCollectionState& state) { m_collection = state; }
+    const ZData::ZDataCollectionState& GetCollectionState() const
+    {
+        return m_runControl->GetCollectionState();
+    }
+    void SetCollectionState(const ZData::ZDataCollectionState& state)
+    {
+        m_runControl->SetCollectionState(state);
+    }
 
-    // Name bookkeeping of sensor columns.
-    void UpdateSensorQualifiers();
-    void UpdateSymbolQualifiers();
-    void OnSourceNameReleased(ZData::IDataSource& source);
-    void OnSourceNameClaimed(ZData::IDataSource& source);
-    void OnSourceRenamed(ZData::IDataSource& source, const QString& oldName, const QString& newName);
+    // Name bookkeeping of sensor columns, by the names.
+    void UpdateSensorQualifiers() { m_names->UpdateSensorQualifiers(); }
+    void UpdateSymbolQualifiers() { m_names->UpdateSymbolQualifiers(); }
+    void OnSourceNameReleased(ZData::IDataSource& source) { m_names->OnSourceNameReleased(source); }
+    void OnSourceNameClaimed(ZData::IDataSource& source) { m_names->OnSourceNameClaimed(source); }
+    void OnSourceRenamed(ZData::IDataSource& source, const QString& oldName, const QString& newName)
+    {
+        m_names->OnSourceRenamed(source, oldName, newName);
+    }
     // Hands the object to every live sensor column (registered); nothing
     // while stopping or for a null object.
     void NotifySensorMeasurements(QObject* object);
@@ -427,141 +579,31 @@ public:
     uint32_t InitialSampleCapacity(double period, bool burst) const;
 
 private:
-    friend class ZRepositoryTokenServices;
+    // The predefined constants add theirs as single-value sources.
+    friend class ZPredefinedConstants;
 
-    void ClearSourceList();
-    void SaveDataSources(QDomElement& element);
-    void OpenDataSources(const QDomElement& element);
     void CreateBuiltInSources();
     void RemoveAllSources();
-    void EndCollectionInProgress();
-    // The first steps of a shutdown or reset: stopping, a pending
-    // storage-failure report cancelled, the collection in progress ended.
+    // The first steps of a shutdown or reset: stopping, then the run
+    // control's teardown.
     void BeginTeardown();
-    // Run control helpers.
-    std::vector<ZData::IDataMeasurement*> RunTrackingColumns(bool includeSoftDeleted) const;
-    std::vector<ZData::IVideoDataSource*> VideoSources() const;
-    ZData::IDataMeasurement* MasterColumn(ZData::IDataSource* source) const;
-    void Hold(ZData::IDataMeasurement* column);
-    void ReleaseHeldEvents();
-    // Opens a collection on its columns, each held: the master time and
-    // date-time columns through openMaster, then every other live run-tracking
-    // column that takes part through openColumn. The data timer's own column
-    // is left to the caller, which opens it last; answers it (null if none).
-    ZData::IDataMeasurement*
-    OpenCollectionColumns(const std::function<void(ZData::IDataMeasurement&)>& openMaster,
-                          const std::function<void(ZData::IDataMeasurement&)>& openColumn);
-    // The shared opening of a live or manual collection: run id, run
-    // parameters and the collection record; answers the run id.
-    QUuid OpenCollection(int dataGroup, int runNumber, const QString& runName, int samplingMode,
-                         double startTime, bool startSet, double stopTime, int collectionKind);
-    void WriteRunParameters(const std::vector<Zuzer::ISensor*>& sensors, const QUuid& runId, int runNumber,
-                            const QString& runName, int samplingMode);
-    void WriteRunTime(const QUuid& parameterId, const QDateTime& time);
-    QUuid RunIdFor(int runNumber) const;
-    void BeginLoggedCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
-                               const QString& runName, bool manual);
-    // Closes the collection in progress, if any: its record goes idle, the
-    // stand-in time source goes, endColumns ends the columns' runs (their
-    // events held until it returns) and the stop event is raised. The run's
-    // stop time is written and the run forgotten either way.
-    void CloseCollection(const std::function<void()>& endColumns);
-    // Whether a live sensor or video-analysis column holds a data set of the
-    // run (one holding samples, with withData), or a video holds the run.
-    bool HoldsRun(int dataGroup, int groupNumber, bool withData) const;
-    void DeleteRunWithId(const QUuid& runId, bool keepForUndo, int columnFlag);
-    void RaiseCollectionEvent(bool started, bool resumed);
-    // A run transport of the live sensor columns' data sets of the run: from
-    // the map's index and only data sets holding samples when startIndexes is
-    // given, else from 0 with the extra limit.
-    std::unique_ptr<ZData::IMultiMeasurementDataTransport>
-    BuildRunTransport(int runNumber, bool unlimited, uint32_t extraLimit,
-                      const QHash<QUuid, uint32_t>* startIndexes);
-    struct SummaryFilters;
-    void ConstructDataSummaryGroup(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
-                                   const SummaryFilters& filters);
-    void AddSummaryColumns(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
-                           const SummaryFilters& filters);
-    // The video groups of the video-analysis heading: one per video of its listed columns.
-    void AddVideoGroups(ZDataSummary& heading, const ZDataSummaryDefinition& definition,
-                        const SummaryFilters& filters);
-    void SubscribeHardware(Zuzer::IZuzer& hardware);
-    void UnsubscribeHardware(Zuzer::IZuzer& hardware);
-    // Adds (subscribe) or removes the handler of every hardware event.
-    void BindHardware(Zuzer::IZuzer& hardware, bool subscribe);
-    void OnErrorTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
-    void OnMeasurementAdded(Zuzer::IZuzer& sender, Zuzer::MeasurementAddedEventArgs& args);
-    void OnMeasurementRemoved(Zuzer::IZuzer& sender, Zuzer::MeasurementRemovedEventArgs& args);
-    void OnMeasurementRestored(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
-    void OnMeasurementRemovalQuery(Zuzer::IZuzer& sender, Zuzer::MeasurementQueryEventArgs& args);
-    void OnMeasurementChanged(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
-    void OnMeasurementStateChanged(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
-    void OnSensorBatchBegin(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
-    void OnSensorBatchEnd(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
-    void OnSensorBatchBegin2(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
-    void OnSensorBatchEnd2(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
-    void OnSensorAdded(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
-    void OnSensorDeletionQuery(Zuzer::IZuzer& sender, Zuzer::SensorQueryEventArgs& args);
-    void OnSensorDescriptionChanged(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
-    void OnVideoSensorAdded(Zuzer::IZuzer& sender, Zuzer::VideoSensorEventArgs& args);
-    void OnVideoSensorLost(Zuzer::IZuzer& sender, Zuzer::VideoSensorRemovedEventArgs& args);
-    void OnVideoSensorChanged(Zuzer::IZuzer& sender, Zuzer::VideoSensorEventArgs& args);
-    void OnVideoSensorConnected(Zuzer::IZuzer& sender, Zuzer::VideoSensorConnectionEventArgs& args);
-    void OnVideoSensorDisconnected(Zuzer::IZuzer& sender, Zuzer::VideoSensorConnectionEventArgs& args);
-    void OnVideoMeasurementAdded(Zuzer::IZuzer& sender, Zuzer::VideoMeasurementEventArgs& args);
-    void OnVideoMeasurementRemoved(Zuzer::IZuzer& sender, Zuzer::VideoMeasurementRemovedEventArgs& args);
-    void OnVideoMeasurementRestored(Zuzer::IZuzer& sender, Zuzer::VideoMeasurementEventArgs& args);
-    void OnVideoSensorDeletionQuery(Zuzer::IZuzer& sender, Zuzer::VideoSensorQueryEventArgs& args);
-    void OnSensorChanged(Zuzer::IZuzer& sender, Zuzer::SensorEventArgs& args);
-    void OnInterfaceSubtypeChanged(Zuzer::IZuzer& sender, Zuzer::InterfaceSubtypeChangedEventArgs& args);
-    void RestoreMeasurement(Zuzer::IMeasurement* measurement);
-    void DeferMasterAssociations(bool defer);
-    // Whether the live source with that EUID may not be taken from the
-    // hardware; adds its use count to the sum.
-    bool IsSourceHeld(const QUuid& euid, int& useCount) const;
-    // Whether a sensor with these measurements may go: none of its columns
-    // holds runs and none is in use.
-    template <class Measurement> bool MayTakeFromHardware(const std::vector<Measurement*>& measurements) const
-    {
-        int useCount = 0;
-        for (const Measurement* measurement : measurements) {
-            if (measurement && IsSourceHeld(measurement->GetEUID(), useCount))
-                return false;
-        }
-        return useCount == 0;
-    }
-    void OnReplayTimeUpdated(ZData::IDataReplayControl& sender, ZData::ZDataReplayTimeUpdatedEventArgs& args);
-    void StopSourceCollecting(ZData::IDataSource& source);
     void OnDeletionTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
-    std::unique_ptr<ZData::IDataSource> TakeSource(ZData::IDataSource* source);
     void AppendSource(std::unique_ptr<ZData::IDataSource> source, bool raiseAdded);
     ZData::IDataSource* AddBuiltIn(int32_t type, const QUuid& euid, const QVariantList& settings);
-    void ReleaseNameOf(ZData::IDataSource& source);
-    void ClaimNameOf(ZData::IDataSource& source);
 
     ZDataToken FinishNewSource(std::unique_ptr<ZData::IDataSource> source, const QString& name);
     ZDataToken AddSingleValueSource(std::unique_ptr<ZData::IDataSource> source, const QString& name,
                                     const ZDataValue& value);
-    std::unique_ptr<ZData::IDataSource> NewSource(int32_t type, const QUuid& euid,
-                                                  const QVariantList& settings = {},
-                                                  bool forLoading = false) const;
     // A new source, not yet added, with the name set; null when none is built.
     std::unique_ptr<ZData::IDataSource> NewNamedSource(int32_t type, const QString& name, const QUuid& euid,
                                                        const QVariantList& settings = {}) const;
     ZData::IDataBundle* CreateBundle(ZDataBundleFactory::Kind kind, ZData::IDataBundleOwner* owner);
-    void CreateConstantFromDefinition(const ZData::ZConstantDefinition& definition);
-    void CreateMissingConstants();
-    void PurgePredefinedConstants();
-    void RestoreConstantNames(ZData::IDataSource& constant);
-    void SetSensorQualifierWhereUsed(const QString& name, bool forceTrue);
-    ZDataSet* RunDataSetOf(const QUuid& euid, const QUuid& dataSetId) const;
+    // Queues a retired bundle for the deletion timer.
+    void DeleteBundleLater(std::unique_ptr<ZData::IDataBundle> bundle);
 
     bool m_started = false;
     bool m_stopping = false;
-    std::vector<std::unique_ptr<ZData::IDataSource>> m_sources;
-    mutable QReadWriteLock m_sourcesLock;
-    ZData::ZDataCollectionState m_collection;
-    QVector<ZData::ZConstantDefinition> m_constantDefinitions;
+    ZRepositorySourceList m_sources;
 
     QString m_indexName;
     QString m_frequencyName;
@@ -584,24 +626,20 @@ private:
 
     int m_runNumber = -1;
     std::map<QUuid, std::unique_ptr<ZData::IDataBundle>> m_bundles;
-    ZData::IDataSource* m_wavelengthMeasurement = nullptr;
-    ZData::IDataSource* m_indexMeasurement = nullptr;
-    ZData::IDataSource* m_masterTimeMeasurement = nullptr;
-    ZData::IDataSource* m_masterDateTimeMeasurement = nullptr;
-    ZData::IDataSource* m_dataTimer = nullptr;
     int m_predictionSetCounter = 0;
-    bool m_replayChanging = false;
     ZTimer m_deletionTimer;
     std::vector<std::unique_ptr<ZData::IDataBundle>> m_pendingBundles;
     std::vector<std::unique_ptr<ZData::IDataSource>> m_pendingSources;
     ZCalculationSupport::ICalculationServices* m_calculationServices = nullptr;
-    bool m_keepSensorMeasurementsInUse = false;
-    bool m_errorReported = false;
-    Zuzer::IZuzer* m_hardware = nullptr;
-    ZTimer m_errorTimer;
-    std::vector<ZData::IDataMeasurement*> m_heldColumns;
-    ZData::IDataReplayControl* m_replaySubscription = nullptr;
+
+    // The collaborators, each over the source list.
+    std::unique_ptr<ZRepositoryRunControl> m_runControl;
+    std::unique_ptr<ZRepositoryHardwareFollower> m_hardwareFollower;
+    std::unique_ptr<ZRepositoryTokens> m_tokens;
+    std::unique_ptr<ZPredefinedConstants> m_constants;
+    std::unique_ptr<ZRepositoryPersistence> m_persistence;
+    std::unique_ptr<ZDataSummaryBuilder> m_summaryBuilder;
+    std::unique_ptr<ZRunTransportMaker> m_transportMaker;
+    std::unique_ptr<ZRepositoryNames> m_names;
     std::unique_ptr<ZRepositoryTokenServices> m_tokenServices;
-    // The stand-in time source of the manual sampling in progress; null otherwise.
-    std::unique_ptr<SurrogateTimeSync> m_timeSync;
 };

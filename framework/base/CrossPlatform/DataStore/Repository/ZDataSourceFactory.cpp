@@ -1,7 +1,9 @@
 #include "DataStore/Repository/ZDataSourceFactory.h"
 
 #include "DataStore/Contracts/IDataSource.h"
+#include "Foundation/ZExperimentUIDManager.h"
 
+#include <QDebug>
 #include <QHash>
 
 namespace {
@@ -38,4 +40,23 @@ std::unique_ptr<ZData::IDataSource> ZDataSourceFactory::Create(int32_t type, con
     if (it == Creators().constEnd())
         return nullptr;
     return (*it)(args);
+}
+
+std::unique_ptr<ZData::IDataSource> ZDataSourceFactory::CreateSource(int32_t type, const QUuid& euid,
+                                                                     const QVariantList& settings,
+                                                                     bool forLoading)
+{
+    Args args;
+    args.euid = euid;
+    args.forLoading = forLoading;
+    args.settings = settings;
+    if (args.euid.isNull() && !args.forLoading)
+        args.euid = ZExperimentUIDManager::Instance().CreateUID();
+    std::unique_ptr<ZData::IDataSource> source = Create(type, args);
+    if (source && source->GetType() != type) {
+        qWarning() << "A data source creator for type" << type << "built a source of type"
+                   << source->GetType();
+        return nullptr;
+    }
+    return source;
 }

@@ -42,4 +42,9 @@ public:
     static bool IsRegistered(int32_t type);
     // Null when no creator is registered for the type or it built nothing.
     static std::unique_ptr<ZData::IDataSource> Create(int32_t type, const Args& args);
+    // A new source of the type from its creator; a null EUID becomes a new
+    // one unless the source is built for loading. Null when Create gives
+    // none, and when the creator built a source of another type.
+    static std::unique_ptr<ZData::IDataSource>
+    CreateSource(int32_t type, const QUuid& euid, const QVariantList& settings = {}, bool forLoading = false);
 };

@@ -2,17 +2,21 @@
 
 #include "DataStore/Selections/ISelectionTokenServices.h"
 
-class ZDataRepository;
+class ZRepositorySourceList;
+class ZRepositoryTokens;
 
 // The repository's token operations as the selections reach them: installed
 // while the repository is started, so that selections compare columns with
 // the repository's rules (independent columns by their kind). Called on the
 // GUI thread and on the selection thread: it reads the source list under the
-// repository's source-list lock.
+// list's lock.
 class ZRepositoryTokenServices : public ZData::ISelectionTokenServices
 {
 public:
-    explicit ZRepositoryTokenServices(const ZDataRepository& repository) : m_repository(repository) {}
+    ZRepositoryTokenServices(const ZRepositorySourceList& sources, const ZRepositoryTokens& tokens)
+        : m_sources(sources), m_tokens(tokens)
+    {
+    }
 
     bool CompareTokens(const ZDataToken& a, const ZDataToken& b, unsigned flags) const override;
     ZDataToken MakeToken(const QUuid& euid, const QUuid& dataSetId) const override;
@@ -20,5 +24,6 @@ public:
     ZDataToken GetIndexToken() const override;
 
 private:
-    const ZDataRepository& m_repository;
+    const ZRepositorySourceList& m_sources;
+    const ZRepositoryTokens& m_tokens;
 };

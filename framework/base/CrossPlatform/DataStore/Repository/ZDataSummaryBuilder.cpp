@@ -1,31 +1,25 @@
-// Data summaries of the repository: the trees of sensors, columns and runs
-// that pickers list.
+#include "DataStore/Repository/ZDataSummaryBuilder.h"
+
 #include "DataStore/Contracts/ICommonCalculationSource.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/ISensor.h"
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Contracts/IVideoAnalysisMeasurement.h"
-#include "Hardware/Zuzer/IZuzer.h"
-#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataSourceKinds.h"
 #include "DataStore/Repository/ZDataSummary.h"
+#include "DataStore/Repository/ZRepositorySourceList.h"
 #include "DataStore/Values/ZUnitRegistry.h"
+#include "Hardware/Zuzer/IMeasurement.h"
+#include "Hardware/Zuzer/ISensor.h"
+#include "Hardware/Zuzer/IZuzer.h"
 
 #include <QDebug>
+#include <QHash>
 #include <algorithm>
 
 using ZData::IDataSource;
-
-struct ZDataRepository::SummaryFilters
-{
-    int filter;
-    int dataSetFilter;
-    int genericType;
-    int unit;
-    QList<int> excludedTypes;
-};
 
 namespace {
 
@@ -58,9 +52,9 @@ bool Matches(const IDataSource& source, int genericType, int unit)
 
 bool IsSensorColumnOf(IDataSource& source, const Zuzer::ISensor& sensor)
 {
-    if (source.GetType() != 1000 || source.IsDeleted())
+    if (source.IsDeleted())
         return false;
-    auto* column = dynamic_cast<ZData::ISensorMeasurement*>(&source);
+    ZData::ISensorMeasurement* column = ZDataSourceKinds::Sensor(&source);
     if (!column)
         return false;
     Zuzer::IMeasurement* measurement = column->GetHardwareMeasurement();
@@ -89,45 +83,22 @@ QUuid VideoOf(const IDataSource& source)
     return analysis ? analysis->GetVideoSourceEUID() : QUuid();
 }
 
-QString HeadingKey(int kind, const ZDataRepository& repository)
-{
-    switch (kind) {
-    case 13:
-        return repository.GetIndexName();
-    case 14:
-        return repository.GetClockName();
-    case 15:
-        return repository.GetFrequencyName();
-    case 16:
-        return repository.GetUserEnteredDataName();
-    case 17:
-    case 18:
-        return repository.GetCalculationsName();
-    case 19:
-        return repository.GetExperimentConstantsName();
-    case 20:
-        return repository.GetVideoName();
-    case 21:
-        return repository.GetVideoAnalysisName();
-    case 22:
-        return repository.GetHistogramName();
-    default:
-        return QStringLiteral("!Hidden Sources!");
-    }
-}
-
 } // namespace
 
-void ZDataRepository::FillDataSummary(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
-                                      int filter, int dataSetFilter, int genericType, int unit,
-                                      const QList<int>& excludedTypes)
+ZDataSummaryBuilder::ZDataSummaryBuilder(const ZDataRepository& repository,
+                                         const ZRepositorySourceList& sources)
+    : m_repository(repository), m_sources(sources)
 {
-    summary.Clear();
-    const SummaryFilters filters{filter, dataSetFilter, genericType, unit, excludedTypes};
-    ConstructDataSummaryGroup(summary, definition, filters);
 }
 
-void ZDataRepository::BuildDefaultSummaryDefinition(ZDataSummaryDefinition& definition) const
+void ZDataSummaryBuilder::Fill(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
+                               const Filters& filters) const
+{
+    summary.Clear();
+    ConstructGroup(summary, definition, filters);
+}
+
+void ZDataSummaryBuilder::BuildDefaultDefinition(ZDataSummaryDefinition& definition)
 {
     definition.Clear();
     definition.AddChild(3)->AddChild(11);
@@ -144,27 +115,54 @@ void ZDataRepository::BuildDefaultSummaryDefinition(ZDataSummaryDefinition& defi
     definition.AddChild(14)->AddChild(11);
 }
 
-void ZDataRepository::ConstructDataSummaryGroup(ZDataSummary& summary,
-                                                const ZDataSummaryDefinition& definition,
-                                                const SummaryFilters& filters)
+QString ZDataSummaryBuilder::HeadingOf(int kind) const
 {
-    Zuzer::IZuzer* hardware = GetHardwareManager();
+    switch (kind) {
+    case 13:
+        return m_repository.GetIndexName();
+    case 14:
+        return m_repository.GetClockName();
+    case 15:
+        return m_repository.GetFrequencyName();
+    case 16:
+        return m_repository.GetUserEnteredDataName();
+    case 17:
+    case 18:
+        return m_repository.GetCalculationsName();
+    case 19:
+        return m_repository.GetExperimentConstantsName();
+    case 20:
+        return m_repository.GetVideoName();
+    case 21:
+        return m_repository.GetVideoAnalysisName();
+    case 22:
+        return m_repository.GetHistogramName();
+    default:
+        return QStringLiteral("!Hidden Sources!");
+    }
+}
+
+bool ZDataSummaryBuilder::IsSensorAdmitted(Zuzer::ISensor& sensor, const Filters& filters) const
+{
+    bool holdsRun = false;
+    bool matches = filters.genericType == -1;
+    for (const auto& source : m_sources) {
+        if (!IsSensorColumnOf(*source, sensor))
+            continue;
+        ZData::IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get());
+        holdsRun = holdsRun || (column && column->DataSetCount(ZData::IDataMeasurement::AllDataSets) > 0);
+        matches = matches || Matches(*source, filters.genericType, filters.unit);
+    }
+    return (sensor.IsAlwaysListed() || holdsRun) && matches;
+}
+
+void ZDataSummaryBuilder::ConstructGroup(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
+                                         const Filters& filters) const
+{
+    Zuzer::IZuzer* hardware = m_repository.GetHardwareManager();
     for (int c = 0; c < definition.GetChildCount(); ++c) {
         const ZDataSummaryDefinition& child = *definition.Child(c);
         const int kind = child.GetKind();
-        auto sensorAdmitted = [&](Zuzer::ISensor& sensor) {
-            bool holdsRun = false;
-            bool matches = filters.genericType == -1;
-            for (const auto& source : m_sources) {
-                if (!IsSensorColumnOf(*source, sensor))
-                    continue;
-                ZData::IDataMeasurement* column = MeasurementFromSource(source.get());
-                holdsRun =
-                    holdsRun || (column && column->DataSetCount(ZData::IDataMeasurement::AllDataSets) > 0);
-                matches = matches || Matches(*source, filters.genericType, filters.unit);
-            }
-            return (sensor.IsAlwaysListed() || holdsRun) && matches;
-        };
         switch (kind) {
         case 2:
         case 3:
@@ -172,19 +170,19 @@ void ZDataRepository::ConstructDataSummaryGroup(ZDataSummary& summary,
                 break;
             for (Zuzer::ISensor* sensor : hardware->GetConnectedSensors()) {
                 if (!sensor || IsUnlistedSensor(sensor->GetSensorId()) ||
-                    (kind == 3 && sensor->HasSecondListing()) || !sensorAdmitted(*sensor))
+                    (kind == 3 && sensor->HasSecondListing()) || !IsSensorAdmitted(*sensor, filters))
                     continue;
                 ZDataSummary* node = summary.AddChild(2);
                 node->SetSensor(sensor);
-                ConstructDataSummaryGroup(*node, child, filters);
+                ConstructGroup(*node, child, filters);
             }
             break;
         case 4:
             if (Zuzer::ISensor* sensor = hardware ? hardware->GetSensorById(33002) : nullptr) {
-                if (sensorAdmitted(*sensor)) {
+                if (IsSensorAdmitted(*sensor, filters)) {
                     ZDataSummary* node = summary.AddChild(4);
                     node->SetSensor(sensor);
-                    ConstructDataSummaryGroup(*node, child, filters);
+                    ConstructGroup(*node, child, filters);
                 }
             }
             break;
@@ -208,7 +206,7 @@ void ZDataRepository::ConstructDataSummaryGroup(ZDataSummary& summary,
                     continue;
                 ZDataSummary* column = node->AddChild(11);
                 column->SetSource(source.get());
-                ConstructDataSummaryGroup(*column, child, filters);
+                ConstructGroup(*column, child, filters);
             }
             break;
         }
@@ -243,11 +241,11 @@ void ZDataRepository::ConstructDataSummaryGroup(ZDataSummary& summary,
             break;
         }
         case 11:
-            AddSummaryColumns(summary, child, filters);
+            AddColumns(summary, child, filters);
             break;
         case 12: {
             IDataSource* source = summary.GetColumn();
-            ZData::IDataMeasurement* column = MeasurementFromSource(source);
+            ZData::IDataMeasurement* column = ZDataSourceKinds::Measurement(source);
             if (!column) {
                 qDebug() << QStringLiteral(
                                 "ZDataRepository::ConstructDataSummaryGroup: Unexpected data summary "
@@ -264,18 +262,18 @@ void ZDataRepository::ConstructDataSummaryGroup(ZDataSummary& summary,
         }
         case 23: {
             ZDataSummary* node = summary.AddChild(23);
-            node->SetHeading(HeadingKey(23, *this));
+            node->SetHeading(HeadingOf(23));
             node->SetParentSummary(&summary);
-            SummaryFilters hidden = filters;
+            Filters hidden = filters;
             hidden.filter = 1;
-            ConstructDataSummaryGroup(*node, child, hidden);
+            ConstructGroup(*node, child, hidden);
             break;
         }
         default:
             if (kind >= 13 && kind <= 22) {
                 ZDataSummary* node = summary.AddChild(kind);
-                node->SetHeading(HeadingKey(kind, *this));
-                ConstructDataSummaryGroup(*node, child, filters);
+                node->SetHeading(HeadingOf(kind));
+                ConstructGroup(*node, child, filters);
             } else {
                 qDebug() << QStringLiteral("ZDataRepository::ConstructDataSummaryGroup: Unexpected summary "
                                            "type %1 for childDef")
@@ -286,8 +284,8 @@ void ZDataRepository::ConstructDataSummaryGroup(ZDataSummary& summary,
     }
 }
 
-void ZDataRepository::AddSummaryColumns(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
-                                        const SummaryFilters& filters)
+void ZDataSummaryBuilder::AddColumns(ZDataSummary& summary, const ZDataSummaryDefinition& definition,
+                                     const Filters& filters) const
 {
     std::vector<IDataSource*> selected;
     auto admitted = [&](IDataSource& source) {
@@ -296,9 +294,8 @@ void ZDataRepository::AddSummaryColumns(ZDataSummary& summary, const ZDataSummar
                Matches(source, filters.genericType, filters.unit);
     };
     const int parent = summary.GetKind();
-    auto isMaster = [&](IDataSource* source) {
-        return (source == m_masterTimeMeasurement || source == m_masterDateTimeMeasurement);
-    };
+    IDataSource* masterTime = m_sources.GetBuiltIn(ZRepositorySourceList::MasterTime);
+    IDataSource* masterDateTime = m_sources.GetBuiltIn(ZRepositorySourceList::MasterDateTime);
     static const QHash<int, int32_t> headingTypes{{13, 1006}, {14, 1002}, {15, 1008}, {16, 1001},
                                                   {19, 100},  {20, 200},  {21, 1009}, {22, 1010}};
     switch (parent) {
@@ -356,14 +353,14 @@ void ZDataRepository::AddSummaryColumns(ZDataSummary& summary, const ZDataSummar
             return;
         }
         if (parent == 14) {
-            for (IDataSource* source : {m_masterTimeMeasurement, m_masterDateTimeMeasurement}) {
+            for (IDataSource* source : {masterTime, masterDateTime}) {
                 if (source && admitted(*source))
                     selected.push_back(source);
             }
         }
         for (const auto& source : m_sources) {
-            if (source->GetType() == headingTypes.value(parent) && !isMaster(source.get()) &&
-                admitted(*source))
+            if (source->GetType() == headingTypes.value(parent) && source.get() != masterTime &&
+                source.get() != masterDateTime && admitted(*source))
                 selected.push_back(source.get());
         }
         break;
@@ -371,12 +368,12 @@ void ZDataRepository::AddSummaryColumns(ZDataSummary& summary, const ZDataSummar
     for (IDataSource* source : selected) {
         ZDataSummary* node = summary.AddChild(11);
         node->SetSource(source);
-        ConstructDataSummaryGroup(*node, definition, filters);
+        ConstructGroup(*node, definition, filters);
     }
 }
 
-void ZDataRepository::AddVideoGroups(ZDataSummary& heading, const ZDataSummaryDefinition& definition,
-                                     const SummaryFilters& filters)
+void ZDataSummaryBuilder::AddVideoGroups(ZDataSummary& heading, const ZDataSummaryDefinition& definition,
+                                         const Filters& filters) const
 {
     // One group per video, in the order its first listed column is met: a
     // column that the filters leave out opens no group of its own, so every
@@ -388,13 +385,13 @@ void ZDataRepository::AddVideoGroups(ZDataSummary& heading, const ZDataSummaryDe
             !Matches(*source, filters.genericType, filters.unit))
             continue;
         const QUuid videoId = VideoOf(*source);
-        IDataSource* video = videoId.isNull() ? nullptr : FindVideoSource(videoId);
+        IDataSource* video = videoId.isNull() ? nullptr : m_repository.FindVideoSource(videoId);
         if (video && std::find(videos.begin(), videos.end(), video) == videos.end())
             videos.push_back(video);
     }
     for (IDataSource* video : videos) {
         ZDataSummary* node = heading.AddChild(6);
         node->SetSource(video);
-        ConstructDataSummaryGroup(*node, definition, filters);
+        ConstructGroup(*node, definition, filters);
     }
 }

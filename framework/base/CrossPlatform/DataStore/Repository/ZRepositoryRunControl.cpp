@@ -1,28 +1,29 @@
-// Run control of the data repository: runs opened, fed, closed, replayed,
-// deleted and restored across every column at once.
+#include "DataStore/Repository/ZRepositoryRunControl.h"
+
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataReplayControl.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IDataTimer.h"
-#include "Hardware/Zuzer/IInterface.h"
-#include "Hardware/Zuzer/ISensor.h"
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Contracts/IVideoDataSource.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ManualSamplingTargetsChangedEventArgs.h"
 #include "DataStore/Repository/SurrogateTimeSync.h"
-#include "DataStore/Values/ZDataCodes.h"
-#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/ZDataSourceKinds.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
+#include "DataStore/Values/ZDataCodes.h"
 #include "Foundation/ZExperimentUIDManager.h"
+#include "Hardware/Zuzer/IInterface.h"
+#include "Hardware/Zuzer/ISensor.h"
+#include "Hardware/Zuzer/IZuzer.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QVariantMap>
 #include <algorithm>
 #include <cfloat>
-#include <functional>
 
 using ZData::IDataMeasurement;
 using ZData::IDataSource;
@@ -37,23 +38,6 @@ constexpr int kManualSampling = 2;
 constexpr int kLoggedData = 3;
 constexpr int kReplay = 4;
 
-bool IsRunTrackingType(int32_t type)
-{
-    return type >= 1000 && type <= 1012 && type != 1006 && type != 1008;
-}
-
-bool IsSnapshotGroup(int dataGroup)
-{
-    return dataGroup == 8 || dataGroup == 9 || dataGroup == 11 || dataGroup == 12;
-}
-
-IDataMeasurement* RunColumnOf(IDataSource* source)
-{
-    if (!source || !IsRunTrackingType(source->GetType()))
-        return nullptr;
-    return dynamic_cast<IDataMeasurement*>(source);
-}
-
 QVariantMap SampleRatesOf(const std::vector<Zuzer::ISensor*>& sensors)
 {
     QVariantMap rates;
@@ -66,40 +50,92 @@ QVariantMap SampleRatesOf(const std::vector<Zuzer::ISensor*>& sensors)
 
 } // namespace
 
+ZRepositoryRunControl::ZRepositoryRunControl(ZDataRepository& repository,
+                                             const ZRepositorySourceList& sources)
+    : m_repository(repository), m_sources(sources)
+{
+}
+
+ZRepositoryRunControl::~ZRepositoryRunControl() = default;
+
+// ---- the repository's lifetime ----
+
+void ZRepositoryRunControl::Start()
+{
+    m_errorTimer.Stop();
+    m_errorTimer.SetInterval(1);
+    m_errorTimer.Elapsed.AddHandler(MakeDelegate(this, &ZRepositoryRunControl::OnErrorTimer));
+}
+
+void ZRepositoryRunControl::Shutdown()
+{
+    m_errorTimer.Elapsed.RemoveHandler(MakeDelegate(this, &ZRepositoryRunControl::OnErrorTimer));
+}
+
+void ZRepositoryRunControl::Teardown()
+{
+    m_errorTimer.Stop();
+    // Ends whatever is open, by the kind of collection.
+    switch (m_collection.collectionKind) {
+    case kLiveSampling:
+    case kLoggedData:
+        EndDataCollection();
+        break;
+    case kManualSampling:
+        EndManualSampling();
+        break;
+    case kReplay:
+        EndReplay();
+        break;
+    default:
+        break;
+    }
+    // A manual sampling whose record was replaced (a replay begun over it)
+    // still has its stand-in time source registered with the data timer.
+    m_timeSync.reset();
+    m_collection = ZData::ZDataCollectionState();
+}
+
+void ZRepositoryRunControl::DiscardTimeSync()
+{
+    m_timeSync.reset();
+}
+
 // ---- columns ----
 
-std::vector<IDataMeasurement*> ZDataRepository::RunTrackingColumns(bool includeSoftDeleted) const
+std::vector<IDataMeasurement*> ZRepositoryRunControl::RunTrackingColumns(bool includeSoftDeleted) const
 {
     std::vector<IDataMeasurement*> columns;
     for (const auto& source : m_sources) {
         if (!includeSoftDeleted && source->IsDeleted())
             continue;
-        if (IDataMeasurement* column = RunColumnOf(source.get()))
+        if (IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get()))
             columns.push_back(column);
     }
     return columns;
 }
 
-std::vector<ZData::IVideoDataSource*> ZDataRepository::VideoSources() const
+std::vector<ZData::IVideoDataSource*> ZRepositoryRunControl::VideoSources() const
 {
     std::vector<ZData::IVideoDataSource*> videos;
     for (const auto& source : m_sources) {
-        if (source->GetType() != ZData::ToCode(ZData::DataSourceType::Video) || source->IsDeleted())
+        if (source->IsDeleted())
             continue;
-        if (auto* video = dynamic_cast<ZData::IVideoDataSource*>(source.get()))
+        if (ZData::IVideoDataSource* video = ZDataSourceKinds::Video(source.get()))
             videos.push_back(video);
     }
     return videos;
 }
 
-IDataMeasurement* ZDataRepository::MasterColumn(IDataSource* source) const
+IDataMeasurement* ZRepositoryRunControl::MasterColumn(ZRepositorySourceList::BuiltIn which) const
 {
+    IDataSource* source = m_sources.GetBuiltIn(which);
     if (!source || source->IsDeleted())
         return nullptr;
-    return RunColumnOf(source);
+    return ZDataSourceKinds::Measurement(source);
 }
 
-void ZDataRepository::Hold(IDataMeasurement* column)
+void ZRepositoryRunControl::Hold(IDataMeasurement* column)
 {
     if (!column)
         return;
@@ -108,16 +144,16 @@ void ZDataRepository::Hold(IDataMeasurement* column)
     column->HoldDataSetEvents();
 }
 
-void ZDataRepository::ReleaseHeldEvents()
+void ZRepositoryRunControl::ReleaseHeldEvents()
 {
     // Master time first, then master date-time, then the others in list order.
     std::vector<IDataMeasurement*> order;
-    for (IDataSource* master : {m_masterTimeMeasurement, m_masterDateTimeMeasurement}) {
-        if (IDataMeasurement* column = RunColumnOf(master))
+    for (auto master : {ZRepositorySourceList::MasterTime, ZRepositorySourceList::MasterDateTime}) {
+        if (IDataMeasurement* column = ZDataSourceKinds::Measurement(m_sources.GetBuiltIn(master)))
             order.push_back(column);
     }
     for (const auto& source : m_sources) {
-        IDataMeasurement* column = RunColumnOf(source.get());
+        IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get());
         if (column && std::find(order.begin(), order.end(), column) == order.end())
             order.push_back(column);
     }
@@ -130,12 +166,13 @@ void ZDataRepository::ReleaseHeldEvents()
 }
 
 IDataMeasurement*
-ZDataRepository::OpenCollectionColumns(const std::function<void(IDataMeasurement&)>& openMaster,
-                                       const std::function<void(IDataMeasurement&)>& openColumn)
+ZRepositoryRunControl::OpenCollectionColumns(const std::function<void(IDataMeasurement&)>& openMaster,
+                                             const std::function<void(IDataMeasurement&)>& openColumn)
 {
-    IDataMeasurement* masterTime = MasterColumn(m_masterTimeMeasurement);
-    IDataMeasurement* masterDateTime = MasterColumn(m_masterDateTimeMeasurement);
-    IDataMeasurement* timerColumn = RunColumnOf(m_dataTimer);
+    IDataMeasurement* masterTime = MasterColumn(ZRepositorySourceList::MasterTime);
+    IDataMeasurement* masterDateTime = MasterColumn(ZRepositorySourceList::MasterDateTime);
+    IDataMeasurement* timerColumn =
+        ZDataSourceKinds::Measurement(m_sources.GetBuiltIn(ZRepositorySourceList::DataTimer));
     for (IDataMeasurement* master : {masterTime, masterDateTime}) {
         if (!master)
             continue;
@@ -152,9 +189,30 @@ ZDataRepository::OpenCollectionColumns(const std::function<void(IDataMeasurement
     return timerColumn;
 }
 
+void ZRepositoryRunControl::StopColumn(IDataMeasurement& column)
+{
+    switch (m_collection.collectionKind) {
+    case kManualSampling:
+        column.EndManualSample();
+        break;
+    case kReplay:
+        column.EndRunReplay();
+        break;
+    default:
+        column.EndCurrentDataSet(ZDataSet::NoIndex, DBL_MAX);
+        break;
+    }
+}
+
+void ZRepositoryRunControl::JoinReplay(IDataMeasurement& column)
+{
+    if (m_collection.collectionKind == kReplay && !m_collection.runId.isNull())
+        column.BeginRunReplay(m_collection.runId, GetReplayControl());
+}
+
 // ---- run parameters ----
 
-QUuid ZDataRepository::RunIdFor(int runNumber) const
+QUuid ZRepositoryRunControl::RunIdFor(int runNumber) const
 {
     ZDataParameterManager* manager = ZDataParameterManager::Instance();
     if (manager && runNumber >= 0 && manager->RunNumberExists(uint32_t(runNumber)))
@@ -162,8 +220,15 @@ QUuid ZDataRepository::RunIdFor(int runNumber) const
     return ZExperimentUIDManager::Instance().CreateUID();
 }
 
-void ZDataRepository::WriteRunParameters(const std::vector<Zuzer::ISensor*>& sensors, const QUuid& runId,
-                                         int runNumber, const QString& runName, int samplingMode)
+std::vector<Zuzer::ISensor*> ZRepositoryRunControl::ConnectedSensors() const
+{
+    Zuzer::IZuzer* hardware = m_repository.GetHardwareManager();
+    return hardware ? hardware->GetConnectedSensors() : std::vector<Zuzer::ISensor*>();
+}
+
+void ZRepositoryRunControl::WriteRunParameters(const std::vector<Zuzer::ISensor*>& sensors,
+                                               const QUuid& runId, int runNumber, const QString& runName,
+                                               int samplingMode)
 {
     ZDataParameterManager* manager = ZDataParameterManager::Instance();
     if (!manager || runId.isNull())
@@ -186,53 +251,42 @@ void ZDataRepository::WriteRunParameters(const std::vector<Zuzer::ISensor*>& sen
     manager->SetParameterValue(runId, Ids::SampleRates, SampleRatesOf(sensors), true);
 }
 
-void ZDataRepository::WriteRunTime(const QUuid& parameterId, const QDateTime& time)
+void ZRepositoryRunControl::WriteRunTime(const QUuid& parameterId, const QDateTime& time)
 {
     ZDataParameterManager* manager = ZDataParameterManager::Instance();
     if (manager && !m_collection.runId.isNull() && m_collection.dataGroup == kRunGroup)
         manager->SetParameterValue(m_collection.runId, parameterId, time, true);
 }
 
-void ZDataRepository::NextRunName(const QUuid& runId, int runNumber, const QString& name)
+void ZRepositoryRunControl::NextRunName(const QUuid& runId, int runNumber, const QString& name)
 {
     const QString runName = name.isEmpty() ? QStringLiteral("!Run %1!").arg(runNumber) : name;
-    const std::vector<Zuzer::ISensor*> sensors =
-        GetHardwareManager() ? GetHardwareManager()->GetConnectedSensors() : std::vector<Zuzer::ISensor*>();
-    WriteRunParameters(sensors, runId, runNumber, runName, m_collection.samplingMode);
+    WriteRunParameters(ConnectedSensors(), runId, runNumber, runName, m_collection.samplingMode);
 }
 
-void ZDataRepository::DefineRun(int, int runNumber, const QString& runName)
+void ZRepositoryRunControl::DefineRun(int, int runNumber, const QString& runName)
 {
     if (IsCollecting())
         return;
     WriteRunParameters({}, RunIdFor(runNumber), runNumber, runName, 0);
 }
 
-void ZDataRepository::RaiseCollectionEvent(bool started, bool resumed)
+void ZRepositoryRunControl::RaiseCollectionEvent(bool started, bool resumed)
 {
-    auto& event = started ? DataCollectionStarted : DataCollectionStopped;
+    auto& event = started ? m_repository.DataCollectionStarted : m_repository.DataCollectionStopped;
     if (event.GetHandlerCount() == 0)
         return;
     ZData::DataCollectionEventArgs args(m_collection.samplingMode, m_collection.previousSamplingMode,
                                         m_collection.startTime, m_collection.startSet, m_collection.runId,
                                         resumed);
-    event.Raise(*this, args);
+    event.Raise(m_repository, args);
 }
 
 // ---- live, manual and logged collection ----
 
-QUuid ZDataRepository::OpenCollection(int dataGroup, int runNumber, const QString& runName, int samplingMode,
-                                      double startTime, bool startSet, double stopTime, int collectionKind)
+void ZRepositoryRunControl::Record(int samplingMode, const QUuid& runId, int dataGroup, double startTime,
+                                   bool startSet, double stopTime)
 {
-    m_errorReported = false;
-    const QUuid runId =
-        dataGroup == kRunGroup ? RunIdFor(runNumber) : ZExperimentUIDManager::Instance().CreateUID();
-    if (dataGroup == kRunGroup) {
-        const std::vector<Zuzer::ISensor*> sensors = GetHardwareManager()
-                                                         ? GetHardwareManager()->GetConnectedSensors()
-                                                         : std::vector<Zuzer::ISensor*>();
-        WriteRunParameters(sensors, runId, runNumber, runName, samplingMode);
-    }
     m_collection.previousSamplingMode = m_collection.samplingMode;
     m_collection.samplingMode = samplingMode;
     m_collection.runId = runId;
@@ -240,20 +294,34 @@ QUuid ZDataRepository::OpenCollection(int dataGroup, int runNumber, const QStrin
     m_collection.startTime = startTime;
     m_collection.startSet = startSet;
     m_collection.stopTime = stopTime;
+}
+
+QUuid ZRepositoryRunControl::OpenCollection(const std::vector<Zuzer::ISensor*>* sensors, int dataGroup,
+                                            int runNumber, const QString& runName, int samplingMode,
+                                            double startTime, bool startSet, double stopTime,
+                                            int collectionKind)
+{
+    m_errorReported = false;
+    const QUuid runId =
+        dataGroup == kRunGroup ? RunIdFor(runNumber) : ZExperimentUIDManager::Instance().CreateUID();
+    if (dataGroup == kRunGroup)
+        WriteRunParameters(sensors ? *sensors : ConnectedSensors(), runId, runNumber, runName, samplingMode);
+    Record(samplingMode, runId, dataGroup, startTime, startSet, stopTime);
     m_collection.collectionKind = collectionKind;
     return runId;
 }
 
-void ZDataRepository::BeginDataCollection(int dataGroup, int runNumber, const QString& runName,
-                                          int samplingMode, double startTime, bool startSet, double stopTime)
+void ZRepositoryRunControl::BeginDataCollection(int dataGroup, int runNumber, const QString& runName,
+                                                int samplingMode, double startTime, bool startSet,
+                                                double stopTime)
 {
     if (IsCollecting())
         return;
-    const QUuid runId = OpenCollection(dataGroup, runNumber, runName, samplingMode, startTime, startSet,
-                                       stopTime, kLiveSampling);
+    const QUuid runId = OpenCollection(nullptr, dataGroup, runNumber, runName, samplingMode, startTime,
+                                       startSet, stopTime, kLiveSampling);
     const double columnStop = samplingMode == kContinuous ? stopTime : DBL_MAX;
 
-    auto* timer = dynamic_cast<ZData::IDataTimer*>(m_dataTimer);
+    ZData::IDataTimer* timer = GetDataTimer();
     const auto begin = [&](IDataMeasurement& column) {
         column.BeginRunCollection(runId, dataGroup, runNumber, samplingMode, startTime, startSet, columnStop,
                                   true);
@@ -278,7 +346,7 @@ void ZDataRepository::BeginDataCollection(int dataGroup, int runNumber, const QS
     RaiseCollectionEvent(true, false);
 }
 
-void ZDataRepository::ResumeDataCollection(int runNumber)
+void ZRepositoryRunControl::ResumeDataCollection(int runNumber)
 {
     // Resuming into a run while another collection is open would mix the two.
     if (IsCollecting())
@@ -289,19 +357,13 @@ void ZDataRepository::ResumeDataCollection(int runNumber)
     const QUuid runId = manager->GetParameterSetId(uint32_t(runNumber));
     QVariant mode;
     manager->GetParameterValue(mode, runId, ZData::RunParameterIds::SamplingMode);
-    m_collection.previousSamplingMode = m_collection.samplingMode;
-    m_collection.samplingMode = mode.toInt();
-    m_collection.runId = runId;
-    m_collection.dataGroup = kRunGroup;
-    m_collection.startTime = 0.0;
-    m_collection.startSet = false;
-    m_collection.stopTime = DBL_MAX;
+    Record(mode.toInt(), runId, kRunGroup, 0.0, false, DBL_MAX);
     for (IDataMeasurement* column : RunTrackingColumns(true))
         column->ResumeRunCollection(runId, m_collection.samplingMode);
     RaiseCollectionEvent(true, true);
 }
 
-void ZDataRepository::StartTriggeredRun(double triggerTime, double preTriggerDuration)
+void ZRepositoryRunControl::StartTriggeredRun(double triggerTime, double preTriggerDuration)
 {
     if (m_collection.samplingMode != kPreStart)
         return;
@@ -320,7 +382,7 @@ void ZDataRepository::StartTriggeredRun(double triggerTime, double preTriggerDur
         Hold(timerColumn);
         start(*timerColumn);
     }
-    if (auto* timer = dynamic_cast<ZData::IDataTimer*>(m_dataTimer)) {
+    if (ZData::IDataTimer* timer = GetDataTimer()) {
         if (stop >= 0.0 && stop < DBL_MAX)
             timer->SetPeriodOverride(false);
     }
@@ -331,7 +393,7 @@ void ZDataRepository::StartTriggeredRun(double triggerTime, double preTriggerDur
     RaiseCollectionEvent(true, false);
 }
 
-void ZDataRepository::CloseCollection(const std::function<void()>& endColumns)
+void ZRepositoryRunControl::CloseCollection(const std::function<void()>& endColumns)
 {
     if (IsCollecting()) {
         m_collection.previousSamplingMode = m_collection.samplingMode;
@@ -349,7 +411,7 @@ void ZDataRepository::CloseCollection(const std::function<void()>& endColumns)
     m_collection.runId = QUuid();
 }
 
-void ZDataRepository::EndDataCollection()
+void ZRepositoryRunControl::EndDataCollection()
 {
     CloseCollection([this] {
         // The columns end at the collection's stop time, which is then cleared.
@@ -363,17 +425,17 @@ void ZDataRepository::EndDataCollection()
     });
 }
 
-void ZDataRepository::BeginManualSampling(int dataGroup, int runNumber, const QString& runName,
-                                          int samplingMode)
+void ZRepositoryRunControl::BeginManualSampling(int dataGroup, int runNumber, const QString& runName,
+                                                int samplingMode)
 {
     if (IsCollecting())
         return;
-    const QUuid runId =
-        OpenCollection(dataGroup, runNumber, runName, samplingMode, 0.0, false, DBL_MAX, kManualSampling);
+    const QUuid runId = OpenCollection(nullptr, dataGroup, runNumber, runName, samplingMode, 0.0, false,
+                                       DBL_MAX, kManualSampling);
     // The data timer follows the times of the entered samples through a
     // stand-in time source; the previous one (if any) unregisters first.
     m_timeSync.reset();
-    m_timeSync = std::make_unique<SurrogateTimeSync>(*this);
+    m_timeSync = std::make_unique<SurrogateTimeSync>(m_repository);
 
     // The master columns keep a live time line; the others take entered samples.
     IDataMeasurement* timerColumn = OpenCollectionColumns(
@@ -388,7 +450,7 @@ void ZDataRepository::BeginManualSampling(int dataGroup, int runNumber, const QS
     WriteRunTime(ZData::RunParameterIds::RunStartTime, now);
     if (timerColumn) {
         Hold(timerColumn);
-        if (auto* timer = dynamic_cast<ZData::IDataTimer*>(m_dataTimer))
+        if (ZData::IDataTimer* timer = GetDataTimer())
             timer->SetTimeOffset(0.0);
         timerColumn->BeginManualRunCollection(runId, dataGroup, runNumber, samplingMode);
     }
@@ -396,7 +458,7 @@ void ZDataRepository::BeginManualSampling(int dataGroup, int runNumber, const QS
     RaiseCollectionEvent(true, false);
 }
 
-void ZDataRepository::EndManualSampling()
+void ZRepositoryRunControl::EndManualSampling()
 {
     // The stand-in time source goes first, and whether or not the sampling
     // counted as a collection in progress (one begun in mode 0 never did).
@@ -404,10 +466,9 @@ void ZDataRepository::EndManualSampling()
     CloseCollection([this] {
         m_collection.stopTime = DBL_MAX;
         for (const auto& source : m_sources) {
-            if (source->IsDeleted() ||
-                source->GetType() != ZData::ToCode(ZData::DataSourceType::SensorMeasurement))
+            if (source->IsDeleted() || !ZDataSourceKinds::IsSensor(*source))
                 continue;
-            if (IDataMeasurement* column = RunColumnOf(source.get())) {
+            if (IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get())) {
                 Hold(column);
                 column->EndManualRunCollection();
             }
@@ -415,69 +476,32 @@ void ZDataRepository::EndManualSampling()
     });
 }
 
-namespace {
-
-void BeginLogged(ZDataRepository& repository, const std::vector<Zuzer::ISensor*>& sensors, bool manual,
-                 int runNumber, const QUuid& runId, const std::function<void(IDataMeasurement*)>& hold)
-{
-    for (Zuzer::ISensor* sensor : sensors) {
-        if (!sensor)
-            continue;
-        for (int i = 0; i < repository.GetSourceCount(); ++i) {
-            IDataSource* source = repository.GetSourceAt(i);
-            if (!source || source->IsDeleted() ||
-                source->GetType() != ZData::ToCode(ZData::DataSourceType::SensorMeasurement))
-                continue;
-            auto* sensorColumn = dynamic_cast<ZData::ISensorMeasurement*>(source);
-            IDataMeasurement* column = RunColumnOf(source);
-            if (!sensorColumn || !column || sensorColumn->GetSensorEUID() != sensor->GetEUID())
-                continue;
-            hold(column);
-            if (manual)
-                column->BeginManualRunCollection(runId, kRunGroup, runNumber, kContinuous);
-            else
-                column->BeginRunCollection(runId, kRunGroup, runNumber, kContinuous, 0.0, false, 0.0, false);
-        }
-    }
-}
-
-} // namespace
-
-void ZDataRepository::BeginLoggedDataCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
-                                                const QString& runName)
+void ZRepositoryRunControl::BeginLoggedDataCollection(const std::vector<Zuzer::ISensor*>& sensors,
+                                                      int runNumber, const QString& runName)
 {
     BeginLoggedCollection(sensors, runNumber, runName, false);
 }
 
-void ZDataRepository::BeginLoggedManualDataCollection(const std::vector<Zuzer::ISensor*>& sensors,
-                                                      int runNumber, const QString& runName)
+void ZRepositoryRunControl::BeginLoggedManualDataCollection(const std::vector<Zuzer::ISensor*>& sensors,
+                                                            int runNumber, const QString& runName)
 {
     BeginLoggedCollection(sensors, runNumber, runName, true);
 }
 
-void ZDataRepository::BeginLoggedCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
-                                            const QString& runName, bool manual)
+void ZRepositoryRunControl::BeginLoggedCollection(const std::vector<Zuzer::ISensor*>& sensors, int runNumber,
+                                                  const QString& runName, bool manual)
 {
     if (IsCollecting())
         return;
-    m_errorReported = false;
-    const QUuid runId = RunIdFor(runNumber);
-    WriteRunParameters(sensors, runId, runNumber, runName, kContinuous);
-    m_collection.previousSamplingMode = m_collection.samplingMode;
-    m_collection.samplingMode = kContinuous;
-    m_collection.runId = runId;
-    m_collection.dataGroup = kRunGroup;
-    m_collection.startTime = 0.0;
-    m_collection.startSet = false;
-    m_collection.stopTime = DBL_MAX;
-    m_collection.collectionKind = kLoggedData;
-    for (IDataSource* master : {m_masterTimeMeasurement, m_masterDateTimeMeasurement}) {
-        if (IDataMeasurement* column = MasterColumn(master)) {
+    const QUuid runId = OpenCollection(&sensors, kRunGroup, runNumber, runName, kContinuous, 0.0, false,
+                                       DBL_MAX, kLoggedData);
+    for (auto which : {ZRepositorySourceList::MasterTime, ZRepositorySourceList::MasterDateTime}) {
+        if (IDataMeasurement* column = MasterColumn(which)) {
             Hold(column);
             column->BeginRunCollection(runId, kRunGroup, runNumber, kContinuous, 0.0, false, 0.0, false);
         }
     }
-    BeginLogged(*this, sensors, manual, runNumber, runId, [this](IDataMeasurement* column) { Hold(column); });
+    BeginLoggedColumns(sensors, manual, runNumber, runId);
     if (!sensors.empty() && sensors.front()) {
         if (Zuzer::IInterface* hardwareInterface = sensors.front()->GetInterface()) {
             const QDateTime start =
@@ -490,76 +514,134 @@ void ZDataRepository::BeginLoggedCollection(const std::vector<Zuzer::ISensor*>& 
     RaiseCollectionEvent(true, false);
 }
 
+void ZRepositoryRunControl::BeginLoggedColumns(const std::vector<Zuzer::ISensor*>& sensors, bool manual,
+                                               int runNumber, const QUuid& runId)
+{
+    for (Zuzer::ISensor* sensor : sensors) {
+        if (!sensor)
+            continue;
+        // By index: a column may change the source list as its run opens.
+        for (int i = 0; i < m_sources.GetCount(); ++i) {
+            IDataSource* source = m_sources.GetAt(i);
+            if (!source || source->IsDeleted())
+                continue;
+            ZData::ISensorMeasurement* sensorColumn = ZDataSourceKinds::Sensor(source);
+            IDataMeasurement* column = ZDataSourceKinds::Measurement(source);
+            if (!sensorColumn || !column || sensorColumn->GetSensorEUID() != sensor->GetEUID())
+                continue;
+            Hold(column);
+            if (manual)
+                column->BeginManualRunCollection(runId, kRunGroup, runNumber, kContinuous);
+            else
+                column->BeginRunCollection(runId, kRunGroup, runNumber, kContinuous, 0.0, false, 0.0, false);
+        }
+    }
+}
+
 // ---- manual samples ----
 
-int ZDataRepository::SetManualSampleValue(const ZData::ZManualSamplingTarget& target, const ZDataValue& value)
+int ZRepositoryRunControl::SetManualSampleValue(const ZData::ZManualSamplingTarget& target,
+                                                const ZDataValue& value)
 {
     if (target.sampleIndex == -1)
         return ZData::ToCode(ZData::DataError::InvalidIndex);
-    if (target.token.GetEUID() == GetAnySourceToken().GetEUID()) {
+    if (target.token.GetEUID() == m_repository.GetAnySourceToken().GetEUID()) {
         for (IDataMeasurement* column : RunTrackingColumns(false))
             column->EnterManualSample(target.sampleIndex, value);
         return 0;
     }
-    IDataMeasurement* column = RunColumnOf(FindMeasurementById(target.token.GetEUID()));
+    IDataMeasurement* column =
+        ZDataSourceKinds::Measurement(m_repository.FindMeasurementById(target.token.GetEUID()));
     if (!column)
         return 12;
     return column->EnterManualSample(target.sampleIndex, value);
 }
 
-void ZDataRepository::UpdateManualSampleTime(const ZDataValue& time)
+void ZRepositoryRunControl::UpdateManualSampleTime(const ZDataValue& time)
 {
     if (m_timeSync)
         m_timeSync->RaiseTimeUpdated(time);
 }
 
-void ZDataRepository::SetManualSamplingTarget(const ZData::ZManualSamplingTarget& target)
+void ZRepositoryRunControl::SetManualSamplingTarget(const ZData::ZManualSamplingTarget& target)
 {
     SetManualSamplingTargets({target});
 }
 
-void ZDataRepository::SetManualSamplingTargets(const ZData::ZManualSamplingTargets& targets)
+void ZRepositoryRunControl::SetManualSamplingTargets(const ZData::ZManualSamplingTargets& targets)
 {
     if (targets == m_collection.manualTargets)
         return;
     ZData::ManualSamplingTargetsChangedEventArgs args(m_collection.manualTargets, targets);
     m_collection.manualTargets = targets;
-    if (ManualSamplingTargetsChanged.GetHandlerCount() > 0)
-        ManualSamplingTargetsChanged.Raise(*this, args);
+    if (m_repository.ManualSamplingTargetsChanged.GetHandlerCount() > 0)
+        m_repository.ManualSamplingTargetsChanged.Raise(m_repository, args);
 }
 
-ZData::ZManualSamplingTarget ZDataRepository::GetManualSamplingTarget() const
+ZData::ZManualSamplingTarget ZRepositoryRunControl::GetManualSamplingTarget() const
 {
     if (m_collection.manualTargets.empty())
         return ZData::ZManualSamplingTarget();
     return m_collection.manualTargets.front();
 }
 
-void ZDataRepository::NotifySamplingRateChanged()
+void ZRepositoryRunControl::NotifySamplingRateChanged()
 {
     for (IDataMeasurement* column : RunTrackingColumns(false))
         column->NotifySamplingRateChanged(true);
 }
 
+void ZRepositoryRunControl::NotifyColumnReachedStop()
+{
+    for (const auto& source : m_sources) {
+        IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get());
+        if (column && column->IsTakingPart() && !column->HasReachedStop())
+            return;
+    }
+    if (ZData::IDataTimer* timer = GetDataTimer())
+        timer->SetStopReached(true);
+}
+
+// ---- storage failures ----
+
+void ZRepositoryRunControl::ReportStorageFailure()
+{
+    if (!m_errorReported)
+        m_errorTimer.Start();
+}
+
+void ZRepositoryRunControl::OnErrorTimer(ZTimer&, ZTimerElapsedEventArgs&)
+{
+    m_errorTimer.Stop();
+    if (m_errorReported)
+        return;
+    m_errorReported = true;
+    if (m_repository.RepositoryError.GetHandlerCount() > 0) {
+        ZData::RepositoryErrorEventArgs args(1);
+        m_repository.RepositoryError.Raise(m_repository, args);
+    }
+}
+
 // ---- runs: existence, deletion, restoring ----
 
-bool ZDataRepository::RunExists(int dataGroup, int groupNumber) const
+bool ZRepositoryRunControl::RunExists(int dataGroup, int groupNumber) const
 {
     return HoldsRun(dataGroup, groupNumber, false);
 }
 
-bool ZDataRepository::RunHasData(int dataGroup, int groupNumber) const
+bool ZRepositoryRunControl::RunHasData(int dataGroup, int groupNumber) const
 {
     return HoldsRun(dataGroup, groupNumber, true);
 }
 
-bool ZDataRepository::HoldsRun(int dataGroup, int groupNumber, bool withData) const
+bool ZRepositoryRunControl::HoldsRun(int dataGroup, int groupNumber, bool withData) const
 {
     for (const auto& source : m_sources) {
         const int32_t type = source->GetType();
-        if (source->IsDeleted() || (type != 1000 && type != 1009))
+        if (source->IsDeleted() || (type != ZData::ToCode(ZData::DataSourceType::SensorMeasurement) &&
+                                    type != ZData::ToCode(ZData::DataSourceType::VideoAnalysis)))
             continue;
-        if (IDataMeasurement* column = RunColumnOf(source.get())) {
+        if (IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get())) {
             ZDataSet* dataSet = column->FindRunDataSet(dataGroup, groupNumber);
             if (dataSet && (!withData || dataSet->HasData()))
                 return true;
@@ -572,7 +654,7 @@ bool ZDataRepository::HoldsRun(int dataGroup, int groupNumber, bool withData) co
     return false;
 }
 
-void ZDataRepository::DeleteRun(int, int runNumber, bool keepForUndo, int columnFlag)
+void ZRepositoryRunControl::DeleteRun(int, int runNumber, bool keepForUndo, int columnFlag)
 {
     ZDataParameterManager* manager = ZDataParameterManager::Instance();
     if (!manager || runNumber < 0)
@@ -582,17 +664,17 @@ void ZDataRepository::DeleteRun(int, int runNumber, bool keepForUndo, int column
         DeleteRunWithId(runId, keepForUndo, columnFlag);
 }
 
-void ZDataRepository::DeleteRunById(const QUuid& runId, int columnFlag)
+void ZRepositoryRunControl::DeleteRunById(const QUuid& runId, int columnFlag)
 {
     DeleteRunWithId(runId, false, columnFlag);
 }
 
-void ZDataRepository::DeleteRunByIdKeep(const QUuid& runId, bool keepForUndo, int columnFlag)
+void ZRepositoryRunControl::DeleteRunByIdKeep(const QUuid& runId, bool keepForUndo, int columnFlag)
 {
     DeleteRunWithId(runId, keepForUndo, columnFlag);
 }
 
-void ZDataRepository::DeleteRunWithId(const QUuid& runId, bool keepForUndo, int columnFlag)
+void ZRepositoryRunControl::DeleteRunWithId(const QUuid& runId, bool keepForUndo, int columnFlag)
 {
     if (runId.isNull())
         return;
@@ -607,13 +689,13 @@ void ZDataRepository::DeleteRunWithId(const QUuid& runId, bool keepForUndo, int 
     for (ZData::IVideoDataSource* video : VideoSources())
         video->DeleteRun(runId, keepForUndo);
     if (!IsCollecting()) {
-        if (auto* timer = dynamic_cast<ZData::IDataTimer*>(m_dataTimer))
+        if (ZData::IDataTimer* timer = GetDataTimer())
             timer->Restart();
     }
     ReleaseHeldEvents();
 }
 
-void ZDataRepository::UndeleteRun(const QUuid& runId)
+void ZRepositoryRunControl::UndeleteRun(const QUuid& runId)
 {
     if (runId.isNull())
         return;
@@ -630,9 +712,9 @@ void ZDataRepository::UndeleteRun(const QUuid& runId)
     ReleaseHeldEvents();
 }
 
-void ZDataRepository::DeleteSnapshot(int dataGroup, const QUuid& dataSetId, bool keepForUndo)
+void ZRepositoryRunControl::DeleteSnapshot(int dataGroup, const QUuid& dataSetId, bool keepForUndo)
 {
-    if (!IsSnapshotGroup(dataGroup))
+    if (!ZData::IsSnapshotLikeDataGroup(dataGroup))
         return;
     for (IDataMeasurement* column : RunTrackingColumns(false)) {
         ZDataSet* dataSet = column->DataSetById(dataSetId);
@@ -644,9 +726,9 @@ void ZDataRepository::DeleteSnapshot(int dataGroup, const QUuid& dataSetId, bool
     ReleaseHeldEvents();
 }
 
-void ZDataRepository::UndeleteSnapshot(int dataGroup, const QUuid& dataSetId)
+void ZRepositoryRunControl::UndeleteSnapshot(int dataGroup, const QUuid& dataSetId)
 {
-    if (!IsSnapshotGroup(dataGroup))
+    if (!ZData::IsSnapshotLikeDataGroup(dataGroup))
         return;
     for (IDataMeasurement* column : RunTrackingColumns(false)) {
         if (!column->DeletedDataSet(dataSetId))
@@ -659,18 +741,18 @@ void ZDataRepository::UndeleteSnapshot(int dataGroup, const QUuid& dataSetId)
 
 // ---- replay ----
 
-ZData::IDataTimer* ZDataRepository::GetDataTimer() const
+ZData::IDataTimer* ZRepositoryRunControl::GetDataTimer() const
 {
-    return dynamic_cast<ZData::IDataTimer*>(m_dataTimer);
+    return dynamic_cast<ZData::IDataTimer*>(m_sources.GetBuiltIn(ZRepositorySourceList::DataTimer));
 }
 
-ZData::IDataReplayControl* ZDataRepository::GetReplayControl() const
+ZData::IDataReplayControl* ZRepositoryRunControl::GetReplayControl() const
 {
     ZData::IDataTimer* timer = GetDataTimer();
     return timer ? timer->GetReplayControl() : nullptr;
 }
 
-void ZDataRepository::BeginReplay(int, int runNumber)
+void ZRepositoryRunControl::BeginReplay(int, int runNumber)
 {
     if (m_collection.collectionKind == kReplay)
         return;
@@ -686,7 +768,8 @@ void ZDataRepository::BeginReplay(int, int runNumber)
     m_collection.collectionKind = kReplay;
     ZData::IDataReplayControl* control = GetReplayControl();
     if (control && m_replaySubscription != control) {
-        control->ReplayTimeUpdated.AddHandler(MakeDelegate(this, &ZDataRepository::OnReplayTimeUpdated));
+        control->ReplayTimeUpdated.AddHandler(
+            MakeDelegate(this, &ZRepositoryRunControl::OnReplayTimeUpdated));
         m_replaySubscription = control;
     }
     m_collection.runId = runId;
@@ -697,14 +780,14 @@ void ZDataRepository::BeginReplay(int, int runNumber)
     m_replayChanging = false;
 }
 
-void ZDataRepository::EndReplay()
+void ZRepositoryRunControl::EndReplay()
 {
     m_replayChanging = true;
     if (ZData::IDataReplayControl* control = GetReplayControl())
         control->Stop();
     if (m_replaySubscription) {
         m_replaySubscription->ReplayTimeUpdated.RemoveHandler(
-            MakeDelegate(this, &ZDataRepository::OnReplayTimeUpdated));
+            MakeDelegate(this, &ZRepositoryRunControl::OnReplayTimeUpdated));
         m_replaySubscription = nullptr;
     }
     m_collection.collectionKind = 0;
@@ -716,8 +799,8 @@ void ZDataRepository::EndReplay()
     m_replayChanging = false;
 }
 
-void ZDataRepository::OnReplayTimeUpdated(ZData::IDataReplayControl&,
-                                          ZData::ZDataReplayTimeUpdatedEventArgs& args)
+void ZRepositoryRunControl::OnReplayTimeUpdated(ZData::IDataReplayControl&,
+                                                ZData::ZDataReplayTimeUpdatedEventArgs& args)
 {
     for (IDataMeasurement* column : RunTrackingColumns(false))
         column->ReplayTimeUpdated(args);

@@ -1,5 +1,3 @@
-#include "DataStore/Repository/IRefreshItem.h"
-#include "DataStore/Repository/IRefreshItemList.h"
 #include "DataStore/Storage/ZIndexCache.h"
 #include "RepositoryFixture.h"
 #include "fakes/FakeMultiMeasurementDataTransport.h"
@@ -96,43 +94,4 @@ TEST_F(RepositoryTransportTest, EmptyTransportIsCappedAndWithoutARegisteredKindT
     EXPECT_EQ(repository.CreateEmptyTransport(), nullptr);
     EXPECT_EQ(repository.CreateRunTransport(3, false, 0), nullptr);
     EXPECT_EQ(repository.CreateRunTransportWithData(3, false, {}), nullptr);
-}
-
-namespace {
-
-class RecordingItem : public ZData::IRefreshItem
-{
-public:
-    RecordingItem(QStringList& log, const QString& name) : m_log(log), m_name(name) {}
-    void Refresh() override { m_log.append(m_name); }
-
-private:
-    QStringList& m_log;
-    QString m_name;
-};
-
-class ItemList : public ZData::IRefreshItemList
-{
-public:
-    int GetItemCount() const override { return int(items.size()); }
-    ZData::IRefreshItem* GetItem(int index) const override
-    {
-        return index >= 0 && index < GetItemCount() ? items[size_t(index)] : nullptr;
-    }
-    std::vector<ZData::IRefreshItem*> items;
-};
-
-} // namespace
-
-TEST_F(RepositoryTest, RefreshItemsRefreshesEachItemInIndexOrderAndAnswersFalse)
-{
-    QStringList log;
-    RecordingItem first(log, QStringLiteral("first")), second(log, QStringLiteral("second"));
-    ItemList list;
-    list.items = {&first, nullptr, &second, &first};
-    EXPECT_FALSE(repository.RefreshItems(7, list));
-    EXPECT_EQ(log, QStringList({QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("first")}));
-
-    ItemList none;
-    EXPECT_FALSE(repository.RefreshItems(0, none));
 }

@@ -1,0 +1,75 @@
+#include "DataStore/Repository/ZRepositorySourceList.h"
+
+#include "DataStore/Contracts/IDataSource.h"
+
+#include <QWriteLocker>
+#include <algorithm>
+
+using ZData::IDataSource;
+
+ZRepositorySourceList::~ZRepositorySourceList()
+{
+    Clear();
+}
+
+IDataSource* ZRepositorySourceList::GetAt(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    return m_sources[size_t(index)].get();
+}
+
+// A soft-deleted entry with the same EUID may sit before the live one (a
+// source deleted and then created again from the hardware): the first live
+// match is the answer.
+IDataSource* ZRepositorySourceList::FindLive(const QUuid& euid) const
+{
+    for (const auto& source : m_sources) {
+        if (!source->IsDeleted() && source->GetEUID() == euid)
+            return source.get();
+    }
+    return nullptr;
+}
+
+IDataSource* ZRepositorySourceList::FindDeleted(const QUuid& euid) const
+{
+    for (const auto& source : m_sources) {
+        if (source->IsDeleted() && source->GetEUID() == euid)
+            return source.get();
+    }
+    return nullptr;
+}
+
+void ZRepositorySourceList::Append(std::unique_ptr<IDataSource> source)
+{
+    QWriteLocker locker(&m_lock);
+    m_sources.push_back(std::move(source));
+}
+
+std::unique_ptr<IDataSource> ZRepositorySourceList::Take(IDataSource* source)
+{
+    QWriteLocker locker(&m_lock);
+    auto it =
+        std::find_if(m_sources.begin(), m_sources.end(),
+                     [source](const std::unique_ptr<IDataSource>& entry) { return entry.get() == source; });
+    if (it == m_sources.end())
+        return nullptr;
+    std::unique_ptr<IDataSource> taken = std::move(*it);
+    m_sources.erase(it);
+    return taken;
+}
+
+void ZRepositorySourceList::Clear()
+{
+    Entries gone;
+    QWriteLocker locker(&m_lock);
+    gone.swap(m_sources);
+    m_builtIns.fill(nullptr);
+    locker.unlock();
+}
+
+void ZRepositorySourceList::SetBuiltIn(BuiltIn which, IDataSource* source)
+{
+    QWriteLocker locker(&m_lock);
+    m_builtIns[which] = source;
+}
