@@ -90,8 +90,7 @@ QDomElement Container(const QDomDocument& document, const QString& name)
 }
 
 // Walks the children of a container element with one tag name, in order.
-template <typename Visit>
-void ForEachChild(const QDomElement& parent, const QString& name, Visit visit)
+template <typename Visit> void ForEachChild(const QDomElement& parent, const QString& name, Visit visit)
 {
     for (QDomElement child = parent.firstChildElement(name); !child.isNull();
          child = child.nextSiblingElement(name)) {
@@ -161,8 +160,7 @@ const int kGroup19Order[] = {23015, 23005, 23001, 23002, 23003, 23006, 23011, 23
                              23007, 23018, 23010, 23008, 23050, 23052, 23051, 23053};
 const int kGroup20First[] = {23050, 23052, 23051, 23053};
 
-template <size_t N>
-int PositionIn(const int (&list)[N], int id)
+template <size_t N> int PositionIn(const int (&list)[N], int id)
 {
     const auto found = std::find(std::begin(list), std::end(list), id);
     return found == std::end(list) ? int(N) : int(found - std::begin(list));
@@ -192,13 +190,13 @@ DatasheetManager::DatasheetManager(ZHWResourceInfo& resources)
 
 DatasheetManager::~DatasheetManager()
 {
-    if (&m_resources->GetDatasheetManager() == this)
-        m_resources->SetDatasheetManager(nullptr);
+    m_resources->ForgetDatasheetManager(this);
 }
 
 DatasheetManager* DatasheetManager::Instance()
 {
-    static const std::unique_ptr<DatasheetManager> instance(new DatasheetManager(*ZHWResourceInfo::Instance()));
+    static const std::unique_ptr<DatasheetManager> instance(
+        new DatasheetManager(*ZHWResourceInfo::Instance()));
     return instance.get();
 }
 
@@ -238,14 +236,15 @@ void DatasheetManager::Load()
         return;
     }
     if (file.size() > kMaxIndexFileSize) {
-        qDebug().noquote() << QStringLiteral("datasheets.xml is too large (%1 bytes); it is not read")
-                                  .arg(file.size());
+        qDebug().noquote()
+            << QStringLiteral("datasheets.xml is too large (%1 bytes); it is not read").arg(file.size());
         return;
     }
     QString error;
     int line = 0;
     if (!ParseIndex(file.readAll(), m_document, error, line))
-        qDebug().noquote() << QStringLiteral("datasheets.xml could not be read: %1 at line %2").arg(error).arg(line);
+        qDebug().noquote()
+            << QStringLiteral("datasheets.xml could not be read: %1 at line %2").arg(error).arg(line);
     // The strings name the generic measurements of the set just read.
     m_resources->Reload();
 }
@@ -290,24 +289,25 @@ void DatasheetManager::BuildIndexes()
     m_genericByTag.clear();
     const QString idName = QStringLiteral("ID");
     const QString tagName = QStringLiteral("Tag");
-    ForEachChild(Container(m_document, QStringLiteral("Units")), QStringLiteral("UnitGroup"),
-                 [&](const QDomElement& group) {
-                     const int groupId = ReadInt(group, idName);
-                     const QString groupTag = group.attribute(tagName);
-                     if (!m_unitGroupsByTag.contains(groupTag))
-                         m_unitGroupsByTag.insert(groupTag, groupId);
-                     ForEachChild(group, QStringLiteral("Unit"), [&](const QDomElement& unit) {
-                         const int unitId = ReadInt(unit, idName);
-                         const QString tag = unit.attribute(tagName);
-                         if (!m_unitsByTag.contains(tag))
-                             m_unitsByTag.insert(tag, UnitIndexEntry{UnitCode(groupId, unitId), groupId, group});
-                         const QPair<int, int> key(groupId, unitId);
-                         if (!m_unitTags.contains(key))
-                             m_unitTags.insert(key, tag);
-                         return true;
-                     });
-                     return true;
-                 });
+    ForEachChild(
+        Container(m_document, QStringLiteral("Units")), QStringLiteral("UnitGroup"),
+        [&](const QDomElement& group) {
+            const int groupId = ReadInt(group, idName);
+            const QString groupTag = group.attribute(tagName);
+            if (!m_unitGroupsByTag.contains(groupTag))
+                m_unitGroupsByTag.insert(groupTag, groupId);
+            ForEachChild(group, QStringLiteral("Unit"), [&](const QDomElement& unit) {
+                const int unitId = ReadInt(unit, idName);
+                const QString tag = unit.attribute(tagName);
+                if (!m_unitsByTag.contains(tag))
+                    m_unitsByTag.insert(tag, UnitIndexEntry{UnitCode(groupId, unitId), groupId, group});
+                const QPair<int, int> key(groupId, unitId);
+                if (!m_unitTags.contains(key))
+                    m_unitTags.insert(key, tag);
+                return true;
+            });
+            return true;
+        });
     ForEachChild(Container(m_document, QStringLiteral("GenericMeasurements")), QStringLiteral("Measurement"),
                  [&](const QDomElement& generic) {
                      const QString tag = generic.attribute(tagName);
@@ -399,12 +399,13 @@ bool DatasheetManager::IsInGroup(int id, int groupId, GroupCache& cache, const Q
     }
     if (ranges == nullptr) {
         QDomElement group;
-        ForEachChild(Container(m_document, containerName), QStringLiteral("Group"), [&](const QDomElement& child) {
-            if (ReadInt(child, QStringLiteral("ID")) != groupId)
-                return true;
-            group = child;
-            return false;
-        });
+        ForEachChild(Container(m_document, containerName), QStringLiteral("Group"),
+                     [&](const QDomElement& child) {
+                         if (ReadInt(child, QStringLiteral("ID")) != groupId)
+                             return true;
+                         group = child;
+                         return false;
+                     });
         if (group.isNull()) {
             if (logErrors)
                 qDebug().noquote() << QStringLiteral("Could not find sensor Group ID %1").arg(groupId);
@@ -421,16 +422,18 @@ bool DatasheetManager::IsInGroup(int id, int groupId, GroupCache& cache, const Q
             const QStringList parts = items[i].split(QLatin1Char('-'), Qt::SkipEmptyParts);
             if (parts.size() != 1 && parts.size() != 2) {
                 if (logErrors)
-                    qDebug().noquote()
-                        << QStringLiteral("Sensor Group ID %1, item %2 format was invalid").arg(groupId).arg(i);
+                    qDebug().noquote() << QStringLiteral("Sensor Group ID %1, item %2 format was invalid")
+                                              .arg(groupId)
+                                              .arg(i);
                 return false;
             }
             qint32 low = 0;
             qint32 high = 0;
             if (!StoredTextToInt(parts.first(), low) || !StoredTextToInt(parts.last(), high)) {
                 if (logErrors)
-                    qDebug().noquote()
-                        << QStringLiteral("Sensor Group ID %1, item %2 number was invalid").arg(groupId).arg(i);
+                    qDebug().noquote() << QStringLiteral("Sensor Group ID %1, item %2 number was invalid")
+                                              .arg(groupId)
+                                              .arg(i);
                 return false;
             }
             parsed << low << high;
@@ -451,8 +454,8 @@ void DatasheetManager::CollectSensorsInGroup(int groupId, std::vector<SensorSumm
     const int group = ResolveSensorGroup(groupId);
     std::vector<SensorSummaryEntry> members;
     for (const SensorSummaryEntry& entry : m_entries) {
-        if (IsInGroup(entry.id, group, m_sensorGroups, QStringLiteral("SensorGroups"), QStringLiteral("SensorIDs"),
-                      true))
+        if (IsInGroup(entry.id, group, m_sensorGroups, QStringLiteral("SensorGroups"),
+                      QStringLiteral("SensorIDs"), true))
             members.push_back(entry);
     }
     SortByGroupOrder(groupId, members);
@@ -462,16 +465,17 @@ void DatasheetManager::CollectSensorsInGroup(int groupId, std::vector<SensorSumm
 void DatasheetManager::SortByGroupOrder(int groupId, std::vector<SensorSummaryEntry>& entries)
 {
     if (groupId == 19) {
-        std::stable_sort(entries.begin(), entries.end(), [](const SensorSummaryEntry& a, const SensorSummaryEntry& b) {
-            return PositionIn(kGroup19Order, a.id) < PositionIn(kGroup19Order, b.id);
-        });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const SensorSummaryEntry& a, const SensorSummaryEntry& b) {
+                             return PositionIn(kGroup19Order, a.id) < PositionIn(kGroup19Order, b.id);
+                         });
         return;
     }
     // The sort keys are taken once per sensor rather than once per comparison.
     struct Keyed
     {
         int first;
-        int rank;
+        qint64 rank;
         QString name;
         const SensorSummaryEntry* entry;
     };
@@ -481,7 +485,8 @@ void DatasheetManager::SortByGroupOrder(int groupId, std::vector<SensorSummaryEn
         const int first = groupId == 20 ? PositionIn(kGroup20First, entry.id) : 0;
         const bool group16 = IsInGroup(entry.id, 16, m_sensorGroups, QStringLiteral("SensorGroups"),
                                        QStringLiteral("SensorIDs"), true);
-        keyed.push_back(Keyed{first, group16 ? 1 : entry.numInputs + 1, SortName(entry.name), &entry});
+        keyed.push_back(
+            Keyed{first, group16 ? 1 : qint64(entry.numInputs) + 1, SortName(entry.name), &entry});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.first != b.first)
@@ -533,7 +538,8 @@ bool DatasheetManager::ListCompositeSensorCandidates(const QVector<int>& sensorI
 
 bool DatasheetManager::GetInterfaceDatasheet(int interfaceId, QDomElement& datasheet) const
 {
-    return FindById(m_document, QStringLiteral("Interfaces"), QStringLiteral("Interface"), interfaceId, datasheet);
+    return FindById(m_document, QStringLiteral("Interfaces"), QStringLiteral("Interface"), interfaceId,
+                    datasheet);
 }
 
 bool DatasheetManager::GetOutputDatasheet(int outputId, QDomElement& datasheet) const
@@ -626,8 +632,8 @@ int DatasheetManager::GetUnitGroupIDOfUnitTag(const QString& unitTag) const
     return found == m_unitsByTag.constEnd() ? -1 : found->groupId;
 }
 
-bool DatasheetManager::GetUnitChoices(const QString& unitTag, const QString& subsetTag, QVector<int>& unitTypes,
-                                      int& defaultUnit) const
+bool DatasheetManager::GetUnitChoices(const QString& unitTag, const QString& subsetTag,
+                                      QVector<int>& unitTypes, int& defaultUnit) const
 {
     defaultUnit = -1;
     unitTypes.clear();
@@ -689,63 +695,67 @@ bool DatasheetManager::GetDefaultUnitTypes(int sensorId, int measurementId, int&
         output = code;
         return ++count >= 2;
     };
-    ForEachChild(Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
-                 [&](const QDomElement& sensor) {
-        if (ReadInt(sensor, QStringLiteral("ID")) != sensorId)
-            return true;
-        ForEachChild(sensor, QStringLiteral("Measurement"), [&](const QDomElement& measurement) {
-            if (ReadInt(measurement, QStringLiteral("ID")) != measurementId)
+    ForEachChild(
+        Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
+        [&](const QDomElement& sensor) {
+            if (ReadInt(sensor, QStringLiteral("ID")) != sensorId)
                 return true;
-            const QString unitTag = measurement.attribute(QStringLiteral("UnitType"));
-            const QString subsetTag = measurement.attribute(QStringLiteral("UnitGroup"));
-            ForEachChild(units, QStringLiteral("UnitGroup"), [&](const QDomElement& group) {
-                int count = 0;
-                ForEachChild(group, unitName, [&](const QDomElement& unit) {
-                    if (unit.attribute(tagName) != unitTag)
-                        return true;
-                    const int groupId = ReadInt(group, QStringLiteral("ID"));
-                    if (!subsetTag.isEmpty()) {
-                        ForEachChild(group, QStringLiteral("Group"), [&](const QDomElement& subset) {
-                            if (subset.attribute(tagName) != subsetTag)
-                                return true;
-                            if (subset.hasAttribute(QStringLiteral("Locale"))) {
-                                if (subset.attribute(QStringLiteral("Locale")) == QLatin1String("usc")) {
-                                    usTag = subset.attribute(QStringLiteral("Default"));
-                                    usFound = true;
-                                }
-                            } else {
-                                defaultTag = subset.attribute(QStringLiteral("Default"));
-                                defaultFound = true;
-                                if (!usFound) {
-                                    usTag = defaultTag;
-                                    usFound = true;
-                                }
-                            }
+            ForEachChild(sensor, QStringLiteral("Measurement"), [&](const QDomElement& measurement) {
+                if (ReadInt(measurement, QStringLiteral("ID")) != measurementId)
+                    return true;
+                const QString unitTag = measurement.attribute(QStringLiteral("UnitType"));
+                const QString subsetTag = measurement.attribute(QStringLiteral("UnitGroup"));
+                ForEachChild(units, QStringLiteral("UnitGroup"), [&](const QDomElement& group) {
+                    int count = 0;
+                    ForEachChild(group, unitName, [&](const QDomElement& unit) {
+                        if (unit.attribute(tagName) != unitTag)
                             return true;
+                        const int groupId = ReadInt(group, QStringLiteral("ID"));
+                        if (!subsetTag.isEmpty()) {
+                            ForEachChild(group, QStringLiteral("Group"), [&](const QDomElement& subset) {
+                                if (subset.attribute(tagName) != subsetTag)
+                                    return true;
+                                if (subset.hasAttribute(QStringLiteral("Locale"))) {
+                                    if (subset.attribute(QStringLiteral("Locale")) == QLatin1String("usc")) {
+                                        usTag = subset.attribute(QStringLiteral("Default"));
+                                        usFound = true;
+                                    }
+                                } else {
+                                    defaultTag = subset.attribute(QStringLiteral("Default"));
+                                    defaultFound = true;
+                                    if (!usFound) {
+                                        usTag = defaultTag;
+                                        usFound = true;
+                                    }
+                                }
+                                return true;
+                            });
+                        }
+                        if (!usFound && group.hasAttribute(QStringLiteral("USDefault"))) {
+                            usTag = group.attribute(QStringLiteral("USDefault"));
+                            usFound = true;
+                        }
+                        if (!defaultFound && group.hasAttribute(QStringLiteral("Default"))) {
+                            defaultTag = group.attribute(QStringLiteral("Default"));
+                            defaultFound = true;
+                        }
+                        const int firstCode = UnitCode(groupId, group.firstChildElement(unitName));
+                        if (!usFound)
+                            put(usDefaultUnit, firstCode, count);
+                        if (!defaultFound && put(defaultUnit, firstCode, count)) {
+                            done = true;
+                            return false;
+                        }
+                        ForEachChild(group, unitName, [&](const QDomElement& candidate) {
+                            const QString tag = candidate.attribute(tagName);
+                            if (usFound && tag == usTag &&
+                                put(usDefaultUnit, UnitCode(groupId, candidate), count))
+                                done = true;
+                            if (!done && defaultFound && tag == defaultTag &&
+                                put(defaultUnit, UnitCode(groupId, candidate), count))
+                                done = true;
+                            return !done;
                         });
-                    }
-                    if (!usFound && group.hasAttribute(QStringLiteral("USDefault"))) {
-                        usTag = group.attribute(QStringLiteral("USDefault"));
-                        usFound = true;
-                    }
-                    if (!defaultFound && group.hasAttribute(QStringLiteral("Default"))) {
-                        defaultTag = group.attribute(QStringLiteral("Default"));
-                        defaultFound = true;
-                    }
-                    const int firstCode = UnitCode(groupId, group.firstChildElement(unitName));
-                    if (!usFound)
-                        put(usDefaultUnit, firstCode, count);
-                    if (!defaultFound && put(defaultUnit, firstCode, count)) {
-                        done = true;
-                        return false;
-                    }
-                    ForEachChild(group, unitName, [&](const QDomElement& candidate) {
-                        const QString tag = candidate.attribute(tagName);
-                        if (usFound && tag == usTag && put(usDefaultUnit, UnitCode(groupId, candidate), count))
-                            done = true;
-                        if (!done && defaultFound && tag == defaultTag &&
-                            put(defaultUnit, UnitCode(groupId, candidate), count))
-                            done = true;
                         return !done;
                     });
                     return !done;
@@ -754,8 +764,6 @@ bool DatasheetManager::GetDefaultUnitTypes(int sensorId, int measurementId, int&
             });
             return !done;
         });
-        return !done;
-    });
     return done;
 }
 
@@ -800,7 +808,8 @@ bool DatasheetManager::GetUnitConversion(int fromUnit, int toUnit, double& scale
     return true;
 }
 
-bool DatasheetManager::ListUnitsInGroup(const QString& groupTag, QStringList& unitTags, QVector<int>& unitTypes) const
+bool DatasheetManager::ListUnitsInGroup(const QString& groupTag, QStringList& unitTags,
+                                        QVector<int>& unitTypes) const
 {
     unitTags.clear();
     unitTypes.clear();
@@ -853,7 +862,8 @@ bool DatasheetManager::ListGenericMeasurements(QStringList& tags, QVector<int>& 
     return !ids.isEmpty();
 }
 
-bool DatasheetManager::ListGenericMeasurementUnitGroups(QVector<int>& ids, QStringList& unitGroups, bool all) const
+bool DatasheetManager::ListGenericMeasurementUnitGroups(QVector<int>& ids, QStringList& unitGroups,
+                                                        bool all) const
 {
     ids.clear();
     unitGroups.clear();

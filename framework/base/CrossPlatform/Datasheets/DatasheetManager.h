@@ -157,8 +157,9 @@ public:
     bool ListGenericMeasurementUnitGroups(QVector<int>& ids, QStringList& unitGroups, bool all) const;
 
     // --- Measurement and constant lists of one sensor (appended, not cleared) ---
-    bool GetSensorMeasurementList(int sensorId, QString& sensorName, QStringList& names, QVector<bool>& visible,
-                                  QStringList& constantNames, QVector<double>& constantValues) const;
+    bool GetSensorMeasurementList(int sensorId, QString& sensorName, QStringList& names,
+                                  QVector<bool>& visible, QStringList& constantNames,
+                                  QVector<double>& constantValues) const;
     // Only measurements offered in the timing mode; visible only for the kinds
     // (1 time, 2 speed or velocity, 4 acceleration) in the kind mask.
     bool GetSensorMeasurementListForTiming(int sensorId, int timingMode, int kindMask, QString& sensorName,

@@ -113,6 +113,12 @@ void ZHWResourceInfo::SetDatasheetManager(DatasheetManager* manager)
     m_datasheets = manager;
 }
 
+void ZHWResourceInfo::ForgetDatasheetManager(const DatasheetManager* manager)
+{
+    if (m_datasheets == manager)
+        m_datasheets = nullptr;
+}
+
 DatasheetManager& ZHWResourceInfo::GetDatasheetManager() const
 {
     return m_datasheets != nullptr ? *m_datasheets : *DatasheetManager::Instance();
@@ -173,7 +179,8 @@ QString ZHWResourceInfo::GetStringsFilePath(const QString& abbreviation) const
     const QString folder = GetSensorDataSheetPath();
     if (folder.isEmpty())
         return QString();
-    return FindResourcePath(folder, QStringLiteral("DatasheetStrings_") + abbreviation + QStringLiteral(".txt"));
+    return FindResourcePath(folder,
+                            QStringLiteral("DatasheetStrings_") + abbreviation + QStringLiteral(".txt"));
 }
 
 void ZHWResourceInfo::LoadDatasheetStrings()
@@ -221,7 +228,8 @@ QString ZHWResourceInfo::GetSensorDataSheetPath() const
     qDebug().noquote() << QStringLiteral("commonResourceDir = ") + common;
     qDebug().noquote() << QStringLiteral("mDatasheetFolderName = ") + kDatasheetFolderName;
     if (!m_datasheetFolder.isEmpty())
-        return m_datasheetFolder.endsWith(QLatin1Char('/')) ? m_datasheetFolder : m_datasheetFolder + QLatin1Char('/');
+        return m_datasheetFolder.endsWith(QLatin1Char('/')) ? m_datasheetFolder
+                                                            : m_datasheetFolder + QLatin1Char('/');
     if (common.isEmpty())
         return QString();
     return FindResourcePath(common, kDatasheetFolderName + QLatin1Char('/'));

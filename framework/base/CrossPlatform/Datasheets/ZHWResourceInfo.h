@@ -66,6 +66,8 @@ public:
     // the one bound here (a manager binds itself to its resource information),
     // else the process-wide manager.
     void SetDatasheetManager(DatasheetManager* manager);
+    // Unbinds the manager when it is the bound one (a manager going away).
+    void ForgetDatasheetManager(const DatasheetManager* manager);
     DatasheetManager& GetDatasheetManager() const;
 
     // Puts the datasheet folder somewhere else than the folder "Sensors" of the

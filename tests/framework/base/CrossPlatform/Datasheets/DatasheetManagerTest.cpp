@@ -39,7 +39,8 @@ TEST(DatasheetManagerLoading, MissingIndexIsLoggedAndEveryCallTriesAgainUntilItL
     {
         MessageCapture capture;
         EXPECT_EQ(0, manager.SummarizeSensors());
-        EXPECT_TRUE(Logged(capture, QStringLiteral("mDatasheetPath = ") + set.GetFolder() + QLatin1Char('/')));
+        EXPECT_TRUE(
+            Logged(capture, QStringLiteral("mDatasheetPath = ") + set.GetFolder() + QLatin1Char('/')));
         EXPECT_TRUE(Logged(capture, QStringLiteral("datasheets.xml file not found")));
         QDomElement sheet;
         EXPECT_FALSE(manager.GetSensorDatasheet(1001, sheet));
@@ -91,12 +92,16 @@ TEST(DatasheetManagerLoading, MalformedIndexKeepsWhatWasReadBeforeTheFault)
 {
     DatasheetTestSet set;
     MessageCapture capture;
-    EXPECT_EQ(1, set.Load(QStringLiteral("<Datasheets><Sensors><Sensor ID=\"5\" Tag=\"A\"/><Sensor ID=\"6\"")));
+    EXPECT_EQ(1,
+              set.Load(QStringLiteral("<Datasheets><Sensors><Sensor ID=\"5\" Tag=\"A\"/><Sensor ID=\"6\"")));
     EXPECT_NE(nullptr, set.Manager().FindSensorEntry(5));
     EXPECT_EQ(nullptr, set.Manager().FindSensorEntry(6));
-    EXPECT_TRUE(capture.GetLines().join(QLatin1Char('\n')).contains(QStringLiteral("datasheets.xml could not be read")));
+    EXPECT_TRUE(capture.GetLines()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("datasheets.xml could not be read")));
     // With a root element it is loaded: the file is not read again.
-    EXPECT_EQ(1, set.Load(QStringLiteral("<D><Sensors><Sensor ID='5' Tag='A'/><Sensor ID='6' Tag='B'/></Sensors></D>")));
+    EXPECT_EQ(1, set.Load(QStringLiteral(
+                     "<D><Sensors><Sensor ID='5' Tag='A'/><Sensor ID='6' Tag='B'/></Sensors></D>")));
 }
 
 TEST(DatasheetManagerLoading, IndexWithoutARootElementIsReadAgainOnTheNextCall)
@@ -104,7 +109,8 @@ TEST(DatasheetManagerLoading, IndexWithoutARootElementIsReadAgainOnTheNextCall)
     DatasheetTestSet set;
     EXPECT_EQ(0, set.Load(QStringLiteral("no XML at all")));
     EXPECT_TRUE(set.Manager().GetDocument().documentElement().isNull());
-    EXPECT_EQ(2, set.Load(QStringLiteral("<D><Sensors><Sensor ID='5' Tag='A'/><Sensor ID='6' Tag='B'/></Sensors></D>")));
+    EXPECT_EQ(2, set.Load(QStringLiteral(
+                     "<D><Sensors><Sensor ID='5' Tag='A'/><Sensor ID='6' Tag='B'/></Sensors></D>")));
 }
 
 TEST(DatasheetManagerLoading, IndexesInUtf16AndUtf32WithAByteOrderMarkLoad)
@@ -112,10 +118,11 @@ TEST(DatasheetManagerLoading, IndexesInUtf16AndUtf32WithAByteOrderMarkLoad)
     const char* const encodings[] = {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"};
     for (const char* encoding : encodings) {
         SCOPED_TRACE(encoding);
-        const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>"
-                                           "<Datasheets><Sensors><Sensor ID=\"21130\" Tag=\"Bewegung\u00e4\"/>"
-                                           "</Sensors></Datasheets>")
-                                .arg(QString::fromLatin1(encoding).left(6));
+        const QString xml =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>"
+                           "<Datasheets><Sensors><Sensor ID=\"21130\" Tag=\"Bewegung\u00e4\"/>"
+                           "</Sensors></Datasheets>")
+                .arg(QString::fromLatin1(encoding).left(6));
         QTextCodec* codec = QTextCodec::codecForName(encoding);
         ASSERT_NE(nullptr, codec);
         QTextEncoder* encoder = codec->makeEncoder(QTextCodec::DefaultConversion);
@@ -128,6 +135,21 @@ TEST(DatasheetManagerLoading, IndexesInUtf16AndUtf32WithAByteOrderMarkLoad)
     }
 }
 
+TEST(DatasheetManagerLoading, AnIndexTooLargeForADatasheetSetIsNotParsed)
+{
+    DatasheetTestSet set;
+    QFile file(QDir(set.GetFolder()).filePath(QStringLiteral("datasheets.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Sparse: nothing of it is written to the disk.
+    ASSERT_TRUE(file.resize(qint64(256) * 1024 * 1024 + 1));
+    file.close();
+    MessageCapture capture;
+    EXPECT_EQ(0, set.Manager().SummarizeSensors());
+    EXPECT_TRUE(
+        capture.GetLines().join(QLatin1Char('\n')).contains(QStringLiteral("datasheets.xml is too large")));
+    EXPECT_TRUE(set.Manager().GetDocument().documentElement().isNull());
+}
+
 // ---------------------------------------------------------------------------
 // The summary table
 
@@ -138,12 +160,14 @@ TEST(DatasheetManagerSummary, VersionsPackMajorAndMinorFromTheFirstFourCharacter
         const char* text;
         int packed;
     } cases[] = {
-        {"1.10", 0x1000A}, {"1.2.3", 0x10002}, {"12.3", 0xC0003}, {"", 0},
-        {"v2.x5", 0x20000}, {"3", 0x30000},    {"1.23456", 0x10017},
+        {"1.10", 0x1000A},  {"1.2.3", 0x10002}, {"12.3", 0xC0003},    {"", 0},
+        {"v2.x5", 0x20000}, {"3", 0x30000},     {"1.23456", 0x10017},
     };
     QString xml = QStringLiteral("<D><Sensors>");
     for (int i = 0; i < int(std::size(cases)); ++i)
-        xml += QStringLiteral("<Sensor ID=\"%1\" Tag=\"T\" Version=\"%2\"/>").arg(i + 1).arg(QLatin1String(cases[i].text));
+        xml += QStringLiteral("<Sensor ID=\"%1\" Tag=\"T\" Version=\"%2\"/>")
+                   .arg(i + 1)
+                   .arg(QLatin1String(cases[i].text));
     xml += QStringLiteral("</Sensors></D>");
     DatasheetTestSet set;
     ASSERT_EQ(int(std::size(cases)), set.Load(xml));
@@ -224,14 +248,16 @@ TEST(DatasheetManagerGroups, SensorGroupsAreListsOfIdsAndRanges)
         int group;
         bool expected;
     } cases[] = {
-        {1000, 3, true}, {1005, 3, true}, {1006, 3, false}, {999, 3, false}, {2000, 3, true},
-        {3000, 3, true}, {3001, 3, false}, {1002, 4, false}, {1, 5, false},  {12, 6, false},
-        {1001, 99, false},
+        {1000, 3, true}, {1005, 3, true}, {1006, 3, false},  {999, 3, false},
+        {2000, 3, true}, {3000, 3, true}, {3001, 3, false},  {1002, 4, false},
+        {1, 5, false},   {12, 6, false},  {1001, 99, false},
     };
     for (const auto& c : cases) {
         // Twice: the second answer comes from the cached ranges.
-        EXPECT_EQ(c.expected, set.Manager().IsSensorInGroup(c.sensor, c.group)) << c.sensor << " in " << c.group;
-        EXPECT_EQ(c.expected, set.Manager().IsSensorInGroup(c.sensor, c.group)) << c.sensor << " in " << c.group;
+        EXPECT_EQ(c.expected, set.Manager().IsSensorInGroup(c.sensor, c.group))
+            << c.sensor << " in " << c.group;
+        EXPECT_EQ(c.expected, set.Manager().IsSensorInGroup(c.sensor, c.group))
+            << c.sensor << " in " << c.group;
     }
     EXPECT_FALSE(set.Manager().IsSensorEntryInGroup(nullptr, 3));
     EXPECT_TRUE(set.Manager().IsSensorEntryInGroup(set.Manager().FindSensorEntry(2002), 21));
@@ -362,11 +388,12 @@ TEST(DatasheetManagerLists, Groups19And20HaveOrdersOfTheirOwn)
 TEST(DatasheetManagerLists, CompositeCandidatesOfProbePairs)
 {
     DatasheetTestSet set;
-    ASSERT_EQ(3, set.Load(QStringLiteral("<D><Sensors><Sensor ID='500' Tag='B'/><Sensor ID='501' Tag='C'/>"
-                                         "<Sensor ID='502' Tag='A'/></Sensors><SensorGroups>"
-                                         "<Group ID='14' SensorIDs='500-501'/><Group ID='15' SensorIDs='502'/>"
-                                         "<Group ID='16' SensorIDs='0'/></SensorGroups></D>"),
-                          kListStrings));
+    ASSERT_EQ(3,
+              set.Load(QStringLiteral("<D><Sensors><Sensor ID='500' Tag='B'/><Sensor ID='501' Tag='C'/>"
+                                      "<Sensor ID='502' Tag='A'/></Sensors><SensorGroups>"
+                                      "<Group ID='14' SensorIDs='500-501'/><Group ID='15' SensorIDs='502'/>"
+                                      "<Group ID='16' SensorIDs='0'/></SensorGroups></D>"),
+                       kListStrings));
     const struct
     {
         QVector<int> probes;

@@ -52,12 +52,9 @@ TEST_F(DatasheetQueriesTest, UnitTagsAndCodesMapBothWays)
         const char* tag;
         int code;
     } cases[] = {
-        {"m", 0x500},  // the first of two groups holding "m"
-        {"ft", 0x504},
-        {"K", 0x1402},
-        {"overflowing", 812},  // unit ID 300 in group 2 spills into the group
-        {"nope", -1},
-        {"", -1},
+        {"m", 0x500},                                       // the first of two groups holding "m"
+        {"ft", 0x504}, {"K", 0x1402}, {"overflowing", 812}, // unit ID 300 in group 2 spills into the group
+        {"nope", -1},  {"", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.code, Manager().GetUnitTypeFromTag(QString::fromLatin1(c.tag))) << c.tag;
@@ -97,8 +94,8 @@ TEST_F(DatasheetQueriesTest, UnitChoicesFollowTheSubsetOfTheManagersLanguage)
         SCOPED_TRACE(c.name);
         QVector<int> codes{-5};
         int defaultUnit = -5;
-        EXPECT_TRUE(Manager().GetUnitChoices(QString::fromLatin1(c.unit), QString::fromLatin1(c.subset), codes,
-                                             defaultUnit));
+        EXPECT_TRUE(Manager().GetUnitChoices(QString::fromLatin1(c.unit), QString::fromLatin1(c.subset),
+                                             codes, defaultUnit));
         EXPECT_EQ(c.codes, codes);
         EXPECT_EQ(c.defaultUnit, defaultUnit);
     }
@@ -132,7 +129,8 @@ TEST_F(DatasheetQueriesTest, DefaultUnitTypesFollowSubsetsThenGroupDefaults)
         SCOPED_TRACE(c.name);
         int defaultUnit = -7;
         int usDefaultUnit = -7;
-        EXPECT_EQ(c.found, Manager().GetDefaultUnitTypes(c.sensor, c.measurement, defaultUnit, usDefaultUnit));
+        EXPECT_EQ(c.found,
+                  Manager().GetDefaultUnitTypes(c.sensor, c.measurement, defaultUnit, usDefaultUnit));
         EXPECT_EQ(c.defaultUnit, defaultUnit);
         EXPECT_EQ(c.usDefaultUnit, usDefaultUnit);
     }
@@ -204,7 +202,8 @@ TEST_F(DatasheetQueriesTest, GenericMeasurementsByTagIdAndUnitGroup)
     EXPECT_TRUE(Manager().ListGenericMeasurementUnitGroups(ids, groups, false));
     EXPECT_EQ((QVector<int>{1, 7, 13, 10, 20, 30}), ids);
     EXPECT_EQ((QStringList{QStringLiteral("Time"), QStringLiteral("Length"), QStringLiteral("Velocity"),
-                           QStringLiteral("Acceleration"), QStringLiteral("Temperature"), QStringLiteral("NoSuchGroup")}),
+                           QStringLiteral("Acceleration"), QStringLiteral("Temperature"),
+                           QStringLiteral("NoSuchGroup")}),
               groups);
     EXPECT_TRUE(Manager().ListGenericMeasurementUnitGroups(ids, groups, true));
     EXPECT_EQ((QVector<int>{1, 6, 7, 13, 10, 20, 30}), ids);
@@ -219,18 +218,21 @@ TEST_F(DatasheetQueriesTest, MeasurementListsLeaveInternalOnesOutAndConstantsApa
     QVector<bool> visible{false};
     QStringList constantNames;
     QVector<double> constantValues;
-    EXPECT_TRUE(Manager().GetSensorMeasurementList(1001, sensorName, names, visible, constantNames, constantValues));
+    EXPECT_TRUE(
+        Manager().GetSensorMeasurementList(1001, sensorName, names, visible, constantNames, constantValues));
     EXPECT_EQ(QStringLiteral("Motion Sensor"), sensorName);
     EXPECT_EQ((QStringList{QStringLiteral("kept"), QStringLiteral("Position"), QStringLiteral("Velocity"),
                            QStringLiteral("Channel 2")}),
               names);
     EXPECT_EQ((QVector<bool>{false, true, true, false}), visible);
-    EXPECT_EQ((QStringList{QStringLiteral("Speed of sound"), QStringLiteral("?Secret?"), QStringLiteral("Factor")}),
-              constantNames);
+    EXPECT_EQ(
+        (QStringList{QStringLiteral("Speed of sound"), QStringLiteral("?Secret?"), QStringLiteral("Factor")}),
+        constantNames);
     EXPECT_EQ((QVector<double>{343.5, 1.0, 2.5}), constantValues);
 
     names.clear();
-    EXPECT_TRUE(Manager().GetSensorMeasurementList(4242, sensorName, names, visible, constantNames, constantValues));
+    EXPECT_TRUE(
+        Manager().GetSensorMeasurementList(4242, sensorName, names, visible, constantNames, constantValues));
     EXPECT_TRUE(names.isEmpty());
     EXPECT_EQ(QStringLiteral("?%1?"), sensorName);
 }
@@ -246,10 +248,15 @@ TEST_F(DatasheetQueriesTest, TimingListsOfferInternalMeasurementsOfTheModeAndSho
         QVector<bool> visible;
     } cases[] = {
         // Mode 33 tests bit 1, which the internal echo measurement has.
-        {"mode 33, velocities", 33, 2,
-         {QStringLiteral("?Echo?"), QStringLiteral("Position"), QStringLiteral("Velocity"), QStringLiteral("Channel 2")},
+        {"mode 33, velocities",
+         33,
+         2,
+         {QStringLiteral("?Echo?"), QStringLiteral("Position"), QStringLiteral("Velocity"),
+          QStringLiteral("Channel 2")},
          {false, false, true, false}},
-        {"mode 0, every kind", 0, 7,
+        {"mode 0, every kind",
+         0,
+         7,
          {QStringLiteral("Position"), QStringLiteral("Velocity"), QStringLiteral("Channel 2")},
          {false, true, false}},
     };
@@ -260,8 +267,8 @@ TEST_F(DatasheetQueriesTest, TimingListsOfferInternalMeasurementsOfTheModeAndSho
         QVector<bool> visible;
         QStringList constantNames;
         QVector<double> constantValues;
-        EXPECT_TRUE(Manager().GetSensorMeasurementListForTiming(1001, c.mode, c.kinds, sensorName, names, visible,
-                                                                constantNames, constantValues));
+        EXPECT_TRUE(Manager().GetSensorMeasurementListForTiming(1001, c.mode, c.kinds, sensorName, names,
+                                                                visible, constantNames, constantValues));
         EXPECT_EQ(c.names, names);
         EXPECT_EQ(c.visible, visible);
         EXPECT_EQ(3, constantNames.size());

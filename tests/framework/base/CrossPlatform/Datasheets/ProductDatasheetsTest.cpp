@@ -25,8 +25,7 @@ protected:
     ZHWResourceInfo& Resources() { return m_manager.GetResourceInfo(); }
     QDomElement Root() const { return m_manager.GetDocument().documentElement(); }
 
-    template <typename Visit>
-    void ForEachSensorMeasurement(Visit visit) const
+    template <typename Visit> void ForEachSensorMeasurement(Visit visit) const
     {
         const QDomElement sensors = Root().firstChildElement(QStringLiteral("Sensors"));
         for (QDomElement s = sensors.firstChildElement(QStringLiteral("Sensor")); !s.isNull();
@@ -78,9 +77,11 @@ TEST_P(ProductDatasheetsTest, EveryTagHasAText)
                               measurement.attribute(QStringLiteral("ID"));
         for (const char* attribute : {"NameTag", "ShortNameTag"}) {
             const QString tag = measurement.attribute(QLatin1String(attribute));
-            EXPECT_FALSE(Resources().GetMeasurementString(tag).startsWith(QLatin1Char('?'))) << where.toStdString();
+            EXPECT_FALSE(Resources().GetMeasurementString(tag).startsWith(QLatin1Char('?')))
+                << where.toStdString();
         }
-        EXPECT_FALSE(Resources().GetSymbolString(measurement.attribute(QStringLiteral("SymbolTag")))
+        EXPECT_FALSE(Resources()
+                         .GetSymbolString(measurement.attribute(QStringLiteral("SymbolTag")))
                          .startsWith(QLatin1Char('?')))
             << where.toStdString();
         const QString unit = measurement.attribute(QStringLiteral("UnitType"));
@@ -94,8 +95,8 @@ TEST_P(ProductDatasheetsTest, EveryTagHasAText)
     for (int id : ids)
         EXPECT_FALSE(Resources().GetGenericMeasurementName(id).startsWith(QLatin1Char('?'))) << id;
     // Every device model and the interfaces of this set have a name.
-    for (int type : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 24, 25, 1024, 1029, 1042,
-                     1046})
+    for (int type : {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,    10,   11,   12,  13,
+                     16, 17, 18, 19, 20, 21, 22, 24, 25, 1024, 1029, 1042, 1046})
         EXPECT_FALSE(Resources().GetInterfaceName(type).startsWith(QStringLiteral("IFace #"))) << type;
     const QStringList interfaceKeys = Resources().GetTableKeys(ZDatasheetStringsFile::InterfaceSection);
     const QDomElement interfaces = Root().firstChildElement(QStringLiteral("Interfaces"));
@@ -106,7 +107,9 @@ TEST_P(ProductDatasheetsTest, EveryTagHasAText)
         for (QDomElement c = i.firstChildElement(QStringLiteral("Channel")); !c.isNull();
              c = c.nextSiblingElement(QStringLiteral("Channel")))
             // Channel names are sensor texts.
-            EXPECT_FALSE(Resources().GetSensorString(c.attribute(QStringLiteral("NameTag"))).startsWith(QLatin1Char('?')))
+            EXPECT_FALSE(Resources()
+                             .GetSensorString(c.attribute(QStringLiteral("NameTag")))
+                             .startsWith(QLatin1Char('?')))
                 << c.attribute(QStringLiteral("NameTag")).toStdString();
     }
 }
@@ -118,8 +121,8 @@ TEST_P(ProductDatasheetsTest, UnitsCarryTheCodesAndScalesOfTheDataStore)
         const char* tag;
         int code;
     } codes[] = {
-        {"s", 256},    {"ms", 257},   {"us", 258},   {"min", 259},  {"m", 1280},   {"cm", 1281},
-        {"mm", 1282},  {"in", 1283},  {"ft", 1284},  {"km", 1286},  {"ms2", 2048}, {"grav", 2049},
+        {"s", 256},     {"ms", 257},   {"us", 258},   {"min", 259},  {"m", 1280},   {"cm", 1281},
+        {"mm", 1282},   {"in", 1283},  {"ft", 1284},  {"km", 1286},  {"ms2", 2048}, {"grav", 2049},
         {"fts2", 2050}, {"mps", 2304}, {"fps", 2305}, {"kph", 2306}, {"Hz", 7936},
     };
     for (const auto& c : codes)
@@ -142,8 +145,8 @@ TEST_P(ProductDatasheetsTest, UnitsCarryTheCodesAndScalesOfTheDataStore)
             return;
         QVector<int> choices;
         int defaultUnit = -1;
-        EXPECT_TRUE(m_manager.GetUnitChoices(unit, measurement.attribute(QStringLiteral("UnitGroup")), choices,
-                                             defaultUnit))
+        EXPECT_TRUE(m_manager.GetUnitChoices(unit, measurement.attribute(QStringLiteral("UnitGroup")),
+                                             choices, defaultUnit))
             << unit.toStdString();
         EXPECT_TRUE(choices.contains(defaultUnit)) << unit.toStdString();
         EXPECT_EQ(m_manager.GetUnitTypeFromTag(unit) >> 8, defaultUnit >> 8) << unit.toStdString();
@@ -205,10 +208,8 @@ TEST_P(ProductDatasheetsTest, MeasurementsNameKnownQuantitiesAndFormAnOrderedMac
         const char* inputs;
         const char* measType;
     } chain[] = {
-        {0, "RawDigital", "", "Time"},
-        {1, "USoundPos", "0", "Position"},
-        {2, "Derivative", "1", "Velocity"},
-        {3, "Derivative", "2", "Acceleration"},
+        {0, "RawDigital", "", "Time"},      {1, "USoundPos", "0", "Position"},
+        {2, "Derivative", "1", "Velocity"}, {3, "Derivative", "2", "Acceleration"},
         {100, "Constant", "", "Velocity"},
     };
     for (const auto& link : chain) {

@@ -31,21 +31,20 @@ QByteArray Encode(const char* codecName, const QString& text)
 
 TEST(ZDatasheetStringsFile, EntriesSplitAtTheFirstEqualsSignUnderTheirSection)
 {
-    const Tables tables = ReadBytes(
-        "Early=before any header\n"
-        "[MeasurementStrings]\n"
-        "Position=Position (m)=x\n"
-        "=starts with equals\n"
-        "no equals sign\n"
-        " [UnitStrings]\n"
-        "Key With Blank = spaced \r\n"
-        "Force=first\n"
-        "Force=second\n"
-        "Empty=\n"
-        "[NotASection]\n"
-        "Stray=after an unknown header\n"
-        "[UnitStrings]\n"
-        "m=metre");
+    const Tables tables = ReadBytes("Early=before any header\n"
+                                    "[MeasurementStrings]\n"
+                                    "Position=Position (m)=x\n"
+                                    "=starts with equals\n"
+                                    "no equals sign\n"
+                                    " [UnitStrings]\n"
+                                    "Key With Blank = spaced \r\n"
+                                    "Force=first\n"
+                                    "Force=second\n"
+                                    "Empty=\n"
+                                    "[NotASection]\n"
+                                    "Stray=after an unknown header\n"
+                                    "[UnitStrings]\n"
+                                    "m=metre");
     const ZDatasheetStringsFile::Table& measurements = tables[ZDatasheetStringsFile::MeasurementSection];
     EXPECT_EQ(QStringLiteral("Position (m)=x"), measurements.value(QStringLiteral("Position")));
     // Nothing is trimmed; the carriage return of a CR LF end is not part of the text.
@@ -64,7 +63,8 @@ TEST(ZDatasheetStringsFile, EverySectionHeaderFillsItsOwnTable)
 {
     QByteArray text;
     for (int section = 0; section < ZDatasheetStringsFile::SectionCount; ++section) {
-        text += ZDatasheetStringsFile::GetSectionHeader(ZDatasheetStringsFile::Section(section)).toUtf8() + '\n';
+        text +=
+            ZDatasheetStringsFile::GetSectionHeader(ZDatasheetStringsFile::Section(section)).toUtf8() + '\n';
         text += "Key=" + QByteArray::number(section) + '\n';
     }
     const Tables tables = ReadBytes(text);
@@ -82,12 +82,9 @@ TEST(ZDatasheetStringsFile, ByteOrderMarksSelectTheEncoding)
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"UTF-8 with a mark", Encode("UTF-8", text)},
-        {"UTF-8 without a mark", text.toUtf8()},
-        {"UTF-16LE", Encode("UTF-16LE", text)},
-        {"UTF-16BE", Encode("UTF-16BE", text)},
-        {"UTF-32LE", Encode("UTF-32LE", text)},
-        {"UTF-32BE", Encode("UTF-32BE", text)},
+        {"UTF-8 with a mark", Encode("UTF-8", text)}, {"UTF-8 without a mark", text.toUtf8()},
+        {"UTF-16LE", Encode("UTF-16LE", text)},       {"UTF-16BE", Encode("UTF-16BE", text)},
+        {"UTF-32LE", Encode("UTF-32LE", text)},       {"UTF-32BE", Encode("UTF-32BE", text)},
     };
     for (const auto& c : cases) {
         const Tables tables = ReadBytes(c.bytes);
@@ -99,7 +96,8 @@ TEST(ZDatasheetStringsFile, ByteOrderMarksSelectTheEncoding)
 
 TEST(ZDatasheetStringsFile, LongLinesStayWholeInsteadOfSpillingIntoBogusEntries)
 {
-    const QString longText = QString(1000, QLatin1Char('a')) + QStringLiteral("=b") + QString(300, QLatin1Char('c'));
+    const QString longText =
+        QString(1000, QLatin1Char('a')) + QStringLiteral("=b") + QString(300, QLatin1Char('c'));
     const Tables tables = ReadBytes("[DescriptionStrings]\nLong=" + longText.toUtf8() + "\nNext=n\n");
     const ZDatasheetStringsFile::Table& descriptions = tables[ZDatasheetStringsFile::DescriptionSection];
     EXPECT_EQ(longText, descriptions.value(QStringLiteral("Long")));
@@ -120,6 +118,14 @@ TEST(ZDatasheetStringsFile, FilesThatDoNotOpenLeaveTheTablesAsTheyWere)
     file.close();
     EXPECT_TRUE(ZDatasheetStringsFile::Read(file.fileName(), tables));
     EXPECT_EQ(2, tables[ZDatasheetStringsFile::UnitSection].size());
+
+    // A file far beyond the size of a string table is refused unread (sparse here).
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_TRUE(file.resize(ZDatasheetStringsFile::kMaxFileSize + 1));
+    file.close();
+    tables[ZDatasheetStringsFile::UnitSection].clear();
+    EXPECT_FALSE(ZDatasheetStringsFile::Read(file.fileName(), tables));
+    EXPECT_TRUE(tables[ZDatasheetStringsFile::UnitSection].isEmpty());
 }
 
 } // namespace

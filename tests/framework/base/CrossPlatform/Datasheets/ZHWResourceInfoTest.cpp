@@ -45,11 +45,15 @@ TEST_F(ZHWResourceInfoTest, TextLookupsFallBackToTheMarkedKey)
         QString text;
         QString expected;
     } cases[] = {
-        {"measurement", Resources().GetMeasurementString(QStringLiteral("Position")), QStringLiteral("Position")},
-        {"missing measurement", Resources().GetMeasurementString(QStringLiteral("Force")), QStringLiteral("?Force?")},
-        {"empty measurement text", Resources().GetMeasurementString(QStringLiteral("Empty")), QStringLiteral("?Empty?")},
+        {"measurement", Resources().GetMeasurementString(QStringLiteral("Position")),
+         QStringLiteral("Position")},
+        {"missing measurement", Resources().GetMeasurementString(QStringLiteral("Force")),
+         QStringLiteral("?Force?")},
+        {"empty measurement text", Resources().GetMeasurementString(QStringLiteral("Empty")),
+         QStringLiteral("?Empty?")},
         {"empty measurement tag", Resources().GetMeasurementString(QString()), QString()},
-        {"sensor ready for an argument", Resources().GetSensorString(QStringLiteral("Nope")), QStringLiteral("?Nope%1?")},
+        {"sensor ready for an argument", Resources().GetSensorString(QStringLiteral("Nope")),
+         QStringLiteral("?Nope%1?")},
         {"unit", Resources().GetUnitString(QStringLiteral("mps")), QStringLiteral("m/s")},
         {"missing Unitless", Resources().GetUnitString(QStringLiteral("Unitless")), QString()},
         {"missing unit", Resources().GetUnitString(QStringLiteral("Volt")), QStringLiteral("?Volt?")},
@@ -62,7 +66,8 @@ TEST_F(ZHWResourceInfoTest, TextLookupsFallBackToTheMarkedKey)
          QStringLiteral("Measures position by ultrasound.")},
         {"after an unknown header", Resources().GetDescriptionString(QStringLiteral("Stray")),
          QStringLiteral("stays in the description section")},
-        {"interface string", Resources().GetInterfaceString(QStringLiteral("NoChannelID")), QStringLiteral("%1 (%2)")},
+        {"interface string", Resources().GetInterfaceString(QStringLiteral("NoChannelID")),
+         QStringLiteral("%1 (%2)")},
         {"missing interface string", Resources().GetInterfaceString(QStringLiteral("DAPortJoin")),
          QStringLiteral("DAPortJoin")},
         {"device model", Resources().GetInterfaceName(3), QStringLiteral("Tendril USB")},
@@ -113,8 +118,9 @@ TEST_F(ZHWResourceInfoTest, GenericMeasurementIdsAreFoundByTag)
 
 TEST_F(ZHWResourceInfoTest, TableKeysAreListedInAscendingOrder)
 {
-    EXPECT_EQ((QStringList{QStringLiteral("Motion"), QStringLiteral("MotionList"), QStringLiteral("Thermometer")}),
-              Resources().GetTableKeys(ZDatasheetStringsFile::SensorSection));
+    EXPECT_EQ(
+        (QStringList{QStringLiteral("Motion"), QStringLiteral("MotionList"), QStringLiteral("Thermometer")}),
+        Resources().GetTableKeys(ZDatasheetStringsFile::SensorSection));
 }
 
 TEST(ZHWResourceInfoBeforeLoading, EveryLookupGivesItsFallback)
@@ -144,7 +150,8 @@ TEST(ZHWResourceInfoLanguages, TheCurrentLanguageFillsTheTablesAndEnglishTheEngl
     EXPECT_EQ(QStringLiteral("Motion Sensor"), resources.GetEnglishSensorString(QStringLiteral("Motion")));
     EXPECT_EQ(QStringLiteral("Tendril-USB"), resources.GetInterfaceName(3));
     // No fallback to English for the shown texts.
-    EXPECT_EQ(QStringLiteral("?Acceleration?"), resources.GetMeasurementString(QStringLiteral("Acceleration")));
+    EXPECT_EQ(QStringLiteral("?Acceleration?"),
+              resources.GetMeasurementString(QStringLiteral("Acceleration")));
 }
 
 TEST(ZHWResourceInfoLanguages, WithoutTheLanguagesFileTheShownTextsStayMarked)
@@ -153,7 +160,8 @@ TEST(ZHWResourceInfoLanguages, WithoutTheLanguagesFileTheShownTextsStayMarked)
     set.Resources().SetLanguageAbbreviation(QStringLiteral("frf"));
     ASSERT_EQ(4, set.LoadFixtures());
     EXPECT_EQ(QStringLiteral("?Position?"), set.Resources().GetMeasurementString(QStringLiteral("Position")));
-    EXPECT_EQ(QStringLiteral("Position"), set.Resources().GetEnglishMeasurementString(QStringLiteral("Position")));
+    EXPECT_EQ(QStringLiteral("Position"),
+              set.Resources().GetEnglishMeasurementString(QStringLiteral("Position")));
     EXPECT_EQ(QStringLiteral("?Motion%1?"), set.Manager().FindSensorEntry(1001)->name);
 }
 
@@ -164,7 +172,8 @@ TEST(ZHWResourceInfoLanguages, AStringsFileGivenAtConstructionServesBothPasses)
     DatasheetManager manager(resources);
     resources.Reload();
     EXPECT_EQ(QStringLiteral("Geschwindigkeit"), resources.GetMeasurementString(QStringLiteral("Velocity")));
-    EXPECT_EQ(QStringLiteral("Geschwindigkeit"), resources.GetEnglishMeasurementString(QStringLiteral("Velocity")));
+    EXPECT_EQ(QStringLiteral("Geschwindigkeit"),
+              resources.GetEnglishMeasurementString(QStringLiteral("Velocity")));
 }
 
 // ---------------------------------------------------------------------------
@@ -255,7 +264,8 @@ TEST_F(ZHWResourceInfoTest, IconsAreNamedByTheSensorsIconNumbers)
 
     // An installed file whose name differs only in case is the one given.
     Touch(common.path() + QStringLiteral("/images/HARDWARE/icon12.ICO"));
-    EXPECT_EQ(common.path() + QStringLiteral("/images/HARDWARE/icon12.ICO"), Resources().GetSensorIconPath(1001));
+    EXPECT_EQ(common.path() + QStringLiteral("/images/HARDWARE/icon12.ICO"),
+              Resources().GetSensorIconPath(1001));
 }
 
 TEST_F(ZHWResourceInfoTest, InterfacePicturesKeepTheChannelsWithFourRectangleParts)
@@ -297,10 +307,11 @@ TEST(ResourceFileLookup, NamesAreMatchedWithoutRegardToCaseOnlyWhenMissingAsWrit
         {"Nothing/Here/", "/Nothing/Here/"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(root.path() + QLatin1String(c.found), FindResourcePath(root.path(), QLatin1String(c.relative)))
+        EXPECT_EQ(root.path() + QLatin1String(c.found),
+                  FindResourcePath(root.path(), QLatin1String(c.relative)))
             << c.relative;
-    EXPECT_EQ(root.path() + QStringLiteral("/Sensors/"), FindResourcePath(root.path() + QLatin1Char('/'),
-                                                                         QStringLiteral("SENSORS/")));
+    EXPECT_EQ(root.path() + QStringLiteral("/Sensors/"),
+              FindResourcePath(root.path() + QLatin1Char('/'), QStringLiteral("SENSORS/")));
 }
 
 } // namespace
