@@ -115,14 +115,30 @@ const LargeSet& Set()
     return set;
 }
 
+int LoadAndSummarize(const LargeSet& set)
+{
+    DatasheetManager manager;
+    manager.SetDatasheetFolder(set.GetFolder());
+    manager.GetResourceInfo().SetLanguageAbbreviation(QStringLiteral("enu"));
+    return manager.SummarizeSensors();
+}
+
+bool Parse(const LargeSet& set)
+{
+    QFile file(set.GetIndexPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDomDocument document;
+    return document.setContent(file.readAll());
+}
+
 void BM_LoadAndSummarizeSensors(benchmark::State& state)
 {
     const LargeSet& set = Set();
+    // Untimed: the first load also pays for the file cache and Qt's own start-up.
+    LoadAndSummarize(set);
     for (auto _ : state) {
-        DatasheetManager manager;
-        manager.SetDatasheetFolder(set.GetFolder());
-        manager.GetResourceInfo().SetLanguageAbbreviation(QStringLiteral("enu"));
-        const int count = manager.SummarizeSensors();
+        const int count = LoadAndSummarize(set);
         if (count != set.GetSensorCount())
             state.SkipWithError("the set did not load");
         benchmark::DoNotOptimize(count);
@@ -135,12 +151,10 @@ BENCHMARK(BM_LoadAndSummarizeSensors)->Unit(benchmark::kMillisecond);
 void BM_BareDomParse(benchmark::State& state)
 {
     const LargeSet& set = Set();
+    Parse(set);
     for (auto _ : state) {
-        QFile file(set.GetIndexPath());
-        if (!file.open(QIODevice::ReadOnly))
-            state.SkipWithError("no file");
-        QDomDocument document;
-        benchmark::DoNotOptimize(document.setContent(file.readAll()));
+        if (!Parse(set))
+            state.SkipWithError("the set did not parse");
     }
     state.SetBytesProcessed(state.iterations() * set.GetSize());
 }
