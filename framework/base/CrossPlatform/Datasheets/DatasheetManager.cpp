@@ -99,21 +99,30 @@ template <typename Visit> void ForEachChild(const QDomElement& parent, const QSt
     }
 }
 
+// The first child of that name whose "ID" (absent: 0) is the id, or null.
+QDomElement FirstChildWithId(const QDomElement& parent, const QString& name, int id)
+{
+    QDomElement found;
+    ForEachChild(parent, name, [&](const QDomElement& child) {
+        if (ReadInt(child, QStringLiteral("ID")) != id)
+            return true;
+        found = child;
+        return false;
+    });
+    return found;
+}
+
 // The first child of the container with that "ID" (0 never matches).
 bool FindById(const QDomDocument& document, const QString& containerName, const QString& childName, int id,
               QDomElement& found)
 {
     if (id == 0)
         return false;
-    bool matched = false;
-    ForEachChild(Container(document, containerName), childName, [&](const QDomElement& child) {
-        if (ReadInt(child, QStringLiteral("ID")) != id)
-            return true;
-        found = child;
-        matched = true;
+    const QDomElement child = FirstChildWithId(Container(document, containerName), childName, id);
+    if (child.isNull())
         return false;
-    });
-    return matched;
+    found = child;
+    return true;
 }
 
 // Parses the index file's bytes. A file that starts with a UTF-16 or UTF-32
@@ -349,14 +358,7 @@ int DatasheetManager::GetSensorAltIconID(int sensorId) const
 
 QDomElement DatasheetManager::FindMeasurementElement(const QDomElement& sensor, int measurementId)
 {
-    QDomElement found;
-    ForEachChild(sensor, QStringLiteral("Measurement"), [&](const QDomElement& measurement) {
-        if (ReadInt(measurement, QStringLiteral("ID")) != measurementId)
-            return true;
-        found = measurement;
-        return false;
-    });
-    return found;
+    return FirstChildWithId(sensor, QStringLiteral("Measurement"), measurementId);
 }
 
 // ---------------------------------------------------------------------------
@@ -398,14 +400,8 @@ bool DatasheetManager::IsInGroup(int id, int groupId, GroupCache& cache, const Q
         }
     }
     if (ranges == nullptr) {
-        QDomElement group;
-        ForEachChild(Container(m_document, containerName), QStringLiteral("Group"),
-                     [&](const QDomElement& child) {
-                         if (ReadInt(child, QStringLiteral("ID")) != groupId)
-                             return true;
-                         group = child;
-                         return false;
-                     });
+        const QDomElement group =
+            FirstChildWithId(Container(m_document, containerName), QStringLiteral("Group"), groupId);
         if (group.isNull()) {
             if (logErrors)
                 qDebug().noquote() << QStringLiteral("Could not find sensor Group ID %1").arg(groupId);
@@ -560,15 +556,8 @@ void DatasheetManager::ListInterfacesInGroup(int groupId, QVector<SensorListItem
 
 QDomElement DatasheetManager::FindSensorElement(int sensorId) const
 {
-    QDomElement found;
-    ForEachChild(Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
-                 [&](const QDomElement& sensor) {
-                     if (ReadInt(sensor, QStringLiteral("ID")) != sensorId)
-                         return true;
-                     found = sensor;
-                     return false;
-                 });
-    return found;
+    return FirstChildWithId(Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
+                            sensorId);
 }
 
 QDomElement DatasheetManager::FindMeasurement(int sensorId, int measurementId) const
@@ -838,15 +827,9 @@ int DatasheetManager::GetGenericMeasurementIDFromTag(const QString& tag) const
 
 QString DatasheetManager::GetGenericMeasurementTag(int genericMeasurementId) const
 {
-    QString tag;
-    ForEachChild(Container(m_document, QStringLiteral("GenericMeasurements")), QStringLiteral("Measurement"),
-                 [&](const QDomElement& generic) {
-                     if (ReadInt(generic, QStringLiteral("ID")) != genericMeasurementId)
-                         return true;
-                     tag = generic.attribute(QStringLiteral("Tag"));
-                     return false;
-                 });
-    return tag;
+    return FirstChildWithId(Container(m_document, QStringLiteral("GenericMeasurements")),
+                            QStringLiteral("Measurement"), genericMeasurementId)
+        .attribute(QStringLiteral("Tag"));
 }
 
 bool DatasheetManager::ListGenericMeasurements(QStringList& tags, QVector<int>& ids) const

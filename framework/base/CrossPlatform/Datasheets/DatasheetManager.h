@@ -80,10 +80,11 @@ public:
     // that share the process-wide manager.
     void ResetForTests();
 
-    // Loads the set when nothing is loaded yet (each call tries again while the
-    // file is missing or unreadable) and logs "mDatasheetPath = " with the
-    // folder, or "datasheets.xml file not found"; then rebuilds the summary
-    // table and the indexes. Returns the number of summarised sensors.
+    // Loads the set when nothing is loaded yet and logs "mDatasheetPath = " with
+    // the folder, or "datasheets.xml file not found"; each call tries again
+    // while the file is missing or gave no root element. A malformed file keeps
+    // what the XML reader took from it before the fault. Then rebuilds the
+    // summary table and the indexes. Returns the number of summarised sensors.
     int SummarizeSensors();
 
     // The whole parsed set; without a root element until a load succeeds.

@@ -411,22 +411,22 @@ QString ZHWResourceInfo::GetEnglishSensorString(const QString& tag) const
     return text.isEmpty() ? Marked(tag) : text;
 }
 
-QString ZHWResourceInfo::GetSensorName(int sensorId) const
+QString ZHWResourceInfo::SensorNameOfTag(int sensorId, const QString& tag) const
 {
-    const QString tag = GetDatasheetManager().GetSensorNameTag(sensorId);
     if (tag.isEmpty())
         return Marked(QStringLiteral("sensor%1").arg(sensorId));
     const QString text = Text(m_tables[ZDatasheetStringsFile::SensorSection], tag);
     return text.isEmpty() ? Marked(tag) : text;
 }
 
+QString ZHWResourceInfo::GetSensorName(int sensorId) const
+{
+    return SensorNameOfTag(sensorId, GetDatasheetManager().GetSensorNameTag(sensorId));
+}
+
 QString ZHWResourceInfo::GetSensorListName(int sensorId) const
 {
-    const QString tag = GetDatasheetManager().GetSensorListNameTag(sensorId);
-    if (tag.isEmpty())
-        return Marked(QStringLiteral("sensor%1").arg(sensorId));
-    const QString text = Text(m_tables[ZDatasheetStringsFile::SensorSection], tag);
-    return text.isEmpty() ? Marked(tag) : text;
+    return SensorNameOfTag(sensorId, GetDatasheetManager().GetSensorListNameTag(sensorId));
 }
 
 QString ZHWResourceInfo::GetMeasurementString(const QString& tag) const

@@ -160,6 +160,8 @@ private:
     QString GetLanguage() const;
     QString GetStringsFilePath(const QString& abbreviation) const;
     QString MarkedText(const ZDatasheetStringsFile::Table& table, const QString& tag) const;
+    // A sensor's name by its tag; "?sensor<id>?" without a tag.
+    QString SensorNameOfTag(int sensorId, const QString& tag) const;
 
     DatasheetManager* m_datasheets = nullptr;
     QString m_stringsFilePath;
