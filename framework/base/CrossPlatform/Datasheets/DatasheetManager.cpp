@@ -1,23 +1,47 @@
 #include "Datasheets/DatasheetManager.h"
 
-#include "Foundation/ZApplicationPaths.h"
+#include "Datasheets/ResourceFileLookup.h"
+#include "Datasheets/ZHWResourceInfo.h"
+#include "Foundation/ZXmlHelpers.h"
+#include "Platform/ZKeyboardState.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
-#include <memory>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
-// An int attribute of the datasheet format: blanks allowed, absent or
-// unparsable reads as the default.
+const QString kIndexFileName = QStringLiteral("datasheets.xml");
+// Larger files are refused rather than parsed into memory: the maker's whole
+// set is a few megabytes.
+constexpr qint64 kMaxIndexFileSize = 256 * 1024 * 1024;
+
+// An int attribute of the datasheet format: blanks allowed; absent reads as
+// the given default, unparsable as 0.
 int ReadInt(const QDomElement& element, const QString& name, int absent = 0)
 {
     if (!element.hasAttribute(name))
         return absent;
-    bool ok = false;
-    const int value = element.attribute(name).trimmed().toInt(&ok);
-    return ok ? value : 0;
+    qint32 value = 0;
+    return StoredTextToInt(element.attribute(name), value) ? value : 0;
+}
+
+// A real attribute: C locale; absent, unparsable or not finite reads as 0.
+double ReadReal(const QDomElement& element, const QString& name)
+{
+    double value = 0.0;
+    if (!StoredTextToDouble(element.attribute(name), value) || !std::isfinite(value))
+        return 0.0;
+    return value;
+}
+
+bool ReadFlag(const QDomElement& element, const QString& name)
+{
+    return ReadInt(element, name) != 0;
 }
 
 // "major.minor" from the first four characters: major x 65536 + minor; any
@@ -27,8 +51,7 @@ int PackVersion(const QString& text)
     int major = 0;
     int minor = 0;
     bool afterDot = false;
-    const QString head = text.left(4);
-    for (const QChar c : head) {
+    for (const QChar c : text.left(4)) {
         if (c == QLatin1Char('.') && !afterDot) {
             afterDot = true;
         } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
@@ -39,57 +62,268 @@ int PackVersion(const QString& text)
     return major * 65536 + minor;
 }
 
+// Group ID x 256 + unit ID. Unit IDs belong in 0 to 255; a file that breaks
+// that rule still gets the sum (so ID 300 in group 2 reads as 812), but a sum
+// beyond the range of a code is no unit.
+int UnitCode(int groupId, int unitId)
+{
+    const qint64 code = qint64(groupId) * 256 + unitId;
+    if (code < std::numeric_limits<int>::min() || code > std::numeric_limits<int>::max())
+        return -1;
+    return int(code);
+}
+
 int UnitCode(int groupId, const QDomElement& unit)
 {
-    return groupId * 256 + ReadInt(unit, QStringLiteral("ID"));
+    return UnitCode(groupId, ReadInt(unit, QStringLiteral("ID")));
+}
+
+// A list attribute: items at "," with empty items dropped.
+QStringList ReadList(const QDomElement& element, const QString& name)
+{
+    return element.attribute(name).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+QDomElement Container(const QDomDocument& document, const QString& name)
+{
+    return document.documentElement().firstChildElement(name);
+}
+
+// Walks the children of a container element with one tag name, in order.
+template <typename Visit> void ForEachChild(const QDomElement& parent, const QString& name, Visit visit)
+{
+    for (QDomElement child = parent.firstChildElement(name); !child.isNull();
+         child = child.nextSiblingElement(name)) {
+        if (!visit(child))
+            return;
+    }
+}
+
+// The first child of that name whose "ID" (absent: 0) is the id, or null.
+QDomElement FirstChildWithId(const QDomElement& parent, const QString& name, int id)
+{
+    QDomElement found;
+    ForEachChild(parent, name, [&](const QDomElement& child) {
+        if (ReadInt(child, QStringLiteral("ID")) != id)
+            return true;
+        found = child;
+        return false;
+    });
+    return found;
+}
+
+// The first child of the container with that "ID" (0 never matches).
+bool FindById(const QDomDocument& document, const QString& containerName, const QString& childName, int id,
+              QDomElement& found)
+{
+    if (id == 0)
+        return false;
+    const QDomElement child = FirstChildWithId(Container(document, containerName), childName, id);
+    if (child.isNull())
+        return false;
+    found = child;
+    return true;
+}
+
+// Parses the index file's bytes. A file that starts with a UTF-16 or UTF-32
+// byte-order mark is decoded here; any other goes to the XML reader, which
+// follows the file's own declaration (UTF-8 when it names none).
+bool ParseIndex(const QByteArray& bytes, QDomDocument& document, QString& error, int& line)
+{
+    QTextCodec* codec = QTextCodec::codecForUtfText(bytes, nullptr);
+    if (codec != nullptr && codec->mibEnum() != 106) {
+        QString text = codec->toUnicode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return document.setContent(text, &error, &line);
+    }
+    return document.setContent(bytes, &error, &line);
+}
+
+// The kind of a measurement for the timing lists: 1 time, 2 speed or velocity,
+// 4 acceleration, else 0.
+int MeasurementKind(const QString& measType)
+{
+    if (measType == QLatin1String("Time"))
+        return 1;
+    if (measType == QLatin1String("Speed") || measType == QLatin1String("Velocity"))
+        return 2;
+    if (measType == QLatin1String("Acceleration"))
+        return 4;
+    return 0;
+}
+
+// A measurement's name with its ordinal in the lowest place marker.
+QString MeasurementName(const ZHWResourceInfo& resources, const QDomElement& measurement)
+{
+    QString name = resources.GetMeasurementString(measurement.attribute(QStringLiteral("NameTag")));
+    const int ordinal = ReadInt(measurement, QStringLiteral("Ordinal"));
+    static const QRegularExpression marker(QStringLiteral("%\\d"));
+    if (ordinal != 0 && name.contains(marker))
+        name = name.arg(ordinal);
+    return name;
+}
+
+// The list orders of groups 19 and 20.
+const int kGroup19Order[] = {23015, 23005, 23001, 23002, 23003, 23006, 23011, 23004, 23019,
+                             23007, 23018, 23010, 23008, 23050, 23052, 23051, 23053};
+const int kGroup20First[] = {23050, 23052, 23051, 23053};
+
+template <size_t N> int PositionIn(const int (&list)[N], int id)
+{
+    const auto found = std::find(std::begin(list), std::end(list), id);
+    return found == std::end(list) ? int(N) : int(found - std::begin(list));
+}
+
+// A name for the general order: one leading "?" removed.
+QString SortName(const QString& name)
+{
+    return name.startsWith(QLatin1Char('?')) ? name.mid(1) : name;
 }
 
 } // namespace
 
+DatasheetManager::DatasheetManager()
+    : m_languageCode(QStringLiteral("enu")), m_ownResources(std::make_unique<ZHWResourceInfo>()),
+      m_resources(m_ownResources.get()), m_keyboard(std::make_unique<ZKeyboardState>())
+{
+    m_resources->SetDatasheetManager(this);
+}
+
+DatasheetManager::DatasheetManager(ZHWResourceInfo& resources)
+    : m_languageCode(QStringLiteral("enu")), m_resources(&resources),
+      m_keyboard(std::make_unique<ZKeyboardState>())
+{
+    m_resources->SetDatasheetManager(this);
+}
+
+DatasheetManager::~DatasheetManager()
+{
+    m_resources->ForgetDatasheetManager(this);
+}
+
 DatasheetManager* DatasheetManager::Instance()
 {
-    static const std::unique_ptr<DatasheetManager> instance(new DatasheetManager());
+    static const std::unique_ptr<DatasheetManager> instance(
+        new DatasheetManager(*ZHWResourceInfo::Instance()));
     return instance.get();
+}
+
+void DatasheetManager::SetDatasheetFolder(const QString& folder)
+{
+    m_resources->SetDatasheetFolder(folder);
+}
+
+void DatasheetManager::SetKeyboardState(std::unique_ptr<IKeyboardState> keyboard)
+{
+    m_keyboard = keyboard ? std::move(keyboard) : std::make_unique<ZKeyboardState>();
+}
+
+void DatasheetManager::ResetForTests()
+{
+    m_keyboard = std::make_unique<ZKeyboardState>();
+    m_datasheetFolder.clear();
+    m_document = QDomDocument();
+    m_entries.clear();
+    m_sensorGroups.clear();
+    m_interfaceGroups.clear();
+    BuildIndexes();
+    m_resources->ResetForTests();
+}
+
+// ---------------------------------------------------------------------------
+// Loading and the summary table
+
+void DatasheetManager::Load()
+{
+    m_datasheetFolder = m_resources->GetSensorDataSheetPath();
+    qDebug().noquote() << QStringLiteral("mDatasheetPath = ") + m_datasheetFolder;
+    // Without a folder there is nothing to read: never the working folder.
+    QFile file(m_datasheetFolder.isEmpty() ? QString() : FindResourcePath(m_datasheetFolder, kIndexFileName));
+    if (m_datasheetFolder.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << QStringLiteral("datasheets.xml file not found");
+        return;
+    }
+    if (file.size() > kMaxIndexFileSize) {
+        qDebug().noquote()
+            << QStringLiteral("datasheets.xml is too large (%1 bytes); it is not read").arg(file.size());
+        return;
+    }
+    QString error;
+    int line = 0;
+    if (!ParseIndex(file.readAll(), m_document, error, line))
+        qDebug().noquote()
+            << QStringLiteral("datasheets.xml could not be read: %1 at line %2").arg(error).arg(line);
+    // The strings name the generic measurements of the set just read.
+    m_resources->Reload();
 }
 
 int DatasheetManager::SummarizeSensors()
 {
     m_entries.clear();
-    if (m_document.documentElement().isNull()) {
-        m_datasheetFolder = m_pendingFolder;
-        if (m_datasheetFolder.isEmpty() && !GetCommonResourcePath().isEmpty())
-            m_datasheetFolder = QDir(GetCommonResourcePath()).filePath(QStringLiteral("Sensors"));
-        qDebug() << "mDatasheetPath = " << m_datasheetFolder;
-        QFile file(QDir(m_datasheetFolder).filePath(QStringLiteral("datasheets.xml")));
-        // Without a folder there is nothing to read: never fall back to the
-        // working folder.
-        if (!m_datasheetFolder.isEmpty() && file.open(QIODevice::ReadOnly)) {
-            QString error;
-            int line = 0;
-            if (!m_document.setContent(&file, &error, &line))
-                qDebug() << "datasheets.xml could not be read:" << error << "at line" << line;
-        } else {
-            qDebug() << "datasheets.xml file not found";
-        }
-    }
-    const QDomElement sensors = m_document.documentElement().firstChildElement(QStringLiteral("Sensors"));
-    for (QDomElement sensor = sensors.firstChildElement(QStringLiteral("Sensor")); !sensor.isNull();
-         sensor = sensor.nextSiblingElement(QStringLiteral("Sensor"))) {
-        SensorSummaryEntry entry;
-        entry.id = ReadInt(sensor, QStringLiteral("ID"));
-        if (entry.id == 0)
-            continue;
-        entry.iconId = ReadInt(sensor, QStringLiteral("IconID"));
-        entry.altIconId = entry.iconId;
-        entry.version = PackVersion(sensor.attribute(QStringLiteral("Version")));
-        entry.numInputs = ReadInt(sensor, QStringLiteral("NumInputs"), 1);
-        entry.tag = sensor.attribute(QStringLiteral("Tag"));
-        entry.listNameTag = sensor.attribute(QStringLiteral("ListNameTag"));
-        entry.fileName = sensor.attribute(QStringLiteral("FileName"));
-        entry.element = sensor;
-        m_entries.push_back(entry);
-    }
+    if (m_document.documentElement().isNull())
+        Load();
+    BuildIndexes();
+    const QString idName = QStringLiteral("ID");
+    ForEachChild(Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
+                 [&](const QDomElement& sensor) {
+                     SensorSummaryEntry entry;
+                     entry.id = ReadInt(sensor, idName);
+                     if (entry.id == 0)
+                         return true;
+                     entry.iconId = ReadInt(sensor, QStringLiteral("IconID"));
+                     entry.altIconId = entry.iconId;
+                     entry.version = PackVersion(sensor.attribute(QStringLiteral("Version")));
+                     entry.numInputs = ReadInt(sensor, QStringLiteral("NumInputs"), 1);
+                     entry.name = m_resources->GetSensorString(sensor.attribute(QStringLiteral("Tag")));
+                     if (sensor.hasAttribute(QStringLiteral("ListNameTag")))
+                         entry.listName =
+                             m_resources->GetSensorString(sensor.attribute(QStringLiteral("ListNameTag")));
+                     if (entry.listName.isEmpty())
+                         entry.listName = entry.name;
+                     entry.fileName = sensor.attribute(QStringLiteral("FileName"));
+                     entry.element = sensor;
+                     if (!entry.name.isEmpty())
+                         m_entries.push_back(entry);
+                     return true;
+                 });
     return static_cast<int>(m_entries.size());
+}
+
+void DatasheetManager::BuildIndexes()
+{
+    m_unitsByTag.clear();
+    m_unitTags.clear();
+    m_unitGroupsByTag.clear();
+    m_genericByTag.clear();
+    const QString idName = QStringLiteral("ID");
+    const QString tagName = QStringLiteral("Tag");
+    ForEachChild(
+        Container(m_document, QStringLiteral("Units")), QStringLiteral("UnitGroup"),
+        [&](const QDomElement& group) {
+            const int groupId = ReadInt(group, idName);
+            const QString groupTag = group.attribute(tagName);
+            if (!m_unitGroupsByTag.contains(groupTag))
+                m_unitGroupsByTag.insert(groupTag, groupId);
+            ForEachChild(group, QStringLiteral("Unit"), [&](const QDomElement& unit) {
+                const int unitId = ReadInt(unit, idName);
+                const QString tag = unit.attribute(tagName);
+                if (!m_unitsByTag.contains(tag))
+                    m_unitsByTag.insert(tag, UnitIndexEntry{UnitCode(groupId, unitId), groupId, group});
+                const QPair<int, int> key(groupId, unitId);
+                if (!m_unitTags.contains(key))
+                    m_unitTags.insert(key, tag);
+                return true;
+            });
+            return true;
+        });
+    ForEachChild(Container(m_document, QStringLiteral("GenericMeasurements")), QStringLiteral("Measurement"),
+                 [&](const QDomElement& generic) {
+                     const QString tag = generic.attribute(tagName);
+                     if (!m_genericByTag.contains(tag))
+                         m_genericByTag.insert(tag, ReadInt(generic, idName));
+                     return true;
+                 });
 }
 
 const SensorSummaryEntry* DatasheetManager::FindSensorEntry(int sensorId) const
@@ -122,10 +356,31 @@ int DatasheetManager::GetSensorAltIconID(int sensorId) const
     return entry != nullptr ? entry->altIconId : 0;
 }
 
+QDomElement DatasheetManager::FindMeasurementElement(const QDomElement& sensor, int measurementId)
+{
+    return FirstChildWithId(sensor, QStringLiteral("Measurement"), measurementId);
+}
+
+// ---------------------------------------------------------------------------
+// Numbered groups
+
+int DatasheetManager::ResolveSensorGroup(int groupId) const
+{
+    // Shift widens the list of group 8 to that of group 9.
+    if (groupId == 8 && m_keyboard->IsShiftDown())
+        return 9;
+    return groupId;
+}
+
 bool DatasheetManager::IsSensorInGroup(int sensorId, int groupId)
 {
-    return IsInGroup(sensorId, groupId, m_sensorGroups, QStringLiteral("SensorGroups"),
+    return IsInGroup(sensorId, ResolveSensorGroup(groupId), m_sensorGroups, QStringLiteral("SensorGroups"),
                      QStringLiteral("SensorIDs"), true);
+}
+
+bool DatasheetManager::IsSensorEntryInGroup(const SensorSummaryEntry* entry, int groupId)
+{
+    return entry != nullptr && IsSensorInGroup(entry->id, groupId);
 }
 
 bool DatasheetManager::IsInterfaceInGroup(int interfaceId, int groupId)
@@ -145,16 +400,14 @@ bool DatasheetManager::IsInGroup(int id, int groupId, GroupCache& cache, const Q
         }
     }
     if (ranges == nullptr) {
-        const QDomElement container = m_document.documentElement().firstChildElement(containerName);
-        QDomElement group = container.firstChildElement(QStringLiteral("Group"));
-        while (!group.isNull() && ReadInt(group, QStringLiteral("ID")) != groupId)
-            group = group.nextSiblingElement(QStringLiteral("Group"));
+        const QDomElement group =
+            FirstChildWithId(Container(m_document, containerName), QStringLiteral("Group"), groupId);
         if (group.isNull()) {
             if (logErrors)
                 qDebug().noquote() << QStringLiteral("Could not find sensor Group ID %1").arg(groupId);
             return false;
         }
-        const QStringList items = group.attribute(listName).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList items = ReadList(group, listName);
         if (items.isEmpty()) {
             if (logErrors)
                 qDebug().noquote() << QStringLiteral("Sensor Group ID %1 was empty").arg(groupId);
@@ -170,11 +423,9 @@ bool DatasheetManager::IsInGroup(int id, int groupId, GroupCache& cache, const Q
                                               .arg(i);
                 return false;
             }
-            bool lowOk = false;
-            bool highOk = false;
-            const int low = parts.first().trimmed().toInt(&lowOk);
-            const int high = parts.last().trimmed().toInt(&highOk);
-            if (!lowOk || !highOk) {
+            qint32 low = 0;
+            qint32 high = 0;
+            if (!StoredTextToInt(parts.first(), low) || !StoredTextToInt(parts.last(), high)) {
                 if (logErrors)
                     qDebug().noquote() << QStringLiteral("Sensor Group ID %1, item %2 number was invalid")
                                               .arg(groupId)
@@ -193,92 +444,501 @@ bool DatasheetManager::IsInGroup(int id, int groupId, GroupCache& cache, const Q
     return false;
 }
 
+void DatasheetManager::CollectSensorsInGroup(int groupId, std::vector<SensorSummaryEntry>& entries)
+{
+    // Shift is read once for the whole listing, not once per sensor.
+    const int group = ResolveSensorGroup(groupId);
+    std::vector<SensorSummaryEntry> members;
+    for (const SensorSummaryEntry& entry : m_entries) {
+        if (IsInGroup(entry.id, group, m_sensorGroups, QStringLiteral("SensorGroups"),
+                      QStringLiteral("SensorIDs"), true))
+            members.push_back(entry);
+    }
+    SortByGroupOrder(groupId, members);
+    entries.insert(entries.end(), members.begin(), members.end());
+}
+
+void DatasheetManager::SortByGroupOrder(int groupId, std::vector<SensorSummaryEntry>& entries)
+{
+    if (groupId == 19) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const SensorSummaryEntry& a, const SensorSummaryEntry& b) {
+                             return PositionIn(kGroup19Order, a.id) < PositionIn(kGroup19Order, b.id);
+                         });
+        return;
+    }
+    // The sort keys are taken once per sensor rather than once per comparison.
+    struct Keyed
+    {
+        int first;
+        qint64 rank;
+        QString name;
+        const SensorSummaryEntry* entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    for (const SensorSummaryEntry& entry : entries) {
+        const int first = groupId == 20 ? PositionIn(kGroup20First, entry.id) : 0;
+        const bool group16 = IsInGroup(entry.id, 16, m_sensorGroups, QStringLiteral("SensorGroups"),
+                                       QStringLiteral("SensorIDs"), true);
+        keyed.push_back(
+            Keyed{first, group16 ? 1 : qint64(entry.numInputs) + 1, SortName(entry.name), &entry});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.name < b.name;
+    });
+    std::vector<SensorSummaryEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Keyed& k : keyed)
+        sorted.push_back(*k.entry);
+    entries.swap(sorted);
+}
+
+void DatasheetManager::ListSensors(int groupId, QVector<SensorListItem>& sensors)
+{
+    std::vector<SensorSummaryEntry> entries;
+    CollectSensorsInGroup(groupId, entries);
+    for (const SensorSummaryEntry& entry : entries)
+        sensors.append(SensorListItem(entry.name, entry.id));
+}
+
+bool DatasheetManager::ListCompositeSensorCandidates(const QVector<int>& sensorIds, QVector<int>& candidates)
+{
+    const int a = int(sensorIds.count(22128));
+    const int b = int(sensorIds.count(22133));
+    if (a == 1 && b == 1) {
+        if (sensorIds.size() == 2)
+            candidates.append(21018);
+        return true;
+    }
+    if (a == 2 && b == 1) {
+        if (sensorIds.size() == 3)
+            candidates.append(21019);
+        return true;
+    }
+    if (b > 0 || (a != 1 && a != 2))
+        return true;
+    std::vector<SensorSummaryEntry> entries;
+    CollectSensorsInGroup(a == 1 ? 14 : 15, entries);
+    for (const SensorSummaryEntry& entry : entries)
+        candidates.append(entry.id);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Interfaces, outputs and name tags
+
+bool DatasheetManager::GetInterfaceDatasheet(int interfaceId, QDomElement& datasheet) const
+{
+    return FindById(m_document, QStringLiteral("Interfaces"), QStringLiteral("Interface"), interfaceId,
+                    datasheet);
+}
+
+bool DatasheetManager::GetOutputDatasheet(int outputId, QDomElement& datasheet) const
+{
+    return FindById(m_document, QStringLiteral("Outputs"), QStringLiteral("Output"), outputId, datasheet);
+}
+
+void DatasheetManager::ListInterfacesInGroup(int groupId, QVector<SensorListItem>& interfaces)
+{
+    ForEachChild(Container(m_document, QStringLiteral("Interfaces")), QStringLiteral("Interface"),
+                 [&](const QDomElement& element) {
+                     const int id = ReadInt(element, QStringLiteral("ID"), -1);
+                     if (IsInterfaceInGroup(id, groupId))
+                         interfaces.append(SensorListItem(element.attribute(QStringLiteral("NameTag")), id));
+                     return true;
+                 });
+}
+
+QDomElement DatasheetManager::FindSensorElement(int sensorId) const
+{
+    return FirstChildWithId(Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
+                            sensorId);
+}
+
+QDomElement DatasheetManager::FindMeasurement(int sensorId, int measurementId) const
+{
+    // A later Sensor of the same id is searched when an earlier one lacks the measurement.
+    QDomElement found;
+    ForEachChild(Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
+                 [&](const QDomElement& sensor) {
+                     if (ReadInt(sensor, QStringLiteral("ID")) != sensorId)
+                         return true;
+                     found = FindMeasurementElement(sensor, measurementId);
+                     return found.isNull();
+                 });
+    return found;
+}
+
+QString DatasheetManager::GetSensorNameTag(int sensorId) const
+{
+    return FindSensorElement(sensorId).attribute(QStringLiteral("Tag"));
+}
+
+QString DatasheetManager::GetSensorListNameTag(int sensorId) const
+{
+    const QDomElement sensor = FindSensorElement(sensorId);
+    const QString listTag = sensor.attribute(QStringLiteral("ListNameTag"));
+    return listTag.isEmpty() ? sensor.attribute(QStringLiteral("Tag")) : listTag;
+}
+
+QString DatasheetManager::GetMeasurementNameTag(int sensorId, int measurementId) const
+{
+    return FindMeasurement(sensorId, measurementId).attribute(QStringLiteral("NameTag"));
+}
+
+QString DatasheetManager::GetMeasurementUnitTypeTag(int sensorId, int measurementId) const
+{
+    return FindMeasurement(sensorId, measurementId).attribute(QStringLiteral("UnitType"));
+}
+
+// ---------------------------------------------------------------------------
+// Units
+
+int DatasheetManager::GetUnitTypeFromTag(const QString& unitTag) const
+{
+    const auto found = m_unitsByTag.constFind(unitTag);
+    return found == m_unitsByTag.constEnd() ? -1 : found->unitType;
+}
+
+QString DatasheetManager::GetUnitTag(int unitType) const
+{
+    return m_unitTags.value(QPair<int, int>(unitType >> 8, unitType & 0xFF));
+}
+
+int DatasheetManager::GetUnitGroupIDFromTag(const QString& groupTag) const
+{
+    return m_unitGroupsByTag.value(groupTag, -1);
+}
+
+int DatasheetManager::GetUnitGroupIDOfUnitTag(const QString& unitTag) const
+{
+    const auto found = m_unitsByTag.constFind(unitTag);
+    return found == m_unitsByTag.constEnd() ? -1 : found->groupId;
+}
+
+bool DatasheetManager::GetUnitChoices(const QString& unitTag, const QString& subsetTag,
+                                      QVector<int>& unitTypes, int& defaultUnit) const
+{
+    defaultUnit = -1;
+    unitTypes.clear();
+    const auto found = m_unitsByTag.constFind(unitTag);
+    if (found == m_unitsByTag.constEnd())
+        return false;
+    const QDomElement group = found->group;
+    const int groupId = found->groupId;
+    QString defaultTag = group.attribute(QStringLiteral("Default"));
+
+    // A subset for every language, unless one names the manager's language.
+    QStringList allowed;
+    if (!subsetTag.isEmpty()) {
+        QDomElement chosen;
+        ForEachChild(group, QStringLiteral("Group"), [&](const QDomElement& subset) {
+            if (subset.attribute(QStringLiteral("Tag")) != subsetTag)
+                return true;
+            const QStringList locales = ReadList(subset, QStringLiteral("Locale"));
+            if (locales.isEmpty() ? chosen.isNull() : locales.contains(m_languageCode))
+                chosen = subset;
+            return true;
+        });
+        if (!chosen.isNull()) {
+            allowed = ReadList(chosen, QStringLiteral("Units"));
+            const QString subsetDefault = chosen.attribute(QStringLiteral("Default"));
+            if (!subsetDefault.isEmpty())
+                defaultTag = subsetDefault;
+        }
+    }
+    if (defaultTag.isEmpty())
+        defaultTag = unitTag;
+    // The default may lie outside the allowed units.
+    ForEachChild(group, QStringLiteral("Unit"), [&](const QDomElement& unit) {
+        const QString tag = unit.attribute(QStringLiteral("Tag"));
+        const int code = UnitCode(groupId, unit);
+        if (tag == defaultTag)
+            defaultUnit = code;
+        if (allowed.isEmpty() || allowed.contains(tag))
+            unitTypes.append(code);
+        return true;
+    });
+    return true;
+}
+
 bool DatasheetManager::GetDefaultUnitTypes(int sensorId, int measurementId, int& defaultUnit,
                                            int& usDefaultUnit) const
 {
-    const QDomElement root = m_document.documentElement();
-    const QDomElement units = root.firstChildElement(QStringLiteral("Units"));
+    const QDomElement units = Container(m_document, QStringLiteral("Units"));
     const QString unitName = QStringLiteral("Unit");
+    const QString tagName = QStringLiteral("Tag");
     QString defaultTag;
     QString usTag;
     bool defaultFound = false;
     bool usFound = false;
+    bool done = false;
 
-    for (QDomElement sensor =
-             root.firstChildElement(QStringLiteral("Sensors")).firstChildElement(QStringLiteral("Sensor"));
-         !sensor.isNull(); sensor = sensor.nextSiblingElement(QStringLiteral("Sensor"))) {
-        if (ReadInt(sensor, QStringLiteral("ID")) != sensorId)
-            continue;
-        for (QDomElement measurement = sensor.firstChildElement(QStringLiteral("Measurement"));
-             !measurement.isNull();
-             measurement = measurement.nextSiblingElement(QStringLiteral("Measurement"))) {
-            if (ReadInt(measurement, QStringLiteral("ID")) != measurementId)
-                continue;
-            const QString unitTag = measurement.attribute(QStringLiteral("UnitType"));
-            const QString subsetTag = measurement.attribute(QStringLiteral("UnitGroup"));
-            for (QDomElement group = units.firstChildElement(QStringLiteral("UnitGroup")); !group.isNull();
-                 group = group.nextSiblingElement(QStringLiteral("UnitGroup"))) {
-                int count = 0;
-                for (QDomElement unit = group.firstChildElement(unitName); !unit.isNull();
-                     unit = unit.nextSiblingElement(unitName)) {
-                    if (unit.attribute(QStringLiteral("Tag")) != unitTag)
-                        continue;
-                    const int groupId = ReadInt(group, QStringLiteral("ID"));
-                    if (!subsetTag.isEmpty()) {
-                        for (QDomElement subset = group.firstChildElement(QStringLiteral("Group"));
-                             !subset.isNull(); subset = subset.nextSiblingElement(QStringLiteral("Group"))) {
-                            if (subset.attribute(QStringLiteral("Tag")) != subsetTag)
-                                continue;
-                            if (subset.hasAttribute(QStringLiteral("Locale"))) {
-                                if (subset.attribute(QStringLiteral("Locale")) == QLatin1String("usc")) {
-                                    usTag = subset.attribute(QStringLiteral("Default"));
-                                    usFound = true;
-                                }
-                            } else {
-                                defaultTag = subset.attribute(QStringLiteral("Default"));
-                                defaultFound = true;
-                                if (!usFound) {
-                                    usTag = defaultTag;
-                                    usFound = true;
-                                }
-                            }
-                        }
-                    }
-                    if (!usFound && group.hasAttribute(QStringLiteral("USDefault"))) {
-                        usTag = group.attribute(QStringLiteral("USDefault"));
-                        usFound = true;
-                    }
-                    if (!defaultFound && group.hasAttribute(QStringLiteral("Default"))) {
-                        defaultTag = group.attribute(QStringLiteral("Default"));
-                        defaultFound = true;
-                    }
-                    const int firstCode = UnitCode(groupId, group.firstChildElement(unitName));
-                    if (!usFound) {
-                        usDefaultUnit = firstCode;
-                        ++count;
-                    }
-                    if (!defaultFound) {
-                        defaultUnit = firstCode;
-                        if (++count >= 2)
+    // Writes a code and counts it; true once both outputs have been written.
+    auto put = [](int& output, int code, int& count) {
+        output = code;
+        return ++count >= 2;
+    };
+    ForEachChild(
+        Container(m_document, QStringLiteral("Sensors")), QStringLiteral("Sensor"),
+        [&](const QDomElement& sensor) {
+            if (ReadInt(sensor, QStringLiteral("ID")) != sensorId)
+                return true;
+            ForEachChild(sensor, QStringLiteral("Measurement"), [&](const QDomElement& measurement) {
+                if (ReadInt(measurement, QStringLiteral("ID")) != measurementId)
+                    return true;
+                const QString unitTag = measurement.attribute(QStringLiteral("UnitType"));
+                const QString subsetTag = measurement.attribute(QStringLiteral("UnitGroup"));
+                ForEachChild(units, QStringLiteral("UnitGroup"), [&](const QDomElement& group) {
+                    int count = 0;
+                    ForEachChild(group, unitName, [&](const QDomElement& unit) {
+                        if (unit.attribute(tagName) != unitTag)
                             return true;
-                    }
-                    for (QDomElement candidate = group.firstChildElement(unitName); !candidate.isNull();
-                         candidate = candidate.nextSiblingElement(unitName)) {
-                        const QString tag = candidate.attribute(QStringLiteral("Tag"));
-                        if (usFound && tag == usTag) {
-                            usDefaultUnit = UnitCode(groupId, candidate);
-                            if (++count >= 2)
+                        const int groupId = ReadInt(group, QStringLiteral("ID"));
+                        if (!subsetTag.isEmpty()) {
+                            ForEachChild(group, QStringLiteral("Group"), [&](const QDomElement& subset) {
+                                if (subset.attribute(tagName) != subsetTag)
+                                    return true;
+                                if (subset.hasAttribute(QStringLiteral("Locale"))) {
+                                    if (subset.attribute(QStringLiteral("Locale")) == QLatin1String("usc")) {
+                                        usTag = subset.attribute(QStringLiteral("Default"));
+                                        usFound = true;
+                                    }
+                                } else {
+                                    defaultTag = subset.attribute(QStringLiteral("Default"));
+                                    defaultFound = true;
+                                    if (!usFound) {
+                                        usTag = defaultTag;
+                                        usFound = true;
+                                    }
+                                }
                                 return true;
+                            });
                         }
-                        if (defaultFound && tag == defaultTag) {
-                            defaultUnit = UnitCode(groupId, candidate);
-                            if (++count >= 2)
-                                return true;
+                        if (!usFound && group.hasAttribute(QStringLiteral("USDefault"))) {
+                            usTag = group.attribute(QStringLiteral("USDefault"));
+                            usFound = true;
                         }
-                    }
-                }
-            }
-        }
+                        if (!defaultFound && group.hasAttribute(QStringLiteral("Default"))) {
+                            defaultTag = group.attribute(QStringLiteral("Default"));
+                            defaultFound = true;
+                        }
+                        const int firstCode = UnitCode(groupId, group.firstChildElement(unitName));
+                        if (!usFound)
+                            put(usDefaultUnit, firstCode, count);
+                        if (!defaultFound && put(defaultUnit, firstCode, count)) {
+                            done = true;
+                            return false;
+                        }
+                        ForEachChild(group, unitName, [&](const QDomElement& candidate) {
+                            const QString tag = candidate.attribute(tagName);
+                            if (usFound && tag == usTag &&
+                                put(usDefaultUnit, UnitCode(groupId, candidate), count))
+                                done = true;
+                            if (!done && defaultFound && tag == defaultTag &&
+                                put(defaultUnit, UnitCode(groupId, candidate), count))
+                                done = true;
+                            return !done;
+                        });
+                        return !done;
+                    });
+                    return !done;
+                });
+                return !done;
+            });
+            return !done;
+        });
+    return done;
+}
+
+bool DatasheetManager::GetUnitConversion(int fromUnit, int toUnit, double& scale, double& offset) const
+{
+    const int group = fromUnit >> 8;
+    if (group != toUnit >> 8)
+        return false;
+    const int from = fromUnit & 0xFF;
+    const int to = toUnit & 0xFF;
+    if (from == to) {
+        scale = 1.0;
+        offset = 0.0;
+        return true;
     }
-    return false;
+    double fromScale = 0.0;
+    double fromOffset = 0.0;
+    double toScale = 0.0;
+    double toOffset = 0.0;
+    ForEachChild(Container(m_document, QStringLiteral("Units")), QStringLiteral("UnitGroup"),
+                 [&](const QDomElement& unitGroup) {
+                     if (ReadInt(unitGroup, QStringLiteral("ID")) != group)
+                         return true;
+                     ForEachChild(unitGroup, QStringLiteral("Unit"), [&](const QDomElement& unit) {
+                         const int id = ReadInt(unit, QStringLiteral("ID"));
+                         if (id == from) {
+                             fromScale = ReadReal(unit, QStringLiteral("Scale"));
+                             fromOffset = ReadReal(unit, QStringLiteral("Offset"));
+                         }
+                         if (id == to) {
+                             toScale = ReadReal(unit, QStringLiteral("Scale"));
+                             toOffset = ReadReal(unit, QStringLiteral("Offset"));
+                         }
+                         return true;
+                     });
+                     return true;
+                 });
+    if (toScale == 0.0 || fromScale == 0.0)
+        return false;
+    scale = toScale / fromScale;
+    offset = toOffset - scale * fromOffset;
+    return true;
+}
+
+bool DatasheetManager::ListUnitsInGroup(const QString& groupTag, QStringList& unitTags,
+                                        QVector<int>& unitTypes) const
+{
+    unitTags.clear();
+    unitTypes.clear();
+    ForEachChild(Container(m_document, QStringLiteral("Units")), QStringLiteral("UnitGroup"),
+                 [&](const QDomElement& group) {
+                     if (group.attribute(QStringLiteral("Tag")) != groupTag)
+                         return true;
+                     const int groupId = ReadInt(group, QStringLiteral("ID"));
+                     ForEachChild(group, QStringLiteral("Unit"), [&](const QDomElement& unit) {
+                         unitTags.append(unit.attribute(QStringLiteral("Tag")));
+                         unitTypes.append(UnitCode(groupId, unit));
+                         return true;
+                     });
+                     return true;
+                 });
+    return !unitTags.isEmpty();
+}
+
+// ---------------------------------------------------------------------------
+// Generic measurements
+
+int DatasheetManager::GetGenericMeasurementIDFromTag(const QString& tag) const
+{
+    return m_genericByTag.value(tag, -1);
+}
+
+QString DatasheetManager::GetGenericMeasurementTag(int genericMeasurementId) const
+{
+    return FirstChildWithId(Container(m_document, QStringLiteral("GenericMeasurements")),
+                            QStringLiteral("Measurement"), genericMeasurementId)
+        .attribute(QStringLiteral("Tag"));
+}
+
+bool DatasheetManager::ListGenericMeasurements(QStringList& tags, QVector<int>& ids) const
+{
+    tags.clear();
+    ids.clear();
+    ForEachChild(Container(m_document, QStringLiteral("GenericMeasurements")), QStringLiteral("Measurement"),
+                 [&](const QDomElement& generic) {
+                     tags.append(generic.attribute(QStringLiteral("Tag")));
+                     ids.append(ReadInt(generic, QStringLiteral("ID")));
+                     return true;
+                 });
+    return !ids.isEmpty();
+}
+
+bool DatasheetManager::ListGenericMeasurementUnitGroups(QVector<int>& ids, QStringList& unitGroups,
+                                                        bool all) const
+{
+    ids.clear();
+    unitGroups.clear();
+    ForEachChild(Container(m_document, QStringLiteral("GenericMeasurements")), QStringLiteral("Measurement"),
+                 [&](const QDomElement& generic) {
+                     const QString unitGroup = generic.attribute(QStringLiteral("UnitGroup"));
+                     const int id = ReadInt(generic, QStringLiteral("ID"));
+                     const int listed = all ? -1 : int(unitGroups.indexOf(unitGroup));
+                     if (listed < 0) {
+                         unitGroups.append(unitGroup);
+                         ids.append(id);
+                     } else if (ReadFlag(generic, QStringLiteral("Default"))) {
+                         // The representative of an already listed unit group.
+                         ids[listed] = id;
+                     }
+                     return true;
+                 });
+    return !ids.isEmpty();
+}
+
+// ---------------------------------------------------------------------------
+// Measurement and constant lists
+
+bool DatasheetManager::ListMeasurements(int sensorId, int timingMode, int kindMask, bool forTiming,
+                                        QString& sensorName, QStringList& names, QVector<bool>& visible,
+                                        QStringList& constantNames, QVector<double>& constantValues) const
+{
+    QDomElement sensor;
+    GetSensorDatasheet(sensorId, sensor);
+    sensorName = m_resources->GetSensorString(sensor.attribute(QStringLiteral("NameTag")));
+    const quint32 bit = 1u << (quint32(timingMode) & 31u);
+    ForEachChild(sensor, QStringLiteral("Measurement"), [&](const QDomElement& measurement) {
+        const QString name = MeasurementName(*m_resources, measurement);
+        bool shown = ReadFlag(measurement, QStringLiteral("Visible"));
+        if (measurement.attribute(QStringLiteral("Type")) == QLatin1String("Constant")) {
+            constantNames.append(name);
+            constantValues.append(ReadReal(measurement, QStringLiteral("Value")));
+            return true;
+        }
+        const bool internal = ReadFlag(measurement, QStringLiteral("Internal"));
+        if (forTiming) {
+            const quint32 mask = quint32(ReadInt(measurement, QStringLiteral("UKTimingMask")));
+            if ((mask & bit) == 0 && internal)
+                return true;
+            const int kind = MeasurementKind(measurement.attribute(QStringLiteral("MeasType")));
+            shown = shown && (kind & kindMask) != 0;
+        } else if (internal) {
+            return true;
+        }
+        names.append(name);
+        visible.append(shown);
+        return true;
+    });
+    return true;
+}
+
+bool DatasheetManager::GetSensorMeasurementList(int sensorId, QString& sensorName, QStringList& names,
+                                                QVector<bool>& visible, QStringList& constantNames,
+                                                QVector<double>& constantValues) const
+{
+    return ListMeasurements(sensorId, 0, 0, false, sensorName, names, visible, constantNames, constantValues);
+}
+
+bool DatasheetManager::GetSensorMeasurementListForTiming(int sensorId, int timingMode, int kindMask,
+                                                         QString& sensorName, QStringList& names,
+                                                         QVector<bool>& visible, QStringList& constantNames,
+                                                         QVector<double>& constantValues) const
+{
+    return ListMeasurements(sensorId, timingMode, kindMask, true, sensorName, names, visible, constantNames,
+                            constantValues);
+}
+
+bool DatasheetManager::GetSensorConstants(int sensorId, QVector<int>& ids, QStringList& names,
+                                          QStringList& unitNames, QVector<double>& values) const
+{
+    QDomElement sensor;
+    if (!GetSensorDatasheet(sensorId, sensor))
+        return true;
+    ForEachChild(sensor, QStringLiteral("Measurement"), [&](const QDomElement& measurement) {
+        if (measurement.attribute(QStringLiteral("Type")) != QLatin1String("Constant") ||
+            ReadFlag(measurement, QStringLiteral("Hidden")))
+            return true;
+        int unit = -1;
+        if (measurement.hasAttribute(QStringLiteral("DefaultUnit")))
+            unit = GetUnitTypeFromTag(measurement.attribute(QStringLiteral("DefaultUnit")));
+        else if (measurement.hasAttribute(QStringLiteral("UnitType")))
+            unit = GetUnitTypeFromTag(measurement.attribute(QStringLiteral("UnitType")));
+        ids.append(ReadInt(measurement, QStringLiteral("ID")));
+        names.append(MeasurementName(*m_resources, measurement));
+        unitNames.append(m_resources->GetUnitName(unit));
+        values.append(ReadReal(measurement, QStringLiteral("Value")));
+        return true;
+    });
+    return true;
 }

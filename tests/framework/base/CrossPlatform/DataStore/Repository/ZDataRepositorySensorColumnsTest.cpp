@@ -1,7 +1,7 @@
 #include "DataStore/Storage/ZIndexCache.h"
-#include "Datasheets/DatasheetManager.h"
 #include "RepositoryFixture.h"
 #include "fakes/FakeZuzer.h"
+#include "fakes/ScopedDatasheetSet.h"
 
 #include <QObject>
 #include <vector>
@@ -25,22 +25,10 @@ struct Group24Case
 } // namespace
 
 // The process-wide datasheets hold sensor group 24 (sensors 2500 and 2501).
-// A plain test rather than a parameterised one, so that a whole-suite run
-// reaches it before other tests load the shared datasheets.
 class RepositoryGroup24Test : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const QString folder = QStringLiteral(KINETRA_FIXTURES_DIR "/DataStore/SensorGroup24");
-        DatasheetManager* datasheets = DatasheetManager::Instance();
-        datasheets->SetDatasheetFolder(folder);
-        datasheets->SummarizeSensors();
-        // The manager reads its index once per process.
-        if (datasheets->GetDatasheetFolder() != folder)
-            GTEST_SKIP() << "datasheets already loaded from "
-                         << datasheets->GetDatasheetFolder().toStdString();
-    }
+    ScopedDatasheetSet m_datasheets{QStringLiteral(KINETRA_FIXTURES_DIR "/DataStore/SensorGroup24")};
 };
 
 TEST_F(RepositoryGroup24Test, AsksTheFirstColumnOfEachSensorWhetherItsGroup24SensorHoldsData)

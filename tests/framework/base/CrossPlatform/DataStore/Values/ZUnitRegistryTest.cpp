@@ -2,6 +2,7 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZUnitConversion.h"
 #include "Datasheets/DatasheetManager.h"
+#include "fakes/ScopedDatasheetSet.h"
 
 #include <QDomDocument>
 #include <gtest/gtest.h>
@@ -219,7 +220,7 @@ TEST(ZUnitRegistryLoading, ZeroScaleAndLaterEntriesOfTheSameCode)
 TEST(ZUnitRegistryLoading, LoadsFromTheProcessWideDatasheetManager)
 {
     ZUnitRegistry::Reset();
-    DatasheetManager::Instance()->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR));
+    ScopedDatasheetSet datasheets(QStringLiteral(KINETRA_FIXTURES_DIR));
     ZUnitRegistry::Load();
     EXPECT_EQ(100.0, ZUnitRegistry::Lookup(1281).scale);
     EXPECT_EQ(1282, ZUnitRegistry::SensorDefaultUnit(1001, 1, 1280));
