@@ -196,8 +196,10 @@ void ZDataRepository::WriteRunTime(const QUuid& parameterId, const QDateTime& ti
 void ZDataRepository::NextRunName(const QUuid& runId, int runNumber, const QString& name)
 {
     const QString runName = name.isEmpty() ? QStringLiteral("!Run %1!").arg(runNumber) : name;
-    const std::vector<Zuzer::ISensor*> sensors =
-        GetHardwareManager() ? GetHardwareManager()->GetConnectedSensors() : std::vector<Zuzer::ISensor*>();
+    const QVector<Zuzer::ISensor*> connected = GetHardwareManager()
+                                                   ? GetHardwareManager()->GetAvailableChannelSensors()
+                                                   : QVector<Zuzer::ISensor*>();
+    const std::vector<Zuzer::ISensor*> sensors(connected.cbegin(), connected.cend());
     WriteRunParameters(sensors, runId, runNumber, runName, m_collection.samplingMode);
 }
 
@@ -228,9 +230,10 @@ QUuid ZDataRepository::OpenCollection(int dataGroup, int runNumber, const QStrin
     const QUuid runId =
         dataGroup == kRunGroup ? RunIdFor(runNumber) : ZExperimentUIDManager::Instance().CreateUID();
     if (dataGroup == kRunGroup) {
-        const std::vector<Zuzer::ISensor*> sensors = GetHardwareManager()
-                                                         ? GetHardwareManager()->GetConnectedSensors()
-                                                         : std::vector<Zuzer::ISensor*>();
+        const QVector<Zuzer::ISensor*> connected = GetHardwareManager()
+                                                       ? GetHardwareManager()->GetAvailableChannelSensors()
+                                                       : QVector<Zuzer::ISensor*>();
+        const std::vector<Zuzer::ISensor*> sensors(connected.cbegin(), connected.cend());
         WriteRunParameters(sensors, runId, runNumber, runName, samplingMode);
     }
     m_collection.previousSamplingMode = m_collection.samplingMode;

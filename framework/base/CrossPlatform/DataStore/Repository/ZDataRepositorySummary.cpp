@@ -170,7 +170,7 @@ void ZDataRepository::ConstructDataSummaryGroup(ZDataSummary& summary,
         case 3:
             if (!hardware)
                 break;
-            for (Zuzer::ISensor* sensor : hardware->GetConnectedSensors()) {
+            for (Zuzer::ISensor* sensor : hardware->GetAvailableChannelSensors()) {
                 if (!sensor || IsUnlistedSensor(sensor->GetSensorId()) ||
                     (kind == 3 && sensor->HasSecondListing()) || !sensorAdmitted(*sensor))
                     continue;
@@ -180,7 +180,7 @@ void ZDataRepository::ConstructDataSummaryGroup(ZDataSummary& summary,
             }
             break;
         case 4:
-            if (Zuzer::ISensor* sensor = hardware ? hardware->GetSensorById(33002) : nullptr) {
+            if (Zuzer::ISensor* sensor = hardware ? hardware->FindSensorById(33002) : nullptr) {
                 if (sensorAdmitted(*sensor)) {
                     ZDataSummary* node = summary.AddChild(4);
                     node->SetSensor(sensor);
