@@ -234,6 +234,15 @@ qint64 NorvaHardware::GetNowMs() const
     return counter / frequency * 1000 + counter % frequency * 1000 / frequency;
 }
 
+void NorvaHardware::ForEachListed(const std::function<void(INorvaInterface&)>& visit)
+{
+    const QVector<INorvaInterface*> interfaces = m_interfaces;
+    for (INorvaInterface* hardwareInterface : interfaces) {
+        if (IsListed(hardwareInterface))
+            visit(*hardwareInterface);
+    }
+}
+
 // ---- the sampling lock ----
 
 void NorvaHardware::LockSampling()
@@ -278,11 +287,7 @@ void NorvaHardware::Rescan()
     LockSampling();
     if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
         firmware->CheckForUpgrades();
-    const QVector<INorvaInterface*> interfaces = m_interfaces;
-    for (INorvaInterface* hardwareInterface : interfaces) {
-        if (IsListed(hardwareInterface))
-            hardwareInterface->PollForConnections();
-    }
+    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.PollForConnections(); });
     SyncWirelessClocks();
     s_rescanInProgress = false;
     UnlockSampling();
@@ -316,12 +321,11 @@ void NorvaHardware::SyncWirelessClocks()
 bool NorvaHardware::StartBLETimeSync()
 {
     const qint64 now = GetNowMs();
-    const QVector<INorvaInterface*> interfaces = m_interfaces;
-    for (INorvaInterface* hardwareInterface : interfaces) {
-        auto* wireless = dynamic_cast<IBLEInterface*>(hardwareInterface);
-        if (wireless && IsListed(hardwareInterface) && hardwareInterface->GetBLEDriver())
+    ForEachListed([now](INorvaInterface& hardwareInterface) {
+        auto* wireless = dynamic_cast<IBLEInterface*>(&hardwareInterface);
+        if (wireless && hardwareInterface.GetBLEDriver())
             wireless->StartTimeSync(now);
-    }
+    });
     m_timeSyncPending = true;
     return true;
 }
@@ -339,11 +343,7 @@ void NorvaHardware::SendKeepAlive(qint64 now)
     } else {
         m_nextKeepAlive = now + kKeepAliveIntervalMs;
     }
-    const QVector<INorvaInterface*> interfaces = m_interfaces;
-    for (INorvaInterface* hardwareInterface : interfaces) {
-        if (IsListed(hardwareInterface))
-            hardwareInterface->ServiceDriver();
-    }
+    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ServiceDriver(); });
 }
 
 bool NorvaHardware::CheckSuspendDeadline(qint64 now)
@@ -373,11 +373,7 @@ void NorvaHardware::Suspend()
     if (IsSuspended())
         return;
     StopSampling(false, false);
-    const QVector<INorvaInterface*> interfaces = m_interfaces;
-    for (INorvaInterface* hardwareInterface : interfaces) {
-        if (IsListed(hardwareInterface))
-            hardwareInterface->ReservedHook();
-    }
+    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ReservedHook(); });
     if (m_timerMode && m_rescanTimer && m_pollTimer) {
         m_rescanTimer->Stop();
         m_rescanTimer->SetInterval(kSuspendedRescanIntervalMs);
@@ -397,11 +393,7 @@ void NorvaHardware::Resume()
 {
     if (!IsSuspended())
         return;
-    const QVector<INorvaInterface*> interfaces = m_interfaces;
-    for (INorvaInterface* hardwareInterface : interfaces) {
-        if (IsListed(hardwareInterface))
-            hardwareInterface->ResetSampleState();
-    }
+    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ResetSampleState(); });
     bool ended = false;
     {
         QMutexLocker lock(&m_idleMutex);

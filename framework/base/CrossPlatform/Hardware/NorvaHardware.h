@@ -284,6 +284,9 @@ private:
     bool IsFrameComplete();
 
     // Interface list upkeep.
+    // Visits the interfaces listed now, each only while it is still listed at
+    // its turn: a visit may change the list.
+    void ForEachListed(const std::function<void(INorvaInterface&)>& visit);
     bool IsListed(const INorvaInterface* hardwareInterface) const;
     INorvaInterface* FindListed(const Zuzer::IInterface* hardwareInterface) const;
     void AddInterface(INorvaInterface* hardwareInterface);
@@ -326,7 +329,6 @@ private:
     bool m_newDataPaused = false;
     bool m_timerBusy = false;
     NorvaTriggerState m_triggerState;
-    INorvaInterface* m_connectingInterface = nullptr;
     const bool m_timerMode;
     std::unique_ptr<ZTimer> m_rescanTimer;
     std::unique_ptr<ZTimer> m_pollTimer;
@@ -336,11 +338,8 @@ private:
     std::atomic<const void*> m_samplingOwner{nullptr};
     QDateTime m_startTime;
     int m_hardwareType = ZData::None;
-    bool m_loadingSettings = false;
     bool m_rescanHold = false;
     bool m_discardUnplaced = false;
-    bool m_askBeforeReplace = false;
-    int m_settingsVersion = 0;
     // The suspension fields, under m_idleMutex; times in milliseconds on the
     // monotonic clock (64-bit: no wrap in the life of the program).
     bool m_suspended = false;

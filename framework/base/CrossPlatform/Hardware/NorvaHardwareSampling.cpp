@@ -144,11 +144,7 @@ Zuzer::ZuzerError::Enum NorvaHardware::StopSampling(bool notify, bool restarting
     if (restarting)
         m_triggerState.SetReconfiguring(true);
     m_sampling = false;
-    const QVector<INorvaInterface*> interfaces = m_interfaces;
-    for (INorvaInterface* hardwareInterface : interfaces) {
-        if (IsListed(hardwareInterface))
-            hardwareInterface->StopSampling();
-    }
+    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.StopSampling(); });
     if (restarting)
         m_triggerState.SetReconfiguring(false);
     if (notify) {
@@ -184,11 +180,7 @@ void NorvaHardware::PollInterfaces()
     if (!m_sampling || HoldsSamplingLock())
         return;
     LockSampling();
-    const QVector<INorvaInterface*> interfaces = m_interfaces;
-    for (INorvaInterface* hardwareInterface : interfaces) {
-        if (IsListed(hardwareInterface))
-            hardwareInterface->PollForData();
-    }
+    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.PollForData(); });
     if (m_sampling)
         HandleTrigger();
     UnlockSampling();

@@ -239,11 +239,7 @@ bool NorvaHardware::HasSeveralChannelSensorsOfId(const int* sensorId) const
 void NorvaHardware::RefreshSensorTiming()
 {
     AssignSensorTimeOffsets();
-    const QVector<INorvaInterface*> interfaces = m_interfaces;
-    for (INorvaInterface* hardwareInterface : interfaces) {
-        if (IsListed(hardwareInterface))
-            hardwareInterface->OnSensorsChanged();
-    }
+    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.OnSensorsChanged(); });
 }
 
 QList<double> NorvaHardware::GetSensorValueList() const
