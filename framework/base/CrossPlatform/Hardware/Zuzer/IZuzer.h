@@ -67,7 +67,8 @@ class IMeasurement;
 class IOutput;
 class ISensor;
 
-// The sensors handed over with their channels, as slots 8 and 12 take them.
+// The sensors handed over with their channels, as RestoreInterface and
+// ReleaseInterface take them.
 using SensorChannelMap = QMap<ISensor*, InterfaceChannelCollection>;
 
 // The hardware manager as everything above the hardware layer sees it: its
