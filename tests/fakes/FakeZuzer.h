@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Hardware/Zuzer/IDataStreamProvider.h"
 #include "Hardware/Zuzer/IInterface.h"
 #include "Hardware/Zuzer/IMeasurement.h"
 #include "Hardware/Zuzer/ISensor.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "fakes/NullZuzer.h"
 
 #include <memory>
 #include <vector>
@@ -21,10 +22,13 @@ public:
     QUuid GetEUID() const override { return m_euid; }
     QString GetNameText() const override { return m_name; }
     Zuzer::ISensor* GetSensor() const override { return m_sensor; }
+    Zuzer::IDataStreamProvider* GetDataStreamProvider() override { return &m_stream; }
+    bool IsSwitchedOn() const override { return true; }
 
     QUuid m_euid;
     Zuzer::ISensor* m_sensor;
     QString m_name;
+    Zuzer::IDataStreamProvider m_stream;
 };
 
 // A hardware sensor with a fixed identity and sample period.
@@ -41,6 +45,19 @@ public:
     double GetSamplePeriod(bool) const override { return m_period; }
     bool IsRateExcluded() const override { return m_rateExcluded; }
     int GetSensorId() const override { return m_sensorId; }
+    QList<double> GetAuxiliaryList() const override { return {}; }
+    int SetSamplePeriod(double seconds) override
+    {
+        m_period = seconds;
+        return 0;
+    }
+    bool IsReady() const override { return true; }
+    bool IsEnabled() const override { return true; }
+    bool IsUserTurnedOn() const override { return true; }
+    bool IsActive() const override { return true; }
+    bool IsDigitalAdapterSensor() const override { return false; }
+    bool IsPhotogateTimer() const override { return false; }
+    bool IsStreamingSensor() const override { return true; }
     bool IsAlwaysListed() const override { return m_alwaysListed; }
     bool HasSecondListing() const override { return m_secondListing; }
     Zuzer::IInterface* GetInterface() const override { return m_interface; }
@@ -75,9 +92,18 @@ class FakeInterface : public Zuzer::IInterface
 public:
     explicit FakeInterface(int64_t loggedStart, int type = 1) : m_loggedStart(loggedStart), m_type(type) {}
     int GetInterfaceType() const override { return m_type; }
+    int GetSubType() const override { return 0; }
     QString GetName() const override { return QStringLiteral("Interface"); }
+    QVector<Zuzer::IOutput*> GetOutputs() const override { return {}; }
+    Zuzer::InterfaceChannelCollection GetChannels() const override { return {}; }
+    bool IsConnected() const override { return true; }
     bool IsReady() const override { return true; }
+    UsbDriver* GetUsbDriver() const override { return nullptr; }
+    NorvaBLEDriver* GetBLEDriver() const override { return nullptr; }
+    bool ExportLoggedData(bool) override { return false; }
     int64_t GetLoggedDataStartTime() const override { return m_loggedStart; }
+    void ReservedHook() override {}
+    void ResetSampleState() override {}
 
 private:
     int64_t m_loggedStart;
@@ -86,7 +112,7 @@ private:
 
 // A hardware manager holding the sensors a test connects; while it lives it
 // is the current one. Tests raise its events directly.
-class FakeZuzer : public Zuzer::IZuzer
+class FakeZuzer : public NullZuzer
 {
 public:
     FakeSensor* Connect(int sensorId, double period, bool rateExcluded = false)
@@ -94,14 +120,14 @@ public:
         m_sensors.push_back(std::make_unique<FakeSensor>(sensorId, period, rateExcluded));
         return m_sensors.back().get();
     }
-    std::vector<Zuzer::ISensor*> GetConnectedSensors() const override
+    QVector<Zuzer::ISensor*> GetAvailableChannelSensors() const override
     {
-        std::vector<Zuzer::ISensor*> sensors;
+        QVector<Zuzer::ISensor*> sensors;
         for (const auto& sensor : m_sensors)
             sensors.push_back(sensor.get());
         return sensors;
     }
-    Zuzer::ISensor* GetSensorById(int sensorId) const override
+    Zuzer::ISensor* FindSensorById(int sensorId) const override
     {
         for (const auto& sensor : m_sensors) {
             if (sensor->GetSensorId() == sensorId)

@@ -168,7 +168,7 @@ void ZDataSummaryBuilder::ConstructGroup(ZDataSummary& summary, const ZDataSumma
         case 3:
             if (!hardware)
                 break;
-            for (Zuzer::ISensor* sensor : hardware->GetConnectedSensors()) {
+            for (Zuzer::ISensor* sensor : hardware->GetAvailableChannelSensors()) {
                 if (!sensor || IsUnlistedSensor(sensor->GetSensorId()) ||
                     (kind == 3 && sensor->HasSecondListing()) || !IsSensorAdmitted(*sensor, filters))
                     continue;
@@ -178,7 +178,7 @@ void ZDataSummaryBuilder::ConstructGroup(ZDataSummary& summary, const ZDataSumma
             }
             break;
         case 4:
-            if (Zuzer::ISensor* sensor = hardware ? hardware->GetSensorById(33002) : nullptr) {
+            if (Zuzer::ISensor* sensor = hardware ? hardware->FindSensorById(33002) : nullptr) {
                 if (IsSensorAdmitted(*sensor, filters)) {
                     ZDataSummary* node = summary.AddChild(4);
                     node->SetSensor(sensor);

@@ -223,7 +223,10 @@ QUuid ZRepositoryRunControl::RunIdFor(int runNumber) const
 std::vector<Zuzer::ISensor*> ZRepositoryRunControl::ConnectedSensors() const
 {
     Zuzer::IZuzer* hardware = m_repository.GetHardwareManager();
-    return hardware ? hardware->GetConnectedSensors() : std::vector<Zuzer::ISensor*>();
+    if (!hardware)
+        return {};
+    const QVector<Zuzer::ISensor*> connected = hardware->GetAvailableChannelSensors();
+    return std::vector<Zuzer::ISensor*>(connected.cbegin(), connected.cend());
 }
 
 void ZRepositoryRunControl::WriteRunParameters(const std::vector<Zuzer::ISensor*>& sensors,

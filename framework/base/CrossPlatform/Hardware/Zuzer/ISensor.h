@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QUuid>
 #include <vector>
@@ -9,8 +10,8 @@ namespace Zuzer {
 class IInterface;
 class IMeasurement;
 
-// What the data store needs of a hardware sensor: its identity, its sample
-// period and whether its rate is left out of a run's recorded rates.
+// A hardware sensor: its identity, its sample period, its state and the
+// measurements it delivers.
 class ISensor
 {
 public:
@@ -18,16 +19,33 @@ public:
 
     virtual QUuid GetEUID() const = 0;
     virtual QString GetName() const = 0;
-    // Seconds per sample; the argument asks for the period in effect.
-    virtual double GetSamplePeriod(bool current) const = 0;
-    virtual bool IsRateExcluded() const = 0;
     virtual int GetSensorId() const = 0;
+    // Extra values a sensor lists (most list none).
+    virtual QList<double> GetAuxiliaryList() const = 0;
+    // Seconds per sample; the argument asks for the period in effect rather
+    // than the one last requested.
+    virtual double GetSamplePeriod(bool current) const = 0;
+    // 1 when the change is refused, else 0.
+    virtual int SetSamplePeriod(double seconds) = 0;
+    // On a channel that is ready to sample (or a sensor that needs none).
+    virtual bool IsReady() const = 0;
+    virtual bool IsEnabled() const = 0;
+    virtual bool IsUserTurnedOn() const = 0;
+    // Enabled and turned on by the user: the interfaces read only active sensors.
+    virtual bool IsActive() const = 0;
+    // One of the digital sensors that sit on the ports of a digital adapter.
+    virtual bool IsDigitalAdapterSensor() const = 0;
+    virtual bool IsPhotogateTimer() const = 0;
+    // Neither a digital-adapter sensor nor a photogate timer.
+    virtual bool IsStreamingSensor() const = 0;
+    virtual bool IsRateExcluded() const = 0;
     // Listed in data summaries even without a run.
     virtual bool IsAlwaysListed() const = 0;
     // Left out of the second form of sensor listing.
     virtual bool HasSecondListing() const = 0;
     // The interface the sensor is connected through; null when none.
     virtual IInterface* GetInterface() const = 0;
+    // The measurements that are not internal, in the sensor's order.
     virtual std::vector<IMeasurement*> GetMeasurements() const = 0;
 };
 

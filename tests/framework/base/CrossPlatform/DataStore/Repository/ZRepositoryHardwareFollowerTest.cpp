@@ -19,18 +19,18 @@ struct ErrorListener : ZEventHandlerHost
 int TotalHandlers(const Zuzer::IZuzer& h)
 {
     return h.InterfaceSubtypeChanged.GetHandlerCount() + h.SensorAdded.GetHandlerCount() +
-           h.SensorChanged.GetHandlerCount() + h.SensorStateChanged.GetHandlerCount() +
-           h.SensorDescriptionChanged.GetHandlerCount() + h.SensorDeletionQuery.GetHandlerCount() +
-           h.VideoSensorAdded.GetHandlerCount() + h.VideoSensorLost.GetHandlerCount() +
-           h.VideoSensorChanged.GetHandlerCount() + h.VideoSensorDeletionQuery.GetHandlerCount() +
+           h.SensorConnected.GetHandlerCount() + h.SensorDisconnected.GetHandlerCount() +
+           h.SensorListChanged.GetHandlerCount() + h.SensorInUseQuery.GetHandlerCount() +
+           h.VideoSensorAdded.GetHandlerCount() + h.VideoSensorRemoved.GetHandlerCount() +
+           h.VideoSensorChanged.GetHandlerCount() + h.VideoSensorQuery.GetHandlerCount() +
            h.VideoSensorConnected.GetHandlerCount() + h.VideoSensorDisconnected.GetHandlerCount() +
            h.MeasurementAdded.GetHandlerCount() + h.MeasurementRemoved.GetHandlerCount() +
-           h.MeasurementRestored.GetHandlerCount() + h.MeasurementChanged.GetHandlerCount() +
-           h.MeasurementStateChanged.GetHandlerCount() + h.MeasurementRemovalQuery.GetHandlerCount() +
-           h.SensorAnnouncing.GetHandlerCount() + h.SensorAnnounced.GetHandlerCount() +
-           h.SensorBatchBegin2.GetHandlerCount() + h.SensorBatchEnd2.GetHandlerCount() +
+           h.MeasurementRestored.GetHandlerCount() + h.MeasurementActivated.GetHandlerCount() +
+           h.MeasurementDeactivated.GetHandlerCount() + h.MeasurementQuery.GetHandlerCount() +
+           h.SensorMeasurementsAdding.GetHandlerCount() + h.SensorMeasurementsAdded.GetHandlerCount() +
+           h.SensorMeasurementsRemoving.GetHandlerCount() + h.SensorMeasurementsRemoved.GetHandlerCount() +
            h.VideoMeasurementAdded.GetHandlerCount() + h.VideoMeasurementRemoved.GetHandlerCount() +
-           h.VideoMeasurementRestored.GetHandlerCount();
+           h.VideoMeasurementChanged.GetHandlerCount();
 }
 
 } // namespace
@@ -69,7 +69,7 @@ protected:
     bool MayRemove(Zuzer::IMeasurement* measurement)
     {
         Zuzer::MeasurementQueryEventArgs args(measurement);
-        hardware->MeasurementRemovalQuery.Raise(*hardware, args);
+        hardware->MeasurementQuery.Raise(*hardware, args);
         return args.GetAnswer();
     }
     FakeDataSource* Column(Zuzer::IMeasurement* measurement) const
@@ -93,8 +93,8 @@ TEST_F(RepositoryHardwareTest, StartCreatesTheBuiltInSourcesAndFollowsEveryHardw
         types.append(repository->GetSourceAt(i)->GetType());
     EXPECT_EQ(types, (QList<int32_t>{1012, 1006, 1002, 1002, 1004}));
     EXPECT_EQ(TotalHandlers(*hardware), 25);
-    EXPECT_EQ(hardware->SensorChanged.GetHandlerCount(), 1);
-    EXPECT_EQ(hardware->SensorStateChanged.GetHandlerCount(), 1);
+    EXPECT_EQ(hardware->SensorConnected.GetHandlerCount(), 1);
+    EXPECT_EQ(hardware->SensorDisconnected.GetHandlerCount(), 1);
 
     repository->Start();
     EXPECT_EQ(TotalHandlers(*hardware), 25);
@@ -160,13 +160,13 @@ TEST_F(RepositoryHardwareTest, EventsForUnknownHardwareChangeNothing)
     Remove(unknown, false);
     Zuzer::MeasurementEventArgs restored(unknown);
     hardware->MeasurementRestored.Raise(*hardware, restored);
-    hardware->MeasurementChanged.Raise(*hardware, restored);
+    hardware->MeasurementActivated.Raise(*hardware, restored);
     Zuzer::MeasurementEventArgs none(nullptr);
-    hardware->MeasurementChanged.Raise(*hardware, none);
+    hardware->MeasurementActivated.Raise(*hardware, none);
     Add(nullptr);
     EXPECT_TRUE(MayRemove(unknown));
     Zuzer::SensorQueryEventArgs query(stranger);
-    hardware->SensorDeletionQuery.Raise(*hardware, query);
+    hardware->SensorInUseQuery.Raise(*hardware, query);
     EXPECT_TRUE(query.GetAnswer());
     EXPECT_EQ(repository->GetSourceCount(), 5);
 }
@@ -176,21 +176,21 @@ TEST_F(RepositoryHardwareTest, SensorEventsReachTheColumnsOfTheirMeasurements)
     Add(position);
     Zuzer::SensorQueryEventArgs query(sensor);
     Column(position)->AddUse();
-    hardware->SensorDeletionQuery.Raise(*hardware, query);
+    hardware->SensorInUseQuery.Raise(*hardware, query);
     EXPECT_FALSE(query.GetAnswer());
 
     kinds.log.clear();
     Zuzer::SensorEventArgs args(sensor);
-    hardware->SensorAnnouncing.Raise(*hardware, args);
-    hardware->SensorChanged.Raise(*hardware, args);
-    hardware->SensorAnnounced.Raise(*hardware, args);
+    hardware->SensorMeasurementsAdding.Raise(*hardware, args);
+    hardware->SensorConnected.Raise(*hardware, args);
+    hardware->SensorMeasurementsAdded.Raise(*hardware, args);
     EXPECT_EQ(kinds.log, (QStringList{QStringLiteral("defer Time"), QStringLiteral("defer DateTime"),
                                       QStringLiteral("sensor event ") + Column(position)->m_name,
                                       QStringLiteral("resume associations Time"),
                                       QStringLiteral("resume associations DateTime")}));
 
     position->m_name = QStringLiteral("Distance");
-    hardware->SensorDescriptionChanged.Raise(*hardware, args);
+    hardware->SensorListChanged.Raise(*hardware, args);
     EXPECT_EQ(Column(position)->GetSensorName(), QStringLiteral("Distance"));
 }
 
@@ -330,7 +330,7 @@ TEST_F(RepositoryHardwareTest, VideoMeasurementsGetVideoSourcesThatFollowRemoval
 
     Zuzer::VideoSensorQueryEventArgs query(&camera);
     video->AddUse();
-    hardware->VideoSensorDeletionQuery.Raise(*hardware, query);
+    hardware->VideoSensorQuery.Raise(*hardware, query);
     EXPECT_FALSE(query.GetAnswer());
     video->ReleaseUse();
 
@@ -338,7 +338,7 @@ TEST_F(RepositoryHardwareTest, VideoMeasurementsGetVideoSourcesThatFollowRemoval
     hardware->VideoMeasurementRemoved.Raise(*hardware, kept);
     EXPECT_EQ(repository->FindDeletedDataSource(camera.GetEUID()), video);
     EXPECT_EQ(video->bound, nullptr);
-    hardware->VideoMeasurementRestored.Raise(*hardware, added);
+    hardware->VideoMeasurementChanged.Raise(*hardware, added);
     EXPECT_EQ(repository->FindDataSource(camera.GetEUID()), video);
     EXPECT_EQ(video->bound, &camera);
 

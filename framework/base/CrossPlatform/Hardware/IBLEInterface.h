@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+
+// What the hardware manager asks of a wireless-sensor interface for the
+// periodic time synchronisation of the sensors' clocks. Times are
+// milliseconds on the hardware manager's monotonic clock.
+class IBLEInterface
+{
+public:
+    virtual ~IBLEInterface() = default;
+
+    // When the last synchronisation started.
+    virtual qint64 GetLastTimeSync() const = 0;
+    // A synchronisation is under way: started, and the sensor has not yet
+    // sent its last reply.
+    virtual bool IsTimeSyncing() const = 0;
+    // Records nowMs as the last synchronisation and sends the sensor the
+    // command that starts one.
+    virtual void StartTimeSync(qint64 nowMs) = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtGlobal>
+
+class UsbDriver;
+
+// What the start of sampling reads of an interface's USB driver: whether it
+// reaches its device through the wireless link, and the current 1 ms frame
+// number of its bus. The USB layer answers for its drivers.
+class IUsbDriverTiming
+{
+public:
+    virtual ~IUsbDriverTiming() = default;
+
+    virtual bool IsWirelessLink(UsbDriver* driver) const = 0;
+    // The frame number, or a negative value when the bus does not tell it
+    // (user-space USB on Linux cannot read it).
+    virtual qint32 ReadFrameNumber(UsbDriver* driver) const = 0;
+};

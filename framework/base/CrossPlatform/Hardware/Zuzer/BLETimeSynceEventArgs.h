@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Foundation/ZEventArgs.h"
+
+namespace Zuzer {
+
+// A time synchronisation of the wireless sensors has ended.
+class BLETimeSynceEventArgs : public ZEventArgs
+{
+};
+
+} // namespace Zuzer

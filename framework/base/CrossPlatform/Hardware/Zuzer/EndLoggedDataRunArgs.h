@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Foundation/ZEventArgs.h"
+
+namespace Zuzer {
+
+// A downloaded run has been delivered.
+class EndLoggedDataRunArgs : public ZEventArgs
+{
+};
+
+} // namespace Zuzer

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Foundation/ZEvents.h"
+#include "Foundation/ZTimer.h"
+#include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaInterfaceFactory.h"
+#include "fakes/FakeMonotonicClock.h"
+#include "fakes/FakeNorvaInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// A hardware manager in timer mode on a clock the test moves, whose interface
+// factory builds fake interfaces (wireless ones for the wireless types) that
+// log their calls into one shared log. The manager is destroyed after each
+// test, and the factory emptied, so nothing outlives the test.
+class HardwareTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        NorvaInterfaceFactory::Register([this](int type, int subtype) -> std::unique_ptr<INorvaInterface> {
+            if (type == ZData::None || type == ZData::AnalogAdapter || type == ZData::Computer ||
+                type == ZData::DigitalInterface || type == ZData::ForceAccel)
+                return nullptr;
+            std::unique_ptr<FakeNorvaInterface> created =
+                ZData::IsWirelessSensorType(type)
+                    ? std::make_unique<FakeBLEInterface>(type, subtype, &log, &interfacesDestroyed)
+                    : std::make_unique<FakeNorvaInterface>(type, subtype, &log, &interfacesDestroyed);
+            made.push_back(created.get());
+            return created;
+        });
+        NorvaInterfaceFactory::RegisterDigitalEvents([this]() -> std::unique_ptr<INorvaDigitalInterface> {
+            auto created = std::make_unique<FakeNorvaDigitalInterface>();
+            digitalEvents = created.get();
+            return created;
+        });
+        StartManager(true);
+    }
+
+    void TearDown() override
+    {
+        NorvaHardware::DestroyInstance();
+        NorvaInterfaceFactory::Unregister();
+    }
+
+    void StartManager(bool timerMode)
+    {
+        NorvaHardware::CreateInstance(timerMode, &clock);
+        hardware = NorvaHardware::Instance();
+        hardware->SetUsbDriverTiming(&usbTiming);
+    }
+
+    // A listed interface of the type, created as the user would by type.
+    FakeNorvaInterface* Add(int type, int subtype = 0)
+    {
+        return dynamic_cast<FakeNorvaInterface*>(hardware->AddInterfaceOfType(type, subtype));
+    }
+    FakeBLEInterface* AddWireless(int type = ZData::Rollerkit)
+    {
+        return dynamic_cast<FakeBLEInterface*>(Add(type));
+    }
+    // A sensor on no channel, owned by the manager.
+    FakeNorvaSensor* Unattached(int sensorId, int* destroyed = nullptr)
+    {
+        auto* sensor = new FakeNorvaSensor(sensorId, 0.05, destroyed);
+        hardware->RegisterSensor(sensor);
+        return sensor;
+    }
+    void Fire(ZTimer* timer)
+    {
+        ASSERT_NE(timer, nullptr);
+        ZTimerElapsedEventArgs args(-1);
+        timer->Elapsed.Raise(*timer, args);
+    }
+    QStringList TakeLog()
+    {
+        QStringList taken = log;
+        log.clear();
+        return taken;
+    }
+
+    FakeMonotonicClock clock;
+    FakeUsbDriverTiming usbTiming;
+    QStringList log;
+    int interfacesDestroyed = 0;
+    std::vector<FakeNorvaInterface*> made;
+    FakeNorvaDigitalInterface* digitalEvents = nullptr;
+    NorvaHardware* hardware = nullptr;
+};
+
+// Counts the raises of any event it is subscribed to, by name.
+class EventCounter : public ZEventHandlerHost
+{
+public:
+    void OnZuzer(Zuzer::IZuzer&) { ++senderOnly; }
+    void OnInt(int value)
+    {
+        ++intEvents;
+        lastInt = value;
+    }
+    void OnError(Zuzer::IZuzer&, Zuzer::ErrorEventArgs& args) { errors.push_back(args.GetErrorCode()); }
+    void OnMeasurement(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs& args)
+    {
+        measurements.push_back(args.GetMeasurement());
+    }
+    void OnPlain(Zuzer::IZuzer&, ZEventArgs&) { ++plain; }
+    void OnRemoved(Zuzer::IZuzer&, Zuzer::InterfaceRemovedEventArgs& args)
+    {
+        removed.push_back(args.GetInterface());
+        singleRemovals.push_back(args.IsSingleRemoval());
+    }
+
+    int senderOnly = 0;
+    int intEvents = 0;
+    int lastInt = -1;
+    int plain = 0;
+    std::vector<int> errors;
+    std::vector<Zuzer::IMeasurement*> measurements;
+    std::vector<Zuzer::IInterface*> removed;
+    std::vector<bool> singleRemovals;
+};

@@ -1,0 +1,183 @@
+#include "HardwareFixture.h"
+
+#include "support/MessageCapture.h"
+#include "support/WaitUntil.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+TEST(NorvaHardwareInstance, AccessorsAreNullBeforeCreationAndAfterDestruction)
+{
+    ASSERT_EQ(NorvaHardware::GetZuzer(), nullptr);
+    EXPECT_EQ(NorvaHardware::Instance(), nullptr);
+    EXPECT_FALSE(NorvaHardware::IsInitialized());
+
+    FakeMonotonicClock clock;
+    NorvaHardware::CreateInstance(true, &clock);
+    NorvaHardware* created = NorvaHardware::Instance();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(NorvaHardware::GetZuzer(), static_cast<Zuzer::IZuzer*>(created));
+    EXPECT_EQ(Zuzer::IZuzer::GetCurrent(), NorvaHardware::GetZuzer());
+    EXPECT_TRUE(NorvaHardware::IsInitialized());
+
+    // A second creation keeps the manager and its timers as they are.
+    ZTimer* rescan = created->GetRescanTimer();
+    NorvaHardware::CreateInstance(true, &clock);
+    EXPECT_EQ(NorvaHardware::Instance(), created);
+    EXPECT_EQ(created->GetRescanTimer(), rescan);
+
+    NorvaHardware::DestroyInstance();
+    EXPECT_EQ(NorvaHardware::GetZuzer(), nullptr);
+    EXPECT_EQ(NorvaHardware::Instance(), nullptr);
+    EXPECT_EQ(Zuzer::IZuzer::GetCurrent(), nullptr);
+    EXPECT_FALSE(NorvaHardware::IsInitialized());
+}
+
+TEST_F(HardwareTest, TimerModeRescansEverySecondPollsEvery50msAndHoldsTheOnBoardTimer)
+{
+    ZTimer* rescan = hardware->GetRescanTimer();
+    ZTimer* poll = hardware->GetPollTimer();
+    ZTimer* onBoard = hardware->GetOnBoardTimer();
+    ASSERT_TRUE(rescan && poll && onBoard);
+    EXPECT_EQ(rescan->GetInterval(), 1000);
+    EXPECT_EQ(poll->GetInterval(), 50);
+    EXPECT_TRUE(rescan->IsActive());
+    EXPECT_TRUE(poll->IsActive());
+    EXPECT_FALSE(rescan->IsSingleShot());
+    EXPECT_FALSE(poll->IsSingleShot());
+    EXPECT_TRUE(onBoard->IsSingleShot());
+    EXPECT_EQ(onBoard->GetInterval(), 1000);
+    EXPECT_FALSE(onBoard->IsActive()) << "the on-board timer waits for the removal of all interfaces";
+    EXPECT_FALSE(hardware->IsSampling());
+}
+
+// Answers the support query for the on-board interface as the test says.
+struct SupportAnswer : ZEventHandlerHost
+{
+    void OnQuery(Zuzer::IZuzer&, Zuzer::InterfaceSupportQueryEventArgs& args)
+    {
+        asked.push_back(args.GetInterfaceType());
+        if (args.GetInterfaceType() == ZData::OnBoard)
+            args.SetSupported(answer);
+    }
+    bool answer = false;
+    std::vector<int> asked;
+};
+
+struct OnBoardCase
+{
+    const char* name;
+    bool subscribed;
+    bool supported;
+    bool alreadyListed;
+    int expectedOnBoard;
+};
+
+class OnBoardTimerTest : public HardwareTest, public ::testing::WithParamInterface<OnBoardCase>
+{
+};
+
+TEST_P(OnBoardTimerTest, FiresOnceAfterRemoveAllAndAddsTheOnBoardInterfaceOnlyWhenSupported)
+{
+    const OnBoardCase& c = GetParam();
+    SupportAnswer answer;
+    answer.answer = c.supported;
+    if (c.subscribed)
+        hardware->InterfaceSupportQuery.AddHandler(MakeDelegate(&answer, &SupportAnswer::OnQuery));
+    if (c.alreadyListed)
+        Add(ZData::OnBoard);
+
+    hardware->RemoveAllInterfaces();
+    ZTimer* onBoard = hardware->GetOnBoardTimer();
+    EXPECT_TRUE(onBoard->IsActive());
+    EXPECT_EQ(onBoard->GetInterval(), 1000);
+    if (c.alreadyListed)
+        Add(ZData::OnBoard);
+
+    Fire(onBoard);
+    EXPECT_FALSE(onBoard->IsActive()) << "it fires once";
+    int onBoardCount = 0;
+    for (Zuzer::IInterface* hardwareInterface : hardware->GetInterfaces())
+        onBoardCount += hardwareInterface->GetInterfaceType() == ZData::OnBoard ? 1 : 0;
+    EXPECT_EQ(onBoardCount, c.expectedOnBoard);
+    if (c.subscribed) {
+        EXPECT_EQ(answer.asked, std::vector<int>{ZData::OnBoard});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OnBoardTimerTest,
+                         ::testing::Values(OnBoardCase{"NobodyAnswersSoNotSupported", false, false, false, 0},
+                                           OnBoardCase{"AnsweredNo", true, false, false, 0},
+                                           OnBoardCase{"AnsweredYes", true, true, false, 1},
+                                           OnBoardCase{"AnsweredYesButOneIsListed", true, true, true, 1}),
+                         [](const ::testing::TestParamInfo<OnBoardCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(NorvaHardwareThreadMode, DestroyingLogsTheKillThenTheThreadsExitWithoutWaitingAPeriod)
+{
+    FakeMonotonicClock clock;
+    MessageCapture capture;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    NorvaHardware::CreateInstance(false, &clock);
+    ASSERT_NE(NorvaHardware::Instance(), nullptr);
+    EXPECT_EQ(NorvaHardware::Instance()->GetRescanTimer(), nullptr);
+    NorvaHardware::DestroyInstance();
+
+    const QStringList lines = capture.GetLines();
+    const int killing = lines.indexOf(QStringLiteral("Killing Hardware Idle Thread"));
+    const int exiting = lines.indexOf(QStringLiteral("HardwareIdleThread::exiting run()"));
+    ASSERT_GE(killing, 0) << lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_GE(exiting, 0);
+    EXPECT_LT(killing, exiting);
+    EXPECT_EQ(NorvaHardware::Instance(), nullptr);
+    // The thread's first pause is a second long; the stop cuts it short.
+    EXPECT_LT(elapsed.elapsed(), 900);
+}
+
+TEST_F(HardwareTest, ThreadModePollsWhileSamplingAndStopsCleanly)
+{
+    NorvaHardware::DestroyInstance();
+    StartManager(false);
+    FakeNorvaInterface* hardwareInterface = Add(ZData::Tendril);
+    ASSERT_NE(hardwareInterface, nullptr);
+    std::atomic<int> polls{0};
+    hardwareInterface->onPollForData = [&] { ++polls; };
+    ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
+    EXPECT_TRUE(WaitUntil([&] { return polls >= 2; }, 5000));
+    hardware->StopSampling(false, false);
+}
+
+TEST_F(HardwareTest, DestructionDeletesEveryInterfaceSensorAndOutputOnce)
+{
+    int sensorsDestroyed = 0;
+    int outputsDestroyed = 0;
+    FakeNorvaInterface* wired = Add(ZData::Dynamo);
+    wired->AddChannelSensor(21130, 0.05, &sensorsDestroyed);
+    FakeBLEInterface* cart = AddWireless();
+    cart->outputsDestroyed = &outputsDestroyed;
+    Unattached(1130, &sensorsDestroyed);
+    Zuzer::IOutput* parked = hardware->AddAccessoryOutput(7, cart);
+    ASSERT_NE(parked, nullptr);
+    ASSERT_TRUE(hardware->RemoveOutput(parked, true));
+    hardware->GetDigitalAdapterInterface(true);
+    hardware->GetDigitalEventInterface();
+
+    EventCounter counter;
+    hardware->SuspendEnded.AddHandler(MakeDelegate(&counter, &EventCounter::OnZuzer));
+    hardware->Suspend();
+    TakeLog();
+
+    NorvaHardware::DestroyInstance();
+    EXPECT_EQ(interfacesDestroyed, 3) << "the Dynamo, the cart and the digital adapter";
+    EXPECT_EQ(sensorsDestroyed, 2);
+    EXPECT_EQ(outputsDestroyed, 1);
+    EXPECT_EQ(counter.senderOnly, 1) << "a suspension with a deadline ends at shutdown";
+    EXPECT_TRUE(log.contains(QStringLiteral("4.ZeroOutputs"))) << log.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("4.SetDriver(null)")));
+    EXPECT_FALSE(log.contains(QStringLiteral("1029.ZeroOutputs"))) << "wireless sensors keep their own link";
+}
+
+} // namespace
