@@ -40,14 +40,23 @@ add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY QT_DEPRECATED_WARNINGS)
 
 set(KINETRA_BASE_DIR ${PROJECT_SOURCE_DIR}/framework/base/CrossPlatform)
 
-# kinetra_add_subsystem(<target> [DEPS ...] [QT ...])
-# Builds every .cpp/.h/.qrc in the calling folder into a static library.
+# kinetra_add_subsystem(<target> [SOURCES ...] [DEPS ...] [QT ...])
+# Builds the listed sources (relative to the calling folder, or absolute) into a
+# static library; without SOURCES, every .cpp/.h/.qrc in the calling folder.
 # A folder without sources becomes a header-only INTERFACE target.
 function(kinetra_add_subsystem target)
-  cmake_parse_arguments(ARG "" "" "DEPS;QT" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;QT" ${ARGN})
+  if(ARG_SOURCES)
+    set(_sources)
+    foreach(_s IN LISTS ARG_SOURCES)
+      get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND _sources ${_abs})
+    endforeach()
+  else()
+    file(GLOB _sources CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  endif()
   set(_cpp ${_sources})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
   set(_qt)

@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libbz2-dev
   dbus python3
+  bison
+  libmuparser-dev
 )
 
 missing=()

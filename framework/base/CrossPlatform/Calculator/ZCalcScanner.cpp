@@ -1,0 +1,567 @@
+#include "Calculator/ZCalcScanner.h"
+
+#include "Calculator/CalcCharacters.h"
+#include "Calculator/CalcNode.h"
+#include "Calculator/CalcSymbol.h"
+#include "Calculator/ICalcScannerCallbacks.h"
+
+#include <QDebug>
+#include <cstring>
+
+namespace {
+
+using CalcCharacters::Decode;
+using CalcCharacters::Decoded;
+
+const char* const kTokenizeMarker = "@@@";
+
+} // namespace
+
+ZCalcScanner::ZCalcScanner(const QByteArray& text, ICalcScannerCallbacks& callbacks, Mode mode)
+    : m_text(text), m_callbacks(callbacks), m_mode(mode)
+{
+}
+
+CalcTokenText ZCalcScanner::TextAt(int position, int length) const
+{
+    return {m_text.constData() + position, length};
+}
+
+int ZCalcScanner::MatchAny(int position, std::initializer_list<const char*> spellings) const
+{
+    const int available = m_text.size() - position;
+    for (const char* spelling : spellings) {
+        const int length = int(std::strlen(spelling));
+        if (length <= available && std::memcmp(m_text.constData() + position, spelling, std::size_t(length)) == 0)
+            return length;
+    }
+    return 0;
+}
+
+int ZCalcScanner::NextCloseBracket(int position) const
+{
+    // Positions only move forward: the last answer holds while it lies ahead.
+    if (m_closeBracketFrom < 0 || position < m_closeBracketFrom ||
+        (m_closeBracket >= 0 && m_closeBracket < position))
+        m_closeBracket = m_text.indexOf(']', position);
+    m_closeBracketFrom = position;
+    return m_closeBracket;
+}
+
+int ZCalcScanner::MatchDigitOrSeparator(int position, char separator) const
+{
+    if (position >= m_text.size())
+        return 0;
+    const char c = m_text.at(position);
+    if (c == separator || (c >= '0' && c <= '9'))
+        return 1;
+    const Decoded d = Decode(m_text.constData() + position, std::size_t(m_text.size() - position));
+    return d.length > 1 && CalcCharacters::IsDigit(d.codePoint) ? d.length : 0;
+}
+
+int ZCalcScanner::MatchNumberPart(int position, char separator) const
+{
+    int end = position;
+    while (const int width = MatchDigitOrSeparator(end, separator))
+        end += width;
+    return end - position;
+}
+
+// One or more digits or separators, optionally followed by an exponent letter,
+// an optional sign and one or more digits or separators.
+int ZCalcScanner::MatchNumber(int position, char separator) const
+{
+    const int mantissa = MatchNumberPart(position, separator);
+    if (mantissa == 0)
+        return 0;
+    int end = position + mantissa;
+    if (end < m_text.size() && (m_text.at(end) == 'e' || m_text.at(end) == 'E')) {
+        int exponent = end + 1;
+        if (exponent < m_text.size() && (m_text.at(exponent) == '+' || m_text.at(exponent) == '-'))
+            ++exponent;
+        const int digits = MatchNumberPart(exponent, separator);
+        if (digits > 0)
+            end = exponent + digits;
+    }
+    return end - position;
+}
+
+int ZCalcScanner::MatchIdentifier(int position) const
+{
+    const int size = m_text.size();
+    Decoded d = Decode(m_text.constData() + position, std::size_t(size - position));
+    if (d.length == 0 || !CalcCharacters::IsLetter(d.codePoint))
+        return 0;
+    int end = position + d.length;
+    while (end < size) {
+        d = Decode(m_text.constData() + end, std::size_t(size - end));
+        if (d.length == 0 || !CalcCharacters::IsIdentifierCharacter(d.codePoint))
+            break;
+        end += d.length;
+    }
+    return end - position;
+}
+
+int ZCalcScanner::MatchSuperscript(int position) const
+{
+    const int size = m_text.size();
+    int end = position;
+    Decoded d = Decode(m_text.constData() + end, std::size_t(size - end));
+    if (d.length > 0 && (d.codePoint == 0x207A || d.codePoint == 0x207B))
+        end += d.length;
+    const int digitsStart = end;
+    while (end < size) {
+        d = Decode(m_text.constData() + end, std::size_t(size - end));
+        if (d.length == 0 || CalcCharacters::SuperscriptDigitValue(d.codePoint) < 0)
+            break;
+        end += d.length;
+    }
+    return end > digitsStart ? end - position : 0;
+}
+
+bool ZCalcScanner::RuleApplies(Rule rule) const
+{
+    // A rule of the other number convention declines its match.
+    switch (rule) {
+    case PointNumberRule:
+    case PointDegreesRule:
+        return !m_callbacks.UsesDecimalComma();
+    case CommaNumberRule:
+    case CommaDegreesRule:
+        return m_callbacks.UsesDecimalComma();
+    case NewLineRule:
+    case CommentRule:
+    case ContinuationRule:
+        return m_mode == Mode::Normal;
+    default:
+        return true;
+    }
+}
+
+int ZCalcScanner::MatchLength(Rule rule, int position) const
+{
+    const int size = m_text.size();
+    const char* text = m_text.constData();
+    const char first = text[position];
+    switch (rule) {
+    case PlusRule:
+        return MatchAny(position, {"+", "\xCB\x96"});
+    case MinusRule:
+        return MatchAny(position, {"-", "\xCB\x97", "\xE2\x88\x92"});
+    case TimesRule:
+        return MatchAny(position, {"*", "\xC3\x97", "\xE2\x9C\x95", "\xE2\x9C\x96"});
+    case DivideRule:
+        return MatchAny(position, {"/", "\xC3\xB7", "\xE2\x81\x84", "\xE2\x88\x95"});
+    case CaretRule:
+        return first == '^' ? 1 : 0;
+    case LeftParenthesisRule:
+        return first == '(' ? 1 : 0;
+    case RightParenthesisRule:
+        return first == ')' ? 1 : 0;
+    case LeftBraceRule:
+        return first == '{' ? 1 : 0;
+    case RightBraceRule:
+        return first == '}' ? 1 : 0;
+    case AssignRule:
+        return first == '=' ? 1 : 0;
+    case CommaRule:
+        return first == ',' ? 1 : 0;
+    case SemicolonRule:
+        return first == ';' ? 1 : 0;
+    case RangeDotsRule:
+        return MatchAny(position, {".."});
+    case GreaterRule:
+        return first == '>' ? 1 : 0;
+    case LessRule:
+        return first == '<' ? 1 : 0;
+    case LessEqualRule:
+        return MatchAny(position, {"<=", "\xE2\x89\xA4"});
+    case GreaterEqualRule:
+        return MatchAny(position, {">=", "\xE2\x89\xA5"});
+    case NotEqualRule:
+        return MatchAny(position, {"<>", "\xE2\x89\xA0"});
+    case EqualRule:
+        return MatchAny(position, {"==", "\xE2\x89\xA1"});
+    case RealsRule:
+        return MatchAny(position, {"\xE2\x84\x9D"});
+    case InfinityRule:
+        return MatchAny(position, {"\xE2\x88\x9E"});
+    case PointNumberRule:
+        return MatchNumber(position, '.');
+    case CommaNumberRule:
+        return MatchNumber(position, ',');
+    case PointDegreesRule:
+    case CommaDegreesRule: {
+        const int number = MatchNumber(position, rule == PointDegreesRule ? '.' : ',');
+        if (number == 0)
+            return 0;
+        const int sign = MatchAny(position + number, {"\xC2\xB0"});
+        return sign ? number + sign : 0;
+    }
+    case SuperscriptRule:
+        return MatchSuperscript(position);
+    case NewLineRule:
+        return first == '\n' ? 1 : 0;
+    case CommentRule:
+        if (MatchAny(position, {"//"}) == 0)
+            return 0;
+        {
+            const int lineBreak = m_text.indexOf('\n', position);
+            return (lineBreak < 0 ? size : lineBreak) - position;
+        }
+    case BlankRule:
+        if (first == ' ' || first == '\t')
+            return 1;
+        return MatchAny(position, {"\xC2\xA0"});
+    case ContinuationRule:
+        return MatchAny(position, {"\\\n"});
+    case ColumnRule: {
+        if (first != '[' || position + 1 >= size || text[position + 1] == ']')
+            return 0;
+        const int close = NextCloseBracket(position + 1);
+        return close < 0 ? 0 : close + 1 - position;
+    }
+    case IdentifierRule:
+        return MatchIdentifier(position);
+    case QuotedNameRule:
+    case UnterminatedQuoteRule: {
+        if (first != '"')
+            return 0;
+        int end = position + 1;
+        while (end < size && text[end] != '"' && text[end] != '\n')
+            ++end;
+        if (end >= size)
+            return 0;
+        if (rule == QuotedNameRule)
+            return text[end] == '"' ? end + 1 - position : 0;
+        return text[end] == '\n' ? end + 1 - position : 0;
+    }
+    case UnterminatedColumnRule: {
+        if (first != '[')
+            return 0;
+        int end = position + 1;
+        while (end < size && text[end] != ']' && text[end] != '\n')
+            ++end;
+        return end < size && text[end] == '\n' ? end + 1 - position : 0;
+    }
+    case BadCharacterRule:
+        return first != '\n' ? 1 : 0;
+    case TokenizeMarkerRule:
+        return MatchAny(position, {kTokenizeMarker});
+    default:
+        return 0;
+    }
+}
+
+int ZCalcScanner::Next(CalcTokenValue& value, CalcLocation& location)
+{
+    value = CalcTokenValue();
+    for (;;) {
+        location.beginLine = m_line;
+        location.beginColumn = m_column;
+        location.endLine = m_line;
+        location.endColumn = m_column;
+        if (m_position >= m_text.size())
+            return CalcToken::EndOfInput;
+
+        Rule best = NoRule;
+        int bestLength = 0;
+        for (int r = PlusRule; r < RuleCount; ++r) {
+            const Rule rule = Rule(r);
+            if (!RuleApplies(rule))
+                continue;
+            const int length = MatchLength(rule, m_position);
+            if (length > bestLength) {
+                best = rule;
+                bestLength = length;
+            }
+        }
+        if (best == NoRule) {
+            // Only a line break in tokenize mode is left without a rule.
+            qDebug() << "Calculator scanner skipped a byte it has no rule for at offset" << m_position;
+            ++m_position;
+            ++m_column;
+            continue;
+        }
+        const int code = m_mode == Mode::Normal ? Act(best, bestLength, value, location)
+                                                 : ActTokenize(best, bestLength, location);
+        if (code >= 0)
+            return code;
+    }
+}
+
+QByteArray ZCalcScanner::SuperscriptToAscii(int position, int length)
+{
+    QByteArray ascii;
+    const int end = position + length;
+    bool first = true;
+    while (position < end) {
+        const Decoded d = Decode(m_text.constData() + position, std::size_t(end - position));
+        if (d.length == 0)
+            break;
+        const int digit = CalcCharacters::SuperscriptDigitValue(d.codePoint);
+        if (digit >= 0)
+            ascii += char('0' + digit);
+        else if (first && d.codePoint == 0x207A)
+            ascii += '+';
+        else if (first && d.codePoint == 0x207B)
+            ascii += '-';
+        first = false;
+        position += d.length;
+    }
+    return ascii;
+}
+
+int ZCalcScanner::Identifier(const QByteArray& text, CalcTokenValue& value, const CalcLocation& location)
+{
+    m_callbacks.SetErrorSpan(location);
+    if (CalcSymbol* function = m_callbacks.LookupFunction(text)) {
+        value.symbol = function;
+        const int code =
+            function->kind == CalcSymbolKind::UserFunction ? CalcToken::UserFunction : CalcToken::BuiltinFunction;
+        return m_callbacks.NoteToken(m_callbacks.GetPrefixFlag(), code);
+    }
+    value.symbol = m_callbacks.LookupOrCreateName(text);
+    if (value.symbol == nullptr) {
+        m_callbacks.ScannerError(33, text, location);
+        return -1;
+    }
+    return m_callbacks.NoteToken(false, CalcToken::Name);
+}
+
+int ZCalcScanner::Act(Rule rule, int length, CalcTokenValue& value, CalcLocation& location)
+{
+    const int start = m_position;
+    m_position += length;
+    location.endColumn = m_column + length;
+    m_column = location.endColumn;
+    ICalcScannerCallbacks& cb = m_callbacks;
+
+    switch (rule) {
+    case PlusRule:
+        return cb.InRangeCount() ? cb.NoteToken(false, CalcToken::UnaryPlus) : cb.NoteToken(true, CalcToken::Plus);
+    case MinusRule:
+        return cb.GetPrefixFlag() ? cb.NoteToken(false, CalcToken::UnaryMinus) : cb.NoteToken(true, CalcToken::Minus);
+    case TimesRule:
+        return cb.NoteToken(true, CalcToken::Times);
+    case DivideRule:
+        return cb.NoteToken(true, CalcToken::Divide);
+    case CaretRule:
+        return cb.NoteToken(true, CalcToken::Caret);
+    case LeftParenthesisRule:
+        cb.OpenParenthesis();
+        return cb.NoteToken(true, CalcToken::LeftParenthesis);
+    case RightParenthesisRule:
+        cb.CloseParenthesis(location);
+        return cb.NoteToken(false, CalcToken::RightParenthesis);
+    case LeftBraceRule:
+        return cb.NoteToken(true, CalcToken::LeftBrace);
+    case RightBraceRule:
+        return cb.NoteToken(true, CalcToken::RightBrace);
+    case AssignRule:
+        return cb.NoteToken(true, CalcToken::Assign);
+    case CommaRule:
+        if (cb.UsesDecimalComma())
+            return -1;
+        return cb.NoteToken(true, CalcToken::Comma);
+    case SemicolonRule:
+        return cb.NoteToken(true, CalcToken::Semicolon);
+    case RangeDotsRule:
+        return cb.NoteToken(true, CalcToken::RangeDots);
+    case GreaterRule:
+    case LessRule:
+    case LessEqualRule:
+    case GreaterEqualRule:
+    case NotEqualRule:
+    case EqualRule: {
+        static const qint32 kRelations[] = {CalcNodeType::Greater,      CalcNodeType::Less,
+                                            CalcNodeType::LessEqual,    CalcNodeType::GreaterEqual,
+                                            CalcNodeType::NotEqual,     CalcNodeType::Equal};
+        value.relation = kRelations[rule - GreaterRule];
+        return cb.NoteToken(true, CalcToken::RelationalOperator);
+    }
+    case RealsRule:
+        return cb.NoteToken(false, CalcToken::Reals);
+    case InfinityRule:
+        value.text = TextAt(start, length);
+        return cb.NoteToken(false, CalcToken::Infinity);
+    case PointNumberRule:
+    case CommaNumberRule:
+        cb.SetErrorSpan(location);
+        value.text = TextAt(start, length);
+        return cb.NoteToken(false, CalcToken::Number);
+    case PointDegreesRule:
+    case CommaDegreesRule:
+        cb.SetErrorSpan(location);
+        value.text = TextAt(start, length);
+        return cb.NoteToken(false, CalcToken::Degrees);
+    case SuperscriptRule:
+        cb.SetErrorSpan(location);
+        m_converted.push_back(SuperscriptToAscii(start, length));
+        value.text = {m_converted.back().constData(), m_converted.back().size()};
+        return cb.NoteToken(false, CalcToken::Superscript);
+    case NewLineRule:
+        ++m_line;
+        ++m_lineNumber;
+        m_column = 1;
+        location.endLine = m_line;
+        location.endColumn = 1;
+        return cb.NoteToken(false, CalcToken::NewLine);
+    case CommentRule:
+    case ContinuationRule:
+        if (rule == ContinuationRule) {
+            ++m_line;
+            ++m_lineNumber;
+            m_column = 1;
+        }
+        return -1;
+    case BlankRule:
+        return -1;
+    case ColumnRule:
+        cb.SetErrorSpan(location);
+        value.column = cb.ResolveColumn(m_text.mid(start, length));
+        return cb.NoteToken(false, CalcToken::Column);
+    case IdentifierRule:
+    case QuotedNameRule:
+        return Identifier(m_text.mid(start, length), value, location);
+    case UnterminatedColumnRule:
+    case UnterminatedQuoteRule:
+        // The line break is given back and scanned next.
+        --m_position;
+        --m_column;
+        location.endColumn = m_column;
+        cb.ScannerError(rule == UnterminatedColumnRule ? 31 : 30, m_text.mid(start, length - 1), location);
+        return -1;
+    case BadCharacterRule: {
+        // The whole character, when the byte starts a well-formed one.
+        const Decoded d = Decode(m_text.constData() + start, std::size_t(m_text.size() - start));
+        const int width = d.length > 1 ? d.length : 1;
+        m_position = start + width;
+        m_column = location.beginColumn + width;
+        location.endColumn = m_column;
+        cb.ScannerError(32, m_text.mid(start, width), location);
+        return -1;
+    }
+    case TokenizeMarkerRule:
+        m_mode = Mode::Tokenize;
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+int ZCalcScanner::ActTokenize(Rule rule, int length, CalcLocation& location)
+{
+    const int start = m_position;
+    m_position += length;
+    location.endColumn = m_column + length;
+    m_column = location.endColumn;
+    ICalcScannerCallbacks& cb = m_callbacks;
+    const QByteArray text = m_text.mid(start, length);
+
+    int code = 0;
+    switch (rule) {
+    case PlusRule:
+        code = CalcToken::Plus;
+        break;
+    case MinusRule:
+        code = CalcToken::Minus;
+        break;
+    case TimesRule:
+        code = CalcToken::Times;
+        break;
+    case DivideRule:
+        code = CalcToken::Divide;
+        break;
+    case CaretRule:
+        code = CalcToken::Caret;
+        break;
+    case LeftParenthesisRule:
+        code = CalcToken::LeftParenthesis;
+        break;
+    case RightParenthesisRule:
+        code = CalcToken::RightParenthesis;
+        break;
+    case LeftBraceRule:
+        code = CalcToken::LeftBrace;
+        break;
+    case RightBraceRule:
+        code = CalcToken::RightBrace;
+        break;
+    case AssignRule:
+        code = CalcToken::Assign;
+        break;
+    case CommaRule:
+        if (cb.UsesDecimalComma())
+            return -1;
+        code = CalcToken::Comma;
+        break;
+    case SemicolonRule:
+        code = CalcToken::Semicolon;
+        break;
+    case RangeDotsRule:
+        code = CalcToken::RangeDots;
+        break;
+    case GreaterRule:
+    case LessRule:
+    case LessEqualRule:
+    case GreaterEqualRule:
+    case NotEqualRule:
+    case EqualRule:
+        code = CalcToken::RelationalOperator;
+        break;
+    case RealsRule:
+        code = CalcToken::Reals;
+        break;
+    case InfinityRule:
+        code = CalcToken::Infinity;
+        break;
+    case PointNumberRule:
+    case CommaNumberRule:
+        code = CalcToken::Number;
+        break;
+    case PointDegreesRule:
+    case CommaDegreesRule:
+        code = CalcToken::Degrees;
+        break;
+    case SuperscriptRule:
+        code = CalcToken::Superscript;
+        break;
+    case BlankRule:
+        return -1;
+    case ColumnRule:
+        code = CalcToken::Column;
+        break;
+    case IdentifierRule:
+    case QuotedNameRule:
+        if (const CalcSymbol* function = cb.LookupFunction(text))
+            code = function->kind == CalcSymbolKind::UserFunction ? CalcToken::UserFunction
+                                                                   : CalcToken::BuiltinFunction;
+        else
+            code = CalcToken::Name;
+        break;
+    case UnterminatedColumnRule:
+    case UnterminatedQuoteRule:
+        --m_position;
+        --m_column;
+        location.endColumn = m_column;
+        cb.RecordErrorToken(rule == UnterminatedColumnRule ? 31 : 30, text.left(length - 1), location, start);
+        return CalcToken::Lexeme;
+    case BadCharacterRule: {
+        const Decoded d = Decode(m_text.constData() + start, std::size_t(m_text.size() - start));
+        const int width = d.length > 1 ? d.length : 1;
+        m_position = start + width;
+        m_column = location.beginColumn + width;
+        location.endColumn = m_column;
+        cb.RecordErrorToken(32, m_text.mid(start, width), location, start);
+        return CalcToken::Lexeme;
+    }
+    case TokenizeMarkerRule:
+        m_mode = Mode::Normal;
+        return -1;
+    default:
+        return -1;
+    }
+    cb.RecordToken(code, text, start);
+    return CalcToken::Lexeme;
+}
