@@ -5,31 +5,25 @@
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ZCalcTransformCall.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
 
 using namespace CalcNodeType;
 
-// One step of the walk: measure a node, or find one of its tokens.
-struct Task
+// The fixed tokens, each a list of its spellings.
+const std::vector<QByteArray>& Fixed(const char* token)
 {
-    enum Kind
-    {
-        Node,        // expand a node into its tokens and children
-        Token,       // one of `spellings`
-        Name,        // a symbol's or function's name
-        Literal,     // a literal's text
-        Separator,   // "," or ";" of an argument list
-        Exponent     // a superscript exponent
-    };
-    Kind kind;
-    CalcNode* node;
-    int byte; // wsCount index receiving the count; -1 when not stored
-    std::vector<QByteArray> spellings;
-    const CalcSymbol* symbol = nullptr;
-    bool definitionBody = false;
-};
+    static const std::vector<std::vector<QByteArray>> tokens = {
+        {"("}, {")"}, {"{"}, {"}"}, {"="}, {";"}, {"^"}, {">"}, {"<"}, {".."}, {"if"}, {"then"}, {"else"}, {",", ";"}};
+    for (const std::vector<QByteArray>& spellings : tokens) {
+        if (spellings.front() == token)
+            return spellings;
+    }
+    Q_ASSERT(false);
+    return tokens.front();
+}
 
 const std::vector<QByteArray>& Spellings(const char* token)
 {
@@ -128,6 +122,267 @@ QByteArray SuperscriptForm(const QByteArray& ascii, bool& ok)
     return form;
 }
 
+// What one step of measuring a node does.
+struct Action
+{
+    enum Kind
+    {
+        Done,      // the node is measured
+        Skip,      // an optional part that is absent
+        Fail,      // the node cannot be measured
+        Child,     // measure a child
+        Token,     // find one of `spellings`
+        Literal,   // find `text`, quotes around it counting as part of it
+        Name,      // find the name `text` of `symbol`
+        Separator, // "," or ";" of an argument list
+        Exponent   // a superscript exponent
+    };
+    Kind kind = Done;
+    CalcNode* child = nullptr;
+    bool definitionBody = false;
+    const std::vector<QByteArray>* spellings = nullptr;
+    int byte = -1;
+    QByteArray text;
+    const CalcSymbol* symbol = nullptr;
+
+    static Action Of(Kind kind)
+    {
+        Action action;
+        action.kind = kind;
+        return action;
+    }
+    static Action ChildOf(CalcNode* node, bool optional = false, bool body = false)
+    {
+        Action action = Of(node ? Child : (optional ? Skip : Fail));
+        action.child = node;
+        action.definitionBody = body;
+        return action;
+    }
+    static Action TokenOf(int byte, const std::vector<QByteArray>& spellings)
+    {
+        Action action = Of(Token);
+        action.byte = byte;
+        action.spellings = &spellings;
+        return action;
+    }
+    static Action LiteralOf(const char* text)
+    {
+        Action action = Of(text ? Literal : Fail);
+        action.byte = 0;
+        if (text)
+            action.text = QByteArray::fromRawData(text, int(std::strlen(text)));
+        return action;
+    }
+    static Action NameOf(int byte, const CalcSymbol* symbol, const QByteArray& name)
+    {
+        Action action = Of(name.isEmpty() ? Fail : Name);
+        action.byte = byte;
+        action.symbol = symbol;
+        action.text = name;
+        return action;
+    }
+};
+
+// Step `stage` of measuring the node: its tokens and children in source order.
+Action StepOf(CalcNode* node, int stage, bool definitionBody)
+{
+    using A = Action;
+    switch (node->type) {
+    case Number:
+    case DegreesNumber:
+        return stage == 0 ? A::LiteralOf(node->right.text) : A::Of(A::Done);
+    case Infinity:
+        return stage == 0 ? A::LiteralOf(node->right.text ? node->right.text : "\xE2\x88\x9E") : A::Of(A::Done);
+    case ExpressionString:
+        return stage == 0 ? A::LiteralOf(node->left.text ? node->left.text : "") : A::Of(A::Done);
+    case Reference:
+        if (stage > 0)
+            return A::Of(A::Done);
+        if (node->left.symbol)
+            return A::NameOf(0, node->left.symbol, node->left.symbol->name);
+        return node->right.text ? A::NameOf(0, nullptr, QByteArray(node->right.text)) : A::Of(A::Fail);
+    case Add:
+    case Subtract:
+    case Multiply:
+    case Divide:
+    case NotEqual:
+    case Equal:
+    case GreaterEqual:
+    case LessEqual:
+    case Power:
+    case Greater:
+    case Less:
+        switch (stage) {
+        case 0:
+            return A::ChildOf(node->left.node);
+        case 1:
+            if (node->type == Power || node->type == Greater || node->type == Less)
+                return A::TokenOf(0, Fixed(node->type == Power ? "^" : (node->type == Greater ? ">" : "<")));
+            return A::TokenOf(0, Spellings(OperatorOf(node->type)));
+        case 2:
+            return A::ChildOf(node->right.node);
+        default:
+            return A::Of(A::Done);
+        }
+    case ImplicitMultiply:
+        return stage == 0 ? A::ChildOf(node->left.node)
+                          : (stage == 1 ? A::ChildOf(node->right.node) : A::Of(A::Done));
+    case UnaryPlus:
+    case UnaryMinus:
+        return stage == 0 ? A::TokenOf(0, Spellings(OperatorOf(node->type)))
+                          : (stage == 1 ? A::ChildOf(node->left.node) : A::Of(A::Done));
+    case SuperscriptPower:
+        if (stage == 0)
+            return A::ChildOf(node->left.node);
+        if (stage == 1) {
+            A action = A::Of(A::Exponent);
+            action.child = node->right.node;
+            return action;
+        }
+        return A::Of(A::Done);
+    case BuiltinCall:
+    case UserCall:
+    case Transform:
+        switch (stage) {
+        case 0:
+            if (node->type == Transform)
+                return A::NameOf(0, nullptr,
+                                 node->left.transform ? node->left.transform->GetFunctionName() : QByteArray());
+            return A::NameOf(0, nullptr, node->left.symbol ? node->left.symbol->name : QByteArray());
+        case 1:
+            return A::TokenOf(1, Fixed("("));
+        case 2:
+            return A::ChildOf(node->right.node, true);
+        case 3:
+            return A::TokenOf(2, Fixed(")"));
+        default:
+            return A::Of(A::Done);
+        }
+    case FunctionDefinition: {
+        const bool block = node->right.node && node->right.node->type == Sequence;
+        switch (stage) {
+        case 0:
+            return A::TokenOf(-1, Fixed("{"));
+        case 1:
+            return A::NameOf(0, node->left.symbol, node->left.symbol ? node->left.symbol->name : QByteArray());
+        case 2:
+            return A::TokenOf(-1, Fixed(")"));
+        case 3:
+            return A::TokenOf(1, Fixed("}"));
+        case 4:
+            return A::TokenOf(2, Fixed("="));
+        case 5:
+            return A::ChildOf(node->right.node, false, block);
+        case 6:
+            return block ? A::Of(A::Skip) : A::TokenOf(3, Fixed(";"));
+        default:
+            return A::Of(A::Done);
+        }
+    }
+    case ArgumentList:
+        switch (stage) {
+        case 0:
+            return A::ChildOf(node->left.node);
+        case 1:
+            return A::Of(A::Separator);
+        case 2:
+            return A::ChildOf(node->right.node);
+        default:
+            return A::Of(A::Done);
+        }
+    case Sequence:
+        switch (stage) {
+        case 0:
+            return definitionBody ? A::TokenOf(0, Fixed("{")) : A::Of(A::Skip);
+        case 1:
+            return A::ChildOf(node->left.node);
+        case 2:
+            return A::TokenOf(1, Fixed(";"));
+        case 3:
+            return A::ChildOf(node->right.node, true);
+        case 4:
+            return definitionBody ? A::TokenOf(2, Fixed("}")) : A::Of(A::Skip);
+        default:
+            return A::Of(A::Done);
+        }
+    case Assignment:
+    case BadAssignment:
+        switch (stage) {
+        case 0:
+            return A::NameOf(0, node->left.symbol, node->left.symbol ? node->left.symbol->name : QByteArray());
+        case 1:
+            return A::TokenOf(1, Fixed("="));
+        case 2:
+            return A::ChildOf(node->right.node);
+        default:
+            return A::Of(A::Done);
+        }
+    case Parentheses:
+        return stage == 0 ? A::TokenOf(0, Fixed("("))
+                          : (stage == 1 ? A::ChildOf(node->left.node)
+                                        : (stage == 2 ? A::TokenOf(1, Fixed(")")) : A::Of(A::Done)));
+    case ModelRange:
+        switch (stage) {
+        case 0:
+            return A::TokenOf(0, Fixed("{"));
+        case 1:
+            return A::ChildOf(node->left.node);
+        case 2:
+            return A::TokenOf(1, Fixed(";"));
+        case 3:
+            return A::ChildOf(node->right.node, true);
+        case 4:
+            return A::TokenOf(2, Fixed("}"));
+        default:
+            return A::Of(A::Done);
+        }
+    case ValueRange:
+        return stage == 0 ? A::ChildOf(node->left.node)
+                          : (stage == 1 ? A::TokenOf(0, Fixed(".."))
+                                        : (stage == 2 ? A::ChildOf(node->right.node) : A::Of(A::Done)));
+    case BranchIfThen:
+        switch (stage) {
+        case 0:
+            return A::TokenOf(0, Fixed("if"));
+        case 1:
+            return A::ChildOf(node->left.node);
+        case 2:
+            return A::TokenOf(1, Fixed("then"));
+        case 3:
+            return A::ChildOf(node->right.node);
+        case 4:
+            return A::TokenOf(2, Fixed(";"));
+        default:
+            return A::Of(A::Done);
+        }
+    case BranchIfThenElse:
+        return stage == 0 ? A::TokenOf(0, Fixed("if"))
+                          : (stage == 1 ? A::ChildOf(node->left.node)
+                                        : (stage == 2 ? A::ChildOf(node->right.node) : A::Of(A::Done)));
+    case BranchThenElse:
+        switch (stage) {
+        case 0:
+            return A::TokenOf(0, Fixed("then"));
+        case 1:
+            return A::ChildOf(node->left.node);
+        case 2:
+            return A::TokenOf(1, Fixed(";"));
+        case 3:
+            return A::TokenOf(2, Fixed("else"));
+        case 4:
+            return A::ChildOf(node->right.node);
+        case 5:
+            return A::TokenOf(3, Fixed(";"));
+        default:
+            return A::Of(A::Done);
+        }
+    case EmptyParameter:
+        return A::Of(A::Done);
+    default:
+        return A::Of(A::Fail);
+    }
+}
+
 class Measure
 {
 public:
@@ -136,14 +391,62 @@ public:
     {
     }
 
+    // Each node on the stack waits with the number of its next step; one entry
+    // per level of the tree.
     bool Run(CalcNode* root)
     {
-        m_tasks.push_back({Task::Node, root, -1, {}});
-        while (!m_tasks.empty()) {
-            Task task = std::move(m_tasks.back());
-            m_tasks.pop_back();
-            if (!Do(task))
+        struct Frame
+        {
+            CalcNode* node;
+            int stage;
+            bool definitionBody;
+        };
+        std::vector<Frame> stack;
+        stack.push_back({root, 0, false});
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            const Action action = StepOf(frame.node, frame.stage, frame.definitionBody);
+            CalcNode* node = frame.node;
+            ++frame.stage;
+            switch (action.kind) {
+            case Action::Done:
+                stack.pop_back();
+                break;
+            case Action::Skip:
+                break;
+            case Action::Fail:
                 return false;
+            case Action::Child:
+                stack.push_back({action.child, 0, action.definitionBody});
+                break;
+            case Action::Token:
+                if (!Find(node, action.byte, action.spellings->data(), int(action.spellings->size()), false))
+                    return false;
+                break;
+            case Action::Literal:
+                if (!Find(node, action.byte, &action.text, 1, true))
+                    return false;
+                break;
+            case Action::Name:
+                if (!FindName(node, action.byte, action.symbol, action.text))
+                    return false;
+                break;
+            case Action::Separator:
+                if (!Find(node, 0, Fixed(",").data(), 2, false))
+                    return false;
+                node->wsCount[3] = quint8(m_text.at(m_offset - 1));
+                break;
+            case Action::Exponent: {
+                const CalcNode* exponent = action.child;
+                if (exponent == nullptr || exponent->type != Number || exponent->right.text == nullptr)
+                    return false;
+                bool ok = false;
+                const QByteArray form = SuperscriptForm(QByteArray(exponent->right.text), ok);
+                if (!ok || !Find(action.child, 0, &form, 1, false))
+                    return false;
+                break;
+            }
+            }
         }
         return true;
     }
@@ -160,13 +463,23 @@ private:
     // opening quote as part of it.
     bool Find(CalcNode* node, int byte, const std::vector<QByteArray>& spellings, bool quotes)
     {
+        return Find(node, byte, spellings.data(), int(spellings.size()), quotes);
+    }
+    bool Find(CalcNode* node, int byte, const QByteArray* spellings, int count, bool quotes)
+    {
+        // One pass forward, so that a spelling the text does not use costs no
+        // search to its end.
         int best = -1;
         int length = 0;
-        for (const QByteArray& spelling : spellings) {
-            const int found = m_text.indexOf(spelling, m_offset);
-            if (found >= 0 && (best < 0 || found < best || (found == best && spelling.size() > length))) {
-                best = found;
-                length = spelling.size();
+        const char* text = m_text.constData();
+        for (int position = m_offset; position <= m_text.size() && best < 0; ++position) {
+            for (int i = 0; i < count; ++i) {
+                const QByteArray& spelling = spellings[i];
+                if (spelling.size() <= m_text.size() - position && (best < 0 || spelling.size() > length) &&
+                    std::memcmp(text + position, spelling.constData(), std::size_t(spelling.size())) == 0) {
+                    best = position;
+                    length = spelling.size();
+                }
             }
         }
         if (best < 0)
@@ -202,7 +515,8 @@ private:
             return true;
         }
         if (name.startsWith('[') && name.endsWith(']')) {
-            if (!Find(node, byte, {name.left(name.size() - 1)}, false))
+            const QByteArray open = name.left(name.size() - 1);
+            if (!Find(node, byte, &open, 1, false))
                 return false;
             const int close = m_text.indexOf(']', m_offset);
             if (close < 0)
@@ -210,219 +524,13 @@ private:
             m_offset = close + 1;
             return true;
         }
-        std::vector<QByteArray> candidates{name};
-        const QByteArray typed = SubscriptsAsTyped(name);
-        if (typed != name)
-            candidates.push_back(typed);
-        return Find(node, byte, candidates, true);
-    }
-
-    void Push(Task task) { m_tasks.push_back(std::move(task)); }
-    void PushNode(CalcNode* node, bool definitionBody = false)
-    {
-        Task task{Task::Node, node, -1, {}};
-        task.definitionBody = definitionBody;
-        Push(std::move(task));
-    }
-    void PushToken(CalcNode* node, int byte, std::vector<QByteArray> spellings)
-    {
-        Push({Task::Token, node, byte, std::move(spellings)});
-    }
-    void PushName(CalcNode* node, int byte, const CalcSymbol* symbol, const QByteArray& name)
-    {
-        Task task{Task::Name, node, byte, {name}};
-        task.symbol = symbol;
-        Push(std::move(task));
-    }
-
-    // Pushes the steps of a node in reverse, so that they run in source order.
-    bool Expand(CalcNode* node, bool definitionBody)
-    {
-        switch (node->type) {
-        case Number:
-        case DegreesNumber:
-            if (node->right.text == nullptr)
-                return false;
-            Push({Task::Literal, node, 0, {QByteArray(node->right.text)}});
-            return true;
-        case Infinity:
-            Push({Task::Literal, node, 0, {QByteArray(node->right.text ? node->right.text : "\xE2\x88\x9E")}});
-            return true;
-        case Reference:
-            if (node->left.symbol)
-                PushName(node, 0, node->left.symbol, node->left.symbol->name);
-            else if (node->right.text)
-                PushName(node, 0, nullptr, QByteArray(node->right.text));
-            else
-                return false;
-            return true;
-        case Add:
-        case Subtract:
-        case Multiply:
-        case Divide:
-        case NotEqual:
-        case Equal:
-        case GreaterEqual:
-        case LessEqual:
-            PushNode(node->right.node);
-            PushToken(node, 0, Spellings(OperatorOf(node->type)));
-            PushNode(node->left.node);
-            return true;
-        case Power:
-        case Greater:
-        case Less:
-            PushNode(node->right.node);
-            PushToken(node, 0, {node->type == Power ? "^" : (node->type == Greater ? ">" : "<")});
-            PushNode(node->left.node);
-            return true;
-        case ImplicitMultiply:
-            PushNode(node->right.node);
-            PushNode(node->left.node);
-            return true;
-        case UnaryPlus:
-        case UnaryMinus:
-            PushNode(node->left.node);
-            PushToken(node, 0, Spellings(OperatorOf(node->type)));
-            return true;
-        case SuperscriptPower:
-            Push({Task::Exponent, node->right.node, 0, {}});
-            PushNode(node->left.node);
-            return true;
-        case BuiltinCall:
-        case UserCall:
-        case Transform: {
-            PushToken(node, 2, {")"});
-            if (node->right.node)
-                PushNode(node->right.node);
-            PushToken(node, 1, {"("});
-            QByteArray name;
-            if (node->type == Transform)
-                name = node->left.transform ? node->left.transform->GetFunctionName() : QByteArray();
-            else
-                name = node->left.symbol ? node->left.symbol->name : QByteArray();
-            if (name.isEmpty())
-                return false;
-            PushName(node, 0, nullptr, name);
-            return true;
-        }
-        case FunctionDefinition: {
-            CalcNode* body = node->right.node;
-            if (body && body->type == Sequence) {
-                PushNode(body, true);
-            } else {
-                PushToken(node, 3, {";"});
-                PushNode(body);
-            }
-            PushToken(node, 2, {"="});
-            PushToken(node, 1, {"}"});
-            PushToken(nullptr, -1, {")"});
-            if (node->left.symbol == nullptr)
-                return false;
-            PushName(node, 0, node->left.symbol, node->left.symbol->name);
-            PushToken(nullptr, -1, {"{"});
-            return true;
-        }
-        case ArgumentList:
-            PushNode(node->right.node);
-            Push({Task::Separator, node, 0, {",", ";"}});
-            PushNode(node->left.node);
-            return true;
-        case Sequence:
-            if (definitionBody)
-                PushToken(node, 2, {"}"});
-            if (node->right.node)
-                PushNode(node->right.node);
-            PushToken(node, 1, {";"});
-            PushNode(node->left.node);
-            if (definitionBody)
-                PushToken(node, 0, {"{"});
-            return true;
-        case Assignment:
-        case BadAssignment:
-            PushNode(node->right.node);
-            PushToken(node, 1, {"="});
-            if (node->left.symbol == nullptr)
-                return false;
-            PushName(node, 0, node->left.symbol, node->left.symbol->name);
-            return true;
-        case Parentheses:
-            PushToken(node, 1, {")"});
-            PushNode(node->left.node);
-            PushToken(node, 0, {"("});
-            return true;
-        case ExpressionString:
-            Push({Task::Literal, node, 0, {QByteArray(node->left.text ? node->left.text : "")}});
-            return true;
-        case ModelRange:
-            PushToken(node, 2, {"}"});
-            if (node->right.node)
-                PushNode(node->right.node);
-            PushToken(node, 1, {";"});
-            PushNode(node->left.node);
-            PushToken(node, 0, {"{"});
-            return true;
-        case ValueRange:
-            PushNode(node->right.node);
-            PushToken(node, 0, {".."});
-            PushNode(node->left.node);
-            return true;
-        case BranchIfThen:
-            PushToken(node, 2, {";"});
-            PushNode(node->right.node);
-            PushToken(node, 1, {"then"});
-            PushNode(node->left.node);
-            PushToken(node, 0, {"if"});
-            return true;
-        case BranchIfThenElse:
-            PushNode(node->right.node);
-            PushNode(node->left.node);
-            PushToken(node, 0, {"if"});
-            return true;
-        case BranchThenElse:
-            PushToken(node, 3, {";"});
-            PushNode(node->right.node);
-            PushToken(node, 2, {"else"});
-            PushToken(node, 1, {";"});
-            PushNode(node->left.node);
-            PushToken(node, 0, {"then"});
-            return true;
-        case EmptyParameter:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-    bool Do(const Task& task)
-    {
-        switch (task.kind) {
-        case Task::Node:
-            return task.node && Expand(task.node, task.definitionBody);
-        case Task::Token:
-            return Find(task.node, task.byte, task.spellings, false);
-        case Task::Literal:
-            return Find(task.node, task.byte, task.spellings, true);
-        case Task::Name:
-            return FindName(task.node, task.byte, task.symbol, task.spellings.front());
-        case Task::Separator:
-            if (!Find(task.node, task.byte, task.spellings, false))
-                return false;
-            task.node->wsCount[3] = quint8(m_text.at(m_offset - 1));
-            return true;
-        case Task::Exponent: {
-            if (task.node == nullptr || task.node->type != Number || task.node->right.text == nullptr)
-                return false;
-            bool ok = false;
-            const QByteArray form = SuperscriptForm(QByteArray(task.node->right.text), ok);
-            return ok && Find(task.node, 0, {form}, false);
-        }
-        }
-        return false;
+        // Subscript digits (U+2080-U+2089) may have been typed as "_" and digits.
+        const QByteArray candidates[2] = {name, name.contains("\xE2\x82") ? SubscriptsAsTyped(name) : name};
+        return Find(node, byte, candidates, candidates[1] != name ? 2 : 1, true);
     }
 
     const QByteArray& m_text;
     const QHash<const CalcSymbol*, QByteArray>& m_names;
-    std::vector<Task> m_tasks;
     int m_offset = 0;
 };
 

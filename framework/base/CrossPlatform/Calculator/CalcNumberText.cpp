@@ -56,9 +56,15 @@ double ToValue(const char* text, int size, bool decimalComma)
 {
     if (text == nullptr || size <= 0)
         return 0.0;
-    const QByteArray ascii = AsciiForm(text, size, decimalComma);
-    const char* begin = ascii.constData();
-    const char* end = begin + ascii.size();
+    // Literals in ASCII (nearly all of them) are read in place.
+    bool plain = true;
+    for (int i = 0; i < size && plain; ++i)
+        plain = static_cast<unsigned char>(text[i]) < 0x80 && !(decimalComma && text[i] == ',');
+    QByteArray ascii;
+    if (!plain)
+        ascii = AsciiForm(text, size, decimalComma);
+    const char* begin = plain ? text : ascii.constData();
+    const char* end = plain ? text + size : begin + ascii.size();
     bool negative = false;
     if (begin < end && (*begin == '+' || *begin == '-')) {
         negative = *begin == '-';
@@ -74,9 +80,14 @@ double ToValue(const char* text, int size, bool decimalComma)
     return negative ? -value : value;
 }
 
+bool KeepsLiteralAsTyped()
+{
+    return GetNumberLocale().UsesAsciiDigits();
+}
+
 QByteArray DisplayText(const QByteArray& text, bool keepDigits)
 {
-    if (keepDigits || GetNumberLocale().UsesAsciiDigits())
+    if (keepDigits || KeepsLiteralAsTyped())
         return text;
     char* converted = nullptr;
     if (!ConvertToNativeDigitsUtf8(text.constData(), &converted))

@@ -18,5 +18,8 @@ double ToValue(const char* text, int size, bool decimalComma);
 // 0-9, and unless keepDigits is set, the literal in the language's own digits
 // when that conversion yields a number of the language; else the text itself.
 QByteArray DisplayText(const QByteArray& text, bool keepDigits);
+// Whether the current language writes the digits 0-9, so that every literal
+// keeps its text as typed.
+bool KeepsLiteralAsTyped();
 
 } // namespace CalcNumberText

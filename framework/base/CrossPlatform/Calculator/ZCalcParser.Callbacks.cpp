@@ -350,7 +350,13 @@ CalcNode* ZCalcParser::BuildNumber(CalcTokenText text, bool degrees, bool keepDi
 {
     CalcNode* node = NewCalcNode(degrees ? DegreesNumber : Number, &m_nodes);
     node->left.number = CalcNumberText::ToValue(text.data, text.size, m_usesDC);
-    node->right.text = NodeText(CalcNumberText::DisplayText(QByteArray(text.data, text.size), keepDigits));
+    if (keepDigits || CalcNumberText::KeepsLiteralAsTyped()) {
+        node->right.text = CopyCalcText(text.data, text.size);
+        if (node->right.text == nullptr)
+            throw std::bad_alloc();
+    } else {
+        node->right.text = NodeText(CalcNumberText::DisplayText(QByteArray(text.data, text.size), false));
+    }
     return node;
 }
 

@@ -183,10 +183,11 @@ bool ZCalcParser::RunGrammar(const QByteArray& text)
         m_scanner = &scanner;
         yy::CalculationParser grammar(*this);
         accepted = grammar.parse() == 0;
+        m_scanner = nullptr;
     } catch (const std::bad_alloc&) {
+        m_scanner = nullptr;
         OutOfMemory();
     }
-    m_scanner = nullptr;
     // Nodes of a statement that no tree took.
     m_nodes.FreeAll();
     m_columns.clear();

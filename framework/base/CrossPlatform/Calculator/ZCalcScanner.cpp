@@ -30,7 +30,10 @@ CalcTokenText ZCalcScanner::TextAt(int position, int length) const
 int ZCalcScanner::MatchAny(int position, std::initializer_list<const char*> spellings) const
 {
     const int available = m_text.size() - position;
+    const char first = m_text.constData()[position];
     for (const char* spelling : spellings) {
+        if (spelling[0] != first)
+            continue;
         const int length = int(std::strlen(spelling));
         if (length <= available && std::memcmp(m_text.constData() + position, spelling, std::size_t(length)) == 0)
             return length;
@@ -38,14 +41,14 @@ int ZCalcScanner::MatchAny(int position, std::initializer_list<const char*> spel
     return 0;
 }
 
-int ZCalcScanner::NextCloseBracket(int position) const
+int ZCalcScanner::NextByte(char byte, int position) const
 {
-    // Positions only move forward: the last answer holds while it lies ahead.
-    if (m_closeBracketFrom < 0 || position < m_closeBracketFrom ||
-        (m_closeBracket >= 0 && m_closeBracket < position))
-        m_closeBracket = m_text.indexOf(']', position);
-    m_closeBracketFrom = position;
-    return m_closeBracket;
+    // The last answer holds while it lies ahead of the position.
+    NextByteCache& cache = byte == ']' ? m_nextCloseBracket : m_nextLineBreak;
+    if (cache.from < 0 || position < cache.from || (cache.found >= 0 && cache.found < position))
+        cache.found = m_text.indexOf(byte, position);
+    cache.from = position;
+    return cache.found;
 }
 
 int ZCalcScanner::MatchDigitOrSeparator(int position, char separator) const
@@ -218,7 +221,7 @@ int ZCalcScanner::MatchLength(Rule rule, int position) const
     case ColumnRule: {
         if (first != '[' || position + 1 >= size || text[position + 1] == ']')
             return 0;
-        const int close = NextCloseBracket(position + 1);
+        const int close = NextByte(']', position + 1);
         return close < 0 ? 0 : close + 1 - position;
     }
     case IdentifierRule:
@@ -239,10 +242,11 @@ int ZCalcScanner::MatchLength(Rule rule, int position) const
     case UnterminatedColumnRule: {
         if (first != '[')
             return 0;
-        int end = position + 1;
-        while (end < size && text[end] != ']' && text[end] != '\n')
-            ++end;
-        return end < size && text[end] == '\n' ? end + 1 - position : 0;
+        const int lineBreak = NextByte('\n', position + 1);
+        const int close = NextByte(']', position + 1);
+        if (lineBreak < 0 || (close >= 0 && close < lineBreak))
+            return 0;
+        return lineBreak + 1 - position;
     }
     case BadCharacterRule:
         return first != '\n' ? 1 : 0;
@@ -277,8 +281,9 @@ int ZCalcScanner::Next(CalcTokenValue& value, CalcLocation& location)
             }
         }
         if (best == NoRule) {
-            // Only a line break in tokenize mode is left without a rule.
-            qDebug() << "Calculator scanner skipped a byte it has no rule for at offset" << m_position;
+            // Only a line break in tokenize mode is left without a rule; it is skipped.
+            if (m_text.at(m_position) != '\n')
+                qDebug() << "Calculator scanner skipped a byte it has no rule for at offset" << m_position;
             ++m_position;
             ++m_column;
             continue;
@@ -401,11 +406,11 @@ int ZCalcScanner::Act(Rule rule, int length, CalcTokenValue& value, CalcLocation
         value.text = {m_converted.back().constData(), m_converted.back().size()};
         return cb.NoteToken(false, CalcToken::Superscript);
     case NewLineRule:
+        // The line break itself is marked on the line it ends; the next token
+        // starts the next line.
         ++m_line;
         ++m_lineNumber;
         m_column = 1;
-        location.endLine = m_line;
-        location.endColumn = 1;
         return cb.NoteToken(false, CalcToken::NewLine);
     case CommentRule:
     case ContinuationRule:

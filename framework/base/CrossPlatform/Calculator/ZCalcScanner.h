@@ -104,7 +104,8 @@ private:
     QByteArray SuperscriptToAscii(int position, int length);
     CalcTokenText TextAt(int position, int length) const;
 
-    int NextCloseBracket(int position) const;
+    // The first `byte` ("]" or a line break) at or after the position; -1 when none.
+    int NextByte(char byte, int position) const;
 
     const QByteArray m_text;
     ICalcScannerCallbacks& m_callbacks;
@@ -114,8 +115,13 @@ private:
     int m_column = 1;
     int m_lineNumber = 1;
     std::deque<QByteArray> m_converted; // texts made by the scanner, kept for the parse
-    // The first "]" at or after the position last asked for (-1: none), so that a
-    // text of many "[" is scanned once for its closing brackets.
-    mutable int m_closeBracketFrom = -1;
-    mutable int m_closeBracket = -1;
+    // The answers of NextByte for "]" and line breaks, so that a text of many "["
+    // is scanned once for the bytes that end a column name.
+    struct NextByteCache
+    {
+        int from = -1;
+        int found = -1;
+    };
+    mutable NextByteCache m_nextCloseBracket;
+    mutable NextByteCache m_nextLineBreak;
 };
