@@ -6,6 +6,7 @@
 #include "Calculator/ICalcScannerCallbacks.h"
 
 #include <QDebug>
+#include <bitset>
 #include <cstring>
 
 namespace {
@@ -14,6 +15,81 @@ using CalcCharacters::Decode;
 using CalcCharacters::Decoded;
 
 const char* const kTokenizeMarker = "@@@";
+
+// The first bytes a match of each rule can start with, so that the rules that
+// cannot match at a position are passed over at once. Indexed by the scanner's
+// rule numbers, in its order: 1 "+" ... 21 "∞", 22-25 numbers and degrees, 26
+// superscripts, 27-30 line breaks, comments, blanks and continuations, 31-35
+// columns and names, 36 any other byte, 37 "@@@".
+class FirstBytes
+{
+public:
+    FirstBytes()
+    {
+        const auto range = [](std::bitset<256>& set, int from, int to) {
+            for (int b = from; b <= to; ++b)
+                set.set(std::size_t(b));
+        };
+        const auto bytes = [](std::bitset<256>& set, std::initializer_list<int> list) {
+            for (const int b : list)
+                set.set(std::size_t(b));
+        };
+        // Lead bytes of the digits of other scripts (U+0660-U+066B, U+06F0-U+06F9,
+        // U+FF10-U+FF19) and of the superscripts (U+00B2, U+00B3, U+00B9, U+2070-U+207B).
+        const std::initializer_list<int> otherDigits = {0xD9, 0xDB, 0xEF};
+        bytes(m_sets[1], {'+', 0xCB});
+        bytes(m_sets[2], {'-', 0xCB, 0xE2});
+        bytes(m_sets[3], {'*', 0xC3, 0xE2});
+        bytes(m_sets[4], {'/', 0xC3, 0xE2});
+        bytes(m_sets[5], {'^'});
+        bytes(m_sets[6], {'('});
+        bytes(m_sets[7], {')'});
+        bytes(m_sets[8], {'{'});
+        bytes(m_sets[9], {'}'});
+        bytes(m_sets[10], {'='});
+        bytes(m_sets[11], {','});
+        bytes(m_sets[12], {';'});
+        bytes(m_sets[13], {'.'});
+        bytes(m_sets[14], {'>'});
+        bytes(m_sets[15], {'<'});
+        bytes(m_sets[16], {'<', 0xE2});
+        bytes(m_sets[17], {'>', 0xE2});
+        bytes(m_sets[18], {'<', 0xE2});
+        bytes(m_sets[19], {'=', 0xE2});
+        bytes(m_sets[20], {0xE2});
+        bytes(m_sets[21], {0xE2});
+        for (int rule = 22; rule <= 25; ++rule) {
+            range(m_sets[rule], '0', '9');
+            bytes(m_sets[rule], otherDigits);
+            bytes(m_sets[rule], {rule % 2 == 0 ? '.' : ','});
+        }
+        bytes(m_sets[26], {0xC2, 0xE2});
+        bytes(m_sets[27], {'\n'});
+        bytes(m_sets[28], {'/'});
+        bytes(m_sets[29], {' ', '\t', 0xC2});
+        bytes(m_sets[30], {'\\'});
+        bytes(m_sets[31], {'['});
+        range(m_sets[32], 'A', 'Z');
+        range(m_sets[32], 'a', 'z');
+        range(m_sets[32], 0xC2, 0xEF);
+        bytes(m_sets[33], {'"'});
+        bytes(m_sets[34], {'['});
+        bytes(m_sets[35], {'"'});
+        m_sets[36].set();
+        m_sets[36].reset('\n');
+        bytes(m_sets[37], {'@'});
+    }
+    bool MayStart(int rule, unsigned char byte) const { return m_sets[rule].test(byte); }
+
+private:
+    std::bitset<256> m_sets[38];
+};
+
+const FirstBytes& RuleFirstBytes()
+{
+    static const FirstBytes table;
+    return table;
+}
 
 } // namespace
 
@@ -128,10 +204,10 @@ bool ZCalcScanner::RuleApplies(Rule rule) const
     switch (rule) {
     case PointNumberRule:
     case PointDegreesRule:
-        return !m_callbacks.UsesDecimalComma();
+        return !m_decimalComma;
     case CommaNumberRule:
     case CommaDegreesRule:
-        return m_callbacks.UsesDecimalComma();
+        return m_decimalComma;
     case NewLineRule:
     case CommentRule:
     case ContinuationRule:
@@ -270,9 +346,12 @@ int ZCalcScanner::Next(CalcTokenValue& value, CalcLocation& location)
 
         Rule best = NoRule;
         int bestLength = 0;
+        const FirstBytes& first = RuleFirstBytes();
+        const auto byte = static_cast<unsigned char>(m_text.at(m_position));
+        m_decimalComma = m_callbacks.UsesDecimalComma();
         for (int r = PlusRule; r < RuleCount; ++r) {
             const Rule rule = Rule(r);
-            if (!RuleApplies(rule))
+            if (!first.MayStart(r, byte) || !RuleApplies(rule))
                 continue;
             const int length = MatchLength(rule, m_position);
             if (length > bestLength) {

@@ -114,6 +114,7 @@ private:
     int m_line = 1;   // end of the last token
     int m_column = 1;
     int m_lineNumber = 1;
+    bool m_decimalComma = false; // the option, read once per token
     std::deque<QByteArray> m_converted; // texts made by the scanner, kept for the parse
     // The answers of NextByte for "]" and line breaks, so that a text of many "["
     // is scanned once for the bytes that end a column name.
