@@ -40,23 +40,32 @@ add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY QT_DEPRECATED_WARNINGS)
 
 set(KINETRA_BASE_DIR ${PROJECT_SOURCE_DIR}/framework/base/CrossPlatform)
 
+# kinetra_collect_sources(<out> <folder> [SOURCES ...] PATTERNS ...)
+# The listed sources (relative to the folder, or absolute), or, when none are
+# listed, every file of the folder that matches one of the patterns.
+function(kinetra_collect_sources out folder)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PATTERNS" ${ARGN})
+  if(ARG_SOURCES)
+    set(_sources)
+    foreach(_s IN LISTS ARG_SOURCES)
+      get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${folder})
+      list(APPEND _sources ${_abs})
+    endforeach()
+  else()
+    list(TRANSFORM ARG_PATTERNS PREPEND ${folder}/ OUTPUT_VARIABLE _globs)
+    file(GLOB _sources CONFIGURE_DEPENDS ${_globs})
+  endif()
+  set(${out} ${_sources} PARENT_SCOPE)
+endfunction()
+
 # kinetra_add_subsystem(<target> [SOURCES ...] [DEPS ...] [QT ...])
 # Builds the listed sources (relative to the calling folder, or absolute) into a
 # static library; without SOURCES, every .cpp/.h/.qrc in the calling folder.
 # A folder without sources becomes a header-only INTERFACE target.
 function(kinetra_add_subsystem target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;QT" ${ARGN})
-  if(ARG_SOURCES)
-    set(_sources)
-    foreach(_s IN LISTS ARG_SOURCES)
-      get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-      list(APPEND _sources ${_abs})
-    endforeach()
-  else()
-    file(GLOB _sources CONFIGURE_DEPENDS
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  endif()
+  kinetra_collect_sources(_sources ${CMAKE_CURRENT_SOURCE_DIR} SOURCES ${ARG_SOURCES}
+                          PATTERNS *.cpp *.h *.qrc)
   set(_cpp ${_sources})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
   set(_qt)

@@ -32,7 +32,8 @@ bool IsFunctionName(const QByteArray& name, const CalcSymbolTable* functions)
 bool HasSuperscriptDigit(const QByteArray& name)
 {
     for (int i = 0; i < name.size();) {
-        const CalcCharacters::Decoded d = CalcCharacters::Decode(name.constData() + i, std::size_t(name.size() - i));
+        const CalcCharacters::Decoded d =
+            CalcCharacters::Decode(name.constData() + i, std::size_t(name.size() - i));
         if (d.length == 0) {
             ++i;
             continue;

@@ -146,4 +146,14 @@ QByteArray Encode(char32_t c)
     return out;
 }
 
+QByteArray AsciiLower(const QByteArray& text)
+{
+    QByteArray lower = text;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return lower;
+}
+
 } // namespace CalcCharacters

@@ -39,4 +39,7 @@ int DigitValue(char32_t c);
 // The UTF-8 form of one code point.
 QByteArray Encode(char32_t c);
 
+// The text with its ASCII capitals lower-cased; other bytes stay as they are.
+QByteArray AsciiLower(const QByteArray& text);
+
 } // namespace CalcCharacters

@@ -64,8 +64,8 @@ bool Split(const QByteArray& text, Parts& parts, const std::function<bool(const 
 
 bool IsEncoded(const QByteArray& text)
 {
-    return text.size() >= 4 && text.at(0) == '[' && text.at(1) == kMark && text.at(text.size() - 2) == kMark &&
-           text.endsWith(']');
+    return text.size() >= 4 && text.at(0) == '[' && text.at(1) == kMark &&
+           text.at(text.size() - 2) == kMark && text.endsWith(']');
 }
 
 bool ReadEncoded(const QByteArray& text, Encoded& encoded)
@@ -79,7 +79,8 @@ bool ReadEncoded(const QByteArray& text, Encoded& encoded)
     while (position < end) {
         const char marker = text.at(position);
         int next = position + 1;
-        while (next < end && text.at(next) != kUnitCode && text.at(next) != kUnitName && text.at(next) != kDataSet)
+        while (next < end && text.at(next) != kUnitCode && text.at(next) != kUnitName &&
+               text.at(next) != kDataSet)
             ++next;
         const QByteArray value = text.mid(position + 1, next - position - 1);
         if (marker == kUnitCode) {

@@ -292,7 +292,8 @@ int CalcNodePrecedence(qint32 type)
         return 3;
     if (IsPrefixOperatorType(type))
         return 4;
-    if ((type >= Number && type <= Reference) || type == Assignment || type == Infinity || type == EmptyParameter)
+    if ((type >= Number && type <= Reference) || type == Assignment || type == Infinity ||
+        type == EmptyParameter)
         return 5;
     return -1;
 }

@@ -77,8 +77,7 @@ enum Value : qint32
 } // namespace CalcValueState
 
 // A child slot: which member is in use follows from the node's type.
-union CalcNodeSlot
-{
+union CalcNodeSlot {
     CalcNode* node;
     CalcSymbol* symbol;
     char* text; // owned, NUL-terminated UTF-8

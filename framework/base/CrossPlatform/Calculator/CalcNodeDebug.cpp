@@ -81,7 +81,8 @@ QString DumpLine(const CalcNode* node)
     case UserCall:
         return QStringLiteral("function %1").arg(node->left.symbol ? node->left.symbol->functionId : 0);
     case Transform:
-        return QStringLiteral("function %1").arg(node->left.transform ? node->left.transform->GetFunctionId() : -2);
+        return QStringLiteral("function %1")
+            .arg(node->left.transform ? node->left.transform->GetFunctionId() : -2);
     case Assignment:
         return QStringLiteral("==> ") + SymbolName(node->left.symbol);
     case ExpressionString:
@@ -89,7 +90,8 @@ QString DumpLine(const CalcNode* node)
     case BadAssignment:
         return QStringLiteral("Bad Assignment ") + SymbolName(node->left.symbol) + QStringLiteral(" = ");
     case Infinity:
-        return QStringLiteral("infinity: ") + (node->right.text ? Utf8(node->right.text) : QStringLiteral("inf"));
+        return QStringLiteral("infinity: ") +
+               (node->right.text ? Utf8(node->right.text) : QStringLiteral("inf"));
     case EmptyParameter:
         return QStringLiteral("<emptyParam>");
     default:
@@ -100,7 +102,8 @@ QString DumpLine(const CalcNode* node)
 }
 
 // The children a view walks: the owned ones, and for a reference its unit.
-void ChildrenOf(const CalcNode* node, const CalcNode*& left, const CalcNode*& right, bool& hasLeft, bool& hasRight)
+void ChildrenOf(const CalcNode* node, const CalcNode*& left, const CalcNode*& right, bool& hasLeft,
+                bool& hasRight)
 {
     hasLeft = CalcNodeHasLeft(node);
     hasRight = CalcNodeHasRight(node) && node->type != Reference && node->type != UnitSelector;
@@ -148,7 +151,8 @@ QString ItemText(const CalcNode* node, int& kind)
         return SymbolName(node->left.symbol);
     case Transform:
         kind = ICalcTreeSink::Function;
-        return (node->left.transform ? QString::fromUtf8(node->left.transform->GetFunctionName()) : QString()) +
+        return (node->left.transform ? QString::fromUtf8(node->left.transform->GetFunctionName())
+                                     : QString()) +
                QLatin1Char('*');
     case Assignment:
     case BadAssignment:
@@ -201,9 +205,10 @@ void AddDetailItems(const CalcNode* node, int depth, void* item, ICalcTreeSink& 
             sink.AddItem(depth + 1, ICalcTreeSink::Literal, QString::number(unit->left.integer), item);
         const CalcNode* dataGroup = unit->right.node;
         if (dataGroup && dataGroup->type == DataGroupSelector) {
-            void* dataSet = sink.AddItem(depth + 1, ICalcTreeSink::Structure, QStringLiteral("DataSet"), item);
-            sink.AddItem(depth + 2, ICalcTreeSink::Literal, QStringLiteral("Type %1").arg(dataGroup->left.integer),
-                         dataSet);
+            void* dataSet =
+                sink.AddItem(depth + 1, ICalcTreeSink::Structure, QStringLiteral("DataSet"), item);
+            sink.AddItem(depth + 2, ICalcTreeSink::Literal,
+                         QStringLiteral("Type %1").arg(dataGroup->left.integer), dataSet);
             sink.AddItem(depth + 2, ICalcTreeSink::Literal,
                          QStringLiteral("Number %1").arg(dataGroup->right.integer), dataSet);
         }
@@ -215,7 +220,8 @@ void AddDetailItems(const CalcNode* node, int depth, void* item, ICalcTreeSink& 
     } else if (node->type == Transform) {
         const QUuid dataSet = node->left.transform ? node->left.transform->GetDataSetIdentity() : QUuid();
         sink.AddItem(depth + 1, ICalcTreeSink::Structure,
-                     dataSet.isNull() ? QStringLiteral("Xform") : QStringLiteral("Xform, DSID=") + dataSet.toString(),
+                     dataSet.isNull() ? QStringLiteral("Xform")
+                                      : QStringLiteral("Xform, DSID=") + dataSet.toString(),
                      item);
     }
 }

@@ -16,8 +16,7 @@ namespace {
 using namespace CalcNodeType;
 
 // Pushes the owned children of the node so that the left one is taken first.
-template <typename Stack>
-void PushChildren(Stack& stack, CalcNode* node)
+template <typename Stack> void PushChildren(Stack& stack, CalcNode* node)
 {
     if (CalcNodeHasRight(node) && node->type != Reference && node->right.node)
         stack.push_back(node->right.node);
@@ -25,9 +24,25 @@ void PushChildren(Stack& stack, CalcNode* node)
         stack.push_back(node->left.node);
 }
 
+// Visits the nodes depth-first, left before right; a visit that answers false
+// keeps the walk out of that node's children. References are never entered.
+template <typename Visit> void WalkPreOrder(CalcNode* root, Visit visit)
+{
+    std::vector<CalcNode*> stack;
+    if (root)
+        stack.push_back(root);
+    while (!stack.empty()) {
+        CalcNode* node = stack.back();
+        stack.pop_back();
+        if (visit(node) && node->type != Reference)
+            PushChildren(stack, node);
+    }
+}
+
 bool IsMeasurementReference(const CalcNode* node)
 {
-    return node->type == Reference && node->left.symbol && CalcSymbolKind::IsMeasurement(node->left.symbol->kind);
+    return node->type == Reference && node->left.symbol &&
+           CalcSymbolKind::IsMeasurement(node->left.symbol->kind);
 }
 
 void RaiseFixedDecimals(ZNumberFormatter& formatter, int decimals)
@@ -45,9 +60,11 @@ void MeasureLiteral(const QString& text, ZNumberFormatter& formatter, bool curre
     bool exponentSeen = false;
     int mantissaDigits = 0;
     if (currentLanguage)
-        ParseNumberInCurrentLanguage(text, &error, &fractionDigits, &exponent, &exponentSeen, &mantissaDigits);
+        ParseNumberInCurrentLanguage(text, &error, &fractionDigits, &exponent, &exponentSeen,
+                                     &mantissaDigits);
     else
-        ParseNumber(text, QStringLiteral("."), &error, &fractionDigits, &exponent, &exponentSeen, &mantissaDigits);
+        ParseNumber(text, QStringLiteral("."), &error, &fractionDigits, &exponent, &exponentSeen,
+                    &mantissaDigits);
     if (exponentSeen) {
         if (formatter.GetOutputFormatMode() == ZNumberFormatter::FixedDecimals)
             formatter.SetOutputFormatMode(ZNumberFormatter::Scientific);
@@ -111,57 +128,35 @@ bool RewriteNegCalls(CalcNode* root)
 bool CollectNodesOfType(CalcNode* root, qint32 type, qint32 stopType, CalcPointerList<CalcNode>& nodes)
 {
     bool found = false;
-    std::vector<CalcNode*> stack;
-    if (root)
-        stack.push_back(root);
-    while (!stack.empty()) {
-        CalcNode* node = stack.back();
-        stack.pop_back();
+    WalkPreOrder(root, [&](CalcNode* node) {
         if (node->type == type) {
             nodes.Append(node);
             found = true;
         }
-        if (node->type == stopType || node->type == Reference)
-            continue;
-        PushChildren(stack, node);
-    }
+        return node->type != stopType;
+    });
     return found;
 }
 
 void CollectReferencedSymbols(const CalcNode* root, CalcPointerList<CalcSymbol>& symbols)
 {
-    std::vector<CalcNode*> stack;
-    if (root)
-        stack.push_back(const_cast<CalcNode*>(root));
-    while (!stack.empty()) {
-        CalcNode* node = stack.back();
-        stack.pop_back();
-        if (node->type == Reference) {
-            if (node->left.symbol)
-                symbols.Append(node->left.symbol);
-            continue;
-        }
-        PushChildren(stack, node);
-    }
+    WalkPreOrder(const_cast<CalcNode*>(root), [&](CalcNode* node) {
+        if (node->type == Reference && node->left.symbol)
+            symbols.Append(node->left.symbol);
+        return true;
+    });
 }
 
 void CollectMeasurementsAndTransforms(CalcNode* root, CalcPointerList<CalcNode>& nodes)
 {
-    std::vector<CalcNode*> stack;
-    if (root)
-        stack.push_back(root);
-    while (!stack.empty()) {
-        CalcNode* node = stack.back();
-        stack.pop_back();
+    WalkPreOrder(root, [&](CalcNode* node) {
         if (IsMeasurementReference(node) ||
             (node->type == Transform && node->left.transform && !node->left.transform->IsTimeOf())) {
             nodes.Append(node);
-            continue;
+            return false;
         }
-        if (node->type == Reference)
-            continue;
-        PushChildren(stack, node);
-    }
+        return true;
+    });
 }
 
 int CountCallArguments(const CalcNode* call, CalcPointerList<CalcNode>* arguments)
@@ -305,8 +300,8 @@ bool CountSignificantDigits(const CalcNode* root, ZNumberFormatter& formatter,
             continue;
         case Reference: {
             const CalcSymbol* symbol = node->left.symbol;
-            if (symbol && symbol->kind >= CalcSymbolKind::Constant && symbol->kind <= CalcSymbolKind::FitParameter &&
-                readSourceFormat) {
+            if (symbol && symbol->kind >= CalcSymbolKind::Constant &&
+                symbol->kind <= CalcSymbolKind::FitParameter && readSourceFormat) {
                 ZNumberFormatter source;
                 if (readSourceFormat(symbol, source)) {
                     RaiseFixedDecimals(formatter, source.GetFixedDecimals());
@@ -327,7 +322,8 @@ bool CountSignificantDigits(const CalcNode* root, ZNumberFormatter& formatter,
                 double steps = 0.0;
                 ReadModelRange(node, low, high, steps);
                 const double whole = std::trunc(steps);
-                const double step = whole != 0.0 ? (high - low) / whole : std::numeric_limits<double>::infinity();
+                const double step =
+                    whole != 0.0 ? (high - low) / whole : std::numeric_limits<double>::infinity();
                 MeasureLiteral(QString::number(step, 'g', 6), formatter, false);
                 measured = true;
             }
@@ -340,7 +336,8 @@ bool CountSignificantDigits(const CalcNode* root, ZNumberFormatter& formatter,
         case Power:
         case SuperscriptPower: {
             const CalcNode* exponent = node->right.node;
-            if (!(exponent && exponent->valueState == CalcValueState::Constant && exponent->storedValue >= 1.0))
+            if (!(exponent && exponent->valueState == CalcValueState::Constant &&
+                  exponent->storedValue >= 1.0))
                 computed = true;
             break;
         }

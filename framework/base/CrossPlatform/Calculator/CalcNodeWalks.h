@@ -53,5 +53,6 @@ bool MarkBoundNodes(const CalcPointerList<CalcNode>& nodes, const QVector<QUuid>
 // power) a value that is not a stored whole number. `readSourceFormat` reads
 // the number format of the data source behind a constant, variable or fit
 // parameter (false when it has none). False when nothing could be measured.
-bool CountSignificantDigits(const CalcNode* root, ZNumberFormatter& formatter,
-                            const std::function<bool(const CalcSymbol*, ZNumberFormatter&)>& readSourceFormat = {});
+bool CountSignificantDigits(
+    const CalcNode* root, ZNumberFormatter& formatter,
+    const std::function<bool(const CalcSymbol*, ZNumberFormatter&)>& readSourceFormat = {});

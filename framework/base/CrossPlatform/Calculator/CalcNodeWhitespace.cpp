@@ -15,8 +15,9 @@ using namespace CalcNodeType;
 // The fixed tokens, each a list of its spellings.
 const std::vector<QByteArray>& Fixed(const char* token)
 {
-    static const std::vector<std::vector<QByteArray>> tokens = {
-        {"("}, {")"}, {"{"}, {"}"}, {"="}, {";"}, {"^"}, {">"}, {"<"}, {".."}, {"if"}, {"then"}, {"else"}, {",", ";"}};
+    static const std::vector<std::vector<QByteArray>> tokens = {{"("},  {")"},    {"{"},    {"}"},     {"="},
+                                                                {";"},  {"^"},    {">"},    {"<"},     {".."},
+                                                                {"if"}, {"then"}, {"else"}, {",", ";"}};
     for (const std::vector<QByteArray>& spellings : tokens) {
         if (spellings.front() == token)
             return spellings;
@@ -85,7 +86,8 @@ QByteArray SubscriptsAsTyped(const QByteArray& name)
     QByteArray typed;
     bool underscore = false;
     for (int i = 0; i < name.size();) {
-        const CalcCharacters::Decoded d = CalcCharacters::Decode(name.constData() + i, std::size_t(name.size() - i));
+        const CalcCharacters::Decoded d =
+            CalcCharacters::Decode(name.constData() + i, std::size_t(name.size() - i));
         if (d.length > 0 && d.codePoint >= 0x2080 && d.codePoint <= 0x2089) {
             if (!underscore)
                 typed += '_';
@@ -192,7 +194,8 @@ Action StepOf(CalcNode* node, int stage, bool definitionBody)
     case DegreesNumber:
         return stage == 0 ? A::LiteralOf(node->right.text) : A::Of(A::Done);
     case Infinity:
-        return stage == 0 ? A::LiteralOf(node->right.text ? node->right.text : "\xE2\x88\x9E") : A::Of(A::Done);
+        return stage == 0 ? A::LiteralOf(node->right.text ? node->right.text : "\xE2\x88\x9E")
+                          : A::Of(A::Done);
     case ExpressionString:
         return stage == 0 ? A::LiteralOf(node->left.text ? node->left.text : "") : A::Of(A::Done);
     case Reference:
@@ -247,7 +250,8 @@ Action StepOf(CalcNode* node, int stage, bool definitionBody)
         case 0:
             if (node->type == Transform)
                 return A::NameOf(0, nullptr,
-                                 node->left.transform ? node->left.transform->GetFunctionName() : QByteArray());
+                                 node->left.transform ? node->left.transform->GetFunctionName()
+                                                      : QByteArray());
             return A::NameOf(0, nullptr, node->left.symbol ? node->left.symbol->name : QByteArray());
         case 1:
             return A::TokenOf(1, Fixed("("));
@@ -264,7 +268,8 @@ Action StepOf(CalcNode* node, int stage, bool definitionBody)
         case 0:
             return A::TokenOf(-1, Fixed("{"));
         case 1:
-            return A::NameOf(0, node->left.symbol, node->left.symbol ? node->left.symbol->name : QByteArray());
+            return A::NameOf(0, node->left.symbol,
+                             node->left.symbol ? node->left.symbol->name : QByteArray());
         case 2:
             return A::TokenOf(-1, Fixed(")"));
         case 3:
@@ -309,7 +314,8 @@ Action StepOf(CalcNode* node, int stage, bool definitionBody)
     case BadAssignment:
         switch (stage) {
         case 0:
-            return A::NameOf(0, node->left.symbol, node->left.symbol ? node->left.symbol->name : QByteArray());
+            return A::NameOf(0, node->left.symbol,
+                             node->left.symbol ? node->left.symbol->name : QByteArray());
         case 1:
             return A::TokenOf(1, Fixed("="));
         case 2:
@@ -486,7 +492,8 @@ private:
             return false;
         int skipped = best - m_offset;
         int end = best + length;
-        if (quotes && best > 0 && end < m_text.size() && m_text.at(best - 1) == '"' && m_text.at(end) == '"') {
+        if (quotes && best > 0 && end < m_text.size() && m_text.at(best - 1) == '"' &&
+            m_text.at(end) == '"') {
             skipped = qMax(0, skipped - 1);
             ++end;
         }
@@ -502,8 +509,8 @@ private:
             // As written: white space, then the text right away.
             int position = m_offset;
             while (position < m_text.size()) {
-                const CalcCharacters::Decoded d = CalcCharacters::Decode(m_text.constData() + position,
-                                                                         std::size_t(m_text.size() - position));
+                const CalcCharacters::Decoded d = CalcCharacters::Decode(
+                    m_text.constData() + position, std::size_t(m_text.size() - position));
                 if (d.length == 0 || !CalcCharacters::IsBlank(d.codePoint))
                     break;
                 position += d.length;
@@ -536,7 +543,8 @@ private:
 
 } // namespace
 
-bool MeasureWhitespace(CalcNode* root, const QByteArray& text, const QHash<const CalcSymbol*, QByteArray>& namesAsWritten)
+bool MeasureWhitespace(CalcNode* root, const QByteArray& text,
+                       const QHash<const CalcSymbol*, QByteArray>& namesAsWritten)
 {
     if (root == nullptr || text.isEmpty())
         return false;

@@ -12,8 +12,7 @@
 
 struct CalcSymbol;
 
-template <typename T>
-class CalcPointerList
+template <typename T> class CalcPointerList
 {
 public:
     // Appends unless present; true when appended.

@@ -66,7 +66,8 @@ void ReleaseCalcSymbol(CalcSymbol* symbol)
     delete symbol;
 }
 
-bool NormaliseName(const QByteArray& text, QByteArray& name, int& needsQuotes, const CalcSymbolTable* functions)
+bool NormaliseName(const QByteArray& text, QByteArray& name, int& needsQuotes,
+                   const CalcSymbolTable* functions)
 {
     needsQuotes = 0;
     const int underscores = text.count('_');
@@ -230,8 +231,8 @@ void FreeChain(CalcSymbolCell* chain)
 CalcSymbol* FindSymbolOfKind(const CalcPointerList<CalcSymbol>& list, int kind)
 {
     for (CalcSymbol* symbol : list) {
-        if (symbol && (symbol->kind == kind ||
-                       (kind == CalcSymbolKind::ColumnReference && CalcSymbolKind::IsMeasurement(symbol->kind))))
+        if (symbol && (symbol->kind == kind || (kind == CalcSymbolKind::ColumnReference &&
+                                                CalcSymbolKind::IsMeasurement(symbol->kind))))
             return symbol;
     }
     return nullptr;

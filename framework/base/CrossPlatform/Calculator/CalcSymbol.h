@@ -16,8 +16,7 @@
 struct CalcNode;
 struct CalcSymbol;
 class CalcSymbolTable;
-template <typename T>
-class CalcPointerList;
+template <typename T> class CalcPointerList;
 
 // Symbol kinds.
 namespace CalcSymbolKind {

@@ -19,8 +19,8 @@ public:
         bool spanSet = false; // byte offsets of the marked span
         int spanBegin = 0;
         int spanEnd = 0;
-        QByteArray statusText; // the name of a call of a non-function
-        int firstAssign = -1;  // index of the first "=" token
+        QByteArray statusText;             // the name of a call of a non-function
+        int firstAssign = -1;              // index of the first "=" token
         bool functionNameAssigned = false; // a function name is the only token before it
     };
 

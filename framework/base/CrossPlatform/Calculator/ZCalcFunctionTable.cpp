@@ -73,9 +73,9 @@ const CalcFunctionRecord kFunctions[ZCalcFunctionTable::kFunctionCount] = {
 };
 
 const char* const kGreekNames[ZCalcFunctionTable::kGreekLetterCount] = {
-    "alpha", "beta",    "gamma", "delta", "epsilon", "zeta", "eta",     "theta",
-    "iota",  "kappa",   "lambda", "mu",   "nu",      "xi",   "omicron", "pi",
-    "rho",   "sigma",   "tau",   "upsilon", "phi",   "chi",  "psi",     "omega"};
+    "alpha", "beta",  "gamma",  "delta",   "epsilon", "zeta", "eta",     "theta",
+    "iota",  "kappa", "lambda", "mu",      "nu",      "xi",   "omicron", "pi",
+    "rho",   "sigma", "tau",    "upsilon", "phi",     "chi",  "psi",     "omega"};
 
 // Letter number to its offset from alpha: final sigma (and the unused capital
 // U+03A2) are skipped from sigma on.

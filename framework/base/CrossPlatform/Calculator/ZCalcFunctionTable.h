@@ -47,13 +47,13 @@ public:
     static constexpr qint32 kNegId = 63;
 
     // By table index (0-63); the fixed answer outside the table in brackets.
-    static const CalcFunctionRecord* RecordAt(int index); // (null)
-    static qint32 IdAt(int index);                        // (65)
-    static qint32 GroupAt(int index);                     // (0)
-    static bool IsTransformAt(int index);                 // group 2-8 (false)
-    static qint32 ArgumentCountAt(int index);             // (0)
+    static const CalcFunctionRecord* RecordAt(int index);  // (null)
+    static qint32 IdAt(int index);                         // (65)
+    static qint32 GroupAt(int index);                      // (0)
+    static bool IsTransformAt(int index);                  // group 2-8 (false)
+    static qint32 ArgumentCountAt(int index);              // (0)
     static qint32 ArgumentKindAt(int index, int argument); // (0, also past the count)
-    static qint32 CategoryAt(int index);                  // (0)
+    static qint32 CategoryAt(int index);                   // (0)
 
     // By function id.
     static int IndexOf(qint32 id); // 64 when absent

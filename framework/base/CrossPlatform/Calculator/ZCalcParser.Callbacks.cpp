@@ -2,6 +2,7 @@
 // lookups, error records, recorded tokens and the node builders.
 #include "Calculator/ZCalcParser.h"
 
+#include "Calculator/CalcCharacters.h"
 #include "Calculator/CalcColumnText.h"
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcNodeDebug.h"
@@ -17,16 +18,6 @@
 namespace {
 
 using namespace CalcNodeType;
-
-QByteArray AsciiLower(const QByteArray& text)
-{
-    QByteArray lower = text;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 // An owned copy of the text for a node; memory failures fail the parse.
 char* NodeText(const QByteArray& text)
@@ -109,7 +100,8 @@ void ZCalcParser::SetErrorSpan(const CalcLocation& location)
 {
     if (m_errorReported)
         return;
-    m_errorSpan = {location.beginLine - 1, location.beginColumn - 1, location.endLine - 1, location.endColumn - 1};
+    m_errorSpan = {location.beginLine - 1, location.beginColumn - 1, location.endLine - 1,
+                   location.endColumn - 1};
 }
 
 void ZCalcParser::ReportSyntaxError(const CalcLocation& location)
@@ -153,7 +145,7 @@ CalcSymbol* ZCalcParser::LookupFunction(const QByteArray& name)
 {
     CalcSymbol* symbol = m_functions.Find(name);
     if (symbol == nullptr) {
-        const QByteArray lower = AsciiLower(name);
+        const QByteArray lower = CalcCharacters::AsciiLower(name);
         if (const CalcSymbol* function = lower != name ? m_functions.Find(lower) : nullptr) {
             // The spelling as written becomes an entry of its own ("SIN" for sin).
             symbol = m_functions.Lookup(name, true);
@@ -280,7 +272,8 @@ CalcNode* ZCalcParser::BuildNode(qint32 type, CalcNode* left, CalcNode* right)
         CalcNode* number = nullptr;
         if (IsNumberType(left->type) && left->left.number > 0.0)
             number = left;
-        else if (IsArithmeticOperatorType(left->type) && left->left.node && IsNumberType(left->left.node->type))
+        else if (IsArithmeticOperatorType(left->type) && left->left.node &&
+                 IsNumberType(left->left.node->type))
             number = left->left.node;
         if (number) {
             number->left.number *= -1.0;

@@ -1,6 +1,7 @@
 #include "Calculator/ZCalcParser.h"
 
 #include "Calculator/CalcAssignmentText.h"
+#include "Calculator/CalcCharacters.h"
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcNodeDebug.h"
 #include "Calculator/CalcNodeWalks.h"
@@ -20,16 +21,6 @@
 namespace {
 
 using CalcNodeType::Value;
-
-QByteArray AsciiLower(const QByteArray& text)
-{
-    QByteArray lower = text;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 // A byte offset of the text with its first `quoted` bytes put in double quotes,
 // back in the text without them.
@@ -144,7 +135,7 @@ int ZCalcParser::ParseFromString(const QByteArray& text, bool keepTarget)
                                                             split.nameEnd, false);
         else if (split.signPosition >= 0 && split.trimmed)
             working = CalcAssignmentText::RebuildAssignment(text, split.signPosition, split.nameBegin,
-                                                           split.nameEnd, false);
+                                                            split.nameEnd, false);
 
         m_check.status = CalcStatus::Valid;
         RunGrammar(working);
@@ -224,9 +215,10 @@ void ZCalcParser::Recover(const QByteArray& text)
     int remembered = 0;
     int firstAssign = -1;
 
-    const bool analyse = firstStatus == CalcStatus::SyntaxError || firstStatus == CalcStatus::UnterminatedQuotedName ||
-                         firstStatus == CalcStatus::UnterminatedColumnName ||
-                         firstStatus == CalcStatus::BadCharacter || firstStatus == CalcStatus::UnopenedParenthesis;
+    const bool analyse =
+        firstStatus == CalcStatus::SyntaxError || firstStatus == CalcStatus::UnterminatedQuotedName ||
+        firstStatus == CalcStatus::UnterminatedColumnName || firstStatus == CalcStatus::BadCharacter ||
+        firstStatus == CalcStatus::UnopenedParenthesis;
     if (analyse) {
         remembered = firstStatus == CalcStatus::SyntaxError ? 0 : firstStatus;
         Tokenize(text);
@@ -354,7 +346,8 @@ void ZCalcParser::BuildExpression(CalcNode* root, quint32 flags)
         m_checkPassed = 0;
 }
 
-bool ZCalcParser::AddFunction(const QByteArray& name, qint32 functionId, qint32 argumentCount, quint16 languageId)
+bool ZCalcParser::AddFunction(const QByteArray& name, qint32 functionId, qint32 argumentCount,
+                              quint16 languageId)
 {
     CalcSymbol* symbol = m_functions.Lookup(name, true);
     if (symbol == nullptr)
@@ -375,7 +368,7 @@ void ZCalcParser::RegisterBuiltInFunctions(const ZCalcLocalization& localization
         const qint32 id = ZCalcFunctionTable::IdAt(index);
         if (name.isEmpty() || !AddFunction(name, id, ZCalcFunctionTable::ArgumentCountAt(index), languageId))
             continue;
-        const QByteArray lower = AsciiLower(name);
+        const QByteArray lower = CalcCharacters::AsciiLower(name);
         if (m_functions.Find(lower) == nullptr)
             AddFunction(lower, id, ZCalcFunctionTable::ArgumentCountAt(index), languageId);
     }
@@ -407,12 +400,12 @@ bool ZCalcParser::SplitAssignmentText(QString& text, QString& name, int& kind)
     const QByteArray trimmedName = utf8.mid(split.nameBegin, split.nameEnd - split.nameBegin);
     QByteArray nameBytes;
     if (kind != 0) {
-        text = QString::fromUtf8(CalcAssignmentText::QuoteAssignedName(utf8, split.signPosition, split.nameBegin,
-                                                                      split.nameEnd, false));
+        text = QString::fromUtf8(CalcAssignmentText::QuoteAssignedName(
+            utf8, split.signPosition, split.nameBegin, split.nameEnd, false));
         nameBytes = '"' + trimmedName + '"';
     } else if (split.trimmed) {
-        text = QString::fromUtf8(CalcAssignmentText::RebuildAssignment(utf8, split.signPosition, split.nameBegin,
-                                                                      split.nameEnd, false));
+        text = QString::fromUtf8(CalcAssignmentText::RebuildAssignment(
+            utf8, split.signPosition, split.nameBegin, split.nameEnd, false));
         nameBytes = trimmedName;
         if (nameBytes.startsWith('"'))
             kind = CalcAssignmentText::ClassifyName(nameBytes, &m_functions);
@@ -433,7 +426,8 @@ void ZCalcParser::CommitPrivateTarget(bool copyValue)
         m_privateTargetSource->kind = m_privateTarget->kind;
         m_privateTargetSource->value = m_privateTarget->value;
     }
-    if (m_expression && m_expression->GetRoot() && m_expression->GetRoot()->left.symbol == m_privateTarget.get() &&
+    if (m_expression && m_expression->GetRoot() &&
+        m_expression->GetRoot()->left.symbol == m_privateTarget.get() &&
         m_expression->GetRoot()->type == CalcNodeType::Assignment)
         m_expression->GetRoot()->left.symbol = m_privateTargetSource;
 }
@@ -504,8 +498,9 @@ void ZCalcParser::GetCheckRecord(CalcCheckResult& record) const
 CalcSymbol* ZCalcParser::GetAssignedSymbol(bool wantSource) const
 {
     const CalcNode* root = m_expression ? m_expression->GetRoot() : nullptr;
-    if (root == nullptr || (root->type != CalcNodeType::FunctionDefinition && root->type != CalcNodeType::Assignment &&
-                            root->type != CalcNodeType::BadAssignment))
+    if (root == nullptr ||
+        (root->type != CalcNodeType::FunctionDefinition && root->type != CalcNodeType::Assignment &&
+         root->type != CalcNodeType::BadAssignment))
         return nullptr;
     CalcSymbol* symbol = root->left.symbol;
     if (wantSource && symbol && symbol == m_privateTarget.get())
@@ -552,6 +547,14 @@ bool ZCalcParser::RetargetAssignment(const QByteArray& name, int scope)
     } catch (const std::bad_alloc&) {
         return false;
     }
+    return true;
+}
+
+bool ZCalcParser::DumpTree(ICalcTreeSink& sink) const
+{
+    if (m_expression == nullptr || !m_expression->HasTree())
+        return false;
+    CalcNodeToText(m_expression->GetRoot(), sink);
     return true;
 }
 

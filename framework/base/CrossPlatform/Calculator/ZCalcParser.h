@@ -33,6 +33,7 @@ struct CalcNode;
 struct CalcSymbol;
 struct CalcSymbolCell;
 class ICalcNameScopes;
+class ICalcTreeSink;
 class ZCalcExpression;
 class ZCalcLocalization;
 class ZCalcScanner;
@@ -69,7 +70,8 @@ public:
     bool GetFourthOption() const override { return m_fourthOption; }
 
     // ICalculationParser
-    bool AddFunction(const QByteArray& name, qint32 functionId, qint32 argumentCount, quint16 languageId) override;
+    bool AddFunction(const QByteArray& name, qint32 functionId, qint32 argumentCount,
+                     quint16 languageId) override;
     CalcSymbol* FindDataSourceSymbol(const QByteArray& name) override;
     void Reset() override;
     int Parse(const QString& text, bool keepTarget) override;
@@ -112,6 +114,8 @@ public:
     const std::vector<CalcRecordedToken>& GetTokens() const { return m_tokens; }
     // For a symbol named after a spelled-out Greek letter, the name as written.
     const QHash<const CalcSymbol*, QByteArray>& GetNamesAsWritten() const { return m_namesAsWritten; }
+    // Emits the current tree into the sink (the test view); false without one.
+    bool DumpTree(ICalcTreeSink& sink) const;
     // At most this many nodes per parse (negative: no limit); more fails the parse.
     void SetNodeAllocationLimit(qint64 limit) { m_nodes.SetAllocationLimit(limit); }
 
@@ -129,7 +133,8 @@ public:
     void OpenParenthesis() override { ++m_parenDepth; }
     void CloseParenthesis(const CalcLocation& location) override;
     void ScannerError(int code, const QByteArray& text, const CalcLocation& location) override;
-    void RecordErrorToken(int code, const QByteArray& text, const CalcLocation& location, int offset) override;
+    void RecordErrorToken(int code, const QByteArray& text, const CalcLocation& location,
+                          int offset) override;
     void RecordToken(int code, const QByteArray& text, int offset) override;
     void SetErrorSpan(const CalcLocation& location) override;
     CalcSymbol* LookupFunction(const QByteArray& name) override;

@@ -111,7 +111,8 @@ int ZCalcScanner::MatchAny(int position, std::initializer_list<const char*> spel
         if (spelling[0] != first)
             continue;
         const int length = int(std::strlen(spelling));
-        if (length <= available && std::memcmp(m_text.constData() + position, spelling, std::size_t(length)) == 0)
+        if (length <= available &&
+            std::memcmp(m_text.constData() + position, spelling, std::size_t(length)) == 0)
             return length;
     }
     return 0;
@@ -368,7 +369,7 @@ int ZCalcScanner::Next(CalcTokenValue& value, CalcLocation& location)
             continue;
         }
         const int code = m_mode == Mode::Normal ? Act(best, bestLength, value, location)
-                                                 : ActTokenize(best, bestLength, location);
+                                                : ActTokenize(best, bestLength, location);
         if (code >= 0)
             return code;
     }
@@ -401,8 +402,8 @@ int ZCalcScanner::Identifier(const QByteArray& text, CalcTokenValue& value, cons
     m_callbacks.SetErrorSpan(location);
     if (CalcSymbol* function = m_callbacks.LookupFunction(text)) {
         value.symbol = function;
-        const int code =
-            function->kind == CalcSymbolKind::UserFunction ? CalcToken::UserFunction : CalcToken::BuiltinFunction;
+        const int code = function->kind == CalcSymbolKind::UserFunction ? CalcToken::UserFunction
+                                                                        : CalcToken::BuiltinFunction;
         return m_callbacks.NoteToken(m_callbacks.GetPrefixFlag(), code);
     }
     value.symbol = m_callbacks.LookupOrCreateName(text);
@@ -411,6 +412,63 @@ int ZCalcScanner::Identifier(const QByteArray& text, CalcTokenValue& value, cons
         return -1;
     }
     return m_callbacks.NoteToken(false, CalcToken::Name);
+}
+
+int ZCalcScanner::TokenOf(Rule rule)
+{
+    switch (rule) {
+    case PlusRule:
+        return CalcToken::Plus;
+    case MinusRule:
+        return CalcToken::Minus;
+    case TimesRule:
+        return CalcToken::Times;
+    case DivideRule:
+        return CalcToken::Divide;
+    case CaretRule:
+        return CalcToken::Caret;
+    case LeftParenthesisRule:
+        return CalcToken::LeftParenthesis;
+    case RightParenthesisRule:
+        return CalcToken::RightParenthesis;
+    case LeftBraceRule:
+        return CalcToken::LeftBrace;
+    case RightBraceRule:
+        return CalcToken::RightBrace;
+    case AssignRule:
+        return CalcToken::Assign;
+    case CommaRule:
+        return CalcToken::Comma;
+    case SemicolonRule:
+        return CalcToken::Semicolon;
+    case RangeDotsRule:
+        return CalcToken::RangeDots;
+    case GreaterRule:
+    case LessRule:
+    case LessEqualRule:
+    case GreaterEqualRule:
+    case NotEqualRule:
+    case EqualRule:
+        return CalcToken::RelationalOperator;
+    case RealsRule:
+        return CalcToken::Reals;
+    case InfinityRule:
+        return CalcToken::Infinity;
+    case PointNumberRule:
+    case CommaNumberRule:
+        return CalcToken::Number;
+    case PointDegreesRule:
+    case CommaDegreesRule:
+        return CalcToken::Degrees;
+    case SuperscriptRule:
+        return CalcToken::Superscript;
+    case NewLineRule:
+        return CalcToken::NewLine;
+    case ColumnRule:
+        return CalcToken::Column;
+    default:
+        return 0;
+    }
 }
 
 int ZCalcScanner::Act(Rule rule, int length, CalcTokenValue& value, CalcLocation& location)
@@ -423,44 +481,40 @@ int ZCalcScanner::Act(Rule rule, int length, CalcTokenValue& value, CalcLocation
 
     switch (rule) {
     case PlusRule:
-        return cb.InRangeCount() ? cb.NoteToken(false, CalcToken::UnaryPlus) : cb.NoteToken(true, CalcToken::Plus);
+        return cb.InRangeCount() ? cb.NoteToken(false, CalcToken::UnaryPlus)
+                                 : cb.NoteToken(true, CalcToken::Plus);
     case MinusRule:
-        return cb.GetPrefixFlag() ? cb.NoteToken(false, CalcToken::UnaryMinus) : cb.NoteToken(true, CalcToken::Minus);
-    case TimesRule:
-        return cb.NoteToken(true, CalcToken::Times);
-    case DivideRule:
-        return cb.NoteToken(true, CalcToken::Divide);
-    case CaretRule:
-        return cb.NoteToken(true, CalcToken::Caret);
+        return cb.GetPrefixFlag() ? cb.NoteToken(false, CalcToken::UnaryMinus)
+                                  : cb.NoteToken(true, CalcToken::Minus);
     case LeftParenthesisRule:
         cb.OpenParenthesis();
         return cb.NoteToken(true, CalcToken::LeftParenthesis);
     case RightParenthesisRule:
         cb.CloseParenthesis(location);
         return cb.NoteToken(false, CalcToken::RightParenthesis);
-    case LeftBraceRule:
-        return cb.NoteToken(true, CalcToken::LeftBrace);
-    case RightBraceRule:
-        return cb.NoteToken(true, CalcToken::RightBrace);
-    case AssignRule:
-        return cb.NoteToken(true, CalcToken::Assign);
     case CommaRule:
         if (cb.UsesDecimalComma())
             return -1;
         return cb.NoteToken(true, CalcToken::Comma);
+    case TimesRule:
+    case DivideRule:
+    case CaretRule:
+    case LeftBraceRule:
+    case RightBraceRule:
+    case AssignRule:
     case SemicolonRule:
-        return cb.NoteToken(true, CalcToken::Semicolon);
     case RangeDotsRule:
-        return cb.NoteToken(true, CalcToken::RangeDots);
+        // Operators and separators leave room for a prefix sign.
+        return cb.NoteToken(true, TokenOf(rule));
     case GreaterRule:
     case LessRule:
     case LessEqualRule:
     case GreaterEqualRule:
     case NotEqualRule:
     case EqualRule: {
-        static const qint32 kRelations[] = {CalcNodeType::Greater,      CalcNodeType::Less,
-                                            CalcNodeType::LessEqual,    CalcNodeType::GreaterEqual,
-                                            CalcNodeType::NotEqual,     CalcNodeType::Equal};
+        static const qint32 kRelations[] = {CalcNodeType::Greater,   CalcNodeType::Less,
+                                            CalcNodeType::LessEqual, CalcNodeType::GreaterEqual,
+                                            CalcNodeType::NotEqual,  CalcNodeType::Equal};
         value.relation = kRelations[rule - GreaterRule];
         return cb.NoteToken(true, CalcToken::RelationalOperator);
     }
@@ -471,34 +525,25 @@ int ZCalcScanner::Act(Rule rule, int length, CalcTokenValue& value, CalcLocation
         return cb.NoteToken(false, CalcToken::Infinity);
     case PointNumberRule:
     case CommaNumberRule:
-        cb.SetErrorSpan(location);
-        value.text = TextAt(start, length);
-        return cb.NoteToken(false, CalcToken::Number);
     case PointDegreesRule:
     case CommaDegreesRule:
         cb.SetErrorSpan(location);
         value.text = TextAt(start, length);
-        return cb.NoteToken(false, CalcToken::Degrees);
+        return cb.NoteToken(false, TokenOf(rule));
     case SuperscriptRule:
         cb.SetErrorSpan(location);
         m_converted.push_back(SuperscriptToAscii(start, length));
         value.text = {m_converted.back().constData(), m_converted.back().size()};
         return cb.NoteToken(false, CalcToken::Superscript);
     case NewLineRule:
+    case ContinuationRule:
         // The line break itself is marked on the line it ends; the next token
-        // starts the next line.
+        // starts the next line. A continuation yields no token.
         ++m_line;
         ++m_lineNumber;
         m_column = 1;
-        return cb.NoteToken(false, CalcToken::NewLine);
+        return rule == NewLineRule ? cb.NoteToken(false, CalcToken::NewLine) : -1;
     case CommentRule:
-    case ContinuationRule:
-        if (rule == ContinuationRule) {
-            ++m_line;
-            ++m_lineNumber;
-            m_column = 1;
-        }
-        return -1;
     case BlankRule:
         return -1;
     case ColumnRule:
@@ -510,28 +555,41 @@ int ZCalcScanner::Act(Rule rule, int length, CalcTokenValue& value, CalcLocation
         return Identifier(m_text.mid(start, length), value, location);
     case UnterminatedColumnRule:
     case UnterminatedQuoteRule:
-        // The line break is given back and scanned next.
-        --m_position;
-        --m_column;
-        location.endColumn = m_column;
-        cb.ScannerError(rule == UnterminatedColumnRule ? 31 : 30, m_text.mid(start, length - 1), location);
+    case BadCharacterRule:
+        ReportError(rule, start, location, false);
         return -1;
-    case BadCharacterRule: {
-        // The whole character, when the byte starts a well-formed one.
-        const Decoded d = Decode(m_text.constData() + start, std::size_t(m_text.size() - start));
-        const int width = d.length > 1 ? d.length : 1;
-        m_position = start + width;
-        m_column = location.beginColumn + width;
-        location.endColumn = m_column;
-        cb.ScannerError(32, m_text.mid(start, width), location);
-        return -1;
-    }
     case TokenizeMarkerRule:
         m_mode = Mode::Tokenize;
         return -1;
     default:
         return -1;
     }
+}
+
+void ZCalcScanner::ReportError(Rule rule, int start, CalcLocation& location, bool record)
+{
+    int width = 1;
+    int code = 32;
+    if (rule == BadCharacterRule) {
+        // The whole character, when the byte starts a well-formed one.
+        const Decoded d = Decode(m_text.constData() + start, std::size_t(m_text.size() - start));
+        width = d.length > 1 ? d.length : 1;
+        m_position = start + width;
+        m_column = location.beginColumn + width;
+    } else {
+        // An unterminated column or quoted name ends before its line break, which
+        // is given back and scanned next.
+        code = rule == UnterminatedColumnRule ? 31 : 30;
+        --m_position;
+        --m_column;
+        width = m_position - start;
+    }
+    location.endColumn = m_column;
+    const QByteArray text = m_text.mid(start, width);
+    if (record)
+        m_callbacks.RecordErrorToken(code, text, location, start);
+    else
+        m_callbacks.ScannerError(code, text, location);
 }
 
 int ZCalcScanner::ActTokenize(Rule rule, int length, CalcLocation& location)
@@ -541,111 +599,36 @@ int ZCalcScanner::ActTokenize(Rule rule, int length, CalcLocation& location)
     location.endColumn = m_column + length;
     m_column = location.endColumn;
     ICalcScannerCallbacks& cb = m_callbacks;
-    const QByteArray text = m_text.mid(start, length);
 
-    int code = 0;
+    int code = TokenOf(rule);
     switch (rule) {
-    case PlusRule:
-        code = CalcToken::Plus;
-        break;
-    case MinusRule:
-        code = CalcToken::Minus;
-        break;
-    case TimesRule:
-        code = CalcToken::Times;
-        break;
-    case DivideRule:
-        code = CalcToken::Divide;
-        break;
-    case CaretRule:
-        code = CalcToken::Caret;
-        break;
-    case LeftParenthesisRule:
-        code = CalcToken::LeftParenthesis;
-        break;
-    case RightParenthesisRule:
-        code = CalcToken::RightParenthesis;
-        break;
-    case LeftBraceRule:
-        code = CalcToken::LeftBrace;
-        break;
-    case RightBraceRule:
-        code = CalcToken::RightBrace;
-        break;
-    case AssignRule:
-        code = CalcToken::Assign;
-        break;
     case CommaRule:
         if (cb.UsesDecimalComma())
             return -1;
-        code = CalcToken::Comma;
-        break;
-    case SemicolonRule:
-        code = CalcToken::Semicolon;
-        break;
-    case RangeDotsRule:
-        code = CalcToken::RangeDots;
-        break;
-    case GreaterRule:
-    case LessRule:
-    case LessEqualRule:
-    case GreaterEqualRule:
-    case NotEqualRule:
-    case EqualRule:
-        code = CalcToken::RelationalOperator;
-        break;
-    case RealsRule:
-        code = CalcToken::Reals;
-        break;
-    case InfinityRule:
-        code = CalcToken::Infinity;
-        break;
-    case PointNumberRule:
-    case CommaNumberRule:
-        code = CalcToken::Number;
-        break;
-    case PointDegreesRule:
-    case CommaDegreesRule:
-        code = CalcToken::Degrees;
-        break;
-    case SuperscriptRule:
-        code = CalcToken::Superscript;
         break;
     case BlankRule:
         return -1;
-    case ColumnRule:
-        code = CalcToken::Column;
-        break;
     case IdentifierRule:
     case QuotedNameRule:
-        if (const CalcSymbol* function = cb.LookupFunction(text))
+        if (const CalcSymbol* function = cb.LookupFunction(m_text.mid(start, length)))
             code = function->kind == CalcSymbolKind::UserFunction ? CalcToken::UserFunction
-                                                                   : CalcToken::BuiltinFunction;
+                                                                  : CalcToken::BuiltinFunction;
         else
             code = CalcToken::Name;
         break;
     case UnterminatedColumnRule:
     case UnterminatedQuoteRule:
-        --m_position;
-        --m_column;
-        location.endColumn = m_column;
-        cb.RecordErrorToken(rule == UnterminatedColumnRule ? 31 : 30, text.left(length - 1), location, start);
+    case BadCharacterRule:
+        ReportError(rule, start, location, true);
         return CalcToken::Lexeme;
-    case BadCharacterRule: {
-        const Decoded d = Decode(m_text.constData() + start, std::size_t(m_text.size() - start));
-        const int width = d.length > 1 ? d.length : 1;
-        m_position = start + width;
-        m_column = location.beginColumn + width;
-        location.endColumn = m_column;
-        cb.RecordErrorToken(32, m_text.mid(start, width), location, start);
-        return CalcToken::Lexeme;
-    }
     case TokenizeMarkerRule:
         m_mode = Mode::Normal;
         return -1;
     default:
-        return -1;
+        break;
     }
-    cb.RecordToken(code, text, start);
+    if (code == 0)
+        return -1;
+    cb.RecordToken(code, m_text.mid(start, length), start);
     return CalcToken::Lexeme;
 }

@@ -100,6 +100,11 @@ private:
     // -1 when the rule yields no token and scanning goes on.
     int Act(Rule rule, int length, CalcTokenValue& value, CalcLocation& location);
     int ActTokenize(Rule rule, int length, CalcLocation& location);
+    // The token code a rule produces (0 for rules without a fixed one).
+    static int TokenOf(Rule rule);
+    // A rejected character or an unterminated name: reported, and recorded as a
+    // token in tokenize mode.
+    void ReportError(Rule rule, int start, CalcLocation& location, bool record);
     int Identifier(const QByteArray& text, CalcTokenValue& value, const CalcLocation& location);
     QByteArray SuperscriptToAscii(int position, int length);
     CalcTokenText TextAt(int position, int length) const;
@@ -111,10 +116,10 @@ private:
     ICalcScannerCallbacks& m_callbacks;
     Mode m_mode;
     int m_position = 0;
-    int m_line = 1;   // end of the last token
+    int m_line = 1; // end of the last token
     int m_column = 1;
     int m_lineNumber = 1;
-    bool m_decimalComma = false; // the option, read once per token
+    bool m_decimalComma = false;        // the option, read once per token
     std::deque<QByteArray> m_converted; // texts made by the scanner, kept for the parse
     // The answers of NextByte for "]" and line breaks, so that a text of many "["
     // is scanned once for the bytes that end a column name.

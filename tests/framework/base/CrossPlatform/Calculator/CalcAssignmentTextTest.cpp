@@ -15,10 +15,10 @@ TEST(AssignmentText, OnlyALoneEqualsSignAssigns)
         const char* text;
         int position;
     } cases[] = {
-        {"y = 2", 2},          {"y=2", 1},         {"1 <= 2", -1},     {"x >= 1", -1},
-        {"a == b", -1},        {"a <> b", -1},     {"y = x <= 1", 2},  {"x <= 1 = y", 7},
-        {"\"a b\"=1", 5},      {"\"a=b\" = 1", 6}, {"[a=b] + 1", -1},  {"=3", 0},
-        {"", -1},              {"a ===b", -1},     {"\"x\"==1", -1},   {"p = q == r", 2},
+        {"y = 2", 2},     {"y=2", 1},         {"1 <= 2", -1},    {"x >= 1", -1},
+        {"a == b", -1},   {"a <> b", -1},     {"y = x <= 1", 2}, {"x <= 1 = y", 7},
+        {"\"a b\"=1", 5}, {"\"a=b\" = 1", 6}, {"[a=b] + 1", -1}, {"=3", 0},
+        {"", -1},         {"a ===b", -1},     {"\"x\"==1", -1},  {"p = q == r", 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindAssignmentSign(c.text), c.position) << c.text;
@@ -33,9 +33,8 @@ TEST(AssignmentText, NamesAreClassifiedByHowTheyMustBeWritten)
         const char* name;
         int cls;
     } cases[] = {
-        {"x", 0},           {"\"a b\"", 0},     {"a b", 1},      {"2x", 1},        {"sin", 1},
-        {"SIN", 1},         {"x\xC2\xB2", 1},   {"a+b", 2},      {"a<b", 2},       {"\xCE\xB1", 0},
-        {"a=b", 2},         {"cos", 0},
+        {"x", 0},         {"\"a b\"", 0}, {"a b", 1}, {"2x", 1},       {"sin", 1}, {"SIN", 1},
+        {"x\xC2\xB2", 1}, {"a+b", 2},     {"a<b", 2}, {"\xCE\xB1", 0}, {"a=b", 2}, {"cos", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClassifyName(c.name, &functions), c.cls) << c.name;

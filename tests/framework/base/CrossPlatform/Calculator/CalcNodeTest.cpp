@@ -1,7 +1,7 @@
 // Expression trees: the kinds and what they own, copies and releases of deep
 // trees, constant values, the walks, and the white space kept for redisplay.
-#include "CalcParserFixture.h"
 #include "Calculator/CalcNode.h"
+#include "CalcParserFixture.h"
 #include "Calculator/CalcNodeDebug.h"
 #include "Calculator/CalcNodeList.h"
 #include "Calculator/CalcNodeWalks.h"
@@ -32,18 +32,42 @@ struct KindCase
 TEST(CalcNodeKinds, OwnedChildrenAndPrecedenceFollowTheKind)
 {
     const KindCase cases[] = {
-        {UnresolvedColumn, false, false, -1}, {Number, false, false, 5},      {DegreesNumber, false, false, 5},
-        {Reference, false, false, 5},         {UnitSelector, false, true, -1}, {Add, true, true, 1},
-        {Subtract, true, true, 1},            {Multiply, true, true, 2},       {Divide, true, true, 2},
-        {ImplicitMultiply, true, true, 2},    {AbsoluteValue, true, false, 4}, {UnaryPlus, true, false, 4},
-        {UnaryMinus, true, false, 4},         {Power, true, true, 3},          {SuperscriptPower, true, true, 3},
-        {Greater, true, true, 0},             {LessEqual, true, true, 0},      {BuiltinCall, false, true, 3},
-        {UserCall, false, true, 3},           {FunctionDefinition, false, true, 3}, {Transform, false, true, 3},
-        {ArgumentList, true, true, 0},        {Sequence, true, true, -1},      {Assignment, false, true, 5},
-        {Parentheses, true, false, 4},        {ExpressionString, false, false, -1}, {BadAssignment, false, true, -1},
-        {ModelRange, true, true, -1},         {ValueRange, true, true, -1},    {BranchIfThen, true, true, -1},
-        {BranchIfThenElse, true, true, -1},   {BranchThenElse, true, true, -1}, {Infinity, false, false, 5},
-        {DataGroupSelector, false, false, -1}, {EmptyParameter, false, false, 5}, {39, false, false, -1},
+        {UnresolvedColumn, false, false, -1},
+        {Number, false, false, 5},
+        {DegreesNumber, false, false, 5},
+        {Reference, false, false, 5},
+        {UnitSelector, false, true, -1},
+        {Add, true, true, 1},
+        {Subtract, true, true, 1},
+        {Multiply, true, true, 2},
+        {Divide, true, true, 2},
+        {ImplicitMultiply, true, true, 2},
+        {AbsoluteValue, true, false, 4},
+        {UnaryPlus, true, false, 4},
+        {UnaryMinus, true, false, 4},
+        {Power, true, true, 3},
+        {SuperscriptPower, true, true, 3},
+        {Greater, true, true, 0},
+        {LessEqual, true, true, 0},
+        {BuiltinCall, false, true, 3},
+        {UserCall, false, true, 3},
+        {FunctionDefinition, false, true, 3},
+        {Transform, false, true, 3},
+        {ArgumentList, true, true, 0},
+        {Sequence, true, true, -1},
+        {Assignment, false, true, 5},
+        {Parentheses, true, false, 4},
+        {ExpressionString, false, false, -1},
+        {BadAssignment, false, true, -1},
+        {ModelRange, true, true, -1},
+        {ValueRange, true, true, -1},
+        {BranchIfThen, true, true, -1},
+        {BranchIfThenElse, true, true, -1},
+        {BranchThenElse, true, true, -1},
+        {Infinity, false, false, 5},
+        {DataGroupSelector, false, false, -1},
+        {EmptyParameter, false, false, 5},
+        {39, false, false, -1},
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.type);
@@ -207,14 +231,16 @@ TEST(CalcNodeWhitespace, CountsTheBlanksBeforeEachToken)
     {
         const char* text;
         bool measured;
-    } texts[] = {{"2 \xC3\x97  3", true},           {"alpha  + 1", true},   {"x_1 +  2", true},
-                 {" \"my name\"  = 1", true},        {"a \xE2\x89\xA5 b", true}, {"x\xC2\xB2 + 1", true},
-                 {"{ 0 .. 1 ; 5 }", true},            {"( 1 )", true}};
+    } texts[] = {{"2 \xC3\x97  3", true},    {"alpha  + 1", true},
+                 {"x_1 +  2", true},         {" \"my name\"  = 1", true},
+                 {"a \xE2\x89\xA5 b", true}, {"x\xC2\xB2 + 1", true},
+                 {"{ 0 .. 1 ; 5 }", true},   {"( 1 )", true}};
     for (const auto& t : texts) {
         SCOPED_TRACE(t.text);
         fixture.ParseText(t.text);
         ASSERT_EQ(fixture.Status(), 0);
-        EXPECT_EQ(MeasureWhitespace(const_cast<CalcNode*>(fixture.Root()), t.text, fixture.parser.GetNamesAsWritten()),
+        EXPECT_EQ(MeasureWhitespace(const_cast<CalcNode*>(fixture.Root()), t.text,
+                                    fixture.parser.GetNamesAsWritten()),
                   t.measured);
     }
     root = fixture.ParseText("alpha  + 1");
@@ -344,9 +370,13 @@ TEST(CalcNodeDebugViews, DumpShowsOneLinePerNode)
         std::vector<QString> items;
         std::vector<int> states;
     } sink;
-    CalcNodeToText(fixture.ParseText("-(x) * 2"), sink);
-    ASSERT_FALSE(sink.items.empty());
-    EXPECT_EQ(PrependChar("abc", char(0xB0)), QByteArray("\xC2\xB0" "abc"));
+    fixture.ParseText("-(x) * 2");
+    ASSERT_TRUE(fixture.parser.DumpTree(sink));
+    EXPECT_EQ(sink.items, (std::vector<QString>{QStringLiteral("1-"), QStringLiteral(".4*"),
+                                                QStringLiteral("..1()"), QStringLiteral("...2x;{00000000-"),
+                                                QStringLiteral("..02")}));
+    EXPECT_EQ(PrependChar("abc", char(0xB0)), QByteArray("\xC2\xB0"
+                                                         "abc"));
 }
 
 } // namespace

@@ -4,12 +4,12 @@
 // registered, "neg" hidden, scopes 1 (current) and 2 with π and e, and data
 // sources the tests add.
 
+#include "CalcTreeText.h"
 #include "Calculator/CalcNode.h"
 #include "Calculator/ZCalcExpression.h"
 #include "Calculator/ZCalcFunctionTable.h"
 #include "Calculator/ZCalcLocalization.h"
 #include "Calculator/ZCalcParser.h"
-#include "CalcTreeText.h"
 #include "fakes/FakeCalcNameScopes.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Symbols: the table, the normalisation of names, dependency chains and the
 // pointer lists the calculator keeps sets in.
+#include "Calculator/CalcSymbol.h"
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcPointerList.h"
-#include "Calculator/CalcSymbol.h"
 #include "Calculator/CalcSymbolTable.h"
 
 #include <gtest/gtest.h>

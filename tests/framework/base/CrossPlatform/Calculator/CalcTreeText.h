@@ -107,7 +107,8 @@ inline std::string TreeText(const CalcNode* node)
     case ExpressionString:
         return std::string("\"") + (node->left.text ? node->left.text : "") + "\"";
     case ModelRange:
-        return "(range " + TreeText(node->left.node->left.node) + " " + TreeText(node->left.node->right.node) + " " +
+        return "(range " + TreeText(node->left.node->left.node) + " " +
+               TreeText(node->left.node->right.node) + " " +
                (node->right.node ? TreeText(node->right.node) : std::string("R")) + ")";
     case BranchIfThen:
         return two("if", node);

@@ -1,8 +1,8 @@
 // The built-in function table, the Greek letters, the calculator language and
 // the registration of the names in the parser.
+#include "Calculator/ZCalcFunctionTable.h"
 #include "CalcParserFixture.h"
 #include "Calculator/CalcSymbol.h"
-#include "Calculator/ZCalcFunctionTable.h"
 #include "Calculator/ZCalcLocalization.h"
 #include "Foundation/ZResourceManager.h"
 #include "fakes/ScopedResourceFolder.h"
@@ -108,7 +108,7 @@ TEST(FunctionTable, GreekLetters)
         const char* letter;
     } cases[] = {{"omega", "\xCF\x89"}, {"OMEGA", "\xCE\xA9"}, {"Omega", "\xCE\xA9"}, {"pi", "\xCF\x80"},
                  {"PI", "\xCE\xA0"},    {"sigma", "\xCF\x83"}, {"Tau", "\xCE\xA4"},   {"rho", "\xCF\x81"},
-                 {"alpha", "\xCE\xB1"}, {"alphabet", ""},      {"omega2", ""},       {"", ""}};
+                 {"alpha", "\xCE\xB1"}, {"alphabet", ""},      {"omega2", ""},        {"", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(ZCalcFunctionTable::GreekLetter(c.name), QByteArray(c.letter)) << c.name;
 }

@@ -68,9 +68,21 @@ TEST(ParserLimits, LongLinesAndMarkersAnywhere)
 // Seeded noise from the language's own alphabet and from arbitrary bytes.
 TEST(ParserLimits, NoiseEndsInAnExpression)
 {
-    const char* const pieces[] = {"x",  "1",  "(", ")",  "+",  "-",  "*", "/", "^", "=",  "{", "}",
-                                  ";",  ",",  "..", "[a]", "[", "]", "\"", " ", "\xCF\x80", "\xE2\x88\x9E",
-                                  "\xC2\xB2", "sin", "\xC2\xB0", "\xE2\x84\x9D", "<=", "@@@", "\xFF", "\n"};
+    const char* const pieces[] = {"x",        "1",
+                                  "(",        ")",
+                                  "+",        "-",
+                                  "*",        "/",
+                                  "^",        "=",
+                                  "{",        "}",
+                                  ";",        ",",
+                                  "..",       "[a]",
+                                  "[",        "]",
+                                  "\"",       " ",
+                                  "\xCF\x80", "\xE2\x88\x9E",
+                                  "\xC2\xB2", "sin",
+                                  "\xC2\xB0", "\xE2\x84\x9D",
+                                  "<=",       "@@@",
+                                  "\xFF",     "\n"};
     std::mt19937 random(2024);
     ParserFixture fixture;
     for (int round = 0; round < 3000; ++round) {

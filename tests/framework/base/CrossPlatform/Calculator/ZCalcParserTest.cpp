@@ -52,76 +52,54 @@ TEST_P(ParseTable, TextGivesStatusSpanAndTree)
 // The precedence and associativity of the language.
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ParseTable,
-    ::testing::Values(ParseCase{"a-b-c", 0, "(- (- a b) c)", -1, 0},
-                      ParseCase{"a+b>c", 0, "(> (+ a b) c)", -1, 0},
-                      ParseCase{"a*b/c", 0, "(* a (/ b c))", -1, 0},
-                      ParseCase{"a/b*c", 0, "(* (/ a b) c)", -1, 0},
-                      ParseCase{"a/b/c", 0, "(/ (/ a b) c)", -1, 0},
-                      ParseCase{"2 x + 1", 0, "(+ (i* 2 x) 1)", -1, 0},
-                      ParseCase{"a b c", 0, "(i* a (i* b c))", -1, 0},
-                      ParseCase{"a^b^c", 3, "", -1, 0},
-                      ParseCase{"-2^2", 0, "(neg (^ 2 2))", -1, 0},
-                      ParseCase{"-a*b", 0, "(neg (* a b))", -1, 0},
-                      ParseCase{"-2*x", 0, "(* -2 x)", -1, 0},
-                      ParseCase{"-2 + x", 0, "(+ -2 x)", -1, 0},
-                      ParseCase{"-0", 0, "(neg 0)", -1, 0},
-                      ParseCase{"+5", 3, "", -1, 0},
-                      ParseCase{"x^2 y", 0, "(* (^ x 2) y)", -1, 0},
-                      ParseCase{"2 x^2", 0, "(i* 2 (^ x 2))", -1, 0},
-                      ParseCase{"x\xC2\xB2y", 0, "(i* (s^ x 2) y)", -1, 0},
-                      ParseCase{"a / b c", 0, "(* (/ a b) c)", -1, 0},
-                      ParseCase{"(a)(b)", 0, "(i* (paren a) (paren b))", -1, 0},
-                      ParseCase{"-a + b", 0, "(+ (neg a) b)", -1, 0},
-                      ParseCase{"-a b + c", 0, "(+ (neg (i* a b)) c)", -1, 0},
-                      ParseCase{"a - -b", 0, "(- a (neg b))", -1, 0},
-                      ParseCase{"y = 2x + 1", 0, "(= y (+ (i* 2 x) 1))", -1, 0},
-                      ParseCase{"{0 .. 10; 100}", 0, "(range 0 10 100)", -1, 0},
-                      ParseCase{"{0 .. 10; \xE2\x84\x9D}", 0, "(range 0 10 R)", -1, 0},
-                      ParseCase{"{0 .. 10; +5}", 0, "(range 0 10 (pos 5))", -1, 0},
-                      ParseCase{"r = {-1 .. 2x; n}", 0, "(= r (range -1 (i* 2 x) n))", -1, 0},
-                      ParseCase{"sin(x)^2", 0, "(^ (sin x) 2)", -1, 0},
-                      ParseCase{"sin(x)\xC2\xB2", 0, "(s^ (sin x) 2)", -1, 0},
-                      ParseCase{"max(,1)", 0, "(max _ 1)", -1, 0},
-                      ParseCase{"max(1,)", 0, "(max 1 _)", -1, 0},
-                      ParseCase{"30\xC2\xB0 + 1", 0, "(+ 30\xC2\xB0 1)", -1, 0},
-                      // Two shapes built soundly: a power followed by operands stops
-                      // before "+", and comparisons bind looser than sums.
-                      ParseCase{"2^3 x + 1", 0, "(+ (* (^ 2 3) x) 1)", -1, 0},
-                      ParseCase{"a > b + 1", 0, "(> a (+ b 1))", -1, 0},
-                      ParseCase{"a > b > c", 0, "(> (> a b) c)", -1, 0},
-                      ParseCase{"2 x > 1", 0, "(> (i* 2 x) 1)", -1, 0}));
+    ::testing::Values(
+        ParseCase{"a-b-c", 0, "(- (- a b) c)", -1, 0}, ParseCase{"a+b>c", 0, "(> (+ a b) c)", -1, 0},
+        ParseCase{"a*b/c", 0, "(* a (/ b c))", -1, 0}, ParseCase{"a/b*c", 0, "(* (/ a b) c)", -1, 0},
+        ParseCase{"a/b/c", 0, "(/ (/ a b) c)", -1, 0}, ParseCase{"2 x + 1", 0, "(+ (i* 2 x) 1)", -1, 0},
+        ParseCase{"a b c", 0, "(i* a (i* b c))", -1, 0}, ParseCase{"a^b^c", 3, "", -1, 0},
+        ParseCase{"-2^2", 0, "(neg (^ 2 2))", -1, 0}, ParseCase{"-a*b", 0, "(neg (* a b))", -1, 0},
+        ParseCase{"-2*x", 0, "(* -2 x)", -1, 0}, ParseCase{"-2 + x", 0, "(+ -2 x)", -1, 0},
+        ParseCase{"-0", 0, "(neg 0)", -1, 0}, ParseCase{"+5", 3, "", -1, 0},
+        ParseCase{"x^2 y", 0, "(* (^ x 2) y)", -1, 0}, ParseCase{"2 x^2", 0, "(i* 2 (^ x 2))", -1, 0},
+        ParseCase{"x\xC2\xB2y", 0, "(i* (s^ x 2) y)", -1, 0}, ParseCase{"a / b c", 0, "(* (/ a b) c)", -1, 0},
+        ParseCase{"(a)(b)", 0, "(i* (paren a) (paren b))", -1, 0},
+        ParseCase{"-a + b", 0, "(+ (neg a) b)", -1, 0},
+        ParseCase{"-a b + c", 0, "(+ (neg (i* a b)) c)", -1, 0},
+        ParseCase{"a - -b", 0, "(- a (neg b))", -1, 0},
+        ParseCase{"y = 2x + 1", 0, "(= y (+ (i* 2 x) 1))", -1, 0},
+        ParseCase{"{0 .. 10; 100}", 0, "(range 0 10 100)", -1, 0},
+        ParseCase{"{0 .. 10; \xE2\x84\x9D}", 0, "(range 0 10 R)", -1, 0},
+        ParseCase{"{0 .. 10; +5}", 0, "(range 0 10 (pos 5))", -1, 0},
+        ParseCase{"r = {-1 .. 2x; n}", 0, "(= r (range -1 (i* 2 x) n))", -1, 0},
+        ParseCase{"sin(x)^2", 0, "(^ (sin x) 2)", -1, 0},
+        ParseCase{"sin(x)\xC2\xB2", 0, "(s^ (sin x) 2)", -1, 0}, ParseCase{"max(,1)", 0, "(max _ 1)", -1, 0},
+        ParseCase{"max(1,)", 0, "(max 1 _)", -1, 0},
+        ParseCase{"30\xC2\xB0 + 1", 0, "(+ 30\xC2\xB0 1)", -1, 0},
+        // Two shapes built soundly: a power followed by operands stops
+        // before "+", and comparisons bind looser than sums.
+        ParseCase{"2^3 x + 1", 0, "(+ (* (^ 2 3) x) 1)", -1, 0},
+        ParseCase{"a > b + 1", 0, "(> a (+ b 1))", -1, 0}, ParseCase{"a > b > c", 0, "(> (> a b) c)", -1, 0},
+        ParseCase{"2 x > 1", 0, "(> (i* 2 x) 1)", -1, 0}));
 
 // What the diagnosis of a failed text finds, and where it marks it.
 INSTANTIATE_TEST_SUITE_P(
     Failures, ParseTable,
-    ::testing::Values(ParseCase{"", 4, "<null>", -1, 0},
-                      ParseCase{"   ", 3, "\"   \"", -1, 0},
-                      ParseCase{"2*(3", 34, "\"2*(3\"", 2, 3},
-                      ParseCase{"2*3)", 35, "", 3, 4},
-                      ParseCase{"a+*b", 41, "", 1, 2},
-                      ParseCase{"*3", 40, "", 0, 1},
-                      ParseCase{"a+", 41, "", -1, 0},
-                      ParseCase{"(a)*", 41, "", -1, 0},
-                      ParseCase{"x =", 2, "(bad= x \"\")", -1, 0},
-                      ParseCase{"= 3", 21, "", -1, 0},
+    ::testing::Values(ParseCase{"", 4, "<null>", -1, 0}, ParseCase{"   ", 3, "\"   \"", -1, 0},
+                      ParseCase{"2*(3", 34, "\"2*(3\"", 2, 3}, ParseCase{"2*3)", 35, "", 3, 4},
+                      ParseCase{"a+*b", 41, "", 1, 2}, ParseCase{"*3", 40, "", 0, 1},
+                      ParseCase{"a+", 41, "", -1, 0}, ParseCase{"(a)*", 41, "", -1, 0},
+                      ParseCase{"x =", 2, "(bad= x \"\")", -1, 0}, ParseCase{"= 3", 21, "", -1, 0},
                       ParseCase{"x = 1 = 2", 18, "(bad= x \"1 = 2\")", -1, 0},
-                      ParseCase{"sin + 1", 5, "", -1, 0},
-                      ParseCase{"f(a, b) + 1", 6, "", 0, 1},
-                      ParseCase{"f() + 1", 6, "", 0, 1},
-                      ParseCase{"{f(a,b)}=a+b;", 3, "", -1, 0},
-                      ParseCase{"x = {0 .. 10; 5} + 1", 29, "", -1, 0},
-                      ParseCase{"\"abc", 30, "", 0, 4},
-                      ParseCase{"1 + [abc", 31, "", 4, 8},
-                      ParseCase{"[]", 36, "", 0, 1},
-                      ParseCase{"1]", 37, "", 1, 2},
-                      ParseCase{"{0 .. 1; 2", 38, "", 0, 1},
+                      ParseCase{"sin + 1", 5, "", -1, 0}, ParseCase{"f(a, b) + 1", 6, "", 0, 1},
+                      ParseCase{"f() + 1", 6, "", 0, 1}, ParseCase{"{f(a,b)}=a+b;", 3, "", -1, 0},
+                      ParseCase{"x = {0 .. 10; 5} + 1", 29, "", -1, 0}, ParseCase{"\"abc", 30, "", 0, 4},
+                      ParseCase{"1 + [abc", 31, "", 4, 8}, ParseCase{"[]", 36, "", 0, 1},
+                      ParseCase{"1]", 37, "", 1, 2}, ParseCase{"{0 .. 1; 2", 38, "", 0, 1},
                       ParseCase{"1}", 39, "", 1, 2},
                       // Characters the scanner refuses: excluded ranges, code points
                       // above U+FFFF and invalid UTF-8, marked with all their bytes.
-                      ParseCase{"\xC2\xAC", 32, "", 0, 2},
-                      ParseCase{"1 + \xE2\x88\x91", 32, "", 4, 7},
-                      ParseCase{"x\xF0\x9F\x98\x80", 32, "", 1, 5},
-                      ParseCase{"a + \xFF", 32, "", 4, 5},
+                      ParseCase{"\xC2\xAC", 32, "", 0, 2}, ParseCase{"1 + \xE2\x88\x91", 32, "", 4, 7},
+                      ParseCase{"x\xF0\x9F\x98\x80", 32, "", 1, 5}, ParseCase{"a + \xFF", 32, "", 4, 5},
                       ParseCase{"\xC3", 32, "", 0, 1}));
 
 // The faults of the language's text, built soundly.
@@ -136,8 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"(1))+(2)", 35, "", 3, 4},
         // Infinity is a number literal, and -∞ its negation.
         ParseCase{"2*\xE2\x88\x9E", 0, "(* 2 \xE2\x88\x9E)", -1, 0},
-        ParseCase{"-\xE2\x88\x9E", 0, "-\xE2\x88\x9E", -1, 0},
-        ParseCase{"\xE2\x88\x9E * ", 41, "", -1, 0},
+        ParseCase{"-\xE2\x88\x9E", 0, "-\xE2\x88\x9E", -1, 0}, ParseCase{"\xE2\x88\x9E * ", 41, "", -1, 0},
         ParseCase{"{-\xE2\x88\x9E .. 0; \xE2\x84\x9D}", 0, "(range -\xE2\x88\x9E 0 R)", -1, 0},
         // Letters of every script outside the reserved ranges start names.
         ParseCase{"\xC3\xA9 + 1", 0, "(+ \xC3\xA9 1)", -1, 0}, ParseCase{"\xC2\xA7", 0, "\xC2\xA7", -1, 0}));
@@ -303,7 +280,10 @@ TEST_F(ParserColumns, TheGameScoreParses)
 TEST_F(ParserColumns, EncodedColumnNamesResolveByEuid)
 {
     const CalcSymbol* position = fixture.scopes.FindDataSourceSymbol("[Position]");
-    const QByteArray encoded = QByteArray("[\x1A") + position->euid.toByteArray() + "\x1B" "1281" "\x1D" +
+    const QByteArray encoded = QByteArray("[\x1A") + position->euid.toByteArray() +
+                               "\x1B"
+                               "1281"
+                               "\x1D" +
                                run2.toByteArray() + "\x1A]";
     fixture.ParseText(encoded + " + 1");
     EXPECT_EQ(fixture.Tree(), "(+ [Position]{1281 3:2} 1)");
@@ -329,9 +309,9 @@ TEST(ParserNumbers, ConvertIndependentOfTheProcessLocale)
         {".5", false, 0.5},
         {"1e999", false, INFINITY},
         {"1e-999", false, 0.0},
-        {"\xD9\xA1\xD9\xAB\xD9\xA5", false, 1.5},             // Arabic-Indic 1٫5
-        {"\xEF\xBC\x91\xEF\xBC\x92", false, 12.0},            // full-width 12
-        {"\xDB\xB3.\xDB\xB2\x35", false, 3.25},               // extended Arabic-Indic mixed with ASCII
+        {"\xD9\xA1\xD9\xAB\xD9\xA5", false, 1.5},  // Arabic-Indic 1٫5
+        {"\xEF\xBC\x91\xEF\xBC\x92", false, 12.0}, // full-width 12
+        {"\xDB\xB3.\xDB\xB2\x35", false, 3.25},    // extended Arabic-Indic mixed with ASCII
         {"30\xC2\xB0", false, 30.0},
     };
     const char* const locales[] = {"C", "de_DE.UTF-8"};
@@ -369,8 +349,8 @@ TEST(ParserExpressions, FunctionDefinitionsAreRefusedAndBranchesCannotBeTyped)
     fixture.ParseText("{f(a, b)} = a + b;");
     EXPECT_EQ(fixture.Status(), 3);
     CalcPointerList<CalcNode> found;
-    EXPECT_FALSE(CollectNodesOfType(const_cast<CalcNode*>(fixture.Root()), CalcNodeType::FunctionDefinition, -1,
-                                    found));
+    EXPECT_FALSE(CollectNodesOfType(const_cast<CalcNode*>(fixture.Root()), CalcNodeType::FunctionDefinition,
+                                    -1, found));
 
     // "if", "then" and "else" are names: the text is a product of names.
     fixture.ParseText("if x then 1 else 2");
@@ -460,7 +440,8 @@ TEST(ParserExpressions, WithoutScopesNamesLiveInTheParser)
     ASSERT_EQ(parser.GetStatus(), 0);
     const CalcNode* root = parser.GetCurrentExpression()->GetRoot();
     EXPECT_EQ(TreeText(root), "(= y (+ (sqrt x) x))");
-    EXPECT_EQ(root->right.node->left.node->right.node->left.symbol, root->right.node->right.node->left.symbol);
+    EXPECT_EQ(root->right.node->left.node->right.node->left.symbol,
+              root->right.node->right.node->left.symbol);
 }
 
 TEST(ParserExpressions, RunningOutOfNodesFailsTheParse)

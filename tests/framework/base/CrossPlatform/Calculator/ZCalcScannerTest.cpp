@@ -1,8 +1,8 @@
 // The scanner: texts to tokens in normal mode (with the parser's prefix and range
 // state deciding the signs), the recorded tokens of tokenize mode, and input no
 // rule expects.
-#include "CalcParserFixture.h"
 #include "Calculator/ZCalcScanner.h"
+#include "CalcParserFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -132,11 +132,17 @@ TEST(Scanner, TextGivesTokens)
         {"a - -b", false, "NAME:a MINUS UMINUS NAME:b NL"},
         {"-a", false, "UMINUS NAME:a NL"},
         {"(-1)", false, "( UMINUS NUMBER:1 ) NL"},
-        {"2\xC3\x97" "3\xC3\xB7" "4", false, "NUMBER:2 TIMES NUMBER:3 DIVIDE NUMBER:4 NL"},
-        {"1\xE2\x88\x92" "2", false, "NUMBER:1 MINUS NUMBER:2 NL"},
+        {"2\xC3\x97"
+         "3\xC3\xB7"
+         "4",
+         false, "NUMBER:2 TIMES NUMBER:3 DIVIDE NUMBER:4 NL"},
+        {"1\xE2\x88\x92"
+         "2",
+         false, "NUMBER:1 MINUS NUMBER:2 NL"},
         {"x \xE2\x89\xA5 1", false, "NAME:x RELOP:19 NUMBER:1 NL"},
         {"x >= 1", false, "NAME:x RELOP:19 NUMBER:1 NL"},
-        {"a<b<=c<>d==e>f", false, "NAME:a RELOP:16 NAME:b RELOP:20 NAME:c RELOP:17 NAME:d RELOP:18 NAME:e RELOP:15 NAME:f NL"},
+        {"a<b<=c<>d==e>f", false,
+         "NAME:a RELOP:16 NAME:b RELOP:20 NAME:c RELOP:17 NAME:d RELOP:18 NAME:e RELOP:15 NAME:f NL"},
         {"30\xC2\xB0", false, "DEGREES:30\xC2\xB0 NL"},
         {"30 \xC2\xB0", false, "NUMBER:30 NAME:\xC2\xB0 NL"},
         {"omega OMEGA", false, "NAME:\xCF\x89 NAME:\xCE\xA9 NL"},
@@ -147,7 +153,8 @@ TEST(Scanner, TextGivesTokens)
         {"1,5", true, "NUMBER:1,5 NL"},
         {"1,5", false, "NUMBER:1 COMMA NUMBER:5 NL"},
         {"f(1 , 2; 3)", true, "NAME:f ( NUMBER:1 NUMBER:2 ; NUMBER:3 ) NL"},
-        {"\xD9\xA1\xD9\xAB\xD9\xA5 \xEF\xBC\x97", false, "NUMBER:\xD9\xA1\xD9\xAB\xD9\xA5 NUMBER:\xEF\xBC\x97 NL"},
+        {"\xD9\xA1\xD9\xAB\xD9\xA5 \xEF\xBC\x97", false,
+         "NUMBER:\xD9\xA1\xD9\xAB\xD9\xA5 NUMBER:\xEF\xBC\x97 NL"},
         {"\xD9\xA1x", false, "NAME:\xD9\xA1x NL"},
         {"\"Position Score\" = 3", false, "NAME:Position Score = NUMBER:3 NL"},
         {"[Position 1 (m)]", false, "COLUMN:[Position 1 (m)] NL"},
