@@ -52,16 +52,24 @@ add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY QT_DEPRECATED_WARNINGS)
 
 set(KINETRA_BASE_DIR ${PROJECT_SOURCE_DIR}/framework/base/CrossPlatform)
 
+# kinetra_absolute_sources(<out> <folder> sources...)
+# The sources as absolute paths; relative ones are taken from the folder.
+function(kinetra_absolute_sources out folder)
+  set(_sources)
+  foreach(_s IN LISTS ARGN)
+    get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${folder})
+    list(APPEND _sources ${_abs})
+  endforeach()
+  set(${out} ${_sources} PARENT_SCOPE)
+endfunction()
+
 # kinetra_add_subsystem(<target> SOURCES ... [DEPS ...] [QT ...])
-# Builds the listed sources (paths relative to the calling folder) into a
+# Builds the listed sources (relative to the calling folder, or absolute) into a
 # static library. A target without .cpp sources becomes a header-only
 # INTERFACE target.
 function(kinetra_add_subsystem target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;QT" ${ARGN})
-  set(_sources)
-  foreach(_s IN LISTS ARG_SOURCES)
-    list(APPEND _sources ${CMAKE_CURRENT_SOURCE_DIR}/${_s})
-  endforeach()
+  kinetra_absolute_sources(_sources ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_SOURCES})
   set(_cpp ${_sources})
   list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
   set(_qt)

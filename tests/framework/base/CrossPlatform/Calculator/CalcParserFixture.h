@@ -1,0 +1,58 @@
+#pragma once
+
+// A parser set up as the calculation manager sets it up: the built-in names
+// registered, "neg" hidden, scopes 1 (current) and 2 with π and e, and data
+// sources the tests add.
+
+#include "CalcTreeText.h"
+#include "Calculator/CalcNode.h"
+#include "Calculator/ZCalcExpression.h"
+#include "Calculator/ZCalcFunctionTable.h"
+#include "Calculator/ZCalcLocalization.h"
+#include "Calculator/ZCalcParser.h"
+#include "fakes/FakeCalcNameScopes.h"
+
+#include <gtest/gtest.h>
+
+namespace calctest {
+
+class ParserFixture
+{
+public:
+    ParserFixture()
+    {
+        scopes.Scope(1);
+        scopes.AddSymbol(2, QByteArray("\xCF\x80"), CalcSymbolKind::Constant, 3.141592653589793);
+        scopes.AddSymbol(2, QByteArray("e"), CalcSymbolKind::Constant, 2.718281828459045);
+        parser.SetNameScopes(&scopes);
+        parser.RegisterBuiltInFunctions(ZCalcLocalization());
+        parser.SetFunctionDisabled(ZCalcFunctionTable::kNegId, true);
+        parser.SetCurrentScope(1);
+    }
+
+    // Parses the text afresh; the root of the expression it leaves.
+    const CalcNode* ParseText(const QByteArray& text)
+    {
+        parser.Reset();
+        parser.Parse(text, false);
+        return Root();
+    }
+    const CalcNode* Root() const
+    {
+        const ZCalcExpression* expression = parser.GetCurrentExpression();
+        return expression ? expression->GetRoot() : nullptr;
+    }
+    std::string Tree() const { return TreeText(Root()); }
+    int Status() const { return parser.GetStatus(); }
+    QString StatusText() const
+    {
+        CalcCheckResult record;
+        parser.GetCheckRecord(record);
+        return record.text;
+    }
+
+    FakeCalcNameScopes scopes;
+    ZCalcParser parser;
+};
+
+} // namespace calctest
