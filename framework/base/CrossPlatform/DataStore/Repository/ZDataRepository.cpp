@@ -23,7 +23,7 @@
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionTokenServices.h"
 #include "DataStore/Values/ZUnitRegistry.h"
-#include "Datasheets/DatasheetManager.h"
+#include "DataStore/Contracts/ZDatasheetLookup.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZResourceManager.h"
@@ -1285,7 +1285,7 @@ bool ZDataRepository::HasGroup24SensorData() const
         previousId = sensorId;
         ZData::IDataMeasurement* measurement = AsMeasurement(source.get());
         if (measurement && measurement->DataSetCount(ZData::IDataMeasurement::DataSetsWithData) > 0 &&
-            DatasheetManager::Instance()->IsSensorInGroup(sensorId, kSensorGroup))
+            ZDatasheetLookup::IsSensorInGroup(sensorId, kSensorGroup))
             return true;
     }
     return false;

@@ -1,6 +1,6 @@
 #include "DataStore/Values/ZUnitRegistry.h"
 
-#include "Datasheets/DatasheetManager.h"
+#include "DataStore/Contracts/ZDatasheetLookup.h"
 #include "Foundation/ZXmlHelpers.h"
 
 #include <QDebug>
@@ -84,10 +84,7 @@ bool AreConvertible(ZData::UnitType a, ZData::UnitType b)
 
 void Load()
 {
-    DatasheetManager* manager = DatasheetManager::Instance();
-    if (manager->GetDocument().documentElement().isNull())
-        manager->SummarizeSensors();
-    Load(manager->GetDocument());
+    Load(ZDatasheetLookup::GetIndex());
 }
 
 void Load(const QDomDocument& datasheets)
@@ -169,8 +166,7 @@ ZData::UnitType SensorDefaultUnit(int sensorId, int measurementId, ZData::UnitTy
 {
     int defaultUnit = -1;
     int usDefaultUnit = -1;
-    if (DatasheetManager::Instance()->GetDefaultUnitTypes(sensorId, measurementId, defaultUnit,
-                                                          usDefaultUnit))
+    if (ZDatasheetLookup::GetDefaultUnitTypes(sensorId, measurementId, defaultUnit, usDefaultUnit))
         return defaultUnit;
     return DefaultUnit(code);
 }
@@ -179,8 +175,7 @@ ZData::UnitType SensorUSDefaultUnit(int sensorId, int measurementId, ZData::Unit
 {
     int defaultUnit = -1;
     int usDefaultUnit = -1;
-    if (DatasheetManager::Instance()->GetDefaultUnitTypes(sensorId, measurementId, defaultUnit,
-                                                          usDefaultUnit))
+    if (ZDatasheetLookup::GetDefaultUnitTypes(sensorId, measurementId, defaultUnit, usDefaultUnit))
         return usDefaultUnit;
     return USDefaultUnit(code);
 }

@@ -1,7 +1,9 @@
 #include "DataStore/Storage/ZIndexCache.h"
+#include "Datasheets/DatasheetLookup.h"
 #include "Datasheets/DatasheetManager.h"
 #include "RepositoryFixture.h"
 #include "fakes/FakeZuzer.h"
+#include "fakes/ScopedDatasheetLookup.h"
 
 #include <QObject>
 #include <vector>
@@ -41,6 +43,9 @@ protected:
             GTEST_SKIP() << "datasheets already loaded from "
                          << datasheets->GetDatasheetFolder().toStdString();
     }
+    // The data store asks the process-wide datasheets, as the application registers them.
+    DatasheetLookup m_lookup{*DatasheetManager::Instance()};
+    ScopedDatasheetLookup m_registered{&m_lookup};
 };
 
 TEST_F(RepositoryGroup24Test, AsksTheFirstColumnOfEachSensorWhetherItsGroup24SensorHoldsData)

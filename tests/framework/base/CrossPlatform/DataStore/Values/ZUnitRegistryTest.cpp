@@ -1,7 +1,9 @@
 #include "DataStore/Values/ZUnitRegistry.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZUnitConversion.h"
+#include "Datasheets/DatasheetLookup.h"
 #include "Datasheets/DatasheetManager.h"
+#include "fakes/ScopedDatasheetLookup.h"
 
 #include <QDomDocument>
 #include <gtest/gtest.h>
@@ -220,6 +222,8 @@ TEST(ZUnitRegistryLoading, LoadsFromTheProcessWideDatasheetManager)
 {
     ZUnitRegistry::Reset();
     DatasheetManager::Instance()->SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR));
+    DatasheetLookup lookup(*DatasheetManager::Instance());
+    ScopedDatasheetLookup registered(&lookup);
     ZUnitRegistry::Load();
     EXPECT_EQ(100.0, ZUnitRegistry::Lookup(1281).scale);
     EXPECT_EQ(1282, ZUnitRegistry::SensorDefaultUnit(1001, 1, 1280));
@@ -227,6 +231,17 @@ TEST(ZUnitRegistryLoading, LoadsFromTheProcessWideDatasheetManager)
     EXPECT_EQ(1281, ZUnitRegistry::SensorDefaultUnit(4242, 1, 1280));
     EXPECT_EQ(1283, ZUnitRegistry::SensorUSDefaultUnit(4242, 1, 1280));
     ZUnitRegistry::Reset();
+}
+
+TEST_F(UnitTableTest, WithoutADatasheetLookupSensorMeasurementsTakeTheirGroupDefaults)
+{
+    ScopedDatasheetLookup none(nullptr);
+    EXPECT_EQ(1281, ZUnitRegistry::SensorDefaultUnit(1001, 1, 1280));
+    EXPECT_EQ(1283, ZUnitRegistry::SensorUSDefaultUnit(1001, 1, 1280));
+    ZUnitRegistry::Reset();
+    ZUnitRegistry::Load();
+    EXPECT_EQ(0x8000, ZUnitRegistry::Lookup(0x8000).code);
+    EXPECT_EQ(-1, ZUnitRegistry::Lookup(1281).code);
 }
 
 } // namespace
