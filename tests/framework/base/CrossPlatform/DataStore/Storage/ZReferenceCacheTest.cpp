@@ -1,7 +1,7 @@
 #include "StagingFolderFixture.h"
 
-#include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Storage/ZReferenceCache.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "fakes/FakeDataRead.h"
 
 #include <QFileInfo>
@@ -46,6 +46,20 @@ TEST_F(ZReferenceCacheTest, ReferencesReadThroughTheSource)
     ASSERT_EQ(cache.GetValues(0, count, block), DataError::NoError);
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(block[1].GetRawValue(), 103.0);
+}
+
+TEST_F(ZReferenceCacheTest, KeepsNoExcludedBitsSoExclusionIsRefused)
+{
+    ZReferenceCache cache(&m_source);
+    ASSERT_TRUE(cache.Reserve(0));
+    ASSERT_EQ(cache.AppendValues({ZDataValue(5.0), Ref(3), ZDataValue(7.0)}), DataError::NoError);
+    QList<ZAttributeRun> runs;
+    EXPECT_EQ(cache.ExcludeRange(0, 2, runs), DataError::InvalidOperation);
+    EXPECT_EQ(cache.IncludeRange(0, 2, runs), DataError::InvalidOperation);
+    EXPECT_TRUE(runs.isEmpty());
+    EXPECT_FALSE(cache.HasExcludedValues());
+    EXPECT_FALSE(cache.HasExcludedValuesIn(0, 2));
+    EXPECT_FALSE(cache.HasIncludedValuesIn(0, 2));
 }
 
 TEST_F(ZReferenceCacheTest, ReferencesBeyondTheSourceAreDroppedAtTheEndAndEmptiedBefore)
