@@ -500,26 +500,13 @@ void ZNumberFormatter::SetZLUpperValue(double value)
 
 bool ZNumberFormatter::SetRangeLower(double lower)
 {
-    Touch();
-    if (lower < -std::numeric_limits<double>::max())
-        lower = -kRangeLimit;
-    const bool stored = lower < m_rangeUpper;
-    if (stored)
-        m_rangeLower = lower;
-    SetValue(m_value);
-    return stored;
+    // The stored limits are finite, so the upper one passes unchanged.
+    return SetRange(lower, m_rangeUpper);
 }
 
 bool ZNumberFormatter::SetRangeUpper(double upper)
 {
-    Touch();
-    if (upper > std::numeric_limits<double>::max())
-        upper = kRangeLimit;
-    const bool stored = upper > m_rangeLower;
-    if (stored)
-        m_rangeUpper = upper;
-    SetValue(m_value);
-    return stored;
+    return SetRange(m_rangeLower, upper);
 }
 
 bool ZNumberFormatter::SetRange(double lower, double upper)

@@ -55,7 +55,6 @@ public:
         return DataError::InvalidOperation;
     }
     DataError SetStringValue(uint32_t, const ZStringValue&) override { return DataError::InvalidOperation; }
-    DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
 
 protected:
     enum class AttributeBits

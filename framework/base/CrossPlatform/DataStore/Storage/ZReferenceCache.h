@@ -79,7 +79,6 @@ public:
     bool HasOffset() const override { return false; }
     DataError DeleteValue(uint32_t) override { return DataError::InvalidOperation; }
     DataError DeleteRange(uint32_t first, uint32_t last) override;
-    DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
 
     ZStorageCacheBase* CreateEmpty() const override { return new ZReferenceCache(m_source); }
     void TrimTrailingEmpty() override {}
