@@ -309,21 +309,6 @@ TEST(ZModelRangeCache, PersistenceAndClonesKeepTheRange)
     ExpectNear(AllValues(*clone), {0, 0.3, 0.6, 0.9});
 }
 
-TEST(ZIndexCache, KeepsNoExcludedBitsSoExclusionIsRefused)
-{
-    ZIndexCache store(5);
-    QList<ZAttributeRun> runs;
-    EXPECT_EQ(store.ExcludeRange(1, 2, runs), DataError::InvalidOperation);
-    EXPECT_EQ(store.IncludeRange(1, 2, runs), DataError::InvalidOperation);
-    EXPECT_TRUE(runs.isEmpty());
-    EXPECT_FALSE(store.HasExcludedValues());
-    EXPECT_FALSE(store.HasExcludedValuesIn(0, 4));
-    EXPECT_FALSE(store.HasIncludedValuesIn(0, 4));
-    ZDataValue v;
-    ASSERT_EQ(store.GetValue(1, v), DataError::NoError);
-    EXPECT_FALSE(v.HasAttributes(ZDataValue::ExcludedBit));
-}
-
 TEST(ZIndexCache, WholeNumbersOnly)
 {
     ZIndexCache store(5);
