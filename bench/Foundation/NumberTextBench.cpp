@@ -118,7 +118,7 @@ void BM_ParseNumberDecimal(benchmark::State& state)
     const QString point = QStringLiteral(".");
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ParseNumber(texts[i++ & 7], point));
+        benchmark::DoNotOptimize(ParseNumber(texts[i++ & 7], point).value);
     }
 }
 BENCHMARK(BM_ParseNumberDecimal);
@@ -143,7 +143,7 @@ void BM_ParseNumberTimesTen(benchmark::State& state)
     const QString text = QStringLiteral("-1.2345x10^-12");
     const QString point = QStringLiteral(".");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ParseNumber(text, point));
+        benchmark::DoNotOptimize(ParseNumber(text, point).value);
     }
 }
 BENCHMARK(BM_ParseNumberTimesTen);

@@ -38,43 +38,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(bytes.data(), int(bytes.size()));
 
     for (const QString& point : {QStringLiteral("."), QStringLiteral(","), QString()}) {
-        bool error = false;
-        int fraction = -1;
-        int exponent = 0;
-        bool exponentSeen = false;
-        int mantissa = -1;
-        ParsedNotation notation = ParsedNotation::None;
-        const double value =
-            ParseNumber(text, point, &error, &fraction, &exponent, &exponentSeen, &mantissa, &notation);
+        const ParsedNumber parsed = ParseNumber(text, point);
+        const int fraction = parsed.fractionDigitCount;
+        const int mantissa = parsed.mantissaDigitCount;
         if (fraction < 0 || fraction > text.size() || mantissa < 0 || mantissa > text.size())
             std::abort();
-        if (exponent > 308 || exponent < -308)
+        if (parsed.exponent > 308 || parsed.exponent < -308)
             std::abort();
-        if (!exponentSeen && (exponent != 0 || mantissa != 0))
+        if (!parsed.exponentSeen && (parsed.exponent != 0 || mantissa != 0))
             std::abort();
-        if (std::isnan(value))
+        if (std::isnan(parsed.value))
             std::abort();
     }
 
     if (IsPlainDecimal(bytes)) {
-        bool error = true;
-        const double parsed = ParseNumber(text, QStringLiteral("."), &error);
+        const ParsedNumber parsed = ParseNumber(text, QStringLiteral("."));
         double expected = 0.0;
         const auto result = std::from_chars(bytes.data(), bytes.data() + bytes.size(), expected);
-        if (error || (result.ec == std::errc() && parsed != expected))
+        if (parsed.error || (result.ec == std::errc() && parsed.value != expected))
             std::abort();
     }
 
     // Whatever the formatter writes for the value reads back without error.
-    bool error = false;
-    const double value = ParseNumber(text, QStringLiteral("."), &error);
+    const double value = ParseNumber(text, QStringLiteral(".")).value;
     if (std::isfinite(value) && std::fabs(value) < 1e307) {
         ZNumberFormatter formatter;
         formatter.SetOutputFormatMode(ZNumberFormatter::Scientific);
         formatter.SetDodavuzezaDigits(15);
-        bool readError = true;
-        ParseNumberInCurrentLanguage(formatter.GetText(value), &readError);
-        if (readError)
+        if (ParseNumberInCurrentLanguage(formatter.GetText(value)).error)
             std::abort();
     }
     return 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZNumberText.h"
+#include "Foundation/ZNumberConventions.h"
 #include "fakes/FakeSystemLocale.h"
 #include "fakes/ScopedResourceFolder.h"
 
@@ -23,13 +23,13 @@ public:
             ScopedResourceFolder resources(folder);
             m_settings->LoadAvailableLanguages(QString::fromLatin1(abbreviation), false);
         }
-        SetNumberLocale(m_settings.get());
-        UpdateNumberSeparators();
+        ZNumberConventions::SetNumberLocale(m_settings.get());
+        ZNumberConventions::UpdateNumberSeparators();
     }
     ~ScopedNumberLanguage()
     {
-        SetNumberLocale(nullptr);
-        UpdateNumberSeparators();
+        ZNumberConventions::SetNumberLocale(nullptr);
+        ZNumberConventions::UpdateNumberSeparators();
     }
     ScopedNumberLanguage(const ScopedNumberLanguage&) = delete;
     ScopedNumberLanguage& operator=(const ScopedNumberLanguage&) = delete;

@@ -54,24 +54,15 @@ void RaiseFixedDecimals(ZNumberFormatter& formatter, int decimals)
 // Raises the formatter to what a literal's text asks for.
 void MeasureLiteral(const QString& text, ZNumberFormatter& formatter, bool currentLanguage)
 {
-    bool error = false;
-    int fractionDigits = 0;
-    int exponent = 0;
-    bool exponentSeen = false;
-    int mantissaDigits = 0;
-    if (currentLanguage)
-        ParseNumberInCurrentLanguage(text, &error, &fractionDigits, &exponent, &exponentSeen,
-                                     &mantissaDigits);
-    else
-        ParseNumber(text, QStringLiteral("."), &error, &fractionDigits, &exponent, &exponentSeen,
-                    &mantissaDigits);
-    if (exponentSeen) {
+    const ParsedNumber parsed = currentLanguage ? ParseNumberInCurrentLanguage(text)
+                                                : ParseNumber(text, QStringLiteral("."));
+    if (parsed.exponentSeen) {
         if (formatter.GetOutputFormatMode() == ZNumberFormatter::FixedDecimals)
             formatter.SetOutputFormatMode(ZNumberFormatter::Scientific);
-        if (mantissaDigits > formatter.GetDodavuzezaDigits())
-            formatter.SetDodavuzezaDigits(mantissaDigits);
+        if (parsed.mantissaDigitCount > formatter.GetDodavuzezaDigits())
+            formatter.SetDodavuzezaDigits(parsed.mantissaDigitCount);
     } else if (formatter.GetOutputFormatMode() == ZNumberFormatter::FixedDecimals) {
-        RaiseFixedDecimals(formatter, fractionDigits);
+        RaiseFixedDecimals(formatter, parsed.fractionDigitCount);
     }
 }
 

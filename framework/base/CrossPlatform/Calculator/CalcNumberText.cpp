@@ -2,6 +2,7 @@
 
 #include "Calculator/CalcCharacters.h"
 #include "Foundation/ZLocaleSettings.h"
+#include "Foundation/ZNumberConventions.h"
 #include "Foundation/ZNumberText.h"
 
 #include <charconv>
@@ -82,7 +83,7 @@ double ToValue(const char* text, int size, bool decimalComma)
 
 bool KeepsLiteralAsTyped()
 {
-    return GetNumberLocale().UsesAsciiDigits();
+    return ZNumberConventions::GetNumberLocale().UsesAsciiDigits();
 }
 
 QByteArray DisplayText(const QByteArray& text, bool keepDigits)

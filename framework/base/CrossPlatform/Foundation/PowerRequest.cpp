@@ -1,6 +1,7 @@
 #include "Foundation/PowerRequest.h"
 
-#include "Platform/ZDBusPowerRequests.h"
+#include "Platform/IPowerRequests.h"
+#include "Platform/ZPowerRequestsFactory.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +15,7 @@ const quint32 kDisplayRequired = 0x2u;
 const quint32 kAwayModeRequired = 0x40u;
 
 IPowerRequests* g_installedService = nullptr;
-std::unique_ptr<ZDBusPowerRequests> g_desktopService;
+std::unique_ptr<IPowerRequests> g_desktopService;
 
 // Drops the desktop's requests while the buses still work: before the
 // application object is gone.
@@ -28,7 +29,7 @@ IPowerRequests& Service()
     if (g_installedService)
         return *g_installedService;
     if (!g_desktopService) {
-        g_desktopService = std::make_unique<ZDBusPowerRequests>();
+        g_desktopService = ZPowerRequestsFactory::CreateDesktopService();
         qAddPostRoutine(&ReleaseDesktopService);
     }
     return *g_desktopService;

@@ -73,6 +73,19 @@ bool ZByteCursor::WriteRaw(const void* source, qint64 count, qint64 offset)
     return true;
 }
 
+template <typename T> T ZByteCursor::ReadLittleEndian()
+{
+    uchar raw[sizeof(T)];
+    return ReadRaw(raw, sizeof(T)) ? qFromLittleEndian<T>(raw) : T(0);
+}
+
+template <typename T> void ZByteCursor::WriteLittleEndian(T value, qint64 offset)
+{
+    uchar raw[sizeof(T)];
+    qToLittleEndian<T>(value, raw);
+    WriteRaw(raw, sizeof(T), offset);
+}
+
 int ZByteCursor::ReadInt8()
 {
     qint8 value = 0;
@@ -81,32 +94,27 @@ int ZByteCursor::ReadInt8()
 
 quint16 ZByteCursor::ReadUInt16()
 {
-    uchar raw[2];
-    return ReadRaw(raw, 2) ? qFromLittleEndian<quint16>(raw) : 0;
+    return ReadLittleEndian<quint16>();
 }
 
 qint32 ZByteCursor::ReadInt32()
 {
-    uchar raw[4];
-    return ReadRaw(raw, 4) ? qFromLittleEndian<qint32>(raw) : 0;
+    return ReadLittleEndian<qint32>();
 }
 
 double ZByteCursor::ReadFloat()
 {
-    uchar raw[4];
-    return ReadRaw(raw, 4) ? qFromLittleEndian<float>(raw) : 0.0;
+    return ReadLittleEndian<float>();
 }
 
 double ZByteCursor::ReadDouble()
 {
-    uchar raw[8];
-    return ReadRaw(raw, 8) ? qFromLittleEndian<double>(raw) : 0.0;
+    return ReadLittleEndian<double>();
 }
 
 double ZByteCursor::ReadFixed16_16()
 {
-    uchar raw[4];
-    return ReadRaw(raw, 4) ? qFromLittleEndian<qint32>(raw) / 65536.0 : 0.0;
+    return ReadLittleEndian<qint32>() / 65536.0;
 }
 
 void ZByteCursor::ReadBytes(void* destination, qint64 length)
@@ -180,30 +188,22 @@ void ZByteCursor::WriteInt8(int value)
 
 void ZByteCursor::WriteInt16(int value, qint64 offset)
 {
-    uchar raw[2];
-    qToLittleEndian<quint16>(quint16(value & 0xFFFF), raw);
-    WriteRaw(raw, 2, offset);
+    WriteLittleEndian<quint16>(quint16(value & 0xFFFF), offset);
 }
 
 void ZByteCursor::WriteInt32(qint32 value, qint64 offset)
 {
-    uchar raw[4];
-    qToLittleEndian<qint32>(value, raw);
-    WriteRaw(raw, 4, offset);
+    WriteLittleEndian<qint32>(value, offset);
 }
 
 void ZByteCursor::WriteFloat(double value)
 {
-    uchar raw[4];
-    qToLittleEndian<float>(static_cast<float>(value), raw);
-    WriteRaw(raw, 4);
+    WriteLittleEndian<float>(static_cast<float>(value));
 }
 
 void ZByteCursor::WriteDouble(double value)
 {
-    uchar raw[8];
-    qToLittleEndian<double>(value, raw);
-    WriteRaw(raw, 8);
+    WriteLittleEndian<double>(value);
 }
 
 void ZByteCursor::WriteFixed16_16(double value)

@@ -56,6 +56,9 @@ private:
     bool CanTake(qint64 count) const { return count >= 0 && m_end - m_position >= count; }
     bool ReadRaw(void* destination, qint64 count);
     bool WriteRaw(const void* source, qint64 count, qint64 offset = -1);
+    // One value in little-endian byte order; a read that does not fit answers 0.
+    template <typename T> T ReadLittleEndian();
+    template <typename T> void WriteLittleEndian(T value, qint64 offset = -1);
 
     uchar* m_start;
     uchar* m_position;

@@ -1,14 +1,12 @@
 #include "Foundation/ZMessageOutput.h"
 
+#include "Platform/ZStandardError.h"
 #include "Platform/ZStandardFolders.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -64,24 +62,30 @@ bool ZMessageOutput::Install(const QString& name)
 
 bool ZMessageOutput::Install(const QString& name, const IStandardFolders& folders)
 {
+    ZStandardError standardError;
+    return Install(name, folders, standardError);
+}
+
+bool ZMessageOutput::Install(const QString& name, const IStandardFolders& folders,
+                             IStandardError& standardError)
+{
     const QString path = GetLogFilePath(name, folders);
     const QString folder = QFileInfo(path).absolutePath();
     bool opened = false;
     if (!QDir().mkpath(folder)) {
         WriteNote(QStringLiteral("ZMessageOutput could not create the log folder ") + folder);
     } else {
-        const QByteArray encoded = QFile::encodeName(path);
-        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) {
+        switch (standardError.RedirectToFile(path)) {
+        case IStandardError::RedirectResult::Redirected:
+            opened = true;
+            break;
+        case IStandardError::RedirectResult::FileNotOpened:
             WriteNote(QStringLiteral("ZMessageOutput could not open the log file ") + path);
-        } else {
-            // Point descriptor 2 at the file; the stream object itself stays valid.
-            std::fflush(stderr);
-            opened = ::dup2(fd, STDERR_FILENO) >= 0;
-            ::close(fd);
-            if (!opened)
-                WriteNote(QStringLiteral("ZMessageOutput could not redirect the standard error stream to ") +
-                          path);
+            break;
+        case IStandardError::RedirectResult::NotRedirected:
+            WriteNote(QStringLiteral("ZMessageOutput could not redirect the standard error stream to ") +
+                      path);
+            break;
         }
     }
     qInstallMessageHandler(&ZMessageOutput::MessageHandler);

@@ -9,6 +9,7 @@
 #include <QtGlobal>
 #include <cstdio>
 
+class IStandardError;
 class IStandardFolders;
 class QMessageLogContext;
 
@@ -29,6 +30,7 @@ public:
     // answer is false; the handler is installed either way.
     static bool Install(const QString& name);
     static bool Install(const QString& name, const IStandardFolders& folders);
+    static bool Install(const QString& name, const IStandardFolders& folders, IStandardError& standardError);
 
     // Qt message handler: writes the line to the standard error stream and ends
     // the process after a fatal message.

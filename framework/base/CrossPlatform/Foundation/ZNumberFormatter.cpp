@@ -1,32 +1,13 @@
 #include "Foundation/ZNumberFormatter.h"
 
-#include "Foundation/ZDateAngleText.h"
+#include "Foundation/ZDateTimePattern.h"
 #include "Foundation/ZLocaleSettings.h"
+#include "Foundation/ZNumberConventions.h"
 #include "Foundation/ZNumberText.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-
-QString ZNumberFormatter::DecimalPointText = QStringLiteral(".");
-QString ZNumberFormatter::SuperscriptMinusText = QString(QChar(0x207B));
-QString ZNumberFormatter::SuperscriptPlusText = QString(QChar(0x207A));
-QString ZNumberFormatter::PlusText = QStringLiteral("+");
-QString ZNumberFormatter::MinusText = QStringLiteral("-");
-QString ZNumberFormatter::StarText = QStringLiteral("*");
-QString ZNumberFormatter::TimesText = QStringLiteral("x");
-QString ZNumberFormatter::CaretText = QStringLiteral("^");
-QString ZNumberFormatter::ExponentLetterText = QStringLiteral("E");
-QString ZNumberFormatter::TimesTenPatternText = QStringLiteral("%1x10%2");
-QString ZNumberFormatter::PositiveInfinityText = QString(QChar(0x221E));
-QString ZNumberFormatter::NegativeInfinityText = QStringLiteral("-") + QChar(0x221E);
-QString ZNumberFormatter::NotANumberText = QStringLiteral("NAN");
-const QString ZNumberFormatter::SuperscriptDigitsText =
-    QString::fromUtf16(u"\u2070\u00B9\u00B2\u00B3\u2074\u2075\u2076\u2077\u2078\u2079\u207A\u207B");
-QString ZNumberFormatter::HoursMinutesSeparatorText;
-QString ZNumberFormatter::MinutesSecondsSeparatorText;
-QString ZNumberFormatter::DateSeparatorText;
-QStringList ZNumberFormatter::DateTimeFormats;
 
 namespace {
 
@@ -88,15 +69,15 @@ QString ZeroBandText(int zeros)
 {
     QString text(QStringLiteral("0"));
     if (zeros > 0)
-        text += ZNumberFormatter::DecimalPointText + QString(zeros, QLatin1Char('0'));
+        text += ZNumberConventions::DecimalPointText + QString(zeros, QLatin1Char('0'));
     return text;
 }
 
 QString TimesTenText(const QString& mantissa, const QString& exponent)
 {
     // An empty pattern would lose the number altogether.
-    const QString& pattern = ZNumberFormatter::TimesTenPatternText.contains(QLatin1String("%1"))
-                                 ? ZNumberFormatter::TimesTenPatternText
+    const QString& pattern = ZNumberConventions::TimesTenPatternText.contains(QLatin1String("%1"))
+                                 ? ZNumberConventions::TimesTenPatternText
                                  : QStringLiteral("%1x10%2");
     // Every "%1" becomes the mantissa and every "%2" the exponent, in one pass,
     // so nothing inserted is read as a marker again.
@@ -247,13 +228,14 @@ ZDecomposedNumber ZNumberFormatter::Decompose(double zeroLower, double zeroUpper
 QString ZNumberFormatter::BuildFrom(const ZDecomposedNumber& decomposition, double value) const
 {
     if (decomposition.notANumber)
-        return NotANumberText;
+        return ZNumberConventions::NotANumberText;
     if (decomposition.overflow)
-        return decomposition.negative ? NegativeInfinityText : PositiveInfinityText;
+        return decomposition.negative ? ZNumberConventions::NegativeInfinityText
+                                      : ZNumberConventions::PositiveInfinityText;
     if (m_outputFormatMode == DegreesMinutes)
-        return FormatDegreesMinutes(*this, value);
+        return FormatDegreesMinutes(value);
     if (m_outputFormatMode == DateTime || m_outputFormatMode == DateTimeAlternate)
-        return FormatDateTimeValue(*this, value);
+        return FormatDateTimeValue(value);
 
     const int fixed = std::clamp(m_fixedDecimals, 0, kMaxDigits);
     const bool zeroBand = m_zlThresholdAllowed && decomposition.zeroLimited;
@@ -350,10 +332,11 @@ QString ZNumberFormatter::BuildFrom(const ZDecomposedNumber& decomposition, doub
     const bool signShown =
         decomposition.negative && digits.count > 0 && layout.integerDigits + layout.fractionDigits > 0;
     // An empty minus text would turn a negative number into a positive one.
-    const QString minus = !signShown ? QString() : MinusText.isEmpty() ? QStringLiteral("-") : MinusText;
+    const QString& minusText = ZNumberConventions::MinusText;
+    const QString minus = !signShown ? QString() : minusText.isEmpty() ? QStringLiteral("-") : minusText;
     const bool pointShown = layout.showPoint && (layout.leadingZeros > 0 || layout.fractionDigits > 0);
     const int length = minus.size() + layout.integerDigits + layout.trailingZeros +
-                       (pointShown ? DecimalPointText.size() : 0) + layout.leadingZeros +
+                       (pointShown ? ZNumberConventions::DecimalPointText.size() : 0) + layout.leadingZeros +
                        layout.fractionDigits;
     QString text(length, Qt::Uninitialized);
     QChar* out = text.data();
@@ -370,7 +353,7 @@ QString ZNumberFormatter::BuildFrom(const ZDecomposedNumber& decomposition, doub
     emitDigits(layout.integerDigits);
     out = std::fill_n(out, layout.trailingZeros, QLatin1Char('0'));
     if (pointShown)
-        emitText(DecimalPointText);
+        emitText(ZNumberConventions::DecimalPointText);
     out = std::fill_n(out, layout.leadingZeros, QLatin1Char('0'));
     emitDigits(layout.fractionDigits);
     if (layout.exponentShown)
@@ -517,26 +500,13 @@ void ZNumberFormatter::SetZLUpperValue(double value)
 
 bool ZNumberFormatter::SetRangeLower(double lower)
 {
-    Touch();
-    if (lower < -std::numeric_limits<double>::max())
-        lower = -kRangeLimit;
-    const bool stored = lower < m_rangeUpper;
-    if (stored)
-        m_rangeLower = lower;
-    SetValue(m_value);
-    return stored;
+    // The stored limits are finite, so the upper one passes unchanged.
+    return SetRange(lower, m_rangeUpper);
 }
 
 bool ZNumberFormatter::SetRangeUpper(double upper)
 {
-    Touch();
-    if (upper > std::numeric_limits<double>::max())
-        upper = kRangeLimit;
-    const bool stored = upper > m_rangeLower;
-    if (stored)
-        m_rangeUpper = upper;
-    SetValue(m_value);
-    return stored;
+    return SetRange(m_rangeLower, upper);
 }
 
 bool ZNumberFormatter::SetRange(double lower, double upper)
@@ -578,9 +548,9 @@ void ZNumberFormatter::SetDefaults()
     m_rangeLower = -kRangeLimit;
     m_rangeUpper = kRangeLimit;
     m_resolution = 0.0;
-    m_nativeDigits = !GetNumberLocale().UsesAsciiDigits();
+    m_nativeDigits = !ZNumberConventions::GetNumberLocale().UsesAsciiDigits();
     Touch();
-    UpdateNumberSeparators();
+    ZNumberConventions::UpdateNumberSeparators();
 }
 
 void ZNumberFormatter::GetZeroLimits(double& lower, double& upper) const
@@ -595,29 +565,73 @@ void ZNumberFormatter::GetRange(double& lower, double& upper) const
     upper = m_rangeUpper;
 }
 
-void ZNumberFormatter::UpdateDateTimeFormatsAndSeparators()
+QString ZNumberFormatter::GetDecimalPointText()
 {
-    const ZLocaleSettings& locale = GetNumberLocale();
-    auto assign = [](QString& target, const QString& value) {
-        if (target != value)
-            target = value;
-    };
-    assign(HoursMinutesSeparatorText, locale.GetHoursMinutesSeparator());
-    assign(MinutesSecondsSeparatorText, locale.GetMinutesSecondsSeparator());
-    assign(DateSeparatorText, locale.GetDateSeparator());
+    return ZNumberConventions::DecimalPointText;
+}
 
-    const QString date = BuildDatePattern();
-    const QString dateTime = BuildDateTimePattern();
-    const int blank = dateTime.indexOf(QLatin1Char(' '));
-    const QStringList formats{QString(),
-                              dateTime,
-                              QStringLiteral("yyyy"),
-                              QStringLiteral("MMM"),
-                              QStringLiteral("ddd"),
-                              blank < 0 ? QString() : dateTime.mid(blank + 1),
-                              QStringLiteral("MMM yyyy"),
-                              QStringLiteral("ddd ") + (blank < 0 ? dateTime : dateTime.left(blank)),
-                              date};
-    if (DateTimeFormats != formats)
-        DateTimeFormats = formats;
+QString ZNumberFormatter::GetCaretText()
+{
+    return ZNumberConventions::CaretText;
+}
+
+QString ZNumberFormatter::GetMinusText()
+{
+    return ZNumberConventions::MinusText;
+}
+
+QString ZNumberFormatter::FormatDateTimeValue(double value) const
+{
+    // Only values that fit a 64-bit count of seconds are dates at all.
+    if (!(value > -9.2e18 && value < 9.2e18))
+        return QString();
+    const QString pattern = ZNumberConventions::DateTimeFormats.value(m_dateTimeFormatIndex);
+    return FormatDateTime(DateTimeFromSeconds(qint64(std::trunc(value))), pattern);
+}
+
+QString ZNumberFormatter::FormatDegreesMinutes(double value) const
+{
+    if (std::isnan(value))
+        return ZNumberConventions::NotANumberText;
+    if (std::isinf(value))
+        return value < 0 ? ZNumberConventions::NegativeInfinityText
+                         : ZNumberConventions::PositiveInfinityText;
+
+    QString positive = ZNumberConventions::PlusText;
+    QString negative = ZNumberConventions::MinusText;
+    if (m_rangeUpper <= 90) {
+        positive = QStringLiteral("N");
+        negative = QStringLiteral("S");
+    } else if (m_rangeUpper <= 180) {
+        positive = QStringLiteral("E");
+        negative = QStringLiteral("W");
+    }
+
+    const double magnitude = std::fabs(value);
+    double degrees = std::floor(magnitude);
+    double minutes = (magnitude - degrees) * 60.0;
+
+    ZNumberFormatter minutesFormatter;
+    minutesFormatter.SetOutputFormatMode(FixedDecimals);
+    minutesFormatter.SetFixedDecimals(std::clamp(m_fixedDecimals, 0, 15));
+    minutesFormatter.SetSNThresholdAllowed(false);
+    QString minutesText = minutesFormatter.GetText(minutes);
+    // Minutes that round up to 60 are a whole degree more.
+    if (minutesText == minutesFormatter.FormatValue(60.0)) {
+        degrees += 1.0;
+        minutes = 0.0;
+        minutesText = minutesFormatter.FormatValue(0.0);
+    }
+    // Two digits of minutes, unless the rounding already made them 10.
+    if (minutes < 10.0 && minutesText != minutesFormatter.FormatValue(10.0))
+        minutesText.prepend(QLatin1Char('0'));
+
+    QString text = value >= 0 ? positive : negative;
+    text += QLatin1Char(' ');
+    text += FormatDoubleDigits(degrees, 0, false);
+    text += QChar(0x00B0);
+    text += minutesText;
+    if (m_nativeDigits)
+        ConvertToNativeDigits(text);
+    return text;
 }

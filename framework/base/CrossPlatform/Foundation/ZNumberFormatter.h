@@ -3,17 +3,14 @@
 #include "Foundation/ZDecomposedNumber.h"
 
 #include <QString>
-#include <QStringList>
 
 // The display format of a number (scientific, fixed decimals, significant
 // figures, engineering, date-time, degrees and minutes) and the cached text of
-// its current value. A plain value class, used by one thread at a time.
-//
-// The static texts are the process-wide conventions of the current language,
-// shared by every formatter and by the number parser. The application sets
-// them at start-up; UpdateNumberSeparators refreshes the language-dependent
-// ones and writes only texts whose value changed, so formatters may be
-// constructed on any thread while the language stays the same.
+// its current value. A plain value class, used by one thread at a time. It
+// writes with the current language's conventions (ZNumberConventions); every
+// default initialisation refreshes them, which writes only texts whose value
+// changed, so formatters may be constructed on any thread while the language
+// stays the same.
 class ZNumberFormatter
 {
 public:
@@ -106,39 +103,22 @@ public:
     bool IsChanged() const { return m_changed; }
     bool IsTextOutOfDate() const { return m_textOutOfDate; }
 
-    static QString GetDecimalPointText() { return DecimalPointText; }
-    static QString GetCaretText() { return CaretText; }
-    static QString GetMinusText() { return MinusText; }
-    // Rebuilds the separators and the date-time pattern list from the current language.
-    static void UpdateDateTimeFormatsAndSeparators();
-
-    // Language texts (refreshed by UpdateNumberSeparators).
-    static QString DecimalPointText;
-    static QString SuperscriptMinusText;
-    static QString SuperscriptPlusText;
-    // Texts the application sets from its string table at start-up; they hold
-    // the English texts until then.
-    static QString PlusText;
-    static QString MinusText;
-    static QString StarText;
-    static QString TimesText;
-    static QString CaretText;
-    static QString ExponentLetterText;
-    static QString TimesTenPatternText;
-    static QString PositiveInfinityText;
-    static QString NegativeInfinityText;
-    static QString NotANumberText;
-    // Superscript 0 to 9, plus and minus.
-    static const QString SuperscriptDigitsText;
-    // Date and time texts (refreshed by UpdateDateTimeFormatsAndSeparators).
-    static QString HoursMinutesSeparatorText;
-    static QString MinutesSecondsSeparatorText;
-    static QString DateSeparatorText;
-    static QStringList DateTimeFormats;
+    // Copies of the shared DecimalPointText, CaretText and MinusText.
+    static QString GetDecimalPointText();
+    static QString GetCaretText();
+    static QString GetMinusText();
 
 private:
     void Touch();
     QString BuildFrom(const ZDecomposedNumber& decomposition, double value) const;
+    // The value as seconds since the epoch, written in local time with the
+    // pattern of the date-time format index; empty when the pattern is empty,
+    // the index lies outside the list or the value is beyond the calendar.
+    QString FormatDateTimeValue(double value) const;
+    // The value as degrees and minutes ("+ 10°06.00", "S 45°30.00"), the minutes
+    // with the fixed decimals; rounding that reaches 60 minutes carries into the
+    // degrees.
+    QString FormatDegreesMinutes(double value) const;
 
     ZDecomposedNumber m_decomposition;
     double m_value = 0.0;

@@ -1,11 +1,11 @@
 #include "Foundation/ZNumberText.h"
 
 #include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZNumberFormatter.h"
+#include "Foundation/ZNumberConventions.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -14,14 +14,6 @@
 namespace {
 
 const QChar kLeftToRightMark(0x200E);
-
-std::atomic<const ZLocaleSettings*> g_numberLocale{nullptr};
-
-void AssignIfChanged(QString& target, const QString& value)
-{
-    if (target != value)
-        target = value;
-}
 
 QChar FoldCase(QChar c)
 {
@@ -135,7 +127,7 @@ bool ParsePlainDecimal(const QString& text, const QString& decimalPoint, double&
 {
     constexpr int kLongest = 64;
     const int length = text.size();
-    const QString& minus = ZNumberFormatter::MinusText;
+    const QString& minus = ZNumberConventions::MinusText;
     if (length == 0 || length > kLongest || decimalPoint.size() != 1 || minus.size() != 1)
         return false;
     const ushort point = decimalPoint.at(0).unicode();
@@ -144,17 +136,17 @@ bool ParsePlainDecimal(const QString& text, const QString& decimalPoint, double&
         IsAsciiLetterOrDigit(minusChar))
         return false;
     // Texts tried before the minus or the point must not start with either.
-    for (const QString* before : {&ZNumberFormatter::PlusText, &ZNumberFormatter::SuperscriptPlusText}) {
+    for (const QString* before : {&ZNumberConventions::PlusText, &ZNumberConventions::SuperscriptPlusText}) {
         if (!before->isEmpty() && (before->at(0).unicode() == point || before->at(0).unicode() == minusChar))
             return false;
     }
-    const QString& superMinus = ZNumberFormatter::SuperscriptMinusText;
+    const QString& superMinus = ZNumberConventions::SuperscriptMinusText;
     if (!superMinus.isEmpty() && superMinus.at(0).unicode() == point)
         return false;
     for (const QString* other : std::initializer_list<const QString*>{
-             &ZNumberFormatter::PlusText, &ZNumberFormatter::SuperscriptPlusText, &superMinus,
-             &ZNumberFormatter::TimesText, &ZNumberFormatter::StarText, &ZNumberFormatter::ExponentLetterText,
-             &ZNumberFormatter::CaretText}) {
+             &ZNumberConventions::PlusText, &ZNumberConventions::SuperscriptPlusText, &superMinus,
+             &ZNumberConventions::TimesText, &ZNumberConventions::StarText,
+             &ZNumberConventions::ExponentLetterText, &ZNumberConventions::CaretText}) {
         if (StartsWithAsciiDigit(*other))
             return false;
     }
@@ -188,47 +180,23 @@ bool ParsePlainDecimal(const QString& text, const QString& decimalPoint, double&
     return true;
 }
 
+QString SystemDecimalSeparator()
+{
+    const QString point = ZNumberConventions::GetNumberLocale().GetSystemRecord().GetDecimalPoint();
+    return point.isEmpty() ? QStringLiteral(".") : point;
+}
+
 QString NativeDigitsOrEmpty()
 {
-    const QString digits = GetNumberLocale().GetNativeDigits();
+    const QString digits = ZNumberConventions::GetNumberLocale().GetNativeDigits();
     return digits.size() == 10 ? digits : QString();
 }
 
 } // namespace
 
-const ZLocaleSettings& GetNumberLocale()
-{
-    const ZLocaleSettings* locale = g_numberLocale.load(std::memory_order_acquire);
-    return locale ? *locale : ZLocaleSettings::GetInstance();
-}
-
-void SetNumberLocale(const ZLocaleSettings* locale)
-{
-    g_numberLocale.store(locale, std::memory_order_release);
-}
-
-void UpdateNumberSeparators()
-{
-    AssignIfChanged(ZNumberFormatter::SuperscriptMinusText, QString(QChar(0x207B)));
-    AssignIfChanged(ZNumberFormatter::SuperscriptPlusText, QString(QChar(0x207A)));
-    // A language record without a decimal point would glue integer and fraction
-    // digits together; keep the point in that case.
-    const QString point = GetNumberLocale().GetDecimalPoint();
-    AssignIfChanged(ZNumberFormatter::DecimalPointText, point.isEmpty() ? QStringLiteral(".") : point);
-    ZNumberFormatter::UpdateDateTimeFormatsAndSeparators();
-}
-
-void SetSpecialValueTexts(const QString& positiveInfinity, const QString& negativeInfinity,
-                          const QString& notANumber)
-{
-    ZNumberFormatter::PositiveInfinityText = positiveInfinity;
-    ZNumberFormatter::NegativeInfinityText = negativeInfinity;
-    ZNumberFormatter::NotANumberText = notANumber;
-}
-
 void ConvertToNativeDigits(QString& text)
 {
-    const ZLocaleSettings& locale = GetNumberLocale();
+    const ZLocaleSettings& locale = ZNumberConventions::GetNumberLocale();
     const QString point = locale.GetDecimalPoint();
     if (!point.isEmpty() && point != QLatin1String("."))
         text.replace(QLatin1Char('.'), point);
@@ -245,7 +213,7 @@ void ConvertToNativeDigits(QString& text)
 
 void ConvertDigitsIfNative(QString& text)
 {
-    if (!GetNumberLocale().UsesAsciiDigits())
+    if (!ZNumberConventions::GetNumberLocale().UsesAsciiDigits())
         ConvertToNativeDigits(text);
 }
 
@@ -271,7 +239,7 @@ bool ContainsNonNumberCharacter(const char* text)
 {
     if (text == nullptr)
         return false;
-    const ZLocaleSettings& locale = GetNumberLocale();
+    const ZLocaleSettings& locale = ZNumberConventions::GetNumberLocale();
     const QString native = NativeDigitsOrEmpty();
     const bool ascii = locale.UsesAsciiDigits() || native.isEmpty();
     const QString digits = ascii ? QStringLiteral("0123456789") : native;
@@ -287,7 +255,7 @@ bool ContainsNonNumberCharacter(const char* text)
 
 QString FormatSuperscriptExponent(int exponent)
 {
-    const QString& superscripts = ZNumberFormatter::SuperscriptDigitsText;
+    const QString& superscripts = ZNumberConventions::SuperscriptDigitsText;
     if (exponent == 0)
         return QString(superscripts.at(0));
     qint64 magnitude = exponent < 0 ? -qint64(exponent) : qint64(exponent);
@@ -299,27 +267,27 @@ QString FormatSuperscriptExponent(int exponent)
     }
     QString text(buffer + start, 16 - start);
     if (exponent < 0)
-        text.prepend(ZNumberFormatter::SuperscriptMinusText);
+        text.prepend(ZNumberConventions::SuperscriptMinusText);
     return text;
 }
 
 QString FormatInteger(qint32 value, bool minusFirstForNativeDigits, bool showPlus)
 {
-    const ZLocaleSettings& locale = GetNumberLocale();
+    const ZLocaleSettings& locale = ZNumberConventions::GetNumberLocale();
     const bool native = !locale.UsesAsciiDigits();
     // The magnitude in 64 bits, so the most negative value has its digits too.
     const qint64 magnitude = value < 0 ? -qint64(value) : qint64(value);
     QString text = QString::number(magnitude);
     if (value > 0 && showPlus) {
         if (native)
-            text.append(ZNumberFormatter::PlusText);
+            text.append(ZNumberConventions::PlusText);
         else
-            text.prepend(ZNumberFormatter::PlusText);
+            text.prepend(ZNumberConventions::PlusText);
     } else if (value < 0) {
         if (native && !minusFirstForNativeDigits) {
-            text.append(ZNumberFormatter::MinusText);
+            text.append(ZNumberConventions::MinusText);
         } else {
-            text.prepend(ZNumberFormatter::MinusText);
+            text.prepend(ZNumberConventions::MinusText);
             if (!native && locale.IsRightToLeft())
                 text.prepend(kLeftToRightMark);
         }
@@ -329,27 +297,42 @@ QString FormatInteger(qint32 value, bool minusFirstForNativeDigits, bool showPlu
     return text;
 }
 
-double ParseNumber(const QString& text, const QString& decimalPoint, bool* error, int* fractionDigitCount,
-                   int* exponentOut, bool* exponentSeenOut, int* mantissaDigitCount,
-                   ParsedNotation* notationOut)
+QString FormatDoubleDigits(double value, int decimals, bool smallValuesScientific)
 {
-    double plain = 0.0;
-    int plainFraction = 0;
-    if (ParsePlainDecimal(text, decimalPoint, plain, plainFraction)) {
-        if (error)
-            *error = false;
-        if (fractionDigitCount)
-            *fractionDigitCount = plainFraction;
-        if (exponentOut)
-            *exponentOut = 0;
-        if (exponentSeenOut)
-            *exponentSeenOut = false;
-        if (mantissaDigitCount)
-            *mantissaDigitCount = 0;
-        if (notationOut)
-            *notationOut = ParsedNotation::None;
-        return plain;
+    if (std::isnan(value))
+        return ZNumberConventions::NotANumberText;
+    if (value >= std::numeric_limits<double>::max())
+        return ZNumberConventions::PositiveInfinityText;
+    decimals = std::clamp(decimals, 0, 50);
+
+    const double magnitude = std::fabs(value);
+    const bool small = smallValuesScientific && magnitude > 0 && magnitude < 0.001;
+    const bool large = magnitude >= (smallValuesScientific ? 1e7 : 1e9);
+    char buffer[400];
+    char* end = nullptr;
+    if (small || large) {
+        end = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::scientific, 4).ptr;
+    } else {
+        end = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, decimals).ptr;
     }
+    QString text = QString::fromLatin1(buffer, int(end - buffer));
+    int exponent = 0;
+    const int e = text.indexOf(QLatin1Char('e'));
+    if (e >= 0) {
+        exponent = text.mid(e + 1).toInt();
+        text.truncate(e);
+    }
+    text.replace(QLatin1Char('.'), SystemDecimalSeparator());
+    if (e >= 0)
+        text += QLatin1Char('e') + FormatDoubleDigits(exponent, 0, false);
+    return text;
+}
+
+ParsedNumber ParseNumber(const QString& text, const QString& decimalPoint)
+{
+    ParsedNumber plain;
+    if (ParsePlainDecimal(text, decimalPoint, plain.value, plain.fractionDigitCount))
+        return plain;
 
     // White space is removed first, so "- 4 2" reads as -42 and a notation may be
     // split by blanks. Most texts have none, and are read in place.
@@ -368,15 +351,15 @@ double ParseNumber(const QString& text, const QString& decimalPoint, bool* error
 
     // The recognised texts in the order they are tried; empty ones are absent.
     const std::pair<const QString*, Piece> candidates[] = {
-        {&ZNumberFormatter::PlusText, Piece::Plus},
-        {&ZNumberFormatter::SuperscriptPlusText, Piece::Plus},
-        {&ZNumberFormatter::MinusText, Piece::Minus},
-        {&ZNumberFormatter::SuperscriptMinusText, Piece::Minus},
+        {&ZNumberConventions::PlusText, Piece::Plus},
+        {&ZNumberConventions::SuperscriptPlusText, Piece::Plus},
+        {&ZNumberConventions::MinusText, Piece::Minus},
+        {&ZNumberConventions::SuperscriptMinusText, Piece::Minus},
         {&decimalPoint, Piece::Point},
-        {&ZNumberFormatter::TimesText, Piece::Times},
-        {&ZNumberFormatter::StarText, Piece::Star},
-        {&ZNumberFormatter::ExponentLetterText, Piece::ExponentLetter},
-        {&ZNumberFormatter::CaretText, Piece::Caret},
+        {&ZNumberConventions::TimesText, Piece::Times},
+        {&ZNumberConventions::StarText, Piece::Star},
+        {&ZNumberConventions::ExponentLetterText, Piece::ExponentLetter},
+        {&ZNumberConventions::CaretText, Piece::Caret},
     };
     Matcher matchers[9];
     int matcherCount = 0;
@@ -509,24 +492,18 @@ double ParseNumber(const QString& text, const QString& decimalPoint, bool* error
     if (mantissaNegative)
         value = -value;
 
-    if (error)
-        *error = failed;
-    if (fractionDigitCount)
-        *fractionDigitCount = fractionDigits;
-    if (exponentOut)
-        *exponentOut = exponent;
-    if (exponentSeenOut)
-        *exponentSeenOut = exponentSeen;
-    if (mantissaDigitCount)
-        *mantissaDigitCount = exponentSeen ? mantissaDigits : 0;
-    if (notationOut)
-        *notationOut = notation;
-    return value;
+    ParsedNumber result;
+    result.value = value;
+    result.error = failed;
+    result.fractionDigitCount = fractionDigits;
+    result.exponent = exponent;
+    result.exponentSeen = exponentSeen;
+    result.mantissaDigitCount = exponentSeen ? mantissaDigits : 0;
+    result.notation = notation;
+    return result;
 }
 
-double ParseNumberInCurrentLanguage(const QString& text, bool* error, int* fractionDigitCount, int* exponent,
-                                    bool* exponentSeen, int* mantissaDigitCount, ParsedNotation* notation)
+ParsedNumber ParseNumberInCurrentLanguage(const QString& text)
 {
-    return ParseNumber(text, ZNumberFormatter::DecimalPointText, error, fractionDigitCount, exponent,
-                       exponentSeen, mantissaDigitCount, notation);
+    return ParseNumber(text, ZNumberConventions::DecimalPointText);
 }

@@ -2,25 +2,10 @@
 
 #include <QString>
 
-class ZLocaleSettings;
-
-// Number texts in the conventions of the current language: the refresh of the
-// shared number texts, native-digit conversion, superscript exponents, integer
-// texts and the parser of typed numbers. The shared texts live in
-// ZNumberFormatter; every function here may run on any thread.
-
-// The language whose conventions the number and date texts follow: the
-// process-wide ZLocaleSettings unless another one was set. Setting one (null
-// restores the process-wide one) is for start-up and tests, before texts are
-// formatted on other threads.
-const ZLocaleSettings& GetNumberLocale();
-void SetNumberLocale(const ZLocaleSettings* locale);
-
-// Refreshes the superscript signs, the decimal point and the date-time texts from
-// the current language.
-void UpdateNumberSeparators();
-void SetSpecialValueTexts(const QString& positiveInfinity, const QString& negativeInfinity,
-                          const QString& notANumber);
+// Number texts in the conventions of the current language (ZNumberConventions):
+// native-digit conversion, superscript exponents, integer and plain digit
+// texts and the parser of typed numbers. Every function here may run on any
+// thread.
 
 // Replaces every "." by the language's decimal point, then every ASCII digit by
 // the language's digit.
@@ -39,6 +24,10 @@ bool ContainsNonNumberCharacter(const char* text);
 QString FormatSuperscriptExponent(int exponent);
 // The integer with the language's digits and sign placement.
 QString FormatInteger(qint32 value, bool minusFirstForNativeDigits, bool showPlus);
+// Plain ASCII digits of a non-negative value with `decimals` decimals (up to
+// 50), switching to "d.dddde<n>" for 1e9 and more (1e7 and more, and below
+// 0.001, with smallValuesScientific).
+QString FormatDoubleDigits(double value, int decimals, bool smallValuesScientific);
 
 // Notation found by ParseNumber.
 enum class ParsedNotation
@@ -49,17 +38,29 @@ enum class ParsedNotation
     None = 3
 };
 
+// What ParseNumber read from a text.
+struct ParsedNumber
+{
+    // The value read up to the first unreadable character.
+    double value = 0.0;
+    // Set when the text held a character that is not part of a number, or an
+    // exponent marker without digits.
+    bool error = false;
+    // Digits after the decimal point.
+    int fractionDigitCount = 0;
+    // The exponent written after an exponent letter or a times-ten notation,
+    // limited to +-308; 0 without one.
+    int exponent = 0;
+    bool exponentSeen = false;
+    // Mantissa digits when an exponent was seen, else 0.
+    int mantissaDigitCount = 0;
+    ParsedNotation notation = ParsedNotation::None;
+};
+
 // Reads a number typed in any notation the formatter or the calculator writes:
 // signs, the given decimal point, digits of any script, superscript digits, an
-// exponent letter or a times-ten notation. White space is ignored. The value
-// read up to the first unreadable character is returned, with `error` set.
-// Digits are converted exactly (the nearest double); exponents beyond 308 are
-// limited to 308. Every out-argument may be null.
-double ParseNumber(const QString& text, const QString& decimalPoint, bool* error = nullptr,
-                   int* fractionDigitCount = nullptr, int* exponent = nullptr, bool* exponentSeen = nullptr,
-                   int* mantissaDigitCount = nullptr, ParsedNotation* notation = nullptr);
+// exponent letter or a times-ten notation. White space is ignored. Digits are
+// converted exactly (the nearest double); exponents beyond 308 are limited to 308.
+ParsedNumber ParseNumber(const QString& text, const QString& decimalPoint);
 // ParseNumber with the language's decimal point.
-double ParseNumberInCurrentLanguage(const QString& text, bool* error = nullptr,
-                                    int* fractionDigitCount = nullptr, int* exponent = nullptr,
-                                    bool* exponentSeen = nullptr, int* mantissaDigitCount = nullptr,
-                                    ParsedNotation* notation = nullptr);
+ParsedNumber ParseNumberInCurrentLanguage(const QString& text);

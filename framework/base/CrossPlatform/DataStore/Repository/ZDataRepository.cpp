@@ -20,7 +20,7 @@
 #include "DataStore/Storage/ZDataStorageFactory.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZUnitRegistry.h"
-#include "Datasheets/DatasheetManager.h"
+#include "DataStore/Contracts/ZDatasheetLookup.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Hardware/Zuzer/IMeasurement.h"
@@ -763,7 +763,7 @@ bool ZDataRepository::HasGroup24SensorData() const
         previousId = sensorId;
         ZData::IDataMeasurement* measurement = ZDataSourceKinds::Measurement(source.get());
         if (measurement && measurement->DataSetCount(ZData::IDataMeasurement::DataSetsWithData) > 0 &&
-            DatasheetManager::Instance()->IsSensorInGroup(sensorId, kSensorGroup))
+            ZDatasheetLookup::IsSensorInGroup(sensorId, kSensorGroup))
             return true;
     }
     return false;

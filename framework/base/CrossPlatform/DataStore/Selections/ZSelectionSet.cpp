@@ -11,6 +11,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QMutexLocker>
+#include <optional>
 
 namespace {
 
@@ -24,6 +25,11 @@ bool IsUsable(const ZDataValue& value)
 bool InIndexRange(const ZSelection& selection, uint32_t index)
 {
     return selection.GetLowIndex() <= index && index <= selection.GetHighIndex();
+}
+
+bool InValueRange(const ZSelection& selection, const ZDataValue& value)
+{
+    return selection.GetLowValue() <= value && value <= selection.GetHighValue();
 }
 
 } // namespace
@@ -228,7 +234,7 @@ bool ZSelectionSet::HasActiveSelection() const
     return false;
 }
 
-bool ZSelectionSet::IsPointSelected(uint32_t index, const ZDataValue& value) const
+template <typename Ask> bool ZSelectionSet::AskActiveSelections(const ZDataValue& value, Ask ask) const
 {
     if (!IsUsable(value))
         return false;
@@ -236,6 +242,15 @@ bool ZSelectionSet::IsPointSelected(uint32_t index, const ZDataValue& value) con
     for (const ZSelection& selection : m_selections) {
         if (!selection.IsActive())
             continue;
+        if (const std::optional<bool> answer = ask(selection))
+            return *answer;
+    }
+    return false;
+}
+
+bool ZSelectionSet::IsPointSelected(uint32_t index, const ZDataValue& value) const
+{
+    return AskActiveSelections(value, [&](const ZSelection& selection) -> std::optional<bool> {
         switch (selection.GetType()) {
         case ZSelection::IndexRange:
             if (InIndexRange(selection, index))
@@ -244,12 +259,12 @@ bool ZSelectionSet::IsPointSelected(uint32_t index, const ZDataValue& value) con
         case ZSelection::ValueRange:
             break;
         default:
-            if (selection.GetLowValue() <= value && value <= selection.GetHighValue())
+            if (InValueRange(selection, value))
                 return true;
             break;
         }
-    }
-    return false;
+        return std::nullopt;
+    });
 }
 
 void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, std::vector<ZDataValue>& values) const
@@ -281,18 +296,14 @@ void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, std::vector<ZDataVal
 
 bool ZSelectionSet::IsValueInValueRange(const ZDataValue& value) const
 {
-    if (!IsUsable(value))
-        return false;
-    QMutexLocker lock(&m_mutex);
-    for (const ZSelection& selection : m_selections) {
-        if (!selection.IsActive())
-            continue;
+    return AskActiveSelections(value, [&](const ZSelection& selection) -> std::optional<bool> {
+        // Any other active kind answers for the whole set.
         if (selection.GetType() != ZSelection::ValueRange)
             return false;
-        if (selection.GetLowValue() <= value && value <= selection.GetHighValue())
+        if (InValueRange(selection, value))
             return true;
-    }
-    return false;
+        return std::nullopt;
+    });
 }
 
 bool ZSelectionSet::IsIndexInIndexRange(uint32_t index) const

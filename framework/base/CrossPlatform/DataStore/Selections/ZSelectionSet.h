@@ -89,6 +89,10 @@ public:
 private:
     void CancelScan();
     int IndexOf(const QUuid& id) const;
+    // Asks the active selections in order, under the lock, until one answers
+    // (ask returns true or false); false when none does or the value is empty,
+    // not a number or excluded.
+    template <typename Ask> bool AskActiveSelections(const ZDataValue& value, Ask ask) const;
 
     ZSelectionSetKey m_key;
     std::vector<ZSelection> m_selections;

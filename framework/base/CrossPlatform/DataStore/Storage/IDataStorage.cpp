@@ -14,6 +14,11 @@ IDataStorage::DataError IDataStorage::ReadValuesInto(uint32_t first, uint32_t& c
     return error;
 }
 
+IDataStorage::DataError IDataStorage::EvaluateAt(const ZDataValue&, ZDataValue&)
+{
+    return DataError::InvalidOperation;
+}
+
 bool IDataStorage::ClipReadRange(uint32_t first, uint32_t& count, uint32_t size)
 {
     if (first >= size) {

@@ -97,7 +97,9 @@ public:
     virtual double GetOffset() const = 0;
     virtual DataError DeleteValue(uint32_t index) = 0;
     virtual DataError DeleteRange(uint32_t first, uint32_t last) = 0;
-    virtual DataError EvaluateAt(const ZDataValue& input, ZDataValue& output) = 0;
+    // The value a store that models a function gives at the input. Stores of
+    // samples model none and refuse with InvalidOperation, as this default does.
+    virtual DataError EvaluateAt(const ZDataValue& input, ZDataValue& output);
     virtual DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) = 0;
     virtual DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) = 0;
     virtual bool HasExcludedValues() = 0;

@@ -82,6 +82,8 @@ ZComputedStorageBase::DataError ZComputedStorageBase::ChangeExclusion(uint32_t f
                                                                       bool exclude,
                                                                       QList<ZAttributeRun>& changes)
 {
+    if (!m_keepsAttributeBits)
+        return ZExclusionStorageBase::ChangeExclusion(first, count, exclude, changes);
     if (first >= GetCount() || count == 0)
         return DataError::InvalidIndex;
     const uint32_t last = uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, GetCount() - 1));
@@ -92,35 +94,13 @@ ZComputedStorageBase::DataError ZComputedStorageBase::ChangeExclusion(uint32_t f
     return DataError::NoError;
 }
 
-ZComputedStorageBase::DataError ZComputedStorageBase::ExcludeRange(uint32_t first, uint32_t count,
-                                                                   QList<ZAttributeRun>& changes)
+bool ZComputedStorageBase::HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const
 {
-    return ChangeExclusion(first, count, true, changes);
-}
-
-ZComputedStorageBase::DataError ZComputedStorageBase::IncludeRange(uint32_t first, uint32_t count,
-                                                                   QList<ZAttributeRun>& changes)
-{
-    return ChangeExclusion(first, count, false, changes);
-}
-
-bool ZComputedStorageBase::HasExcludedValues()
-{
-    return GetCount() > 0 && m_exceptions.HasAttributeInRange(0, GetCount() - 1);
-}
-
-bool ZComputedStorageBase::HasExcludedValuesIn(uint32_t first, uint32_t last)
-{
-    if (first >= GetCount() || last == NoIndex)
+    if (!m_keepsAttributeBits || first >= GetCount() || last == NoIndex)
         return false;
-    return m_exceptions.HasAttributeInRange(first, std::min(last, GetCount() - 1));
-}
-
-bool ZComputedStorageBase::HasIncludedValuesIn(uint32_t first, uint32_t last)
-{
-    if (first >= GetCount() || last == NoIndex)
-        return false;
-    return m_exceptions.HasNonExcludedInRange(first, std::min(last, GetCount() - 1));
+    last = std::min(last, GetCount() - 1);
+    return excluded ? m_exceptions.HasAttributeInRange(first, last)
+                    : m_exceptions.HasNonExcludedInRange(first, last);
 }
 
 void ZComputedStorageBase::SaveExceptions(QDomElement& element)

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Storage/ZAttributeExceptionList.h"
+#include "DataStore/Storage/ZExclusionStorageBase.h"
 
 // Base of the sample stores whose values follow from a few parameters (interval,
 // model range, index): one block computation serves every read, text reads are
 // the numbers as text, text edits are refused, and the attribute bits of each
-// index live in an exception list. Unless a store says otherwise it has no
-// provisional values, no offset and no place to insert a value by its size.
-// No lock of its own: the owner's lock covers every call.
-class ZComputedStorageBase : public IDataStorage
+// index live in an exception list (a store that keeps none refuses exclusion).
+// Unless a store says otherwise it has no provisional values, no offset and no
+// place to insert a value by its size. No lock of its own: the owner's lock
+// covers every call.
+class ZComputedStorageBase : public ZExclusionStorageBase
 {
 public:
     bool IsCalculated() const override { return true; }
@@ -54,18 +55,24 @@ public:
         return DataError::InvalidOperation;
     }
     DataError SetStringValue(uint32_t, const ZStringValue&) override { return DataError::InvalidOperation; }
-    DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
+
+protected:
+    enum class AttributeBits
+    {
+        Kept,
+        // No attribute bits, so nothing can be excluded.
+        None
+    };
+    explicit ZComputedStorageBase(AttributeBits bits = AttributeBits::Kept)
+        : m_keepsAttributeBits(bits == AttributeBits::Kept)
+    {
+    }
 
     // Exclusion marks the indices in the exception list; count 0 or a first index
     // past the end is refused with InvalidIndex.
-    DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    bool HasExcludedValues() override;
-    bool HasExcludedValuesIn(uint32_t first, uint32_t last) override;
-    bool HasIncludedValuesIn(uint32_t first, uint32_t last) override;
-
-protected:
-    ZComputedStorageBase() = default;
+    DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
+                              QList<ZAttributeRun>& changes) override;
+    bool HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const override;
 
     // Writes the values of [first, first + count) with their attribute bits to out;
     // the range lies inside the store.
@@ -79,5 +86,5 @@ protected:
     ZAttributeExceptionList m_exceptions;
 
 private:
-    DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude, QList<ZAttributeRun>& changes);
+    bool m_keepsAttributeBits;
 };

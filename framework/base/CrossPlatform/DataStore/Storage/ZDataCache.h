@@ -69,7 +69,6 @@ public:
     double GetOffset() const override { return m_offset; }
     DataError DeleteValue(uint32_t index) override;
     DataError DeleteRange(uint32_t first, uint32_t last) override;
-    DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
 
     void ReleaseFile(bool deleteFile) override;
     ZStorageCacheBase* CreateEmpty() const override;

@@ -7,8 +7,8 @@
 class ZIndexCache : public ZComputedStorageBase
 {
 public:
-    ZIndexCache() = default;
-    explicit ZIndexCache(uint32_t count) : m_count(count) {}
+    ZIndexCache() : ZComputedStorageBase(AttributeBits::None) {}
+    explicit ZIndexCache(uint32_t count) : ZComputedStorageBase(AttributeBits::None), m_count(count) {}
 
     void Save(QDomElement& element) override;
     void Load(const QDomElement& element) override;
@@ -42,17 +42,6 @@ public:
     DataError SetValues(uint32_t index, const QVector<ZDataValue>& values) override;
     DataError DeleteValue(uint32_t index) override;
     DataError DeleteRange(uint32_t first, uint32_t last) override;
-    DataError ExcludeRange(uint32_t, uint32_t, QList<ZAttributeRun>&) override
-    {
-        return DataError::InvalidOperation;
-    }
-    DataError IncludeRange(uint32_t, uint32_t, QList<ZAttributeRun>&) override
-    {
-        return DataError::InvalidOperation;
-    }
-    bool HasExcludedValues() override { return false; }
-    bool HasExcludedValuesIn(uint32_t, uint32_t) override { return false; }
-    bool HasIncludedValuesIn(uint32_t, uint32_t) override { return false; }
 
 protected:
     void ComputeValues(uint32_t first, uint32_t count, ZDataValue* out) const override;

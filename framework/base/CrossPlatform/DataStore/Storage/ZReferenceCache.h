@@ -8,7 +8,8 @@ class IDataRead;
 
 // The write cache of a data input: value records of its own mixed with records
 // that stand for a sample of the source column (reference bit set, the double the
-// source index), read through the source. Never saved, never cloned.
+// source index), read through the source. Never saved, never cloned; it keeps
+// no excluded bits, so exclusion is refused.
 class ZReferenceCache : public ZStorageCacheBase
 {
 public:
@@ -78,18 +79,6 @@ public:
     bool HasOffset() const override { return false; }
     DataError DeleteValue(uint32_t) override { return DataError::InvalidOperation; }
     DataError DeleteRange(uint32_t first, uint32_t last) override;
-    DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
-    DataError ExcludeRange(uint32_t, uint32_t, QList<ZAttributeRun>&) override
-    {
-        return DataError::InvalidOperation;
-    }
-    DataError IncludeRange(uint32_t, uint32_t, QList<ZAttributeRun>&) override
-    {
-        return DataError::InvalidOperation;
-    }
-    bool HasExcludedValues() override { return false; }
-    bool HasExcludedValuesIn(uint32_t, uint32_t) override { return false; }
-    bool HasIncludedValuesIn(uint32_t, uint32_t) override { return false; }
 
     ZStorageCacheBase* CreateEmpty() const override { return new ZReferenceCache(m_source); }
     void TrimTrailingEmpty() override {}

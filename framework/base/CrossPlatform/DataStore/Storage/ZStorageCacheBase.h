@@ -1,10 +1,8 @@
 #pragma once
 
-#include "DataStore/Storage/IDataStorage.h"
-#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Storage/ZExclusionStorageBase.h"
 
 #include <QString>
-#include <algorithm>
 #include <memory>
 
 class IMappedFile;
@@ -13,7 +11,7 @@ class IMappedFileFactory;
 // Base of the sample stores that keep records in a memory-mapped file of the
 // staging folder's "data" subfolder: names, creates, grows, releases and
 // persists that file. No lock of its own: the owner's lock covers every call.
-class ZStorageCacheBase : public IDataStorage
+class ZStorageCacheBase : public ZExclusionStorageBase
 {
 public:
     // Reserve clamps to this many records; no store grows past this many bytes.
@@ -50,12 +48,6 @@ public:
     uint32_t GetCount() const override { return m_count; }
     uint32_t GetAcceptedCount() override { return m_count; }
     double GetOffset() const override { return 0.0; }
-    // Exclusion through ChangeExclusion and HasExclusionMark below.
-    DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) override;
-    bool HasExcludedValues() override;
-    bool HasExcludedValuesIn(uint32_t first, uint32_t last) override;
-    bool HasIncludedValuesIn(uint32_t first, uint32_t last) override;
 
     // Room for count records (clamped to MinReserveCount ... MaxReserveCount).
     bool Reserve(uint32_t count);
@@ -106,25 +98,6 @@ protected:
     // A Load found fewer records than the document announced.
     void SetLoadTruncated() { m_loadTruncated = true; }
 
-    // Sets (exclude) or clears the excluded bit of [first, first + count) and
-    // appends each run of indices whose bit changed. A store without such bits
-    // refuses with InvalidOperation.
-    virtual DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
-                                      QList<ZAttributeRun>& changes);
-    // Whether an index of [first, last], cut to the store, has its excluded bit
-    // as given; false for a store without such bits.
-    virtual bool HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const;
-
-    // Exclusion over flags words that a store keeps per index: flagsAt(i) reads the
-    // word of index i, setFlags(i, flags) writes it. Sets (exclude) or clears the
-    // excluded bit of [first, end) and appends each run of indices whose bit changed.
-    template <typename FlagsAt, typename SetFlags>
-    static void ChangeExclusionBits(uint64_t first, uint64_t end, bool exclude, QList<ZAttributeRun>& changes,
-                                    FlagsAt flagsAt, SetFlags setFlags);
-    // Whether an index of [first, last], cut to count, has its excluded bit as given.
-    template <typename FlagsAt>
-    static bool HasExclusionIn(uint32_t first, uint32_t last, uint32_t count, bool excluded, FlagsAt flagsAt);
-
     uchar* m_begin = nullptr;
     uchar* m_capacityEnd = nullptr;
     uchar* m_end = nullptr;
@@ -152,40 +125,3 @@ private:
     QString m_fileName;
     std::unique_ptr<IMappedFile> m_file;
 };
-
-template <typename FlagsAt, typename SetFlags>
-void ZStorageCacheBase::ChangeExclusionBits(uint64_t first, uint64_t end, bool exclude,
-                                            QList<ZAttributeRun>& changes, FlagsAt flagsAt, SetFlags setFlags)
-{
-    constexpr uint32_t excludedBit = ZDataValue::ExcludedBit;
-    bool open = false;
-    ZAttributeRun run{exclude ? ZAttributeRun::BecameExcluded : ZAttributeRun::BecameIncluded, 0, 0};
-    for (uint64_t i = first; i < end; ++i) {
-        const uint32_t flags = flagsAt(i);
-        if (bool(flags & excludedBit) != exclude) {
-            if (!open)
-                run.first = static_cast<uint32_t>(i);
-            run.last = static_cast<uint32_t>(i);
-            open = true;
-        } else if (open) {
-            changes.append(run);
-            open = false;
-        }
-        setFlags(i, exclude ? (flags | excludedBit) : (flags & ~excludedBit));
-    }
-    if (open)
-        changes.append(run);
-}
-
-template <typename FlagsAt>
-bool ZStorageCacheBase::HasExclusionIn(uint32_t first, uint32_t last, uint32_t count, bool excluded,
-                                       FlagsAt flagsAt)
-{
-    if (last < first || last == NoIndex || first >= count)
-        return false;
-    last = std::min(last, count - 1);
-    for (uint64_t i = first; i <= last; ++i)
-        if (bool(flagsAt(i) & ZDataValue::ExcludedBit) == excluded)
-            return true;
-    return false;
-}

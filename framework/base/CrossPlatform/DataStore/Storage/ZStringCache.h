@@ -60,7 +60,6 @@ public:
     double GetOffset() const override { return 0.0; }
     DataError DeleteValue(uint32_t index) override;
     DataError DeleteRange(uint32_t first, uint32_t last) override;
-    DataError EvaluateAt(const ZDataValue&, ZDataValue&) override { return DataError::InvalidOperation; }
 
     void ReleaseFile(bool deleteFile) override;
     ZStorageCacheBase* CreateEmpty() const override;

@@ -52,6 +52,34 @@ bool IsCompleteMimePayload(const QByteArray& bytes)
     return bytes.size() - at >= 4;
 }
 
+// The byte forms of a token: source type, the two ids and the unit type, the
+// ids as Id (QUuid in the plain form, text on the clipboard).
+template <typename Id>
+QByteArray WriteTokenBytes(int32_t sourceType, const Id& euid, const Id& dataSetId, ZData::UnitType unitType)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(kStreamVersion);
+    stream << qint32(sourceType) << euid << dataSetId << qint32(unitType);
+    return bytes;
+}
+
+// Replaces the token only when the whole form reads.
+template <typename Id> bool ReadTokenBytes(const QByteArray& bytes, ZDataToken& token)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(kStreamVersion);
+    qint32 sourceType = 0;
+    qint32 unitType = -1;
+    Id euid;
+    Id dataSetId;
+    stream >> sourceType >> euid >> dataSetId >> unitType;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    token = ZDataToken(QUuid(euid), QUuid(dataSetId), sourceType, unitType);
+    return true;
+}
+
 } // namespace
 
 ZDataToken::ZDataToken(const QUuid& euid, const QUuid& dataSetId, int32_t sourceType,
@@ -62,16 +90,7 @@ ZDataToken::ZDataToken(const QUuid& euid, const QUuid& dataSetId, int32_t source
 
 ZDataToken::ZDataToken(const QByteArray& bytes)
 {
-    QDataStream stream(bytes);
-    stream.setVersion(kStreamVersion);
-    qint32 sourceType = 0;
-    qint32 unitType = -1;
-    QUuid euid;
-    QUuid dataSetId;
-    stream >> sourceType >> euid >> dataSetId >> unitType;
-    if (stream.status() != QDataStream::Ok)
-        return;
-    *this = ZDataToken(euid, dataSetId, sourceType, unitType);
+    ReadTokenBytes<QUuid>(bytes, *this);
 }
 
 const ZDataToken& ZDataToken::DefaultToken()
@@ -102,20 +121,12 @@ bool ZDataToken::SetUnit(ZData::UnitType code)
 
 QByteArray ZDataToken::ToByteArray() const
 {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(kStreamVersion);
-    stream << qint32(m_sourceType) << m_euid << m_dataSetId << qint32(m_unitType);
-    return bytes;
+    return WriteTokenBytes(m_sourceType, m_euid, m_dataSetId, m_unitType);
 }
 
 QByteArray ZDataToken::ToMimeBytes() const
 {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(kStreamVersion);
-    stream << qint32(m_sourceType) << m_euid.toString() << m_dataSetId.toString() << qint32(m_unitType);
-    return bytes;
+    return WriteTokenBytes(m_sourceType, m_euid.toString(), m_dataSetId.toString(), m_unitType);
 }
 
 void ZDataToken::WriteToMimeData(QMimeData& mime) const
@@ -128,19 +139,7 @@ bool ZDataToken::ReadFromMimeData(const QMimeData* mime)
     if (mime == nullptr)
         return false;
     const QByteArray bytes = mime->data(MimeFormat());
-    if (!IsCompleteMimePayload(bytes))
-        return false;
-    QDataStream stream(bytes);
-    stream.setVersion(kStreamVersion);
-    qint32 sourceType = 0;
-    qint32 unitType = -1;
-    QString euid;
-    QString dataSetId;
-    stream >> sourceType >> euid >> dataSetId >> unitType;
-    if (stream.status() != QDataStream::Ok)
-        return false;
-    *this = ZDataToken(QUuid(euid), QUuid(dataSetId), sourceType, unitType);
-    return true;
+    return IsCompleteMimePayload(bytes) && ReadTokenBytes<QString>(bytes, *this);
 }
 
 void ZDataToken::Save(QDomElement& element)

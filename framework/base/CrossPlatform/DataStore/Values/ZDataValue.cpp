@@ -78,12 +78,11 @@ ZDataValue::ZDataValue(const ZStringValue& text)
 {
     if (text.GetState() == Empty)
         return;
-    bool error = true;
-    const double value = ParseNumberInCurrentLanguage(text.Text(), &error);
-    if (error)
+    const ParsedNumber parsed = ParseNumberInCurrentLanguage(text.Text());
+    if (parsed.error)
         return;
     m_flags = text.GetAttributes() | Real;
-    m_value = value;
+    m_value = parsed.value;
 }
 
 ZDataValue ZDataValue::MakeImaginary(double magnitude, uint32_t attributes)

@@ -3,23 +3,38 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZUnitRegistry.h"
 
+namespace {
+
+// (value - fromOffset) / fromScale x toScale + toOffset, one step after the
+// other, so sample values and plain doubles round alike.
+template <typename Value>
+void Rescale(Value& value, double fromOffset, double fromScale, double toScale, double toOffset)
+{
+    value -= fromOffset;
+    value /= fromScale;
+    value *= toScale;
+    value += toOffset;
+}
+
+} // namespace
+
 int ZUnitConversion::SetSourceUnit(ZData::UnitType code)
 {
-    if (code == m_sourceUnit)
-        return Ready;
-    m_sourceUnit = code;
-    if (m_targetUnit == -1)
-        m_targetUnit = code;
-    return Recompute();
+    return SetUnit(code, m_sourceUnit, m_targetUnit);
 }
 
 int ZUnitConversion::SetTargetUnit(ZData::UnitType code)
 {
-    if (code == m_targetUnit)
+    return SetUnit(code, m_targetUnit, m_sourceUnit);
+}
+
+int ZUnitConversion::SetUnit(ZData::UnitType code, ZData::UnitType& unit, ZData::UnitType& other)
+{
+    if (code == unit)
         return Ready;
-    m_targetUnit = code;
-    if (m_sourceUnit == -1)
-        m_sourceUnit = code;
+    unit = code;
+    if (other == -1)
+        other = code;
     return Recompute();
 }
 
@@ -52,34 +67,26 @@ int ZUnitConversion::Recompute()
 
 void ZUnitConversion::Convert(ZDataValue& value) const
 {
-    if (value.IsEmpty() || !Applies())
-        return;
-    value -= m_sourceOffset;
-    value /= m_sourceScale;
-    value *= m_targetScale;
-    value += m_targetOffset;
+    if (!value.IsEmpty() && Applies())
+        Rescale(value, m_sourceOffset, m_sourceScale, m_targetScale, m_targetOffset);
 }
 
 void ZUnitConversion::ConvertBack(ZDataValue& value) const
 {
-    if (value.IsEmpty() || !Applies())
-        return;
-    value -= m_targetOffset;
-    value /= m_targetScale;
-    value *= m_sourceScale;
-    value += m_sourceOffset;
+    if (!value.IsEmpty() && Applies())
+        Rescale(value, m_targetOffset, m_targetScale, m_sourceScale, m_sourceOffset);
 }
 
 double ZUnitConversion::Convert(double value) const
 {
-    if (!Applies())
-        return value;
-    return (value - m_sourceOffset) / m_sourceScale * m_targetScale + m_targetOffset;
+    if (Applies())
+        Rescale(value, m_sourceOffset, m_sourceScale, m_targetScale, m_targetOffset);
+    return value;
 }
 
 double ZUnitConversion::ConvertBack(double value) const
 {
-    if (!Applies())
-        return value;
-    return (value - m_targetOffset) / m_targetScale * m_sourceScale + m_sourceOffset;
+    if (Applies())
+        Rescale(value, m_targetOffset, m_targetScale, m_sourceScale, m_sourceOffset);
+    return value;
 }

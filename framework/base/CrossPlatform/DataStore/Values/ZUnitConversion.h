@@ -39,6 +39,8 @@ public:
 
 private:
     bool Applies() const { return m_mode == 1 && m_sourceUnit != m_targetUnit; }
+    // Sets one end of the conversion.
+    int SetUnit(ZData::UnitType code, ZData::UnitType& unit, ZData::UnitType& other);
 
     int m_mode = 0;
     ZData::UnitType m_sourceUnit = -1;

@@ -1,6 +1,6 @@
 #include "DataStore/Values/ZUnitRegistry.h"
 
-#include "Datasheets/DatasheetManager.h"
+#include "DataStore/Contracts/ZDatasheetLookup.h"
 #include "Foundation/ZXmlHelpers.h"
 
 #include <QDebug>
@@ -56,6 +56,19 @@ ZData::UnitType DefaultFrom(const QHash<ZData::UnitType, ZData::UnitType>& defau
     return defaults.value(group, group);
 }
 
+// The default (or US default) unit the sensor measurement's datasheet names,
+// else the group's default from the table.
+ZData::UnitType SensorDefaultFrom(int sensorId, int measurementId, bool us,
+                                  const QHash<ZData::UnitType, ZData::UnitType>& defaults,
+                                  ZData::UnitType code)
+{
+    int defaultUnit = -1;
+    int usDefaultUnit = -1;
+    if (ZDatasheetLookup::GetDefaultUnitTypes(sensorId, measurementId, defaultUnit, usDefaultUnit))
+        return us ? usDefaultUnit : defaultUnit;
+    return DefaultFrom(defaults, code);
+}
+
 } // namespace
 
 bool IsSpecialUnit(ZData::UnitType code)
@@ -84,10 +97,7 @@ bool AreConvertible(ZData::UnitType a, ZData::UnitType b)
 
 void Load()
 {
-    DatasheetManager* manager = DatasheetManager::Instance();
-    if (manager->GetDocument().documentElement().isNull())
-        manager->SummarizeSensors();
-    Load(manager->GetDocument());
+    Load(ZDatasheetLookup::GetIndex());
 }
 
 void Load(const QDomDocument& datasheets)
@@ -167,22 +177,12 @@ ZData::UnitType USDefaultUnit(ZData::UnitType code)
 
 ZData::UnitType SensorDefaultUnit(int sensorId, int measurementId, ZData::UnitType code)
 {
-    int defaultUnit = -1;
-    int usDefaultUnit = -1;
-    if (DatasheetManager::Instance()->GetDefaultUnitTypes(sensorId, measurementId, defaultUnit,
-                                                          usDefaultUnit))
-        return defaultUnit;
-    return DefaultUnit(code);
+    return SensorDefaultFrom(sensorId, measurementId, false, GetTables().defaults, code);
 }
 
 ZData::UnitType SensorUSDefaultUnit(int sensorId, int measurementId, ZData::UnitType code)
 {
-    int defaultUnit = -1;
-    int usDefaultUnit = -1;
-    if (DatasheetManager::Instance()->GetDefaultUnitTypes(sensorId, measurementId, defaultUnit,
-                                                          usDefaultUnit))
-        return usDefaultUnit;
-    return USDefaultUnit(code);
+    return SensorDefaultFrom(sensorId, measurementId, true, GetTables().usDefaults, code);
 }
 
 void SetUnitNameProvider(std::function<QString(ZData::UnitType)> provider)

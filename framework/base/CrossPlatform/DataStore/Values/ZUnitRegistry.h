@@ -32,8 +32,9 @@ bool SameGroup(ZData::UnitType a, ZData::UnitType b);
 // Same group, or time and frequency in either order.
 bool AreConvertible(ZData::UnitType a, ZData::UnitType b);
 
-// Reads the units of the datasheet manager's index (loading the index if it is
-// not loaded yet).
+// Reads the units of the registered datasheet lookup's index (loading the index
+// if it is not loaded yet); with no lookup registered only the user-defined
+// unit is added.
 void Load();
 // Reads the "Units" element of the given datasheet index. Entries of the same
 // codes are replaced; nothing is cleared first. A unit whose "Scale" is

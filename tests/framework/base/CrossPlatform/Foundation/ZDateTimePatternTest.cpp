@@ -1,6 +1,7 @@
 #include "Foundation/ZDateTimePattern.h"
-#include "Foundation/ZDateAngleText.h"
+#include "Foundation/ZNumberConventions.h"
 #include "Foundation/ZNumberFormatter.h"
+#include "Foundation/ZNumberText.h"
 #include "fakes/ScopedNumberLanguage.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST(DateTimeModeTest, DateModesWriteTheSelectedPattern)
     epoch.SetOutputFormatMode(ZNumberFormatter::DateTime);
     epoch.SetDateTimeFormatIndex(2);
     EXPECT_EQ(epoch.GetText(0.0), QString::number(QDateTime::fromSecsSinceEpoch(0).date().year()));
-    EXPECT_EQ(epoch.GetText(std::nan("")), ZNumberFormatter::NotANumberText);
+    EXPECT_EQ(epoch.GetText(std::nan("")), ZNumberConventions::NotANumberText);
 }
 
 TEST(DegreesModeTest, WritesHemisphereDegreesAndMinutes)
@@ -160,9 +161,9 @@ TEST(DegreesModeTest, NativeDigitsAndHugeValues)
     EXPECT_EQ(FormatDoubleDigits(1234567890.0, 0, false), "1.2346e9");
     EXPECT_EQ(FormatDoubleDigits(0.0005, 2, true), "5.0000e-4");
     EXPECT_EQ(FormatDoubleDigits(2.5, 2, false), "2.50");
-    EXPECT_EQ(FormatDoubleDigits(std::nan(""), 2, false), ZNumberFormatter::NotANumberText);
+    EXPECT_EQ(FormatDoubleDigits(std::nan(""), 2, false), ZNumberConventions::NotANumberText);
     EXPECT_EQ(FormatDoubleDigits(std::numeric_limits<double>::max(), 0, false),
-              ZNumberFormatter::PositiveInfinityText);
+              ZNumberConventions::PositiveInfinityText);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Foundation/ZMessageOutput.h"
 
+#include "fakes/FakeStandardError.h"
 #include "fakes/FakeStandardFolders.h"
 
 #include <QFile>
@@ -155,6 +156,27 @@ TEST_F(LogFileTest, FatalMessageIsWrittenThenTheProcessAborts)
         },
         "");
     EXPECT_EQ(QByteArray("Debug: before\nFatal: boom\n"), ReadAll(LogPath()));
+}
+
+TEST_F(LogFileTest, AFailedRedirectIsReportedOnTheOldStandardError)
+{
+    using Result = IStandardError::RedirectResult;
+    const std::pair<Result, const char*> cases[] = {
+        {Result::FileNotOpened, "could not open the log file .*Kinetra.log\nWarning: still on the console"},
+        {Result::NotRedirected,
+         "could not redirect the standard error stream to .*Kinetra.log\nWarning: still on the console"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                FakeStandardError standardError(c.first);
+                const bool opened =
+                    ZMessageOutput::Install(QStringLiteral("Kinetra"), Folders(), standardError);
+                qWarning("still on the console");
+                std::_Exit(opened ? 3 : standardError.lastPath == LogPath() ? 0 : 4);
+            },
+            ::testing::ExitedWithCode(0), c.second);
+    }
 }
 
 TEST_F(LogFileTest, UnusableFolderKeepsTheOldStandardError)

@@ -1,4 +1,5 @@
 #include "Foundation/ZNumberFormatter.h"
+#include "Foundation/ZNumberConventions.h"
 #include "Foundation/ZNumberText.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ QString Sup(const char* ascii)
         if (*c == '-')
             text += QChar(0x207B);
         else
-            text += ZNumberFormatter::SuperscriptDigitsText.at(*c - '0');
+            text += ZNumberConventions::SuperscriptDigitsText.at(*c - '0');
     }
     return text;
 }
@@ -87,17 +88,17 @@ TEST(NumberFormatterTest, SpecialValuesGiveTheirTexts)
 {
     ZNumberFormatter formatter;
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(formatter.GetText(std::nan("")), ZNumberFormatter::NotANumberText);
-    EXPECT_EQ(formatter.GetText(inf), ZNumberFormatter::PositiveInfinityText);
-    EXPECT_EQ(formatter.GetText(1e308), ZNumberFormatter::PositiveInfinityText);
-    EXPECT_EQ(formatter.GetText(-inf), ZNumberFormatter::NegativeInfinityText);
+    EXPECT_EQ(formatter.GetText(std::nan("")), ZNumberConventions::NotANumberText);
+    EXPECT_EQ(formatter.GetText(inf), ZNumberConventions::PositiveInfinityText);
+    EXPECT_EQ(formatter.GetText(1e308), ZNumberConventions::PositiveInfinityText);
+    EXPECT_EQ(formatter.GetText(-inf), ZNumberConventions::NegativeInfinityText);
     // Denormals and magnitudes below 1e-307 are zero, without a sign.
     EXPECT_EQ(formatter.GetText(-5e-324), "0.00");
     EXPECT_EQ(formatter.GetText(9e-308), "0.00");
     formatter.SetOutputFormatMode(ZNumberFormatter::Scientific);
     EXPECT_EQ(formatter.GetText(-4.9e-324), TimesTen("0.00", "0"));
     EXPECT_EQ(formatter.GetText(2e-307), TimesTen("2.00", "-307"));
-    EXPECT_EQ(formatter.GetText(-1.7e308), QString(ZNumberFormatter::NegativeInfinityText));
+    EXPECT_EQ(formatter.GetText(-1.7e308), QString(ZNumberConventions::NegativeInfinityText));
     // A mode the formatter does not know writes a plain zero.
     formatter.SetOutputFormatMode(42);
     EXPECT_EQ(formatter.GetText(12.5), "0");
@@ -202,9 +203,9 @@ TEST(NumberFormatterTest, CachedTextChangesExactlyWhenValueOrSettingChanges)
     formatter.SetZeroLimit(0.1);
     EXPECT_EQ(formatter.GetText(-0.05), "0.0");
     // NaN never matches the cached value, and FormatValue leaves the cache alone.
-    EXPECT_EQ(formatter.GetText(std::nan("")), ZNumberFormatter::NotANumberText);
+    EXPECT_EQ(formatter.GetText(std::nan("")), ZNumberConventions::NotANumberText);
     EXPECT_EQ(formatter.FormatValue(7.0), "7.0");
-    EXPECT_EQ(formatter.GetText(std::nan("")), ZNumberFormatter::NotANumberText);
+    EXPECT_EQ(formatter.GetText(std::nan("")), ZNumberConventions::NotANumberText);
     EXPECT_TRUE(std::isnan(formatter.GetValue()));
 }
 
@@ -299,19 +300,19 @@ TEST(NumberFormatterTest, DecomposeSplitsMantissaAndExponent)
 
 TEST(NumberFormatterTest, EmptySharedTextsStillShowTheNumberAndItsSign)
 {
-    const QString saved = ZNumberFormatter::TimesTenPatternText;
-    ZNumberFormatter::TimesTenPatternText.clear();
+    const QString saved = ZNumberConventions::TimesTenPatternText;
+    ZNumberConventions::TimesTenPatternText.clear();
     ZNumberFormatter formatter;
     formatter.SetOutputFormatMode(ZNumberFormatter::Scientific);
     EXPECT_EQ(formatter.GetText(1500.0), TimesTen("1.50", "3"));
-    ZNumberFormatter::TimesTenPatternText = QStringLiteral("%1E%2");
+    ZNumberConventions::TimesTenPatternText = QStringLiteral("%1E%2");
     EXPECT_EQ(formatter.GetText(2500.0), QStringLiteral("2.50E") + Sup("3"));
-    ZNumberFormatter::TimesTenPatternText = saved;
+    ZNumberConventions::TimesTenPatternText = saved;
 
-    const QString minus = ZNumberFormatter::MinusText;
-    ZNumberFormatter::MinusText.clear();
+    const QString minus = ZNumberConventions::MinusText;
+    ZNumberConventions::MinusText.clear();
     EXPECT_EQ(formatter.GetText(-2.0), TimesTen("-2.00", "0"));
-    ZNumberFormatter::MinusText = minus;
+    ZNumberConventions::MinusText = minus;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Number texts in the conventions of a chosen language: decimal comma,
 // Arabic-Indic digits, sign placement and the date-time patterns.
-#include "Foundation/ZDateAngleText.h"
+#include "Foundation/ZNumberConventions.h"
 #include "Foundation/ZNumberFormatter.h"
 #include "Foundation/ZNumberText.h"
 #include "fakes/ScopedNumberLanguage.h"
@@ -26,27 +26,28 @@ QString Native(const char* ascii)
 TEST(NumberLanguageTest, DecimalCommaIsWrittenAndRead)
 {
     ScopedNumberLanguage german("dex");
-    EXPECT_EQ(ZNumberFormatter::DecimalPointText, ",");
+    EXPECT_EQ(ZNumberConventions::DecimalPointText, ",");
     ZNumberFormatter formatter;
     EXPECT_FALSE(formatter.UsesNativeDigits());
     EXPECT_EQ(formatter.GetText(1.5), "1,50");
     EXPECT_EQ(formatter.GetText(12345678.0), QStringLiteral("1,23x10") + QChar(0x2077));
-    bool error = true;
-    EXPECT_EQ(ParseNumberInCurrentLanguage(QStringLiteral("3,25"), &error), 3.25);
-    EXPECT_FALSE(error);
-    EXPECT_EQ(ParseNumberInCurrentLanguage(formatter.GetText(-0.000123), &error), -0.000123);
-    EXPECT_FALSE(error);
+    const ParsedNumber comma = ParseNumberInCurrentLanguage(QStringLiteral("3,25"));
+    EXPECT_EQ(comma.value, 3.25);
+    EXPECT_FALSE(comma.error);
+    const ParsedNumber written = ParseNumberInCurrentLanguage(formatter.GetText(-0.000123));
+    EXPECT_EQ(written.value, -0.000123);
+    EXPECT_FALSE(written.error);
 }
 
 TEST(NumberLanguageTest, SharedTextsFollowTheLanguageAndComeBack)
 {
-    const QString before = ZNumberFormatter::DecimalPointText;
+    const QString before = ZNumberConventions::DecimalPointText;
     {
         ScopedNumberLanguage french("frc");
-        EXPECT_EQ(ZNumberFormatter::DecimalPointText, ",");
-        EXPECT_EQ(ZNumberFormatter::DateTimeFormats.value(8), "yyyy-MM-dd");
+        EXPECT_EQ(ZNumberConventions::DecimalPointText, ",");
+        EXPECT_EQ(ZNumberConventions::DateTimeFormats.value(8), "yyyy-MM-dd");
     }
-    EXPECT_EQ(ZNumberFormatter::DecimalPointText, before);
+    EXPECT_EQ(ZNumberConventions::DecimalPointText, before);
 }
 
 TEST(NumberLanguageTest, NativeDigitsReplaceMantissaDigitsButNotSuperscripts)
@@ -57,9 +58,9 @@ TEST(NumberLanguageTest, NativeDigitsReplaceMantissaDigitsButNotSuperscripts)
     EXPECT_EQ(formatter.GetText(-1.25), Native("-1.25"));
     const QString scientific = formatter.GetText(12345678.0);
     EXPECT_EQ(scientific, Native("1.23x10") + QChar(0x2077));
-    bool error = true;
-    EXPECT_EQ(ParseNumberInCurrentLanguage(scientific, &error), 1.23e7);
-    EXPECT_FALSE(error);
+    const ParsedNumber parsed = ParseNumberInCurrentLanguage(scientific);
+    EXPECT_EQ(parsed.value, 1.23e7);
+    EXPECT_FALSE(parsed.error);
 }
 
 TEST(NumberLanguageTest, FormatIntegerPlacesSignsByLanguage)
@@ -131,11 +132,11 @@ TEST(NumberLanguageTest, DateAndDateTimePatternsFollowTheLanguage)
                           {"frc", "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss"}};
     for (const Case& c : cases) {
         ScopedNumberLanguage language(c.language);
-        EXPECT_EQ(BuildDatePattern(), c.date) << c.language;
-        EXPECT_EQ(BuildDateTimePattern(), c.dateTime) << c.language;
+        EXPECT_EQ(ZNumberConventions::BuildDatePattern(), c.date) << c.language;
+        EXPECT_EQ(ZNumberConventions::BuildDateTimePattern(), c.dateTime) << c.language;
     }
     ScopedNumberLanguage english("enu");
-    EXPECT_EQ(ZNumberFormatter::DateTimeFormats,
+    EXPECT_EQ(ZNumberConventions::DateTimeFormats,
               (QStringList{"", "MM/dd/yyyy hh:mm:ss a", "yyyy", "MMM", "ddd", "hh:mm:ss a", "MMM yyyy",
                            "ddd MM/dd/yyyy", "MM/dd/yyyy"}));
 }
@@ -146,8 +147,8 @@ TEST(NumberLanguageTest, UnreadableDateOrdersGiveThePlainFallbackPatterns)
         ScopedNumberLanguage odd(language, FakeSystemLocale::English(),
                                  ScopedNumberLanguage::OddDateOrders());
         ASSERT_EQ(odd.GetSettings().GetLanguageAbbreviation(), language);
-        EXPECT_EQ(BuildDatePattern(), "MM/dd/yy") << language;
-        EXPECT_EQ(BuildDateTimePattern(), "MM/dd/yy hh:mm:ss a") << language;
+        EXPECT_EQ(ZNumberConventions::BuildDatePattern(), "MM/dd/yy") << language;
+        EXPECT_EQ(ZNumberConventions::BuildDateTimePattern(), "MM/dd/yy hh:mm:ss a") << language;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Foundation/ZNumberText.h"
+#include "Foundation/ZNumberConventions.h"
 #include "Foundation/ZNumberFormatter.h"
 
 #include <gtest/gtest.h>
@@ -36,21 +37,15 @@ class ParseTest : public ::testing::TestWithParam<ParseCase>
 TEST_P(ParseTest, ReadsValueAndDetails)
 {
     const ParseCase& c = GetParam();
-    bool error = !c.error;
-    int fraction = -1;
-    int exponent = -1;
-    bool exponentSeen = false;
-    int mantissa = -1;
-    ParsedNotation notation = ParsedNotation::Star;
-    const double value = ParseNumber(c.text, QStringLiteral("."), &error, &fraction, &exponent, &exponentSeen,
-                                     &mantissa, &notation);
-    EXPECT_EQ(value, c.value) << qPrintable(c.text);
-    EXPECT_EQ(error, c.error) << qPrintable(c.text);
-    EXPECT_EQ(notation, c.notation) << qPrintable(c.text);
-    EXPECT_EQ(exponent, c.exponent) << qPrintable(c.text);
-    EXPECT_EQ(exponentSeen, c.notation != ParsedNotation::None && !c.refusedNotation) << qPrintable(c.text);
-    EXPECT_EQ(mantissa, c.mantissaDigits) << qPrintable(c.text);
-    EXPECT_EQ(fraction, c.fractionDigits) << qPrintable(c.text);
+    const ParsedNumber parsed = ParseNumber(c.text, QStringLiteral("."));
+    EXPECT_EQ(parsed.value, c.value) << qPrintable(c.text);
+    EXPECT_EQ(parsed.error, c.error) << qPrintable(c.text);
+    EXPECT_EQ(parsed.notation, c.notation) << qPrintable(c.text);
+    EXPECT_EQ(parsed.exponent, c.exponent) << qPrintable(c.text);
+    EXPECT_EQ(parsed.exponentSeen, c.notation != ParsedNotation::None && !c.refusedNotation)
+        << qPrintable(c.text);
+    EXPECT_EQ(parsed.mantissaDigitCount, c.mantissaDigits) << qPrintable(c.text);
+    EXPECT_EQ(parsed.fractionDigitCount, c.fractionDigits) << qPrintable(c.text);
 }
 
 const QString kSup3 = QString(QChar(0x00B3));
@@ -98,9 +93,9 @@ TEST(NumberParseTest, DecimalTextsConvertToTheNearestDouble)
     for (const char* text : texts) {
         double expected = 0.0;
         std::from_chars(text, text + std::char_traits<char>::length(text), expected);
-        bool error = true;
-        EXPECT_EQ(ParseNumber(QString::fromLatin1(text), QStringLiteral("."), &error), expected) << text;
-        EXPECT_FALSE(error) << text;
+        const ParsedNumber parsed = ParseNumber(QString::fromLatin1(text), QStringLiteral("."));
+        EXPECT_EQ(parsed.value, expected) << text;
+        EXPECT_FALSE(parsed.error) << text;
     }
 }
 
@@ -111,86 +106,88 @@ TEST(NumberParseTest, PlainDecimalsReadAsTheGeneralNotationDoes)
                            "1.5.2", "--3", "-",     ".",  "3-"};
     for (const char* plain : texts) {
         const QString text = QString::fromLatin1(plain);
-        bool errors[2];
-        int fractions[2];
-        int mantissas[2];
-        bool seen[2];
-        double values[2];
-        for (int pass = 0; pass < 2; ++pass) {
-            values[pass] = ParseNumber(pass == 0 ? text : text + " ", QStringLiteral("."), &errors[pass],
-                                       &fractions[pass], nullptr, &seen[pass], &mantissas[pass]);
-        }
-        EXPECT_EQ(std::signbit(values[0]), std::signbit(values[1])) << plain;
-        EXPECT_EQ(values[0], values[1]) << plain;
-        EXPECT_EQ(errors[0], errors[1]) << plain;
-        EXPECT_EQ(fractions[0], fractions[1]) << plain;
-        EXPECT_EQ(mantissas[0], mantissas[1]) << plain;
-        EXPECT_EQ(seen[0], seen[1]) << plain;
+        const ParsedNumber plainRead = ParseNumber(text, QStringLiteral("."));
+        const ParsedNumber fullRead = ParseNumber(text + " ", QStringLiteral("."));
+        EXPECT_EQ(std::signbit(plainRead.value), std::signbit(fullRead.value)) << plain;
+        EXPECT_EQ(plainRead.value, fullRead.value) << plain;
+        EXPECT_EQ(plainRead.error, fullRead.error) << plain;
+        EXPECT_EQ(plainRead.fractionDigitCount, fullRead.fractionDigitCount) << plain;
+        EXPECT_EQ(plainRead.mantissaDigitCount, fullRead.mantissaDigitCount) << plain;
+        EXPECT_EQ(plainRead.exponentSeen, fullRead.exponentSeen) << plain;
     }
     // A plus text that is the point character takes precedence, as in the full parser.
-    const QString plus = ZNumberFormatter::PlusText;
-    ZNumberFormatter::PlusText = QStringLiteral(".");
-    EXPECT_EQ(ParseNumber(QStringLiteral("1.5"), QStringLiteral(".")), 15.0);
-    ZNumberFormatter::PlusText = plus;
+    const QString plus = ZNumberConventions::PlusText;
+    ZNumberConventions::PlusText = QStringLiteral(".");
+    EXPECT_EQ(ParseNumber(QStringLiteral("1.5"), QStringLiteral(".")).value, 15.0);
+    ZNumberConventions::PlusText = plus;
 }
 
 TEST(NumberParseTest, HugeExponentsSaturateWithoutOverflow)
 {
-    bool error = true;
-    int exponent = 0;
-    EXPECT_EQ(ParseNumber("2E" + QString(400, QLatin1Char('9')), ".", &error, nullptr, &exponent),
-              std::numeric_limits<double>::infinity());
-    EXPECT_FALSE(error);
-    EXPECT_EQ(exponent, 308);
-    EXPECT_EQ(ParseNumber("2E-" + QString(400, QLatin1Char('9')), ".", &error, nullptr, &exponent), 2e-308);
-    EXPECT_EQ(exponent, -308);
+    const ParsedNumber large = ParseNumber("2E" + QString(400, QLatin1Char('9')), ".");
+    EXPECT_EQ(large.value, std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(large.error);
+    EXPECT_EQ(large.exponent, 308);
+    const ParsedNumber small = ParseNumber("2E-" + QString(400, QLatin1Char('9')), ".");
+    EXPECT_EQ(small.value, 2e-308);
+    EXPECT_EQ(small.exponent, -308);
 }
 
 TEST(NumberParseTest, OneMegabyteTextsAreReadWhole)
 {
     QString zeros(1 << 20, QLatin1Char('0'));
-    bool error = true;
-    EXPECT_EQ(ParseNumber(zeros + "4", ".", &error), 4.0);
-    EXPECT_FALSE(error);
+    const ParsedNumber four = ParseNumber(zeros + "4", ".");
+    EXPECT_EQ(four.value, 4.0);
+    EXPECT_FALSE(four.error);
     QString fraction = QStringLiteral("0.") + QString(1 << 20, QLatin1Char('3'));
-    EXPECT_EQ(ParseNumber(fraction, ".", &error), 1.0 / 3.0);
+    EXPECT_EQ(ParseNumber(fraction, ".").value, 1.0 / 3.0);
     QString junk(1 << 20, QLatin1Char('#'));
-    EXPECT_EQ(ParseNumber(junk, ".", &error), 0.0);
-    EXPECT_TRUE(error);
+    const ParsedNumber none = ParseNumber(junk, ".");
+    EXPECT_EQ(none.value, 0.0);
+    EXPECT_TRUE(none.error);
 }
 
 TEST(NumberParseTest, DigitsOfOtherScriptsAndOtherPointsAreRead)
 {
     // Arabic-Indic digits with the Arabic decimal separator, and a decimal comma.
     const QString arabic = QString::fromUtf8("١٢٫٥");
-    bool error = true;
-    EXPECT_EQ(ParseNumber(arabic, QString::fromUtf8("٫"), &error), 12.5);
-    EXPECT_FALSE(error);
-    EXPECT_EQ(ParseNumber(QStringLiteral("3,25"), QStringLiteral(","), &error), 3.25);
-    EXPECT_FALSE(error);
-    EXPECT_EQ(ParseNumber(QStringLiteral("3.25"), QStringLiteral(","), &error), 3.0);
-    EXPECT_TRUE(error);
-    // The formatter's own times-ten text in native digits reads back.
-    EXPECT_EQ(ParseNumber(QString::fromUtf8("١٫٥x١٠³"), QString::fromUtf8("٫"), &error), 1500.0);
-    EXPECT_FALSE(error);
+    struct Case
+    {
+        QString text;
+        QString point;
+        double value;
+        bool error;
+    } cases[] = {
+        {arabic, QString::fromUtf8("٫"), 12.5, false},
+        {QStringLiteral("3,25"), QStringLiteral(","), 3.25, false},
+        {QStringLiteral("3.25"), QStringLiteral(","), 3.0, true},
+        // The formatter's own times-ten text in native digits reads back.
+        {QString::fromUtf8("١٫٥x١٠³"), QString::fromUtf8("٫"), 1500.0, false},
+    };
+    for (const Case& c : cases) {
+        const ParsedNumber parsed = ParseNumber(c.text, c.point);
+        EXPECT_EQ(parsed.value, c.value) << qPrintable(c.text);
+        EXPECT_EQ(parsed.error, c.error) << qPrintable(c.text);
+    }
 }
 
 TEST(NumberParseTest, EmptyNotationTextsAreIgnored)
 {
-    const QString star = ZNumberFormatter::StarText;
-    const QString times = ZNumberFormatter::TimesText;
-    const QString letter = ZNumberFormatter::ExponentLetterText;
-    ZNumberFormatter::StarText.clear();
-    ZNumberFormatter::TimesText.clear();
-    ZNumberFormatter::ExponentLetterText.clear();
-    bool error = true;
-    EXPECT_EQ(ParseNumber(QStringLiteral("12.5"), QStringLiteral("."), &error), 12.5);
-    EXPECT_FALSE(error);
-    EXPECT_EQ(ParseNumber(QStringLiteral("2x10^3"), QStringLiteral("."), &error), 2.0);
-    EXPECT_TRUE(error);
-    ZNumberFormatter::StarText = star;
-    ZNumberFormatter::TimesText = times;
-    ZNumberFormatter::ExponentLetterText = letter;
+    const QString star = ZNumberConventions::StarText;
+    const QString times = ZNumberConventions::TimesText;
+    const QString letter = ZNumberConventions::ExponentLetterText;
+    ZNumberConventions::StarText.clear();
+    ZNumberConventions::TimesText.clear();
+    ZNumberConventions::ExponentLetterText.clear();
+    const ParsedNumber decimal = ParseNumber(QStringLiteral("12.5"), QStringLiteral("."));
+    EXPECT_EQ(decimal.value, 12.5);
+    EXPECT_FALSE(decimal.error);
+    const ParsedNumber timesTen = ParseNumber(QStringLiteral("2x10^3"), QStringLiteral("."));
+    EXPECT_EQ(timesTen.value, 2.0);
+    EXPECT_TRUE(timesTen.error);
+    ZNumberConventions::StarText = star;
+    ZNumberConventions::TimesText = times;
+    ZNumberConventions::ExponentLetterText = letter;
 }
 
 TEST(NumberParseTest, FormattedTextsReadBack)
@@ -201,17 +198,16 @@ TEST(NumberParseTest, FormattedTextsReadBack)
         formatter.SetDigits(mode == 1 ? 4 : 5);
         for (double value : {1.5, -2.25e-7, 123456789.0, 0.0625}) {
             const QString text = formatter.GetText(value);
-            bool error = true;
-            const double read = ParseNumberInCurrentLanguage(text, &error);
-            EXPECT_FALSE(error) << qPrintable(text);
-            EXPECT_NEAR(read, value, std::fabs(value) * 1e-4) << qPrintable(text);
+            const ParsedNumber read = ParseNumberInCurrentLanguage(text);
+            EXPECT_FALSE(read.error) << qPrintable(text);
+            EXPECT_NEAR(read.value, value, std::fabs(value) * 1e-4) << qPrintable(text);
         }
     }
 }
 
 TEST(NumberTextTest, SuperscriptExponents)
 {
-    const QString& sup = ZNumberFormatter::SuperscriptDigitsText;
+    const QString& sup = ZNumberConventions::SuperscriptDigitsText;
     EXPECT_EQ(FormatSuperscriptExponent(0), QString(sup.at(0)));
     EXPECT_EQ(FormatSuperscriptExponent(-12), kSupMinus + sup.at(1) + sup.at(2));
     EXPECT_EQ(FormatSuperscriptExponent(307), QString(sup.at(3)) + sup.at(0) + sup.at(7));

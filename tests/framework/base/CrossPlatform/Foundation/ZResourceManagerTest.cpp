@@ -1,6 +1,6 @@
 #include "Foundation/ZResourceManager.h"
 #include "Foundation/ZLocaleSettings.h"
-#include "Foundation/ZNumberText.h"
+#include "Foundation/ZNumberConventions.h"
 
 #include "fakes/ScopedResourceFolder.h"
 
@@ -85,7 +85,7 @@ TEST_F(ResourceManagerTest, LoadsTheTableOfTheCurrentLanguage)
         ~EnglishAfterwards()
         {
             ZLocaleSettings::GetInstance().LoadAvailableLanguages(QStringLiteral("enu"), false);
-            UpdateNumberSeparators();
+            ZNumberConventions::UpdateNumberSeparators();
         }
     } restore;
     ZLocaleSettings::GetInstance().LoadAvailableLanguages(QStringLiteral("dex"), false);

@@ -1,7 +1,8 @@
 #include "StagingFolderFixture.h"
 
-#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Storage/ZIndexCache.h"
 #include "DataStore/Storage/ZReferenceCache.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "fakes/FakeDataRead.h"
 
 #include <QFileInfo>
@@ -46,6 +47,29 @@ TEST_F(ZReferenceCacheTest, ReferencesReadThroughTheSource)
     ASSERT_EQ(cache.GetValues(0, count, block), DataError::NoError);
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(block[1].GetRawValue(), 103.0);
+}
+
+// The index store (computed) and the reference store (mapped) keep no
+// excluded bits: both refuse exclusion and find nothing excluded or included.
+TEST_F(ZReferenceCacheTest, StoresWithoutExcludedBitsRefuseExclusion)
+{
+    ZReferenceCache references(&m_source);
+    ASSERT_TRUE(references.Reserve(0));
+    ASSERT_EQ(references.AppendValues({ZDataValue(5.0), Ref(3), ZDataValue(7.0)}), DataError::NoError);
+    ZIndexCache indices(3);
+    for (IDataStorage* store : std::initializer_list<IDataStorage*>{&references, &indices}) {
+        SCOPED_TRACE(store->GetStorageType());
+        QList<ZAttributeRun> runs;
+        EXPECT_EQ(store->ExcludeRange(0, 2, runs), DataError::InvalidOperation);
+        EXPECT_EQ(store->IncludeRange(0, 2, runs), DataError::InvalidOperation);
+        EXPECT_TRUE(runs.isEmpty());
+        EXPECT_FALSE(store->HasExcludedValues());
+        EXPECT_FALSE(store->HasExcludedValuesIn(0, 2));
+        EXPECT_FALSE(store->HasIncludedValuesIn(0, 2));
+        ZDataValue v;
+        ASSERT_EQ(store->GetValue(0, v), DataError::NoError);
+        EXPECT_FALSE(v.HasAttributes(ZDataValue::ExcludedBit));
+    }
 }
 
 TEST_F(ZReferenceCacheTest, ReferencesBeyondTheSourceAreDroppedAtTheEndAndEmptiedBefore)

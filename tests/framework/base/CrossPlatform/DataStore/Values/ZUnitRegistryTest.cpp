@@ -1,6 +1,7 @@
 #include "DataStore/Values/ZUnitRegistry.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZUnitConversion.h"
+#include "Datasheets/DatasheetLookup.h"
 #include "Datasheets/DatasheetManager.h"
 #include "fakes/ScopedDatasheetSet.h"
 
@@ -228,6 +229,17 @@ TEST(ZUnitRegistryLoading, LoadsFromTheProcessWideDatasheetManager)
     EXPECT_EQ(1281, ZUnitRegistry::SensorDefaultUnit(4242, 1, 1280));
     EXPECT_EQ(1283, ZUnitRegistry::SensorUSDefaultUnit(4242, 1, 1280));
     ZUnitRegistry::Reset();
+}
+
+TEST_F(UnitTableTest, WithoutADatasheetLookupSensorMeasurementsTakeTheirGroupDefaults)
+{
+    ScopedDatasheetLookup none(nullptr);
+    EXPECT_EQ(1281, ZUnitRegistry::SensorDefaultUnit(1001, 1, 1280));
+    EXPECT_EQ(1283, ZUnitRegistry::SensorUSDefaultUnit(1001, 1, 1280));
+    ZUnitRegistry::Reset();
+    ZUnitRegistry::Load();
+    EXPECT_EQ(0x8000, ZUnitRegistry::Lookup(0x8000).code);
+    EXPECT_EQ(-1, ZUnitRegistry::Lookup(1281).code);
 }
 
 } // namespace
