@@ -3,28 +3,21 @@
 #include "DataStore/Contracts/IDataReplayControl.h"
 #include "DataStore/DataSet/IDataSetContainer.h"
 #include "DataStore/DataSet/ZDataSegment.h"
-#include "DataStore/DataSet/ZDataSetPersistence.h"
 #include "DataStore/DataSet/ZDataStats.h"
 #include "DataStore/DataSet/ZSampleBlockCodec.h"
-#include "DataStore/DataSet/ZStreamBlockScanner.h"
-#include "DataStore/RunParameters/ZDataParameterManager.h"
-#include "DataStore/RunParameters/ZDataParameterValueChangedEventArgs.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Values/ZDataToken.h"
-#include "Foundation/NumericUtilities.h"
 #include "Foundation/ZDataSymbol.h"
-#include "Foundation/ZExperimentUIDManager.h"
 #include "Hardware/Zuzer/IDataStreamProvider.h"
 
-#include <QDebug>
 #include <QDomElement>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QReadWriteLock>
 #include <QWriteLocker>
-#include <cmath>
+#include <limits>
 
 using ZData::DataChangeType;
 using ZData::DataError;

@@ -23,9 +23,7 @@
 #include <QUuid>
 #include <QWriteLocker>
 #include <cstdint>
-#include <limits>
 #include <memory>
-#include <vector>
 
 class IDataSetContainer;
 class IDataStorage;
@@ -37,9 +35,7 @@ class ZDataToken;
 
 namespace ZData {
 class IDataMeasurement;
-class IDataParameterControl;
 class IDataReplayControl;
-class ZDataParameterValueChangedEventArgs;
 class ZDataReplayTimeUpdatedEventArgs;
 } // namespace ZData
 
@@ -542,10 +538,10 @@ public:
     void Load(const QDomElement& element) override;
     void SaveAttributes(QDomElement& element);
     void LoadAttributes(const QDomElement& element);
-    // One "TransactionRecord" child per record, oldest first.
     // Group number and symbol only.
     void SaveShort(QDomElement& element);
     void LoadShort(const QDomElement& element);
+    // One "TransactionRecord" child per record, oldest first.
     void SaveTransactions(QDomNode& node);
     void LoadTransactions(const QDomNode& node);
 
