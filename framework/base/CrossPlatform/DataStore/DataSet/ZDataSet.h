@@ -56,8 +56,9 @@ class ZNewDataEventArgs;
 // The data set is the face of its parts: the segment list holds the samples
 // and the reads across segments, the editor changes them and keeps the undo
 // records, the live stream writer takes stream blocks, the replay window and
-// the double buffer limit what readers see, and ZDataSetPersistence and
-// ZSampleBlockCodec give the saved and the transported forms.
+// the double buffer limit what readers see, ZDataSetRunParameters answers for
+// a run's data set, and ZDataSetPersistence and ZSampleBlockCodec give the
+// saved and the transported forms.
 class ZDataSet : public ZData::IDataInfo,
                  public ZData::IDataRead,
                  public ZData::IFullReplayDataReadAccess,
