@@ -2,6 +2,7 @@
 
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Storage/ZDataStorageFactory.h"
 #include "DataStore/Storage/ZIndexCache.h"
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Storage/ZModelRangeCache.h"
@@ -75,6 +76,41 @@ private:
     QVector<ZDataValue> m_values;
     QVector<ZStringValue> m_texts;
 };
+
+// Fills the empty store copy with the values [first, first + count) of store
+// (local indexes, already clipped to its end).
+DataError CopyStoreRange(IDataStorage& store, uint32_t first, uint32_t count, IDataStorage& copy)
+{
+    switch (copy.GetStorageType()) {
+    case IDataStorage::DataCache:
+    case IDataStorage::StringCache: {
+        if (count == 0)
+            return DataError::NoError;
+        QVector<ZDataValue> values;
+        uint32_t n = count;
+        const DataError error = store.GetValues(first, n, values);
+        if (Failed(error))
+            return error;
+        return copy.AppendValues(values);
+    }
+    case IDataStorage::IntervalCache: {
+        ZDataValue start;
+        const DataError error = store.GetValue(first, start);
+        if (Failed(error))
+            return error;
+        const DataError appended = copy.AppendValue(start);
+        if (Failed(appended))
+            return appended;
+        copy.SetCount(count);
+        return DataError::NoError;
+    }
+    case IDataStorage::IndexCache:
+        copy.SetCount(count);
+        return DataError::NoError;
+    default:
+        return DataError::InvalidOperation;
+    }
+}
 
 // Creates an empty store of the kind a "StorageType" names; null for an unknown kind.
 std::unique_ptr<IDataStorage> CreateStorage(const QDomElement& element)
@@ -551,6 +587,58 @@ void ZDataSegment::ClearStorage()
         m_dependent->Clear();
     if (m_independent)
         m_independent->Clear();
+}
+
+void ZDataSegment::StoreComputedValues(bool independent)
+{
+    IDataStorage* store = independent ? m_independent.get() : m_dependent.get();
+    if (!store || store->GetStorageType() != IDataStorage::IntervalCache)
+        return;
+    std::unique_ptr<IDataStorage> converted(static_cast<ZIntervalCache*>(store)->ToDataCache());
+    if (converted)
+        (independent ? m_independent : m_dependent) = std::move(converted);
+}
+
+void ZDataSegment::StoreComputedValuesForRemoval(bool independent, uint32_t firstLocal, uint32_t lastLocal)
+{
+    const IDataStorage* store = independent ? m_independent.get() : m_dependent.get();
+    if (!store || store->GetStorageType() != IDataStorage::IntervalCache || firstLocal == 0 ||
+        store->GetCount() == lastLocal + 1)
+        return;
+    StoreComputedValues(independent);
+}
+
+std::unique_ptr<ZDataSegment> ZDataSegment::Clone() const
+{
+    std::unique_ptr<IDataStorage> dependent(m_dependent ? m_dependent->Clone() : nullptr);
+    std::unique_ptr<IDataStorage> independent(m_independent ? m_independent->Clone() : nullptr);
+    if (!dependent || !independent)
+        return nullptr;
+    return std::make_unique<ZDataSegment>(std::move(dependent), std::move(independent));
+}
+
+DataError ZDataSegment::CopyRange(uint32_t first, uint32_t count, std::unique_ptr<IDataStorage>& independent,
+                                  std::unique_ptr<IDataStorage>& dependent) const
+{
+    if (!m_independent || !m_dependent)
+        return DataError::StorageBufferError;
+    const uint32_t last = GetEndIndex();
+    if (last == NoIndex || last < first || first < m_baseIndex)
+        return DataError::InvalidIndex;
+    const uint32_t local = first - m_baseIndex;
+    const uint32_t n = uint32_t(std::min<uint64_t>(count, uint64_t(last) - first + 1));
+    std::unique_ptr<IDataStorage> newIndependent = ZDataStorageFactory::CreateStorageLike(*m_independent);
+    std::unique_ptr<IDataStorage> newDependent = ZDataStorageFactory::CreateStorageLike(*m_dependent);
+    if (!newIndependent || !newDependent)
+        return DataError::InvalidOperation;
+    DataError error = CopyStoreRange(*m_independent, local, n, *newIndependent);
+    if (!Failed(error))
+        error = CopyStoreRange(*m_dependent, local, n, *newDependent);
+    if (Failed(error))
+        return error;
+    independent = std::move(newIndependent);
+    dependent = std::move(newDependent);
+    return DataError::NoError;
 }
 
 namespace {

@@ -108,6 +108,23 @@ public:
     ZData::DataError RemoveDataRange(uint32_t first, uint32_t last);
     void ClearStorage();
 
+    // A computed evenly spaced column (an interval store) becomes a stored
+    // copy of its values; it stays computed when the copy cannot be made.
+    void StoreComputedValues(bool independent);
+    // StoreComputedValues for a removal of the local range [firstLocal,
+    // lastLocal] from the column: a computed column can only lose samples at
+    // its first or its last one, so one losing a sample inside it is stored first.
+    void StoreComputedValuesForRemoval(bool independent, uint32_t firstLocal, uint32_t lastLocal);
+    // A segment of clones of both stores, not placed yet; null when a store is
+    // missing or cannot be cloned.
+    std::unique_ptr<ZDataSegment> Clone() const;
+    // New stores of the same kinds holding the samples [first, first + count)
+    // (absolute, clipped to the end); the caller owns them. StorageBufferError
+    // without both stores, InvalidIndex for a first index outside the segment.
+    // Both outputs are left as they are on an error.
+    ZData::DataError CopyRange(uint32_t first, uint32_t count, std::unique_ptr<IDataStorage>& independent,
+                               std::unique_ptr<IDataStorage>& dependent) const;
+
     // Exclusion marks on the dependent store. Ranges are absolute and clipped to
     // the segment; the reported runs carry absolute indexes.
     ZData::DataError SetExcluded(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes);

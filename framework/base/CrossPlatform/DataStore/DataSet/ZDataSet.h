@@ -3,35 +3,39 @@
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/DataSet/IFullReplayDataReadAccess.h"
+#include "DataStore/DataSet/ZDataSegmentList.h"
 #include "DataStore/DataSet/ZDataSegmentOwner.h"
 #include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
-#include "DataStore/DataSet/ZDataSetTransactionList.h"
+#include "DataStore/DataSet/ZDataSetDoubleBuffer.h"
+#include "DataStore/DataSet/ZDataSetEditor.h"
+#include "DataStore/DataSet/ZDataSetPersistence.h"
+#include "DataStore/DataSet/ZDataSetRunParameters.h"
+#include "DataStore/DataSet/ZLiveStreamWriter.h"
+#include "DataStore/DataSet/ZReplayWindow.h"
 #include "Foundation/ISavable.h"
 #include "Foundation/ZEvent.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QReadLocker>
+#include <QReadWriteLock>
 #include <QString>
 #include <QUuid>
+#include <QWriteLocker>
 #include <cstdint>
-#include <limits>
 #include <memory>
-#include <vector>
 
 class IDataSetContainer;
 class IDataStorage;
 class QDomElement;
 class QDomNode;
-class QReadWriteLock;
 class ZDataSegment;
 class ZDataStats;
 class ZDataToken;
 
 namespace ZData {
 class IDataMeasurement;
-class IDataParameterControl;
 class IDataReplayControl;
-class ZDataParameterValueChangedEventArgs;
 class ZDataReplayTimeUpdatedEventArgs;
 } // namespace ZData
 
@@ -48,6 +52,13 @@ class ZNewDataEventArgs;
 // other. Every read holds the data set's recursive read lock for its whole
 // duration and every change the write lock; events are raised only after the
 // lock is released. Reads may come from any thread.
+//
+// The data set is the face of its parts: the segment list holds the samples
+// and the reads across segments, the editor changes them and keeps the undo
+// records, the live stream writer takes stream blocks, the replay window and
+// the double buffer limit what readers see, ZDataSetRunParameters answers for
+// a run's data set, and ZDataSetPersistence and ZSampleBlockCodec give the
+// saved and the transported forms.
 class ZDataSet : public ZData::IDataInfo,
                  public ZData::IDataRead,
                  public ZData::IFullReplayDataReadAccess,
@@ -78,33 +89,48 @@ public:
     QDateTime GetStartTime() const override;
     QDateTime GetStopTime() const override;
     bool IsReadOnly() const override { return m_readOnly; }
-    bool IsRunDataSet() const override;
+    bool IsRunDataSet() const override { return m_dataGroup == RunGroup; }
     ZData::IDataRead* GetDataRead() override { return this; }
     quint32 GetSymbolColor() override;
     void SetSymbol(const ZDataSymbol& symbol) override;
     ZDataSymbol* GetSymbol() override;
     int32_t GetIndependentVariableType() const override { return m_independentVariableType; }
-    bool HasUniformIndependentSpacing() const override;
+    bool HasUniformIndependentSpacing() const override { return HasUniformSpacing(true); }
     bool IsEditable() const override;
-    double GetIndependentSpacing() const override;
-    bool IsDependentStrictlyIncreasing() const override;
-    bool HasUniformDependentSpacing() const override;
-    double GetDependentSpacing() const override;
+    double GetIndependentSpacing() const override { return GetSpacing(true); }
+    bool IsDependentStrictlyIncreasing() const override
+    {
+        return Reading([this] { return m_segments.IsDependentStrictlyIncreasing(); });
+    }
+    bool HasUniformDependentSpacing() const override { return HasUniformSpacing(false); }
+    double GetDependentSpacing() const override { return GetSpacing(false); }
     bool IsLive() const override { return m_live; }
     bool IsGrowing() const override { return m_growing; }
-    bool IsReplayActive() const override;
+    bool IsReplayActive() const override
+    {
+        return Reading([this] { return m_replay.IsActive(); });
+    }
     int32_t GetDataGroup() const override { return m_dataGroup; }
     uint32_t GetDataGroupNumber() const override { return m_dataGroupNumber; }
-    uint64_t GetCollectionCounter() const override { return m_collectionCounter; }
+    uint64_t GetCollectionCounter() const override { return m_buffers.GetCollectionCounter(); }
     bool HasData() const override { return GetDataCount() != 0; }
-    bool HasExcludedData() const override;
-    bool HasExcludedDataIn(uint32_t first, uint32_t last) const override;
-    bool HasIncludedDataIn(uint32_t first, uint32_t last) const override;
+    bool HasExcludedData() const override
+    {
+        return Reading([this] { return m_segments.HasExcluded(); });
+    }
+    bool HasExcludedDataIn(uint32_t first, uint32_t last) const override
+    {
+        return HasMarkedDataIn(first, last, true);
+    }
+    bool HasIncludedDataIn(uint32_t first, uint32_t last) const override
+    {
+        return HasMarkedDataIn(first, last, false);
+    }
     int32_t GetSamplingMode() const override;
-    bool IndependentHasOffset() const override;
-    bool DependentHasOffset() const override;
-    double GetIndependentOffset() const override;
-    double GetDependentOffset() const override;
+    bool IndependentHasOffset() const override { return HasOffset(true); }
+    bool DependentHasOffset() const override { return HasOffset(false); }
+    double GetIndependentOffset() const override { return GetOffset(true); }
+    double GetDependentOffset() const override { return GetOffset(false); }
 
     // ---- what the owner answers ---------------------------------------------
     // Without owner: null, no match, false and 0.0.
@@ -124,7 +150,7 @@ public:
     // The data set follows a live stream and the owner's stream is running.
     bool IsLiveAndOwnerStreaming() const;
     // The data set computes no statistics (the analysis does): InvalidOperation.
-    ZData::DataError GetStatistics(ZDataStats& statistics, uint32_t which) const;
+    ZData::DataError GetStatistics(ZDataStats&, uint32_t) const { return ZData::DataError::InvalidOperation; }
     // The name pattern of calibration-run data sets, "%1" standing for the
     // group number. Process-wide; the repository keeps it current.
     static void SetCalibrationRunName(const QString& text);
@@ -132,42 +158,84 @@ public:
 
     // IDataRead
     ZData::IDataInfo* GetDataInfo() override { return this; }
-    uint32_t GetDataCount() const override;
+    uint32_t GetDataCount() const override
+    {
+        return Reading([this] { return CountSamples(false); });
+    }
     uint32_t GetAcceptedDataCount() const override;
     void GetDataCounts(uint32_t& count, uint32_t& accepted) const override;
     ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
-    ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override
+    {
+        return ReadValue(index, value, false, false);
+    }
     ZData::DataError GetStringsAtIndex(uint32_t first, uint32_t& count,
-                                       QVector<ZStringValue>& values) const override;
+                                       QVector<ZStringValue>& values) const override
+    {
+        return Reading([&] { return m_segments.ReadStrings(first, CountSamples(false), count, values); });
+    }
     ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
-                                      QVector<ZDataValue>& values) const override;
+                                      QVector<ZDataValue>& values) const override
+    {
+        return ReadBlock(first, count, values, false, false);
+    }
     ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
                                       ZStringValue& value) const override;
-    ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
+    ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override
+    {
+        return ReadAtValue(x, index, value, false);
+    }
     ZData::DataError GetLastString(ZStringValue& value) const override;
     ZData::DataError GetLastData(ZDataValue& value) const override;
     ZData::DataError GetLastHeldString(ZStringValue& value) const override;
     ZData::DataError GetLastHeldData(ZDataValue& value) const override;
-    ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override
+    {
+        return ReadValue(index, value, false, true);
+    }
     ZData::DataError GetIndependentAtIndices(uint32_t first, uint32_t& count,
-                                             QVector<ZDataValue>& values) const override;
+                                             QVector<ZDataValue>& values) const override
+    {
+        return ReadBlock(first, count, values, false, true);
+    }
     uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
     uint32_t FindIndependentValue(const ZDataValue& x) const override;
     ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
 
     // IFullReplayDataReadAccess
-    uint32_t GetFullDataCount() const override;
-    ZData::DataError GetFullDataAtIndex(uint32_t index, ZDataValue& value) const override;
+    uint32_t GetFullDataCount() const override
+    {
+        return Reading([this] { return CountSamples(true); });
+    }
+    ZData::DataError GetFullDataAtIndex(uint32_t index, ZDataValue& value) const override
+    {
+        return ReadValue(index, value, true, false);
+    }
     ZData::DataError GetFullDataAtIndices(uint32_t first, uint32_t& count,
-                                          QVector<ZDataValue>& values) const override;
+                                          QVector<ZDataValue>& values) const override
+    {
+        return ReadBlock(first, count, values, true, false);
+    }
     ZData::DataError GetFullDataAtValue(const ZDataValue& x, uint32_t& index,
-                                        ZDataValue& value) const override;
-    ZData::DataError GetFullIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+                                        ZDataValue& value) const override
+    {
+        return ReadAtValue(x, index, value, true);
+    }
+    ZData::DataError GetFullIndependentAtIndex(uint32_t index, ZDataValue& value) const override
+    {
+        return ReadValue(index, value, true, true);
+    }
     ZData::DataError GetFullIndependentAtIndices(uint32_t first, uint32_t& count,
-                                                 QVector<ZDataValue>& values) const override;
+                                                 QVector<ZDataValue>& values) const override
+    {
+        return ReadBlock(first, count, values, true, true);
+    }
 
     // ZDataSegmentOwner: takes the segment out of the list and deletes it.
-    void RemoveSegment(ZDataSegment* segment) override;
+    void RemoveSegment(ZDataSegment* segment) override
+    {
+        Writing([&] { m_segments.Remove(segment); });
+    }
 
     // Appends a new receiving segment, placed after every sample so far.
     void StartNewSegment(std::unique_ptr<IDataStorage> dependent, std::unique_ptr<IDataStorage> independent);
@@ -189,10 +257,19 @@ public:
                                         std::unique_ptr<IDataStorage>& independent,
                                         std::unique_ptr<IDataStorage>& dependent, bool completedBuffer) const;
     // Drops empty segments at the end of the list (the owner calls it when a run stops).
-    void DropTrailingEmptySegments();
-    int GetSegmentCount() const;
+    void DropTrailingEmptySegments()
+    {
+        Writing([this] { m_segments.DropTrailingEmpty(); });
+    }
+    int GetSegmentCount() const
+    {
+        return Reading([this] { return m_segments.GetSize(); });
+    }
     // The segments that overlap the absolute range [first, last], in list order.
-    QList<ZDataSegment*> SegmentsInRange(uint32_t first, uint32_t last) const;
+    QList<ZDataSegment*> SegmentsInRange(uint32_t first, uint32_t last) const
+    {
+        return Reading([&] { return m_segments.InRange(first, last); });
+    }
     // The index of x in a time column: computed from the spacing of an evenly
     // spaced column, else found by binary search; 0xFFFFFFFF for none.
     uint32_t FindIndexOfValue(const ZDataValue& x) const;
@@ -203,27 +280,51 @@ public:
     // is set, and announces its change on DataSetChanged and DataChanged after
     // the lock is released.
     ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                    const ZDataValue& dependent);
+                                    const ZDataValue& dependent)
+    {
+        return SetOrInsertDataAtIndex(index, independent, dependent, false);
+    }
     ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
                                     const ZStringValue& dependent);
     ZData::DataError SetOrInsertDataAtIndex(uint32_t index, const ZDataValue& independent,
                                             const ZDataValue& dependent, bool force);
-    ZData::DataError AppendData(const ZDataValue& independent, const ZDataValue& dependent);
-    ZData::DataError AppendData(const ZDataValue& independent, const ZStringValue& dependent);
+    ZData::DataError AppendData(const ZDataValue& independent, const ZDataValue& dependent)
+    {
+        return AppendPair(independent, dependent, false);
+    }
+    ZData::DataError AppendData(const ZDataValue& independent, const ZStringValue& dependent)
+    {
+        return AppendPair(independent, dependent, false);
+    }
     ZData::DataError AppendDataBlock(const QVector<ZDataValue>& independent,
-                                     const QVector<ZDataValue>& dependent);
+                                     const QVector<ZDataValue>& dependent)
+    {
+        return AppendBlock(independent, dependent, false);
+    }
     ZData::DataError AppendPair(const ZDataValue& independent, const ZDataValue& dependent, bool force);
     ZData::DataError AppendPair(const ZDataValue& independent, const ZStringValue& dependent, bool force);
     ZData::DataError AppendBlock(const QVector<ZDataValue>& independent, const QVector<ZDataValue>& dependent,
                                  bool force);
     ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                       const ZDataValue& dependent, bool force = false);
+                                       const ZDataValue& dependent, bool force = false)
+    {
+        return InsertPair(index, independent, &dependent, nullptr, force);
+    }
     ZData::DataError InsertStringAtIndex(uint32_t index, const ZDataValue& independent,
-                                         const ZStringValue& dependent, bool force = false);
+                                         const ZStringValue& dependent, bool force = false)
+    {
+        return InsertPair(index, independent, nullptr, &dependent, force);
+    }
     ZData::DataError ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                        const ZDataValue& dependent, bool force = false);
+                                        const ZDataValue& dependent, bool force = false)
+    {
+        return ReplacePair(index, independent, &dependent, nullptr, force);
+    }
     ZData::DataError ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
-                                          const ZStringValue& dependent, bool force = false);
+                                          const ZStringValue& dependent, bool force = false)
+    {
+        return ReplacePair(index, independent, nullptr, &dependent, force);
+    }
     // The pair at the position of the independent value in an ascending
     // column: replaced when that value is there, else inserted.
     ZData::DataError SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent);
@@ -256,20 +357,41 @@ public:
     }
     // Deletes [first, last]; with record, a deletion inside one segment is kept
     // as a transaction whose id is written to id (the null id when none).
-    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record);
+    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record)
+    {
+        return _DeleteDataRange(id, first, last, record, false, false);
+    }
     ZData::DataError _DeleteDataRange(QUuid& id, uint32_t first, uint32_t last, bool record,
                                       bool suppressRecord, bool force = false);
     // Undoes the newest transaction when it is the deletion id.
     ZData::DataError RecoverDeletedDataBlock(const QUuid& id);
-    ZData::DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last);
-    ZData::DataError IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last);
+    ZData::DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
+    {
+        return MarkRange(id, first, last, false, false, true);
+    }
+    ZData::DataError IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
+    {
+        return MarkRange(id, first, last, false, false, false);
+    }
     ZData::DataError ExcludeRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord,
-                                  bool force = false);
+                                  bool force = false)
+    {
+        return MarkRange(id, first, last, suppressRecord, force, true);
+    }
     ZData::DataError IncludeRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord,
-                                  bool force = false);
+                                  bool force = false)
+    {
+        return MarkRange(id, first, last, suppressRecord, force, false);
+    }
     ZData::DataError RecoverExcludedDataBlock(const QUuid& id);
-    ZData::DataError SetIndependentOffset(double offset, bool suppressRecord);
-    ZData::DataError SetDependentOffset(double offset, bool suppressRecord);
+    ZData::DataError SetIndependentOffset(double offset, bool suppressRecord)
+    {
+        return SetOffset(offset, suppressRecord, false);
+    }
+    ZData::DataError SetDependentOffset(double offset, bool suppressRecord)
+    {
+        return SetOffset(offset, suppressRecord, true);
+    }
 
     // ---- raw sample transport --------------------------------------------
     // The stored records of [first, first + count) of a numeric column of one
@@ -306,14 +428,20 @@ public:
                                          int32_t flags);
 
     // ---- transactions ---------------------------------------------------
-    int GetTransactionCount() const;
+    int GetTransactionCount() const
+    {
+        return Reading([this] { return m_editor.GetTransactions().GetCount(); });
+    }
     // The newest transaction, null when there is none.
-    const ZDataSetTransaction* GetTopTransaction() const;
+    const ZDataSetTransaction* GetTopTransaction() const
+    {
+        return Reading([this] { return m_editor.GetTransactions().GetTop(); });
+    }
     // Hands every record to the list; the data set keeps none.
     bool TakeTransactions(ZDataSetTransactionList& list);
     // Takes the list's records back and applies them again without recording.
     bool ReplayTransactions(ZDataSetTransactionList& list);
-    bool HasDataBeenDeleted() const { return m_dataHasBeenDeleted; }
+    bool HasDataBeenDeleted() const { return m_editor.HasDataBeenDeleted(); }
 
     // ---- live collection ------------------------------------------------
     // Follows the stream's new data and its collection frames (one stream at
@@ -322,21 +450,21 @@ public:
     void DetachStream();
     void OnNewData(Zuzer::IDataStreamProvider& sender, Zuzer::ZNewDataEventArgs& args);
     // A collection frame of the stream begins or ends.
-    void OnCollectionBegin(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
-    void OnCollectionEnd(Zuzer::IZuzer& sender, Zuzer::MeasurementEventArgs& args);
+    void OnCollectionBegin(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&) { BeginDataCollection(); }
+    void OnCollectionEnd(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&) { EndDataCollection(); }
     // Time columns only: stream times are moved by -x.
     void SetStreamOffset(double x);
-    double GetStreamOffset() const { return m_streamOffset; }
+    double GetStreamOffset() const { return m_stream.GetOffset(); }
     ZData::DataError SetStopValue(double x);
-    double GetStopValue() const { return m_stopValue; }
-    void SetProvisionalStream(bool provisional) { m_provisionalStream = provisional; }
+    double GetStopValue() const { return m_stream.GetStopValue(); }
+    void SetProvisionalStream(bool provisional) { m_stream.SetProvisional(provisional); }
     void SetLive(bool live) { m_live = live; }
     void SetGrowing(bool growing) { m_growing = growing; }
     // Keeps only the samples from start - preSpan on, once they have arrived,
     // and counts times from start. Checked again on every stream block.
     void StartAtValue(double start, double preSpan);
     void ProcessPendingStart();
-    bool HasPendingStart() const { return m_pendingStart != nullptr; }
+    bool HasPendingStart() const { return m_stream.HasPendingStart(); }
     void AcceptPreviewValues();
     // Timers and independent columns: the computed stores reach value (never
     // past the stop value), growing or shrinking.
@@ -357,18 +485,38 @@ public:
     void BeginDataCollection();
     void EndDataCollection();
     void CommitCompletedBuffer();
-    bool IsCollecting() const { return m_collecting; }
+    bool IsCollecting() const { return m_buffers.IsCollecting(); }
     // Reads of the completed buffer, limited to the visible samples during a replay.
-    uint32_t CompletedBufferCount() const;
-    ZData::DataError CompletedBufferValue(uint32_t index, ZDataValue& value) const;
-    ZData::DataError CompletedBufferValues(uint32_t first, uint32_t& count,
-                                           QVector<ZDataValue>& values) const;
-    ZData::DataError CompletedBufferIndependentValue(uint32_t index, ZDataValue& value) const;
+    uint32_t CompletedBufferCount() const
+    {
+        return Reading([this] { return m_buffers.GetCount(m_segments, m_replay); });
+    }
+    ZData::DataError CompletedBufferValue(uint32_t index, ZDataValue& value) const
+    {
+        return ReadCompleted(index, value, false);
+    }
+    ZData::DataError CompletedBufferValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const
+    {
+        return ReadCompletedBlock(first, count, values, false);
+    }
+    ZData::DataError CompletedBufferIndependentValue(uint32_t index, ZDataValue& value) const
+    {
+        return ReadCompleted(index, value, true);
+    }
     ZData::DataError CompletedBufferIndependentValues(uint32_t first, uint32_t& count,
-                                                      QVector<ZDataValue>& values) const;
-    ZData::DataError CompletedBufferLastValue(ZDataValue& value) const;
+                                                      QVector<ZDataValue>& values) const
+    {
+        return ReadCompletedBlock(first, count, values, true);
+    }
+    ZData::DataError CompletedBufferLastValue(ZDataValue& value) const
+    {
+        return Reading([&] { return m_buffers.ReadLastValue(m_segments, m_replay, value); });
+    }
     // The dependent value of the completed buffer at the independent value x.
-    ZData::DataError CompletedBufferValueAt(const ZDataValue& x, uint32_t& index, ZDataValue& value) const;
+    ZData::DataError CompletedBufferValueAt(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
+    {
+        return Reading([&] { return m_buffers.ReadValueAt(m_segments, m_replay, x, index, value); });
+    }
 
     // ---- replay ----------------------------------------------------------
     // Time columns only: shows the samples up to the control's replay time.
@@ -376,8 +524,14 @@ public:
     void BeginReplay(ZData::IDataReplayControl* control);
     void EndReplay();
     void OnReplayTimeUpdated(ZData::IDataReplayControl& sender, ZData::ZDataReplayTimeUpdatedEventArgs& args);
-    void RefreshVisibleCount();
-    void ResetReplayTime();
+    void RefreshVisibleCount()
+    {
+        Writing([this] { m_replay.Update(m_segments); });
+    }
+    void ResetReplayTime()
+    {
+        Writing([this] { m_replay.ResetTime(m_segments); });
+    }
 
     // ---- persistence ------------------------------------------------------
     // The attributes, the symbol and every segment with its stores.
@@ -385,10 +539,10 @@ public:
     void Load(const QDomElement& element) override;
     void SaveAttributes(QDomElement& element);
     void LoadAttributes(const QDomElement& element);
-    // One "TransactionRecord" child per record, oldest first.
     // Group number and symbol only.
     void SaveShort(QDomElement& element);
     void LoadShort(const QDomElement& element);
+    // One "TransactionRecord" child per record, oldest first.
     void SaveTransactions(QDomNode& node);
     void LoadTransactions(const QDomNode& node);
 
@@ -404,115 +558,130 @@ protected:
     void SetHeldValue(const ZDataValue& value);
 
 private:
-    // The raw records of the samples GetRawDataText describes, unencoded.
-    ZData::DataError ReadRawRecords(uint32_t first, uint32_t count, uint32_t provisional,
-                                    bool withIndependent, QByteArray& independentRecords,
-                                    QByteArray& dependentRecords) const;
+    static constexpr int32_t RunGroup = 1;
+
+    // Runs read under the read lock (write under the write lock) and gives
+    // back its answer.
+    template <class Read> auto Reading(Read read) const -> decltype(read())
+    {
+        QReadLocker locker(m_lock.get());
+        return read();
+    }
+    template <class Write> auto Writing(Write write) -> decltype(write())
+    {
+        QWriteLocker locker(m_lock.get());
+        return write();
+    }
+
+    // ---- edits ----------------------------------------------------------
+    // Refuses a read-only data set unless force is set, runs the editor's
+    // change (run) under the write lock and publishes what it did.
+    template <class Run> ZData::DataError Edit(bool force, bool reportFailure, Run run);
+    // Reports a failed store growth to the owner when asked, and announces
+    // the change unless it failed or has nothing to announce.
+    ZData::DataError Publish(const ZDataSetEditor::Change& change, bool reportFailure);
+    // Publish for a change of every sample, announced as sampled in a run
+    // that has a sampling mode.
+    ZData::DataError PublishInSamplingMode(ZDataSetEditor::Change change);
+    ZData::DataError InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
+                                const ZStringValue* text, bool force);
+    ZData::DataError ReplacePair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
+                                 const ZStringValue* text, bool force);
+    ZData::DataError MarkRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force,
+                               bool exclude);
+    ZData::DataError SetOffset(double offset, bool suppressRecord, bool dependent);
+    // Whether a segment holds the index.
+    bool HoldsIndex(uint32_t index) const;
     // The read-only and index checks of a raw write of count samples at first.
     ZData::DataError CheckRawWrite(uint32_t first, uint32_t count, bool force) const;
     // Writes decoded raw samples at first, over existing ones and after the last.
     ZData::DataError WriteRawValues(uint32_t first, bool withIndependent,
                                     const QVector<ZDataValue>& independentValues,
                                     const QVector<ZDataValue>& dependentValues);
-    // Runs one append on the receiving segment under the write lock, then
-    // reports a storage failure or announces the appended range.
-    template <class Append> ZData::DataError AppendToLastSegment(bool force, Append append);
-    struct PendingStart
-    {
-        double start = 0.0;
-        double preSpan = 0.0;
-        double stop = 0.0;
-    };
 
-    QList<ZDataSegment*> SegmentsInRangeLocked(uint32_t first, uint32_t last) const;
-    ZData::DataError ReadIndependentLocked(uint32_t index, ZDataValue& value) const;
+    // ---- announcements --------------------------------------------------
     bool OwnerState() const;
     void Announce(uint32_t first, uint32_t last, ZData::DataChangeType kind, bool sampled = false,
                   bool dependentOnly = false, bool replay = false, bool ownerFlag = false);
     void ReportStorageFailure(ZData::DataError error);
-    void RemoveEmptySegments();
-    ZDataSegment* SegmentForInsert(uint32_t index) const;
-    ZData::DataError InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
-                                const ZStringValue* text, bool force);
-    ZData::DataError ReplacePair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
-                                 const ZStringValue* text, bool force);
-    ZData::DataError SaveDeletedColumn(ZDataSegment& segment, bool independent, uint32_t first, uint32_t last,
-                                       bool keep, ZDataSetTransaction::SavedColumn& saved);
-    ZData::DataError RestoreColumn(ZDataSegment& segment, bool independent, ZDataSetTransaction& record,
-                                   uint32_t& restored);
-    ZData::DataError MarkRange(QUuid& id, uint32_t first, uint32_t last, bool suppressRecord, bool force,
-                               bool exclude);
-    // Whether a segment holds an excluded (or an included) sample in [first, last].
-    bool HasMarkedDataIn(uint32_t first, uint32_t last, bool excluded) const;
-    ZData::DataError SetOffset(double offset, bool suppressRecord, bool dependent);
-    void LoadSymbol(const QDomElement& element);
-    const ZDataSegment* CompletedBuffer() const;
-    uint32_t CompletedLimit(const ZDataSegment* buffer) const;
-    ZData::DataError ReadCompleted(uint32_t index, ZDataValue& value, bool independent) const;
-    ZData::DataError ReadCompletedBlock(uint32_t first, uint32_t& count, QVector<ZDataValue>& values,
-                                        bool independent) const;
-    std::unique_ptr<ZDataSegment> CreateSegmentLike(const ZDataSegment& model) const;
+    // Tells the owner, once, that the stop value has been reached.
     void TellStopReached(bool reached);
-    void PushTransaction(std::unique_ptr<ZDataSetTransaction> record);
-    void UpdateVisibleCountLocked();
 
+    // ---- reads (each takes the read lock) ---------------------------------
+    // The samples readers see (all when full, else the visible ones). The
+    // caller holds the lock.
     uint32_t CountSamples(bool full) const;
-    ZDataSegment* FindSegment(uint32_t index) const;
-    // The segment of an index below the sample count (all samples when full,
-    // else the visible ones); null otherwise. The caller holds the lock.
-    const ZDataSegment* FindCountedSegment(uint32_t index, bool full) const;
-    ZDataSegment* FirstSegment() const;
-    void RenumberSegments();
-    void DropTrailingEmptySegmentsLocked();
-    void SubscribeToRunParameters();
-    void UnsubscribeFromRunParameters();
-    void OnRunParameterChanged(ZData::IDataParameterControl& sender,
-                               ZData::ZDataParameterValueChangedEventArgs& args);
-
-    ZData::DataError ReadValue(uint32_t index, ZDataValue& value, bool full, bool independent) const;
+    ZData::DataError ReadValue(uint32_t index, ZDataValue& value, bool full, bool independent) const
+    {
+        return Reading([&] { return m_segments.ReadValue(index, CountSamples(full), value, independent); });
+    }
     ZData::DataError ReadBlock(uint32_t first, uint32_t& count, QVector<ZDataValue>& values, bool full,
-                               bool independent) const;
-    ZData::DataError ReadStringBlock(uint32_t first, uint32_t& count, QVector<ZStringValue>& values) const;
-    ZData::DataError ReadAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value, bool full) const;
-    ZData::DataError ValueAsString(uint32_t index, ZStringValue& value) const;
-    bool HasUniformSpacing(bool independent) const;
-    double GetSpacing(bool independent) const;
+                               bool independent) const
+    {
+        return Reading(
+            [&] { return m_segments.ReadBlock(first, CountSamples(full), count, values, independent); });
+    }
+    ZData::DataError ReadAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value, bool full) const
+    {
+        return Reading([&] { return m_segments.ReadAtValue(x, CountSamples(full), index, value); });
+    }
+    ZData::DataError ReadCompleted(uint32_t index, ZDataValue& value, bool independent) const
+    {
+        return Reading([&] { return m_buffers.ReadValue(m_segments, m_replay, index, value, independent); });
+    }
+    ZData::DataError ReadCompletedBlock(uint32_t first, uint32_t& count, QVector<ZDataValue>& values,
+                                        bool independent) const
+    {
+        return Reading(
+            [&] { return m_buffers.ReadValues(m_segments, m_replay, first, count, values, independent); });
+    }
+    bool HasUniformSpacing(bool independent) const
+    {
+        return Reading([&] { return m_segments.HasUniformSpacing(independent); });
+    }
+    double GetSpacing(bool independent) const
+    {
+        return Reading([&] { return m_segments.GetSpacing(independent); });
+    }
+    // Whether a segment holds an excluded (or an included) sample in [first, last].
+    bool HasMarkedDataIn(uint32_t first, uint32_t last, bool excluded) const
+    {
+        return Reading([&] { return m_segments.HasMarkedDataIn(first, last, excluded); });
+    }
+    // The first segment's offset of one column.
+    bool HasOffset(bool independent) const;
+    double GetOffset(bool independent) const;
+
+    // ---- segments, replay and persistence ---------------------------------
+    // A new receiving segment of the current frame; the caller holds the
+    // write lock or is setting the data set up.
+    void AddSegment(std::unique_ptr<IDataStorage> dependent, std::unique_ptr<IDataStorage> independent);
+    // The caller holds the write lock.
+    void UpdateVisibleCountLocked();
+    // The time a run parameter holds for the data set's run; none for other groups.
+    QDateTime GetRunTime(const QUuid& parameter) const;
+    ZDataSetPersistence::Attributes GetSavedAttributes() const;
 
     QUuid m_dataSetId;
     uint32_t m_dataGroupNumber = 0;
     int32_t m_dataGroup = 0xFFF;
-    std::vector<std::unique_ptr<ZDataSegment>> m_segments;
     IDataSetContainer* m_owner = nullptr;
     int32_t m_independentVariableType = 0;
-    double m_streamOffset = 0.0;
     QString m_name;
     bool m_readOnly = true;
     bool m_live = false;
     bool m_growing = false;
-    bool m_replayActive = false;
-    uint32_t m_visibleCount = 0;
-    ZDataValue m_heldValue;
     std::unique_ptr<ZDataSymbol> m_symbol;
     std::unique_ptr<ZDataStats> m_statistics;
     std::unique_ptr<QReadWriteLock> m_lock;
-    uint64_t m_collectionCounter = 0;
     QDateTime m_startTime;
-    std::vector<std::unique_ptr<ZDataSetTransaction>> m_transactions;
-    bool m_dataHasBeenDeleted = false;
     double m_zeroOffsetValue = 0.0;
     Zuzer::IDataStreamProvider* m_streamProvider = nullptr;
-    double m_stopValue = 1.7976931348623157e308;
     bool m_stopNotified = false;
-    bool m_provisionalStream = false;
-    // The newest stream time appended (stream offset included); NaN before any.
-    double m_lastStreamTime = std::numeric_limits<double>::quiet_NaN();
-    // Stream records with their times moved, kept between blocks (GUI thread).
-    std::vector<double> m_shiftedRecords;
-    std::unique_ptr<PendingStart> m_pendingStart;
-    // The completed buffer while it is kept outside the list (double buffering).
-    std::unique_ptr<ZDataSegment> m_detachedBuffer;
-    bool m_collecting = false;
-    ZData::IDataReplayControl* m_replayControl = nullptr;
-    ZDataValue m_replayTime;
-    bool m_subscribedToRunParameters = false;
+    ZDataSetRunParameters m_runParameters{*this};
+    ZDataSegmentList m_segments;
+    ZReplayWindow m_replay;
+    ZDataSetDoubleBuffer m_buffers;
+    ZLiveStreamWriter m_stream;
+    ZDataSetEditor m_editor{m_segments, m_replay};
 };

@@ -1,20 +1,53 @@
 #include "DataStore/DataSet/ZDataSetTransactionList.h"
 
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNode>
 #include <algorithm>
 
-void ZDataSetTransactionList::TakeFrom(Records& records)
+namespace {
+
+const QString kRecordElement = QStringLiteral("TransactionRecord");
+
+} // namespace
+
+void ZDataSetTransactionList::TakeFrom(ZDataSetTransactionList& other)
 {
-    m_records = std::move(records);
-    records.clear();
+    m_records = std::move(other.m_records);
+    other.m_records.clear();
+    other.m_requiredCount = 0;
     m_requiredCount = 0;
 }
 
-void ZDataSetTransactionList::MoveInto(Records& records)
+void ZDataSetTransactionList::Push(std::unique_ptr<ZDataSetTransaction> record)
 {
-    for (auto& record : m_records)
-        records.push_back(std::move(record));
-    m_records.clear();
+    m_records.push_back(std::move(record));
     m_requiredCount = 0;
+}
+
+ZDataSetTransaction* ZDataSetTransactionList::GetTopOf(const QUuid& id, int32_t type) const
+{
+    ZDataSetTransaction* top = GetTop();
+    return top && top->id == id && top->type == type ? top : nullptr;
+}
+
+std::unique_ptr<ZDataSetTransaction> ZDataSetTransactionList::PopTop()
+{
+    if (m_records.empty())
+        return nullptr;
+    std::unique_ptr<ZDataSetTransaction> top = std::move(m_records.back());
+    m_records.pop_back();
+    m_requiredCount = 0;
+    return top;
+}
+
+std::vector<ZDataSetTransaction*> ZDataSetTransactionList::GetRecords() const
+{
+    std::vector<ZDataSetTransaction*> records;
+    records.reserve(m_records.size());
+    for (const auto& record : m_records)
+        records.push_back(record.get());
+    return records;
 }
 
 uint32_t ZDataSetTransactionList::RequiredCount()
@@ -44,4 +77,24 @@ void ZDataSetTransactionList::Clear()
 {
     m_records.clear();
     m_requiredCount = 0;
+}
+
+void ZDataSetTransactionList::Save(QDomNode& node)
+{
+    QDomDocument document = node.ownerDocument();
+    for (const auto& record : m_records) {
+        QDomElement element = document.createElement(kRecordElement);
+        node.appendChild(element);
+        record->Save(element);
+    }
+}
+
+void ZDataSetTransactionList::Load(const QDomNode& node)
+{
+    for (QDomElement element = node.firstChildElement(kRecordElement); !element.isNull();
+         element = element.nextSiblingElement(kRecordElement)) {
+        std::unique_ptr<ZDataSetTransaction> record = ZDataSetTransaction::Load(element);
+        if (record)
+            Push(std::move(record));
+    }
 }

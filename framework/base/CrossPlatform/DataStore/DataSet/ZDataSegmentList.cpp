@@ -1,0 +1,554 @@
+#include "DataStore/DataSet/ZDataSegmentList.h"
+
+#include "DataStore/DataSet/ZDataSegment.h"
+#include "DataStore/DataSet/ZStreamBlockScanner.h"
+#include "DataStore/Storage/IDataStorage.h"
+#include "Foundation/NumericUtilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using ZData::DataError;
+
+namespace {
+
+bool Failed(DataError error)
+{
+    return error != DataError::NoError;
+}
+
+IDataStorage* ColumnStore(const ZDataSegment& segment, bool independent)
+{
+    return independent ? segment.GetIndependentStorage() : segment.GetDependentStorage();
+}
+
+bool IsNumeric(const IDataStorage* store)
+{
+    return store && store->GetStorageType() == IDataStorage::DataCache;
+}
+
+// Raw records of count values from a numeric store, without the store's offset.
+DataError ReadRecords(IDataStorage& store, uint32_t first, uint32_t count, QByteArray& records)
+{
+    QVector<ZDataValue> values;
+    uint32_t wanted = count;
+    const DataError error = store.GetValues(first, wanted, values);
+    if (Failed(error))
+        return error;
+    if (wanted != count)
+        return DataError::InvalidIndex;
+    ZSampleBlockCodec::EncodeRecords(values, store.GetOffset(), records);
+    return DataError::NoError;
+}
+
+// Reads [first, last] (below limit, first not past it) segment by segment:
+// read(segment, index, wanted) reads up to wanted values from index on and
+// sets wanted to the number read. count becomes the number read.
+template <class Read>
+DataError ReadAcross(const ZDataSegmentList& list, uint32_t first, uint32_t last, uint32_t& count, Read read)
+{
+    const QList<ZDataSegment*> segments = list.InRange(first, last);
+    if (segments.isEmpty())
+        return DataError::InvalidIndex;
+    uint32_t remaining = last - first + 1;
+    count = 0;
+    uint32_t index = first;
+    for (ZDataSegment* segment : segments) {
+        if (remaining == 0)
+            break;
+        uint32_t wanted = remaining;
+        const DataError error = read(*segment, index, wanted);
+        if (Failed(error))
+            return error;
+        count += wanted;
+        remaining -= wanted;
+        index += wanted;
+    }
+    return DataError::NoError;
+}
+
+// The last index of a read of count values from first on, below limit.
+uint32_t LastOfRead(uint32_t first, uint32_t count, uint32_t limit)
+{
+    return uint32_t(std::min<uint64_t>(uint64_t(first) + count - 1, limit - 1));
+}
+
+} // namespace
+
+ZDataSegmentList::ZDataSegmentList() = default;
+
+ZDataSegmentList::~ZDataSegmentList() = default;
+
+// ---- the list ---------------------------------------------------------------
+
+IDataStorage* ZDataSegmentList::GetFirstStore(bool independent) const
+{
+    const ZDataSegment* first = GetFirst();
+    return first ? ColumnStore(*first, independent) : nullptr;
+}
+
+void ZDataSegmentList::Append(std::unique_ptr<ZDataSegment> segment)
+{
+    m_segments.push_back(std::move(segment));
+    Renumber();
+}
+
+void ZDataSegmentList::Assign(Segments segments)
+{
+    m_segments = std::move(segments);
+    Renumber();
+}
+
+ZDataSegmentList::Segments ZDataSegmentList::TakeAll()
+{
+    Segments taken = std::move(m_segments);
+    m_segments.clear();
+    return taken;
+}
+
+std::unique_ptr<ZDataSegment> ZDataSegmentList::SwapReceiving(std::unique_ptr<ZDataSegment> segment)
+{
+    if (m_segments.empty()) {
+        Append(std::move(segment));
+        return nullptr;
+    }
+    m_segments.back().swap(segment);
+    Renumber();
+    return segment;
+}
+
+void ZDataSegmentList::ClearAll()
+{
+    if (m_segments.size() > 1)
+        m_segments.erase(m_segments.begin(), m_segments.end() - 1);
+    if (!m_segments.empty()) {
+        m_segments.back()->ClearStorage();
+        m_segments.back()->SetBaseIndex(0);
+    }
+}
+
+bool ZDataSegmentList::Remove(const ZDataSegment* segment)
+{
+    for (auto it = m_segments.begin(); it != m_segments.end(); ++it) {
+        if (it->get() == segment) {
+            m_segments.erase(it);
+            Renumber();
+            return true;
+        }
+    }
+    return false;
+}
+
+void ZDataSegmentList::RemoveEmpty()
+{
+    for (size_t i = 0; i + 1 < m_segments.size();) {
+        if (m_segments[i]->GetCount() == 0)
+            m_segments.erase(m_segments.begin() + long(i));
+        else
+            ++i;
+    }
+    Renumber();
+}
+
+void ZDataSegmentList::DropTrailingEmpty()
+{
+    while (m_segments.size() > 1 && m_segments.back()->GetCount() == 0)
+        m_segments.pop_back();
+}
+
+void ZDataSegmentList::Renumber()
+{
+    uint64_t start = 0;
+    for (const auto& segment : m_segments) {
+        segment->SetBaseIndex(start >= NoIndex ? NoIndex : uint32_t(start));
+        start += segment->GetCount();
+    }
+}
+
+// ---- finding -------------------------------------------------------------------
+
+uint32_t ZDataSegmentList::CountSamples() const
+{
+    uint64_t count = 0;
+    for (const auto& segment : m_segments)
+        count += segment->GetCount();
+    return count > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(count);
+}
+
+ZDataSegment* ZDataSegmentList::Find(uint32_t index) const
+{
+    if (index == NoIndex)
+        return nullptr;
+    for (const auto& segment : m_segments)
+        if (segment->Contains(index))
+            return segment.get();
+    return nullptr;
+}
+
+QList<ZDataSegment*> ZDataSegmentList::InRange(uint32_t first, uint32_t last) const
+{
+    QList<ZDataSegment*> found;
+    if (last < first || last == NoIndex)
+        return found;
+    auto it = m_segments.cbegin();
+    while (it != m_segments.cend() && !(*it)->Contains(first))
+        ++it;
+    for (; it != m_segments.cend(); ++it) {
+        found.append(it->get());
+        if ((*it)->Contains(last))
+            break;
+    }
+    return found;
+}
+
+ZDataSegment* ZDataSegmentList::ForInsert(uint32_t index) const
+{
+    ZDataSegment* segment = Find(index);
+    return segment ? segment : GetReceiving();
+}
+
+ZDataSegment* ZDataSegmentList::FindByBase(uint32_t base) const
+{
+    for (const auto& segment : m_segments)
+        if (segment->GetBaseIndex() == base)
+            return segment.get();
+    return nullptr;
+}
+
+ZDataSegment* ZDataSegmentList::FindPlacedAtOrBefore(uint32_t index) const
+{
+    for (auto it = m_segments.rbegin(); it != m_segments.rend(); ++it)
+        if ((*it)->GetBaseIndex() != NoIndex && (*it)->GetBaseIndex() <= index)
+            return it->get();
+    return nullptr;
+}
+
+// ---- what the segments hold ----------------------------------------------
+
+bool ZDataSegmentList::HasUniformSpacing(bool independent) const
+{
+    const IDataStorage* firstStore = GetFirstStore(independent);
+    if (!firstStore || !firstStore->IsEvenlySpaced())
+        return false;
+    const double spacing = firstStore->GetSpacing();
+    for (size_t i = 1; i < m_segments.size(); ++i) {
+        const IDataStorage* store = ColumnStore(*m_segments[i], independent);
+        // Exact comparison on purpose: only identical spacings make one grid.
+        if (!store || store->GetSpacing() != spacing)
+            return false;
+    }
+    return true;
+}
+
+double ZDataSegmentList::GetSpacing(bool independent) const
+{
+    return HasUniformSpacing(independent) ? GetFirstStore(independent)->GetSpacing() : 0.0;
+}
+
+bool ZDataSegmentList::IsDependentStrictlyIncreasing() const
+{
+    ZDataValue previousLast;
+    for (size_t i = 0; i < m_segments.size(); ++i) {
+        const ZDataSegment& segment = *m_segments[i];
+        IDataStorage* store = segment.GetDependentStorage();
+        const bool last = i + 1 == m_segments.size();
+        if (i > 0 && last && store && store->GetCount() == 0)
+            return true;
+        if (!store || !store->IsStrictlyIncreasing())
+            return false;
+        if (store->GetCount() == 0)
+            continue;
+        if (i > 0) {
+            ZDataValue first;
+            if (Failed(segment.GetDependentValue(segment.GetBaseIndex(), first)) || !(first > previousLast))
+                return false;
+        }
+        if (Failed(segment.GetDependentValue(segment.GetEndIndex(), previousLast)))
+            return false;
+    }
+    return true;
+}
+
+bool ZDataSegmentList::HasExcluded() const
+{
+    for (const auto& segment : m_segments)
+        if (segment->HasExcluded())
+            return true;
+    return false;
+}
+
+bool ZDataSegmentList::HasMarkedDataIn(uint32_t first, uint32_t last, bool excluded) const
+{
+    for (ZDataSegment* segment : InRange(first, last))
+        if (excluded ? segment->HasExcludedInRange(first, last) : segment->HasIncludedInRange(first, last))
+            return true;
+    return false;
+}
+
+uint32_t ZDataSegmentList::CountAccepted() const
+{
+    uint64_t accepted = 0;
+    for (const auto& segment : m_segments) {
+        IDataStorage* store = segment->GetDependentStorage();
+        const uint32_t count = store ? store->GetAcceptedCount() : 0;
+        accepted += count;
+        if (count == 0)
+            break;
+    }
+    return uint32_t(std::min<uint64_t>(accepted, NoIndex));
+}
+
+uint32_t ZDataSegmentList::CountProvisionalTail() const
+{
+    uint64_t tail = 0;
+    for (auto it = m_segments.rbegin(); it != m_segments.rend(); ++it) {
+        IDataStorage* store = (*it)->GetDependentStorage();
+        const uint32_t count = (*it)->GetCount();
+        const uint32_t accepted = store ? std::min(store->GetAcceptedCount(), count) : count;
+        tail += count - accepted;
+        if (accepted > 0)
+            break;
+    }
+    return uint32_t(std::min<uint64_t>(tail, 0xFFFFFFFFu));
+}
+
+// ---- reads ----------------------------------------------------------------------
+
+DataError ZDataSegmentList::ReadValue(uint32_t index, uint32_t limit, ZDataValue& value,
+                                      bool independent) const
+{
+    value.Clear();
+    const ZDataSegment* segment = index < limit ? Find(index) : nullptr;
+    if (!segment)
+        return DataError::InvalidIndex;
+    return independent ? segment->GetIndependentValue(index, value)
+                       : segment->GetDependentValue(index, value);
+}
+
+DataError ZDataSegmentList::ReadBlock(uint32_t first, uint32_t limit, uint32_t& count,
+                                      QVector<ZDataValue>& values, bool independent) const
+{
+    if (count == 0 || first >= limit) {
+        values.clear();
+        return count == 0 ? DataError::NoError : DataError::InvalidIndex;
+    }
+    // Never deliver beyond the limit, even when one segment holds more. Every
+    // segment reads straight into the caller's vector, whose room is reused
+    // from call to call.
+    const uint32_t last = LastOfRead(first, count, limit);
+    values.resize(int(last - first + 1));
+    ZDataValue* out = values.data();
+    const DataError error =
+        ReadAcross(*this, first, last, count, [&](const ZDataSegment& segment, uint32_t index, uint32_t& n) {
+            ZDataValue* at = out + (index - first);
+            return independent ? segment.ReadIndependentValuesInto(index, n, at)
+                               : segment.ReadDependentValuesInto(index, n, at);
+        });
+    if (Failed(error)) {
+        values.clear();
+        count = 0;
+        return error;
+    }
+    values.resize(int(count));
+    return DataError::NoError;
+}
+
+DataError ZDataSegmentList::ReadStrings(uint32_t first, uint32_t limit, uint32_t& count,
+                                        QVector<ZStringValue>& values) const
+{
+    values.clear();
+    if (count == 0)
+        return DataError::NoError;
+    if (first >= limit)
+        return DataError::InvalidIndex;
+    QVector<ZStringValue> block;
+    return ReadAcross(*this, first, LastOfRead(first, count, limit), count,
+                      [&](const ZDataSegment& segment, uint32_t index, uint32_t& n) {
+                          const DataError error = segment.GetDependentStringValues(index, n, block);
+                          if (!Failed(error))
+                              values += block;
+                          return error;
+                      });
+}
+
+DataError ZDataSegmentList::ReadNewestDependent(ZDataValue& value) const
+{
+    for (auto it = m_segments.crbegin(); it != m_segments.crend(); ++it)
+        if ((*it)->GetCount() != 0)
+            return (*it)->GetDependentValue((*it)->GetEndIndex(), value);
+    return DataError::ValueNotFound;
+}
+
+const ZDataSegment* ZDataSegmentList::FindStoredIndependent(const ZDataValue& x, uint32_t limit,
+                                                            uint32_t& index) const
+{
+    for (const auto& segment : m_segments) {
+        IDataStorage* store = segment->GetIndependentStorage();
+        if (!store || segment->GetBaseIndex() == NoIndex)
+            continue;
+        const uint32_t local = store->FindValue(x);
+        if (local == NoIndex)
+            continue;
+        const uint64_t global = uint64_t(segment->GetBaseIndex()) + local;
+        if (global < limit) {
+            index = uint32_t(global);
+            return segment.get();
+        }
+    }
+    return nullptr;
+}
+
+DataError ZDataSegmentList::ReadAtValue(const ZDataValue& x, uint32_t limit, uint32_t& index,
+                                        ZDataValue& value) const
+{
+    index = NoIndex;
+    value.Clear();
+    if (m_segments.empty())
+        return DataError::ValueNotFound;
+    IDataStorage* firstStore = GetFirstStore(true);
+    if (firstStore && firstStore->IsEvenlySpaced()) {
+        const uint32_t found = firstStore->FindValueAnywhere(x);
+        const ZDataSegment* holder = found == NoIndex || found >= limit ? nullptr : Find(found);
+        if (!holder)
+            return DataError::ValueNotFound;
+        index = found;
+        return holder->GetDependentValue(found, value);
+    }
+    const ZDataSegment* holder = FindStoredIndependent(x, limit, index);
+    return holder ? holder->GetDependentValue(index, value) : DataError::ValueNotFound;
+}
+
+uint32_t ZDataSegmentList::FindIndexOfTime(const ZDataValue& x, uint32_t visible) const
+{
+    const IDataStorage* store = GetFirstStore(true);
+    const double spacing = store ? store->GetSpacing() : 0.0;
+    if (spacing != 0.0) {
+        ZDataValue start;
+        if (Failed(ReadValue(0, visible, start, true)) || !(x >= start))
+            return NoIndex;
+        const double steps = std::round((x.ToDouble() - start.ToDouble()) / spacing);
+        if (!(steps >= 0.0) || steps >= double(NoIndex))
+            return NoIndex;
+        return uint32_t(steps);
+    }
+    if (m_segments.empty() || visible == 0)
+        return NoIndex;
+    const uint32_t full = CountSamples();
+    const int64_t lastIndex = int64_t(full) - 1;
+    int64_t lo = 0;
+    int64_t hi = lastIndex;
+    int64_t mid = 0;
+    ZDataValue probe;
+    while (lo <= hi) {
+        mid = lo + (hi - lo) / 2;
+        if (Failed(ReadValue(uint32_t(mid), full, probe, true)))
+            return NoIndex;
+        if (probe == x)
+            return uint32_t(mid);
+        if (probe < x) {
+            if (mid == lastIndex)
+                return uint32_t(mid);
+            lo = mid + 1;
+        } else {
+            if (mid == 0)
+                return NoIndex;
+            hi = mid - 1;
+        }
+    }
+    if (Failed(ReadValue(uint32_t(mid), full, probe, true)))
+        return NoIndex;
+    return x < probe ? uint32_t(mid - 1) : uint32_t(mid);
+}
+
+DataError ZDataSegmentList::ReadRawRecords(uint32_t first, uint32_t count, uint32_t provisional,
+                                           bool withIndependent, QByteArray& independentRecords,
+                                           QByteArray& dependentRecords) const
+{
+    independentRecords.clear();
+    dependentRecords.clear();
+    if (count == 0)
+        return DataError::NoError;
+    const uint32_t full = CountSamples();
+    if (first >= full)
+        return DataError::InvalidIndex;
+    // The accepted samples of the range always travel; of the provisional
+    // samples at the end, only as many as the caller asked for.
+    const uint32_t tail = std::min(CountProvisionalTail(), full);
+    const uint32_t travelling = full - tail + std::min(provisional, tail);
+    if (first >= travelling)
+        return DataError::InvalidIndex;
+    const uint32_t last = LastOfRead(first, count, travelling);
+    const QList<ZDataSegment*> segments = InRange(first, last);
+    if (segments.isEmpty())
+        return DataError::InvalidIndex;
+    if (segments.size() > 1)
+        return DataError::InvalidOperation;
+    const ZDataSegment& segment = *segments.front();
+    IDataStorage* dependent = segment.GetDependentStorage();
+    IDataStorage* independent = segment.GetIndependentStorage();
+    if (!IsNumeric(dependent))
+        return DataError::InvalidIndex;
+    if (withIndependent && !IsNumeric(independent))
+        return DataError::InvalidOperation;
+    const uint32_t n = last - first + 1;
+    const uint32_t local = first - segment.GetBaseIndex();
+    DataError error =
+        withIndependent ? ReadRecords(*independent, local, n, independentRecords) : DataError::NoError;
+    if (!Failed(error))
+        error = ReadRecords(*dependent, local, n, dependentRecords);
+    if (Failed(error)) {
+        independentRecords.clear();
+        dependentRecords.clear();
+    }
+    return error;
+}
+
+DataError ZDataSegmentList::ReadRawPieces(uint32_t first, uint32_t count, bool withIndependent,
+                                          std::vector<ZSampleBlockCodec::Piece>& pieces) const
+{
+    if (count == 0)
+        return DataError::NoError;
+    const uint32_t full = CountSamples();
+    if (first >= full || uint64_t(first) + count > full)
+        return DataError::InvalidIndex;
+    const uint32_t last = first + count - 1;
+    for (ZDataSegment* segment : InRange(first, last)) {
+        if (segment->GetCount() == 0)
+            continue;
+        ZSampleBlockCodec::Piece piece;
+        piece.first = std::max(first, segment->GetBaseIndex());
+        piece.count = std::min(last, segment->GetEndIndex()) - piece.first + 1;
+        // The caller chose the range, provisional samples included: all of them travel.
+        constexpr uint32_t everyProvisional = std::numeric_limits<uint32_t>::max();
+        QByteArray dependentRecords;
+        const DataError error = ReadRawRecords(piece.first, piece.count, everyProvisional, withIndependent,
+                                               piece.bytes, dependentRecords);
+        if (Failed(error))
+            return error;
+        piece.bytes += dependentRecords;
+        pieces.push_back(std::move(piece));
+    }
+    return DataError::NoError;
+}
+
+uint32_t ZDataSegmentList::FindFirstTimePast(double x) const
+{
+    IDataStorage* store = GetFirstStore(true);
+    if (!store || !store->IsStrictlyIncreasing())
+        return NoIndex;
+    const uint32_t found = store->FindIndex(ZDataValue(x), true, true);
+    ZDataValue value;
+    if (found == NoIndex || Failed(store->GetValue(found, value)))
+        return NoIndex;
+    return CompareDoubles(value.ToDouble(), x, ZStreamBlockScanner::Tolerance) == 0 ? found + 1 : found;
+}
+
+ZDataSegmentList::Segments ZDataSegmentList::CloneAll() const
+{
+    Segments copies;
+    for (const auto& segment : m_segments)
+        if (std::unique_ptr<ZDataSegment> copy = segment->Clone())
+            copies.push_back(std::move(copy));
+    return copies;
+}
