@@ -143,7 +143,6 @@ void ZExperimentControl::ShutdownSubsystem()
     BindRunParameters(false);
     ZExperimentSettings::DeleteDefaultSettings();
     m_subsystemStarted = false;
-    m_shuttingDown = true;
     m_runSettings.reset();
     if (g_instance == this) {
         g_instance = nullptr;

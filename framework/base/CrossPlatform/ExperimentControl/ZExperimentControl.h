@@ -252,7 +252,6 @@ private:
     int m_lastHardwareError = 0;
     int m_runSettingsId = 0;
     std::unique_ptr<ZExperimentSettings> m_runSettings;
-    bool m_shuttingDown = false;
     StartKind m_startKind = NoStart;
     const int m_runDataGroup = 1;
     QString m_monitorRunName;
