@@ -11,9 +11,10 @@
 
 // The run control of a data repository, as a log of the calls it receives
 // ("BeginDataCollection 1 3 Run 3 1 0 false max"). Which runs exist and hold
-// data is set by the test. Like the repository, it gives every run it opens
-// or defines a parameter set with its number and name in the run-parameter
-// store, when the store exists.
+// data is set by the test. Like the repository, it keeps the run-parameter
+// store (when it exists) in step: every run it opens or defines gets a
+// parameter set with its number and name, deleting a run removes its set
+// (kept for restoring when asked) and restoring a run recovers it.
 class FakeRunControl : public ZData::IRepositoryRunControl
 {
 public:
@@ -24,6 +25,10 @@ public:
                 .arg(runNumber)
                 .arg(keepForUndo)
                 .arg(columnFlag));
+        ZDataParameterManager* store = ZDataParameterManager::Instance();
+        const QUuid setId = store ? store->GetParameterSetId(static_cast<uint32_t>(runNumber)) : QUuid();
+        if (!setId.isNull())
+            store->RemoveParameterSet(setId, keepForUndo);
     }
     void UndeleteRun(const QUuid& runId) override { Log(QStringLiteral("UndeleteRun ") + runId.toString()); }
     void DeleteRunById(const QUuid& runId, int) override
@@ -36,7 +41,12 @@ public:
     {
         Log(QStringLiteral("DeleteRunByIdKeep ") + runId.toString());
     }
-    void RestoreRun(const QUuid& runId) override { Log(QStringLiteral("RestoreRun ") + runId.toString()); }
+    void RestoreRun(const QUuid& runId) override
+    {
+        Log(QStringLiteral("RestoreRun ") + runId.toString());
+        if (ZDataParameterManager* store = ZDataParameterManager::Instance())
+            store->RecoverParameterSet(runId);
+    }
     void DeleteSnapshot(int, const QUuid&, bool) override { Log(QStringLiteral("DeleteSnapshot")); }
     void UndeleteSnapshot(int, const QUuid&) override { Log(QStringLiteral("UndeleteSnapshot")); }
     void DiscardSnapshot(int, const QUuid&) override { Log(QStringLiteral("DiscardSnapshot")); }

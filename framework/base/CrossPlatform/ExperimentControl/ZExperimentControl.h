@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QUuid>
 
 #include <map>
@@ -212,6 +213,9 @@ private:
     // runs that have data again (restore true); the record, when given,
     // remembers the run-parameter ids of the runs it saw hidden.
     void UpdateRunVisibility(bool restore, SensorRecord* record);
+    // The run-parameter id a hidden run had, or null.
+    QUuid GetHiddenRunParameterId(int runNumber) const;
+    void ForgetHiddenRun(int runNumber);
     void OnRunParameterChanged(ZData::IDataParameterControl& store,
                                ZData::ZDataParameterValueChangedEventArgs& args);
 
@@ -255,8 +259,10 @@ private:
     StartKind m_startKind = NoStart;
     const int m_runDataGroup = 1;
     QString m_monitorRunName;
-    // Run numbers hidden by a restorable deletion, in hiding order.
-    QList<int> m_hiddenRuns;
+    // Runs hidden by a restorable deletion, in hiding order, with the
+    // run-parameter ids they had: the store no longer finds a hidden run's
+    // parameters by its number.
+    QList<QPair<int, QUuid>> m_hiddenRuns;
     bool m_inTransition = false;
     bool m_stoppingSampling = false;
     OpenRun m_openRun = OpenRun::None;

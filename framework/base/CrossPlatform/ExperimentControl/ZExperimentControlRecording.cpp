@@ -56,13 +56,18 @@ bool ZExperimentControl::RecordNewRun(ZNumberedObjectID& runId)
     // Nothing starts from inside a transition (a subscriber of its events).
     if (m_inTransition || (!GetActiveSettings()->GetNoHardwareFlag() && !CanRecord()))
         return false;
+    const ZNumberedObjectID previousRun = m_currentRunId;
     m_currentRunId = ZNumberedObjectID::Null();
     m_conditionStarted = false;
     m_startKind = StartNewRun;
-    // A failed start leaves an earlier run current: only a change that took
-    // place counts as a started run.
-    if (!ChangeState(Recording))
+    // Only a change that took place counts as a started run (a failed start
+    // may leave an earlier run current); a start that failed before it made a
+    // run gives the current run back.
+    if (!ChangeState(Recording)) {
+        if (m_currentRunId == ZNumberedObjectID::Null() && GetRunNumbers().contains(previousRun.GetNumber()))
+            m_currentRunId = previousRun;
         return false;
+    }
     runId = m_currentRunId;
     return m_currentRunId != ZNumberedObjectID::Null();
 }
@@ -128,7 +133,9 @@ ExperimentControls::Error::Enum ZExperimentControl::BeginRecording(RunState& sta
             runControl->BeginManualSampling(1, runId.GetNumber(), runName, active->GetRecordingMode());
         m_openRun = OpenRun::WithoutHardware;
         if (GetRunParameterId(runId).isNull()) {
+            // The store did not take the run: it is not kept as an empty run.
             StopSampling();
+            DeleteRun(runId, false, 4);
             return Error::MissingRunParameters;
         }
     } else if (startKind == ContinueCurrentRun) {
@@ -165,7 +172,7 @@ ExperimentControls::Error::Enum ZExperimentControl::BeginRecording(RunState& sta
 ExperimentControls::Error::Enum ZExperimentControl::BeginMonitoring(RunState& state)
 {
     CopyActiveSettingsToRunCopy();
-    // Monitoring goes on with the periods the sensors already have.
+    // A sensor that refuses its period does not keep monitoring from starting.
     m_lastHardwareError = PrepareSampling(3);
 
     ZData::IRepositoryRunControl* runControl = RunControl();

@@ -47,11 +47,30 @@ QList<int> ZExperimentControl::GetHiddenRunNumbers() const
     // Numbers hidden here that are still on the name space's released list:
     // a cleared name space or a number issued again no longer counts.
     QList<int> hidden;
-    for (int runNumber : m_hiddenRuns) {
-        if (RunId(runNumber).IsDeleted())
-            hidden.append(runNumber);
+    for (const auto& run : m_hiddenRuns) {
+        if (RunId(run.first).IsDeleted())
+            hidden.append(run.first);
     }
     return hidden;
+}
+
+QUuid ZExperimentControl::GetHiddenRunParameterId(int runNumber) const
+{
+    for (const auto& run : m_hiddenRuns) {
+        if (run.first == runNumber)
+            return run.second;
+    }
+    return QUuid();
+}
+
+void ZExperimentControl::ForgetHiddenRun(int runNumber)
+{
+    for (auto it = m_hiddenRuns.begin(); it != m_hiddenRuns.end();) {
+        if (it->first == runNumber)
+            it = m_hiddenRuns.erase(it);
+        else
+            ++it;
+    }
 }
 
 void ZExperimentControl::SetCurrentRun(const ZNumberedObjectID& runId)
@@ -102,11 +121,13 @@ QUuid ZExperimentControl::GetRunParameterId(const ZNumberedObjectID& runId) cons
 
 ZNumberedObjectID ZExperimentControl::FindRunByParameterId(const QUuid& parameterId) const
 {
-    for (const QList<int>& runs : {GetRunNumbers(), GetHiddenRunNumbers()}) {
-        for (int runNumber : runs) {
-            if (GetRunParameterId(RunId(runNumber)) == parameterId)
-                return RunId(runNumber);
-        }
+    for (int runNumber : GetRunNumbers()) {
+        if (GetRunParameterId(RunId(runNumber)) == parameterId)
+            return RunId(runNumber);
+    }
+    for (int runNumber : GetHiddenRunNumbers()) {
+        if (GetHiddenRunParameterId(runNumber) == parameterId)
+            return RunId(runNumber);
     }
     return ZNumberedObjectID::Null();
 }
@@ -124,15 +145,16 @@ void ZExperimentControl::DeleteRun(const ZNumberedObjectID& runId, bool restorab
         if (runControl)
             runControl->EndReplay();
     }
+    const QUuid parameterId = GetRunParameterId(runId);
     if (runControl)
         runControl->DeleteRun(m_runDataGroup, runId.GetNumber(), restorable, kind);
 
     const bool wasCurrentRun = runId == m_currentRunId;
     ZNumberedObjectID deleted(runId);
     deleted.Delete(restorable);
-    m_hiddenRuns.removeAll(runId.GetNumber());
+    ForgetHiddenRun(runId.GetNumber());
     if (restorable && deleted.IsDeleted())
-        m_hiddenRuns.append(runId.GetNumber());
+        m_hiddenRuns.append({runId.GetNumber(), parameterId});
 
     const QList<int> remaining = GetRunNumbers();
     ZNumberedObjectID playbackRun;
@@ -186,7 +208,7 @@ void ZExperimentControl::RestoreRun(int runNumber, const QUuid& parameterId)
     if (!runId.IsDeleted())
         return;
     runId.Undelete();
-    m_hiddenRuns.removeAll(runNumber);
+    ForgetHiddenRun(runNumber);
     if (ZData::IRepositoryRunControl* runControl = RunControl())
         runControl->RestoreRun(parameterId);
     RaiseRunEvent(RunRestored, runNumber);
@@ -216,9 +238,13 @@ void ZExperimentControl::UpdateRunVisibility(bool restore, SensorRecord* record)
     for (int runNumber : GetHiddenRunNumbers()) {
         if (!RunId(runNumber).IsDeleted() || !runControl->RunExists(m_runDataGroup, runNumber))
             continue;
-        const QUuid parameterId = record && record->hiddenRuns.contains(runNumber)
-                                      ? record->hiddenRuns.value(runNumber)
-                                      : GetRunParameterId(RunId(runNumber));
+        // The store no longer finds a hidden run by its number; the id kept
+        // when it was hidden brings its data back.
+        QUuid parameterId = record ? record->hiddenRuns.value(runNumber) : QUuid();
+        if (parameterId.isNull())
+            parameterId = GetHiddenRunParameterId(runNumber);
+        if (parameterId.isNull())
+            parameterId = GetRunParameterId(RunId(runNumber));
         RestoreRun(runNumber, parameterId);
     }
 }

@@ -155,7 +155,7 @@ public:
     QStringList LoggedErrors() const
     {
         static const QRegularExpression line(
-            QStringLiteral("^Experiment control error: (\\S+) in (\\S+), line \\d+$"));
+            QStringLiteral("^Experiment control error: (.+) in (\\S+), line \\d+$"));
         QStringList errors;
         for (const QString& text : messages.GetLines()) {
             const QRegularExpressionMatch match = line.match(text);

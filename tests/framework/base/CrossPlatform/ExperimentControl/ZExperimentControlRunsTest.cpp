@@ -54,6 +54,8 @@ TEST_F(ExperimentControlTest, RestorableDeletionHidesARunUntilItIsRestoredInPlac
 
     control->RestoreRun(2, parameterId);
     EXPECT_EQ((QList<int>{1, 2, 3}), control->GetRunNumbers()) << "back at its place";
+    EXPECT_EQ(parameterId, control->GetRunParameterId(RunNo(2)));
+    EXPECT_EQ(QStringLiteral("Run 2"), control->GetRunNameByNumber(2));
     EXPECT_TRUE(control->GetHiddenRunNumbers().isEmpty());
     EXPECT_EQ(QStringLiteral("RestoreRun ") + parameterId.toString(), runControl.calls.last());
     EXPECT_EQ(QStringLiteral("RunRestored 2"), events->lines.last());
@@ -218,10 +220,15 @@ TEST_F(ExperimentControlTest, SensorsThatGoAndComeHideAndRestoreRunsWithoutData)
     EXPECT_EQ((QList<int>{1, 2, 3}), control->GetRunNumbers());
     EXPECT_EQ(QStringLiteral("RestoreRun ") + secondRun.toString(), runControl.calls.last());
 
-    // A sensor that was never recorded as gone still restores what has data.
+    // A sensor that was never recorded as gone still restores what has data,
+    // with the parameters the run had when it was hidden.
+    const QUuid thirdRun = control->GetRunParameterId(RunNo(3));
     control->DeleteRun(RunNo(3), true, 5);
+    EXPECT_TRUE(control->GetRunParameterId(RunNo(3)).isNull()) << "the store no longer finds a hidden run";
     hardware->SensorPlaced.Raise(*hardware, args);
     EXPECT_EQ((QList<int>{1, 2, 3}), control->GetRunNumbers());
+    EXPECT_EQ(QStringLiteral("RestoreRun ") + thirdRun.toString(), runControl.calls.last());
+    EXPECT_EQ(thirdRun, control->GetRunParameterId(RunNo(3)));
 
     // A sensor going while recording ends the recording.
     RecordRun();

@@ -206,14 +206,40 @@ TEST_F(ExperimentControlTest, FailedStartClosesAndDeletesOnlyTheRunItCreated)
 
 TEST_F(ExperimentControlTest, RefusedSensorPeriodStopsTheStartBeforeAnyRunIsOpened)
 {
+    control->CreateRun();
     control->GetActiveSettings()->SetUseCommonSamplingRate(true);
     sensor->m_refusePeriod = true;
     ZNumberedObjectID run;
     EXPECT_FALSE(control->RecordNewRun(run));
     EXPECT_EQ(1, control->GetLastHardwareError());
     EXPECT_EQ(0, runControl.CountCalls(QStringLiteral("BeginDataCollection")));
-    EXPECT_TRUE(control->GetRunNumbers().isEmpty());
+    EXPECT_EQ(QList<int>{1}, control->GetRunNumbers());
+    EXPECT_EQ(ZNumberedObjectID(QStringLiteral("Run"), 1), control->GetCurrentRunId())
+        << "the current run stays";
     EXPECT_EQ(QStringList{"HardwareError ZExperimentControl.cpp"}, LoggedErrors());
+}
+
+TEST_F(ExperimentControlTest, RecordingWithoutHardwareNeedsItsRunParameters)
+{
+    control->GetActiveSettings()->SetNoHardwareFlag(true);
+    control->GetActiveSettings()->SetRecordingMode(ExperimentControls::RecordingMode::Manual);
+    EXPECT_EQ(1, RecordRun());
+    EXPECT_EQ(Recording, control->GetState());
+    EXPECT_EQ(QStringLiteral("BeginManualSampling 1 1 Run 1 2"), runControl.calls.at(1));
+    EXPECT_EQ(0, hardware->CountCalls(QStringLiteral("StartSampling 0")));
+    control->Stop();
+    EXPECT_EQ(1, runControl.CountCalls(QStringLiteral("EndManualSampling")));
+    EXPECT_EQ(0, runControl.CountCalls(QStringLiteral("EndDataCollection")));
+
+    // A store that does not take the run: error 21, and no empty run is left.
+    runControl.writeRunParameters = false;
+    ZNumberedObjectID run;
+    EXPECT_FALSE(control->RecordNewRun(run));
+    EXPECT_EQ(Stopped, control->GetState());
+    EXPECT_TRUE(control->GetRunNumbers().isEmpty());
+    EXPECT_EQ(2, runControl.CountCalls(QStringLiteral("EndManualSampling")));
+    EXPECT_EQ(QStringList{"***Bad value*** ZExperimentControl.cpp"}, LoggedErrors());
+    EXPECT_EQ(0, LastPowerLevel());
 }
 
 TEST_F(ExperimentControlTest, SamplingPeriodsComeFromTheRunSettings)
