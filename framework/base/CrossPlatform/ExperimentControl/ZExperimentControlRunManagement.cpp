@@ -121,6 +121,9 @@ QUuid ZExperimentControl::GetRunParameterId(const ZNumberedObjectID& runId) cons
 
 ZNumberedObjectID ZExperimentControl::FindRunByParameterId(const QUuid& parameterId) const
 {
+    // A run without parameters is no match for "no id".
+    if (parameterId.isNull())
+        return ZNumberedObjectID::Null();
     for (int runNumber : GetRunNumbers()) {
         if (GetRunParameterId(RunId(runNumber)) == parameterId)
             return RunId(runNumber);

@@ -146,6 +146,7 @@ TEST_F(ExperimentControlTest, RunNamesComeFromTheRunParameters)
     control->CreateRun();
     EXPECT_EQ(QStringLiteral("*"), control->GetRunNameByNumber(2)) << "a run without parameters";
     EXPECT_TRUE(control->GetRunParameterId(RunNo(2)).isNull());
+    EXPECT_EQ(ZNumberedObjectID::Null(), control->FindRunByParameterId(QUuid()));
 
     ZDataParameterManager::DestroyInstance();
     EXPECT_EQ(QStringLiteral("*"), control->GetRunNameByNumber(1)) << "no store at all";
