@@ -48,14 +48,16 @@ public:
     QList<double> GetAuxiliaryList() const override { return {}; }
     int SetSamplePeriod(double seconds) override
     {
+        if (m_refusePeriod)
+            return 1;
         m_period = seconds;
         return 0;
     }
-    bool IsReady() const override { return true; }
+    bool IsReady() const override { return m_ready; }
     bool IsEnabled() const override { return true; }
     bool IsUserTurnedOn() const override { return true; }
-    bool IsActive() const override { return true; }
-    bool IsDigitalAdapterSensor() const override { return false; }
+    bool IsActive() const override { return m_active; }
+    bool IsDigitalAdapterSensor() const override { return m_digitalAdapter; }
     bool IsPhotogateTimer() const override { return false; }
     bool IsStreamingSensor() const override { return true; }
     bool IsAlwaysListed() const override { return m_alwaysListed; }
@@ -75,6 +77,10 @@ public:
     }
 
     Zuzer::IInterface* m_interface = nullptr;
+    bool m_ready = true;
+    bool m_active = true;
+    bool m_digitalAdapter = false;
+    bool m_refusePeriod = false;
     bool m_alwaysListed = true;
     bool m_secondListing = false;
     std::vector<std::unique_ptr<FakeMeasurement>> m_measurements;

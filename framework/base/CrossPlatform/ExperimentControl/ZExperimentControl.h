@@ -1,0 +1,271 @@
+#pragma once
+
+#include "ExperimentControl/IExperimentControl.h"
+#include "ExperimentControl/ZExperimentSettings.h"
+#include "Foundation/ZEventHandlerHost.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QUuid>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace ZData {
+class IDataParameterControl;
+class IRepositoryRunControl;
+class ZDataParameterValueChangedEventArgs;
+} // namespace ZData
+
+namespace Zuzer {
+class ErrorEventArgs;
+class IInterface;
+class IZuzer;
+class InterfaceEventArgs;
+class InterfaceRemovedEventArgs;
+class SensorEventArgs;
+class VideoSensorConnectionEventArgs;
+class VideoSensorEventArgs;
+class VideoSensorRemovedEventArgs;
+} // namespace Zuzer
+
+// The process-wide experiment control: the run state machine (stopped, waiting
+// for the start condition, recording, playing back, monitoring), the runs of
+// the experiment, the experiment settings sets and a private copy of the
+// settings of the run in progress. It tells the hardware manager to start and
+// stop sampling, tells the data repository's run control when runs open and
+// close, follows the hardware manager's events and raises the events the rest
+// of the program follows.
+//
+// The state changes only through ChangeState, which looks the pair (current
+// state, requested state) up in a fixed table of transition handlers. A
+// transition in progress refuses a nested change; the events it raises may
+// call any other operation. Failures go to the debug log as "Experiment
+// control error: <name> in <file>, line <n>"; only a hardware error that ends
+// a recording is raised as ErrorOccurred.
+//
+// GUI thread only; no locks. The application creates it with Instance, starts
+// it at start-up and at exit calls Stop and then ShutdownSubsystem, which
+// deletes it.
+class ZExperimentControl : public ExperimentControls::IExperimentControl, public ZEventHandlerHost
+{
+public:
+    using RunState = ExperimentControls::RunState;
+
+    // The control, created on first use.
+    static ZExperimentControl* Instance();
+    // Replaces the run control the control drives (tests install a fake);
+    // nullptr restores the data repository's. Returns the previous one
+    // (nullptr when the repository's was in use).
+    static ZData::IRepositoryRunControl* SetRunControl(ZData::IRepositoryRunControl* runControl);
+    // Writes "Experiment control error: <name> in <file>, line <line>" to the
+    // debug log (the file without its folders); raises nothing.
+    static void FireErrorEvent(int code, const char* file, int line);
+
+    ~ZExperimentControl() override;
+
+    // ---- IMajorSubsystem ----
+    // Creates the run settings copy, takes the monitor run name and subscribes
+    // to the hardware manager and the run-parameter store.
+    void StartSubsystem() override;
+    // Back to the state after construction: settings gone, state Stopped
+    // without telling the hardware, subscribers of the control's events dropped.
+    void StopSubsystem() override;
+    // Stops, unsubscribes and deletes the control.
+    void ShutdownSubsystem() override;
+
+    // ---- settings ----
+    ZExperimentSettings* CreateSettings(int settingsId, bool copyFromActive) override;
+    void DeleteSettings(int settingsId, bool park) override;
+    void DeleteAllSettings(bool park) override;
+    void RestoreSettings(int settingsId) override;
+    ZExperimentSettings* GetSettings(int settingsId) override;
+    ZExperimentSettings* GetActiveSettings() override;
+    ZExperimentSettings* GetRunSettings() override;
+    void SetActiveSettingsId(int settingsId) override;
+    int GetActiveSettingsId() const override { return m_activeSettingsId; }
+    ZExperimentSettings* FindSettings(int settingsId) const override;
+    // As GetActiveSettings, but null when the active id names no set.
+    ZExperimentSettings* GetActiveSettingsOrNull() const;
+    int GetRunSettingsId() const { return m_runSettingsId; }
+
+    // ---- runs ----
+    QList<int> GetRunNumbers() const override;
+    QMap<int, Namespaces::ZNumberedObjectID> GetRunIdMap() const override;
+    Namespaces::ZNumberedObjectID GetCurrentRunId() const override { return m_currentRunId; }
+    void SetCurrentRun(const Namespaces::ZNumberedObjectID& runId) override;
+    int CreateRun() override;
+    QString GetRunNameByNumber(int runNumber) const override;
+    QString GetRunName(const Namespaces::ZNumberedObjectID& runId) const override;
+    QUuid GetRunParameterId(const Namespaces::ZNumberedObjectID& runId) const override;
+    Namespaces::ZNumberedObjectID FindRunByParameterId(const QUuid& parameterId) const override;
+    void DeleteRun(const Namespaces::ZNumberedObjectID& runId, bool restorable, int kind) override;
+    void DeleteAllRuns(bool restorable, int kind) override;
+    void DeleteLastRun(bool restorable, int kind) override;
+    void RestoreRun(int runNumber, const QUuid& parameterId) override;
+    void RaiseRunsEvent(bool restorable) override;
+    // The runs hidden by a restorable deletion, in the order they were hidden.
+    QList<int> GetHiddenRunNumbers() const;
+    QString GetMonitorRunName() const { return m_monitorRunName; }
+
+    // ---- state ----
+    bool IsStopped() const override { return m_state == ExperimentControls::Stopped; }
+    RunState GetState() const override { return m_state; }
+    bool IsSampling() const override;
+    bool IsPlayingBack() const { return m_state == ExperimentControls::PlayingBack; }
+    bool RecordNewRun(Namespaces::ZNumberedObjectID& runId) override;
+    bool RecordIntoRun(const Namespaces::ZNumberedObjectID& runId) override;
+    bool StartMonitoring() override;
+    void Stop() override;
+    void SetSpareFlag(bool flag) override { m_spareFlag = flag; }
+    bool GetSpareFlag() const override { return m_spareFlag; }
+    bool IsHardwareReady() const override;
+    bool CanRecord() const override;
+    bool CanPlayBack() const override;
+    bool CanMonitor() const override;
+    int GetLastHardwareError() const override { return m_lastHardwareError; }
+    void SetSettingsFlag(bool flag) override { m_settingsFlag = flag; }
+    bool GetSettingsFlag() const override { return m_settingsFlag; }
+    void SetKeepEmptyRuns(bool keep) override { m_keepEmptyRuns = keep; }
+    bool GetKeepEmptyRuns() const override { return m_keepEmptyRuns; }
+    bool HasSensors() const override;
+    bool IsAnyInterfaceBusy() const override;
+
+    // The states the table leads to from the current state, ascending.
+    std::vector<int> GetReachableStates() const;
+    // 0 to 4.
+    static std::vector<int> GetAllStates();
+    // The table leads from the current state there, and no transition is in progress.
+    bool CanChangeState(RunState newState) const;
+    // The only way the state changes: StateChanging, the transition handler,
+    // StateChanged (none when the change is refused). False when the change
+    // was refused or its handler failed (the state is then Stopped).
+    bool ChangeState(RunState newState);
+    // Some sensor of the hardware manager delivers data and is ready: among
+    // the connected, turned-on channel sensors when the flag is set, else
+    // among all channel sensors.
+    bool HasActiveSources(bool samplingSensorsOnly) const;
+
+    // ---- sampling ----
+    // Ends sampling and the open run: releases the power request, stops the
+    // hardware, closes the run, deletes a new run that received no data
+    // (unless empty runs are kept) and notes the run for playback.
+    int StopSampling();
+    // Gives every sampling channel sensor the period of the rate the run
+    // settings choose for it (kind 1 recording, 3 monitoring); a sensor
+    // without a chosen rate keeps its period. The first refusal is returned.
+    int PrepareSampling(int kind);
+    // Tells the hardware manager to start; its ZuzerError result (5 without one).
+    int StartSampling();
+
+private:
+    ZExperimentControl();
+
+    using TransitionHandler = ExperimentControls::Error::Enum (ZExperimentControl::*)(RunState& state);
+    static const TransitionHandler s_transitions[ExperimentControls::RunStateCount]
+                                                [ExperimentControls::RunStateCount];
+
+    // What a sensor that went away leaves behind: the run-parameter ids of
+    // the runs hidden while it was away, by run number.
+    struct SensorRecord
+    {
+        QUuid sensorId;
+        QMap<int, QUuid> hiddenRuns;
+    };
+
+    // How the next recording starts.
+    enum StartKind
+    {
+        NoStart = 0,
+        StartNewRun = 1,
+        ContinueCurrentRun = 3
+    };
+
+    // The run this control opened in the repository and has not closed.
+    enum class OpenRun
+    {
+        None,
+        Live,
+        WithoutHardware
+    };
+
+    // ---- transitions ----
+    ExperimentControls::Error::Enum KeepStopped(RunState& state);
+    ExperimentControls::Error::Enum StartTriggered(RunState& state);
+    ExperimentControls::Error::Enum EndRun(RunState& state);
+    ExperimentControls::Error::Enum BeginRecording(RunState& state);
+    ExperimentControls::Error::Enum BeginPlayback(RunState& state);
+    ExperimentControls::Error::Enum BeginMonitoring(RunState& state);
+    // The run settings copy takes over the active settings.
+    void CopyActiveSettingsToRunCopy();
+    Namespaces::ZNumberedObjectID CreateNewRunId();
+    void CloseOpenRun();
+    void RaiseStateEvent(ZEvent<IExperimentControl&, ExperimentControls::ZExperimentControlEventArgs&>& event,
+                         int oldState, int newState, bool flag);
+    void RaiseRunEvent(ZEvent<IExperimentControl&, ExperimentControls::ZRunEventArgs&>& event, int runNumber);
+    void
+    RaiseNoRunEvent(ZEvent<IExperimentControl&, ExperimentControls::ZExperimentControlEventArgs&>& event);
+
+    // ---- runs ----
+    // Hides the runs without data (restore false) or brings back the hidden
+    // runs that have data again (restore true); the record, when given,
+    // remembers the run-parameter ids of the runs it saw hidden.
+    void UpdateRunVisibility(bool restore, SensorRecord* record);
+    // The run-parameter id a hidden run had, or null.
+    QUuid GetHiddenRunParameterId(int runNumber) const;
+    void ForgetHiddenRun(int runNumber);
+    void OnRunParameterChanged(ZData::IDataParameterControl& store,
+                               ZData::ZDataParameterValueChangedEventArgs& args);
+
+    // ---- hardware ----
+    Zuzer::IZuzer* Hardware() const;
+    ZData::IRepositoryRunControl* RunControl() const;
+    void BindHardware(Zuzer::IZuzer& hardware, bool subscribe);
+    void BindRunParameters(bool subscribe);
+    void OnZuzerError(Zuzer::IZuzer& hardware, Zuzer::ErrorEventArgs& args);
+    void OnSensorDetached(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    void OnSensorAttachedAgain(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    void OnSensorDisconnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    void OnInterfaceAdded(Zuzer::IZuzer& hardware, Zuzer::InterfaceEventArgs& args);
+    void OnInterfaceRemoved(Zuzer::IZuzer& hardware, Zuzer::InterfaceRemovedEventArgs& args);
+    void OnInterfaceConnected(Zuzer::IZuzer& hardware, Zuzer::InterfaceEventArgs& args);
+    void OnInterfaceDisconnected(Zuzer::IZuzer& hardware, Zuzer::InterfaceEventArgs& args);
+    void OnSamplingStopped(Zuzer::IZuzer& hardware, ZEventArgs& args);
+    void OnVideoSensorAnnounced(Zuzer::IZuzer& hardware, Zuzer::VideoSensorEventArgs& args);
+    void OnVideoSensorLost(Zuzer::IZuzer& hardware, Zuzer::VideoSensorRemovedEventArgs& args);
+    void OnVideoSensorBack(Zuzer::IZuzer& hardware, Zuzer::VideoSensorEventArgs& args);
+    void OnVideoSensorConnected(Zuzer::IZuzer& hardware, Zuzer::VideoSensorConnectionEventArgs& args);
+    void OnVideoSensorDisconnected(Zuzer::IZuzer& hardware, Zuzer::VideoSensorConnectionEventArgs& args);
+
+    std::map<QUuid, std::unique_ptr<SensorRecord>> m_sensorRecords;
+    QMap<Zuzer::IInterface*, bool> m_interfaceBusy;
+    std::map<int, std::unique_ptr<ZExperimentSettings>> m_settings;
+    std::map<int, std::unique_ptr<ZExperimentSettings>> m_parkedSettings;
+    int m_activeSettingsId = 0;
+    int m_previousSettingsId = 0;
+    bool m_subsystemStarted = false;
+    bool m_settingsFlag = true;
+    bool m_keepEmptyRuns = false;
+    bool m_spareFlag = false;
+    RunState m_state = ExperimentControls::Stopped;
+    // A start or stop condition made the change that StateChanged reports.
+    bool m_conditionStarted = false;
+    Namespaces::ZNumberedObjectID m_currentRunId;
+    int m_lastHardwareError = 0;
+    int m_runSettingsId = 0;
+    std::unique_ptr<ZExperimentSettings> m_runSettings;
+    StartKind m_startKind = NoStart;
+    const int m_runDataGroup = 1;
+    QString m_monitorRunName;
+    // Runs hidden by a restorable deletion, in hiding order, with the
+    // run-parameter ids they had: the store no longer finds a hidden run's
+    // parameters by its number.
+    QList<QPair<int, QUuid>> m_hiddenRuns;
+    bool m_inTransition = false;
+    bool m_stoppingSampling = false;
+    OpenRun m_openRun = OpenRun::None;
+    Zuzer::IZuzer* m_boundHardware = nullptr;
+    ZData::IDataParameterControl* m_boundParameters = nullptr;
+};

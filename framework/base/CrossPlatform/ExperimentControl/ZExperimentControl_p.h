@@ -1,0 +1,53 @@
+#pragma once
+
+// Shared by the source files of ZExperimentControl; not part of its interface.
+
+#include "Hardware/Zuzer/IMeasurement.h"
+#include "Hardware/Zuzer/ISensor.h"
+
+#include <QString>
+
+#include <cfloat>
+
+// Logs an experiment-control error with the place it was found.
+#define EC_FIRE_ERROR(code) ZExperimentControl::FireErrorEvent((code), __FILE__, __LINE__)
+
+namespace ExperimentControlDetail {
+
+// The name space of run numbers.
+inline QString RunNamespace()
+{
+    return QStringLiteral("Run");
+}
+
+// The run that monitoring samples into; the name factory never issues it.
+constexpr int MonitorRunNumber = -4;
+// A run without a stop time.
+constexpr double NoStopTime = DBL_MAX;
+
+// The sensor is enabled and turned on and one of its measurements is switched on.
+inline bool HasActiveMeasurement(const Zuzer::ISensor& sensor)
+{
+    if (!sensor.IsActive())
+        return false;
+    for (Zuzer::IMeasurement* measurement : sensor.GetMeasurements()) {
+        if (measurement && measurement->IsSwitchedOn())
+            return true;
+    }
+    return false;
+}
+
+// The sensors that do not sample on their own: the digital sensors that sit
+// on the ports of a digital adapter.
+inline bool IsNonSamplingKind(const Zuzer::ISensor& sensor)
+{
+    return sensor.IsDigitalAdapterSensor();
+}
+
+// The sensor takes a sampling period of its own for a run.
+inline bool SamplesForRun(const Zuzer::ISensor& sensor)
+{
+    return sensor.IsActive() && !IsNonSamplingKind(sensor);
+}
+
+} // namespace ExperimentControlDetail

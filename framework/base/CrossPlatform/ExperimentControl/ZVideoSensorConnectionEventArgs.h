@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Foundation/ZEventArgs.h"
+
+namespace ExperimentControls {
+
+// A video sensor connected or disconnected.
+class ZVideoSensorConnectionEventArgs : public ZEventArgs
+{
+};
+
+} // namespace ExperimentControls

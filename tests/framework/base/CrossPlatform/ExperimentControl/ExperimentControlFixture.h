@@ -1,0 +1,188 @@
+#pragma once
+
+#include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/RunParameters/ZNamespaceFactory.h"
+#include "DataStore/RunParameters/ZNumberedObjectID.h"
+#include "ExperimentControl/ZExperimentControl.h"
+#include "Foundation/PowerRequest.h"
+#include "Foundation/ZEventHandlerHost.h"
+#include "fakes/FakePowerRequests.h"
+#include "fakes/FakeRunControl.h"
+#include "fakes/ScriptedZuzer.h"
+#include "support/MessageCapture.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Writes every event of the experiment control into one list, in order:
+// "StateChanged 0>2 run 1 mode 1 flag 0", "RunCreated 1", "Error 13 text".
+// A test may hang an action on any event to call back into the control.
+class ControlEventLog : public ZEventHandlerHost
+{
+public:
+    using Control = ExperimentControls::IExperimentControl;
+    using StateArgs = ExperimentControls::ZExperimentControlEventArgs;
+    using RunArgs = ExperimentControls::ZRunEventArgs;
+
+    explicit ControlEventLog(Control& control)
+    {
+        control.StateChanging.AddHandler(MakeDelegate(this, &ControlEventLog::OnStateChanging));
+        control.StateChanged.AddHandler(MakeDelegate(this, &ControlEventLog::OnStateChanged));
+        control.ErrorOccurred.AddHandler(MakeDelegate(this, &ControlEventLog::OnError));
+        control.RunCreated.AddHandler(MakeDelegate(this, &ControlEventLog::OnRunCreated));
+        control.RunResumed.AddHandler(MakeDelegate(this, &ControlEventLog::OnRunResumed));
+        control.RunDeleted.AddHandler(MakeDelegate(this, &ControlEventLog::OnRunDeleted));
+        control.RunDeletedRestorable.AddHandler(MakeDelegate(this, &ControlEventLog::OnRunDeletedRestorable));
+        control.RunRestored.AddHandler(MakeDelegate(this, &ControlEventLog::OnRunRestored));
+        control.RunRenamed.AddHandler(MakeDelegate(this, &ControlEventLog::OnRunRenamed));
+        control.CurrentRunChanged.AddHandler(MakeDelegate(this, &ControlEventLog::OnCurrentRunChanged));
+        control.SamplingPrepared.AddHandler(MakeDelegate(this, &ControlEventLog::OnSamplingPrepared));
+        control.HardwareStatusChanged.AddHandler(MakeDelegate(this, &ControlEventLog::OnHardwareStatus));
+        control.ActiveSettingsChanging.AddHandler(
+            MakeDelegate(this, &ControlEventLog::OnActiveSettingsChanging));
+        control.ActiveSettingsChanged.AddHandler(
+            MakeDelegate(this, &ControlEventLog::OnActiveSettingsChanged));
+    }
+
+    // Lines whose text starts with the prefix.
+    QStringList Matching(const QString& prefix) const
+    {
+        return lines.filter(QRegularExpression(QLatin1Char('^') + prefix));
+    }
+
+    QStringList lines;
+    // Called after an event was written down, with its line.
+    std::function<void(const QString&)> onEvent;
+
+private:
+    void Add(const QString& line)
+    {
+        lines.append(line);
+        if (onEvent)
+            onEvent(line);
+    }
+    static QString State(const char* name, const StateArgs& a)
+    {
+        return QStringLiteral("%1 %2>%3 run %4 mode %5 flag %6")
+            .arg(QLatin1String(name))
+            .arg(a.GetOldState())
+            .arg(a.GetNewState())
+            .arg(a.GetRunId().GetNumber())
+            .arg(a.GetRecordingMode())
+            .arg(a.GetFlag());
+    }
+    void OnStateChanging(Control&, StateArgs& a) { Add(State("StateChanging", a)); }
+    void OnStateChanged(Control&, StateArgs& a) { Add(State("StateChanged", a)); }
+    void OnError(Control&, ExperimentControls::ZExperimentControlErrorEventArgs& a)
+    {
+        Add(QStringLiteral("Error %1 %2").arg(a.GetErrorCode()).arg(a.GetText()));
+    }
+    void OnRunCreated(Control&, RunArgs& a) { Add(QStringLiteral("RunCreated %1").arg(a.GetRunNumber())); }
+    void OnRunResumed(Control&, RunArgs& a) { Add(QStringLiteral("RunResumed %1").arg(a.GetRunNumber())); }
+    void OnRunDeleted(Control&, RunArgs& a) { Add(QStringLiteral("RunDeleted %1").arg(a.GetRunNumber())); }
+    void OnRunDeletedRestorable(Control&, RunArgs& a)
+    {
+        Add(QStringLiteral("RunDeletedRestorable %1").arg(a.GetRunNumber()));
+    }
+    void OnRunRestored(Control&, RunArgs& a) { Add(QStringLiteral("RunRestored %1").arg(a.GetRunNumber())); }
+    void OnRunRenamed(Control&, RunArgs& a) { Add(QStringLiteral("RunRenamed %1").arg(a.GetRunNumber())); }
+    void OnCurrentRunChanged(Control&, RunArgs& a)
+    {
+        Add(QStringLiteral("CurrentRunChanged %1").arg(a.GetRunNumber()));
+    }
+    void OnSamplingPrepared(Control&, ZEventArgs&) { Add(QStringLiteral("SamplingPrepared")); }
+    void OnHardwareStatus(Control&, StateArgs& a) { Add(State("HardwareStatusChanged", a)); }
+    void OnActiveSettingsChanging(Control&, StateArgs& a) { Add(State("ActiveSettingsChanging", a)); }
+    void OnActiveSettingsChanged(Control&, StateArgs& a) { Add(State("ActiveSettingsChanged", a)); }
+};
+
+// A started experiment control over a scripted hardware manager with one
+// working sensor, a logging run control, the run-parameter store and a fake
+// power service. Run names read "Run <n>". Everything is torn down after the
+// test, the control included.
+class ExperimentControlTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        Namespaces::ClearNamespaces();
+        Namespaces::ZNamespaceFactory::Instance()->SetNameFormat(QStringLiteral("Run"),
+                                                                 QStringLiteral("Run %1"));
+        ZDataParameterManager::CreateInstance();
+        hardware = std::make_unique<ScriptedZuzer>();
+        sensor = hardware->ConnectWorkingSensor();
+        m_previousPower = SetPowerRequestService(&power);
+        ZExperimentControl::SetRunControl(&runControl);
+        control = ZExperimentControl::Instance();
+        control->StartSubsystem();
+        events = std::make_unique<ControlEventLog>(*control);
+    }
+
+    void TearDown() override
+    {
+        events.reset();
+        if (control)
+            control->ShutdownSubsystem();
+        control = nullptr;
+        ZExperimentControl::SetRunControl(nullptr);
+        SetPowerRequestService(m_previousPower);
+        hardware.reset();
+        ZDataParameterManager::DestroyInstance();
+        Namespaces::ZNamespaceFactory::Uninstall();
+        Namespaces::ClearNamespaces();
+    }
+
+    // Records into a new run; the number of the run.
+    int RecordRun()
+    {
+        Namespaces::ZNumberedObjectID run;
+        EXPECT_TRUE(control->RecordNewRun(run));
+        return run.GetNumber();
+    }
+
+    // The debug lines of the control's error log, as "<name> <file>".
+    QStringList LoggedErrors() const
+    {
+        static const QRegularExpression line(
+            QStringLiteral("^Experiment control error: (.+) in (\\S+), line \\d+$"));
+        QStringList errors;
+        for (const QString& text : messages.GetLines()) {
+            const QRegularExpressionMatch match = line.match(text);
+            if (match.hasMatch())
+                errors.append(match.captured(1) + QLatin1Char(' ') + match.captured(2));
+        }
+        return errors;
+    }
+
+    // The power request last made: 0 none, 1 system, 2 system and display.
+    int LastPowerLevel() const
+    {
+        for (auto it = power.calls.rbegin(); it != power.calls.rend(); ++it) {
+            if (it->kind == FakePowerRequests::Call::Request)
+                return it->display ? 2 : it->system ? 1 : 0;
+        }
+        return 0;
+    }
+
+    MessageCapture messages;
+    FakePowerRequests power;
+    FakeRunControl runControl;
+    std::unique_ptr<ScriptedZuzer> hardware;
+    FakeSensor* sensor = nullptr;
+    ZExperimentControl* control = nullptr;
+    std::unique_ptr<ControlEventLog> events;
+
+private:
+    IPowerRequests* m_previousPower = nullptr;
+};
