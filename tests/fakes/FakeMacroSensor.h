@@ -22,8 +22,9 @@ public:
         std::vector<NorvaMeasurementMacro*> macros;
         for (QDomElement element = sensorElement.firstChildElement(QStringLiteral("Measurement"));
              !element.isNull(); element = element.nextSiblingElement(QStringLiteral("Measurement"))) {
-            auto owner = std::make_unique<FakeMacroOwner>(element.attribute(QStringLiteral("ID")).toInt(), &sensor,
-                                                          element.attribute(QStringLiteral("Internal")).toInt() != 0);
+            auto owner =
+                std::make_unique<FakeMacroOwner>(element.attribute(QStringLiteral("ID")).toInt(), &sensor,
+                                                 element.attribute(QStringLiteral("Internal")).toInt() != 0);
             owner->macro = NorvaMeasurementMacro::BuildMacroFromDatasheet(element, owner.get());
             macros.push_back(owner->macro.get());
             owners.push_back(std::move(owner));
@@ -36,7 +37,8 @@ public:
     {
         document.setContent(text);
         const QDomElement root = document.documentElement();
-        return root.tagName() == QLatin1String("Sensor") ? root : root.firstChildElement(QStringLiteral("Sensor"));
+        return root.tagName() == QLatin1String("Sensor") ? root
+                                                         : root.firstChildElement(QStringLiteral("Sensor"));
     }
 
     // Every buffer gets its capacity and mode, as the hardware manager does

@@ -109,15 +109,6 @@ double ZByteCursor::ReadFixed16_16()
     return ReadRaw(raw, 4) ? qFromLittleEndian<qint32>(raw) / 65536.0 : 0.0;
 }
 
-void ZByteCursor::Skip(qint64 length)
-{
-    if (!CanTake(length)) {
-        m_overflow = true;
-        return;
-    }
-    m_position += length;
-}
-
 void ZByteCursor::ReadBytes(void* destination, qint64 length)
 {
     if (length == 0)

@@ -3,7 +3,7 @@
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/NorvaTriggerState.h"
 
-void MacroSampleBuffer::Add(double x, double y)
+void MacroSampleBuffer::AddAtEdge(double x, double y)
 {
     if (m_capacity == 0) {
         const double pair[2] = {x, y};

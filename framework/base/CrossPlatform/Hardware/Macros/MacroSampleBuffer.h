@@ -31,7 +31,19 @@ public:
     void SetTriggerState(NorvaTriggerState* trigger) { m_trigger = trigger; }
     NorvaTriggerState* GetTriggerState() const { return m_trigger; }
 
-    void Add(double x, double y);
+    void Add(double x, double y)
+    {
+        // The common case inline: a batch with room after this pair.
+        if (m_batchMode && m_write + 1 < m_capacity) {
+            double* slot = PairAt(m_write);
+            slot[0] = x;
+            slot[1] = y;
+            ++m_write;
+            ++m_count;
+            return;
+        }
+        AddAtEdge(x, y);
+    }
     // Hands the waiting pairs over: in batch mode all of them; in ring mode
     // only when the ring is full or force is set, and never while an armed
     // trigger has not moved the run to trigger time.
@@ -51,6 +63,8 @@ public:
     int GetCount() const { return m_count; }
 
 private:
+    // Add without storage, in ring mode, or with the batch's last free slot.
+    void AddAtEdge(double x, double y);
     void AddToRing(double x, double y);
     bool IsWaitingForTrigger() const;
     int OldestIndex() const;

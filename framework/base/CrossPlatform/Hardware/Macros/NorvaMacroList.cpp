@@ -1,6 +1,5 @@
 #include "Hardware/Macros/NorvaMacroList.h"
 
-#include "Foundation/ZByteCursor.h"
 #include "Hardware/Macros/INorvaMacroEquation.h"
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/Macros/LinearCalibration.h"
@@ -37,7 +36,8 @@ int MeasurementIdOf(const NorvaMeasurementMacro& macro)
 std::vector<int> BracketedIds(const QString& text)
 {
     std::vector<int> ids;
-    for (int open = text.indexOf(QLatin1Char('[')); open >= 0; open = text.indexOf(QLatin1Char('['), open + 1)) {
+    for (int open = text.indexOf(QLatin1Char('[')); open >= 0;
+         open = text.indexOf(QLatin1Char('['), open + 1)) {
         const int close = text.indexOf(QLatin1Char(']'), open + 1);
         if (close < 0)
             break;
@@ -68,15 +68,16 @@ int NorvaMacroList::ProcessSampleBuffer(const uchar* bytes, qint64 length, doubl
     for (qint64 k = 0; k < records; ++k) {
         m_context.samplePeriod = period;
         m_context.currentTime = startTime + double(k) * period;
-        // Each record is read through its own bounded cursor: a macro can
-        // neither read into the next record nor shift the ones after it.
-        ZByteCursor record(const_cast<uchar*>(bytes) + k * recordSize, recordSize);
-        m_context.record = &record;
+        // Each record is read within its own bounds: a macro can neither read
+        // into the next record nor shift the ones after it.
+        m_context.record = bytes + k * recordSize;
+        m_context.recordEnd = m_context.record + recordSize;
         for (NorvaMeasurementMacro* macro : m_macros) {
             macro->SetX(m_context.currentTime);
             macro->ProcessStep(m_context);
         }
         m_context.record = nullptr;
+        m_context.recordEnd = nullptr;
     }
     FlushAll();
     if (rawPass)
@@ -212,6 +213,7 @@ void NorvaMacroList::DrainDerivatives()
     }
     m_context.rawPass = false;
     m_context.record = nullptr;
+    m_context.recordEnd = nullptr;
     bool produced = !derivatives.empty();
     while (produced) {
         produced = false;

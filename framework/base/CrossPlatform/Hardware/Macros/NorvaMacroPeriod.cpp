@@ -42,7 +42,12 @@ void NorvaMacroPeriod::CalcProc(MacroDecodeContext& context)
     const double low = m_minimum + (GetParameter(1) / 100.0) * range;
     const double high = m_maximum - (GetParameter(0) / 100.0) * range;
 
-    enum class Phase { BelowLow, AboveHigh, Peak } phase = Phase::BelowLow;
+    enum class Phase
+    {
+        BelowLow,
+        AboveHigh,
+        Peak
+    } phase = Phase::BelowLow;
     double peak = 0.0;
     qint64 peakIndex = -1;
     bool cycle = false;

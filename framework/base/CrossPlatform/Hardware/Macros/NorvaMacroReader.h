@@ -1,12 +1,13 @@
 #pragma once
 
-#include "Foundation/ZByteCursor.h"
 #include "Hardware/Macros/MacroDecodeContext.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 
+#include <QtEndian>
+
 // A raw reader: reads one value of its format from the current record at the
 // decode cursor, little-endian, and stamps it with the record's time. Format
-// gives the byte count (kSize) and the decoding (Read). Outside a record pass
+// gives the byte count (kSize) and the decoding of those bytes (Read). Outside a record pass
 // a reader has no value.
 template <class Format> class NorvaMacroReader : public NorvaMeasurementMacro
 {
@@ -16,10 +17,10 @@ public:
     void CalcProc(MacroDecodeContext& context) override
     {
         m_x = context.currentTime;
-        ZByteCursor* record = context.record;
-        m_hasValue = record && record->GetRemaining() >= kSize;
+        const uchar* bytes = context.Take(kSize);
+        m_hasValue = bytes != nullptr;
         if (m_hasValue)
-            m_y = Format::Read(*record);
+            m_y = Format::Read(bytes);
     }
 };
 
@@ -36,61 +37,61 @@ inline double FromAnalogScale(double counts)
 struct RawDigital0
 {
     static constexpr int kSize = 0;
-    static double Read(ZByteCursor&) { return 0.0; }
+    static double Read(const uchar*) { return 0.0; }
 };
 struct RawDigital1
 {
     static constexpr int kSize = 1;
-    static double Read(ZByteCursor& record) { return static_cast<quint8>(record.ReadInt8()); }
+    static double Read(const uchar* bytes) { return bytes[0]; }
 };
 struct RawDigital2
 {
     static constexpr int kSize = 2;
-    static double Read(ZByteCursor& record) { return record.ReadUInt16(); }
+    static double Read(const uchar* bytes) { return qFromLittleEndian<quint16>(bytes); }
 };
 struct TwosComplement2
 {
     static constexpr int kSize = 2;
-    static double Read(ZByteCursor& record) { return static_cast<qint16>(record.ReadUInt16()); }
+    static double Read(const uchar* bytes) { return qFromLittleEndian<qint16>(bytes); }
 };
 struct RawDigital4
 {
     static constexpr int kSize = 4;
-    static double Read(ZByteCursor& record) { return record.ReadInt32(); }
+    static double Read(const uchar* bytes) { return qFromLittleEndian<qint32>(bytes); }
 };
 struct Float4
 {
     static constexpr int kSize = 4;
-    static double Read(ZByteCursor& record) { return record.ReadFloat(); }
+    static double Read(const uchar* bytes) { return qFromLittleEndian<float>(bytes); }
 };
 struct Float8
 {
     static constexpr int kSize = 8;
-    static double Read(ZByteCursor& record) { return record.ReadDouble(); }
+    static double Read(const uchar* bytes) { return qFromLittleEndian<double>(bytes); }
 };
 struct RawAnalog1
 {
     static constexpr int kSize = 1;
-    static double Read(ZByteCursor& record)
-    {
-        return FromAnalogScale(quint32(static_cast<quint8>(record.ReadInt8())) << 21);
-    }
+    static double Read(const uchar* bytes) { return FromAnalogScale(quint32(bytes[0]) << 21); }
 };
 struct RawAnalog2
 {
     static constexpr int kSize = 2;
-    static double Read(ZByteCursor& record) { return FromAnalogScale(quint32(record.ReadUInt16()) << 15); }
+    static double Read(const uchar* bytes)
+    {
+        return FromAnalogScale(quint32(qFromLittleEndian<quint16>(bytes)) << 15);
+    }
 };
 struct RawAnalog4
 {
     static constexpr int kSize = 4;
-    static double Read(ZByteCursor& record) { return FromAnalogScale(record.ReadInt32()); }
+    static double Read(const uchar* bytes) { return FromAnalogScale(qFromLittleEndian<qint32>(bytes)); }
 };
 // Signed 16.16 fixed point.
 struct Direct4
 {
     static constexpr int kSize = 4;
-    static double Read(ZByteCursor& record) { return record.ReadFixed16_16(); }
+    static double Read(const uchar* bytes) { return qFromLittleEndian<qint32>(bytes) / 65536.0; }
 };
 
 } // namespace MacroReaderFormats

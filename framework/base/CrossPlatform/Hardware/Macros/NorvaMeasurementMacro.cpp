@@ -177,8 +177,8 @@ BuiltMacro BuildByType(const QDomElement& element, const QString& type, bool vis
     if (type == QLatin1String("LinearConv"))
         return derived(std::make_unique<NorvaMacroLinearConv>());
     if (type == QLatin1String("Temperature"))
-        return derived(std::make_unique<NorvaMacroTemperature>(parameters.isEmpty() ? 0.0
-                                                                                    : DoubleOf(parameters[0])));
+        return derived(
+            std::make_unique<NorvaMacroTemperature>(parameters.isEmpty() ? 0.0 : DoubleOf(parameters[0])));
     if (type == QLatin1String("ClassicTemperature"))
         return derived(std::make_unique<NorvaMacroClassicTemperature>());
     if (type == QLatin1String("Period"))
@@ -256,8 +256,8 @@ bool NorvaMeasurementMacro::AllInputsAnswer(bool (NorvaMeasurementMacro::*query)
     return true;
 }
 
-std::unique_ptr<NorvaMeasurementMacro> NorvaMeasurementMacro::BuildMacroFromDatasheet(const QDomElement& element,
-                                                                                      INorvaMacroOwner* owner)
+std::unique_ptr<NorvaMeasurementMacro>
+NorvaMeasurementMacro::BuildMacroFromDatasheet(const QDomElement& element, INorvaMacroOwner* owner)
 {
     const QString type = element.attribute(QStringLiteral("Type"));
     const QString equation = element.attribute(QStringLiteral("Equation"));
@@ -368,13 +368,14 @@ void NorvaMeasurementMacro::ProcessStep(MacroDecodeContext& context)
             m_y = m_linearCalibration->gain * m_y + m_linearCalibration->offset;
         if (m_polynomialCalibration && m_polynomialCalibration->GetReferenceMacro())
             m_y = m_polynomialCalibration->Apply(m_y, m_polynomialCalibration->GetReferenceMacro()->GetY());
-        // A division by zero or an unreadable reading is no value, and must
-        // not reach the averages.
-        m_hasValue = std::isfinite(m_x) && std::isfinite(m_y);
     }
-    // 6. The moving average.
-    if (m_hasValue && !context.rawPass && m_averagingRing.size() > 1)
-        ApplyAveraging();
+    // 6. The moving average. A division by zero or an unreadable reading is
+    // no value, and must not reach it.
+    if (m_hasValue && !context.rawPass && m_averagingRing.size() > 1) {
+        m_hasValue = std::isfinite(m_x) && std::isfinite(m_y);
+        if (m_hasValue)
+            ApplyAveraging();
+    }
     // 7. The limits. An endless limit or an average beyond the doubles' range
     // is no value either.
     if (m_limitsOn) {
@@ -479,11 +480,6 @@ void NorvaMeasurementMacro::SetInputIds(const std::vector<int>& ids)
     m_datasheetInputCount = ids.size();
 }
 
-double NorvaMeasurementMacro::GetParameter(int index) const
-{
-    return index >= 0 && index < kParameterCount ? m_parameters[size_t(index)] : 0.0;
-}
-
 void NorvaMeasurementMacro::SetParameter(int index, double value)
 {
     if (index >= 0 && index < kParameterCount)
@@ -505,22 +501,6 @@ void NorvaMeasurementMacro::CreateLinearCalibration()
 void NorvaMeasurementMacro::SetPolynomialCalibration(std::unique_ptr<PolynomialCalibrationSet> set)
 {
     m_polynomialCalibration = std::move(set);
-}
-
-bool NorvaMeasurementMacro::NeedInputs(int count)
-{
-    if (int(m_inputs.size()) < count) {
-        m_hasValue = false;
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (!m_inputs[size_t(i)]->m_hasValue) {
-            m_hasValue = false;
-            return false;
-        }
-    }
-    m_hasValue = true;
-    return true;
 }
 
 void NorvaMeasurementMacro::CopyInput(int index)

@@ -108,7 +108,10 @@ public:
     // The inputs the type reads; a list that binds fewer is refused.
     int GetRequiredInputCount() const { return m_requiredInputs; }
     // Out of range: 0, and setting does nothing.
-    double GetParameter(int index) const;
+    double GetParameter(int index) const
+    {
+        return index >= 0 && index < kParameterCount ? m_parameters[static_cast<size_t>(index)] : 0.0;
+    }
     void SetParameter(int index, double value);
 
     bool HasValue() const { return m_hasValue; }
@@ -142,7 +145,13 @@ protected:
 
     // Needs inputs 0 .. count - 1: has value = every one of them has a value;
     // without, x and y keep what they held.
-    bool NeedInputs(int count);
+    bool NeedInputs(int count)
+    {
+        m_hasValue = static_cast<int>(m_inputs.size()) >= count;
+        for (int i = 0; i < count && m_hasValue; ++i)
+            m_hasValue = m_inputs[static_cast<size_t>(i)]->m_hasValue;
+        return m_hasValue;
+    }
     // x and y = the input's pair.
     void CopyInput(int index);
     const NorvaMeasurementMacro& Input(int index) const { return *m_inputs[static_cast<size_t>(index)]; }

@@ -101,17 +101,6 @@ TEST(ZByteCursor, ShortBufferSetsStickyOverflowWithoutMoving)
     EXPECT_EQ(sink[0], 9);
     EXPECT_TRUE(cursor.IsOverflow());
 
-    // A skip moves only when all of it fits, a negative one never.
-    ZByteCursor skipping(data.data(), data.size());
-    skipping.Skip(2);
-    EXPECT_EQ(skipping.GetOffset(), 2);
-    EXPECT_FALSE(skipping.IsOverflow());
-    skipping.Skip(2);
-    skipping.Skip(-1);
-    EXPECT_EQ(skipping.GetOffset(), 2);
-    EXPECT_TRUE(skipping.IsOverflow());
-    EXPECT_EQ(skipping.ReadInt8(), 3);
-
     std::array<char, 3> out{};
     ZByteCursor writer(out.data(), out.size());
     writer.WriteInt32(-1);

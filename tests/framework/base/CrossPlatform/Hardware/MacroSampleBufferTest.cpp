@@ -123,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(Edges, EdgeTest,
                                            EdgeCase{"FallingToTheLevel", 3, 1.1, 1.0, false},
                                            EdgeCase{"FallingWhileRising", 3, 0.9, 1.1, false},
                                            EdgeCase{"AnyOtherKindFiresAtOnce", 0, 5.0, 5.0, true}),
-                         [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EdgeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(TriggerBufferTest, TheTriggerWaitsForThePreTriggerWindowAndForItsOwnMeasurement)
 {

@@ -62,8 +62,9 @@ class MotionChainTest : public HardwareTest, public ::testing::WithParamInterfac
 };
 
 // The derivative engine as the macro sets it up, fed the given pairs.
-std::vector<DerivativePoint> Differentiate(const std::vector<double>& times, const std::vector<double>& values,
-                                           const SpanCase& c, bool acceleration)
+std::vector<DerivativePoint> Differentiate(const std::vector<double>& times,
+                                           const std::vector<double>& values, const SpanCase& c,
+                                           bool acceleration)
 {
     ZDerivativeEngine engine;
     engine.SetSpan(3);
@@ -122,7 +123,8 @@ TEST_P(MotionChainTest, PositionVelocityAndAccelerationFollowTheTrajectory)
     }
 
     // The derivatives are the engine's own over the decoded positions ...
-    const std::vector<DerivativePoint> expectedVelocity = Differentiate(position.times, position.values, c, false);
+    const std::vector<DerivativePoint> expectedVelocity =
+        Differentiate(position.times, position.values, c, false);
     ASSERT_EQ(velocity.values.size(), expectedVelocity.size());
     for (size_t i = 0; i < expectedVelocity.size(); ++i) {
         EXPECT_EQ(velocity.times[i], expectedVelocity[i].x);
@@ -166,6 +168,8 @@ TEST_P(MotionChainTest, PositionVelocityAndAccelerationFollowTheTrajectory)
 INSTANTIATE_TEST_SUITE_P(Spans, MotionChainTest,
                          ::testing::Values(SpanCase{"AutomaticSpan5At20Hz", 0, true, 5, 1},
                                            SpanCase{"SavitzkyGolaySpan13", 1, false, 13, 2}),
-                         [](const ::testing::TestParamInfo<SpanCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SpanCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

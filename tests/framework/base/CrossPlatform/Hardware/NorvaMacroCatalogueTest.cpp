@@ -20,10 +20,12 @@ struct Decoded
     std::vector<double> values;
 };
 
-Decoded DecodeThrough(const QString& attributes, std::initializer_list<double> inputs, double period = 0.01, int sensorId = 1000)
+Decoded DecodeThrough(const QString& attributes, std::initializer_list<double> inputs, double period = 0.01,
+                      int sensorId = 1000)
 {
-    auto sensor = SensorOf(DoubleInput() + QStringLiteral("<Measurement ID=\"1\" Inputs=\"0\" %1/>").arg(attributes),
-                           period, sensorId);
+    auto sensor =
+        SensorOf(DoubleInput() + QStringLiteral("<Measurement ID=\"1\" Inputs=\"0\" %1/>").arg(attributes),
+                 period, sensorId);
     EXPECT_TRUE(sensor->accepted) << attributes.toStdString();
     sensor->list.ResetMacros();
     sensor->Decode(Doubles(inputs), 0.0);
@@ -88,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormulaCase{"ClassicDividerAtTheRail", "Type=\"ClassicTemperature\"", 10, true,
                     [] {
                         const double l = std::log(360000.0);
-                        return 1.0 / (0.003354 + 0.0002564 * l + 2.388e-6 * l * l + 8.377e-8 * l * l * l) - 273.15;
+                        return 1.0 / (0.003354 + 0.0002564 * l + 2.388e-6 * l * l + 8.377e-8 * l * l * l) -
+                               273.15;
                     }()}),
     [](const ::testing::TestParamInfo<FormulaCase>& info) { return std::string(info.param.name); });
 
@@ -108,17 +111,20 @@ TEST(NorvaMacroTemperature, ThresholdsHoldForLargeScalesToo)
 TEST(NorvaMacroSimpleCal, InPreviousSampleModeEachValueIsStampedOneStepLater)
 {
     // Sensor 207 reports its calibrated value one sample late.
-    const Decoded late = DecodeThrough(QStringLiteral("Type=\"UserCal\" Params=\"0,0,1,10\""), {1, 2, 3}, 0.5, 207);
+    const Decoded late =
+        DecodeThrough(QStringLiteral("Type=\"UserCal\" Params=\"0,0,1,10\""), {1, 2, 3}, 0.5, 207);
     EXPECT_EQ(late.values, (std::vector<double>{10, 20}));
     EXPECT_EQ(late.times, (std::vector<double>{0.5, 1.0}));
-    const Decoded factory = DecodeThrough(QStringLiteral("Type=\"FactoryCal\" Params=\"0,0,1,10\""), {1, 2, 3}, 0.5, 207);
+    const Decoded factory =
+        DecodeThrough(QStringLiteral("Type=\"FactoryCal\" Params=\"0,0,1,10\""), {1, 2, 3}, 0.5, 207);
     EXPECT_EQ(factory.values, (std::vector<double>{10, 20, 30}));
 }
 
 TEST(NorvaMacroRate, YieldsOncePerIntervalAndZeroAfterALowInput)
 {
     // p0 = 1 s at T = 0.25 s: every fourth step, 1 / (sum × T² / p0 / p1).
-    const Decoded rate = DecodeThrough(QStringLiteral("Type=\"Rate\" Params=\"1,2\""), {5, 5, 5, 5, 5, 2, 5, 5, 4, 4, 4, 4}, 0.25);
+    const Decoded rate = DecodeThrough(QStringLiteral("Type=\"Rate\" Params=\"1,2\""),
+                                       {5, 5, 5, 5, 5, 2, 5, 5, 4, 4, 4, 4}, 0.25);
     EXPECT_EQ(rate.values, (std::vector<double>{1.6, 0, 2.0}));
     EXPECT_EQ(rate.times, (std::vector<double>{0.75, 1.75, 2.75}));
 }
@@ -126,9 +132,10 @@ TEST(NorvaMacroRate, YieldsOncePerIntervalAndZeroAfterALowInput)
 TEST(NorvaMacroUSoundPos, WithCorrectionTheFirstValueComesOnTheSecondSampleStampedWithTheFirst)
 {
     // 5831 us: about 1 m at 343 m/s, standing still.
-    auto sensor = SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\" Internal=\"1\"/>"
-                                          "<Measurement ID=\"1\" Type=\"USoundPos\" Inputs=\"0\" Params=\"343\"/>"),
-                           0.05);
+    auto sensor =
+        SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\" Internal=\"1\"/>"
+                                "<Measurement ID=\"1\" Type=\"USoundPos\" Inputs=\"0\" Params=\"343\"/>"),
+                 0.05);
     sensor->list.ResetMacros();
     sensor->Decode(Int32s({5831}), 2.0);
     EXPECT_TRUE(sensor->Owner(1)->values.empty());
@@ -147,9 +154,9 @@ TEST(NorvaMacroUSoundPos, WithoutCorrectionOrAtSlowRatesTheEchoIsTakenAsItIs)
         bool rawPass;
         double expectedTime;
     } cases[] = {
-        {0.5, true, false, 0.0},           // slow: at the ping
-        {0.05, false, false, 0.0029155},   // uncorrected: half-way through the echo
-        {0.05, true, true, 0.0029155},     // a raw pass takes the direct formula
+        {0.5, true, false, 0.0},         // slow: at the ping
+        {0.05, false, false, 0.0029155}, // uncorrected: half-way through the echo
+        {0.05, true, true, 0.0029155},   // a raw pass takes the direct formula
     };
     for (const Case& c : cases) {
         auto sensor =
@@ -168,14 +175,16 @@ TEST(NorvaMacroUSoundPos, WithoutCorrectionOrAtSlowRatesTheEchoIsTakenAsItIs)
 
 TEST(NorvaMacroRotaryPos, SkipsRepeatedZeroCountsAfterTheFirstStepAndKeepsItsPositionWhenAsked)
 {
-    const Decoded skipping = DecodeThrough(QStringLiteral("Type=\"RotaryPos\" Params=\"2,4\""), {1, 0, 2, 0, -2}, 0.1, 2050);
+    const Decoded skipping =
+        DecodeThrough(QStringLiteral("Type=\"RotaryPos\" Params=\"2,4\""), {1, 0, 2, 0, -2}, 0.1, 2050);
     EXPECT_EQ(skipping.values, (std::vector<double>{0.5, 1.5, 0.5}));
     EXPECT_EQ(skipping.times, (std::vector<double>{0.0, 0.2, 0.4}));
     const Decoded every = DecodeThrough(QStringLiteral("Type=\"RotaryPos\" Params=\"2,4\""), {0, 1, 0}, 0.1);
     EXPECT_EQ(every.values, (std::vector<double>{0, 0.5, 0.5}));
 
-    auto sensor = SensorOf(DoubleInput() + QStringLiteral("<Measurement ID=\"1\" Type=\"RotaryPos\" Inputs=\"0\" "
-                                                          "Params=\"1,1\"/>"));
+    auto sensor =
+        SensorOf(DoubleInput() + QStringLiteral("<Measurement ID=\"1\" Type=\"RotaryPos\" Inputs=\"0\" "
+                                                "Params=\"1,1\"/>"));
     EXPECT_TRUE(sensor->list.GetRotaryZeroOnReset()) << "zero on reset from construction";
     sensor->Decode(Doubles({3}), 0.0);
     sensor->list.SetRotaryZeroOnReset(false);
@@ -191,8 +200,9 @@ TEST(NorvaMacroRotaryPos, SkipsRepeatedZeroCountsAfterTheFirstStepAndKeepsItsPos
 
 TEST(NorvaMacroPeriod, ASineOfOneHertzGivesOneValuePerCycleOnceThePeakLiesBeyondTheWindow)
 {
-    auto sensor = SensorOf(DoubleInput() + QStringLiteral("<Measurement ID=\"1\" Type=\"Period\" Inputs=\"0\" "
-                                                          "Params=\"10,10,2,1\"/>"));
+    auto sensor =
+        SensorOf(DoubleInput() + QStringLiteral("<Measurement ID=\"1\" Type=\"Period\" Inputs=\"0\" "
+                                                "Params=\"10,10,2,1\"/>"));
     sensor->list.ResetMacros();
     QByteArray records;
     for (int k = 0; k < 800; ++k)
@@ -213,9 +223,10 @@ TEST(NorvaMacroPeriod, AWindowOfTenThousandSamplesOrMoreYieldsNothing)
 {
     // 100 s at 0.01 s, and then, after a reset, at an unusable period.
     for (const double period : {0.01, 0.0}) {
-        auto sensor = SensorOf(DoubleInput() + QStringLiteral("<Measurement ID=\"1\" Type=\"Period\" Inputs=\"0\" "
-                                                              "Params=\"10,10,100,1\"/>"),
-                               period);
+        auto sensor =
+            SensorOf(DoubleInput() + QStringLiteral("<Measurement ID=\"1\" Type=\"Period\" Inputs=\"0\" "
+                                                    "Params=\"10,10,100,1\"/>"),
+                     period);
         sensor->list.ResetMacros();
         QByteArray records;
         for (int k = 0; k < 200; ++k)
@@ -240,11 +251,12 @@ TEST(NorvaMacroCombinations, CombineTheirInputsAtTheFirstInputsTime)
         {"ThreeInputVector", "", std::sqrt(38.0)}, // |(a, b, c)|
     };
     for (const Case& c : cases) {
-        auto sensor = SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"2\" TwosComp=\"1\"/>"
-                                              "<Measurement ID=\"1\" Type=\"RawDigital\" DataSize=\"2\"/>"
-                                              "<Measurement ID=\"2\" Type=\"RawDigital\" DataSize=\"2\"/>"
-                                              "<Measurement ID=\"3\" Type=\"%1\" Inputs=\"0,1,2\" Params=\"%2\"/>")
-                                   .arg(QLatin1String(c.type), QLatin1String(c.params)));
+        auto sensor = SensorOf(
+            QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"2\" TwosComp=\"1\"/>"
+                           "<Measurement ID=\"1\" Type=\"RawDigital\" DataSize=\"2\"/>"
+                           "<Measurement ID=\"2\" Type=\"RawDigital\" DataSize=\"2\"/>"
+                           "<Measurement ID=\"3\" Type=\"%1\" Inputs=\"0,1,2\" Params=\"%2\"/>")
+                .arg(QLatin1String(c.type), QLatin1String(c.params)));
         ASSERT_TRUE(sensor->accepted);
         sensor->Decode(Bytes({0xFE, 0xFF, 5, 0, 3, 0}), 1.5);
         ASSERT_EQ(sensor->Owner(3)->values.size(), 1u) << c.type;

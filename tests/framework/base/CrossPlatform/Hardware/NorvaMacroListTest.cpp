@@ -33,7 +33,8 @@ std::vector<int> OrderOf(const NorvaMacroList& list)
 
 TEST(NorvaMacroList, RecordKOfABlockIsDecodedAtStartPlusKPeriods)
 {
-    auto sensor = SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\"/>"), 0.01);
+    auto sensor =
+        SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\"/>"), 0.01);
     QByteArray block;
     for (int k = 0; k < 10; ++k)
         block += Int32s({k * 100});
@@ -55,7 +56,8 @@ TEST(NorvaMacroList, ABlockWithATrailingPartialRecordDecodesOnlyTheWholeOnes)
     sensor->Decode(Bytes({1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6}), 0.0);
     EXPECT_EQ(sensor->Owner(0)->values, (std::vector<double>{1, 3}));
     EXPECT_EQ(sensor->Owner(1)->values, (std::vector<double>{2, 4}));
-    EXPECT_TRUE(capture.GetLines().contains(QStringLiteral("Dropped 3 bytes of a partial 4-byte sample record")));
+    EXPECT_TRUE(
+        capture.GetLines().contains(QStringLiteral("Dropped 3 bytes of a partial 4-byte sample record")));
     sensor->Decode(Bytes({1, 0, 2}), 0.0);
     EXPECT_EQ(sensor->Owner(0)->values.size(), 2u) << "a block shorter than a record decodes nothing";
 }
@@ -73,10 +75,11 @@ TEST(NorvaMacroList, AListThatReadsNoBytesDecodesABlockInOneStep)
 
 TEST(NorvaMacroList, EveryMacroComesAfterTheMacrosItReads)
 {
-    auto sensor = SensorOf(QStringLiteral("<Measurement ID=\"3\" Type=\"LinearConv\" Inputs=\"2\" Params=\"10,0\"/>"
-                                          "<Measurement ID=\"2\" Type=\"TwoInputVector\" Inputs=\"1,0\"/>"
-                                          "<Measurement ID=\"1\" Type=\"RawDigital\" DataSize=\"1\"/>"
-                                          "<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"1\"/>"));
+    auto sensor =
+        SensorOf(QStringLiteral("<Measurement ID=\"3\" Type=\"LinearConv\" Inputs=\"2\" Params=\"10,0\"/>"
+                                "<Measurement ID=\"2\" Type=\"TwoInputVector\" Inputs=\"1,0\"/>"
+                                "<Measurement ID=\"1\" Type=\"RawDigital\" DataSize=\"1\"/>"
+                                "<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"1\"/>"));
     ASSERT_TRUE(sensor->accepted);
     EXPECT_EQ(OrderOf(sensor->list), (std::vector<int>{1, 0, 2, 3}));
     EXPECT_EQ(sensor->list.FindMacroByMeasurementId(2), sensor->Owner(2)->macro.get());
@@ -109,7 +112,8 @@ TEST_P(RefusalTest, InputsThatCannotBeMetRefuseTheSensorAndLeaveNothingToDecode)
     EXPECT_EQ(sensor->list.RecordSize(), 0);
     for (const auto& owner : sensor->owners)
         EXPECT_TRUE(owner->macro->GetInputs().empty()) << "no macro keeps an input it could loop through";
-    EXPECT_TRUE(capture.GetLines().contains(QLatin1String(c.logged))) << capture.GetLines().join('\n').toStdString();
+    EXPECT_TRUE(capture.GetLines().contains(QLatin1String(c.logged)))
+        << capture.GetLines().join('\n').toStdString();
     // Even asked to, the refused list decodes nothing.
     sensor->list.ProcessSampleBuffer(reinterpret_cast<const uchar*>("\x01\x02"), 2, 0.1, 0.0, false);
     for (const auto& owner : sensor->owners)
@@ -118,19 +122,20 @@ TEST_P(RefusalTest, InputsThatCannotBeMetRefuseTheSensorAndLeaveNothingToDecode)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RefusalTest,
-    ::testing::Values(
-        RefusalCase{"MissingInput", "<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"7\"/>",
-                    "Measurement 1 reads measurement 7, which its sensor does not have"},
-        RefusalCase{"TwoMacrosReadEachOther",
-                    "<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"2\"/>"
-                    "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"1\"/>",
-                    "The inputs of 2 measurements of the sensor form a cycle"},
-        RefusalCase{"AMacroReadsItself", "<Measurement ID=\"1\" Type=\"Derivative\" Inputs=\"1\"/>",
-                    "The inputs of 1 measurements of the sensor form a cycle"},
-        RefusalCase{"TooFewInputs", "<Measurement ID=\"1\" Type=\"UserCal\"/>",
-                    "Measurement 1 names 0 inputs where its type reads 1"},
-        RefusalCase{"TooFewForAVector", "<Measurement ID=\"1\" Type=\"ThreeInputVector\" Inputs=\"0,0\"/>",
-                    "Measurement 1 names 2 inputs where its type reads 3"}),
+    ::testing::Values(RefusalCase{"MissingInput", "<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"7\"/>",
+                                  "Measurement 1 reads measurement 7, which its sensor does not have"},
+                      RefusalCase{"TwoMacrosReadEachOther",
+                                  "<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"2\"/>"
+                                  "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"1\"/>",
+                                  "The inputs of 2 measurements of the sensor form a cycle"},
+                      RefusalCase{"AMacroReadsItself",
+                                  "<Measurement ID=\"1\" Type=\"Derivative\" Inputs=\"1\"/>",
+                                  "The inputs of 1 measurements of the sensor form a cycle"},
+                      RefusalCase{"TooFewInputs", "<Measurement ID=\"1\" Type=\"UserCal\"/>",
+                                  "Measurement 1 names 0 inputs where its type reads 1"},
+                      RefusalCase{"TooFewForAVector",
+                                  "<Measurement ID=\"1\" Type=\"ThreeInputVector\" Inputs=\"0,0\"/>",
+                                  "Measurement 1 names 2 inputs where its type reads 3"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // An equation that doubles the value of the measurement its text names.
@@ -245,27 +250,29 @@ TEST(NorvaMacroList, ADigitalEventIsOfferedToTheTimerTestsOnce)
 
 TEST(NorvaMacroList, ResettingGivesTheMotionPositionTheSpeedOfSoundConstant)
 {
-    auto sensor = SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\"/>"
-                                          "<Measurement ID=\"1\" Type=\"USoundPos\" Inputs=\"0\" Params=\"343\"/>"
-                                          "<Measurement ID=\"100\" Type=\"Constant\" Value=\"331.5\"/>"));
+    auto sensor =
+        SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\"/>"
+                                "<Measurement ID=\"1\" Type=\"USoundPos\" Inputs=\"0\" Params=\"343\"/>"
+                                "<Measurement ID=\"100\" Type=\"Constant\" Value=\"331.5\"/>"));
     sensor->list.ResetMacros();
     EXPECT_EQ(sensor->Owner(1)->macro->GetParameter(0), 331.5);
 
     // Only a position that is an ultrasound position takes it.
-    auto other = SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\"/>"
-                                         "<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"343\"/>"
-                                         "<Measurement ID=\"100\" Type=\"Constant\" Value=\"331.5\"/>"));
+    auto other =
+        SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\"/>"
+                                "<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"343\"/>"
+                                "<Measurement ID=\"100\" Type=\"Constant\" Value=\"331.5\"/>"));
     other->list.ResetMacros();
     EXPECT_EQ(other->Owner(1)->macro->GetParameter(0), 343.0);
 }
 
 TEST(NorvaMacroList, DrainingReleasesTheValuesTheDerivativesHoldAndThenStops)
 {
-    auto sensor = SensorOf(DoubleInput() +
-                           QStringLiteral("<Measurement ID=\"1\" Type=\"Derivative\" Inputs=\"0\"/>"
-                                          "<Measurement ID=\"2\" Type=\"Derivative\" Inputs=\"1\" "
-                                          "MeasType=\"Acceleration\"/>"),
-                           0.1);
+    auto sensor =
+        SensorOf(DoubleInput() + QStringLiteral("<Measurement ID=\"1\" Type=\"Derivative\" Inputs=\"0\"/>"
+                                                "<Measurement ID=\"2\" Type=\"Derivative\" Inputs=\"1\" "
+                                                "MeasType=\"Acceleration\"/>"),
+                 0.1);
     sensor->list.ResetMacros();
     // x = t²: velocity 2t, acceleration 2.
     QByteArray records;
@@ -297,7 +304,8 @@ TEST(NorvaMacroList, MissingRawMeasurementsTakeTheMacrosThatReadThemAlong)
                                           "<Measurement ID=\"5\" Type=\"LinearConv\" Inputs=\"2\"/>"));
     std::vector<INorvaMacroOwner*> affected;
     EXPECT_TRUE(sensor->list.MarkMissing(0b010, affected));
-    EXPECT_EQ(affected, (std::vector<INorvaMacroOwner*>{sensor->Owner(1), sensor->Owner(3), sensor->Owner(4)}));
+    EXPECT_EQ(affected,
+              (std::vector<INorvaMacroOwner*>{sensor->Owner(1), sensor->Owner(3), sensor->Owner(4)}));
     EXPECT_FALSE(sensor->Owner(4)->macro->HasValue());
     EXPECT_TRUE(sensor->Owner(5)->macro->HasValue());
     EXPECT_TRUE(sensor->Owner(9)->macro->HasValue());
@@ -308,9 +316,10 @@ TEST(NorvaMacroList, MissingRawMeasurementsTakeTheMacrosThatReadThemAlong)
 
 TEST(NorvaMacroList, TareZeroesTheCurrentValueAndClearUndoesEveryCalibration)
 {
-    auto sensor = SensorOf(DoubleInput() +
-                           QStringLiteral("<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"
-                                          "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"));
+    auto sensor =
+        SensorOf(DoubleInput() +
+                 QStringLiteral("<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"
+                                "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"));
     NorvaMeasurementMacro& tared = *sensor->Owner(1)->macro;
     tared.CreateLinearCalibration();
     tared.GetLinearCalibration()->gain = 2;
@@ -327,7 +336,8 @@ TEST(NorvaMacroList, TareZeroesTheCurrentValueAndClearUndoesEveryCalibration)
     EXPECT_EQ(tared.GetLinearCalibration()->gain, 1.0);
     EXPECT_EQ(tared.GetLinearCalibration()->offset, -5.0);
     EXPECT_EQ(stuck.GetLinearCalibration()->offset, 4.0) << "a gain of 0 hides the value to tare";
-    EXPECT_TRUE(capture.GetLines().contains(QStringLiteral("Measurement 2: a calibration with gain 0 cannot be tared")));
+    EXPECT_TRUE(capture.GetLines().contains(
+        QStringLiteral("Measurement 2: a calibration with gain 0 cannot be tared")));
     sensor->Decode(Doubles({5, 7}), 0.0);
     EXPECT_EQ(sensor->Owner(1)->values, (std::vector<double>{11, 0, 2}));
 
@@ -340,8 +350,9 @@ TEST(NorvaMacroList, TareZeroesTheCurrentValueAndClearUndoesEveryCalibration)
 
 TEST(NorvaMacroList, RawPassFlagsReachEveryMacroOnlyWhileTheRawPassRuns)
 {
-    auto sensor = SensorOf(DoubleInput() +
-                           QStringLiteral("<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"));
+    auto sensor =
+        SensorOf(DoubleInput() +
+                 QStringLiteral("<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"));
     sensor->list.SetRawPass(true);
     for (const auto& owner : sensor->owners)
         EXPECT_TRUE(owner->macro->IsRawPass());

@@ -71,18 +71,22 @@ INSTANTIATE_TEST_SUITE_P(
     Types, BuilderTest,
     ::testing::Values(
         BuilderCase{"Direct", "Type=\"Direct\"", IsA<NorvaMacroDirect4>, M::DirectKind, 4},
-        BuilderCase{"RawAnalog2", "Type=\"RawAnalog\" DataSize=\"2\"", IsA<NorvaMacroRawAnalog2>, M::RawAnalogKind, 2},
-        BuilderCase{"RawDigital5", "Type=\"RawDigital\" DataSize=\"5\"", IsA<NorvaMacroRawFloat4>, M::RawDigitalKind,
-                    4},
-        BuilderCase{"RawDigital8", "Type=\"RawDigital\" DataSize=\"8\"", IsA<NorvaMacroRawFloat8>, M::RawDigitalKind,
-                    8},
+        BuilderCase{"RawAnalog2", "Type=\"RawAnalog\" DataSize=\"2\"", IsA<NorvaMacroRawAnalog2>,
+                    M::RawAnalogKind, 2},
+        BuilderCase{"RawDigital5", "Type=\"RawDigital\" DataSize=\"5\"", IsA<NorvaMacroRawFloat4>,
+                    M::RawDigitalKind, 4},
+        BuilderCase{"RawDigital8", "Type=\"RawDigital\" DataSize=\"8\"", IsA<NorvaMacroRawFloat8>,
+                    M::RawDigitalKind, 8},
         BuilderCase{"NegativeDataSizeReadsNone", "Type=\"RawDigital\" DataSize=\"-3\"", IsA<NorvaMacroNone>,
                     M::RawDigitalKind, 0},
-        BuilderCase{"HugeDataSizeReadsNone", "Type=\"RawAnalog\" DataSize=\"2147483647\"", IsA<NorvaMacroNone>,
-                    M::RawAnalogKind, 0},
+        BuilderCase{"HugeDataSizeReadsNone", "Type=\"RawAnalog\" DataSize=\"2147483647\"",
+                    IsA<NorvaMacroNone>, M::RawAnalogKind, 0},
         BuilderCase{"UserCal", "Type=\"UserCal\"", IsA<NorvaMacroSimpleCal>, M::UserCalKind, 0},
         BuilderCase{"FactoryCal", "Type=\"FactoryCal\"",
-                    [](const M* m) { return IsA<NorvaMacroSimpleCal>(m) && static_cast<const NorvaMacroSimpleCal*>(m)->IsFactory(); },
+                    [](const M* m) {
+                        return IsA<NorvaMacroSimpleCal>(m) &&
+                               static_cast<const NorvaMacroSimpleCal*>(m)->IsFactory();
+                    },
                     M::FactoryCalKind, 0},
         BuilderCase{"Rate", "Type=\"Rate\"", IsA<NorvaMacroRate>, M::DerivedKind, 0},
         BuilderCase{"USoundPos", "Type=\"USoundPos\"", IsA<NorvaMacroUSoundPos>, M::DerivedKind, 0},
@@ -92,23 +96,26 @@ INSTANTIATE_TEST_SUITE_P(
                     M::DerivedKind, 0},
         BuilderCase{"Absorbance", "Type=\"Absorbance\"", IsA<NorvaMacroAbsorbance>, M::DerivedKind, 0},
         BuilderCase{"LinearConv", "Type=\"LinearConv\"", IsA<NorvaMacroLinearConv>, M::DerivedKind, 0},
-        BuilderCase{"Temperature", "Type=\"Temperature\" Params=\"10\"", IsA<NorvaMacroTemperature>, M::DerivedKind,
-                    0},
+        BuilderCase{"Temperature", "Type=\"Temperature\" Params=\"10\"", IsA<NorvaMacroTemperature>,
+                    M::DerivedKind, 0},
         BuilderCase{"ClassicTemperature", "Type=\"ClassicTemperature\"", IsA<NorvaMacroClassicTemperature>,
                     M::DerivedKind, 0},
         BuilderCase{"Period", "Type=\"Period\"", IsA<NorvaMacroPeriod>, M::DerivedKind, 0},
-        BuilderCase{"TwoInputCombo", "Type=\"TwoInputCombo\"", IsA<NorvaMacro2InCombo>, M::CombinationKind, 0},
-        BuilderCase{"TwoInputVector", "Type=\"TwoInputVector\"", IsA<NorvaMacro2InVector>, M::CombinationKind, 0},
-        BuilderCase{"ThreeInputVector", "Type=\"ThreeInputVector\"", IsA<NorvaMacro3InVector>, M::CombinationKind,
+        BuilderCase{"TwoInputCombo", "Type=\"TwoInputCombo\"", IsA<NorvaMacro2InCombo>, M::CombinationKind,
                     0},
+        BuilderCase{"TwoInputVector", "Type=\"TwoInputVector\"", IsA<NorvaMacro2InVector>, M::CombinationKind,
+                    0},
+        BuilderCase{"ThreeInputVector", "Type=\"ThreeInputVector\"", IsA<NorvaMacro3InVector>,
+                    M::CombinationKind, 0},
         BuilderCase{"Select", "Type=\"Select\"", IsA<NorvaMacroSelect>, M::DerivedKind, 0},
         BuilderCase{"Constant", "Type=\"Constant\" Value=\"343\"",
-                    [](const M* m) { return IsA<NorvaMacroConstant>(m) && m->GetY() == 343.0; }, M::DerivedKind, 0},
+                    [](const M* m) { return IsA<NorvaMacroConstant>(m) && m->GetY() == 343.0; },
+                    M::DerivedKind, 0},
         BuilderCase{"TypesAreCaseSensitive", "Type=\"direct\"", IsA<NorvaMacroNone>, M::DerivedKind, 0},
         // An equation reads no other attribute: not even its "Inputs".
         BuilderCase{"EquationIsAPlainMacro", "Type=\"Direct\" Equation=\"[1]*2\" Inputs=\"1\"",
-                    [](const M* m) { return typeid(*m) == typeid(M) && m->GetInputIds().empty(); }, M::EquationKind,
-                    0},
+                    [](const M* m) { return typeid(*m) == typeid(M) && m->GetInputIds().empty(); },
+                    M::EquationKind, 0},
         BuilderCase{"TimerTestIsAPlainMacro", "TimerTest=\"U0U1T1\"",
                     [](const M* m) { return typeid(*m) == typeid(M); }, M::EquationKind, 0}),
     [](const ::testing::TestParamInfo<BuilderCase>& info) { return std::string(info.param.name); });
@@ -142,12 +149,13 @@ TEST(MacroBuilder, ParametersBeyondSixteenAreDroppedWithALogLine)
     for (int i = 0; i < 20; ++i)
         params << QString::number(i + 0.5);
     FakeMacroOwner owner(7);
-    const auto macro = Build(QStringLiteral("Type=\"LinearConv\" Params=\"%1\"").arg(params.join(QLatin1Char(','))),
-                             &owner);
+    const auto macro =
+        Build(QStringLiteral("Type=\"LinearConv\" Params=\"%1\"").arg(params.join(QLatin1Char(','))), &owner);
     EXPECT_EQ(macro->GetParameter(0), 0.5);
     EXPECT_EQ(macro->GetParameter(15), 15.5);
     EXPECT_EQ(macro->GetParameter(16), 0.0) << "there are only 16";
-    EXPECT_TRUE(capture.GetLines().contains(QStringLiteral("Measurement 7 lists 20 parameters; the first 16 are kept")));
+    EXPECT_TRUE(capture.GetLines().contains(
+        QStringLiteral("Measurement 7 lists 20 parameters; the first 16 are kept")));
 }
 
 TEST(MacroBuilder, ListsOfInputsLimitsFlagsAndParametersAreReadItemByItem)
@@ -191,7 +199,8 @@ TEST(MacroBuilder, SensorTypesThatReportLateOrRepeatChangeTheirMacros)
         const auto user = Build(QStringLiteral("Type=\"UserCal\" CalFlags=\"1,0,1,0\""), &owner);
         const auto factory = Build(QStringLiteral("Type=\"FactoryCal\""), &owner);
         const auto rotary = Build(QStringLiteral("Type=\"RotaryPos\""), &owner);
-        EXPECT_EQ(static_cast<NorvaMacroSimpleCal&>(*user).IsPreviousSampleMode(), c.previousSample) << c.sensorId;
+        EXPECT_EQ(static_cast<NorvaMacroSimpleCal&>(*user).IsPreviousSampleMode(), c.previousSample)
+            << c.sensorId;
         EXPECT_FALSE(static_cast<NorvaMacroSimpleCal&>(*factory).IsPreviousSampleMode()) << c.sensorId;
         EXPECT_EQ(static_cast<NorvaMacroRotaryPos&>(*rotary).GetSkipRepeats(), c.skipRepeats) << c.sensorId;
         const auto& calibration = static_cast<NorvaMacroSimpleCal&>(*user);
@@ -199,14 +208,16 @@ TEST(MacroBuilder, SensorTypesThatReportLateOrRepeatChangeTheirMacros)
         EXPECT_FALSE(calibration.GetCalibrationFlag(1) || calibration.GetCalibrationFlag(3));
     }
     const auto threeFlags = Build(QStringLiteral("Type=\"UserCal\" CalFlags=\"1,1,1\""));
-    EXPECT_FALSE(static_cast<NorvaMacroSimpleCal&>(*threeFlags).GetCalibrationFlag(0)) << "only four items count";
+    EXPECT_FALSE(static_cast<NorvaMacroSimpleCal&>(*threeFlags).GetCalibrationFlag(0))
+        << "only four items count";
 }
 
 TEST(MacroBuilder, AConstantTakesAFreshValueOnlyFromAConstantElement)
 {
     const auto constant = Build(QStringLiteral("Type=\"Constant\" Value=\"1.5\""));
     QDomDocument document;
-    document.setContent(QStringLiteral("<M><A Type=\"Constant\" Value=\"331.3\"/><B Type=\"Direct\" Value=\"9\"/></M>"));
+    document.setContent(
+        QStringLiteral("<M><A Type=\"Constant\" Value=\"331.3\"/><B Type=\"Direct\" Value=\"9\"/></M>"));
     const QDomElement root = document.documentElement();
     EXPECT_FALSE(constant->UpdateConstantFromDatasheet(root.firstChildElement(QStringLiteral("B"))));
     EXPECT_EQ(constant->GetY(), 1.5);
@@ -219,8 +230,9 @@ TEST(MacroBuilder, AConstantTakesAFreshValueOnlyFromAConstantElement)
 // Measurement 0 reads a double; measurement 1 passes it on unchanged.
 std::unique_ptr<FakeMacroSensor> PassThrough()
 {
-    auto sensor = SensorOf(DoubleInput() +
-                           QStringLiteral("<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"));
+    auto sensor =
+        SensorOf(DoubleInput() +
+                 QStringLiteral("<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"));
     EXPECT_TRUE(sensor->accepted);
     return sensor;
 }
@@ -256,9 +268,8 @@ TEST(MacroStep, TheSignFlipsBeforeTheCalibrationsAndTheLimitsClampAfterThem)
         bool calibrate;
         double expected;
     } cases[] = {
-        {120, false, false, 100}, {-5, false, false, 0},  {50, false, false, 50},
-        {10, true, false, 0},     {10, false, true, 21},  {-10, true, true, 21},
-        {40, false, true, 81},    {60, false, true, 100},
+        {120, false, false, 100}, {-5, false, false, 0}, {50, false, false, 50}, {10, true, false, 0},
+        {10, false, true, 21},    {-10, true, true, 21}, {40, false, true, 81},  {60, false, true, 100},
     };
     for (const Case& c : cases) {
         auto sensor = PassThrough();
@@ -291,11 +302,12 @@ TEST(MacroStep, AStepWithoutAValueKeepsTheSignOfTheValueItHolds)
 
 TEST(MacroStep, NonFiniteValuesAreNoValueAndNeverReachTheAverage)
 {
-    auto sensor = SensorOf(DoubleInput() +
-                           QStringLiteral("<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"
-                                          "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"1\" Params=\"2,0\"/>"
-                                          "<Measurement ID=\"3\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\" "
-                                          "Limits=\"inf,inf\"/>"));
+    auto sensor =
+        SensorOf(DoubleInput() +
+                 QStringLiteral("<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"
+                                "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"1\" Params=\"2,0\"/>"
+                                "<Measurement ID=\"3\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\" "
+                                "Limits=\"inf,inf\"/>"));
     NorvaMeasurementMacro& first = *sensor->Owner(1)->macro;
     first.SetAveraging(2);
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -304,7 +316,8 @@ TEST(MacroStep, NonFiniteValuesAreNoValueAndNeverReachTheAverage)
     sensor->Decode(Doubles({1, nan, 3, inf, 5, 1.5e308, 1.5e308}), 0.0);
     EXPECT_EQ(sensor->Owner(1)->values, (std::vector<double>{2, 4, 7.5e307}))
         << "the average skips the unreadable values";
-    EXPECT_EQ(sensor->Owner(2)->values, (std::vector<double>{4, 8, 1.5e308})) << "what reads it sees no value either";
+    EXPECT_EQ(sensor->Owner(2)->values, (std::vector<double>{4, 8, 1.5e308}))
+        << "what reads it sees no value either";
     EXPECT_TRUE(sensor->Owner(3)->values.empty()) << "an endless limit is no value";
 }
 
@@ -333,10 +346,11 @@ TEST(MacroStep, InternalMeasurementsComputeButHandNothingOver)
 
 TEST(MacroStep, APolynomialCorrectionSubtractsItsPolynomialOfTheReference)
 {
-    auto sensor = SensorOf(DoubleInput() + QStringLiteral(
-                                               "<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"
-                                               "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"0\" Params=\"0,3\" "
-                                               "Internal=\"1\"/>"));
+    auto sensor =
+        SensorOf(DoubleInput() +
+                 QStringLiteral("<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"
+                                "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"0\" Params=\"0,3\" "
+                                "Internal=\"1\"/>"));
     NorvaMeasurementMacro& macro = *sensor->Owner(1)->macro;
     auto set = std::make_unique<PolynomialCalibrationSet>(&macro, 2);
     // Up to eight coefficients apply: here 1 + 2r + ... + 8r^7 with r = 3,
@@ -344,8 +358,8 @@ TEST(MacroStep, APolynomialCorrectionSubtractsItsPolynomialOfTheReference)
     set->SetCorrection({1, 2, 0, 0, 0, 0, 0, 1}, 2.0, 0.5);
     PolynomialCalibrationSet* calibration = set.get();
     macro.SetPolynomialCalibration(std::move(set));
-    ASSERT_TRUE(sensor->list.ResolveMacroInputs({sensor->owners[0]->macro.get(), sensor->owners[1]->macro.get(),
-                                                 sensor->owners[2]->macro.get()}));
+    ASSERT_TRUE(sensor->list.ResolveMacroInputs(
+        {sensor->owners[0]->macro.get(), sensor->owners[1]->macro.get(), sensor->owners[2]->macro.get()}));
     EXPECT_EQ(calibration->GetReferenceMacro(), sensor->Owner(2)->macro.get());
     EXPECT_EQ(calibration->GetCoefficientCount(), 8);
     sensor->Decode(Doubles({10}), 0.0);
@@ -405,8 +419,9 @@ INSTANTIATE_TEST_SUITE_P(
     Chains, LinearTransformTest,
     ::testing::Values(
         TransformCase{"RawItself", "", 0, -1, 0, 1, 0},
-        TransformCase{"TwoPoint", "<Measurement ID=\"1\" Type=\"UserCal\" Inputs=\"0\" Params=\"0,0,5,100\"/>", 1, -1,
-                      0, 0.05, 0},
+        TransformCase{"TwoPoint",
+                      "<Measurement ID=\"1\" Type=\"UserCal\" Inputs=\"0\" Params=\"0,0,5,100\"/>", 1, -1, 0,
+                      0.05, 0},
         TransformCase{"TwoPointThenLinear",
                       "<Measurement ID=\"1\" Type=\"UserCal\" Inputs=\"0\" Params=\"1,3,2,5\"/>"
                       "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"1\" Params=\"4,-2\"/>",
@@ -415,21 +430,24 @@ INSTANTIATE_TEST_SUITE_P(
                       "<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"2,0\"/>"
                       "<Measurement ID=\"2\" Type=\"Select\" Inputs=\"0,1\"/>",
                       2, 1, 0, 0.5, 0},
-        TransformCase{"NothingSelected", "<Measurement ID=\"2\" Type=\"Select\" Inputs=\"0\"/>", 2, -1, -1, 0, 0},
+        TransformCase{"NothingSelected", "<Measurement ID=\"2\" Type=\"Select\" Inputs=\"0\"/>", 2, -1, -1, 0,
+                      0},
         TransformCase{"FlatLineCannotBeInverted",
-                      "<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"0,5\"/>", 1, -1, -1, 0, 0},
-        TransformCase{"OtherKindsEndTheWalk", "<Measurement ID=\"1\" Type=\"Absorbance\" Inputs=\"0\"/>", 1, -1, -1,
-                      0, 0}),
+                      "<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"0,5\"/>", 1, -1, -1, 0,
+                      0},
+        TransformCase{"OtherKindsEndTheWalk", "<Measurement ID=\"1\" Type=\"Absorbance\" Inputs=\"0\"/>", 1,
+                      -1, -1, 0, 0}),
     [](const ::testing::TestParamInfo<TransformCase>& info) { return std::string(info.param.name); });
 
 TEST(MacroTiming, UniformTimingAndTheSampleGridFollowTheInputs)
 {
-    auto sensor = SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"2\"/>"
-                                          "<Measurement ID=\"1\" Type=\"Rate\" Inputs=\"0\"/>"
-                                          "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"1\"/>"
-                                          "<Measurement ID=\"3\" Type=\"USoundPos\" Inputs=\"0\"/>"
-                                          "<Measurement ID=\"4\" Type=\"Derivative\" Inputs=\"3\" Params=\"5\"/>"
-                                          "<Measurement ID=\"5\" Type=\"Derivative\" Inputs=\"3\"/>"));
+    auto sensor =
+        SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"2\"/>"
+                                "<Measurement ID=\"1\" Type=\"Rate\" Inputs=\"0\"/>"
+                                "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"1\"/>"
+                                "<Measurement ID=\"3\" Type=\"USoundPos\" Inputs=\"0\"/>"
+                                "<Measurement ID=\"4\" Type=\"Derivative\" Inputs=\"3\" Params=\"5\"/>"
+                                "<Measurement ID=\"5\" Type=\"Derivative\" Inputs=\"3\"/>"));
     ASSERT_TRUE(sensor->accepted);
     const auto macro = [&](int id) -> NorvaMeasurementMacro& { return *sensor->Owner(id)->macro; };
     EXPECT_TRUE(macro(0).HasUniformTiming());

@@ -115,18 +115,21 @@ INSTANTIATE_TEST_SUITE_P(
                    [](NorvaTriggerState& s, FakeNorvaSensor& sensor) {
                        return s.SetFrameMode(2, nullptr, true, 1.0, 0.1, 0.2, {&sensor}, 0.02);
                    }},
-        SetterCase{"Trigger",
-                   [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetTrigger(2, nullptr, true, 1.0, 0.1, 0.2); }},
+        SetterCase{"Trigger", [](NorvaTriggerState& s,
+                                 FakeNorvaSensor&) { return s.SetTrigger(2, nullptr, true, 1.0, 0.1, 0.2); }},
         SetterCase{"TriggerMeasurement",
                    [](NorvaTriggerState& s, FakeNorvaSensor& sensor) {
                        return s.SetTriggerMeasurement(sensor.AddMeasurement(QStringLiteral("Position")));
                    }},
-        SetterCase{"SingleFrame", [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetSingleFrame(true); }},
+        SetterCase{"SingleFrame",
+                   [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetSingleFrame(true); }},
         SetterCase{"Level", [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetLevel(0.5); }},
-        SetterCase{"PreTriggerTime", [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetPreTriggerTime(0.5); }},
+        SetterCase{"PreTriggerTime",
+                   [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetPreTriggerTime(0.5); }},
         SetterCase{"PostTriggerTime",
                    [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetPostTriggerTime(0.5); }},
-        SetterCase{"TriggerWindow", [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetTriggerWindow(0.1, 0.5); }},
+        SetterCase{"TriggerWindow",
+                   [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetTriggerWindow(0.1, 0.5); }},
         SetterCase{"SensorsSamplePeriod",
                    [](NorvaTriggerState& s, FakeNorvaSensor& sensor) {
                        return s.SetSensorsSamplePeriod({&sensor}, 0.01);
