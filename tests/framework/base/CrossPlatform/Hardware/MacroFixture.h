@@ -30,28 +30,27 @@ inline QByteArray Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
-// Records of one little-endian double each: the input of a "RawDigital"
-// reader of DataSize 8.
-inline QByteArray Doubles(std::initializer_list<double> values)
+// Records of one little-endian value each.
+template <class Value> QByteArray LittleEndianRecords(std::initializer_list<Value> values)
 {
     QByteArray bytes;
-    for (const double value : values) {
-        char raw[8];
+    for (const Value value : values) {
+        char raw[sizeof(Value)];
         qToLittleEndian(value, raw);
-        bytes.append(raw, 8);
+        bytes.append(raw, int(sizeof(Value)));
     }
     return bytes;
 }
 
+// The input of a "RawDigital" reader of DataSize 8.
+inline QByteArray Doubles(std::initializer_list<double> values)
+{
+    return LittleEndianRecords(values);
+}
+
 inline QByteArray Int32s(std::initializer_list<qint32> values)
 {
-    QByteArray bytes;
-    for (const qint32 value : values) {
-        char raw[4];
-        qToLittleEndian(value, raw);
-        bytes.append(raw, 4);
-    }
-    return bytes;
+    return LittleEndianRecords(values);
 }
 
 // Measurement 0: an internal reader of one double per record, the input of

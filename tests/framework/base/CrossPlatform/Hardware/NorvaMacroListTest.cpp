@@ -250,20 +250,21 @@ TEST(NorvaMacroList, ADigitalEventIsOfferedToTheTimerTestsOnce)
 
 TEST(NorvaMacroList, ResettingGivesTheMotionPositionTheSpeedOfSoundConstant)
 {
-    auto sensor =
-        SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\"/>"
-                                "<Measurement ID=\"1\" Type=\"USoundPos\" Inputs=\"0\" Params=\"343\"/>"
-                                "<Measurement ID=\"100\" Type=\"Constant\" Value=\"331.5\"/>"));
-    sensor->list.ResetMacros();
-    EXPECT_EQ(sensor->Owner(1)->macro->GetParameter(0), 331.5);
-
     // Only a position that is an ultrasound position takes it.
-    auto other =
-        SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\"/>"
-                                "<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"343\"/>"
-                                "<Measurement ID=\"100\" Type=\"Constant\" Value=\"331.5\"/>"));
-    other->list.ResetMacros();
-    EXPECT_EQ(other->Owner(1)->macro->GetParameter(0), 343.0);
+    struct Case
+    {
+        const char* positionType;
+        double expected;
+    } cases[] = {{"USoundPos", 331.5}, {"LinearConv", 343.0}};
+    for (const Case& c : cases) {
+        auto sensor =
+            SensorOf(QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\"/>"
+                                    "<Measurement ID=\"1\" Type=\"%1\" Inputs=\"0\" Params=\"343\"/>"
+                                    "<Measurement ID=\"100\" Type=\"Constant\" Value=\"331.5\"/>")
+                         .arg(QLatin1String(c.positionType)));
+        sensor->list.ResetMacros();
+        EXPECT_EQ(sensor->Owner(1)->macro->GetParameter(0), c.expected) << c.positionType;
+    }
 }
 
 TEST(NorvaMacroList, DrainingReleasesTheValuesTheDerivativesHoldAndThenStops)
