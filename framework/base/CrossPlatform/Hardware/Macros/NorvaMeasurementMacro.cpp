@@ -368,14 +368,14 @@ void NorvaMeasurementMacro::ProcessStep(MacroDecodeContext& context)
             m_y = m_linearCalibration->gain * m_y + m_linearCalibration->offset;
         if (m_polynomialCalibration && m_polynomialCalibration->GetReferenceMacro())
             m_y = m_polynomialCalibration->Apply(m_y, m_polynomialCalibration->GetReferenceMacro()->GetY());
-    }
-    // 6. The moving average. A division by zero or an unreadable reading is
-    // no value, and must not reach it.
-    if (m_hasValue && !context.rawPass && m_averagingRing.size() > 1) {
+        // A division by zero or an unreadable reading is no value: it must
+        // reach neither the average nor the limits, which would pass it off
+        // as a reading.
         m_hasValue = std::isfinite(m_x) && std::isfinite(m_y);
-        if (m_hasValue)
-            ApplyAveraging();
     }
+    // 6. The moving average.
+    if (m_hasValue && !context.rawPass && m_averagingRing.size() > 1)
+        ApplyAveraging();
     // 7. The limits. An endless limit or an average beyond the doubles' range
     // is no value either.
     if (m_limitsOn) {

@@ -307,7 +307,9 @@ TEST(MacroStep, NonFiniteValuesAreNoValueAndNeverReachTheAverage)
                  QStringLiteral("<Measurement ID=\"1\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\"/>"
                                 "<Measurement ID=\"2\" Type=\"LinearConv\" Inputs=\"1\" Params=\"2,0\"/>"
                                 "<Measurement ID=\"3\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\" "
-                                "Limits=\"inf,inf\"/>"));
+                                "Limits=\"inf,inf\"/>"
+                                "<Measurement ID=\"4\" Type=\"LinearConv\" Inputs=\"0\" Params=\"1,0\" "
+                                "Limits=\"0,10\"/>"));
     NorvaMeasurementMacro& first = *sensor->Owner(1)->macro;
     first.SetAveraging(2);
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -319,6 +321,8 @@ TEST(MacroStep, NonFiniteValuesAreNoValueAndNeverReachTheAverage)
     EXPECT_EQ(sensor->Owner(2)->values, (std::vector<double>{4, 8, 1.5e308}))
         << "what reads it sees no value either";
     EXPECT_TRUE(sensor->Owner(3)->values.empty()) << "an endless limit is no value";
+    EXPECT_EQ(sensor->Owner(4)->values, (std::vector<double>{1, 3, 5, 10, 10}))
+        << "the limits do not turn an unreadable value into a reading";
 }
 
 TEST(MacroStep, ARawPassPrimesWithoutPairsAndWithoutAveraging)
