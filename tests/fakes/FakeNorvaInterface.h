@@ -152,6 +152,8 @@ public:
     {
         Log("StartSampling");
         startCodes.push_back(code);
+        if (std::function<void()> hook = onStartSampling)
+            hook();
         return startResult;
     }
     bool StopSampling() override
@@ -265,6 +267,7 @@ public:
     int* outputsDestroyed = nullptr;
     QStringList outputNamesSeen;
     std::function<void()> onPollForData;
+    std::function<void()> onStartSampling;
     std::function<void()> onPollForConnections;
 
 protected:

@@ -207,6 +207,9 @@ public:
     void NoteCreatedSensor(INorvaSensor* sensor);
     // The sensor is being destroyed: every reference to it is dropped.
     void ForgetSensor(INorvaSensor* sensor);
+    // The position of the sensor among those on no channel; -1 when it is
+    // not one of them. Labels the sensors that sit on no channel.
+    int IndexOfSensor(const INorvaSensor* sensor) const;
 
     // ---- runs ----
     // One poll of every interface, and the trigger frame; only while sampling.

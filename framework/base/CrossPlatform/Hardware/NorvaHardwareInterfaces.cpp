@@ -407,6 +407,11 @@ QVector<Zuzer::ISensor*> NorvaHardware::GetUnattachedSensors() const
     return SensorsWhere(m_unattachedSensors, Always);
 }
 
+int NorvaHardware::IndexOfSensor(const INorvaSensor* sensor) const
+{
+    return m_unattachedSensors.indexOf(const_cast<INorvaSensor*>(sensor));
+}
+
 Zuzer::ISensor* NorvaHardware::FindSensorById(int sensorId) const
 {
     if (sensorId == 33002)

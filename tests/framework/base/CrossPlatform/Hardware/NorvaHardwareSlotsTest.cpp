@@ -79,6 +79,39 @@ TEST_F(HardwareTest, StoredIdentifierAndTextsAreKeptProcessWide)
         (hardware->*set)(QString());
 }
 
+TEST_F(HardwareTest, StateOperationsAnswerFromTheManagersOwnRecords)
+{
+    EXPECT_TRUE(hardware->GetStoredUuid().isNull()) << "no identifier before one is set";
+    EXPECT_FALSE(hardware->GetStartTime().isValid()) << "no run has started";
+    Zuzer::IFrameMode* frameMode = hardware->GetTriggerState();
+    EXPECT_EQ(frameMode, static_cast<Zuzer::IFrameMode*>(&hardware->GetNorvaTriggerState()));
+
+    FakeNorvaSensor* onChannel = Add(ZData::Tendril)->AddChannelSensor(21130);
+    EXPECT_EQ(hardware->IndexOfSensor(onChannel), -1) << "on a channel";
+    EXPECT_EQ(hardware->IndexOfSensor(nullptr), -1);
+    FakeNorvaSensor* first = Unattached(1130);
+    FakeNorvaSensor* second = Unattached(21130);
+    EXPECT_EQ(hardware->IndexOfSensor(first), 0);
+    EXPECT_EQ(hardware->IndexOfSensor(second), 1);
+    EXPECT_EQ(hardware->GetUnattachedSensors(), (QVector<Zuzer::ISensor*>{first, second}));
+    delete first;
+    EXPECT_EQ(hardware->IndexOfSensor(second), 0) << "a deleted sensor leaves the list";
+
+    ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
+    EXPECT_TRUE(hardware->IsSampling());
+    const QDateTime started = hardware->GetStartTime();
+    EXPECT_TRUE(started.isValid());
+    hardware->SetNewDataPaused(true);
+    EXPECT_TRUE(hardware->IsNewDataPaused());
+    EXPECT_TRUE(hardware->IsSampling()) << "pausing new data does not touch the run";
+    EXPECT_EQ(hardware->GetTriggerState(), frameMode) << "the same frame mode for the manager's life";
+    hardware->StopSampling(false, false);
+    EXPECT_FALSE(hardware->IsSampling());
+    EXPECT_EQ(hardware->GetStartTime(), started);
+    hardware->SetNewDataPaused(false);
+    EXPECT_FALSE(hardware->IsNewDataPaused());
+}
+
 TEST_F(HardwareTest, DerivativeSettingsAreCopiedInAndOut)
 {
     ZDerivativeSettings settings;

@@ -2,6 +2,9 @@
 
 #include "fakes/FakeZuzer.h"
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 TEST_F(HardwareTest, EverySetterStoresItsValueAndAnswersTrue)
@@ -71,6 +74,78 @@ TEST_F(HardwareTest, ResetClearsEverythingButTheTriggerTime)
     EXPECT_FALSE(state.IsInhibited());
     EXPECT_EQ(state.GetTriggerTime(), 4.25);
     EXPECT_EQ(hardware->GetTriggerState(), static_cast<Zuzer::IFrameMode*>(&state));
+}
+
+// ---- a setter applied while a run samples ----
+
+struct SetterCase
+{
+    const char* name;
+    std::function<bool(NorvaTriggerState&, FakeNorvaSensor&)> apply;
+};
+
+class RunningSetterTest : public HardwareTest, public ::testing::WithParamInterface<SetterCase>
+{
+};
+
+TEST_P(RunningSetterTest, StopsAndStartsTheRunOnceWhileReconfiguringAndAnswersTrue)
+{
+    FakeNorvaInterface* hardwareInterface = Add(ZData::Tendril);
+    FakeNorvaSensor* sensor = hardwareInterface->AddChannelSensor(21130);
+    NorvaTriggerState& state = hardware->GetNorvaTriggerState();
+    ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
+    std::vector<bool> reconfiguringAtStart;
+    hardwareInterface->onStartSampling = [&] { reconfiguringAtStart.push_back(state.IsReconfiguring()); };
+    TakeLog();
+
+    EXPECT_TRUE(GetParam().apply(state, *sensor));
+    EXPECT_EQ(TakeLog(), (QStringList{"3.StopSampling", "3.PrepareSampling", "3.StartSampling"}));
+    EXPECT_EQ(reconfiguringAtStart, std::vector<bool>{true});
+    EXPECT_FALSE(state.IsReconfiguring());
+    EXPECT_TRUE(hardware->IsSampling());
+    hardwareInterface->onStartSampling = nullptr;
+    state.Reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setters, RunningSetterTest,
+    ::testing::Values(
+        SetterCase{"EdgeKind", [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetEdgeKind(3); }},
+        SetterCase{"FrameMode",
+                   [](NorvaTriggerState& s, FakeNorvaSensor& sensor) {
+                       return s.SetFrameMode(2, nullptr, true, 1.0, 0.1, 0.2, {&sensor}, 0.02);
+                   }},
+        SetterCase{"Trigger", [](NorvaTriggerState& s,
+                                 FakeNorvaSensor&) { return s.SetTrigger(2, nullptr, true, 1.0, 0.1, 0.2); }},
+        SetterCase{"TriggerMeasurement",
+                   [](NorvaTriggerState& s, FakeNorvaSensor& sensor) {
+                       return s.SetTriggerMeasurement(sensor.AddMeasurement(QStringLiteral("Position")));
+                   }},
+        SetterCase{"SingleFrame",
+                   [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetSingleFrame(true); }},
+        SetterCase{"Level", [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetLevel(0.5); }},
+        SetterCase{"PreTriggerTime",
+                   [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetPreTriggerTime(0.5); }},
+        SetterCase{"PostTriggerTime",
+                   [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetPostTriggerTime(0.5); }},
+        SetterCase{"TriggerWindow",
+                   [](NorvaTriggerState& s, FakeNorvaSensor&) { return s.SetTriggerWindow(0.1, 0.5); }},
+        SetterCase{"SensorsSamplePeriod",
+                   [](NorvaTriggerState& s, FakeNorvaSensor& sensor) {
+                       return s.SetSensorsSamplePeriod({&sensor}, 0.01);
+                   }}),
+    [](const ::testing::TestParamInfo<SetterCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HardwareTest, TheBurstFlagChangesWithoutRestartingTheRun)
+{
+    Add(ZData::Tendril);
+    ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
+    TakeLog();
+    NorvaTriggerState& state = hardware->GetNorvaTriggerState();
+    state.SetBurst(true);
+    EXPECT_TRUE(state.IsBurst());
+    EXPECT_TRUE(TakeLog().isEmpty());
+    state.Reset();
 }
 
 } // namespace

@@ -1,0 +1,325 @@
+#include "Hardware/Macros/NorvaMacroList.h"
+
+#include "Hardware/Macros/INorvaMacroEquation.h"
+#include "Hardware/Macros/INorvaMacroOwner.h"
+#include "Hardware/Macros/LinearCalibration.h"
+#include "Hardware/Macros/NorvaMacroDerivative.h"
+#include "Hardware/Macros/NorvaMacroRotaryPos.h"
+#include "Hardware/Macros/NorvaMacroUSoundPos.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
+#include "Hardware/Macros/PolynomialCalibrationSet.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+NorvaMeasurementMacro* FindIn(const std::vector<NorvaMeasurementMacro*>& macros, int id)
+{
+    for (NorvaMeasurementMacro* macro : macros) {
+        const INorvaMacroOwner* owner = macro->GetOwner();
+        if (owner && owner->GetMeasurementId() == id)
+            return macro;
+    }
+    return nullptr;
+}
+
+int MeasurementIdOf(const NorvaMeasurementMacro& macro)
+{
+    return macro.GetOwner() ? macro.GetOwner()->GetMeasurementId() : -1;
+}
+
+// The ids an equation names in square brackets, in order: from every "[" the
+// text up to the next "]".
+std::vector<int> BracketedIds(const QString& text)
+{
+    std::vector<int> ids;
+    for (int open = text.indexOf(QLatin1Char('[')); open >= 0;
+         open = text.indexOf(QLatin1Char('['), open + 1)) {
+        const int close = text.indexOf(QLatin1Char(']'), open + 1);
+        if (close < 0)
+            break;
+        ids.push_back(text.mid(open + 1, close - open - 1).trimmed().toInt());
+    }
+    return ids;
+}
+
+} // namespace
+
+int NorvaMacroList::ProcessSampleBuffer(const uchar* bytes, qint64 length, double period, double startTime,
+                                        bool rawPass)
+{
+    const qint64 recordSize = RecordSize();
+    qint64 records = 0;
+    if (bytes && length > 0) {
+        records = recordSize > 0 ? length / recordSize : 1;
+        if (recordSize > 0 && length % recordSize != 0)
+            qDebug("Dropped %lld bytes of a partial %lld-byte sample record",
+                   static_cast<long long>(length % recordSize), static_cast<long long>(recordSize));
+    }
+    m_context.samplePeriod = period;
+    m_context.currentTime = startTime;
+    m_context.rawPass = rawPass;
+    m_context.equationPeriod = period;
+    if (rawPass)
+        SetRawPass(true);
+    for (qint64 k = 0; k < records; ++k) {
+        m_context.samplePeriod = period;
+        m_context.currentTime = startTime + double(k) * period;
+        // Each record is read within its own bounds: a macro can neither read
+        // into the next record nor shift the ones after it.
+        m_context.record = bytes + k * recordSize;
+        m_context.recordEnd = m_context.record + recordSize;
+        for (NorvaMeasurementMacro* macro : m_macros) {
+            macro->SetX(m_context.currentTime);
+            macro->ProcessStep(m_context);
+        }
+        m_context.record = nullptr;
+        m_context.recordEnd = nullptr;
+    }
+    FlushAll();
+    if (rawPass)
+        SetRawPass(false);
+    m_context.rawPass = false;
+    return GetCount();
+}
+
+int NorvaMacroList::ProcessDigitalEvent(const NorvaDigitalEvent& event)
+{
+    m_context.digitalEvent = &event;
+    for (NorvaMeasurementMacro* macro : m_macros)
+        macro->ProcessStep(m_context);
+    // Offered once: a record pass after it must not count the edge again.
+    m_context.digitalEvent = nullptr;
+    FlushAll();
+    return GetCount();
+}
+
+bool NorvaMacroList::ResolveMacroInputs(const std::vector<NorvaMeasurementMacro*>& measurementMacros)
+{
+    m_macros.clear();
+    std::vector<NorvaMeasurementMacro*> macros;
+    for (NorvaMeasurementMacro* macro : measurementMacros) {
+        if (macro)
+            macros.push_back(macro);
+    }
+    const auto lookup = [&macros](int id) { return FindIn(macros, id); };
+
+    // Equations read the measurements they name in brackets.
+    for (NorvaMeasurementMacro* macro : macros) {
+        macro->m_inputIds.resize(macro->m_datasheetInputCount);
+        if (INorvaMacroEquation* equation = macro->GetEquation()) {
+            for (const int id : BracketedIds(equation->GetText()))
+                macro->m_inputIds.push_back(id);
+            equation->ResolveInputs(lookup);
+        }
+    }
+
+    bool bound = true;
+    for (NorvaMeasurementMacro* macro : macros) {
+        macro->m_inputs.clear();
+        for (const int id : macro->m_inputIds) {
+            NorvaMeasurementMacro* input = FindIn(macros, id);
+            if (!input) {
+                qDebug("Measurement %d reads measurement %d, which its sensor does not have",
+                       MeasurementIdOf(*macro), id);
+                bound = false;
+                break;
+            }
+            macro->m_inputs.push_back(input);
+        }
+        if (bound && int(macro->m_inputs.size()) < macro->GetRequiredInputCount()) {
+            qDebug("Measurement %d names %d inputs where its type reads %d", MeasurementIdOf(*macro),
+                   int(macro->m_inputs.size()), macro->GetRequiredInputCount());
+            bound = false;
+        }
+        if (!bound)
+            break;
+        if (PolynomialCalibrationSet* calibration = macro->GetPolynomialCalibration())
+            calibration->SetReferenceMacro(FindIn(macros, calibration->GetReferenceMeasurementId()));
+    }
+    if (!bound) {
+        Unbind(macros);
+        return false;
+    }
+
+    // First the macros that read nothing, then pass by pass every macro whose
+    // inputs are all placed; a pass that places none leaves a cycle.
+    std::vector<NorvaMeasurementMacro*> pending;
+    for (NorvaMeasurementMacro* macro : macros) {
+        macro->m_resolved = macro->m_inputs.empty() && !macro->GetPolynomialCalibration();
+        if (macro->m_resolved)
+            m_macros.push_back(macro);
+        else
+            pending.push_back(macro);
+    }
+    while (!pending.empty()) {
+        const size_t before = pending.size();
+        for (auto it = pending.begin(); it != pending.end();) {
+            NorvaMeasurementMacro* macro = *it;
+            const PolynomialCalibrationSet* calibration = macro->GetPolynomialCalibration();
+            const NorvaMeasurementMacro* reference = calibration ? calibration->GetReferenceMacro() : nullptr;
+            const bool ready =
+                (!reference || reference->m_resolved) &&
+                std::all_of(macro->m_inputs.begin(), macro->m_inputs.end(),
+                            [](const NorvaMeasurementMacro* input) { return input->m_resolved; });
+            if (ready) {
+                macro->m_resolved = true;
+                m_macros.push_back(macro);
+                it = pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (pending.size() == before) {
+            qDebug("The inputs of %d measurements of the sensor form a cycle", int(pending.size()));
+            Unbind(macros);
+            return false;
+        }
+    }
+    return true;
+}
+
+void NorvaMacroList::Unbind(const std::vector<NorvaMeasurementMacro*>& macros)
+{
+    m_macros.clear();
+    for (NorvaMeasurementMacro* macro : macros) {
+        macro->m_inputs.clear();
+        if (PolynomialCalibrationSet* calibration = macro->GetPolynomialCalibration())
+            calibration->SetReferenceMacro(nullptr);
+    }
+}
+
+void NorvaMacroList::ResetMacros()
+{
+    for (NorvaMeasurementMacro* macro : m_macros) {
+        macro->ResetAveraging();
+        macro->ResetMacro();
+    }
+    NorvaMeasurementMacro* position = FindMacroByMeasurementId(1);
+    const NorvaMeasurementMacro* speedOfSound = FindMacroByMeasurementId(100);
+    if (speedOfSound && dynamic_cast<NorvaMacroUSoundPos*>(position))
+        position->SetParameter(0, speedOfSound->GetY());
+}
+
+void NorvaMacroList::DrainDerivatives()
+{
+    std::vector<NorvaMacroDerivative*> derivatives;
+    for (NorvaMeasurementMacro* macro : m_macros) {
+        if (auto* derivative = dynamic_cast<NorvaMacroDerivative*>(macro))
+            derivatives.push_back(derivative);
+    }
+    m_context.rawPass = false;
+    m_context.record = nullptr;
+    m_context.recordEnd = nullptr;
+    bool produced = !derivatives.empty();
+    while (produced) {
+        produced = false;
+        for (NorvaMeasurementMacro* macro : m_macros)
+            macro->SetHasValue(false);
+        for (NorvaMacroDerivative* derivative : derivatives) {
+            derivative->SetDraining(true);
+            derivative->ProcessStep(m_context);
+            derivative->SetDraining(false);
+            produced = produced || derivative->HasValue();
+        }
+    }
+    FlushAll();
+}
+
+NorvaMeasurementMacro* NorvaMacroList::FindMacroByMeasurementId(int id) const
+{
+    return FindIn(m_macros, id);
+}
+
+int NorvaMacroList::RecordSize() const
+{
+    qint64 size = 0;
+    for (const NorvaMeasurementMacro* macro : m_macros)
+        size += macro->GetDataSize();
+    return int(std::min<qint64>(size, std::numeric_limits<int>::max()));
+}
+
+bool NorvaMacroList::MarkMissing(quint32 mask, std::vector<INorvaMacroOwner*>& measurements)
+{
+    for (NorvaMeasurementMacro* macro : m_macros)
+        macro->SetHasValue(true);
+    int bit = 0;
+    for (NorvaMeasurementMacro* macro : m_macros) {
+        if (macro->GetDataSize() <= 0)
+            continue;
+        // Beyond the mask's 32 bits nothing is reported missing.
+        const bool missing = bit < 32 && (mask >> bit) & 1u;
+        ++bit;
+        if (missing) {
+            macro->SetHasValue(false);
+            measurements.push_back(macro->GetOwner());
+        }
+    }
+    for (NorvaMeasurementMacro* macro : m_macros) {
+        const std::vector<NorvaMeasurementMacro*>& inputs = macro->GetInputs();
+        if (std::any_of(inputs.begin(), inputs.end(),
+                        [](const NorvaMeasurementMacro* input) { return !input->HasValue(); })) {
+            macro->SetHasValue(false);
+            measurements.push_back(macro->GetOwner());
+        }
+    }
+    return true;
+}
+
+void NorvaMacroList::SetRotaryZeroOnReset(bool zero)
+{
+    for (NorvaMeasurementMacro* macro : m_macros) {
+        if (auto* rotary = dynamic_cast<NorvaMacroRotaryPos*>(macro))
+            rotary->SetZeroOnReset(zero);
+    }
+}
+
+bool NorvaMacroList::GetRotaryZeroOnReset() const
+{
+    for (const NorvaMeasurementMacro* macro : m_macros) {
+        if (const auto* rotary = dynamic_cast<const NorvaMacroRotaryPos*>(macro))
+            return rotary->GetZeroOnReset();
+    }
+    return false;
+}
+
+void NorvaMacroList::TareLinearCalibrations()
+{
+    for (NorvaMeasurementMacro* macro : m_macros) {
+        LinearCalibration* calibration = macro->GetLinearCalibration();
+        if (!calibration)
+            continue;
+        // The value before calibration cannot be had through a gain of 0.
+        if (calibration->gain == 0.0) {
+            qDebug("Measurement %d: a calibration with gain 0 cannot be tared", MeasurementIdOf(*macro));
+            continue;
+        }
+        calibration->offset = -((macro->GetY() - calibration->offset) / calibration->gain);
+        calibration->gain = 1.0;
+    }
+}
+
+void NorvaMacroList::ClearLinearCalibrations()
+{
+    for (NorvaMeasurementMacro* macro : m_macros) {
+        if (LinearCalibration* calibration = macro->GetLinearCalibration()) {
+            calibration->gain = 1.0;
+            calibration->offset = 0.0;
+        }
+    }
+}
+
+void NorvaMacroList::SetRawPass(bool rawPass)
+{
+    for (NorvaMeasurementMacro* macro : m_macros)
+        macro->SetRawPass(rawPass);
+}
+
+void NorvaMacroList::FlushAll()
+{
+    for (NorvaMeasurementMacro* macro : m_macros)
+        macro->GetSampleBuffer().Flush(true);
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "Hardware/Macros/MacroSampleBuffer.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class INorvaMacroEquation;
+class INorvaMacroOwner;
+class INorvaTimerTest;
+class PolynomialCalibrationSet;
+class QDomElement;
+struct LinearCalibration;
+struct MacroDecodeContext;
+
+// The decoder of one measurement: each step turns the bytes of a sample
+// record, the pairs of other macros of the same sensor, or a digital event
+// into at most one (time, value) pair, applies the measurement's sign change,
+// calibrations, averaging and limits to it, and leaves it in the sample buffer
+// for the measurement. Concrete macros override CalcProc; the builder picks
+// the class from the measurement's datasheet element. A step yields a pair
+// only with finite numbers. Owned by its measurement; stepped by its sensor's
+// NorvaMacroList on the poll thread.
+class NorvaMeasurementMacro
+{
+public:
+    // The kind a measurement reports of its macro.
+    enum Kind
+    {
+        EquationKind = -1,
+        DirectKind = 0,
+        RawAnalogKind = 1,
+        RawDigitalKind = 2,
+        FactoryCalKind = 3,
+        DerivedKind = 4,
+        UserCalKind = 7,
+        CombinationKind = 8
+    };
+    static constexpr int kParameterCount = 16;
+    // The largest number of record bytes one macro may read.
+    static constexpr int kMaxDataSize = 65536;
+
+    NorvaMeasurementMacro();
+    virtual ~NorvaMeasurementMacro();
+    NorvaMeasurementMacro(const NorvaMeasurementMacro&) = delete;
+    NorvaMeasurementMacro& operator=(const NorvaMeasurementMacro&) = delete;
+
+    // Prepares for a new run: the equation and the timer test start over.
+    virtual void ResetMacro();
+    // Computes x, y and has value for one step; the base yields nothing.
+    virtual void CalcProc(MacroDecodeContext& context);
+    // false marks the pairs as not coming one per sample period.
+    virtual void SetUniformTiming(bool uniform);
+    // The pairs come one per sample period on the sample clock.
+    virtual bool HasUniformTiming() const;
+    // The pairs' times fall exactly on the sensor's sample times.
+    virtual bool IsOnSampleGrid() const;
+
+    // A new macro for the measurement's datasheet element ("Type" and the
+    // attributes that type reads); never null. owner may be null.
+    static std::unique_ptr<NorvaMeasurementMacro> BuildMacroFromDatasheet(const QDomElement& element,
+                                                                          INorvaMacroOwner* owner);
+    // Gives the macro the equation of the text; false, with a log line, when
+    // it cannot be had (the macro then never has a value).
+    bool BuildFromEquation(const QString& text);
+    // Gives the macro the timer test of the letters; false, with a log line,
+    // when it cannot be had.
+    bool BuildFromTimerTest(const QString& text);
+    // For a "Constant" element: y = its "Value"; false for any other type.
+    bool UpdateConstantFromDatasheet(const QDomElement& element);
+    void AttachEquation(std::unique_ptr<INorvaMacroEquation> equation);
+    void AttachTimerTest(std::unique_ptr<INorvaTimerTest> timerTest);
+    INorvaMacroEquation* GetEquation() const { return m_equation.get(); }
+    INorvaTimerTest* GetTimerTest() const { return m_timerTest.get(); }
+
+    // One step with the hooks every macro shares (see the .cpp).
+    void ProcessStep(MacroDecodeContext& context);
+
+    // A moving average over the last count pairs; below 2 none. The first
+    // count - 1 steps after a change or reset yield nothing.
+    void SetAveraging(int count);
+    int GetAveraging() const { return static_cast<int>(m_averagingRing.size()); }
+    void ResetAveraging();
+    void ConfigureSampleBuffer(int capacity, bool batch);
+    MacroSampleBuffer& GetSampleBuffer() { return m_sampleBuffer; }
+
+    // The measurement at the bottom of this macro's chain of two-point,
+    // linear and select macros, with the map from this macro's value to that
+    // measurement's (bottom = gain × top + offset, written when asked for);
+    // null when the chain holds any other kind of macro or cannot be inverted.
+    INorvaMacroOwner* ComputeLinearTransform(double* gain, double* offset) const;
+
+    INorvaMacroOwner* GetOwner() const { return m_owner; }
+    void SetOwner(INorvaMacroOwner* owner);
+    // Record bytes read per step.
+    int GetDataSize() const { return m_dataSize; }
+    bool HasRawData() const { return m_dataSize != 0; }
+    int GetKind() const { return m_kind; }
+    // The ids of the measurements the macro reads, in order.
+    const std::vector<int>& GetInputIds() const { return m_inputIds; }
+    // As the datasheet's "Inputs" gives them; bound at the next ordering.
+    void SetInputIds(const std::vector<int>& ids);
+    // Their macros, bound by NorvaMacroList::ResolveMacroInputs.
+    const std::vector<NorvaMeasurementMacro*>& GetInputs() const { return m_inputs; }
+    // The inputs the type reads; a list that binds fewer is refused.
+    int GetRequiredInputCount() const { return m_requiredInputs; }
+    // Out of range: 0, and setting does nothing.
+    double GetParameter(int index) const
+    {
+        return index >= 0 && index < kParameterCount ? m_parameters[static_cast<size_t>(index)] : 0.0;
+    }
+    void SetParameter(int index, double value);
+
+    bool HasValue() const { return m_hasValue; }
+    void SetHasValue(bool hasValue) { m_hasValue = hasValue; }
+    double GetX() const { return m_x; }
+    void SetX(double x) { m_x = x; }
+    double GetY() const { return m_y; }
+    void SetY(double y) { m_y = y; }
+    bool IsRawPass() const { return m_rawPass; }
+    void SetRawPass(bool rawPass) { m_rawPass = rawPass; }
+
+    bool CanChangeSign() const { return m_canChangeSign; }
+    void SetCanChangeSign(bool can) { m_canChangeSign = can; }
+    bool GetChangeSign() const { return m_changeSign; }
+    void SetChangeSign(bool change) { m_changeSign = change; }
+    bool HasLimits() const { return m_limitsOn; }
+    double GetMinimum() const { return m_minimum; }
+    double GetMaximum() const { return m_maximum; }
+    void SetLimits(double minimum, double maximum);
+    void ClearLimits() { m_limitsOn = false; }
+
+    // Null when the measurement has none.
+    LinearCalibration* GetLinearCalibration() const { return m_linearCalibration.get(); }
+    // Gain 1, offset 0, replacing any there was.
+    void CreateLinearCalibration();
+    PolynomialCalibrationSet* GetPolynomialCalibration() const { return m_polynomialCalibration.get(); }
+    void SetPolynomialCalibration(std::unique_ptr<PolynomialCalibrationSet> set);
+
+protected:
+    explicit NorvaMeasurementMacro(int requiredInputs);
+
+    // Needs inputs 0 .. count - 1: has value = every one of them has a value;
+    // without, x and y keep what they held.
+    bool NeedInputs(int count)
+    {
+        m_hasValue = static_cast<int>(m_inputs.size()) >= count;
+        for (int i = 0; i < count && m_hasValue; ++i)
+            m_hasValue = m_inputs[static_cast<size_t>(i)]->m_hasValue;
+        return m_hasValue;
+    }
+    // x and y = the input's pair.
+    void CopyInput(int index);
+    const NorvaMeasurementMacro& Input(int index) const { return *m_inputs[static_cast<size_t>(index)]; }
+    // Every input answers true; an input that is this macro itself counts as true.
+    bool AllInputsAnswer(bool (NorvaMeasurementMacro::*query)() const) const;
+
+    bool m_hasValue = false;
+    double m_x = 0.0;
+    double m_y = 0.0;
+
+private:
+    friend class NorvaMacroList;
+
+    void ApplyAveraging();
+
+    INorvaMacroOwner* m_owner = nullptr;
+    int m_dataSize = 0;
+    int m_kind = DerivedKind;
+    int m_requiredInputs = 0;
+    std::vector<int> m_inputIds;
+    // How many of the input ids the datasheet's "Inputs" gave; those of an
+    // equation's brackets follow.
+    size_t m_datasheetInputCount = 0;
+    std::vector<NorvaMeasurementMacro*> m_inputs;
+    std::array<double, kParameterCount> m_parameters{};
+    bool m_resolved = false;
+    bool m_nonUniform = false;
+    bool m_rawPass = false;
+    std::unique_ptr<PolynomialCalibrationSet> m_polynomialCalibration;
+    std::unique_ptr<LinearCalibration> m_linearCalibration;
+    bool m_changeSign = false;
+    bool m_canChangeSign = false;
+    // The averaging ring (x, y), the next position and how many pairs it holds.
+    std::vector<std::array<double, 2>> m_averagingRing;
+    size_t m_averagingPosition = 0;
+    size_t m_averagingFilled = 0;
+    bool m_limitsOn = false;
+    double m_minimum = 0.0;
+    double m_maximum = 0.0;
+    MacroSampleBuffer m_sampleBuffer;
+    std::unique_ptr<INorvaMacroEquation> m_equation;
+    std::unique_ptr<INorvaTimerTest> m_timerTest;
+};
