@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 KINETRA_XML_CUSTOM_MUTATOR
 
@@ -65,15 +66,16 @@ void Read(const ZDataSet& dataSet)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzSupport::OutsideCheck outside;
     QDomDocument document;
     if (!FuzzSupport::StageAndParse(data, size, document))
         return 0;
     const QDomElement root = document.documentElement();
 
-    ZDataSet dataSet(nullptr);
-    dataSet.Load(root);
-    dataSet.LoadTransactions(root);
-    Read(dataSet);
+    auto dataSet = std::make_unique<ZDataSet>(nullptr);
+    dataSet->Load(root);
+    dataSet->LoadTransactions(root);
+    Read(*dataSet);
 
     // Undo every loaded record, newest first, as the document's undo would.
     QList<QUuid> records;
@@ -81,26 +83,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
          record = record.nextSiblingElement(QStringLiteral("TransactionRecord")))
         records.prepend(QUuid(record.attribute(QStringLiteral("TransactionRecordID"))));
     for (const QUuid& id : records) {
-        dataSet.RecoverDeletedDataBlock(id);
-        dataSet.RecoverExcludedDataBlock(id);
+        dataSet->RecoverDeletedDataBlock(id);
+        dataSet->RecoverExcludedDataBlock(id);
     }
-    Read(dataSet);
-    dataSet.AppendPair(ZDataValue(1.0e6), ZDataValue(2.0), true);
-    if (dataSet.GetDataCount() > 2) {
+    Read(*dataSet);
+    dataSet->AppendPair(ZDataValue(1.0e6), ZDataValue(2.0), true);
+    if (dataSet->GetDataCount() > 2) {
         QUuid id;
-        dataSet.ExcludeDataRangeAtIndex(id, 1, 1);
-        dataSet._DeleteDataRange(id, 0, 1, true, false, true);
+        dataSet->ExcludeDataRangeAtIndex(id, 1, 1);
+        dataSet->_DeleteDataRange(id, 0, 1, true, false, true);
     }
 
     QDomDocument saved;
     QDomElement element = saved.createElement(QStringLiteral("DataSet"));
     saved.appendChild(element);
-    dataSet.Save(element);
-    dataSet.SaveTransactions(element);
+    dataSet->Save(element);
+    dataSet->SaveTransactions(element);
+    const uint32_t count = dataSet->GetDataCount();
+    // Saved and opened again as a document is: the files packed, the data set
+    // gone with its own, the files unpacked.
+    FuzzSupport::ScratchStaging& staging = FuzzSupport::ProcessStaging();
+    const FuzzSupport::StagedInput files = staging.Capture();
+    dataSet.reset();
+    staging.Refill(files);
     ZDataSet reloaded(nullptr);
     reloaded.Load(element);
     reloaded.LoadTransactions(element);
-    if (reloaded.GetDataCount() != dataSet.GetDataCount())
+    if (reloaded.GetDataCount() != count)
         std::abort();
     Read(reloaded);
     return 0;

@@ -77,14 +77,15 @@ uint32_t Count(const IDataStorage* store)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzSupport::OutsideCheck outside;
     QDomDocument document;
     if (!FuzzSupport::StageAndParse(data, size, document))
         return 0;
 
-    ZDataSegment segment;
-    if (!segment.LoadStores(document.documentElement()))
+    auto segment = std::make_unique<ZDataSegment>();
+    if (!segment->LoadStores(document.documentElement()))
         return 0;
-    for (IDataStorage* store : {segment.GetDependentStorage(), segment.GetIndependentStorage()}) {
+    for (IDataStorage* store : {segment->GetDependentStorage(), segment->GetIndependentStorage()}) {
         if (store)
             Exercise(*store);
     }
@@ -92,12 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QDomDocument saved;
     QDomElement element = saved.createElement(QStringLiteral("DataSegmentElement"));
     saved.appendChild(element);
-    segment.Save(element);
+    segment->Save(element);
+    const uint32_t dependent = Count(segment->GetDependentStorage());
+    const uint32_t independent = Count(segment->GetIndependentStorage());
+    // Saved and opened again as a document is: the files packed, the stores
+    // gone with their own, the files unpacked.
+    FuzzSupport::ScratchStaging& staging = FuzzSupport::ProcessStaging();
+    const FuzzSupport::StagedInput files = staging.Capture();
+    segment.reset();
+    staging.Refill(files);
     ZDataSegment reloaded;
     if (!reloaded.LoadStores(element))
         return 0;
-    if (Count(reloaded.GetDependentStorage()) != Count(segment.GetDependentStorage()) ||
-        Count(reloaded.GetIndependentStorage()) != Count(segment.GetIndependentStorage()))
+    if (Count(reloaded.GetDependentStorage()) != dependent ||
+        Count(reloaded.GetIndependentStorage()) != independent)
         std::abort();
     return 0;
 }

@@ -44,6 +44,7 @@ void CheckPicturesInsideImages(const ZSnapshotManager& manager)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    FuzzSupport::OutsideCheck outside;
     QDomDocument document;
     if (!FuzzSupport::StageAndParse(data, size, document))
         return 0;

@@ -6,8 +6,8 @@
 // parses the document part of an input (see StagedInput.h), changes it as a
 // crafted document would (an attribute value mutated, set to an edge value or
 // to another attribute's value; an element repeated, dropped or moved), and
-// writes it back with the input's file parts. An input that does not parse,
-// and one in four of the others, gets libFuzzer's own byte mutations.
+// writes it back with the input's file and link parts. An input that does not
+// parse, and one in four of the others, gets libFuzzer's own byte mutations.
 //
 // A target includes this header and defines
 //     KINETRA_XML_CUSTOM_MUTATOR
@@ -135,7 +135,7 @@ inline size_t MutateXmlInput(uint8_t* data, size_t size, size_t maxSize, unsigne
 {
     std::mt19937 random(seed);
     const QByteArray all(reinterpret_cast<const char*>(data), int(size));
-    const int split = all.indexOf(FilePartMarker());
+    const int split = NextPart(all, 0);
     const QByteArray text = split < 0 ? all : all.left(split);
     const QByteArray files = split < 0 ? QByteArray() : all.mid(split);
     QDomDocument document;

@@ -150,6 +150,16 @@ public:
         double value = 0;
         if (ReadDoubleAttribute(element, QStringLiteral("Value"), value))
             m_value = ZDataValue(value);
+        // Runs saved as "DataSet" children load as real data sets.
+        const QDomElement firstRun = element.firstChildElement(QStringLiteral("DataSet"));
+        if (!firstRun.isNull())
+            m_dataSets.clear();
+        for (QDomElement run = firstRun; !run.isNull();
+             run = run.nextSiblingElement(QStringLiteral("DataSet"))) {
+            auto dataSet = std::make_unique<ZDataSet>(nullptr);
+            dataSet->Load(run);
+            m_dataSets.push_back(std::move(dataSet));
+        }
         Log(QStringLiteral("loaded ") + m_name);
     }
 

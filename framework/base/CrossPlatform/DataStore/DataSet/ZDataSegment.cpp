@@ -148,7 +148,8 @@ void SaveStorage(QDomElement& parent, const QString& name, IDataStorage* storage
     parent.appendChild(element);
 }
 
-// Loads one store slot; false when the element names a kind we cannot build.
+// Loads one store slot; false when the element names a kind we cannot build or
+// an interval store without a usable period.
 bool LoadStorage(const QDomElement& parent, const QString& name, std::unique_ptr<IDataStorage>& slot)
 {
     const QDomElement element = parent.firstChildElement(name);
@@ -162,6 +163,10 @@ bool LoadStorage(const QDomElement& parent, const QString& name, std::unique_ptr
     }
     QDomElement source = element;
     storage->Load(source);
+    // An interval store refused for its period (it says so) holds no times to pair with.
+    if (const auto* interval = dynamic_cast<const ZIntervalCache*>(storage.get());
+        interval && !interval->HasUsablePeriod())
+        return false;
     slot = std::move(storage);
     return true;
 }

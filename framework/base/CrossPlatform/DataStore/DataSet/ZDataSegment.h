@@ -145,8 +145,9 @@ public:
     void Save(QDomElement& element) override;
     void Load(const QDomElement& element) override;
     // Load that reports whether the segment came back whole: false when a store
-    // element names an unknown kind (the slot keeps its former store) or the
-    // loaded stores hold different counts.
+    // element names an unknown kind or an interval store without a usable
+    // period (the slot keeps its former store), or the loaded stores hold
+    // different counts.
     bool LoadStores(const QDomElement& element);
 
 private:

@@ -6,6 +6,7 @@
 #include "DataStore/Storage/ZStringCache.h"
 #include "Foundation/ZXmlHelpers.h"
 
+#include <QDebug>
 #include <QDomElement>
 #include <algorithm>
 
@@ -232,12 +233,16 @@ bool LoadDeletion(const QDomElement& element, ZDataSetTransaction& record)
     const QDomElement dependent = deletion.firstChildElement(kDependentColumn);
     if (deletion.isNull() || independent.isNull() || dependent.isNull())
         return false;
-    if (!ReadUnsigned(deletion, QStringLiteral("RestoreIndex"), QStringLiteral("0"), record.restoreIndex) ||
-        !ReadUnsigned(deletion, QStringLiteral("RestoreCount"), QStringLiteral("1"), record.restoreCount))
-        return false;
     // The restored range must be a non-empty range of valid indexes.
-    if (record.restoreCount == 0 || uint64_t(record.restoreIndex) + record.restoreCount > 0xFFFFFFFFull)
+    if (!ReadUnsigned(deletion, QStringLiteral("RestoreIndex"), QStringLiteral("0"), record.restoreIndex) ||
+        !ReadUnsigned(deletion, QStringLiteral("RestoreCount"), QStringLiteral("1"), record.restoreCount) ||
+        record.restoreCount == 0 || uint64_t(record.restoreIndex) + record.restoreCount > 0xFFFFFFFFull) {
+        qWarning().noquote() << QStringLiteral("ZDataSet: dropping a saved deletion whose RestoreIndex \"%1\" and "
+                                               "RestoreCount \"%2\" are no range of samples")
+                                    .arg(deletion.attribute(QStringLiteral("RestoreIndex")),
+                                         deletion.attribute(QStringLiteral("RestoreCount")));
         return false;
+    }
     record.segmentStart = 0;
     ReadUnsigned(deletion, QStringLiteral("SegmentStart"), QStringLiteral("0"), record.segmentStart);
     LoadColumn(independent, record.independent);

@@ -15,7 +15,6 @@
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 namespace {
 
@@ -23,14 +22,6 @@ constexpr int kVideosFolder = 3;
 constexpr int32_t kRunGroup = static_cast<int32_t>(ZData::DataGroup::Run);
 constexpr int32_t kNoGroup = static_cast<int32_t>(ZData::DataGroup::None);
 constexpr double kSuspiciousOffset = 1e12;
-
-// Which file set holds which video file, so that no two of them ever share
-// (and delete) one file. File sets live on the document's thread only.
-QHash<QString, const ZFileSet*>& HeldFiles()
-{
-    static QHash<QString, const ZFileSet*> files;
-    return files;
-}
 
 // The file name a new file set starts with: the attached sensor's description
 // and id with the run id, or "TempFname" with the run id; a number is appended
@@ -46,7 +37,7 @@ QString ComposeFileName(const ZData::IVideoDataSource* owner, const QUuid& id)
     }
     const QDir videos = GetStagingFolder(kVideosFolder);
     QString candidate = base;
-    for (int n = 2; HeldFiles().contains(videos.absoluteFilePath(candidate)) ||
+    for (int n = 2; IsStagedFileClaimed(videos.absoluteFilePath(candidate)) ||
                     QFileInfo::exists(videos.absoluteFilePath(candidate)) ||
                     QFileInfo(videos.absoluteFilePath(candidate)).isSymLink();
          ++n)
@@ -90,8 +81,7 @@ ZFileSet::~ZFileSet()
     if (!IsInStagingSubfolder(kVideosFolder, m_filePath) || !QFile::remove(m_filePath))
         qDebug().noquote()
             << QStringLiteral("Failed deleting file %1 during destruction of ZFilesSet").arg(m_filePath);
-    if (HeldFiles().value(m_filePath) == this)
-        HeldFiles().remove(m_filePath);
+    ReleaseStagedFile(m_filePath, this);
     if (m_subscribed) {
         if (ZDataParameterManager* manager = ZDataParameterManager::Instance())
             manager->ParameterValueChanged.RemoveHandler(
@@ -101,12 +91,10 @@ ZFileSet::~ZFileSet()
 
 bool ZFileSet::TakeFile(const QString& path)
 {
-    const ZFileSet* holder = HeldFiles().value(path, nullptr);
-    if (holder && holder != this)
+    if (!ClaimStagedFile(path, this))
         return false;
-    if (HeldFiles().value(m_filePath) == this)
-        HeldFiles().remove(m_filePath);
-    HeldFiles().insert(path, this);
+    if (path != m_filePath)
+        ReleaseStagedFile(m_filePath, this);
     return true;
 }
 

@@ -79,13 +79,16 @@ public:
     // Whether the token names the owner's column and this file set.
     bool IsTokenForMe(const ZDataToken& token) const;
 
-    // Absolute path of the video file.
+    // Absolute path of the video file. A writer checks IsInStagingSubfolder
+    // (StagingFileNames.h) before writing it: the file set's own name is
+    // composed in the staging "videos" folder whatever that folder is.
     QString GetFileName() const { return m_filePath; }
     // The file's path below the staging folder: "videos", separator, file name.
     QString GetRelativeFileName() const { return m_relativeFileName; }
     // Moves the record to another file directly inside the staging "videos"
-    // folder. A path elsewhere, a symbolic link or a file another file set
-    // holds is refused with a logged message: false, nothing changes.
+    // folder. A path elsewhere (a linked "videos" folder included), a symbolic
+    // link or a file another holder has is refused with a logged message:
+    // false, nothing changes.
     bool SetFileName(const QString& path);
 
     double GetSyncOffset() const { return m_syncOffset; }

@@ -17,6 +17,7 @@
 
 #include <QDebug>
 #include <QDomDocument>
+#include <QUuid>
 #include <utility>
 
 using ZData::DataSourceType;
@@ -28,6 +29,7 @@ namespace {
 const QString DataSourceElement = QStringLiteral("DataSource");
 const QString SourceTypeAttribute = QStringLiteral("DataMeasSourceType");
 const QString VirtualAttribute = QStringLiteral("MeasurementIsVirtual");
+const QString EuidAttribute = QStringLiteral("EUID");
 
 // The built-in columns saved under their own element names, in this order.
 const std::pair<const char*, ZRepositorySourceList::BuiltIn> SavedBuiltIns[] = {
@@ -141,16 +143,31 @@ void ZRepositoryPersistence::Load(const QDomElement& element)
     m_constants.CreateMissing();
 }
 
+bool ZRepositoryPersistence::IsRepeated(const QDomElement& child) const
+{
+    // Decided before the column is built: its data sets would otherwise load
+    // (and, refused, delete) the sample files of the live column.
+    const QUuid euid(child.attribute(EuidAttribute));
+    if (euid.isNull() || !m_sources.FindLive(euid))
+        return false;
+    qWarning().noquote() << QStringLiteral(
+                                "Ignoring a repeated \"DataSource\" element: a column with EUID %1 is loaded "
+                                "already")
+                                .arg(euid.toString());
+    return true;
+}
+
 void ZRepositoryPersistence::OpenDataSources(const QDomElement& element)
 {
     QList<QUuid> sensorRunIds;
-    const QString euidAttribute = QStringLiteral("EUID");
     for (QDomElement child = element.firstChildElement(DataSourceElement); !child.isNull();
          child = child.nextSiblingElement(DataSourceElement)) {
         int type = 0;
         ReadDecimal(child, SourceTypeAttribute, type);
         switch (type) {
         case ToCode(DataSourceType::ExperimentalConstant): {
+            if (IsRepeated(child))
+                break;
             std::unique_ptr<IDataSource> constant = NewSourceForLoading(type);
             if (!constant)
                 break;
@@ -161,7 +178,7 @@ void ZRepositoryPersistence::OpenDataSources(const QDomElement& element)
             break;
         }
         case ToCode(DataSourceType::Video): {
-            const QUuid euid(child.attribute(euidAttribute));
+            const QUuid euid(child.attribute(EuidAttribute));
             if (IDataSource* existing = m_sources.FindLive(euid)) {
                 // Only into a video source: another kind under the same EUID
                 // keeps what it has.
@@ -176,7 +193,7 @@ void ZRepositoryPersistence::OpenDataSources(const QDomElement& element)
             break;
         }
         case ToCode(DataSourceType::SensorMeasurement): {
-            const QUuid euid(child.attribute(euidAttribute));
+            const QUuid euid(child.attribute(EuidAttribute));
             if (IDataSource* existing = m_sources.FindLive(euid)) {
                 if (ZData::ISensorMeasurement* sensor = ZDataSourceKinds::Sensor(existing)) {
                     existing->Load(child);
@@ -212,6 +229,8 @@ void ZRepositoryPersistence::OpenDataSources(const QDomElement& element)
             break;
         }
         case ToCode(DataSourceType::UserEntered): {
+            if (IsRepeated(child))
+                break;
             std::unique_ptr<IDataSource> created = NewSourceForLoading(type);
             if (!created)
                 break;
@@ -232,6 +251,8 @@ void ZRepositoryPersistence::OpenDataSources(const QDomElement& element)
         case ToCode(DataSourceType::VideoAnalysis):
         case ToCode(DataSourceType::Snapshot):
         case ToCode(DataSourceType::Configurable): {
+            if (IsRepeated(child))
+                break;
             if (std::unique_ptr<IDataSource> created = NewSourceForLoading(type)) {
                 created->Load(child);
                 m_repository.AddDataSource(std::move(created));

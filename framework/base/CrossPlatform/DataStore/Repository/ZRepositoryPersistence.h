@@ -24,6 +24,8 @@ public:
 private:
     void SaveDataSources(QDomElement& element) const;
     void OpenDataSources(const QDomElement& element);
+    // Whether the "DataSource" element names the EUID of a live column (logged).
+    bool IsRepeated(const QDomElement& child) const;
     // Begins (begin) or ends loading on the independent built-in columns.
     void LoadIndependents(bool begin) const;
 

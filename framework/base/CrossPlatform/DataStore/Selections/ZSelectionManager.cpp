@@ -6,10 +6,14 @@
 #include "DataStore/Selections/ZSelectionThread.h"
 #include "Foundation/ZExperimentUIDManager.h"
 
+#include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QList>
 #include <QMutexLocker>
+#include <QSet>
+
+#include <iterator>
 
 namespace {
 
@@ -327,13 +331,58 @@ void ZSelectionManager::Save(QDomElement& element)
     }
 }
 
+void ZSelectionManager::DropRepeatedSelections(ZSelectionScope& scope)
+{
+    QSet<QUuid> seen;
+    QList<ZSelectionSet*> sets;
+    scope.GetSelectionSets(sets);
+    for (ZSelectionSet* set : sets) {
+        std::vector<ZSelection> selections;
+        set->CopyUserSelections(selections);
+        std::vector<QUuid> repeated;
+        {
+            QMutexLocker lock(&m_mutex);
+            for (const ZSelection& selection : selections) {
+                const QUuid& id = selection.GetID();
+                if (seen.contains(id) || m_index.find(id) != m_index.end())
+                    repeated.push_back(id);
+                else
+                    seen.insert(id);
+            }
+        }
+        // The scope is not in the table yet: nobody hears these removals.
+        for (const QUuid& id : repeated) {
+            qWarning().noquote() << QStringLiteral(
+                                        "Ignoring a saved selection that repeats the selection id %1 "
+                                        "of another selection")
+                                        .arg(id.toString());
+            set->RemoveSelection(id);
+        }
+    }
+}
+
 void ZSelectionManager::Load(const QDomElement& element)
 {
+    QSet<QUuid> loadedScopes;
     for (QDomElement child = element.firstChildElement(kScope); !child.isNull();
          child = child.nextSiblingElement(kScope)) {
         const QUuid scopeId(child.attribute(kScopeId));
+        if (loadedScopes.contains(scopeId)) {
+            qWarning().noquote() << QStringLiteral(
+                                        "Ignoring a saved selection scope that repeats the scope id %1")
+                                        .arg(scopeId.toString());
+            continue;
+        }
+        loadedScopes.insert(scopeId);
         auto scope = std::make_unique<ZSelectionScope>(scopeId);
         scope->Load(child);
+        {
+            // The selections of a scope that the loaded one replaces leave the index with it.
+            QMutexLocker lock(&m_mutex);
+            for (auto it = m_index.begin(); it != m_index.end();)
+                it = it->second.scopeId == scopeId ? m_index.erase(it) : std::next(it);
+        }
+        DropRepeatedSelections(*scope);
         ZSelectionScope& loaded = *scope;
         std::unique_ptr<ZSelectionScope> replaced;
         {

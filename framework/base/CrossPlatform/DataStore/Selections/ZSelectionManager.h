@@ -86,6 +86,10 @@ public:
     void RemoveAllScopes();
 
     void Save(QDomElement& element) override;
+    // Loads the saved scopes; each replaces a scope of its id that the manager
+    // has. Every loaded user selection is found by its id: a scope id repeated
+    // within the element, and a selection id that another selection has
+    // already, are ignored with a log line.
     void Load(const QDomElement& element) override;
 
 private:
@@ -103,6 +107,10 @@ private:
     };
 
     void IndexUserSelections(ZSelectionScope& scope);
+    // Removes (with a log line) the user selections of a scope about to be
+    // loaded whose ids another selection has already: one indexed, or one met
+    // earlier in the scope.
+    void DropRepeatedSelections(ZSelectionScope& scope);
 
     mutable QMutex m_mutex;
     std::map<QUuid, std::unique_ptr<ZSelectionScope>> m_scopes;

@@ -374,6 +374,14 @@ void ZSelectionSet::Load(const QDomElement& element)
         ZSelection selection;
         selection.Load(child);
         QMutexLocker lock(&m_mutex);
+        // A record is found by its id: a second record under one id could never be.
+        if (IndexOf(selection.GetID()) >= 0) {
+            qWarning().noquote() << QStringLiteral(
+                                        "Ignoring a saved selection that repeats the selection id %1 "
+                                        "within its set")
+                                        .arg(selection.GetID().toString());
+            continue;
+        }
         m_selections.push_back(selection);
     }
 }

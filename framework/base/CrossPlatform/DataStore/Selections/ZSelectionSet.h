@@ -84,6 +84,8 @@ public:
     bool StopThread();
 
     void Save(QDomElement& element) override;
+    // Appends the saved records; one whose id a record of the set has already
+    // is ignored with a log line.
     void Load(const QDomElement& element) override;
 
 private:

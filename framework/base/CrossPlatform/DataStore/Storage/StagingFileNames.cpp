@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace {
 
@@ -15,6 +18,37 @@ QString SubfolderPath(int type)
     if (staging.isEmpty() || staging == QLatin1String("."))
         return QString();
     return QDir::cleanPath(GetStagingFolder(type).absolutePath());
+}
+
+// Whether the staging subfolder of the type is the staging folder's own: not a
+// link, and, when it exists, a folder whose canonical path is the staging
+// folder's canonical path and its name. One that does not exist yet qualifies
+// (it is created as a real folder).
+bool IsSubfolderConfined(int type)
+{
+    const QString staging = GetExperimentStagingPath();
+    const QString name = GetStagingSubfolderName(type);
+    const QFileInfo folder(QDir::cleanPath(staging + QLatin1Char('/') + name));
+    if (folder.isSymLink())
+        return false;
+    if (!folder.exists())
+        return true;
+    if (!folder.isDir())
+        return false;
+    const QString canonicalStaging = QFileInfo(staging).canonicalFilePath();
+    return !canonicalStaging.isEmpty() && folder.canonicalFilePath() == QDir(canonicalStaging).filePath(name);
+}
+
+struct Claims
+{
+    QMutex mutex;
+    QHash<QString, const void*> holders;
+};
+
+Claims& GetClaims()
+{
+    static Claims claims;
+    return claims;
 }
 
 } // namespace
@@ -45,9 +79,9 @@ bool IsInStagingSubfolder(int type, const QString& path)
     if (subfolder.isEmpty() || GetStagingSubfolderName(type).isEmpty() || path.isEmpty())
         return false;
     const QFileInfo info(QDir::cleanPath(QDir(subfolder).absoluteFilePath(path)));
-    if (info.fileName().isEmpty() || info.absolutePath() != subfolder)
+    if (info.fileName().isEmpty() || info.absolutePath() != subfolder || info.isSymLink())
         return false;
-    return !info.isSymLink();
+    return IsSubfolderConfined(type);
 }
 
 QString ToFileNameComponent(const QString& text)
@@ -62,4 +96,31 @@ QString ToFileNameComponent(const QString& text)
     if (result == QLatin1String(".") || result == QLatin1String(".."))
         return QString();
     return result;
+}
+
+bool ClaimStagedFile(const QString& path, const void* holder)
+{
+    Claims& claims = GetClaims();
+    QMutexLocker lock(&claims.mutex);
+    const auto found = claims.holders.constFind(path);
+    if (found != claims.holders.constEnd())
+        return found.value() == holder;
+    claims.holders.insert(path, holder);
+    return true;
+}
+
+void ReleaseStagedFile(const QString& path, const void* holder)
+{
+    Claims& claims = GetClaims();
+    QMutexLocker lock(&claims.mutex);
+    const auto found = claims.holders.find(path);
+    if (found != claims.holders.end() && found.value() == holder)
+        claims.holders.erase(found);
+}
+
+bool IsStagedFileClaimed(const QString& path)
+{
+    Claims& claims = GetClaims();
+    QMutexLocker lock(&claims.mutex);
+    return claims.holders.contains(path);
 }

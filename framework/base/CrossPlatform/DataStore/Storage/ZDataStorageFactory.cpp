@@ -7,6 +7,7 @@
 #include "DataStore/Storage/ZModelRangeCache.h"
 #include "DataStore/Storage/ZStringCache.h"
 
+#include <QDebug>
 #include <cmath>
 
 namespace {
@@ -42,7 +43,12 @@ std::unique_ptr<IDataStorage> ZDataStorageFactory::CreateDataCache(int kind, uin
 
 std::unique_ptr<IDataStorage> ZDataStorageFactory::CreateIntervalCache(double interval)
 {
-    return std::make_unique<ZIntervalCache>(interval);
+    auto store = std::make_unique<ZIntervalCache>(interval);
+    if (!store->HasUsablePeriod()) {
+        qWarning() << "Refusing an interval store with period" << interval;
+        return nullptr;
+    }
+    return store;
 }
 
 std::unique_ptr<IDataStorage> ZDataStorageFactory::CreateModelRangeCacheBySteps(double begin, double end,

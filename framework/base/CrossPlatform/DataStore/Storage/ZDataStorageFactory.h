@@ -20,6 +20,7 @@ public:
     // any other kind.
     static std::unique_ptr<IDataStorage> CreateDataCache(int kind, uint32_t initialCapacity, double epsilon,
                                                          bool keepTrailingEmpty, bool temporary);
+    // Null (and a log line) for a period of 0 or one that is not a finite number.
     static std::unique_ptr<IDataStorage> CreateIntervalCache(double interval);
     static std::unique_ptr<IDataStorage> CreateModelRangeCacheBySteps(double begin, double end,
                                                                       uint32_t steps);

@@ -4,6 +4,7 @@
 #include "Foundation/NumericUtilities.h"
 #include "Foundation/ZXmlHelpers.h"
 
+#include <QDebug>
 #include <QDomElement>
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,11 @@ double ZIntervalCache::StartDouble() const
 void ZIntervalCache::TakeStart(const ZDataValue& value)
 {
     m_start = ZDataValue::FromRaw(value.GetState(), value.GetRawValue());
+}
+
+bool ZIntervalCache::HasUsablePeriod() const
+{
+    return m_interval != 0.0 && std::isfinite(m_interval);
 }
 
 bool ZIntervalCache::IsStrictlyIncreasing()
@@ -350,4 +356,14 @@ void ZIntervalCache::Load(const QDomElement& element)
     m_epsilon = 1e-8 / 10;
     ReadDoubleAttribute(element, kEpsilonAttribute, m_epsilon);
     LoadExceptions(element);
+    // Without a period, or with values but no start, every time would be the
+    // same or not a number: the store is refused and stays empty.
+    if (!HasUsablePeriod() || (m_count > 0 && !std::isfinite(start))) {
+        qWarning().noquote() << QStringLiteral(
+                                    "Refusing a saved interval store with period %1 and start %2: its "
+                                    "%3 times are left out")
+                                    .arg(DoubleToStoredText(m_interval), DoubleToStoredText(start))
+                                    .arg(m_count);
+        Clear();
+    }
 }

@@ -15,6 +15,9 @@ public:
     explicit ZIntervalCache(double interval);
 
     void Save(QDomElement& element) override;
+    // A saved period of 0 or not a finite number, or a start that is not a
+    // finite number under saved values, is refused with a log line: the store
+    // stays empty.
     void Load(const QDomElement& element) override;
 
     int GetStorageType() const override { return IntervalCache; }
@@ -55,6 +58,8 @@ public:
     // A numeric store holding these values and their attribute bits; the caller owns it.
     ZDataCache* ToDataCache();
 
+    // A period that places values apart: not 0 and a finite number.
+    bool HasUsablePeriod() const;
     const ZDataValue& GetStartValue() const { return m_start; }
     int GetDecimalPlaces() const { return m_decimalPlaces; }
     const ZAttributeExceptionList& GetExceptions() const { return m_exceptions; }

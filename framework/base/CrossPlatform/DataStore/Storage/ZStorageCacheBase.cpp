@@ -1,5 +1,6 @@
 #include "DataStore/Storage/ZStorageCacheBase.h"
 
+#include "DataStore/Storage/StagingFileNames.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "Platform/ZMappedFile.h"
@@ -44,18 +45,6 @@ QString DataFolderPath(const QString& staging)
     return staging + QLatin1Char('/') + GetStagingSubfolderName(kDataSubfolder);
 }
 
-// A stored name must be a plain file name inside the "data" subfolder: no parent
-// steps, no absolute path, no further folders.
-bool IsPlainDataFileName(const QString& fileName)
-{
-    const QStringList parts = fileName.split(QLatin1Char('/'));
-    if (parts.size() != 2 || parts[0] != GetStagingSubfolderName(kDataSubfolder))
-        return false;
-    const QString& leaf = parts[1];
-    return !leaf.isEmpty() && leaf != QLatin1String(".") && leaf != QLatin1String("..") &&
-           !leaf.contains(QChar(0));
-}
-
 } // namespace
 
 void ZStorageCacheBase::SetFileFactory(IMappedFileFactory* factory)
@@ -73,6 +62,16 @@ ZStorageCacheBase::ZStorageCacheBase(bool keepTrailingEmpty, uint32_t recordSize
 ZStorageCacheBase::~ZStorageCacheBase()
 {
     LetGoOfFile();
+    ForgetFileName();
+}
+
+void ZStorageCacheBase::ForgetFileName()
+{
+    ReleaseStagedFile(m_claimedPath, this);
+    m_claimedPath.clear();
+    m_fileName.clear();
+    m_filePath.clear();
+    m_shortName.clear();
 }
 
 void ZStorageCacheBase::LetGoOfFile()
@@ -154,11 +153,16 @@ QString ZStorageCacheBase::TempFileName()
         return m_filePath;
     }
     if (m_fileName.isEmpty()) {
-        // Skip names that a document unpacked into the folder already uses.
+        // Skip names that a document unpacked into the folder already uses, or
+        // that a store loaded from it holds.
         const QString address = QString::number(reinterpret_cast<quintptr>(this), 16).rightJustified(8, '0');
+        QString candidate;
         do {
             m_shortName = QStringLiteral("Z_%1_%2.tmp").arg(address).arg(++g_fileCounter);
-        } while (QFileInfo::exists(DataFolderPath(staging) + QLatin1Char('/') + m_shortName));
+            candidate = DataFolderPath(staging) + QLatin1Char('/') + m_shortName;
+        } while (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink() ||
+                 !ClaimStagedFile(candidate, this));
+        m_claimedPath = candidate;
         m_fileName = GetStagingSubfolderPath(kDataSubfolder, m_shortName);
     }
     m_filePath = QDir::cleanPath(staging + QLatin1Char('/') + QDir::fromNativeSeparators(m_fileName));
@@ -175,13 +179,13 @@ bool ZStorageCacheBase::OpenFile(bool createIfMissing)
         qWarning() << "No experiment staging folder is set; the sample store has no file";
         return false;
     }
-    const QString folder = DataFolderPath(StagingFolderPath());
-    const QFileInfo folderInfo(folder);
-    if (folderInfo.isSymLink()) {
-        qWarning() << "The staging data folder is a link; refusing to use" << path;
+    if (!IsInStagingSubfolder(kDataSubfolder, path)) {
+        qWarning() << "The sample store file does not stay inside the staging data folder; refusing to use"
+                   << path;
         return false;
     }
-    if (createIfMissing && !folderInfo.exists())
+    const QString folder = DataFolderPath(StagingFolderPath());
+    if (createIfMissing && !QFileInfo::exists(folder))
         QDir().mkpath(folder);
     return m_file->Open(path, createIfMissing);
 }
@@ -307,8 +311,12 @@ void ZStorageCacheBase::ReleaseFile(bool deleteFile)
         m_file->Unmap();
         m_file->Close();
     }
-    if (deleteFile && !m_filePath.isEmpty() && !FileFactory().RemoveFile(m_filePath) && errno != ENOENT)
-        qDebug() << "Could not delete the sample store file" << m_filePath;
+    if (deleteFile && !m_filePath.isEmpty()) {
+        if (!IsInStagingSubfolder(kDataSubfolder, m_filePath))
+            qDebug() << "Not deleting the sample store file outside the staging data folder" << m_filePath;
+        else if (!FileFactory().RemoveFile(m_filePath) && errno != ENOENT)
+            qDebug() << "Could not delete the sample store file" << m_filePath;
+    }
     ForgetMapping();
     m_count = 0;
     m_growthFailed = false;
@@ -351,10 +359,9 @@ void ZStorageCacheBase::OpenDataCacheSaveFileError(int error)
                .arg(error);
     Clear();
     ReleaseFile(false);
-    // The file belongs to the document: never delete it, and never write into it.
-    m_fileName.clear();
-    m_filePath.clear();
-    m_shortName.clear();
+    // The file belongs to the document (or to another store): never delete it,
+    // and never write into it.
+    ForgetFileName();
     m_loadFailed = true;
 }
 
@@ -378,9 +385,7 @@ void ZStorageCacheBase::Load(const QDomElement& element)
         // The store's own file gives way to the loaded one, as it would at the
         // store's end; otherwise it would stay behind in the data folder.
         LetGoOfFile();
-        m_fileName.clear();
-        m_filePath.clear();
-        m_shortName.clear();
+        ForgetFileName();
     } else if (m_file && m_file->IsMapped()) {
         m_file->Unmap();
         ForgetMapping();
@@ -388,13 +393,23 @@ void ZStorageCacheBase::Load(const QDomElement& element)
     m_count = 0;
     if (fileName.isEmpty() && count == 0) {
         // A store that never held a record has no file yet.
-        m_fileName.clear();
+        ForgetFileName();
         return;
     }
-    if (!IsPlainDataFileName(fileName)) {
+    const QString path = ResolveStagingSubfolderFile(kDataSubfolder, fileName);
+    if (path.isEmpty()) {
         qWarning() << "Refusing a sample store file outside the staging data folder:" << fileName;
         OpenDataCacheSaveFileError(EACCES);
         return;
+    }
+    if (path != m_claimedPath) {
+        if (!ClaimStagedFile(path, this)) {
+            qWarning() << "Refusing a sample store file that another sample store holds:" << fileName;
+            OpenDataCacheSaveFileError(EBUSY);
+            return;
+        }
+        ReleaseStagedFile(m_claimedPath, this);
+        m_claimedPath = path;
     }
     m_fileName = fileName;
     if (!OpenFile(false)) {

@@ -108,6 +108,8 @@ private:
     // Gives up the store's file the way the store's end does: deleted unless
     // the document keeps it.
     void LetGoOfFile();
+    // Gives up the claim on the file and forgets its name, leaving the file as it is.
+    void ForgetFileName();
     bool OpenFile(bool createIfMissing);
     void SetMapping(uchar* begin, uint64_t bytes, uint64_t usedBytes);
     void ForgetMapping();
@@ -123,5 +125,7 @@ private:
     QString m_shortName;
     QString m_filePath;
     QString m_fileName;
+    // The file this store holds among the staged files (see ClaimStagedFile).
+    QString m_claimedPath;
     std::unique_ptr<IMappedFile> m_file;
 };

@@ -55,13 +55,16 @@ int ZUnitConversion::Recompute()
     // scale of 1 would give wrong numbers, so refuse instead.
     if (source.code == -1 || target.code == -1)
         return NotConvertible;
-    const ZUnitRegistry::Entry base = ZUnitRegistry::Lookup(ZUnitRegistry::GroupOf(m_sourceUnit));
-    // The table holds no zero scales, and a missing base answers scale 1.
+    // Every unit of the table is an affine map of the group's base quantity
+    // (value = base x scale + offset; the table holds no zero scales), so a
+    // value goes back to the base through the source's map and out through
+    // the target's. The index-0 unit is one such map like any other: its own
+    // offset (degrees Celsius over kelvin) takes no part.
     m_mode = 1;
-    m_sourceScale = source.scale / base.scale;
-    m_sourceOffset = source.offset - base.offset;
-    m_targetScale = target.scale / base.scale;
-    m_targetOffset = target.offset - base.offset;
+    m_sourceScale = source.scale;
+    m_sourceOffset = source.offset;
+    m_targetScale = target.scale;
+    m_targetOffset = target.offset;
     return Ready;
 }
 

@@ -3,6 +3,7 @@
 #include "DataStore/Storage/ZStorageCacheBase.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "fakes/FakeMappedFileFactory.h"
+#include "support/StagedFiles.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -29,6 +30,16 @@ protected:
     }
 
     QDomElement NewElement() { return m_document.createElement(QStringLiteral("Storage")); }
+
+    // The sample files of the "data" folder, packed and written back (see support/StagedFiles.h).
+    QMap<QString, QByteArray> PackDataFiles() const
+    {
+        return PackFolderFiles(StagingPath(QStringLiteral("data")));
+    }
+    void UnpackDataFiles(const QMap<QString, QByteArray>& files) const
+    {
+        ASSERT_TRUE(UnpackFolderFiles(StagingPath(QStringLiteral("data")), files));
+    }
 
     QTemporaryDir m_staging;
     FakeMappedFileFactory m_files;

@@ -3,9 +3,11 @@
 #include "fakes/ScopedStagingFolder.h"
 #include "support/MessageCapture.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -286,6 +288,34 @@ TEST_F(SnapshotManagerTest, DatesBefore1970AndUnreadableDatesBecomeTheEpoch)
         loaded.Load(element);
         EXPECT_EQ(loaded.GetDateTime().toSecsSinceEpoch(), 0) << text.toStdString();
     }
+}
+
+TEST_F(SnapshotManagerTest, ALinkedImagesFolderIsNeitherReadWrittenNorEmptied)
+{
+    // The document's "images" folder is a link to a folder elsewhere.
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString picture = outside.filePath(QStringLiteral("JournalSnapshot0.png"));
+    ASSERT_TRUE(MakeImage(2, 2, qRgb(9, 9, 9)).save(picture, "PNG"));
+    ASSERT_TRUE(QDir(m_staging.PathOf(QStringLiteral("images"))).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), m_staging.PathOf(QStringLiteral("images"))));
+
+    QDomElement element = m_document.createElement(QStringLiteral("SnapshotManager"));
+    QDomElement child = m_document.createElement(QStringLiteral("Snapshot"));
+    QDomElement image = m_document.createElement(QStringLiteral("SnapshotImage"));
+    image.setAttribute(QStringLiteral("FileName"), QStringLiteral("images/JournalSnapshot0.png"));
+    child.appendChild(image);
+    element.appendChild(child);
+    m_manager.Load(element);
+    ASSERT_EQ(m_manager.GetSnapshotCount(), 1);
+    EXPECT_TRUE(m_manager.GetSnapshot(0)->GetImage().isNull());
+    EXPECT_TRUE(m_manager.GetSnapshot(0)->GetFileName().isEmpty());
+
+    AddTitled(QStringLiteral("ab"));
+    EXPECT_TRUE(m_manager.RemoveSnapshot(0));
+    EXPECT_TRUE(m_manager.RemoveSnapshot(0));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("JournalSnapshot0.png")});
 }
 
 TEST_F(SnapshotManagerTest, LoadIgnoresPicturesOutsideTheImagesFolderAndSurvivesUnreadableOnes)

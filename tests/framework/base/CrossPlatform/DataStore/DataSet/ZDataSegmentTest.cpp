@@ -337,32 +337,38 @@ TEST_F(DataSegmentTest, PreviewValuesAreAcceptedOrDiscardedInBothStores)
 
 TEST_F(DataSegmentTest, SaveAndLoadRecreateTheStoreKinds)
 {
-    ZDataSegment strings(NewStore<ZStringCache>(), std::make_unique<ZIndexCache>());
-    strings.SetBaseIndex(0);
-    ASSERT_EQ(strings.AppendStringValuePair(ZDataValue(1.0), ZStringValue(QStringLiteral("red"))),
+    auto strings = std::make_unique<ZDataSegment>(NewStore<ZStringCache>(), std::make_unique<ZIndexCache>());
+    strings->SetBaseIndex(0);
+    ASSERT_EQ(strings->AppendStringValuePair(ZDataValue(1.0), ZStringValue(QStringLiteral("red"))),
               DataError::NoError);
-    ASSERT_EQ(strings.AppendStringValuePair(ZDataValue(2.0), ZStringValue(QStringLiteral("blue"))),
+    ASSERT_EQ(strings->AppendStringValuePair(ZDataValue(2.0), ZStringValue(QStringLiteral("blue"))),
               DataError::NoError);
 
     QDomElement element = m_document.createElement(QStringLiteral("DataSegmentElement"));
-    strings.Save(element);
+    strings->Save(element);
     const QDomElement dependentElement = element.firstChildElement(QStringLiteral("DependentStorageElement"));
     EXPECT_EQ(dependentElement.attribute(QStringLiteral("StorageType")), QStringLiteral("7"));
     EXPECT_EQ(element.firstChildElement(QStringLiteral("IndependentStorageElement"))
                   .attribute(QStringLiteral("StorageType")),
               QStringLiteral("4"));
+    const auto files = PackDataFiles();
+    strings.reset();
+    UnpackDataFiles(files);
 
-    ZDataSegment loaded;
-    ASSERT_TRUE(loaded.LoadStores(element));
-    loaded.SetBaseIndex(0);
-    ASSERT_TRUE(loaded.IsStringSegment());
-    ZStringValue text;
-    ASSERT_EQ(loaded.GetDependentStringValue(1, text), DataError::NoError);
-    EXPECT_EQ(text.Text(), QStringLiteral("blue"));
-    ZDataValue value;
-    ASSERT_EQ(loaded.GetIndependentValue(1, value), DataError::NoError);
-    EXPECT_EQ(value.ToDouble(), 1.0);
-    EXPECT_EQ(loaded.GetIndependentStorage()->GetStorageType(), int(IDataStorage::IndexCache));
+    {
+        ZDataSegment loaded;
+        ASSERT_TRUE(loaded.LoadStores(element));
+        loaded.SetBaseIndex(0);
+        ASSERT_TRUE(loaded.IsStringSegment());
+        ZStringValue text;
+        ASSERT_EQ(loaded.GetDependentStringValue(1, text), DataError::NoError);
+        EXPECT_EQ(text.Text(), QStringLiteral("blue"));
+        ZDataValue value;
+        ASSERT_EQ(loaded.GetIndependentValue(1, value), DataError::NoError);
+        EXPECT_EQ(value.ToDouble(), 1.0);
+        EXPECT_EQ(loaded.GetIndependentStorage()->GetStorageType(), int(IDataStorage::IndexCache));
+    }
+    UnpackDataFiles(files);
 
     // An old document marks a string store as a numeric kind with a string flag.
     QDomElement legacy = element.cloneNode(true).toElement();
@@ -379,20 +385,37 @@ TEST_F(DataSegmentTest, LoadRefusesUnknownKindsAndUnequalCounts)
     auto segment = MakeSegment(0, 3);
     QDomElement element = m_document.createElement(QStringLiteral("DataSegmentElement"));
     segment->Save(element);
+    const auto files = PackDataFiles();
+    segment.reset();
+    UnpackDataFiles(files);
 
     QDomElement unknown = element.cloneNode(true).toElement();
     unknown.firstChildElement(QStringLiteral("DependentStorageElement"))
         .setAttribute(QStringLiteral("StorageType"), QStringLiteral("3"));
-    ZDataSegment target(NewStore<ZStringCache>(), NewStore<ZDataCache>());
-    EXPECT_FALSE(target.LoadStores(unknown));
-    ASSERT_NE(target.GetDependentStorage(), nullptr);
-    EXPECT_TRUE(target.IsStringSegment()); // the slot keeps what it held
+    {
+        ZDataSegment target(NewStore<ZStringCache>(), NewStore<ZDataCache>());
+        EXPECT_FALSE(target.LoadStores(unknown));
+        ASSERT_NE(target.GetDependentStorage(), nullptr);
+        EXPECT_TRUE(target.IsStringSegment()); // the slot keeps what it held
+    }
+    UnpackDataFiles(files);
 
     QDomElement unequal = element.cloneNode(true).toElement();
     unequal.firstChildElement(QStringLiteral("IndependentStorageElement"))
         .setAttribute(QStringLiteral("DataCacheDataSize"), QStringLiteral("2"));
     ZDataSegment uneven;
     EXPECT_FALSE(uneven.LoadStores(unequal));
+
+    // An empty time store without a usable period could only take times that
+    // no later load accepts.
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral(
+        "<DataSegmentElement><DependentStorageElement StorageType='4' CacheDataCount='0'/>"
+        "<IndependentStorageElement StorageType='1' IntervalCacheInterval='0.5=' CacheDataCount='0'/>"
+        "</DataSegmentElement>")));
+    ZDataSegment periodless;
+    EXPECT_FALSE(periodless.LoadStores(document.documentElement()));
+    EXPECT_EQ(periodless.GetIndependentStorage(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DataSetFixture.h"
 
 #include "Foundation/ZDataSymbol.h"
+#include "support/MessageCapture.h"
 
 #include <QDomDocument>
 #include <cstring>
@@ -46,15 +47,22 @@ TEST_F(DataSetPersistenceTest, ThreeSegmentsSaveAndLoadIdentically)
     dataSet->SetName(QStringLiteral("Position"));
     QDomElement element = Element();
     dataSet->Save(element);
+    const std::vector<char> dependent = RawSamples(*dataSet, false);
+    const std::vector<char> independent = RawSamples(*dataSet, true);
+    const QUuid id = dataSet->GetDataSetID();
+    const auto files = PackDataFiles();
+    dataSet.reset();
+    UnpackDataFiles(files);
 
     ZDataSet loaded(nullptr);
     loaded.Load(element);
     ASSERT_EQ(loaded.GetSegmentCount(), 3);
+    ASSERT_EQ(loaded.SegmentsInRange(4, 4).size(), 1);
     EXPECT_EQ(loaded.SegmentsInRange(4, 4).front()->GetBaseIndex(), 4u);
     EXPECT_EQ(loaded.SegmentsInRange(7, 7).front()->GetBaseIndex(), 7u);
-    EXPECT_EQ(RawSamples(loaded, false), RawSamples(*dataSet, false));
-    EXPECT_EQ(RawSamples(loaded, true), RawSamples(*dataSet, true));
-    EXPECT_EQ(loaded.GetDataSetID(), dataSet->GetDataSetID());
+    EXPECT_EQ(RawSamples(loaded, false), dependent);
+    EXPECT_EQ(RawSamples(loaded, true), independent);
+    EXPECT_EQ(loaded.GetDataSetID(), id);
     EXPECT_EQ(loaded.GetName(), QStringLiteral("Position"));
     EXPECT_EQ(loaded.GetIndependentVariableType(), ZDataSet::TimeVariable);
     EXPECT_FALSE(loaded.IsReadOnly());
@@ -94,13 +102,17 @@ TEST_F(DataSetPersistenceTest, TransactionRecordsSaveAndLoadWithTheirSavedColumn
 
     QDomElement saved = Element();
     dataSet->Save(saved);
+    const auto runs = dataSet->GetTopTransaction()->runs;
+    const auto files = PackDataFiles();
+    dataSet.reset();
+    UnpackDataFiles(files);
     auto other = std::make_unique<ZDataSet>(nullptr);
     other->Load(saved);
     EXPECT_TRUE(other->HasDataBeenDeleted());
     other->LoadTransactions(holder);
     ASSERT_EQ(other->GetTransactionCount(), 2);
     EXPECT_EQ(other->GetTopTransaction()->id, exclusion);
-    EXPECT_EQ(other->GetTopTransaction()->runs, dataSet->GetTopTransaction()->runs);
+    EXPECT_EQ(other->GetTopTransaction()->runs, runs);
     ASSERT_EQ(other->RecoverExcludedDataBlock(exclusion), DataError::NoError);
     ASSERT_EQ(other->RecoverDeletedDataBlock(deletion), DataError::NoError);
     EXPECT_EQ(DependentValues(*other), Values(0, 10));
@@ -118,9 +130,14 @@ TEST_F(DataSetPersistenceTest, DeletedTextsSurviveSaveAndLoad)
     ASSERT_EQ(dataSet->DeleteDataRangeAtIndex(id, 1, 2, true), DataError::NoError);
     QDomElement holder = Element(QStringLiteral("DataSetTransactions"));
     dataSet->SaveTransactions(holder);
-    // Only the loaded record is left to bring the texts back.
-    ZDataSetTransactionList discarded;
-    dataSet->TakeTransactions(discarded);
+    // Only the loaded record is left to bring the texts back; its saved column
+    // comes from the document's files.
+    const auto files = PackDataFiles();
+    {
+        ZDataSetTransactionList discarded;
+        dataSet->TakeTransactions(discarded);
+    }
+    UnpackDataFiles(files);
     dataSet->LoadTransactions(holder);
     ASSERT_EQ(dataSet->RecoverDeletedDataBlock(id), DataError::NoError);
     QVector<ZStringValue> texts;
@@ -169,6 +186,27 @@ const RecordCase kRecords[] = {
      "<OffsetTransaction/></TransactionRecord><TransactionRecord TransactionRecordType='x'/>",
      0},
 };
+
+TEST_F(DataSetPersistenceTest, ARestoredRangeOutOfRangeIsLoggedAsItIsDropped)
+{
+    for (const char* pair : {"RestoreIndex='4294967295' RestoreCount='2'",
+                             "RestoreIndex='3' RestoreCount='0'", "RestoreIndex='1' RestoreCount='-3'"}) {
+        SCOPED_TRACE(pair);
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(
+            QStringLiteral("<DataSetTransactions><TransactionRecord TransactionRecordType='0'>"
+                           "<DeletionTransaction %1><IndependentStorageElement StorageType='-1'/>"
+                           "<DependentStorageElement StorageType='-1'/></DeletionTransaction>"
+                           "</TransactionRecord></DataSetTransactions>")
+                .arg(QString::fromLatin1(pair))));
+        auto dataSet = MakeTimeColumn({5});
+        MessageCapture capture;
+        dataSet->LoadTransactions(document.documentElement());
+        EXPECT_EQ(dataSet->GetTransactionCount(), 0);
+        EXPECT_EQ(capture.GetLines().filter(QStringLiteral("RestoreIndex")).size(), 1)
+            << capture.GetLines().join(QLatin1Char('\n')).toStdString();
+    }
+}
 
 class DataSetRecordLoading : public DataSetPersistenceTest, public ::testing::WithParamInterface<RecordCase>
 {

@@ -6,10 +6,12 @@
 #include "fakes/ScopedStagingFolder.h"
 #include "support/MessageCapture.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -410,6 +412,35 @@ TEST_F(FileSetTest, LoadConfinesTheStoredFileNameToTheVideosFolder)
         }
     }
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/etc/hostname")));
+}
+
+TEST_F(FileSetTest, ALinkedVideosFolderIsNeitherUsedNorEmptiedOutside)
+{
+    // The document's "videos" folder is a link to a folder elsewhere holding "clip".
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString victim = outside.filePath(QStringLiteral("clip"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    ASSERT_TRUE(QDir(m_staging.PathOf(QStringLiteral("videos"))).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), m_staging.PathOf(QStringLiteral("videos"))));
+
+    QDomElement element = NewElement();
+    element.setAttribute(QStringLiteral("FileName"), QStringLiteral("videos/clip"));
+    {
+        auto fileSet = MakeFileSet(QUuid(), 0);
+        MessageCapture capture;
+        fileSet->Load(element);
+        EXPECT_NE(fileSet->GetFileName(), m_staging.PathOf(QStringLiteral("videos/clip")));
+        EXPECT_EQ(CountContaining(capture.GetLines(), QStringLiteral("outside the staging videos folder")),
+                  1);
+        EXPECT_FALSE(fileSet->SetFileName(m_staging.PathOf(QStringLiteral("videos/clip"))));
+    }
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{QStringLiteral("clip")});
 }
 
 TEST_F(FileSetTest, TwoLoadedFileSetsNeverShareOneVideo)

@@ -1,8 +1,12 @@
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "RepositoryFixture.h"
+#include "fakes/ScopedStagingFolder.h"
+#include "support/StagedFiles.h"
 
 #include <QDomDocument>
+#include <QFileInfo>
 
 namespace {
 
@@ -16,6 +20,16 @@ QStringList ChildNames(const QDomElement& element)
                       : child.tagName());
     }
     return names;
+}
+
+// A numeric store holding the values.
+std::unique_ptr<ZDataCache> Numbers(std::initializer_list<double> values)
+{
+    auto store = std::make_unique<ZDataCache>(true);
+    EXPECT_TRUE(store->Reserve(uint32_t(values.size())));
+    for (double v : values)
+        EXPECT_EQ(store->AppendValue(ZDataValue(v)), ZData::DataError::NoError);
+    return store;
 }
 
 QDomElement Parse(QDomDocument& document, const QString& text)
@@ -210,4 +224,50 @@ TEST_F(RepositoryPersistenceTest, PredefinedConstantsAreReplacedByTheDocumentsCo
     auto* g = static_cast<FakeDataSource*>(repository.GetSourceAt(5));
     EXPECT_DOUBLE_EQ(g->m_value.GetRawValue(), 9.8);
     EXPECT_EQ(g->m_symbol, QStringLiteral("g"));
+}
+
+TEST_F(RepositoryPersistenceTest, ARepeatedColumnNeverTouchesTheSampleFilesOfTheKeptOne)
+{
+    ScopedStagingFolder staging;
+    // A run of five samples, saved; its sample files come back as a document's.
+    QDomElement run = document.createElement(QStringLiteral("DataSet"));
+    QMap<QString, QByteArray> files;
+    {
+        ZDataSet written(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable,
+                         Numbers({0.0, 0.1, 0.2, 0.3, 0.4}), Numbers({100, 101, 102, 103, 104}), nullptr);
+        written.Save(run);
+        files = PackFolderFiles(staging.PathOf(QStringLiteral("data")));
+    }
+    ASSERT_EQ(files.size(), 2);
+    ASSERT_TRUE(UnpackFolderFiles(staging.PathOf(QStringLiteral("data")), files));
+
+    // The same column twice: same EUID, same run, same files.
+    QDomElement element = document.createElement(QStringLiteral("DataRepository"));
+    const QString euid = QUuid::createUuid().toString();
+    for (const char* name : {"Kept", "Repeated"}) {
+        QDomElement source = document.createElement(QStringLiteral("DataSource"));
+        source.setAttribute(QStringLiteral("DataMeasSourceType"), QStringLiteral("1001"));
+        source.setAttribute(QStringLiteral("EUID"), euid);
+        source.setAttribute(QStringLiteral("LongName"), QString::fromLatin1(name));
+        source.appendChild(run.cloneNode(true));
+        element.appendChild(source);
+    }
+    repository.Load(element);
+    ASSERT_EQ(Sources(repository), QStringList{QStringLiteral("1001 Kept")});
+    EXPECT_FALSE(kinds.log.contains(QStringLiteral("loaded Repeated")));
+    for (const QString& name : files.keys())
+        EXPECT_TRUE(QFileInfo::exists(staging.PathOf(QStringLiteral("data/") + name))) << name.toStdString();
+
+    // The kept run grows past the room its files had and still reads its samples.
+    auto* kept = static_cast<FakeDataSource*>(repository.GetSourceAt(5));
+    ASSERT_EQ(kept->m_dataSets.size(), 1u);
+    ZDataSet& loaded = *kept->m_dataSets.front();
+    ASSERT_EQ(loaded.GetFullDataCount(), 5u);
+    for (int i = 5; i < 1500; ++i)
+        ASSERT_EQ(loaded.AppendData(ZDataValue(i / 10.0), ZDataValue(100.0 + i)), ZData::DataError::NoError);
+    for (uint32_t i : {0u, 4u, 1499u}) {
+        ZDataValue value;
+        ASSERT_EQ(loaded.GetFullDataAtIndex(i, value), ZData::DataError::NoError);
+        EXPECT_EQ(value.GetRawValue(), 100.0 + i) << i;
+    }
 }

@@ -3,6 +3,7 @@
 #include "DataStore/Selections/ZSelectionSet.h"
 
 #include "SelectionEventRecorder.h"
+#include "support/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,128 @@ TEST_F(SelectionManagerTest, LoadingSurvivesDamagedTokensAndReplacesAScope)
     EXPECT_EQ(manager.FindSelectionSet(scopeId, ZSelectionSetKey(kColumn)), nullptr)
         << "the loaded scope replaced the old one";
     EXPECT_TRUE(manager.HasScope(QUuid())) << "a scope without id loads under the null id";
+}
+
+namespace {
+
+// Ids of the documents below: scopes, selections and two columns' set keys.
+const QString kScopeA = QStringLiteral("{5c000000-0000-4000-8000-00000000000a}");
+const QString kScopeB = QStringLiteral("{5c000000-0000-4000-8000-00000000000b}");
+const QString kFirst = QStringLiteral("{38827cba-1807-4287-9078-f69ab85685e7}");
+const QString kSecond = QStringLiteral("{b6831afb-b438-4c33-8a88-0e9db595e382}");
+const QString kSetOne = QStringLiteral("AAAD6RAAAAAAAAAAAAAAAAAAAAJeehwAAABAAIAAAAAAAAACAAAAAA==");
+const QString kSetTwo = QStringLiteral("AAAD6BAAAAAAAAAAAAAAAAAAAAFeehwAAABAAIAAAAAAAAABAAAABw==");
+
+QString Selection(const QString& id, int low, int high)
+{
+    return QStringLiteral("<Selection SelectionID='%1' SelectionActive='TRUE' SelectionType='2' "
+                          "SelectionBeginIndex='%2' SelectionEndIndex='%3'/>")
+        .arg(id)
+        .arg(low)
+        .arg(high);
+}
+
+QString Set(const QString& key, const QString& selections)
+{
+    return QStringLiteral("<SelectionSet SelectionDataToken='%1'>%2</SelectionSet>").arg(key, selections);
+}
+
+QString Scope(const QString& id, const QString& sets)
+{
+    return QStringLiteral("<SelectionScope SelectionScopeID='%1'>%2</SelectionScope>").arg(id, sets);
+}
+
+struct RepeatedIdCase
+{
+    const char* name;
+    QString document; // the children of "SelectionManager"
+    size_t visible;   // user selections left in the scopes
+    bool logged;      // a repeated id was refused with a message
+};
+
+const RepeatedIdCase kRepeatedIds[] = {
+    {"ScopeIdRepeatedAfterItsSelectionWasTakenElsewhere",
+     Scope(kScopeB, Set(kSetOne, Selection(kFirst, 1, 2))) +
+         Scope(kScopeA, Set(kSetOne, Selection(kFirst, 3, 4))) +
+         Scope(kScopeA, Set(kSetTwo, Selection(kSecond, 5, 6))),
+     1, true},
+    {"SelectionIdRepeatedInTwoSetsOfAScope",
+     Scope(kScopeA, Set(kSetOne, Selection(kFirst, 1, 2)) + Set(kSetTwo, Selection(kFirst, 3, 4))), 1, true},
+    {"SelectionIdRepeatedInOneSet",
+     Scope(kScopeA, Set(kSetOne, Selection(kFirst, 1, 2) + Selection(kFirst, 3, 4))), 1, true},
+    {"SelectionIdRepeatedInTwoScopes",
+     Scope(kScopeA, Set(kSetOne, Selection(kFirst, 1, 2))) +
+         Scope(kScopeB, Set(kSetOne, Selection(kFirst, 3, 4) + Selection(kSecond, 5, 6))),
+     2, true},
+    {"DistinctIds",
+     Scope(kScopeA, Set(kSetOne, Selection(kFirst, 1, 2))) +
+         Scope(kScopeB, Set(kSetTwo, Selection(kSecond, 3, 4))),
+     2, false},
+};
+
+class SelectionManagerRepeatedIds : public SelectionManagerTest,
+                                    public ::testing::WithParamInterface<RepeatedIdCase>
+{
+};
+
+} // namespace
+
+TEST_P(SelectionManagerRepeatedIds, EveryLoadedSelectionIsFoundByItsId)
+{
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral("<SelectionManager>%1</SelectionManager>").arg(GetParam().document)));
+    MessageCapture capture;
+    manager.Load(document.documentElement());
+    size_t visible = 0;
+    for (const QString& scope : {kScopeA, kScopeB}) {
+        ZSelectionScope* found = manager.FindScope(QUuid(scope));
+        if (!found)
+            continue;
+        QList<ZSelectionSet*> sets;
+        found->GetSelectionSets(sets);
+        for (ZSelectionSet* set : sets) {
+            std::vector<ZSelection> selections;
+            set->CopyUserSelections(selections);
+            for (const ZSelection& selection : selections) {
+                SCOPED_TRACE(selection.GetID().toString().toStdString());
+                EXPECT_EQ(manager.FindSetOfSelection(selection.GetID()), set);
+                EXPECT_EQ(manager.ScopeOfSelection(selection.GetID()), QUuid(scope));
+                EXPECT_EQ(manager.FindSelection(selection.GetID()).GetLowIndex(), selection.GetLowIndex());
+                ++visible;
+            }
+        }
+    }
+    EXPECT_EQ(visible, GetParam().visible);
+    EXPECT_EQ(capture.GetLines().filter(QStringLiteral("repeat")).isEmpty(), !GetParam().logged)
+        << capture.GetLines().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, SelectionManagerRepeatedIds, ::testing::ValuesIn(kRepeatedIds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SelectionManagerTest, AReplacedScopeTakesItsSelectionsOutOfTheIndex)
+{
+    // The scope that the document replaces held a selection whose id the
+    // document gives to another scope's selection: that one is found.
+    const QUuid old = CreateIndexSelection(1, 2);
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral("<SelectionManager>%1%2</SelectionManager>")
+                                        .arg(Scope(scopeId.toString(), Set(kSetOne, Selection(kFirst, 3, 4))),
+                                             Scope(kScopeB, Set(kSetTwo, Selection(old.toString(), 5, 6))))));
+    recorder.reset();
+    manager.Load(document.documentElement());
+    EXPECT_EQ(manager.ScopeOfSelection(old), QUuid(kScopeB));
+    EXPECT_EQ(manager.FindSelection(old).GetLowIndex(), 5u);
+    EXPECT_EQ(manager.FindSelection(QUuid(kFirst)).GetLowIndex(), 3u);
+
+    // A scope replaced by a document without that selection forgets it.
+    QDomDocument again;
+    ASSERT_TRUE(again.setContent(QStringLiteral("<SelectionManager>%1</SelectionManager>")
+                                     .arg(Scope(kScopeB, Set(kSetTwo, Selection(kSecond, 1, 1))))));
+    manager.Load(again.documentElement());
+    EXPECT_EQ(manager.FindSetOfSelection(old), nullptr);
+    EXPECT_TRUE(manager.ScopeOfSelection(old).isNull());
 }
 
 TEST(SelectionManagerInstance, CreatedOnFirstUseAndDeleted)

@@ -2,8 +2,11 @@
 
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZDataStorageFactory.h"
+#include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Storage/ZModelRangeCache.h"
 #include "DataStore/Storage/ZStringCache.h"
+
+#include <cmath>
 
 namespace {
 
@@ -27,6 +30,19 @@ TEST(DataStorageCapacityTest, InitialCapacityFollowsTheSamplingPeriod)
     for (const Case& c : cases)
         EXPECT_EQ(ZDataStorageFactory::InitialSampleCapacity(c.period, c.burst, c.mode), c.expected)
             << c.period << " burst " << c.burst << " mode " << c.mode;
+}
+
+TEST(DataStorageIntervalTest, AnIntervalStoreNeedsAFiniteNonZeroPeriod)
+{
+    for (double period : {0.0, -0.0, std::nan(""), HUGE_VAL, -HUGE_VAL})
+        EXPECT_EQ(ZDataStorageFactory::CreateIntervalCache(period), nullptr) << period;
+    ZIntervalCache periodless(0.0);
+    EXPECT_EQ(ZDataStorageFactory::CreateStorageLike(periodless), nullptr);
+    for (double period : {0.05, -0.5}) {
+        auto store = ZDataStorageFactory::CreateIntervalCache(period);
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->GetSpacing(), period);
+    }
 }
 
 TEST_F(ZDataStorageFactoryTest, FileStoresAreReservedAndTuned)

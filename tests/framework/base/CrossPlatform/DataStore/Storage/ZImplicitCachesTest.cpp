@@ -7,6 +7,8 @@
 #include "DataStore/Storage/ZModelRangeCache.h"
 #include "DataStore/Values/ZDataValue.h"
 
+#include "support/MessageCapture.h"
+
 #include <QDomDocument>
 
 #include <cmath>
@@ -221,6 +223,39 @@ TEST(ZIntervalCache, SaveLoadCloneAndConversionKeepValuesAndBits)
     ExpectNear(AllValues(*cache), {2.0, 2.25, 2.5, 2.75});
     EXPECT_TRUE(cache->HasExcludedValuesIn(1, 1));
     EXPECT_FALSE(cache->HasExcludedValuesIn(2, 3));
+}
+
+TEST(ZIntervalCache, ASavedStoreWithoutAUsablePeriodOrStartIsRefusedWithAMessage)
+{
+    struct Case
+    {
+        const char* interval;
+        const char* start;
+        const char* count;
+        uint32_t loaded; // 0: refused
+    } cases[] = {
+        {"0.25", "2", "4", 4},   {"0", "2", "4", 0},       {"nan", "2", "4", 0},   {"inf", "2", "4", 0},
+        {"0.25", "nan", "4", 0}, {"0.25", "-inf", "4", 0}, {nullptr, "2", "4", 0}, {"0", "0", "0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.interval ? c.interval : "(none)") + " " + c.start + " " + c.count);
+        QDomDocument doc;
+        QDomElement element = doc.createElement("Storage");
+        if (c.interval)
+            element.setAttribute("IntervalCacheInterval", c.interval);
+        element.setAttribute("IntervalCacheStartValue", c.start);
+        element.setAttribute("CacheDataCount", c.count);
+        MessageCapture capture;
+        ZIntervalCache loaded;
+        loaded.Load(element);
+        EXPECT_EQ(loaded.GetCount(), c.loaded);
+        EXPECT_EQ(capture.GetLines().filter("interval store").isEmpty(), c.loaded != 0);
+        for (uint32_t i = 0; i < loaded.GetCount(); ++i) {
+            ZDataValue v;
+            ASSERT_EQ(loaded.GetValue(i, v), DataError::NoError);
+            EXPECT_FALSE(std::isnan(v.GetRawValue()));
+        }
+    }
 }
 
 TEST(ZModelRangeCache, ConstructionRules)

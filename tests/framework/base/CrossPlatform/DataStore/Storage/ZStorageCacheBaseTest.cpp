@@ -3,10 +3,12 @@
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Storage/ZStringCache.h"
+#include "support/MessageCapture.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <functional>
 #include <sys/resource.h>
 
@@ -304,6 +306,71 @@ TEST_F(ZStorageCacheBaseTest, NamesOutsideTheDataFolderAreNeitherReadNorDeleted)
         EXPECT_EQ(QFileInfo(victim).size(), 24000) << name;
         EXPECT_TRUE(QFileInfo(StagingPath("data/link.tmp")).isSymLink()) << name;
     }
+}
+
+TEST_F(ZStorageCacheBaseTest, TwoStoresNeverShareOneSampleFile)
+{
+    // A file the document brought, and the file of a store that lives on.
+    QDomElement brought = NewElement();
+    {
+        ZDataCache document;
+        ASSERT_TRUE(document.Reserve(0));
+        for (double v : {1.0, 2.0, 3.0})
+            ASSERT_EQ(document.AppendValue(ZDataValue(v)), DataError::NoError);
+        document.Save(brought);
+        document.SetDeleteFileOnDestroy(false);
+    }
+    ZDataCache first;
+    first.Load(brought);
+    ASSERT_FALSE(first.IsLoadFailed());
+    ZDataCache living;
+    ASSERT_TRUE(living.Reserve(0));
+    ASSERT_EQ(living.AppendValue(ZDataValue(7.0)), DataError::NoError);
+    QDomElement lives = NewElement();
+    living.Save(lives);
+
+    for (const QDomElement& element : {brought, lives}) {
+        const QString path = StagingPath(element.attribute("FileName"));
+        {
+            MessageCapture capture;
+            ZDataCache second;
+            second.Load(element);
+            EXPECT_TRUE(second.IsLoadFailed());
+            EXPECT_EQ(second.GetCount(), 0u);
+            EXPECT_TRUE(capture.GetLines().join('\n').contains("another sample store"))
+                << capture.GetLines().join('\n').toStdString();
+            // The refused store writes into a file of its own.
+            EXPECT_EQ(second.AppendValue(ZDataValue(42.0)), DataError::NoError);
+            EXPECT_NE(StagingPath(second.GetFileName()), path);
+        }
+        EXPECT_TRUE(QFileInfo::exists(path));
+    }
+    ZDataValue value;
+    ASSERT_EQ(first.GetValue(0, value), DataError::NoError);
+    EXPECT_EQ(value.GetRawValue(), 1.0);
+    EXPECT_EQ(first.GetCount(), 3u);
+    ASSERT_EQ(living.GetValue(0, value), DataError::NoError);
+    EXPECT_EQ(value.GetRawValue(), 7.0);
+    EXPECT_EQ(living.GetCount(), 1u);
+}
+
+TEST_F(ZStorageCacheBaseTest, AStoreNeverDeletesThroughADataFolderLinkedSinceItOpened)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    QString name;
+    {
+        ZDataCache store;
+        ASSERT_TRUE(store.Reserve(0));
+        name = QFileInfo(StagingPath(store.GetFileName())).fileName();
+        QFile victim(outside.filePath(name));
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write("keep");
+        victim.close();
+        ASSERT_TRUE(QDir(StagingPath("data")).removeRecursively());
+        ASSERT_TRUE(QFile::link(outside.path(), StagingPath("data")));
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside.filePath(name)));
 }
 
 TEST_F(ZStorageCacheBaseTest, AFileThatCannotBeMappedIsKept)

@@ -26,6 +26,14 @@ protected:
         }
         return out;
     }
+    // The store forgets its file and starts again empty; the file stays, as a
+    // document that saved it keeps it.
+    void LetGoKeepingTheFile()
+    {
+        m_store.SetDeleteFileOnDestroy(false);
+        m_store.Load(NewElement());
+        m_store.SetDeleteFileOnDestroy(true);
+    }
     ZStringCache m_store;
 };
 
@@ -66,14 +74,16 @@ TEST_F(ZStringCacheTest, EditsKeepTheListAndTheFileInStep)
     EXPECT_EQ(m_store.DeleteRange(3, 4), DataError::InvalidIndex);
     EXPECT_EQ(m_store.GetWrittenBytes(), 8u * 3 + 2 * (1 + 4 + 3));
 
-    // What the file holds reads back as the same strings.
+    // What the file holds reads back as the same strings, once the store that
+    // wrote it has let go of it.
     QDomElement element = NewElement();
     m_store.Save(element);
-    m_store.SetDeleteFileOnDestroy(false);
+    const QStringList texts = Texts(m_store);
+    LetGoKeepingTheFile();
     ZStringCache loaded;
     loaded.Load(element);
     EXPECT_FALSE(loaded.IsLoadFailed());
-    EXPECT_EQ(Texts(loaded), Texts(m_store));
+    EXPECT_EQ(Texts(loaded), texts);
 }
 
 TEST_F(ZStringCacheTest, NumbersAreFormattedAndParsed)
@@ -109,10 +119,11 @@ TEST_F(ZStringCacheTest, CorruptLengthsStopTheLoadAtTheLastWholeRecord)
         ASSERT_EQ(m_store.AppendStringValue(Text(t)), DataError::NoError);
     QDomElement element = NewElement();
     m_store.Save(element);
-    m_store.SetDeleteFileOnDestroy(false);
+    const QString path = StagingPath(m_store.GetFileName());
+    LetGoKeepingTheFile();
     {
         // The second record claims far more bytes than the file has.
-        QFile file(StagingPath(m_store.GetFileName()));
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         const uint32_t huge = 0x7FFFFFF0u;
         file.seek(14 + 4);

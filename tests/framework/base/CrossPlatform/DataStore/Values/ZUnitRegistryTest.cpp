@@ -113,34 +113,43 @@ TEST_F(UnitTableTest, UnitsInGroupStopsAtTheFirstGap)
     EXPECT_TRUE(units.isEmpty());
 }
 
+struct ConversionCase
+{
+    const char* name;
+    ZData::UnitType source;
+    ZData::UnitType target;
+    double in;
+    double out;
+};
+
+// Converts there and back, as numbers and as sample values (whose attribute
+// bits stay).
+void ExpectConversion(const ConversionCase& c)
+{
+    SCOPED_TRACE(c.name);
+    ZUnitConversion conversion;
+    EXPECT_EQ(0, conversion.SetSourceUnit(c.source));
+    EXPECT_EQ(0, conversion.SetTargetUnit(c.target));
+    EXPECT_TRUE(conversion.IsConverting());
+    ZDataValue value(0x20000u, c.in);
+    conversion.Convert(value);
+    EXPECT_NEAR(c.out, value.GetRawValue(), 1e-9);
+    EXPECT_EQ(0x20001u, value.GetFlags());
+    conversion.ConvertBack(value);
+    EXPECT_NEAR(c.in, value.GetRawValue(), 1e-9);
+    EXPECT_NEAR(c.out, conversion.Convert(c.in), 1e-9);
+    EXPECT_NEAR(c.in, conversion.ConvertBack(c.out), 1e-9);
+}
+
 TEST_F(UnitTableTest, ConversionAppliesScaleAndOffsetWithinAGroup)
 {
-    struct Case
-    {
-        const char* name;
-        ZData::UnitType source;
-        ZData::UnitType target;
-        double in;
-        double out;
-    } cases[] = {
+    const ConversionCase cases[] = {
         {"cm to m", 1281, 1280, 250.0, 2.5},       {"m to mm", 1280, 1282, 1.5, 1500.0},
         {"ms to min", 257, 259, 90000.0, 1.5},     {"C to F", 0x1400, 0x1401, 100.0, 212.0},
         {"F to K", 0x1401, 0x1402, 212.0, 373.15}, {"K to F", 0x1402, 0x1401, 233.15, -40.0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ZUnitConversion conversion;
-        EXPECT_EQ(0, conversion.SetSourceUnit(c.source));
-        EXPECT_EQ(0, conversion.SetTargetUnit(c.target));
-        EXPECT_TRUE(conversion.IsConverting());
-        ZDataValue value(0x20000u, c.in);
-        conversion.Convert(value);
-        EXPECT_NEAR(c.out, value.GetRawValue(), 1e-9);
-        EXPECT_EQ(0x20001u, value.GetFlags());
-        conversion.ConvertBack(value);
-        EXPECT_NEAR(c.in, value.GetRawValue(), 1e-9);
-        EXPECT_NEAR(c.out, conversion.Convert(c.in), 1e-9);
-    }
+    for (const ConversionCase& c : cases)
+        ExpectConversion(c);
 }
 
 TEST_F(UnitTableTest, ConversionRefusesOtherGroupsUnsetAndUnknownUnits)
@@ -215,6 +224,38 @@ TEST(ZUnitRegistryLoading, ZeroScaleAndLaterEntriesOfTheSameCode)
     EXPECT_EQ(1.5, ZUnitRegistry::Lookup(0x203).offset);
     // The default names a refused unit: the group falls back to index 0.
     EXPECT_EQ(0x200, ZUnitRegistry::DefaultUnit(0x203));
+    ZUnitRegistry::Reset();
+}
+
+TEST(ZUnitConversionThroughTheBase, AGroupWhoseIndexZeroUnitHasAnOffsetConvertsAffinely)
+{
+    // Both groups measure temperature against kelvin: unit = K x scale + offset.
+    // Group 0x30 starts with degrees Celsius, group 0x31 with degrees Fahrenheit.
+    ZUnitRegistry::Reset();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral(
+        "<D><Units>"
+        "<UnitGroup ID='48'><Unit ID='0' Tag='C' Scale='1' Offset='-273.15'/>"
+        "<Unit ID='1' Tag='F' Scale='1.8' Offset='-459.67'/><Unit ID='2' Tag='K' Scale='1' Offset='0'/>"
+        "</UnitGroup>"
+        "<UnitGroup ID='49'><Unit ID='0' Tag='F' Scale='1.8' Offset='-459.67'/>"
+        "<Unit ID='1' Tag='C' Scale='1' Offset='-273.15'/></UnitGroup>"
+        "</Units></D>")));
+    ZUnitRegistry::Load(document);
+    // Expected values worked out apart from this code, in python3:
+    // (212 + 459.67) / 1.8 - 273.15 = 100.00000000000006, (100 + 273.15) * 1.8 - 459.67 = 211.99999999999994,
+    // (-40 + 459.67) / 1.8 - 273.15 = -39.99999999999997, 373.15 * 1.8 - 459.67 = 211.99999999999994.
+    const ConversionCase cases[] = {
+        {"F to C, C first", 0x3001, 0x3000, 212.0, 100.0},
+        {"C to F, C first", 0x3000, 0x3001, 100.0, 212.0},
+        {"F to C, C first, -40", 0x3001, 0x3000, -40.0, -40.0},
+        {"C to K, C first", 0x3000, 0x3002, 0.0, 273.15},
+        {"K to F, C first", 0x3002, 0x3001, 373.15, 212.0},
+        {"F to C, F first", 0x3100, 0x3101, 212.0, 100.0},
+        {"C to F, F first", 0x3101, 0x3100, 100.0, 212.0},
+    };
+    for (const ConversionCase& c : cases)
+        ExpectConversion(c);
     ZUnitRegistry::Reset();
 }
 
