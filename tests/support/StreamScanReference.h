@@ -20,16 +20,17 @@ struct StreamBlockTaking
 // with no shortcut: the reference the scanner's runs and branch-free checks
 // must agree with. times holds count record times (stride apart); see
 // ZStreamBlockScanner::Scan for the rules.
-inline StreamBlockTaking ReadStreamBlockOneByOne(const double* times, int32_t count, int stride, double offset,
-                                                 double newest, double stop)
+inline StreamBlockTaking ReadStreamBlockOneByOne(const double* times, int32_t count, int stride,
+                                                 double offset, double newest, double stop)
 {
     const double tolerance = ZStreamBlockScanner::Tolerance;
     StreamBlockTaking taking;
     taking.newest = newest;
     for (int32_t i = 0; i < count; ++i) {
         const double time = offset + times[i * stride];
-        const bool follows = !std::isnan(time) && (std::isnan(taking.newest) ||
-                                                   (time > taking.newest && !(time - taking.newest < tolerance)));
+        const bool follows =
+            !std::isnan(time) &&
+            (std::isnan(taking.newest) || (time > taking.newest && !(time - taking.newest < tolerance)));
         if (!follows)
             continue;
         const bool atStop = time == stop || std::fabs(stop - time) < tolerance;

@@ -44,7 +44,8 @@ ZOneArgDelegate<C, T> MakeDelegate(R* receiver, void (C::*method)(T),
 //   const auto bind = [&](auto& event, auto handler) {
 //       SetSubscribed(event, MakeDelegate(this, handler), subscribe);
 //   };
-template <class Event, class Delegate> void SetSubscribed(Event& event, const Delegate& delegate, bool subscribed)
+template <class Event, class Delegate>
+void SetSubscribed(Event& event, const Delegate& delegate, bool subscribed)
 {
     if (subscribed)
         event.AddHandler(delegate);

@@ -76,10 +76,14 @@ TEST_F(DataSetLiveTest, BadRecordsInsideABlockDropOnlyThemselves)
         std::vector<double> block;
         std::vector<double> times; // after the block and the next one
     } cases[] = {
-        {"time going back", {0.3, 103, 0.4, 104, 0.35, 9, 0.5, 105}, {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 1.0, 1.1}},
+        {"time going back",
+         {0.3, 103, 0.4, 104, 0.35, 9, 0.5, 105},
+         {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 1.0, 1.1}},
         {"repeated time", {0.3, 103, 0.3, 9, 0.4, 104}, {0.0, 0.1, 0.2, 0.3, 0.4, 1.0, 1.1}},
         {"time not a number", {0.3, 103, nan, 9, 0.5, 105}, {0.0, 0.1, 0.2, 0.3, 0.5, 1.0, 1.1}},
-        {"two bad records", {0.3, 103, nan, 9, 0.2, 9, 0.5, 105, 0.5, 9}, {0.0, 0.1, 0.2, 0.3, 0.5, 1.0, 1.1}},
+        {"two bad records",
+         {0.3, 103, nan, 9, 0.2, 9, 0.5, 105, 0.5, 9},
+         {0.0, 0.1, 0.2, 0.3, 0.5, 1.0, 1.1}},
         {"time past the stop value", {0.3, 103, 5.5, 9, 0.4, 104}, {0.0, 0.1, 0.2, 0.3, 1.0, 1.1}},
         {"first time past the stop value", {5.5, 9, 0.4, 104}, {0.0, 0.1, 0.2, 1.0, 1.1}},
     };
@@ -121,9 +125,9 @@ TEST_F(DataSetLiveTest, ABadRecordAnywhereInABlockDropsOnlyItself)
         for (int length = 2; length <= 9; ++length) {
             for (int bad = 1; bad < length; ++bad) {
                 for (const bool repeat : {true, false}) {
-                    const std::string trace = std::to_string(length) + " records, bad at " + std::to_string(bad) +
-                                              (repeat ? ", repeated" : ", not a number") + ", offset " +
-                                              std::to_string(offset);
+                    const std::string trace =
+                        std::to_string(length) + " records, bad at " + std::to_string(bad) +
+                        (repeat ? ", repeated" : ", not a number") + ", offset " + std::to_string(offset);
                     FakeDataStreamProvider stream;
                     auto dataSet = MakeTimeColumn({0});
                     dataSet->AttachStream(&stream);
