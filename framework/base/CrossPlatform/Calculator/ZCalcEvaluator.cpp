@@ -531,8 +531,11 @@ void ZCalcEvaluator::StepTransform(std::size_t i, ZCalcEvalContext& context)
         Complete({ZDataValue(0.0), false}, false);
         return;
     }
+    // A transform that reads its argument at the rows it needs (smoothing)
+    // is given no value of its own.
+    const bool reads = record->NeedsEvaluator();
     CalcNode* second = record->GetSecondArgument();
-    if (phase == 0 || (phase == 1 && second)) {
+    if (!reads && (phase == 0 || (phase == 1 && second))) {
         m_frames[i].phase = phase + 1;
         Push(phase == 0 ? record->GetDataArgument() : second, context);
         return;
@@ -540,9 +543,9 @@ void ZCalcEvaluator::StepTransform(std::size_t i, ZCalcEvalContext& context)
     // The data argument first, then the second one: an independent value a
     // column function before this one moved is read as it left it.
     Slot x{context.x, false};
-    if (second)
+    if (second && !reads)
         x = Pop();
-    const Slot y = Pop();
+    const Slot y = reads ? Slot{ZDataValue(), false} : Pop();
     CalcPoint input{x.value, y.value};
     CalcPoint output;
     const int code = record->TransformRow(*this, context, !x.missing && !y.missing, input, output);

@@ -43,15 +43,19 @@ int ZCalcSmoothTransform::TransformWithEvaluator(ZCalcEvaluator& evaluator, Calc
     output = input;
     if (argument == nullptr)
         return CalcTransformCode::NoPoint;
-    if (m_passThrough)
-        return CalcTransformCode::Point;
-    const int rows = context.rowSource ? context.rowSource->GetRowCount() : 0;
+    const int rows = context.rowSource && !m_passThrough ? context.rowSource->GetRowCount() : 0;
     if (m_filter.FitToDataLength(rows))
         m_window.Clear(m_filter.GetWindowSize());
     int left = 0;
     int right = 0;
-    if (!m_filter.WindowBounds(context.row, rows, left, right))
-        return CalcTransformCode::Point;
+    if (!m_filter.WindowBounds(context.row, rows, left, right)) {
+        // Data shorter than the window: the row's own value.
+        ZCalcEvalContext own = context;
+        output.y = evaluator.EvaluateNode(argument, own);
+        if (own.status > CalcEvalStatus::NoPoint)
+            context.status = own.status;
+        return own.status;
+    }
 
     const int low = context.row - left;
     const int high = context.row + right;

@@ -3,8 +3,9 @@
 // smooth(w, column): the column smoothed by the foundation's smoothing filter
 // over an odd window of w rows around each row (shifted inwards at the ends of
 // the data). The transform evaluates its argument at the rows of the window
-// itself and keeps their values from row to row. Data shorter than the window
-// passes unchanged.
+// itself (also the row's own value, which the evaluator does not read for it)
+// and keeps their values from row to row. Data shorter than the window passes
+// unchanged.
 
 #include "Calculator/Transforms/ZCalcFunctionTransform.h"
 #include "Calculator/Transforms/ZSmoothingWindow.h"

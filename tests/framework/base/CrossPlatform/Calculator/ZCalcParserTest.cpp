@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"x \xE2\x89\xA5 1", kAccepted, "(>= x 1)", -1, 0},
         // The first ")" without "(" is marked, not the last.
         ParseCase{"(1))+(2)", 35, "", 3, 4},
+        // Also when a syntax error comes first and the diagnosis finds them.
+        ParseCase{"a^b^c))", 35, "", 5, 6},
         // Infinity is a number literal, and -∞ its negation.
         ParseCase{"2*\xE2\x88\x9E", kAccepted, "(* 2 \xE2\x88\x9E)", -1, 0},
         ParseCase{"-\xE2\x88\x9E", kAccepted, "-\xE2\x88\x9E", -1, 0},
