@@ -18,12 +18,15 @@ namespace {
 
 using namespace CalcNodeType;
 
+constexpr uint32_t kKeptFlags = ZDataValue::StateMask | ZDataValue::ProvisionalBit;
+// The flags of a slot that holds no value: the node needs a frame.
+constexpr uint32_t kNoValue = 0xFFFFFFFFu;
+
 // A value keeps its state and the provisional bit; other attribute bits stay
 // behind in the node that computed it.
 inline ZDataValue Reduced(const ZDataValue& value)
 {
-    return ZDataValue::FromRaw(value.GetFlags() & (ZDataValue::StateMask | ZDataValue::ProvisionalBit),
-                               value.GetRawValue());
+    return ZDataValue::FromRaw(value.GetFlags() & kKeptFlags, value.GetRawValue());
 }
 
 inline bool IsStored(const CalcNode* node)
@@ -36,7 +39,7 @@ void InternalError(const QString& text)
     qDebug().noquote() << QStringLiteral("internal error: ") + text;
 }
 
-// The function id behind an operator node.
+// The function id behind an operator node; -1 for other nodes.
 qint32 OperatorId(qint32 type)
 {
     switch (type) {
@@ -71,6 +74,15 @@ qint32 OperatorId(qint32 type)
 
 } // namespace
 
+namespace {
+
+inline ZDataValue ValueOf(double value, uint32_t flags)
+{
+    return ZDataValue::FromRaw(flags, value);
+}
+
+} // namespace
+
 ZCalcEvalResult ZCalcEvaluator::Evaluate(CalcNode* root, ZCalcEvalContext& context)
 {
     const Slot slot = Run(root, context);
@@ -79,7 +91,7 @@ ZCalcEvalResult ZCalcEvaluator::Evaluate(CalcNode* root, ZCalcEvalContext& conte
     if (result.status == CalcEvalStatus::Point && slot.missing)
         result.status = CalcEvalStatus::NoPoint;
     result.x = Reduced(context.x);
-    result.y = slot.missing ? ZDataValue() : slot.value;
+    result.y = slot.missing ? ZDataValue() : ValueOf(slot.value, slot.flags);
     context.y = result.y;
     return result;
 }
@@ -136,12 +148,13 @@ ZDataValue ZCalcEvaluator::EvaluateNode(CalcNode* node, ZCalcEvalContext& contex
     const Slot slot = Run(node, context);
     if (slot.missing && context.status == CalcEvalStatus::Point)
         context.status = CalcEvalStatus::NoPoint;
-    return slot.missing ? ZDataValue() : slot.value;
+    return slot.missing ? ZDataValue() : ValueOf(slot.value, slot.flags);
 }
 
 // The evaluation runs over explicit stacks: a frame per node being computed,
-// and the values of finished nodes. Nested runs (a transform evaluating its
-// argument) continue on the same stacks above the caller's part.
+// and the values of finished nodes. Leaves never get a frame. Nested runs (a
+// transform evaluating its argument) continue on the same stacks above the
+// caller's part.
 ZCalcEvaluator::Slot ZCalcEvaluator::Run(CalcNode* root, ZCalcEvalContext& context)
 {
     const std::size_t frames = m_frames.size();
@@ -165,13 +178,13 @@ void ZCalcEvaluator::Complete(const Slot& slot, bool constant)
 {
     CalcNode* node = m_frames.back().node;
     m_frames.pop_back();
-    const ZDataValue value = Reduced(slot.value);
+    const uint32_t flags = slot.flags & kKeptFlags;
     // Only a real value is kept: an empty or imaginary one is computed again.
-    if (constant && !slot.missing && value.GetState() == ZDataValue::Real) {
+    if (constant && !slot.missing && (flags & ZDataValue::StateMask) == ZDataValue::Real) {
         node->valueState = CalcValueState::Constant;
-        node->storedValue = value.GetRawValue();
+        node->storedValue = slot.value;
     }
-    m_values.push_back({value, slot.missing});
+    m_values.push_back({slot.value, flags, slot.missing});
 }
 
 ZDataValue ZCalcEvaluator::ReferenceValue(CalcNode* node, const ZCalcEvalContext& context)
@@ -179,6 +192,16 @@ ZDataValue ZCalcEvaluator::ReferenceValue(CalcNode* node, const ZCalcEvalContext
     CalcSymbol* symbol = node->left.symbol;
     if (symbol == nullptr)
         return ZDataValue();
+    if (node->valueState == CalcValueState::Bound && symbol->kind != CalcSymbolKind::Constant &&
+        symbol->kind != CalcSymbolKind::Variable && symbol->kind != CalcSymbolKind::FitParameter) {
+        const std::size_t index = std::size_t(node->storedValue);
+        ZDataValue value;
+        if (context.bindings && context.rowSource && node->storedValue >= 0.0 &&
+            index < context.bindings->size() &&
+            context.rowSource->GetValue((*context.bindings)[index].column, context.row, value) == 0)
+            return value;
+        return context.fallback ? *context.fallback : ZDataValue(symbol->value);
+    }
     switch (symbol->kind) {
     case CalcSymbolKind::Constant: {
         ZDataValue value(symbol->value);
@@ -203,33 +226,21 @@ ZDataValue ZCalcEvaluator::ReferenceValue(CalcNode* node, const ZCalcEvalContext
         return ZDataValue();
     }
     default:
-        break;
-    }
-    if (node->valueState != CalcValueState::Bound)
         return ZDataValue(0.0);
-    const std::size_t index = std::size_t(node->storedValue);
-    ZDataValue value;
-    if (context.bindings && context.rowSource && node->storedValue >= 0.0 &&
-        index < context.bindings->size() &&
-        context.rowSource->GetValue((*context.bindings)[index].column, context.row, value) == 0)
-        return value;
-    return context.fallback ? *context.fallback : ZDataValue(symbol->value);
+    }
 }
 
-void ZCalcEvaluator::Push(CalcNode* node, ZCalcEvalContext& context)
+ZCalcEvaluator::Slot ZCalcEvaluator::Leaf(CalcNode* node, ZCalcEvalContext& context)
 {
     if (node == nullptr) {
         InternalError(QStringLiteral("null RecEvaluate"));
-        m_values.push_back({ZDataValue(0.0), false});
-        return;
+        return {0.0, ZDataValue::Real, false};
     }
     if (node->valueState == CalcValueState::Constant) {
-        m_values.push_back({ZDataValue(node->storedValue), false});
-        return;
+        return {node->storedValue, ZDataValue::Real, false};
     }
     if (context.status > CalcEvalStatus::NoPoint) {
-        m_values.push_back({ZDataValue(0.0), false});
-        return;
+        return {0.0, ZDataValue::Real, false};
     }
     switch (node->type) {
     case Number:
@@ -239,68 +250,130 @@ void ZCalcEvaluator::Push(CalcNode* node, ZCalcEvalContext& context)
             value *= CalcMathFunctions::kRadiansPerDegree;
         node->valueState = CalcValueState::Constant;
         node->storedValue = value;
-        m_values.push_back({ZDataValue(value), false});
-        return;
+        return {value, ZDataValue::Real, false};
     }
     case Infinity: {
         const double value = node->left.sign < 0 ? -std::numeric_limits<double>::infinity()
                                                  : std::numeric_limits<double>::infinity();
         node->valueState = CalcValueState::Constant;
         node->storedValue = value;
-        m_values.push_back({ZDataValue(value), false});
-        return;
+        return {value, ZDataValue::Real, false};
     }
-    case Reference:
-        m_values.push_back({Reduced(ReferenceValue(node, context)), false});
-        return;
+    case Reference: {
+        const ZDataValue value = ReferenceValue(node, context);
+        return {value.GetRawValue(), value.GetFlags() & kKeptFlags, false};
+    }
     case FunctionDefinition:
     case EmptyParameter:
-        m_values.push_back({ZDataValue(0.0), false});
-        return;
+        return {0.0, ZDataValue::Real, false};
     default:
-        m_frames.push_back({node, 0, 0, 0, 0});
-        return;
+        return {0.0, kNoValue, false};
     }
+}
+
+bool ZCalcEvaluator::PushValue(CalcNode* node, ZCalcEvalContext& context)
+{
+    const Slot slot = Leaf(node, context);
+    if (slot.flags != kNoValue) {
+        m_values.push_back(slot);
+        return true;
+    }
+    m_frames.emplace_back(node);
+    return false;
+}
+
+void ZCalcEvaluator::Push(CalcNode* node, ZCalcEvalContext& context)
+{
+    PushValue(node, context);
 }
 
 void ZCalcEvaluator::Step(ZCalcEvalContext& context)
 {
     const std::size_t i = m_frames.size() - 1;
     CalcNode* node = m_frames[i].node;
-    const int phase = m_frames[i].phase;
     const qint32 type = node->type;
 
-    if (IsBinaryOperatorType(type)) {
-        if (phase < 2) {
-            m_frames[i].phase = phase + 1;
-            Push(phase == 0 ? node->left.node : node->right.node, context);
-            return;
+    switch (type) {
+    case Add:
+    case Subtract:
+    case Multiply:
+    case Divide:
+    case ImplicitMultiply:
+    case Power:
+    case SuperscriptPower:
+    case Greater:
+    case Less:
+    case NotEqual:
+    case Equal:
+    case GreaterEqual:
+    case LessEqual: {
+        // Left, then right, then the operator: a child that needs a frame
+        // brings the walk back here at the next phase.
+        switch (m_frames[i].phase) {
+        case 0:
+            m_frames[i].phase = 1;
+            if (!PushValue(node->left.node, context))
+                return;
+            Q_FALLTHROUGH();
+        case 1:
+            m_frames[i].phase = 2;
+            if (!PushValue(node->right.node, context))
+                return;
+            Q_FALLTHROUGH();
+        default:
+            break;
         }
         const Slot right = Pop();
         const Slot left = Pop();
         const bool missing = left.missing || right.missing;
-        const ZDataValue value =
-            missing ? ZDataValue() : CalcMathFunctions::Binary(OperatorId(type), left.value, right.value);
-        Complete({value, missing}, IsStored(node->left.node) && IsStored(node->right.node));
+        Slot result{0.0, ZDataValue::Empty, missing};
+        const uint32_t states =
+            ((left.flags & ZDataValue::StateMask) << 8) | (right.flags & ZDataValue::StateMask);
+        if (!missing && type <= ImplicitMultiply && states == ((ZDataValue::Real << 8) | ZDataValue::Real)) {
+            // Two real operands of the arithmetic, the common case, without
+            // the round trip through sample values.
+            double value = 0.0;
+            switch (type) {
+            case Add:
+                value = left.value + right.value;
+                break;
+            case Subtract:
+                value = left.value - right.value;
+                break;
+            case Divide:
+                value = left.value / right.value;
+                break;
+            default:
+                value = left.value * right.value;
+                break;
+            }
+            result = {value, (left.flags | right.flags) & kKeptFlags, false};
+        } else if (!missing) {
+            const ZDataValue value = CalcMathFunctions::Binary(
+                OperatorId(type), ValueOf(left.value, left.flags), ValueOf(right.value, right.flags));
+            result = {value.GetRawValue(), value.GetFlags(), false};
+        }
+        Complete(result, IsStored(node->left.node) && IsStored(node->right.node));
         return;
     }
-
-    switch (type) {
     case AbsoluteValue:
     case UnaryPlus:
     case UnaryMinus:
     case Parentheses: {
-        if (phase == 0) {
+        if (m_frames[i].phase == 0) {
             m_frames[i].phase = 1;
-            Push(node->left.node, context);
-            return;
+            if (!PushValue(node->left.node, context))
+                return;
         }
         Slot slot = Pop();
         if (type == UnaryMinus) {
-            slot.value = -slot.value;
+            const ZDataValue negated = -ValueOf(slot.value, slot.flags);
+            slot.value = negated.GetRawValue();
+            slot.flags = negated.GetFlags();
         } else if (type == AbsoluteValue) {
-            slot.value =
-                slot.value.IsEmpty() ? ZDataValue(0.0) : ZDataValue(std::fabs(slot.value.ToDouble()));
+            const ZDataValue value = ValueOf(slot.value, slot.flags);
+            slot.value = value.IsEmpty() ? 0.0 : std::fabs(value.ToDouble());
+            slot.flags = ZDataValue::Real;
         }
         Complete(slot, IsStored(node->left.node));
         return;
@@ -320,34 +393,35 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
     case ValueRange: {
         // Both sides in turn (a missing side is passed over); an argument list
         // and a sequence answer the last value, a range 0.
+        const int phase = m_frames[i].phase;
         if (phase < 2) {
             m_frames[i].phase = phase + 1;
             CalcNode* side = phase == 0 ? node->left.node : node->right.node;
             if (side)
                 Push(side, context);
             else
-                m_values.push_back({ZDataValue(0.0), false});
+                m_values.push_back({0.0, ZDataValue::Real, false});
             return;
         }
         const Slot second = Pop();
         const Slot first = Pop();
         if (type == ModelRange || type == ValueRange)
-            Complete({ZDataValue(0.0), false}, false);
+            Complete({0.0, ZDataValue::Real, false}, false);
         else if (node->right.node)
-            Complete({second.value, first.missing || second.missing}, false);
+            Complete({second.value, second.flags, first.missing || second.missing}, false);
         else
             Complete(first, false);
         return;
     }
     case Assignment: {
-        if (phase == 0) {
+        if (m_frames[i].phase == 0) {
             m_frames[i].phase = 1;
-            Push(node->right.node, context);
-            return;
+            if (!PushValue(node->right.node, context))
+                return;
         }
         const Slot slot = Pop();
         if (!slot.missing && node->left.symbol)
-            node->left.symbol->value = slot.value.ToDouble();
+            node->left.symbol->value = ValueOf(slot.value, slot.flags).ToDouble();
         Complete(slot, IsStored(node->right.node));
         return;
     }
@@ -355,9 +429,10 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
     case BranchIfThenElse: {
         CalcNode* branches = node->right.node;
         if (type == BranchIfThenElse && (branches == nullptr || branches->type != BranchThenElse)) {
-            Complete({ZDataValue(0.0), false}, false);
+            Complete({0.0, ZDataValue::Real, false}, false);
             return;
         }
+        const int phase = m_frames[i].phase;
         if (phase == 0) {
             m_frames[i].phase = 1;
             Push(node->left.node, context);
@@ -368,7 +443,8 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
             return;
         }
         const Slot condition = Pop();
-        const bool zero = condition.value.IsEmpty() || condition.value.GetRawValue() == 0.0;
+        const bool zero =
+            (condition.flags & ZDataValue::StateMask) == ZDataValue::Empty || condition.value == 0.0;
         if (condition.missing || (type == BranchIfThen && zero)) {
             Complete(condition, false);
             return;
@@ -382,7 +458,7 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
     }
     default:
         InternalError(QStringLiteral("bad node %1").arg(type));
-        Complete({ZDataValue(0.0), false}, false);
+        Complete({0.0, ZDataValue::Real, false}, false);
         return;
     }
 }
@@ -390,59 +466,71 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
 void ZCalcEvaluator::StepCall(std::size_t i, ZCalcEvalContext& context)
 {
     CalcNode* node = m_frames[i].node;
-    const int phase = m_frames[i].phase;
     const qint32 id = node->left.symbol ? node->left.symbol->functionId : -1;
     CalcNode* arguments = node->right.node;
     if (ZCalcFunctionTable::IsTransform(id)) {
         // A column function without its transform cannot be computed.
         context.status = CalcEvalStatus::NoExpression;
-        Complete({ZDataValue(), false}, false);
+        Complete({0.0, ZDataValue::Empty, false}, false);
         return;
     }
     if (CalcMathFunctions::IsBinary(id)) {
         const bool list = arguments && arguments->type == ArgumentList;
         CalcNode* first = list ? arguments->left.node : arguments;
         CalcNode* second = list ? arguments->right.node : nullptr;
-        if (phase < 2) {
-            m_frames[i].phase = phase + 1;
-            CalcNode* operand = phase == 0 ? first : second;
-            if (operand)
-                Push(operand, context);
-            else
-                m_values.push_back({ZDataValue(), false});
-            return;
+        switch (m_frames[i].phase) {
+        case 0:
+            m_frames[i].phase = 1;
+            if (first && !PushValue(first, context))
+                return;
+            if (!first)
+                m_values.push_back({0.0, ZDataValue::Empty, false});
+            Q_FALLTHROUGH();
+        case 1:
+            m_frames[i].phase = 2;
+            if (second && !PushValue(second, context))
+                return;
+            if (!second)
+                m_values.push_back({0.0, ZDataValue::Empty, false});
+            Q_FALLTHROUGH();
+        default:
+            break;
         }
         const Slot b = Pop();
         const Slot a = Pop();
         const bool missing = a.missing || b.missing;
-        const ZDataValue value =
-            missing || second == nullptr ? ZDataValue() : CalcMathFunctions::Binary(id, a.value, b.value);
-        Complete({value, missing}, IsStored(first) && IsStored(second));
+        Slot result{0.0, ZDataValue::Empty, missing};
+        if (!missing && second) {
+            const ZDataValue value =
+                CalcMathFunctions::Binary(id, ValueOf(a.value, a.flags), ValueOf(b.value, b.flags));
+            result = {value.GetRawValue(), value.GetFlags(), false};
+        }
+        Complete(result, IsStored(first) && IsStored(second));
         return;
     }
     if (CalcMathFunctions::IsUnary(id) || id == 62) {
-        if (phase == 0) {
+        if (m_frames[i].phase == 0) {
             m_frames[i].phase = 1;
-            if (arguments)
-                Push(arguments, context);
-            else
-                m_values.push_back({ZDataValue(), false});
-            return;
+            if (arguments && !PushValue(arguments, context))
+                return;
+            if (!arguments)
+                m_values.push_back({0.0, ZDataValue::Empty, false});
         }
         const Slot slot = Pop();
         ZDataValue value;
         if (slot.missing) {
         } else if (id != 62) {
-            value = CalcMathFunctions::Unary(id, slot.value, m_degrees);
+            value = CalcMathFunctions::Unary(id, ValueOf(slot.value, slot.flags), m_degrees);
         } else if (arguments && arguments->type == ArgumentList && arguments->right.node &&
-                   slot.value.IsRealNumber()) {
+                   ValueOf(slot.value, slot.flags).IsRealNumber()) {
             // outputstate: its last argument switches.
-            value = ZDataValue(slot.value.GetRawValue() != 0.0 ? 1.0 : 0.0);
+            value = ZDataValue(slot.value != 0.0 ? 1.0 : 0.0);
         }
-        Complete({value, slot.missing}, id != 62 && IsStored(arguments));
+        Complete({value.GetRawValue(), value.GetFlags(), slot.missing}, id != 62 && IsStored(arguments));
         return;
     }
-    Complete({id == 53 ? CalcMathFunctions::Random() : ZDataValue(), false}, false);
+    const ZDataValue value = id == 53 ? CalcMathFunctions::Random() : ZDataValue();
+    Complete({value.GetRawValue(), value.GetFlags(), false}, false);
 }
 
 void ZCalcEvaluator::StepUserCall(std::size_t i, ZCalcEvalContext& context)
@@ -454,7 +542,7 @@ void ZCalcEvaluator::StepUserCall(std::size_t i, ZCalcEvalContext& context)
         if (m_userDepth >= kUserCallDepthLimit) {
             InternalError(QStringLiteral("user functions call each other too deep"));
             context.status = CalcEvalStatus::PrerequisiteFailed;
-            Complete({ZDataValue(0.0), false}, false);
+            Complete({0.0, ZDataValue::Real, false}, false);
             return;
         }
         frame.first = int(m_userArguments.size());
@@ -469,6 +557,13 @@ void ZCalcEvaluator::StepUserCall(std::size_t i, ZCalcEvalContext& context)
         Push(argument, context);
         return;
     }
+    const auto restore = [this](int saved) {
+        for (std::size_t k = m_saved.size(); k > std::size_t(saved); --k) {
+            m_saved[k - 1].symbol->value = m_saved[k - 1].value;
+            m_saved[k - 1].symbol->kind = m_saved[k - 1].kind;
+        }
+        m_saved.resize(std::size_t(saved));
+    };
     if (current.phase == current.count + 1) {
         // The arguments are on the stack: the parameters take them as variables.
         bool missing = false;
@@ -482,8 +577,9 @@ void ZCalcEvaluator::StepUserCall(std::size_t i, ZCalcEvalContext& context)
             constant = constant && IsStored(m_userArguments[std::size_t(current.first + k)]);
             if (cell && cell->symbol) {
                 m_saved.push_back({cell->symbol, cell->symbol->value, cell->symbol->kind});
-                cell->symbol->value = argument.value.IsImaginary() ? std::numeric_limits<double>::quiet_NaN()
-                                                                   : argument.value.GetRawValue();
+                cell->symbol->value = (argument.flags & ZDataValue::StateMask) == ZDataValue::Imaginary
+                                          ? std::numeric_limits<double>::quiet_NaN()
+                                          : argument.value;
                 cell->symbol->kind = CalcSymbolKind::Variable;
             }
             if (cell)
@@ -492,13 +588,9 @@ void ZCalcEvaluator::StepUserCall(std::size_t i, ZCalcEvalContext& context)
         m_values.resize(base);
         CalcNode* body = function ? function->definition : nullptr;
         if (missing || body == nullptr) {
-            for (std::size_t k = m_saved.size(); k > std::size_t(current.saved); --k) {
-                m_saved[k - 1].symbol->value = m_saved[k - 1].value;
-                m_saved[k - 1].symbol->kind = m_saved[k - 1].kind;
-            }
-            m_saved.resize(std::size_t(current.saved));
+            restore(current.saved);
             m_userArguments.resize(std::size_t(current.first));
-            Complete({ZDataValue(), missing}, false);
+            Complete({0.0, ZDataValue::Empty, missing}, false);
             return;
         }
         // The phase past the arguments remembers whether they were all constant.
@@ -509,11 +601,7 @@ void ZCalcEvaluator::StepUserCall(std::size_t i, ZCalcEvalContext& context)
     }
     const bool constant = current.phase == current.count + 2;
     const Slot result = Pop();
-    for (std::size_t k = m_saved.size(); k > std::size_t(current.saved); --k) {
-        m_saved[k - 1].symbol->value = m_saved[k - 1].value;
-        m_saved[k - 1].symbol->kind = m_saved[k - 1].kind;
-    }
-    m_saved.resize(std::size_t(current.saved));
+    restore(current.saved);
     m_userArguments.resize(std::size_t(current.first));
     --m_userDepth;
     // The result is kept only when it cannot change: constant arguments and a
@@ -524,40 +612,50 @@ void ZCalcEvaluator::StepUserCall(std::size_t i, ZCalcEvalContext& context)
 void ZCalcEvaluator::StepTransform(std::size_t i, ZCalcEvalContext& context)
 {
     CalcNode* node = m_frames[i].node;
-    const int phase = m_frames[i].phase;
     ZCalcTransformCall* record = node->left.transform;
     if (record == nullptr || record->GetTransform() == nullptr) {
         context.status = CalcEvalStatus::TransformMissing;
-        Complete({ZDataValue(0.0), false}, false);
+        Complete({0.0, ZDataValue::Real, false}, false);
         return;
     }
     // A transform that reads its argument at the rows it needs (smoothing)
     // is given no value of its own.
     const bool reads = record->NeedsEvaluator();
     CalcNode* second = record->GetSecondArgument();
-    if (!reads && (phase == 0 || (phase == 1 && second))) {
-        m_frames[i].phase = phase + 1;
-        Push(phase == 0 ? record->GetDataArgument() : second, context);
-        return;
+    if (!reads) {
+        switch (m_frames[i].phase) {
+        case 0:
+            m_frames[i].phase = 1;
+            if (!PushValue(record->GetDataArgument(), context))
+                return;
+            Q_FALLTHROUGH();
+        case 1:
+            m_frames[i].phase = 2;
+            if (second && !PushValue(second, context))
+                return;
+            Q_FALLTHROUGH();
+        default:
+            break;
+        }
     }
     // The data argument first, then the second one: an independent value a
     // column function before this one moved is read as it left it.
-    Slot x{context.x, false};
+    Slot x{context.x.GetRawValue(), context.x.GetFlags(), false};
     if (second && !reads)
         x = Pop();
-    const Slot y = reads ? Slot{ZDataValue(), false} : Pop();
-    CalcPoint input{x.value, y.value};
+    const Slot y = reads ? Slot{0.0, ZDataValue::Empty, false} : Pop();
+    const CalcPoint input{ValueOf(x.value, x.flags), ValueOf(y.value, y.flags)};
     CalcPoint output;
     const int code = record->TransformRow(*this, context, !x.missing && !y.missing, input, output);
     if (code == CalcEvalStatus::Point) {
         context.x = Reduced(output.x);
-        Complete({output.y, false}, false);
+        Complete({output.y.GetRawValue(), output.y.GetFlags(), false}, false);
     } else if (code == CalcEvalStatus::NoPoint) {
-        Complete({ZDataValue(), true}, false);
+        Complete({0.0, ZDataValue::Empty, true}, false);
     } else {
         if (context.status == CalcEvalStatus::Point)
             context.status = code;
-        Complete({ZDataValue(0.0), false}, false);
+        Complete({0.0, ZDataValue::Real, false}, false);
     }
 }
 

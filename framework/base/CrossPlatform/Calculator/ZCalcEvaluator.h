@@ -22,6 +22,7 @@
 #include "DataStore/Values/ZDataValue.h"
 
 #include <QUuid>
+#include <cstdint>
 #include <vector>
 
 struct CalcFitParameters;
@@ -69,22 +70,25 @@ public:
     static void ClearNodeValues(CalcNode* root);
 
 private:
-    // A value on the evaluation stack; `missing` when a column function
-    // yielded no point for the row below it.
+    // A value on the evaluation stack, its flags reduced to the state and the
+    // provisional bit; `missing` when a column function yielded no point for
+    // the row below it.
     struct Slot
     {
-        ZDataValue value;
+        double value;
+        uint32_t flags;
         bool missing;
     };
     // A node being evaluated: its phase, and for a user function call where
     // its arguments and the saved parameters lie.
     struct Frame
     {
+        explicit Frame(CalcNode* evaluated) : node(evaluated) {}
         CalcNode* node;
-        int phase;
-        int first;
-        int count;
-        int saved;
+        int phase = 0;
+        int first = 0;
+        int count = 0;
+        int saved = 0;
     };
     struct SavedParameter
     {
@@ -95,7 +99,14 @@ private:
 
     ZCalcEvalResult Evaluate(CalcNode* root, ZCalcEvalContext& context);
     Slot Run(CalcNode* root, ZCalcEvalContext& context);
+    // The value of a node that needs no frame (a leaf, a stored constant, any
+    // node once the evaluation failed); for the others a slot whose flags are
+    // all set.
+    Slot Leaf(CalcNode* node, ZCalcEvalContext& context);
+    // A node's value, or its frame when it needs one.
     void Push(CalcNode* node, ZCalcEvalContext& context);
+    // Pushes the node's value and answers true, or pushes its frame and answers false.
+    bool PushValue(CalcNode* node, ZCalcEvalContext& context);
     void Step(ZCalcEvalContext& context);
     // The frame's node is done: stores its value when asked (a constant), and
     // leaves the value for the frame below.

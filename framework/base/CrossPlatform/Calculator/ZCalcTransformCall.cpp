@@ -86,6 +86,9 @@ ZCalcTransformCall::RunState* ZCalcTransformCall::StateFor(const QUuid& run)
         return nullptr;
     if (!m_transform->IsStateful() || run.isNull())
         return &m_prototypeState;
+    // A column is computed row after row for one run: the last run is at hand.
+    if (m_lastState && run == m_lastRun)
+        return m_lastState;
     RunState*& state = m_runs[run];
     if (state == nullptr) {
         std::unique_ptr<ZCalcFunctionBaseTransform> copy = m_transform->Clone();
@@ -96,6 +99,8 @@ ZCalcTransformCall::RunState* ZCalcTransformCall::StateFor(const QUuid& run)
         state = new RunState;
         state->copy = std::move(copy);
     }
+    m_lastRun = run;
+    m_lastState = state;
     return state;
 }
 
@@ -170,6 +175,7 @@ void ZCalcTransformCall::ClearRuns()
 {
     qDeleteAll(m_runs);
     m_runs.clear();
+    m_lastState = nullptr;
 }
 
 bool ZCalcTransformCall::ConstantArgument(const CalcNode* node, double& value)

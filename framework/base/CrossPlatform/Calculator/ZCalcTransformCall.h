@@ -131,6 +131,8 @@ private:
     std::unique_ptr<ZCalcFunctionBaseTransform> m_transform;
     RunState m_prototypeState;
     QHash<QUuid, RunState*> m_runs; // owned
+    QUuid m_lastRun;
+    RunState* m_lastState = nullptr; // the state of m_lastRun, in m_runs
     QUuid m_sourceEuid;
     QUuid m_dataSetIdentity;
     quint32 m_sourceFlags = 0;
