@@ -93,6 +93,21 @@ INSTANTIATE_TEST_SUITE_P(
         TransformCase{"timeof([y])", {5, 6}, "0.5 1.5", false, {0.5, 1.5}},
         TransformCase{"smooth(5, [y])", {1, 2}, "1 2"}));
 
+// Empty and imaginary values in running values: an empty value empties a sum
+// and a mean for the rest of the run, an imaginary one is passed over by the
+// sum but counted by the mean; count counts every row.
+TEST(Transforms, RunningValuesOverEmptyAndImaginaryValues)
+{
+    EvalFixture fixture;
+    fixture.Column("y", {});
+    fixture.rows.SetColumn(fixture.columns[0], {ZDataValue(1.0), ZDataValue::MakeImaginary(2.0),
+                                                ZDataValue(3.0), ZDataValue(), ZDataValue(4.0)});
+    EXPECT_EQ(fixture.Points("sum([y])"), "1 1 4 empty empty");
+    EXPECT_EQ(fixture.Points("avg([y])"), "1 0.5 1.33333 empty empty");
+    EXPECT_EQ(fixture.Points("count([y])"), "1 2 3 4 5");
+    EXPECT_EQ(fixture.Points("max([y])"), "1 1 3 3 4");
+}
+
 // Rows must come in order without gaps; row 0 starts over.
 TEST(Transforms, RowsOutOfOrderEndTheColumn)
 {
