@@ -117,9 +117,10 @@ public:
     ZEvent<IZuzer&, SensorEventArgs&> SensorPeriodChanged;
     ZEvent<IZuzer&, SensorConstantEventArgs&> SensorConstantChanged;
     ZEvent<IZuzer&, ProbeEventArgs&> ProbeChanged;
-    // Is the sensor held by anything? The raiser presets "no".
+    // May the sensor be removed, or does anything still hold it? The answer
+    // starts true (nothing holds it); a holder sets it false.
     ZEvent<IZuzer&, SensorQueryEventArgs&> SensorInUseQuery;
-    // May a detected sensor replace the configured one? The raiser presets "yes".
+    // May a detected sensor replace the configured one? The answer starts true.
     ZEvent<IZuzer&, SensorQueryEventArgs&> SensorReplaceQuery;
     ZEvent<IZuzer&, InterfaceQueryEventArgs&> InterfaceQuery;
     ZEvent<IZuzer&, InterfaceQueryEventArgs&> InterfaceQuery2;
