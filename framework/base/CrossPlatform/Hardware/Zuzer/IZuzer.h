@@ -257,11 +257,14 @@ public:
     virtual bool IsNameInUse(const QString& name) const = 0;
     virtual bool HasSeveralChannelSensorsOfId(const int* sensorId) const = 0;
     virtual bool IsTrellisFamilyHardware() const = 0;
+    // The first channel of the kind (GetChannelType) that is enabled, free of
+    // sensors and not reserved, interface by interface; null for kind 5.
     virtual IInterfaceChannel* FindFreeChannelOfKind(int kind) const = 0;
     virtual IInterfaceChannel* GetFreeDigitalAdapterChannel() = 0;
     virtual InterfaceChannelCollection GetChannelsWithSensorId(int sensorId) const = 0;
     virtual InterfaceChannelCollection GetChannelsOfSensor(ISensor* sensor) const = 0;
     virtual bool IsAnyExpansionPortActive() const = 0;
+    // Attaches the value to each ready channel with a value of a listed interface.
     virtual void ApplyChannelValue(IInterface* hardwareInterface, qint64 value) = 0;
     virtual bool GetPhotogateSpacing(const InterfaceChannelCollection& channels, int datasheetId,
                                      int measurementId, double* spacing) = 0;
