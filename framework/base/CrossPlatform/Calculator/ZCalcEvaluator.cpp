@@ -21,6 +21,7 @@ using namespace CalcNodeType;
 constexpr uint32_t kKeptFlags = ZDataValue::StateMask | ZDataValue::ProvisionalBit;
 // The flags of a slot that holds no value: the node needs a frame.
 constexpr uint32_t kNoValue = 0xFFFFFFFFu;
+constexpr uint64_t kMissing = uint64_t(1) << 32;
 
 // A value keeps its state and the provisional bit; other attribute bits stay
 // behind in the node that computed it.
@@ -88,10 +89,10 @@ ZCalcEvalResult ZCalcEvaluator::Evaluate(CalcNode* root, ZCalcEvalContext& conte
     const Slot slot = Run(root, context);
     ZCalcEvalResult result;
     result.status = context.status;
-    if (result.status == CalcEvalStatus::Point && slot.missing)
+    if (result.status == CalcEvalStatus::Point && IsMissing(slot))
         result.status = CalcEvalStatus::NoPoint;
     result.x = Reduced(context.x);
-    result.y = slot.missing ? ZDataValue() : ValueOf(slot.value, slot.flags);
+    result.y = IsMissing(slot) ? ZDataValue() : ValueOf(slot.value, FlagsOf(slot));
     context.y = result.y;
     return result;
 }
@@ -146,9 +147,9 @@ ZCalcEvalResult ZCalcEvaluator::EvaluateAtRow(CalcNode* root, const QUuid& ident
 ZDataValue ZCalcEvaluator::EvaluateNode(CalcNode* node, ZCalcEvalContext& context)
 {
     const Slot slot = Run(node, context);
-    if (slot.missing && context.status == CalcEvalStatus::Point)
+    if (IsMissing(slot) && context.status == CalcEvalStatus::Point)
         context.status = CalcEvalStatus::NoPoint;
-    return slot.missing ? ZDataValue() : ValueOf(slot.value, slot.flags);
+    return IsMissing(slot) ? ZDataValue() : ValueOf(slot.value, FlagsOf(slot));
 }
 
 // The evaluation runs over explicit stacks: a frame per node being computed,
@@ -178,13 +179,13 @@ void ZCalcEvaluator::Complete(const Slot& slot, bool constant)
 {
     CalcNode* node = m_frames.back().node;
     m_frames.pop_back();
-    const uint32_t flags = slot.flags & kKeptFlags;
+    const uint32_t flags = FlagsOf(slot) & kKeptFlags;
     // Only a real value is kept: an empty or imaginary one is computed again.
-    if (constant && !slot.missing && (flags & ZDataValue::StateMask) == ZDataValue::Real) {
+    if (constant && !IsMissing(slot) && (flags & ZDataValue::StateMask) == ZDataValue::Real) {
         node->valueState = CalcValueState::Constant;
         node->storedValue = slot.value;
     }
-    m_values.push_back({slot.value, flags, slot.missing});
+    m_values.push_back(MakeSlot(slot.value, flags, IsMissing(slot)));
 }
 
 ZDataValue ZCalcEvaluator::ReferenceValue(CalcNode* node, const ZCalcEvalContext& context)
@@ -234,13 +235,13 @@ ZCalcEvaluator::Slot ZCalcEvaluator::Leaf(CalcNode* node, ZCalcEvalContext& cont
 {
     if (node == nullptr) {
         InternalError(QStringLiteral("null RecEvaluate"));
-        return {0.0, ZDataValue::Real, false};
+        return MakeSlot(0.0, ZDataValue::Real, false);
     }
     if (node->valueState == CalcValueState::Constant) {
-        return {node->storedValue, ZDataValue::Real, false};
+        return MakeSlot(node->storedValue, ZDataValue::Real, false);
     }
     if (context.status > CalcEvalStatus::NoPoint) {
-        return {0.0, ZDataValue::Real, false};
+        return MakeSlot(0.0, ZDataValue::Real, false);
     }
     switch (node->type) {
     case Number:
@@ -250,31 +251,31 @@ ZCalcEvaluator::Slot ZCalcEvaluator::Leaf(CalcNode* node, ZCalcEvalContext& cont
             value *= CalcMathFunctions::kRadiansPerDegree;
         node->valueState = CalcValueState::Constant;
         node->storedValue = value;
-        return {value, ZDataValue::Real, false};
+        return MakeSlot(value, ZDataValue::Real, false);
     }
     case Infinity: {
         const double value = node->left.sign < 0 ? -std::numeric_limits<double>::infinity()
                                                  : std::numeric_limits<double>::infinity();
         node->valueState = CalcValueState::Constant;
         node->storedValue = value;
-        return {value, ZDataValue::Real, false};
+        return MakeSlot(value, ZDataValue::Real, false);
     }
     case Reference: {
         const ZDataValue value = ReferenceValue(node, context);
-        return {value.GetRawValue(), value.GetFlags() & kKeptFlags, false};
+        return MakeSlot(value.GetRawValue(), value.GetFlags() & kKeptFlags, false);
     }
     case FunctionDefinition:
     case EmptyParameter:
-        return {0.0, ZDataValue::Real, false};
+        return MakeSlot(0.0, ZDataValue::Real, false);
     default:
-        return {0.0, kNoValue, false};
+        return MakeSlot(0.0, kNoValue, false);
     }
 }
 
 bool ZCalcEvaluator::PushValue(CalcNode* node, ZCalcEvalContext& context)
 {
     const Slot slot = Leaf(node, context);
-    if (slot.flags != kNoValue) {
+    if (FlagsOf(slot) != kNoValue) {
         m_values.push_back(slot);
         return true;
     }
@@ -325,10 +326,10 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
         }
         const Slot right = Pop();
         const Slot left = Pop();
-        const bool missing = left.missing || right.missing;
-        Slot result{0.0, ZDataValue::Empty, missing};
+        const bool missing = IsMissing(left) || IsMissing(right);
+        Slot result = MakeSlot(0.0, ZDataValue::Empty, missing);
         const uint32_t states =
-            ((left.flags & ZDataValue::StateMask) << 8) | (right.flags & ZDataValue::StateMask);
+            ((FlagsOf(left) & ZDataValue::StateMask) << 8) | (FlagsOf(right) & ZDataValue::StateMask);
         if (!missing && type <= ImplicitMultiply && states == ((ZDataValue::Real << 8) | ZDataValue::Real)) {
             // Two real operands of the arithmetic, the common case, without
             // the round trip through sample values.
@@ -347,11 +348,11 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
                 value = left.value * right.value;
                 break;
             }
-            result = {value, (left.flags | right.flags) & kKeptFlags, false};
+            result = MakeSlot(value, (FlagsOf(left) | FlagsOf(right)) & kKeptFlags, false);
         } else if (!missing) {
             const ZDataValue value = CalcMathFunctions::Binary(
-                OperatorId(type), ValueOf(left.value, left.flags), ValueOf(right.value, right.flags));
-            result = {value.GetRawValue(), value.GetFlags(), false};
+                OperatorId(type), ValueOf(left.value, FlagsOf(left)), ValueOf(right.value, FlagsOf(right)));
+            result = MakeSlot(value.GetRawValue(), value.GetFlags(), false);
         }
         Complete(result, IsStored(node->left.node) && IsStored(node->right.node));
         return;
@@ -367,13 +368,13 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
         }
         Slot slot = Pop();
         if (type == UnaryMinus) {
-            const ZDataValue negated = -ValueOf(slot.value, slot.flags);
+            const ZDataValue negated = -ValueOf(slot.value, FlagsOf(slot));
             slot.value = negated.GetRawValue();
-            slot.flags = negated.GetFlags();
+            slot.meta = (slot.meta & kMissing) | uint32_t(negated.GetFlags());
         } else if (type == AbsoluteValue) {
-            const ZDataValue value = ValueOf(slot.value, slot.flags);
+            const ZDataValue value = ValueOf(slot.value, FlagsOf(slot));
             slot.value = value.IsEmpty() ? 0.0 : std::fabs(value.ToDouble());
-            slot.flags = ZDataValue::Real;
+            slot.meta = (slot.meta & kMissing) | uint32_t(ZDataValue::Real);
         }
         Complete(slot, IsStored(node->left.node));
         return;
@@ -400,15 +401,15 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
             if (side)
                 Push(side, context);
             else
-                m_values.push_back({0.0, ZDataValue::Real, false});
+                m_values.push_back(MakeSlot(0.0, ZDataValue::Real, false));
             return;
         }
         const Slot second = Pop();
         const Slot first = Pop();
         if (type == ModelRange || type == ValueRange)
-            Complete({0.0, ZDataValue::Real, false}, false);
+            Complete(MakeSlot(0.0, ZDataValue::Real, false), false);
         else if (node->right.node)
-            Complete({second.value, second.flags, first.missing || second.missing}, false);
+            Complete(MakeSlot(second.value, FlagsOf(second), IsMissing(first) || IsMissing(second)), false);
         else
             Complete(first, false);
         return;
@@ -420,8 +421,8 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
                 return;
         }
         const Slot slot = Pop();
-        if (!slot.missing && node->left.symbol)
-            node->left.symbol->value = ValueOf(slot.value, slot.flags).ToDouble();
+        if (!IsMissing(slot) && node->left.symbol)
+            node->left.symbol->value = ValueOf(slot.value, FlagsOf(slot)).ToDouble();
         Complete(slot, IsStored(node->right.node));
         return;
     }
@@ -429,7 +430,7 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
     case BranchIfThenElse: {
         CalcNode* branches = node->right.node;
         if (type == BranchIfThenElse && (branches == nullptr || branches->type != BranchThenElse)) {
-            Complete({0.0, ZDataValue::Real, false}, false);
+            Complete(MakeSlot(0.0, ZDataValue::Real, false), false);
             return;
         }
         const int phase = m_frames[i].phase;
@@ -444,8 +445,8 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
         }
         const Slot condition = Pop();
         const bool zero =
-            (condition.flags & ZDataValue::StateMask) == ZDataValue::Empty || condition.value == 0.0;
-        if (condition.missing || (type == BranchIfThen && zero)) {
+            (FlagsOf(condition) & ZDataValue::StateMask) == ZDataValue::Empty || condition.value == 0.0;
+        if (IsMissing(condition) || (type == BranchIfThen && zero)) {
             Complete(condition, false);
             return;
         }
@@ -458,7 +459,7 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
     }
     default:
         InternalError(QStringLiteral("bad node %1").arg(type));
-        Complete({0.0, ZDataValue::Real, false}, false);
+        Complete(MakeSlot(0.0, ZDataValue::Real, false), false);
         return;
     }
 }
@@ -471,7 +472,7 @@ void ZCalcEvaluator::StepCall(std::size_t i, ZCalcEvalContext& context)
     if (ZCalcFunctionTable::IsTransform(id)) {
         // A column function without its transform cannot be computed.
         context.status = CalcEvalStatus::NoExpression;
-        Complete({0.0, ZDataValue::Empty, false}, false);
+        Complete(MakeSlot(0.0, ZDataValue::Empty, false), false);
         return;
     }
     if (CalcMathFunctions::IsBinary(id)) {
@@ -484,26 +485,26 @@ void ZCalcEvaluator::StepCall(std::size_t i, ZCalcEvalContext& context)
             if (first && !PushValue(first, context))
                 return;
             if (!first)
-                m_values.push_back({0.0, ZDataValue::Empty, false});
+                m_values.push_back(MakeSlot(0.0, ZDataValue::Empty, false));
             Q_FALLTHROUGH();
         case 1:
             m_frames[i].phase = 2;
             if (second && !PushValue(second, context))
                 return;
             if (!second)
-                m_values.push_back({0.0, ZDataValue::Empty, false});
+                m_values.push_back(MakeSlot(0.0, ZDataValue::Empty, false));
             Q_FALLTHROUGH();
         default:
             break;
         }
         const Slot b = Pop();
         const Slot a = Pop();
-        const bool missing = a.missing || b.missing;
-        Slot result{0.0, ZDataValue::Empty, missing};
+        const bool missing = IsMissing(a) || IsMissing(b);
+        Slot result = MakeSlot(0.0, ZDataValue::Empty, missing);
         if (!missing && second) {
             const ZDataValue value =
-                CalcMathFunctions::Binary(id, ValueOf(a.value, a.flags), ValueOf(b.value, b.flags));
-            result = {value.GetRawValue(), value.GetFlags(), false};
+                CalcMathFunctions::Binary(id, ValueOf(a.value, FlagsOf(a)), ValueOf(b.value, FlagsOf(b)));
+            result = MakeSlot(value.GetRawValue(), value.GetFlags(), false);
         }
         Complete(result, IsStored(first) && IsStored(second));
         return;
@@ -514,23 +515,24 @@ void ZCalcEvaluator::StepCall(std::size_t i, ZCalcEvalContext& context)
             if (arguments && !PushValue(arguments, context))
                 return;
             if (!arguments)
-                m_values.push_back({0.0, ZDataValue::Empty, false});
+                m_values.push_back(MakeSlot(0.0, ZDataValue::Empty, false));
         }
         const Slot slot = Pop();
         ZDataValue value;
-        if (slot.missing) {
+        if (IsMissing(slot)) {
         } else if (id != 62) {
-            value = CalcMathFunctions::Unary(id, ValueOf(slot.value, slot.flags), m_degrees);
+            value = CalcMathFunctions::Unary(id, ValueOf(slot.value, FlagsOf(slot)), m_degrees);
         } else if (arguments && arguments->type == ArgumentList && arguments->right.node &&
-                   ValueOf(slot.value, slot.flags).IsRealNumber()) {
+                   ValueOf(slot.value, FlagsOf(slot)).IsRealNumber()) {
             // outputstate: its last argument switches.
             value = ZDataValue(slot.value != 0.0 ? 1.0 : 0.0);
         }
-        Complete({value.GetRawValue(), value.GetFlags(), slot.missing}, id != 62 && IsStored(arguments));
+        Complete(MakeSlot(value.GetRawValue(), value.GetFlags(), IsMissing(slot)),
+                 id != 62 && IsStored(arguments));
         return;
     }
     const ZDataValue value = id == 53 ? CalcMathFunctions::Random() : ZDataValue();
-    Complete({value.GetRawValue(), value.GetFlags(), false}, false);
+    Complete(MakeSlot(value.GetRawValue(), value.GetFlags(), false), false);
 }
 
 void ZCalcEvaluator::StepUserCall(std::size_t i, ZCalcEvalContext& context)
@@ -542,7 +544,7 @@ void ZCalcEvaluator::StepUserCall(std::size_t i, ZCalcEvalContext& context)
         if (m_userDepth >= kUserCallDepthLimit) {
             InternalError(QStringLiteral("user functions call each other too deep"));
             context.status = CalcEvalStatus::PrerequisiteFailed;
-            Complete({0.0, ZDataValue::Real, false}, false);
+            Complete(MakeSlot(0.0, ZDataValue::Real, false), false);
             return;
         }
         frame.first = int(m_userArguments.size());
@@ -573,11 +575,11 @@ void ZCalcEvaluator::StepUserCall(std::size_t i, ZCalcEvalContext& context)
         CalcSymbolCell* cell = function ? function->dependencies : nullptr;
         for (int k = 0; k < current.count; ++k) {
             const Slot& argument = m_values[base + std::size_t(k)];
-            missing = missing || argument.missing;
+            missing = missing || IsMissing(argument);
             constant = constant && IsStored(m_userArguments[std::size_t(current.first + k)]);
             if (cell && cell->symbol) {
                 m_saved.push_back({cell->symbol, cell->symbol->value, cell->symbol->kind});
-                cell->symbol->value = (argument.flags & ZDataValue::StateMask) == ZDataValue::Imaginary
+                cell->symbol->value = (FlagsOf(argument) & ZDataValue::StateMask) == ZDataValue::Imaginary
                                           ? std::numeric_limits<double>::quiet_NaN()
                                           : argument.value;
                 cell->symbol->kind = CalcSymbolKind::Variable;
@@ -590,7 +592,7 @@ void ZCalcEvaluator::StepUserCall(std::size_t i, ZCalcEvalContext& context)
         if (missing || body == nullptr) {
             restore(current.saved);
             m_userArguments.resize(std::size_t(current.first));
-            Complete({0.0, ZDataValue::Empty, missing}, false);
+            Complete(MakeSlot(0.0, ZDataValue::Empty, missing), false);
             return;
         }
         // The phase past the arguments remembers whether they were all constant.
@@ -615,7 +617,7 @@ void ZCalcEvaluator::StepTransform(std::size_t i, ZCalcEvalContext& context)
     ZCalcTransformCall* record = node->left.transform;
     if (record == nullptr || record->GetTransform() == nullptr) {
         context.status = CalcEvalStatus::TransformMissing;
-        Complete({0.0, ZDataValue::Real, false}, false);
+        Complete(MakeSlot(0.0, ZDataValue::Real, false), false);
         return;
     }
     // A transform that reads its argument at the rows it needs (smoothing)
@@ -640,22 +642,22 @@ void ZCalcEvaluator::StepTransform(std::size_t i, ZCalcEvalContext& context)
     }
     // The data argument first, then the second one: an independent value a
     // column function before this one moved is read as it left it.
-    Slot x{context.x.GetRawValue(), context.x.GetFlags(), false};
+    Slot x = MakeSlot(context.x.GetRawValue(), context.x.GetFlags());
     if (second && !reads)
         x = Pop();
-    const Slot y = reads ? Slot{0.0, ZDataValue::Empty, false} : Pop();
-    const CalcPoint input{ValueOf(x.value, x.flags), ValueOf(y.value, y.flags)};
+    const Slot y = reads ? MakeSlot(0.0, ZDataValue::Empty) : Pop();
+    const CalcPoint input{ValueOf(x.value, FlagsOf(x)), ValueOf(y.value, FlagsOf(y))};
     CalcPoint output;
-    const int code = record->TransformRow(*this, context, !x.missing && !y.missing, input, output);
+    const int code = record->TransformRow(*this, context, !IsMissing(x) && !IsMissing(y), input, output);
     if (code == CalcEvalStatus::Point) {
         context.x = Reduced(output.x);
-        Complete({output.y.GetRawValue(), output.y.GetFlags(), false}, false);
+        Complete(MakeSlot(output.y.GetRawValue(), output.y.GetFlags(), false), false);
     } else if (code == CalcEvalStatus::NoPoint) {
-        Complete({0.0, ZDataValue::Empty, true}, false);
+        Complete(MakeSlot(0.0, ZDataValue::Empty, true), false);
     } else {
         if (context.status == CalcEvalStatus::Point)
             context.status = code;
-        Complete({0.0, ZDataValue::Real, false}, false);
+        Complete(MakeSlot(0.0, ZDataValue::Real, false), false);
     }
 }
 

@@ -70,15 +70,20 @@ public:
     static void ClearNodeValues(CalcNode* root);
 
 private:
-    // A value on the evaluation stack, its flags reduced to the state and the
-    // provisional bit; `missing` when a column function yielded no point for
-    // the row below it.
+    // A value on the evaluation stack: its double, and in one word its flags
+    // (reduced to the state and the provisional bit) and whether it is
+    // missing because a column function yielded no point for the row below it.
     struct Slot
     {
         double value;
-        uint32_t flags;
-        bool missing;
+        uint64_t meta;
     };
+    static Slot MakeSlot(double value, uint32_t flags, bool missing = false)
+    {
+        return {value, uint64_t(flags) | (missing ? uint64_t(1) << 32 : 0)};
+    }
+    static uint32_t FlagsOf(const Slot& slot) { return uint32_t(slot.meta); }
+    static bool IsMissing(const Slot& slot) { return (slot.meta >> 32) != 0; }
     // A node being evaluated: its phase, and for a user function call where
     // its arguments and the saved parameters lie.
     struct Frame
