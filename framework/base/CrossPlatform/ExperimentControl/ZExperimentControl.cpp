@@ -1,9 +1,11 @@
 #include "ExperimentControl/ZExperimentControl.h"
 
 #include "DataStore/Repository/ZDataRepository.h"
-#include "DataStore/RunParameters/ZDataParameterManager.h"
-#include "DataStore/RunParameters/ZNamespaceFactory.h"
 #include "ExperimentControl/ZExperimentControl_p.h"
+#include "ExperimentControl/ZHardwareEventFollower.h"
+#include "ExperimentControl/ZRunManager.h"
+#include "ExperimentControl/ZRunRecorder.h"
+#include "ExperimentControl/ZSettingsRegistry.h"
 #include "Foundation/PowerRequest.h"
 #include "Hardware/Zuzer/IZuzer.h"
 
@@ -49,6 +51,11 @@ ZExperimentControl* ZExperimentControl::Instance()
     return g_instance;
 }
 
+ZExperimentControl* ZExperimentControl::GetCurrent()
+{
+    return g_instance;
+}
+
 ZData::IRepositoryRunControl* ZExperimentControl::SetRunControl(ZData::IRepositoryRunControl* runControl)
 {
     ZData::IRepositoryRunControl* previous = g_installedRunControl;
@@ -63,13 +70,15 @@ void ZExperimentControl::FireErrorEvent(int code, const char* file, int line)
                               .arg(line);
 }
 
-ZExperimentControl::ZExperimentControl() = default;
+ZExperimentControl::ZExperimentControl()
+    : m_settings(std::make_unique<ZSettingsRegistry>(*this)), m_runs(std::make_unique<ZRunManager>(*this)),
+      m_recorder(std::make_unique<ZRunRecorder>(*this)),
+      m_hardware(std::make_unique<ZHardwareEventFollower>(*this))
+{
+}
 
 ZExperimentControl::~ZExperimentControl()
 {
-    if (Zuzer::IZuzer* hardware = Hardware(); hardware && hardware == m_boundHardware)
-        BindHardware(*hardware, false);
-    BindRunParameters(false);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -77,16 +86,8 @@ ZExperimentControl::~ZExperimentControl()
 void ZExperimentControl::StartSubsystem()
 {
     m_runSettings = std::make_unique<ZExperimentSettings>();
-    m_monitorRunName = Namespaces::ZNamespaceFactory::Instance()->GetAnyName(RunNamespace());
-
-    if (Zuzer::IZuzer* previous = Hardware(); previous && previous == m_boundHardware)
-        BindHardware(*previous, false);
-    m_boundHardware = Hardware();
-    if (m_boundHardware)
-        BindHardware(*m_boundHardware, true);
-    BindRunParameters(false);
-    BindRunParameters(true);
-
+    m_runs->Start();
+    m_hardware->Start();
     m_subsystemStarted = true;
 }
 
@@ -99,11 +100,7 @@ void ZExperimentControl::StopSubsystem()
     ZEventArgs args;
     SubsystemStopping.Raise(*this, args);
 
-    m_previousSettingsId = 0;
-    m_settings.clear();
-    m_parkedSettings.clear();
-    m_activeSettingsId = 0;
-    m_previousSettingsId = 0;
+    m_settings->Clear();
     m_runSettingsId = 0;
     m_subsystemStarted = false;
     // The hardware is not told; only the request that kept the computer awake
@@ -111,7 +108,7 @@ void ZExperimentControl::StopSubsystem()
     if (m_state != Stopped)
         SetPowerRequest(0);
     m_state = Stopped;
-    m_currentRunId = Namespaces::ZNumberedObjectID::Null();
+    m_runs->ResetCurrentRun(Namespaces::ZNumberedObjectID::Null());
 
     ErrorOccurred.RemoveAllHandlers();
     StateChanging.RemoveAllHandlers();
@@ -136,11 +133,8 @@ void ZExperimentControl::StopSubsystem()
 void ZExperimentControl::ShutdownSubsystem()
 {
     Stop();
-    m_sensorRecords.clear();
-    if (Zuzer::IZuzer* hardware = Hardware(); hardware && hardware == m_boundHardware)
-        BindHardware(*hardware, false);
-    m_boundHardware = nullptr;
-    BindRunParameters(false);
+    m_hardware->Shutdown();
+    m_runs->Shutdown();
     ZExperimentSettings::DeleteDefaultSettings();
     m_subsystemStarted = false;
     m_runSettings.reset();
@@ -158,48 +152,6 @@ Zuzer::IZuzer* ZExperimentControl::Hardware() const
 ZData::IRepositoryRunControl* ZExperimentControl::RunControl() const
 {
     return g_installedRunControl ? g_installedRunControl : ZDataRepository::RunControl();
-}
-
-void ZExperimentControl::BindHardware(Zuzer::IZuzer& h, bool subscribe)
-{
-    // One list serves both ways, so that leaving undoes the whole subscription.
-    const auto bind = [this, subscribe](auto& event, auto handler) {
-        const auto delegate = MakeDelegate(this, handler);
-        if (subscribe)
-            event.AddHandler(delegate);
-        else
-            event.RemoveHandler(delegate);
-    };
-    using Control = ZExperimentControl;
-    bind(h.HardwareError, &Control::OnZuzerError);
-    bind(h.SensorRemoved, &Control::OnSensorDetached);
-    bind(h.SensorPlaced, &Control::OnSensorAttachedAgain);
-    bind(h.SensorDisconnected, &Control::OnSensorDisconnected);
-    bind(h.InterfaceAdded, &Control::OnInterfaceAdded);
-    bind(h.InterfaceRemoved, &Control::OnInterfaceRemoved);
-    bind(h.InterfaceConnected, &Control::OnInterfaceConnected);
-    bind(h.InterfaceDisconnected, &Control::OnInterfaceDisconnected);
-    bind(h.SamplingStopped, &Control::OnSamplingStopped);
-    bind(h.VideoSensorAdded, &Control::OnVideoSensorAnnounced);
-    bind(h.VideoSensorRemoved, &Control::OnVideoSensorLost);
-    bind(h.VideoSensorChanged, &Control::OnVideoSensorBack);
-    bind(h.VideoSensorConnected, &Control::OnVideoSensorConnected);
-    bind(h.VideoSensorDisconnected, &Control::OnVideoSensorDisconnected);
-}
-
-void ZExperimentControl::BindRunParameters(bool subscribe)
-{
-    const auto delegate = MakeDelegate(this, &ZExperimentControl::OnRunParameterChanged);
-    if (!subscribe) {
-        // A store that has gone took the subscription with it.
-        if (m_boundParameters && m_boundParameters == ZDataParameterManager::Instance())
-            m_boundParameters->ParameterValueChanged.RemoveHandler(delegate);
-        m_boundParameters = nullptr;
-        return;
-    }
-    m_boundParameters = ZDataParameterManager::Instance();
-    if (m_boundParameters)
-        m_boundParameters->ParameterValueChanged.AddHandler(delegate);
 }
 
 // ---- the state machine ----
@@ -275,7 +227,7 @@ bool ZExperimentControl::ChangeState(RunState newState)
     }
     // The run settings id changes only with a transition that took place, so
     // a refused request in the middle of a run leaves the run's settings.
-    m_runSettingsId = m_state != Stopped ? m_activeSettingsId : 0;
+    m_runSettingsId = m_state != Stopped ? GetActiveSettingsId() : 0;
     RaiseStateEvent(StateChanged, oldState, m_state, m_conditionStarted);
     return true;
 }
@@ -306,11 +258,26 @@ ExperimentControls::Error::Enum ZExperimentControl::EndRun(RunState& state)
     return Error::Ok;
 }
 
+ExperimentControls::Error::Enum ZExperimentControl::BeginRecording(RunState& state)
+{
+    return m_recorder->BeginRecording(state);
+}
+
+ExperimentControls::Error::Enum ZExperimentControl::BeginMonitoring(RunState& state)
+{
+    return m_recorder->BeginMonitoring(state);
+}
+
+ExperimentControls::Error::Enum ZExperimentControl::BeginPlayback(RunState& state)
+{
+    return m_recorder->BeginPlayback(state);
+}
+
 void ZExperimentControl::RaiseStateEvent(ZEvent<IExperimentControl&, ZExperimentControlEventArgs&>& event,
                                          int oldState, int newState, bool flag)
 {
     // The recording mode is read at the moment of raising.
-    ZExperimentControlEventArgs args(m_currentRunId, oldState, newState,
+    ZExperimentControlEventArgs args(GetCurrentRunId(), oldState, newState,
                                      GetActiveSettings()->GetRecordingMode(), flag);
     event.Raise(*this, args);
 }
@@ -366,141 +333,191 @@ bool ZExperimentControl::HasSensors() const
 
 bool ZExperimentControl::IsAnyInterfaceBusy() const
 {
-    for (bool busy : m_interfaceBusy) {
-        if (busy)
-            return true;
-    }
-    return false;
+    return m_hardware->IsAnyInterfaceBusy();
 }
 
-// ---- hardware events ----
+// ---- settings ----
 
-void ZExperimentControl::OnZuzerError(Zuzer::IZuzer& hardware, Zuzer::ErrorEventArgs& args)
+ZExperimentSettings* ZExperimentControl::CreateSettings(int settingsId, bool copyFromActive)
 {
-    const int code = args.GetErrorCode();
-    const QString name = GetHardwareErrorName(code);
-    qDebug().noquote()
-        << QStringLiteral("ExperimentControl: Hardware error %1 ( %2 ) detected.").arg(code).arg(name);
-    m_lastHardwareError = code;
-
-    if (m_state == WaitingForStart || m_state == Recording) {
-        Stop();
-        // The recording ended because of the hardware: the user hears of it
-        // once the run is closed.
-        ZExperimentControlErrorEventArgs error(Error::HardwareError,
-                                               QStringLiteral("Hardware error detected: \"%1\"").arg(name));
-        ErrorOccurred.Raise(*this, error);
-    } else if (m_state == Monitoring &&
-               (code == Zuzer::ZuzerError::DataReadError || code == Zuzer::ZuzerError::DataOverflowError)) {
-        const int restart = hardware.StartSampling(false);
-        if (restart != Zuzer::ZuzerError::Ok) {
-            // Monitoring that cannot sample is over.
-            m_lastHardwareError = restart;
-            Stop();
-        }
-    }
+    return m_settings->CreateSettings(settingsId, copyFromActive);
 }
 
-void ZExperimentControl::OnSensorDetached(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+void ZExperimentControl::DeleteSettings(int settingsId, bool park)
 {
-    Zuzer::ISensor* sensor = args.GetSensor();
-    if (!sensor)
-        return;
-    const QUuid sensorId = sensor->GetEUID();
-    if (m_sensorRecords.count(sensorId) != 0)
-        return;
-    auto record = std::make_unique<SensorRecord>();
-    record->sensorId = sensorId;
-    UpdateRunVisibility(false, record.get());
-    m_sensorRecords[sensorId] = std::move(record);
+    m_settings->DeleteSettings(settingsId, park);
 }
 
-void ZExperimentControl::OnSensorAttachedAgain(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+void ZExperimentControl::DeleteAllSettings(bool park)
 {
-    Zuzer::ISensor* sensor = args.GetSensor();
-    if (!sensor)
-        return;
-    std::unique_ptr<SensorRecord> record;
-    const auto found = m_sensorRecords.find(sensor->GetEUID());
-    if (found != m_sensorRecords.end()) {
-        record = std::move(found->second);
-        m_sensorRecords.erase(found);
-    }
-    UpdateRunVisibility(true, record.get());
+    m_settings->DeleteAllSettings(park);
 }
 
-void ZExperimentControl::OnSensorDisconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs&)
+void ZExperimentControl::RestoreSettings(int settingsId)
 {
-    if (IsSampling())
-        Stop();
-    UpdateRunVisibility(false, nullptr);
+    m_settings->RestoreSettings(settingsId);
 }
 
-void ZExperimentControl::OnInterfaceAdded(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+ZExperimentSettings* ZExperimentControl::GetSettings(int settingsId)
 {
-    if (Zuzer::IInterface* hardwareInterface = args.GetInterface();
-        hardwareInterface && !m_interfaceBusy.contains(hardwareInterface))
-        m_interfaceBusy.insert(hardwareInterface, false);
+    return m_settings->GetSettings(settingsId);
 }
 
-void ZExperimentControl::OnInterfaceRemoved(Zuzer::IZuzer&, Zuzer::InterfaceRemovedEventArgs& args)
+ZExperimentSettings* ZExperimentControl::GetActiveSettings()
 {
-    m_interfaceBusy.remove(args.GetInterface());
+    return m_settings->GetActiveSettings();
 }
 
-void ZExperimentControl::OnInterfaceConnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+ZExperimentSettings* ZExperimentControl::GetRunSettings()
 {
-    if (args.GetInterface())
-        m_interfaceBusy.insert(args.GetInterface(), true);
-    RaiseNoRunEvent(HardwareStatusChanged);
+    return m_settings->GetSettings(m_runSettingsId);
 }
 
-void ZExperimentControl::OnInterfaceDisconnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+void ZExperimentControl::SetActiveSettingsId(int settingsId)
 {
-    if (args.GetInterface())
-        m_interfaceBusy.insert(args.GetInterface(), false);
-    if (IsSampling())
-        Stop();
-    else
-        RaiseNoRunEvent(HardwareStatusChanged);
+    m_settings->SetActiveSettingsId(settingsId);
 }
 
-void ZExperimentControl::OnSamplingStopped(Zuzer::IZuzer&, ZEventArgs&)
+int ZExperimentControl::GetActiveSettingsId() const
 {
-    // The run state is left as it is.
-    StopSampling();
+    return m_settings->GetActiveSettingsId();
 }
 
-void ZExperimentControl::OnVideoSensorAnnounced(Zuzer::IZuzer&, Zuzer::VideoSensorEventArgs&)
+ZExperimentSettings* ZExperimentControl::FindSettings(int settingsId) const
 {
-    ZVideoSensorEventArgs args;
-    VideoSensorAnnounced.Raise(*this, args);
+    return m_settings->FindSettings(settingsId);
 }
 
-void ZExperimentControl::OnVideoSensorLost(Zuzer::IZuzer&, Zuzer::VideoSensorRemovedEventArgs&)
+ZExperimentSettings* ZExperimentControl::GetActiveSettingsOrNull() const
 {
-    // A video sensor carries no identity to key a record on: the store keeps
-    // the run-parameter ids the restoring update asks for.
-    UpdateRunVisibility(false, nullptr);
-    ZVideoSensorEventArgs args;
-    VideoSensorAdded.Raise(*this, args);
+    return m_settings->GetActiveSettingsOrNull();
 }
 
-void ZExperimentControl::OnVideoSensorBack(Zuzer::IZuzer&, Zuzer::VideoSensorEventArgs&)
+// ---- runs ----
+
+QList<int> ZExperimentControl::GetRunNumbers() const
 {
-    UpdateRunVisibility(true, nullptr);
-    ZVideoSensorEventArgs args;
-    VideoSensorGone.Raise(*this, args);
+    return m_runs->GetRunNumbers();
 }
 
-void ZExperimentControl::OnVideoSensorConnected(Zuzer::IZuzer&, Zuzer::VideoSensorConnectionEventArgs&)
+QMap<int, Namespaces::ZNumberedObjectID> ZExperimentControl::GetRunIdMap() const
 {
-    UpdateRunVisibility(true, nullptr);
-    ZVideoSensorConnectionEventArgs args;
-    VideoSensorConnected.Raise(*this, args);
+    return m_runs->GetRunIdMap();
 }
 
-void ZExperimentControl::OnVideoSensorDisconnected(Zuzer::IZuzer&, Zuzer::VideoSensorConnectionEventArgs&)
+Namespaces::ZNumberedObjectID ZExperimentControl::GetCurrentRunId() const
 {
-    UpdateRunVisibility(false, nullptr);
+    return m_runs->GetCurrentRunId();
+}
+
+void ZExperimentControl::SetCurrentRun(const Namespaces::ZNumberedObjectID& runId)
+{
+    m_runs->SetCurrentRun(runId);
+}
+
+int ZExperimentControl::CreateRun()
+{
+    return m_runs->CreateRun();
+}
+
+QString ZExperimentControl::GetRunNameByNumber(int runNumber) const
+{
+    return m_runs->GetRunName(ZRunManager::RunId(runNumber));
+}
+
+QString ZExperimentControl::GetRunName(const Namespaces::ZNumberedObjectID& runId) const
+{
+    return m_runs->GetRunName(runId);
+}
+
+QUuid ZExperimentControl::GetRunParameterId(const Namespaces::ZNumberedObjectID& runId) const
+{
+    return m_runs->GetRunParameterId(runId);
+}
+
+Namespaces::ZNumberedObjectID ZExperimentControl::FindRunByParameterId(const QUuid& parameterId) const
+{
+    return m_runs->FindRunByParameterId(parameterId);
+}
+
+void ZExperimentControl::DeleteRun(const Namespaces::ZNumberedObjectID& runId, bool restorable, int kind)
+{
+    m_runs->DeleteRun(runId, restorable, kind);
+}
+
+void ZExperimentControl::DeleteAllRuns(bool restorable, int kind)
+{
+    m_runs->DeleteAllRuns(restorable, kind);
+}
+
+void ZExperimentControl::DeleteLastRun(bool restorable, int kind)
+{
+    m_runs->DeleteLastRun(restorable, kind);
+}
+
+void ZExperimentControl::RestoreRun(int runNumber, const QUuid& parameterId)
+{
+    m_runs->RestoreRun(runNumber, parameterId);
+}
+
+void ZExperimentControl::RaiseRunsEvent(bool restorable)
+{
+    m_runs->RaiseRunsEvent(restorable);
+}
+
+QList<int> ZExperimentControl::GetHiddenRunNumbers() const
+{
+    return m_runs->GetHiddenRunNumbers();
+}
+
+QString ZExperimentControl::GetMonitorRunName() const
+{
+    return m_runs->GetMonitorRunName();
+}
+
+// ---- recording and sampling ----
+
+bool ZExperimentControl::RecordNewRun(Namespaces::ZNumberedObjectID& runId)
+{
+    return m_recorder->RecordNewRun(runId);
+}
+
+bool ZExperimentControl::RecordIntoRun(const Namespaces::ZNumberedObjectID& runId)
+{
+    return m_recorder->RecordIntoRun(runId);
+}
+
+bool ZExperimentControl::StartMonitoring()
+{
+    return m_recorder->StartMonitoring();
+}
+
+bool ZExperimentControl::CanRecord() const
+{
+    return m_recorder->CanRecord();
+}
+
+bool ZExperimentControl::CanPlayBack() const
+{
+    return m_recorder->CanPlayBack();
+}
+
+bool ZExperimentControl::CanMonitor() const
+{
+    return m_recorder->CanMonitor();
+}
+
+int ZExperimentControl::StopSampling()
+{
+    return m_recorder->StopSampling();
+}
+
+int ZExperimentControl::PrepareSampling(int kind)
+{
+    return m_recorder->PrepareSampling(kind);
+}
+
+int ZExperimentControl::StartSampling()
+{
+    return m_recorder->StartSampling();
 }

@@ -6,29 +6,22 @@
 
 #include <QList>
 #include <QMap>
-#include <QPair>
 #include <QUuid>
 
-#include <map>
 #include <memory>
 #include <vector>
 
+class ZHardwareEventFollower;
+class ZRunManager;
+class ZRunRecorder;
+class ZSettingsRegistry;
+
 namespace ZData {
-class IDataParameterControl;
 class IRepositoryRunControl;
-class ZDataParameterValueChangedEventArgs;
 } // namespace ZData
 
 namespace Zuzer {
-class ErrorEventArgs;
-class IInterface;
 class IZuzer;
-class InterfaceEventArgs;
-class InterfaceRemovedEventArgs;
-class SensorEventArgs;
-class VideoSensorConnectionEventArgs;
-class VideoSensorEventArgs;
-class VideoSensorRemovedEventArgs;
 } // namespace Zuzer
 
 // The process-wide experiment control: the run state machine (stopped, waiting
@@ -39,12 +32,17 @@ class VideoSensorRemovedEventArgs;
 // close, follows the hardware manager's events and raises the events the rest
 // of the program follows.
 //
-// The state changes only through ChangeState, which looks the pair (current
-// state, requested state) up in a fixed table of transition handlers. A
-// transition in progress refuses a nested change; the events it raises may
-// call any other operation. Failures go to the debug log as "Experiment
-// control error: <name> in <file>, line <n>"; only a hardware error that ends
-// a recording is raised as ErrorOccurred.
+// The control itself keeps the state machine: the state changes only through
+// ChangeState, which looks the pair (current state, requested state) up in a
+// fixed table of transition handlers. A transition in progress refuses a
+// nested change; the events it raises may call any other operation. Its
+// collaborators carry out the rest of its face, each with the control's events:
+// the run manager (numbering, deleting, hiding and restoring runs), the
+// settings registry (the numbered settings sets and the active one), the run
+// recorder (the transitions out of Stopped and the start and end of
+// sampling) and the hardware-event follower. Failures go to the debug log as
+// "Experiment control error: <name> in <file>, line <n>"; only a hardware
+// error that ends a recording is raised as ErrorOccurred.
 //
 // GUI thread only; no locks. The application creates it with Instance, starts
 // it at start-up and at exit calls Stop and then ShutdownSubsystem, which
@@ -56,6 +54,8 @@ public:
 
     // The control, created on first use.
     static ZExperimentControl* Instance();
+    // The control when it exists, else null; never creates it.
+    static ZExperimentControl* GetCurrent();
     // Replaces the run control the control drives (tests install a fake);
     // nullptr restores the data repository's. Returns the previous one
     // (nullptr when the repository's was in use).
@@ -85,7 +85,7 @@ public:
     ZExperimentSettings* GetActiveSettings() override;
     ZExperimentSettings* GetRunSettings() override;
     void SetActiveSettingsId(int settingsId) override;
-    int GetActiveSettingsId() const override { return m_activeSettingsId; }
+    int GetActiveSettingsId() const override;
     ZExperimentSettings* FindSettings(int settingsId) const override;
     // As GetActiveSettings, but null when the active id names no set.
     ZExperimentSettings* GetActiveSettingsOrNull() const;
@@ -94,7 +94,7 @@ public:
     // ---- runs ----
     QList<int> GetRunNumbers() const override;
     QMap<int, Namespaces::ZNumberedObjectID> GetRunIdMap() const override;
-    Namespaces::ZNumberedObjectID GetCurrentRunId() const override { return m_currentRunId; }
+    Namespaces::ZNumberedObjectID GetCurrentRunId() const override;
     void SetCurrentRun(const Namespaces::ZNumberedObjectID& runId) override;
     int CreateRun() override;
     QString GetRunNameByNumber(int runNumber) const override;
@@ -108,13 +108,15 @@ public:
     void RaiseRunsEvent(bool restorable) override;
     // The runs hidden by a restorable deletion, in the order they were hidden.
     QList<int> GetHiddenRunNumbers() const;
-    QString GetMonitorRunName() const { return m_monitorRunName; }
+    QString GetMonitorRunName() const;
 
     // ---- state ----
     bool IsStopped() const override { return m_state == ExperimentControls::Stopped; }
     RunState GetState() const override { return m_state; }
     bool IsSampling() const override;
     bool IsPlayingBack() const { return m_state == ExperimentControls::PlayingBack; }
+    // A transition handler is running (its events are being raised).
+    bool IsChangingState() const { return m_inTransition; }
     bool RecordNewRun(Namespaces::ZNumberedObjectID& runId) override;
     bool RecordIntoRun(const Namespaces::ZNumberedObjectID& runId) override;
     bool StartMonitoring() override;
@@ -161,35 +163,16 @@ public:
     int StartSampling();
 
 private:
+    friend class ZHardwareEventFollower;
+    friend class ZRunManager;
+    friend class ZRunRecorder;
+    friend class ZSettingsRegistry;
+
     ZExperimentControl();
 
     using TransitionHandler = ExperimentControls::Error::Enum (ZExperimentControl::*)(RunState& state);
     static const TransitionHandler s_transitions[ExperimentControls::RunStateCount]
                                                 [ExperimentControls::RunStateCount];
-
-    // What a sensor that went away leaves behind: the run-parameter ids of
-    // the runs hidden while it was away, by run number.
-    struct SensorRecord
-    {
-        QUuid sensorId;
-        QMap<int, QUuid> hiddenRuns;
-    };
-
-    // How the next recording starts.
-    enum StartKind
-    {
-        NoStart = 0,
-        StartNewRun = 1,
-        ContinueCurrentRun = 3
-    };
-
-    // The run this control opened in the repository and has not closed.
-    enum class OpenRun
-    {
-        None,
-        Live,
-        WithoutHardware
-    };
 
     // ---- transitions ----
     ExperimentControls::Error::Enum KeepStopped(RunState& state);
@@ -198,74 +181,31 @@ private:
     ExperimentControls::Error::Enum BeginRecording(RunState& state);
     ExperimentControls::Error::Enum BeginPlayback(RunState& state);
     ExperimentControls::Error::Enum BeginMonitoring(RunState& state);
-    // The run settings copy takes over the active settings.
-    void CopyActiveSettingsToRunCopy();
-    Namespaces::ZNumberedObjectID CreateNewRunId();
-    void CloseOpenRun();
+
     void RaiseStateEvent(ZEvent<IExperimentControl&, ExperimentControls::ZExperimentControlEventArgs&>& event,
                          int oldState, int newState, bool flag);
     void RaiseRunEvent(ZEvent<IExperimentControl&, ExperimentControls::ZRunEventArgs&>& event, int runNumber);
     void
     RaiseNoRunEvent(ZEvent<IExperimentControl&, ExperimentControls::ZExperimentControlEventArgs&>& event);
 
-    // ---- runs ----
-    // Hides the runs without data (restore false) or brings back the hidden
-    // runs that have data again (restore true); the record, when given,
-    // remembers the run-parameter ids of the runs it saw hidden.
-    void UpdateRunVisibility(bool restore, SensorRecord* record);
-    // The run-parameter id a hidden run had, or null.
-    QUuid GetHiddenRunParameterId(int runNumber) const;
-    void ForgetHiddenRun(int runNumber);
-    void OnRunParameterChanged(ZData::IDataParameterControl& store,
-                               ZData::ZDataParameterValueChangedEventArgs& args);
-
-    // ---- hardware ----
     Zuzer::IZuzer* Hardware() const;
     ZData::IRepositoryRunControl* RunControl() const;
-    void BindHardware(Zuzer::IZuzer& hardware, bool subscribe);
-    void BindRunParameters(bool subscribe);
-    void OnZuzerError(Zuzer::IZuzer& hardware, Zuzer::ErrorEventArgs& args);
-    void OnSensorDetached(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
-    void OnSensorAttachedAgain(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
-    void OnSensorDisconnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
-    void OnInterfaceAdded(Zuzer::IZuzer& hardware, Zuzer::InterfaceEventArgs& args);
-    void OnInterfaceRemoved(Zuzer::IZuzer& hardware, Zuzer::InterfaceRemovedEventArgs& args);
-    void OnInterfaceConnected(Zuzer::IZuzer& hardware, Zuzer::InterfaceEventArgs& args);
-    void OnInterfaceDisconnected(Zuzer::IZuzer& hardware, Zuzer::InterfaceEventArgs& args);
-    void OnSamplingStopped(Zuzer::IZuzer& hardware, ZEventArgs& args);
-    void OnVideoSensorAnnounced(Zuzer::IZuzer& hardware, Zuzer::VideoSensorEventArgs& args);
-    void OnVideoSensorLost(Zuzer::IZuzer& hardware, Zuzer::VideoSensorRemovedEventArgs& args);
-    void OnVideoSensorBack(Zuzer::IZuzer& hardware, Zuzer::VideoSensorEventArgs& args);
-    void OnVideoSensorConnected(Zuzer::IZuzer& hardware, Zuzer::VideoSensorConnectionEventArgs& args);
-    void OnVideoSensorDisconnected(Zuzer::IZuzer& hardware, Zuzer::VideoSensorConnectionEventArgs& args);
 
-    std::map<QUuid, std::unique_ptr<SensorRecord>> m_sensorRecords;
-    QMap<Zuzer::IInterface*, bool> m_interfaceBusy;
-    std::map<int, std::unique_ptr<ZExperimentSettings>> m_settings;
-    std::map<int, std::unique_ptr<ZExperimentSettings>> m_parkedSettings;
-    int m_activeSettingsId = 0;
-    int m_previousSettingsId = 0;
     bool m_subsystemStarted = false;
     bool m_settingsFlag = true;
     bool m_keepEmptyRuns = false;
     bool m_spareFlag = false;
     RunState m_state = ExperimentControls::Stopped;
+    bool m_inTransition = false;
     // A start or stop condition made the change that StateChanged reports.
     bool m_conditionStarted = false;
-    Namespaces::ZNumberedObjectID m_currentRunId;
     int m_lastHardwareError = 0;
     int m_runSettingsId = 0;
+    // The settings the run in progress was started with.
     std::unique_ptr<ZExperimentSettings> m_runSettings;
-    StartKind m_startKind = NoStart;
-    const int m_runDataGroup = 1;
-    QString m_monitorRunName;
-    // Runs hidden by a restorable deletion, in hiding order, with the
-    // run-parameter ids they had: the store no longer finds a hidden run's
-    // parameters by its number.
-    QList<QPair<int, QUuid>> m_hiddenRuns;
-    bool m_inTransition = false;
-    bool m_stoppingSampling = false;
-    OpenRun m_openRun = OpenRun::None;
-    Zuzer::IZuzer* m_boundHardware = nullptr;
-    ZData::IDataParameterControl* m_boundParameters = nullptr;
+
+    std::unique_ptr<ZSettingsRegistry> m_settings;
+    std::unique_ptr<ZRunManager> m_runs;
+    std::unique_ptr<ZRunRecorder> m_recorder;
+    std::unique_ptr<ZHardwareEventFollower> m_hardware;
 };

@@ -80,8 +80,8 @@ TEST_F(ExperimentControlTest, DeletingWithoutRunsLogsNoRunsExits)
     control->DeleteLastRun(false, 0);
     control->DeleteRun(RunNo(1), true, 0);
     control->DeleteAllRuns(false, 0);
-    EXPECT_EQ((QStringList{"NoRunsExits ZExperimentControlRunManagement.cpp",
-                           "NoRunsExits ZExperimentControlRunManagement.cpp"}),
+    EXPECT_EQ((QStringList{"NoRunsExits ZRunManager.cpp",
+                           "NoRunsExits ZRunManager.cpp"}),
               LoggedErrors());
     EXPECT_TRUE(events->lines.isEmpty());
     EXPECT_TRUE(runControl.calls.isEmpty());
@@ -191,7 +191,7 @@ TEST_F(ExperimentControlTest, ChangingTheCurrentRunWhileSamplingIsLoggedButDone)
     RecordRun();
     control->SetCurrentRun(RunNo(7));
     EXPECT_EQ(RunNo(7), control->GetCurrentRunId());
-    EXPECT_EQ(QStringList{"CanChangeModeWhenIdleOnly ZExperimentControlRunManagement.cpp"}, LoggedErrors());
+    EXPECT_EQ(QStringList{"CanChangeModeWhenIdleOnly ZRunManager.cpp"}, LoggedErrors());
     events->lines.clear();
     control->SetCurrentRun(RunNo(7));
     EXPECT_TRUE(events->lines.isEmpty()) << "the same run again raises nothing";
@@ -275,10 +275,10 @@ TEST_F(ExperimentControlTest, SettingsRegistryKeepsNumberedSets)
     control->DeleteSettings(9, false);
     control->SetActiveSettingsId(9);
     control->RestoreSettings(9);
-    EXPECT_EQ((QStringList{"SettingsIdAlreadyExists ZExperimentControlSettings.cpp",
-                           "SettingsIdDoenNotExist ZExperimentControlSettings.cpp",
-                           "SettingsIdDoenNotExist ZExperimentControlSettings.cpp",
-                           "SettingsIdDoenNotExist ZExperimentControlSettings.cpp"}),
+    EXPECT_EQ((QStringList{"SettingsIdAlreadyExists ZSettingsRegistry.cpp",
+                           "SettingsIdDoenNotExist ZSettingsRegistry.cpp",
+                           "SettingsIdDoenNotExist ZSettingsRegistry.cpp",
+                           "SettingsIdDoenNotExist ZSettingsRegistry.cpp"}),
               LoggedErrors());
 
     EXPECT_EQ(ZExperimentSettings::GetDefaultSettings(), control->GetActiveSettings());

@@ -1,12 +1,16 @@
-// The experiment control's registry of experiment settings sets.
+#include "ExperimentControl/ZSettingsRegistry.h"
 
 #include "ExperimentControl/ZExperimentControl.h"
-
 #include "ExperimentControl/ZExperimentControl_p.h"
+#include "ExperimentControl/ZExperimentSettings.h"
 
 using namespace ExperimentControls;
 
-ZExperimentSettings* ZExperimentControl::CreateSettings(int settingsId, bool copyFromActive)
+ZSettingsRegistry::ZSettingsRegistry(ZExperimentControl& control) : m_control(control) {}
+
+ZSettingsRegistry::~ZSettingsRegistry() = default;
+
+ZExperimentSettings* ZSettingsRegistry::CreateSettings(int settingsId, bool copyFromActive)
 {
     if (m_settings.count(settingsId) != 0) {
         EC_FIRE_ERROR(Error::SettingsIdAlreadyExists);
@@ -26,7 +30,7 @@ ZExperimentSettings* ZExperimentControl::CreateSettings(int settingsId, bool cop
     return settings;
 }
 
-void ZExperimentControl::DeleteSettings(int settingsId, bool park)
+void ZSettingsRegistry::DeleteSettings(int settingsId, bool park)
 {
     const auto found = m_settings.find(settingsId);
     if (found == m_settings.end()) {
@@ -43,57 +47,56 @@ void ZExperimentControl::DeleteSettings(int settingsId, bool park)
         m_previousSettingsId = m_settings.empty() ? 0 : m_settings.rbegin()->first;
 }
 
-void ZExperimentControl::DeleteAllSettings(bool park)
+void ZSettingsRegistry::DeleteAllSettings(bool park)
 {
-    std::vector<int> ids;
-    for (const auto& entry : m_settings)
-        ids.push_back(entry.first);
-    for (int settingsId : ids)
+    for (int settingsId : GetSettingsIds())
         DeleteSettings(settingsId, park);
 }
 
-void ZExperimentControl::RestoreSettings(int settingsId)
+void ZSettingsRegistry::RestoreSettings(int settingsId)
 {
     const auto found = m_parkedSettings.find(settingsId);
     if (found == m_parkedSettings.end()) {
         EC_FIRE_ERROR(Error::SettingsIdDoenNotExist);
         return;
     }
-    // A set created under the same id meanwhile gives way to the restored one.
     m_settings[settingsId] = std::move(found->second);
     m_parkedSettings.erase(found);
 }
 
-ZExperimentSettings* ZExperimentControl::FindSettings(int settingsId) const
+void ZSettingsRegistry::Clear()
+{
+    m_previousSettingsId = 0;
+    m_settings.clear();
+    m_parkedSettings.clear();
+    m_activeSettingsId = 0;
+}
+
+ZExperimentSettings* ZSettingsRegistry::FindSettings(int settingsId) const
 {
     const auto found = m_settings.find(settingsId);
     return found != m_settings.end() ? found->second.get() : nullptr;
 }
 
-ZExperimentSettings* ZExperimentControl::GetSettings(int settingsId)
+ZExperimentSettings* ZSettingsRegistry::GetSettings(int settingsId) const
 {
     ZExperimentSettings* settings = settingsId != 0 ? FindSettings(settingsId) : nullptr;
     return settings ? settings : ZExperimentSettings::GetDefaultSettings();
 }
 
-ZExperimentSettings* ZExperimentControl::GetActiveSettings()
+ZExperimentSettings* ZSettingsRegistry::GetActiveSettings() const
 {
     return GetSettings(m_activeSettingsId);
 }
 
-ZExperimentSettings* ZExperimentControl::GetActiveSettingsOrNull() const
+ZExperimentSettings* ZSettingsRegistry::GetActiveSettingsOrNull() const
 {
     if (m_activeSettingsId == 0)
         return ZExperimentSettings::GetDefaultSettings();
     return FindSettings(m_activeSettingsId);
 }
 
-ZExperimentSettings* ZExperimentControl::GetRunSettings()
-{
-    return GetSettings(m_runSettingsId);
-}
-
-void ZExperimentControl::SetActiveSettingsId(int settingsId)
+void ZSettingsRegistry::SetActiveSettingsId(int settingsId)
 {
     if (settingsId != 0 && !FindSettings(settingsId)) {
         EC_FIRE_ERROR(Error::SettingsIdDoenNotExist);
@@ -104,15 +107,16 @@ void ZExperimentControl::SetActiveSettingsId(int settingsId)
     if (m_activeSettingsId != 0)
         m_previousSettingsId = m_activeSettingsId;
     m_activeSettingsId = 0;
-    RaiseNoRunEvent(ActiveSettingsChanging);
+    m_control.RaiseNoRunEvent(m_control.ActiveSettingsChanging);
     m_activeSettingsId = settingsId;
-    RaiseNoRunEvent(ActiveSettingsChanged);
+    m_control.RaiseNoRunEvent(m_control.ActiveSettingsChanged);
 }
 
-void ZExperimentControl::CopyActiveSettingsToRunCopy()
+std::vector<int> ZSettingsRegistry::GetSettingsIds() const
 {
-    // A missing active set is never created here: the default settings stand in.
-    if (!m_runSettings)
-        m_runSettings = std::make_unique<ZExperimentSettings>();
-    m_runSettings->CopyFrom(*GetActiveSettings());
+    std::vector<int> ids;
+    ids.reserve(m_settings.size());
+    for (const auto& entry : m_settings)
+        ids.push_back(entry.first);
+    return ids;
 }
