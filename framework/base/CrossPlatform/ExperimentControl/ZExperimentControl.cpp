@@ -1,10 +1,12 @@
 #include "ExperimentControl/ZExperimentControl.h"
 
 #include "DataStore/Repository/ZDataRepository.h"
+#include "ExperimentControl/SamplingRateSelection.h"
 #include "ExperimentControl/ZExperimentControl_p.h"
 #include "ExperimentControl/ZHardwareEventFollower.h"
 #include "ExperimentControl/ZRunManager.h"
 #include "ExperimentControl/ZRunRecorder.h"
+#include "ExperimentControl/ZSamplingRateService.h"
 #include "ExperimentControl/ZSettingsRegistry.h"
 #include "Foundation/PowerRequest.h"
 #include "Hardware/Zuzer/IZuzer.h"
@@ -18,6 +20,7 @@ namespace {
 
 ZExperimentControl* g_instance = nullptr;
 ZData::IRepositoryRunControl* g_installedRunControl = nullptr;
+ZData::IRepository* g_installedRepository = nullptr;
 
 const char* FileName(const char* path)
 {
@@ -63,6 +66,13 @@ ZData::IRepositoryRunControl* ZExperimentControl::SetRunControl(ZData::IReposito
     return previous;
 }
 
+ZData::IRepository* ZExperimentControl::SetRepository(ZData::IRepository* repository)
+{
+    ZData::IRepository* previous = g_installedRepository;
+    g_installedRepository = repository;
+    return previous;
+}
+
 void ZExperimentControl::FireErrorEvent(int code, const char* file, int line)
 {
     qDebug().noquote() << QStringLiteral("Experiment control error: %1 in %2, line %3")
@@ -73,6 +83,7 @@ void ZExperimentControl::FireErrorEvent(int code, const char* file, int line)
 ZExperimentControl::ZExperimentControl()
     : m_settings(std::make_unique<ZSettingsRegistry>(*this)), m_runs(std::make_unique<ZRunManager>(*this)),
       m_recorder(std::make_unique<ZRunRecorder>(*this)),
+      m_rates(std::make_unique<ZSamplingRateService>(*this)),
       m_hardware(std::make_unique<ZHardwareEventFollower>(*this))
 {
 }
@@ -88,6 +99,7 @@ void ZExperimentControl::StartSubsystem()
     m_runSettings = std::make_unique<ZExperimentSettings>();
     m_runs->Start();
     m_hardware->Start();
+    ZExperimentSettings::InitStandardRates();
     m_subsystemStarted = true;
 }
 
@@ -152,6 +164,11 @@ Zuzer::IZuzer* ZExperimentControl::Hardware() const
 ZData::IRepositoryRunControl* ZExperimentControl::RunControl() const
 {
     return g_installedRunControl ? g_installedRunControl : ZDataRepository::RunControl();
+}
+
+ZData::IRepository* ZExperimentControl::Repository() const
+{
+    return g_installedRepository ? g_installedRepository : ZDataRepository::Instance();
 }
 
 // ---- the state machine ----
@@ -393,6 +410,40 @@ ZExperimentSettings* ZExperimentControl::GetActiveSettingsOrNull() const
     return m_settings->GetActiveSettingsOrNull();
 }
 
+QString ZExperimentControl::DescribeSettings() const
+{
+    QString text;
+    for (int settingsId : m_settings->GetSettingsIds()) {
+        if (ZExperimentSettings* settings = FindSettings(settingsId))
+            text += settings->ToString() + QLatin1Char('\n');
+    }
+    return text;
+}
+
+int ZExperimentControl::StepToFasterCommonRate(SamplingRate& rate) const
+{
+    ZExperimentSettings* active = GetActiveSettingsOrNull();
+    if (!active)
+        return Error::ItemDoesNotExist;
+    SamplingRate stepped = rate;
+    if (!NextFasterRate(active->GetCommonSamplingRates(), stepped) || stepped.IsSamePeriod(rate))
+        return Error::Ignored;
+    rate = stepped;
+    return Error::Ok;
+}
+
+int ZExperimentControl::StepToSlowerCommonRate(SamplingRate& rate) const
+{
+    ZExperimentSettings* active = GetActiveSettingsOrNull();
+    if (!active)
+        return Error::ItemDoesNotExist;
+    SamplingRate stepped = rate;
+    if (!NextSlowerRate(active->GetCommonSamplingRates(), stepped) || stepped.IsSamePeriod(rate))
+        return Error::Ignored;
+    rate = stepped;
+    return Error::Ok;
+}
+
 // ---- runs ----
 
 QList<int> ZExperimentControl::GetRunNumbers() const
@@ -492,6 +543,16 @@ bool ZExperimentControl::StartMonitoring()
     return m_recorder->StartMonitoring();
 }
 
+bool ZExperimentControl::StartPlayback()
+{
+    return ChangeState(PlayingBack);
+}
+
+void ZExperimentControl::StopPlayback()
+{
+    ChangeState(Stopped);
+}
+
 bool ZExperimentControl::CanRecord() const
 {
     return m_recorder->CanRecord();
@@ -520,4 +581,47 @@ int ZExperimentControl::PrepareSampling(int kind)
 int ZExperimentControl::StartSampling()
 {
     return m_recorder->StartSampling();
+}
+
+// ---- sampling rates ----
+
+std::vector<SamplingRate> ZExperimentControl::GetAvailableSamplingRates(const Zuzer::ISensor* sensor) const
+{
+    return m_rates->GetAvailableSamplingRates(sensor);
+}
+
+SamplingRate ZExperimentControl::GetSensorSamplingRate(const QUuid& sourceId) const
+{
+    return m_rates->GetSensorSamplingRate(sourceId);
+}
+
+SamplingRate ZExperimentControl::GetFastestHardwareRate() const
+{
+    return m_rates->GetFastestHardwareRate();
+}
+
+int ZExperimentControl::SetAllSamplingRates(SamplingRate rate, bool apply)
+{
+    return m_rates->SetAllSamplingRates(rate, apply);
+}
+
+int ZExperimentControl::SetSensorSamplingRate(const QUuid& sourceId, SamplingRate rate, bool apply)
+{
+    return m_rates->SetSensorSamplingRate(sourceId, rate, apply);
+}
+
+int ZExperimentControl::GetLastSamplingRate(SamplingRate& rate) const
+{
+    return m_rates->GetLastSamplingRate(rate);
+}
+
+int ZExperimentControl::ApplyRateToSensor(Zuzer::ISensor& sensor, const SamplingRate& rate, bool apply,
+                                          int value)
+{
+    return m_rates->ApplyRateToSensor(sensor, rate, apply, value);
+}
+
+int ZExperimentControl::ApplyRateToSensors(SamplingRate& rate)
+{
+    return m_rates->ApplyRateToSensors(rate);
 }

@@ -14,9 +14,11 @@
 class ZHardwareEventFollower;
 class ZRunManager;
 class ZRunRecorder;
+class ZSamplingRateService;
 class ZSettingsRegistry;
 
 namespace ZData {
+class IRepository;
 class IRepositoryRunControl;
 } // namespace ZData
 
@@ -60,6 +62,8 @@ public:
     // nullptr restores the data repository's. Returns the previous one
     // (nullptr when the repository's was in use).
     static ZData::IRepositoryRunControl* SetRunControl(ZData::IRepositoryRunControl* runControl);
+    // The same for the repository in which data sources are looked up.
+    static ZData::IRepository* SetRepository(ZData::IRepository* repository);
     // Writes "Experiment control error: <name> in <file>, line <line>" to the
     // debug log (the file without its folders); raises nothing.
     static void FireErrorEvent(int code, const char* file, int line);
@@ -76,6 +80,12 @@ public:
     // Stops, unsubscribes and deletes the control.
     void ShutdownSubsystem() override;
 
+    // The hardware manager, the repository's run control and the repository
+    // the control works with; each may be null.
+    Zuzer::IZuzer* Hardware() const;
+    ZData::IRepositoryRunControl* RunControl() const;
+    ZData::IRepository* Repository() const;
+
     // ---- settings ----
     ZExperimentSettings* CreateSettings(int settingsId, bool copyFromActive) override;
     void DeleteSettings(int settingsId, bool park) override;
@@ -90,6 +100,15 @@ public:
     // As GetActiveSettings, but null when the active id names no set.
     ZExperimentSettings* GetActiveSettingsOrNull() const;
     int GetRunSettingsId() const { return m_runSettingsId; }
+    // The copy of the active settings the run in progress was started with.
+    ZExperimentSettings* GetRunSettingsCopy() const { return m_runSettings.get(); }
+    // Each set's text, with a line end after each.
+    QString DescribeSettings() const;
+    // Moves the rate to the next faster (slower) common rate of the active
+    // settings: 0, 5 (Ignored) when it does not move, 4 (ItemDoesNotExist)
+    // without active settings.
+    int StepToFasterCommonRate(SamplingRate& rate) const;
+    int StepToSlowerCommonRate(SamplingRate& rate) const;
 
     // ---- runs ----
     QList<int> GetRunNumbers() const override;
@@ -120,6 +139,8 @@ public:
     bool RecordNewRun(Namespaces::ZNumberedObjectID& runId) override;
     bool RecordIntoRun(const Namespaces::ZNumberedObjectID& runId) override;
     bool StartMonitoring() override;
+    bool StartPlayback() override;
+    void StopPlayback() override;
     void Stop() override;
     void SetSpareFlag(bool flag) override { m_spareFlag = flag; }
     bool GetSpareFlag() const override { return m_spareFlag; }
@@ -134,6 +155,19 @@ public:
     bool GetKeepEmptyRuns() const override { return m_keepEmptyRuns; }
     bool HasSensors() const override;
     bool IsAnyInterfaceBusy() const override;
+
+    // ---- sampling rates ----
+    std::vector<SamplingRate> GetAvailableSamplingRates(const Zuzer::ISensor* sensor) const override;
+    SamplingRate GetSensorSamplingRate(const QUuid& sourceId) const override;
+    SamplingRate GetFastestHardwareRate() const override;
+    int SetAllSamplingRates(SamplingRate rate, bool apply) override;
+    int SetSensorSamplingRate(const QUuid& sourceId, SamplingRate rate, bool apply) override;
+    int GetLastSamplingRate(SamplingRate& rate) const override;
+    // Announces and, with apply, sets the rate on the sensor.
+    int ApplyRateToSensor(Zuzer::ISensor& sensor, const SamplingRate& rate, bool apply, int value);
+    // Sets the rate on every interface sensor without events; the rate
+    // becomes the period they took.
+    int ApplyRateToSensors(SamplingRate& rate);
 
     // The states the table leads to from the current state, ascending.
     std::vector<int> GetReachableStates() const;
@@ -166,6 +200,7 @@ private:
     friend class ZHardwareEventFollower;
     friend class ZRunManager;
     friend class ZRunRecorder;
+    friend class ZSamplingRateService;
     friend class ZSettingsRegistry;
 
     ZExperimentControl();
@@ -188,9 +223,6 @@ private:
     void
     RaiseNoRunEvent(ZEvent<IExperimentControl&, ExperimentControls::ZExperimentControlEventArgs&>& event);
 
-    Zuzer::IZuzer* Hardware() const;
-    ZData::IRepositoryRunControl* RunControl() const;
-
     bool m_subsystemStarted = false;
     bool m_settingsFlag = true;
     bool m_keepEmptyRuns = false;
@@ -207,5 +239,6 @@ private:
     std::unique_ptr<ZSettingsRegistry> m_settings;
     std::unique_ptr<ZRunManager> m_runs;
     std::unique_ptr<ZRunRecorder> m_recorder;
+    std::unique_ptr<ZSamplingRateService> m_rates;
     std::unique_ptr<ZHardwareEventFollower> m_hardware;
 };

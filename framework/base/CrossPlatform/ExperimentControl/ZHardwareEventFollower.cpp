@@ -1,13 +1,25 @@
 #include "ExperimentControl/ZHardwareEventFollower.h"
 
 #include "ExperimentControl/ZExperimentControl.h"
+#include "ExperimentControl/ZExperimentSettings.h"
 #include "ExperimentControl/ZRunManager.h"
+#include "ExperimentControl/ZSettingsRegistry.h"
 #include "Hardware/Zuzer/ISensor.h"
 #include "Hardware/Zuzer/IZuzer.h"
 
 #include <QDebug>
 
 using namespace ExperimentControls;
+
+namespace {
+
+// Sensors the hardware manager holds for itself: their arrival reaches no settings.
+bool IsManagerOwnSensor(const Zuzer::ISensor& sensor)
+{
+    return sensor.GetSensorId() == 33002 || sensor.GetSensorId() == 21000;
+}
+
+} // namespace
 
 ZHardwareEventFollower::ZHardwareEventFollower(ZExperimentControl& control) : m_control(control) {}
 
@@ -55,9 +67,13 @@ void ZHardwareEventFollower::BindHardware(Zuzer::IZuzer& h, bool subscribe)
     };
     using Follower = ZHardwareEventFollower;
     bind(h.HardwareError, &Follower::OnZuzerError);
+    bind(h.SensorAdded, &Follower::OnSensorAdded);
     bind(h.SensorRemoved, &Follower::OnSensorDetached);
     bind(h.SensorPlaced, &Follower::OnSensorAttachedAgain);
+    bind(h.SensorConnected, &Follower::OnSensorConnected);
     bind(h.SensorDisconnected, &Follower::OnSensorDisconnected);
+    bind(h.SensorTurnedOn, &Follower::OnSensorTurnedOn);
+    bind(h.SensorTurnedOff, &Follower::OnSensorTurnedOff);
     bind(h.InterfaceAdded, &Follower::OnInterfaceAdded);
     bind(h.InterfaceRemoved, &Follower::OnInterfaceRemoved);
     bind(h.InterfaceConnected, &Follower::OnInterfaceConnected);
@@ -68,6 +84,60 @@ void ZHardwareEventFollower::BindHardware(Zuzer::IZuzer& h, bool subscribe)
     bind(h.VideoSensorChanged, &Follower::OnVideoSensorBack);
     bind(h.VideoSensorConnected, &Follower::OnVideoSensorConnected);
     bind(h.VideoSensorDisconnected, &Follower::OnVideoSensorDisconnected);
+    bind(h.VideoSensorEvent1, &Follower::OnVideoSensorReady);
+    bind(h.VideoSensorEvent2, &Follower::OnVideoSensorNotReady);
+    bind(h.ChannelConnected, &Follower::OnChannelChanged);
+    bind(h.ChannelDisconnected, &Follower::OnChannelChanged);
+}
+
+template <class Hook> void ZHardwareEventFollower::Forward(Hook hook)
+{
+    for (int settingsId : m_control.m_settings->GetSettingsIds()) {
+        if (settingsId == 0)
+            continue;
+        if (ZExperimentSettings* settings = m_control.FindSettings(settingsId))
+            hook(*settings);
+    }
+}
+
+void ZHardwareEventFollower::OnSensorAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (sensor && IsManagerOwnSensor(*sensor))
+        return;
+    Forward([sensor](ZExperimentSettings& settings) { settings.OnSensorAdded(sensor); });
+}
+
+void ZHardwareEventFollower::OnSensorConnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs&)
+{
+    Forward([](ZExperimentSettings& settings) { settings.OnHardwareNotice(); });
+}
+
+void ZHardwareEventFollower::OnSensorTurnedOn(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    Forward([sensor](ZExperimentSettings& settings) { settings.OnReadinessChanged(sensor, true); });
+}
+
+void ZHardwareEventFollower::OnSensorTurnedOff(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    Forward([sensor](ZExperimentSettings& settings) { settings.OnReadinessChanged(sensor, false); });
+}
+
+void ZHardwareEventFollower::OnChannelChanged(Zuzer::IZuzer&, Zuzer::ChannelEventArgs&)
+{
+    Forward([](ZExperimentSettings& settings) { settings.OnHardwareNotice(); });
+}
+
+void ZHardwareEventFollower::OnVideoSensorReady(Zuzer::IZuzer&, Zuzer::VideoSensorEventArgs&)
+{
+    Forward([](ZExperimentSettings& settings) { settings.OnReadinessChanged(nullptr, true); });
+}
+
+void ZHardwareEventFollower::OnVideoSensorNotReady(Zuzer::IZuzer&, Zuzer::VideoSensorEventArgs&)
+{
+    Forward([](ZExperimentSettings& settings) { settings.OnReadinessChanged(nullptr, false); });
 }
 
 void ZHardwareEventFollower::OnZuzerError(Zuzer::IZuzer& hardware, Zuzer::ErrorEventArgs& args)
@@ -103,11 +173,12 @@ void ZHardwareEventFollower::OnSensorDetached(Zuzer::IZuzer&, Zuzer::SensorEvent
     if (!sensor)
         return;
     const QUuid sensorId = sensor->GetEUID();
-    if (m_sensorRecords.count(sensorId) != 0)
-        return;
-    auto record = std::make_unique<SensorRecord>();
-    m_control.m_runs->UpdateRunVisibility(false, &record->hiddenRuns);
-    m_sensorRecords[sensorId] = std::move(record);
+    if (m_sensorRecords.count(sensorId) == 0) {
+        auto record = std::make_unique<SensorRecord>();
+        m_control.m_runs->UpdateRunVisibility(false, &record->hiddenRuns);
+        m_sensorRecords[sensorId] = std::move(record);
+    }
+    Forward([sensor](ZExperimentSettings& settings) { settings.OnSensorDetached(sensor); });
 }
 
 void ZHardwareEventFollower::OnSensorAttachedAgain(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
@@ -122,6 +193,7 @@ void ZHardwareEventFollower::OnSensorAttachedAgain(Zuzer::IZuzer&, Zuzer::Sensor
         m_sensorRecords.erase(found);
     }
     m_control.m_runs->UpdateRunVisibility(true, record ? &record->hiddenRuns : nullptr);
+    Forward([sensor](ZExperimentSettings& settings) { settings.OnSensorAttachedAgain(sensor); });
 }
 
 void ZHardwareEventFollower::OnSensorDisconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs&)
@@ -129,6 +201,7 @@ void ZHardwareEventFollower::OnSensorDisconnected(Zuzer::IZuzer&, Zuzer::SensorE
     if (m_control.IsSampling())
         m_control.Stop();
     m_control.m_runs->UpdateRunVisibility(false, nullptr);
+    Forward([](ZExperimentSettings& settings) { settings.OnHardwareNotice(); });
 }
 
 void ZHardwareEventFollower::OnInterfaceAdded(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
@@ -141,6 +214,7 @@ void ZHardwareEventFollower::OnInterfaceAdded(Zuzer::IZuzer&, Zuzer::InterfaceEv
 void ZHardwareEventFollower::OnInterfaceRemoved(Zuzer::IZuzer&, Zuzer::InterfaceRemovedEventArgs& args)
 {
     m_interfaceBusy.remove(args.GetInterface());
+    Forward([](ZExperimentSettings& settings) { settings.OnInterfacesChanged(); });
 }
 
 void ZHardwareEventFollower::OnInterfaceConnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)

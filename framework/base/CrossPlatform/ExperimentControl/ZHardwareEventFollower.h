@@ -10,9 +10,12 @@
 
 class ZEventArgs;
 class ZExperimentControl;
+class ZExperimentSettings;
 
 namespace Zuzer {
+class ChannelEventArgs;
 class ErrorEventArgs;
+class ISensor;
 class IInterface;
 class IZuzer;
 class InterfaceEventArgs;
@@ -28,8 +31,9 @@ class VideoSensorRemovedEventArgs;
 // goes, a video sensor, or that sampling stopped. It hides the runs that lose
 // their data with a sensor and restores them when it returns, keeps which
 // interfaces are busy, and stops a recording that the hardware can no longer
-// feed. It follows one hardware manager, from the control's start to its
-// shutdown. GUI thread.
+// feed. It forwards what the experiment settings show of the hardware to the
+// hooks of every numbered settings set. It follows one hardware manager, from
+// the control's start to its shutdown. GUI thread.
 class ZHardwareEventFollower : public ZEventHandlerHost
 {
 public:
@@ -56,7 +60,17 @@ private:
 
     // Adds (subscribe) or removes the handler of every hardware event.
     void BindHardware(Zuzer::IZuzer& hardware, bool subscribe);
+    // Calls the hook on every settings set with an id; a set deleted by an
+    // earlier call is passed over.
+    template <class Hook> void Forward(Hook hook);
     void OnZuzerError(Zuzer::IZuzer& hardware, Zuzer::ErrorEventArgs& args);
+    void OnSensorAdded(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    void OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    void OnSensorTurnedOn(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    void OnSensorTurnedOff(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    void OnChannelChanged(Zuzer::IZuzer& hardware, Zuzer::ChannelEventArgs& args);
+    void OnVideoSensorReady(Zuzer::IZuzer& hardware, Zuzer::VideoSensorEventArgs& args);
+    void OnVideoSensorNotReady(Zuzer::IZuzer& hardware, Zuzer::VideoSensorEventArgs& args);
     void OnSensorDetached(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
     void OnSensorAttachedAgain(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
     void OnSensorDisconnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);

@@ -2,10 +2,10 @@
 
 #include "DataStore/Repository/IRepositoryRunControl.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
+#include "ExperimentControl/SamplingRateSelection.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentControl_p.h"
 #include "ExperimentControl/ZRunManager.h"
-#include "Foundation/NumericUtilities.h"
 #include "Foundation/PowerRequest.h"
 #include "Hardware/Zuzer/IZuzer.h"
 
@@ -18,15 +18,6 @@ using Namespaces::ZNumberedObjectID;
 namespace {
 
 constexpr int RunDataGroup = ZRunManager::RunDataGroup;
-
-// The period in seconds of a rate, or 0 when it has none a sensor could take.
-double PeriodOf(const SamplingRate& rate)
-{
-    const SamplingRate seconds = SamplingRate::InSeconds(rate);
-    const double period = seconds.ToDouble();
-    const bool usable = seconds.GetUnit() == 256 && !IsNotFinite(period) && period > 0.0;
-    return usable ? period : 0.0;
-}
 
 } // namespace
 
@@ -223,14 +214,20 @@ int ZRunRecorder::PrepareSampling(int kind)
     for (Zuzer::ISensor* sensor : hardware->GetChannelSensors()) {
         if (!sensor || !SamplesForRun(*sensor))
             continue;
-        // The rate of the sensor's own entry in the run settings, when it has
-        // one, takes this place with the sensor settings.
+        const ZSensorSettings* entry = run.GetSensorSettings(sensor->GetEUID());
         SamplingRate rate;
-        if ((kind == 1 || kind == 2) && run.GetUseCommonSamplingRate())
-            rate = run.GetCommonSamplingRate();
-        else if (kind == 3 && rate.IsSamePeriod(SamplingRate::Undefined()))
-            rate = run.GetCommonSamplingRate();
-        const double period = PeriodOf(rate);
+        if (kind == 1 || kind == 2) {
+            if (run.GetUseCommonSamplingRate())
+                rate = run.GetCommonSamplingRate();
+            else if (entry)
+                rate = entry->GetSamplingRate();
+        } else if (kind == 3) {
+            if (entry)
+                rate = entry->GetSamplingRate();
+            if (SamplingRate::InSeconds(rate).IsSamePeriod(SamplingRate::Undefined()))
+                rate = run.GetCommonSamplingRate();
+        }
+        const double period = UsablePeriod(rate);
         if (period == 0.0)
             continue;
         m_control.m_lastHardwareError = sensor->SetSamplePeriod(period);
@@ -287,6 +284,9 @@ int ZRunRecorder::StopSampling()
         active->SetPlaybackPosition(numbers.last(), std::numeric_limits<double>::infinity());
         active->SetPlaybackRun(runs.GetCurrentRunId());
     }
+    // The run's copies of the sensor settings are done with.
+    if (m_control.m_runSettings)
+        m_control.m_runSettings->ClearSensorSettings();
     m_startKind = NoStart;
     m_stoppingSampling = false;
     return 0;

@@ -10,8 +10,48 @@ ZSettingsRegistry::ZSettingsRegistry(ZExperimentControl& control) : m_control(co
 
 ZSettingsRegistry::~ZSettingsRegistry() = default;
 
+void ZSettingsRegistry::Follow(ZExperimentSettings& settings, bool follow, bool settingsChanged)
+{
+    const auto delegate = MakeDelegate(this, &ZSettingsRegistry::OnSettingsChanged);
+    for (auto* event : {&settings.CommonSamplingRateChanged, &settings.SettingsEvent3,
+                        &settings.RecordingModeChanged, &settings.SettingsChanged}) {
+        if (!follow)
+            event->RemoveHandler(delegate);
+        else if (event != &settings.SettingsChanged || settingsChanged)
+            event->AddHandler(delegate);
+    }
+}
+
+void ZSettingsRegistry::OnSettingsChanged(IExperimentSettings& sender, ZExperimentSettingsEventArgs&)
+{
+    if (sender.GetSettingsId() == m_activeSettingsId && FindSettings(m_activeSettingsId) == &sender)
+        m_control.RaiseNoRunEvent(m_control.ActiveSettingsChanged);
+}
+
+void ZSettingsRegistry::Retire(std::unique_ptr<ZExperimentSettings> settings)
+{
+    if (settings && settings->IsBusy())
+        m_retired.push_back(std::move(settings));
+}
+
+void ZSettingsRegistry::ReleaseRetired()
+{
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        if ((*it)->IsBusy()) {
+            ++it;
+            continue;
+        }
+        // Freed outside the list: its destruction may call back in.
+        std::unique_ptr<ZExperimentSettings> settings = std::move(*it);
+        it = m_retired.erase(it);
+        settings.reset();
+        it = m_retired.begin();
+    }
+}
+
 ZExperimentSettings* ZSettingsRegistry::CreateSettings(int settingsId, bool copyFromActive)
 {
+    ReleaseRetired();
     if (m_settings.count(settingsId) != 0) {
         EC_FIRE_ERROR(Error::SettingsIdAlreadyExists);
         return ZExperimentSettings::GetDefaultSettings();
@@ -19,6 +59,8 @@ ZExperimentSettings* ZSettingsRegistry::CreateSettings(int settingsId, bool copy
     auto created = std::make_unique<ZExperimentSettings>(settingsId);
     ZExperimentSettings* settings = created.get();
     m_settings[settingsId] = std::move(created);
+    if (settingsId != 0)
+        Follow(*settings, true, false);
 
     if (m_activeSettingsId == 0) {
         ZExperimentSettings* previous =
@@ -32,6 +74,7 @@ ZExperimentSettings* ZSettingsRegistry::CreateSettings(int settingsId, bool copy
 
 void ZSettingsRegistry::DeleteSettings(int settingsId, bool park)
 {
+    ReleaseRetired();
     const auto found = m_settings.find(settingsId);
     if (found == m_settings.end()) {
         EC_FIRE_ERROR(Error::SettingsIdDoenNotExist);
@@ -39,12 +82,18 @@ void ZSettingsRegistry::DeleteSettings(int settingsId, bool park)
     }
     std::unique_ptr<ZExperimentSettings> settings = std::move(found->second);
     m_settings.erase(found);
-    if (park)
-        m_parkedSettings[settingsId] = std::move(settings);
+    Follow(*settings, false, false);
     if (settingsId == m_activeSettingsId)
         m_activeSettingsId = 0;
     if (settingsId == m_previousSettingsId)
         m_previousSettingsId = m_settings.empty() ? 0 : m_settings.rbegin()->first;
+    if (park) {
+        // A set parked earlier under the id gives way.
+        Retire(std::move(m_parkedSettings[settingsId]));
+        m_parkedSettings[settingsId] = std::move(settings);
+    } else {
+        Retire(std::move(settings));
+    }
 }
 
 void ZSettingsRegistry::DeleteAllSettings(bool park)
@@ -55,21 +104,36 @@ void ZSettingsRegistry::DeleteAllSettings(bool park)
 
 void ZSettingsRegistry::RestoreSettings(int settingsId)
 {
+    ReleaseRetired();
     const auto found = m_parkedSettings.find(settingsId);
     if (found == m_parkedSettings.end()) {
         EC_FIRE_ERROR(Error::SettingsIdDoenNotExist);
         return;
     }
-    m_settings[settingsId] = std::move(found->second);
+    std::unique_ptr<ZExperimentSettings> restored = std::move(found->second);
     m_parkedSettings.erase(found);
+    // A set created under the same id meanwhile gives way to the restored one.
+    if (const auto present = m_settings.find(settingsId); present != m_settings.end())
+        Retire(std::move(present->second));
+    ZExperimentSettings& settings = *restored;
+    m_settings[settingsId] = std::move(restored);
+    if (m_activeSettingsId != 0)
+        Follow(settings, true, true);
 }
 
 void ZSettingsRegistry::Clear()
 {
     m_previousSettingsId = 0;
+    m_activeSettingsId = 0;
+    auto settings = std::move(m_settings);
+    auto parked = std::move(m_parkedSettings);
     m_settings.clear();
     m_parkedSettings.clear();
-    m_activeSettingsId = 0;
+    for (auto& entry : settings)
+        Retire(std::move(entry.second));
+    for (auto& entry : parked)
+        Retire(std::move(entry.second));
+    ReleaseRetired();
 }
 
 ZExperimentSettings* ZSettingsRegistry::FindSettings(int settingsId) const
@@ -98,17 +162,25 @@ ZExperimentSettings* ZSettingsRegistry::GetActiveSettingsOrNull() const
 
 void ZSettingsRegistry::SetActiveSettingsId(int settingsId)
 {
+    ReleaseRetired();
     if (settingsId != 0 && !FindSettings(settingsId)) {
         EC_FIRE_ERROR(Error::SettingsIdDoenNotExist);
         return;
     }
     if (settingsId == m_activeSettingsId)
         return;
+    if (ZExperimentSettings* active = FindSettings(m_activeSettingsId))
+        active->Deactivate();
     if (m_activeSettingsId != 0)
         m_previousSettingsId = m_activeSettingsId;
     m_activeSettingsId = 0;
     m_control.RaiseNoRunEvent(m_control.ActiveSettingsChanging);
+    // A follower of the announcement may have deleted the set meanwhile.
+    if (settingsId != 0 && !FindSettings(settingsId))
+        return;
     m_activeSettingsId = settingsId;
+    if (ZExperimentSettings* active = FindSettings(settingsId))
+        active->Activate();
     m_control.RaiseNoRunEvent(m_control.ActiveSettingsChanged);
 }
 

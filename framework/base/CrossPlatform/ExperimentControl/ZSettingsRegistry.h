@@ -9,12 +9,20 @@
 class ZExperimentControl;
 class ZExperimentSettings;
 
+namespace ExperimentControls {
+class IExperimentSettings;
+class ZExperimentSettingsEventArgs;
+} // namespace ExperimentControls
+
 // The experiment control's numbered experiment settings sets: creating,
 // deleting, parking and restoring them, and which one is active (id 0: none,
 // the process-wide default settings stand in). Errors are logged through the
 // control (SettingsIdAlreadyExists, SettingsIdDoenNotExist); the events around
 // a change of the active id are the control's, with the control as sender.
-// A missing id is looked up, never entered. GUI thread.
+// A missing id is looked up, never entered. A set deleted while one of its
+// own operations raises events is kept aside until that operation is over.
+// It relays the rate and recording-mode changes of the active set as the
+// control's ActiveSettingsChanged. GUI thread.
 class ZSettingsRegistry : public ZEventHandlerHost
 {
 public:
@@ -51,9 +59,19 @@ public:
     std::vector<int> GetSettingsIds() const;
 
 private:
+    // Follows (or leaves) the changes of a set that the control relays; with
+    // the general change too when asked.
+    void Follow(ZExperimentSettings& settings, bool follow, bool settingsChanged);
+    void OnSettingsChanged(ExperimentControls::IExperimentSettings& sender,
+                           ExperimentControls::ZExperimentSettingsEventArgs& args);
+    // Frees the sets kept aside whose operations are over.
+    void ReleaseRetired();
+    void Retire(std::unique_ptr<ZExperimentSettings> settings);
+
     ZExperimentControl& m_control;
     std::map<int, std::unique_ptr<ZExperimentSettings>> m_settings;
     std::map<int, std::unique_ptr<ZExperimentSettings>> m_parkedSettings;
     int m_activeSettingsId = 0;
     int m_previousSettingsId = 0;
+    std::vector<std::unique_ptr<ZExperimentSettings>> m_retired;
 };
