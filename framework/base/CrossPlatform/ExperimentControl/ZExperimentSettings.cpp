@@ -468,10 +468,15 @@ void ZExperimentSettings::SetSensorsSamplingRate(const QVector<Zuzer::ISensor*>&
 {
     if (!CanChangeSamplingRate() || m_rateUpdateDepth != 0)
         return;
+    SamplingRate chosen = rate;
+    if (m_useCommonRate)
+        ClampToSensors(sensors, chosen);
+    // NaN, imaginary or no period at all: nothing to give a sensor or keep.
+    if (UsablePeriod(chosen) <= 0.0)
+        return;
+    rate = chosen;
     BusyScope busy(*this);
     m_rateUpdateDepth = 1;
-    if (m_useCommonRate)
-        ClampToSensors(sensors, rate);
 
     Zuzer::IZuzer* hardware = Hardware();
     const bool sampling = hardware && hardware->IsSampling();
@@ -483,10 +488,11 @@ void ZExperimentSettings::SetSensorsSamplingRate(const QVector<Zuzer::ISensor*>&
         ZSensorSettings* entry = sensor ? m_sensorSettings.Find(sensor->GetEUID()) : nullptr;
         if (!entry)
             continue;
-        // A rate without a period a sensor could take never reaches the hardware.
-        if (const double period = UsablePeriod(rate); editable && period > 0.0) {
-            sensor->SetSamplePeriod(period);
-            rate = SensorRates::CurrentRate(*sensor);
+        if (editable) {
+            sensor->SetSamplePeriod(UsablePeriod(rate));
+            // The rate becomes the period the hardware took, when it reports one.
+            if (const SamplingRate taken = SensorRates::CurrentRate(*sensor); UsablePeriod(taken) > 0.0)
+                rate = taken;
             if (sampling && control && control->RunControl())
                 control->RunControl()->NotifySamplingRateChanged();
         }

@@ -80,9 +80,7 @@ TEST_F(ExperimentControlTest, DeletingWithoutRunsLogsNoRunsExits)
     control->DeleteLastRun(false, 0);
     control->DeleteRun(RunNo(1), true, 0);
     control->DeleteAllRuns(false, 0);
-    EXPECT_EQ((QStringList{"NoRunsExits ZRunManager.cpp",
-                           "NoRunsExits ZRunManager.cpp"}),
-              LoggedErrors());
+    EXPECT_EQ((QStringList{"NoRunsExits ZRunManager.cpp", "NoRunsExits ZRunManager.cpp"}), LoggedErrors());
     EXPECT_TRUE(events->lines.isEmpty());
     EXPECT_TRUE(runControl.calls.isEmpty());
 }
@@ -128,8 +126,9 @@ TEST_F(ExperimentControlTest, DeletingTheLastRunWhilePlayingBackStopsAndReturnsT
     EXPECT_EQ(RunNo(1), settings->GetPlaybackRun()) << "the first remaining run is played back";
     // The settings switch their replay to the new playback run, which the
     // control then selects again.
-    EXPECT_EQ((QStringList{"EndReplay", "DeleteRun 1 2 0 0", "EndReplay", "BeginReplay 1 1", "BeginReplay 1 1"}),
-              runControl.calls);
+    EXPECT_EQ(
+        (QStringList{"EndReplay", "DeleteRun 1 2 0 0", "EndReplay", "BeginReplay 1 1", "BeginReplay 1 1"}),
+        runControl.calls);
     EXPECT_TRUE(control->IsPlayingBack());
 
     control->DeleteRun(RunNo(3), false, 0);

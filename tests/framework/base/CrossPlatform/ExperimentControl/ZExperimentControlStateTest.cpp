@@ -338,9 +338,8 @@ TEST_F(ExperimentControlTest, RecordingAndMonitoringNeedAReadySensorThatDelivers
 TEST_F(ExperimentControlTest, PlaybackNeedsACurrentRun)
 {
     EXPECT_FALSE(control->ChangeState(PlayingBack));
-    EXPECT_EQ(
-        QStringList({"NoCurrentRun ZRunRecorder.cpp", "NoCurrentRun ZExperimentControl.cpp"}),
-        LoggedErrors());
+    EXPECT_EQ(QStringList({"NoCurrentRun ZRunRecorder.cpp", "NoCurrentRun ZExperimentControl.cpp"}),
+              LoggedErrors());
     EXPECT_EQ(QStringList{"StateChanged 0>0 run 0 mode 1 flag 0"},
               events->Matching(QStringLiteral("StateChanged")));
 
