@@ -449,6 +449,10 @@ TEST_F(ExperimentControlTest, RefusedChangeInTheMiddleOfARunKeepsTheRunSettings)
     EXPECT_FALSE(control->ChangeState(Recording));
     EXPECT_EQ(1, control->GetRunSettingsId()) << "a refused request does not clear the run's settings";
     EXPECT_EQ(first, control->GetRunSettings());
+    // So the recording's rate stays held.
+    const SamplingRate rate = first->GetCommonSamplingRate();
+    first->IncreaseCommonSamplingRate();
+    EXPECT_TRUE(first->GetCommonSamplingRate().IsSamePeriod(rate));
 
     control->Stop();
     EXPECT_EQ(0, control->GetRunSettingsId());
