@@ -20,7 +20,7 @@ NorvaMeasurementMacro* FindIn(const std::vector<NorvaMeasurementMacro*>& macros,
 {
     for (NorvaMeasurementMacro* macro : macros) {
         const INorvaMacroOwner* owner = macro->GetOwner();
-        if (owner && owner->GetMeasurementId() == id)
+        if (owner && owner->GetID() == id)
             return macro;
     }
     return nullptr;
@@ -28,7 +28,7 @@ NorvaMeasurementMacro* FindIn(const std::vector<NorvaMeasurementMacro*>& macros,
 
 int MeasurementIdOf(const NorvaMeasurementMacro& macro)
 {
-    return macro.GetOwner() ? macro.GetOwner()->GetMeasurementId() : -1;
+    return macro.GetOwner() ? macro.GetOwner()->GetID() : -1;
 }
 
 // The ids an equation names in square brackets, in order: from every "[" the

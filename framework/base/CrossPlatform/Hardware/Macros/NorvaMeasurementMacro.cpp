@@ -280,7 +280,7 @@ NorvaMeasurementMacro::BuildMacroFromDatasheet(const QDomElement& element, INorv
     const QStringList parameters = Items(element, QStringLiteral("Params"));
     BuiltMacro built = BuildByType(element, type, visible, sensorTypeId, parameters);
     NorvaMeasurementMacro& macro = *built.macro;
-    const int measurementId = owner ? owner->GetMeasurementId() : 0;
+    const int measurementId = owner ? owner->GetID() : 0;
     if (built.dataSize < 0 || built.dataSize > kMaxDataSize) {
         qDebug("Measurement %d: a data size of %d bytes is out of range; it reads none", measurementId,
                built.dataSize);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Foundation/ZEvent.h"
 #include "Hardware/Zuzer/MeasurementEventArgs.h"
 #include "Hardware/Zuzer/ZNewDataEventArgs.h"
-#include "Foundation/ZEvent.h"
 
 namespace Zuzer {
 
@@ -18,8 +18,8 @@ public:
 
     ZEvent<IDataStreamProvider&, ZNewDataEventArgs&> NewData;
     // A collection frame begins or ends; the sender is the hardware manager.
-    ZEvent<IZuzer&, MeasurementEventArgs&> CollectionBegan;
-    ZEvent<IZuzer&, MeasurementEventArgs&> CollectionEnded;
+    ZEvent<IZuzer&, MeasurementEventArgs&> DataBlockStarting;
+    ZEvent<IZuzer&, MeasurementEventArgs&> DataBlockFinished;
 };
 
 } // namespace Zuzer

@@ -27,7 +27,7 @@ std::vector<int> OrderOf(const NorvaMacroList& list)
 {
     std::vector<int> ids;
     for (const NorvaMeasurementMacro* macro : list.GetMacros())
-        ids.push_back(macro->GetOwner()->GetMeasurementId());
+        ids.push_back(macro->GetOwner()->GetID());
     return ids;
 }
 
