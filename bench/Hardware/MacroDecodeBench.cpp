@@ -3,8 +3,9 @@
 // through a two-point calibration, and the motion sensor's chain (echo time,
 // ultrasound position, velocity and acceleration by the averaging derivative
 // over five points). Then the whole decode path of real measurements, which
-// raise their new data to a listener, for a two-byte reading as it is and
-// through a two-point calibration: what the calibration costs. Reported as
+// raise their new data to a listener, for a two-byte reading and for the
+// motion sensor, each as it is and with a two-point calibration: what the
+// calibration costs. Reported as
 // records per second; "allocs/block" counts the heap allocations (every
 // malloc, so Qt's and the standard library's) per decoded block once the run
 // is under way, which must stay at zero.
@@ -282,10 +283,11 @@ struct SummingListener : ZEventHandlerHost
     double sum = 0.0;
 };
 
-void DecodeThroughMeasurements(benchmark::State& state, const QString& measurements)
+void DecodeThroughMeasurements(benchmark::State& state, const QString& measurements, const QByteArray& block,
+                               double period)
 {
     FakeMeasurementSensor sensor(QStringLiteral("<Sensor ID=\"1000\">%1</Sensor>").arg(measurements),
-                                 NoDatasheets(), 0.001);
+                                 NoDatasheets(), period);
     if (!sensor.accepted) {
         state.SkipWithError("the sensor was refused");
         return;
@@ -296,9 +298,8 @@ void DecodeThroughMeasurements(benchmark::State& state, const QString& measureme
             MakeDelegate(&listener, &SummingListener::OnNewData));
     sensor.Configure(16384, true);
     sensor.list.ResetMacros();
-    const QByteArray block = CountsBlock();
     double start = 0.0;
-    const double blockTime = kRecordsPerBlock * 0.001;
+    const double blockTime = kRecordsPerBlock * period;
     for (int i = 0; i < kWarmUpBlocks; ++i, start += blockTime)
         sensor.Decode(block, start);
     const long long before = g_allocations.load();
@@ -317,7 +318,8 @@ void DecodeThroughMeasurements(benchmark::State& state, const QString& measureme
 void BM_MeasurementRawReading(benchmark::State& state)
 {
     DecodeThroughMeasurements(state,
-                              QStringLiteral("<Measurement ID=\"1\" Type=\"RawDigital\" DataSize=\"2\"/>"));
+                              QStringLiteral("<Measurement ID=\"1\" Type=\"RawDigital\" DataSize=\"2\"/>"),
+                              CountsBlock(), 0.001);
 }
 
 void BM_MeasurementTwoPointCalibrated(benchmark::State& state)
@@ -325,7 +327,30 @@ void BM_MeasurementTwoPointCalibrated(benchmark::State& state)
     DecodeThroughMeasurements(
         state,
         QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"2\" Internal=\"1\"/>"
-                       "<Measurement ID=\"1\" Type=\"UserCal\" Inputs=\"0\" Params=\"0,0,65535,10\"/>"));
+                       "<Measurement ID=\"1\" Type=\"UserCal\" Inputs=\"0\" Params=\"0,0,65535,10\"/>"),
+        CountsBlock(), 0.001);
+}
+
+// The motion sensor's whole path, and the same with its position also given
+// through a two-point calibration.
+const QString kMotionMeasurements =
+    QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\" Internal=\"1\"/>"
+                   "<Measurement ID=\"1\" Type=\"USoundPos\" Inputs=\"0\" Params=\"343\"/>"
+                   "<Measurement ID=\"2\" Type=\"Derivative\" Inputs=\"1\"/>"
+                   "<Measurement ID=\"3\" Type=\"Derivative\" Inputs=\"2\" MeasType=\"Acceleration\"/>");
+
+void BM_MeasurementMotionChain(benchmark::State& state)
+{
+    DecodeThroughMeasurements(state, kMotionMeasurements, EchoBlock(), kMotionPeriod);
+}
+
+void BM_MeasurementMotionChainCalibrated(benchmark::State& state)
+{
+    DecodeThroughMeasurements(
+        state,
+        kMotionMeasurements +
+            QStringLiteral("<Measurement ID=\"4\" Type=\"UserCal\" Inputs=\"1\" Params=\"0,0,1,1.02\"/>"),
+        EchoBlock(), kMotionPeriod);
 }
 
 } // namespace
@@ -336,3 +361,5 @@ BENCHMARK(BM_MotionChainThroughMacros);
 BENCHMARK(BM_MotionChainByHand);
 BENCHMARK(BM_MeasurementRawReading);
 BENCHMARK(BM_MeasurementTwoPointCalibrated);
+BENCHMARK(BM_MeasurementMotionChain);
+BENCHMARK(BM_MeasurementMotionChainCalibrated);
