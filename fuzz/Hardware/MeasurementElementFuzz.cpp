@@ -85,8 +85,8 @@ QString SaveAll(FakeMeasurementSensor& sensor)
     QDomElement root = document.createElement(QStringLiteral("Saved"));
     document.appendChild(root);
     std::map<int, NorvaMeasurement*> byId;
-    for (Zuzer::IMeasurement* measurement : sensor.GetMeasurements())
-        byId[measurement->GetID()] = sensor.Measurement(measurement->GetID());
+    for (NorvaMeasurement* measurement : sensor.AllMeasurements())
+        byId.emplace(measurement->GetID(), measurement);
     for (const auto& entry : byId) {
         QDomElement element = document.createElement(QStringLiteral("Measurement"));
         root.appendChild(element);
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sensor.Measurement(measurement->GetID())->ReadPolynomialCalsFromSensor();
     LoadAll(sensor, root.firstChildElement(QStringLiteral("Saved")));
 
-    for (Zuzer::IMeasurement* measurement : sensor.GetMeasurements()) {
+    for (NorvaMeasurement* measurement : sensor.AllMeasurements()) {
         Zuzer::ICalibration& calibration = *measurement->GetCalibration();
         calibration.AddPolynomialCal(QStringLiteral("f"), {1.5, -0.25}, 0x1401, 0x1400, QDateTime(), true,
                                      12);
@@ -201,8 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FakeMeasurementSensor fresh(text, Datasheets());
     fresh.device = &device;
     fresh.firstChannel = 0;
-    for (Zuzer::IMeasurement* measurement : fresh.GetMeasurements())
-        fresh.Measurement(measurement->GetID())->ReadPolynomialCalsFromSensor();
+    for (NorvaMeasurement* measurement : fresh.AllMeasurements())
+        measurement->ReadPolynomialCalsFromSensor();
     LoadAll(fresh, savedDocument.documentElement());
     Check(SaveAll(fresh) == first);
     return 0;

@@ -38,6 +38,14 @@ public:
     }
 
     NorvaMeasurement* Measurement(int id) const { return FindMeasurementById(id); }
+    // Every measurement, internal ones too, in datasheet order.
+    std::vector<NorvaMeasurement*> AllMeasurements() const
+    {
+        std::vector<NorvaMeasurement*> all;
+        for (const auto& measurement : m_measurements)
+            all.push_back(measurement.get());
+        return all;
+    }
     const QDomElement& GetElement() const { return m_element; }
     void Configure(int capacity, bool batch)
     {
