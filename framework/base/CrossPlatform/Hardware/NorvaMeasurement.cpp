@@ -54,10 +54,11 @@ int IntegerOf(const QString& text)
     return StoredTextToInt(text.trimmed(), value) ? value : 0;
 }
 
+// A datasheet number; 0 when the text is no finite number.
 double DoubleOf(const QString& text)
 {
     double value = 0.0;
-    return StoredTextToDouble(text.trimmed(), value) ? value : 0.0;
+    return StoredTextToDouble(text.trimmed(), value) && std::isfinite(value) ? value : 0.0;
 }
 
 // A datasheet flag: its integer value is not 0.

@@ -110,6 +110,30 @@ TEST_F(MeasurementTest, TheDatasheetElementGivesNamesUnitsTypesAndDisplayHints)
     EXPECT_FALSE(m.GetEUID().isNull());
 }
 
+TEST_F(MeasurementTest, UnknownUnitTagsAndNumbersThatAreNoneReadAsNoUnitAndZero)
+{
+    NorvaMeasurement& m = Single(QStringLiteral(
+        "<Measurement ID=\"1\" UnitType=\"parsec\" IndUnitType=\"fortnight\" DefaultUnit=\"furlong\" "
+        "Minimum=\"low\" Maximum=\"1e400\" Precision=\"many\" Accuracy=\"0x1\" MeasType=\"Mood\" "
+        "Ordinal=\"two\" ConstType=\"speedofsound\"/>"));
+    EXPECT_EQ(m.GetUnitType(), -1);
+    EXPECT_EQ(m.GetIndUnitType(), -1);
+    EXPECT_EQ(m.GetDefaultUnit(), -1);
+    QVector<int> units{7};
+    m.GetUnitList(units);
+    EXPECT_TRUE(units.isEmpty());
+    EXPECT_EQ(m.GetMinimum(), 0.0);
+    EXPECT_EQ(m.GetMaximum(), 0.0) << "beyond the doubles is no number either";
+    EXPECT_EQ(m.GetPrecision(), 0.0);
+    EXPECT_EQ(m.GetAccuracy(), 0.0);
+    EXPECT_EQ(m.GetMeasType(), -1);
+    EXPECT_EQ(m.GetOrdinal(), 0);
+    EXPECT_EQ(m.GetConstType(), 0) << "keywords compare exactly";
+    NorvaMeasurement::SetNoUnitText(QStringLiteral("none"));
+    EXPECT_EQ(m.GetCalibrationInfo()->GetUnitName(false), QStringLiteral("none"));
+    NorvaMeasurement::SetNoUnitText(QString());
+}
+
 struct NameCase
 {
     const char* name;
