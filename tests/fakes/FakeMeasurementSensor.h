@@ -89,6 +89,13 @@ public:
         }
         return measurements;
     }
+    double GetMinRatePeriod() const override { return 0.0; }
+    double GetMaxRatePeriod(bool, bool) const override { return 0.0; }
+    double GetDefaultSamplePeriod() const override { return m_period; }
+    QVector<Zuzer::ISensor*> GetRateLinkedSensors() const override { return {}; }
+    bool QueryFlag() const override { return false; }
+    bool IsCommandAvailable() const override { return false; }
+    void RunCommand() override {}
     // INorvaSensor
     bool IsFrameComplete() const override { return frameComplete; }
     void ResetMeasurements() override { NorvaMeasurement::CaptureNewDataPause(); }
