@@ -782,8 +782,8 @@ void ZDataSet::AttachStream(Zuzer::IDataStreamProvider* provider)
     DetachStream();
     m_streamProvider = provider;
     provider->NewData.AddHandler(MakeDelegate(this, &ZDataSet::OnNewData));
-    provider->CollectionBegan.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
-    provider->CollectionEnded.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
+    provider->DataBlockStarting.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
+    provider->DataBlockFinished.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
     provider->Destroying.AddHandler(MakeDelegate(this, &ZDataSet::OnStreamDestroying));
 }
 
@@ -797,8 +797,8 @@ void ZDataSet::DetachStream()
 {
     if (m_streamProvider) {
         m_streamProvider->NewData.RemoveHandler(MakeDelegate(this, &ZDataSet::OnNewData));
-        m_streamProvider->CollectionBegan.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
-        m_streamProvider->CollectionEnded.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
+        m_streamProvider->DataBlockStarting.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
+        m_streamProvider->DataBlockFinished.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
         m_streamProvider->Destroying.RemoveHandler(MakeDelegate(this, &ZDataSet::OnStreamDestroying));
         m_streamProvider = nullptr;
     }
