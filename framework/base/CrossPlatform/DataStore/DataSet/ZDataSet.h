@@ -26,6 +26,7 @@
 #include <memory>
 
 class IDataSetContainer;
+class IDataSetRecordingOwner;
 class IDataStorage;
 class QDomElement;
 class QDomNode;
@@ -666,6 +667,8 @@ private:
     uint32_t m_dataGroupNumber = 0;
     int32_t m_dataGroup = 0xFFF;
     IDataSetContainer* m_owner = nullptr;
+    // The owner's recording side, when it has one.
+    IDataSetRecordingOwner* m_recordingOwner = nullptr;
     int32_t m_independentVariableType = 0;
     QString m_name;
     bool m_readOnly = true;

@@ -597,6 +597,9 @@ private:
     // A new source, not yet added, with the name set; null when none is built.
     std::unique_ptr<ZData::IDataSource> NewNamedSource(int32_t type, const QString& name, const QUuid& euid,
                                                        const QVariantList& settings = {}) const;
+    // Names, units and display settings of one source onto another, and the
+    // successor and predecessor links between the two.
+    static void CopySourceSettings(ZData::IDataSource& from, ZData::IDataSource& to);
     ZData::IDataBundle* CreateBundle(ZDataBundleFactory::Kind kind, ZData::IDataBundleOwner* owner);
     // Queues a retired bundle for the deletion timer.
     void DeleteBundleLater(std::unique_ptr<ZData::IDataBundle> bundle);
