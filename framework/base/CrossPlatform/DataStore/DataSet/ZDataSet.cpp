@@ -722,8 +722,8 @@ DataError ZDataSet::RecoverExcludedDataBlock(const QUuid& id)
         return DataError::TransactionIDNotFound;
     DataError result = DataError::TransactionIDNotFound;
     QUuid ignored;
-    for (const ZAttributeRun& run : record->runs) {
-        const bool exclude = run.type == ZAttributeRun::BecameIncluded;
+    for (const AttributeRangeChange& run : record->runs) {
+        const bool exclude = run.kind == AttributeRangeChange::BecameIncluded;
         result = MarkRange(ignored, run.first, run.last, true, false, exclude);
     }
     return result;
@@ -764,9 +764,9 @@ bool ZDataSet::ReplayTransactions(ZDataSetTransactionList& list)
                                  record->restoreIndex + record->restoreCount - 1, true, true, true);
             break;
         case ZDataSetTransaction::Exclusion:
-            for (const ZAttributeRun& run : record->runs)
+            for (const AttributeRangeChange& run : record->runs)
                 MarkRange(ignored, run.first, run.last, true, true,
-                          run.type == ZAttributeRun::BecameExcluded);
+                          run.kind == AttributeRangeChange::BecameExcluded);
             break;
         case ZDataSetTransaction::Offset:
             SetOffset(record->offset, true, record->dependentOffset);

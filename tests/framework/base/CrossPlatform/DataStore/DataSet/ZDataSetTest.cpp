@@ -1,11 +1,11 @@
 #include "StagingFolderFixture.h"
 
-#include "DataStore/Storage/ZDataCache.h"
-#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZDataSet.h"
-#include "DataStore/Storage/ZIntervalCache.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Storage/ZIntervalCache.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZEvent.h"
 #include "Foundation/ZEventHandlerHost.h"
@@ -256,7 +256,7 @@ TEST_F(DataSetTest, ExclusionQueriesSeeEverySegment)
 {
     auto dataSet = MakeDataSet({0});
     auto first = Store({1, 2, 3});
-    QList<ZAttributeRun> runs;
+    QVector<AttributeRangeChange> runs;
     ASSERT_EQ(first->ExcludeRange(1, 1, runs), DataError::NoError);
     auto excluded = std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, 1, Store({0, 1, 2}),
                                                std::move(first), nullptr);
