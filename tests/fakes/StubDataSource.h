@@ -58,13 +58,13 @@ public:
     QString GetDisplayName(int32_t convention, int32_t) const override
     {
         switch (convention) {
-        case ZData::IDataSource::ShortNameConvention:
+        case ZData::NamingConventionID::ShortName:
             return this->GetShortName();
-        case ZData::IDataSource::LongNameConvention:
+        case ZData::NamingConventionID::LongName:
             return this->GetDisplayLongName();
-        case ZData::IDataSource::SymbolNameConvention:
+        case ZData::NamingConventionID::SymbolName:
             return this->GetSymbolName();
-        case ZData::IDataSource::MeasurementNameConvention:
+        case ZData::NamingConventionID::MeasurementName:
             return this->GetMeasurementName();
         default:
             return this->GetGenericTypeName();
@@ -200,7 +200,7 @@ public:
     QUuid m_euid;
     int32_t m_dataGroup;
     QString m_name, m_shortName, m_symbol, m_unitName;
-    int32_t m_convention = ZData::IDataSource::LongNameConvention;
+    int32_t m_convention = ZData::NamingConventionID::LongName;
     int32_t m_genericType = 0;
     ZData::UnitType m_unit = -1;
     ZData::UnitType m_baseUnit = -1;

@@ -25,6 +25,18 @@
 
 namespace ZData {
 
+// Which name of a source its display name shows.
+namespace NamingConventionID {
+enum Enum : int32_t
+{
+    GenericTypeName = 0,
+    ShortName = 1,
+    LongName = 2,
+    SymbolName = 3,
+    MeasurementName = 4
+};
+} // namespace NamingConventionID
+
 // One data source (a column of values or a single value) as the rest of the
 // program sees it. Every kind of source implements it beside its
 // implementation object and forwards each operation to the implementation
@@ -35,15 +47,6 @@ class IDataSource : public ISavable
 public:
     // Relationship type under which a source lists the sources that depend on it.
     static constexpr int32_t DependantRelationship = 2;
-    // GetDisplayName: 0 generic type name, 1 short, 2 long, 3 symbol, 4 measurement name.
-    enum NamingConvention : int32_t
-    {
-        GenericTypeName = 0,
-        ShortNameConvention = 1,
-        LongNameConvention = 2,
-        SymbolNameConvention = 3,
-        MeasurementNameConvention = 4
-    };
     // GetDisplayName flag: the name joined with the symbol name.
     static constexpr int32_t WithSymbol = 0x08;
     static constexpr quint32 NoColor = 0xFFFFFFFFu;

@@ -437,13 +437,23 @@ DataError ZDataSet::GetLastHeldString(ZStringValue& value) const
 
 uint32_t ZDataSet::FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const
 {
+    return SearchIndependentIndex(x, roundUp, mustExist, false);
+}
+
+uint32_t ZDataSet::FindFullIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const
+{
+    return SearchIndependentIndex(x, roundUp, mustExist, true);
+}
+
+uint32_t ZDataSet::SearchIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist, bool full) const
+{
     QReadLocker locker(m_lock.get());
     IDataStorage* store = m_segments.GetFirstStore(true);
     if (!store || !store->IsStrictlyIncreasing())
         return NoIndex;
     uint32_t index = store->FindIndex(x, roundUp, mustExist);
     const uint32_t visible = m_replay.GetVisibleCount();
-    if (m_replay.IsActive() && index != NoIndex && index >= visible)
+    if (!full && m_replay.IsActive() && index != NoIndex && index >= visible)
         index = roundUp ? NoIndex : (visible == 0 ? NoIndex : visible - 1);
     return index;
 }
@@ -453,6 +463,14 @@ uint32_t ZDataSet::FindIndependentValue(const ZDataValue& x) const
     QReadLocker locker(m_lock.get());
     uint32_t index = NoIndex;
     m_segments.FindStoredIndependent(x, CountSamples(false), index);
+    return index;
+}
+
+uint32_t ZDataSet::FindFullIndependentValue(const ZDataValue& x) const
+{
+    QReadLocker locker(m_lock.get());
+    uint32_t index = NoIndex;
+    m_segments.FindStoredIndependent(x, CountSamples(true), index);
     return index;
 }
 

@@ -937,6 +937,12 @@ void ZDataRepository::DataGroupsOfSource(const QUuid& sourceId, QList<int>& grou
         groups.append(source->GetDataGroup());
 }
 
+void ZDataRepository::OnSymbolNameChanged(IDataSource& source)
+{
+    if (ZDataSourceKinds::IsSensor(source))
+        m_names->UpdateSymbolQualifiers();
+}
+
 void ZDataRepository::NotifySensorMeasurements(QObject* object)
 {
     if (m_stopping || !object)

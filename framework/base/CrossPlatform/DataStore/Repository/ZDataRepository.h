@@ -558,6 +558,8 @@ public:
     {
         m_names->OnSourceRenamed(source, oldName, newName);
     }
+    // A sensor column's symbol name changed: the symbol qualifiers follow.
+    void OnSymbolNameChanged(ZData::IDataSource& source);
     // Hands the object to every live sensor column (registered); nothing
     // while stopping or for a null object.
     void NotifySensorMeasurements(QObject* object);
