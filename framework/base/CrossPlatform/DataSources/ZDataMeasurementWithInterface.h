@@ -11,7 +11,8 @@
 // operations forward to ZDataMeasurement (Base), its events are raised on
 // the interface, and the listings of data sets are built from the
 // measurement's own. A measurement that is destroyed announces what its
-// deferred queue still holds, then deletes every data set with its event.
+// deferred queue still holds, then deletes every data set with its event and
+// raises its deleted event (see AnnounceDestruction).
 template <class Interface, class Base = ZDataMeasurement>
 class ZDataMeasurementWithInterface : public ZDataSourceWithInterface<Interface, Base>
 {
@@ -19,16 +20,7 @@ class ZDataMeasurementWithInterface : public ZDataSourceWithInterface<Interface,
 
 public:
     using Joined::Joined;
-    ~ZDataMeasurementWithInterface() override
-    {
-        if (Base::AreDataSetEventsDeferred() || Base::GetQueuedEventCount() > 0) {
-            qWarning() << "ZDataMeasurement: destroyed while its data-set events are deferred; announcing"
-                       << Base::GetQueuedEventCount() << "queued events of" << Base::GetEUID();
-            Base::FlushDataSetEvents();
-        }
-        Base::DeleteAllDataSets();
-        Base::FlushDataSetEvents();
-    }
+    ~ZDataMeasurementWithInterface() override { AnnounceDestruction(); }
 
     ZData::IDataMeasurement* GetIDataMeasurement() override { return this; }
 
@@ -101,4 +93,26 @@ public:
     {
         Joined::Raise(Interface::DataSetsTrackRunsChanged, args);
     }
+
+protected:
+    // Announces what the deferred queue still holds, deletes every data set
+    // for good with its event, then raises the source's deleted event; once.
+    // A kind calls it first thing in its destructor.
+    void AnnounceDestruction()
+    {
+        if (m_dataSetsReleased)
+            return;
+        m_dataSetsReleased = true;
+        if (Base::AreDataSetEventsDeferred() || Base::GetQueuedEventCount() > 0) {
+            qWarning() << "ZDataMeasurement: destroyed while its data-set events are deferred; announcing"
+                       << Base::GetQueuedEventCount() << "queued events of" << Base::GetEUID();
+            Base::FlushDataSetEvents();
+        }
+        Base::DeleteAllDataSets();
+        Base::FlushDataSetEvents();
+        Joined::AnnounceDestruction();
+    }
+
+private:
+    bool m_dataSetsReleased = false;
 };

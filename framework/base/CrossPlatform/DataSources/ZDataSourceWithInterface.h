@@ -13,7 +13,8 @@
 // their common answers; the events are raised on the interface, with the
 // interface as sender, when they have subscribers. A kind derives from it and
 // adds its type, class, state, capabilities and run tracking. Destroying the
-// source raises its deleted event (for good) while the interface still lives.
+// source raises its deleted event (for good) while the interface still lives
+// (see AnnounceDestruction).
 template <class Interface, class Base = ZDataSource>
 class ZDataSourceWithInterface : public Base, public Interface
 {
@@ -22,13 +23,7 @@ public:
     explicit ZDataSourceWithInterface(Args&&... args) : Base(std::forward<Args>(args)...)
     {
     }
-    ~ZDataSourceWithInterface() override
-    {
-        if (Interface::DataSourceDeleted.GetHandlerCount() > 0) {
-            ZData::ZDataSourceDeletedEventArgs args(*this, false);
-            Interface::DataSourceDeleted.Raise(*this, args);
-        }
-    }
+    ~ZDataSourceWithInterface() override { AnnounceDestruction(); }
 
     ZData::IDataSource* GetIDataSource() override { return this; }
 
@@ -199,9 +194,26 @@ public:
     }
 
 protected:
+    // Raises the deleted event (for good) once. A kind calls it first thing
+    // in its destructor, so that the subscribers meet a whole source; the
+    // destructor here does it otherwise.
+    void AnnounceDestruction()
+    {
+        if (m_destructionAnnounced)
+            return;
+        m_destructionAnnounced = true;
+        if (Interface::DataSourceDeleted.GetHandlerCount() > 0) {
+            ZData::ZDataSourceDeletedEventArgs args(*this, false);
+            Interface::DataSourceDeleted.Raise(*this, args);
+        }
+    }
+
     template <class Event, class Args> void Raise(Event& event, Args& args)
     {
         if (event.GetHandlerCount() > 0)
             event.Raise(*this, args);
     }
+
+private:
+    bool m_destructionAnnounced = false;
 };

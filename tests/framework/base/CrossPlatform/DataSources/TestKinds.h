@@ -20,6 +20,7 @@ public:
     {
         SetEUID(euid);
     }
+    ~TestSourceKind() override { AnnounceDestruction(); }
 
     int32_t GetDataSourceType() const override { return m_type; }
     int32_t GetSourceClass() const override { return 1; }
@@ -55,6 +56,7 @@ public:
         : ZDataMeasurementWithInterface(euid), m_type(type)
     {
     }
+    ~TestMeasurementKind() override { AnnounceDestruction(); }
 
     int32_t GetDataSourceType() const override { return m_type; }
     int32_t GetSourceClass() const override { return 1; }
