@@ -748,7 +748,12 @@ void ZDataMeasurement::Load(const QDomElement& element)
 {
     ZDataSource::Load(element);
     qint32 dataGroup = 0;
-    m_dataGroup = ReadIntAttribute(element, QStringLiteral("DataGroup"), dataGroup) ? dataGroup : 0;
+    const bool readGroup = ReadIntAttribute(element, QStringLiteral("DataGroup"), dataGroup);
+    if (!readGroup && !element.attribute(QStringLiteral("DataGroup")).isEmpty())
+        qWarning().noquote() << QStringLiteral(
+                                    "ZDataMeasurement::Load: unreadable attribute DataGroup=\"%1\" ignored")
+                                    .arg(element.attribute(QStringLiteral("DataGroup")));
+    m_dataGroup = readGroup ? dataGroup : 0;
     m_neverPreviews = false;
     m_expectsFramedData = false;
     ReadBoolAttribute(element, QStringLiteral("DataMeasNeverPreviews"), m_neverPreviews);

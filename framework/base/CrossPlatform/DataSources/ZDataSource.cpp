@@ -168,7 +168,7 @@ QString ZDataSource::GetDisplayName(int32_t convention, int32_t flags) const
         name = GetGenericTypeName();
         break;
     }
-    if ((flags & WithSymbolFlag) && convention != ZData::NamingConventionID::SymbolName &&
+    if ((flags & ZData::IDataSource::WithSymbol) && convention != ZData::NamingConventionID::SymbolName &&
         !m_symbolName.isEmpty())
         return JoinNameAndUnit(name, m_symbolName, false);
     return name;

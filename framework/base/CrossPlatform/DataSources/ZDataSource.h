@@ -30,9 +30,7 @@ public:
     static constexpr int32_t CustomGenericType = 1000;
     // An experimental constant raises no accuracy events.
     static constexpr int32_t ExperimentalConstantType = 100;
-    static constexpr quint32 NoColor = 0xFFFFFFFFu;
-    // GetDisplayName flag: the name joined with the symbol name.
-    static constexpr int32_t WithSymbolFlag = 0x08;
+    static constexpr quint32 NoColor = ZData::IDataSource::NoColor;
 
     // One relationship to another source: both codes belong to the creator
     // of the relationship; equal when all three fields are.
