@@ -4,12 +4,17 @@
 // its group, unit choices include the unit's own code).
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
+#include "support/XmlMutator.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
+
+// Mutated as documents: ids, ranges, unit codes and subsets changed or
+// swapped, sensors, measurements and groups repeated, dropped or moved.
+KINETRA_XML_CUSTOM_MUTATOR
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "Hardware/IBLEInterface.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"
+#include "Hardware/INorvaInterfaceChannel.h"
 #include "Hardware/IUsbDriverTiming.h"
 #include "Hardware/Zuzer/IOutput.h"
 #include "fakes/FakeNorvaSensor.h"
@@ -52,19 +53,39 @@ private:
     int* m_destroyed;
 };
 
-// A channel of a fake interface: a sensor or an output, and an id.
-class FakeChannel : public Zuzer::IInterfaceChannel
+// A channel of a fake interface: a sensor or an output, an id, and the state
+// the test gives it; it keeps what is attached to it.
+class FakeChannel : public INorvaInterfaceChannel
 {
 public:
     FakeChannel(Zuzer::IInterface* owner, int channelId) : m_owner(owner), m_channelId(channelId) {}
     Zuzer::IInterface* GetInterface() const override { return m_owner; }
     Zuzer::ISensor* GetSensor() const override { return sensor; }
     Zuzer::IOutput* GetOutput() const override { return output; }
-    int GetChannelType() const override { return output ? 4 : 3; }
+    int GetChannelType() const override { return channelType >= 0 ? channelType : output ? 4 : 3; }
     int GetChannelID() const override { return m_channelId; }
+    bool IsEnabled() const override { return enabled; }
+    int GetDetectedSensorId() const override { return detectedSensorId; }
+    bool IsQuartzClassicChannel() const override { return quartzClassic; }
+    bool IsReady() const override { return ready; }
+    double GetValue() const override { return value; }
+    bool AddAttachment(qint64 attachment) override
+    {
+        if (!attachments.contains(attachment))
+            attachments.append(attachment);
+        return true;
+    }
 
     Zuzer::ISensor* sensor = nullptr;
     Zuzer::IOutput* output = nullptr;
+    // Negative: 4 with an output, else 3.
+    int channelType = -1;
+    bool enabled = true;
+    int detectedSensorId = 0;
+    bool quartzClassic = false;
+    bool ready = true;
+    double value = 0.0;
+    QVector<qint64> attachments;
 
 private:
     Zuzer::IInterface* m_owner;
@@ -251,6 +272,13 @@ public:
         return sensor;
     }
     FakeChannel* GetChannel(size_t index) const { return m_channels.at(index).get(); }
+    // An empty channel with the id.
+    FakeChannel* AddChannel(int channelId, int channelType)
+    {
+        m_channels.push_back(std::make_unique<FakeChannel>(this, channelId));
+        m_channels.back()->channelType = channelType;
+        return m_channels.back().get();
+    }
 
     QString label;
     bool connected = true;

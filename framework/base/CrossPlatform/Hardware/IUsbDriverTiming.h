@@ -14,6 +14,8 @@ public:
 
     virtual bool IsWirelessLink(UsbDriver* driver) const = 0;
     // The frame number, or a negative value when the bus does not tell it
-    // (user-space USB on Linux cannot read it).
+    // (user-space USB on Linux cannot read it): such an interface gets no
+    // start code and begins at once, and a run where no interface waits for
+    // a code begins at once too.
     virtual qint32 ReadFrameNumber(UsbDriver* driver) const = 0;
 };

@@ -104,8 +104,15 @@ Zuzer::ZuzerError::Enum NorvaHardware::StartSampling(bool restarting)
                                    [](const ScheduledStart& start) { return start.synchronised; });
     const bool immediate = codes == 1 && lone != schedule.cend() &&
                            StartsAtOnceAlone(lone->hardwareInterface->GetInterfaceType());
+    // The run begins after the lead time only when some interface waits for
+    // its start code. Where no bus frame can be read (user-space USB on
+    // Linux) every interface gets no code and begins at once: so does the run.
+    const bool someoneWaits =
+        !immediate && std::any_of(schedule.cbegin(), schedule.cend(), [](const ScheduledStart& start) {
+            return start.synchronised && start.code != INorvaInterface::kNoStartCode;
+        });
     m_startTime = QDateTime::currentDateTime();
-    if (!immediate)
+    if (someoneWaits)
         m_startTime = m_startTime.addMSecs(offset);
 
     for (const ScheduledStart& start : schedule) {

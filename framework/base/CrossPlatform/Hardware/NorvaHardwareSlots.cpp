@@ -4,6 +4,7 @@
 #include "Hardware/NorvaHardware.h"
 
 #include "Hardware/INorvaInterface.h"
+#include "Hardware/INorvaInterfaceChannel.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/Zuzer/IOutput.h"
@@ -16,8 +17,11 @@ namespace {
 
 // The accessory output of the wireless cart.
 constexpr int kAccessoryOutputType = 7;
-// The output kind that marks a special channel.
+// The output kind that marks a special channel; no free channel is looked
+// for of that kind.
 constexpr int kSpecialOutputType = 5;
+// The channel kind of a classic analogue input.
+constexpr int kClassicAnalogChannel = 2;
 
 QUuid& StoredUuid()
 {
@@ -382,6 +386,37 @@ QString NorvaHardware::GetInterfaceString(const QString& key) const
     return m_interfaceStrings ? m_interfaceStrings(key) : key;
 }
 
+Zuzer::IInterfaceChannel* NorvaHardware::FindFreeChannelOfKind(int kind) const
+{
+    if (kind == kSpecialOutputType)
+        return nullptr;
+    for (const INorvaInterface* hardwareInterface : m_interfaces) {
+        for (Zuzer::IInterfaceChannel* listed : hardwareInterface->GetChannels()) {
+            auto* channel = dynamic_cast<INorvaInterfaceChannel*>(listed);
+            if (!channel || channel->GetSensor() || channel->GetDetectedSensorId() != 0 ||
+                channel->GetChannelType() != kind || !channel->IsEnabled() ||
+                channel->IsQuartzClassicChannel())
+                continue;
+            if (kind == kClassicAnalogChannel && channel->IsHighChannelId())
+                continue;
+            return channel;
+        }
+    }
+    return nullptr;
+}
+
+void NorvaHardware::ApplyChannelValue(Zuzer::IInterface* hardwareInterface, qint64 value)
+{
+    const INorvaInterface* listed = FindListed(hardwareInterface);
+    if (!listed)
+        return;
+    for (Zuzer::IInterfaceChannel* candidate : listed->GetChannels()) {
+        auto* channel = dynamic_cast<INorvaInterfaceChannel*>(candidate);
+        if (channel && channel->IsReady() && channel->GetValue() != 0.0)
+            channel->AddAttachment(value);
+    }
+}
+
 Zuzer::IInterfaceChannel* NorvaHardware::FindChannelById(int channelId) const
 {
     if (channelId == 0)
@@ -472,11 +507,6 @@ bool NorvaHardware::ReleaseFromDigitalAdapter(Zuzer::ISensor*)
     return false;
 }
 
-Zuzer::IInterfaceChannel* NorvaHardware::FindFreeChannelOfKind(int) const
-{
-    return nullptr;
-}
-
 Zuzer::IInterfaceChannel* NorvaHardware::GetFreeDigitalAdapterChannel()
 {
     return nullptr;
@@ -486,8 +516,6 @@ bool NorvaHardware::IsAnyExpansionPortActive() const
 {
     return false;
 }
-
-void NorvaHardware::ApplyChannelValue(Zuzer::IInterface*, qint64) {}
 
 bool NorvaHardware::GetPhotogateSpacing(const Zuzer::InterfaceChannelCollection&, int, int, double*)
 {

@@ -117,9 +117,10 @@ public:
     ZEvent<IZuzer&, SensorEventArgs&> SensorPeriodChanged;
     ZEvent<IZuzer&, SensorConstantEventArgs&> SensorConstantChanged;
     ZEvent<IZuzer&, ProbeEventArgs&> ProbeChanged;
-    // Is the sensor held by anything? The raiser presets "no".
+    // May the sensor be removed, or does anything still hold it? The answer
+    // starts true (nothing holds it); a holder sets it false.
     ZEvent<IZuzer&, SensorQueryEventArgs&> SensorInUseQuery;
-    // May a detected sensor replace the configured one? The raiser presets "yes".
+    // May a detected sensor replace the configured one? The answer starts true.
     ZEvent<IZuzer&, SensorQueryEventArgs&> SensorReplaceQuery;
     ZEvent<IZuzer&, InterfaceQueryEventArgs&> InterfaceQuery;
     ZEvent<IZuzer&, InterfaceQueryEventArgs&> InterfaceQuery2;
@@ -256,11 +257,14 @@ public:
     virtual bool IsNameInUse(const QString& name) const = 0;
     virtual bool HasSeveralChannelSensorsOfId(const int* sensorId) const = 0;
     virtual bool IsTrellisFamilyHardware() const = 0;
+    // The first channel of the kind (GetChannelType) that is enabled, free of
+    // sensors and not reserved, interface by interface; null for kind 5.
     virtual IInterfaceChannel* FindFreeChannelOfKind(int kind) const = 0;
     virtual IInterfaceChannel* GetFreeDigitalAdapterChannel() = 0;
     virtual InterfaceChannelCollection GetChannelsWithSensorId(int sensorId) const = 0;
     virtual InterfaceChannelCollection GetChannelsOfSensor(ISensor* sensor) const = 0;
     virtual bool IsAnyExpansionPortActive() const = 0;
+    // Attaches the value to each ready channel with a value of a listed interface.
     virtual void ApplyChannelValue(IInterface* hardwareInterface, qint64 value) = 0;
     virtual bool GetPhotogateSpacing(const InterfaceChannelCollection& channels, int datasheetId,
                                      int measurementId, double* spacing) = 0;

@@ -6,7 +6,8 @@ namespace Zuzer {
 
 class ISensor;
 
-// May this sensor be deleted? Handlers lower the answer.
+// A yes-or-no question about a sensor (may it be removed, may it replace the
+// configured one): the answer starts true and handlers lower it.
 class SensorQueryEventArgs : public ZEventArgs
 {
 public:

@@ -11,12 +11,14 @@ struct EventMember
 {
     const char* name;
     std::function<const void*(const Zuzer::IZuzer&)> address;
+    size_t size;
 };
 
 #define ZUZER_EVENT(member)                                                                                  \
     EventMember                                                                                              \
     {                                                                                                        \
-#member, [](const Zuzer::IZuzer& z) -> const void* { return &z.member; }                             \
+#member, [](const Zuzer::IZuzer& z) -> const void* { return &z.member; },                            \
+                                                                               sizeof(Zuzer::IZuzer::member) \
     }
 
 // The hardware events in the order every subscriber of the program relies on.
@@ -120,15 +122,15 @@ TEST(ZuzerEvents, The84EventsComeFirstInTheirFixedOrder)
     ASSERT_EQ(events.size(), 84u);
     const auto* begin = reinterpret_cast<const char*>(&hardware);
     const auto* end = begin + sizeof(hardware);
-    const char* previous = begin;
+    // The events are the first members, one right after the other: only the
+    // table of operations comes before them, and no other member between.
+    const char* expected = begin + sizeof(void*);
     for (const EventMember& event : events) {
         const auto* at = static_cast<const char*>(event.address(hardware));
-        EXPECT_GT(at, previous) << event.name << " is out of order";
+        EXPECT_EQ(at, expected) << event.name << " is out of place";
         EXPECT_LT(at, end) << event.name;
-        previous = at;
+        expected = at + event.size;
     }
-    // The events are the first members: only the table of operations comes before.
-    EXPECT_EQ(static_cast<const char*>(events.front().address(hardware)), begin + sizeof(void*));
 }
 
 struct Listener : ZEventHandlerHost
@@ -200,6 +202,14 @@ TEST_F(HardwareTest, QueriesWithoutSubscribersKeepTheirPresetAnswers)
     hardware->DownloadLoggedDataQuery.Raise(*hardware, download);
     EXPECT_FALSE(download.mDownloadData);
     EXPECT_FALSE(download.mSecondAnswer);
+    // Nothing holds a sensor nobody asked about, and a detected sensor may
+    // replace the configured one.
+    Zuzer::SensorQueryEventArgs inUse(nullptr);
+    hardware->SensorInUseQuery.Raise(*hardware, inUse);
+    EXPECT_TRUE(inUse.GetAnswer()) << "may be removed";
+    Zuzer::SensorQueryEventArgs replace(nullptr);
+    hardware->SensorReplaceQuery.Raise(*hardware, replace);
+    EXPECT_TRUE(replace.GetAnswer());
 }
 
 } // namespace

@@ -170,10 +170,16 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"LoneQuartzStartsAtOnce", {{ZData::Quartz, Member::Usb, 500, kNone}}, 0},
         ScheduleCase{"LoneTendrilStartsAtOnce", {{ZData::Tendril, Member::Usb, 500, kNone}}, 0},
         ScheduleCase{"LoneDynamoStillWaitsItsLead", {{ZData::Dynamo, Member::Usb, 500, 570}}, 70},
+        // User-space USB on Linux cannot read the bus frame: the interfaces
+        // get no code, begin at once, and so does the run.
         ScheduleCase{"UnreadableFramesStartAtOnce",
                      {{ZData::Tendril, Member::UsbUnreadable, 0, kNone},
                       {ZData::Dynamo, Member::UsbUnreadable, 0, kNone}},
-                     140},
+                     0},
+        ScheduleCase{
+            "AnUnreadableFrameBesideAReadableOne",
+            {{ZData::Tendril, Member::UsbUnreadable, 0, kNone}, {ZData::Dynamo, Member::Usb, 30, 170}},
+            140},
         ScheduleCase{
             "OverTheWirelessLinkNoCode",
             {{ZData::Skytether2, Member::WirelessLink, 7, kNone}, {ZData::Dynamo, Member::Usb, 10, 80}},

@@ -271,6 +271,74 @@ TEST_F(HardwareTest, ChannelQueriesWalkTheInterfacesInListOrder)
     (void)a;
 }
 
+TEST_F(HardwareTest, AFreeChannelOfAKindIsEnabledEmptyAndNotReservedFirstInListOrder)
+{
+    FakeNorvaSensor placed(21130);
+    const struct
+    {
+        const char* name;
+        int kind;
+        int channelId;
+        std::function<void(FakeChannel&)> set;
+        bool firstIsFree;
+    } cases[] = {
+        {"free", 3, 1, [](FakeChannel&) {}, true},
+        {"holds a sensor", 3, 1, [&](FakeChannel& c) { c.sensor = &placed; }, false},
+        {"the hardware reports a sensor", 3, 1, [](FakeChannel& c) { c.detectedSensorId = 1129; }, false},
+        {"of another kind", 3, 1, [](FakeChannel& c) { c.channelType = 1; }, false},
+        {"disabled", 3, 1, [](FakeChannel& c) { c.enabled = false; }, false},
+        {"a classic Quartz channel", 2, 8, [](FakeChannel& c) { c.quartzClassic = true; }, false},
+        {"analogue on a high id", 2, 42, [](FakeChannel&) {}, false},
+        {"analogue below the high ids", 2, 40, [](FakeChannel&) {}, true},
+        {"digital on a high id", 1, 42, [](FakeChannel&) {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hardware->RemoveAllInterfaces();
+        FakeChannel* first = Add(ZData::Tendril)->AddChannel(c.channelId, c.kind);
+        c.set(*first);
+        FakeNorvaInterface* second = Add(ZData::Dynamo);
+        second->AddChannel(7, c.kind)->enabled = false;
+        FakeChannel* fallback = second->AddChannel(9, c.kind);
+        EXPECT_EQ(hardware->FindFreeChannelOfKind(c.kind),
+                  static_cast<Zuzer::IInterfaceChannel*>(c.firstIsFree ? first : fallback));
+        fallback->enabled = false;
+        EXPECT_EQ(hardware->FindFreeChannelOfKind(c.kind),
+                  c.firstIsFree ? static_cast<Zuzer::IInterfaceChannel*>(first) : nullptr);
+    }
+    // No channel is free of the special kind, whatever its state.
+    Add(ZData::Quartz)->AddChannel(3, 5);
+    EXPECT_EQ(hardware->FindFreeChannelOfKind(5), nullptr);
+}
+
+TEST_F(HardwareTest, AValueIsAttachedOnceToTheReadyChannelsWithAValueOfAListedInterface)
+{
+    FakeNorvaInterface* hardwareInterface = Add(ZData::Quartz);
+    FakeChannel* taking = hardwareInterface->AddChannel(1, 2);
+    taking->value = 1.5;
+    FakeChannel* withoutValue = hardwareInterface->AddChannel(2, 2);
+    FakeChannel* notReady = hardwareInterface->AddChannel(3, 2);
+    notReady->value = 2.0;
+    notReady->ready = false;
+    FakeChannel* negative = hardwareInterface->AddChannel(4, 1);
+    negative->value = -0.25;
+
+    hardware->ApplyChannelValue(hardwareInterface, 0x123456789AB);
+    hardware->ApplyChannelValue(hardwareInterface, 0x123456789AB);
+    hardware->ApplyChannelValue(hardwareInterface, 7);
+    EXPECT_EQ(taking->attachments, (QVector<qint64>{0x123456789AB, 7}));
+    EXPECT_EQ(negative->attachments, (QVector<qint64>{0x123456789AB, 7}));
+    EXPECT_TRUE(withoutValue->attachments.isEmpty());
+    EXPECT_TRUE(notReady->attachments.isEmpty());
+
+    FakeNorvaInterface stranger(ZData::Quartz, 0);
+    FakeChannel* strange = stranger.AddChannel(1, 2);
+    strange->value = 1.0;
+    hardware->ApplyChannelValue(&stranger, 5);
+    hardware->ApplyChannelValue(nullptr, 5);
+    EXPECT_TRUE(strange->attachments.isEmpty()) << "only the manager's own interfaces";
+}
+
 TEST_F(HardwareTest, ExportingLoggedDataAsksEachInterfaceOnceUntilOneFails)
 {
     FakeNorvaInterface* first = Add(ZData::Rollerkit);
