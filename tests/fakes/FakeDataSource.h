@@ -406,6 +406,14 @@ public:
     // Video-analysis and calculation sides.
     QUuid GetVideoSourceEUID() const override { return m_videoSourceEuid; }
     bool GetCalculationFlag() const override { return m_calculationFlag; }
+    void SetCalculationFlag(bool flag) override { m_calculationFlag = flag; }
+    void SetExpression(ZCalculationSupport::ICalculationExpression* expression, bool, bool) override
+    {
+        m_expression = expression;
+    }
+    ZCalculationSupport::ICalculationExpression* GetExpression() const override { return m_expression; }
+    void RaiseSourceTypeChanging(const QUuid&, int32_t) override {}
+    void RaiseCalculationUpdated() override {}
 
     // User-entered side.
     void FinishLoading() override { Log(QStringLiteral("finish loading ") + m_name); }
@@ -446,6 +454,7 @@ public:
     std::vector<ZData::IDataTimeSyncAndControl*> m_timeSyncs;
     QUuid m_videoSourceEuid;
     bool m_calculationFlag = false;
+    ZCalculationSupport::ICalculationExpression* m_expression = nullptr;
     std::function<void()> onDestroyed;
 };
 
