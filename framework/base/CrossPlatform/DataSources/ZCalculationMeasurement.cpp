@@ -1408,6 +1408,7 @@ bool ZCalculationMeasurement::CreateRunContext(const QUuid& outputId, int32_t ru
     ZCalcRunEntry entry;
     entry.bundle = bundle;
     entry.thread = new ZCalculationThread(synchronous, this);
+    entry.thread->SetRowIndexIndependent(GetValueType() == 2);
     m_runEntries.insert(outputId, entry);
     m_runEntries[outputId].state = GetRunState(outputId);
     bundle->DataChanged.AddHandler(MakeDelegate(this, &ZCalculationMeasurement::OnBundleDataChanged));

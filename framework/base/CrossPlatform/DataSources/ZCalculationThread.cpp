@@ -340,6 +340,11 @@ ZData::DataError ZCalculationThread::ApplyJob(ZCalculationJob& job, ZDataSet* da
     if (!dataSet)
         return ZData::DataError::NoError;
     m_applyingLiveData = job.liveData;
+    const bool keepsLaterRows = !job.independents.isEmpty() && job.independents.first().HasAttributes(0x400);
+    if (m_rowIndexIndependent) {
+        for (int i = 0; i < job.independents.size(); ++i)
+            job.independents[i] = ZDataValue(double(uint64_t(job.first) + uint64_t(i)));
+    }
     ZData::DataError result = ZData::DataError::NoError;
     switch (job.kind) {
     case AppendRows:
@@ -349,9 +354,7 @@ ZData::DataError ZCalculationThread::ApplyJob(ZCalculationJob& job, ZDataSet* da
         result = WriteRows(*dataSet, job, false);
         break;
     case RecomputeRows: {
-        const bool truncate =
-            job.liveData && (job.independents.isEmpty() || !job.independents.first().HasAttributes(0x400));
-        result = WriteRows(*dataSet, job, truncate);
+        result = WriteRows(*dataSet, job, job.liveData && !keepsLaterRows);
         break;
     }
     case DeleteRows: {

@@ -79,6 +79,10 @@ public:
     static bool MergeJob(ZCalculationJob& queued, const ZCalculationJob& incoming);
 
     bool IsSynchronous() const { return m_synchronous; }
+    // The output counts its rows itself (its independent values are the row
+    // indexes): the written independent values are the rows' indexes, whatever
+    // the evaluation gave (a row number counted from 1, say). Creating thread.
+    void SetRowIndexIndependent(bool rowIndex) { m_rowIndexIndependent = rowIndex; }
     // The liveData of the job being written, while it is written.
     bool IsApplyingLiveData() const { return m_applyingLiveData; }
     // Jobs waiting for the worker (any thread).
@@ -121,6 +125,7 @@ private:
     ZData::IDataBundlenD* m_bundle = nullptr;
     ZDataSet* m_dataSet = nullptr;
     bool m_applyingLiveData = false;
+    bool m_rowIndexIndependent = false;
 
     mutable QMutex m_mutex;
     QWaitCondition m_wake;
