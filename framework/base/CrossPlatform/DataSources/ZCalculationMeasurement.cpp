@@ -1409,6 +1409,7 @@ bool ZCalculationMeasurement::CreateRunContext(const QUuid& outputId, int32_t ru
     entry.bundle = bundle;
     entry.thread = new ZCalculationThread(synchronous, this);
     entry.thread->SetRowIndexIndependent(GetValueType() == 2);
+    entry.thread->SetEvaluationLock(&m_evaluationLock);
     m_runEntries.insert(outputId, entry);
     m_runEntries[outputId].state = GetRunState(outputId);
     bundle->DataChanged.AddHandler(MakeDelegate(this, &ZCalculationMeasurement::OnBundleDataChanged));

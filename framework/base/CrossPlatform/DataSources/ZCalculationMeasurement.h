@@ -28,6 +28,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QUuid>
 
 #include <cstdint>
@@ -312,4 +313,6 @@ private:
     bool m_perRunInputMapping = false;
     int32_t m_trackingInputCount = 0;
     QUuid m_currentDataSetId;
+    // One job at a time evaluates the expression, whichever run it is for.
+    QMutex m_evaluationLock;
 };

@@ -263,6 +263,9 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
 {
     if (!m_expression || job.first > job.last)
         return;
+    std::unique_ptr<QMutexLocker> evaluating;
+    if (m_evaluationLock)
+        evaluating = std::make_unique<QMutexLocker>(m_evaluationLock);
     const QUuid run = m_dataSet ? m_dataSet->GetDataSetID() : QUuid();
     const ICalcRowSource* rows = m_bundle ? m_bundle->GetRowSource() : nullptr;
     for (uint64_t row = job.first; row <= job.last; ++row) {

@@ -14,7 +14,8 @@
 // Lock rule: one mutex guards the queue, the completed list and the run
 // state, so a job queued while the worker decides to end is never left behind;
 // it is never held while a row is evaluated, a job written or a hand-back
-// posted. The callback has its own mutex, taken alone.
+// posted. The callback has its own mutex, taken alone, and so is the
+// evaluation lock that the workers of one expression share.
 //
 // Threads: Start, AddJob, Stop and the destructor on the creating thread; the
 // worker evaluates; hand-backs arrive on the creating thread.
@@ -83,6 +84,10 @@ public:
     // indexes): the written independent values are the rows' indexes, whatever
     // the evaluation gave (a row number counted from 1, say). Creating thread.
     void SetRowIndexIndependent(bool rowIndex) { m_rowIndexIndependent = rowIndex; }
+    // The workers of one expression share this lock, so that one job at a
+    // time evaluates it (an evaluation writes into the expression's tree).
+    // Taken alone, around a job's rows. Set before Start; not owned.
+    void SetEvaluationLock(QMutex* lock) { m_evaluationLock = lock; }
     // The liveData of the job being written, while it is written.
     bool IsApplyingLiveData() const { return m_applyingLiveData; }
     // Jobs waiting for the worker (any thread).
@@ -126,6 +131,7 @@ private:
     ZDataSet* m_dataSet = nullptr;
     bool m_applyingLiveData = false;
     bool m_rowIndexIndependent = false;
+    QMutex* m_evaluationLock = nullptr;
 
     mutable QMutex m_mutex;
     QWaitCondition m_wake;
