@@ -43,6 +43,21 @@ bool ZCalculationThread::Start(ZCalculationSupport::ICalculationExpression* expr
         QMutexLocker lock(&m_mutex);
         if (m_running)
             return false;
+        if (m_parked) {
+            // The worker waits for work and reads nothing until woken: the
+            // pointers change under the lock it wakes under.
+            m_expression = expression;
+            m_bundle = bundle;
+            m_dataSet = dataSet;
+            m_started = true;
+            if (!m_pendingJobs.isEmpty()) {
+                m_running = true;
+                if (m_dataSet)
+                    m_dataSet->SetCalculationPending(true);
+                m_wake.wakeAll();
+            }
+            return true;
+        }
     }
     // The worker has ended (or never ran): wait for it to leave run, so that
     // it reads the new pointers only after it is started again.
@@ -141,7 +156,12 @@ void ZCalculationThread::AddJob(int32_t kind, uint32_t first, uint32_t last, boo
         QMutexLocker lock(&m_mutex);
         if (m_pendingJobs.isEmpty() || !MergeJob(m_pendingJobs.last(), job))
             m_pendingJobs.append(job);
-        restart = m_started && !m_running;
+        if (m_started && !m_running) {
+            if (m_parked)
+                m_running = true; // woken below
+            else
+                restart = true;
+        }
         // Set under the lock that the settled check takes, so that no clear
         // can come between this job and the flag.
         if (m_dataSet && m_started)
@@ -199,9 +219,10 @@ ZCalculationThread::Take ZCalculationThread::TakeJob(ZCalculationJob& job)
     }
     if (idle) {
         // Decided under the lock that AddJob takes: a job queued from now on
-        // sees the loop ended and starts it again.
+        // sees the loop idle and wakes it (or starts it again once it ended).
         m_running = false;
-        return Take::Exit;
+        m_parked = true;
+        return Take::Park;
     }
     m_wake.wait(&m_mutex, IdlePollMilliseconds);
     return Take::Idle;
@@ -229,6 +250,11 @@ void ZCalculationThread::run()
             break;
         if (take == Take::Idle)
             continue;
+        if (take == Take::Park) {
+            if (!Park())
+                return;
+            continue;
+        }
         if (job.kind != AppendRows && job.kind != OverwriteRows && job.kind != RecomputeRows &&
             job.kind != DeleteRows && job.kind != NotifyNewData)
             continue;
@@ -243,6 +269,29 @@ void ZCalculationThread::run()
     // One last hand-back: it reaches the creating thread after every job this
     // loop handed back, and clears calculation-pending there once they are written.
     PostHandBack();
+}
+
+bool ZCalculationThread::Park()
+{
+    // The hand-back that lets the creating thread see the output settled
+    // once it wrote every job before it.
+    PostHandBack();
+    QMutexLocker lock(&m_mutex);
+    for (;;) {
+        if (m_stopRequested.load()) {
+            m_parked = false;
+            return false;
+        }
+        if (m_running) {
+            m_parked = false;
+            return true;
+        }
+        if (!m_wake.wait(&m_mutex, ParkMilliseconds) && !m_running && !m_stopRequested.load()) {
+            // Idle for long: the thread ends; the next job starts one again.
+            m_parked = false;
+            return false;
+        }
+    }
 }
 
 void ZCalculationThread::PostHandBack()
@@ -267,6 +316,10 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     if (m_evaluationLock)
         evaluating = std::make_unique<QMutexLocker>(m_evaluationLock);
     const QUuid run = m_dataSet ? m_dataSet->GetDataSetID() : QUuid();
+    // Room for every row up front (a job holds at most a chunk, unless merged).
+    const int expected = int(std::min<uint64_t>(uint64_t(job.last) - job.first + 1, uint64_t(ChunkRows) * 4));
+    job.values.reserve(expected);
+    job.independents.reserve(expected);
     const ICalcRowSource* rows = m_bundle ? m_bundle->GetRowSource() : nullptr;
     for (uint64_t row = job.first; row <= job.last; ++row) {
         if (row > uint64_t(std::numeric_limits<int>::max()))

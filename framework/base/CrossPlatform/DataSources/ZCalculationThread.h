@@ -8,8 +8,11 @@
 // and written before AddJob returns.
 //
 // The output data set is calculation-pending from the moment a job is queued
-// until the worker has ended and the last of its jobs was written, on the
-// creating thread, so a reader that sees the flag clear sees every row.
+// until the worker has settled (no job, inputs neither recording nor
+// computing) and the last of its jobs was written, on the creating thread, so
+// a reader that sees the flag clear sees every row. A settled worker waits a
+// while for more work before its thread ends, so that a run's rows arriving
+// one by one do not start a thread each.
 //
 // Lock rule: one mutex guards the queue, the completed list and the run
 // state, so a job queued while the worker decides to end is never left behind;
@@ -52,6 +55,8 @@ public:
     // How long an idle worker waits for its inputs to settle before it looks
     // again; a queued job or Stop wakes it at once.
     static constexpr int IdlePollMilliseconds = 250;
+    // How long a settled worker waits for more work before its thread ends.
+    static constexpr int ParkMilliseconds = 2000;
 
     ZCalculationThread(bool synchronous, ICalculationThreadOwner* owner);
     // Stops the worker, waiting until it has left, and drops both job lists.
@@ -69,7 +74,8 @@ public:
     // afterwards wait for the next Start. True.
     bool Stop();
     // Queues a job, merged into the last queued one when the merge rule
-    // allows; a worker that has ended since the last Start is started again.
+    // allows; a settled worker is woken, and one whose thread has ended since
+    // the last Start is started again.
     void AddJob(int32_t kind, uint32_t first, uint32_t last, bool liveData, bool usesTM);
     // Offers first to last in chunks of ChunkRows as AddJob does; refuses
     // (false, nothing queued) a range whose first row is after its last.
@@ -103,6 +109,7 @@ private:
     {
         Job,
         Idle,
+        Park,
         Exit
     };
 
@@ -113,6 +120,8 @@ private:
     // Worker: every input's data set is settled (not recording, not computing).
     bool AllInputsIdle() const;
     void PostHandBack();
+    // Worker: waits, settled, for the next job; false when the thread is to end.
+    bool Park();
     // Creating thread.
     void OnJobCompleted(ZThreadCompletionArgs args);
     void DeliverCompletedJob();
@@ -141,6 +150,9 @@ private:
     bool m_running = false;
     // Start stored the three pointers and no Stop came since.
     bool m_started = false;
+    // The loop is settled and waits for work; it takes the next job without
+    // a new thread.
+    bool m_parked = false;
     std::atomic<bool> m_stopRequested{false};
 
     QMutex m_callbackMutex;

@@ -309,16 +309,23 @@ TEST_F(CalculationThreadTest, PendingNeverClearsWhileAJobIsOutstanding)
     EXPECT_EQ(DependentValues(*output).back(), 2.0 * (100 + 999));
 }
 
-TEST_F(CalculationThreadTest, AJobQueuedAfterTheWorkerEndedStartsItAgain)
+TEST_F(CalculationThreadTest, ASettledWorkerTakesTheNextJobAndAnEndedOneStartsAgain)
 {
-    AppendInputRows(0, 4);
+    AppendInputRows(0, 6);
     worker->Start(&expression, bundle.get(), output.get());
     worker->AddJob(AppendRows, 0, 1, false, false);
-    ASSERT_TRUE(WaitUntil([&] { return !output->IsCalculationPending() && !worker->isRunning(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }));
+    EXPECT_TRUE(worker->isRunning()) << "a settled worker waits for more";
     worker->AddJob(AppendRows, 2, 3, false, false);
     EXPECT_TRUE(output->IsCalculationPending());
     ASSERT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }));
     EXPECT_EQ(output->GetDataCount(), 4u);
+
+    ASSERT_TRUE(WaitUntil([&] { return !worker->isRunning(); }, 3 * ZCalculationThread::ParkMilliseconds));
+    worker->AddJob(AppendRows, 4, 5, false, false);
+    EXPECT_TRUE(output->IsCalculationPending());
+    ASSERT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }));
+    EXPECT_EQ(output->GetDataCount(), 6u);
 }
 
 TEST_F(CalculationThreadTest, StopWaitsForTheWorkerAndDropsItsJobs)
