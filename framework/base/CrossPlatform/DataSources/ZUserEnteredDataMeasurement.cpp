@@ -13,7 +13,7 @@
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Storage/ZDataStorageFactory.h"
 #include "Foundation/ZExperimentUIDManager.h"
-#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/ZNumberConventions.h"
 #include "Foundation/ZXmlHelpers.h"
 
 #include <QDebug>
@@ -53,7 +53,7 @@ bool IsDataType(int type)
 
 QString DecimalPoint()
 {
-    const QString point = ZLocaleSettings::GetInstance().GetDecimalPoint();
+    const QString& point = ZNumberConventions::DecimalPointText;
     return point.isEmpty() ? QStringLiteral(".") : point;
 }
 
