@@ -455,7 +455,8 @@ void ZUserEnteredDataMeasurement::DeleteUserDataSet(const QUuid& id, bool undoab
             }
         }
     } else {
-        target = id;
+        // A key handed out while creation followed runs still names its data set.
+        target = Resolve(id);
     }
     if (!target.isNull())
         RemoveUserDataSet(target, undoable, kReplacementReasonUser);

@@ -371,3 +371,15 @@ TEST_F(UserEnteredDataTest, AColumnNotFollowingRunsIgnoresRecording)
     EXPECT_EQ(column->CountDataSets(13), 0);
     EXPECT_EQ(column->GetRecordingState(), 0);
 }
+
+TEST_F(UserEnteredDataTest, AKeyDeletesItsDataSetAlsoWhenDeletionDoesNotFollowRuns)
+{
+    auto column = Automatic();
+    column->SetDataSetCreationFollowsRuns(true);
+    QUuid key;
+    ASSERT_NE(column->AddDataSet(key, QString()), nullptr);
+    const QUuid dataSetId = column->GetAddedDataSets().front().dataSetId;
+    column->DeleteUserDataSet(key, false);
+    EXPECT_EQ(column->GetDataSet(dataSetId), nullptr);
+    EXPECT_EQ(column->CountDataSets(13), 0);
+}
