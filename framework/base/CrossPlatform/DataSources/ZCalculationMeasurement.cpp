@@ -10,6 +10,7 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "Foundation/ZNumberFormatter.h"
 
@@ -71,6 +72,13 @@ ZCalculationMeasurement::~ZCalculationMeasurement()
         m_expression = nullptr;
     }
     AnnounceDestruction();
+}
+
+void ZCalculationMeasurement::Register()
+{
+    ZDataSourceFactory::Register(Type, [](const ZDataSourceFactory::Args& args) {
+        return std::unique_ptr<ZData::IDataSource>(std::make_unique<ZCalculationMeasurement>(args.euid));
+    });
 }
 
 void ZCalculationMeasurement::SetDefaultModelName(const QString& name)

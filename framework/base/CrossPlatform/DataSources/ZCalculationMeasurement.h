@@ -81,6 +81,9 @@ public:
     explicit ZCalculationMeasurement(const QUuid& euid = QUuid::createUuid());
     ~ZCalculationMeasurement() override;
 
+    // Registers the creator of this kind with the data-source factory.
+    static void Register();
+
     // Names of single data sets and model outputs, set by the repository.
     static void SetDefaultModelName(const QString& name);
     static void SetDefaultSetName(const QString& name);

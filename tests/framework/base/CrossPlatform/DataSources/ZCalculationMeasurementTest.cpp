@@ -479,3 +479,14 @@ TEST_F(CalculationMeasurementTest, RecordingOnAColumnThatDoesNotFollowRunsChange
     EXPECT_EQ(column->GetRecordingState(), 0);
     EXPECT_EQ(Outputs(), before);
 }
+
+TEST_F(CalculationMeasurementTest, TheRepositoryMakesCalculatedColumnsOnceRegistered)
+{
+    ZCalculationMeasurement::Register();
+    std::unique_ptr<ZData::IDataSource> made = Repository().CreateCalculation(QStringLiteral("Score"));
+    ZDataSourceFactory::Unregister(ZCalculationMeasurement::Type);
+    auto* calculated = dynamic_cast<ZCalculationMeasurement*>(made.get());
+    ASSERT_NE(calculated, nullptr);
+    EXPECT_EQ(calculated->GetDataSourceType(), 1007);
+    EXPECT_EQ(calculated->GetNumberFormatter().GetFixedDecimals(), 2);
+}
