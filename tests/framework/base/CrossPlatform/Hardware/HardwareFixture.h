@@ -4,6 +4,10 @@
 #include "Foundation/ZTimer.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceFactory.h"
+#include "Hardware/NorvaSensorFactory.h"
+#include "Transports/UsbDriver.h"
+#include "Transports/UsbDriverMgrSet.h"
+#include "emulators/EmulatedUsbDriverMgr.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeNorvaInterface.h"
 
@@ -15,23 +19,33 @@
 #include <vector>
 
 // A hardware manager in timer mode on a clock the test moves, whose interface
-// factory builds fake interfaces (wireless ones for the wireless types) that
-// log their calls into one shared log. The manager is destroyed after each
-// test, and the factory emptied, so nothing outlives the test.
+// factory builds fake interfaces (wireless ones for the wireless types, the
+// fake digital adapter for type 1) that log their calls into one shared log,
+// whose sensors are fake sensors made from their datasheets, and whose only
+// USB manager is one whose devices the test plugs in. The manager is
+// destroyed after each test, and the factories emptied, so nothing outlives
+// the test.
 class HardwareTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        NorvaInterfaceFactory::Register([this](int type, int subtype) -> std::unique_ptr<INorvaInterface> {
-            if (type == ZData::None || type == ZData::AnalogAdapter || type == ZData::Computer ||
-                type == ZData::DigitalInterface || type == ZData::ForceAccel)
-                return nullptr;
-            std::unique_ptr<FakeNorvaInterface> created =
-                ZData::IsWirelessSensorType(type)
-                    ? std::make_unique<FakeBLEInterface>(type, subtype, &log, &interfacesDestroyed)
-                    : std::make_unique<FakeNorvaInterface>(type, subtype, &log, &interfacesDestroyed);
-            made.push_back(created.get());
+        NorvaInterfaceFactory::RegisterRange(
+            ZData::None, ZData::LastWirelessSensor,
+            [this](int type, int subtype) -> std::unique_ptr<INorvaInterface> {
+                std::unique_ptr<FakeNorvaInterface> created;
+                if (ZData::IsWirelessSensorType(type))
+                    created = std::make_unique<FakeBLEInterface>(type, subtype, &log, &interfacesDestroyed);
+                else if (type == ZData::DigitalAdapter)
+                    created = std::make_unique<FakeDigitalAdapter>(type, subtype, &log, &interfacesDestroyed);
+                else
+                    created = std::make_unique<FakeNorvaInterface>(type, subtype, &log, &interfacesDestroyed);
+                made.push_back(created.get());
+                return created;
+            });
+        NorvaSensorFactory::Register([this]() -> std::unique_ptr<INorvaSensor> {
+            auto created = std::make_unique<FakeNorvaSensor>(0, 0.05, &sensorsDestroyed);
+            sensorsMade.push_back(created.get());
             return created;
         });
         NorvaInterfaceFactory::RegisterDigitalEvents([this]() -> std::unique_ptr<INorvaDigitalInterface> {
@@ -46,11 +60,12 @@ protected:
     {
         NorvaHardware::DestroyInstance();
         NorvaInterfaceFactory::Unregister();
+        NorvaSensorFactory::Unregister();
     }
 
     void StartManager(bool timerMode)
     {
-        NorvaHardware::CreateInstance(timerMode, &clock);
+        NorvaHardware::CreateInstance(timerMode, &clock, &usbSet);
         hardware = NorvaHardware::Instance();
         hardware->SetUsbDriverTiming(&usbTiming);
     }
@@ -84,11 +99,22 @@ protected:
         return taken;
     }
 
+    // The devices plugged into the manager's USB manager, announced by the
+    // next rescan.
+    EmulatedUsbDriverMgr* usbDevices = nullptr;
+    UsbDriverMgrSet usbSet{UsbDriverMgrCreators{[this] {
+                                                    auto manager = std::make_unique<EmulatedUsbDriverMgr>();
+                                                    usbDevices = manager.get();
+                                                    return manager;
+                                                },
+                                                nullptr, nullptr}};
     FakeMonotonicClock clock;
     FakeUsbDriverTiming usbTiming;
     QStringList log;
     int interfacesDestroyed = 0;
+    int sensorsDestroyed = 0;
     std::vector<FakeNorvaInterface*> made;
+    std::vector<FakeNorvaSensor*> sensorsMade;
     FakeNorvaDigitalInterface* digitalEvents = nullptr;
     NorvaHardware* hardware = nullptr;
 };
