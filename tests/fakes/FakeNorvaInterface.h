@@ -473,10 +473,9 @@ protected:
                 held.append(own.get());
             }
         }
-        if (auto* fake = dynamic_cast<FakeNorvaSensor*>(sensor)) {
-            fake->hardwareInterface = nullptr;
+        // A sensor taken off keeps its interface: that is where it returns.
+        if (auto* fake = dynamic_cast<FakeNorvaSensor*>(sensor))
             fake->channels.clear();
-        }
         return held;
     }
     // Deletes each sensor on the channels once.

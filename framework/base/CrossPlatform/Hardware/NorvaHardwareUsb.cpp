@@ -163,7 +163,8 @@ void NorvaHardware::OnDeviceReady(UsbDriver* driver)
     RegisterWithFirmware(created, driver);
     created->StopSampling();
     AddInterface(created);
-    if (InterfaceConnected.GetHandlerCount() == 0)
+    // A handler of the addition may have let the device or the interface go.
+    if (!IsListed(created) || InterfaceConnected.GetHandlerCount() == 0)
         return;
     bool asked = false;
     const bool connect = ConnectAndHarvestQuery(created, true, &asked);
@@ -187,7 +188,7 @@ void NorvaHardware::AttachUsbDevice(INorvaInterface* hardwareInterface, UsbDrive
     RegisterWithFirmware(hardwareInterface, driver);
     hardwareInterface->StopSampling();
     RefreshDigitalEvents();
-    if (InterfaceConnected.GetHandlerCount() == 0)
+    if (!IsListed(hardwareInterface) || InterfaceConnected.GetHandlerCount() == 0)
         return;
     bool asked = false;
     if (!ConnectAndHarvestQuery(hardwareInterface, true, &asked) || !IsListed(hardwareInterface))

@@ -10,6 +10,7 @@
 #include "emulators/EmulatedUsbDriverMgr.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeNorvaInterface.h"
+#include "fakes/FakeUsbDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,19 @@ protected:
         hardware->RegisterSensor(sensor);
         return sensor;
     }
+    // A device plugged into the USB manager and announced by a rescan.
+    template <class Device> Device* Plug(std::unique_ptr<Device> device)
+    {
+        Device* plugged = device.get();
+        usbDevices->Plug(std::move(device));
+        hardware->Rescan();
+        return plugged;
+    }
+    void Unplug(UsbDriver* device)
+    {
+        usbDevices->Unplug(device);
+        hardware->Rescan();
+    }
     void Fire(ZTimer* timer)
     {
         ASSERT_NE(timer, nullptr);
@@ -140,7 +154,9 @@ public:
         removed.push_back(args.GetInterface());
         singleRemovals.push_back(args.IsSingleRemoval());
     }
+    void OnSensor(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args) { sensors.push_back(args.GetSensor()); }
 
+    std::vector<Zuzer::ISensor*> sensors;
     int senderOnly = 0;
     int intEvents = 0;
     int lastInt = -1;
@@ -149,4 +165,101 @@ public:
     std::vector<Zuzer::IMeasurement*> measurements;
     std::vector<Zuzer::IInterface*> removed;
     std::vector<bool> singleRemovals;
+};
+
+// Writes the hardware manager's interface, sensor and channel events into a
+// log, in order, as "<Event> <interface name or sensor id>", so that a test
+// sees them among the calls its fake interfaces log there.
+class EventLog : public ZEventHandlerHost
+{
+public:
+    EventLog(NorvaHardware& hardware, QStringList& log) : m_log(log)
+    {
+        hardware.InterfaceAdded.AddHandler(MakeDelegate(this, &EventLog::OnInterfaceAdded));
+        hardware.InterfaceRemoved.AddHandler(MakeDelegate(this, &EventLog::OnInterfaceRemoved));
+        hardware.InterfaceConnected.AddHandler(MakeDelegate(this, &EventLog::OnInterfaceConnected));
+        hardware.InterfaceDisconnected.AddHandler(MakeDelegate(this, &EventLog::OnInterfaceDisconnected));
+        hardware.SensorAdded.AddHandler(MakeDelegate(this, &EventLog::OnSensorAdded));
+        hardware.SensorRemoved.AddHandler(MakeDelegate(this, &EventLog::OnSensorRemoved));
+        hardware.SensorPlaced.AddHandler(MakeDelegate(this, &EventLog::OnSensorPlaced));
+        hardware.SensorConnected.AddHandler(MakeDelegate(this, &EventLog::OnSensorConnected));
+        hardware.SensorDisconnected.AddHandler(MakeDelegate(this, &EventLog::OnSensorDisconnected));
+        hardware.SensorNeedsPlacement.AddHandler(MakeDelegate(this, &EventLog::OnSensorNeedsPlacement));
+        hardware.ChannelConnected.AddHandler(MakeDelegate(this, &EventLog::OnChannelConnected));
+        hardware.ChannelDisconnected.AddHandler(MakeDelegate(this, &EventLog::OnChannelDisconnected));
+        hardware.MeasurementRestored.AddHandler(MakeDelegate(this, &EventLog::OnMeasurementRestored));
+        hardware.SettingsLoaded.AddHandler(MakeDelegate(this, &EventLog::OnSettingsLoaded));
+        hardware.AllInterfacesRemoved.AddHandler(MakeDelegate(this, &EventLog::OnAllInterfacesRemoved));
+    }
+
+private:
+    void Add(const char* event, const QString& subject)
+    {
+        m_log.append(subject.isEmpty() ? QLatin1String(event)
+                                       : QLatin1String(event) + QLatin1Char(' ') + subject);
+    }
+    static QString Name(const Zuzer::IInterface* hardwareInterface)
+    {
+        return hardwareInterface ? hardwareInterface->GetName() : QStringLiteral("?");
+    }
+    static QString Id(const Zuzer::ISensor* sensor)
+    {
+        return sensor ? QString::number(sensor->GetSensorId()) : QStringLiteral("?");
+    }
+    void OnInterfaceAdded(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+    {
+        Add("InterfaceAdded", Name(args.GetInterface()));
+    }
+    void OnInterfaceRemoved(Zuzer::IZuzer&, Zuzer::InterfaceRemovedEventArgs& args)
+    {
+        Add(args.IsSingleRemoval() ? "InterfaceRemoved" : "InterfaceRemoved(all)", Name(args.GetInterface()));
+    }
+    void OnInterfaceConnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+    {
+        Add("InterfaceConnected", Name(args.GetInterface()));
+    }
+    void OnInterfaceDisconnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+    {
+        Add("InterfaceDisconnected", Name(args.GetInterface()));
+    }
+    void OnSensorAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+    {
+        Add("SensorAdded", Id(args.GetSensor()));
+    }
+    void OnSensorRemoved(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+    {
+        Add("SensorRemoved", Id(args.GetSensor()));
+    }
+    void OnSensorPlaced(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+    {
+        Add("SensorPlaced", Id(args.GetSensor()));
+    }
+    void OnSensorConnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+    {
+        Add("SensorConnected", Id(args.GetSensor()));
+    }
+    void OnSensorDisconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+    {
+        Add("SensorDisconnected", Id(args.GetSensor()));
+    }
+    void OnSensorNeedsPlacement(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+    {
+        Add("SensorNeedsPlacement", Id(args.GetSensor()));
+    }
+    void OnChannelConnected(Zuzer::IZuzer&, Zuzer::ChannelEventArgs& args)
+    {
+        Add("ChannelConnected", QString::number(args.GetChannel()->GetChannelID()));
+    }
+    void OnChannelDisconnected(Zuzer::IZuzer&, Zuzer::ChannelEventArgs& args)
+    {
+        Add("ChannelDisconnected", QString::number(args.GetChannel()->GetChannelID()));
+    }
+    void OnMeasurementRestored(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs& args)
+    {
+        Add("MeasurementRestored", args.GetMeasurement()->GetNameText());
+    }
+    void OnSettingsLoaded(Zuzer::IZuzer&) { Add("SettingsLoaded", QString()); }
+    void OnAllInterfacesRemoved(Zuzer::IZuzer&) { Add("AllInterfacesRemoved", QString()); }
+
+    QStringList& m_log;
 };
