@@ -1,9 +1,9 @@
 #pragma once
 
+#include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IMultiMeasurementDataTransport.h"
-#include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Repository/ZDataTransportFactory.h"
 #include "DataStore/Repository/ZMeasurementTransportRecord.h"
 
