@@ -253,6 +253,8 @@ public:
     bool Load(const QDomElement& element) override
     {
         Log("Load");
+        if (std::function<void()> hook = onLoad)
+            hook();
         if (element.hasAttribute(QStringLiteral("Label")))
             label = element.attribute(QStringLiteral("Label"));
         NorvaHardware* hardware = NorvaHardware::Instance();
@@ -261,8 +263,10 @@ public:
             INorvaSensor* sensor =
                 hardware ? hardware->CreateSensorById(saved.attribute(QStringLiteral("ID")).toInt())
                          : nullptr;
-            if (sensor)
-                PutOnNewChannel(sensor);
+            if (!sensor)
+                continue;
+            sensor->Load(saved);
+            PutOnNewChannel(sensor);
         }
         return true;
     }
@@ -448,6 +452,8 @@ public:
     std::function<void()> onPollForData;
     std::function<void()> onStartSampling;
     std::function<void()> onPollForConnections;
+    // Runs when the interface reads its element (a test may throw from it).
+    std::function<void()> onLoad;
 
 protected:
     void Log(const char* operation)

@@ -53,7 +53,8 @@ private:
 // A sensor whose state a test sets field by field. It counts its own
 // destruction in a counter the test owns, so double deletion and leaks show.
 // Made from a datasheet it takes the datasheet's "ID" (and one measurement
-// per "Measurement" child) and refuses one marked "Unusable"; its saved
+// per "Measurement" child), wants a place when it says "WantsPlace" and
+// refuses one marked "Unusable"; its saved
 // element holds its "ID", "EUID" and "Name".
 class FakeNorvaSensor : public INorvaSensor
 {
@@ -116,6 +117,7 @@ public:
             return false;
         m_sensorId = id;
         digital = id == 266 || id == 1128 || id == 1129 || id == 2055;
+        wantsPlace = datasheet.attribute(QStringLiteral("WantsPlace")) == QLatin1String("1");
         for (QDomElement measurement = datasheet.firstChildElement(QStringLiteral("Measurement"));
              !measurement.isNull();
              measurement = measurement.nextSiblingElement(QStringLiteral("Measurement")))
