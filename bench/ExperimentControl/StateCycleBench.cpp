@@ -3,8 +3,9 @@
 // number of bare event raises to the same subscribers. The cycle raises its
 // state, run and sampling events to three followers (the game controller, the
 // count-down clock and the graph in the program); its cost above the raises
-// is the state machine, the sampling calls and the run bookkeeping. It must
-// stay far below the hardware manager's 50 ms poll.
+// is the state machine, the copy of the active settings with their sensor
+// settings, the sampling calls and the run bookkeeping. It must stay far
+// below the hardware manager's 50 ms poll.
 #include "DataStore/Repository/IRepositoryRunControl.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
@@ -105,11 +106,16 @@ struct CycleSetup
         Namespaces::ClearNamespaces();
         ZDataParameterManager::CreateInstance();
         hardware.keepLog = false;
-        hardware.ConnectWorkingSensor();
+        FakeSensor* sensor = hardware.ConnectWorkingSensor();
         previousPower = SetPowerRequestService(&power);
         ZExperimentControl::SetRunControl(&runControl);
         control = ZExperimentControl::Instance();
         control->StartSubsystem();
+        // As a document sets it up: an active settings set that knows the
+        // sensor, so each start copies the set and its sensor settings.
+        control->CreateSettings(1, false);
+        control->SetActiveSettingsId(1);
+        hardware.RaiseSensorEvent(hardware.SensorAdded, sensor);
         for (auto& follower : followers)
             follower = std::make_unique<Follower>(*control);
     }

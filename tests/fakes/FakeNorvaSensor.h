@@ -100,6 +100,13 @@ public:
             list.push_back(measurement.get());
         return list;
     }
+    double GetMinRatePeriod() const override { return 0.0; }
+    double GetMaxRatePeriod(bool, bool) const override { return 0.001; }
+    double GetDefaultSamplePeriod() const override { return 0.05; }
+    QVector<Zuzer::ISensor*> GetRateLinkedSensors() const override { return {}; }
+    bool QueryFlag() const override { return false; }
+    bool IsCommandAvailable() const override { return false; }
+    void RunCommand() override {}
     bool IsFrameComplete() const override { return frameComplete; }
     void ResetMeasurements() override { ++resetCount; }
     void RemoveAllMeasurements(bool keep) override

@@ -5,9 +5,10 @@
 #include <QStringList>
 
 // A hardware manager whose sampling a test scripts: the result the next
-// starts give, and a log of the sampling calls. Every connected sensor sits on
-// a channel, is connected and turned on. Stopping with notify raises
-// SamplingStopped, as the real manager does.
+// starts give, and a log of the sampling calls ("StartSampling 0",
+// "StopSampling 1 0"). Every connected sensor sits on a channel, is connected
+// and turned on. Stopping with notify raises SamplingStopped, as the real
+// manager does.
 class ScriptedZuzer : public FakeZuzer
 {
 public:
@@ -45,8 +46,6 @@ public:
             calls.append(QStringLiteral("SetNewDataPaused %1").arg(paused));
         newDataPaused = paused;
     }
-    QVector<Zuzer::ISensor*> GetChannelSensors() const override { return GetAvailableChannelSensors(); }
-    QVector<Zuzer::ISensor*> GetAllSensors() const override { return GetAvailableChannelSensors(); }
 
     // Raises HardwareError with the code.
     void RaiseError(int code)

@@ -2,6 +2,8 @@
 
 #include "Hardware/Zuzer/ZuzerError.h"
 
+#include <cstddef>
+
 namespace ExperimentControls {
 
 namespace {
@@ -33,14 +35,34 @@ const char* const kErrorNames[] = {
     "TriggerDoesNotExist",
 };
 
+const char* const kRecordingModeNames[] = {"None", "Continuous", "Manual", "FastMonitor", "PreStart"};
+// From -1 ("Undefined") on.
+const char* const kToolModeNames[] = {"Undefined", "Record", "Playback", "Calibrate", "DataLogging"};
+
+template <std::size_t N> QString NameAt(const char* const (&names)[N], int index)
+{
+    if (index < 0 || index >= static_cast<int>(N))
+        return kBadValue;
+    return QString::fromLatin1(names[index]);
+}
+
 } // namespace
+
+QString RecordingMode::GetName(int mode)
+{
+    return NameAt(kRecordingModeNames, mode);
+}
+
+QString ToolMode::GetName(int mode)
+{
+    // Widened first, so that the lowest int cannot wrap round to a valid index.
+    const long long index = static_cast<long long>(mode) + 1;
+    return index > 4 || index < 0 ? kBadValue : NameAt(kToolModeNames, static_cast<int>(index));
+}
 
 QString Error::GetName(int code)
 {
-    constexpr int count = static_cast<int>(sizeof(kErrorNames) / sizeof(kErrorNames[0]));
-    if (code < 0 || code >= count)
-        return kBadValue;
-    return QString::fromLatin1(kErrorNames[code]);
+    return NameAt(kErrorNames, code);
 }
 
 QString GetHardwareErrorName(int code)

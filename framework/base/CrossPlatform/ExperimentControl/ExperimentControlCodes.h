@@ -69,6 +69,8 @@ enum Enum : int32_t
     FastMonitor = 3,
     PreStart = 4
 };
+// "None", "Continuous", "Manual", "FastMonitor", "PreStart"; else "***Bad value***".
+QString GetName(int mode);
 } // namespace RecordingMode
 
 // What the user is doing with the experiment (the experiment settings hold it).
@@ -81,6 +83,8 @@ enum Enum : int32_t
     Calibrate = 2,
     DataLogging = 3
 };
+// "Undefined", "Record", "Playback", "Calibrate", "DataLogging"; else "***Bad value***".
+QString GetName(int mode);
 } // namespace ToolMode
 
 // The name the log gives a hardware error code: "Ok", "GeneralError",

@@ -20,7 +20,13 @@
 #include <QString>
 #include <QUuid>
 
+#include <vector>
+
 class ZExperimentSettings;
+
+namespace Zuzer {
+class ISensor;
+} // namespace Zuzer
 
 namespace ExperimentControls {
 
@@ -130,6 +136,9 @@ public:
     // Starts recording that continues an existing run; true when it started.
     virtual bool RecordIntoRun(const Namespaces::ZNumberedObjectID& runId) = 0;
     virtual bool StartMonitoring() = 0;
+    // Plays the active settings' playback run back; true when playback started.
+    virtual bool StartPlayback() = 0;
+    virtual void StopPlayback() = 0;
     // Ends whatever runs and returns to Stopped.
     virtual void Stop() = 0;
     virtual void SetSpareFlag(bool flag) = 0;
@@ -149,6 +158,19 @@ public:
     virtual bool GetKeepEmptyRuns() const = 0;
     virtual bool HasSensors() const = 0;
     virtual bool IsAnyInterfaceBusy() const = 0;
+
+    // ---- sampling rates of the hardware sensors ----
+    // The standard rates the sensor can take, up to one per hour.
+    virtual std::vector<SamplingRate> GetAvailableSamplingRates(const Zuzer::ISensor* sensor) const = 0;
+    // The period the sensor behind the data source samples at.
+    virtual SamplingRate GetSensorSamplingRate(const QUuid& sourceId) const = 0;
+    virtual SamplingRate GetFastestHardwareRate() const = 0;
+    // Announce (SamplingRateChanging, cancellable, then SamplingRateChanged)
+    // and, with apply, set the rate on every sensor or on the sensor behind a
+    // data source; an ExperimentControls::Error code.
+    virtual int SetAllSamplingRates(SamplingRate rate, bool apply) = 0;
+    virtual int SetSensorSamplingRate(const QUuid& sourceId, SamplingRate rate, bool apply) = 0;
+    virtual int GetLastSamplingRate(SamplingRate& rate) const = 0;
 };
 
 } // namespace ExperimentControls

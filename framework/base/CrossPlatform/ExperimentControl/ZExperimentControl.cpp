@@ -1,9 +1,13 @@
 #include "ExperimentControl/ZExperimentControl.h"
 
 #include "DataStore/Repository/ZDataRepository.h"
-#include "DataStore/RunParameters/ZDataParameterManager.h"
-#include "DataStore/RunParameters/ZNamespaceFactory.h"
+#include "ExperimentControl/SamplingRateSelection.h"
 #include "ExperimentControl/ZExperimentControl_p.h"
+#include "ExperimentControl/ZHardwareEventFollower.h"
+#include "ExperimentControl/ZRunManager.h"
+#include "ExperimentControl/ZRunRecorder.h"
+#include "ExperimentControl/ZSamplingRateService.h"
+#include "ExperimentControl/ZSettingsRegistry.h"
 #include "Foundation/PowerRequest.h"
 #include "Hardware/Zuzer/IZuzer.h"
 
@@ -16,6 +20,7 @@ namespace {
 
 ZExperimentControl* g_instance = nullptr;
 ZData::IRepositoryRunControl* g_installedRunControl = nullptr;
+ZData::IRepository* g_installedRepository = nullptr;
 
 const char* FileName(const char* path)
 {
@@ -49,10 +54,22 @@ ZExperimentControl* ZExperimentControl::Instance()
     return g_instance;
 }
 
+ZExperimentControl* ZExperimentControl::GetCurrent()
+{
+    return g_instance;
+}
+
 ZData::IRepositoryRunControl* ZExperimentControl::SetRunControl(ZData::IRepositoryRunControl* runControl)
 {
     ZData::IRepositoryRunControl* previous = g_installedRunControl;
     g_installedRunControl = runControl;
+    return previous;
+}
+
+ZData::IRepository* ZExperimentControl::SetRepository(ZData::IRepository* repository)
+{
+    ZData::IRepository* previous = g_installedRepository;
+    g_installedRepository = repository;
     return previous;
 }
 
@@ -63,13 +80,16 @@ void ZExperimentControl::FireErrorEvent(int code, const char* file, int line)
                               .arg(line);
 }
 
-ZExperimentControl::ZExperimentControl() = default;
+ZExperimentControl::ZExperimentControl()
+    : m_settings(std::make_unique<ZSettingsRegistry>(*this)), m_runs(std::make_unique<ZRunManager>(*this)),
+      m_recorder(std::make_unique<ZRunRecorder>(*this)),
+      m_rates(std::make_unique<ZSamplingRateService>(*this)),
+      m_hardware(std::make_unique<ZHardwareEventFollower>(*this))
+{
+}
 
 ZExperimentControl::~ZExperimentControl()
 {
-    if (Zuzer::IZuzer* hardware = Hardware(); hardware && hardware == m_boundHardware)
-        BindHardware(*hardware, false);
-    BindRunParameters(false);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -77,16 +97,9 @@ ZExperimentControl::~ZExperimentControl()
 void ZExperimentControl::StartSubsystem()
 {
     m_runSettings = std::make_unique<ZExperimentSettings>();
-    m_monitorRunName = Namespaces::ZNamespaceFactory::Instance()->GetAnyName(RunNamespace());
-
-    if (Zuzer::IZuzer* previous = Hardware(); previous && previous == m_boundHardware)
-        BindHardware(*previous, false);
-    m_boundHardware = Hardware();
-    if (m_boundHardware)
-        BindHardware(*m_boundHardware, true);
-    BindRunParameters(false);
-    BindRunParameters(true);
-
+    m_runs->Start();
+    m_hardware->Start();
+    ZExperimentSettings::InitStandardRates();
     m_subsystemStarted = true;
 }
 
@@ -99,11 +112,7 @@ void ZExperimentControl::StopSubsystem()
     ZEventArgs args;
     SubsystemStopping.Raise(*this, args);
 
-    m_previousSettingsId = 0;
-    m_settings.clear();
-    m_parkedSettings.clear();
-    m_activeSettingsId = 0;
-    m_previousSettingsId = 0;
+    m_settings->Clear();
     m_runSettingsId = 0;
     m_subsystemStarted = false;
     // The hardware is not told; only the request that kept the computer awake
@@ -111,7 +120,7 @@ void ZExperimentControl::StopSubsystem()
     if (m_state != Stopped)
         SetPowerRequest(0);
     m_state = Stopped;
-    m_currentRunId = Namespaces::ZNumberedObjectID::Null();
+    m_runs->ResetCurrentRun(Namespaces::ZNumberedObjectID::Null());
 
     ErrorOccurred.RemoveAllHandlers();
     StateChanging.RemoveAllHandlers();
@@ -136,11 +145,8 @@ void ZExperimentControl::StopSubsystem()
 void ZExperimentControl::ShutdownSubsystem()
 {
     Stop();
-    m_sensorRecords.clear();
-    if (Zuzer::IZuzer* hardware = Hardware(); hardware && hardware == m_boundHardware)
-        BindHardware(*hardware, false);
-    m_boundHardware = nullptr;
-    BindRunParameters(false);
+    m_hardware->Shutdown();
+    m_runs->Shutdown();
     ZExperimentSettings::DeleteDefaultSettings();
     m_subsystemStarted = false;
     m_runSettings.reset();
@@ -160,46 +166,9 @@ ZData::IRepositoryRunControl* ZExperimentControl::RunControl() const
     return g_installedRunControl ? g_installedRunControl : ZDataRepository::RunControl();
 }
 
-void ZExperimentControl::BindHardware(Zuzer::IZuzer& h, bool subscribe)
+ZData::IRepository* ZExperimentControl::Repository() const
 {
-    // One list serves both ways, so that leaving undoes the whole subscription.
-    const auto bind = [this, subscribe](auto& event, auto handler) {
-        const auto delegate = MakeDelegate(this, handler);
-        if (subscribe)
-            event.AddHandler(delegate);
-        else
-            event.RemoveHandler(delegate);
-    };
-    using Control = ZExperimentControl;
-    bind(h.HardwareError, &Control::OnZuzerError);
-    bind(h.SensorRemoved, &Control::OnSensorDetached);
-    bind(h.SensorPlaced, &Control::OnSensorAttachedAgain);
-    bind(h.SensorDisconnected, &Control::OnSensorDisconnected);
-    bind(h.InterfaceAdded, &Control::OnInterfaceAdded);
-    bind(h.InterfaceRemoved, &Control::OnInterfaceRemoved);
-    bind(h.InterfaceConnected, &Control::OnInterfaceConnected);
-    bind(h.InterfaceDisconnected, &Control::OnInterfaceDisconnected);
-    bind(h.SamplingStopped, &Control::OnSamplingStopped);
-    bind(h.VideoSensorAdded, &Control::OnVideoSensorAnnounced);
-    bind(h.VideoSensorRemoved, &Control::OnVideoSensorLost);
-    bind(h.VideoSensorChanged, &Control::OnVideoSensorBack);
-    bind(h.VideoSensorConnected, &Control::OnVideoSensorConnected);
-    bind(h.VideoSensorDisconnected, &Control::OnVideoSensorDisconnected);
-}
-
-void ZExperimentControl::BindRunParameters(bool subscribe)
-{
-    const auto delegate = MakeDelegate(this, &ZExperimentControl::OnRunParameterChanged);
-    if (!subscribe) {
-        // A store that has gone took the subscription with it.
-        if (m_boundParameters && m_boundParameters == ZDataParameterManager::Instance())
-            m_boundParameters->ParameterValueChanged.RemoveHandler(delegate);
-        m_boundParameters = nullptr;
-        return;
-    }
-    m_boundParameters = ZDataParameterManager::Instance();
-    if (m_boundParameters)
-        m_boundParameters->ParameterValueChanged.AddHandler(delegate);
+    return g_installedRepository ? g_installedRepository : ZDataRepository::Instance();
 }
 
 // ---- the state machine ----
@@ -275,7 +244,7 @@ bool ZExperimentControl::ChangeState(RunState newState)
     }
     // The run settings id changes only with a transition that took place, so
     // a refused request in the middle of a run leaves the run's settings.
-    m_runSettingsId = m_state != Stopped ? m_activeSettingsId : 0;
+    m_runSettingsId = m_state != Stopped ? GetActiveSettingsId() : 0;
     RaiseStateEvent(StateChanged, oldState, m_state, m_conditionStarted);
     return true;
 }
@@ -306,11 +275,26 @@ ExperimentControls::Error::Enum ZExperimentControl::EndRun(RunState& state)
     return Error::Ok;
 }
 
+ExperimentControls::Error::Enum ZExperimentControl::BeginRecording(RunState& state)
+{
+    return m_recorder->BeginRecording(state);
+}
+
+ExperimentControls::Error::Enum ZExperimentControl::BeginMonitoring(RunState& state)
+{
+    return m_recorder->BeginMonitoring(state);
+}
+
+ExperimentControls::Error::Enum ZExperimentControl::BeginPlayback(RunState& state)
+{
+    return m_recorder->BeginPlayback(state);
+}
+
 void ZExperimentControl::RaiseStateEvent(ZEvent<IExperimentControl&, ZExperimentControlEventArgs&>& event,
                                          int oldState, int newState, bool flag)
 {
     // The recording mode is read at the moment of raising.
-    ZExperimentControlEventArgs args(m_currentRunId, oldState, newState,
+    ZExperimentControlEventArgs args(GetCurrentRunId(), oldState, newState,
                                      GetActiveSettings()->GetRecordingMode(), flag);
     event.Raise(*this, args);
 }
@@ -366,141 +350,278 @@ bool ZExperimentControl::HasSensors() const
 
 bool ZExperimentControl::IsAnyInterfaceBusy() const
 {
-    for (bool busy : m_interfaceBusy) {
-        if (busy)
-            return true;
+    return m_hardware->IsAnyInterfaceBusy();
+}
+
+// ---- settings ----
+
+ZExperimentSettings* ZExperimentControl::CreateSettings(int settingsId, bool copyFromActive)
+{
+    return m_settings->CreateSettings(settingsId, copyFromActive);
+}
+
+void ZExperimentControl::DeleteSettings(int settingsId, bool park)
+{
+    m_settings->DeleteSettings(settingsId, park);
+}
+
+void ZExperimentControl::DeleteAllSettings(bool park)
+{
+    m_settings->DeleteAllSettings(park);
+}
+
+void ZExperimentControl::RestoreSettings(int settingsId)
+{
+    m_settings->RestoreSettings(settingsId);
+}
+
+ZExperimentSettings* ZExperimentControl::GetSettings(int settingsId)
+{
+    return m_settings->GetSettings(settingsId);
+}
+
+ZExperimentSettings* ZExperimentControl::GetActiveSettings()
+{
+    return m_settings->GetActiveSettings();
+}
+
+ZExperimentSettings* ZExperimentControl::GetRunSettings()
+{
+    return m_settings->GetSettings(m_runSettingsId);
+}
+
+void ZExperimentControl::SetActiveSettingsId(int settingsId)
+{
+    m_settings->SetActiveSettingsId(settingsId);
+}
+
+int ZExperimentControl::GetActiveSettingsId() const
+{
+    return m_settings->GetActiveSettingsId();
+}
+
+ZExperimentSettings* ZExperimentControl::FindSettings(int settingsId) const
+{
+    return m_settings->FindSettings(settingsId);
+}
+
+ZExperimentSettings* ZExperimentControl::GetActiveSettingsOrNull() const
+{
+    return m_settings->GetActiveSettingsOrNull();
+}
+
+QString ZExperimentControl::DescribeSettings() const
+{
+    QString text;
+    for (int settingsId : m_settings->GetSettingsIds()) {
+        if (ZExperimentSettings* settings = FindSettings(settingsId))
+            text += settings->ToString() + QLatin1Char('\n');
     }
-    return false;
+    return text;
 }
 
-// ---- hardware events ----
-
-void ZExperimentControl::OnZuzerError(Zuzer::IZuzer& hardware, Zuzer::ErrorEventArgs& args)
+int ZExperimentControl::StepToFasterCommonRate(SamplingRate& rate) const
 {
-    const int code = args.GetErrorCode();
-    const QString name = GetHardwareErrorName(code);
-    qDebug().noquote()
-        << QStringLiteral("ExperimentControl: Hardware error %1 ( %2 ) detected.").arg(code).arg(name);
-    m_lastHardwareError = code;
-
-    if (m_state == WaitingForStart || m_state == Recording) {
-        Stop();
-        // The recording ended because of the hardware: the user hears of it
-        // once the run is closed.
-        ZExperimentControlErrorEventArgs error(Error::HardwareError,
-                                               QStringLiteral("Hardware error detected: \"%1\"").arg(name));
-        ErrorOccurred.Raise(*this, error);
-    } else if (m_state == Monitoring &&
-               (code == Zuzer::ZuzerError::DataReadError || code == Zuzer::ZuzerError::DataOverflowError)) {
-        const int restart = hardware.StartSampling(false);
-        if (restart != Zuzer::ZuzerError::Ok) {
-            // Monitoring that cannot sample is over.
-            m_lastHardwareError = restart;
-            Stop();
-        }
-    }
+    ZExperimentSettings* active = GetActiveSettingsOrNull();
+    if (!active)
+        return Error::ItemDoesNotExist;
+    SamplingRate stepped = rate;
+    if (!NextFasterRate(active->GetCommonSamplingRates(), stepped) || stepped.IsSamePeriod(rate))
+        return Error::Ignored;
+    rate = stepped;
+    return Error::Ok;
 }
 
-void ZExperimentControl::OnSensorDetached(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+int ZExperimentControl::StepToSlowerCommonRate(SamplingRate& rate) const
 {
-    Zuzer::ISensor* sensor = args.GetSensor();
-    if (!sensor)
-        return;
-    const QUuid sensorId = sensor->GetEUID();
-    if (m_sensorRecords.count(sensorId) != 0)
-        return;
-    auto record = std::make_unique<SensorRecord>();
-    record->sensorId = sensorId;
-    UpdateRunVisibility(false, record.get());
-    m_sensorRecords[sensorId] = std::move(record);
+    ZExperimentSettings* active = GetActiveSettingsOrNull();
+    if (!active)
+        return Error::ItemDoesNotExist;
+    SamplingRate stepped = rate;
+    if (!NextSlowerRate(active->GetCommonSamplingRates(), stepped) || stepped.IsSamePeriod(rate))
+        return Error::Ignored;
+    rate = stepped;
+    return Error::Ok;
 }
 
-void ZExperimentControl::OnSensorAttachedAgain(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+// ---- runs ----
+
+QList<int> ZExperimentControl::GetRunNumbers() const
 {
-    Zuzer::ISensor* sensor = args.GetSensor();
-    if (!sensor)
-        return;
-    std::unique_ptr<SensorRecord> record;
-    const auto found = m_sensorRecords.find(sensor->GetEUID());
-    if (found != m_sensorRecords.end()) {
-        record = std::move(found->second);
-        m_sensorRecords.erase(found);
-    }
-    UpdateRunVisibility(true, record.get());
+    return m_runs->GetRunNumbers();
 }
 
-void ZExperimentControl::OnSensorDisconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs&)
+QMap<int, Namespaces::ZNumberedObjectID> ZExperimentControl::GetRunIdMap() const
 {
-    if (IsSampling())
-        Stop();
-    UpdateRunVisibility(false, nullptr);
+    return m_runs->GetRunIdMap();
 }
 
-void ZExperimentControl::OnInterfaceAdded(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+Namespaces::ZNumberedObjectID ZExperimentControl::GetCurrentRunId() const
 {
-    if (Zuzer::IInterface* hardwareInterface = args.GetInterface();
-        hardwareInterface && !m_interfaceBusy.contains(hardwareInterface))
-        m_interfaceBusy.insert(hardwareInterface, false);
+    return m_runs->GetCurrentRunId();
 }
 
-void ZExperimentControl::OnInterfaceRemoved(Zuzer::IZuzer&, Zuzer::InterfaceRemovedEventArgs& args)
+void ZExperimentControl::SetCurrentRun(const Namespaces::ZNumberedObjectID& runId)
 {
-    m_interfaceBusy.remove(args.GetInterface());
+    m_runs->SetCurrentRun(runId);
 }
 
-void ZExperimentControl::OnInterfaceConnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+int ZExperimentControl::CreateRun()
 {
-    if (args.GetInterface())
-        m_interfaceBusy.insert(args.GetInterface(), true);
-    RaiseNoRunEvent(HardwareStatusChanged);
+    return m_runs->CreateRun();
 }
 
-void ZExperimentControl::OnInterfaceDisconnected(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+QString ZExperimentControl::GetRunNameByNumber(int runNumber) const
 {
-    if (args.GetInterface())
-        m_interfaceBusy.insert(args.GetInterface(), false);
-    if (IsSampling())
-        Stop();
-    else
-        RaiseNoRunEvent(HardwareStatusChanged);
+    return m_runs->GetRunName(ZRunManager::RunId(runNumber));
 }
 
-void ZExperimentControl::OnSamplingStopped(Zuzer::IZuzer&, ZEventArgs&)
+QString ZExperimentControl::GetRunName(const Namespaces::ZNumberedObjectID& runId) const
 {
-    // The run state is left as it is.
-    StopSampling();
+    return m_runs->GetRunName(runId);
 }
 
-void ZExperimentControl::OnVideoSensorAnnounced(Zuzer::IZuzer&, Zuzer::VideoSensorEventArgs&)
+QUuid ZExperimentControl::GetRunParameterId(const Namespaces::ZNumberedObjectID& runId) const
 {
-    ZVideoSensorEventArgs args;
-    VideoSensorAnnounced.Raise(*this, args);
+    return m_runs->GetRunParameterId(runId);
 }
 
-void ZExperimentControl::OnVideoSensorLost(Zuzer::IZuzer&, Zuzer::VideoSensorRemovedEventArgs&)
+Namespaces::ZNumberedObjectID ZExperimentControl::FindRunByParameterId(const QUuid& parameterId) const
 {
-    // A video sensor carries no identity to key a record on: the store keeps
-    // the run-parameter ids the restoring update asks for.
-    UpdateRunVisibility(false, nullptr);
-    ZVideoSensorEventArgs args;
-    VideoSensorAdded.Raise(*this, args);
+    return m_runs->FindRunByParameterId(parameterId);
 }
 
-void ZExperimentControl::OnVideoSensorBack(Zuzer::IZuzer&, Zuzer::VideoSensorEventArgs&)
+void ZExperimentControl::DeleteRun(const Namespaces::ZNumberedObjectID& runId, bool restorable, int kind)
 {
-    UpdateRunVisibility(true, nullptr);
-    ZVideoSensorEventArgs args;
-    VideoSensorGone.Raise(*this, args);
+    m_runs->DeleteRun(runId, restorable, kind);
 }
 
-void ZExperimentControl::OnVideoSensorConnected(Zuzer::IZuzer&, Zuzer::VideoSensorConnectionEventArgs&)
+void ZExperimentControl::DeleteAllRuns(bool restorable, int kind)
 {
-    UpdateRunVisibility(true, nullptr);
-    ZVideoSensorConnectionEventArgs args;
-    VideoSensorConnected.Raise(*this, args);
+    m_runs->DeleteAllRuns(restorable, kind);
 }
 
-void ZExperimentControl::OnVideoSensorDisconnected(Zuzer::IZuzer&, Zuzer::VideoSensorConnectionEventArgs&)
+void ZExperimentControl::DeleteLastRun(bool restorable, int kind)
 {
-    UpdateRunVisibility(false, nullptr);
+    m_runs->DeleteLastRun(restorable, kind);
+}
+
+void ZExperimentControl::RestoreRun(int runNumber, const QUuid& parameterId)
+{
+    m_runs->RestoreRun(runNumber, parameterId);
+}
+
+void ZExperimentControl::RaiseRunsEvent(bool restorable)
+{
+    m_runs->RaiseRunsEvent(restorable);
+}
+
+QList<int> ZExperimentControl::GetHiddenRunNumbers() const
+{
+    return m_runs->GetHiddenRunNumbers();
+}
+
+QString ZExperimentControl::GetMonitorRunName() const
+{
+    return m_runs->GetMonitorRunName();
+}
+
+// ---- recording and sampling ----
+
+bool ZExperimentControl::RecordNewRun(Namespaces::ZNumberedObjectID& runId)
+{
+    return m_recorder->RecordNewRun(runId);
+}
+
+bool ZExperimentControl::RecordIntoRun(const Namespaces::ZNumberedObjectID& runId)
+{
+    return m_recorder->RecordIntoRun(runId);
+}
+
+bool ZExperimentControl::StartMonitoring()
+{
+    return m_recorder->StartMonitoring();
+}
+
+bool ZExperimentControl::StartPlayback()
+{
+    return ChangeState(PlayingBack);
+}
+
+void ZExperimentControl::StopPlayback()
+{
+    ChangeState(Stopped);
+}
+
+bool ZExperimentControl::CanRecord() const
+{
+    return m_recorder->CanRecord();
+}
+
+bool ZExperimentControl::CanPlayBack() const
+{
+    return m_recorder->CanPlayBack();
+}
+
+bool ZExperimentControl::CanMonitor() const
+{
+    return m_recorder->CanMonitor();
+}
+
+int ZExperimentControl::StopSampling()
+{
+    return m_recorder->StopSampling();
+}
+
+int ZExperimentControl::PrepareSampling(int kind)
+{
+    return m_recorder->PrepareSampling(kind);
+}
+
+int ZExperimentControl::StartSampling()
+{
+    return m_recorder->StartSampling();
+}
+
+// ---- sampling rates ----
+
+std::vector<SamplingRate> ZExperimentControl::GetAvailableSamplingRates(const Zuzer::ISensor* sensor) const
+{
+    return m_rates->GetAvailableSamplingRates(sensor);
+}
+
+SamplingRate ZExperimentControl::GetSensorSamplingRate(const QUuid& sourceId) const
+{
+    return m_rates->GetSensorSamplingRate(sourceId);
+}
+
+SamplingRate ZExperimentControl::GetFastestHardwareRate() const
+{
+    return m_rates->GetFastestHardwareRate();
+}
+
+int ZExperimentControl::SetAllSamplingRates(SamplingRate rate, bool apply)
+{
+    return m_rates->SetAllSamplingRates(rate, apply);
+}
+
+int ZExperimentControl::SetSensorSamplingRate(const QUuid& sourceId, SamplingRate rate, bool apply)
+{
+    return m_rates->SetSensorSamplingRate(sourceId, rate, apply);
+}
+
+int ZExperimentControl::GetLastSamplingRate(SamplingRate& rate) const
+{
+    return m_rates->GetLastSamplingRate(rate);
+}
+
+int ZExperimentControl::ApplyRateToSensor(Zuzer::ISensor& sensor, const SamplingRate& rate, bool apply,
+                                          int value)
+{
+    return m_rates->ApplyRateToSensor(sensor, rate, apply, value);
+}
+
+int ZExperimentControl::ApplyRateToSensors(SamplingRate& rate)
+{
+    return m_rates->ApplyRateToSensors(rate);
 }

@@ -6,29 +6,24 @@
 
 #include <QList>
 #include <QMap>
-#include <QPair>
 #include <QUuid>
 
-#include <map>
 #include <memory>
 #include <vector>
 
+class ZHardwareEventFollower;
+class ZRunManager;
+class ZRunRecorder;
+class ZSamplingRateService;
+class ZSettingsRegistry;
+
 namespace ZData {
-class IDataParameterControl;
+class IRepository;
 class IRepositoryRunControl;
-class ZDataParameterValueChangedEventArgs;
 } // namespace ZData
 
 namespace Zuzer {
-class ErrorEventArgs;
-class IInterface;
 class IZuzer;
-class InterfaceEventArgs;
-class InterfaceRemovedEventArgs;
-class SensorEventArgs;
-class VideoSensorConnectionEventArgs;
-class VideoSensorEventArgs;
-class VideoSensorRemovedEventArgs;
 } // namespace Zuzer
 
 // The process-wide experiment control: the run state machine (stopped, waiting
@@ -39,12 +34,17 @@ class VideoSensorRemovedEventArgs;
 // close, follows the hardware manager's events and raises the events the rest
 // of the program follows.
 //
-// The state changes only through ChangeState, which looks the pair (current
-// state, requested state) up in a fixed table of transition handlers. A
-// transition in progress refuses a nested change; the events it raises may
-// call any other operation. Failures go to the debug log as "Experiment
-// control error: <name> in <file>, line <n>"; only a hardware error that ends
-// a recording is raised as ErrorOccurred.
+// The control itself keeps the state machine: the state changes only through
+// ChangeState, which looks the pair (current state, requested state) up in a
+// fixed table of transition handlers. A transition in progress refuses a
+// nested change; the events it raises may call any other operation. Its
+// collaborators carry out the rest of its face, each with the control's events:
+// the run manager (numbering, deleting, hiding and restoring runs), the
+// settings registry (the numbered settings sets and the active one), the run
+// recorder (the transitions out of Stopped and the start and end of
+// sampling) and the hardware-event follower. Failures go to the debug log as
+// "Experiment control error: <name> in <file>, line <n>"; only a hardware
+// error that ends a recording is raised as ErrorOccurred.
 //
 // GUI thread only; no locks. The application creates it with Instance, starts
 // it at start-up and at exit calls Stop and then ShutdownSubsystem, which
@@ -56,10 +56,14 @@ public:
 
     // The control, created on first use.
     static ZExperimentControl* Instance();
+    // The control when it exists, else null; never creates it.
+    static ZExperimentControl* GetCurrent();
     // Replaces the run control the control drives (tests install a fake);
     // nullptr restores the data repository's. Returns the previous one
     // (nullptr when the repository's was in use).
     static ZData::IRepositoryRunControl* SetRunControl(ZData::IRepositoryRunControl* runControl);
+    // The same for the repository in which data sources are looked up.
+    static ZData::IRepository* SetRepository(ZData::IRepository* repository);
     // Writes "Experiment control error: <name> in <file>, line <line>" to the
     // debug log (the file without its folders); raises nothing.
     static void FireErrorEvent(int code, const char* file, int line);
@@ -76,6 +80,12 @@ public:
     // Stops, unsubscribes and deletes the control.
     void ShutdownSubsystem() override;
 
+    // The hardware manager, the repository's run control and the repository
+    // the control works with; each may be null.
+    Zuzer::IZuzer* Hardware() const;
+    ZData::IRepositoryRunControl* RunControl() const;
+    ZData::IRepository* Repository() const;
+
     // ---- settings ----
     ZExperimentSettings* CreateSettings(int settingsId, bool copyFromActive) override;
     void DeleteSettings(int settingsId, bool park) override;
@@ -85,16 +95,25 @@ public:
     ZExperimentSettings* GetActiveSettings() override;
     ZExperimentSettings* GetRunSettings() override;
     void SetActiveSettingsId(int settingsId) override;
-    int GetActiveSettingsId() const override { return m_activeSettingsId; }
+    int GetActiveSettingsId() const override;
     ZExperimentSettings* FindSettings(int settingsId) const override;
     // As GetActiveSettings, but null when the active id names no set.
     ZExperimentSettings* GetActiveSettingsOrNull() const;
     int GetRunSettingsId() const { return m_runSettingsId; }
+    // The copy of the active settings the run in progress was started with.
+    ZExperimentSettings* GetRunSettingsCopy() const { return m_runSettings.get(); }
+    // Each set's text, with a line end after each.
+    QString DescribeSettings() const;
+    // Moves the rate to the next faster (slower) common rate of the active
+    // settings: 0, 5 (Ignored) when it does not move, 4 (ItemDoesNotExist)
+    // without active settings.
+    int StepToFasterCommonRate(SamplingRate& rate) const;
+    int StepToSlowerCommonRate(SamplingRate& rate) const;
 
     // ---- runs ----
     QList<int> GetRunNumbers() const override;
     QMap<int, Namespaces::ZNumberedObjectID> GetRunIdMap() const override;
-    Namespaces::ZNumberedObjectID GetCurrentRunId() const override { return m_currentRunId; }
+    Namespaces::ZNumberedObjectID GetCurrentRunId() const override;
     void SetCurrentRun(const Namespaces::ZNumberedObjectID& runId) override;
     int CreateRun() override;
     QString GetRunNameByNumber(int runNumber) const override;
@@ -108,16 +127,20 @@ public:
     void RaiseRunsEvent(bool restorable) override;
     // The runs hidden by a restorable deletion, in the order they were hidden.
     QList<int> GetHiddenRunNumbers() const;
-    QString GetMonitorRunName() const { return m_monitorRunName; }
+    QString GetMonitorRunName() const;
 
     // ---- state ----
     bool IsStopped() const override { return m_state == ExperimentControls::Stopped; }
     RunState GetState() const override { return m_state; }
     bool IsSampling() const override;
     bool IsPlayingBack() const { return m_state == ExperimentControls::PlayingBack; }
+    // A transition handler is running (its events are being raised).
+    bool IsChangingState() const { return m_inTransition; }
     bool RecordNewRun(Namespaces::ZNumberedObjectID& runId) override;
     bool RecordIntoRun(const Namespaces::ZNumberedObjectID& runId) override;
     bool StartMonitoring() override;
+    bool StartPlayback() override;
+    void StopPlayback() override;
     void Stop() override;
     void SetSpareFlag(bool flag) override { m_spareFlag = flag; }
     bool GetSpareFlag() const override { return m_spareFlag; }
@@ -132,6 +155,19 @@ public:
     bool GetKeepEmptyRuns() const override { return m_keepEmptyRuns; }
     bool HasSensors() const override;
     bool IsAnyInterfaceBusy() const override;
+
+    // ---- sampling rates ----
+    std::vector<SamplingRate> GetAvailableSamplingRates(const Zuzer::ISensor* sensor) const override;
+    SamplingRate GetSensorSamplingRate(const QUuid& sourceId) const override;
+    SamplingRate GetFastestHardwareRate() const override;
+    int SetAllSamplingRates(SamplingRate rate, bool apply) override;
+    int SetSensorSamplingRate(const QUuid& sourceId, SamplingRate rate, bool apply) override;
+    int GetLastSamplingRate(SamplingRate& rate) const override;
+    // Announces and, with apply, sets the rate on the sensor.
+    int ApplyRateToSensor(Zuzer::ISensor& sensor, const SamplingRate& rate, bool apply, int value);
+    // Sets the rate on every interface sensor without events; the rate
+    // becomes the period they took.
+    int ApplyRateToSensors(SamplingRate& rate);
 
     // The states the table leads to from the current state, ascending.
     std::vector<int> GetReachableStates() const;
@@ -161,35 +197,17 @@ public:
     int StartSampling();
 
 private:
+    friend class ZHardwareEventFollower;
+    friend class ZRunManager;
+    friend class ZRunRecorder;
+    friend class ZSamplingRateService;
+    friend class ZSettingsRegistry;
+
     ZExperimentControl();
 
     using TransitionHandler = ExperimentControls::Error::Enum (ZExperimentControl::*)(RunState& state);
     static const TransitionHandler s_transitions[ExperimentControls::RunStateCount]
                                                 [ExperimentControls::RunStateCount];
-
-    // What a sensor that went away leaves behind: the run-parameter ids of
-    // the runs hidden while it was away, by run number.
-    struct SensorRecord
-    {
-        QUuid sensorId;
-        QMap<int, QUuid> hiddenRuns;
-    };
-
-    // How the next recording starts.
-    enum StartKind
-    {
-        NoStart = 0,
-        StartNewRun = 1,
-        ContinueCurrentRun = 3
-    };
-
-    // The run this control opened in the repository and has not closed.
-    enum class OpenRun
-    {
-        None,
-        Live,
-        WithoutHardware
-    };
 
     // ---- transitions ----
     ExperimentControls::Error::Enum KeepStopped(RunState& state);
@@ -198,74 +216,29 @@ private:
     ExperimentControls::Error::Enum BeginRecording(RunState& state);
     ExperimentControls::Error::Enum BeginPlayback(RunState& state);
     ExperimentControls::Error::Enum BeginMonitoring(RunState& state);
-    // The run settings copy takes over the active settings.
-    void CopyActiveSettingsToRunCopy();
-    Namespaces::ZNumberedObjectID CreateNewRunId();
-    void CloseOpenRun();
+
     void RaiseStateEvent(ZEvent<IExperimentControl&, ExperimentControls::ZExperimentControlEventArgs&>& event,
                          int oldState, int newState, bool flag);
     void RaiseRunEvent(ZEvent<IExperimentControl&, ExperimentControls::ZRunEventArgs&>& event, int runNumber);
     void
     RaiseNoRunEvent(ZEvent<IExperimentControl&, ExperimentControls::ZExperimentControlEventArgs&>& event);
 
-    // ---- runs ----
-    // Hides the runs without data (restore false) or brings back the hidden
-    // runs that have data again (restore true); the record, when given,
-    // remembers the run-parameter ids of the runs it saw hidden.
-    void UpdateRunVisibility(bool restore, SensorRecord* record);
-    // The run-parameter id a hidden run had, or null.
-    QUuid GetHiddenRunParameterId(int runNumber) const;
-    void ForgetHiddenRun(int runNumber);
-    void OnRunParameterChanged(ZData::IDataParameterControl& store,
-                               ZData::ZDataParameterValueChangedEventArgs& args);
-
-    // ---- hardware ----
-    Zuzer::IZuzer* Hardware() const;
-    ZData::IRepositoryRunControl* RunControl() const;
-    void BindHardware(Zuzer::IZuzer& hardware, bool subscribe);
-    void BindRunParameters(bool subscribe);
-    void OnZuzerError(Zuzer::IZuzer& hardware, Zuzer::ErrorEventArgs& args);
-    void OnSensorDetached(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
-    void OnSensorAttachedAgain(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
-    void OnSensorDisconnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
-    void OnInterfaceAdded(Zuzer::IZuzer& hardware, Zuzer::InterfaceEventArgs& args);
-    void OnInterfaceRemoved(Zuzer::IZuzer& hardware, Zuzer::InterfaceRemovedEventArgs& args);
-    void OnInterfaceConnected(Zuzer::IZuzer& hardware, Zuzer::InterfaceEventArgs& args);
-    void OnInterfaceDisconnected(Zuzer::IZuzer& hardware, Zuzer::InterfaceEventArgs& args);
-    void OnSamplingStopped(Zuzer::IZuzer& hardware, ZEventArgs& args);
-    void OnVideoSensorAnnounced(Zuzer::IZuzer& hardware, Zuzer::VideoSensorEventArgs& args);
-    void OnVideoSensorLost(Zuzer::IZuzer& hardware, Zuzer::VideoSensorRemovedEventArgs& args);
-    void OnVideoSensorBack(Zuzer::IZuzer& hardware, Zuzer::VideoSensorEventArgs& args);
-    void OnVideoSensorConnected(Zuzer::IZuzer& hardware, Zuzer::VideoSensorConnectionEventArgs& args);
-    void OnVideoSensorDisconnected(Zuzer::IZuzer& hardware, Zuzer::VideoSensorConnectionEventArgs& args);
-
-    std::map<QUuid, std::unique_ptr<SensorRecord>> m_sensorRecords;
-    QMap<Zuzer::IInterface*, bool> m_interfaceBusy;
-    std::map<int, std::unique_ptr<ZExperimentSettings>> m_settings;
-    std::map<int, std::unique_ptr<ZExperimentSettings>> m_parkedSettings;
-    int m_activeSettingsId = 0;
-    int m_previousSettingsId = 0;
     bool m_subsystemStarted = false;
     bool m_settingsFlag = true;
     bool m_keepEmptyRuns = false;
     bool m_spareFlag = false;
     RunState m_state = ExperimentControls::Stopped;
+    bool m_inTransition = false;
     // A start or stop condition made the change that StateChanged reports.
     bool m_conditionStarted = false;
-    Namespaces::ZNumberedObjectID m_currentRunId;
     int m_lastHardwareError = 0;
     int m_runSettingsId = 0;
+    // The settings the run in progress was started with.
     std::unique_ptr<ZExperimentSettings> m_runSettings;
-    StartKind m_startKind = NoStart;
-    const int m_runDataGroup = 1;
-    QString m_monitorRunName;
-    // Runs hidden by a restorable deletion, in hiding order, with the
-    // run-parameter ids they had: the store no longer finds a hidden run's
-    // parameters by its number.
-    QList<QPair<int, QUuid>> m_hiddenRuns;
-    bool m_inTransition = false;
-    bool m_stoppingSampling = false;
-    OpenRun m_openRun = OpenRun::None;
-    Zuzer::IZuzer* m_boundHardware = nullptr;
-    ZData::IDataParameterControl* m_boundParameters = nullptr;
+
+    std::unique_ptr<ZSettingsRegistry> m_settings;
+    std::unique_ptr<ZRunManager> m_runs;
+    std::unique_ptr<ZRunRecorder> m_recorder;
+    std::unique_ptr<ZSamplingRateService> m_rates;
+    std::unique_ptr<ZHardwareEventFollower> m_hardware;
 };

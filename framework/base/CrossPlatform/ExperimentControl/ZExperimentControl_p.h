@@ -1,11 +1,10 @@
 #pragma once
 
-// Shared by the source files of ZExperimentControl; not part of its interface.
+// Shared by the experiment control and its collaborators; not part of their
+// interfaces.
 
 #include "Hardware/Zuzer/IMeasurement.h"
 #include "Hardware/Zuzer/ISensor.h"
-
-#include <QString>
 
 #include <cfloat>
 
@@ -14,14 +13,6 @@
 
 namespace ExperimentControlDetail {
 
-// The name space of run numbers.
-inline QString RunNamespace()
-{
-    return QStringLiteral("Run");
-}
-
-// The run that monitoring samples into; the name factory never issues it.
-constexpr int MonitorRunNumber = -4;
 // A run without a stop time.
 constexpr double NoStopTime = DBL_MAX;
 

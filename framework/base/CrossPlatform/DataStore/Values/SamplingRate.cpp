@@ -1,9 +1,9 @@
 #include "DataStore/Values/SamplingRate.h"
 
 #include "DataStore/Values/UnitConversionTable.h"
-#include "Foundation/NumericUtilities.h"
 
-#include <cfloat>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -72,9 +72,20 @@ SamplingRate SamplingRate::InHertz(const ZPhysicalQuantity& quantity)
     return Converted(quantity, 7936);
 }
 
-bool SamplingRate::IsSamePeriod(const SamplingRate& other) const
+int SamplingRate::ComparePeriod(const SamplingRate& other) const
 {
-    return CompareDoubles(InSeconds(*this).ToDouble(), InSeconds(other).ToDouble(), DBL_EPSILON) == 0;
+    const double mine = InSeconds(*this).ToDouble();
+    const double theirs = InSeconds(other).ToDouble();
+    if (mine == theirs)
+        return 0;
+    if (std::isnan(mine) || std::isnan(theirs))
+        return 1;
+    if (std::isinf(mine) || std::isinf(theirs))
+        return mine > theirs ? 1 : -1;
+    const double scale = std::max(std::fabs(mine), std::fabs(theirs));
+    if (std::fabs(mine - theirs) <= PeriodTolerance * scale)
+        return 0;
+    return mine > theirs ? 1 : -1;
 }
 
 QString SamplingRate::ToString() const

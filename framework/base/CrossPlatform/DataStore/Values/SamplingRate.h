@@ -28,9 +28,22 @@ public:
     static SamplingRate InSeconds(const ZPhysicalQuantity& quantity);
     static SamplingRate InHertz(const ZPhysicalQuantity& quantity);
 
-    // Both periods in seconds are equal within 2.220446049250313e-16; a rate
-    // that does not convert is compared by its number as it stands.
-    bool IsSamePeriod(const SamplingRate& other) const;
+    // The relative tolerance within which two periods are one: rates are
+    // saved with six significant digits (a relative rounding of at most
+    // 5e-6), and the nearest standard rates lie 25 % apart.
+    static constexpr double PeriodTolerance = 1e-5;
+
+    // Compares the periods in seconds: 0 when they differ by no more than
+    // PeriodTolerance of the larger, -1 when this rate is faster (its period
+    // shorter), +1 when it is slower or the two cannot be ordered (a NaN or
+    // imaginary value). A rate that does not convert is compared by its
+    // number as it stands.
+    int ComparePeriod(const SamplingRate& other) const;
+    bool IsSamePeriod(const SamplingRate& other) const { return ComparePeriod(other) == 0; }
+    // Its period is longer than the other's (NaN counts as slower).
+    bool IsSlowerThan(const SamplingRate& other) const { return ComparePeriod(other) > 0; }
+    // Its period is shorter than the other's.
+    bool IsFasterThan(const SamplingRate& other) const { return ComparePeriod(other) < 0; }
 
     // The number with six decimals, a blank and the unit's English name.
     QString ToString() const override;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+#include <QVector>
 #include <vector>
 
 namespace Zuzer {
@@ -47,6 +48,24 @@ public:
     virtual IInterface* GetInterface() const = 0;
     // The measurements that are not internal, in the sensor's order.
     virtual std::vector<IMeasurement*> GetMeasurements() const = 0;
+
+    // ---- sampling limits, as the experiment settings choose rates ----
+    // The longest period the sensor samples at, in seconds; 0 or less when it
+    // has no such limit.
+    virtual double GetMinRatePeriod() const = 0;
+    // The shortest period in seconds: with adjusted, as the sensor's interface
+    // can produce it; with burst, the limit of burst sampling (fast monitoring).
+    virtual double GetMaxRatePeriod(bool adjusted, bool burst) const = 0;
+    // The period the sensor starts with, in seconds.
+    virtual double GetDefaultSamplePeriod() const = 0;
+    // The sensors that share this sensor's sample clock (setting the period of
+    // one sets theirs); empty without an interface.
+    virtual QVector<ISensor*> GetRateLinkedSensors() const = 0;
+    // A flag of the sensor that the experiment settings keep beside its rate.
+    virtual bool QueryFlag() const = 0;
+    // The sensor offers a command the user may run; RunCommand runs it.
+    virtual bool IsCommandAvailable() const = 0;
+    virtual void RunCommand() = 0;
 };
 
 } // namespace Zuzer

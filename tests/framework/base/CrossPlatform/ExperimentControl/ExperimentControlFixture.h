@@ -25,6 +25,14 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
+inline void PrintTo(const QStringList& lines, std::ostream* out)
+{
+    *out << '{';
+    for (const QString& line : lines)
+        *out << " \"" << line.toStdString() << '"';
+    *out << " }";
+}
+
 // Writes every event of the experiment control into one list, in order:
 // "StateChanged 0>2 run 1 mode 1 flag 0", "RunCreated 1", "Error 13 text".
 // A test may hang an action on any event to call back into the control.

@@ -80,9 +80,7 @@ TEST_F(ExperimentControlTest, DeletingWithoutRunsLogsNoRunsExits)
     control->DeleteLastRun(false, 0);
     control->DeleteRun(RunNo(1), true, 0);
     control->DeleteAllRuns(false, 0);
-    EXPECT_EQ((QStringList{"NoRunsExits ZExperimentControlRunManagement.cpp",
-                           "NoRunsExits ZExperimentControlRunManagement.cpp"}),
-              LoggedErrors());
+    EXPECT_EQ((QStringList{"NoRunsExits ZRunManager.cpp", "NoRunsExits ZRunManager.cpp"}), LoggedErrors());
     EXPECT_TRUE(events->lines.isEmpty());
     EXPECT_TRUE(runControl.calls.isEmpty());
 }
@@ -119,20 +117,27 @@ TEST_F(ExperimentControlTest, DeletingTheLastRunWhilePlayingBackStopsAndReturnsT
     ZExperimentSettings* settings = control->CreateSettings(1, false);
     control->SetActiveSettingsId(1);
     settings->SetPlaybackRun(RunNo(2));
+    // The playback tool mode plays the playback run back.
     settings->SetToolMode(ExperimentControls::ToolMode::Playback);
-    ASSERT_TRUE(control->ChangeState(ExperimentControls::PlayingBack));
+    ASSERT_TRUE(control->IsPlayingBack());
     runControl.calls.clear();
 
     control->DeleteRun(RunNo(2), false, 0);
     EXPECT_EQ(RunNo(1), settings->GetPlaybackRun()) << "the first remaining run is played back";
-    EXPECT_EQ((QStringList{"EndReplay", "DeleteRun 1 2 0 0", "BeginReplay 1 1"}), runControl.calls);
+    // The settings switch their replay to the new playback run, which the
+    // control then selects again.
+    EXPECT_EQ(
+        (QStringList{"EndReplay", "DeleteRun 1 2 0 0", "EndReplay", "BeginReplay 1 1", "BeginReplay 1 1"}),
+        runControl.calls);
     EXPECT_TRUE(control->IsPlayingBack());
 
     control->DeleteRun(RunNo(3), false, 0);
     EXPECT_EQ(RunNo(1), settings->GetPlaybackRun()) << "another run's deletion keeps the playback run";
+    runControl.calls.clear();
     control->DeleteRun(RunNo(1), false, 0);
     EXPECT_TRUE(control->IsStopped());
     EXPECT_EQ(ZNumberedObjectID::Null(), settings->GetPlaybackRun());
+    EXPECT_EQ(0, runControl.CountCalls(QStringLiteral("BeginReplay 1 0"))) << "no run is no replay";
     EXPECT_EQ(ExperimentControls::ToolMode::Record, settings->GetToolMode());
     EXPECT_EQ(0, LastPowerLevel());
 }
@@ -191,7 +196,7 @@ TEST_F(ExperimentControlTest, ChangingTheCurrentRunWhileSamplingIsLoggedButDone)
     RecordRun();
     control->SetCurrentRun(RunNo(7));
     EXPECT_EQ(RunNo(7), control->GetCurrentRunId());
-    EXPECT_EQ(QStringList{"CanChangeModeWhenIdleOnly ZExperimentControlRunManagement.cpp"}, LoggedErrors());
+    EXPECT_EQ(QStringList{"CanChangeModeWhenIdleOnly ZRunManager.cpp"}, LoggedErrors());
     events->lines.clear();
     control->SetCurrentRun(RunNo(7));
     EXPECT_TRUE(events->lines.isEmpty()) << "the same run again raises nothing";
@@ -275,10 +280,10 @@ TEST_F(ExperimentControlTest, SettingsRegistryKeepsNumberedSets)
     control->DeleteSettings(9, false);
     control->SetActiveSettingsId(9);
     control->RestoreSettings(9);
-    EXPECT_EQ((QStringList{"SettingsIdAlreadyExists ZExperimentControlSettings.cpp",
-                           "SettingsIdDoenNotExist ZExperimentControlSettings.cpp",
-                           "SettingsIdDoenNotExist ZExperimentControlSettings.cpp",
-                           "SettingsIdDoenNotExist ZExperimentControlSettings.cpp"}),
+    EXPECT_EQ((QStringList{"SettingsIdAlreadyExists ZSettingsRegistry.cpp",
+                           "SettingsIdDoenNotExist ZSettingsRegistry.cpp",
+                           "SettingsIdDoenNotExist ZSettingsRegistry.cpp",
+                           "SettingsIdDoenNotExist ZSettingsRegistry.cpp"}),
               LoggedErrors());
 
     EXPECT_EQ(ZExperimentSettings::GetDefaultSettings(), control->GetActiveSettings());

@@ -1,9 +1,12 @@
 #include "ExperimentControlFixture.h"
 
+#include "ExperimentControl/SamplingRateSelection.h"
+
 #include <algorithm>
 #include <cmath>
 
 using ExperimentControls::RunState;
+using ExperimentControls::UsablePeriod;
 using Namespaces::ZNumberedObjectID;
 
 namespace {
@@ -207,7 +210,12 @@ TEST_F(ExperimentControlTest, FailedStartClosesAndDeletesOnlyTheRunItCreated)
 TEST_F(ExperimentControlTest, RefusedSensorPeriodStopsTheStartBeforeAnyRunIsOpened)
 {
     control->CreateRun();
+    control->CreateSettings(1, false);
+    control->SetActiveSettingsId(1);
+    // With the settings flag off, the common rate may be used with one sensor.
+    control->SetSettingsFlag(false);
     control->GetActiveSettings()->SetUseCommonSamplingRate(true);
+    ASSERT_TRUE(control->GetActiveSettings()->GetUseCommonSamplingRate());
     sensor->m_refusePeriod = true;
     ZNumberedObjectID run;
     EXPECT_FALSE(control->RecordNewRun(run));
@@ -244,33 +252,52 @@ TEST_F(ExperimentControlTest, RecordingWithoutHardwareNeedsItsRunParameters)
 
 TEST_F(ExperimentControlTest, SamplingPeriodsComeFromTheRunSettings)
 {
+    FakeSensor* second = hardware->ConnectWorkingSensor(1001, 0.05);
     ZExperimentSettings* settings = control->CreateSettings(1, false);
     control->SetActiveSettingsId(1);
-    settings->SetCommonSamplingRate(SamplingRate(50.0, 7936));
 
-    // Recording with per-sensor rates (none yet) leaves the sensor's period.
+    // Without sensor settings and without the common rate, periods stay.
     RecordRun();
     control->Stop();
     EXPECT_DOUBLE_EQ(0.05, sensor->GetSamplePeriod(true));
 
-    settings->SetUseCommonSamplingRate(true);
+    // Each sensor gets the rate of its own settings.
+    hardware->RaiseSensorEvent(hardware->SensorAdded, sensor);
+    hardware->RaiseSensorEvent(hardware->SensorAdded, second);
+    SamplingRate rate(50.0, 7936);
+    settings->SetSensorSamplingRate(sensor, rate);
+    sensor->SetSamplePeriod(0.5);
     RecordRun();
     control->Stop();
     EXPECT_DOUBLE_EQ(0.02, sensor->GetSamplePeriod(true));
+    EXPECT_DOUBLE_EQ(UsablePeriod(settings->GetSensorSettings(second->GetEUID())->GetSamplingRate()),
+                     second->GetSamplePeriod(true));
 
-    // Monitoring falls back to the common rate for a sensor without its own.
-    settings->SetUseCommonSamplingRate(false);
-    settings->SetCommonSamplingRate(SamplingRate(10.0, 7936));
-    ASSERT_TRUE(control->StartMonitoring());
-    EXPECT_DOUBLE_EQ(0.1, sensor->GetSamplePeriod(true));
-    control->Stop();
-
-    // A common rate without a usable period leaves the sensor alone.
+    // The common rate, while in use, is every sensor's.
     settings->SetUseCommonSamplingRate(true);
-    settings->SetCommonSamplingRate(SamplingRate(0.0, 7936));
+    ASSERT_TRUE(settings->GetUseCommonSamplingRate());
+    settings->SetCommonSamplingRate(SamplingRate(10.0, 7936));
     RecordRun();
     control->Stop();
     EXPECT_DOUBLE_EQ(0.1, sensor->GetSamplePeriod(true));
+    EXPECT_DOUBLE_EQ(0.1, second->GetSamplePeriod(true));
+
+    // Monitoring takes each sensor's own rate, and the common rate for a
+    // sensor without settings.
+    FakeSensor* third = hardware->ConnectWorkingSensor(1002, 0.05);
+    ASSERT_TRUE(control->StartMonitoring());
+    EXPECT_DOUBLE_EQ(0.02, sensor->GetSamplePeriod(true));
+    EXPECT_DOUBLE_EQ(0.1, third->GetSamplePeriod(true));
+    control->Stop();
+    EXPECT_TRUE(control->GetRunSettingsCopy()->GetSensorSettingsCollection()->IsEmpty())
+        << "the run's copies of the sensor settings go with the run";
+
+    // A common rate without a usable period leaves the sensors alone.
+    settings->SetCommonSamplingRate(SamplingRate(0.0, 7936));
+    const int setsBefore = second->m_periodSets;
+    RecordRun();
+    control->Stop();
+    EXPECT_EQ(setsBefore, second->m_periodSets);
 }
 
 TEST_F(ExperimentControlTest, RecordingAndMonitoringNeedAReadySensorThatDelivers)
@@ -311,9 +338,8 @@ TEST_F(ExperimentControlTest, RecordingAndMonitoringNeedAReadySensorThatDelivers
 TEST_F(ExperimentControlTest, PlaybackNeedsACurrentRun)
 {
     EXPECT_FALSE(control->ChangeState(PlayingBack));
-    EXPECT_EQ(
-        QStringList({"NoCurrentRun ZExperimentControlRecording.cpp", "NoCurrentRun ZExperimentControl.cpp"}),
-        LoggedErrors());
+    EXPECT_EQ(QStringList({"NoCurrentRun ZRunRecorder.cpp", "NoCurrentRun ZExperimentControl.cpp"}),
+              LoggedErrors());
     EXPECT_EQ(QStringList{"StateChanged 0>0 run 0 mode 1 flag 0"},
               events->Matching(QStringLiteral("StateChanged")));
 
@@ -423,6 +449,10 @@ TEST_F(ExperimentControlTest, RefusedChangeInTheMiddleOfARunKeepsTheRunSettings)
     EXPECT_FALSE(control->ChangeState(Recording));
     EXPECT_EQ(1, control->GetRunSettingsId()) << "a refused request does not clear the run's settings";
     EXPECT_EQ(first, control->GetRunSettings());
+    // So the recording's rate stays held.
+    const SamplingRate rate = first->GetCommonSamplingRate();
+    first->IncreaseCommonSamplingRate();
+    EXPECT_TRUE(first->GetCommonSamplingRate().IsSamePeriod(rate));
 
     control->Stop();
     EXPECT_EQ(0, control->GetRunSettingsId());

@@ -101,14 +101,36 @@ TEST(SamplingRate, InSecondsAndInHertzLeaveUnconvertibleUnitsAlone)
     EXPECT_EQ(259, SamplingRate::InHertz(ZPhysicalQuantity(1.0, 259)).GetUnit());
 }
 
-TEST(SamplingRate, ComparesByPeriod)
+TEST(SamplingRate, ComparesByPeriodWithinTheRoundingOfSavedValues)
 {
-    EXPECT_TRUE(SamplingRate(20.0, 7936).IsSamePeriod(SamplingRate(0.05, 256)));
-    EXPECT_TRUE(SamplingRate(1.0, 7937).IsSamePeriod(SamplingRate(1.0, 257)));
-    EXPECT_FALSE(SamplingRate(20.0, 7936).IsSamePeriod(SamplingRate(25.0, 7936)));
-    EXPECT_TRUE(SamplingRate().IsSamePeriod(SamplingRate::Undefined())) << "both read as 0";
-    EXPECT_FALSE(
-        SamplingRate(std::numeric_limits<double>::quiet_NaN(), 256).IsSamePeriod(SamplingRate(1.0, 256)));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        SamplingRate a;
+        SamplingRate b;
+        int expected;
+    } cases[] = {
+        {"hertz and seconds", {20.0, 7936}, {0.05, 256}, 0},
+        {"kilohertz and milliseconds", {1.0, 7937}, {1.0, 257}, 0},
+        {"a minute saved as hertz with six digits", {0.0166667, 7936}, {1.0, 259}, 0},
+        {"30 Hz saved as seconds with six digits", {0.0333333, 256}, {30.0, 7936}, 0},
+        {"neighbouring standard rates", {20.0, 7936}, {25.0, 7936}, 1},
+        {"a period one part in ten thousand longer", {1.0001, 256}, {1.0, 256}, 1},
+        {"faster", {1.0, 7939}, {1.0, 7938}, -1},
+        {"no period at all is faster than any", {0.0, 256}, {1.0, 7939}, -1},
+        {"the largest period", {1.7976931348623157e308, 256}, {24.0, 260}, 1},
+        {"0 Hz is an infinite period", {0.0, 7936}, {1.0, 260}, 1},
+        {"NaN cannot be ordered", {nan, 256}, {1.0, 256}, 1},
+        {"NaN on the other side", {1.0, 256}, {nan, 256}, 1},
+        {"both read as 0", SamplingRate(), SamplingRate::Undefined(), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, c.a.ComparePeriod(c.b)) << c.name;
+        EXPECT_EQ(c.expected == 0, c.a.IsSamePeriod(c.b)) << c.name;
+        EXPECT_EQ(c.expected > 0, c.a.IsSlowerThan(c.b)) << c.name;
+        EXPECT_EQ(c.expected < 0, c.a.IsFasterThan(c.b)) << c.name;
+    }
 }
 
 TEST(SamplingRate, DebugTextWritesTheShortestNumber)

@@ -1,24 +1,17 @@
-// The runs of the experiment: numbering, the current run, names, deleting,
-// hiding and restoring runs.
-
-#include "ExperimentControl/ZExperimentControl.h"
+#include "ExperimentControl/ZRunManager.h"
 
 #include "DataStore/Repository/IRepositoryRunControl.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
+#include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentControl_p.h"
+#include "ExperimentControl/ZSettingsRegistry.h"
 
 using namespace ExperimentControls;
-using namespace ExperimentControlDetail;
 using Namespaces::ZNumberedObjectID;
 
 namespace {
-
-ZNumberedObjectID RunId(int runNumber)
-{
-    return ZNumberedObjectID(RunNamespace(), runNumber);
-}
 
 // Run numbers reach the run-parameter store as unsigned numbers (the monitor
 // run -4 included).
@@ -29,12 +22,56 @@ uint32_t StoreNumber(int runNumber)
 
 } // namespace
 
-QList<int> ZExperimentControl::GetRunNumbers() const
+ZRunManager::ZRunManager(ZExperimentControl& control) : m_control(control) {}
+
+ZRunManager::~ZRunManager()
+{
+    BindRunParameters(false);
+}
+
+QString ZRunManager::RunNamespace()
+{
+    return QStringLiteral("Run");
+}
+
+ZNumberedObjectID ZRunManager::RunId(int runNumber)
+{
+    return ZNumberedObjectID(RunNamespace(), runNumber);
+}
+
+void ZRunManager::Start()
+{
+    m_monitorRunName = Namespaces::ZNamespaceFactory::Instance()->GetAnyName(RunNamespace());
+    BindRunParameters(false);
+    BindRunParameters(true);
+}
+
+void ZRunManager::Shutdown()
+{
+    BindRunParameters(false);
+}
+
+void ZRunManager::BindRunParameters(bool subscribe)
+{
+    const auto delegate = MakeDelegate(this, &ZRunManager::OnRunParameterChanged);
+    if (!subscribe) {
+        // A store that has gone took the subscription with it.
+        if (m_boundParameters && m_boundParameters == ZDataParameterManager::Instance())
+            m_boundParameters->ParameterValueChanged.RemoveHandler(delegate);
+        m_boundParameters = nullptr;
+        return;
+    }
+    m_boundParameters = ZDataParameterManager::Instance();
+    if (m_boundParameters)
+        m_boundParameters->ParameterValueChanged.AddHandler(delegate);
+}
+
+QList<int> ZRunManager::GetRunNumbers() const
 {
     return Namespaces::NumbersInUse(RunNamespace());
 }
 
-QMap<int, ZNumberedObjectID> ZExperimentControl::GetRunIdMap() const
+QMap<int, ZNumberedObjectID> ZRunManager::GetRunIdMap() const
 {
     QMap<int, ZNumberedObjectID> runs;
     for (int runNumber : GetRunNumbers())
@@ -42,7 +79,7 @@ QMap<int, ZNumberedObjectID> ZExperimentControl::GetRunIdMap() const
     return runs;
 }
 
-QList<int> ZExperimentControl::GetHiddenRunNumbers() const
+QList<int> ZRunManager::GetHiddenRunNumbers() const
 {
     // Numbers hidden here that are still on the name space's released list:
     // a cleared name space or a number issued again no longer counts.
@@ -54,7 +91,7 @@ QList<int> ZExperimentControl::GetHiddenRunNumbers() const
     return hidden;
 }
 
-QUuid ZExperimentControl::GetHiddenRunParameterId(int runNumber) const
+QUuid ZRunManager::GetHiddenRunParameterId(int runNumber) const
 {
     for (const auto& run : m_hiddenRuns) {
         if (run.first == runNumber)
@@ -63,7 +100,7 @@ QUuid ZExperimentControl::GetHiddenRunParameterId(int runNumber) const
     return QUuid();
 }
 
-void ZExperimentControl::ForgetHiddenRun(int runNumber)
+void ZRunManager::ForgetHiddenRun(int runNumber)
 {
     for (auto it = m_hiddenRuns.begin(); it != m_hiddenRuns.end();) {
         if (it->first == runNumber)
@@ -73,34 +110,29 @@ void ZExperimentControl::ForgetHiddenRun(int runNumber)
     }
 }
 
-void ZExperimentControl::SetCurrentRun(const ZNumberedObjectID& runId)
+void ZRunManager::SetCurrentRun(const ZNumberedObjectID& runId)
 {
     // Allowed in every state, but only stopped or playing back is expected.
-    if (m_state != Stopped && m_state != PlayingBack)
+    if (m_control.m_state != Stopped && m_control.m_state != PlayingBack)
         EC_FIRE_ERROR(Error::CanChangeModeWhenIdleOnly);
     if (runId == m_currentRunId)
         return;
     m_currentRunId = runId;
-    RaiseRunEvent(CurrentRunChanged, runId.GetNumber());
+    m_control.RaiseRunEvent(m_control.CurrentRunChanged, runId.GetNumber());
 }
 
-int ZExperimentControl::CreateRun()
+int ZRunManager::CreateRun()
 {
     const ZNumberedObjectID runId = ZNumberedObjectID::Create(RunNamespace());
     const QString name = Namespaces::ZNamespaceFactory::Instance()->GetName(runId);
-    if (ZData::IRepositoryRunControl* runControl = RunControl())
-        runControl->DefineRun(m_runDataGroup, runId.GetNumber(), name);
+    if (ZData::IRepositoryRunControl* runControl = m_control.RunControl())
+        runControl->DefineRun(RunDataGroup, runId.GetNumber(), name);
     SetCurrentRun(runId);
-    RaiseRunEvent(RunCreated, runId.GetNumber());
+    m_control.RaiseRunEvent(m_control.RunCreated, runId.GetNumber());
     return runId.GetNumber();
 }
 
-QString ZExperimentControl::GetRunNameByNumber(int runNumber) const
-{
-    return GetRunName(RunId(runNumber));
-}
-
-QString ZExperimentControl::GetRunName(const ZNumberedObjectID& runId) const
+QString ZRunManager::GetRunName(const ZNumberedObjectID& runId) const
 {
     Namespaces::ZNamespaceFactory* names = Namespaces::ZNamespaceFactory::Instance();
     if (runId == ZNumberedObjectID::Null())
@@ -113,13 +145,13 @@ QString ZExperimentControl::GetRunName(const ZNumberedObjectID& runId) const
     return names->GetUnknownName(RunNamespace());
 }
 
-QUuid ZExperimentControl::GetRunParameterId(const ZNumberedObjectID& runId) const
+QUuid ZRunManager::GetRunParameterId(const ZNumberedObjectID& runId) const
 {
     ZDataParameterManager* store = ZDataParameterManager::Instance();
     return store ? store->GetParameterSetId(StoreNumber(runId.GetNumber())) : QUuid();
 }
 
-ZNumberedObjectID ZExperimentControl::FindRunByParameterId(const QUuid& parameterId) const
+ZNumberedObjectID ZRunManager::FindRunByParameterId(const QUuid& parameterId) const
 {
     // A run without parameters is no match for "no id".
     if (parameterId.isNull())
@@ -135,22 +167,23 @@ ZNumberedObjectID ZExperimentControl::FindRunByParameterId(const QUuid& paramete
     return ZNumberedObjectID::Null();
 }
 
-void ZExperimentControl::DeleteRun(const ZNumberedObjectID& runId, bool restorable, int kind)
+void ZRunManager::DeleteRun(const ZNumberedObjectID& runId, bool restorable, int kind)
 {
     if (GetRunNumbers().isEmpty()) {
         EC_FIRE_ERROR(Error::NoRunsExits);
         return;
     }
-    ZData::IRepositoryRunControl* runControl = RunControl();
+    ZData::IRepositoryRunControl* runControl = m_control.RunControl();
+    const bool playingBack = m_control.m_state == PlayingBack;
     bool wasPlaybackRun = false;
-    if (m_state == PlayingBack) {
-        wasPlaybackRun = GetActiveSettings()->GetPlaybackRun() == runId;
+    if (playingBack) {
+        wasPlaybackRun = m_control.GetActiveSettings()->GetPlaybackRun() == runId;
         if (runControl)
             runControl->EndReplay();
     }
     const QUuid parameterId = GetRunParameterId(runId);
     if (runControl)
-        runControl->DeleteRun(m_runDataGroup, runId.GetNumber(), restorable, kind);
+        runControl->DeleteRun(RunDataGroup, runId.GetNumber(), restorable, kind);
 
     const bool wasCurrentRun = runId == m_currentRunId;
     ZNumberedObjectID deleted(runId);
@@ -161,28 +194,32 @@ void ZExperimentControl::DeleteRun(const ZNumberedObjectID& runId, bool restorab
 
     const QList<int> remaining = GetRunNumbers();
     ZNumberedObjectID playbackRun;
-    if (m_state == PlayingBack && !remaining.isEmpty())
-        playbackRun = wasPlaybackRun ? RunId(remaining.first()) : GetActiveSettings()->GetPlaybackRun();
-    for (const auto& entry : m_settings) {
-        if (entry.second->GetPlaybackRun() == runId)
-            entry.second->SetPlaybackRun(playbackRun);
+    if (playingBack && !remaining.isEmpty())
+        playbackRun =
+            wasPlaybackRun ? RunId(remaining.first()) : m_control.GetActiveSettings()->GetPlaybackRun();
+    // A settings set may go while another one hears of its new playback run.
+    for (int settingsId : m_control.m_settings->GetSettingsIds()) {
+        ZExperimentSettings* settings = m_control.FindSettings(settingsId);
+        if (settings && settings->GetPlaybackRun() == runId)
+            settings->SetPlaybackRun(playbackRun);
     }
     if (wasCurrentRun)
         m_currentRunId = remaining.isEmpty() ? ZNumberedObjectID::Null() : RunId(remaining.last());
 
-    if (remaining.isEmpty() && m_state != Stopped) {
+    if (remaining.isEmpty() && m_control.m_state != Stopped) {
         // Inside a transition the transition itself ends in Stopped.
-        if (!m_inTransition)
-            ChangeState(Stopped);
-        GetActiveSettings()->SetToolMode(ToolMode::Record);
+        if (!m_control.m_inTransition)
+            m_control.ChangeState(Stopped);
+        m_control.GetActiveSettings()->SetToolMode(ToolMode::Record);
     }
     if (playbackRun != ZNumberedObjectID::Null() && runControl)
-        runControl->BeginReplay(m_runDataGroup, playbackRun.GetNumber());
+        runControl->BeginReplay(RunDataGroup, playbackRun.GetNumber());
 
-    RaiseRunEvent(restorable ? RunDeletedRestorable : RunDeleted, runId.GetNumber());
+    m_control.RaiseRunEvent(restorable ? m_control.RunDeletedRestorable : m_control.RunDeleted,
+                            runId.GetNumber());
 }
 
-void ZExperimentControl::DeleteAllRuns(bool restorable, int kind)
+void ZRunManager::DeleteAllRuns(bool restorable, int kind)
 {
     // Each pass must shrink the list, so that a number the name space refuses
     // to delete cannot hold the loop.
@@ -195,7 +232,7 @@ void ZExperimentControl::DeleteAllRuns(bool restorable, int kind)
     }
 }
 
-void ZExperimentControl::DeleteLastRun(bool restorable, int kind)
+void ZRunManager::DeleteLastRun(bool restorable, int kind)
 {
     const QList<int> runs = GetRunNumbers();
     if (runs.isEmpty()) {
@@ -205,45 +242,45 @@ void ZExperimentControl::DeleteLastRun(bool restorable, int kind)
     DeleteRun(RunId(runs.last()), restorable, kind);
 }
 
-void ZExperimentControl::RestoreRun(int runNumber, const QUuid& parameterId)
+void ZRunManager::RestoreRun(int runNumber, const QUuid& parameterId)
 {
     ZNumberedObjectID runId = RunId(runNumber);
     if (!runId.IsDeleted())
         return;
     runId.Undelete();
     ForgetHiddenRun(runNumber);
-    if (ZData::IRepositoryRunControl* runControl = RunControl())
+    if (ZData::IRepositoryRunControl* runControl = m_control.RunControl())
         runControl->RestoreRun(parameterId);
-    RaiseRunEvent(RunRestored, runNumber);
+    m_control.RaiseRunEvent(m_control.RunRestored, runNumber);
 }
 
-void ZExperimentControl::RaiseRunsEvent(bool restorable)
+void ZRunManager::RaiseRunsEvent(bool restorable)
 {
-    RaiseRunEvent(restorable ? RunDeletedRestorable : RunDeleted, 0);
+    m_control.RaiseRunEvent(restorable ? m_control.RunDeletedRestorable : m_control.RunDeleted, 0);
 }
 
-void ZExperimentControl::UpdateRunVisibility(bool restore, SensorRecord* record)
+void ZRunManager::UpdateRunVisibility(bool restore, QMap<int, QUuid>* hiddenRunIds)
 {
-    ZData::IRepositoryRunControl* runControl = RunControl();
+    ZData::IRepositoryRunControl* runControl = m_control.RunControl();
     if (!runControl)
         return;
     if (!restore) {
         for (int runNumber : GetRunNumbers()) {
             // A subscriber of the deletion events may have deleted it already.
-            if (!GetRunNumbers().contains(runNumber) || runControl->RunExists(m_runDataGroup, runNumber))
+            if (!GetRunNumbers().contains(runNumber) || runControl->RunExists(RunDataGroup, runNumber))
                 continue;
-            if (record)
-                record->hiddenRuns.insert(runNumber, GetRunParameterId(RunId(runNumber)));
+            if (hiddenRunIds)
+                hiddenRunIds->insert(runNumber, GetRunParameterId(RunId(runNumber)));
             DeleteRun(RunId(runNumber), true, 5);
         }
         return;
     }
     for (int runNumber : GetHiddenRunNumbers()) {
-        if (!RunId(runNumber).IsDeleted() || !runControl->RunExists(m_runDataGroup, runNumber))
+        if (!RunId(runNumber).IsDeleted() || !runControl->RunExists(RunDataGroup, runNumber))
             continue;
         // The store no longer finds a hidden run by its number; the id kept
         // when it was hidden brings its data back.
-        QUuid parameterId = record ? record->hiddenRuns.value(runNumber) : QUuid();
+        QUuid parameterId = hiddenRunIds ? hiddenRunIds->value(runNumber) : QUuid();
         if (parameterId.isNull())
             parameterId = GetHiddenRunParameterId(runNumber);
         if (parameterId.isNull())
@@ -252,8 +289,8 @@ void ZExperimentControl::UpdateRunVisibility(bool restore, SensorRecord* record)
     }
 }
 
-void ZExperimentControl::OnRunParameterChanged(ZData::IDataParameterControl& store,
-                                               ZData::ZDataParameterValueChangedEventArgs& args)
+void ZRunManager::OnRunParameterChanged(ZData::IDataParameterControl& store,
+                                        ZData::ZDataParameterValueChangedEventArgs& args)
 {
     if (args.GetParameterId() != ZData::RunParameterIds::RunName)
         return;
@@ -262,5 +299,5 @@ void ZExperimentControl::OnRunParameterChanged(ZData::IDataParameterControl& sto
         if (store.GetRunParameterValue(value, args.GetRunNumber(), ZData::RunParameterIds::RunName) == 0)
             m_monitorRunName = value.toString();
     }
-    RaiseRunEvent(RunRenamed, m_currentRunId.GetNumber());
+    m_control.RaiseRunEvent(m_control.RunRenamed, m_currentRunId.GetNumber());
 }

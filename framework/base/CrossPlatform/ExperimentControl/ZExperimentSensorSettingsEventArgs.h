@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Foundation/ZEventArgs.h"
+
+namespace ExperimentControls {
+
+// The settings of one sensor changed (the sender says which).
+class ZExperimentSensorSettingsEventArgs : public ZEventArgs
+{
+};
+
+} // namespace ExperimentControls
