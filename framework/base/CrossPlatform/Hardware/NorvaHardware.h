@@ -230,8 +230,9 @@ public:
     // Raises the sensor and channel events of the interface's occupied
     // channels, connected or disconnected.
     void AnnounceChannels(INorvaInterface* hardwareInterface, bool connected);
-    // Stops and deletes every detection port, then disconnects every USB
-    // device of the manager's managers.
+    // Stops every detection port, disconnects every USB device of the
+    // manager's managers (a bridge port goes with its device), and deletes
+    // the ports left.
     void CloseDetectionPorts();
     int GetDetectionPortCount() const { return int(m_detectionPorts.size()); }
 

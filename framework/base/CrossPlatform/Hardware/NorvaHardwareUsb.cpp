@@ -129,8 +129,9 @@ void NorvaHardware::OnDeviceReady(UsbDriver* driver)
     // The interface connecting at this moment, else the first of the type
     // still waiting for its device.
     INorvaInterface* waiting = nullptr;
-    if (m_connectingInterface && IsListed(m_connectingInterface) &&
-        m_connectingInterface->GetInterfaceType() == type)
+    // Only an interface the manager still owns: one deleted by whoever took
+    // it out of the list cannot have cleared the pointer.
+    if (FindOwned(m_connectingInterface) && m_connectingInterface->GetInterfaceType() == type)
         waiting = m_connectingInterface;
     for (INorvaInterface* hardwareInterface : m_interfaces) {
         if (waiting)
@@ -349,14 +350,22 @@ void NorvaHardware::AnnounceChannels(INorvaInterface* hardwareInterface, bool co
 
 void NorvaHardware::CloseDetectionPorts()
 {
-    std::vector<std::unique_ptr<ISerialPort>> ports;
-    ports.swap(m_detectionPorts);
-    for (const auto& port : ports) {
+    for (const auto& port : m_detectionPorts) {
         if (auto* bridge = dynamic_cast<IUSBToSerialDriver*>(port.get()))
             bridge->StopDataThread();
     }
-    ports.clear();
+    // A bridge's device going away takes its port out of the list, and the
+    // interface that used the port learns that it lost it.
     m_usb.DisconnectDevice(this, nullptr);
+    std::vector<std::unique_ptr<ISerialPort>> ports;
+    ports.swap(m_detectionPorts);
+    for (const auto& port : ports) {
+        // No interface keeps a port that is about to be deleted.
+        for (INorvaInterface* hardwareInterface : m_interfaces) {
+            if (hardwareInterface->GetSerialPort() == port.get())
+                hardwareInterface->SetSerialPort(nullptr);
+        }
+    }
 }
 
 void NorvaHardware::SetSerialBridgeCreator(std::function<std::unique_ptr<IUSBToSerialDriver>()> creator)

@@ -191,7 +191,8 @@ TEST_F(HardwareTest, ARemovedInterfaceIsDisconnectedAndKeptAsideWhenAsked)
     EXPECT_EQ(second->displayName, QStringLiteral("B"));
     TakeLog();
     hardware->RemoveInterface(first, true, true);
-    EXPECT_EQ(TakeLog(), (QStringList{"4.ConnectToHardware(none)", "4.SetDriver(null)", "InterfaceRemoved 4"}));
+    EXPECT_EQ(TakeLog(),
+              (QStringList{"4.ConnectToHardware(none)", "4.SetDriver(null)", "InterfaceRemoved 4"}));
     EXPECT_EQ(hardware->GetRetiredInterfaces(), QVector<Zuzer::IInterface*>{first});
     EXPECT_EQ(second->displayName, QString()) << "relabelled: alone again";
 

@@ -177,6 +177,7 @@ TEST_F(HardwareTest, AWirelessSensorThatHoldsLoggedDataIsNotRegisteredForUpgrade
     FakeBLEInterface* logging = AddWireless(ZData::WirelessMotion);
     logging->bleDriver = FakeDriverHandle<NorvaBLEDriver>(2);
     logging->holdingLoggedData = true;
+    logging->keptWhileDisconnected = true;
     hardware->SetConnectingInterface(logging);
     FakeUsbDevice* device = Plug(std::make_unique<FakeUsbDevice>(ZData::WirelessMotion));
     hardware->SetConnectingInterface(nullptr);
@@ -370,6 +371,36 @@ TEST_F(HardwareTest, ASerialBridgeBecomesADetectionPortThatGoesWithItsDevice)
     EXPECT_EQ(hardware->GetDetectionPortCount(), 0);
     EXPECT_TRUE(hardware->GetInterfaces().isEmpty()) << "the Basalt went with the port it used";
     EXPECT_TRUE(log.contains(QStringLiteral("10.SetSerialPort(null)")));
+}
+
+// Closing the detection ports stops them and lets their devices go; the
+// interface that used a port loses it before the port is deleted.
+TEST_F(HardwareTest, ClosedDetectionPortsAreStoppedAndLeaveNoInterfaceHoldingThem)
+{
+    int destroyed = 0;
+    int stopped = 0;
+    FakeSerialBridge* made = nullptr;
+    hardware->SetSerialBridgeCreator([&]() -> std::unique_ptr<IUSBToSerialDriver> {
+        auto port = std::make_unique<FakeSerialBridge>(&destroyed, &stopped);
+        made = port.get();
+        return port;
+    });
+    Plug(std::make_unique<FakeUsbDevice>(256));
+    FakeNorvaInterface* basalt = Add(ZData::Basalt);
+    basalt->keptWhileDisconnected = true;
+    basalt->SetSerialPort(made);
+    EventLog events(*hardware, log);
+    TakeLog();
+    hardware->CloseDetectionPorts();
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(basalt->serialPort, nullptr);
+    EXPECT_EQ(TakeLog(),
+              (QStringList{"10.SetSerialPort(null)", "10.SetDriver(null)", "InterfaceDisconnected 10"}));
+    EXPECT_EQ(hardware->GetDetectionPortCount(), 0);
+    std::vector<UsbDriver*> devices;
+    usbDevices->GetDrivers(devices, -1);
+    EXPECT_TRUE(devices.empty());
 }
 
 TEST_F(HardwareTest, UnusedDevicesAreThoseNoInterfaceHolds)
