@@ -3,12 +3,18 @@
 #include "Hardware/Zuzer/IInterface.h"
 #include "Hardware/Zuzer/InterfaceType.h"
 
+#include <QPair>
 #include <QString>
 #include <QVector>
 
 class INorvaSensor;
 class ISerialPort;
 class QDomElement;
+
+namespace Zuzer {
+class IMeasurement;
+class ISensor;
+} // namespace Zuzer
 
 // What the hardware manager asks of every interface object it owns, besides
 // its Zuzer::IInterface face: the polls, the run and the life-cycle
@@ -118,6 +124,68 @@ public:
     virtual bool SetOutput(Zuzer::IOutput* output, Zuzer::IInterfaceChannel* channel) = 0;
     // Takes the output off the channel; deletes it unless keep.
     virtual bool RemoveOutput(Zuzer::IInterfaceChannel* channel, bool keep) = 0;
+
+    // Called before the interface is deleted, while the model's overrides can
+    // still be reached: the interface lets go of its sensors and switches its
+    // outputs off. Safe to call twice.
+    virtual void Shutdown() {}
+
+    // ---- what the sensors, channels and outputs ask of their interface ----
+    // An interface model overrides what its device supports; these defaults
+    // answer "not supported" (false, 0, the value unchanged, nothing).
+    // The channel is one of this interface's, the interface is connected, and
+    // the channel detects no plugs or its manual choice is set.
+    virtual bool IsChannelReady(const Zuzer::IInterfaceChannel* /*channel*/) const { return false; }
+    // The period nearest to the one asked that the device can produce.
+    virtual double RoundSamplePeriod(const Zuzer::ISensor* /*sensor*/, double period, bool /*burst*/) const
+    {
+        return period;
+    }
+    // The sensors that share the sensor's sample clock.
+    virtual QVector<Zuzer::ISensor*> GetLinkedSensors(const Zuzer::ISensor* /*sensor*/) const { return {}; }
+    // The measurement's value read from the device while nothing samples.
+    virtual double ReadInstantValue(Zuzer::IMeasurement* /*measurement*/) { return 0.0; }
+    virtual bool SendSensorControlByte(int /*channelId*/) { return false; }
+    // (name, sensor id) pairs of the sensors the user may put on the channel.
+    virtual bool ListSelectableSensors(int /*channelId*/, QVector<QPair<QString, int>>& /*sensors*/)
+    {
+        return false;
+    }
+    // Makes a sensor of the id and places it on the channel; null when it
+    // cannot.
+    virtual INorvaSensor* AddSensorToChannel(Zuzer::IInterfaceChannel* /*channel*/, int /*sensorId*/,
+                                             bool /*restoring*/)
+    {
+        return nullptr;
+    }
+    virtual bool IsChannelInRange(int /*channelId*/) { return false; }
+    virtual int ReadChannelWord(int /*channelId*/) { return 0; }
+    virtual bool WriteChannelWord(int /*channelId*/, int /*value*/) { return false; }
+    // The colour its sensors' measurements take; false while it has none.
+    virtual bool GetPreferredColor(int* /*argb*/) const { return false; }
+    // The interface orders its sensors by the channels' display positions.
+    virtual bool HasSensorDisplayOrder() const { return false; }
+    // Each applies one setting of an enabled output to the device; false when
+    // the device refused it or has no such setting.
+    virtual bool ApplyOutputEnabled(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputWaveType(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputFrequency(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputPhase(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputScale(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputDCVoltage(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputDCOffset(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputDCLimit(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputCurrentLimitType(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputSweepType(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputSweepInitFrequency(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputSweepFinalFrequency(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputSweepStepFrequency(Zuzer::IOutput* /*output*/) { return false; }
+    virtual bool ApplyOutputSweepDuration(Zuzer::IOutput* /*output*/) { return false; }
+    // A reading of the output (a current, a voltage) of the setting kind.
+    virtual bool GetOutputReading(Zuzer::IOutput* /*output*/, int /*kind*/, double* /*value*/)
+    {
+        return false;
+    }
 
     static constexpr int kNoStartCode = 0xFFFE;
 

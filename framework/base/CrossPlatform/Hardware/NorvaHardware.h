@@ -227,6 +227,8 @@ public:
         m_connectingInterface = hardwareInterface;
     }
     INorvaInterface* GetConnectingInterface() const { return m_connectingInterface; }
+    // The USB managers the manager reaches its devices through.
+    UsbDriverMgrSet& GetUsbManagers() const { return m_usb; }
     // Raises the sensor and channel events of the interface's occupied
     // channels, connected or disconnected.
     void AnnounceChannels(INorvaInterface* hardwareInterface, bool connected);

@@ -182,6 +182,9 @@ void NorvaHardware::DestroyInterface(INorvaInterface* hardwareInterface)
         m_connectingInterface = nullptr;
     if (m_digitalAdapter == hardwareInterface)
         m_digitalAdapter = nullptr;
+    // The model's part of the interface switches its outputs off while it
+    // still can.
+    hardwareInterface->Shutdown();
     delete hardwareInterface;
 }
 

@@ -256,7 +256,7 @@ private:
     }
     void OnMeasurementRestored(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs& args)
     {
-        Add("MeasurementRestored", args.GetMeasurement()->GetNameText());
+        Add("MeasurementRestored", args.GetMeasurement()->GetName());
     }
     void OnSettingsLoaded(Zuzer::IZuzer&) { Add("SettingsLoaded", QString()); }
     void OnAllInterfacesRemoved(Zuzer::IZuzer&) { Add("AllInterfacesRemoved", QString()); }
