@@ -26,9 +26,9 @@ struct ProductIdEntry
     int productId;
 };
 
-const ProductIdEntry kProductIds[] = {{3, 2},    {4, 5},   {5, 3},   {6, 6},   {7, 9},   {8, 8},
-                                      {9, 257},  {11, 10}, {13, 12}, {16, 13}, {17, 11}, {19, 128},
-                                      {20, 32},  {21, 33}, {22, 14}, {25, 15}};
+const ProductIdEntry kProductIds[] = {{3, 2},   {4, 5},   {5, 3},   {6, 6},   {7, 9},   {8, 8},
+                                      {9, 257}, {11, 10}, {13, 12}, {16, 13}, {17, 11}, {19, 128},
+                                      {20, 32}, {21, 33}, {22, 14}, {25, 15}};
 
 constexpr int kLocalUsb = 1;
 constexpr int kWirelessLink = 2;
@@ -108,7 +108,8 @@ bool NorvaInterface::ReadInterfaceDatasheet(int type)
         if (ordinal != 0)
             name.replace(QStringLiteral("%1"), QString::number(ordinal));
         channel->SetName(name);
-        channel->SetChannelType(NorvaInterfaceChannel::ChannelTypeFromText(element.attribute(QStringLiteral("Type"))));
+        channel->SetChannelType(
+            NorvaInterfaceChannel::ChannelTypeFromText(element.attribute(QStringLiteral("Type"))));
         if (m_hasSensorDisplayOrder)
             channel->SetDisplayPosition(IntAttribute(element, "SensorDisplayOrder"));
         const int outputType = IntAttribute(element, "OutputType");
@@ -218,7 +219,8 @@ int NorvaInterface::GetBatteryPercent(bool*, bool*) const
 
 bool NorvaInterface::IsRemovableType() const
 {
-    return (m_type >= 16 && m_type <= 18) || (m_type >= 20 && m_type <= 22) || ZData::IsWirelessSensorType(m_type);
+    return (m_type >= 16 && m_type <= 18) || (m_type >= 20 && m_type <= 22) ||
+           ZData::IsWirelessSensorType(m_type);
 }
 
 bool NorvaInterface::AttachSensor(INorvaSensor* sensor, const Zuzer::InterfaceChannelCollection& channels)

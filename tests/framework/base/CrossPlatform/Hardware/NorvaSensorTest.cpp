@@ -228,3 +228,18 @@ TEST_F(SensorModelTest, RemovingAllMeasurementsAnnouncesEachThenDropsThem)
     EXPECT_TRUE(sensor.GetAllMeasurements().empty());
     EXPECT_FALSE(Feed(sensor, Records(1, 4))) << "a sensor whose records have no bytes decodes nothing";
 }
+
+TEST_F(SensorModelTest, GainSwitchPointsTheVoltageAtItsOwnRawMeasurement)
+{
+    // The voltage comes first in the datasheet but last in evaluation order.
+    NorvaSensor& sensor = Make(5006);
+    ASSERT_TRUE(sensor.IsGroup6());
+    NorvaMeasurementMacro* voltage = sensor.FindMeasurementById(3)->GetMacro();
+    ASSERT_EQ(voltage->GetInputs().size(), 1u);
+    EXPECT_EQ(voltage->GetInputs()[0], sensor.FindMeasurementById(1)->GetMacro());
+    sensor.SetGainIndex(1);
+    ASSERT_TRUE(sensor.UpdateVoltageRangeNames());
+    ASSERT_EQ(voltage->GetInputs().size(), 1u);
+    EXPECT_EQ(voltage->GetInputs()[0], sensor.FindMeasurementById(2)->GetMacro());
+    EXPECT_EQ(sensor.GetRecordSize(), 4);
+}
