@@ -1,6 +1,5 @@
 #include "DataSources/ZSensorMeasurement.h"
 
-#include "DataStore/Contracts/ZDatasheetLookup.h"
 #include "DataStore/Contracts/ZNameChangedEventArgs.h"
 #include "DataStore/Contracts/ZUnitChangedEventArgs.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -110,17 +109,11 @@ bool ZSensorMeasurement::AttachHardwareMeasurement(Zuzer::IMeasurement* measurem
     if (measurement->GetUnitType() == 0)
         ZDataSource::SetShowUnits(false);
     ZData::UnitType defaultUnit = measurement->GetDefaultUnit();
-    if (system != -1 && sensor) {
-        int standard = -1;
-        int us = -1;
-        if (ZDatasheetLookup::GetDefaultUnitTypes(sensor->GetSensorId(), measurement->GetID(), standard,
-                                                  us) &&
-            (system == 0 ? standard : us) > 0)
-            defaultUnit = system == 0 ? standard : us;
-        else
-            defaultUnit = system == 0 ? ZUnitRegistry::DefaultUnit(defaultUnit)
-                                      : ZUnitRegistry::USDefaultUnit(defaultUnit);
-    }
+    if (system != -1 && sensor)
+        defaultUnit = system == 0 ? ZUnitRegistry::SensorDefaultUnit(sensor->GetSensorId(),
+                                                                     measurement->GetID(), defaultUnit)
+                                  : ZUnitRegistry::SensorUSDefaultUnit(sensor->GetSensorId(),
+                                                                       measurement->GetID(), defaultUnit);
     StoreDefaultUnit(defaultUnit);
     StoreGenericType(measurement->GetMeasType());
     if (m_realSensorMeasurementId.isNull()) {
