@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <cmath>
 
 using ZData::DataError;
 
@@ -75,10 +76,8 @@ void DataSetCache::Clear()
 
 DataError DataSetCache::Flush()
 {
-    if (!m_dirty) {
-        Empty();
+    if (!m_dirty)
         return DataError::NoError;
-    }
     // Only what changed is written: the values before the first change are
     // dropped from the window (and from what it covers).
     if (m_firstDirtyIndex != NoIndex && m_baseIndex != NoIndex && m_firstDirtyIndex > m_baseIndex) {
@@ -114,7 +113,20 @@ DataError DataSetCache::Flush()
         m_coveredCount = std::min(m_coveredCount, buffered);
         return error;
     }
-    Empty();
+    // What was written stays as a clean window (its newest values, at most a
+    // window's worth): the next merge mostly lands in it without a read.
+    const int keep = std::min(m_independent.size(), int(WindowSize));
+    const int drop = m_independent.size() - keep;
+    if (drop > 0) {
+        m_independent.remove(0, drop);
+        m_dependent.remove(0, drop);
+        m_baseIndex += uint32_t(drop);
+    }
+    m_coveredCount = uint32_t(keep);
+    if (keep == 0)
+        m_baseIndex = NoIndex;
+    m_firstDirtyIndex = NoIndex;
+    m_dirty = false;
     ReadCountAndLast();
     return DataError::NoError;
 }
@@ -191,6 +203,7 @@ DataError DataSetCache::AppendBlock(const QVector<ZDataValue>& independent,
         const DataError error = Flush();
         if (Failed(error))
             return error;
+        Empty();
     }
     if (m_independent.isEmpty())
         m_baseIndex = m_sampleCount;
@@ -212,6 +225,7 @@ DataError DataSetCache::AppendValue(const ZDataValue& value)
         const DataError error = Flush();
         if (Failed(error))
             return error;
+        Empty();
     }
     if (m_independent.isEmpty())
         m_baseIndex = m_sampleCount;
@@ -224,6 +238,79 @@ DataError DataSetCache::AppendValue(const ZDataValue& value)
         m_lastValue = value;
     m_dirty = true;
     return WriteBackIfLarge();
+}
+
+bool DataSetCache::MergeTail(const QVector<ZDataValue>& values, double tolerance, DataError& error)
+{
+    error = DataError::NoError;
+    const int size = m_independent.size();
+    if (size == 0 || m_baseIndex + uint32_t(size) != m_sampleCount)
+        return false;
+    const ZDataValue* first = nullptr;
+    double previous = 0.0;
+    for (const ZDataValue& v : values) {
+        if (!v.IsRealNumber() || !std::isfinite(v.ToDouble()))
+            continue;
+        if (first && v.ToDouble() < previous)
+            return false;
+        if (!first)
+            first = &v;
+        previous = v.ToDouble();
+    }
+    if (!first)
+        return true;
+    const double start = first->ToDouble();
+    if (start < m_independent.constFirst().ToDouble() - tolerance)
+        return false;
+    // From the first buffered value not below the first new one.
+    const auto begin = std::lower_bound(m_independent.cbegin(), m_independent.cend(), start - tolerance,
+                                        [](const ZDataValue& a, double x) { return a.ToDouble() < x; });
+    const int from = int(begin - m_independent.cbegin());
+    QVector<ZDataValue> merged;
+    merged.reserve(size - from + values.size());
+    int i = from;
+    auto next = values.cbegin();
+    const auto end = values.cend();
+    auto skipUnordered = [&] {
+        while (next != end && (!next->IsRealNumber() || !std::isfinite(next->ToDouble())))
+            ++next;
+    };
+    skipUnordered();
+    while (i < size || next != end) {
+        const bool takeOld =
+            next == end || (i < size && m_independent.at(i).ToDouble() <= next->ToDouble() + tolerance);
+        const ZDataValue& candidate = takeOld ? m_independent.at(i) : *next;
+        if (!merged.isEmpty() && std::abs(merged.constLast().ToDouble() - candidate.ToDouble()) < tolerance) {
+            // Already there: a provisional new value replaces a kept one.
+            if (!takeOld && candidate.HasAttributes(ZDataValue::ProvisionalBit) &&
+                !merged.constLast().HasAttributes(ZDataValue::ProvisionalBit))
+                merged.last() = candidate;
+        } else {
+            merged.append(candidate);
+        }
+        if (takeOld) {
+            ++i;
+        } else {
+            ++next;
+            skipUnordered();
+        }
+    }
+    const int added = merged.size() - (size - from);
+    if (added == 0 && std::equal(merged.cbegin(), merged.cend(), m_independent.cbegin() + from,
+                                 [](const ZDataValue& a, const ZDataValue& b) {
+                                     return a.GetFlags() == b.GetFlags() && a.ToDouble() == b.ToDouble();
+                                 }))
+        return true;
+    m_independent.resize(from);
+    m_independent += merged;
+    m_dependent.resize(from);
+    m_dependent += merged;
+    m_sampleCount += uint32_t(added);
+    m_firstDirtyIndex = std::min(m_firstDirtyIndex, m_baseIndex + uint32_t(from));
+    m_lastValue = m_independent.constLast();
+    m_dirty = true;
+    error = WriteBackIfLarge();
+    return true;
 }
 
 void DataSetCache::Discard()

@@ -33,9 +33,9 @@ public:
     void Reset();
     // Writes back and forgets every buffered value.
     void Clear();
-    // Writes the changed values back. On a failure the buffer keeps them
-    // (still dirty) so that a later write-back can try again; the error is
-    // answered.
+    // Writes the changed values back; the window then stays as a clean copy
+    // of its newest values. On a failure the buffer keeps them (still dirty)
+    // so that a later write-back can try again; the error is answered.
     ZData::DataError Flush();
     // Moves the window so that it holds index (writing back first).
     ZData::DataError Load(uint32_t index);
@@ -46,6 +46,12 @@ public:
                                  const QVector<ZDataValue>& dependent);
     // One value appended (as both values): the merge's common case.
     ZData::DataError AppendValue(const ZDataValue& value);
+    // Merges ascending values into the newest buffered ones, in one pass: a
+    // value equal (within tolerance) to one present is not added again, and
+    // values that cannot be ordered are left out. Only when the window ends
+    // at the data set's end and starts no later than the first value, and
+    // the values ascend; otherwise nothing changes and the answer is false.
+    bool MergeTail(const QVector<ZDataValue>& values, double tolerance, ZData::DataError& error);
     // Forgets every buffered value without writing it (the data set is about
     // to be rebuilt).
     void Discard();

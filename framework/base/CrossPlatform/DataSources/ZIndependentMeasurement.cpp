@@ -910,6 +910,15 @@ void ZIndependentMeasurement::MergeNewData(ZDataSet* own, ZDataSet* source, uint
             if (Failed(buffer->AppendBlock(block, block)))
                 return;
         } else {
+            // The common case, stamps after or among the newest ones: one pass.
+            DataError merged = DataError::NoError;
+            if (buffer->GetBufferedCount() == 0 && buffer->GetSampleCount() > 0)
+                buffer->Load(buffer->GetSampleCount() - 1);
+            if (buffer->GetSampleCount() > 0 && buffer->MergeTail(block, Tolerance, merged)) {
+                at += n;
+                ask = n;
+                continue;
+            }
             uint32_t hint = 0;
             buffer->SetLastSearchDistance(-1);
             for (ZDataValue& v : block) {
