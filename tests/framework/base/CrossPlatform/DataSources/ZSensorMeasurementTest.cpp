@@ -101,6 +101,31 @@ TEST_F(SensorMeasurementTest, TriggerTimesSnapToTheSampleGridInSignedArithmetic)
             << c.t << " / " << c.period;
 }
 
+TEST_F(SensorMeasurementTest, ATriggerTimeStartsTheRunOnTheNearestSample)
+{
+    struct Case
+    {
+        double trigger;
+        double firstKept;
+    } cases[] = {{1.26, 1.25}, {1.2, 1.25}, {0.1, 0.0}};
+    for (const Case& c : cases) {
+        FakeStreamMeasurement& hardware = Hardware(0.25);
+        ZSensorMeasurement* column = Bound(hardware);
+        const QUuid runId = QUuid::createUuid();
+        // Samples flow before the trigger; the trigger keeps those from its time on.
+        ASSERT_EQ(column->BeginRecording(runId, 1, 1, 4, 0.0, false, 0.0, true), 4);
+        hardware.SendGrid(0, 12);
+        column->SetRecordingState(c.trigger, 0.0, 1, DBL_MAX);
+        ZDataSet* run = Run(*column, runId);
+        ASSERT_NE(run, nullptr);
+        ASSERT_GT(run->GetDataCount(), 0u) << c.trigger;
+        // Times count from the start: the first kept sample is the start itself.
+        EXPECT_NEAR(Stamps(*run).front(), 0.0, 1e-9) << c.trigger;
+        EXPECT_EQ(run->GetDataCount(), uint32_t(12 - std::lround(c.firstKept / 0.25))) << c.trigger;
+        column->EndRecording();
+    }
+}
+
 TEST_F(SensorMeasurementTest, BlocksGrowTheRunsDataSetAndAnUnplugKeepsEverySample)
 {
     FakeStreamMeasurement& hardware = Hardware(0.1);
