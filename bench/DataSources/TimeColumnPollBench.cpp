@@ -38,9 +38,9 @@ public:
     explicit PollRig(bool sharedClock)
     {
         SetExperimentStagingPath(QDir(m_folder.path()));
-        ZSensorMeasurement::RegisterCreator();
-        ZTimeMeasurement::RegisterCreator();
-        ZWavelengthMeasurement::RegisterCreator();
+        ZSensorMeasurement::Register();
+        ZTimeMeasurement::Register();
+        ZWavelengthMeasurement::Register();
         ZDataRepository::CreateInstance();
         ZDataRepository& repository = *ZDataRepository::Instance();
         // Shared clock: recorded on the period (interval storage); else

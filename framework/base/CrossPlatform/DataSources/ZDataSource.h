@@ -196,6 +196,8 @@ protected:
     void SetEUID(const QUuid& euid) { m_euid = euid; }
     // The format copied in without comparing and without an event.
     void StoreNumberFormatter(const ZNumberFormatter& formatter) { m_numberFormatter = formatter; }
+    // The default accuracy stored without the accuracy notice.
+    void StoreDefaultAccuracy(double accuracy) { m_defaultAccuracy = accuracy; }
     void SetDataChangedFlag(bool set) { m_dataChangedFlag = set; }
     void SetDataSetChangedFlag(bool set) { m_dataSetChangedFlag = set; }
     // Direct writes of fields a kind takes from elsewhere (its hardware, its
@@ -207,7 +209,6 @@ protected:
     void StoreBaseUnit(ZData::UnitType unit) { m_baseUnit = unit; }
     void StoreDefaultUnit(ZData::UnitType unit) { m_defaultUnit = unit; }
     void StoreVisible(bool visible) { m_visible = visible; }
-    void StoreDefaultAccuracy(double accuracy) { m_defaultAccuracy = accuracy; }
 
 private:
     // The related source's events.

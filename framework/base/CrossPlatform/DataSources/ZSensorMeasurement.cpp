@@ -63,7 +63,7 @@ ZSensorMeasurement::~ZSensorMeasurement()
     AnnounceDestruction();
 }
 
-void ZSensorMeasurement::RegisterCreator()
+void ZSensorMeasurement::Register()
 {
     ZDataSourceFactory::Register(
         1000, [](const ZDataSourceFactory::Args& args) -> std::unique_ptr<ZData::IDataSource> {

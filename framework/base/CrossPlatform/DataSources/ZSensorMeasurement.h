@@ -51,7 +51,7 @@ public:
     ~ZSensorMeasurement() override;
 
     // Registers the creator of type 1000 with the data-source factory.
-    static void RegisterCreator();
+    static void Register();
     // The unit system new bindings take their default unit from: -1 none,
     // 0 the default units, 1 the US units. Set by the repository's owner.
     static void SetUnitSystem(int system);

@@ -76,7 +76,7 @@ ZTimeMeasurement::~ZTimeMeasurement()
     DetachFromParent();
 }
 
-void ZTimeMeasurement::RegisterCreator()
+void ZTimeMeasurement::Register()
 {
     ZDataSourceFactory::Register(
         1002, [](const ZDataSourceFactory::Args& args) -> std::unique_ptr<ZData::IDataSource> {

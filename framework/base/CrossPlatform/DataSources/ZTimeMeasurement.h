@@ -34,7 +34,7 @@ public:
     ~ZTimeMeasurement() override;
 
     // Registers the creator of type 1002 with the data-source factory.
-    static void RegisterCreator();
+    static void Register();
 
     bool IsDateTime() const { return m_dateTime; }
     // Follows the parent when nothing else is followed.

@@ -37,7 +37,7 @@ ZWavelengthMeasurement::~ZWavelengthMeasurement()
     DetachFromParent();
 }
 
-void ZWavelengthMeasurement::RegisterCreator()
+void ZWavelengthMeasurement::Register()
 {
     ZDataSourceFactory::Register(
         1012, [](const ZDataSourceFactory::Args& args) -> std::unique_ptr<ZData::IDataSource> {

@@ -21,7 +21,7 @@ public:
     ~ZWavelengthMeasurement() override;
 
     // Registers the creator of type 1012 with the data-source factory.
-    static void RegisterCreator();
+    static void Register();
 
     int32_t GetDataSourceType() const override { return 1012; }
     int32_t GetSourceClass() const override { return 1; }

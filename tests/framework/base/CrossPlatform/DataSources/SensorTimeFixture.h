@@ -63,9 +63,9 @@ protected:
     void SetUp() override
     {
         StagingFolderTest::SetUp();
-        ZSensorMeasurement::RegisterCreator();
-        ZTimeMeasurement::RegisterCreator();
-        ZWavelengthMeasurement::RegisterCreator();
+        ZSensorMeasurement::Register();
+        ZTimeMeasurement::Register();
+        ZWavelengthMeasurement::Register();
         ZDataRepository::CreateInstance();
     }
     void TearDown() override
