@@ -23,6 +23,8 @@ namespace {
 constexpr int32_t kTimeVariable = 1;
 // More periods than an interval storage can hold: such a tick appends nothing.
 constexpr double kMostPeriods = 4294967294.0;
+// Rounding error forgiven where a count of periods or milliseconds is truncated.
+constexpr double kWholeTolerance = 1e-9;
 
 const QString kPeriodIsDouble = QStringLiteral("PeriodIsDouble");
 const QString kPeriod = QStringLiteral("Period");
@@ -82,6 +84,11 @@ bool ZClockTimerBase::SetRate(double rate)
 {
     if (!std::isfinite(rate) || rate <= 0.0)
         return false;
+    // The time elapsed so far keeps its length: only what follows runs at
+    // the new rate.
+    const qint64 now = GetNowMs();
+    const double elapsed = double(now - m_referenceTime) * m_rate;
+    m_referenceTime = now - qint64(std::llround(elapsed / rate));
     m_rate = rate;
     return true;
 }
@@ -175,7 +182,9 @@ void ZClockTimerBase::OnClockElapsed(ZTimer&, ZTimerElapsedEventArgs&)
 
 void ZClockTimerBase::Tick()
 {
-    OnTick(GetNowMs());
+    // A tick comes only from a running timer (one queued before a stop is dropped).
+    if (m_clock->IsActive())
+        OnTick(GetNowMs());
 }
 
 void ZClockTimerBase::OnTick(qint64 nowMs)
@@ -189,7 +198,9 @@ void ZClockTimerBase::OnTick(qint64 nowMs)
         return;
     const ZDataValue off = GetStartValue();
     const ZDataValue last = GetLastTime();
-    const double periods = std::min(std::trunc(x / m_period), kMostPeriods);
+    // The quotient of two decimal fractions may land a hair below a whole
+    // number (0.15 / 0.05): the hair is forgiven, so no period is lost.
+    const double periods = std::min(std::trunc(x / m_period + kWholeTolerance), kMostPeriods);
     const uint64_t n = uint64_t(periods);
     const uint64_t count = dataSet->GetDataCount();
     ZDataValue v = off + double(count + n - 1) * m_period;
@@ -201,7 +212,7 @@ void ZClockTimerBase::OnTick(qint64 nowMs)
         appended = !Failed(dataSet->ExtendDataToValue(v, m_markProvisional, true));
     }
     // The periods counted are consumed; the remainder carries to the next tick.
-    m_referenceTime += qint64(std::trunc(double(n) * m_period / m_rate * 1000.0));
+    m_referenceTime += qint64(std::trunc(double(n) * m_period / m_rate * 1000.0 + kWholeTolerance));
     if (appended)
         OnValueAppended(v);
 }
@@ -212,7 +223,9 @@ void ZClockTimerBase::SetCurrentTime(ZDataValue v, bool truncate)
     if (!dataSet || v.IsEmpty())
         return;
     const ZDataValue last = GetLastTime();
-    if (!last.IsEmpty() && AdjustTickValue(v) &&
+    // The first time of an empty column is held to the limits too, so that
+    // a first block past the stop does not step over it.
+    if (AdjustTickValue(v) && !last.IsEmpty() &&
         CompareDoubles(v.ToDouble(), last.ToDouble(), TimeTolerance) <= 0)
         return;
     if (last.IsEmpty()) {

@@ -67,7 +67,8 @@ public:
     void EndPreview() override;
 
     // ---- the clock ----------------------------------------------------------
-    // One tick at the time source's current time.
+    // One tick of the running clock at the time source's current time (the
+    // clock's timer calls it); nothing while the timer stands.
     void Tick();
     // One tick at nowMs (milliseconds of the time source): appends every whole
     // period elapsed since the reference time and consumes them.
@@ -87,8 +88,8 @@ public:
     void SetClockEnabled(bool enabled) { m_clockEnabled = enabled; }
     bool IsClockActive() const;
     int GetClockInterval() const;
-    // The factor applied to elapsed time (the replay speed); a factor that is
-    // not a positive finite number is refused (false).
+    // The factor applied to elapsed time from now on (the replay speed); a
+    // factor that is not a positive finite number is refused (false).
     bool SetRate(double rate);
     double GetRate() const { return m_rate; }
     double GetRunStartValue() const { return m_runStartValue; }

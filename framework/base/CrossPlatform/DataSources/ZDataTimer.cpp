@@ -399,6 +399,7 @@ void ZDataTimer::BeginPreview(const QUuid& runId, ZData::IDataReplayControl* sou
         return;
     Unbind();
     m_replayRun = runId;
+    m_maximumSpeedExponent = kMaximumSpeedFloor;
     m_pendingSeek.Clear();
     m_recordedStart.Clear();
     m_recordedEnd.Clear();
@@ -573,9 +574,18 @@ void ZDataTimer::Play()
         TellParticipants([](ZData::IDataTimeSyncAndControl& p) { p.Play(); });
         m_participantsPlaying = true;
     }
-    SetReferenceTime(GetNowMs());
+    RestartReplayReference();
     if (!(m_master && m_participantsPlaying))
         StartClockTimer();
+}
+
+void ZDataTimer::RestartReplayReference()
+{
+    // An empty column stands at the replay start already: that time counts as
+    // its first sample, so the first period played shows as one step on.
+    ZDataSet* dataSet = GetRecordingDataSet();
+    const bool empty = !dataSet || dataSet->GetDataCount() == 0;
+    SetReferenceTime(GetNowMs() - (empty ? qint64(std::llround(GetPeriod() / GetRate() * 1000.0)) : 0));
 }
 
 void ZDataTimer::Pause()
@@ -664,7 +674,7 @@ void ZDataTimer::Rewind()
     if (ZDataSet* dataSet = GetRecordingDataSet())
         dataSet->ClearAllData(true);
     m_participantsPlaying = false;
-    SetReferenceTime(GetNowMs());
+    RestartReplayReference();
     RaiseTime(ZDataValue(GetCurrentReplayTime()));
 }
 

@@ -86,6 +86,9 @@ public:
     void EndRecording() override;
     void BeginPreview(const QUuid& runId, ZData::IDataReplayControl* source) override;
     void EndPreview() override;
+    // The timer follows the columns to the stop time: the repository never
+    // waits for it to reach the stop.
+    bool IsTakingPart() const override { return false; }
 
     // ZClockTimerBase
     // A period whose spacing the data set does not have starts its samples
@@ -157,6 +160,8 @@ private:
     void OnNewData(Zuzer::IDataStreamProvider& sender, Zuzer::ZNewDataEventArgs& args);
     void OnStreamDestroying(Zuzer::IDataStreamProvider& sender);
     void RaiseTime(const ZDataValue& time);
+    // Counts the replay's periods from now.
+    void RestartReplayReference();
     void UpdateReplayRange();
     void SelectMasterTimeSync();
     void SubscribeToMaster(bool subscribe);
