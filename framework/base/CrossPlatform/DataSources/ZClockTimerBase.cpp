@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QDomElement>
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -137,6 +138,15 @@ void ZClockTimerBase::StartClockTimer()
 void ZClockTimerBase::StopClockTimer()
 {
     m_clock->Stop();
+}
+
+// One period back: the start value is the sample at the start, so the first
+// tick (one interval on) shows it and every period since, and at any time the
+// column holds the elapsed time on its grid. (An interval back would count
+// the 50 ms floor of short periods twice.)
+qint64 ZClockTimerBase::PeriodMs() const
+{
+    return qint64(std::llround(std::min(m_period * 1000.0, double(INT_MAX))));
 }
 
 double ZClockTimerBase::StartNumber() const
@@ -298,7 +308,7 @@ int32_t ZClockTimerBase::BeginRecording(const QUuid& dataSetId, int32_t dataGrou
     if (ZDataSet* dataSet = GetRecordingDataSet())
         dataSet->SetStopValue(stopValue);
     m_runStartValue = StartNumber();
-    m_referenceTime = GetNowMs() - IntervalForPeriod(m_period);
+    m_referenceTime = GetNowMs() - PeriodMs();
     if (m_clockEnabled)
         StartClockTimer();
     return result;
@@ -319,7 +329,7 @@ void ZClockTimerBase::SetRecordingDataSet(const QUuid& dataSetId, int32_t record
         ZDataMeasurement::SetRecordingDataSet(dataSetId, recordingState);
     }
     m_runStartValue = StartNumber();
-    m_referenceTime = GetNowMs() - IntervalForPeriod(m_period);
+    m_referenceTime = GetNowMs() - PeriodMs();
     if (m_clockEnabled)
         StartClockTimer();
 }

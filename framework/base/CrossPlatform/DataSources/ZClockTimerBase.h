@@ -127,6 +127,8 @@ protected:
 
 private:
     void OnClockElapsed(ZTimer& sender, ZTimerElapsedEventArgs& args);
+    // The period in whole milliseconds.
+    qint64 PeriodMs() const;
     // The start value as a number: 0 for an empty or imaginary one.
     double StartNumber() const;
 

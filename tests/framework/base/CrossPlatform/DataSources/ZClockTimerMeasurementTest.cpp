@@ -128,11 +128,14 @@ TEST_F(ClockTimerTest, ShortPeriodAppendsSeveralSamplesATick)
 {
     StartRun(0.02);
     EXPECT_EQ(m_clockTimer.GetClockInterval(), 50);
+    // The column shows the elapsed time on its grid: 50 ms after the start,
+    // 0.00 to 0.04; then two or three samples a tick.
     TickAfter(50);
-    // The reference lies one interval back: 100 ms hold five periods.
-    ExpectGrid(Column(), 5, 0.02);
+    ExpectGrid(Column(), 3, 0.02);
     TickAfter(50);
-    ExpectGrid(Column(), 7, 0.02);
+    ExpectGrid(Column(), 6, 0.02);
+    TickAfter(50);
+    ExpectGrid(Column(), 8, 0.02);
 }
 
 // Whatever the ticks' rhythm (late, early, a stall of seconds), the column
