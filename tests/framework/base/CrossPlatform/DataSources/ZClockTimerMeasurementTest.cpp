@@ -156,6 +156,22 @@ TEST_F(ClockTimerTest, StallsCatchUpExactlyWithoutLosingOrAddingSamples)
     }
 }
 
+// The product's clock is monotonic, but a time source that steps back (as a
+// wall clock set back would) only makes the ticks wait: nothing is appended
+// or removed, and the count resumes where it was.
+TEST_F(ClockTimerTest, TimeSourceSteppingBackAppendsNothingUntilItHasCaughtUp)
+{
+    StartRun(0.1);
+    TickAfter(300);
+    ExpectGrid(Column(), 4, 0.1);
+    TickAfter(-3000);
+    ExpectGrid(Column(), 4, 0.1);
+    TickAfter(2999);
+    ExpectGrid(Column(), 4, 0.1);
+    TickAfter(101);
+    ExpectGrid(Column(), 5, 0.1);
+}
+
 TEST_F(ClockTimerTest, TenSecondsAtFiftyMillisecondsHoldTwoHundredAndOneSamples)
 {
     StartRun(0.05);
