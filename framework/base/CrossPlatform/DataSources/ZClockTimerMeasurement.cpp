@@ -43,7 +43,7 @@ ZClockTimerMeasurement::~ZClockTimerMeasurement()
     AnnounceDestruction();
 }
 
-void ZClockTimerMeasurement::RegisterCreator()
+void ZClockTimerMeasurement::Register()
 {
     ZDataSourceFactory::Register(
         TypeCode, [](const ZDataSourceFactory::Args& args) -> std::unique_ptr<ZData::IDataSource> {

@@ -25,7 +25,7 @@ public:
 
     // Registers the creator of type 1003 with the data-source factory: for a
     // new source the settings are the two flags (follows runs, fixed length).
-    static void RegisterCreator();
+    static void Register();
 
     bool GetTracksRuns() const { return m_tracksRuns; }
     bool GetUseFixedLengthDataSets() const { return m_useFixedLengthDataSets; }

@@ -109,7 +109,7 @@ ZDataTimer::~ZDataTimer()
     AnnounceDestruction();
 }
 
-void ZDataTimer::RegisterCreator()
+void ZDataTimer::Register()
 {
     ZDataSourceFactory::Register(TypeCode, [](const ZDataSourceFactory::Args& args) {
         return std::unique_ptr<ZData::IDataSource>(std::make_unique<ZDataTimer>(args.euid));

@@ -51,7 +51,7 @@ public:
     ~ZDataTimer() override;
 
     // Registers the creator of type 1004 with the data-source factory.
-    static void RegisterCreator();
+    static void Register();
 
     // ZData::IDataSource
     int32_t GetDataSourceType() const override { return TypeCode; }

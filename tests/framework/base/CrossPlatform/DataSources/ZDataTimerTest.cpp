@@ -122,7 +122,7 @@ class TimerWorld
 public:
     TimerWorld()
     {
-        ZDataTimer::RegisterCreator();
+        ZDataTimer::Register();
         ZDataRepository::CreateInstance();
         timer = dynamic_cast<ZDataTimer*>(ZDataRepository::Instance()->GetDataTimer());
         if (timer)
