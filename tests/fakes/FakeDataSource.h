@@ -323,6 +323,7 @@ public:
     void SetPeriodOverride(bool on) override { Log(QStringLiteral("period override %1").arg(on)); }
     void Restart() override { Log(QStringLiteral("restart ") + m_name); }
     ZData::IDataReplayControl* GetReplayControl() override { return m_replayControl; }
+    void GetTimerValue(ZDataValue& value) const override { value = m_value; }
 
     // Independent side.
     void RegisterColumn(const ZDataToken& token) override { m_registered.append(token.GetEUID()); }
