@@ -118,9 +118,12 @@ void ZCondition::Load(const QDomElement& element)
     }
     if (const QString value = text("DataSource"); !value.isEmpty()) {
         const QUuid sourceId(value);
-        if (sourceId != m_dataSource)
+        const bool changed = sourceId != m_dataSource;
+        if (changed)
             FollowSource(QUuid(), false);
         m_dataSource = sourceId;
+        if (changed)
+            OnDataSourceChanged();
         if (!sourceId.isNull()) {
             if (ZData::IDataSource* source = ConditionSourceAccess::FindSource(sourceId)) {
                 WireLoadedSource(*source);
@@ -279,6 +282,7 @@ int ZCondition::SetDataSource(const QUuid& sourceId)
     m_dataSource = sourceId;
     if (!sourceId.isNull())
         FollowSource(sourceId, true);
+    OnDataSourceChanged();
     RaiseChanged();
     return Error::Ok;
 }
@@ -327,6 +331,7 @@ void ZCondition::OnSourceDeleted(ZData::IRepository&, ZData::ZDataSourceDeletedE
     FollowSource(QUuid(), false);
     m_dataSource = QUuid();
     m_thresholdUnit = 0;
+    OnDataSourceChanged();
     SetActive(false);
 }
 
@@ -357,6 +362,7 @@ void ZCondition::RestoreDataSource(const QUuid& sourceId, int behavior, double t
     m_preDataLength = ZDuration(preDataLength, Seconds);
     m_postDataLength = ZDuration(postDataLength, Seconds);
     FollowSource(sourceId, true);
+    OnDataSourceChanged();
     RaiseChanged();
 }
 

@@ -96,6 +96,8 @@ public:
     // Start testing the watched column, and stop (nothing here).
     virtual void Arm() {}
     virtual void Disarm() {}
+    // The watched source changed or went away (nothing here).
+    virtual void OnDataSourceChanged() {}
 
     // The hardware channels (measurements) behind the trigger bundles.
     const std::vector<Zuzer::IMeasurement*>& GetChannels() const { return m_channels; }

@@ -117,6 +117,12 @@ void ZStartStopCondition::Disarm()
     ReleaseWatchBundle();
 }
 
+void ZStartStopCondition::OnDataSourceChanged()
+{
+    m_tester.reset();
+    ReleaseWatchBundle();
+}
+
 void ZStartStopCondition::ReleaseWatchBundle()
 {
     ZData::IDataBundle1D* bundle = m_watchBundle;

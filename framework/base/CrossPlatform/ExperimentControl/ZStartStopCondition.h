@@ -52,6 +52,8 @@ public:
     // Becomes inactive and lets the tester and the watch bundle go; nothing
     // while inactive.
     void Disarm() override;
+    // A watch bundle on another column (or on none) goes with the tester.
+    void OnDataSourceChanged() override;
 
     bool IsArmed() const { return m_watchBundle != nullptr; }
     bool HasTester() const { return m_tester != nullptr; }

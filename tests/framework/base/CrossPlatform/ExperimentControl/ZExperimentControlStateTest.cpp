@@ -235,7 +235,9 @@ TEST_F(ExperimentControlTest, RecordingWithoutHardwareNeedsItsRunParameters)
     control->GetActiveSettings()->SetRecordingMode(ExperimentControls::RecordingMode::Manual);
     EXPECT_EQ(1, RecordRun());
     EXPECT_EQ(Recording, control->GetState());
-    EXPECT_EQ(QStringLiteral("BeginManualSampling 1 1 Run 1 2"), runControl.calls.at(1));
+    // The new run's manual sample slot is the one target before the run opens.
+    EXPECT_EQ(QStringLiteral("SetManualSamplingTargets 0"), runControl.calls.at(1));
+    EXPECT_EQ(QStringLiteral("BeginManualSampling 1 1 Run 1 2"), runControl.calls.at(2));
     EXPECT_EQ(0, hardware->CountCalls(QStringLiteral("StartSampling 0")));
     control->Stop();
     EXPECT_EQ(1, runControl.CountCalls(QStringLiteral("EndManualSampling")));
