@@ -1,8 +1,8 @@
-// Parses per second of a 20-token and a 2 kB expression, from text to a tree
-// with its white space measured (and the diagnosis of a failed text), beside
-// muParser turning the same texts into its byte code. muParser only stores the
-// text in SetExpr and parses it at the first Eval, so its figure is SetExpr
-// followed by one Eval.
+// Parses per second of a 20-token and a 2 kB expression, from text to a
+// checked tree with its white space measured (and the diagnosis of a failed
+// text), beside muParser turning the same texts into its byte code. muParser
+// only stores the text in SetExpr and parses it at the first Eval, so its
+// figure is SetExpr followed by one Eval.
 #include "CalcTexts.h"
 #include "Calculator/ZCalcLocalization.h"
 #include "Calculator/ZCalcParser.h"
@@ -23,7 +23,8 @@ void ParseWithCalculator(benchmark::State& state, const QByteArray& text)
     for (auto _ : state) {
         parser.Reset();
         parser.Parse(text, false);
-        if (parser.GetStatus() != 0) {
+        // Names are not defined: the check accepts the text with status 1.
+        if (parser.GetStatus() != 1) {
             state.SkipWithError("the calculator refused the text");
             break;
         }

@@ -1,14 +1,18 @@
 // Arbitrary text through the calculator's scanner (normal and tokenize mode),
-// grammar and front end. The first byte picks the options: decimal comma,
-// scopes with data sources or the parser's own names, a kept target. Checks
-// what the front end promises: no crash or leak, an expression after every
-// parse, a status that is valid exactly when a tree was built from the text,
-// spans inside the text, tokens inside the text in order, and a tree that
-// copies, measures and releases.
+// grammar, front end, semantic checks and evaluator. The first byte picks the
+// options: decimal comma, scopes with data sources or the parser's own names,
+// a kept target, degrees. Checks what the calculator promises: no crash or
+// leak, an expression after every parse, a tree behind every valid status,
+// spans inside the text, tokens inside the text in order, a check that gives
+// the same status again, evaluations that end in one of their statuses (rows
+// in order, again from row 0, and a constant value), and a tree that copies,
+// measures and releases.
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcNodeDebug.h"
 #include "Calculator/CalcNodeWalks.h"
 #include "Calculator/CalcNodeWhitespace.h"
+#include "Calculator/CalcSemanticCheck.h"
+#include "Calculator/ZCalcEvaluator.h"
 #include "Calculator/ZCalcExpression.h"
 #include "Calculator/ZCalcFunctionTable.h"
 #include "Calculator/ZCalcLocalization.h"
@@ -16,6 +20,7 @@
 #include "Calculator/ZCalcScanner.h"
 #include "Foundation/ZNumberFormatter.h"
 #include "fakes/FakeCalcNameScopes.h"
+#include "fakes/FakeCalcRowSource.h"
 
 #include <QByteArray>
 #include <cstddef>
@@ -42,6 +47,18 @@ FakeCalcNameScopes* MakeScopes()
     scopes->AddSource("[Position]", CalcSymbolKind::SensorColumn, position);
     scopes->AddSource("[Time]", CalcSymbolKind::TimeColumn);
     return scopes;
+}
+
+// Eight rows of the two columns of the scopes.
+void AddColumns(FakeCalcNameScopes& scopes, FakeCalcRowSource& rows)
+{
+    rows.AddColumn(scopes.FindDataSourceSymbol("[Position]"), {0.5, 1.5, -2.0, 4.0, 0.0, 3.5, 1.0, 1e300});
+    rows.AddColumn(scopes.FindDataSourceSymbol("[Time]"), {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7});
+}
+
+bool IsEvaluationStatus(int status)
+{
+    return status >= 0 && status <= 7;
 }
 
 } // namespace
@@ -101,6 +118,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CountSignificantDigits(copy, formatter);
             CalcNodeDumpText(copy);
             FreeCalcNodeTree(copy, true);
+        }
+        if (root && CalcCheckResult::IsStatusAcceptable(status)) {
+            CalcNode* tree = const_cast<CalcNode*>(root);
+            CalcSemanticCheck check(scopes);
+            check.SetStoreClasses(false);
+            Check(check.Check(tree) == status);
+
+            ZCalcEvaluator evaluator;
+            evaluator.SetAngleMode(options & 16);
+            evaluator.SetNameScopes(scopes);
+            Check(IsEvaluationStatus(evaluator.EvaluateTree(tree).status));
+            FakeCalcRowSource rows;
+            CalcBindingList bindings;
+            if (scopes)
+                AddColumns(*scopes, rows);
+            rows.Bind(expression->GetMeasurements(), bindings);
+            const QUuid run = QUuid::createUuid();
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int row = 0; row < 8; ++row) {
+                    const ZCalcEvalResult result =
+                        evaluator.EvaluateAtRow(tree, run, row, -1, &bindings, &rows);
+                    Check(IsEvaluationStatus(result.status));
+                    if (result.status > 1)
+                        break;
+                }
+            }
+            ZCalcEvaluator::ClearNodeValues(tree);
+            Check(IsEvaluationStatus(evaluator.EvaluateAtValue(tree, ZDataValue(2.0)).status));
         }
         parser.RewriteNegCalls();
         QStringList undefined;

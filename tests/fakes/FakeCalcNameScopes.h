@@ -23,6 +23,10 @@ public:
         QHash<QByteArray, QUuid> runs;
         QHash<QUuid, std::pair<qint32, qint32>> dataGroups;
         bool constant = false;
+        qint32 type = -1;  // data-source type code (100: an experimental constant)
+        int runCount = -1; // -1: the source does not tell
+        bool currentRun = false;
+        int seriesFlags = -1; // bit 0 continuous, bit 1 unbounded; -1: no expression
     };
 
     // Makes the scope's table (an empty scope has none until then).
@@ -53,6 +57,9 @@ public:
         m_details[symbol] = source;
         return symbol;
     }
+
+    // What the source behind any symbol reports (a named symbol may stand for one).
+    Source& DetailsOf(const CalcSymbol* symbol) { return m_details[symbol]; }
 
     CalcSymbol* FindSymbol(const QByteArray& name, int scope) override
     {
@@ -126,6 +133,30 @@ public:
             }
         }
         return false;
+    }
+
+    qint32 GetSourceType(const CalcSymbol* symbol) override
+    {
+        const auto it = m_details.find(symbol);
+        return it == m_details.end() ? -1 : it->second.type;
+    }
+    bool GetRunInfo(const CalcSymbol* symbol, int& runCount, bool& currentRun) override
+    {
+        const auto it = m_details.find(symbol);
+        if (it == m_details.end() || it->second.runCount < 0)
+            return false;
+        runCount = it->second.runCount;
+        currentRun = it->second.currentRun;
+        return true;
+    }
+    bool GetSeriesFlags(const CalcSymbol* symbol, bool& continuous, bool& unbounded) override
+    {
+        const auto it = m_details.find(symbol);
+        if (it == m_details.end() || it->second.seriesFlags < 0)
+            return false;
+        continuous = it->second.seriesFlags & 1;
+        unbounded = it->second.seriesFlags & 2;
+        return true;
     }
 
 private:

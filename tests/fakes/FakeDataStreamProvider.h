@@ -31,10 +31,10 @@ public:
         CollectionEnded.Raise(manager, args);
     }
     int GetListenerCount() const { return NewData.GetHandlerCount(); }
-    // Subscribers of all three events together.
+    // Subscribers of all four events together.
     int GetSubscriptionCount() const
     {
         return NewData.GetHandlerCount() + CollectionBegan.GetHandlerCount() +
-               CollectionEnded.GetHandlerCount();
+               CollectionEnded.GetHandlerCount() + Destroying.GetHandlerCount();
     }
 };

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -54,8 +55,8 @@ void RaiseFixedDecimals(ZNumberFormatter& formatter, int decimals)
 // Raises the formatter to what a literal's text asks for.
 void MeasureLiteral(const QString& text, ZNumberFormatter& formatter, bool currentLanguage)
 {
-    const ParsedNumber parsed = currentLanguage ? ParseNumberInCurrentLanguage(text)
-                                                : ParseNumber(text, QStringLiteral("."));
+    const ParsedNumber parsed =
+        currentLanguage ? ParseNumberInCurrentLanguage(text) : ParseNumber(text, QStringLiteral("."));
     if (parsed.exponentSeen) {
         if (formatter.GetOutputFormatMode() == ZNumberFormatter::FixedDecimals)
             formatter.SetOutputFormatMode(ZNumberFormatter::Scientific);
@@ -267,6 +268,35 @@ bool MarkBoundNodes(const CalcPointerList<CalcNode>& nodes, const QVector<QUuid>
         node->storedValue = bindingIndexes.at(position);
     }
     return true;
+}
+
+int BindTransforms(CalcNode* root)
+{
+    int bound = 0;
+    WalkPreOrder(root, [&](CalcNode* node) {
+        if (node->type == BuiltinCall) {
+            if (std::unique_ptr<ZCalcTransformCall> record = ZCalcTransformCall::CreateFor(node)) {
+                node->type = Transform;
+                node->left.transform = record.release();
+                ++bound;
+            }
+        }
+        return true;
+    });
+    return bound;
+}
+
+void UnbindTransforms(CalcNode* root)
+{
+    WalkPreOrder(root, [](CalcNode* node) {
+        if (node->type == Transform) {
+            ZCalcTransformCall* record = node->left.transform;
+            node->type = BuiltinCall;
+            node->left.symbol = record ? record->GetFunctionSymbol() : nullptr;
+            delete record;
+        }
+        return true;
+    });
 }
 
 bool CountSignificantDigits(const CalcNode* root, ZNumberFormatter& formatter,

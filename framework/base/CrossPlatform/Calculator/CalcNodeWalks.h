@@ -48,6 +48,14 @@ bool CollectNodeIdentities(const CalcPointerList<CalcNode>& nodes, QVector<QUuid
 bool MarkBoundNodes(const CalcPointerList<CalcNode>& nodes, const QVector<QUuid>& identities,
                     const QVector<int>& bindingIndexes);
 
+// Every BuiltinCall of a column function for which a transform can be made
+// becomes a Transform node with its call record (nested calls too); the number
+// of calls turned.
+int BindTransforms(CalcNode* root);
+// Every Transform node becomes the BuiltinCall of its function again; its
+// record and transform are released.
+void UnbindTransforms(CalcNode* root);
+
 // Raises the formatter's decimals to what the literals of the tree need, and
 // to at least 3 fixed decimals when the tree computes (a division, a call, a
 // power) a value that is not a stored whole number. `readSourceFormat` reads

@@ -40,4 +40,32 @@ public:
     virtual QUuid FindDataSetIdentity(const CalcSymbol* symbol, const QByteArray& runName) = 0;
     // The data group and number of a data set of the source; false when unknown.
     virtual bool FindColumn(const QUuid& sourceEuid, const QUuid& dataSet, qint32& group, qint32& number) = 0;
+
+    // What the semantic checks ask of a symbol's data source; the defaults
+    // answer for a source that is not known.
+    // The data-source type code (100: an experimental constant); -1 when none.
+    virtual qint32 GetSourceType(const CalcSymbol* symbol)
+    {
+        Q_UNUSED(symbol);
+        return -1;
+    }
+    // The number of runs the column's source holds and whether it carries the
+    // current-run mark; false when unknown.
+    virtual bool GetRunInfo(const CalcSymbol* symbol, int& runCount, bool& currentRun)
+    {
+        Q_UNUSED(symbol);
+        Q_UNUSED(runCount);
+        Q_UNUSED(currentRun);
+        return false;
+    }
+    // The two series flags of the expression behind a calculated column (a
+    // continuous range, and one with an infinite bound); false when there is
+    // no such expression.
+    virtual bool GetSeriesFlags(const CalcSymbol* symbol, bool& continuous, bool& unbounded)
+    {
+        Q_UNUSED(symbol);
+        Q_UNUSED(continuous);
+        Q_UNUSED(unbounded);
+        return false;
+    }
 };

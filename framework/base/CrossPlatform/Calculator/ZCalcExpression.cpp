@@ -1,6 +1,8 @@
 #include "Calculator/ZCalcExpression.h"
 
 #include "Calculator/CalcNode.h"
+#include "Calculator/CalcNodeWalks.h"
+#include "Calculator/CalcSemanticCheck.h"
 
 ZCalcExpression::ZCalcExpression() = default;
 
@@ -43,4 +45,20 @@ CalcSymbol* ZCalcExpression::AssignedSymbol() const
     if (m_root && (m_root->type == CalcNodeType::Assignment || m_root->type == CalcNodeType::BadAssignment))
         return m_root->left.symbol;
     return nullptr;
+}
+
+qint32 ZCalcExpression::Check(ICalcNameScopes* sources, bool allowMeasurements, CalcSymbol* cycleTarget)
+{
+    m_measurements.Clear();
+    m_undefined.Clear();
+    CalcSemanticCheck check(sources);
+    check.SetAllowMeasurements(allowMeasurements);
+    check.SetCycleTarget(cycleTarget);
+    check.Check(m_root);
+    check.CopyResult(m_check);
+    m_measurements.AppendAll(check.GetMeasurements());
+    m_undefined.AppendAll(check.GetUndefined());
+    if (CalcCheckResult::IsStatusAcceptable(m_check.status))
+        BindTransforms(m_root);
+    return m_check.status;
 }

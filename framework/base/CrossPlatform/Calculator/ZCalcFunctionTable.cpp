@@ -136,6 +136,11 @@ qint32 ZCalcFunctionTable::CategoryAt(int index)
 
 int ZCalcFunctionTable::IndexOf(qint32 id)
 {
+    // The table runs in ascending id order without id 27: the index is found
+    // directly (the evaluator asks for every call of every row).
+    const int direct = id < 27 ? id : id - 1;
+    if (direct >= 0 && direct < kFunctionCount && kFunctions[direct].id == id)
+        return direct;
     for (int i = 0; i < kFunctionCount; ++i) {
         if (kFunctions[i].id == id)
             return i;

@@ -335,6 +335,7 @@ void ZCalcParser::BuildExpression(CalcNode* root, quint32 flags)
     CalcExpressionOptions options;
     GetOptions(options);
     auto* expression = new ZCalcExpression(options, root, m_check.status);
+    expression->Check(m_scopes, m_fourthOption, m_privateTargetSource);
     expression->GetCheckResult().flags |= flags;
     SetCurrentExpression(expression);
     m_nodes.Forget();
@@ -474,10 +475,14 @@ bool ZCalcParser::RewriteNegCalls()
     if (m_expression == nullptr || !m_expression->HasTree())
         return false;
     try {
-        return ::RewriteNegCalls(m_expression->GetRoot());
+        if (!::RewriteNegCalls(m_expression->GetRoot()))
+            return false;
     } catch (const std::bad_alloc&) {
         return false;
     }
+    m_expression->Check(m_scopes, m_fourthOption);
+    m_check = m_expression->GetCheckResult();
+    return true;
 }
 
 int ZCalcParser::GetRootType() const
@@ -547,6 +552,8 @@ bool ZCalcParser::RetargetAssignment(const QByteArray& name, int scope)
     } catch (const std::bad_alloc&) {
         return false;
     }
+    m_expression->Check(m_scopes, m_fourthOption);
+    m_check = m_expression->GetCheckResult();
     return true;
 }
 

@@ -1,10 +1,35 @@
 #include "Calculator/ZCalcTransformCall.h"
 
+#include "Calculator/CalcNode.h"
 #include "Calculator/CalcSymbol.h"
+#include "Calculator/ICalcNameScopes.h"
+#include "Calculator/Transforms/ZCalcFunctionBaseTransform.h"
+#include "Calculator/ZCalcEvalContext.h"
+#include "Calculator/ZCalcFunctionTable.h"
 
 ZCalcTransformCall::ZCalcTransformCall(CalcSymbol* functionSymbol) : m_functionSymbol(functionSymbol) {}
 
-ZCalcTransformCall::~ZCalcTransformCall() = default;
+ZCalcTransformCall::~ZCalcTransformCall()
+{
+    m_transform.reset();
+    ClearRuns();
+}
+
+std::unique_ptr<ZCalcTransformCall> ZCalcTransformCall::CreateFor(const CalcNode* call)
+{
+    if (call == nullptr || call->type != CalcNodeType::BuiltinCall || call->left.symbol == nullptr ||
+        !ZCalcFunctionTable::IsTransform(call->left.symbol->functionId))
+        return nullptr;
+    std::vector<CalcNode*> arguments;
+    CollectArguments(call->right.node, arguments);
+    if (arguments.empty())
+        return nullptr;
+    auto record = std::make_unique<ZCalcTransformCall>(call->left.symbol);
+    if (!ZCalcFunctionBaseTransform::CreateForFunction(*record, call->left.symbol->functionId, arguments) ||
+        record->m_dataArgument == nullptr)
+        return nullptr;
+    return record;
+}
 
 qint32 ZCalcTransformCall::GetFunctionId() const
 {
@@ -19,4 +44,216 @@ QByteArray ZCalcTransformCall::GetFunctionName() const
 quint16 ZCalcTransformCall::GetLanguageId() const
 {
     return m_functionSymbol ? m_functionSymbol->languageId : 0;
+}
+
+void ZCalcTransformCall::SetTransform(std::unique_ptr<ZCalcFunctionBaseTransform> transform)
+{
+    ClearRuns();
+    m_transform = std::move(transform);
+    m_prototypeState = RunState();
+}
+
+CalcSymbol* ZCalcTransformCall::GetSourceSymbol(ICalcNameScopes* scopes) const
+{
+    if (m_sourceEuid.isNull() || scopes == nullptr)
+        return nullptr;
+    return scopes->FindSourceSymbolByEuid(m_sourceEuid);
+}
+
+bool ZCalcTransformCall::IsTimeOf() const
+{
+    return !m_transform || m_transform->GetFunctionId() == 56;
+}
+
+bool ZCalcTransformCall::IsPointwise() const
+{
+    return !m_transform || m_transform->IsPointwise();
+}
+
+bool ZCalcTransformCall::NeedsEvaluator() const
+{
+    return m_transform && m_transform->NeedsEvaluator();
+}
+
+bool ZCalcTransformCall::UsesIndependentValue() const
+{
+    return m_transform && m_transform->UsesIndependentValue();
+}
+
+ZCalcTransformCall::RunState* ZCalcTransformCall::StateFor(const QUuid& run)
+{
+    if (!m_transform)
+        return nullptr;
+    if (!m_transform->IsStateful() || run.isNull())
+        return &m_prototypeState;
+    // A column is computed row after row for one run: the last run is at hand.
+    if (m_lastState && run == m_lastRun)
+        return m_lastState;
+    RunState*& state = m_runs[run];
+    if (state == nullptr) {
+        std::unique_ptr<ZCalcFunctionBaseTransform> copy = m_transform->Clone();
+        if (!copy) {
+            m_runs.remove(run);
+            return nullptr;
+        }
+        state = new RunState;
+        state->copy = std::move(copy);
+    }
+    m_lastRun = run;
+    m_lastState = state;
+    return state;
+}
+
+ZCalcFunctionBaseTransform* ZCalcTransformCall::ForRun(const QUuid& run)
+{
+    RunState* state = StateFor(run);
+    if (state == nullptr)
+        return nullptr;
+    return state->copy ? state->copy.get() : m_transform.get();
+}
+
+bool ZCalcTransformCall::GetRestartRow(const QUuid& run, int row, int& restartRow)
+{
+    ZCalcFunctionBaseTransform* transform = ForRun(run);
+    return transform && transform->GetRestartRow(row, restartRow);
+}
+
+int ZCalcTransformCall::TransformPoint(const QUuid& run, int row, const CalcPoint& input, CalcPoint& output)
+{
+    ZCalcFunctionBaseTransform* transform = ForRun(run);
+    return transform ? transform->TransformPoint(row, input, output) : CalcEvalStatus::TransformMissing;
+}
+
+int ZCalcTransformCall::TransformWithX(const QUuid& run, int row, const ZDataValue& x, const CalcPoint& input,
+                                       CalcPoint& output)
+{
+    ZCalcFunctionBaseTransform* transform = ForRun(run);
+    return transform ? transform->TransformWithX(row, x, input, output) : CalcEvalStatus::TransformMissing;
+}
+
+int ZCalcTransformCall::TransformWithEvaluator(const QUuid& run, ZCalcEvaluator& evaluator,
+                                               ZCalcEvalContext& context, const CalcPoint& input,
+                                               CalcPoint& output)
+{
+    ZCalcFunctionBaseTransform* transform = ForRun(run);
+    return transform ? transform->TransformWithEvaluator(evaluator, m_dataArgument, context, input, output)
+                     : CalcEvalStatus::TransformMissing;
+}
+
+int ZCalcTransformCall::TransformRow(ZCalcEvaluator& evaluator, ZCalcEvalContext& context, bool hasInput,
+                                     const CalcPoint& input, CalcPoint& output)
+{
+    RunState* state = StateFor(context.identity);
+    if (state == nullptr)
+        return CalcEvalStatus::TransformMissing;
+    ZCalcFunctionBaseTransform* transform = state->copy ? state->copy.get() : m_transform.get();
+    if (transform->NeedsEvaluator())
+        return hasInput ? transform->TransformWithEvaluator(evaluator, m_dataArgument, context, input, output)
+                        : CalcEvalStatus::NoPoint;
+
+    int row = context.row;
+    if (transform->IsStateful()) {
+        // The rows of the evaluation in order; the transform sees its inputs
+        // numbered from 0 at row 0.
+        if (row == 0)
+            state->nextInput = 0;
+        else if (row != state->lastRow + 1)
+            return CalcEvalStatus::RowsOutOfOrder;
+        state->lastRow = row;
+        if (!hasInput)
+            return CalcEvalStatus::NoPoint;
+        row = state->nextInput++;
+    } else if (!hasInput) {
+        return CalcEvalStatus::NoPoint;
+    }
+    if (transform->UsesIndependentValue())
+        return transform->TransformWithX(row, context.x, input, output);
+    return transform->TransformPoint(row, input, output);
+}
+
+void ZCalcTransformCall::ClearRuns()
+{
+    qDeleteAll(m_runs);
+    m_runs.clear();
+    m_lastState = nullptr;
+}
+
+bool ZCalcTransformCall::ConstantArgument(const CalcNode* node, double& value)
+{
+    double sign = 1.0;
+    while (node) {
+        switch (node->type) {
+        case CalcNodeType::Number:
+        case CalcNodeType::DegreesNumber:
+            value = sign * node->left.number;
+            return true;
+        case CalcNodeType::Reference:
+            if (node->left.symbol == nullptr)
+                return false;
+            value = sign * node->left.symbol->value;
+            return true;
+        case CalcNodeType::UnaryPlus:
+        case CalcNodeType::Parentheses:
+            node = node->left.node;
+            break;
+        case CalcNodeType::UnaryMinus:
+            sign = -sign;
+            node = node->left.node;
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+void ZCalcTransformCall::CollectArguments(CalcNode* node, std::vector<CalcNode*>& arguments)
+{
+    // Left before right, without recursion: lists of any length and nesting.
+    std::vector<CalcNode*> pending;
+    if (node)
+        pending.push_back(node);
+    while (!pending.empty()) {
+        CalcNode* current = pending.back();
+        pending.pop_back();
+        if (current->type != CalcNodeType::ArgumentList) {
+            arguments.push_back(current);
+            continue;
+        }
+        if (current->right.node)
+            pending.push_back(current->right.node);
+        if (current->left.node)
+            pending.push_back(current->left.node);
+    }
+}
+
+bool ZCalcTransformCall::GetArgumentPair(const CalcNode* node, int i, int j, CalcNode*& first,
+                                         CalcNode*& second)
+{
+    if (node && node->type == CalcNodeType::Transform && node->left.transform) {
+        first = node->left.transform->GetSecondArgument();
+        second = node->left.transform->GetDataArgument();
+    } else if (node && node->type == CalcNodeType::BuiltinCall) {
+        first = GetArgument(node, i);
+        second = GetArgument(node, j);
+    } else {
+        return false;
+    }
+    return first != nullptr && second != nullptr;
+}
+
+CalcNode* ZCalcTransformCall::GetArgument(const CalcNode* call, int n)
+{
+    if (call == nullptr ||
+        (call->type != CalcNodeType::BuiltinCall && call->type != CalcNodeType::Transform) || n < 0)
+        return nullptr;
+    CalcNode* node = call->right.node;
+    for (int i = 0; i < n; ++i) {
+        if (node == nullptr || node->type != CalcNodeType::ArgumentList)
+            return nullptr;
+        node = node->right.node;
+    }
+    if (node && node->type == CalcNodeType::ArgumentList)
+        return node->left.node;
+    return node;
 }

@@ -1,25 +1,47 @@
 #pragma once
 
 // The record behind a Transform node: the called function, the argument nodes
-// that carry the data and the independent value, and the column that holds the
-// transform's own results. The transform objects that compute a call over a
-// whole column, and their per-run copies, join this record with the transform
-// family; until a record holds one it answers as a record without transform.
+// that carry the data and the second operand, the transform that computes the
+// call over a whole column, its copies per run, and the column that holds the
+// transform's own results.
+//
+// Rows reach a transform through TransformRow. A transform with state per run
+// sees the rows of a run in order: row 0 starts it over, and a row that does
+// not follow the last one answers code 6. It is fed only the rows for which its
+// arguments have a value, numbered consecutively, so that a column function
+// over the points another one passes (avg(filter(...))) sees those points in
+// order; a row without input yields no point.
+//
+// One evaluation at a time per run; no locks.
+
+#include "Calculator/CalcPoint.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QUuid>
 #include <QtGlobal>
+#include <memory>
+#include <vector>
 
 struct CalcNode;
 struct CalcSymbol;
+struct ZCalcEvalContext;
+class ICalcNameScopes;
+class ZCalcEvaluator;
+class ZCalcFunctionBaseTransform;
 
 class ZCalcTransformCall
 {
 public:
+    // An empty record.
     explicit ZCalcTransformCall(CalcSymbol* functionSymbol = nullptr);
     ~ZCalcTransformCall();
     ZCalcTransformCall(const ZCalcTransformCall&) = delete;
     ZCalcTransformCall& operator=(const ZCalcTransformCall&) = delete;
+
+    // The record of a BuiltinCall node whose function has a transform for its
+    // arguments; null for any other node (the call stays a plain call).
+    static std::unique_ptr<ZCalcTransformCall> CreateFor(const CalcNode* call);
 
     CalcSymbol* GetFunctionSymbol() const { return m_functionSymbol; }
     // The function id of the symbol; -2 without symbol.
@@ -33,20 +55,85 @@ public:
     CalcNode* GetSecondArgument() const { return m_secondArgument; }
     void SetSecondArgument(CalcNode* node) { m_secondArgument = node; }
 
+    ZCalcFunctionBaseTransform* GetTransform() const { return m_transform.get(); }
+    void SetTransform(std::unique_ptr<ZCalcFunctionBaseTransform> transform);
+
     // The data source that holds the transform's own result column; null when none.
     QUuid GetSourceEuid() const { return m_sourceEuid; }
     void SetSourceEuid(const QUuid& euid) { m_sourceEuid = euid; }
+    // The data-source symbol of that column; null without one.
+    CalcSymbol* GetSourceSymbol(ICalcNameScopes* scopes) const;
+
+    // The source flags of the transform's own column (kept by the hidden
+    // expression that computes it).
+    quint32 GetSourceFlags() const { return m_sourceFlags; }
+    void SetSourceFlags(quint32 flags) { m_sourceFlags = flags; }
 
     // The data set the transform is bound to; null while unbound.
     QUuid GetDataSetIdentity() const { return m_dataSetIdentity; }
-    // Whether the transform only reports the time of a column (the time-of
-    // transform); a record without transform counts as one.
-    bool IsTimeOf() const { return true; }
+    void SetDataSetIdentity(const QUuid& identity) { m_dataSetIdentity = identity; }
+    // Whether the transform only reports the independent values of a column
+    // (timeof); a record without transform counts as one.
+    bool IsTimeOf() const;
+
+    // The transform's properties; a record without transform is pointwise and
+    // needs nothing.
+    bool IsPointwise() const;
+    bool NeedsEvaluator() const;
+    bool UsesIndependentValue() const;
+
+    // The transform to use for a run: the prototype when it keeps no state per
+    // run or the run is null, else the run's copy (made on first use); null
+    // without transform.
+    ZCalcFunctionBaseTransform* ForRun(const QUuid& run);
+    bool GetRestartRow(const QUuid& run, int row, int& restartRow);
+    // The transform operations on the run's transform; 7 without one.
+    int TransformPoint(const QUuid& run, int row, const CalcPoint& input, CalcPoint& output);
+    int TransformWithX(const QUuid& run, int row, const ZDataValue& x, const CalcPoint& input,
+                       CalcPoint& output);
+    int TransformWithEvaluator(const QUuid& run, ZCalcEvaluator& evaluator, ZCalcEvalContext& context,
+                               const CalcPoint& input, CalcPoint& output);
+    // One row of an evaluation (context row and identity): checks the order of
+    // the rows for a transform with state, then hands the input (when the
+    // arguments have one) to the form the transform takes. The code of the
+    // transform, 1 without input, 6 for a row out of order, 7 without transform.
+    int TransformRow(ZCalcEvaluator& evaluator, ZCalcEvalContext& context, bool hasInput,
+                     const CalcPoint& input, CalcPoint& output);
+    // Deletes every per-run copy.
+    void ClearRuns();
+
+    // Whether the node is a constant the factory can read: a number (a degree
+    // number as written), the value of a referenced symbol, either under a
+    // prefix sign or parentheses.
+    static bool ConstantArgument(const CalcNode* node, double& value);
+    // Appends the arguments of an argument node in order (an ArgumentList gives
+    // those of its left, then those of its right; any other node is one).
+    static void CollectArguments(CalcNode* node, std::vector<CalcNode*>& arguments);
+    // For a Transform: first the second argument, second the data argument; for
+    // a BuiltinCall the arguments i and j. True when both exist.
+    static bool GetArgumentPair(const CalcNode* node, int i, int j, CalcNode*& first, CalcNode*& second);
+    // Argument n of a BuiltinCall or Transform; null when the list is shorter.
+    static CalcNode* GetArgument(const CalcNode* call, int n);
 
 private:
+    // Per run: the copy (null when the prototype serves) and the order of its rows.
+    struct RunState
+    {
+        std::unique_ptr<ZCalcFunctionBaseTransform> copy;
+        int nextInput = 0;
+        int lastRow = -1;
+    };
+    RunState* StateFor(const QUuid& run);
+
     CalcSymbol* m_functionSymbol = nullptr; // not owned
     CalcNode* m_dataArgument = nullptr;     // part of the tree, not owned
     CalcNode* m_secondArgument = nullptr;   // part of the tree, not owned
+    std::unique_ptr<ZCalcFunctionBaseTransform> m_transform;
+    RunState m_prototypeState;
+    QHash<QUuid, RunState*> m_runs; // owned
+    QUuid m_lastRun;
+    RunState* m_lastState = nullptr; // the state of m_lastRun, in m_runs
     QUuid m_sourceEuid;
     QUuid m_dataSetIdentity;
+    quint32 m_sourceFlags = 0;
 };

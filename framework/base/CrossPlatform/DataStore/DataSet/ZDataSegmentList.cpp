@@ -195,7 +195,9 @@ QList<ZDataSegment*> ZDataSegmentList::InRange(uint32_t first, uint32_t last) co
     while (it != m_segments.cend() && !(*it)->Contains(first))
         ++it;
     for (; it != m_segments.cend(); ++it) {
-        found.append(it->get());
+        // An empty segment takes no indexes: a range steps over it.
+        if ((*it)->GetCount() != 0)
+            found.append(it->get());
         if ((*it)->Contains(last))
             break;
     }

@@ -69,7 +69,8 @@ public:
     uint32_t CountSamples() const;
     // The segment that holds an absolute index; null for none.
     ZDataSegment* Find(uint32_t index) const;
-    // The segments that overlap the absolute range [first, last], in list order.
+    // The segments that hold indexes of the absolute range [first, last], in
+    // list order (an empty segment holds none).
     QList<ZDataSegment*> InRange(uint32_t first, uint32_t last) const;
     // The segment of an index, else the receiving one (where an insert at
     // or after the end goes).

@@ -784,6 +784,13 @@ void ZDataSet::AttachStream(Zuzer::IDataStreamProvider* provider)
     provider->NewData.AddHandler(MakeDelegate(this, &ZDataSet::OnNewData));
     provider->CollectionBegan.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
     provider->CollectionEnded.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
+    provider->Destroying.AddHandler(MakeDelegate(this, &ZDataSet::OnStreamDestroying));
+}
+
+void ZDataSet::OnStreamDestroying(Zuzer::IDataStreamProvider& stream)
+{
+    if (&stream == m_streamProvider)
+        DetachStream();
 }
 
 void ZDataSet::DetachStream()
@@ -792,6 +799,7 @@ void ZDataSet::DetachStream()
         m_streamProvider->NewData.RemoveHandler(MakeDelegate(this, &ZDataSet::OnNewData));
         m_streamProvider->CollectionBegan.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
         m_streamProvider->CollectionEnded.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
+        m_streamProvider->Destroying.RemoveHandler(MakeDelegate(this, &ZDataSet::OnStreamDestroying));
         m_streamProvider = nullptr;
     }
     QWriteLocker locker(m_lock.get());

@@ -265,7 +265,8 @@ public:
     {
         return Reading([this] { return m_segments.GetSize(); });
     }
-    // The segments that overlap the absolute range [first, last], in list order.
+    // The segments that hold indexes of the absolute range [first, last], in
+    // list order (an empty segment holds none).
     QList<ZDataSegment*> SegmentsInRange(uint32_t first, uint32_t last) const
     {
         return Reading([&] { return m_segments.InRange(first, last); });
@@ -445,10 +446,12 @@ public:
 
     // ---- live collection ------------------------------------------------
     // Follows the stream's new data and its collection frames (one stream at
-    // a time); the stream raises them on the GUI thread.
+    // a time); the stream raises them on the GUI thread. A stream destroyed
+    // first is let go as it goes.
     void AttachStream(Zuzer::IDataStreamProvider* provider);
     void DetachStream();
     void OnNewData(Zuzer::IDataStreamProvider& sender, Zuzer::ZNewDataEventArgs& args);
+    void OnStreamDestroying(Zuzer::IDataStreamProvider& stream);
     // A collection frame of the stream begins or ends.
     void OnCollectionBegin(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&) { BeginDataCollection(); }
     void OnCollectionEnd(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&) { EndDataCollection(); }

@@ -85,11 +85,7 @@ void ZRepositoryHardwareFollower::BindHardware(Zuzer::IZuzer& h, bool subscribe)
     // One list serves both ways, so that an unsubscription always undoes the
     // whole subscription.
     const auto bind = [this, subscribe](auto& event, auto handler) {
-        const auto delegate = MakeDelegate(this, handler);
-        if (subscribe)
-            event.AddHandler(delegate);
-        else
-            event.RemoveHandler(delegate);
+        SetSubscribed(event, MakeDelegate(this, handler), subscribe);
     };
     using Follower = ZRepositoryHardwareFollower;
     bind(h.MeasurementAdded, &Follower::OnMeasurementAdded);

@@ -238,7 +238,7 @@ TEST(CalcNodeWhitespace, CountsTheBlanksBeforeEachToken)
     for (const auto& t : texts) {
         SCOPED_TRACE(t.text);
         fixture.ParseText(t.text);
-        ASSERT_EQ(fixture.Status(), 0);
+        ASSERT_TRUE(fixture.Accepted());
         EXPECT_EQ(MeasureWhitespace(const_cast<CalcNode*>(fixture.Root()), t.text,
                                     fixture.parser.GetNamesAsWritten()),
                   t.measured);
@@ -266,7 +266,7 @@ TEST(CalcNodeWalks, NegCallsBecomePrefixMinus)
     ParserFixture fixture;
     fixture.parser.SetFunctionDisabled(ZCalcFunctionTable::kNegId, false);
     fixture.ParseText("2 neg(x) + neg(y)");
-    ASSERT_EQ(fixture.Status(), 0);
+    ASSERT_TRUE(fixture.Accepted());
     EXPECT_TRUE(fixture.parser.RewriteNegCalls());
     EXPECT_EQ(fixture.Tree(), "(+ (i* 2 (paren (neg x))) (neg y))");
     EXPECT_FALSE(fixture.parser.RewriteNegCalls());
@@ -277,7 +277,7 @@ TEST(CalcNodeWalks, CollectAndMarkReferences)
     ParserFixture fixture;
     CalcSymbol* column = fixture.scopes.AddSource("[Position]", CalcSymbolKind::SensorColumn);
     CalcNode* root = const_cast<CalcNode*>(fixture.ParseText("a * [Position] + sin(a) - b"));
-    ASSERT_EQ(fixture.Status(), 0);
+    ASSERT_TRUE(fixture.Accepted());
 
     CalcPointerList<CalcSymbol> symbols;
     CollectReferencedSymbols(root, symbols);
@@ -372,9 +372,9 @@ TEST(CalcNodeDebugViews, DumpShowsOneLinePerNode)
     } sink;
     fixture.ParseText("-(x) * 2");
     ASSERT_TRUE(fixture.parser.DumpTree(sink));
-    EXPECT_EQ(sink.items, (std::vector<QString>{QStringLiteral("1-"), QStringLiteral(".4*"),
-                                                QStringLiteral("..1()"), QStringLiteral("...2x;{00000000-"),
-                                                QStringLiteral("..02")}));
+    EXPECT_EQ(sink.items,
+              (std::vector<QString>{QStringLiteral("1-"), QStringLiteral(".4*"), QStringLiteral("..1()"),
+                                    QStringLiteral("...2x;{00000000-"), QStringLiteral("..02")}));
     EXPECT_EQ(PrependChar("abc", char(0xB0)), QByteArray("\xC2\xB0"
                                                          "abc"));
 }

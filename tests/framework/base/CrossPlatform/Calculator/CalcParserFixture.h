@@ -44,6 +44,8 @@ public:
     }
     std::string Tree() const { return TreeText(Root()); }
     int Status() const { return parser.GetStatus(); }
+    // A tree was built and passed the checks (names may be undefined still).
+    bool Accepted() const { return CalcCheckResult::IsStatusAcceptable(Status()) && Root() != nullptr; }
     QString StatusText() const
     {
         CalcCheckResult record;

@@ -3,7 +3,8 @@
 // Expression trees written as s-expressions for test expectations:
 // (+ a b) (- a b) (* a b) (/ a b) (i* a b) for an implicit product, (^ a b),
 // (s^ a b) for a superscript power, comparisons by their operator, (neg a),
-// (pos a), (paren a), (abs a), calls as (name arguments...) with _ for an empty
+// (pos a), (paren a), (abs a), calls (column functions bound to their
+// transforms too) as (name arguments...) with _ for an empty
 // argument, (= name value), (bad= name "text"), "text" for an expression
 // string, (range low high count) with R for a continuous range, (if c t) and
 // (if c t e). Literals show their text, references their symbol's name, with
@@ -11,6 +12,7 @@
 
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcSymbol.h"
+#include "Calculator/ZCalcTransformCall.h"
 
 #include <string>
 
@@ -87,8 +89,13 @@ inline std::string TreeText(const CalcNode* node)
     case AbsoluteValue:
         return one("abs", node);
     case BuiltinCall:
-    case UserCall: {
-        std::string text = "(" + Name(node->left.symbol);
+    case UserCall:
+    case Transform: {
+        const CalcSymbol* function =
+            node->type == Transform
+                ? (node->left.transform ? node->left.transform->GetFunctionSymbol() : nullptr)
+                : node->left.symbol;
+        std::string text = "(" + Name(function);
         const CalcNode* arguments = node->right.node;
         while (arguments && arguments->type == ArgumentList) {
             text += " " + TreeText(arguments->left.node);

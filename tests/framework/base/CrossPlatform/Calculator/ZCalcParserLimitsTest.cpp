@@ -24,7 +24,7 @@ TEST(ParserLimits, DeeplyNestedBalancedParenthesesMakeADeepTree)
     ParserFixture fixture;
     const int depth = 100000;
     const CalcNode* root = fixture.ParseText(QByteArray(depth, '(') + "x" + QByteArray(depth, ')'));
-    ASSERT_EQ(fixture.Status(), 0);
+    ASSERT_TRUE(fixture.Accepted());
     int levels = 0;
     for (const CalcNode* node = root; node->type == CalcNodeType::Parentheses; node = node->left.node)
         ++levels;
@@ -56,7 +56,7 @@ TEST(ParserLimits, LongLinesAndMarkersAnywhere)
         line += "ab*";
     line += "1";
     fixture.ParseText(line);
-    EXPECT_EQ(fixture.Status(), 0);
+    EXPECT_TRUE(fixture.Accepted());
 
     for (const char* text : {"@@@", "1 + @@@ 2", "@@@ a @@@ + 1", "@@@@@@@@@", "x = @@@"}) {
         fixture.ParseText(text);

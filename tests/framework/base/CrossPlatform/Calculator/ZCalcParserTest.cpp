@@ -15,10 +15,14 @@ using namespace calctest;
 
 namespace {
 
+// The status of a text whose tree is checked: valid, or valid with names
+// that are not defined yet.
+constexpr int kAccepted = -1;
+
 struct ParseCase
 {
     const char* text;
-    int status;
+    int status;       // kAccepted: 0 or 1
     std::string tree; // empty: not compared
     int spanBegin;    // -1: not compared
     int spanEnd;
@@ -39,7 +43,10 @@ TEST_P(ParseTable, TextGivesStatusSpanAndTree)
 {
     const ParseCase& c = GetParam();
     fixture.ParseText(QByteArray(c.text));
-    EXPECT_EQ(fixture.Status(), c.status);
+    if (c.status == kAccepted)
+        EXPECT_TRUE(fixture.Accepted()) << fixture.Status();
+    else
+        EXPECT_EQ(fixture.Status(), c.status);
     if (!c.tree.empty()) {
         EXPECT_EQ(fixture.Tree(), c.tree);
     }
@@ -53,33 +60,39 @@ TEST_P(ParseTable, TextGivesStatusSpanAndTree)
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ParseTable,
     ::testing::Values(
-        ParseCase{"a-b-c", 0, "(- (- a b) c)", -1, 0}, ParseCase{"a+b>c", 0, "(> (+ a b) c)", -1, 0},
-        ParseCase{"a*b/c", 0, "(* a (/ b c))", -1, 0}, ParseCase{"a/b*c", 0, "(* (/ a b) c)", -1, 0},
-        ParseCase{"a/b/c", 0, "(/ (/ a b) c)", -1, 0}, ParseCase{"2 x + 1", 0, "(+ (i* 2 x) 1)", -1, 0},
-        ParseCase{"a b c", 0, "(i* a (i* b c))", -1, 0}, ParseCase{"a^b^c", 3, "", -1, 0},
-        ParseCase{"-2^2", 0, "(neg (^ 2 2))", -1, 0}, ParseCase{"-a*b", 0, "(neg (* a b))", -1, 0},
-        ParseCase{"-2*x", 0, "(* -2 x)", -1, 0}, ParseCase{"-2 + x", 0, "(+ -2 x)", -1, 0},
-        ParseCase{"-0", 0, "(neg 0)", -1, 0}, ParseCase{"+5", 3, "", -1, 0},
-        ParseCase{"x^2 y", 0, "(* (^ x 2) y)", -1, 0}, ParseCase{"2 x^2", 0, "(i* 2 (^ x 2))", -1, 0},
-        ParseCase{"x\xC2\xB2y", 0, "(i* (s^ x 2) y)", -1, 0}, ParseCase{"a / b c", 0, "(* (/ a b) c)", -1, 0},
-        ParseCase{"(a)(b)", 0, "(i* (paren a) (paren b))", -1, 0},
-        ParseCase{"-a + b", 0, "(+ (neg a) b)", -1, 0},
-        ParseCase{"-a b + c", 0, "(+ (neg (i* a b)) c)", -1, 0},
-        ParseCase{"a - -b", 0, "(- a (neg b))", -1, 0},
-        ParseCase{"y = 2x + 1", 0, "(= y (+ (i* 2 x) 1))", -1, 0},
-        ParseCase{"{0 .. 10; 100}", 0, "(range 0 10 100)", -1, 0},
-        ParseCase{"{0 .. 10; \xE2\x84\x9D}", 0, "(range 0 10 R)", -1, 0},
-        ParseCase{"{0 .. 10; +5}", 0, "(range 0 10 (pos 5))", -1, 0},
-        ParseCase{"r = {-1 .. 2x; n}", 0, "(= r (range -1 (i* 2 x) n))", -1, 0},
-        ParseCase{"sin(x)^2", 0, "(^ (sin x) 2)", -1, 0},
-        ParseCase{"sin(x)\xC2\xB2", 0, "(s^ (sin x) 2)", -1, 0}, ParseCase{"max(,1)", 0, "(max _ 1)", -1, 0},
-        ParseCase{"max(1,)", 0, "(max 1 _)", -1, 0},
-        ParseCase{"30\xC2\xB0 + 1", 0, "(+ 30\xC2\xB0 1)", -1, 0},
+        ParseCase{"a-b-c", kAccepted, "(- (- a b) c)", -1, 0},
+        ParseCase{"a+b>c", kAccepted, "(> (+ a b) c)", -1, 0},
+        ParseCase{"a*b/c", kAccepted, "(* a (/ b c))", -1, 0},
+        ParseCase{"a/b*c", kAccepted, "(* (/ a b) c)", -1, 0},
+        ParseCase{"a/b/c", kAccepted, "(/ (/ a b) c)", -1, 0},
+        ParseCase{"2 x + 1", kAccepted, "(+ (i* 2 x) 1)", -1, 0},
+        ParseCase{"a b c", kAccepted, "(i* a (i* b c))", -1, 0}, ParseCase{"a^b^c", 3, "", -1, 0},
+        ParseCase{"-2^2", kAccepted, "(neg (^ 2 2))", -1, 0},
+        ParseCase{"-a*b", kAccepted, "(neg (* a b))", -1, 0}, ParseCase{"-2*x", kAccepted, "(* -2 x)", -1, 0},
+        ParseCase{"-2 + x", kAccepted, "(+ -2 x)", -1, 0}, ParseCase{"-0", kAccepted, "(neg 0)", -1, 0},
+        ParseCase{"+5", 3, "", -1, 0}, ParseCase{"x^2 y", kAccepted, "(* (^ x 2) y)", -1, 0},
+        ParseCase{"2 x^2", kAccepted, "(i* 2 (^ x 2))", -1, 0},
+        ParseCase{"x\xC2\xB2y", kAccepted, "(i* (s^ x 2) y)", -1, 0},
+        ParseCase{"a / b c", kAccepted, "(* (/ a b) c)", -1, 0},
+        ParseCase{"(a)(b)", kAccepted, "(i* (paren a) (paren b))", -1, 0},
+        ParseCase{"-a + b", kAccepted, "(+ (neg a) b)", -1, 0},
+        ParseCase{"-a b + c", kAccepted, "(+ (neg (i* a b)) c)", -1, 0},
+        ParseCase{"a - -b", kAccepted, "(- a (neg b))", -1, 0},
+        ParseCase{"y = 2x + 1", kAccepted, "(= y (+ (i* 2 x) 1))", -1, 0},
+        ParseCase{"{0 .. 10; 100}", kAccepted, "(range 0 10 100)", -1, 0},
+        ParseCase{"{0 .. 10; \xE2\x84\x9D}", kAccepted, "(range 0 10 R)", -1, 0},
+        ParseCase{"{0 .. 10; +5}", kAccepted, "(range 0 10 (pos 5))", -1, 0},
+        ParseCase{"r = {-1 .. 2x; n}", 26, "(= r (range -1 (i* 2 x) n))", -1, 0},
+        ParseCase{"sin(x)^2", kAccepted, "(^ (sin x) 2)", -1, 0},
+        ParseCase{"sin(x)\xC2\xB2", kAccepted, "(s^ (sin x) 2)", -1, 0},
+        ParseCase{"max(,1)", 7, "(max _ 1)", -1, 0}, ParseCase{"max(1,)", 7, "(max 1 _)", -1, 0},
+        ParseCase{"30\xC2\xB0 + 1", kAccepted, "(+ 30\xC2\xB0 1)", -1, 0},
         // Two shapes built soundly: a power followed by operands stops
         // before "+", and comparisons bind looser than sums.
-        ParseCase{"2^3 x + 1", 0, "(+ (* (^ 2 3) x) 1)", -1, 0},
-        ParseCase{"a > b + 1", 0, "(> a (+ b 1))", -1, 0}, ParseCase{"a > b > c", 0, "(> (> a b) c)", -1, 0},
-        ParseCase{"2 x > 1", 0, "(> (i* 2 x) 1)", -1, 0}));
+        ParseCase{"2^3 x + 1", kAccepted, "(+ (* (^ 2 3) x) 1)", -1, 0},
+        ParseCase{"a > b + 1", kAccepted, "(> a (+ b 1))", -1, 0},
+        ParseCase{"a > b > c", kAccepted, "(> (> a b) c)", -1, 0},
+        ParseCase{"2 x > 1", kAccepted, "(> (i* 2 x) 1)", -1, 0}));
 
 // What the diagnosis of a failed text finds, and where it marks it.
 INSTANTIATE_TEST_SUITE_P(
@@ -107,17 +120,22 @@ INSTANTIATE_TEST_SUITE_P(
     MendedFaults, ParseTable,
     ::testing::Values(
         // "<=" and ">=" compare wherever they stand; only a lone "=" assigns.
-        ParseCase{"1 <= 2", 0, "(<= 1 2)", -1, 0}, ParseCase{"x >= 1", 0, "(>= x 1)", -1, 0},
-        ParseCase{"y = x <= 1", 0, "(= y (<= x 1))", -1, 0}, ParseCase{"1 == 2", 0, "(== 1 2)", -1, 0},
-        ParseCase{"x \xE2\x89\xA5 1", 0, "(>= x 1)", -1, 0},
+        ParseCase{"1 <= 2", kAccepted, "(<= 1 2)", -1, 0}, ParseCase{"x >= 1", kAccepted, "(>= x 1)", -1, 0},
+        ParseCase{"y = x <= 1", kAccepted, "(= y (<= x 1))", -1, 0},
+        ParseCase{"1 == 2", kAccepted, "(== 1 2)", -1, 0},
+        ParseCase{"x \xE2\x89\xA5 1", kAccepted, "(>= x 1)", -1, 0},
         // The first ")" without "(" is marked, not the last.
         ParseCase{"(1))+(2)", 35, "", 3, 4},
+        // Also when a syntax error comes first and the diagnosis finds them.
+        ParseCase{"a^b^c))", 35, "", 5, 6},
         // Infinity is a number literal, and -∞ its negation.
-        ParseCase{"2*\xE2\x88\x9E", 0, "(* 2 \xE2\x88\x9E)", -1, 0},
-        ParseCase{"-\xE2\x88\x9E", 0, "-\xE2\x88\x9E", -1, 0}, ParseCase{"\xE2\x88\x9E * ", 41, "", -1, 0},
-        ParseCase{"{-\xE2\x88\x9E .. 0; \xE2\x84\x9D}", 0, "(range -\xE2\x88\x9E 0 R)", -1, 0},
+        ParseCase{"2*\xE2\x88\x9E", kAccepted, "(* 2 \xE2\x88\x9E)", -1, 0},
+        ParseCase{"-\xE2\x88\x9E", kAccepted, "-\xE2\x88\x9E", -1, 0},
+        ParseCase{"\xE2\x88\x9E * ", 41, "", -1, 0},
+        ParseCase{"{-\xE2\x88\x9E .. 0; \xE2\x84\x9D}", kAccepted, "(range -\xE2\x88\x9E 0 R)", -1, 0},
         // Letters of every script outside the reserved ranges start names.
-        ParseCase{"\xC3\xA9 + 1", 0, "(+ \xC3\xA9 1)", -1, 0}, ParseCase{"\xC2\xA7", 0, "\xC2\xA7", -1, 0}));
+        ParseCase{"\xC3\xA9 + 1", kAccepted, "(+ \xC3\xA9 1)", -1, 0},
+        ParseCase{"\xC2\xA7", kAccepted, "\xC2\xA7", -1, 0}));
 
 TEST(ParserStatusText, IsTheFirstRejectedCharacter)
 {
@@ -189,10 +207,12 @@ TEST(ParserNames, FunctionNamesIgnoreCaseAndNegIsHidden)
 {
     ParserFixture fixture;
     fixture.ParseText("SIN(x) + valueat(1, y)");
-    ASSERT_EQ(fixture.Status(), 0);
+    ASSERT_TRUE(fixture.Accepted());
     EXPECT_EQ(fixture.Root()->left.node->type, CalcNodeType::BuiltinCall);
     EXPECT_EQ(fixture.Root()->left.node->left.symbol->functionId, 11);
-    EXPECT_EQ(fixture.Root()->right.node->left.symbol->functionId, 57);
+    // A column function is bound to its transform.
+    ASSERT_EQ(fixture.Root()->right.node->type, CalcNodeType::Transform);
+    EXPECT_EQ(fixture.Root()->right.node->left.transform->GetFunctionId(), 57);
     EXPECT_NE(fixture.parser.GetFunctionTable().Find("SIN"), nullptr);
 
     // "neg" is an ordinary name while the manager hides it.
@@ -249,32 +269,45 @@ TEST_F(ParserColumns, BracketedNamesResolveWithTheirUnitsAndRuns)
     {
         const char* text;
         std::string tree;
+        int status; // 33: the checks refuse a name no source has
     } cases[] = {
-        {"[Position, Ch X2 (m)]", "[Position, Ch X2]{1280}"},
-        {"[Position (cm)] * 2", "(* [Position]{1281} 2)"},
-        {"[Position (m), Run 2]", "[Position]{1280 3:2}"},
-        {"[Position, Run 2]", "[Position]{1280 3:2}"},
-        {"[Time]", "[Time]{256}"},
-        {"[Position (furlong)]", "[Position]"},
-        {"[Nothing (m)]", "?[Nothing (m)]"},
-        {"Time + 1", "(+ [Time] 1)"},
+        {"[Position, Ch X2 (m)]", "[Position, Ch X2]{1280}", 0},
+        {"[Position (cm)] * 2", "(* [Position]{1281} 2)", 0},
+        {"[Position (m), Run 2]", "[Position]{1280 3:2}", 0},
+        {"[Position, Run 2]", "[Position]{1280 3:2}", 0},
+        {"[Time]", "[Time]{256}", 0},
+        {"[Position (furlong)]", "[Position]", 0},
+        {"[Nothing (m)]", "?[Nothing (m)]", 33},
+        {"Time + 1", "(+ [Time] 1)", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         fixture.ParseText(c.text);
-        EXPECT_EQ(fixture.Status(), 0);
+        EXPECT_EQ(fixture.Status(), c.status);
         EXPECT_EQ(fixture.Tree(), c.tree);
     }
 }
 
 TEST_F(ParserColumns, TheGameScoreParses)
 {
-    fixture.ParseText("Position Score=inrange(0,1,(1-avg(abs([Position 1 (m)]-[Position, Ch X2 (m)]))))*"
-                      "(1-avg(abs([Position 1 (m)]-[Position, Ch X2 (m)])))*100");
-    ASSERT_EQ(fixture.Status(), 0);
+    const QByteArray score =
+        "Position Score=inrange(0,1,(1-avg(abs([Position 1 (m)]-[Position, Ch X2 (m)]))))*"
+        "(1-avg(abs([Position 1 (m)]-[Position, Ch X2 (m)])))*100";
+    // Without a source of the first column its name stays unresolved.
+    fixture.ParseText(score);
+    EXPECT_EQ(fixture.Status(), 33);
     EXPECT_EQ(fixture.Tree(), "(= Position Score (* (inrange 0 1 (paren (- 1 (avg (abs (- ?[Position 1 (m)] "
                               "[Position, Ch X2]{1280})))))) (* (paren (- 1 (avg (abs (- ?[Position 1 (m)] "
                               "[Position, Ch X2]{1280}))))) 100)))");
+
+    FakeCalcNameScopes::Source first;
+    first.defaultUnit = 1280;
+    first.units.insert("m", 1280);
+    fixture.scopes.AddSource("[Position 1]", CalcSymbolKind::SensorColumn, first);
+    fixture.ParseText(score);
+    ASSERT_EQ(fixture.Status(), 0);
+    EXPECT_EQ(fixture.parser.GetResultKind(), 5);
+    EXPECT_EQ(fixture.Root()->right.node->left.node->type, CalcNodeType::Transform);
 }
 
 TEST_F(ParserColumns, EncodedColumnNamesResolveByEuid)
@@ -294,6 +327,7 @@ struct NumberCase
     const char* text;
     bool decimalComma;
     double value;
+    int status = 0; // the checks refuse a literal with two separators
 };
 
 // Number literals convert the same way under any C library locale.
@@ -302,7 +336,7 @@ TEST(ParserNumbers, ConvertIndependentOfTheProcessLocale)
     const NumberCase cases[] = {
         {"1.5", false, 1.5},
         {"1,5", true, 1.5},
-        {"1.5.3", false, 1.5},
+        {"1.5.3", false, 1.5, 17},
         {"2.5e3", false, 2500.0},
         {"1e-2", false, 0.01},
         {"1E+2", false, 100.0},
@@ -323,7 +357,7 @@ TEST(ParserNumbers, ConvertIndependentOfTheProcessLocale)
             ParserFixture fixture;
             fixture.parser.SetDecimalComma(c.decimalComma);
             fixture.ParseText(c.text);
-            ASSERT_EQ(fixture.Status(), 0);
+            ASSERT_EQ(fixture.Status(), c.status);
             ASSERT_TRUE(IsNumberType(fixture.Root()->type));
             EXPECT_EQ(fixture.Root()->left.number, c.value);
             EXPECT_STREQ(fixture.Root()->right.text, c.text);
@@ -437,7 +471,7 @@ TEST(ParserExpressions, WithoutScopesNamesLiveInTheParser)
     ZCalcParser parser;
     parser.RegisterBuiltInFunctions(ZCalcLocalization());
     parser.Parse(QByteArray("y = sqrt(x) + x"), false);
-    ASSERT_EQ(parser.GetStatus(), 0);
+    ASSERT_EQ(parser.GetStatus(), 1); // x is not defined
     const CalcNode* root = parser.GetCurrentExpression()->GetRoot();
     EXPECT_EQ(TreeText(root), "(= y (+ (sqrt x) x))");
     EXPECT_EQ(root->right.node->left.node->right.node->left.symbol,

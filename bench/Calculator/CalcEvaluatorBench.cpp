@@ -1,0 +1,198 @@
+// Rows per second of the game's score expression over one game (200 rows) and
+// over 10^6 rows, beside a hand-written loop computing the same score (the
+// floor) and muParser's bulk evaluation of the per-row part of the score (the
+// running mean of the distance, which muParser has no function for, is
+// computed beside it in the timed loop). And rows per second of the period of
+// a flat signal, whose cycles never complete, at 10^3 to 10^5 rows.
+#include "Calculator/ZCalcEvaluator.h"
+#include "Calculator/ZCalcExpression.h"
+#include "Calculator/ZCalcLocalization.h"
+#include "Calculator/ZCalcParser.h"
+#include "fakes/FakeCalcNameScopes.h"
+#include "fakes/FakeCalcRowSource.h"
+
+#include <benchmark/benchmark.h>
+
+#include <muParser.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* const kScore = "Position Score=inrange(0,1,(1-avg(abs([Position 1 (m)]-[Position, Ch X2 (m)]))))*"
+                           "(1-avg(abs([Position 1 (m)]-[Position, Ch X2 (m)])))*100";
+
+// Two position columns a player and a target drew, 0.2 m apart on average.
+struct Columns
+{
+    explicit Columns(int rows)
+    {
+        for (int i = 0; i < rows; ++i) {
+            target.push_back(1.0 + 0.5 * std::sin(i * 0.01));
+            position.push_back(target.back() + 0.2 * std::cos(i * 0.37));
+        }
+    }
+    std::vector<double> position;
+    std::vector<double> target;
+};
+
+// A parsed, checked and bound expression over columns of the row source.
+class Calculation
+{
+public:
+    Calculation(const char* text,
+                const std::vector<std::pair<QByteArray, const std::vector<double>*>>& columns)
+    {
+        m_scopes.Scope(1);
+        for (const auto& column : columns) {
+            FakeCalcNameScopes::Source source;
+            source.defaultUnit = 1280;
+            source.units.insert("m", 1280);
+            CalcSymbol* symbol = m_scopes.AddSource(column.first, CalcSymbolKind::SensorColumn, source);
+            m_rows.AddColumn(symbol, *column.second);
+        }
+        m_parser.SetNameScopes(&m_scopes);
+        m_parser.RegisterBuiltInFunctions(ZCalcLocalization());
+        m_parser.SetCurrentScope(1);
+        m_parser.Parse(QByteArray(text), false);
+        m_expression.reset(m_parser.TakeCurrentExpression());
+        m_ready = m_expression && m_expression->GetCheckResult().status == 0 &&
+                  m_rows.Bind(m_expression->GetMeasurements(), m_bindings);
+    }
+    bool IsReady() const { return m_ready; }
+    // Every row in order; the last row's result.
+    ZCalcEvalResult Column()
+    {
+        ZCalcEvalResult result;
+        const int rows = m_rows.GetRowCount();
+        CalcNode* root = m_expression->GetRoot();
+        for (int row = 0; row < rows; ++row)
+            result = m_evaluator.EvaluateAtRow(root, m_run, row, -1, &m_bindings, &m_rows);
+        return result;
+    }
+
+private:
+    FakeCalcNameScopes m_scopes;
+    ZCalcParser m_parser;
+    std::unique_ptr<ZCalcExpression> m_expression;
+    FakeCalcRowSource m_rows;
+    CalcBindingList m_bindings;
+    ZCalcEvaluator m_evaluator;
+    QUuid m_run = QUuid::createUuid();
+    bool m_ready = false;
+};
+
+// The score of the last row, by hand.
+double HandScore(const std::vector<double>& position, const std::vector<double>& target)
+{
+    double sum = 0.0;
+    double score = 0.0;
+    for (std::size_t i = 0; i < position.size(); ++i) {
+        sum += std::fabs(position[i] - target[i]);
+        const double remaining = 1.0 - sum / double(i + 1);
+        const double inside = (remaining < -1e-9 || remaining > 1.0 + 1e-9) ? 0.0 : 1.0;
+        score = inside * remaining * 100.0;
+        benchmark::DoNotOptimize(score);
+    }
+    return score;
+}
+
+void BM_CalcScore(benchmark::State& state)
+{
+    const Columns columns(int(state.range(0)));
+    Calculation calculation(kScore,
+                            {{"[Position 1]", &columns.position}, {"[Position, Ch X2]", &columns.target}});
+    if (!calculation.IsReady()) {
+        state.SkipWithError("the score did not parse");
+        return;
+    }
+    const double expected = HandScore(columns.position, columns.target);
+    for (auto _ : state) {
+        const ZCalcEvalResult result = calculation.Column();
+        if (result.status != 0 || std::fabs(result.y.GetRawValue() - expected) > 1e-9) {
+            state.SkipWithError("the score differs from the hand loop's");
+            break;
+        }
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CalcScore)->Arg(200)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+void BM_HandScoreFloor(benchmark::State& state)
+{
+    const Columns columns(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HandScore(columns.position, columns.target));
+    state.counters["rows/s"] =
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HandScoreFloor)->Arg(200)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+void BM_MuParserBulkScoreReference(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const Columns columns(rows);
+    std::vector<double> mean(std::size_t(rows), 0.0);
+    std::vector<double> results(std::size_t(rows), 0.0);
+    mu::Parser parser;
+    try {
+        parser.DefineVar("m", mean.data());
+        parser.SetExpr("((1-m)>=0 && (1-m)<=1)*(1-m)*100");
+        for (auto _ : state) {
+            double sum = 0.0;
+            for (int i = 0; i < rows; ++i) {
+                sum += std::fabs(columns.position[std::size_t(i)] - columns.target[std::size_t(i)]);
+                mean[std::size_t(i)] = sum / double(i + 1);
+            }
+            parser.Eval(results.data(), rows);
+            benchmark::DoNotOptimize(results.data());
+        }
+    } catch (const mu::Parser::exception_type& error) {
+        state.SkipWithError(error.GetMsg().c_str());
+        return;
+    }
+    if (std::fabs(results.back() - HandScore(columns.position, columns.target)) > 1e-9)
+        state.SkipWithError("muParser's score differs from the hand loop's");
+    state.counters["rows/s"] =
+        benchmark::Counter(double(state.iterations()) * double(rows), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MuParserBulkScoreReference)->Arg(200)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// A flat signal: no cycle ever completes, so every row is held and looked at.
+void BM_CalcPeriodOfFlatRows(benchmark::State& state)
+{
+    const std::vector<double> flat(std::size_t(state.range(0)), 1.0);
+    Calculation calculation("period(10, 10, 0, [Signal])", {{"[Signal]", &flat}});
+    if (!calculation.IsReady()) {
+        state.SkipWithError("the period did not parse");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calculation.Column());
+    state.counters["rows/s"] =
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CalcPeriodOfFlatRows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A steady wave for comparison: its cycles complete and are measured.
+void BM_CalcPeriodOfAWave(benchmark::State& state)
+{
+    std::vector<double> wave;
+    for (int i = 0; i < state.range(0); ++i)
+        wave.push_back(std::sin(2.0 * M_PI * (i + 0.3) / 50.0));
+    Calculation calculation("period(10, 10, 0, [Signal])", {{"[Signal]", &wave}});
+    if (!calculation.IsReady()) {
+        state.SkipWithError("the period did not parse");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(calculation.Column());
+    state.counters["rows/s"] =
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CalcPeriodOfAWave)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,73 @@
+#pragma once
+
+// The base of the transforms: objects that compute a column function (average,
+// integral, smoothing, the filters ...) over the points of a column one row
+// after the other, keeping whatever state they need between rows. A transform
+// answers each row with a code: 0 the output holds this row's point, 1 this row
+// yields no point, 4 the form of the call is not supported, 6 a row came out of
+// order. Values that are not real numbers never raise errors.
+//
+// One instance serves one evaluation at a time (the transform call record keeps
+// a copy per run for the transforms with state); no locks.
+
+#include "Calculator/CalcPoint.h"
+
+#include <QtGlobal>
+#include <memory>
+#include <vector>
+
+struct CalcNode;
+struct ZCalcEvalContext;
+class ZCalcEvaluator;
+class ZCalcTransformCall;
+
+// Codes of the transform operations.
+namespace CalcTransformCode {
+enum Value : int
+{
+    Point = 0,
+    NoPoint = 1,
+    NotSupported = 4,
+    OutOfOrder = 6
+};
+} // namespace CalcTransformCode
+
+class ZCalcFunctionBaseTransform
+{
+public:
+    explicit ZCalcFunctionBaseTransform(qint32 functionId) : m_functionId(functionId) {}
+    virtual ~ZCalcFunctionBaseTransform() = default;
+    ZCalcFunctionBaseTransform(const ZCalcFunctionBaseTransform&) = delete;
+    ZCalcFunctionBaseTransform& operator=(const ZCalcFunctionBaseTransform&) = delete;
+
+    qint32 GetFunctionId() const { return m_functionId; }
+
+    // Whether each evaluation identity (run) needs an instance of its own.
+    virtual bool IsStateful() const = 0;
+    // The result depends on the current point only (computed inline).
+    virtual bool IsPointwise() const { return false; }
+    // The transform evaluates its argument at other rows itself.
+    virtual bool NeedsEvaluator() const { return false; }
+    // The transform needs the row's independent value besides its input point.
+    virtual bool UsesIndependentValue() const { return false; }
+    // True when evaluating the row requires starting again from restartRow.
+    virtual bool GetRestartRow(int row, int& restartRow) const;
+    // A new instance with the same settings and fresh state.
+    virtual std::unique_ptr<ZCalcFunctionBaseTransform> Clone() const = 0;
+
+    virtual int TransformWithEvaluator(ZCalcEvaluator& evaluator, CalcNode* argument,
+                                       ZCalcEvalContext& context, const CalcPoint& input, CalcPoint& output);
+    virtual int TransformWithX(int row, const ZDataValue& x, const CalcPoint& input, CalcPoint& output);
+    virtual int TransformPoint(int row, const CalcPoint& input, CalcPoint& output) = 0;
+
+    // Makes the transform of a column function for the call's arguments and
+    // gives it to the record with the argument nodes that carry the data and
+    // the second operand. False (the record unchanged) when the function has no
+    // transform, the number of arguments differs from the function's, or a
+    // literal argument is not a constant.
+    static bool CreateForFunction(ZCalcTransformCall& record, qint32 functionId,
+                                  const std::vector<CalcNode*>& arguments);
+
+private:
+    const qint32 m_functionId;
+};

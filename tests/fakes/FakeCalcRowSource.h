@@ -1,0 +1,96 @@
+#pragma once
+
+// The data of a calculated column as the calculator's evaluator reads it: columns
+// of sample values by index, each standing for a data source, and the number of
+// rows. Binds the column references of a checked tree to the columns of their
+// sources. Counts its reads.
+
+#include "Calculator/CalcBinding.h"
+#include "Calculator/CalcNodeWalks.h"
+#include "Calculator/CalcPointerList.h"
+#include "Calculator/CalcSymbol.h"
+#include "Calculator/ICalcRowSource.h"
+#include "DataStore/Values/ZDataValue.h"
+
+#include <QVector>
+#include <algorithm>
+#include <vector>
+
+class FakeCalcRowSource : public ICalcRowSource
+{
+public:
+    // A column of the source's values; its index.
+    int AddColumn(const CalcSymbol* source, std::vector<ZDataValue> values)
+    {
+        m_columns.push_back({source, std::move(values)});
+        return int(m_columns.size()) - 1;
+    }
+    int AddColumn(const CalcSymbol* source, const std::vector<double>& values)
+    {
+        std::vector<ZDataValue> column;
+        for (const double value : values)
+            column.emplace_back(value);
+        return AddColumn(source, std::move(column));
+    }
+    // Replaces the values of a column.
+    void SetColumn(int column, std::vector<ZDataValue> values)
+    {
+        m_columns[std::size_t(column)].values = std::move(values);
+    }
+    // The number of rows; the longest column's length until set.
+    void SetRowCount(int rows) { m_rows = rows; }
+
+    int GetValue(int column, int row, ZDataValue& value) const override
+    {
+        ++reads;
+        if (column < 0 || column >= int(m_columns.size()) || row < 0 ||
+            row >= int(m_columns[std::size_t(column)].values.size()))
+            return 1;
+        value = m_columns[std::size_t(column)].values[std::size_t(row)];
+        return 0;
+    }
+    int GetRowCount() const override
+    {
+        if (m_rows >= 0)
+            return m_rows;
+        std::size_t rows = 0;
+        for (const Column& column : m_columns)
+            rows = std::max(rows, column.values.size());
+        return int(rows);
+    }
+
+    // Every reference gets state 3 and the position of its source's binding;
+    // one binding per source, pointing at the source's column. False when a
+    // source has no column.
+    bool Bind(const CalcPointerList<CalcNode>& references, CalcBindingList& bindings) const
+    {
+        QVector<QUuid> identities;
+        CollectNodeIdentities(references, identities);
+        QVector<int> positions;
+        bindings.clear();
+        for (const QUuid& identity : identities) {
+            const auto found = std::find_if(m_columns.begin(), m_columns.end(), [&](const Column& column) {
+                return column.source && column.source->euid == identity;
+            });
+            if (found == m_columns.end())
+                return false;
+            CalcBinding binding;
+            binding.source = identity;
+            binding.column = int(found - m_columns.begin());
+            positions.append(int(bindings.size()));
+            bindings.push_back(binding);
+        }
+        return MarkBoundNodes(references, identities, positions);
+    }
+
+    mutable long long reads = 0;
+
+private:
+    struct Column
+    {
+        const CalcSymbol* source;
+        std::vector<ZDataValue> values;
+    };
+    std::vector<Column> m_columns;
+    int m_rows = -1;
+};
