@@ -138,7 +138,10 @@ public:
     // Nothing is placed above the source.
     void AddUpstreamAdapter(ZDataAdapter*) override {}
 
-    uint32_t GetDataCount() const override { return m_column ? static_cast<uint32_t>(m_column->samples.size()) : 0; }
+    uint32_t GetDataCount() const override
+    {
+        return m_column ? static_cast<uint32_t>(m_column->samples.size()) : 0;
+    }
     ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override
     {
         if (index >= GetDataCount())
@@ -146,16 +149,21 @@ public:
         value = m_column->samples[index].value;
         return ZData::DataError::NoError;
     }
-    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const override
+    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
+                                      QVector<ZDataValue>& values) const override
     {
         ++blockReads;
-        values.clear();
         const uint32_t total = GetDataCount();
-        if (first >= total)
+        if (first >= total) {
+            values.clear();
             return ZData::DataError::InvalidIndex;
+        }
         count = std::min(count, total - first);
+        values.resize(static_cast<int>(count));
+        ZDataValue* out = values.data();
+        const FakeSampleColumn::Sample* in = m_column->samples.data() + first;
         for (uint32_t i = 0; i < count; ++i)
-            values.append(m_column->samples[first + i].value);
+            out[i] = in[i].value;
         return ZData::DataError::NoError;
     }
     ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override
@@ -220,8 +228,8 @@ public:
 class FakeChainBundle : public ZData::IDataBundle1D, public IBundleDetail
 {
 public:
-    FakeChainBundle(const QUuid& euid, std::shared_ptr<QStringList> log, FakeSampleColumns& columns, int inputs,
-                    std::function<ZData::IDataSource*(const QUuid&)> lookup)
+    FakeChainBundle(const QUuid& euid, std::shared_ptr<QStringList> log, FakeSampleColumns& columns,
+                    int inputs, std::function<ZData::IDataSource*(const QUuid&)> lookup)
         : m_euid(euid), m_log(std::move(log)), m_columns(columns), m_lookup(std::move(lookup))
     {
         for (int i = 0; i < inputs; ++i) {
@@ -249,7 +257,8 @@ public:
     }
     void ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool) override
     {
-        m_log->append(QStringLiteral("replace ") + oldEuid.toString() + QStringLiteral(" ") + newEuid.toString());
+        m_log->append(QStringLiteral("replace ") + oldEuid.toString() + QStringLiteral(" ") +
+                      newEuid.toString());
     }
     void SetDetached(bool) override {}
 

@@ -52,7 +52,8 @@ DataError ZDataAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
     return m_upstream ? m_upstream->GetDataAtIndex(index, value) : DataError::NoDataConnection;
 }
 
-DataError ZDataAdapter::GetStringsAtIndex(uint32_t first, uint32_t& count, QVector<ZStringValue>& values) const
+DataError ZDataAdapter::GetStringsAtIndex(uint32_t first, uint32_t& count,
+                                          QVector<ZStringValue>& values) const
 {
     return m_upstream ? m_upstream->GetStringsAtIndex(first, count, values) : DataError::NoDataConnection;
 }
@@ -100,7 +101,8 @@ DataError ZDataAdapter::GetIndependentAtIndex(uint32_t index, ZDataValue& value)
 DataError ZDataAdapter::GetIndependentAtIndices(uint32_t first, uint32_t& count,
                                                 QVector<ZDataValue>& values) const
 {
-    return m_upstream ? m_upstream->GetIndependentAtIndices(first, count, values) : DataError::NoDataConnection;
+    return m_upstream ? m_upstream->GetIndependentAtIndices(first, count, values)
+                      : DataError::NoDataConnection;
 }
 
 uint32_t ZDataAdapter::FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const
@@ -126,7 +128,8 @@ void ZDataAdapter::AddUpstreamAdapter(ZDataAdapter* adapter)
         return;
     if (adapter->m_rank >= m_rank) {
         // The format of this message reads "%ud": each number is followed by a d.
-        qDebug().noquote() << QStringLiteral("ERROR: ZDataAdapter::AddUpstreamAdapter: my pri = %1d, added pri = %2d")
+        qDebug().noquote() << QStringLiteral(
+                                  "ERROR: ZDataAdapter::AddUpstreamAdapter: my pri = %1d, added pri = %2d")
                                   .arg(m_rank)
                                   .arg(adapter->m_rank);
         return;
@@ -188,7 +191,8 @@ void ZDataAdapter::DetachUpstream()
     m_upstream->DataChanged.RemoveHandler(MakeDelegate(this, &ZDataAdapter::OnUpstreamDataChanged));
     m_upstream->DataCollectionStarted.RemoveHandler(
         MakeDelegate(this, &ZDataAdapter::OnUpstreamCollectionStarted));
-    m_upstream->DataCollectionEnded.RemoveHandler(MakeDelegate(this, &ZDataAdapter::OnUpstreamCollectionEnded));
+    m_upstream->DataCollectionEnded.RemoveHandler(
+        MakeDelegate(this, &ZDataAdapter::OnUpstreamCollectionEnded));
     m_upstream = nullptr;
 }
 
@@ -200,7 +204,8 @@ void ZDataAdapter::SetRank(uint32_t rank)
 
 ZDataAdapter* ZDataAdapter::FindAdapterOfType(int type, bool upstream)
 {
-    for (ZDataAdapter* adapter = this; adapter; adapter = upstream ? adapter->m_upstream : adapter->m_downstream) {
+    for (ZDataAdapter* adapter = this; adapter;
+         adapter = upstream ? adapter->m_upstream : adapter->m_downstream) {
         if (adapter->GetAdapterType() == type)
             return adapter;
     }

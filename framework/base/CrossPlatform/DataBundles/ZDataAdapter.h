@@ -50,7 +50,8 @@ public:
                                        QVector<ZStringValue>& values) const override;
     ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
                                       QVector<ZDataValue>& values) const override;
-    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index, ZStringValue& value) const override;
+    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
+                                      ZStringValue& value) const override;
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
     ZData::DataError GetLastString(ZStringValue& value) const override;
     ZData::DataError GetLastData(ZDataValue& value) const override;

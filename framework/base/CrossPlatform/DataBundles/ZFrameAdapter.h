@@ -54,7 +54,8 @@ public:
     ZData::DataError GetIndependentAtIndices(uint32_t first, uint32_t& count,
                                              QVector<ZDataValue>& values) const override;
     ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
-    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index, ZStringValue& value) const override;
+    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
+                                      ZStringValue& value) const override;
     ZData::DataError GetLastString(ZStringValue& value) const override;
 
     // Passes on only the part of a change inside a running frame, and ends

@@ -1,5 +1,6 @@
 #include "ExperimentControl/ConditionTesterAdapter.h"
 
+#include "ExperimentControl/ConditionTester.h"
 #include "ExperimentControl/ZStartStopCondition.h"
 
 #include <algorithm>
@@ -8,8 +9,6 @@
 namespace {
 
 constexpr uint32_t NoIndex = 0xFFFFFFFFu;
-constexpr uint32_t ExcludedFlag = 0x20000u;
-constexpr uint32_t HighFlags = 0xF0000000u;
 
 } // namespace
 
@@ -20,10 +19,7 @@ ConditionTesterAdapter::ConditionTesterAdapter(ZStartStopCondition& condition)
 
 bool ConditionTesterAdapter::IsTestable(const ZDataValue& value)
 {
-    const uint32_t flags = value.GetFlags();
-    const uint32_t state = value.GetState();
-    return (flags & (ExcludedFlag | HighFlags)) == 0 && !std::isnan(value.GetRawValue()) &&
-           state != ZDataValue::Empty && state != ZDataValue::Imaginary;
+    return ConditionTester::IsTestable(value);
 }
 
 ZDataAdapterDescriptor ConditionTesterAdapter::GetDescriptor() const
@@ -50,17 +46,14 @@ void ConditionTesterAdapter::RaiseDataChanged(ZData::IDataRead& sender, ZData::Z
     last = std::min(last, available - 1);
 
     uint32_t count = last - first + 1;
-    QVector<ZDataValue> values;
-    if (sender.GetDataAtIndices(first, count, values) != ZData::DataError::NoError)
+    // The buffer stays between blocks; only its contents are new.
+    if (sender.GetDataAtIndices(first, count, m_values) != ZData::DataError::NoError)
         return;
-    const uint32_t delivered = std::min(count, static_cast<uint32_t>(values.size()));
-    for (uint32_t i = 0; i < delivered; ++i) {
-        const ZDataValue& value = values.at(static_cast<int>(i));
-        if (!IsTestable(value) || !m_condition.Test(value))
-            continue;
-        ZDataValue time;
-        sender.GetIndependentAtIndex(first + i, time);
-        m_condition.Fire(time.ToDouble());
+    const uint32_t delivered = std::min(count, static_cast<uint32_t>(m_values.size()));
+    const int passing = m_condition.FindFirstPassing(m_values.constData(), static_cast<int>(delivered));
+    if (passing < 0)
         return;
-    }
+    ZDataValue time;
+    sender.GetIndependentAtIndex(first + static_cast<uint32_t>(passing), time);
+    m_condition.Fire(time.ToDouble());
 }

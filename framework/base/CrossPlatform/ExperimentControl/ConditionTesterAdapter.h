@@ -29,4 +29,5 @@ public:
 
 private:
     ZStartStopCondition& m_condition;
+    QVector<ZDataValue> m_values;
 };

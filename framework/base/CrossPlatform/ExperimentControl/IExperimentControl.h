@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DataStore/Repository/ZManualSamplingTarget.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
+#include "DataStore/Values/ZPhysicalQuantity.h"
 #include "ExperimentControl/ExperimentControlCodes.h"
 #include "ExperimentControl/PlaybackEventArgs.h"
 #include "ExperimentControl/ZActiveManualTargetsEventArgs.h"
@@ -12,8 +14,6 @@
 #include "ExperimentControl/ZSensorSamplingRateEventArgs.h"
 #include "ExperimentControl/ZVideoSensorConnectionEventArgs.h"
 #include "ExperimentControl/ZVideoSensorEventArgs.h"
-#include "DataStore/Repository/ZManualSamplingTarget.h"
-#include "DataStore/Values/ZPhysicalQuantity.h"
 #include "Foundation/IMajorSubsystem.h"
 #include "Foundation/ISavable.h"
 #include "Foundation/ZEvent.h"

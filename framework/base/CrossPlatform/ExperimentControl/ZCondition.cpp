@@ -5,6 +5,7 @@
 #include "DataStore/Repository/IRepository.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "ExperimentControl/ConditionSourceAccess.h"
+#include "ExperimentControl/ConditionTester.h"
 #include "ExperimentControl/ExperimentControlCodes.h"
 #include "ExperimentControl/ZRecoverableConditionDataSourceListener.h"
 #include "Foundation/ZXmlHelpers.h"
@@ -260,6 +261,15 @@ void ZCondition::RaiseChanged()
 
 void ZCondition::OnUnitChanged(const ZData::IDataSource&) {}
 
+int ZCondition::FindFirstPassing(const ZDataValue* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (ConditionTester::IsTestable(values[i]) && Test(values[i]))
+            return i;
+    }
+    return -1;
+}
+
 // ---- the watched source ----
 
 int ZCondition::SetDataSource(const QUuid& sourceId)
@@ -303,7 +313,8 @@ void ZCondition::FollowSource(const QUuid& sourceId, bool follow)
     if (!follow || sourceId.isNull() || !current)
         return;
     current->DataSourceDeleted.AddHandler(MakeDelegate(this, &ZCondition::OnSourceDeleted));
-    current->DataSourceGenericTypeUnitChanged.AddHandler(MakeDelegate(this, &ZCondition::OnSourceUnitChanged));
+    current->DataSourceGenericTypeUnitChanged.AddHandler(
+        MakeDelegate(this, &ZCondition::OnSourceUnitChanged));
     m_followedRepository = current;
 }
 
@@ -412,7 +423,8 @@ int ZCondition::SetMainBundle(IBundleDetail* bundle, int input)
 
 int ZCondition::AddTriggerBundle(IBundleDetail* bundle)
 {
-    if (!bundle || std::find(m_furtherBundles.begin(), m_furtherBundles.end(), bundle) != m_furtherBundles.end() ||
+    if (!bundle ||
+        std::find(m_furtherBundles.begin(), m_furtherBundles.end(), bundle) != m_furtherBundles.end() ||
         !IsUsableTriggerBundle(bundle, 1))
         return Error::Ignored;
     m_furtherBundles.push_back(bundle);

@@ -81,7 +81,10 @@ public:
     int SetKeepPreData(bool keep) override;
     // A change only when a length differs in seconds.
     int SetTriggerBuffers(const std::pair<ZDuration, ZDuration>& buffers) override;
-    std::pair<ZDuration, ZDuration> GetTriggerBuffers() const override { return {m_preDataLength, m_postDataLength}; }
+    std::pair<ZDuration, ZDuration> GetTriggerBuffers() const override
+    {
+        return {m_preDataLength, m_postDataLength};
+    }
     void Fire(double value) override;
     QString ToString() const override { return QString(); }
 
@@ -98,6 +101,10 @@ public:
     virtual void Disarm() {}
     // The watched source changed or went away (nothing here).
     virtual void OnDataSourceChanged() {}
+    // Tests the testable samples of a block in order (the skipped ones are
+    // those ConditionTester::IsTestable refuses); the index of the first
+    // that passes, or -1.
+    virtual int FindFirstPassing(const ZDataValue* values, int count);
 
     // The hardware channels (measurements) behind the trigger bundles.
     const std::vector<Zuzer::IMeasurement*>& GetChannels() const { return m_channels; }
@@ -131,7 +138,8 @@ private:
     void OnBundleDeleted(IBundleDetail& bundle);
     void RecomputeReadsCalculatedData();
     void OnSourceDeleted(ZData::IRepository& repository, ZData::ZDataSourceDeletedEventArgs& args);
-    void OnSourceUnitChanged(ZData::IRepository& repository, ZData::ZDataSourceGenericTypeUnitChangedArgs& args);
+    void OnSourceUnitChanged(ZData::IRepository& repository,
+                             ZData::ZDataSourceGenericTypeUnitChangedArgs& args);
     void OnSourceAdded(ZData::IRepository& repository, ZData::ZDataSourceEventArgs& args);
     // The source of the loaded id is known: follow it when it is a measurement.
     void WireLoadedSource(ZData::IDataSource& source);

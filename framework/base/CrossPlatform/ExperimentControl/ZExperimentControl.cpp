@@ -577,7 +577,8 @@ int ZExperimentControl::StartHarvesting()
     return m_recorder->StartHarvesting();
 }
 
-void ZExperimentControl::OnDownloadLoggedDataQuery(Zuzer::IZuzer& hardware, Zuzer::DownloadLoggedDataQueryArgs& args)
+void ZExperimentControl::OnDownloadLoggedDataQuery(Zuzer::IZuzer& hardware,
+                                                   Zuzer::DownloadLoggedDataQueryArgs& args)
 {
     m_recorder->OnDownloadLoggedDataQuery(hardware, args);
 }

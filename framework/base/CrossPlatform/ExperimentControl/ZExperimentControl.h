@@ -161,8 +161,8 @@ public:
     bool IsChangingState() const { return m_inTransition; }
     bool RecordNewRun(Namespaces::ZNumberedObjectID& runId) override;
     bool RecordIntoRun(const Namespaces::ZNumberedObjectID& runId) override;
-    bool StartHarvestingData(const std::vector<Zuzer::ISensor*>& sensors, Namespaces::ZNumberedObjectID& runId,
-                             bool openOnly) override;
+    bool StartHarvestingData(const std::vector<Zuzer::ISensor*>& sensors,
+                             Namespaces::ZNumberedObjectID& runId, bool openOnly) override;
     bool StartMonitoring() override;
     void Stop() override;
 

@@ -12,13 +12,16 @@
 
 using Namespaces::ZNumberedObjectID;
 
-ZExperimentControlPersistence::ZExperimentControlPersistence(ZExperimentControl& control) : m_control(control) {}
+ZExperimentControlPersistence::ZExperimentControlPersistence(ZExperimentControl& control) : m_control(control)
+{
+}
 
 void ZExperimentControlPersistence::Save(QDomElement& element) const
 {
     QDomDocument document = element.ownerDocument();
     QDomElement runs = document.createElement(QStringLiteral("Runs"));
-    runs.setAttribute(QStringLiteral("CurrentRunId"), QString::number(m_control.GetCurrentRunId().GetNumber()));
+    runs.setAttribute(QStringLiteral("CurrentRunId"),
+                      QString::number(m_control.GetCurrentRunId().GetNumber()));
     runs.setAttribute(QStringLiteral("MonitorRunName"), m_control.GetMonitorRunName());
     element.appendChild(runs);
 
@@ -26,7 +29,8 @@ void ZExperimentControlPersistence::Save(QDomElement& element) const
     if (ids.empty())
         return;
     QDomElement collection = document.createElement(QStringLiteral("ExperimentSettingsCollection"));
-    collection.setAttribute(QStringLiteral("ActiveSettingsId"), QString::number(m_control.GetActiveSettingsId()));
+    collection.setAttribute(QStringLiteral("ActiveSettingsId"),
+                            QString::number(m_control.GetActiveSettingsId()));
     for (int settingsId : ids) {
         QDomElement settings = document.createElement(QStringLiteral("ExperimentSettings"));
         settings.setAttribute(QStringLiteral("SettingsId"), QString::number(settingsId));
@@ -56,7 +60,8 @@ void ZExperimentControlPersistence::Load(const QDomElement& element)
         if (ok && (number == ZRunManager::MonitorRunNumber || number == 0 || runNumbers.contains(number)))
             currentRun = number;
         else if (!current.isEmpty())
-            qDebug().noquote() << QStringLiteral("ZExperimentControl::Load: current run \"%1\" names no run").arg(current);
+            qDebug().noquote()
+                << QStringLiteral("ZExperimentControl::Load: current run \"%1\" names no run").arg(current);
         const QString monitorName = runsElement.attribute(QStringLiteral("MonitorRunName"));
         if (!monitorName.isEmpty())
             runs.SetMonitorRunName(monitorName);
@@ -67,13 +72,15 @@ void ZExperimentControlPersistence::Load(const QDomElement& element)
     if (!collection.isNull()) {
         std::set<int> loaded;
         for (QDomElement settings = collection.firstChildElement(QStringLiteral("ExperimentSettings"));
-             !settings.isNull(); settings = settings.nextSiblingElement(QStringLiteral("ExperimentSettings"))) {
+             !settings.isNull();
+             settings = settings.nextSiblingElement(QStringLiteral("ExperimentSettings"))) {
             bool ok = false;
             const QString idText = settings.attribute(QStringLiteral("SettingsId")).trimmed();
             const int settingsId = idText.toInt(&ok);
             // Id 0 is no set, and a repeated id would load into the set read before.
             if (!ok || settingsId <= 0 || loaded.count(settingsId) != 0) {
-                qDebug().noquote() << QStringLiteral("ZExperimentControl::Load: settings id \"%1\" passed over").arg(idText);
+                qDebug().noquote()
+                    << QStringLiteral("ZExperimentControl::Load: settings id \"%1\" passed over").arg(idText);
                 continue;
             }
             loaded.insert(settingsId);

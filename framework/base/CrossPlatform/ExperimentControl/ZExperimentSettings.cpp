@@ -145,7 +145,8 @@ void ZExperimentSettings::DetachTriggerManager(ZTriggerManager* manager)
 {
     if (!manager)
         return;
-    manager->ConditionChanged.RemoveHandler(MakeDelegate(this, &ZExperimentSettings::OnTriggerManagerChanged));
+    manager->ConditionChanged.RemoveHandler(
+        MakeDelegate(this, &ZExperimentSettings::OnTriggerManagerChanged));
     Raise(TriggersChanged);
 }
 

@@ -65,7 +65,8 @@ bool ReadInt(const QString& text, qint32& value)
 // A rate attribute pair ("SamplingRate" and "Units" style): a value that is
 // no positive finite number gives false; units that are missing, unreadable
 // or no rate unit read as seconds.
-bool ReadRate(const QDomElement& element, const QString& valueName, const QString& unitName, SamplingRate& rate)
+bool ReadRate(const QDomElement& element, const QString& valueName, const QString& unitName,
+              SamplingRate& rate)
 {
     double value = 0.0;
     if (!ReadDouble(element.attribute(valueName), value) || !std::isfinite(value) || value <= 0.0)
@@ -129,7 +130,8 @@ void ZExperimentSettingsPersistence::SaveSensorSettingsCollection(QDomElement& p
     auto kept = m_unmatched.cbegin();
     auto entry = live.cbegin();
     while (kept != m_unmatched.cend() || entry != live.cend()) {
-        const bool takeKept = entry == live.cend() || (kept != m_unmatched.cend() && kept->first < entry->first);
+        const bool takeKept =
+            entry == live.cend() || (kept != m_unmatched.cend() && kept->first < entry->first);
         if (takeKept) {
             parent.appendChild(parent.ownerDocument().importNode(kept->second, true));
             ++kept;
@@ -157,7 +159,9 @@ void ZExperimentSettingsPersistence::SaveSensorSettings(const ZSensorSettings& e
 void ZExperimentSettingsPersistence::Load(const QDomElement& element)
 {
     ZExperimentSettings& s = m_settings;
-    const auto child = [&element](const char* name) { return element.firstChildElement(QLatin1String(name)); };
+    const auto child = [&element](const char* name) {
+        return element.firstChildElement(QLatin1String(name));
+    };
     const auto value = [](const QDomElement& e) { return e.attribute(QStringLiteral("Value")); };
 
     if (const QDomElement mode = child("RecordingMode"); !mode.isNull()) {
@@ -198,7 +202,8 @@ void ZExperimentSettingsPersistence::Load(const QDomElement& element)
                 playbackRun = numbers.last();
         }
     }
-    s.m_playbackRun = playbackRun == 0 ? Namespaces::ZNumberedObjectID::Null() : ZRunManager::RunId(playbackRun);
+    s.m_playbackRun =
+        playbackRun == 0 ? Namespaces::ZNumberedObjectID::Null() : ZRunManager::RunId(playbackRun);
     for (QDomElement run = runs.firstChildElement(QStringLiteral("PlaybackRun")); !run.isNull();
          run = run.nextSiblingElement(QStringLiteral("PlaybackRun"))) {
         qint32 number = 0;
@@ -212,7 +217,8 @@ void ZExperimentSettingsPersistence::Load(const QDomElement& element)
     }
 
     int toolMode = ToolMode::Record;
-    if (const QDomElement tool = child("ToolMode"); tool.isNull() || !ToolMode::FromName(value(tool), toolMode))
+    if (const QDomElement tool = child("ToolMode");
+        tool.isNull() || !ToolMode::FromName(value(tool), toolMode))
         toolMode = ToolMode::Record;
     s.m_toolMode = toolMode;
 

@@ -54,8 +54,9 @@ void ZFrameControl::TakeOut(ZDataAdapter* adapter)
     if (!adapter)
         return;
     adapter->RemoveFromChain();
-    const auto owned = std::find_if(m_owned.begin(), m_owned.end(),
-                                    [adapter](const std::unique_ptr<ZDataAdapter>& each) { return each.get() == adapter; });
+    const auto owned =
+        std::find_if(m_owned.begin(), m_owned.end(),
+                     [adapter](const std::unique_ptr<ZDataAdapter>& each) { return each.get() == adapter; });
     if (owned == m_owned.end())
         return;
     std::unique_ptr<ZDataAdapter> taken = std::move(*owned);
@@ -71,11 +72,13 @@ void ZFrameControl::PlaceFrameAdapters(IBundleDetail& bundle)
         ZData::IDataSource* source = bundle.GetInputDataSource(index);
         if (!input || !source)
             continue;
-        auto* adapter = static_cast<ZFrameAdapter*>(input->FindAdapterOfType(ZFrameAdapter::AdapterType, true));
+        auto* adapter =
+            static_cast<ZFrameAdapter*>(input->FindAdapterOfType(ZFrameAdapter::AdapterType, true));
         if (!adapter) {
             // Values of the time and index columns are shown from the trigger on.
             const int type = ConditionSourceAccess::SourceType(*source);
-            ZDataAdapter* firstAdapter = input->FindChainEnd(true) ? input->FindChainEnd(true)->GetDownstream() : nullptr;
+            ZDataAdapter* firstAdapter =
+                input->FindChainEnd(true) ? input->FindChainEnd(true)->GetDownstream() : nullptr;
             const int firstType = firstAdapter ? firstAdapter->GetAdapterType() : 0;
             const bool keep = firstType == SelectionAdapterType || firstType == QuickCalculationAdapterType;
             auto made = std::make_unique<ZFrameAdapter>(type == TimeType || type == IndexType, keep);
@@ -97,7 +100,8 @@ void ZFrameControl::RemoveFrameAdapters(IBundleDetail& bundle)
     for (int index = 0; index < bundle.GetInputCount(); ++index) {
         ZDataAdapter* input = bundle.GetInput(index);
         auto* adapter =
-            input ? static_cast<ZFrameAdapter*>(input->FindAdapterOfType(ZFrameAdapter::AdapterType, true)) : nullptr;
+            input ? static_cast<ZFrameAdapter*>(input->FindAdapterOfType(ZFrameAdapter::AdapterType, true))
+                  : nullptr;
         if (!adapter)
             continue;
         adapter->DataCollectionEnded.RemoveHandler(MakeDelegate(this, &ZFrameControl::OnFrameEnded));

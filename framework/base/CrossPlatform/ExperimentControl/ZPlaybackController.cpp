@@ -315,12 +315,14 @@ void ZPlaybackController::OnSpeedChanged(ZData::IDataReplayControl&)
     RaiseStatus();
 }
 
-void ZPlaybackController::OnVolumeChanged(ZData::IDataReplayControl&, ZData::ZDataReplayVolumeChangedEventArgs&)
+void ZPlaybackController::OnVolumeChanged(ZData::IDataReplayControl&,
+                                          ZData::ZDataReplayVolumeChangedEventArgs&)
 {
     RaiseStatus();
 }
 
-void ZPlaybackController::OnTimeUpdated(ZData::IDataReplayControl&, ZData::ZDataReplayTimeUpdatedEventArgs& args)
+void ZPlaybackController::OnTimeUpdated(ZData::IDataReplayControl&,
+                                        ZData::ZDataReplayTimeUpdatedEventArgs& args)
 {
     const ZDataValue& time = args.GetTime();
     m_position = time.IsEmpty() ? NaN : time.ToDouble();

@@ -6,8 +6,8 @@
 #include "ExperimentControl/IRecoverableConditionDataSourceListenerOwner.h"
 
 ZRecoverableConditionDataSourceListener::ZRecoverableConditionDataSourceListener(
-    IRecoverableConditionDataSourceListenerOwner& owner, const QUuid& sourceId, int behavior, double threshold,
-    bool keepPreData, double preDataLength, double postDataLength)
+    IRecoverableConditionDataSourceListenerOwner& owner, const QUuid& sourceId, int behavior,
+    double threshold, bool keepPreData, double preDataLength, double postDataLength)
     : m_owner(owner), m_sourceId(sourceId), m_behavior(behavior), m_threshold(threshold),
       m_keepPreData(keepPreData), m_preDataLength(preDataLength), m_postDataLength(postDataLength)
 {
@@ -57,5 +57,6 @@ void ZRecoverableConditionDataSourceListener::OnSourceUndeleted(ZData::IReposito
     // nothing here is touched after it.
     const QUuid sourceId = m_sourceId;
     IRecoverableConditionDataSourceListenerOwner& owner = m_owner;
-    owner.RestoreDataSource(sourceId, m_behavior, m_threshold, m_keepPreData, m_preDataLength, m_postDataLength);
+    owner.RestoreDataSource(sourceId, m_behavior, m_threshold, m_keepPreData, m_preDataLength,
+                            m_postDataLength);
 }

@@ -23,7 +23,8 @@ public:
                                             const QUuid& sourceId, int behavior, double threshold,
                                             bool keepPreData, double preDataLength, double postDataLength);
     ZRecoverableConditionDataSourceListener(const ZRecoverableConditionDataSourceListener&) = delete;
-    ZRecoverableConditionDataSourceListener& operator=(const ZRecoverableConditionDataSourceListener&) = delete;
+    ZRecoverableConditionDataSourceListener&
+    operator=(const ZRecoverableConditionDataSourceListener&) = delete;
     ~ZRecoverableConditionDataSourceListener() override;
 
     // Starts or stops following the source's deletion and return.

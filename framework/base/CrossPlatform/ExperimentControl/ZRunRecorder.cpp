@@ -144,7 +144,8 @@ void ZRunRecorder::FollowCondition(ZStartStopCondition* condition, bool start, b
         condition->ConditionTriggered.RemoveHandler(handler);
 }
 
-void ZRunRecorder::OnStartConditionTriggered(Conditions::ICondition&, Conditions::ZConditionTriggeredEventArgs& args)
+void ZRunRecorder::OnStartConditionTriggered(Conditions::ICondition&,
+                                             Conditions::ZConditionTriggeredEventArgs& args)
 {
     ZExperimentSettings* run = m_control.m_runSettings.get();
     // Only the recording that waits for it takes a start.
@@ -164,7 +165,8 @@ void ZRunRecorder::OnStartConditionTriggered(Conditions::ICondition&, Conditions
     m_control.ChangeState(Recording);
 }
 
-void ZRunRecorder::OnStopConditionTriggered(Conditions::ICondition&, Conditions::ZConditionTriggeredEventArgs& args)
+void ZRunRecorder::OnStopConditionTriggered(Conditions::ICondition&,
+                                            Conditions::ZConditionTriggeredEventArgs& args)
 {
     if (!m_control.IsSampling() || m_stopPending)
         return;
@@ -254,8 +256,8 @@ Error::Enum ZRunRecorder::BeginRecording(RunState& state)
             }
             start->Arm();
             if (runControl)
-                runControl->BeginDataCollection(RunDataGroup, runId.GetNumber(), runName, RecordingMode::PreStart,
-                                                startTime, startAtTime, stopTime);
+                runControl->BeginDataCollection(RunDataGroup, runId.GetNumber(), runName,
+                                                RecordingMode::PreStart, startTime, startAtTime, stopTime);
             m_openRun = OpenRun::Live;
         } else if (startKind == StartNewRun && !withoutHardware) {
             if (runControl)

@@ -51,8 +51,8 @@ public:
     // Starts recording that continues an existing run; true whatever the change gave.
     bool RecordIntoRun(const Namespaces::ZNumberedObjectID& runId);
     bool StartMonitoring();
-    bool StartHarvestingData(const std::vector<Zuzer::ISensor*>& sensors, Namespaces::ZNumberedObjectID& runId,
-                             bool openOnly);
+    bool StartHarvestingData(const std::vector<Zuzer::ISensor*>& sensors,
+                             Namespaces::ZNumberedObjectID& runId, bool openOnly);
 
     // The transition handlers.
     ExperimentControls::Error::Enum BeginRecording(ExperimentControls::RunState& state);
@@ -100,8 +100,10 @@ private:
     void CloseOpenRun();
     // Subscribes (or removes) the handler of a run condition.
     void FollowCondition(ZStartStopCondition* condition, bool start, bool follow);
-    void OnStartConditionTriggered(Conditions::ICondition& condition, Conditions::ZConditionTriggeredEventArgs& args);
-    void OnStopConditionTriggered(Conditions::ICondition& condition, Conditions::ZConditionTriggeredEventArgs& args);
+    void OnStartConditionTriggered(Conditions::ICondition& condition,
+                                   Conditions::ZConditionTriggeredEventArgs& args);
+    void OnStopConditionTriggered(Conditions::ICondition& condition,
+                                  Conditions::ZConditionTriggeredEventArgs& args);
     void OnStopTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
 
     ZExperimentControl& m_control;

@@ -30,7 +30,8 @@ ZSoftTrigger::ZSoftTrigger(ZTriggerManager& manager, ZFrameControl* frameControl
             AddTriggerBundle(bundle);
     }
     // An inactive manager's trigger fires at once.
-    const int behavior = manager.IsActive() ? manager.GetBehavior() : Conditions::ConditionBehavior::Immediate;
+    const int behavior =
+        manager.IsActive() ? manager.GetBehavior() : Conditions::ConditionBehavior::Immediate;
     m_tester = ConditionTester::CreateForTrigger(behavior, GetThreshold());
     if (!m_tester && behavior != Conditions::ConditionBehavior::Immediate)
         m_tester = std::make_unique<NoTest>(GetThreshold());

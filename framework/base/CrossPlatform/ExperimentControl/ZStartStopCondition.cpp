@@ -40,6 +40,11 @@ bool ZStartStopCondition::Test(const ZDataValue& value)
     return m_tester && m_tester->Test(value);
 }
 
+int ZStartStopCondition::FindFirstPassing(const ZDataValue* values, int count)
+{
+    return m_tester ? m_tester->FindFirst(values, count) : -1;
+}
+
 void ZStartStopCondition::Fire(double value)
 {
     Disarm();
@@ -86,7 +91,8 @@ void ZStartStopCondition::Arm()
     else
         m_tester = ConditionTester::Create(GetBehavior(), level);
     if (!m_tester)
-        qDebug().noquote() << QStringLiteral("ZStartStopCondition::Arm: behavior %1 with level %2 never fires")
+        qDebug().noquote() << QStringLiteral(
+                                  "ZStartStopCondition::Arm: behavior %1 with level %2 never fires")
                                   .arg(GetBehavior())
                                   .arg(level.ToDouble());
 

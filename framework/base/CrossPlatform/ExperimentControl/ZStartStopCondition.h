@@ -43,6 +43,8 @@ public:
     int SetOneShot(bool oneShot) override;
     // The tester's answer; false without a tester.
     bool Test(const ZDataValue& value) override;
+    // The tester's scan of the block; -1 without a tester.
+    int FindFirstPassing(const ZDataValue* values, int count) override;
     // Disarms and raises ConditionTriggered with the value.
     void Fire(double value) override;
     // Converts Threshold into the source's new display unit.

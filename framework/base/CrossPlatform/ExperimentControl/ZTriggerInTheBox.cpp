@@ -94,8 +94,9 @@ int ZTriggerInTheBox::SetTriggerBuffers(const std::pair<ZDuration, ZDuration>& b
     post.ConvertTo(256);
     if (state->SetTriggerWindow(pre.ToDouble(), post.ToDouble()))
         return Error::Ok;
-    return state->SetTriggerWindow(buffers.first.ToDouble(), buffers.second.ToDouble()) ? Error::InvalidParameterValue
-                                                                                           : Error::InvalidCondition;
+    return state->SetTriggerWindow(buffers.first.ToDouble(), buffers.second.ToDouble())
+               ? Error::InvalidParameterValue
+               : Error::InvalidCondition;
 }
 
 int ZTriggerInTheBox::SetMainBundle(IBundleDetail* bundle, int input)

@@ -60,7 +60,8 @@ ZTriggerManager::ZTriggerManager(int kind, int settingsId)
     m_stopTimer.SetInterval(0);
     m_stopTimer.Elapsed.AddHandler(MakeDelegate(this, &ZTriggerManager::OnStopTimer));
     if (Zuzer::IZuzer* hardware = Zuzer::IZuzer::GetCurrent()) {
-        hardware->TriggerCompleted.AddHandler(MakeDelegate(this, &ZTriggerManager::OnHardwareTriggerCompleted));
+        hardware->TriggerCompleted.AddHandler(
+            MakeDelegate(this, &ZTriggerManager::OnHardwareTriggerCompleted));
         m_hardware = hardware;
     }
     if (ZExperimentControl* control = Control()) {
@@ -107,8 +108,10 @@ void ZTriggerManager::FollowSettings(bool follow)
     if (!follow || !control)
         return;
     if (ZExperimentSettings* settings = control->FindSettings(m_settingsId)) {
-        settings->SensorSamplingRateChanging.AddHandler(MakeDelegate(this, &ZTriggerManager::OnSettingsRateChanging));
-        settings->SensorSamplingRateChanged.AddHandler(MakeDelegate(this, &ZTriggerManager::OnSettingsRateChanged));
+        settings->SensorSamplingRateChanging.AddHandler(
+            MakeDelegate(this, &ZTriggerManager::OnSettingsRateChanging));
+        settings->SensorSamplingRateChanged.AddHandler(
+            MakeDelegate(this, &ZTriggerManager::OnSettingsRateChanged));
         m_settings = settings;
     }
 }
@@ -475,7 +478,8 @@ int ZTriggerManager::SetTriggerBuffers(const std::pair<ZDuration, ZDuration>& bu
     const double sum = buffers.first.ToDouble() + buffers.second.ToDouble();
     bool holdsLargest = false;
     const double largest = LargestBuffersOfHardwareUsers(holdsLargest);
-    const bool hardware = ZTriggerManagerRegistry::Instance().GetHardwareTrigger() != nullptr && largest > -DBL_MAX;
+    const bool hardware =
+        ZTriggerManagerRegistry::Instance().GetHardwareTrigger() != nullptr && largest > -DBL_MAX;
     const bool accepted = hardware ? (sum > largest || holdsLargest) : sum > 0.0;
     if (!accepted || std::isnan(sum))
         return Error::Ignored;
@@ -618,8 +622,7 @@ int ZTriggerManager::SetMainBundle(IBundleDetail* bundle, int input)
     if (result != Error::Ok)
         return result;
     ZExperimentControl* control = Control();
-    if (m_kind == 1 && control &&
-        control->GetRunSettings()->GetRecordingMode() == RecordingMode::Continuous)
+    if (m_kind == 1 && control && control->GetRunSettings()->GetRecordingMode() == RecordingMode::Continuous)
         bundle->SetBurstMode(0);
     if (MayForward()) {
         if (ZTrigger* carrier = Carrier())

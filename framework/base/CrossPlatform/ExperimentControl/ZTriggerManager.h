@@ -98,8 +98,10 @@ private:
     void RequestStop();
     void FollowSettings(bool follow);
 
-    void OnRunCreated(ExperimentControls::IExperimentControl& control, ExperimentControls::ZRunEventArgs& args);
-    void OnRunDeleted(ExperimentControls::IExperimentControl& control, ExperimentControls::ZRunEventArgs& args);
+    void OnRunCreated(ExperimentControls::IExperimentControl& control,
+                      ExperimentControls::ZRunEventArgs& args);
+    void OnRunDeleted(ExperimentControls::IExperimentControl& control,
+                      ExperimentControls::ZRunEventArgs& args);
     void OnCurrentRunChanged(ExperimentControls::IExperimentControl& control,
                              ExperimentControls::ZRunEventArgs& args);
     void OnFrameComplete(ZFrameControl& frameControl);

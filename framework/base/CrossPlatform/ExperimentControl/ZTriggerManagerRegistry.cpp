@@ -37,8 +37,9 @@ ZTriggerManager* ZTriggerManagerRegistry::Add(std::unique_ptr<ZTriggerManager> m
 
 std::unique_ptr<ZTriggerManager> ZTriggerManagerRegistry::Take(ZTriggerManager* manager)
 {
-    const auto found = std::find_if(m_managers.begin(), m_managers.end(),
-                                    [manager](const std::unique_ptr<ZTriggerManager>& each) { return each.get() == manager; });
+    const auto found = std::find_if(
+        m_managers.begin(), m_managers.end(),
+        [manager](const std::unique_ptr<ZTriggerManager>& each) { return each.get() == manager; });
     if (found == m_managers.end())
         return nullptr;
     std::unique_ptr<ZTriggerManager> taken = std::move(*found);

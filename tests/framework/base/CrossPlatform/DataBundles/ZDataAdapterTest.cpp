@@ -12,7 +12,10 @@ class RankedAdapter : public ZDataAdapter
 {
 public:
     RankedAdapter(uint32_t rank, int type) : ZDataAdapter(rank), m_type(type) {}
-    std::unique_ptr<ZDataAdapter> Clone() const override { return std::make_unique<RankedAdapter>(GetRank(), m_type); }
+    std::unique_ptr<ZDataAdapter> Clone() const override
+    {
+        return std::make_unique<RankedAdapter>(GetRank(), m_type);
+    }
     int GetAdapterType() const override { return m_type; }
     ZDataAdapterDescriptor GetDescriptor() const override
     {
@@ -51,7 +54,8 @@ public:
     QList<int> Types() const
     {
         QList<int> types;
-        for (ZDataAdapter* a = const_cast<FakeBundleInput&>(input).FindChainEnd(true); a; a = a->GetDownstream())
+        for (ZDataAdapter* a = const_cast<FakeBundleInput&>(input).FindChainEnd(true); a;
+             a = a->GetDownstream())
             types.append(a->GetAdapterType());
         return types;
     }

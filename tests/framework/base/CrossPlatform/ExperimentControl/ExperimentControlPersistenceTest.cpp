@@ -152,7 +152,8 @@ TEST_F(ControlPersistenceTest, ANullActiveSensorIsWrittenAsTheCommonRate)
     EXPECT_EQ(QStringLiteral("1"), settings.firstChildElement(QStringLiteral("UseCommonSamplingRate"))
                                        .attribute(QStringLiteral("Value")));
     EXPECT_EQ(QStringLiteral("{00000000-0000-0000-0000-000000000000}"),
-              settings.firstChildElement(QStringLiteral("ActiveSensorSettings")).attribute(QStringLiteral("SensorUid")));
+              settings.firstChildElement(QStringLiteral("ActiveSensorSettings"))
+                  .attribute(QStringLiteral("SensorUid")));
     // Without settings only the runs are written.
     control->DeleteSettings(1, false);
     QDomDocument bare;
@@ -180,11 +181,14 @@ TEST_F(ControlPersistenceTest, ModesAndRatesReadWithTheirFallbacks)
         {"<RecordingMode Value='-1'/>", RecordingMode::None, 0.05, 256, ToolMode::Record},
         // A rate without units is a period in seconds.
         {"<CommonSamplingRate Value='0.02'/>", RecordingMode::Continuous, 0.02, 256, ToolMode::Record},
-        {"<CommonSamplingRate Value='50' Units='7936'/>", RecordingMode::Continuous, 50.0, 7936, ToolMode::Record},
-        {"<CommonSamplingRate Value='0.1' Units='5'/>", RecordingMode::Continuous, 0.1, 256, ToolMode::Record},
+        {"<CommonSamplingRate Value='50' Units='7936'/>", RecordingMode::Continuous, 50.0, 7936,
+         ToolMode::Record},
+        {"<CommonSamplingRate Value='0.1' Units='5'/>", RecordingMode::Continuous, 0.1, 256,
+         ToolMode::Record},
         // Rates no sensor can take leave the rate the settings have.
         {"<CommonSamplingRate/>", RecordingMode::Continuous, 0.05, 256, ToolMode::Record},
-        {"<CommonSamplingRate Value='inf' Units='256'/>", RecordingMode::Continuous, 0.05, 256, ToolMode::Record},
+        {"<CommonSamplingRate Value='inf' Units='256'/>", RecordingMode::Continuous, 0.05, 256,
+         ToolMode::Record},
         {"<CommonSamplingRate Value='nan'/>", RecordingMode::Continuous, 0.05, 256, ToolMode::Record},
         {"<CommonSamplingRate Value='-2'/>", RecordingMode::Continuous, 0.05, 256, ToolMode::Record},
         {"<CommonSamplingRate Value='fast'/>", RecordingMode::Continuous, 0.05, 256, ToolMode::Record},
@@ -301,7 +305,8 @@ TEST_F(ControlPersistenceTest, GarbageAttributesFallBack)
     LoadText(WithSettings(QStringLiteral(
         "<UseCommonSamplingRate Value='yes'/><TargetSensor Value='not an id'/><PlaybackSpeed Value='fast'/>"
         "<PlaybackRepeat Value='7'/><ActiveSensorSettings SensorUid='{zz}'/>"
-        "<StartStopConditions><StartCondition Threshold='x' Behavior='PositiveEdge' Active='1'/></StartStopConditions>"
+        "<StartStopConditions><StartCondition Threshold='x' Behavior='PositiveEdge' "
+        "Active='1'/></StartStopConditions>"
         "<SensorSettingsCollection><SensorSettings SensorUid=''/><SensorSettings SensorUid='garbage'/>"
         "<SensorSettings SamplingRate='nan' SensorUid='{11111111-2222-3333-4444-555555555555}'/>"
         "</SensorSettingsCollection>")));

@@ -1,6 +1,6 @@
 #include "ExperimentControl/ZStartStopCondition.h"
-#include "Hardware/Zuzer/DownloadLoggedDataQueryArgs.h"
 #include "ExperimentControlFixture.h"
+#include "Hardware/Zuzer/DownloadLoggedDataQueryArgs.h"
 
 using namespace ExperimentControls;
 using Namespaces::ZNumberedObjectID;
@@ -125,7 +125,8 @@ TEST_F(RecordingRoadTest, EmptyRunsAreKeptOnlyWhenAsked)
         ZNumberedObjectID run;
         ASSERT_TRUE(control->RecordNewRun(run));
         control->Stop();
-        EXPECT_EQ(keep ? 0 : 1, runControl.CountCalls(QStringLiteral("DeleteRun 1 %1 0 7").arg(run.GetNumber())))
+        EXPECT_EQ(keep ? 0 : 1,
+                  runControl.CountCalls(QStringLiteral("DeleteRun 1 %1 0 7").arg(run.GetNumber())))
             << keep;
         EXPECT_EQ(keep, control->GetRunNumbers().contains(run.GetNumber())) << keep;
     }
@@ -225,7 +226,8 @@ TEST_F(RecordingTest, ManualSamplesAdvanceTheirTargets)
     // The second target fails: it and every target after it keep their index.
     runControl.manualSampleResults = {0, 12, 0};
     control->RecordManualSample();
-    EXPECT_EQ((QStringList{"SetManualSampleValue 0 2.5", "SetManualSampleValue 4 2.5", "SetManualSampleValue 7 2.5"}),
+    EXPECT_EQ((QStringList{"SetManualSampleValue 0 2.5", "SetManualSampleValue 4 2.5",
+                           "SetManualSampleValue 7 2.5"}),
               runControl.calls.filter(QStringLiteral("SetManualSampleValue")));
     const ZData::ZManualSamplingTargets targets = control->GetActiveManualTargets();
     ASSERT_EQ(3u, targets.size());

@@ -31,10 +31,9 @@ public:
     // A bundle of two inputs, both reading the column.
     FakeChainBundle* Bundle(const QUuid& column)
     {
-        made.push_back(std::make_unique<FakeChainBundle>(QUuid::createUuid(), bundles.m_log, bundles.columns, 2,
-                                                         [](const QUuid& euid) {
-                                                             return ZExperimentControl::CurrentRepository()->FindDataSource(euid);
-                                                         }));
+        made.push_back(std::make_unique<FakeChainBundle>(
+            QUuid::createUuid(), bundles.m_log, bundles.columns, 2,
+            [](const QUuid& euid) { return ZExperimentControl::CurrentRepository()->FindDataSource(euid); }));
         FakeChainBundle* bundle = made.back().get();
         bundle->SetInputToken(0, ZDataToken(column, QUuid(), 1001, -1));
         bundle->SetInputToken(1, ZDataToken(column, QUuid(), 1001, -1));
@@ -110,7 +109,8 @@ TEST_F(TriggerTest, TheRegistryAnswersForWithdrawnAndUnknownManagers)
     EXPECT_EQ(0, control->WithdrawTriggerManager(manager, 0));
     EXPECT_EQ(2, changes);
     EXPECT_TRUE(control->GetTriggerManagers(1).isEmpty());
-    EXPECT_EQ(Error::Ignored, manager->SetBehavior(ConditionBehavior::IsBelow)) << "a withdrawn manager is disabled";
+    EXPECT_EQ(Error::Ignored, manager->SetBehavior(ConditionBehavior::IsBelow))
+        << "a withdrawn manager is disabled";
     EXPECT_EQ(Error::InvalidParameterValue, control->WithdrawTriggerManager(manager, 0));
     EXPECT_EQ(0, control->RestoreTriggerManager(manager));
     EXPECT_EQ(QList<ZTriggerManager*>{manager}, control->GetTriggerManagers(1));

@@ -1,7 +1,7 @@
+#include "ExperimentControl/ZStartStopCondition.h"
 #include "DataStore/Repository/ZDataSourceGenericTypeUnitChangedArgs.h"
 #include "DataStore/Values/ZUnitRegistry.h"
 #include "ExperimentControl/ConditionTesterAdapter.h"
-#include "ExperimentControl/ZStartStopCondition.h"
 #include "ExperimentControlFixture.h"
 
 #include <QDomDocument>
@@ -191,9 +191,9 @@ TEST_F(StartStopConditionTest, ChangesWithoutSamplesToTestAreIgnored)
 TEST_F(StartStopConditionTest, ThresholdFollowsTheDisplayUnitOfItsSource)
 {
     QDomDocument units;
-    ASSERT_TRUE(units.setContent(QStringLiteral(
-        "<D><Units><UnitGroup ID='1' Default='s'><Unit ID='0' Tag='s' Scale='1'/>"
-        "<Unit ID='1' Tag='ms' Scale='1000'/></UnitGroup></Units></D>")));
+    ASSERT_TRUE(units.setContent(
+        QStringLiteral("<D><Units><UnitGroup ID='1' Default='s'><Unit ID='0' Tag='s' Scale='1'/>"
+                       "<Unit ID='1' Tag='ms' Scale='1000'/></UnitGroup></Units></D>")));
     ZUnitRegistry::Reset();
     ZUnitRegistry::Load(units);
     const QUuid columnId = AddColumn(1001, 256);
@@ -359,9 +359,12 @@ TEST_F(StartStopConditionTest, ReadingBehaviorsAndUnreadableAttributes)
     {
         const char* behavior;
         int expected;
-    } cases[] = {{"3", ConditionBehavior::NegativeEdge}, {"Equals", ConditionBehavior::Equals},
-                 {"Bogus", ConditionBehavior::None},      {"isabove", ConditionBehavior::None},
-                 {"9", 9},                                {"", ConditionBehavior::IsBelow}};
+    } cases[] = {{"3", ConditionBehavior::NegativeEdge},
+                 {"Equals", ConditionBehavior::Equals},
+                 {"Bogus", ConditionBehavior::None},
+                 {"isabove", ConditionBehavior::None},
+                 {"9", 9},
+                 {"", ConditionBehavior::IsBelow}};
     for (const Case& c : cases) {
         QDomDocument document;
         QDomElement element = document.createElement(QStringLiteral("StopCondition"));

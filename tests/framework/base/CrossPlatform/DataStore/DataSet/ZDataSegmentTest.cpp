@@ -1,7 +1,7 @@
 #include "StagingFolderFixture.h"
 
-#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/DataSet/ZDataSegment.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZIndexCache.h"
 #include "DataStore/Storage/ZStringCache.h"
 

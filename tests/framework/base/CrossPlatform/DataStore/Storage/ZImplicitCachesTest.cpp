@@ -1,11 +1,11 @@
 #include "StagingFolderFixture.h"
 
 #include "DataStore/Storage/ZDataCache.h"
-#include "DataStore/Values/ZStringValue.h"
 #include "DataStore/Storage/ZIndexCache.h"
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Storage/ZModelRangeCache.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZStringValue.h"
 
 #include "support/MessageCapture.h"
 

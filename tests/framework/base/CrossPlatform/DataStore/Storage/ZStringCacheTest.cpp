@@ -1,8 +1,8 @@
 #include "StagingFolderFixture.h"
 
 #include "DataStore/Storage/ZDataCache.h"
-#include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Storage/ZStringCache.h"
+#include "DataStore/Values/ZDataValue.h"
 
 #include <cstring>
 #include <random>
