@@ -363,8 +363,11 @@ bool ZExperimentSettings::CanChangeSamplingRate() const
     case Stopped:
         return IsActive();
     case Monitoring:
-        // No trigger manager runs on these settings: trigger managers come
-        // with the triggers.
+        // Not while a trigger of these settings runs.
+        for (ZTriggerManager* manager : control->GetTriggerManagers(m_settingsId)) {
+            if (manager->IsStarted())
+                return false;
+        }
         return true;
     default:
         return false;

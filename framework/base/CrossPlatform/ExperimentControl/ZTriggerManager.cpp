@@ -33,12 +33,6 @@ RunState StateOfControl()
     return control ? control->GetState() : Stopped;
 }
 
-double SecondsOf(ZDuration length)
-{
-    length.ConvertTo(256);
-    return length.ToDouble();
-}
-
 // Counts a value down again however its scope is left.
 class DepthGuard
 {

@@ -84,10 +84,14 @@ TEST_F(TriggerTest, StartAndStopOnlyWhileMonitoringAndOnlyOnce)
     ZTriggerManager* manager = Manager();
     EXPECT_EQ(Error::Ignored, manager->Start()) << "not monitoring";
     ASSERT_TRUE(control->StartMonitoring());
+    ZExperimentSettings* settings = control->FindSettings(1);
+    EXPECT_TRUE(settings->CanChangeSamplingRate());
     EXPECT_EQ(0, manager->Start());
     EXPECT_EQ(Error::Ignored, manager->Start()) << "already started";
+    EXPECT_FALSE(settings->CanChangeSamplingRate()) << "not while a trigger of the settings runs";
     EXPECT_EQ(0, manager->Stop());
     EXPECT_EQ(Error::Ignored, manager->Stop());
+    EXPECT_TRUE(settings->CanChangeSamplingRate());
 }
 
 TEST_F(TriggerTest, TheRegistryAnswersForWithdrawnAndUnknownManagers)
