@@ -57,9 +57,9 @@ private:
 
 // ---- bundles with adapter chains ----
 
+#include "DataBundles/Adapters/ZDataAdapter.h"
 #include "DataBundles/IBundleDetail.h"
 #include "DataBundles/IDataBundle1D.h"
-#include "DataBundles/ZDataAdapter.h"
 
 #include <QVector>
 #include <functional>
@@ -131,9 +131,9 @@ public:
             m_column->Appended.AddHandler(MakeDelegate(this, &FakeColumnAdapter::OnAppended));
     }
 
-    std::unique_ptr<ZDataAdapter> Clone() const override { return nullptr; }
+    ZDataAdapter* Clone() const override { return nullptr; }
     int GetAdapterType() const override { return 1000; }
-    ZDataAdapterDescriptor GetDescriptor() const override { return {}; }
+    void GetDescriptor(ZDataAdapterDescriptor&) const override {}
     bool IsRemovable() const override { return false; }
     // Nothing is placed above the source.
     void AddUpstreamAdapter(ZDataAdapter*) override {}
@@ -205,10 +205,13 @@ private:
 class FakeBundleInput : public ZDataAdapter
 {
 public:
+    // The bundle input sits at the bottom of every chain.
+    static constexpr uint32_t InputRank = 2147483647u;
+
     FakeBundleInput() : ZDataAdapter(InputRank) {}
-    std::unique_ptr<ZDataAdapter> Clone() const override { return nullptr; }
+    ZDataAdapter* Clone() const override { return nullptr; }
     int GetAdapterType() const override { return 1004; }
-    ZDataAdapterDescriptor GetDescriptor() const override { return {}; }
+    void GetDescriptor(ZDataAdapterDescriptor&) const override {}
     bool IsRemovable() const override { return false; }
     void AddDownstreamAdapter(ZDataAdapter*) override {}
     void RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args) override
@@ -309,7 +312,7 @@ public:
     QList<int> ChainTypes(int index) const
     {
         QList<int> types;
-        for (ZDataAdapter* a = m_chains[index]->input.FindChainEnd(true); a; a = a->GetDownstream())
+        for (ZDataAdapter* a = m_chains[index]->input.FindChainEnd(true); a; a = a->GetDownstreamAdapter())
             types.append(a->GetAdapterType());
         return types;
     }

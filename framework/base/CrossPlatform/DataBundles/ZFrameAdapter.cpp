@@ -16,17 +16,16 @@ ZFrameAdapter::~ZFrameAdapter()
         GoingAway.Raise(*this);
 }
 
-ZDataAdapterDescriptor ZFrameAdapter::GetDescriptor() const
+void ZFrameAdapter::GetDescriptor(ZDataAdapterDescriptor& descriptor) const
 {
-    ZDataAdapterDescriptor descriptor;
+    descriptor = ZDataAdapterDescriptor();
     descriptor.type = AdapterType;
     descriptor.rank = static_cast<int>(GetRank());
-    return descriptor;
 }
 
 void ZFrameAdapter::Recompute()
 {
-    ZDataAdapter* upstream = GetUpstream();
+    ZDataAdapter* upstream = GetUpstreamAdapter();
     if (!upstream)
         return;
     m_lower = m_origin - m_before;
@@ -127,7 +126,7 @@ void ZFrameAdapter::MakeRelative(ZDataValue& value) const
 
 uint32_t ZFrameAdapter::GetDataCount() const
 {
-    ZDataAdapter* upstream = GetUpstream();
+    ZDataAdapter* upstream = GetUpstreamAdapter();
     if (!upstream || !m_valid || m_first < 0)
         return 0;
     const uint32_t n = upstream->GetDataCount();
@@ -178,7 +177,7 @@ DataError ZFrameAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZD
 
 DataError ZFrameAdapter::GetLastData(ZDataValue& value) const
 {
-    ZDataAdapter* upstream = GetUpstream();
+    ZDataAdapter* upstream = GetUpstreamAdapter();
     if (!m_valid || !upstream)
         return upstream ? DataError::InvalidIndex : DataError::NoDataConnection;
     const uint32_t n = upstream->GetDataCount();

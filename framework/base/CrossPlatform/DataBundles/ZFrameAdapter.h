@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataBundles/ZDataAdapter.h"
+#include "DataBundles/Adapters/ZDataAdapter.h"
 
 // Shows its input one window of the column, the frame: the samples whose
 // independent values lie from `before` below an origin (the trigger) to
@@ -23,9 +23,9 @@ public:
     // Raised with the adapter when it is destroyed.
     ZEvent<ZFrameAdapter&> GoingAway;
 
-    std::unique_ptr<ZDataAdapter> Clone() const override { return nullptr; }
+    ZDataAdapter* Clone() const override { return nullptr; }
     int GetAdapterType() const override { return AdapterType; }
-    ZDataAdapterDescriptor GetDescriptor() const override;
+    void GetDescriptor(ZDataAdapterDescriptor& descriptor) const override;
 
     // Stores the extents, recomputes the frame and announces the whole frame as modified.
     void SetExtents(double before, double after);

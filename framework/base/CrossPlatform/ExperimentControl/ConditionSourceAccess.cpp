@@ -29,18 +29,17 @@ ZData::IDataSource* FindDeletedSource(const QUuid& sourceId)
 
 int SourceType(const ZData::IDataSource& source)
 {
-    return source.GetType();
+    return source.GetDataSourceType();
 }
 
 ZData::UnitType DefaultUnit(const ZData::IDataSource& source)
 {
-    return source.GetUnitType();
+    return source.GetDefaultUnit();
 }
 
 ZData::UnitType BaseUnit(const ZData::IDataSource& source)
 {
-    // The sources store their values in the unit they show.
-    return source.GetUnitType();
+    return source.GetBaseUnit();
 }
 
 Zuzer::IMeasurement* HardwareChannel(const ZData::IDataSource* source)

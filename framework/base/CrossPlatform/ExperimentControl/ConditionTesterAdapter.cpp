@@ -22,12 +22,11 @@ bool ConditionTesterAdapter::IsTestable(const ZDataValue& value)
     return ConditionTester::IsTestable(value);
 }
 
-ZDataAdapterDescriptor ConditionTesterAdapter::GetDescriptor() const
+void ConditionTesterAdapter::GetDescriptor(ZDataAdapterDescriptor& descriptor) const
 {
-    ZDataAdapterDescriptor descriptor;
+    descriptor = ZDataAdapterDescriptor();
     descriptor.type = AdapterType;
     descriptor.rank = static_cast<int>(GetRank());
-    return descriptor;
 }
 
 void ConditionTesterAdapter::RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataBundles/ZDataAdapter.h"
+#include "DataBundles/Adapters/ZDataAdapter.h"
 
 class ZStartStopCondition;
 
@@ -22,9 +22,9 @@ public:
     // Whether a sample reaches a condition's test at all.
     static bool IsTestable(const ZDataValue& value);
 
-    std::unique_ptr<ZDataAdapter> Clone() const override { return nullptr; }
+    ZDataAdapter* Clone() const override { return nullptr; }
     int GetAdapterType() const override { return AdapterType; }
-    ZDataAdapterDescriptor GetDescriptor() const override;
+    void GetDescriptor(ZDataAdapterDescriptor& descriptor) const override;
     void RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args) override;
 
 private:

@@ -20,12 +20,11 @@ SoftTriggerAdapter::~SoftTriggerAdapter()
         Destroyed.Raise(*this);
 }
 
-ZDataAdapterDescriptor SoftTriggerAdapter::GetDescriptor() const
+void SoftTriggerAdapter::GetDescriptor(ZDataAdapterDescriptor& descriptor) const
 {
-    ZDataAdapterDescriptor descriptor;
+    descriptor = ZDataAdapterDescriptor();
     descriptor.type = AdapterType;
     descriptor.rank = static_cast<int>(GetRank());
-    return descriptor;
 }
 
 void SoftTriggerAdapter::RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args)

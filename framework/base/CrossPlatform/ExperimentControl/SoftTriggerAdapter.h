@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataBundles/ZDataAdapter.h"
+#include "DataBundles/Adapters/ZDataAdapter.h"
 
 namespace Conditions {
 class ICondition;
@@ -26,9 +26,9 @@ public:
     // Raised with the adapter when it is destroyed.
     ZEvent<SoftTriggerAdapter&> Destroyed;
 
-    std::unique_ptr<ZDataAdapter> Clone() const override { return nullptr; }
+    ZDataAdapter* Clone() const override { return nullptr; }
     int GetAdapterType() const override { return AdapterType; }
-    ZDataAdapterDescriptor GetDescriptor() const override;
+    void GetDescriptor(ZDataAdapterDescriptor& descriptor) const override;
     void RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args) override;
 
     void SetTesting(bool testing) { m_testing = testing; }

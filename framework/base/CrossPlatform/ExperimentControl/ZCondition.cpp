@@ -331,7 +331,7 @@ void ZCondition::OnSourceDeleted(ZData::IRepository&, ZData::ZDataSourceDeletedE
     const QUuid sourceId = m_dataSource;
     // Only a deletion that can be undone is remembered: the newest on top,
     // and only the top listens.
-    if (args.IsKept()) {
+    if (args.GetCanUndelete()) {
         if (!m_recovery.empty())
             m_recovery.back()->Listen(false);
         m_recovery.push_back(std::make_unique<ZRecoverableConditionDataSourceListener>(

@@ -78,7 +78,7 @@ void ZFrameControl::PlaceFrameAdapters(IBundleDetail& bundle)
             // Values of the time and index columns are shown from the trigger on.
             const int type = ConditionSourceAccess::SourceType(*source);
             ZDataAdapter* firstAdapter =
-                input->FindChainEnd(true) ? input->FindChainEnd(true)->GetDownstream() : nullptr;
+                input->FindChainEnd(true) ? input->FindChainEnd(true)->GetDownstreamAdapter() : nullptr;
             const int firstType = firstAdapter ? firstAdapter->GetAdapterType() : 0;
             const bool keep = firstType == SelectionAdapterType || firstType == QuickCalculationAdapterType;
             auto made = std::make_unique<ZFrameAdapter>(type == TimeType || type == IndexType, keep);
@@ -271,7 +271,7 @@ void ZFrameControl::OnTriggered(Conditions::ICondition&, Conditions::ZConditionT
         adapter->StartFrame(time);
 }
 
-void ZFrameControl::OnFrameEnded(ZDataAdapter&)
+void ZFrameControl::OnFrameEnded(ZData::IDataRead&)
 {
     for (ZFrameAdapter* adapter : m_frameAdapters) {
         if (!adapter->IsFrameComplete())

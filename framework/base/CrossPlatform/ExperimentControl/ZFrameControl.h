@@ -17,6 +17,10 @@ class ZAlignmentResetEventArgs;
 class ZDataAdapter;
 class ZFrameAdapter;
 
+namespace ZData {
+class IDataRead;
+} // namespace ZData
+
 namespace Conditions {
 class ICondition;
 class ZConditionTriggeredEventArgs;
@@ -78,7 +82,7 @@ private:
     void OnBundleDeleted(IBundleDetail& bundle);
     void OnAlignmentReset(IBundleDetail& bundle, ZAlignmentResetEventArgs& args);
     void OnTriggered(Conditions::ICondition& trigger, Conditions::ZConditionTriggeredEventArgs& args);
-    void OnFrameEnded(ZDataAdapter& adapter);
+    void OnFrameEnded(ZData::IDataRead& adapter);
     void OnFrameAdapterGone(ZFrameAdapter& adapter);
     void OnSoftTriggerAdapterGone(SoftTriggerAdapter& adapter);
     void OnTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);

@@ -42,7 +42,7 @@ void ZRecoverableConditionDataSourceListener::OnSourceDeleted(ZData::IRepository
                                                               ZData::ZDataSourceDeletedEventArgs& args)
 {
     // Deleted for good: nothing will come back.
-    if (args.IsKept() || args.GetSource().GetEUID() != m_sourceId)
+    if (args.GetCanUndelete() || args.GetSource().GetEUID() != m_sourceId)
         return;
     Listen(false);
     m_sourceId = QUuid();

@@ -27,7 +27,7 @@ public:
 
     struct EndCounter : ZEventHandlerHost
     {
-        void On(ZDataAdapter&) { ++count; }
+        void On(ZData::IDataRead&) { ++count; }
         int count = 0;
     } ends;
     std::shared_ptr<FakeSampleColumn> column = std::make_shared<FakeSampleColumn>();

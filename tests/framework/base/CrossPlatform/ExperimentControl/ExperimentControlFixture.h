@@ -240,6 +240,7 @@ public:
         timer = dynamic_cast<FakeDataSource*>(runControl.dataTimer);
         ASSERT_NE(nullptr, timer);
         timer->m_unit = 256;
+        timer->m_baseUnit = 256;
     }
     void TearDown() override
     {
@@ -257,13 +258,14 @@ public:
             block.emplace_back(t, t);
         bundles.Push(TimerId(), block);
     }
-    // A user-entered column of the repository, with the unit given.
+    // A user-entered column of the repository, stored and shown in the unit given.
     QUuid AddColumn(int type = 1001, int unit = 256)
     {
         ZDataSourceFactory::Args args;
         args.euid = QUuid::createUuid();
         auto source = std::make_unique<FakeDataSource>(type, args, &kinds.log);
         source->m_unit = unit;
+        source->m_baseUnit = unit;
         repository->AddDataSource(std::move(source));
         return args.euid;
     }

@@ -210,6 +210,16 @@ TEST_F(StartStopConditionTest, ThresholdFollowsTheDisplayUnitOfItsSource)
     EXPECT_DOUBLE_EQ(10000.0, condition.GetThreshold().ToDouble());
     EXPECT_EQ(257, condition.GetThresholdUnit());
     EXPECT_DOUBLE_EQ(2.0, condition.GetOffset().ToDouble()) << "the offset is not converted";
+
+    // The column still stores seconds: the level 10000 - 2 ms is tested as 9.998 s.
+    TriggerLog triggers(condition);
+    condition.SetBehavior(ConditionBehavior::IsAbove);
+    condition.SetActive(true);
+    condition.Arm();
+    Append(columnId, {{0.1, ZDataValue(9.99)}});
+    EXPECT_TRUE(triggers.times.isEmpty());
+    Append(columnId, {{0.2, ZDataValue(10.0)}});
+    EXPECT_EQ(QList<double>{0.2}, triggers.times);
     ZUnitRegistry::Reset();
 }
 

@@ -1,4 +1,4 @@
-#include "DataBundles/ZDataAdapter.h"
+#include "DataBundles/Adapters/ZDataAdapter.h"
 #include "fakes/FakeDataBundle.h"
 #include "support/MessageCapture.h"
 
@@ -12,17 +12,13 @@ class RankedAdapter : public ZDataAdapter
 {
 public:
     RankedAdapter(uint32_t rank, int type) : ZDataAdapter(rank), m_type(type) {}
-    std::unique_ptr<ZDataAdapter> Clone() const override
-    {
-        return std::make_unique<RankedAdapter>(GetRank(), m_type);
-    }
+    ZDataAdapter* Clone() const override { return new RankedAdapter(GetRank(), m_type); }
     int GetAdapterType() const override { return m_type; }
-    ZDataAdapterDescriptor GetDescriptor() const override
+    void GetDescriptor(ZDataAdapterDescriptor& descriptor) const override
     {
-        ZDataAdapterDescriptor descriptor;
+        descriptor = ZDataAdapterDescriptor();
         descriptor.type = m_type;
         descriptor.rank = static_cast<int>(GetRank());
-        return descriptor;
     }
 
 private:
@@ -41,7 +37,7 @@ public:
     void TearDown() override
     {
         for (auto& adapter : adapters) {
-            if (adapter->GetDownstream() || adapter->GetUpstream())
+            if (adapter->GetDownstreamAdapter() || adapter->GetUpstreamAdapter())
                 adapter->RemoveFromChain();
         }
     }
@@ -55,7 +51,7 @@ public:
     {
         QList<int> types;
         for (ZDataAdapter* a = const_cast<FakeBundleInput&>(input).FindChainEnd(true); a;
-             a = a->GetDownstream())
+             a = a->GetDownstreamAdapter())
             types.append(a->GetAdapterType());
         return types;
     }
@@ -95,7 +91,7 @@ TEST_F(AdapterChainTest, ARankThatDoesNotFitIsRefusedWithAMessage)
     EXPECT_EQ((QList<int>{1000, 1003, 1004}), Types());
     EXPECT_TRUE(messages.GetLines().contains(
         QStringLiteral("ERROR: ZDataAdapter::AddUpstreamAdapter: my pri = 50d, added pri = 75d")));
-    EXPECT_EQ(nullptr, same.GetUpstream());
+    EXPECT_EQ(nullptr, same.GetUpstreamAdapter());
 }
 
 TEST_F(AdapterChainTest, ChangesTravelDownAndRemovalRelinks)
@@ -104,9 +100,9 @@ TEST_F(AdapterChainTest, ChangesTravelDownAndRemovalRelinks)
     column->Append({{0.1, ZDataValue(1.0)}});
     EXPECT_EQ(1, input.changesSeen.size());
     middle->RemoveFromChain();
-    EXPECT_EQ(nullptr, middle->GetUpstream());
-    EXPECT_EQ(nullptr, middle->GetDownstream());
-    EXPECT_EQ(&source, input.GetUpstream());
+    EXPECT_EQ(nullptr, middle->GetUpstreamAdapter());
+    EXPECT_EQ(nullptr, middle->GetDownstreamAdapter());
+    EXPECT_EQ(&source, input.GetUpstreamAdapter());
     column->Append({{0.2, ZDataValue(2.0)}});
     EXPECT_EQ(2, input.changesSeen.size()) << "the input follows the source again";
     // Reads reach the source through the chain.
