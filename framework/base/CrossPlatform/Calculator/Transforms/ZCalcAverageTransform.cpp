@@ -13,3 +13,21 @@ void ZCalcAverageTransform::Reset()
     m_count = 0;
     m_sum = ZDataValue(0.0);
 }
+
+int ZCalcAverageTransform::AccumulatePoints(int count, const CalcPointRows& input, CalcPointRowsOutput& output)
+{
+    // Plain real values onto a plain real sum: the same sums and quotients
+    // without the round trip through sample values.
+    if (input.yFlags != nullptr || m_sum.GetFlags() != ZDataValue::Real)
+        return ZCalcFunctionTransformWD::AccumulatePoints(count, input, output);
+    double sum = m_sum.GetRawValue();
+    qint64 n = m_count;
+    for (int i = 0; i < count; ++i) {
+        sum += input.y[i];
+        ++n;
+        output.y[i] = sum / double(n);
+    }
+    m_sum = ZDataValue(sum);
+    m_count = n;
+    return CalcPointRowsResult::AllPoints | CalcPointRowsResult::SameX | CalcPointRowsResult::PlainY;
+}

@@ -15,3 +15,19 @@ int ZCalcInRangeTransform::TransformPoint(int row, const CalcPoint& input, CalcP
     output.y = ZDataValue(outside ? 0.0 : 1.0);
     return CalcTransformCode::Point;
 }
+
+int ZCalcInRangeTransform::TransformPoints(int row, int count, const CalcPointRows& input,
+                                           CalcPointRowsOutput& output)
+{
+    if (input.yFlags != nullptr || !m_low.IsRealNumber() || !m_high.IsRealNumber())
+        return TransformEachPoint(row, count, input, output);
+    // Plain values between real bounds: NaN passes, the others give 0 or 1.
+    const double low = m_low.GetRawValue();
+    const double high = m_high.GetRawValue();
+    for (int i = 0; i < count; ++i) {
+        const double y = input.y[i];
+        const bool outside = CompareReal(y, low) < 0 || CompareReal(y, high) > 0;
+        output.y[i] = y != y ? y : (outside ? 0.0 : 1.0);
+    }
+    return CalcPointRowsResult::AllPoints | CalcPointRowsResult::SameX | CalcPointRowsResult::PlainY;
+}
