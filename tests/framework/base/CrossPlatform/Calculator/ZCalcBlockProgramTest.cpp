@@ -27,9 +27,11 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// Random expression texts. Branches cannot be typed: xor(c, nand(t, e)) and
-// xor(c, (t)) stand for if-then-else and if-then, and become branch nodes
-// after the checks (MakeBranches); xor is used for nothing else.
+// Random expression texts. Branches, sequences and bars cannot be typed:
+// xor(c, nand(t, e)) and xor(c, (t)) stand for if-then-else and if-then,
+// nor(a, b) for the sequence of a and b, (((x))) for |x|; they become those
+// nodes after the checks (MakeBranches). xor, nor and three parentheses are
+// used for nothing else.
 class TextMaker
 {
 public:
@@ -49,7 +51,7 @@ public:
             return "(" + Expression(depth - 1) + Choose(operators) + Expression(depth - 1) + ")";
         }
         case 4:
-            return Pick(2) ? "-(" + Expression(depth - 1) + ")" : "|" + Expression(depth - 1) + "|";
+            return Pick(2) ? "-(" + Expression(depth - 1) + ")" : "(((" + Expression(depth - 1) + ")))";
         case 5: {
             static const char* const functions[] = {"sin",  "cos", "tan",  "arcsin", "arccos", "arctan",
                                                     "exp",  "abs", "sqrt", "ln",     "log",    "not",
@@ -57,7 +59,7 @@ public:
             return std::string(Choose(functions)) + "(" + Expression(depth - 1) + ")";
         }
         case 6: {
-            static const char* const functions[] = {"pow", "mod", "and", "or", "nand", "nor"};
+            static const char* const functions[] = {"pow", "mod", "and", "or", "nand"};
             return std::string(Choose(functions)) + "(" + Expression(depth - 1) + ", " + Expression(depth - 1) +
                    ")";
         }
@@ -67,6 +69,8 @@ public:
                        Expression(depth - 1) + "))";
             return "xor(" + Expression(depth - 1) + ", (" + Expression(depth - 1) + "))";
         case 8:
+            if (Pick(2))
+                return "nor(" + Expression(depth - 1) + ", " + Expression(depth - 1) + ")";
             return "outputstate(1, 0, " + Expression(depth - 1) + ")";
         default:
             return ColumnFunction(depth - 1);
@@ -170,48 +174,71 @@ struct CaseData
     int rows = 0;
 };
 
-ZDataValue SpecialValue(std::mt19937& random)
+// A value that is not an ordinary number: with `realOnly` one whose flags are
+// still exactly Real (NaN, infinities, -0, values a comparison's tolerance
+// apart), else also empty, imaginary, provisional and non-real marked values.
+ZDataValue SpecialValue(std::mt19937& random, bool realOnly)
 {
-    switch (std::uniform_int_distribution<int>(0, 6)(random)) {
+    switch (std::uniform_int_distribution<int>(0, realOnly ? 5 : 9)(random)) {
     case 0:
         return ZDataValue(kNaN);
     case 1:
-        return ZDataValue();
-    case 2:
-        return ZDataValue::MakeImaginary(1.5);
-    case 3:
-        return ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ProvisionalBit, 0.25);
-    case 4:
         return ZDataValue(-kInfinity);
-    case 5:
+    case 2:
         return ZDataValue(-0.0);
-    default:
+    case 3:
         return ZDataValue(1e300);
+    case 4:
+        return ZDataValue(1.0 + 5e-10);
+    case 5:
+        return ZDataValue(-1.0 - 5e-9);
+    case 6:
+        return ZDataValue();
+    case 7:
+        return ZDataValue::MakeImaginary(1.5);
+    case 8:
+        return ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ProvisionalBit, 0.25);
+    default:
+        return ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::SelectedBit | 0x10000000u, 0.75);
     }
 }
 
-// Values mostly within [-2, 2]; with `specials` a share of them NaN, empty,
-// imaginary ... ; sometimes shorter than the rows.
-std::vector<ZDataValue> RandomColumn(std::mt19937& random, int rows, double specials, bool increasing)
+// How a column's values are made.
+enum class Values
+{
+    Ordinary, // finite numbers within [-2, 2]
+    RealOnly, // also NaN, infinities ... whose flags are exactly Real
+    Any       // also empty, imaginary, provisional ... values
+};
+
+// A column of the rows (sometimes shorter); increasing values for the
+// independent column.
+std::vector<ZDataValue> RandomColumn(std::mt19937& random, int rows, Values values, bool increasing)
 {
     std::uniform_real_distribution<double> value(-2.0, 2.0);
     std::uniform_real_distribution<double> chance(0.0, 1.0);
     int length = rows;
     if (chance(random) < 0.2)
         length = std::uniform_int_distribution<int>(0, rows)(random);
+    const double specials = values == Values::Ordinary ? 0.0 : 0.08;
     std::vector<ZDataValue> column;
     double time = 0.0;
     for (int i = 0; i < length; ++i) {
         time += 0.05 + 0.1 * chance(random);
         if (chance(random) < specials)
-            column.push_back(SpecialValue(random));
+            column.push_back(SpecialValue(random, values == Values::RealOnly));
         else if (increasing)
             column.push_back(ZDataValue(time));
         else if (chance(random) < 0.05)
             column.push_back(ZDataValue(std::round(value(random))));
+        else if (chance(random) < 0.05)
+            column.push_back(ZDataValue(std::round(value(random)) + (chance(random) < 0.5 ? 5e-10 : -5e-9)));
         else
             column.push_back(ZDataValue(value(random)));
     }
+    // A NaN first: running values start from it.
+    if (values == Values::RealOnly && !column.empty() && chance(random) < 0.25)
+        column[0] = ZDataValue(kNaN);
     return column;
 }
 
@@ -220,15 +247,17 @@ CaseData RandomData(std::mt19937& random)
     CaseData data;
     const int sizes[] = {1, 7, 200, 256, 257, 600};
     data.rows = sizes[std::uniform_int_distribution<int>(0, 5)(random)];
-    // Half the cases plain, so that the loops over plain values run.
-    const double specials = std::uniform_int_distribution<int>(0, 1)(random) ? 0.0 : 0.08;
-    data.a = RandomColumn(random, data.rows, specials, false);
-    data.b = RandomColumn(random, data.rows, specials, false);
-    data.t = RandomColumn(random, data.rows, specials / 4, true);
+    // Most cases keep to values whose flags are Real, so that the loops over
+    // plain values run.
+    const Values values = Values(std::uniform_int_distribution<int>(0, 2)(random));
+    data.a = RandomColumn(random, data.rows, values, false);
+    data.b = RandomColumn(random, data.rows, values, false);
+    data.t = RandomColumn(random, data.rows, values, true);
     return data;
 }
 
-// Turns the stand-ins of branches into branch nodes (see TextMaker).
+// Turns the stand-ins of branches, sequences and bars into those nodes (see
+// TextMaker).
 void MakeBranches(CalcNode* node)
 {
     std::vector<CalcNode*> pending{node};
@@ -237,6 +266,27 @@ void MakeBranches(CalcNode* node)
         pending.pop_back();
         if (current == nullptr)
             continue;
+        const auto isParentheses = [](const CalcNode* node) {
+            return node && node->type == CalcNodeType::Parentheses;
+        };
+        if (isParentheses(current) && isParentheses(current->left.node) &&
+            isParentheses(current->left.node->left.node)) {
+            CalcNode* outer = current->left.node;
+            CalcNode* inner = outer->left.node;
+            current->type = CalcNodeType::AbsoluteValue;
+            current->left.node = inner->left.node;
+            FreeCalcNode(inner);
+            FreeCalcNode(outer);
+        }
+        if (current->type == CalcNodeType::BuiltinCall && current->left.symbol &&
+            current->left.symbol->functionId == 33 && current->right.node &&
+            current->right.node->type == CalcNodeType::ArgumentList) {
+            CalcNode* list = current->right.node;
+            current->type = CalcNodeType::Sequence;
+            current->left.node = list->left.node;
+            current->right.node = list->right.node;
+            FreeCalcNode(list);
+        }
         if (current->type == CalcNodeType::BuiltinCall && current->left.symbol &&
             current->left.symbol->functionId == 31 && current->right.node &&
             current->right.node->type == CalcNodeType::ArgumentList) {
@@ -390,7 +440,80 @@ void ExpectSameStoredValues(CalcNode* walked, CalcNode* blocks)
     }
 }
 
+// The text evaluated both ways over all rows in one pass: the same rows, the
+// same stored values.
+void ExpectSameBothWays(const CaseData& data, const std::string& text, bool degrees, bool independentColumn)
+{
+    Side walk;
+    Side blocks;
+    ASSERT_TRUE(walk.Prepare(data, text, degrees) && blocks.Prepare(data, text, degrees)) << text;
+    const int independent = independentColumn ? walk.fixture.columns[2] : -1;
+    std::vector<ZCalcEvalResult> results(static_cast<std::size_t>(data.rows));
+    const int evaluated = blocks.fixture.evaluator.EvaluateRows(blocks.Tree(), blocks.fixture.run, 0, data.rows,
+                                                                independent, &blocks.fixture.bindings,
+                                                                &blocks.fixture.rows, results.data());
+    results.resize(static_cast<std::size_t>(evaluated));
+    ExpectSameRows(WalkRows(walk, 0, data.rows, independent), results,
+                   text + (degrees ? " in degrees" : "") + (independentColumn ? " over [T]" : ""));
+    ExpectSameStoredValues(walk.Tree(), blocks.Tree());
+}
+
 } // namespace
+
+// Each operator, function and column function whose rows the blocks compute
+// in loops over plain values, at the values where a loop could part from the
+// walk: signed zeros, NaN, infinities, values a comparison's tolerance apart,
+// negative square roots and logarithms, and independent values with marks.
+TEST(BlockEvaluation, EdgeValuesGiveTheWalksValues)
+{
+    const ZDataValue marked = ZDataValue::FromRaw(ZDataValue::Real | 0x10000000u, 0.75);
+    CaseData data;
+    data.rows = 9;
+    for (const double a : {-2.0, -1.0 - 5e-9, -1.0, -0.0, 0.0, 0.25, 1.0, 1.0 + 5e-10, 3.0})
+        data.a.emplace_back(a);
+    for (const double b : {0.0, -0.0, 0.5, 1.0, 1.0 + 5e-10, 1.0 - 5e-10, 2.0, 1e300, kInfinity})
+        data.b.emplace_back(b);
+    for (const double t : {kNaN, 1.0, -kInfinity, 0.5, kNaN, kInfinity, -1.0})
+        data.t.emplace_back(t);
+    data.t.push_back(marked);
+    data.t.push_back(ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ProvisionalBit, 2.0));
+
+    {
+        Side bars;
+        ASSERT_TRUE(bars.Prepare(data, "((([A])))", false));
+        ASSERT_EQ(bars.Tree()->type, CalcNodeType::AbsoluteValue);
+    }
+    std::vector<std::string> texts;
+    for (const std::string column : {"[A]", "[B]", "[T]"}) {
+        for (const char* function : {"sin", "cos", "tan", "arcsin", "arccos", "arctan", "exp", "abs", "sqrt",
+                                     "ln", "log", "not", "factorial"})
+            texts.push_back(std::string(function) + "(" + column + ")");
+        texts.push_back("10^(" + column + ")");
+        texts.push_back("(" + column + ")^(-1)");
+        texts.push_back("(" + column + ")^2");
+        for (const char* function : {"min", "max", "sum", "avg", "count", "first", "stddev", "timeof"})
+            texts.push_back(std::string(function) + "(" + column + ")");
+        for (const char* function : {"inrange", "filter", "limit"})
+            texts.push_back(std::string(function) + "(-1, 1, " + column + ")");
+        texts.push_back("timefilter(0.3, " + column + ")");
+        texts.push_back("-" + column);
+        texts.push_back("(((" + column + ")))");
+        for (const char* op : {"+", "-", "*", "/", "^", "<", ">", "<=", ">=", "==", "<>"}) {
+            texts.push_back(column + op + "1");
+            texts.push_back("(-1)" + std::string(op) + column);
+            texts.push_back(column + op + "[B]");
+        }
+    }
+    for (const bool degrees : {false, true}) {
+        for (const bool independent : {false, true}) {
+            for (const std::string& text : texts) {
+                ExpectSameBothWays(data, text, degrees, independent);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
 
 // The test that guards the block path: any value it computes differently from
 // the walk, any state it carries differently from block to block, shows here.
