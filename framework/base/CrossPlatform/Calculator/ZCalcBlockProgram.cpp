@@ -5,11 +5,11 @@
 #include "Calculator/CalcNodeOperations.h"
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ICalcRowSource.h"
+#include "Calculator/Transforms/ZCalcFunctionBaseTransform.h"
 #include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcEvaluator.h"
 #include "Calculator/ZCalcFunctionTable.h"
 #include "Calculator/ZCalcTransformCall.h"
-#include "Calculator/Transforms/ZCalcFunctionBaseTransform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,7 +178,8 @@ template <typename F> void Map1(const double* a, double aValue, double* __restri
 }
 
 template <typename F>
-void Map2(const double* a, double aValue, const double* b, double bValue, double* __restrict out, int count, F f)
+void Map2(const double* a, double aValue, const double* b, double bValue, double* __restrict out, int count,
+          F f)
 {
     if (a && b) {
         for (int i = 0; i < count; ++i)
@@ -195,24 +196,35 @@ void Map2(const double* a, double aValue, const double* b, double bValue, double
     }
 }
 
+// Whether a NaN is among the values. On the bits, so that the loop runs over
+// several values at once: the magnitude of a NaN lies above that of infinity,
+// and adding the largest mantissa carries it into the top bit.
 bool AnyNaN(const double* values, double value, int count)
 {
     if (values == nullptr)
         return std::isnan(value);
-    bool nan = false;
-    for (int i = 0; i < count; ++i)
-        nan |= values[i] != values[i];
-    return nan;
+    quint64 carried = 0;
+    for (int i = 0; i < count; ++i) {
+        quint64 bits;
+        std::memcpy(&bits, values + i, sizeof(bits));
+        carried |= (bits & 0x7FFFFFFFFFFFFFFFull) + 0x000FFFFFFFFFFFFFull;
+    }
+    return (carried >> 63) != 0;
 }
 
-bool AnyNegative(const double* values, double value, int count)
+// Whether a value has its sign bit set: every negative value, and -0 (which
+// the callers then take as negative, computing those rows one by one).
+bool AnySignBit(const double* values, double value, int count)
 {
     if (values == nullptr)
-        return value < 0.0;
-    bool negative = false;
-    for (int i = 0; i < count; ++i)
-        negative |= values[i] < 0.0;
-    return negative;
+        return std::signbit(value);
+    quint64 signs = 0;
+    for (int i = 0; i < count; ++i) {
+        quint64 bits;
+        std::memcpy(&bits, values + i, sizeof(bits));
+        signs |= bits;
+    }
+    return (signs >> 63) != 0;
 }
 
 int Compared(double a, double b)
@@ -249,28 +261,30 @@ ZCalcBlockProgram::~ZCalcBlockProgram() = default;
 bool ZCalcBlockProgram::NodeRecord::operator==(const NodeRecord& other) const
 {
     return node == other.node && type == other.type && valueState == other.valueState &&
-           stored == other.stored && left == other.left && right == other.right &&
-           symbolKind == other.symbolKind && transform == other.transform &&
-           dataArgument == other.dataArgument && secondArgument == other.secondArgument;
+           stored == other.stored && left == other.left && right == other.right && meaning == other.meaning;
 }
 
 ZCalcBlockProgram::NodeRecord ZCalcBlockProgram::RecordOf(const CalcNode* node)
 {
-    NodeRecord record{node, node->type, node->valueState, Bits(node->storedValue), SlotBits(node->left),
-                      SlotBits(node->right), -1, nullptr, nullptr, nullptr};
+    NodeRecord record{node,
+                      node->type,
+                      node->valueState,
+                      Bits(node->storedValue),
+                      SlotBits(node->left),
+                      SlotBits(node->right),
+                      0};
     if ((node->type == Reference || node->type == BuiltinCall) && node->left.symbol)
-        record.symbolKind = node->left.symbol->kind * 1000 + node->left.symbol->functionId;
-    if (node->type == Transform && node->left.transform) {
-        record.transform = node->left.transform->GetTransform();
-        record.dataArgument = node->left.transform->GetDataArgument();
-        record.secondArgument = node->left.transform->GetSecondArgument();
-    }
+        record.meaning =
+            quint64(quint32(node->left.symbol->kind)) << 32 | quint32(node->left.symbol->functionId);
+    else if (node->type == Transform && node->left.transform)
+        record.meaning = quint64(quintptr(node->left.transform->GetTransform()));
     return record;
 }
 
-template <typename Visitor> void ZCalcBlockProgram::Walk(CalcNode* root, Visitor visit)
+template <typename Visitor>
+void ZCalcBlockProgram::Walk(CalcNode* root, std::vector<CalcNode*>& pending, Visitor visit)
 {
-    std::vector<CalcNode*> pending;
+    pending.clear();
     if (root)
         pending.push_back(root);
     ChildList children;
@@ -362,7 +376,7 @@ std::unique_ptr<ZCalcBlockProgram> ZCalcBlockProgram::Analyze(CalcNode* root, bo
         program->m_info[node] = info;
         frames.pop_back();
     }
-    Walk(root, [&program](CalcNode* node) {
+    Walk(root, program->m_pendingNodes, [&program](CalcNode* node) {
         program->m_records.push_back(RecordOf(node));
         return true;
     });
@@ -375,7 +389,7 @@ bool ZCalcBlockProgram::Matches(const CalcNode* root, bool degrees) const
         return false;
     std::size_t index = 0;
     bool same = true;
-    Walk(const_cast<CalcNode*>(root), [this, &index, &same](CalcNode* node) {
+    Walk(const_cast<CalcNode*>(root), m_pendingNodes, [this, &index, &same](CalcNode* node) {
         same = index < m_records.size() && RecordOf(node) == m_records[index];
         ++index;
         return same;
@@ -611,7 +625,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
     m_hasInput.assign(kBlockRows, 0);
     m_taken.assign(std::size_t(std::max(m_branches, 1)) * kBlockRows, 0);
     m_records.clear();
-    Walk(m_root, [this](CalcNode* node) {
+    Walk(m_root, m_pendingNodes, [this](CalcNode* node) {
         m_records.push_back(RecordOf(node));
         return true;
     });
@@ -654,7 +668,8 @@ bool ZCalcBlockProgram::AllocateRegisters(int result)
                 continue;
             const int value = input->reg;
             input->reg = physical[std::size_t(value)];
-            if (lastUse[std::size_t(value)] == k && std::find(released, released + n, value) == released + n) {
+            if (lastUse[std::size_t(value)] == k &&
+                std::find(released, released + n, value) == released + n) {
                 released[n++] = value;
                 free.push_back(physical[std::size_t(value)]);
             }
@@ -753,17 +768,21 @@ void ZCalcBlockProgram::OperatorRows(const Instruction& instruction, int count)
         plain = 1;
         switch (type) {
         case Add:
-            Map2(a.values, a.value, b.values, b.value, out.value, count, [](double x, double y) { return x + y; });
+            Map2(a.values, a.value, b.values, b.value, out.value, count,
+                 [](double x, double y) { return x + y; });
             return;
         case Subtract:
-            Map2(a.values, a.value, b.values, b.value, out.value, count, [](double x, double y) { return x - y; });
+            Map2(a.values, a.value, b.values, b.value, out.value, count,
+                 [](double x, double y) { return x - y; });
             return;
         case Multiply:
         case ImplicitMultiply:
-            Map2(a.values, a.value, b.values, b.value, out.value, count, [](double x, double y) { return x * y; });
+            Map2(a.values, a.value, b.values, b.value, out.value, count,
+                 [](double x, double y) { return x * y; });
             return;
         case Divide:
-            Map2(a.values, a.value, b.values, b.value, out.value, count, [](double x, double y) { return x / y; });
+            Map2(a.values, a.value, b.values, b.value, out.value, count,
+                 [](double x, double y) { return x / y; });
             return;
         default:
             break;
@@ -892,13 +911,13 @@ void ZCalcBlockProgram::CallOneRows(const Instruction& instruction, int count)
             Map1(a.values, a.value, out.value, count, [](double v) { return v == 0.0 ? 0.0 : 1.0; });
             return;
         case 23:
-            if (!AnyNegative(a.values, a.value, count)) {
+            if (!AnySignBit(a.values, a.value, count)) {
                 Map1(a.values, a.value, out.value, count, [](double v) { return std::log(v); });
                 return;
             }
             break;
         case 25:
-            if (!AnyNegative(a.values, a.value, count)) {
+            if (!AnySignBit(a.values, a.value, count)) {
                 Map1(a.values, a.value, out.value, count, [](double v) { return std::sqrt(std::fabs(v)); });
                 return;
             }
@@ -972,7 +991,8 @@ void ZCalcBlockProgram::SelectRows(const Instruction& instruction, int count)
     });
 }
 
-int ZCalcBlockProgram::TransformRows(const Instruction& instruction, const QUuid& run, int firstRow, int count)
+int ZCalcBlockProgram::TransformRows(const Instruction& instruction, const QUuid& run, int firstRow,
+                                     int count)
 {
     const bool hasSecond = instruction.flag;
     View y = ViewOf(instruction.a);
@@ -1075,11 +1095,13 @@ void ZCalcBlockProgram::StoreTakenConstants(ZCalcEvaluator& evaluator, int count
         for (int i = 0; i < count && !pending.stored; ++i) {
             bool reached = true;
             for (const auto& step : pending.path)
-                reached = reached && m_taken[std::size_t(step.first) * kBlockRows + std::size_t(i)] == step.second;
+                reached =
+                    reached && m_taken[std::size_t(step.first) * kBlockRows + std::size_t(i)] == step.second;
             if (reached) {
                 ZCalcEvalContext context;
                 evaluator.EvaluateNode(pending.node, context);
                 pending.stored = true;
+                m_hasStored = true;
             }
         }
     }
@@ -1117,6 +1139,7 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
     }
 
     m_failedCode = 0;
+    m_hasStored = false;
     int rows = count;
     int failed = -1;
     for (const Instruction& instruction : m_instructions) {
@@ -1156,18 +1179,30 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
     }
 
     const View y = ViewOf(m_result);
-    for (int i = 0; i < rows; ++i) {
-        ZCalcEvalResult& result = results[i];
-        const uint32_t flags = y.F(i);
-        const bool missing = (flags & kMissing) != 0;
-        result.status = missing ? CalcEvalStatus::NoPoint : CalcEvalStatus::Point;
-        result.x = ZDataValue::FromRaw((m_xPlain ? kReal : m_x->flags[i]) & kKeptFlags, m_x->value[i]);
-        result.y = missing ? ZDataValue() : ZDataValue::FromRaw(flags, y.V(i));
+    if (y.plain && m_xPlain) {
+        // One store of the whole result per row.
+        ZCalcEvalResult result;
+        result.status = CalcEvalStatus::Point;
+        for (int i = 0; i < rows; ++i) {
+            result.x = ZDataValue::FromRaw(kReal, m_x->value[i]);
+            result.y = ZDataValue::FromRaw(kReal, y.V(i));
+            results[i] = result;
+        }
+    } else {
+        for (int i = 0; i < rows; ++i) {
+            ZCalcEvalResult& result = results[i];
+            const uint32_t flags = y.F(i);
+            const bool missing = (flags & kMissing) != 0;
+            result.status = missing ? CalcEvalStatus::NoPoint : CalcEvalStatus::Point;
+            result.x = ZDataValue::FromRaw((m_xPlain ? kReal : m_x->flags[i]) & kKeptFlags, m_x->value[i]);
+            result.y = missing ? ZDataValue() : ZDataValue::FromRaw(flags, y.V(i));
+        }
     }
     if (failed >= 0) {
         ZCalcEvalResult& result = results[failed];
         result.status = m_failedCode;
-        result.x = ZDataValue::FromRaw((m_xPlain ? kReal : m_x->flags[failed]) & kKeptFlags, m_x->value[failed]);
+        result.x =
+            ZDataValue::FromRaw((m_xPlain ? kReal : m_x->flags[failed]) & kKeptFlags, m_x->value[failed]);
         result.y = ZDataValue(0.0);
         rows = failed + 1;
     }

@@ -59,6 +59,9 @@ public:
     // every transform can take them (CanTransformRows).
     bool IsReady(const QUuid& run, int firstRow);
     bool IsBuilt() const { return m_built; }
+    // Whether the last Run stored constant values in the tree (so that the
+    // tree no longer Matches as it did).
+    bool HasStored() const { return m_hasStored; }
     // Whether Build found the tree too large for blocks.
     bool IsFailed() const { return m_failed; }
     // Emits the instructions, computing and storing the constant subtrees
@@ -118,7 +121,7 @@ private:
     struct Instruction
     {
         Op op = Op::Operator;
-        qint32 code = 0; // node type or function id
+        qint32 code = 0;   // node type or function id
         bool flag = false; // a call's second argument or switch argument; a transform's second argument
         Operand a;
         Operand b;
@@ -136,7 +139,9 @@ private:
         std::vector<std::pair<int, quint8>> path;
         bool stored = false;
     };
-    // What Matches compares of each node the evaluation reaches.
+    // What Matches compares of each node the evaluation reaches: its kind,
+    // stored value and both slots, and what its symbol or call record stands
+    // for (the symbol's kind and function, the record's transform).
     struct NodeRecord
     {
         const CalcNode* node;
@@ -145,10 +150,7 @@ private:
         quint64 stored;
         quint64 left;
         quint64 right;
-        qint32 symbolKind;
-        const void* transform;
-        const void* dataArgument;
-        const void* secondArgument;
+        quint64 meaning;
         bool operator==(const NodeRecord& other) const;
     };
     struct Register;
@@ -158,7 +160,8 @@ private:
 
     static NodeRecord RecordOf(const CalcNode* node);
     // Visits each node the evaluation reaches, parents before children.
-    template <typename Visitor> static void Walk(CalcNode* root, Visitor visit);
+    template <typename Visitor>
+    static void Walk(CalcNode* root, std::vector<CalcNode*>& pending, Visitor visit);
 
     Operand ConstantOperand(ZCalcEvaluator& evaluator, CalcNode* node,
                             const std::vector<std::pair<int, quint8>>& path);
@@ -184,6 +187,8 @@ private:
     bool m_failed = false;
     std::unordered_map<const CalcNode*, NodeInfo> m_info;
     std::vector<NodeRecord> m_records;
+    mutable std::vector<CalcNode*> m_pendingNodes; // the walk of Matches
+    bool m_hasStored = false;
     std::vector<ZCalcTransformCall*> m_transforms;
     std::vector<Instruction> m_instructions;
     Operand m_result;

@@ -2,8 +2,8 @@
 
 #include "Calculator/CalcFitParameters.h"
 #include "Calculator/CalcMathFunctions.h"
-#include "Calculator/CalcNodeOperations.h"
 #include "Calculator/CalcNode.h"
+#include "Calculator/CalcNodeOperations.h"
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ICalcNameScopes.h"
 #include "Calculator/ICalcRowSource.h"
@@ -118,13 +118,15 @@ int ZCalcEvaluator::EvaluateRows(CalcNode* root, const QUuid& identity, int firs
 {
     int done = 0;
     bool blocks = root != nullptr;
+    bool checked = false;
     while (done < count) {
         const int row = firstRow + done;
         int rows = std::min(count - done, int(ZCalcBlockProgram::kBlockRows));
-        // The program of the tree as it is now (its stored values may have
-        // changed since the last block).
-        if (blocks && (!m_program || !m_program->Matches(root, m_degrees)))
+        // The program of the tree as it is now: checked again only when the
+        // evaluation stored values in it since.
+        if (blocks && !checked && (!m_program || !m_program->Matches(root, m_degrees)))
             m_program = ZCalcBlockProgram::Analyze(root, m_degrees);
+        checked = true;
         ZCalcBlockProgram* program = blocks ? m_program.get() : nullptr;
         blocks = program != nullptr && (program->IsBuilt() || !program->IsFailed());
         if (!blocks)
@@ -153,12 +155,14 @@ int ZCalcEvaluator::EvaluateRows(CalcNode* root, const QUuid& identity, int firs
         }
         if (program == nullptr) {
             results[done] = EvaluateAtRow(root, identity, row, independentColumn, bindings, rowSource);
+            checked = false;
             if (results[done++].status > CalcEvalStatus::NoPoint)
                 return done;
             continue;
         }
         const int produced =
             program->Run(*this, identity, row, rows, xValues, xFlags, bindings, rowSource, results + done);
+        checked = !program->HasStored();
         done += produced;
         if (produced < rows)
             return done;
@@ -213,7 +217,8 @@ void ZCalcEvaluator::Complete(const Slot& slot, bool constant)
     m_frames.pop_back();
     const uint32_t flags = FlagsOf(slot) & kKeptFlags;
     // Only a real value is kept: an empty or imaginary one is computed again.
-    if (constant && m_storeConstants && !IsMissing(slot) && (flags & ZDataValue::StateMask) == ZDataValue::Real) {
+    if (constant && m_storeConstants && !IsMissing(slot) &&
+        (flags & ZDataValue::StateMask) == ZDataValue::Real) {
         node->valueState = CalcValueState::Constant;
         node->storedValue = slot.value;
     }
@@ -514,8 +519,8 @@ void ZCalcEvaluator::StepCall(std::size_t i, ZCalcEvalContext& context)
         const bool missing = IsMissing(a) || IsMissing(b);
         Slot result = MakeSlot(0.0, ZDataValue::Empty, missing);
         if (!missing) {
-            const ZDataValue value = CalcNodeOperations::CallWithTwo(id, ValueOf(a.value, FlagsOf(a)),
-                                                                     ValueOf(b.value, FlagsOf(b)), second != nullptr);
+            const ZDataValue value = CalcNodeOperations::CallWithTwo(
+                id, ValueOf(a.value, FlagsOf(a)), ValueOf(b.value, FlagsOf(b)), second != nullptr);
             result = MakeSlot(value.GetRawValue(), value.GetFlags(), false);
         }
         Complete(result, IsStored(first) && IsStored(second));
@@ -534,7 +539,8 @@ void ZCalcEvaluator::StepCall(std::size_t i, ZCalcEvalContext& context)
         if (!IsMissing(slot)) {
             // outputstate: its last argument switches.
             const bool switchArgument = arguments && arguments->type == ArgumentList && arguments->right.node;
-            value = CalcNodeOperations::CallWithOne(id, ValueOf(slot.value, FlagsOf(slot)), m_degrees, switchArgument);
+            value = CalcNodeOperations::CallWithOne(id, ValueOf(slot.value, FlagsOf(slot)), m_degrees,
+                                                    switchArgument);
         }
         Complete(MakeSlot(value.GetRawValue(), value.GetFlags(), IsMissing(slot)),
                  id != 62 && IsStored(arguments));

@@ -73,7 +73,8 @@ public:
     // EvaluateAtRow gives it, ending after the first row whose status is 2 or
     // more (which ends a calculated column). The number of rows evaluated.
     int EvaluateRows(CalcNode* root, const QUuid& identity, int firstRow, int count, int independentColumn,
-                     const CalcBindingList* bindings, const ICalcRowSource* rowSource, ZCalcEvalResult* results);
+                     const CalcBindingList* bindings, const ICalcRowSource* rowSource,
+                     ZCalcEvalResult* results);
     // The value of a subtree that reads no row, computed as an evaluation
     // computes it but storing no constant value in the tree.
     ZDataValue PeekNode(CalcNode* node);

@@ -256,7 +256,9 @@ int ZCalcTransformCall::TransformGathered(ZCalcFunctionBaseTransform& transform,
     m_gatheredCodes.resize(std::size_t(count));
     double* values = m_gathered.data();
     uint32_t* flags = m_gatheredFlags.data();
-    const auto flagOf = [](const uint32_t* array, int i) { return array ? array[i] : uint32_t(ZDataValue::Real); };
+    const auto flagOf = [](const uint32_t* array, int i) {
+        return array ? array[i] : uint32_t(ZDataValue::Real);
+    };
     int given = 0;
     for (int i = 0; i < count; ++i) {
         if (!hasInput[i])
@@ -269,7 +271,7 @@ int ZCalcTransformCall::TransformGathered(ZCalcFunctionBaseTransform& transform,
         flags[2 * count + given] = flagOf(input.tFlags, i);
         ++given;
     }
-    const CalcPointRows gathered{values, flags, values + count, flags + count, values + 2 * count,
+    const CalcPointRows gathered{values,           flags, values + count, flags + count, values + 2 * count,
                                  flags + 2 * count};
     CalcPointRowsOutput answers{values + 3 * count, flags + 3 * count, values + 4 * count, flags + 4 * count,
                                 m_gatheredCodes.data()};

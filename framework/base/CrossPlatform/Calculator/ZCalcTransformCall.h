@@ -140,8 +140,8 @@ private:
     RunState* StateFor(const QUuid& run);
     // The rows of a block that have input, gathered so that a transform with
     // state sees them numbered one after the other.
-    int TransformGathered(ZCalcFunctionBaseTransform& transform, int row, int count, const CalcPointRows& input,
-                          const quint8* hasInput, CalcPointRowsOutput& output);
+    int TransformGathered(ZCalcFunctionBaseTransform& transform, int row, int count,
+                          const CalcPointRows& input, const quint8* hasInput, CalcPointRowsOutput& output);
 
     CalcSymbol* m_functionSymbol = nullptr; // not owned
     CalcNode* m_dataArgument = nullptr;     // part of the tree, not owned
@@ -154,7 +154,7 @@ private:
     QUuid m_sourceEuid;
     QUuid m_dataSetIdentity;
     quint32 m_sourceFlags = 0;
-    std::vector<double> m_gathered;  // inputs and outputs of gathered rows
+    std::vector<double> m_gathered; // inputs and outputs of gathered rows
     std::vector<uint32_t> m_gatheredFlags;
     std::vector<quint8> m_gatheredCodes;
 };

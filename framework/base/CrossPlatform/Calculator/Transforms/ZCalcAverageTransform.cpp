@@ -14,20 +14,26 @@ void ZCalcAverageTransform::Reset()
     m_sum = ZDataValue(0.0);
 }
 
-int ZCalcAverageTransform::AccumulatePoints(int count, const CalcPointRows& input, CalcPointRowsOutput& output)
+int ZCalcAverageTransform::AccumulatePoints(int count, const CalcPointRows& input,
+                                            CalcPointRowsOutput& output)
 {
     // Plain real values onto a plain real sum: the same sums and quotients
     // without the round trip through sample values.
     if (input.yFlags != nullptr || m_sum.GetFlags() != ZDataValue::Real)
         return ZCalcFunctionTransformWD::AccumulatePoints(count, input, output);
+    // The running sums first, then the quotients in a loop of their own over
+    // several rows at once (the counts are whole doubles, exact far beyond
+    // any number of rows).
     double sum = m_sum.GetRawValue();
-    qint64 n = m_count;
+    double* out = output.y;
     for (int i = 0; i < count; ++i) {
         sum += input.y[i];
-        ++n;
-        output.y[i] = sum / double(n);
+        out[i] = sum;
     }
+    const double counted = double(m_count);
+    for (int i = 0; i < count; ++i)
+        out[i] = out[i] / (counted + double(i + 1));
     m_sum = ZDataValue(sum);
-    m_count = n;
+    m_count += count;
     return CalcPointRowsResult::AllPoints | CalcPointRowsResult::SameX | CalcPointRowsResult::PlainY;
 }

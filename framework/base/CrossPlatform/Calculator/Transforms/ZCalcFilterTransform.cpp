@@ -35,7 +35,8 @@ int ZCalcFilterTransform::TransformPoints(int row, int count, const CalcPointRow
         const bool below = y == y && CompareReal(y, low) < 0;
         const bool above = y == y && !below && CompareReal(y, high) > 0;
         output.y[i] = below ? low : (above ? high : y);
-        output.codes[i] = quint8(m_dropping && (below || above) ? CalcTransformCode::NoPoint : CalcTransformCode::Point);
+        output.codes[i] =
+            quint8(m_dropping && (below || above) ? CalcTransformCode::NoPoint : CalcTransformCode::Point);
         if (m_dropping && (below || above))
             result &= ~CalcPointRowsResult::AllPoints;
     }

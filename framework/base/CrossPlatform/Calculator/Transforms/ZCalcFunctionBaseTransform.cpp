@@ -193,7 +193,9 @@ int ZCalcFunctionBaseTransform::TransformPoints(int row, int count, const CalcPo
 int ZCalcFunctionBaseTransform::TransformEachPoint(int row, int count, const CalcPointRows& input,
                                                    CalcPointRowsOutput& output)
 {
-    const auto flags = [](const uint32_t* array, int i) { return array ? array[i] : uint32_t(ZDataValue::Real); };
+    const auto flags = [](const uint32_t* array, int i) {
+        return array ? array[i] : uint32_t(ZDataValue::Real);
+    };
     const bool withX = UsesIndependentValue();
     int result = CalcPointRowsResult::AllPoints;
     for (int i = 0; i < count; ++i) {
@@ -201,7 +203,8 @@ int ZCalcFunctionBaseTransform::TransformEachPoint(int row, int count, const Cal
                               ZDataValue::FromRaw(flags(input.yFlags, i), input.y[i])};
         CalcPoint answer;
         const int code =
-            withX ? TransformWithX(row + i, ZDataValue::FromRaw(flags(input.tFlags, i), input.t[i]), point, answer)
+            withX ? TransformWithX(row + i, ZDataValue::FromRaw(flags(input.tFlags, i), input.t[i]), point,
+                                   answer)
                   : TransformPoint(row + i, point, answer);
         output.x[i] = answer.x.GetRawValue();
         output.xFlags[i] = answer.x.GetFlags();

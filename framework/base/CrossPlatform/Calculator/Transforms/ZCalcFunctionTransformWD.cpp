@@ -33,9 +33,12 @@ int ZCalcFunctionTransformWD::TransformPoints(int row, int count, const CalcPoin
     return AccumulatePoints(count, input, output);
 }
 
-int ZCalcFunctionTransformWD::AccumulatePoints(int count, const CalcPointRows& input, CalcPointRowsOutput& output)
+int ZCalcFunctionTransformWD::AccumulatePoints(int count, const CalcPointRows& input,
+                                               CalcPointRowsOutput& output)
 {
-    const auto flags = [](const uint32_t* array, int i) { return array ? array[i] : uint32_t(ZDataValue::Real); };
+    const auto flags = [](const uint32_t* array, int i) {
+        return array ? array[i] : uint32_t(ZDataValue::Real);
+    };
     int result = CalcPointRowsResult::AllPoints;
     for (int i = 0; i < count; ++i) {
         const CalcPoint point{ZDataValue::FromRaw(flags(input.xFlags, i), input.x[i]),

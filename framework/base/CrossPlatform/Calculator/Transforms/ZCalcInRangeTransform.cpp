@@ -25,9 +25,13 @@ int ZCalcInRangeTransform::TransformPoints(int row, int count, const CalcPointRo
     const double low = m_low.GetRawValue();
     const double high = m_high.GetRawValue();
     for (int i = 0; i < count; ++i) {
+        // CompareReal(y, low) < 0 and CompareReal(y, high) > 0 without
+        // branches, so that the loop runs over several rows at once.
         const double y = input.y[i];
-        const bool outside = CompareReal(y, low) < 0 || CompareReal(y, high) > 0;
-        output.y[i] = y != y ? y : (outside ? 0.0 : 1.0);
+        const bool below = (y < low) & !(std::fabs(low - y) < ZDataValue::Tolerance);
+        const bool above = (y > high) & !(std::fabs(high - y) < ZDataValue::Tolerance);
+        const double inside = (below | above) ? 0.0 : 1.0;
+        output.y[i] = y != y ? y : inside;
     }
     return CalcPointRowsResult::AllPoints | CalcPointRowsResult::SameX | CalcPointRowsResult::PlainY;
 }

@@ -17,7 +17,8 @@ void ZCalcMaximumTransform::Reset()
     m_held.Clear();
 }
 
-int ZCalcMaximumTransform::AccumulatePoints(int count, const CalcPointRows& input, CalcPointRowsOutput& output)
+int ZCalcMaximumTransform::AccumulatePoints(int count, const CalcPointRows& input,
+                                            CalcPointRowsOutput& output)
 {
     if (input.yFlags != nullptr)
         return ZCalcFunctionTransformWD::AccumulatePoints(count, input, output);

@@ -17,7 +17,8 @@ void ZCalcMinimumTransform::Reset()
     m_held.Clear();
 }
 
-int ZCalcMinimumTransform::AccumulatePoints(int count, const CalcPointRows& input, CalcPointRowsOutput& output)
+int ZCalcMinimumTransform::AccumulatePoints(int count, const CalcPointRows& input,
+                                            CalcPointRowsOutput& output)
 {
     if (input.yFlags != nullptr)
         return ZCalcFunctionTransformWD::AccumulatePoints(count, input, output);

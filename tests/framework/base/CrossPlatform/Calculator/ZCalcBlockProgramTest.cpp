@@ -6,9 +6,9 @@
 // the same status, x and y, the trees must keep the same stored values, the
 // assigned symbols the same values, and the column functions must stay in step
 // when the rows start over or come out of order.
+#include "Calculator/ZCalcBlockProgram.h"
 #include "CalcEvalFixture.h"
 #include "Calculator/CalcSymbol.h"
-#include "Calculator/ZCalcBlockProgram.h"
 #include "Calculator/ZCalcTransformCall.h"
 
 #include <gtest/gtest.h>
@@ -47,21 +47,22 @@ public:
             return Leaf();
         case 2:
         case 3: {
-            static const char* const operators[] = {"+", "-", "*", "/", "^", "<", ">", "<=", ">=", "==", "<>"};
+            static const char* const operators[] = {"+", "-",  "*",  "/",  "^", "<",
+                                                    ">", "<=", ">=", "==", "<>"};
             return "(" + Expression(depth - 1) + Choose(operators) + Expression(depth - 1) + ")";
         }
         case 4:
             return Pick(2) ? "-(" + Expression(depth - 1) + ")" : "(((" + Expression(depth - 1) + ")))";
         case 5: {
-            static const char* const functions[] = {"sin",  "cos", "tan",  "arcsin", "arccos", "arctan",
-                                                    "exp",  "abs", "sqrt", "ln",     "log",    "not",
-                                                    "factorial"};
+            static const char* const functions[] = {"sin",    "cos", "tan",      "arcsin", "arccos",
+                                                    "arctan", "exp", "abs",      "sqrt",   "ln",
+                                                    "log",    "not", "factorial"};
             return std::string(Choose(functions)) + "(" + Expression(depth - 1) + ")";
         }
         case 6: {
             static const char* const functions[] = {"pow", "mod", "and", "or", "nand"};
-            return std::string(Choose(functions)) + "(" + Expression(depth - 1) + ", " + Expression(depth - 1) +
-                   ")";
+            return std::string(Choose(functions)) + "(" + Expression(depth - 1) + ", " +
+                   Expression(depth - 1) + ")";
         }
         case 7:
             if (Pick(2))
@@ -157,8 +158,8 @@ private:
     }
     std::string Leaf()
     {
-        static const char* const leaves[] = {"2",   "0.5", "0",     "1e300", "3",  "-1", "v",
-                                             "\xCF\x80", "e", "30\xC2\xB0", "[A]", "[B]", "[A]", "[T]"};
+        static const char* const leaves[] = {"2",        "0.5", "0",          "1e300", "3",   "-1",  "v",
+                                             "\xCF\x80", "e",   "30\xC2\xB0", "[A]",   "[B]", "[A]", "[T]"};
         return Choose(leaves);
     }
 
@@ -326,7 +327,10 @@ struct Side
     CalcSymbol* variable = nullptr;
     CalcSymbol* target = nullptr;
 
-    bool Prepare(const CaseData& data, const std::string& text, bool degrees)
+    // With ownColumns every column function below the root is bound to a
+    // column of its own, as an expression binds those it computes in hidden
+    // expressions (both ways must treat them alike).
+    bool Prepare(const CaseData& data, const std::string& text, bool degrees, bool ownColumns = false)
     {
         fixture.Column("A", {})->value = 7.5;
         fixture.Column("B", {})->value = -0.5;
@@ -341,7 +345,35 @@ struct Side
             return false;
         MakeBranches(fixture.Tree());
         target = fixture.parser.GetAssignedSymbol(false);
+        if (ownColumns)
+            BindOwnColumns();
         return true;
+    }
+    void BindOwnColumns()
+    {
+        std::vector<CalcNode*> pending{Tree()};
+        while (!pending.empty()) {
+            CalcNode* node = pending.back();
+            pending.pop_back();
+            if (node == nullptr)
+                continue;
+            if (node->type == CalcNodeType::Transform && node != Tree() && node->left.transform) {
+                node->left.transform->SetSourceEuid(QUuid::createUuid());
+                CalcBinding binding;
+                binding.column = fixture.columns[1];
+                node->valueState = CalcValueState::Bound;
+                node->storedValue = double(fixture.bindings.size());
+                fixture.bindings.push_back(binding);
+            }
+            if (CalcNodeHasLeft(node))
+                pending.push_back(node->left.node);
+            if (CalcNodeHasRight(node))
+                pending.push_back(node->right.node);
+            if (node->type == CalcNodeType::Transform && node->left.transform) {
+                pending.push_back(node->left.transform->GetDataArgument());
+                pending.push_back(node->left.transform->GetSecondArgument());
+            }
+        }
     }
     CalcNode* Tree() { return fixture.Tree(); }
 };
@@ -370,8 +402,8 @@ std::vector<ZCalcEvalResult> WalkRows(Side& side, int firstRow, int count, int i
 {
     std::vector<ZCalcEvalResult> results;
     for (int row = firstRow; row < firstRow + count; ++row) {
-        results.push_back(side.fixture.evaluator.EvaluateAtRow(side.Tree(), side.fixture.run, row, independent,
-                                                               &side.fixture.bindings, &side.fixture.rows));
+        results.push_back(side.fixture.evaluator.EvaluateAtRow(
+            side.Tree(), side.fixture.run, row, independent, &side.fixture.bindings, &side.fixture.rows));
         if (results.back().status > 1)
             break;
     }
@@ -379,14 +411,14 @@ std::vector<ZCalcEvalResult> WalkRows(Side& side, int firstRow, int count, int i
 }
 
 // The same rows asked for in pieces of random sizes.
-std::vector<ZCalcEvalResult> BlockRows(Side& side, int firstRow, int count, int independent, std::mt19937& random)
+std::vector<ZCalcEvalResult> BlockRows(Side& side, int firstRow, int count, int independent,
+                                       std::mt19937& random)
 {
     std::vector<ZCalcEvalResult> results(static_cast<std::size_t>(count));
     const int pieces[] = {1, 3, 100, 256, 300, 1000};
     int done = 0;
     while (done < count) {
-        const int piece =
-            std::min(count - done, pieces[std::uniform_int_distribution<int>(0, 5)(random)]);
+        const int piece = std::min(count - done, pieces[std::uniform_int_distribution<int>(0, 5)(random)]);
         const int evaluated = side.fixture.evaluator.EvaluateRows(
             side.Tree(), side.fixture.run, firstRow + done, piece, independent, &side.fixture.bindings,
             &side.fixture.rows, results.data() + done);
@@ -449,9 +481,9 @@ void ExpectSameBothWays(const CaseData& data, const std::string& text, bool degr
     ASSERT_TRUE(walk.Prepare(data, text, degrees) && blocks.Prepare(data, text, degrees)) << text;
     const int independent = independentColumn ? walk.fixture.columns[2] : -1;
     std::vector<ZCalcEvalResult> results(static_cast<std::size_t>(data.rows));
-    const int evaluated = blocks.fixture.evaluator.EvaluateRows(blocks.Tree(), blocks.fixture.run, 0, data.rows,
-                                                                independent, &blocks.fixture.bindings,
-                                                                &blocks.fixture.rows, results.data());
+    const int evaluated =
+        blocks.fixture.evaluator.EvaluateRows(blocks.Tree(), blocks.fixture.run, 0, data.rows, independent,
+                                              &blocks.fixture.bindings, &blocks.fixture.rows, results.data());
     results.resize(static_cast<std::size_t>(evaluated));
     ExpectSameRows(WalkRows(walk, 0, data.rows, independent), results,
                    text + (degrees ? " in degrees" : "") + (independentColumn ? " over [T]" : ""));
@@ -530,15 +562,19 @@ TEST(BlockEvaluation, RandomExpressionsGiveTheWalksResults)
             text = "Out=" + text;
         const CaseData data = RandomData(random);
         const bool degrees = std::uniform_int_distribution<int>(0, 1)(random);
+        const bool ownColumns = std::uniform_int_distribution<int>(0, 3)(random) == 0;
         Side walk;
         Side blocks;
-        if (!walk.Prepare(data, text, degrees) || !blocks.Prepare(data, text, degrees))
+        if (!walk.Prepare(data, text, degrees, ownColumns) ||
+            !blocks.Prepare(data, text, degrees, ownColumns))
             continue;
         ++accepted;
         if (ZCalcBlockProgram::Analyze(blocks.Tree(), degrees))
             ++compiled;
-        SCOPED_TRACE(text + " over " + std::to_string(data.rows) + " rows" + (degrees ? " in degrees" : ""));
-        const int independent = std::uniform_int_distribution<int>(0, 2)(random) ? -1 : walk.fixture.columns[2];
+        SCOPED_TRACE(text + " over " + std::to_string(data.rows) + " rows" + (degrees ? " in degrees" : "") +
+                     (ownColumns ? ", column functions bound" : ""));
+        const int independent =
+            std::uniform_int_distribution<int>(0, 2)(random) ? -1 : walk.fixture.columns[2];
         const int rows = data.rows;
 
         // All rows, then all rows again from row 0 with another variable value.
