@@ -24,6 +24,10 @@ shim="$build/libQtLockAnnotations.so"
 
 export QT_QPA_PLATFORM=offscreen
 export LD_PRELOAD="$shim"
-export TSAN_OPTIONS="suppressions=$top/tests/tsan/tsan.supp:halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:history_size=4"
+# Qt and GLib are not instrumented: their own loads and stores are invisible to
+# the sanitizer, so the memory calls they make (memcpy, eventfd, pthread) are
+# not checked either (ignore_noninstrumented_modules); the ordering they
+# provide is still seen.
+export TSAN_OPTIONS="suppressions=$top/tests/tsan/tsan.supp:halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1"
 cd "$build"
 ctest --output-on-failure -j "$jobs" "$@"

@@ -1,7 +1,7 @@
 // Feeds arbitrary doubles to the live stream block scanner: the first three
 // are the stream offset, the newest time stored and the stop value, the rest
-// (time, value) records. The scan must agree with reading the records one by
-// one, and the records it takes must follow each other in order.
+// (time, value) records. The runs the scan takes must agree with reading the
+// records one by one, and the records taken must follow each other in order.
 #include "DataStore/DataSet/ZStreamBlockScanner.h"
 #include "support/StreamScanReference.h"
 
@@ -40,15 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t total = int32_t((doubles - 3) / 2);
 
     const ZStreamBlockScanner scanner(offset, newest, stop);
-    const ZStreamBlockScanner::Run run = scanner.Scan(records, total);
-    const ZStreamBlockScanner::Run expected =
-        ReadStreamBlockOneByOne(records, total, 2, offset, newest, stop);
-    Check(run.begin == expected.begin && run.counted == expected.counted &&
-          run.stopReached == expected.stopReached && SameTime(run.newest, expected.newest));
-    Check(int64_t(run.begin) + run.counted <= total);
+    const StreamBlockTaking taking = TakeStreamBlockByRuns(scanner, records, total, newest);
+    const StreamBlockTaking expected = ReadStreamBlockOneByOne(records, total, 2, offset, newest, stop);
+    Check(taking.taken == expected.taken && taking.stopReached == expected.stopReached &&
+          SameTime(taking.newest, expected.newest));
     double previous = newest;
-    for (uint32_t i = 0; i < run.counted; ++i) {
-        const double time = offset + records[2 * (run.begin + int32_t(i))];
+    int32_t before = -1;
+    for (int32_t at : taking.taken) {
+        Check(at > before && at < total);
+        before = at;
+        const double time = offset + records[2 * at];
         Check(!std::isnan(time));
         Check(std::isnan(previous) || time - previous >= ZStreamBlockScanner::Tolerance);
         Check(ZStreamBlockScanner::CompareTimes(time, stop) <= 0);
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A block the shortcut takes whole is one the careful reading takes whole.
         const bool usual =
             scanner.FollowsAndEndsBeforeStop(records, total) && scanner.RisesThroughout(records, total);
-        Check(!usual || (run.begin == 0 && run.counted == uint32_t(total)));
+        Check(!usual || taking.taken.size() == size_t(total));
     }
     return 0;
 }

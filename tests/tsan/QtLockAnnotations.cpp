@@ -18,8 +18,9 @@
 //   - QThread::start connects the thread's "finished" (emitted on the thread
 //     after its work) to a release to the QThread; a wait that saw the thread
 //     end, and isFinished() answering true, acquire from it: a join.
-//   - QCoreApplication::postEvent releases to the event (the receiving side is
-//     inside Qt's event loop, see tests/tsan/tsan.supp).
+//   - QCoreApplication::postEvent releases to the event; the receiver, called
+//     from inside Qt's event loop, acquires from it itself
+//     (Foundation/ThreadHandOver.h).
 // Built and used by scripts/tsan.sh only.
 
 #include <QCoreApplication>
@@ -56,8 +57,7 @@ void Release(const void* address)
         __tsan_release(const_cast<void*>(address));
 }
 
-template <typename Function>
-Function Real(const char* name)
+template <typename Function> Function Real(const char* name)
 {
     void* found = dlsym(RTLD_NEXT, name);
     if (!found) {

@@ -1,6 +1,7 @@
 #include "Foundation/ZDateTimePattern.h"
 
 #include "Foundation/ZNumberText.h"
+#include "Platform/ZLocalTime.h"
 
 #include <limits>
 
@@ -185,8 +186,24 @@ QTime TimeOfDateTime(const QDateTime& dateTime)
 
 QDateTime DateTimeFromSeconds(qint64 seconds)
 {
-    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000;
-    if (seconds > limit || seconds < -limit)
+    return DateTimeFromSeconds(seconds, ZLocalTime::Instance());
+}
+
+QDateTime DateTimeFromSeconds(qint64 seconds, const ILocalTime& localTime)
+{
+    // A day short of what milliseconds since the epoch can hold, so that the
+    // local reading stays within it too.
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000 - 86400;
+    ZLocalDateTime local;
+    if (seconds > limit || seconds < -limit || !localTime.ToLocal(seconds, local))
         return QDateTime();
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::LocalTime);
+    // The reading with its own offset: Qt's local time would apply the rules
+    // of 1970 or 2037 outside those years. A leap second shows as the one
+    // before it.
+    const QDateTime dateTime(QDate(local.year, local.month, local.day),
+                             QTime(local.hour, local.minute, qMin(local.second, 59)), Qt::OffsetFromUTC,
+                             local.utcOffset);
+    if (!dateTime.isValid() || dateTime.toSecsSinceEpoch() != seconds - (local.second == 60 ? 1 : 0))
+        return QDateTime();
+    return dateTime;
 }

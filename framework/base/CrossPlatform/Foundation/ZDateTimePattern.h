@@ -7,6 +7,8 @@
 #include <QTime>
 #include <QVector>
 
+class ILocalTime;
+
 // Date-time patterns in the letters "dMyhHmsAa" (as in "dd/MM/yyyy hh:mm a"):
 // the tokenizer, the formatter that writes day, month and year in the
 // language's digits and names as localisable keys ("!Mon!", "!am!"), and the
@@ -30,6 +32,9 @@ QString FormatDateTime(const QDateTime& dateTime, const QString& pattern);
 QDateTime CurrentDateTime();
 QDate DateOfDateTime(const QDateTime& dateTime);
 QTime TimeOfDateTime(const QDateTime& dateTime);
-// The local date-time of an instant in seconds since 1970-01-01 00:00 UTC;
-// invalid when the instant is beyond what a date-time can hold.
+// The local date-time of an instant in seconds since 1970-01-01 00:00 UTC,
+// with the offset from UTC in force at that instant by the zone database (of
+// any year); invalid when the instant is beyond what a date-time can hold.
 QDateTime DateTimeFromSeconds(qint64 seconds);
+// The same through the given source of local time.
+QDateTime DateTimeFromSeconds(qint64 seconds, const ILocalTime& localTime);

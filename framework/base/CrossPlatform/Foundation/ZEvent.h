@@ -38,3 +38,17 @@ ZOneArgDelegate<C, T> MakeDelegate(R* receiver, void (C::*method)(T),
     static_assert(std::is_base_of<C, R>::value, "the member function must belong to the receiver");
     return ZOneArgDelegate<C, T>(static_cast<C*>(receiver), method, name);
 }
+
+// Subscribes the delegate to the event or takes it off, so that one list of
+// subscriptions serves both ways and leaving undoes the whole of joining:
+//   const auto bind = [&](auto& event, auto handler) {
+//       SetSubscribed(event, MakeDelegate(this, handler), subscribe);
+//   };
+template <class Event, class Delegate>
+void SetSubscribed(Event& event, const Delegate& delegate, bool subscribed)
+{
+    if (subscribed)
+        event.AddHandler(delegate);
+    else
+        event.RemoveHandler(delegate);
+}

@@ -1,6 +1,7 @@
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 
 #include "Foundation/CallbackEvent.h"
+#include "Foundation/ThreadHandOver.h"
 #include "Foundation/ZCallback.h"
 
 #include <QCoreApplication>
@@ -89,11 +90,15 @@ void _ThreadWithMessageQueueQT::PostWork(const ZCallback& work)
         qDebug().noquote() << "WinThreadWithMessageQueue::PostWork: Error, thread not started";
         return;
     }
-    QCoreApplication::postEvent(this, new CallbackEvent(work.CloneCallback()), Qt::NormalEventPriority);
+    auto* event = new CallbackEvent(work.CloneCallback());
+    HandOverToThread(event);
+    QCoreApplication::postEvent(this, event, Qt::NormalEventPriority);
 }
 
 bool _ThreadWithMessageQueueQT::event(QEvent* e)
 {
+    // A posted event comes from the thread that made it, through Qt's queue.
+    TakeOverFromThread(e);
     if (e->type() != CallbackEvent::kType)
         return QObject::event(e);
     static_cast<CallbackEvent*>(e)->Run();

@@ -1,5 +1,6 @@
 #include "DataStore/DataSet/ZLiveStreamWriter.h"
 
+#include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/DataSet/IDataSetContainer.h"
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZStreamBlockScanner.h"
@@ -82,42 +83,49 @@ DataError ZLiveStreamWriter::WriteBlock(ZDataSegment* segment, const double* rec
     const uint32_t flags = m_provisional ? ZDataValue::ProvisionalBit : 0;
     const uint32_t former = segment ? segment->GetCount() : 0;
     ZStreamBlockScanner::Run run;
-    DataError error = DataError::NoError;
-    bool done = false;
+    run.newest = m_newestTime;
+    stopReached = false;
     // The usual block between two numeric stores is appended at once and its
     // order checked afterwards, while its records are still in the cache (a
     // pass before the append would be the one to fetch them from memory). A
-    // block out of order inside is cut back to the records the careful scan
-    // takes; one that could not be appended is scanned and appended again the
-    // careful way.
+    // block out of order inside is cut back to its first run and goes on the
+    // careful way; one that could not be appended is scanned and appended
+    // again the careful way.
     if (delta == 0.0 && IsStoreOfKind(dependent, IDataStorage::DataCache) &&
         IsStoreOfKind(independent, IDataStorage::DataCache) &&
         scanner.FollowsAndEndsBeforeStop(records, count)) {
-        error =
+        const DataError error =
             segment->AppendInterleavedPairs(records, records + 2 * size_t(count), uint32_t(count), 2, flags);
         if (scanner.RisesThroughout(records, count)) {
-            run = scanner.TakeAll(records, count);
-            done = true;
-        } else if (!Failed(error)) {
+            if (!Failed(error))
+                m_newestTime = scanner.TakeAll(records, count).newest;
+            return error;
+        }
+        if (!Failed(error)) {
             run = scanner.Scan(records, count);
-            error = CutStoresBackTo(*dependent, *independent, former + run.counted);
-            done = true;
+            const DataError cut = CutStoresBackTo(*dependent, *independent, former + run.counted);
+            if (Failed(cut))
+                return cut;
+            m_newestTime = run.newest;
+            stopReached = run.stopReached;
         }
     }
-    if (!done) {
-        run = scanner.Scan(records, count);
+    // Run by run: a bad record (a time out of order or not a number) inside
+    // the block drops itself only, and the records after it follow on.
+    while (run.next < count) {
+        run = scanner.ScanFrom(records, count, run);
         if (run.counted == 0)
-            error = DataError::NoError;
-        else if (!segment)
-            error = DataError::UnitializedStorage;
-        else
-            error =
-                AppendRecords(*segment, records + 2 * run.begin, run.counted, delta, flags, m_shiftedRecords);
-    }
-    if (segment && !Failed(error))
+            continue;
+        if (!segment)
+            return DataError::UnitializedStorage;
+        const DataError error =
+            AppendRecords(*segment, records + 2 * run.begin, run.counted, delta, flags, m_shiftedRecords);
+        if (Failed(error))
+            return error;
         m_newestTime = run.newest;
-    stopReached = run.stopReached;
-    return error;
+        stopReached = run.stopReached;
+    }
+    return DataError::NoError;
 }
 
 void ZLiveStreamWriter::SetPendingStart(double start, double preSpan)
@@ -163,7 +171,8 @@ bool ZLiveStreamWriter::ApplyPendingStart(ZDataSegment& segment, const IDataSetC
     ZDataValue at;
     if (!Failed(independent->GetValue(found, at))) {
         independent->SetOffset(m_offset);
-        if (owner && owner->GetMeasurementType() == 1 && segment.GetDependentStorage())
+        if (owner && owner->GetContainerMeasurement() &&
+            owner->GetContainerMeasurement()->GetMeasurementDataType() == 1 && segment.GetDependentStorage())
             segment.GetDependentStorage()->SetOffset(m_offset);
     }
     DataError error = DataError::NoError;

@@ -56,8 +56,9 @@ public:
 
     // Appends to the segment (null when the data set has none) the records of
     // a block of count (time, value) pairs, count at least 1, that follow in
-    // order: repeats of earlier blocks are skipped and the first record out of
-    // order or past the stop value ends the block. stopReached tells whether
+    // order: repeats of earlier blocks and records out of order inside (a time
+    // not above the one before, or not a number) are skipped, and the first
+    // record past the stop value ends the block. stopReached tells whether
     // the last record appended reached the stop value.
     ZData::DataError WriteBlock(ZDataSegment* segment, const double* records, int32_t count,
                                 bool& stopReached);

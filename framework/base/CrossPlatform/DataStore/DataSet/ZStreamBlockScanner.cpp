@@ -47,20 +47,31 @@ ZStreamBlockScanner::Run ZStreamBlockScanner::TakeAll(const double* records, int
     Run run;
     run.counted = uint32_t(total);
     run.newest = m_offset + records[2 * (total - 1)];
+    run.next = total;
     return run;
 }
 
 ZStreamBlockScanner::Run ZStreamBlockScanner::Scan(const double* records, int32_t total) const
 {
-    Run run;
-    run.newest = m_newest;
+    Run start;
+    start.newest = m_newest;
     if (total <= 0)
-        return run;
+        return start;
     // The usual block follows the one before, rises throughout and stays
     // below the stop value: checked without branches per record.
     if (FollowsAndEndsBeforeStop(records, total) && RisesThroughout(records, total))
         return TakeAll(records, total);
-    for (int32_t i = 0; i < total; ++i) {
+    return ScanFrom(records, total, start);
+}
+
+ZStreamBlockScanner::Run ZStreamBlockScanner::ScanFrom(const double* records, int32_t total,
+                                                       const Run& previous) const
+{
+    Run run;
+    run.newest = previous.newest;
+    run.begin = previous.next;
+    run.next = total;
+    for (int32_t i = previous.next; i < total; ++i) {
         const double v = m_offset + records[2 * i];
         const bool outOfOrder =
             std::isnan(v) || (!std::isnan(run.newest) && CompareTimes(v, run.newest) <= 0);
@@ -69,6 +80,7 @@ ZStreamBlockScanner::Run ZStreamBlockScanner::Scan(const double* records, int32_
                 run.begin = i + 1;
                 continue;
             }
+            run.next = i;
             break;
         }
         const int toStop = CompareTimes(v, m_stop);

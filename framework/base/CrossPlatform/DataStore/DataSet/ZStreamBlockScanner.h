@@ -14,15 +14,17 @@ public:
     // Two times closer than this are the same time.
     static constexpr double Tolerance = 1e-9;
 
-    // The records of a block that are to be appended: counted records from
-    // begin on, the newest time among them, and whether the last one reached
-    // the stop value.
+    // A run of records of a block that are to be appended: counted records
+    // from begin on, the newest time among them, and whether the last one
+    // reached the stop value. The block goes on at next (the record that broke
+    // the run) or is over (next is the block's length).
     struct Run
     {
         int32_t begin = 0;
         uint32_t counted = 0;
         double newest = std::numeric_limits<double>::quiet_NaN();
         bool stopReached = false;
+        int32_t next = 0;
     };
 
     // newest is NaN before any record is stored.
@@ -47,12 +49,16 @@ public:
     bool RisesThroughout(const double* records, int32_t total) const;
     // Every record of a block known to follow in order (total at least 1).
     Run TakeAll(const double* records, int32_t total) const;
-    // Leading records at or before the newest time stored are repeats of an
-    // earlier block and are skipped. Once records are taken, the first one out
-    // of order (a time not above the one before, or not a number) or past the
-    // stop value ends the block, so the records taken are exactly the ones to
-    // append. A record at the stop value is taken and ends the block.
+    // The first run of records to append. Records out of order (a time not
+    // above the newest one stored or taken, or not a number) are skipped:
+    // leading ones are repeats of an earlier block, later ones bad records,
+    // which end the run (next points at them; the rest of the block is
+    // scanned again after the run, see ScanFrom). A record past the stop
+    // value ends the block; a record at the stop value is taken and ends it.
     Run Scan(const double* records, int32_t total) const;
+    // The run that follows another one of the same block: records from
+    // previous.next on, against the newest time previous took.
+    Run ScanFrom(const double* records, int32_t total, const Run& previous) const;
 
 private:
     double m_offset;

@@ -79,11 +79,14 @@ public:
     void AdoptRecords(const uchar* start, const uchar* stop);
 
     SortOrder GetSortOrder() const { return m_sortOrder; }
+    // The stored records (GetCount() of them, without the offset), for
+    // copying them as they are.
+    const uchar* GetRecords() const { return m_begin; }
 
 protected:
     // A first index past the end is refused with InvalidIndex; the range is cut to the end.
     DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
-                              QList<ZAttributeRun>& changes) override;
+                              QVector<AttributeRangeChange>& changes) override;
     bool HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const override;
 
 private:

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Foundation/ZEvent.h"
 #include "Hardware/Zuzer/MeasurementEventArgs.h"
 #include "Hardware/Zuzer/ZNewDataEventArgs.h"
-#include "Foundation/ZEvent.h"
 
 namespace Zuzer {
 
@@ -14,12 +14,16 @@ class IZuzer;
 class IDataStreamProvider
 {
 public:
-    virtual ~IDataStreamProvider() = default;
+    // Tells the stream's followers that it goes.
+    virtual ~IDataStreamProvider() { Destroying.Raise(*this); }
 
     ZEvent<IDataStreamProvider&, ZNewDataEventArgs&> NewData;
     // A collection frame begins or ends; the sender is the hardware manager.
-    ZEvent<IZuzer&, MeasurementEventArgs&> CollectionBegan;
-    ZEvent<IZuzer&, MeasurementEventArgs&> CollectionEnded;
+    ZEvent<IZuzer&, MeasurementEventArgs&> DataBlockStarting;
+    ZEvent<IZuzer&, MeasurementEventArgs&> DataBlockFinished;
+    // Raised once, as the stream is destroyed: whoever keeps a pointer to it
+    // lets go (its events may still be left, the rest of the stream is gone).
+    ZEvent<IDataStreamProvider&> Destroying;
 };
 
 } // namespace Zuzer

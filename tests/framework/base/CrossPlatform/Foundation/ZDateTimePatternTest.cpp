@@ -2,7 +2,9 @@
 #include "Foundation/ZNumberConventions.h"
 #include "Foundation/ZNumberFormatter.h"
 #include "Foundation/ZNumberText.h"
+#include "Platform/ILocalTime.h"
 #include "fakes/ScopedNumberLanguage.h"
+#include "fakes/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,45 @@ TEST(DateTimePatternTest, SecondsSinceTheEpochBecomeLocalTime)
     EXPECT_FALSE(DateTimeFromSeconds(std::numeric_limits<qint64>::max()).isValid());
     EXPECT_FALSE(DateTimeFromSeconds(std::numeric_limits<qint64>::min()).isValid());
     EXPECT_LE(qAbs(CurrentDateTime().secsTo(QDateTime::currentDateTime())), 1);
+}
+
+// Qt 5 reads local time before 1970 without daylight saving and with the
+// zone's standard offset: New York's summer of 1959 came out an hour early,
+// Kolkata's +06:30 of 1941 half an hour early. Expected readings from zdump -v.
+TEST(DateTimePatternTest, LocalTimeOfEveryYearFollowsTheZoneDatabase)
+{
+    ScopedNumberLanguage english("enu");
+    struct Case
+    {
+        const char* zone;
+        qint64 seconds;
+        const char* expected;
+        int offset;
+    } cases[] = {
+        {"America/New_York", -331459200, "01/07/1959 12:00", -14400},
+        {"Asia/Kolkata", -887652000, "15/11/1941 12:30", 23400},
+        {"America/New_York", 1520240400, "05/03/2018 04:00", -18000},
+        {"Asia/Kolkata", 2540304000, "01/07/2050 21:30", 19800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        ScopedTimeZone zone(c.zone);
+        const QDateTime local = DateTimeFromSeconds(c.seconds);
+        ASSERT_TRUE(local.isValid());
+        EXPECT_EQ(FormatDateTime(local, QStringLiteral("dd/MM/yyyy HH:mm")).toStdString(), c.expected);
+        EXPECT_EQ(local.offsetFromUtc(), c.offset);
+        EXPECT_EQ(local.toSecsSinceEpoch(), c.seconds);
+    }
+}
+
+TEST(DateTimePatternTest, AnInstantTheSystemCannotReadIsNoDateTime)
+{
+    class NoLocalTime : public ILocalTime
+    {
+    public:
+        bool ToLocal(qint64, ZLocalDateTime&) const override { return false; }
+    };
+    EXPECT_FALSE(DateTimeFromSeconds(0, NoLocalTime()).isValid());
 }
 
 TEST(DateTimeModeTest, DateModesWriteTheSelectedPattern)

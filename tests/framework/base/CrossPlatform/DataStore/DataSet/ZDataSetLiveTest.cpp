@@ -52,21 +52,22 @@ TEST_F(DataSetLiveTest, StreamBlocksAppendInOrderAndRepeatsAreSkipped)
     m_stream.Send(Records(1, 4));                                   // an old block again
     m_stream.Send({0.2, 1.0, 0.4, 2.0, 0.5, 105.0, 0.6, 106.0});    // leading repeats
     m_stream.Send({0.7, 107.0, 0.8, 108.0, 0.75, 9.0, 0.9, 109.0}); // out of order inside
-    EXPECT_EQ(DependentValues(*m_dataSet), Values(0, 9));
-    EXPECT_EQ(IndependentValues(*m_dataSet), Times(0, 9));
+    EXPECT_EQ(DependentValues(*m_dataSet), Values(0, 10));
+    EXPECT_EQ(IndependentValues(*m_dataSet), Times(0, 10));
     EXPECT_EQ(
         m_log->changes,
         (std::vector<Change>{
-            {0, 2, Kind::Appended}, {3, 4, Kind::Appended}, {5, 6, Kind::Appended}, {7, 8, Kind::Appended}}));
+            {0, 2, Kind::Appended}, {3, 4, Kind::Appended}, {5, 6, Kind::Appended}, {7, 9, Kind::Appended}}));
     for (const Change& change : m_log->changes)
         EXPECT_TRUE(change.sampled);
     EXPECT_EQ(m_log->raisedUnderLock, 0);
 }
 
 // A block that starts after the newest sample and ends before the stop value
-// but is out of order inside keeps only the records before the disorder; the
-// provisional marks and the next block are as if the rest had never come.
-TEST_F(DataSetLiveTest, BlocksOutOfOrderInsideKeepOnlyTheRecordsBeforeTheDisorder)
+// but holds a bad record (a time out of order or not a number) loses that
+// record only; a record past the stop value ends the block. The provisional
+// marks and the next block are as if the lost records had never come.
+TEST_F(DataSetLiveTest, BadRecordsInsideABlockDropOnlyThemselves)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct
@@ -75,9 +76,14 @@ TEST_F(DataSetLiveTest, BlocksOutOfOrderInsideKeepOnlyTheRecordsBeforeTheDisorde
         std::vector<double> block;
         std::vector<double> times; // after the block and the next one
     } cases[] = {
-        {"time going back", {0.3, 103, 0.4, 104, 0.35, 9, 0.5, 105}, {0.0, 0.1, 0.2, 0.3, 0.4, 1.0, 1.1}},
-        {"repeated time", {0.3, 103, 0.3, 9, 0.4, 104}, {0.0, 0.1, 0.2, 0.3, 1.0, 1.1}},
-        {"time not a number", {0.3, 103, nan, 9, 0.5, 105}, {0.0, 0.1, 0.2, 0.3, 1.0, 1.1}},
+        {"time going back",
+         {0.3, 103, 0.4, 104, 0.35, 9, 0.5, 105},
+         {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 1.0, 1.1}},
+        {"repeated time", {0.3, 103, 0.3, 9, 0.4, 104}, {0.0, 0.1, 0.2, 0.3, 0.4, 1.0, 1.1}},
+        {"time not a number", {0.3, 103, nan, 9, 0.5, 105}, {0.0, 0.1, 0.2, 0.3, 0.5, 1.0, 1.1}},
+        {"two bad records",
+         {0.3, 103, nan, 9, 0.2, 9, 0.5, 105, 0.5, 9},
+         {0.0, 0.1, 0.2, 0.3, 0.5, 1.0, 1.1}},
         {"time past the stop value", {0.3, 103, 5.5, 9, 0.4, 104}, {0.0, 0.1, 0.2, 0.3, 1.0, 1.1}},
         {"first time past the stop value", {5.5, 9, 0.4, 104}, {0.0, 0.1, 0.2, 1.0, 1.1}},
     };
@@ -108,23 +114,40 @@ TEST_F(DataSetLiveTest, BlocksOutOfOrderInsideKeepOnlyTheRecordsBeforeTheDisorde
     }
 }
 
-// Every position of a single step back inside blocks of every short length:
-// the records before it are kept, wherever the check meets it.
-TEST_F(DataSetLiveTest, StepBackAtAnyPositionOfABlockEndsItThere)
+// A bad record (a repeated time or a time that is not a number) at every
+// position of blocks of every short length, appended at once and checked after
+// (no stream offset) or checked record by record (a stream offset): only the
+// bad record is lost, wherever the check meets it.
+TEST_F(DataSetLiveTest, ABadRecordAnywhereInABlockDropsOnlyItself)
 {
-    for (int length = 2; length <= 9; ++length) {
-        for (int back = 1; back < length; ++back) {
-            FakeDataStreamProvider stream;
-            auto dataSet = MakeTimeColumn({0});
-            dataSet->AttachStream(&stream);
-            std::vector<double> block = Records(0, length);
-            block[2 * back] = block[2 * (back - 1)]; // a repeated time
-            stream.Send(block);
-            EXPECT_EQ(IndependentValues(*dataSet), Times(0, back)) << length << " records, back at " << back;
-            // The block again: its repeats are skipped and the rest follows on.
-            stream.Send(Records(0, length));
-            EXPECT_EQ(IndependentValues(*dataSet), Times(0, length))
-                << length << " records, back at " << back;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double offset : {0.0, 10.0}) {
+        for (int length = 2; length <= 9; ++length) {
+            for (int bad = 1; bad < length; ++bad) {
+                for (const bool repeat : {true, false}) {
+                    const std::string trace =
+                        std::to_string(length) + " records, bad at " + std::to_string(bad) +
+                        (repeat ? ", repeated" : ", not a number") + ", offset " + std::to_string(offset);
+                    FakeDataStreamProvider stream;
+                    auto dataSet = MakeTimeColumn({0});
+                    dataSet->AttachStream(&stream);
+                    dataSet->SetStreamOffset(offset);
+                    std::vector<double> block = Records(0, length);
+                    for (size_t i = 0; i < block.size(); i += 2)
+                        block[i] += offset;
+                    block[2 * bad] = repeat ? block[2 * (bad - 1)] : nan;
+                    stream.Send(block);
+                    std::vector<double> expected = Times(0, length);
+                    expected.erase(expected.begin() + bad);
+                    const std::vector<double> times = IndependentValues(*dataSet);
+                    ASSERT_EQ(times.size(), expected.size()) << trace;
+                    for (size_t i = 0; i < times.size(); ++i)
+                        EXPECT_NEAR(times[i], expected[i], 1e-9) << trace;
+                    std::vector<double> values = Values(0, length);
+                    values.erase(values.begin() + bad);
+                    EXPECT_EQ(DependentValues(*dataSet), values) << trace;
+                }
+            }
         }
     }
 }
@@ -265,6 +288,37 @@ TEST_F(DataSetLiveTest, DataSetDestroyedDuringAReplayStopsFollowingItsControl)
     control.MoveTo(0.2);
 }
 
+// The hardware may destroy a stream while a data set still follows it, or the
+// data set may go first: in either order nothing reaches into the one gone
+// (AddressSanitizer watches the calls), and a data set outliving its stream
+// follows the next one.
+TEST_F(DataSetLiveTest, AStreamAndItsDataSetMayGoInEitherOrder)
+{
+    auto stream = std::make_unique<FakeDataStreamProvider>();
+    auto dataSet = MakeTimeColumn({0});
+    dataSet->AttachStream(stream.get());
+    stream->Send(Records(0, 3));
+    stream.reset();
+    dataSet->DetachStream();
+    FakeDataStreamProvider next;
+    dataSet->AttachStream(&next);
+    next.Send(Records(3, 5));
+    EXPECT_EQ(IndependentValues(*dataSet), Times(0, 5));
+    EXPECT_EQ(next.GetSubscriptionCount(), 4);
+    dataSet.reset();
+    EXPECT_EQ(next.GetSubscriptionCount(), 0);
+    next.Send(Records(5, 6));
+
+    // Destroyed while the data set is still attached, and the data set later
+    // destroyed without detaching.
+    auto orphan = MakeTimeColumn({0});
+    {
+        FakeDataStreamProvider shortLived;
+        orphan->AttachStream(&shortLived);
+    }
+    orphan.reset();
+}
+
 TEST_F(DataSetLiveTest, CompletedBufferHoldsTheLastFrameWhileTheNextIsCollected)
 {
     EXPECT_EQ(m_dataSet->CompletedBufferCount(), 0u);
@@ -376,12 +430,12 @@ TEST_F(DataSetLiveTest, StreamCollectionFramesBeginAndEndTheDataSetsFrames)
     EXPECT_EQ(log.frames, "begin(1) end(5) begin(2) end(2) ");
     EXPECT_EQ(m_dataSet->GetCollectionCounter(), 2u);
 
-    // A second stream replaces the first for all three events.
+    // A second stream replaces the first for all four events.
     FakeDataStreamProvider other;
     m_dataSet->AttachStream(&other);
     m_dataSet->AttachStream(&m_stream);
     EXPECT_EQ(other.GetSubscriptionCount(), 0);
-    EXPECT_EQ(m_stream.GetSubscriptionCount(), 3);
+    EXPECT_EQ(m_stream.GetSubscriptionCount(), 4);
 }
 
 // 5 accepted samples, then 3 provisional ones at the end.

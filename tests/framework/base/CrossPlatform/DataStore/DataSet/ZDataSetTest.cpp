@@ -1,17 +1,18 @@
 #include "StagingFolderFixture.h"
 
-#include "DataStore/Storage/ZDataCache.h"
-#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZDataSet.h"
-#include "DataStore/Storage/ZIntervalCache.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Storage/ZIntervalCache.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZEvent.h"
 #include "Foundation/ZEventHandlerHost.h"
 
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -157,6 +158,41 @@ TEST_F(DataSetTest, NewSegmentStartsAfterEveryEarlierSample)
     EXPECT_EQ(dataSet->GetSegmentCount(), 3);
 }
 
+// An empty segment takes no indexes: a block read steps over it as the single
+// reads do, whether the segment came empty or an edit emptied it.
+TEST_F(DataSetTest, BlockReadsStepOverAnEmptySegment)
+{
+    const struct
+    {
+        const char* name;
+        std::function<DataError(ZDataSet&)> edit;
+    } cases[] = {
+        {"cleared", [](ZDataSet& d) { return d.ClearDataAtIndex(5); }},
+        {"deleted", [](ZDataSet& d) { return d.DeleteDataAtIndex(5, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dataSet = MakeDataSet({5, 1, 3});
+        ASSERT_EQ(c.edit(*dataSet), DataError::NoError);
+        ASSERT_EQ(dataSet->GetSegmentCount(), 3);
+        ASSERT_EQ(dataSet->GetDataCount(), 8u);
+        const std::vector<double> expected = {100, 101, 102, 103, 104, 106, 107, 108};
+        for (uint32_t first : {0u, 4u, 5u}) {
+            uint32_t count = 8 - first;
+            QVector<ZDataValue> values;
+            ASSERT_EQ(dataSet->GetDataAtIndices(first, count, values), DataError::NoError) << first;
+            ASSERT_EQ(count, 8 - first);
+            ASSERT_EQ(values.size(), int(count));
+            for (uint32_t i = 0; i < count; ++i)
+                EXPECT_EQ(values[int(i)].ToDouble(), expected[first + i]) << first << " + " << i;
+            count = 8 - first;
+            ASSERT_EQ(dataSet->GetIndependentAtIndices(first, count, values), DataError::NoError) << first;
+            ASSERT_EQ(values.size(), int(8 - first));
+            EXPECT_DOUBLE_EQ(values.back().ToDouble(), 0.8);
+        }
+    }
+}
+
 TEST_F(DataSetTest, ReplayLimitsReadsToTheVisibleSamples)
 {
     auto dataSet = MakeDataSet({10});
@@ -256,7 +292,7 @@ TEST_F(DataSetTest, ExclusionQueriesSeeEverySegment)
 {
     auto dataSet = MakeDataSet({0});
     auto first = Store({1, 2, 3});
-    QList<ZAttributeRun> runs;
+    QVector<AttributeRangeChange> runs;
     ASSERT_EQ(first->ExcludeRange(1, 1, runs), DataError::NoError);
     auto excluded = std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, 1, Store({0, 1, 2}),
                                                std::move(first), nullptr);

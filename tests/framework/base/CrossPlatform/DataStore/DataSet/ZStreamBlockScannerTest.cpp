@@ -38,8 +38,7 @@ struct ScanCase
     double offset;
     double newest;
     double stop;
-    int32_t begin;
-    uint32_t counted;
+    std::vector<int32_t> taken;
     double lastTaken;
     bool stopReached;
 };
@@ -50,20 +49,23 @@ std::ostream& operator<<(std::ostream& out, const ScanCase& c)
 }
 
 const ScanCase kScanCases[] = {
-    {"AFirstBlockIsTakenWhole", {0.0, 0.1, 0.2, 0.3}, 0.0, kNaN, 10.0, 0, 4, 0.3, false},
-    {"ABlockAfterTheNewestTimeIsTakenWhole", {0.5, 0.6}, 0.0, 0.4, 10.0, 0, 2, 0.6, false},
-    {"LeadingRepeatsOfAnEarlierBlockAreSkipped", {0.1, 0.2, 0.3, 0.4}, 0.0, 0.2, 10.0, 2, 2, 0.4, false},
-    {"ATimeWithinTheToleranceOfTheNewestIsARepeat", {0.2 + 5e-10, 0.3}, 0.0, 0.2, 10.0, 1, 1, 0.3, false},
-    {"AStepBackEndsTheBlock", {0.1, 0.2, 0.15, 0.3}, 0.0, kNaN, 10.0, 0, 2, 0.2, false},
-    {"ARepeatedTimeEndsTheBlock", {0.1, 0.2, 0.2, 0.3}, 0.0, kNaN, 10.0, 0, 2, 0.2, false},
-    {"ALeadingTimeThatIsNotANumberIsSkipped", {kNaN, 0.1, 0.2}, 0.0, kNaN, 10.0, 1, 2, 0.2, false},
-    {"ATimeThatIsNotANumberEndsTheBlock", {0.1, kNaN, 0.3}, 0.0, kNaN, 10.0, 0, 1, 0.1, false},
-    {"TheRecordAtTheStopValueIsTheLastOneTaken", {0.1, 0.2, 0.3, 0.4}, 0.0, kNaN, 0.3, 0, 3, 0.3, true},
-    {"ARecordWithinToleranceOfTheStopReachesIt", {0.3 - 5e-10, 0.4}, 0.0, kNaN, 0.3, 0, 1, 0.3 - 5e-10, true},
-    {"ARecordPastTheStopValueEndsTheBlock", {0.1, 0.5, 0.6}, 0.0, kNaN, 0.3, 0, 1, 0.1, false},
-    {"AFirstRecordPastTheStopValueTakesNothing", {0.5, 0.6}, 0.0, kNaN, 0.3, 0, 0, kNaN, false},
-    {"TimesAreComparedMovedByTheOffset", {0.1, 0.2, 0.3}, 1.0, 1.2, 10.0, 2, 1, 1.3, false},
-    {"AnEmptyBlockTakesNothingAndKeepsTheNewestTime", {}, 0.0, 0.7, 10.0, 0, 0, 0.7, false},
+    {"AFirstBlockIsTakenWhole", {0.0, 0.1, 0.2, 0.3}, 0.0, kNaN, 10.0, {0, 1, 2, 3}, 0.3, false},
+    {"ABlockAfterTheNewestTimeIsTakenWhole", {0.5, 0.6}, 0.0, 0.4, 10.0, {0, 1}, 0.6, false},
+    {"LeadingRepeatsOfAnEarlierBlockAreSkipped", {0.1, 0.2, 0.3, 0.4}, 0.0, 0.2, 10.0, {2, 3}, 0.4, false},
+    {"ATimeWithinTheToleranceOfTheNewestIsARepeat", {0.2 + 5e-10, 0.3}, 0.0, 0.2, 10.0, {1}, 0.3, false},
+    {"AStepBackDropsOnlyThatRecord", {0.1, 0.2, 0.15, 0.3}, 0.0, kNaN, 10.0, {0, 1, 3}, 0.3, false},
+    {"ARepeatedTimeDropsOnlyThatRecord", {0.1, 0.2, 0.2, 0.3}, 0.0, kNaN, 10.0, {0, 1, 3}, 0.3, false},
+    {"RecordsBehindAJumpAheadAreDropped", {0.1, 0.5, 0.2, 0.3, 0.6}, 0.0, kNaN, 10.0, {0, 1, 4}, 0.6, false},
+    {"ALeadingTimeThatIsNotANumberIsSkipped", {kNaN, 0.1, 0.2}, 0.0, kNaN, 10.0, {1, 2}, 0.2, false},
+    {"ATimeThatIsNotANumberDropsOnlyThatRecord", {0.1, kNaN, 0.3}, 0.0, kNaN, 10.0, {0, 2}, 0.3, false},
+    {"SeveralBadRecordsInARow", {0.1, kNaN, 0.05, 0.1, 0.2, kNaN}, 0.0, kNaN, 10.0, {0, 4}, 0.2, false},
+    {"TheRecordAtTheStopValueIsTheLastOneTaken", {0.1, 0.2, 0.3, 0.4}, 0.0, kNaN, 0.3, {0, 1, 2}, 0.3, true},
+    {"ABadRecordBeforeTheStopValue", {0.1, 0.1, 0.3, 0.4}, 0.0, kNaN, 0.3, {0, 2}, 0.3, true},
+    {"ARecordWithinToleranceOfTheStopReachesIt", {0.3 - 5e-10, 0.4}, 0.0, kNaN, 0.3, {0}, 0.3 - 5e-10, true},
+    {"ARecordPastTheStopValueEndsTheBlock", {0.1, 0.5, 0.2}, 0.0, kNaN, 0.3, {0}, 0.1, false},
+    {"AFirstRecordPastTheStopValueTakesNothing", {0.5, 0.6}, 0.0, kNaN, 0.3, {}, kNaN, false},
+    {"TimesAreComparedMovedByTheOffset", {0.1, 0.2, 0.3}, 1.0, 1.2, 10.0, {2}, 1.3, false},
+    {"AnEmptyBlockTakesNothingAndKeepsTheNewestTime", {}, 0.0, 0.7, 10.0, {}, 0.7, false},
 };
 
 class StreamBlockScanCases : public ::testing::TestWithParam<ScanCase>
@@ -77,11 +79,11 @@ TEST_P(StreamBlockScanCases, TakesExactlyTheRecordsThatFollowInOrder)
     const ScanCase& c = GetParam();
     const std::vector<double> records = Records(c.times);
     const ZStreamBlockScanner scanner(c.offset, c.newest, c.stop);
-    const BlockRun run = scanner.Scan(records.data(), int32_t(c.times.size()));
-    EXPECT_EQ(run.begin, c.begin);
-    EXPECT_EQ(run.counted, c.counted);
-    EXPECT_TRUE(SameTime(run.newest, c.lastTaken)) << run.newest;
-    EXPECT_EQ(run.stopReached, c.stopReached);
+    const StreamBlockTaking taking =
+        TakeStreamBlockByRuns(scanner, records.data(), int32_t(c.times.size()), c.newest);
+    EXPECT_EQ(taking.taken, c.taken);
+    EXPECT_TRUE(SameTime(taking.newest, c.lastTaken)) << taking.newest;
+    EXPECT_EQ(taking.stopReached, c.stopReached);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, StreamBlockScanCases, ::testing::ValuesIn(kScanCases),
@@ -105,6 +107,7 @@ TEST(StreamBlockScannerTest, OrderCheckFindsAStepBackAtEveryPositionOfEveryLengt
             EXPECT_FALSE(scanner.RisesThroughout(records.data(), length)) << length << " back at " << back;
             const BlockRun run = scanner.Scan(records.data(), length);
             EXPECT_EQ(run.counted, uint32_t(back)) << length << " back at " << back;
+            EXPECT_EQ(run.next, back) << length << " back at " << back;
         }
     }
 }
@@ -134,7 +137,7 @@ TEST(StreamBlockScannerTest, TimesCompareWithinTheTolerance)
 }
 
 // Random blocks of near repeats, steps back, gaps of about the tolerance and
-// times that are not numbers: the scan agrees with reading record by record.
+// times that are not numbers: the runs agree with reading record by record.
 TEST(StreamBlockScannerTest, ScanAgreesWithReadingTheRecordsOneByOne)
 {
     std::mt19937 random(20240611);
@@ -159,11 +162,12 @@ TEST(StreamBlockScannerTest, ScanAgreesWithReadingTheRecordsOneByOne)
         const double newest = pick(random) < 10 ? kNaN : 1.0 + offset + 0.01 * (pick(random) % 4);
         const double stop = pick(random) < 10 ? 1e300 : 1.0 + offset + 0.01 * (pick(random) % 14);
         const std::vector<double> records = Records(times);
-        const BlockRun expected = ReadStreamBlockOneByOne(records.data(), total, 2, offset, newest, stop);
-        const BlockRun run = ZStreamBlockScanner(offset, newest, stop).Scan(records.data(), total);
-        ASSERT_EQ(run.begin, expected.begin) << "round " << round;
-        ASSERT_EQ(run.counted, expected.counted) << "round " << round;
-        ASSERT_TRUE(SameTime(run.newest, expected.newest)) << "round " << round;
-        ASSERT_EQ(run.stopReached, expected.stopReached) << "round " << round;
+        const StreamBlockTaking expected =
+            ReadStreamBlockOneByOne(records.data(), total, 2, offset, newest, stop);
+        const StreamBlockTaking taking =
+            TakeStreamBlockByRuns(ZStreamBlockScanner(offset, newest, stop), records.data(), total, newest);
+        ASSERT_EQ(taking.taken, expected.taken) << "round " << round;
+        ASSERT_TRUE(SameTime(taking.newest, expected.newest)) << "round " << round;
+        ASSERT_EQ(taking.stopReached, expected.stopReached) << "round " << round;
     }
 }

@@ -1,12 +1,12 @@
 #include "StagingFolderFixture.h"
 
 #include "DataStore/Storage/ZDataCache.h"
-#include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Storage/ZIndexCache.h"
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Storage/ZModelRangeCache.h"
 #include "DataStore/Storage/ZReferenceCache.h"
 #include "DataStore/Storage/ZStringCache.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
 #include "fakes/FakeDataRead.h"
 
@@ -42,7 +42,7 @@ struct StoreCase
 
 void Exclude(IDataStorage& store, uint32_t first, uint32_t count)
 {
-    QList<ZAttributeRun> changes;
+    QVector<AttributeRangeChange> changes;
     ASSERT_EQ(store.ExcludeRange(first, count, changes), DataError::NoError);
 }
 
@@ -181,6 +181,25 @@ TEST_F(ReadValuesIntoTest, NumericRecordsAreDeliveredWithTheOffsetAndTheirFlags)
     EXPECT_TRUE(into[2].IsEmpty());
     EXPECT_EQ(into[3].GetRawValue(), 11.5);
     EXPECT_TRUE(into[3].HasAttributes(kProvisional));
+}
+
+TEST_F(ReadValuesIntoTest, OffsetReadsMatchSingleReadsFromEveryStart)
+{
+    // Runs of four records that all take the offset, and runs with an
+    // imaginary, an empty or a provisional record, from each start.
+    std::unique_ptr<IDataStorage> store = NumericStore(2.5);
+    const uint32_t n = store->GetCount();
+    for (uint32_t first = 0; first < 4; ++first) {
+        uint32_t count = n - first;
+        std::vector<ZDataValue> into(n, kSentinel);
+        ASSERT_EQ(store->ReadValuesInto(first, count, into.data()), DataError::NoError);
+        ASSERT_EQ(count, n - first);
+        for (uint32_t i = 0; i < count; ++i) {
+            ZDataValue single;
+            ASSERT_EQ(store->GetValue(first + i, single), DataError::NoError);
+            EXPECT_TRUE(SameBits(into[i], single)) << "from " << first << " at " << i;
+        }
+    }
 }
 
 } // namespace
