@@ -1,5 +1,6 @@
 #include "Calculator/ZCalcBlockProgram.h"
 
+#include "Calculator/CalcBlockKernels.h"
 #include "Calculator/CalcMathFunctions.h"
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcNodeOperations.h"
@@ -22,9 +23,7 @@ namespace {
 using namespace CalcNodeType;
 using CalcNodeOperations::kKeptFlags;
 
-// A row whose value is missing: a column function yielded no point for it
-// (a bit the flags a node keeps never use).
-constexpr uint32_t kMissing = 0x80000000u;
+using CalcBlockKernels::kMissing;
 constexpr uint32_t kReal = ZDataValue::Real;
 
 // The children of one node (three at most).
@@ -160,100 +159,12 @@ ZDataValue EmptyPosition(const CalcNode* parent)
     return parent->type == BuiltinCall ? ZDataValue() : ZDataValue(0.0);
 }
 
-// A view's value and flags at row i as a sample value.
-template <typename View> ZDataValue At(const View& view, int i)
-{
-    return ZDataValue::FromRaw(view.F(i), view.V(i));
-}
-
-template <typename F> void Map1(const double* a, double aValue, double* __restrict out, int count, F f)
-{
-    if (a) {
-        for (int i = 0; i < count; ++i)
-            out[i] = f(a[i]);
-    } else {
-        const double value = f(aValue);
-        std::fill(out, out + count, value);
-    }
-}
-
-template <typename F>
-void Map2(const double* a, double aValue, const double* b, double bValue, double* __restrict out, int count,
-          F f)
-{
-    if (a && b) {
-        for (int i = 0; i < count; ++i)
-            out[i] = f(a[i], b[i]);
-    } else if (a) {
-        for (int i = 0; i < count; ++i)
-            out[i] = f(a[i], bValue);
-    } else if (b) {
-        for (int i = 0; i < count; ++i)
-            out[i] = f(aValue, b[i]);
-    } else {
-        const double value = f(aValue, bValue);
-        std::fill(out, out + count, value);
-    }
-}
-
-// Whether a NaN is among the values. On the bits, so that the loop runs over
-// several values at once: the magnitude of a NaN lies above that of infinity,
-// and adding the largest mantissa carries it into the top bit.
-bool AnyNaN(const double* values, double value, int count)
-{
-    if (values == nullptr)
-        return std::isnan(value);
-    quint64 carried = 0;
-    for (int i = 0; i < count; ++i) {
-        quint64 bits;
-        std::memcpy(&bits, values + i, sizeof(bits));
-        carried |= (bits & 0x7FFFFFFFFFFFFFFFull) + 0x000FFFFFFFFFFFFFull;
-    }
-    return (carried >> 63) != 0;
-}
-
-// Whether a value has its sign bit set: every negative value, and -0 (which
-// the callers then take as negative, computing those rows one by one).
-bool AnySignBit(const double* values, double value, int count)
-{
-    if (values == nullptr)
-        return std::signbit(value);
-    quint64 signs = 0;
-    for (int i = 0; i < count; ++i) {
-        quint64 bits;
-        std::memcpy(&bits, values + i, sizeof(bits));
-        signs |= bits;
-    }
-    return (signs >> 63) != 0;
-}
-
-int Compared(double a, double b)
-{
-    if (a == b || std::fabs(b - a) < ZDataValue::Tolerance)
-        return 0;
-    return a < b ? -1 : 1;
-}
-
 } // namespace
 
 struct ZCalcBlockProgram::Register
 {
     alignas(64) double value[kBlockRows];
     alignas(64) uint32_t flags[kBlockRows];
-};
-
-// An instruction's input as the kernels read it: an array per row or one
-// value for the block; the flags words are an array only when some row's
-// flags are not exactly Real.
-struct ZCalcBlockProgram::View
-{
-    const double* values = nullptr;
-    const uint32_t* flags = nullptr;
-    double value = 0.0;
-    uint32_t flag = kReal;
-    bool plain = true;
-    double V(int i) const { return values ? values[i] : value; }
-    uint32_t F(int i) const { return flags ? flags[i] : flag; }
 };
 
 ZCalcBlockProgram::~ZCalcBlockProgram() = default;
@@ -403,6 +314,12 @@ bool ZCalcBlockProgram::IsReady(const QUuid& run, int firstRow)
         if (!record->CanTransformRows(run, firstRow))
             return false;
     }
+    // A call that follows another must stand where its leader stands.
+    for (const int follower : m_followers) {
+        const Instruction& instruction = m_instructions[std::size_t(follower)];
+        if (!instruction.transform->IsInStepWith(run, firstRow, *instruction.leader))
+            return false;
+    }
     return true;
 }
 
@@ -424,6 +341,24 @@ ZCalcBlockProgram::Operand ZCalcBlockProgram::ConstantOperand(ZCalcEvaluator& ev
     return operand;
 }
 
+int ZCalcBlockProgram::LeaderOf(const Instruction& instruction) const
+{
+    // Only calls of one argument computed per row, whose transforms keep x
+    // and do not read the independent values: then the follower's x moves
+    // exactly as the leader's did.
+    const ZCalcFunctionBaseTransform* transform = instruction.transform->GetTransform();
+    if (instruction.flag || !instruction.a.IsRows() || transform->UsesIndependentValue())
+        return -1;
+    for (std::size_t k = 0; k < m_instructions.size(); ++k) {
+        const Instruction& other = m_instructions[k];
+        if (other.op == Op::Transform && other.leader == nullptr && !other.flag &&
+            other.a.reg == instruction.a.reg && other.transform != instruction.transform &&
+            transform->SharesPointsWith(*other.transform->GetTransform()))
+            return int(k);
+    }
+    return -1;
+}
+
 ZCalcBlockProgram::Operand ZCalcBlockProgram::Emit(const Instruction& instruction)
 {
     m_instructions.push_back(instruction);
@@ -436,6 +371,7 @@ ZCalcBlockProgram::Operand ZCalcBlockProgram::Emit(const Instruction& instructio
 bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
 {
     m_instructions.clear();
+    m_followers.clear();
     m_pending.clear();
     m_assigned = nullptr;
     m_branches = 0;
@@ -583,7 +519,17 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
             instruction.flag = done.children.count > 1;
             if (instruction.flag)
                 instruction.b = operand(1);
-            result = Emit(instruction);
+            const int leader = LeaderOf(instruction);
+            if (leader >= 0) {
+                // The same call again: computed once, its state taken over.
+                instruction.leader = m_instructions[std::size_t(leader)].transform;
+                instruction.c.reg = leader;
+                Emit(instruction);
+                m_followers.push_back(int(m_instructions.size()) - 1);
+                result.reg = leader;
+            } else {
+                result = Emit(instruction);
+            }
         } else if (type == ArgumentList || type == Sequence) {
             if (node->right.node == nullptr) {
                 result = operand(0);
@@ -687,9 +633,9 @@ bool ZCalcBlockProgram::AllocateRegisters(int result)
     return true;
 }
 
-ZCalcBlockProgram::View ZCalcBlockProgram::ViewOf(const Operand& operand) const
+CalcBlockKernels::View ZCalcBlockProgram::ViewOf(const Operand& operand) const
 {
-    View view;
+    CalcBlockKernels::View view;
     if (operand.IsRows()) {
         const Register& reg = m_registers[std::size_t(operand.reg)];
         view.plain = m_plain[std::size_t(operand.reg)] != 0;
@@ -702,31 +648,6 @@ ZCalcBlockProgram::View ZCalcBlockProgram::ViewOf(const Operand& operand) const
     view.plain = operand.flags == kReal;
     return view;
 }
-
-namespace {
-
-// Writes row values computed one by one and answers whether all are plain.
-template <typename F> bool EachRow(double* values, uint32_t* flags, int count, F compute)
-{
-    uint32_t other = 0;
-    for (int i = 0; i < count; ++i) {
-        const ZDataValue value = compute(i);
-        values[i] = value.GetRawValue();
-        flags[i] = value.GetFlags();
-        other |= flags[i] ^ kReal;
-    }
-    return other == 0;
-}
-
-// A value of the kept flags (missing rows keep their mark).
-ZDataValue Kept(const ZDataValue& value)
-{
-    return ZDataValue::FromRaw(value.GetFlags() & kKeptFlags, value.GetRawValue());
-}
-
-const ZDataValue kMissingValue = ZDataValue::FromRaw(ZDataValue::Empty | kMissing, 0.0);
-
-} // namespace
 
 void ZCalcBlockProgram::ReadColumn(const Instruction& instruction, int firstRow, int count,
                                    const CalcBindingList* bindings, const ICalcRowSource* rowSource)
@@ -755,255 +676,19 @@ void ZCalcBlockProgram::ReadColumn(const Instruction& instruction, int firstRow,
     m_plain[std::size_t(instruction.out)] = other == 0;
 }
 
-void ZCalcBlockProgram::OperatorRows(const Instruction& instruction, int count)
-{
-    const View a = ViewOf(instruction.a);
-    const View b = ViewOf(instruction.b);
-    Register& out = m_registers[std::size_t(instruction.out)];
-    char& plain = m_plain[std::size_t(instruction.out)];
-    const qint32 type = instruction.code;
-    if (a.plain && b.plain) {
-        // Plain real operands: the arithmetic on the doubles; a comparison or
-        // power over them unless a NaN makes the value empty.
-        plain = 1;
-        switch (type) {
-        case Add:
-            Map2(a.values, a.value, b.values, b.value, out.value, count,
-                 [](double x, double y) { return x + y; });
-            return;
-        case Subtract:
-            Map2(a.values, a.value, b.values, b.value, out.value, count,
-                 [](double x, double y) { return x - y; });
-            return;
-        case Multiply:
-        case ImplicitMultiply:
-            Map2(a.values, a.value, b.values, b.value, out.value, count,
-                 [](double x, double y) { return x * y; });
-            return;
-        case Divide:
-            Map2(a.values, a.value, b.values, b.value, out.value, count,
-                 [](double x, double y) { return x / y; });
-            return;
-        default:
-            break;
-        }
-        if (!AnyNaN(a.values, a.value, count) && !AnyNaN(b.values, b.value, count)) {
-            const auto truth = [](bool holds) { return holds ? 1.0 : 0.0; };
-            switch (type) {
-            case Power:
-            case SuperscriptPower:
-                Map2(a.values, a.value, b.values, b.value, out.value, count,
-                     [](double x, double y) { return std::pow(x, y); });
-                return;
-            case Greater:
-                Map2(a.values, a.value, b.values, b.value, out.value, count,
-                     [&](double x, double y) { return truth(Compared(x, y) > 0); });
-                return;
-            case Less:
-                Map2(a.values, a.value, b.values, b.value, out.value, count,
-                     [&](double x, double y) { return truth(Compared(x, y) < 0); });
-                return;
-            case NotEqual:
-                Map2(a.values, a.value, b.values, b.value, out.value, count,
-                     [&](double x, double y) { return truth(Compared(x, y) != 0); });
-                return;
-            case Equal:
-                Map2(a.values, a.value, b.values, b.value, out.value, count,
-                     [&](double x, double y) { return truth(Compared(x, y) == 0); });
-                return;
-            case GreaterEqual:
-                Map2(a.values, a.value, b.values, b.value, out.value, count,
-                     [&](double x, double y) { return truth(Compared(x, y) >= 0); });
-                return;
-            case LessEqual:
-                Map2(a.values, a.value, b.values, b.value, out.value, count,
-                     [&](double x, double y) { return truth(Compared(x, y) <= 0); });
-                return;
-            default:
-                break;
-            }
-        }
-    }
-    plain = EachRow(out.value, out.flags, count, [&](int i) {
-        if ((a.F(i) | b.F(i)) & kMissing)
-            return kMissingValue;
-        return Kept(CalcNodeOperations::Operator(type, At(a, i), At(b, i)));
-    });
-}
-
-void ZCalcBlockProgram::PrefixRows(const Instruction& instruction, int count)
-{
-    const View a = ViewOf(instruction.a);
-    Register& out = m_registers[std::size_t(instruction.out)];
-    char& plain = m_plain[std::size_t(instruction.out)];
-    const qint32 type = instruction.code;
-    if (a.plain) {
-        plain = 1;
-        if (type == UnaryMinus)
-            Map1(a.values, a.value, out.value, count, [](double x) { return -x; });
-        else
-            Map1(a.values, a.value, out.value, count, [](double x) { return std::fabs(x); });
-        return;
-    }
-    plain = EachRow(out.value, out.flags, count, [&](int i) {
-        if (a.F(i) & kMissing)
-            return kMissingValue;
-        return Kept(CalcNodeOperations::Prefix(type, At(a, i)));
-    });
-}
-
-void ZCalcBlockProgram::CallOneRows(const Instruction& instruction, int count)
-{
-    const View a = ViewOf(instruction.a);
-    Register& out = m_registers[std::size_t(instruction.out)];
-    char& plain = m_plain[std::size_t(instruction.out)];
-    const qint32 id = instruction.code;
-    if (a.plain && !AnyNaN(a.values, a.value, count)) {
-        // Real numbers: the functions' own formulas on the doubles, where
-        // they give real values.
-        const bool degrees = m_degrees;
-        const double toRadians = degrees ? CalcMathFunctions::kRadiansPerDegree : 1.0;
-        plain = 1;
-        switch (id) {
-        case 11:
-            Map1(a.values, a.value, out.value, count,
-                 [=](double v) { return std::sin(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v); });
-            return;
-        case 12:
-            Map1(a.values, a.value, out.value, count,
-                 [=](double v) { return std::cos(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v); });
-            return;
-        case 13:
-            Map1(a.values, a.value, out.value, count,
-                 [=](double v) { return std::tan(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v); });
-            return;
-        case 14:
-            Map1(a.values, a.value, out.value, count, [=](double v) { return std::asin(v) / toRadians; });
-            return;
-        case 15:
-            Map1(a.values, a.value, out.value, count, [=](double v) { return std::acos(v) / toRadians; });
-            return;
-        case 16:
-            Map1(a.values, a.value, out.value, count, [=](double v) { return std::atan(v) / toRadians; });
-            return;
-        case 17:
-            Map1(a.values, a.value, out.value, count, [](double v) { return std::exp(v); });
-            return;
-        case 18:
-            Map1(a.values, a.value, out.value, count, [](double v) { return std::pow(10.0, v); });
-            return;
-        case 20:
-            Map1(a.values, a.value, out.value, count, [](double v) { return 1.0 / v; });
-            return;
-        case 21:
-            Map1(a.values, a.value, out.value, count, [](double v) { return std::fabs(v); });
-            return;
-        case 22:
-            Map1(a.values, a.value, out.value, count, [](double v) { return v * v; });
-            return;
-        case 24:
-            Map1(a.values, a.value, out.value, count, [](double v) { return std::log10(v); });
-            return;
-        case 28:
-            Map1(a.values, a.value, out.value, count, [](double v) { return v == 0.0 ? 1.0 : 0.0; });
-            return;
-        case 60:
-            Map1(a.values, a.value, out.value, count, [](double v) { return v == 0.0 ? 0.0 : 1.0; });
-            return;
-        case 23:
-            if (!AnySignBit(a.values, a.value, count)) {
-                Map1(a.values, a.value, out.value, count, [](double v) { return std::log(v); });
-                return;
-            }
-            break;
-        case 25:
-            if (!AnySignBit(a.values, a.value, count)) {
-                Map1(a.values, a.value, out.value, count, [](double v) { return std::sqrt(std::fabs(v)); });
-                return;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    const bool degrees = m_degrees;
-    const bool switchArgument = instruction.flag;
-    plain = EachRow(out.value, out.flags, count, [&](int i) {
-        if (a.F(i) & kMissing)
-            return kMissingValue;
-        return Kept(CalcNodeOperations::CallWithOne(id, At(a, i), degrees, switchArgument));
-    });
-}
-
-void ZCalcBlockProgram::CallTwoRows(const Instruction& instruction, int count)
-{
-    const View a = ViewOf(instruction.a);
-    const View b = ViewOf(instruction.b);
-    Register& out = m_registers[std::size_t(instruction.out)];
-    const qint32 id = instruction.code;
-    const bool hasSecond = instruction.flag;
-    m_plain[std::size_t(instruction.out)] = EachRow(out.value, out.flags, count, [&](int i) {
-        if ((a.F(i) | b.F(i)) & kMissing)
-            return kMissingValue;
-        return Kept(CalcNodeOperations::CallWithTwo(id, At(a, i), At(b, i), hasSecond));
-    });
-}
-
-void ZCalcBlockProgram::PairRows(const Instruction& instruction, int count)
-{
-    // The second value, missing where either is.
-    const View a = ViewOf(instruction.a);
-    const View b = ViewOf(instruction.b);
-    Register& out = m_registers[std::size_t(instruction.out)];
-    Map1(b.values, b.value, out.value, count, [](double v) { return v; });
-    if (a.plain && b.plain) {
-        m_plain[std::size_t(instruction.out)] = 1;
-        return;
-    }
-    uint32_t other = 0;
-    for (int i = 0; i < count; ++i) {
-        out.flags[i] = b.F(i) | (a.F(i) & kMissing);
-        other |= out.flags[i] ^ kReal;
-    }
-    m_plain[std::size_t(instruction.out)] = other == 0;
-}
-
-void ZCalcBlockProgram::SelectRows(const Instruction& instruction, int count)
-{
-    // A missing or false condition is the value itself (if-then); otherwise
-    // the side the condition takes.
-    const View condition = ViewOf(instruction.a);
-    const View then = ViewOf(instruction.b);
-    const View otherwise = ViewOf(instruction.c);
-    const bool withElse = instruction.code == BranchIfThenElse;
-    quint8* taken = m_taken.data() + std::size_t(instruction.branch) * kBlockRows;
-    Register& out = m_registers[std::size_t(instruction.out)];
-    m_plain[std::size_t(instruction.out)] = EachRow(out.value, out.flags, count, [&](int i) {
-        const ZDataValue value = At(condition, i);
-        taken[i] = 0;
-        if (value.GetFlags() & kMissing)
-            return value;
-        const bool isFalse = CalcNodeOperations::IsFalseCondition(value);
-        if (!withElse && isFalse)
-            return value;
-        taken[i] = isFalse ? 2 : 1;
-        return isFalse ? At(otherwise, i) : At(then, i);
-    });
-}
-
 int ZCalcBlockProgram::TransformRows(const Instruction& instruction, const QUuid& run, int firstRow,
                                      int count)
 {
     const bool hasSecond = instruction.flag;
-    View y = ViewOf(instruction.a);
-    View x;
-    View t;
+    CalcBlockKernels::View y = ViewOf(instruction.a);
+    CalcBlockKernels::View x;
+    CalcBlockKernels::View t;
     t.values = m_x->value;
     t.flags = m_xPlain ? nullptr : m_x->flags;
     t.plain = m_xPlain;
     x = hasSecond ? ViewOf(instruction.b) : t;
     // One value for the block becomes an array.
-    const auto spread = [count](View& view, Register& scratch) {
+    const auto spread = [count](CalcBlockKernels::View& view, Register& scratch) {
         if (view.values)
             return;
         std::fill(scratch.value, scratch.value + count, view.value);
@@ -1087,6 +772,57 @@ int ZCalcBlockProgram::TransformRows(const Instruction& instruction, const QUuid
     return failed;
 }
 
+void ZCalcBlockProgram::FollowRows(const Instruction& instruction, const QUuid& run, int count)
+{
+    instruction.transform->FollowRows(run, *instruction.leader);
+    if (m_xPlain)
+        return;
+    // A point keeps its x: the rows with a point reduce the flags of x, as
+    // the leader's did (a no-op unless something changed x in between).
+    const CalcBlockKernels::View y = ViewOf(instruction.c);
+    uint32_t other = 0;
+    for (int i = 0; i < count; ++i) {
+        if ((y.F(i) & kMissing) == 0)
+            m_x->flags[i] &= kKeptFlags;
+        other |= m_x->flags[i] ^ kReal;
+    }
+    m_xPlain = other == 0;
+}
+
+void ZCalcBlockProgram::Compute(const Instruction& instruction, int count)
+{
+    Register& out = m_registers[std::size_t(instruction.out)];
+    const CalcBlockKernels::Output output{out.value, out.flags};
+    const CalcBlockKernels::View a = ViewOf(instruction.a);
+    const CalcBlockKernels::View b = ViewOf(instruction.b);
+    bool plain = false;
+    switch (instruction.op) {
+    case Op::Operator:
+        plain = CalcBlockKernels::Operator(instruction.code, a, b, output, count);
+        break;
+    case Op::Prefix:
+        plain = CalcBlockKernels::Prefix(instruction.code, a, output, count);
+        break;
+    case Op::CallOne:
+        plain = CalcBlockKernels::CallOne(instruction.code, m_degrees, instruction.flag, a, output, count);
+        break;
+    case Op::CallTwo:
+        plain = CalcBlockKernels::CallTwo(instruction.code, instruction.flag, a, b, output, count);
+        break;
+    case Op::Pair:
+        plain = CalcBlockKernels::Pair(a, b, output, count);
+        break;
+    case Op::Select:
+        plain = CalcBlockKernels::Select(instruction.code == BranchIfThenElse, a, b, ViewOf(instruction.c),
+                                         m_taken.data() + std::size_t(instruction.branch) * kBlockRows,
+                                         output, count);
+        break;
+    default:
+        break;
+    }
+    m_plain[std::size_t(instruction.out)] = plain;
+}
+
 void ZCalcBlockProgram::StoreTakenConstants(ZCalcEvaluator& evaluator, int count)
 {
     for (PendingConstant& pending : m_pending) {
@@ -1148,24 +884,20 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
             ReadColumn(instruction, firstRow, rows, bindings, rowSource);
             break;
         case Op::Operator:
-            OperatorRows(instruction, rows);
-            break;
         case Op::Prefix:
-            PrefixRows(instruction, rows);
-            break;
         case Op::CallOne:
-            CallOneRows(instruction, rows);
-            break;
         case Op::CallTwo:
-            CallTwoRows(instruction, rows);
-            break;
         case Op::Pair:
-            PairRows(instruction, rows);
-            break;
         case Op::Select:
-            SelectRows(instruction, rows);
+            Compute(instruction, rows);
             break;
         case Op::Transform: {
+            // A follower computes its rows itself when the rows ended early
+            // (the leader then took rows it does not).
+            if (instruction.leader && failed < 0) {
+                FollowRows(instruction, run, rows);
+                break;
+            }
             const int end = TransformRows(instruction, run, firstRow, rows);
             if (end < rows) {
                 // The rows end at this one; the instructions after it see
@@ -1178,7 +910,7 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
         }
     }
 
-    const View y = ViewOf(m_result);
+    const CalcBlockKernels::View y = ViewOf(m_result);
     if (y.plain && m_xPlain) {
         // One store of the whole result per row.
         ZCalcEvalResult result;

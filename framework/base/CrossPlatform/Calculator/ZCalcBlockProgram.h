@@ -23,6 +23,7 @@
 // tree still is the one compiled. Used by one thread at a time; no locks.
 
 #include "Calculator/CalcBinding.h"
+#include "Calculator/CalcBlockKernels.h"
 #include "Calculator/ZCalcEvalResult.h"
 
 #include <QUuid>
@@ -56,7 +57,8 @@ public:
     // mode.
     bool Matches(const CalcNode* root, bool degrees) const;
     // Whether the rows from firstRow on can be computed in blocks for the run:
-    // every transform can take them (CanTransformRows).
+    // every transform can take them (CanTransformRows), and, once built, each
+    // call computed once for two stands at the same row as its twin.
     bool IsReady(const QUuid& run, int firstRow);
     bool IsBuilt() const { return m_built; }
     // Whether the last Run stored constant values in the tree (so that the
@@ -130,6 +132,10 @@ private:
         CalcNode* node = nullptr;                // the column reference or branch
         ZCalcTransformCall* transform = nullptr; // the call record of a column function
         int branch = -1;                         // a branch's index into the taken-side masks
+        // A column function whose rows an earlier call computes (same
+        // function, settings and argument): that call's record. Its value is
+        // the leader's (operand c); it only takes over the leader's state.
+        ZCalcTransformCall* leader = nullptr;
     };
     // A constant subtree inside branches, stored once a row takes every
     // branch side on its way (pairs of branch index and side, 1 then, 2 else).
@@ -154,7 +160,6 @@ private:
         bool operator==(const NodeRecord& other) const;
     };
     struct Register;
-    struct View;
 
     ZCalcBlockProgram() = default;
 
@@ -166,19 +171,20 @@ private:
     Operand ConstantOperand(ZCalcEvaluator& evaluator, CalcNode* node,
                             const std::vector<std::pair<int, quint8>>& path);
     Operand Emit(const Instruction& instruction);
+    // The earlier column function a call can follow, or -1.
+    int LeaderOf(const Instruction& instruction) const;
     bool AllocateRegisters(int result);
 
-    View ViewOf(const Operand& operand) const;
+    CalcBlockKernels::View ViewOf(const Operand& operand) const;
     void ReadColumn(const Instruction& instruction, int firstRow, int count, const CalcBindingList* bindings,
                     const ICalcRowSource* rowSource);
-    void OperatorRows(const Instruction& instruction, int count);
-    void PrefixRows(const Instruction& instruction, int count);
-    void CallOneRows(const Instruction& instruction, int count);
-    void CallTwoRows(const Instruction& instruction, int count);
-    void PairRows(const Instruction& instruction, int count);
-    void SelectRows(const Instruction& instruction, int count);
+    // An operator, prefix, call, list or branch over the block (the kernels).
+    void Compute(const Instruction& instruction, int count);
     // The row of a code of 2 or more, or count.
     int TransformRows(const Instruction& instruction, const QUuid& run, int firstRow, int count);
+    // A follower's rows: the leader's state taken over, x moved as the
+    // leader's points moved it.
+    void FollowRows(const Instruction& instruction, const QUuid& run, int count);
     void StoreTakenConstants(ZCalcEvaluator& evaluator, int count);
 
     CalcNode* m_root = nullptr;
@@ -205,6 +211,7 @@ private:
     std::unique_ptr<Register> m_scratch[3];
     std::vector<quint8> m_codes;
     std::vector<quint8> m_hasInput;
-    std::vector<quint8> m_taken; // per branch and row: the side taken (0 none)
+    std::vector<quint8> m_taken;  // per branch and row: the side taken (0 none)
+    std::vector<int> m_followers; // the instructions that follow a leader
     int m_failedCode = 0;
 };

@@ -149,9 +149,14 @@ int ZCalcEvaluator::EvaluateRows(CalcNode* root, const QUuid& identity, int firs
         // Transforms out of order or missing: the walk gives the row its status.
         if (program && !program->IsReady(identity, row))
             program = nullptr;
-        if (program && !program->IsBuilt() && !program->Build(*this)) {
-            program = nullptr;
-            blocks = false;
+        if (program && !program->IsBuilt()) {
+            if (!program->Build(*this)) {
+                program = nullptr;
+                blocks = false;
+            } else if (!program->IsReady(identity, row)) {
+                // Built only now: what it shares must be in step as well.
+                program = nullptr;
+            }
         }
         if (program == nullptr) {
             results[done] = EvaluateAtRow(root, identity, row, independentColumn, bindings, rowSource);

@@ -291,6 +291,29 @@ int ZCalcTransformCall::TransformGathered(ZCalcFunctionBaseTransform& transform,
     return given;
 }
 
+bool ZCalcTransformCall::IsInStepWith(const QUuid& run, int firstRow, ZCalcTransformCall& leader)
+{
+    if (!m_transform || !leader.m_transform || !m_transform->SharesPointsWith(*leader.m_transform))
+        return false;
+    const RunState* mine = StateFor(run);
+    const RunState* theirs = leader.StateFor(run);
+    if (mine == nullptr || theirs == nullptr || mine == theirs)
+        return false;
+    return firstRow == 0 || (mine->lastRow == theirs->lastRow && mine->nextInput == theirs->nextInput);
+}
+
+void ZCalcTransformCall::FollowRows(const QUuid& run, ZCalcTransformCall& leader)
+{
+    RunState* mine = StateFor(run);
+    const RunState* theirs = leader.StateFor(run);
+    if (mine == nullptr || theirs == nullptr || mine == theirs)
+        return;
+    mine->lastRow = theirs->lastRow;
+    mine->nextInput = theirs->nextInput;
+    ZCalcFunctionBaseTransform& transform = mine->copy ? *mine->copy : *m_transform;
+    transform.CopyStateFrom(theirs->copy ? *theirs->copy : *leader.m_transform);
+}
+
 void ZCalcTransformCall::ClearRuns()
 {
     qDeleteAll(m_runs);

@@ -113,6 +113,14 @@ public:
     // rows without input answer code 1.
     int TransformRows(const QUuid& run, int firstRow, int count, const CalcPointRows& input,
                       const quint8* hasInput, CalcPointRowsOutput& output);
+    // Whether this record's transform for the run may follow the leader's
+    // through the rows from firstRow on (FollowRows): the two share their
+    // points (SharesPointsWith) and stand at the same row of the run, or the
+    // rows start over at row 0. The caller hands both the same argument.
+    bool IsInStepWith(const QUuid& run, int firstRow, ZCalcTransformCall& leader);
+    // After the leader took rows of the run (TransformRows), brings this
+    // record's transform to the state that the same rows would have given it.
+    void FollowRows(const QUuid& run, ZCalcTransformCall& leader);
     // Deletes every per-run copy.
     void ClearRuns();
 

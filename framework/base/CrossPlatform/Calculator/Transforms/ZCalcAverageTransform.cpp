@@ -1,11 +1,28 @@
 #include "Calculator/Transforms/ZCalcAverageTransform.h"
 
+#include <typeinfo>
+
 int ZCalcAverageTransform::Accumulate(const CalcPoint& input, CalcPoint& output)
 {
     ++m_count;
     m_sum += input.y;
     output.y = m_sum / double(m_count);
     return CalcTransformCode::Point;
+}
+
+bool ZCalcAverageTransform::SharesPointsWith(const ZCalcFunctionBaseTransform& other) const
+{
+    return typeid(other) == typeid(ZCalcAverageTransform);
+}
+
+void ZCalcAverageTransform::CopyStateFrom(const ZCalcFunctionBaseTransform& other)
+{
+    const auto* from = dynamic_cast<const ZCalcAverageTransform*>(&other);
+    if (from == nullptr)
+        return;
+    m_nextRow = from->m_nextRow;
+    m_count = from->m_count;
+    m_sum = from->m_sum;
 }
 
 void ZCalcAverageTransform::Reset()
@@ -21,18 +38,18 @@ int ZCalcAverageTransform::AccumulatePoints(int count, const CalcPointRows& inpu
     // without the round trip through sample values.
     if (input.yFlags != nullptr || m_sum.GetFlags() != ZDataValue::Real)
         return ZCalcFunctionTransformWD::AccumulatePoints(count, input, output);
-    // The running sums first, then the quotients in a loop of their own over
-    // several rows at once (the counts are whole doubles, exact far beyond
-    // any number of rows).
+    // One loop: each quotient is independent of the next sum, so the
+    // division runs beside the chain of additions instead of after it (the
+    // counts are whole doubles, exact far beyond any number of rows).
     double sum = m_sum.GetRawValue();
+    double counted = double(m_count);
+    const double* in = input.y;
     double* out = output.y;
     for (int i = 0; i < count; ++i) {
-        sum += input.y[i];
-        out[i] = sum;
+        sum += in[i];
+        counted += 1.0;
+        out[i] = sum / counted;
     }
-    const double counted = double(m_count);
-    for (int i = 0; i < count; ++i)
-        out[i] = out[i] / (counted + double(i + 1));
     m_sum = ZDataValue(sum);
     m_count += count;
     return CalcPointRowsResult::AllPoints | CalcPointRowsResult::SameX | CalcPointRowsResult::PlainY;

@@ -71,6 +71,18 @@ public:
     // transform that uses independent values) or TransformPoint would answer
     // them, one after the other. The CalcPointRowsResult bits.
     virtual int TransformPoints(int row, int count, const CalcPointRows& input, CalcPointRowsOutput& output);
+    // Whether the other transform is of the same kind with the same settings
+    // and, like this one, keeps each point's x: from equal states both answer
+    // every point alike, so that where two calls take the same argument one
+    // may compute the rows and the other take over its state (CopyStateFrom).
+    virtual bool SharesPointsWith(const ZCalcFunctionBaseTransform& other) const
+    {
+        Q_UNUSED(other);
+        return false;
+    }
+    // The state of a transform this one SharesPointsWith, as if this one had
+    // been given the same points.
+    virtual void CopyStateFrom(const ZCalcFunctionBaseTransform& other) { Q_UNUSED(other); }
 
     // Makes the transform of a column function for the call's arguments and
     // gives it to the record with the argument nodes that carry the data and

@@ -627,3 +627,51 @@ TEST(BlockEvaluation, TheGameScoreOverBlocks)
     // Each column is read once per row, though the tree reads each twice.
     EXPECT_EQ(fixture.rows.reads, 2 * qint64(player.size()));
 }
+
+// A column function called twice with the same argument is computed once
+// over blocks, the second call taking over the first one's state: when the
+// rows go on one at a time (or start in blocks after single rows), both calls
+// must stand where the walk leaves them.
+TEST(BlockEvaluation, RepeatedColumnFunctionsStayInStepWithTheWalk)
+{
+    const char* const texts[] = {
+        "avg([A])-avg([A])+avg([A])",
+        "inrange(0,1,(1-avg(abs([A]-[B]))))*(1-avg(abs([A]-[B])))*100",
+        "avg(avg([A]))*avg(avg([A]))",
+        "avg([A]+[B])*avg([B]+[A])+avg([A]+[B])",
+        "avg(filter(-1,1,[A]))+avg(filter(-1,1,[A]))",
+        "S=avg(sin([A]))/avg(sin([A]))",
+    };
+    std::mt19937 random(3101);
+    for (const char* text : texts) {
+        for (int n = 0; n < 8; ++n) {
+            CaseData data;
+            data.rows = 600;
+            const Values values = n < 3 ? Values::Ordinary : (n < 6 ? Values::RealOnly : Values::Any);
+            data.a = RandomColumn(random, data.rows, values, false);
+            data.b = RandomColumn(random, data.rows, values, false);
+            data.t = RandomColumn(random, data.rows, values, true);
+            const int split = std::uniform_int_distribution<int>(1, data.rows - 1)(random);
+            SCOPED_TRACE(std::string(text) + ", case " + std::to_string(n) + ", rows split at " +
+                         std::to_string(split));
+            Side walk;
+            Side blocksFirst;
+            Side rowsFirst;
+            ASSERT_TRUE(walk.Prepare(data, text, false) && blocksFirst.Prepare(data, text, false) &&
+                        rowsFirst.Prepare(data, text, false));
+            const std::vector<ZCalcEvalResult> expected = WalkRows(walk, 0, data.rows, -1);
+
+            std::vector<ZCalcEvalResult> mixed = BlockRows(blocksFirst, 0, split, -1, random);
+            for (const ZCalcEvalResult& result : WalkRows(blocksFirst, split, data.rows - split, -1))
+                mixed.push_back(result);
+            ExpectSameRows(expected, mixed, "blocks, then single rows");
+
+            mixed = WalkRows(rowsFirst, 0, split, -1);
+            for (const ZCalcEvalResult& result : BlockRows(rowsFirst, split, data.rows - split, -1, random))
+                mixed.push_back(result);
+            ExpectSameRows(expected, mixed, "single rows, then blocks");
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
