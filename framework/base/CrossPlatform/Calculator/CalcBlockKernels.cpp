@@ -53,6 +53,27 @@ void Map2(const double* a, double aValue, const double* b, double bValue, double
     }
 }
 
+// The values of f over a's rows where none is NaN, in the same loop as the
+// test for NaN (on the bits, as AnyNaN); false when one is, the rows then
+// written but not to be used.
+template <typename F> bool MapIfNoNaN(const double* a, double aValue, double* __restrict out, int count, F f)
+{
+    if (a == nullptr) {
+        if (std::isnan(aValue))
+            return false;
+        std::fill(out, out + count, f(aValue));
+        return true;
+    }
+    quint64 carried = 0;
+    for (int i = 0; i < count; ++i) {
+        quint64 bits;
+        std::memcpy(&bits, a + i, sizeof(bits));
+        carried |= (bits & 0x7FFFFFFFFFFFFFFFull) + 0x000FFFFFFFFFFFFFull;
+        out[i] = f(a[i]);
+    }
+    return (carried >> 63) == 0;
+}
+
 // Whether a NaN is among the values. On the bits, so that the loop runs over
 // several values at once: the magnitude of a NaN lies above that of infinity,
 // and adding the largest mantissa carries it into the top bit.
@@ -202,66 +223,91 @@ bool Prefix(qint32 type, const View& a, const Output& out, int count)
 
 bool CallOne(qint32 id, bool degrees, bool switchArgument, const View& a, const Output& out, int count)
 {
-    if (a.plain && !AnyNaN(a.values, a.value, count)) {
+    if (a.plain) {
         // Real numbers: the functions' own formulas on the doubles, where
-        // they give real values.
+        // they give real values, unless a NaN is among them.
         const double toRadians = degrees ? CalcMathFunctions::kRadiansPerDegree : 1.0;
         switch (id) {
         case 11:
-            Map1(a.values, a.value, out.values, count,
-                 [=](double v) { return std::sin(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v); });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [=](double v) {
+                    return std::sin(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v);
+                }))
+                return true;
+            break;
         case 12:
-            Map1(a.values, a.value, out.values, count,
-                 [=](double v) { return std::cos(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v); });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [=](double v) {
+                    return std::cos(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v);
+                }))
+                return true;
+            break;
         case 13:
-            Map1(a.values, a.value, out.values, count,
-                 [=](double v) { return std::tan(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v); });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [=](double v) {
+                    return std::tan(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v);
+                }))
+                return true;
+            break;
         case 14:
-            Map1(a.values, a.value, out.values, count, [=](double v) { return std::asin(v) / toRadians; });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count,
+                           [=](double v) { return std::asin(v) / toRadians; }))
+                return true;
+            break;
         case 15:
-            Map1(a.values, a.value, out.values, count, [=](double v) { return std::acos(v) / toRadians; });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count,
+                           [=](double v) { return std::acos(v) / toRadians; }))
+                return true;
+            break;
         case 16:
-            Map1(a.values, a.value, out.values, count, [=](double v) { return std::atan(v) / toRadians; });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count,
+                           [=](double v) { return std::atan(v) / toRadians; }))
+                return true;
+            break;
         case 17:
-            Map1(a.values, a.value, out.values, count, [](double v) { return std::exp(v); });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return std::exp(v); }))
+                return true;
+            break;
         case 18:
-            Map1(a.values, a.value, out.values, count, [](double v) { return std::pow(10.0, v); });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return std::pow(10.0, v); }))
+                return true;
+            break;
         case 20:
-            Map1(a.values, a.value, out.values, count, [](double v) { return 1.0 / v; });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return 1.0 / v; }))
+                return true;
+            break;
         case 21:
-            Map1(a.values, a.value, out.values, count, [](double v) { return std::fabs(v); });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return std::fabs(v); }))
+                return true;
+            break;
         case 22:
-            Map1(a.values, a.value, out.values, count, [](double v) { return v * v; });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return v * v; }))
+                return true;
+            break;
         case 24:
-            Map1(a.values, a.value, out.values, count, [](double v) { return std::log10(v); });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return std::log10(v); }))
+                return true;
+            break;
         case 28:
-            Map1(a.values, a.value, out.values, count, [](double v) { return v == 0.0 ? 1.0 : 0.0; });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count,
+                           [](double v) { return v == 0.0 ? 1.0 : 0.0; }))
+                return true;
+            break;
         case 60:
-            Map1(a.values, a.value, out.values, count, [](double v) { return v == 0.0 ? 0.0 : 1.0; });
-            return true;
+            if (MapIfNoNaN(a.values, a.value, out.values, count,
+                           [](double v) { return v == 0.0 ? 0.0 : 1.0; }))
+                return true;
+            break;
         case 23:
             if (!AnySignBit(a.values, a.value, count)) {
-                Map1(a.values, a.value, out.values, count, [](double v) { return std::log(v); });
-                return true;
+                if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return std::log(v); }))
+                    return true;
+                break;
             }
             break;
         case 25:
             if (!AnySignBit(a.values, a.value, count)) {
-                Map1(a.values, a.value, out.values, count, [](double v) { return std::sqrt(std::fabs(v)); });
-                return true;
+                if (MapIfNoNaN(a.values, a.value, out.values, count,
+                               [](double v) { return std::sqrt(std::fabs(v)); }))
+                    return true;
+                break;
             }
             break;
         default:

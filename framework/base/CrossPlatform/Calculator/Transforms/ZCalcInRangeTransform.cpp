@@ -24,12 +24,17 @@ int ZCalcInRangeTransform::TransformPoints(int row, int count, const CalcPointRo
     // Plain values between real bounds: NaN passes, the others give 0 or 1.
     const double low = m_low.GetRawValue();
     const double high = m_high.GetRawValue();
+    const double tolerance = ZDataValue::Tolerance;
     for (int i = 0; i < count; ++i) {
         // CompareReal(y, low) < 0 and CompareReal(y, high) > 0 without
-        // branches, so that the loop runs over several rows at once.
+        // branches, so that the loop runs over several rows at once. For y
+        // not NaN, y below low by the tolerance or more is low - y >= the
+        // tolerance: the difference of two doubles is positive exactly when
+        // the first is the larger (it never rounds to 0), and infinite or NaN
+        // differences compare as y does.
         const double y = input.y[i];
-        const bool below = (y < low) & !(std::fabs(low - y) < ZDataValue::Tolerance);
-        const bool above = (y > high) & !(std::fabs(high - y) < ZDataValue::Tolerance);
+        const bool below = low - y >= tolerance;
+        const bool above = y - high >= tolerance;
         const double inside = (below | above) ? 0.0 : 1.0;
         output.y[i] = y != y ? y : inside;
     }
