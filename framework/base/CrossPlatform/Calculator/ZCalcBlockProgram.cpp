@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -912,13 +913,32 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
 
     const CalcBlockKernels::View y = ViewOf(m_result);
     if (y.plain && m_xPlain) {
-        // One store of the whole result per row.
-        ZCalcEvalResult result;
-        result.status = CalcEvalStatus::Point;
-        for (int i = 0; i < rows; ++i) {
-            result.x = ZDataValue::FromRaw(kReal, m_x->value[i]);
-            result.y = ZDataValue::FromRaw(kReal, y.V(i));
-            results[i] = result;
+        // Written as bytes: the status and x's flags word together, then x's
+        // value and y's storage record (flags word, then the double).
+        static_assert(offsetof(ZCalcEvalResult, x) == sizeof(int) &&
+                          offsetof(ZCalcEvalResult, y) == sizeof(int) + ZDataValue::RecordSize &&
+                          sizeof(ZCalcEvalResult) == sizeof(int) + 2 * ZDataValue::RecordSize,
+                      "a result is the status and two packed storage records");
+        const int status = CalcEvalStatus::Point;
+        const uint32_t real = kReal;
+        unsigned char head[sizeof(int) + sizeof(uint32_t)];
+        std::memcpy(head, &status, sizeof(int));
+        std::memcpy(head + sizeof(int), &real, sizeof(real));
+        unsigned char* out = reinterpret_cast<unsigned char*>(results);
+        const double* xValues = m_x->value;
+        const auto store = [&](int i, double yValue) {
+            unsigned char* record = out + std::size_t(i) * sizeof(ZCalcEvalResult);
+            std::memcpy(record, head, sizeof(head));
+            std::memcpy(record + sizeof(head), xValues + i, sizeof(double));
+            std::memcpy(record + offsetof(ZCalcEvalResult, y), &real, sizeof(real));
+            std::memcpy(record + offsetof(ZCalcEvalResult, y) + sizeof(real), &yValue, sizeof(double));
+        };
+        if (y.values) {
+            for (int i = 0; i < rows; ++i)
+                store(i, y.values[i]);
+        } else {
+            for (int i = 0; i < rows; ++i)
+                store(i, y.value);
         }
     } else {
         for (int i = 0; i < rows; ++i) {
