@@ -170,11 +170,20 @@ struct ZCalcBlockProgram::Register
 
 ZCalcBlockProgram::~ZCalcBlockProgram() = default;
 
-bool ZCalcBlockProgram::NodeRecord::operator==(const NodeRecord& other) const
+namespace {
+
+// What a node's symbol or call record stands for: the symbol's kind and
+// function, the record's transform.
+quint64 MeaningOf(const CalcNode* node)
 {
-    return node == other.node && type == other.type && valueState == other.valueState &&
-           stored == other.stored && left == other.left && right == other.right && meaning == other.meaning;
+    if ((node->type == Reference || node->type == BuiltinCall) && node->left.symbol)
+        return quint64(quint32(node->left.symbol->kind)) << 32 | quint32(node->left.symbol->functionId);
+    if (node->type == Transform && node->left.transform)
+        return quint64(quintptr(node->left.transform->GetTransform()));
+    return 0;
 }
+
+} // namespace
 
 ZCalcBlockProgram::NodeRecord ZCalcBlockProgram::RecordOf(const CalcNode* node)
 {
@@ -184,13 +193,37 @@ ZCalcBlockProgram::NodeRecord ZCalcBlockProgram::RecordOf(const CalcNode* node)
                       Bits(node->storedValue),
                       SlotBits(node->left),
                       SlotBits(node->right),
-                      0};
-    if ((node->type == Reference || node->type == BuiltinCall) && node->left.symbol)
-        record.meaning =
-            quint64(quint32(node->left.symbol->kind)) << 32 | quint32(node->left.symbol->functionId);
-    else if (node->type == Transform && node->left.transform)
-        record.meaning = quint64(quintptr(node->left.transform->GetTransform()));
+                      MeaningOf(node),
+                      {nullptr, nullptr, nullptr},
+                      0,
+                      false};
+    // The children the walk goes on to, as read through argument lists,
+    // branch pairs and call records.
+    ChildList children;
+    record.compiles = ChildrenOf(const_cast<CalcNode*>(node), children);
+    for (int i = 0; i < children.count; ++i)
+        record.children[i] = children.node[i];
+    record.childCount = children.count;
     return record;
+}
+
+bool ZCalcBlockProgram::IsAsRecorded(const NodeRecord& record)
+{
+    // Field by field from the node, without a record of it in between.
+    const CalcNode* node = record.node;
+    if (node->type != record.type || node->valueState != record.valueState ||
+        Bits(node->storedValue) != record.stored || SlotBits(node->left) != record.left ||
+        SlotBits(node->right) != record.right || MeaningOf(node) != record.meaning)
+        return false;
+    ChildList children;
+    if (ChildrenOf(const_cast<CalcNode*>(node), children) != record.compiles ||
+        children.count != record.childCount)
+        return false;
+    for (int i = 0; i < children.count; ++i) {
+        if (children.node[i] != record.children[i])
+            return false;
+    }
+    return true;
 }
 
 template <typename Visitor>
@@ -299,14 +332,15 @@ bool ZCalcBlockProgram::Matches(const CalcNode* root, bool degrees) const
 {
     if (root != m_root || degrees != m_degrees)
         return false;
-    std::size_t index = 0;
-    bool same = true;
-    Walk(const_cast<CalcNode*>(root), m_pendingNodes, [this, &index, &same](CalcNode* node) {
-        same = index < m_records.size() && RecordOf(node) == m_records[index];
-        ++index;
-        return same;
-    });
-    return same && index == m_records.size();
+    // The records in the order of the walk, parents before children: while
+    // every node so far is as recorded, the next recorded node is still the
+    // child its parent holds, and the walk would reach the same nodes (what
+    // decides a node's children is in its record).
+    for (const NodeRecord& record : m_records) {
+        if (!IsAsRecorded(record))
+            return false;
+    }
+    return true;
 }
 
 bool ZCalcBlockProgram::IsReady(const QUuid& run, int firstRow)

@@ -147,7 +147,8 @@ private:
     };
     // What Matches compares of each node the evaluation reaches: its kind,
     // stored value and both slots, and what its symbol or call record stands
-    // for (the symbol's kind and function, the record's transform).
+    // for (the symbol's kind and function, the record's transform), and the
+    // children the evaluation goes on to.
     struct NodeRecord
     {
         const CalcNode* node;
@@ -157,13 +158,16 @@ private:
         quint64 left;
         quint64 right;
         quint64 meaning;
-        bool operator==(const NodeRecord& other) const;
+        const CalcNode* children[3];
+        int childCount;
+        bool compiles;
     };
     struct Register;
 
     ZCalcBlockProgram() = default;
 
     static NodeRecord RecordOf(const CalcNode* node);
+    static bool IsAsRecorded(const NodeRecord& record);
     // Visits each node the evaluation reaches, parents before children.
     template <typename Visitor>
     static void Walk(CalcNode* root, std::vector<CalcNode*>& pending, Visitor visit);
@@ -193,7 +197,7 @@ private:
     bool m_failed = false;
     std::unordered_map<const CalcNode*, NodeInfo> m_info;
     std::vector<NodeRecord> m_records;
-    mutable std::vector<CalcNode*> m_pendingNodes; // the walk of Matches
+    std::vector<CalcNode*> m_pendingNodes; // the walks of Analyze and Build
     bool m_hasStored = false;
     std::vector<ZCalcTransformCall*> m_transforms;
     std::vector<Instruction> m_instructions;
