@@ -675,3 +675,44 @@ TEST(BlockEvaluation, RepeatedColumnFunctionsStayInStepWithTheWalk)
         }
     }
 }
+
+// A tree changed between evaluations is compiled again: the blocks must see
+// the change wherever the walk sees it, also below an argument list that the
+// walk passes through without stopping at it.
+TEST(BlockEvaluation, AChangedTreeIsCompiledAgain)
+{
+    struct Case
+    {
+        const char* text;
+        // Finds the node whose two children are swapped.
+        CalcNode* (*target)(CalcNode* root);
+    };
+    const Case cases[] = {
+        {"[A]-[B]", [](CalcNode* root) { return root; }},
+        {"mod([A],[B])+1", [](CalcNode* root) { return root->left.node->right.node; }},
+        {"avg([A]/[B])", [](CalcNode* root) { return root->left.transform->GetDataArgument(); }},
+    };
+    std::mt19937 random(3102);
+    CaseData data;
+    data.rows = 300;
+    data.a = RandomColumn(random, data.rows, Values::Ordinary, false);
+    data.b = RandomColumn(random, data.rows, Values::Ordinary, false);
+    data.t = RandomColumn(random, data.rows, Values::Ordinary, true);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        Side walk;
+        Side blocks;
+        ASSERT_TRUE(walk.Prepare(data, test.text, false) && blocks.Prepare(data, test.text, false));
+        ASSERT_NE(ZCalcBlockProgram::Analyze(blocks.Tree(), false), nullptr);
+        ExpectSameRows(WalkRows(walk, 0, data.rows, -1), BlockRows(blocks, 0, data.rows, -1, random),
+                       "before the change");
+        for (Side* side : {&walk, &blocks}) {
+            CalcNode* node = test.target(side->Tree());
+            ASSERT_NE(node, nullptr);
+            std::swap(node->left.node, node->right.node);
+        }
+        const std::vector<ZCalcEvalResult> walked = WalkRows(walk, 0, data.rows, -1);
+        ExpectSameRows(walked, BlockRows(blocks, 0, data.rows, -1, random), "after the change");
+        ASSERT_FALSE(walked.empty());
+    }
+}
