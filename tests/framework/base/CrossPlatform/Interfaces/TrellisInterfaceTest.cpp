@@ -218,3 +218,55 @@ TEST_F(TrellisTest, MotionSensorRoadGivesPositionsOfTheTrajectory)
         EXPECT_NEAR(velocity.values[k], Velocity(velocity.times[k]), 0.02) << velocity.times[k];
     }
 }
+
+// The hardware manager with the sensor model and the Trellis interfaces
+// registered: a device plugged at the USB seam becomes a listed interface,
+// its sensor is announced, and a run started by the manager records it.
+class TrellisManagerTest : public HardwareTest
+{
+protected:
+    void SetUp() override
+    {
+        HardwareTest::SetUp();
+        NorvaSensor::RegisterCreator(nullptr);
+        TrellisInterface::RegisterCreators(nullptr);
+    }
+    ScopedDatasheetSet products{QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR)};
+};
+
+TEST_F(TrellisManagerTest, PluggedDeviceBecomesAnInterfaceWhoseSensorRecordsARun)
+{
+    EventCounter added;
+    hardware->SensorAdded.AddHandler(MakeDelegate(&added, &EventCounter::OnSensor));
+    auto device = std::make_unique<TrellisEmulator>(kDynamoProduct, 2);
+    device->AttachSensor(0, MotionSensor());
+    device->SetFreeRunning(true);
+    device->SetSampleLimit(201);
+    TrellisEmulator* emulator = Plug(std::move(device));
+    hardware->Rescan();
+
+    const QVector<Zuzer::IInterface*> interfaces = hardware->GetInterfaces();
+    ASSERT_EQ(interfaces.size(), 1);
+    auto* trellis = dynamic_cast<TrellisInterface*>(interfaces.first());
+    ASSERT_NE(trellis, nullptr);
+    EXPECT_EQ(trellis->GetInterfaceType(), kDynamoType);
+    EXPECT_EQ(trellis->GetUsbDriver(), emulator);
+    auto* sensor = dynamic_cast<NorvaSensor*>(trellis->GetChannel(0)->GetSensor());
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(sensor->GetSensorId(), kMotionSensor);
+    ASSERT_EQ(added.sensors.size(), 1u);
+    EXPECT_EQ(added.sensors[0], sensor);
+
+    PairListener position(*sensor->FindMeasurementById(1));
+    ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
+    QElapsedTimer timer;
+    timer.start();
+    while (position.times.size() < 200 && timer.elapsed() < 10000) {
+        Fire(hardware->GetPollTimer());
+        QThread::msleep(2);
+    }
+    hardware->StopSampling(true, false);
+    ASSERT_EQ(position.times.size(), 200u);
+    EXPECT_NEAR(position.times.back(), 9.95, 1e-9);
+    EXPECT_NEAR(position.values.back(), Distance(9.95), 0.001);
+}
