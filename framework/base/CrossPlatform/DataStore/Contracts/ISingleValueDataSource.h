@@ -1,5 +1,10 @@
 #pragma once
 
+#include "DataStore/Contracts/ZSingleValueChangedEventArgs.h"
+#include "Foundation/ZEvent.h"
+
+#include <cstdint>
+
 class ZDataValue;
 
 namespace ZData {
@@ -12,11 +17,16 @@ public:
     virtual ~ISingleValueDataSource() = default;
 
     virtual void SetValue(const ZDataValue& value) = 0;
+    // The value in the base unit; 0 when it could be read.
+    virtual int32_t GetValue(ZDataValue& value) const = 0;
     // Constants only: user-defined, or made from a predefined definition.
     virtual bool IsUserDefined() const = 0;
     // The predefined definition a constant was made from; 0 for user constants.
     virtual int GetDefinitionId() const = 0;
     virtual void SetDefinitionId(int id) = 0;
+
+    // Raised after the value changed.
+    ZEvent<ISingleValueDataSource&, ZSingleValueChangedEventArgs&> SingleValueChanged;
 };
 
 } // namespace ZData
