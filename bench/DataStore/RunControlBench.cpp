@@ -3,11 +3,11 @@
 // raised by the column's hardware stream into a real data set), end and
 // delete. Reported per poll, beside a plain loop copying the same records.
 #include "../../tests/fakes/FakeDataSource.h"
-#include "Hardware/Zuzer/IDataStreamProvider.h"
-#include "DataStore/Storage/ZDataCache.h"
-#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "Foundation/ZApplicationPaths.h"
+#include "Hardware/Zuzer/IDataStreamProvider.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -36,8 +36,8 @@ class StreamingColumn : public FakeDataSource
 public:
     explicit StreamingColumn(const ZDataSourceFactory::Args& args) : FakeDataSource(1000, args, nullptr) {}
 
-    void BeginRunCollection(const QUuid& runId, int group, int number, int, double, bool, double,
-                            bool) override
+    int32_t BeginRecording(const QUuid& runId, int32_t group, int32_t number, int32_t mode, double, bool,
+                           double, bool) override
     {
         auto times = std::make_unique<ZDataCache>();
         auto values = std::make_unique<ZDataCache>();
@@ -48,8 +48,9 @@ public:
                                                         std::move(values), nullptr));
         m_current = m_dataSets.back().get();
         m_current->AttachStream(&stream);
+        return mode;
     }
-    void EndRunCollection(double) override
+    void ClearRecordingState(double) override
     {
         if (m_current)
             m_current->DetachStream();

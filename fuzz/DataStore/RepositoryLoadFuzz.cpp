@@ -7,6 +7,7 @@
 // support/StagedInput.h): no file outside is read, written or deleted.
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataSourceKinds.h"
 #include "support/StagedInput.h"
 #include "support/StandInSources.h"
 #include "support/XmlMutator.h"
@@ -25,7 +26,7 @@ void CheckUniqueLiveEuids(const ZDataRepository& repository)
     QSet<QUuid> live;
     for (int i = 0; i < repository.GetSourceCount(); ++i) {
         const ZData::IDataSource* source = repository.GetSourceAt(i);
-        if (source->IsDeleted())
+        if (ZDataSourceKinds::IsDeleted(*source))
             continue;
         if (live.contains(source->GetEUID()))
             std::abort();

@@ -50,7 +50,7 @@ void Exercise(IDataStorage& store)
     store.IsStrictlyIncreasing();
     store.HasExcludedValues();
     store.HasIncludedValuesIn(0, count);
-    QList<ZAttributeRun> changes;
+    QVector<AttributeRangeChange> changes;
     store.ExcludeRange(count / 3, 2, changes);
     store.IncludeRange(count / 3, 1, changes);
     uint32_t first = 0;

@@ -97,9 +97,6 @@ public:
     Zuzer::IMeasurement* GetHardwareMeasurement() const override { return nullptr; }
     void RaiseSensorMeasurementEvent() override {}
     void SetSensorName(const QString&) override {}
-    bool UsesPreferredColor() const override { return false; }
-    quint32 GetPreferredColor() const override { return 0; }
-    void SetPreferredColor(quint32) override {}
     bool AttachHardwareOf(ISensorMeasurement&) override { return true; }
     void CollectRunIds(QList<QUuid>& ids) const override { ids.append(m_euid); }
     void RegisterObject(QObject*, bool) override {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataStore/DataSet/IDataSetContainer.h"
+#include "DataStore/DataSet/IDataSetRecordingOwner.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "Foundation/ZNumberFormatter.h"
 
@@ -9,63 +10,69 @@
 
 // A data set owner with settable answers that counts the notices it receives
 // and records the data-set ids it was asked about.
-class FakeDataSetContainer : public IDataSetContainer
+class FakeDataSetContainer : public IDataSetContainer, public IDataSetRecordingOwner
 {
 public:
-    double GetSamplingPeriod() const override { return samplingPeriod; }
-    bool GetOwnerState() const override { return ownerState; }
-    int GetMeasurementType() const override { return measurementType; }
-    void NotifyStorageFailure() override { ++storageFailures; }
-    void NotifyStopReached() override { ++stopNotices; }
-
-    void FillDataToken(ZDataToken& token) const override
+    ZDataToken GetContainerToken() const override
     {
         ++tokenFills;
-        token = ZDataToken(euid, QUuid(), sourceType, unitType);
+        return ZDataToken(euid, QUuid(), sourceType, unitType);
     }
-    QUuid GetSourceEUID() const override { return euid; }
-    bool GetOptionFlag() const override { return optionFlag; }
-    double GetValueForDataSet(const QUuid& dataSetId) const override
+    QUuid GetContainerEUID() const override { return euid; }
+    double GetContainerRate() const override { return samplingPeriod; }
+    bool GetContainerHardwareFlag(const QUuid& dataSetId) const override
     {
-        askedForValueOf = dataSetId;
-        return valueForDataSet;
+        askedForHardwareFlagOf = dataSetId;
+        return hardwareFlag;
     }
-    bool AcceptsUniformSpacing(const QUuid& dataSetId) const override
+    bool GetContainerSensorless() const override { return sensorless; }
+    double GetContainerRunParameter(const QUuid& dataSetId) const override
     {
-        askedForSpacingOf = dataSetId;
-        return acceptsUniformSpacing;
+        askedForRunParameterOf = dataSetId;
+        return runParameter;
     }
-    const ZNumberFormatter& GetNumberFormatter() const override
+    ZNumberFormatter GetContainerNumberFormatter() const override
     {
         ++formatterRequests;
         return formatter;
     }
-    ZData::IDataMeasurement* GetPublicMeasurement() const override { return measurement; }
+    int32_t GetContainerDataGroup() const override { return dataGroup; }
+    ZData::IDataMeasurement* GetContainerMeasurement() const override { return measurement; }
+    void NotifyContainerDataChanged() override { ++dataChangedNotices; }
+    bool IsContainerRecording() const override { return recording; }
+    bool GetContainerFlag() const override { return containerFlag; }
+    void NotifyContainerDataSetChanged() override { ++dataSetChangedNotices; }
+    bool GetContainerUsePreferredColor() const override { return usePreferredColor; }
+    quint32 GetContainerColor() const override { return usePreferredColor ? preferredColor : 0xFFFFFFFFu; }
+
+    void NotifyStorageFailure() override { ++storageFailures; }
+    void NotifyStopReached() override { ++stopNotices; }
     bool IsStreaming() const override { return streaming; }
-    bool HasPreferredColor() const override { return hasPreferredColor; }
-    quint32 GetPreferredColor() const override { return preferredColor; }
 
     double samplingPeriod = 0.1;
-    bool ownerState = false;
-    int measurementType = 0;
+    bool containerFlag = false;
+    bool recording = false;
+    int32_t dataGroup = 1;
     int storageFailures = 0;
     int stopNotices = 0;
+    int dataChangedNotices = 0;
+    int dataSetChangedNotices = 0;
 
     QUuid euid{QStringLiteral("{0000000a-0000-0000-0000-00000000000e}")};
     int32_t sourceType = 1000;
     ZData::UnitType unitType = 7;
-    bool optionFlag = false;
-    double valueForDataSet = 0.0;
-    bool acceptsUniformSpacing = true;
+    bool sensorless = false;
+    double runParameter = 0.0;
+    bool hardwareFlag = true;
     ZNumberFormatter formatter;
     ZData::IDataMeasurement* measurement = nullptr;
     bool streaming = false;
-    bool hasPreferredColor = false;
+    bool usePreferredColor = false;
     quint32 preferredColor = 0;
 
     // Reads may come from several threads.
     mutable std::atomic<int> tokenFills{0};
     mutable std::atomic<int> formatterRequests{0};
-    mutable QUuid askedForValueOf;
-    mutable QUuid askedForSpacingOf;
+    mutable QUuid askedForRunParameterOf;
+    mutable QUuid askedForHardwareFlagOf;
 };

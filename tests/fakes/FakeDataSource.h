@@ -3,34 +3,37 @@
 #include "DataStore/Contracts/ICommonCalculationSource.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataReplayControl.h"
-#include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IDataTimer.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/Contracts/IRepositoryMeasurement.h"
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
 #include "DataStore/Contracts/IUserEnteredDataMeasurement.h"
 #include "DataStore/Contracts/IVideoAnalysisMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
-#include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZXmlHelpers.h"
+#include "fakes/StubDataSource.h"
 
 #include <QDomElement>
 #include <QPair>
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
-// A data source of any kind, as the repository's creators build it: every
-// name is the one name text (a sensor column adds " (sensor)" while it shows
-// its sensor name), the run side holds whatever data sets a test hands it,
-// and every call the repository makes is recorded in a shared log.
-class FakeDataSource : public ZData::IDataSource,
-                       public ZData::IDataMeasurement,
+// A data source of any kind, as the repository's creators build it: the long,
+// short and measurement names are the one name text (a sensor column adds
+// " (sensor)" to its long name while it shows its sensor name), the run side
+// holds whatever data sets a test hands it, and every call the repository
+// makes is recorded in a shared log.
+class FakeDataSource : public StubDataSource<ZData::IDataMeasurement>,
+                       public ZData::IRepositoryMeasurement,
                        public ZData::IIndependentMeasurement,
                        public ZData::ISensorMeasurement,
                        public ZData::ISingleValueDataSource,
@@ -41,7 +44,7 @@ class FakeDataSource : public ZData::IDataSource,
 {
 public:
     FakeDataSource(int32_t type, const ZDataSourceFactory::Args& args, QStringList* log)
-        : m_type(type), m_euid(args.euid), m_settings(args.settings), m_log(log)
+        : StubDataSource(type, args.euid, 0xFFF), m_settings(args.settings), m_log(log)
     {
         if (type == 100 && !args.settings.isEmpty())
             m_userDefined = args.settings.value(0).toBool();
@@ -59,72 +62,43 @@ public:
         Log(QStringLiteral("destroyed ") + m_name);
     }
 
-    QUuid GetEUID() const override { return m_euid; }
-    int32_t GetType() const override { return m_type; }
-    ZDataToken GetToken() const override { return ZDataToken(m_euid, QUuid(), m_type, m_unit); }
-    QString GetName() const override { return m_name; }
-    void SetName(const QString& name) override { m_name = name; }
-    void SetSecondName(const QString& name) override { m_secondName = name; }
-    void SetSymbol(const QString& symbol) override { m_symbol = symbol; }
-    QString GetDisplayName() const override
+    // Names: one text for the long, short and measurement names.
+    QString GetDisplayLongName() const override
     {
         return m_sensorQualifier ? m_name + QStringLiteral(" (") + m_sensorName + QStringLiteral(")")
                                  : m_name;
     }
-    QString GetLongName() const override { return m_name; }
     QString GetShortName() const override { return m_name; }
-    QString GetMeasurementName() const override { return m_name; }
-    QString GetSymbolName() const override { return m_symbol; }
-    bool UsesName(const QString& name) const override
+    QString GetDisplayShortName() const override { return m_name; }
+    void SetShortName(const QString& name) override { m_shortName = name; }
+    bool IsLongName(const QString& name) const override
     {
-        return name == m_name || (m_sensorQualifier && name == GetDisplayName());
+        return name == m_name || (m_sensorQualifier && name == GetDisplayLongName());
     }
-    int GetNamingConvention() const override { return m_convention; }
-    bool BuildsNameFromPrefix() const override { return !m_prefix.isEmpty(); }
-    QString ComposeName(const QString& name) const override { return m_prefix + name; }
-    int GetGenericType() const override { return m_genericType; }
-    int GetUnitType() const override { return m_unit; }
-    void SetGenericTypeAndUnit(int genericType, int unitType, bool) override
+    bool IsShortName(const QString& name) const override { return IsLongName(name); }
+    void SetCustomUnit(const QString& text, bool raise, int32_t flag) override
     {
-        m_genericType = genericType;
-        m_unit = unitType;
+        StubDataSource::SetCustomUnit(text, raise, flag);
+        Log(QStringLiteral("custom unit ") + text);
     }
-    void SetGenericTypeAndUnitName(int genericType, const QString& unitName) override
-    {
-        m_genericType = genericType;
-        m_unitName = unitName;
-    }
-    void SetUnitByName(const QString& unitName) override { m_unitName = unitName; }
-    int GetDataGroup() const override { return m_dataGroup; }
-    bool IsVisible() const override { return m_visible; }
-    bool IsInternal() const override { return m_internal; }
-    bool IsPersistent() const override { return m_persistent; }
-    bool IsDeleted() const override { return m_deleted; }
-    void SetDeleted(bool deleted) override { m_deleted = deleted; }
-    bool IsWritten() const override { return m_written; }
-    void SetWritten(bool written) override { m_written = written; }
-    void SetRemovingWithRepository(bool removing) override { m_removing = removing; }
-    int GetUseCount() const override { return m_useCount; }
-    void AddUse() override { ++m_useCount; }
-    void ReleaseUse() override { m_useCount = m_useCount > 0 ? m_useCount - 1 : 0; }
-    QList<QUuid> ListRelated(int type, bool) const override
-    {
-        return type == 2 ? m_dependants : QList<QUuid>();
-    }
-    void AddRelationship(int type, int kind, const QUuid& euid) override
+    void AddRelationship(int32_t type, int32_t kind, const QUuid& euid) override
     {
         Log(QStringLiteral("relationship %1 %2 ").arg(type).arg(kind) + euid.toString());
     }
-    void CopyDisplayPropertiesFrom(const IDataSource& other) override { m_name = other.GetName(); }
-    void SetReplacedBy(const QUuid& euid) override { m_replacedBy = euid; }
-    void SetReplaces(const QUuid& euid) override { m_replaces = euid; }
-    void RaiseDeleted(ZData::ZDataSourceDeletedEventArgs& args) override
+    void RaiseDataSourceDeleted(ZData::ZDataSourceDeletedEventArgs& args) override
     {
-        Log(QStringLiteral("own deleted ") + m_name + (args.IsKept() ? QStringLiteral(" kept") : QString()));
+        Log(QStringLiteral("own deleted ") + m_name +
+            (args.GetCanUndelete() ? QStringLiteral(" kept") : QString()));
+        StubDataSource::RaiseDataSourceDeleted(args);
     }
-    void RaiseUndeleted(ZData::ZDataSourceUndeletedEventArgs&) override
+    void RaiseDataSourceUndeleted(ZData::ZDataSourceUndeletedEventArgs& args) override
     {
         Log(QStringLiteral("own undeleted ") + m_name);
+        StubDataSource::RaiseDataSourceUndeleted(args);
+    }
+    bool GetDataSetCreationFollowsRuns() const override
+    {
+        return m_takesPartInCollection.value_or(m_tracksRuns);
     }
 
     void Save(QDomElement& element) override
@@ -163,9 +137,73 @@ public:
         Log(QStringLiteral("loaded ") + m_name);
     }
 
-    // Run side.
-    bool TracksRuns() const override { return m_tracksRuns; }
-    ZDataSet* DataSetById(const QUuid& id) const override
+    // Measurement side: the data sets a test hands it, listed by data group
+    // and run number.
+    ZData::IDataRead* GetDataRead(const QUuid& id) override { return GetDataSet(id); }
+    ZData::IDataRead* GetLatestDataRead(int32_t group) override
+    {
+        return GetDataSet(GetLatestDataSetID(group));
+    }
+    QUuid GetLatestDataSetID(int32_t group) const override
+    {
+        const ZDataSet* latest = nullptr;
+        for (const auto& dataSet : m_dataSets) {
+            if (dataSet->GetDataGroup() == group &&
+                (!latest || dataSet->GetDataGroupNumber() > latest->GetDataGroupNumber()))
+                latest = dataSet.get();
+        }
+        return latest ? latest->GetDataSetID() : QUuid();
+    }
+    QUuid GetCurrentDataSetID() const override { return GetLatestDataSetID(m_dataGroup); }
+    ZData::IDataEdit* GetDataEdit(const QUuid&) override { return nullptr; }
+    ZData::IDataInfo* GetDataSetInfo(const QUuid& id) override { return GetDataSet(id); }
+    ZData::IDataInfo* FindDataSetInfo(int32_t group, int32_t number) override
+    {
+        return FindDataSet(group, number);
+    }
+    void GetDataSets(QList<ZData::IDataInfo*>& dataSets, int32_t flags) override
+    {
+        QList<QUuid> ids;
+        GetDataSetIDs(ids, flags);
+        dataSets.clear();
+        for (const QUuid& id : ids)
+            dataSets.append(GetDataSet(id));
+    }
+    void GetDataSetIDs(QList<QUuid>& ids, int32_t) const override
+    {
+        std::map<std::pair<int32_t, uint32_t>, QList<QUuid>> ordered;
+        for (const auto& dataSet : m_dataSets)
+            ordered[{dataSet->GetDataGroup(), dataSet->GetDataGroupNumber()}].append(dataSet->GetDataSetID());
+        ids.clear();
+        for (const auto& entry : ordered)
+            ids.append(entry.second);
+    }
+    int32_t CountDataSets(int32_t) const override { return static_cast<int32_t>(m_dataSets.size()); }
+    ZDataSetAdapter* CreateDataSetAdapter(const QUuid&) override { return nullptr; }
+    int32_t GetMeasurementDataType() const override { return 0; }
+    int32_t GetValueType() const override { return 0; }
+    bool IsHardwareReady() const override { return false; }
+    double GetHardwareRate() const override { return 0.0; }
+    bool GetHardwareFlag(const QUuid&) const override { return false; }
+    int32_t GetDataSetValueType(const QUuid&) const override { return 0; }
+    int32_t GetGroupValueType(int32_t) const override { return 0; }
+    double GetResolution() const override { return 0.0; }
+    bool IsSensorless() const override { return false; }
+    double GetRunParameterValue(const QUuid&) const override { return 0.0; }
+    ZData::DataError GetValueRange(ZDataValue&, ZDataValue&) const override
+    {
+        return ZData::DataError::UndefinedResult;
+    }
+    void SetDataMeasNeverPreviews(bool) override {}
+    void SetDataMeasExpectsFramedData(bool) override {}
+    void CreateDataSet(QUuid&, const QString&, int32_t, int32_t) override {}
+    bool GetPendingFlag() const override { return false; }
+    void RestoreDataSetSymbols(const QMap<QUuid, ZDataSymbol>&) override {}
+    void ApplyPreferredColor(quint32 color) override { m_preferredColor = color; }
+    bool GetDataSetsTrackRuns() const override { return m_tracksRuns; }
+
+    // Recording side: every call logged as "<call> <name>[ detail]".
+    ZDataSet* GetDataSet(const QUuid& id) const override
     {
         for (const auto& dataSet : m_dataSets) {
             if (dataSet->GetDataSetID() == id)
@@ -173,21 +211,7 @@ public:
         }
         return nullptr;
     }
-    int DataSetCount(int flags) const override
-    {
-        int count = 0;
-        for (const auto& dataSet : m_dataSets)
-            count += (flags == DataSetsWithData && !dataSet->HasData()) ? 0 : 1;
-        return count;
-    }
-    QList<ZDataSet*> GetDataSets() const override
-    {
-        QList<ZDataSet*> list;
-        for (const auto& dataSet : m_dataSets)
-            list.append(dataSet.get());
-        return list;
-    }
-    ZDataSet* FindRunDataSet(int group, int number) const override
+    ZDataSet* FindDataSet(int32_t group, int32_t number) const override
     {
         for (const auto& dataSet : m_dataSets) {
             if (dataSet->GetDataGroup() == group && int(dataSet->GetDataGroupNumber()) == number)
@@ -195,23 +219,42 @@ public:
         }
         return nullptr;
     }
-    QList<QUuid> GetKeptDataSetIds() const override { return {}; }
-    void EndManualSample() override { Log(QStringLiteral("end manual ") + m_name); }
-    void EndRunReplay() override { Log(QStringLiteral("end replay ") + m_name); }
-    void EndCurrentDataSet(uint32_t index, double) override
+    ZDataSet* GetDeletedDataSet(const QUuid& id) const override
     {
-        Log(QStringLiteral("end data set ") + m_name +
-            (index == ZDataSet::NoIndex ? QString() : QStringLiteral("?")));
+        for (const auto& dataSet : m_deletedDataSets) {
+            if (dataSet->GetDataSetID() == id)
+                return dataSet.get();
+        }
+        return nullptr;
     }
-
-    bool IsTakingPart() const override { return m_takingPart; }
-
-    // Run control: every call logged as "<call> <name>[ detail]".
-    bool TakesPartInCollection() const override { return m_takesPartInCollection.value_or(m_tracksRuns); }
-    void HoldDataSetEvents() override { Log(QStringLiteral("hold ") + m_name); }
-    void ReleaseDataSetEvents() override { Log(QStringLiteral("release ") + m_name); }
-    void BeginRunCollection(const QUuid& runId, int group, int number, int mode, double start, bool startSet,
-                            double stop, bool live) override
+    void DeleteDataSet(const QUuid& id, bool keep, int32_t reason) override
+    {
+        Log(QStringLiteral("delete data set %1 keep %2 reason %3").arg(m_name).arg(keep).arg(reason));
+        for (auto it = m_dataSets.begin(); it != m_dataSets.end(); ++it) {
+            if ((*it)->GetDataSetID() != id)
+                continue;
+            if (keep)
+                m_deletedDataSets.push_back(std::move(*it));
+            m_dataSets.erase(it);
+            return;
+        }
+    }
+    void UndeleteDataSet(const QUuid& id) override
+    {
+        Log(QStringLiteral("undelete data set ") + m_name);
+        for (auto it = m_deletedDataSets.begin(); it != m_deletedDataSets.end(); ++it) {
+            if ((*it)->GetDataSetID() == id) {
+                m_dataSets.push_back(std::move(*it));
+                m_deletedDataSets.erase(it);
+                return;
+            }
+        }
+    }
+    void DeferDataSetEvents() override { Log(QStringLiteral("defer ") + m_name); }
+    void FlushDataSetEvents() override { Log(QStringLiteral("flush ") + m_name); }
+    ZData::IDataControl* GetDataControl() override { return nullptr; }
+    int32_t BeginRecording(const QUuid& runId, int32_t group, int32_t number, int32_t mode, double start,
+                           bool startSet, double stop, bool live) override
     {
         m_lastRunId = runId;
         m_lastStop = stop;
@@ -223,85 +266,65 @@ public:
                 .arg(start)
                 .arg(startSet)
                 .arg(live));
+        return mode;
     }
-    void BeginManualRunCollection(const QUuid& runId, int group, int number, int mode) override
+    void SetRecordingDataSet(const QUuid& runId, int32_t mode) override
     {
         m_lastRunId = runId;
-        Log(QStringLiteral("begin manual %1 group %2 run %3 mode %4")
-                .arg(m_name)
-                .arg(group)
-                .arg(number)
-                .arg(mode));
+        Log(QStringLiteral("recording data set %1 mode %2").arg(m_name).arg(mode));
     }
-    void ResumeRunCollection(const QUuid& runId, int mode) override
-    {
-        m_lastRunId = runId;
-        Log(QStringLiteral("resume %1 mode %2").arg(m_name).arg(mode));
-    }
-    void StartTriggeredRecording(double trigger, double preTrigger, int mode, double stop) override
+    void SetRecordingState(double trigger, double preTrigger, int32_t mode, double stop) override
     {
         m_lastStop = stop;
-        Log(QStringLiteral("trigger %1 at %2 pre %3 mode %4")
+        Log(QStringLiteral("recording state %1 at %2 pre %3 mode %4")
                 .arg(m_name)
                 .arg(trigger)
                 .arg(preTrigger)
                 .arg(mode));
     }
-    void EndRunCollection(double stop) override
+    int32_t SetRecordingValue(int32_t index, const ZDataValue&) override
+    {
+        Log(QStringLiteral("recording value %1 %2").arg(m_name).arg(index));
+        return m_manualSampleResult;
+    }
+    void ClearRecordingState(double stop) override
     {
         m_lastStop = stop;
-        Log(QStringLiteral("end run ") + m_name);
+        Log(QStringLiteral("clear recording ") + m_name);
     }
-    void DeleteRunDataSet(const QUuid& runId, bool keep, int flag) override
-    {
-        Log(QStringLiteral("delete run %1 keep %2 flag %3").arg(m_name).arg(keep).arg(flag));
-        for (auto it = m_dataSets.begin(); it != m_dataSets.end(); ++it) {
-            if ((*it)->GetDataSetID() != runId)
-                continue;
-            if (keep)
-                m_deletedDataSets.push_back(std::move(*it));
-            m_dataSets.erase(it);
-            return;
-        }
-    }
-    void UndeleteRunDataSet(const QUuid& runId) override
-    {
-        Log(QStringLiteral("undelete run ") + m_name);
-        for (auto it = m_deletedDataSets.begin(); it != m_deletedDataSets.end(); ++it) {
-            if ((*it)->GetDataSetID() == runId) {
-                m_dataSets.push_back(std::move(*it));
-                m_deletedDataSets.erase(it);
-                return;
-            }
-        }
-    }
-    ZDataSet* DeletedDataSet(const QUuid& runId) const override
-    {
-        for (const auto& dataSet : m_deletedDataSets) {
-            if (dataSet->GetDataSetID() == runId)
-                return dataSet.get();
-        }
-        return nullptr;
-    }
-    void BeginRunReplay(const QUuid& runId, ZData::IDataReplayControl*) override
+    void UpdateRecordingState(const QUuid& runId, int32_t group, int32_t number, int32_t mode) override
     {
         m_lastRunId = runId;
-        Log(QStringLiteral("begin replay ") + m_name);
+        Log(QStringLiteral("update recording %1 group %2 run %3 mode %4")
+                .arg(m_name)
+                .arg(group)
+                .arg(number)
+                .arg(mode));
     }
+    void EndRecording() override { Log(QStringLiteral("end recording ") + m_name); }
+    void BeginPreview(const QUuid& runId, ZData::IDataReplayControl*) override
+    {
+        m_lastRunId = runId;
+        Log(QStringLiteral("begin preview ") + m_name);
+    }
+    void EndPreview() override { Log(QStringLiteral("end preview ") + m_name); }
+    QList<QUuid> GetDeletedDataSetIDs() const override
+    {
+        QList<QUuid> ids;
+        for (const auto& dataSet : m_deletedDataSets)
+            ids.append(dataSet->GetDataSetID());
+        return ids;
+    }
+    bool IsTakingPart() const override { return m_takingPart; }
+    bool HasReachedStop() const override { return m_reachedStop; }
     void ReplayTimeUpdated(ZData::ZDataReplayTimeUpdatedEventArgs&) override
     {
         Log(QStringLiteral("replay time ") + m_name);
-    }
-    int EnterManualSample(int index, const ZDataValue&) override
-    {
-        Log(QStringLiteral("manual sample %1 %2").arg(m_name).arg(index));
-        return m_manualSampleResult;
     }
     void NotifySamplingRateChanged(bool rebase) override
     {
         Log(QStringLiteral("rate changed %1 %2").arg(m_name).arg(rebase));
     }
-    bool HasReachedStop() const override { return m_reachedStop; }
 
     // Data-timer side.
     // Time syncs are kept once each, in the order added, like the real timer's.
@@ -331,7 +354,7 @@ public:
     int GetIndependentKind() const override { return m_independentKind; }
     bool HasOwnerBundle() const override { return m_ownerBundle != nullptr; }
     void ResetIndependent() override { Log(QStringLiteral("reset independent")); }
-    void DeferAssociationUpdates() override { Log(QStringLiteral("defer ") + m_name); }
+    void DeferAssociationUpdates() override { Log(QStringLiteral("defer associations ") + m_name); }
     void ResumeAssociationUpdates() override { Log(QStringLiteral("resume associations ") + m_name); }
     void UnregisterColumn(const ZDataToken& token) override
     {
@@ -363,9 +386,6 @@ public:
     Zuzer::IMeasurement* GetHardwareMeasurement() const override { return m_hardwareMeasurement; }
     void RaiseSensorMeasurementEvent() override { Log(QStringLiteral("sensor event ") + m_name); }
     void SetSensorName(const QString& name) override { m_sensorName = name; }
-    bool UsesPreferredColor() const override { return m_usesPreferredColor; }
-    quint32 GetPreferredColor() const override { return m_preferredColor; }
-    void SetPreferredColor(quint32 color) override { m_preferredColor = color; }
     bool AttachHardwareOf(ISensorMeasurement& real) override
     {
         m_attachedTo = &real;
@@ -397,25 +417,10 @@ public:
             m_log->append(line);
     }
 
-    int32_t m_type;
-    QUuid m_euid;
     QVariantList m_settings;
     QStringList* m_log;
-    QString m_name, m_secondName, m_symbol, m_unitName, m_prefix, m_sensorName;
-    int m_convention = 0;
-    int m_genericType = 0;
-    int m_unit = -1;
-    int m_dataGroup = 0xFFF;
-    bool m_visible = true;
-    bool m_internal = false;
-    bool m_persistent = true;
-    bool m_deleted = false;
-    bool m_written = false;
-    bool m_removing = false;
-    int m_useCount = 0;
-    QList<QUuid> m_dependants;
-    QUuid m_replacedBy, m_replaces, m_realEuid;
-    bool m_tracksRuns = true;
+    QString m_sensorName;
+    QUuid m_realEuid;
     bool m_takingPart = false;
     bool m_reachedStop = false;
     std::vector<std::unique_ptr<ZDataSet>> m_dataSets;
@@ -427,8 +432,6 @@ public:
     ZData::IDataReplayControl* m_replayControl = nullptr;
     Zuzer::IMeasurement* m_hardwareMeasurement = nullptr;
     bool m_refuseBinding = false;
-    bool m_usesPreferredColor = true;
-    quint32 m_preferredColor = 0xFF00FF00u;
     QList<QUuid> m_registered;
     int m_independentKind = 1;
     void* m_ownerBundle = nullptr;

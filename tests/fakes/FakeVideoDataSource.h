@@ -19,7 +19,7 @@ public:
     QString GetVideoSensorDescription() const override { return m_description; }
 
     // Run control: each call appended to `calls`.
-    bool TakesPartInCollection() const override { return true; }
+    bool GetDataSetCreationFollowsRuns() const override { return true; }
     bool HoldsRun(int group, int number) const override
     {
         return group == m_heldGroup && number == m_heldNumber;

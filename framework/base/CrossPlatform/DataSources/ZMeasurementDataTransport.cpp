@@ -2,10 +2,11 @@
 
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
-#include "DataStore/Repository/IRepository.h"
-#include "DataStore/Values/ZDataCodes.h"
+#include "DataStore/Contracts/IRepositoryMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/IRepository.h"
 #include "DataStore/Repository/ZMeasurementTransportRecord.h"
+#include "DataStore/Values/ZDataCodes.h"
 
 #include <algorithm>
 #include <limits>
@@ -43,8 +44,8 @@ ZData::IDataMeasurement* ZMeasurementDataTransport::GetMeasurement() const
 
 ZDataSet* ZMeasurementDataTransport::FindDataSet() const
 {
-    ZData::IDataMeasurement* measurement = GetMeasurement();
-    return measurement ? measurement->DataSetById(m_dataSetId) : nullptr;
+    auto* measurement = dynamic_cast<ZData::IRepositoryMeasurement*>(GetMeasurement());
+    return measurement ? measurement->GetDataSet(m_dataSetId) : nullptr;
 }
 
 QByteArray ZMeasurementDataTransport::GetData() const

@@ -1,9 +1,9 @@
 #include "DataSources/ZMultiMeasurementDataTransport.h"
 
 #include "DataSources/ZMeasurementDataTransport.h"
-#include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Repository/IRepository.h"
 #include "DataStore/Repository/ZDataTransportFactory.h"
 #include "DataStore/Repository/ZMeasurementTransportRecord.h"
@@ -41,15 +41,11 @@ uint32_t ZMultiMeasurementDataTransport::AddMeasurement(ZData::IDataMeasurement&
                                                         ZData::IDataInfo& info, uint32_t start,
                                                         uint32_t extraLimit)
 {
-    // Every measurement kind is a data source too.
-    const auto* dataSource = dynamic_cast<const ZData::IDataSource*>(&source);
-    if (!dataSource)
-        return 0;
     const int32_t kind = info.HasUniformIndependentSpacing()
                              ? ZData::IMeasurementDataTransport::DependentOnly
                              : ZData::IMeasurementDataTransport::WithIndependent;
     auto transport = std::make_unique<ZMeasurementDataTransport>(
-        m_repository, kind, dataSource->GetEUID(), info.GetDataSetID(), start, extraLimit, m_blockSize);
+        m_repository, kind, source.GetEUID(), info.GetDataSetID(), start, extraLimit, m_blockSize);
     const uint32_t count = transport->GetCount();
     m_transports.push_back(std::move(transport));
     if (count != 0)

@@ -1,82 +1,91 @@
 #pragma once
 
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/ZDataSetAddedEventArgs.h"
+#include "DataStore/Contracts/ZDataSetUndeletedEventArgs.h"
+#include "DataStore/Contracts/ZDataSetsTrackRunsChangedEventArgs.h"
+#include "DataStore/Contracts/ZIndependentVariableTypeChangedEventArgs.h"
+#include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
+#include "DataStore/Values/ZDataCodes.h"
+
 #include <QList>
+#include <QMap>
 #include <QUuid>
-#include <cfloat>
 #include <cstdint>
 
-class ZDataSet;
+class ZDataSetAdapter;
+class ZDataSymbol;
 class ZDataValue;
 
 namespace ZData {
 
-class IDataControl;
-class IDataReplayControl;
-class ZDataReplayTimeUpdatedEventArgs;
+class IDataEdit;
+class IDataInfo;
+class IDataRead;
 
-// The run side of a measurement column: its data sets and how a running
-// collection is stopped in it. Measurement kinds implement it beside
-// IDataSource; called on the GUI thread.
-class IDataMeasurement
+// A data source whose values are stored: one data set per data group and run
+// number. The measurement kinds implement it; called on the GUI thread.
+class IDataMeasurement : public IDataSource
 {
 public:
-    // DataSetCount flags: every live data set, or only those holding data.
-    static constexpr int AllDataSets = 13;
-    static constexpr int DataSetsWithData = 1;
+    // Data-set selection flags: the ordinary data sets, the reserved one,
+    // every data set; LeavesOutPendingRun (where it applies) leaves out the
+    // data set of data group 1 with data-group number -4.
+    static constexpr int32_t OrdinaryDataSets = 0x01;
+    static constexpr int32_t ReservedDataSet = 0x08;
+    static constexpr int32_t AllDataSets = 13;
+    static constexpr int32_t LeavesOutPendingRun = 0x1000;
 
-    virtual ~IDataMeasurement() = default;
+    ~IDataMeasurement() override = default;
 
-    // Whether the column keeps one data set per run.
-    virtual bool TracksRuns() const = 0;
-    virtual ZDataSet* DataSetById(const QUuid& id) const = 0;
-    virtual int DataSetCount(int flags) const = 0;
-    // The live data sets, in the column's order.
-    virtual QList<ZDataSet*> GetDataSets() const = 0;
-    // The data set of a data group and group number, or null.
-    virtual ZDataSet* FindRunDataSet(int dataGroup, int groupNumber) const = 0;
-    // The data sets kept for undo after a soft deletion of their runs.
-    virtual QList<QUuid> GetKeptDataSetIds() const = 0;
-    // The data-control interface of a calculation; null for other kinds.
-    virtual IDataControl* GetDataControl() { return nullptr; }
+    // Reads of one data set; null for an id the measurement does not hold.
+    virtual IDataRead* GetDataRead(const QUuid& dataSetId) = 0;
+    // The read side of the latest ordinary data set of the group.
+    virtual IDataRead* GetLatestDataRead(int32_t dataGroup) = 0;
+    // The id of the ordinary data set with the highest run number of the
+    // group; null when there is none.
+    virtual QUuid GetLatestDataSetID(int32_t dataGroup) const = 0;
+    virtual QUuid GetCurrentDataSetID() const = 0;
+    virtual IDataEdit* GetDataEdit(const QUuid& dataSetId) = 0;
+    virtual IDataInfo* GetDataSetInfo(const QUuid& dataSetId) = 0;
+    virtual IDataInfo* FindDataSetInfo(int32_t dataGroup, int32_t dataGroupNumber) = 0;
+    // The selected data sets (ids), group by group in ascending data-group
+    // code, within a group by ascending run number; the list is cleared first.
+    virtual void GetDataSets(QList<IDataInfo*>& dataSets, int32_t flags) = 0;
+    virtual void GetDataSetIDs(QList<QUuid>& ids, int32_t flags) const = 0;
+    // AllDataSets counts every data set; other flags count those that
+    // OrdinaryDataSets and ReservedDataSet select.
+    virtual int32_t CountDataSets(int32_t flags) const = 0;
+    // A new adapter over that data set, owned by the caller; null for an id
+    // the measurement does not hold.
+    virtual ZDataSetAdapter* CreateDataSetAdapter(const QUuid& dataSetId) = 0;
+    // The sample kind the data sets store (1 numeric hardware samples).
+    virtual int32_t GetMeasurementDataType() const = 0;
+    virtual int32_t GetValueType() const = 0;
+    virtual bool IsHardwareReady() const = 0;
+    virtual double GetHardwareRate() const = 0;
+    virtual bool GetHardwareFlag(const QUuid& dataSetId) const = 0;
+    virtual int32_t GetDataSetValueType(const QUuid& dataSetId) const = 0;
+    virtual int32_t GetGroupValueType(int32_t dataGroup) const = 0;
+    virtual double GetResolution() const = 0;
+    virtual bool IsSensorless() const = 0;
+    virtual double GetRunParameterValue(const QUuid& dataSetId) const = 0;
+    virtual DataError GetValueRange(ZDataValue& minimum, ZDataValue& maximum) const = 0;
+    virtual void SetDataMeasNeverPreviews(bool never) = 0;
+    virtual void SetDataMeasExpectsFramedData(bool expects) = 0;
+    // A new data set of the run number; a null id is replaced by a new one.
+    // "%1" in the name stands for the run number.
+    virtual void CreateDataSet(QUuid& dataSetId, const QString& name, int32_t dataGroupNumber,
+                               int32_t independentVariableType) = 0;
+    virtual bool GetPendingFlag() const = 0;
+    virtual void RestoreDataSetSymbols(const QMap<QUuid, ZDataSymbol>& symbols) = 0;
+    virtual void ApplyPreferredColor(quint32 color) = 0;
 
-    // Whether the column takes part in the collection in progress, and whether
-    // its data set has reached the collection's stop time.
-    virtual bool IsTakingPart() const = 0;
-    virtual bool HasReachedStop() const = 0;
-
-    // Stopping a column that leaves a running collection.
-    virtual void EndManualSample() = 0;
-    virtual void EndRunReplay() = 0;
-    virtual void EndCurrentDataSet(uint32_t index, double stopTime) = 0;
-
-    // Run control, driven by the repository for every run-tracking column.
-    // Whether the column joins a collection or a run deletion.
-    virtual bool TakesPartInCollection() const { return TracksRuns(); }
-    virtual bool TakesPartInRunDeletion() const { return TracksRuns(); }
-    // While held, data-set added, deleted and undeleted events are queued;
-    // the release raises them in queue order.
-    virtual void HoldDataSetEvents() = 0;
-    virtual void ReleaseDataSetEvents() = 0;
-    // Opens the run's data set.
-    virtual void BeginRunCollection(const QUuid& runId, int dataGroup, int runNumber, int samplingMode,
-                                    double startTime, bool startSet, double stopTime, bool live) = 0;
-    virtual void BeginManualRunCollection(const QUuid& runId, int dataGroup, int runNumber,
-                                          int samplingMode) = 0;
-    virtual void ResumeRunCollection(const QUuid& runId, int samplingMode) = 0;
-    virtual void StartTriggeredRecording(double triggerTime, double preTriggerDuration, int samplingMode,
-                                         double stopTime) = 0;
-    virtual void EndRunCollection(double stopTime) = 0;
-    virtual void EndManualRunCollection() { EndRunCollection(DBL_MAX); }
-    // Takes the run's data set out of the column: kept for undo or destroyed.
-    virtual void DeleteRunDataSet(const QUuid& runId, bool keepForUndo, int columnFlag) = 0;
-    virtual void UndeleteRunDataSet(const QUuid& runId) = 0;
-    // The data set of that id kept for undo, or null.
-    virtual ZDataSet* DeletedDataSet(const QUuid& runId) const = 0;
-    virtual void BeginRunReplay(const QUuid& runId, IDataReplayControl* control) = 0;
-    virtual void ReplayTimeUpdated(ZDataReplayTimeUpdatedEventArgs&) {}
-    // A manually entered sample; a ZData::DataError code.
-    virtual int EnterManualSample(int index, const ZDataValue& value) = 0;
-    virtual void NotifySamplingRateChanged(bool rebase) = 0;
+    ZEvent<IDataMeasurement&, ZDataSetAddedEventArgs&> DataSetAdded;
+    ZEvent<IDataMeasurement&, ZDataSetDeletedEventArgs&> DataSetDeleted;
+    ZEvent<IDataMeasurement&, ZDataSetUndeletedEventArgs&> DataSetUndeleted;
+    ZEvent<IDataMeasurement&, ZDataSetsTrackRunsChangedEventArgs&> DataSetsTrackRunsChanged;
+    ZEvent<IDataMeasurement&, ZIndependentVariableTypeChangedEventArgs&> IndependentVariableTypeChanged;
 };
 
 } // namespace ZData

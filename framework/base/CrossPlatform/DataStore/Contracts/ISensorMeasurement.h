@@ -38,10 +38,6 @@ public:
     // Tells the column's followers that its hardware changed.
     virtual void RaiseSensorMeasurementEvent() = 0;
     virtual void SetSensorName(const QString& name) = 0;
-    // The column's preferred colour (ARGB) and whether its symbol uses it.
-    virtual bool UsesPreferredColor() const = 0;
-    virtual quint32 GetPreferredColor() const = 0;
-    virtual void SetPreferredColor(quint32 color) = 0;
     // Binds this column to the hardware measurement of another column; false
     // when it is bound already or the other has none.
     virtual bool AttachHardwareOf(ISensorMeasurement& real) = 0;

@@ -28,7 +28,7 @@ public:
     virtual QString GetVideoSensorDescription() const = 0;
 
     // Run control: the runs the source keeps a video file for.
-    virtual bool TakesPartInCollection() const = 0;
+    virtual bool GetDataSetCreationFollowsRuns() const = 0;
     virtual bool HoldsRun(int dataGroup, int groupNumber) const = 0;
     virtual void BeginCollection(const QUuid& runId, int dataGroup, int runNumber, int samplingMode) = 0;
     virtual void StartTriggeredRecording(double triggerTime, bool preTrigger, int samplingMode) = 0;

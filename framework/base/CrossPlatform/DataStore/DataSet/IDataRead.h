@@ -52,6 +52,11 @@ public:
 
     // Raised after every change of samples, with no lock held.
     ZEvent<IDataRead&, ZDataChangedEventArgs&> DataChanged;
+    // A collection of samples into the column started and ended. Readers
+    // that stand for a column (the adapters of a chain) raise them; a data
+    // set raises its own collection events instead.
+    ZEvent<IDataRead&> DataCollectionStarted;
+    ZEvent<IDataRead&> DataCollectionEnded;
 };
 
 } // namespace ZData

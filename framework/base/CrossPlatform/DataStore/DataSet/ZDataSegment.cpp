@@ -356,7 +356,7 @@ DataError ZDataSegment::AppendInterleavedPairs(const double* data, const double*
         [&](IDataStorage& store) { return store.AppendDoubles(data, end, count, step, flags); });
 }
 
-DataError ZDataSegment::ExtendToValue(const ZDataValue& value, bool provisional)
+DataError ZDataSegment::ResizeToIndependentValue(const ZDataValue& value, bool provisional)
 {
     if (!m_dependent || !m_independent)
         return DataError::UnitializedStorage;
@@ -662,7 +662,7 @@ bool ClipToSegment(uint32_t base, uint32_t segmentCount, uint32_t first, uint32_
     return true;
 }
 
-void ShiftRuns(QList<ZAttributeRun>& changes, int from, uint32_t base)
+void ShiftRuns(QVector<AttributeRangeChange>& changes, int from, uint32_t base)
 {
     for (int i = from; i < changes.size(); ++i) {
         changes[i].first += base;
@@ -673,7 +673,7 @@ void ShiftRuns(QList<ZAttributeRun>& changes, int from, uint32_t base)
 } // namespace
 
 DataError ZDataSegment::ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
-                                        QList<ZAttributeRun>& changes)
+                                        QVector<AttributeRangeChange>& changes)
 {
     if (!m_dependent)
         return DataError::UnitializedStorage;
@@ -688,12 +688,12 @@ DataError ZDataSegment::ChangeExclusion(uint32_t first, uint32_t count, bool exc
     return result;
 }
 
-DataError ZDataSegment::SetExcluded(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
+DataError ZDataSegment::SetExcluded(uint32_t first, uint32_t count, QVector<AttributeRangeChange>& changes)
 {
     return ChangeExclusion(first, count, true, changes);
 }
 
-DataError ZDataSegment::ClearExcluded(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes)
+DataError ZDataSegment::ClearExcluded(uint32_t first, uint32_t count, QVector<AttributeRangeChange>& changes)
 {
     return ChangeExclusion(first, count, false, changes);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/Storage/ZAttributeRun.h"
+#include "DataStore/Storage/AttributeRangeChange.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
@@ -83,7 +83,7 @@ public:
     ZData::DataError AppendInterleavedPairs(const double* data, const double* end, uint32_t count, int step,
                                             uint32_t flags);
     // Extends computed stores so that their last independent value is `value`.
-    ZData::DataError ExtendToValue(const ZDataValue& value, bool provisional);
+    ZData::DataError ResizeToIndependentValue(const ZDataValue& value, bool provisional);
 
     // Inserts before an absolute index; an index past the end pads with empty values.
     ZData::DataError InsertValuePair(uint32_t index, const ZDataValue& independent,
@@ -127,8 +127,8 @@ public:
 
     // Exclusion marks on the dependent store. Ranges are absolute and clipped to
     // the segment; the reported runs carry absolute indexes.
-    ZData::DataError SetExcluded(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes);
-    ZData::DataError ClearExcluded(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes);
+    ZData::DataError SetExcluded(uint32_t first, uint32_t count, QVector<AttributeRangeChange>& changes);
+    ZData::DataError ClearExcluded(uint32_t first, uint32_t count, QVector<AttributeRangeChange>& changes);
     bool HasExcluded() const;
     bool HasExcludedInRange(uint32_t first, uint32_t last) const;
     bool HasIncludedInRange(uint32_t first, uint32_t last) const;
@@ -191,7 +191,7 @@ private:
     ZData::DataError OverwriteFrom(uint32_t index, const QVector<ZDataValue>& dependent, WhenEmpty whenEmpty,
                                    Follow follow);
     ZData::DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
-                                     QList<ZAttributeRun>& changes);
+                                     QVector<AttributeRangeChange>& changes);
     // Whether [first, last], clipped to the segment, holds a sample excluded (or included).
     bool HasMarkInRange(uint32_t first, uint32_t last, bool excluded) const;
     // Accepts or discards the provisional values of both stores.

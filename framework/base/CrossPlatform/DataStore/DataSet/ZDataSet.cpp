@@ -1,7 +1,9 @@
 #include "DataStore/DataSet/ZDataSet.h"
 
+#include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataReplayControl.h"
 #include "DataStore/DataSet/IDataSetContainer.h"
+#include "DataStore/DataSet/IDataSetRecordingOwner.h"
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZDataStats.h"
 #include "DataStore/DataSet/ZSampleBlockCodec.h"
@@ -46,6 +48,7 @@ ZDataSet::ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dat
                    int32_t independentVariableType, std::unique_ptr<IDataStorage> independent,
                    std::unique_ptr<IDataStorage> dependent, IDataSetContainer* owner)
     : m_dataSetId(dataSetId), m_dataGroupNumber(dataGroupNumber), m_dataGroup(dataGroup), m_owner(owner),
+      m_recordingOwner(dynamic_cast<IDataSetRecordingOwner*>(owner)),
       m_independentVariableType(independentVariableType), m_readOnly(readOnly),
       m_lock(std::make_unique<QReadWriteLock>(QReadWriteLock::Recursive))
 {
@@ -55,7 +58,8 @@ ZDataSet::ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dat
 }
 
 ZDataSet::ZDataSet(IDataSetContainer* owner)
-    : m_owner(owner), m_lock(std::make_unique<QReadWriteLock>(QReadWriteLock::Recursive))
+    : m_owner(owner), m_recordingOwner(dynamic_cast<IDataSetRecordingOwner*>(owner)),
+      m_lock(std::make_unique<QReadWriteLock>(QReadWriteLock::Recursive))
 {
 }
 
@@ -140,8 +144,8 @@ ZDataSymbol* ZDataSet::GetSymbol()
         // Shape and colour advance the process-wide default sequence separately.
         // The owner's preferred colour leaves the default colour sequence where it is.
         m_symbol = std::make_unique<ZDataSymbol>(NextDefaultDataShape());
-        m_symbol->SetColor(m_owner && m_owner->HasPreferredColor() ? m_owner->GetPreferredColor()
-                                                                   : NextDefaultDataColor());
+        m_symbol->SetColor(m_owner && m_owner->GetContainerUsePreferredColor() ? m_owner->GetContainerColor()
+                                                                               : NextDefaultDataColor());
     }
     return m_symbol.get();
 }
@@ -167,13 +171,13 @@ void ZDataSet::SetSymbol(const ZDataSymbol& symbol)
 
 ZData::IDataMeasurement* ZDataSet::GetMeasurement() const
 {
-    return m_owner ? m_owner->GetPublicMeasurement() : nullptr;
+    return m_owner ? m_owner->GetContainerMeasurement() : nullptr;
 }
 
 ZDataToken& ZDataSet::GetDataToken(ZDataToken& token) const
 {
     if (m_owner)
-        m_owner->FillDataToken(token);
+        token = m_owner->GetContainerToken();
     else
         token = ZDataToken::DefaultToken();
     token.SetDataSetID(m_dataSetId);
@@ -182,27 +186,27 @@ ZDataToken& ZDataSet::GetDataToken(ZDataToken& token) const
 
 bool ZDataSet::MatchesToken(const ZDataToken& token) const
 {
-    return m_owner && token.GetEUID() == m_owner->GetSourceEUID() && token.GetDataSetID() == m_dataSetId;
+    return m_owner && token.GetEUID() == m_owner->GetContainerEUID() && token.GetDataSetID() == m_dataSetId;
 }
 
 bool ZDataSet::GetOwnerOption() const
 {
-    return m_owner && m_owner->GetOptionFlag();
+    return m_owner && m_owner->GetContainerSensorless();
 }
 
 double ZDataSet::GetOwnerValue() const
 {
-    return m_owner ? m_owner->GetValueForDataSet(m_dataSetId) : 0.0;
+    return m_owner ? m_owner->GetContainerRunParameter(m_dataSetId) : 0.0;
 }
 
 bool ZDataSet::OwnerAcceptsUniformSpacing() const
 {
-    return m_owner && HasUniformIndependentSpacing() && m_owner->AcceptsUniformSpacing(m_dataSetId);
+    return m_owner && HasUniformIndependentSpacing() && m_owner->GetContainerHardwareFlag(m_dataSetId);
 }
 
 bool ZDataSet::IsLiveAndOwnerStreaming() const
 {
-    return m_owner && m_owner->IsStreaming() && m_live;
+    return m_recordingOwner && m_recordingOwner->IsStreaming() && m_live;
 }
 
 int32_t ZDataSet::GetSamplingMode() const
@@ -384,7 +388,7 @@ DataError ZDataSet::GetStringAtIndex(uint32_t index, ZStringValue& value) const
     const DataError error = segment->GetDependentValue(index, number);
     if (Failed(error) || !m_owner || number.IsEmpty())
         return error;
-    value = ZStringValue::FromValue(number, m_owner->GetNumberFormatter());
+    value = ZStringValue::FromValue(number, m_owner->GetContainerNumberFormatter());
     return DataError::NoError;
 }
 
@@ -433,13 +437,23 @@ DataError ZDataSet::GetLastHeldString(ZStringValue& value) const
 
 uint32_t ZDataSet::FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const
 {
+    return SearchIndependentIndex(x, roundUp, mustExist, false);
+}
+
+uint32_t ZDataSet::FindFullIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const
+{
+    return SearchIndependentIndex(x, roundUp, mustExist, true);
+}
+
+uint32_t ZDataSet::SearchIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist, bool full) const
+{
     QReadLocker locker(m_lock.get());
     IDataStorage* store = m_segments.GetFirstStore(true);
     if (!store || !store->IsStrictlyIncreasing())
         return NoIndex;
     uint32_t index = store->FindIndex(x, roundUp, mustExist);
     const uint32_t visible = m_replay.GetVisibleCount();
-    if (m_replay.IsActive() && index != NoIndex && index >= visible)
+    if (!full && m_replay.IsActive() && index != NoIndex && index >= visible)
         index = roundUp ? NoIndex : (visible == 0 ? NoIndex : visible - 1);
     return index;
 }
@@ -449,6 +463,14 @@ uint32_t ZDataSet::FindIndependentValue(const ZDataValue& x) const
     QReadLocker locker(m_lock.get());
     uint32_t index = NoIndex;
     m_segments.FindStoredIndependent(x, CountSamples(false), index);
+    return index;
+}
+
+uint32_t ZDataSet::FindFullIndependentValue(const ZDataValue& x) const
+{
+    QReadLocker locker(m_lock.get());
+    uint32_t index = NoIndex;
+    m_segments.FindStoredIndependent(x, CountSamples(true), index);
     return index;
 }
 
@@ -491,7 +513,7 @@ void ZDataSet::SetHeldValue(const ZDataValue& value)
 
 bool ZDataSet::OwnerState() const
 {
-    return m_owner && m_owner->GetOwnerState();
+    return m_owner && m_owner->GetContainerFlag();
 }
 
 void ZDataSet::Announce(uint32_t first, uint32_t last, DataChangeType kind, bool sampled, bool dependentOnly,
@@ -506,8 +528,9 @@ void ZDataSet::Announce(uint32_t first, uint32_t last, DataChangeType kind, bool
 
 void ZDataSet::ReportStorageFailure(DataError error)
 {
-    if (m_owner && (error == DataError::FileSystemError || error == DataError::StorageBufferOverflow))
-        m_owner->NotifyStorageFailure();
+    if (m_recordingOwner &&
+        (error == DataError::FileSystemError || error == DataError::StorageBufferOverflow))
+        m_recordingOwner->NotifyStorageFailure();
 }
 
 // The caller holds the write lock.
@@ -717,8 +740,8 @@ DataError ZDataSet::RecoverExcludedDataBlock(const QUuid& id)
         return DataError::TransactionIDNotFound;
     DataError result = DataError::TransactionIDNotFound;
     QUuid ignored;
-    for (const ZAttributeRun& run : record->runs) {
-        const bool exclude = run.type == ZAttributeRun::BecameIncluded;
+    for (const AttributeRangeChange& run : record->runs) {
+        const bool exclude = run.kind == AttributeRangeChange::BecameIncluded;
         result = MarkRange(ignored, run.first, run.last, true, false, exclude);
     }
     return result;
@@ -759,9 +782,9 @@ bool ZDataSet::ReplayTransactions(ZDataSetTransactionList& list)
                                  record->restoreIndex + record->restoreCount - 1, true, true, true);
             break;
         case ZDataSetTransaction::Exclusion:
-            for (const ZAttributeRun& run : record->runs)
+            for (const AttributeRangeChange& run : record->runs)
                 MarkRange(ignored, run.first, run.last, true, true,
-                          run.type == ZAttributeRun::BecameExcluded);
+                          run.kind == AttributeRangeChange::BecameExcluded);
             break;
         case ZDataSetTransaction::Offset:
             SetOffset(record->offset, true, record->dependentOffset);
@@ -843,9 +866,9 @@ void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& 
 
 void ZDataSet::TellStopReached(bool reached)
 {
-    if (reached && m_owner && !m_stopNotified) {
+    if (reached && m_recordingOwner && !m_stopNotified) {
         m_stopNotified = true;
-        m_owner->NotifyStopReached();
+        m_recordingOwner->NotifyStopReached();
     }
 }
 

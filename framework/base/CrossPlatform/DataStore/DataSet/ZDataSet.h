@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataStore/DataSet/IDataEdit.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/DataSet/IFullReplayDataReadAccess.h"
@@ -26,6 +27,7 @@
 #include <memory>
 
 class IDataSetContainer;
+class IDataSetRecordingOwner;
 class IDataStorage;
 class QDomElement;
 class QDomNode;
@@ -62,6 +64,7 @@ class ZNewDataEventArgs;
 class ZDataSet : public ZData::IDataInfo,
                  public ZData::IDataRead,
                  public ZData::IFullReplayDataReadAccess,
+                 public ZData::IDataEdit,
                  public ZDataSegmentOwner,
                  public ISavable,
                  public ZEventHandlerHost
@@ -156,7 +159,7 @@ public:
     static void SetCalibrationRunName(const QString& text);
     static QString GetCalibrationRunName();
 
-    // IDataRead
+    // IDataRead, IDataEdit
     ZData::IDataInfo* GetDataInfo() override { return this; }
     uint32_t GetDataCount() const override
     {
@@ -230,6 +233,9 @@ public:
     {
         return ReadBlock(first, count, values, true, true);
     }
+    // The searches of IDataRead without the replay's limit.
+    uint32_t FindFullIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const;
+    uint32_t FindFullIndependentValue(const ZDataValue& x) const;
 
     // ZDataSegmentOwner: takes the segment out of the list and deletes it.
     void RemoveSegment(ZDataSegment* segment) override
@@ -275,30 +281,33 @@ public:
     // spaced column, else found by binary search; 0xFFFFFFFF for none.
     uint32_t FindIndexOfValue(const ZDataValue& x) const;
     IDataSetContainer* GetOwner() const { return m_owner; }
+    // The offset saved as "ZeroOffsetValue" for the readers of a snapshot.
+    double GetZeroOffsetValue() const { return m_zeroOffsetValue; }
+    void SetZeroOffsetValue(double offset) { m_zeroOffsetValue = offset; }
 
     // ---- edits ----------------------------------------------------------
     // Every edit refuses a read-only data set with DataIsReadOnly unless force
     // is set, and announces its change on DataSetChanged and DataChanged after
-    // the lock is released.
+    // the lock is released. The IDataEdit operations are the forms without force.
     ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                    const ZDataValue& dependent)
+                                    const ZDataValue& dependent) override
     {
         return SetOrInsertDataAtIndex(index, independent, dependent, false);
     }
     ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                    const ZStringValue& dependent);
+                                    const ZStringValue& dependent) override;
     ZData::DataError SetOrInsertDataAtIndex(uint32_t index, const ZDataValue& independent,
                                             const ZDataValue& dependent, bool force);
-    ZData::DataError AppendData(const ZDataValue& independent, const ZDataValue& dependent)
+    ZData::DataError AppendData(const ZDataValue& independent, const ZDataValue& dependent) override
     {
         return AppendPair(independent, dependent, false);
     }
-    ZData::DataError AppendData(const ZDataValue& independent, const ZStringValue& dependent)
+    ZData::DataError AppendData(const ZDataValue& independent, const ZStringValue& dependent) override
     {
         return AppendPair(independent, dependent, false);
     }
     ZData::DataError AppendDataBlock(const QVector<ZDataValue>& independent,
-                                     const QVector<ZDataValue>& dependent)
+                                     const QVector<ZDataValue>& dependent) override
     {
         return AppendBlock(independent, dependent, false);
     }
@@ -307,9 +316,19 @@ public:
     ZData::DataError AppendBlock(const QVector<ZDataValue>& independent, const QVector<ZDataValue>& dependent,
                                  bool force);
     ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                       const ZDataValue& dependent, bool force = false)
+                                       const ZDataValue& dependent, bool force)
     {
         return InsertPair(index, independent, &dependent, nullptr, force);
+    }
+    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZDataValue& dependent) override
+    {
+        return InsertDataAtIndex(index, independent, dependent, false);
+    }
+    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZStringValue& dependent) override
+    {
+        return InsertStringAtIndex(index, independent, dependent);
     }
     ZData::DataError InsertStringAtIndex(uint32_t index, const ZDataValue& independent,
                                          const ZStringValue& dependent, bool force = false)
@@ -317,60 +336,78 @@ public:
         return InsertPair(index, independent, nullptr, &dependent, force);
     }
     ZData::DataError ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                        const ZDataValue& dependent, bool force = false)
+                                        const ZDataValue& dependent, bool force)
     {
         return ReplacePair(index, independent, &dependent, nullptr, force);
     }
+    ZData::DataError ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                        const ZDataValue& dependent) override
+    {
+        return ReplaceDataAtIndex(index, independent, dependent, false);
+    }
     ZData::DataError ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
-                                          const ZStringValue& dependent, bool force = false)
+                                          const ZStringValue& dependent, bool force)
     {
         return ReplacePair(index, independent, nullptr, &dependent, force);
     }
+    ZData::DataError ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
+                                          const ZStringValue& dependent) override
+    {
+        return ReplaceStringAtIndex(index, independent, dependent, false);
+    }
     // The pair at the position of the independent value in an ascending
     // column: replaced when that value is there, else inserted.
-    ZData::DataError SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent);
+    ZData::DataError SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent) override;
     ZData::DataError InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
-                                            const QVector<ZDataValue>& dependent, bool force = false);
+                                            const QVector<ZDataValue>& dependent, bool force);
+    ZData::DataError InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                            const QVector<ZDataValue>& dependent) override
+    {
+        return InsertDataBlockAtIndex(index, independent, dependent, false);
+    }
     // Overwrites from index on (values past the end are appended); without
     // independent values only the dependent ones change. With truncate the
     // samples after the block are deleted.
     ZData::DataError WriteBlock(uint32_t index, const QVector<ZDataValue>& independent,
                                 const QVector<ZDataValue>& dependent, bool truncate, bool force);
     ZData::DataError SetDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
-                                         const QVector<ZDataValue>& dependent)
+                                         const QVector<ZDataValue>& dependent) override
     {
         return WriteBlock(index, independent, dependent, false, false);
     }
-    ZData::DataError SetDependentBlockAtIndex(uint32_t index, const QVector<ZDataValue>& dependent)
+    ZData::DataError SetDependentBlockAtIndex(uint32_t index, const QVector<ZDataValue>& dependent) override
     {
         return WriteBlock(index, QVector<ZDataValue>(), dependent, false, false);
     }
-    ZData::DataError ClearDataAtIndex(uint32_t index, bool force = false);
+    ZData::DataError ClearDataAtIndex(uint32_t index, bool force);
+    ZData::DataError ClearDataAtIndex(uint32_t index) override { return ClearDataAtIndex(index, false); }
     // Empties every sample; announced on DataCleared only.
-    ZData::DataError ClearAllData(bool force = false);
-    ZData::DataError DeleteDataAtIndex(uint32_t index, bool force = false);
+    ZData::DataError ClearAllData(bool force);
+    ZData::DataError ClearAllData() override { return ClearAllData(false); }
+    ZData::DataError DeleteDataAtIndex(uint32_t index, bool force);
+    ZData::DataError DeleteDataAtIndex(uint32_t index) override { return DeleteDataAtIndex(index, false); }
     // Empties the samples of [first, last] in chunks; Modified, or Deleted when
     // the stores dropped the emptied tail.
     ZData::DataError ClearDataRange(uint32_t first, uint32_t last, bool force = false);
-    ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last)
+    ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last) override
     {
         return ClearDataRange(first, last);
     }
     // Deletes [first, last]; with record, a deletion inside one segment is kept
     // as a transaction whose id is written to id (the null id when none).
-    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record)
+    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record) override
     {
         return _DeleteDataRange(id, first, last, record, false, false);
     }
     ZData::DataError _DeleteDataRange(QUuid& id, uint32_t first, uint32_t last, bool record,
                                       bool suppressRecord, bool force = false);
     // Undoes the newest transaction when it is the deletion id.
-    ZData::DataError RecoverDeletedDataBlock(const QUuid& id);
-    ZData::DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
+    ZData::DataError RecoverDeletedDataBlock(const QUuid& id) override;
+    ZData::DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) override
     {
         return MarkRange(id, first, last, false, false, true);
     }
-    ZData::DataError IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
+    ZData::DataError IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) override
     {
         return MarkRange(id, first, last, false, false, false);
     }
@@ -384,7 +421,7 @@ public:
     {
         return MarkRange(id, first, last, suppressRecord, force, false);
     }
-    ZData::DataError RecoverExcludedDataBlock(const QUuid& id);
+    ZData::DataError RecoverExcludedDataBlock(const QUuid& id) override;
     ZData::DataError SetIndependentOffset(double offset, bool suppressRecord)
     {
         return SetOffset(offset, suppressRecord, false);
@@ -611,6 +648,7 @@ private:
     void TellStopReached(bool reached);
 
     // ---- reads (each takes the read lock) ---------------------------------
+    uint32_t SearchIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist, bool full) const;
     // The samples readers see (all when full, else the visible ones). The
     // caller holds the lock.
     uint32_t CountSamples(bool full) const;
@@ -669,6 +707,8 @@ private:
     uint32_t m_dataGroupNumber = 0;
     int32_t m_dataGroup = 0xFFF;
     IDataSetContainer* m_owner = nullptr;
+    // The owner's recording side, when it has one.
+    IDataSetRecordingOwner* m_recordingOwner = nullptr;
     int32_t m_independentVariableType = 0;
     QString m_name;
     bool m_readOnly = true;

@@ -34,7 +34,7 @@ std::unique_ptr<ZDataSegment> ZDataSetDoubleBuffer::CreateSegmentLike(const ZDat
     IDataStorage* independent = model.GetIndependentStorage();
     if (!dependent || !independent)
         return nullptr;
-    const double period = owner ? owner->GetSamplingPeriod() : independent->GetSpacing();
+    const double period = owner ? owner->GetContainerRate() : independent->GetSpacing();
     std::unique_ptr<IDataStorage> newIndependent =
         IsInterval(independent) && independent->GetSpacing() != period
             ? ZDataStorageFactory::CreateIntervalCache(period)
@@ -57,8 +57,8 @@ bool ZDataSetDoubleBuffer::Begin(ZDataSegmentList& segments, const IDataSetConta
             m_detached->SetBaseIndex(0);
     }
     IDataStorage* independent = receiving->GetIndependentStorage();
-    if (owner && IsInterval(independent) && independent->GetSpacing() != owner->GetSamplingPeriod())
-        static_cast<ZIntervalCache*>(independent)->ResetWithInterval(owner->GetSamplingPeriod());
+    if (owner && IsInterval(independent) && independent->GetSpacing() != owner->GetContainerRate())
+        static_cast<ZIntervalCache*>(independent)->ResetWithInterval(owner->GetContainerRate());
     receiving->ClearStorage();
     receiving->SetCollectionCounter(++m_collectionCounter);
     segments.Renumber();

@@ -560,7 +560,7 @@ ZDataSetEditor::Change ZDataSetEditor::ExtendToValue(const ZDataValue& value, do
     Change change;
     const int direction = ZStreamBlockScanner::CompareTimes(target.ToDouble(), current.ToDouble());
     if (direction != 0) {
-        error = segment->ExtendToValue(target, provisional);
+        error = segment->ResizeToIndependentValue(target, provisional);
         const uint32_t newEnd = segment->GetEndIndex();
         if (!Failed(error) && direction < 0 && newEnd != oldEnd)
             change = Changed(error, newEnd == NoIndex ? segment->GetBaseIndex() : newEnd + 1, oldEnd,
@@ -589,7 +589,7 @@ ZDataSetEditor::Change ZDataSetEditor::ResetRange(const ZDataValue& start, const
     const ZDataValue target = ClampToStop(end, stop, reached);
     DataError error = segment.AppendValuePair(start, start);
     if (!Failed(error))
-        error = segment.ExtendToValue(target, provisional);
+        error = segment.ResizeToIndependentValue(target, provisional);
     const uint32_t last = segment.GetEndIndex();
     m_replay.Update(m_segments);
     return last == NoIndex ? Silent(error) : Changed(error, 0, last, kind);
@@ -637,7 +637,7 @@ ZDataSetEditor::Change ZDataSetEditor::MarkRange(QUuid& id, uint32_t first, uint
     const QList<ZDataSegment*> segments = m_segments.InRange(first, last);
     if (segments.isEmpty())
         return Silent(DataError::InvalidIndex);
-    QList<ZAttributeRun> runs;
+    QVector<AttributeRangeChange> runs;
     uint32_t reached = first;
     for (ZDataSegment* segment : segments) {
         if (segment->GetCount() == 0)
@@ -653,7 +653,7 @@ ZDataSetEditor::Change ZDataSetEditor::MarkRange(QUuid& id, uint32_t first, uint
     if (!suppressRecord) {
         auto record = std::make_unique<ZDataSetTransaction>();
         record->type = ZDataSetTransaction::Exclusion;
-        record->runs = runs.toVector();
+        record->runs = runs;
         id = Record(std::move(record));
     }
     return Changed(DataError::NoError, first, reached, DataChangeType::Attribute_Exclusion);

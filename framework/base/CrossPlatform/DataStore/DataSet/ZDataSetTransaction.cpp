@@ -237,8 +237,9 @@ bool LoadDeletion(const QDomElement& element, ZDataSetTransaction& record)
     if (!ReadUnsigned(deletion, QStringLiteral("RestoreIndex"), QStringLiteral("0"), record.restoreIndex) ||
         !ReadUnsigned(deletion, QStringLiteral("RestoreCount"), QStringLiteral("1"), record.restoreCount) ||
         record.restoreCount == 0 || uint64_t(record.restoreIndex) + record.restoreCount > 0xFFFFFFFFull) {
-        qWarning().noquote() << QStringLiteral("ZDataSet: dropping a saved deletion whose RestoreIndex \"%1\" and "
-                                               "RestoreCount \"%2\" are no range of samples")
+        qWarning().noquote() << QStringLiteral(
+                                    "ZDataSet: dropping a saved deletion whose RestoreIndex \"%1\" and "
+                                    "RestoreCount \"%2\" are no range of samples")
                                     .arg(deletion.attribute(QStringLiteral("RestoreIndex")),
                                          deletion.attribute(QStringLiteral("RestoreCount")));
         return false;
@@ -259,10 +260,10 @@ bool LoadExclusion(const QDomElement& element, ZDataSetTransaction& record)
     for (QDomElement run = exclusion.firstChildElement(kRunElement); !run.isNull();
          run = run.nextSiblingElement(kRunElement)) {
         const int action = run.attribute(QStringLiteral("RecoveryAction"), QStringLiteral("0")).toInt();
-        if (action != ZAttributeRun::BecameExcluded && action != ZAttributeRun::BecameIncluded)
+        if (action != AttributeRangeChange::BecameExcluded && action != AttributeRangeChange::BecameIncluded)
             continue;
-        ZAttributeRun read;
-        read.type = action;
+        AttributeRangeChange read;
+        read.kind = action;
         if (!ReadUnsigned(run, QStringLiteral("RecoveryBeginIndex"), QStringLiteral("0"), read.first) ||
             !ReadUnsigned(run, QStringLiteral("RecoveryEndIndex"), QStringLiteral("0"), read.last) ||
             read.last < read.first)
@@ -345,9 +346,9 @@ void ZDataSetTransaction::Save(QDomElement& element)
     }
     case Exclusion: {
         QDomElement exclusion = CreateChildElement(element, kExclusionElement);
-        for (const ZAttributeRun& run : runs) {
+        for (const AttributeRangeChange& run : runs) {
             QDomElement child = CreateChildElement(exclusion, kRunElement);
-            child.setAttribute(QStringLiteral("RecoveryAction"), QString::number(run.type));
+            child.setAttribute(QStringLiteral("RecoveryAction"), QString::number(run.kind));
             child.setAttribute(QStringLiteral("RecoveryBeginIndex"), QString::number(run.first));
             child.setAttribute(QStringLiteral("RecoveryEndIndex"), QString::number(run.last));
         }

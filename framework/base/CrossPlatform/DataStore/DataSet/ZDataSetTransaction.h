@@ -1,7 +1,7 @@
 #pragma once
 
+#include "DataStore/Storage/AttributeRangeChange.h"
 #include "DataStore/Storage/IDataStorage.h"
-#include "DataStore/Storage/ZAttributeRun.h"
 #include "DataStore/Values/ZDataCodes.h"
 
 #include <QUuid>
@@ -61,7 +61,7 @@ struct ZDataSetTransaction
     SavedColumn independent;
     SavedColumn dependent;
     // Exclusion: the runs as the stores reported them.
-    QVector<ZAttributeRun> runs;
+    QVector<AttributeRangeChange> runs;
     // Offset: whose offset changed and its new value.
     bool dependentOffset = false;
     double offset = 0.0;

@@ -64,7 +64,7 @@ uint32_t ZDataSetTransactionList::RequiredCount()
             shift += record->restoreCount;
             highest = std::max(highest, reach);
         } else if (record->type == ZDataSetTransaction::Exclusion) {
-            for (const ZAttributeRun& run : record->runs)
+            for (const AttributeRangeChange& run : record->runs)
                 if (run.last > highest)
                     highest = run.last + shift;
         }

@@ -1,5 +1,6 @@
 #include "DataStore/DataSet/ZLiveStreamWriter.h"
 
+#include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/DataSet/IDataSetContainer.h"
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZStreamBlockScanner.h"
@@ -170,7 +171,8 @@ bool ZLiveStreamWriter::ApplyPendingStart(ZDataSegment& segment, const IDataSetC
     ZDataValue at;
     if (!Failed(independent->GetValue(found, at))) {
         independent->SetOffset(m_offset);
-        if (owner && owner->GetMeasurementType() == 1 && segment.GetDependentStorage())
+        if (owner && owner->GetContainerMeasurement() &&
+            owner->GetContainerMeasurement()->GetMeasurementDataType() == 1 && segment.GetDependentStorage())
             segment.GetDependentStorage()->SetOffset(m_offset);
     }
     DataError error = DataError::NoError;

@@ -5,8 +5,11 @@
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IDataTimer.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/Contracts/IRepositoryMeasurement.h"
+#include "DataStore/Contracts/IRepositorySource.h"
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
+#include "DataStore/Contracts/ZDatasheetLookup.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/IRefreshItem.h"
 #include "DataStore/Repository/IRefreshItemList.h"
@@ -20,7 +23,6 @@
 #include "DataStore/Storage/ZDataStorageFactory.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZUnitRegistry.h"
-#include "DataStore/Contracts/ZDatasheetLookup.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Hardware/Zuzer/IMeasurement.h"
@@ -171,10 +173,9 @@ ZData::IDataSource* ZDataRepository::AddBuiltIn(int32_t type, const QUuid& euid,
     std::unique_ptr<IDataSource> source = ZDataSourceFactory::CreateSource(type, euid, settings);
     if (!source)
         return nullptr;
-    source->AddUse();
+    source->AddReference();
     IDataSource* raw = source.get();
-    m_sources.Append(std::move(source));
-    return raw;
+    return m_sources.Append(std::move(source)) ? raw : nullptr;
 }
 
 void ZDataRepository::CreateBuiltInSources()
@@ -201,8 +202,8 @@ void ZDataRepository::RemoveAllSources()
 
     QList<QUuid> calculations, bundled, others;
     for (const auto& source : m_sources) {
-        source->SetRemovingWithRepository(true);
-        const int32_t type = source->GetType();
+        ZDataSourceKinds::RepositorySide(source.get())->BeginTeardown();
+        const int32_t type = source->GetDataSourceType();
         if (type == ToCode(DataSourceType::DataTimer))
             continue;
         if (type == ToCode(DataSourceType::Calculation)) {
@@ -246,7 +247,8 @@ void ZDataRepository::RemoveAllSources()
 void ZDataRepository::AppendSource(std::unique_ptr<IDataSource> source, bool raiseAdded)
 {
     IDataSource& added = *source;
-    m_sources.Append(std::move(source));
+    if (!m_sources.Append(std::move(source)))
+        return;
     if (raiseAdded && DataSourceAdded.GetHandlerCount() > 0) {
         ZData::ZDataSourceEventArgs args(added);
         DataSourceAdded.Raise(*this, args);
@@ -258,10 +260,12 @@ void ZDataRepository::AddDataSource(std::unique_ptr<IDataSource> source)
     if (!source || m_sources.FindLive(source->GetEUID()))
         return;
     IDataSource& added = *source;
+    if (!ZDataSourceKinds::RepositorySide(&added))
+        return;
     AppendSource(std::move(source), true);
     if (ZDataSourceKinds::IsSensor(added))
         m_names->UpdateQualifiers();
-    NotifyIndependentMeasurements(added.GetToken());
+    NotifyIndependentMeasurements(added.GetDataToken());
 }
 
 void ZDataRepository::NotifyIndependentMeasurements(const ZDataToken& token)
@@ -278,15 +282,16 @@ void ZDataRepository::DeleteSourceEntry(const QUuid& euid, bool keep)
     IDataSource* source = m_sources.FindLive(euid);
     if (source) {
         ZData::ZDataSourceDeletedEventArgs args(*source, keep);
-        source->SetDeleted(true);
-        ZData::IDataMeasurement* column = ZDataSourceKinds::Measurement(source);
+        ZData::IRepositorySource* side = ZDataSourceKinds::RepositorySide(source);
+        side->SetDeleted(true);
+        ZData::IRepositoryMeasurement* column = ZDataSourceKinds::Recorder(source);
         if (column && IsCollecting())
             m_runControl->StopColumn(*column);
         m_names->ReleaseNameOf(*source);
         if (keep) {
             if (DataSourceDeleted.GetHandlerCount() > 0)
                 DataSourceDeleted.Raise(*this, args);
-            source->RaiseDeleted(args);
+            side->RaiseDataSourceDeleted(args);
             return;
         }
     }
@@ -407,20 +412,21 @@ void ZDataRepository::ResetForNewExperiment()
 int ZDataRepository::CountDataSources(int type) const
 {
     return static_cast<int>(std::count_if(m_sources.begin(), m_sources.end(), [type](const auto& source) {
-        return !source->IsDeleted() && source->GetType() == type && source->IsVisible();
+        return !ZDataSourceKinds::IsDeleted(*source) && source->GetDataSourceType() == type &&
+               source->IsVisible();
     }));
 }
 
 ZData::IDataSource* ZDataRepository::FindVideoSource(const QUuid& euid) const
 {
     IDataSource* source = m_sources.FindLive(euid);
-    return source && source->GetType() == ToCode(DataSourceType::Video) ? source : nullptr;
+    return source && source->GetDataSourceType() == ToCode(DataSourceType::Video) ? source : nullptr;
 }
 
 ZData::IDataSource* ZDataRepository::FindMeasurement(const QUuid& euid) const
 {
     IDataSource* source = m_sources.FindLive(euid);
-    return source && ZData::IsMeasurementType(source->GetType()) ? source : nullptr;
+    return source && ZData::IsMeasurementType(source->GetDataSourceType()) ? source : nullptr;
 }
 
 ZData::IDataSource* ZDataRepository::FindSensorMeasurement(const QUuid& euid) const
@@ -432,18 +438,18 @@ ZData::IDataSource* ZDataRepository::FindSensorMeasurement(const QUuid& euid) co
 ZData::IDataSource* ZDataRepository::FindSingleValueSource(const QUuid& euid) const
 {
     IDataSource* source = m_sources.FindLive(euid);
-    return source && ZData::IsSingleValueSourceType(source->GetType()) ? source : nullptr;
+    return source && ZData::IsSingleValueSourceType(source->GetDataSourceType()) ? source : nullptr;
 }
 
 ZData::IDataSource* ZDataRepository::FindMeasurementById(const QUuid& euid) const
 {
     IDataSource* source = m_sources.FindLive(euid);
-    return source && ZDataSourceKinds::IsRunTrackingType(source->GetType()) ? source : nullptr;
+    return source && ZDataSourceKinds::IsRunTrackingType(source->GetDataSourceType()) ? source : nullptr;
 }
 
 ZData::IDataControl* ZDataRepository::FindDataControl(const QUuid& euid) const
 {
-    ZData::IDataMeasurement* measurement = ZDataSourceKinds::Measurement(m_sources.FindLive(euid));
+    ZData::IRepositoryMeasurement* measurement = ZDataSourceKinds::Recorder(m_sources.FindLive(euid));
     return measurement ? measurement->GetDataControl() : nullptr;
 }
 
@@ -455,7 +461,7 @@ std::unique_ptr<IDataSource> ZDataRepository::NewNamedSource(int32_t type, const
 {
     std::unique_ptr<IDataSource> source = ZDataSourceFactory::CreateSource(type, euid, settings);
     if (source)
-        source->SetName(name);
+        source->SetLongName(name);
     return source;
 }
 
@@ -463,8 +469,8 @@ ZDataToken ZDataRepository::FinishNewSource(std::unique_ptr<IDataSource> source,
 {
     if (!source)
         return ZDataToken::DefaultToken();
-    ZDataToken token = source->GetToken();
-    source->SetName(name);
+    ZDataToken token = source->GetDataToken();
+    source->SetLongName(name);
     AddDataSource(std::move(source));
     return token;
 }
@@ -475,9 +481,9 @@ ZDataToken ZDataRepository::AddSingleValueSource(std::unique_ptr<IDataSource> so
     ZData::ISingleValueDataSource* single = ZDataSourceKinds::SingleValue(source.get());
     if (!single)
         return ZDataToken::DefaultToken();
-    ZDataToken token = source->GetToken();
-    source->SetName(name);
-    source->SetSecondName(name);
+    ZDataToken token = source->GetDataToken();
+    source->SetLongName(name);
+    source->SetShortName(name);
     single->SetValue(value);
     AppendSource(std::move(source), true);
     return token;
@@ -488,8 +494,8 @@ ZDataToken ZDataRepository::CreateExperimentalConstantWithUnit(const QString& na
 {
     std::unique_ptr<IDataSource> source = ZDataSourceFactory::CreateSource(
         ToCode(DataSourceType::ExperimentalConstant), QUuid(), {userDefined});
-    if (source)
-        source->SetUnitByName(unitName);
+    if (ZData::IRepositorySource* side = ZDataSourceKinds::RepositorySide(source.get()))
+        side->SetCustomUnit(unitName, false, 0);
     return AddSingleValueSource(std::move(source), name, value);
 }
 
@@ -620,7 +626,8 @@ ZDataToken ZDataRepository::CreateVirtualSensorMeasurement(IDataSource* realMeas
     created->AttachHardwareOf(*real);
     const QUuid euid = source->GetEUID();
     ZDataToken token = FinishNewSource(std::move(source), name);
-    realMeasurement->AddRelationship(0, 2, euid);
+    if (ZData::IRepositorySource* side = ZDataSourceKinds::RepositorySide(realMeasurement))
+        side->AddRelationship(0, 2, euid);
     return token;
 }
 
@@ -663,7 +670,7 @@ bool ZDataRepository::DeleteDataSource(const QUuid& euid, bool keep)
     QList<QUuid> dependants;
     bool result = false;
     if (IDataSource* source = m_sources.FindLive(euid)) {
-        const int32_t type = source->GetType();
+        const int32_t type = source->GetDataSourceType();
         bool deletable = false;
         if (type == ToCode(DataSourceType::ExperimentalConstant)) {
             ZData::ISingleValueDataSource* constant = ZDataSourceKinds::SingleValue(source);
@@ -674,12 +681,14 @@ bool ZDataRepository::DeleteDataSource(const QUuid& euid, bool keep)
         }
         if (!deletable)
             return false;
-        dependants = source->ListRelated(IDataSource::DependantRelationship, false);
+        dependants = ZDataSourceKinds::RepositorySide(source)->GetRelationshipIDsByType(
+            IDataSource::DependantRelationship, false);
         DeleteSourceEntry(euid, keep);
         result = true;
     } else if (!keep) {
         if (IDataSource* deleted = m_sources.FindDeleted(euid))
-            dependants = deleted->ListRelated(IDataSource::DependantRelationship, false);
+            dependants = ZDataSourceKinds::RepositorySide(deleted)->GetRelationshipIDsByType(
+                IDataSource::DependantRelationship, false);
         result = PurgeDataSource(euid);
     }
     for (const QUuid& dependant : dependants) {
@@ -694,11 +703,14 @@ bool ZDataRepository::UndeleteDataSource(const QUuid& euid)
     IDataSource* source = m_sources.FindDeleted(euid);
     if (!source)
         return false;
-    source->SetDeleted(false);
+    ZData::IRepositorySource* side = ZDataSourceKinds::RepositorySide(source);
+    side->SetDeleted(false);
     m_names->ClaimNameOf(*source);
-    if (ZData::IDataMeasurement* measurement = ZDataSourceKinds::RunTracking(source)) {
+    ZData::IRepositoryMeasurement* measurement =
+        ZDataSourceKinds::Recorder(ZDataSourceKinds::RunTracking(source));
+    if (measurement) {
         if (ZDataParameterManager* manager = ZDataParameterManager::Instance()) {
-            for (const QUuid& dataSetId : measurement->GetKeptDataSetIds())
+            for (const QUuid& dataSetId : measurement->GetDeletedDataSetIDs())
                 manager->RecoverParameterSet(dataSetId);
         }
         // A column that returns during a replay joins it.
@@ -707,9 +719,9 @@ bool ZDataRepository::UndeleteDataSource(const QUuid& euid)
     ZData::ZDataSourceUndeletedEventArgs args(*source);
     if (DataSourceUndeleted.GetHandlerCount() > 0)
         DataSourceUndeleted.Raise(*this, args);
-    source->RaiseUndeleted(args);
-    NotifyIndependentMeasurements(source->GetToken());
-    for (const QUuid& dependant : source->ListRelated(IDataSource::DependantRelationship, true)) {
+    side->RaiseDataSourceUndeleted(args);
+    NotifyIndependentMeasurements(source->GetDataToken());
+    for (const QUuid& dependant : side->GetRelationshipIDsByType(IDataSource::DependantRelationship, true)) {
         if (dependant != euid)
             UndeleteDataSource(dependant);
     }
@@ -722,21 +734,41 @@ void ZDataRepository::ReplaceDataSource(const QUuid& oldEuid, const QUuid& newEu
     IDataSource* newSource = m_sources.FindLive(newEuid);
     if (!oldSource || !newSource || oldSource == newSource)
         return;
-    newSource->CopyDisplayPropertiesFrom(*oldSource);
-    oldSource->SetReplacedBy(newEuid);
-    newSource->SetReplaces(oldEuid);
+    CopySourceSettings(*oldSource, *newSource);
     for (auto& entry : m_bundles)
         entry.second->ReplaceSource(oldEuid, newEuid, flag);
     ZData::ZDataSourceReplacedEventArgs args(oldEuid, newEuid, flag);
     DataSourceReplaced.Raise(*this, args);
 }
 
+void ZDataRepository::CopySourceSettings(IDataSource& from, IDataSource& to)
+{
+    to.SetLongName(from.GetLongName());
+    to.SetShortName(from.GetShortName());
+    to.SetSymbolName(from.GetSymbolName());
+    to.SetNamingConvention(from.GetNamingConvention());
+    to.SetShowUnits(from.GetShowUnits());
+    to.SetShowMeasurementSymbol(from.GetShowMeasurementSymbol());
+    to.SetNumberFormatter(from.GetNumberFormatter());
+    ZData::IRepositorySource* fromSide = ZDataSourceKinds::RepositorySide(&from);
+    ZData::IRepositorySource* toSide = ZDataSourceKinds::RepositorySide(&to);
+    toSide->SetGenericTypeAndUnit(from.GetGenericType(), from.GetBaseUnit(), false, true, 0);
+    to.SetDefaultUnit(from.GetDefaultUnit());
+    to.SetDefaultAccuracy(from.GetDefaultAccuracy());
+    to.SetDefaultMinimumDisplayValue(from.GetDefaultMinimumDisplayValue());
+    to.SetDefaultMaximumDisplayValue(from.GetDefaultMaximumDisplayValue());
+    to.SetUsePreferredColor(from.GetUsePreferredColor());
+    to.SetPreferredColor(from.GetPreferredColor());
+    fromSide->SetSuccessorID(to.GetEUID());
+    toSide->SetPredecessorID(from.GetEUID());
+}
+
 bool ZDataRepository::IsRunDataSet(const QUuid& dataSetId) const
 {
     for (const auto& source : m_sources) {
-        ZData::IDataMeasurement* measurement =
-            ZDataSourceKinds::Sensor(source.get()) ? ZDataSourceKinds::Measurement(source.get()) : nullptr;
-        ZDataSet* dataSet = measurement ? measurement->DataSetById(dataSetId) : nullptr;
+        ZData::IRepositoryMeasurement* measurement =
+            ZDataSourceKinds::Sensor(source.get()) ? ZDataSourceKinds::Recorder(source.get()) : nullptr;
+        ZDataSet* dataSet = measurement ? measurement->GetDataSet(dataSetId) : nullptr;
         if (dataSet && dataSet->GetDataGroup() == ToCode(ZData::DataGroup::Run))
             return true;
     }
@@ -750,7 +782,7 @@ bool ZDataRepository::HasGroup24SensorData() const
     int previousId = 0;
     for (const auto& source : m_sources) {
         ZData::ISensorMeasurement* sensor =
-            source->IsDeleted() ? nullptr : ZDataSourceKinds::Sensor(source.get());
+            ZDataSourceKinds::IsDeleted(*source) ? nullptr : ZDataSourceKinds::Sensor(source.get());
         Zuzer::IMeasurement* hardware = sensor ? sensor->GetHardwareMeasurement() : nullptr;
         Zuzer::ISensor* device = hardware ? hardware->GetSensor() : nullptr;
         if (!device)
@@ -761,8 +793,7 @@ bool ZDataRepository::HasGroup24SensorData() const
             continue;
         examinedAny = true;
         previousId = sensorId;
-        ZData::IDataMeasurement* measurement = ZDataSourceKinds::Measurement(source.get());
-        if (measurement && measurement->DataSetCount(ZData::IDataMeasurement::DataSetsWithData) > 0 &&
+        if (ZDataSourceKinds::HoldsData(source.get()) &&
             ZDatasheetLookup::IsSensorInGroup(sensorId, kSensorGroup))
             return true;
     }
@@ -861,13 +892,13 @@ ZData::IDataBundle* ZDataRepository::FindDataBundle(const QUuid& euid) const
 void ZDataRepository::AddSourceUse(const ZDataToken& token)
 {
     if (IDataSource* source = m_sources.FindLive(token.GetEUID()))
-        source->AddUse();
+        source->AddReference();
 }
 
 void ZDataRepository::ReleaseSourceUse(const ZDataToken& token)
 {
     if (IDataSource* source = m_sources.FindLive(token.GetEUID()))
-        source->ReleaseUse();
+        source->ReleaseReference();
 }
 
 // ---- data timer ----
@@ -893,11 +924,10 @@ void ZDataRepository::DataGroupsOfSource(const QUuid& sourceId, QList<int>& grou
     IDataSource* source = m_sources.FindLive(sourceId);
     if (!source)
         return;
-    ZData::IDataMeasurement* measurement = ZDataSourceKinds::Measurement(source);
-    if (measurement && measurement->DataSetCount(ZData::IDataMeasurement::DataSetsWithData) > 0) {
+    if (ZDataSourceKinds::HoldsData(source)) {
         QList<int> distinct;
-        for (ZDataSet* dataSet : measurement->GetDataSets()) {
-            if (dataSet && !distinct.contains(dataSet->GetDataGroup()))
+        for (ZDataSet* dataSet : ZDataSourceKinds::DataSetsOf(source)) {
+            if (!distinct.contains(dataSet->GetDataGroup()))
                 distinct.append(dataSet->GetDataGroup());
         }
         groups.append(distinct);
@@ -905,6 +935,12 @@ void ZDataRepository::DataGroupsOfSource(const QUuid& sourceId, QList<int>& grou
     }
     if (source->GetDataGroup() != ToCode(ZData::DataGroup::None))
         groups.append(source->GetDataGroup());
+}
+
+void ZDataRepository::OnSymbolNameChanged(IDataSource& source)
+{
+    if (ZDataSourceKinds::IsSensor(source))
+        m_names->UpdateSymbolQualifiers();
 }
 
 void ZDataRepository::NotifySensorMeasurements(QObject* object)
@@ -915,7 +951,7 @@ void ZDataRepository::NotifySensorMeasurements(QObject* object)
     QList<ZData::ISensorMeasurement*> sensors;
     for (const auto& source : m_sources) {
         if (ZData::ISensorMeasurement* sensor =
-                source->IsDeleted() ? nullptr : ZDataSourceKinds::Sensor(source.get()))
+                ZDataSourceKinds::IsDeleted(*source) ? nullptr : ZDataSourceKinds::Sensor(source.get()))
             sensors.append(sensor);
     }
     for (ZData::ISensorMeasurement* sensor : sensors)

@@ -558,6 +558,8 @@ public:
     {
         m_names->OnSourceRenamed(source, oldName, newName);
     }
+    // A sensor column's symbol name changed: the symbol qualifiers follow.
+    void OnSymbolNameChanged(ZData::IDataSource& source);
     // Hands the object to every live sensor column (registered); nothing
     // while stopping or for a null object.
     void NotifySensorMeasurements(QObject* object);
@@ -597,6 +599,9 @@ private:
     // A new source, not yet added, with the name set; null when none is built.
     std::unique_ptr<ZData::IDataSource> NewNamedSource(int32_t type, const QString& name, const QUuid& euid,
                                                        const QVariantList& settings = {}) const;
+    // Names, units and display settings of one source onto another, and the
+    // successor and predecessor links between the two.
+    static void CopySourceSettings(ZData::IDataSource& from, ZData::IDataSource& to);
     ZData::IDataBundle* CreateBundle(ZDataBundleFactory::Kind kind, ZData::IDataBundleOwner* owner);
     // Queues a retired bundle for the deletion timer.
     void DeleteBundleLater(std::unique_ptr<ZData::IDataBundle> bundle);

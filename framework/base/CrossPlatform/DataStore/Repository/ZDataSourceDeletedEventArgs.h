@@ -6,17 +6,21 @@ namespace ZData {
 
 class IDataSource;
 
-// A data source was soft-deleted (kept: the deletion can be undone) or purged.
+// A data source was deleted: with undo possible, or for good (also when the
+// source object is being destroyed).
 class ZDataSourceDeletedEventArgs : public ZEventArgs
 {
 public:
-    ZDataSourceDeletedEventArgs(IDataSource& source, bool kept) : m_source(source), m_kept(kept) {}
+    ZDataSourceDeletedEventArgs(IDataSource& source, bool canUndelete)
+        : m_source(source), m_canUndelete(canUndelete)
+    {
+    }
     IDataSource& GetSource() const { return m_source; }
-    bool IsKept() const { return m_kept; }
+    bool GetCanUndelete() const { return m_canUndelete; }
 
 private:
     IDataSource& m_source;
-    bool m_kept;
+    bool m_canUndelete;
 };
 
 } // namespace ZData

@@ -53,9 +53,9 @@ std::unique_ptr<ZData::IDataSource> ZDataSourceFactory::CreateSource(int32_t typ
     if (args.euid.isNull() && !args.forLoading)
         args.euid = ZExperimentUIDManager::Instance().CreateUID();
     std::unique_ptr<ZData::IDataSource> source = Create(type, args);
-    if (source && source->GetType() != type) {
+    if (source && source->GetDataSourceType() != type) {
         qWarning() << "A data source creator for type" << type << "built a source of type"
-                   << source->GetType();
+                   << source->GetDataSourceType();
         return nullptr;
     }
     return source;

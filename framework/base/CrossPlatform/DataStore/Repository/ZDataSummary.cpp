@@ -1,7 +1,7 @@
 #include "DataStore/Repository/ZDataSummary.h"
 
-#include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/DataSet/IDataInfo.h"
 #include "Hardware/Zuzer/ISensor.h"
 
 ZDataSummary* ZDataSummary::AddChild(int kind)
@@ -27,7 +27,7 @@ QString ZDataSummary::Text() const
         return m_sensor ? m_sensor->GetName() : QString();
     case 6:
     case 11:
-        return m_source ? m_source->GetName() : QString();
+        return m_source ? m_source->GetLongName() : QString();
     case 12:
         return m_dataSet ? m_dataSet->GetName() : QString();
     case 13:

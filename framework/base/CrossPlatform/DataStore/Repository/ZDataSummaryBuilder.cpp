@@ -23,6 +23,9 @@ using ZData::IDataSource;
 
 namespace {
 
+// The data-set filter that lists only data sets holding samples.
+constexpr int kDataSetsWithData = 1;
+
 // Sensors that are never offered as a choice of their own.
 bool IsUnlistedSensor(int sensorId)
 {
@@ -31,15 +34,15 @@ bool IsUnlistedSensor(int sensorId)
 
 bool Admits(const IDataSource& source, int filter)
 {
-    if (source.IsInternal() && filter != 3)
+    if (source.IsHidden() && filter != 3)
         return false;
     return source.IsVisible() ? filter != 1 : filter >= 1;
 }
 
 bool AdmitsInGroup(const IDataSource& source, int filter)
 {
-    return !source.IsDeleted() && (source.IsVisible() || filter >= 1) &&
-           (!source.IsInternal() || filter == 3);
+    return !ZDataSourceKinds::IsDeleted(source) && (source.IsVisible() || filter >= 1) &&
+           (!source.IsHidden() || filter == 3);
 }
 
 bool Matches(const IDataSource& source, int genericType, int unit)
@@ -47,12 +50,12 @@ bool Matches(const IDataSource& source, int genericType, int unit)
     if (genericType == -1)
         return true;
     return source.GetGenericType() == genericType &&
-           (unit == -1 || ZUnitRegistry::AreConvertible(source.GetUnitType(), unit));
+           (unit == -1 || ZUnitRegistry::AreConvertible(source.GetDefaultUnit(), unit));
 }
 
 bool IsSensorColumnOf(IDataSource& source, const Zuzer::ISensor& sensor)
 {
-    if (source.IsDeleted())
+    if (ZDataSourceKinds::IsDeleted(source))
         return false;
     ZData::ISensorMeasurement* column = ZDataSourceKinds::Sensor(&source);
     if (!column)
@@ -67,7 +70,7 @@ bool IsSensorColumnOf(IDataSource& source, const Zuzer::ISensor& sensor)
 // counts as one without the flag.
 bool IsImmediateCalculationWithFlag(const IDataSource& source, bool flag)
 {
-    if (source.GetType() != 101)
+    if (source.GetDataSourceType() != 101)
         return false;
     auto* calculation = dynamic_cast<const ZData::ICommonCalculationSource*>(&source);
     return (calculation && calculation->GetCalculationFlag()) == flag;
@@ -77,7 +80,7 @@ bool IsImmediateCalculationWithFlag(const IDataSource& source, bool flag)
 // other sources.
 QUuid VideoOf(const IDataSource& source)
 {
-    if (source.GetType() != 1009)
+    if (source.GetDataSourceType() != 1009)
         return QUuid();
     auto* analysis = dynamic_cast<const ZData::IVideoAnalysisMeasurement*>(&source);
     return analysis ? analysis->GetVideoSourceEUID() : QUuid();
@@ -150,7 +153,7 @@ bool ZDataSummaryBuilder::IsSensorAdmitted(Zuzer::ISensor& sensor, const Filters
         if (!IsSensorColumnOf(*source, sensor))
             continue;
         ZData::IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get());
-        holdsRun = holdsRun || (column && column->DataSetCount(ZData::IDataMeasurement::AllDataSets) > 0);
+        holdsRun = holdsRun || (column && column->CountDataSets(ZData::IDataMeasurement::AllDataSets) > 0);
         matches = matches || Matches(*source, filters.genericType, filters.unit);
     }
     return (sensor.IsAlwaysListed() || holdsRun) && matches;
@@ -197,7 +200,7 @@ void ZDataSummaryBuilder::ConstructGroup(ZDataSummary& summary, const ZDataSumma
         case 7: {
             ZDataSummary* node = summary.AddChild(7);
             for (const auto& source : m_sources) {
-                const int32_t type = source->GetType();
+                const int32_t type = source->GetDataSourceType();
                 const bool listed =
                     type == 1007 || type == 1005 || IsImmediateCalculationWithFlag(*source, true);
                 if (!listed || !AdmitsInGroup(*source, filters.filter) ||
@@ -218,7 +221,7 @@ void ZDataSummaryBuilder::ConstructGroup(ZDataSummary& summary, const ZDataSumma
             // The immediate-calculations group leaves those listed with the
             // calculations (flag set) to the calculations group.
             auto inGroup = [kind](const IDataSource& source, int32_t type) {
-                return source.GetType() == type &&
+                return source.GetDataSourceType() == type &&
                        (kind != 8 || IsImmediateCalculationWithFlag(source, false));
             };
             bool any = false;
@@ -253,8 +256,8 @@ void ZDataSummaryBuilder::ConstructGroup(ZDataSummary& summary, const ZDataSumma
                                 .arg(summary.GetKind());
                 break;
             }
-            for (ZDataSet* dataSet : column->GetDataSets()) {
-                if (filters.dataSetFilter == ZData::IDataMeasurement::DataSetsWithData && !dataSet->HasData())
+            for (ZDataSet* dataSet : ZDataSourceKinds::DataSetsOf(source)) {
+                if (filters.dataSetFilter == kDataSetsWithData && !dataSet->HasData())
                     continue;
                 summary.AddChild(12)->SetDataSet(dataSet);
             }
@@ -289,7 +292,7 @@ void ZDataSummaryBuilder::AddColumns(ZDataSummary& summary, const ZDataSummaryDe
 {
     std::vector<IDataSource*> selected;
     auto admitted = [&](IDataSource& source) {
-        return !source.IsDeleted() && Admits(source, filters.filter) &&
+        return !ZDataSourceKinds::IsDeleted(source) && Admits(source, filters.filter) &&
                !filters.excludedTypes.contains(source.GetGenericType()) &&
                Matches(source, filters.genericType, filters.unit);
     };
@@ -330,7 +333,7 @@ void ZDataSummaryBuilder::AddColumns(ZDataSummary& summary, const ZDataSummaryDe
         for (const auto& source : m_sources) {
             if (!admitted(*source))
                 continue;
-            if (video && source->GetType() == 1009 && VideoOf(*source) != video->GetEUID())
+            if (video && source->GetDataSourceType() == 1009 && VideoOf(*source) != video->GetEUID())
                 continue;
             selected.push_back(source.get());
         }
@@ -339,7 +342,7 @@ void ZDataSummaryBuilder::AddColumns(ZDataSummary& summary, const ZDataSummaryDe
     case 17:
     case 18:
         for (const auto& source : m_sources) {
-            const int32_t type = source->GetType();
+            const int32_t type = source->GetDataSourceType();
             const bool listed = parent == 18 ? type == 1007 : (type == 1007 || type == 101 || type == 1005);
             if (listed && admitted(*source))
                 selected.push_back(source.get());
@@ -359,7 +362,7 @@ void ZDataSummaryBuilder::AddColumns(ZDataSummary& summary, const ZDataSummaryDe
             }
         }
         for (const auto& source : m_sources) {
-            if (source->GetType() == headingTypes.value(parent) && source.get() != masterTime &&
+            if (source->GetDataSourceType() == headingTypes.value(parent) && source.get() != masterTime &&
                 source.get() != masterDateTime && admitted(*source))
                 selected.push_back(source.get());
         }
@@ -380,8 +383,8 @@ void ZDataSummaryBuilder::AddVideoGroups(ZDataSummary& heading, const ZDataSumma
     // group lists at least one column.
     std::vector<IDataSource*> videos;
     for (const auto& source : m_sources) {
-        if (source->GetType() != 1009 || source->IsDeleted() || !Admits(*source, filters.filter) ||
-            filters.excludedTypes.contains(source->GetGenericType()) ||
+        if (source->GetDataSourceType() != 1009 || ZDataSourceKinds::IsDeleted(*source) ||
+            !Admits(*source, filters.filter) || filters.excludedTypes.contains(source->GetGenericType()) ||
             !Matches(*source, filters.genericType, filters.unit))
             continue;
         const QUuid videoId = VideoOf(*source);

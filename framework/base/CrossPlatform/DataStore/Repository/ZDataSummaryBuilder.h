@@ -19,8 +19,8 @@ class ZDataSummaryBuilder
 {
 public:
     // What a summary admits: filter 0 the visible sources, 1 the hidden ones,
-    // 2 both, 3 internal ones too; dataSetFilter an IDataMeasurement
-    // DataSetCount flag; genericType and unit -1 for any; excludedTypes the
+    // 2 both, 3 hidden (internal) ones too; dataSetFilter 1 only the data
+    // sets that hold samples; genericType and unit -1 for any; excludedTypes the
     // generic types left out.
     struct Filters
     {

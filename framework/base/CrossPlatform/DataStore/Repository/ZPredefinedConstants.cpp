@@ -1,6 +1,7 @@
 #include "DataStore/Repository/ZPredefinedConstants.h"
 
 #include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/IRepositorySource.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
@@ -18,7 +19,7 @@ constexpr int32_t kConstantType = ZData::ToCode(ZData::DataSourceType::Experimen
 
 bool IsPredefinedConstant(IDataSource& source)
 {
-    if (source.GetType() != kConstantType)
+    if (source.GetDataSourceType() != kConstantType)
         return false;
     ZData::ISingleValueDataSource* constant = ZDataSourceKinds::SingleValue(&source);
     return constant && !constant->IsUserDefined();
@@ -44,11 +45,16 @@ void ZPredefinedConstants::CreateFrom(const ZData::ZConstantDefinition& definiti
         return;
     constant->SetDefinitionId(definition.id);
     if (!definition.symbol.isEmpty())
-        source->SetSymbol(definition.symbol);
-    if (definition.unitCode == ZData::ZConstantDefinition::UnitByName)
-        source->SetGenericTypeAndUnitName(definition.genericType, definition.unitName);
-    else
-        source->SetGenericTypeAndUnit(definition.genericType, definition.unitCode, true);
+        source->SetSymbolName(definition.symbol);
+    ZData::IRepositorySource* side = ZDataSourceKinds::RepositorySide(source.get());
+    if (!side)
+        return;
+    if (definition.unitCode == ZData::ZConstantDefinition::UnitByName) {
+        side->SetGenericTypeAndUnit(definition.genericType, source->GetBaseUnit(), false, false, 0);
+        side->SetCustomUnit(definition.unitName, false, 0);
+    } else {
+        side->SetGenericTypeAndUnit(definition.genericType, definition.unitCode, true, false, 0);
+    }
     m_repository.AddSingleValueSource(std::move(source), definition.name, definition.value);
 }
 
@@ -84,9 +90,9 @@ void ZPredefinedConstants::RestoreNames(IDataSource& source) const
     for (const ZData::ZConstantDefinition& definition : m_definitions) {
         if (definition.id != constant->GetDefinitionId())
             continue;
-        source.SetName(definition.name);
-        source.SetSecondName(definition.name);
-        source.SetSymbol(definition.symbol);
+        source.SetLongName(definition.name);
+        source.SetShortName(definition.name);
+        source.SetSymbolName(definition.symbol);
         return;
     }
 }

@@ -3,6 +3,7 @@
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/Contracts/IRepositorySource.h"
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Contracts/IVideoDataSource.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -29,7 +30,7 @@ template <class Visit>
 void ForEachColumnOfSensor(const ZRepositorySourceList& sources, Zuzer::ISensor* sensor, Visit visit)
 {
     for (const auto& source : sources) {
-        if (source->IsDeleted())
+        if (ZDataSourceKinds::IsDeleted(*source))
             continue;
         ZData::ISensorMeasurement* column = ZDataSourceKinds::Sensor(source.get());
         Zuzer::IMeasurement* measurement = column ? column->GetHardwareMeasurement() : nullptr;
@@ -121,9 +122,9 @@ void ZRepositoryHardwareFollower::SetKeepSensorMeasurementsInUse(bool keep)
         return;
     m_keepSensorMeasurementsInUse = keep;
     for (const auto& source : m_sources) {
-        if (source->IsDeleted() || !ZDataSourceKinds::IsSensor(*source))
+        if (ZDataSourceKinds::IsDeleted(*source) || !ZDataSourceKinds::IsSensor(*source))
             continue;
-        keep ? source->AddUse() : source->ReleaseUse();
+        keep ? source->AddReference() : source->ReleaseReference();
     }
 }
 
@@ -148,7 +149,7 @@ void ZRepositoryHardwareFollower::OnMeasurementAdded(Zuzer::IZuzer&, Zuzer::Meas
     if (!sensorColumn || !sensorColumn->AttachHardwareMeasurement(measurement))
         return;
     if (m_keepSensorMeasurementsInUse)
-        column->AddUse();
+        column->AddReference();
     m_repository.AddDataSource(std::move(column));
 }
 
@@ -159,13 +160,13 @@ void ZRepositoryHardwareFollower::OnMeasurementRemoved(Zuzer::IZuzer&,
     IDataSource* column = measurement ? m_sources.FindLive(measurement->GetEUID()) : nullptr;
     if (!column)
         return;
-    QList<QUuid> collected = column->ListRelated(0, false);
+    QList<QUuid> collected = ZDataSourceKinds::RepositorySide(column)->GetRelationshipIDsByType(0, false);
     collected.append(column->GetEUID());
     for (const QUuid& euid : collected) {
         IDataSource* source = m_sources.FindLive(euid);
         if (!source)
             continue;
-        const ZDataToken token = source->GetToken();
+        const ZDataToken token = source->GetDataToken();
         for (auto master : {ZRepositorySourceList::MasterTime, ZRepositorySourceList::MasterDateTime}) {
             if (auto* independent =
                     dynamic_cast<ZData::IIndependentMeasurement*>(m_sources.GetBuiltIn(master)))
@@ -203,7 +204,7 @@ void ZRepositoryHardwareFollower::RestoreMeasurement(Zuzer::IMeasurement* measur
         return;
     if (ZData::ISensorMeasurement* sensorColumn = ZDataSourceKinds::Sensor(column))
         sensorColumn->AttachHardwareMeasurement(measurement);
-    const QList<QUuid> related = column->ListRelated(0, false);
+    const QList<QUuid> related = ZDataSourceKinds::RepositorySide(column)->GetRelationshipIDsByType(0, false);
     m_repository.UndeleteDataSource(measurement->GetEUID());
     for (const QUuid& euid : related) {
         if (m_sources.FindDeleted(euid))
@@ -216,9 +217,9 @@ bool ZRepositoryHardwareFollower::IsSourceHeld(const QUuid& euid, int& useCount)
     IDataSource* source = m_sources.FindLive(euid);
     if (!source)
         return false;
-    useCount += source->GetUseCount();
+    useCount += source->GetReferenceCount();
     ZData::IDataMeasurement* column = ZDataSourceKinds::Measurement(source);
-    return column && column->DataSetCount(ZData::IDataMeasurement::AllDataSets) > 0;
+    return column && column->CountDataSets(ZData::IDataMeasurement::AllDataSets) > 0;
 }
 
 void ZRepositoryHardwareFollower::OnMeasurementRemovalQuery(Zuzer::IZuzer&,
@@ -327,26 +328,24 @@ void ZRepositoryHardwareFollower::OnInterfaceSubtypeChanged(Zuzer::IZuzer&,
         color = 0xFF0000FFu;
     else if (args.GetOldSubtype() == 2 && args.GetNewSubtype() == 1)
         color = 0xFFFF0000u;
-    std::vector<ZData::ISensorMeasurement*> columns;
+    std::vector<IDataSource*> columns;
     for (const auto& source : m_sources) {
-        if (source->IsDeleted())
+        if (ZDataSourceKinds::IsDeleted(*source))
             continue;
         ZData::ISensorMeasurement* column = ZDataSourceKinds::Sensor(source.get());
         Zuzer::IMeasurement* measurement = column ? column->GetHardwareMeasurement() : nullptr;
         Zuzer::ISensor* sensor = measurement ? measurement->GetSensor() : nullptr;
         if (!sensor || sensor->GetInterface() != changed)
             continue;
-        ZData::IDataMeasurement* runs = ZDataSourceKinds::Measurement(source.get());
-        if ((runs && runs->DataSetCount(ZData::IDataMeasurement::DataSetsWithData) > 0) ||
-            !column->UsesPreferredColor())
+        if (ZDataSourceKinds::HoldsData(source.get()) || !source->GetUsePreferredColor())
             return;
-        if (!columns.empty() && columns.front()->GetPreferredColor() != column->GetPreferredColor())
+        if (!columns.empty() && columns.front()->GetPreferredColor() != source->GetPreferredColor())
             return;
-        columns.push_back(column);
+        columns.push_back(source.get());
     }
     if (color == 0)
         return;
-    for (ZData::ISensorMeasurement* column : columns)
+    for (IDataSource* column : columns)
         column->SetPreferredColor(color);
 }
 
@@ -375,7 +374,7 @@ void ZRepositoryHardwareFollower::OnVideoMeasurementAdded(Zuzer::IZuzer&,
     ZData::IVideoDataSource* video = ZDataSourceKinds::Video(source.get());
     if (!video || !video->AttachVideoMeasurement(measurement))
         return;
-    source->SetName(measurement->GetName());
+    source->SetLongName(measurement->GetName());
     m_repository.AddDataSource(std::move(source));
 }
 

@@ -1,6 +1,7 @@
 #include "DataStore/Repository/ZRepositoryNames.h"
 
 #include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/IRepositorySource.h"
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceKinds.h"
@@ -20,7 +21,7 @@ QString NameOfKind(const IDataSource& source, int nameKind)
 {
     switch (nameKind) {
     case IRepository::DisplayName:
-        return source.GetDisplayName();
+        return source.GetDisplayName(source.GetNamingConvention(), 0);
     case IRepository::ShortName:
         return source.GetShortName();
     case IRepository::SymbolName:
@@ -40,7 +41,7 @@ ZRepositoryNames::ZRepositoryNames(const ZDataRepository& repository, const ZRep
 IDataSource* ZRepositoryNames::FindSourceByName(const QString& name, int nameKind) const
 {
     for (const auto& source : m_sources) {
-        if (!source->IsDeleted() && NameOfKind(*source, nameKind) == name)
+        if (!ZDataSourceKinds::IsDeleted(*source) && NameOfKind(*source, nameKind) == name)
             return source.get();
     }
     return nullptr;
@@ -51,21 +52,24 @@ bool ZRepositoryNames::IsNameInUse(const QString& name, int nameKind) const
     if (name.isEmpty())
         return false;
     for (const auto& source : m_sources) {
-        if (source->IsDeleted())
+        if (ZDataSourceKinds::IsDeleted(*source))
             continue;
         switch (nameKind) {
         case IRepository::DisplayName:
-            if (source->GetDisplayName() == name)
+            if (source->GetDisplayName(source->GetNamingConvention(), 0) == name)
                 return true;
             break;
         case IRepository::ShortName:
+            if (ZDataSourceKinds::RepositorySide(source.get())->IsShortName(name))
+                return true;
+            break;
         case IRepository::LongName:
-            if (source->UsesName(name))
+            if (ZDataSourceKinds::RepositorySide(source.get())->IsLongName(name))
                 return true;
             break;
         case IRepository::SymbolName:
-            if (source->GetType() != ZData::ToCode(ZData::DataSourceType::ExperimentalConstant) &&
-                source->UsesName(name))
+            if (source->GetDataSourceType() != ZData::ToCode(ZData::DataSourceType::ExperimentalConstant) &&
+                ZDataSourceKinds::RepositorySide(source.get())->IsSymbolName(name))
                 return true;
             break;
         default:
@@ -80,16 +84,15 @@ bool ZRepositoryNames::IsNameInUseByOthers(const QString& name, int nameKind, co
     IDataSource* given = m_sources.FindLive(sourceId);
     if (!given)
         return IsNameInUse(name, nameKind);
-    const QString tested = given->BuildsNameFromPrefix() ? given->ComposeName(name) : name;
     if (nameKind != IRepository::LongName)
-        return IsNameInUse(tested, nameKind);
-    if (tested.isEmpty())
+        return IsNameInUse(name, nameKind);
+    if (name.isEmpty())
         return false;
     const bool givenIsSensor = ZDataSourceKinds::IsSensor(*given);
     for (const auto& source : m_sources) {
-        if (source->IsDeleted() || (!givenIsSensor && ZDataSourceKinds::IsSensor(*source)))
+        if (ZDataSourceKinds::IsDeleted(*source) || (!givenIsSensor && ZDataSourceKinds::IsSensor(*source)))
             continue;
-        if (source->UsesName(tested))
+        if (ZDataSourceKinds::RepositorySide(source.get())->IsLongName(name))
             return true;
     }
     return false;
@@ -97,18 +100,7 @@ bool ZRepositoryNames::IsNameInUseByOthers(const QString& name, int nameKind, co
 
 QString ZRepositoryNames::GetNameByConvention(const IDataSource& source)
 {
-    switch (source.GetNamingConvention()) {
-    case 1:
-        return source.GetLongName();
-    case 2:
-        return source.GetShortName();
-    case 3:
-        return source.GetMeasurementName();
-    case 4:
-        return source.GetSymbolName();
-    default:
-        return source.GetDisplayName();
-    }
+    return source.GetDisplayName(source.GetNamingConvention(), 0);
 }
 
 void ZRepositoryNames::UpdateSensorQualifiers()
@@ -118,7 +110,7 @@ void ZRepositoryNames::UpdateSensorQualifiers()
     QList<IDataSource*> sensors, others;
     for (const auto& source : m_sources) {
         if (ZDataSourceKinds::IsSensor(*source)) {
-            if (!source->IsDeleted() && ZDataSourceKinds::Sensor(source.get()))
+            if (!ZDataSourceKinds::IsDeleted(*source) && ZDataSourceKinds::Sensor(source.get()))
                 sensors.append(source.get());
         } else {
             others.append(source.get());
@@ -138,8 +130,9 @@ void ZRepositoryNames::UpdateSensorQualifiers()
                 continue;
             bool qualify = rival;
             if (!qualify) {
-                qualify = std::any_of(others.begin(), others.end(),
-                                      [z](IDataSource* other) { return z->UsesName(other->GetLongName()); });
+                qualify = std::any_of(others.begin(), others.end(), [z](IDataSource* other) {
+                    return ZDataSourceKinds::RepositorySide(z)->IsLongName(other->GetLongName());
+                });
             }
             ZDataSourceKinds::Sensor(z)->SetSensorQualifier(qualify);
             handled.insert(z);
@@ -153,7 +146,7 @@ void ZRepositoryNames::UpdateSymbolQualifiers()
         return;
     QList<IDataSource*> sensors;
     for (const auto& source : m_sources) {
-        if (!source->IsDeleted() && ZDataSourceKinds::Sensor(source.get()))
+        if (!ZDataSourceKinds::IsDeleted(*source) && ZDataSourceKinds::Sensor(source.get()))
             sensors.append(source.get());
     }
     for (IDataSource* x : sensors) {
@@ -179,8 +172,8 @@ void ZRepositoryNames::SetSensorQualifierWhereUsed(const QString& name, bool for
     QList<ZData::ISensorMeasurement*> users;
     for (const auto& source : m_sources) {
         ZData::ISensorMeasurement* sensor =
-            source->IsDeleted() ? nullptr : ZDataSourceKinds::Sensor(source.get());
-        if (sensor && source->UsesName(name))
+            ZDataSourceKinds::IsDeleted(*source) ? nullptr : ZDataSourceKinds::Sensor(source.get());
+        if (sensor && ZDataSourceKinds::RepositorySide(source.get())->IsLongName(name))
             users.append(sensor);
     }
     for (ZData::ISensorMeasurement* sensor : users)

@@ -2,6 +2,7 @@
 
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/Contracts/IRepositorySource.h"
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Contracts/IUserEnteredDataMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -72,13 +73,13 @@ void ZRepositoryPersistence::Save(QDomElement& element) const
             continue;
         QDomElement child = CreateChildElement(element, QString::fromLatin1(builtIn.first));
         source->Save(child);
-        source->SetWritten(true);
+        ZDataSourceKinds::RepositorySide(source)->SetSavedMark(true);
     }
 
     SaveDataSources(element);
     for (const auto& source : m_sources) {
-        if (!source->IsDeleted())
-            source->SetWritten(false);
+        if (!ZDataSourceKinds::IsDeleted(*source))
+            ZDataSourceKinds::RepositorySide(source.get())->SetSavedMark(false);
     }
 
     QDomElement parameters = CreateChildElement(element, QStringLiteral("RunParameters"));
@@ -89,14 +90,15 @@ void ZRepositoryPersistence::Save(QDomElement& element) const
 void ZRepositoryPersistence::SaveDataSources(QDomElement& element) const
 {
     for (const auto& source : m_sources) {
-        if (source->IsDeleted() || !source->IsPersistent() || source->IsWritten())
+        ZData::IRepositorySource* side = ZDataSourceKinds::RepositorySide(source.get());
+        if (side->IsDeleted() || !side->IsPersistent() || side->GetSavedMark())
             continue;
         QDomElement child = element.ownerDocument().createElement(DataSourceElement);
-        WriteIntAttribute(child, SourceTypeAttribute, source->GetType());
+        WriteIntAttribute(child, SourceTypeAttribute, source->GetDataSourceType());
         ZData::ISensorMeasurement* sensor = ZDataSourceKinds::Sensor(source.get());
         WriteBoolAttribute(child, VirtualAttribute, sensor && !sensor->GetRealMeasurementEUID().isNull());
         source->Save(child);
-        source->SetWritten(true);
+        side->SetSavedMark(true);
         element.appendChild(child);
     }
 }
@@ -172,7 +174,7 @@ void ZRepositoryPersistence::OpenDataSources(const QDomElement& element)
             if (!constant)
                 break;
             constant->Load(child);
-            if (constant->GetName().isEmpty() && !ZResourceManager::GetInstance().GetShowIds())
+            if (constant->GetLongName().isEmpty() && !ZResourceManager::GetInstance().GetShowIds())
                 m_constants.RestoreNames(*constant);
             m_repository.AddDataSource(std::move(constant));
             break;
@@ -182,7 +184,7 @@ void ZRepositoryPersistence::OpenDataSources(const QDomElement& element)
             if (IDataSource* existing = m_sources.FindLive(euid)) {
                 // Only into a video source: another kind under the same EUID
                 // keeps what it has.
-                if (existing->GetType() == ToCode(DataSourceType::Video))
+                if (existing->GetDataSourceType() == ToCode(DataSourceType::Video))
                     existing->Load(child);
                 break;
             }
@@ -224,7 +226,7 @@ void ZRepositoryPersistence::OpenDataSources(const QDomElement& element)
                 qDebug().noquote()
                     << QStringLiteral(
                            "Unable to find real measurement in Repository sensor measurements list: ") +
-                           created->GetName();
+                           created->GetLongName();
             }
             break;
         }
@@ -267,7 +269,8 @@ void ZRepositoryPersistence::OpenDataSources(const QDomElement& element)
     }
 
     for (const auto& source : m_sources) {
-        if (source->IsDeleted() || source->GetType() != ToCode(DataSourceType::UserEntered))
+        if (ZDataSourceKinds::IsDeleted(*source) ||
+            source->GetDataSourceType() != ToCode(DataSourceType::UserEntered))
             continue;
         auto* userEntered = dynamic_cast<ZData::IUserEnteredDataMeasurement*>(source.get());
         if (userEntered && ZDataSourceKinds::RunTracking(source.get()))

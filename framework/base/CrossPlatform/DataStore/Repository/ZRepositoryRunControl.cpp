@@ -4,6 +4,8 @@
 #include "DataStore/Contracts/IDataReplayControl.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IDataTimer.h"
+#include "DataStore/Contracts/IRepositoryMeasurement.h"
+#include "DataStore/Contracts/IRepositorySource.h"
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Contracts/IVideoDataSource.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -25,8 +27,8 @@
 #include <algorithm>
 #include <cfloat>
 
-using ZData::IDataMeasurement;
 using ZData::IDataSource;
+using ZData::IRepositoryMeasurement;
 
 namespace {
 
@@ -103,13 +105,13 @@ void ZRepositoryRunControl::DiscardTimeSync()
 
 // ---- columns ----
 
-std::vector<IDataMeasurement*> ZRepositoryRunControl::RunTrackingColumns(bool includeSoftDeleted) const
+std::vector<IRepositoryMeasurement*> ZRepositoryRunControl::RunTrackingColumns(bool includeSoftDeleted) const
 {
-    std::vector<IDataMeasurement*> columns;
+    std::vector<IRepositoryMeasurement*> columns;
     for (const auto& source : m_sources) {
-        if (!includeSoftDeleted && source->IsDeleted())
+        if (!includeSoftDeleted && ZDataSourceKinds::IsDeleted(*source))
             continue;
-        if (IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get()))
+        if (IRepositoryMeasurement* column = ZDataSourceKinds::Recorder(source.get()))
             columns.push_back(column);
     }
     return columns;
@@ -119,7 +121,7 @@ std::vector<ZData::IVideoDataSource*> ZRepositoryRunControl::VideoSources() cons
 {
     std::vector<ZData::IVideoDataSource*> videos;
     for (const auto& source : m_sources) {
-        if (source->IsDeleted())
+        if (ZDataSourceKinds::IsDeleted(*source))
             continue;
         if (ZData::IVideoDataSource* video = ZDataSourceKinds::Video(source.get()))
             videos.push_back(video);
@@ -127,61 +129,61 @@ std::vector<ZData::IVideoDataSource*> ZRepositoryRunControl::VideoSources() cons
     return videos;
 }
 
-IDataMeasurement* ZRepositoryRunControl::MasterColumn(ZRepositorySourceList::BuiltIn which) const
+IRepositoryMeasurement* ZRepositoryRunControl::MasterColumn(ZRepositorySourceList::BuiltIn which) const
 {
     IDataSource* source = m_sources.GetBuiltIn(which);
-    if (!source || source->IsDeleted())
+    if (!source || ZDataSourceKinds::IsDeleted(*source))
         return nullptr;
-    return ZDataSourceKinds::Measurement(source);
+    return ZDataSourceKinds::Recorder(source);
 }
 
-void ZRepositoryRunControl::Hold(IDataMeasurement* column)
+void ZRepositoryRunControl::Hold(IRepositoryMeasurement* column)
 {
     if (!column)
         return;
     if (std::find(m_heldColumns.begin(), m_heldColumns.end(), column) == m_heldColumns.end())
         m_heldColumns.push_back(column);
-    column->HoldDataSetEvents();
+    column->DeferDataSetEvents();
 }
 
 void ZRepositoryRunControl::ReleaseHeldEvents()
 {
     // Master time first, then master date-time, then the others in list order.
-    std::vector<IDataMeasurement*> order;
+    std::vector<IRepositoryMeasurement*> order;
     for (auto master : {ZRepositorySourceList::MasterTime, ZRepositorySourceList::MasterDateTime}) {
-        if (IDataMeasurement* column = ZDataSourceKinds::Measurement(m_sources.GetBuiltIn(master)))
+        if (IRepositoryMeasurement* column = ZDataSourceKinds::Recorder(m_sources.GetBuiltIn(master)))
             order.push_back(column);
     }
     for (const auto& source : m_sources) {
-        IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get());
+        IRepositoryMeasurement* column = ZDataSourceKinds::Recorder(source.get());
         if (column && std::find(order.begin(), order.end(), column) == order.end())
             order.push_back(column);
     }
-    std::vector<IDataMeasurement*> held;
+    std::vector<IRepositoryMeasurement*> held;
     held.swap(m_heldColumns);
-    for (IDataMeasurement* column : order) {
+    for (IRepositoryMeasurement* column : order) {
         if (std::find(held.begin(), held.end(), column) != held.end())
-            column->ReleaseDataSetEvents();
+            column->FlushDataSetEvents();
     }
 }
 
-IDataMeasurement*
-ZRepositoryRunControl::OpenCollectionColumns(const std::function<void(IDataMeasurement&)>& openMaster,
-                                             const std::function<void(IDataMeasurement&)>& openColumn)
+IRepositoryMeasurement*
+ZRepositoryRunControl::OpenCollectionColumns(const std::function<void(IRepositoryMeasurement&)>& openMaster,
+                                             const std::function<void(IRepositoryMeasurement&)>& openColumn)
 {
-    IDataMeasurement* masterTime = MasterColumn(ZRepositorySourceList::MasterTime);
-    IDataMeasurement* masterDateTime = MasterColumn(ZRepositorySourceList::MasterDateTime);
-    IDataMeasurement* timerColumn =
-        ZDataSourceKinds::Measurement(m_sources.GetBuiltIn(ZRepositorySourceList::DataTimer));
-    for (IDataMeasurement* master : {masterTime, masterDateTime}) {
+    IRepositoryMeasurement* masterTime = MasterColumn(ZRepositorySourceList::MasterTime);
+    IRepositoryMeasurement* masterDateTime = MasterColumn(ZRepositorySourceList::MasterDateTime);
+    IRepositoryMeasurement* timerColumn =
+        ZDataSourceKinds::Recorder(m_sources.GetBuiltIn(ZRepositorySourceList::DataTimer));
+    for (IRepositoryMeasurement* master : {masterTime, masterDateTime}) {
         if (!master)
             continue;
         Hold(master);
         openMaster(*master);
     }
-    for (IDataMeasurement* column : RunTrackingColumns(false)) {
+    for (IRepositoryMeasurement* column : RunTrackingColumns(false)) {
         if (column == masterTime || column == masterDateTime || column == timerColumn ||
-            !column->TakesPartInCollection())
+            !ZDataSourceKinds::RepositorySide(column)->GetDataSetCreationFollowsRuns())
             continue;
         Hold(column);
         openColumn(*column);
@@ -189,25 +191,25 @@ ZRepositoryRunControl::OpenCollectionColumns(const std::function<void(IDataMeasu
     return timerColumn;
 }
 
-void ZRepositoryRunControl::StopColumn(IDataMeasurement& column)
+void ZRepositoryRunControl::StopColumn(IRepositoryMeasurement& column)
 {
     switch (m_collection.collectionKind) {
     case kManualSampling:
-        column.EndManualSample();
+        column.EndRecording();
         break;
     case kReplay:
-        column.EndRunReplay();
+        column.EndPreview();
         break;
     default:
-        column.EndCurrentDataSet(ZDataSet::NoIndex, DBL_MAX);
+        column.EndRecording();
         break;
     }
 }
 
-void ZRepositoryRunControl::JoinReplay(IDataMeasurement& column)
+void ZRepositoryRunControl::JoinReplay(IRepositoryMeasurement& column)
 {
     if (m_collection.collectionKind == kReplay && !m_collection.runId.isNull())
-        column.BeginRunReplay(m_collection.runId, GetReplayControl());
+        column.BeginPreview(m_collection.runId, GetReplayControl());
 }
 
 // ---- run parameters ----
@@ -325,13 +327,13 @@ void ZRepositoryRunControl::BeginDataCollection(int dataGroup, int runNumber, co
     const double columnStop = samplingMode == kContinuous ? stopTime : DBL_MAX;
 
     ZData::IDataTimer* timer = GetDataTimer();
-    const auto begin = [&](IDataMeasurement& column) {
-        column.BeginRunCollection(runId, dataGroup, runNumber, samplingMode, startTime, startSet, columnStop,
-                                  true);
+    const auto begin = [&](IRepositoryMeasurement& column) {
+        column.BeginRecording(runId, dataGroup, runNumber, samplingMode, startTime, startSet, columnStop,
+                              true);
     };
-    IDataMeasurement* timerColumn = OpenCollectionColumns(begin, begin);
+    IRepositoryMeasurement* timerColumn = OpenCollectionColumns(begin, begin);
     for (ZData::IVideoDataSource* video : VideoSources()) {
-        if (video->TakesPartInCollection())
+        if (video->GetDataSetCreationFollowsRuns())
             video->BeginCollection(runId, dataGroup, runNumber, samplingMode);
     }
     if (timerColumn) {
@@ -361,8 +363,8 @@ void ZRepositoryRunControl::ResumeDataCollection(int runNumber)
     QVariant mode;
     manager->GetParameterValue(mode, runId, ZData::RunParameterIds::SamplingMode);
     Record(mode.toInt(), runId, kRunGroup, 0.0, false, DBL_MAX);
-    for (IDataMeasurement* column : RunTrackingColumns(true))
-        column->ResumeRunCollection(runId, m_collection.samplingMode);
+    for (IRepositoryMeasurement* column : RunTrackingColumns(true))
+        column->SetRecordingDataSet(runId, m_collection.samplingMode);
     RaiseCollectionEvent(true, true);
 }
 
@@ -373,12 +375,12 @@ void ZRepositoryRunControl::StartTriggeredRun(double triggerTime, double preTrig
     m_collection.previousSamplingMode = kPreStart;
     m_collection.samplingMode = kContinuous;
     const double stop = m_collection.stopTime;
-    const auto start = [&](IDataMeasurement& column) {
-        column.StartTriggeredRecording(triggerTime, preTriggerDuration, kContinuous, stop);
+    const auto start = [&](IRepositoryMeasurement& column) {
+        column.SetRecordingState(triggerTime, preTriggerDuration, kContinuous, stop);
     };
-    IDataMeasurement* timerColumn = OpenCollectionColumns(start, start);
+    IRepositoryMeasurement* timerColumn = OpenCollectionColumns(start, start);
     for (ZData::IVideoDataSource* video : VideoSources()) {
-        if (video->TakesPartInCollection())
+        if (video->GetDataSetCreationFollowsRuns())
             video->StartTriggeredRecording(triggerTime, preTriggerDuration != 0.0, kContinuous);
     }
     if (timerColumn) {
@@ -418,9 +420,9 @@ void ZRepositoryRunControl::EndDataCollection()
 {
     CloseCollection([this] {
         // The columns end at the collection's stop time, which is then cleared.
-        for (IDataMeasurement* column : RunTrackingColumns(false)) {
+        for (IRepositoryMeasurement* column : RunTrackingColumns(false)) {
             Hold(column);
-            column->EndRunCollection(m_collection.stopTime);
+            column->ClearRecordingState(m_collection.stopTime);
         }
         for (ZData::IVideoDataSource* video : VideoSources())
             video->EndCollection();
@@ -441,12 +443,12 @@ void ZRepositoryRunControl::BeginManualSampling(int dataGroup, int runNumber, co
     m_timeSync = std::make_unique<SurrogateTimeSync>(m_repository);
 
     // The master columns keep a live time line; the others take entered samples.
-    IDataMeasurement* timerColumn = OpenCollectionColumns(
-        [&](IDataMeasurement& master) {
-            master.BeginRunCollection(runId, dataGroup, runNumber, samplingMode, 0.0, false, DBL_MAX, true);
+    IRepositoryMeasurement* timerColumn = OpenCollectionColumns(
+        [&](IRepositoryMeasurement& master) {
+            master.BeginRecording(runId, dataGroup, runNumber, samplingMode, 0.0, false, DBL_MAX, true);
         },
-        [&](IDataMeasurement& column) {
-            column.BeginManualRunCollection(runId, dataGroup, runNumber, samplingMode);
+        [&](IRepositoryMeasurement& column) {
+            column.UpdateRecordingState(runId, dataGroup, runNumber, samplingMode);
         });
     const QDateTime now = QDateTime::currentDateTime();
     WriteRunTime(ZData::RunParameterIds::RecordingStartTime, now);
@@ -455,7 +457,7 @@ void ZRepositoryRunControl::BeginManualSampling(int dataGroup, int runNumber, co
         Hold(timerColumn);
         if (ZData::IDataTimer* timer = GetDataTimer())
             timer->SetTimeOffset(0.0);
-        timerColumn->BeginManualRunCollection(runId, dataGroup, runNumber, samplingMode);
+        timerColumn->UpdateRecordingState(runId, dataGroup, runNumber, samplingMode);
     }
     ReleaseHeldEvents();
     RaiseCollectionEvent(true, false);
@@ -469,11 +471,11 @@ void ZRepositoryRunControl::EndManualSampling()
     CloseCollection([this] {
         m_collection.stopTime = DBL_MAX;
         for (const auto& source : m_sources) {
-            if (source->IsDeleted() || !ZDataSourceKinds::IsSensor(*source))
+            if (ZDataSourceKinds::IsDeleted(*source) || !ZDataSourceKinds::IsSensor(*source))
                 continue;
-            if (IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get())) {
+            if (IRepositoryMeasurement* column = ZDataSourceKinds::Recorder(source.get())) {
                 Hold(column);
-                column->EndManualRunCollection();
+                column->EndRecording();
             }
         }
     });
@@ -499,9 +501,9 @@ void ZRepositoryRunControl::BeginLoggedCollection(const std::vector<Zuzer::ISens
     const QUuid runId = OpenCollection(&sensors, kRunGroup, runNumber, runName, kContinuous, 0.0, false,
                                        DBL_MAX, kLoggedData);
     for (auto which : {ZRepositorySourceList::MasterTime, ZRepositorySourceList::MasterDateTime}) {
-        if (IDataMeasurement* column = MasterColumn(which)) {
+        if (IRepositoryMeasurement* column = MasterColumn(which)) {
             Hold(column);
-            column->BeginRunCollection(runId, kRunGroup, runNumber, kContinuous, 0.0, false, 0.0, false);
+            column->BeginRecording(runId, kRunGroup, runNumber, kContinuous, 0.0, false, 0.0, false);
         }
     }
     BeginLoggedColumns(sensors, manual, runNumber, runId);
@@ -526,17 +528,17 @@ void ZRepositoryRunControl::BeginLoggedColumns(const std::vector<Zuzer::ISensor*
         // By index: a column may change the source list as its run opens.
         for (int i = 0; i < m_sources.GetCount(); ++i) {
             IDataSource* source = m_sources.GetAt(i);
-            if (!source || source->IsDeleted())
+            if (!source || ZDataSourceKinds::IsDeleted(*source))
                 continue;
             ZData::ISensorMeasurement* sensorColumn = ZDataSourceKinds::Sensor(source);
-            IDataMeasurement* column = ZDataSourceKinds::Measurement(source);
+            IRepositoryMeasurement* column = ZDataSourceKinds::Recorder(source);
             if (!sensorColumn || !column || sensorColumn->GetSensorEUID() != sensor->GetEUID())
                 continue;
             Hold(column);
             if (manual)
-                column->BeginManualRunCollection(runId, kRunGroup, runNumber, kContinuous);
+                column->UpdateRecordingState(runId, kRunGroup, runNumber, kContinuous);
             else
-                column->BeginRunCollection(runId, kRunGroup, runNumber, kContinuous, 0.0, false, 0.0, false);
+                column->BeginRecording(runId, kRunGroup, runNumber, kContinuous, 0.0, false, 0.0, false);
         }
     }
 }
@@ -549,15 +551,15 @@ int ZRepositoryRunControl::SetManualSampleValue(const ZData::ZManualSamplingTarg
     if (target.sampleIndex == -1)
         return ZData::ToCode(ZData::DataError::InvalidIndex);
     if (target.token.GetEUID() == m_repository.GetAnySourceToken().GetEUID()) {
-        for (IDataMeasurement* column : RunTrackingColumns(false))
-            column->EnterManualSample(target.sampleIndex, value);
+        for (IRepositoryMeasurement* column : RunTrackingColumns(false))
+            column->SetRecordingValue(target.sampleIndex, value);
         return 0;
     }
-    IDataMeasurement* column =
-        ZDataSourceKinds::Measurement(m_repository.FindMeasurementById(target.token.GetEUID()));
+    IRepositoryMeasurement* column =
+        ZDataSourceKinds::Recorder(m_repository.FindMeasurementById(target.token.GetEUID()));
     if (!column)
         return 12;
-    return column->EnterManualSample(target.sampleIndex, value);
+    return column->SetRecordingValue(target.sampleIndex, value);
 }
 
 void ZRepositoryRunControl::UpdateManualSampleTime(const ZDataValue& time)
@@ -590,14 +592,14 @@ ZData::ZManualSamplingTarget ZRepositoryRunControl::GetManualSamplingTarget() co
 
 void ZRepositoryRunControl::NotifySamplingRateChanged()
 {
-    for (IDataMeasurement* column : RunTrackingColumns(false))
+    for (IRepositoryMeasurement* column : RunTrackingColumns(false))
         column->NotifySamplingRateChanged(true);
 }
 
 void ZRepositoryRunControl::NotifyColumnReachedStop()
 {
     for (const auto& source : m_sources) {
-        IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get());
+        IRepositoryMeasurement* column = ZDataSourceKinds::Recorder(source.get());
         if (column && column->IsTakingPart() && !column->HasReachedStop())
             return;
     }
@@ -640,12 +642,13 @@ bool ZRepositoryRunControl::RunHasData(int dataGroup, int groupNumber) const
 bool ZRepositoryRunControl::HoldsRun(int dataGroup, int groupNumber, bool withData) const
 {
     for (const auto& source : m_sources) {
-        const int32_t type = source->GetType();
-        if (source->IsDeleted() || (type != ZData::ToCode(ZData::DataSourceType::SensorMeasurement) &&
-                                    type != ZData::ToCode(ZData::DataSourceType::VideoAnalysis)))
+        const int32_t type = source->GetDataSourceType();
+        if (ZDataSourceKinds::IsDeleted(*source) ||
+            (type != ZData::ToCode(ZData::DataSourceType::SensorMeasurement) &&
+             type != ZData::ToCode(ZData::DataSourceType::VideoAnalysis)))
             continue;
-        if (IDataMeasurement* column = ZDataSourceKinds::Measurement(source.get())) {
-            ZDataSet* dataSet = column->FindRunDataSet(dataGroup, groupNumber);
+        if (IRepositoryMeasurement* column = ZDataSourceKinds::Recorder(source.get())) {
+            ZDataSet* dataSet = column->FindDataSet(dataGroup, groupNumber);
             if (dataSet && (!withData || dataSet->HasData()))
                 return true;
         }
@@ -683,11 +686,11 @@ void ZRepositoryRunControl::DeleteRunWithId(const QUuid& runId, bool keepForUndo
         return;
     if (ZDataParameterManager* manager = ZDataParameterManager::Instance())
         manager->RemoveParameterSet(runId, keepForUndo);
-    for (IDataMeasurement* column : RunTrackingColumns(false)) {
-        if (!column->TakesPartInRunDeletion())
+    for (IRepositoryMeasurement* column : RunTrackingColumns(false)) {
+        if (!ZDataSourceKinds::RepositorySide(column)->GetDataSetDeletionFollowsRuns())
             continue;
         Hold(column);
-        column->DeleteRunDataSet(runId, keepForUndo, columnFlag);
+        column->DeleteDataSet(runId, keepForUndo, columnFlag);
     }
     for (ZData::IVideoDataSource* video : VideoSources())
         video->DeleteRun(runId, keepForUndo);
@@ -704,11 +707,11 @@ void ZRepositoryRunControl::UndeleteRun(const QUuid& runId)
         return;
     if (ZDataParameterManager* manager = ZDataParameterManager::Instance())
         manager->RecoverParameterSet(runId);
-    for (IDataMeasurement* column : RunTrackingColumns(false)) {
-        if (!column->TakesPartInRunDeletion())
+    for (IRepositoryMeasurement* column : RunTrackingColumns(false)) {
+        if (!ZDataSourceKinds::RepositorySide(column)->GetDataSetDeletionFollowsRuns())
             continue;
         Hold(column);
-        column->UndeleteRunDataSet(runId);
+        column->UndeleteDataSet(runId);
     }
     for (ZData::IVideoDataSource* video : VideoSources())
         video->UndeleteRun(runId);
@@ -719,12 +722,12 @@ void ZRepositoryRunControl::DeleteSnapshot(int dataGroup, const QUuid& dataSetId
 {
     if (!ZData::IsSnapshotLikeDataGroup(dataGroup))
         return;
-    for (IDataMeasurement* column : RunTrackingColumns(false)) {
-        ZDataSet* dataSet = column->DataSetById(dataSetId);
+    for (IRepositoryMeasurement* column : RunTrackingColumns(false)) {
+        ZDataSet* dataSet = column->GetDataSet(dataSetId);
         if (!dataSet || dataSet->GetDataGroup() != dataGroup)
             continue;
         Hold(column);
-        column->DeleteRunDataSet(dataSetId, keepForUndo, 0);
+        column->DeleteDataSet(dataSetId, keepForUndo, 0);
     }
     ReleaseHeldEvents();
 }
@@ -733,11 +736,11 @@ void ZRepositoryRunControl::UndeleteSnapshot(int dataGroup, const QUuid& dataSet
 {
     if (!ZData::IsSnapshotLikeDataGroup(dataGroup))
         return;
-    for (IDataMeasurement* column : RunTrackingColumns(false)) {
-        if (!column->DeletedDataSet(dataSetId))
+    for (IRepositoryMeasurement* column : RunTrackingColumns(false)) {
+        if (!column->GetDeletedDataSet(dataSetId))
             continue;
         Hold(column);
-        column->UndeleteRunDataSet(dataSetId);
+        column->UndeleteDataSet(dataSetId);
     }
     ReleaseHeldEvents();
 }
@@ -776,8 +779,8 @@ void ZRepositoryRunControl::BeginReplay(int, int runNumber)
         m_replaySubscription = control;
     }
     m_collection.runId = runId;
-    for (IDataMeasurement* column : RunTrackingColumns(false))
-        column->BeginRunReplay(runId, control);
+    for (IRepositoryMeasurement* column : RunTrackingColumns(false))
+        column->BeginPreview(runId, control);
     for (ZData::IVideoDataSource* video : VideoSources())
         video->BeginReplay(runId);
     m_replayChanging = false;
@@ -794,8 +797,8 @@ void ZRepositoryRunControl::EndReplay()
         m_replaySubscription = nullptr;
     }
     m_collection.collectionKind = 0;
-    for (IDataMeasurement* column : RunTrackingColumns(false))
-        column->EndRunReplay();
+    for (IRepositoryMeasurement* column : RunTrackingColumns(false))
+        column->EndPreview();
     for (ZData::IVideoDataSource* video : VideoSources())
         video->EndReplay();
     m_collection.runId = QUuid();
@@ -805,6 +808,6 @@ void ZRepositoryRunControl::EndReplay()
 void ZRepositoryRunControl::OnReplayTimeUpdated(ZData::IDataReplayControl&,
                                                 ZData::ZDataReplayTimeUpdatedEventArgs& args)
 {
-    for (IDataMeasurement* column : RunTrackingColumns(false))
+    for (IRepositoryMeasurement* column : RunTrackingColumns(false))
         column->ReplayTimeUpdated(args);
 }

@@ -15,7 +15,7 @@ class SurrogateTimeSync;
 class ZDataRepository;
 
 namespace ZData {
-class IDataMeasurement;
+class IRepositoryMeasurement;
 class IVideoDataSource;
 class ZDataReplayTimeUpdatedEventArgs;
 } // namespace ZData
@@ -103,26 +103,26 @@ public:
     void NotifyColumnReachedStop();
     // Stops a column that leaves the collection in progress, as its kind of
     // collection ends a column.
-    void StopColumn(ZData::IDataMeasurement& column);
+    void StopColumn(ZData::IRepositoryMeasurement& column);
     // A column that returns during a replay joins it; nothing otherwise.
-    void JoinReplay(ZData::IDataMeasurement& column);
+    void JoinReplay(ZData::IRepositoryMeasurement& column);
     // A column's data set could not grow its storage: reported once per
     // collection as RepositoryError code 1, from the event loop 1 ms later.
     void ReportStorageFailure();
 
 private:
-    std::vector<ZData::IDataMeasurement*> RunTrackingColumns(bool includeSoftDeleted) const;
+    std::vector<ZData::IRepositoryMeasurement*> RunTrackingColumns(bool includeSoftDeleted) const;
     std::vector<ZData::IVideoDataSource*> VideoSources() const;
-    ZData::IDataMeasurement* MasterColumn(ZRepositorySourceList::BuiltIn which) const;
-    void Hold(ZData::IDataMeasurement* column);
+    ZData::IRepositoryMeasurement* MasterColumn(ZRepositorySourceList::BuiltIn which) const;
+    void Hold(ZData::IRepositoryMeasurement* column);
     void ReleaseHeldEvents();
     // Opens a collection on its columns, each held: the master time and
     // date-time columns through openMaster, then every other live run-tracking
     // column that takes part through openColumn. The data timer's own column
     // is left to the caller, which opens it last; answers it (null if none).
-    ZData::IDataMeasurement*
-    OpenCollectionColumns(const std::function<void(ZData::IDataMeasurement&)>& openMaster,
-                          const std::function<void(ZData::IDataMeasurement&)>& openColumn);
+    ZData::IRepositoryMeasurement*
+    OpenCollectionColumns(const std::function<void(ZData::IRepositoryMeasurement&)>& openMaster,
+                          const std::function<void(ZData::IRepositoryMeasurement&)>& openColumn);
     // The shared opening of every collection: the failure report rearmed, the
     // run parameters written with the sample rates of the sensors (null: the
     // hardware's connected ones) and the collection record filled; answers
@@ -161,7 +161,7 @@ private:
     const ZRepositorySourceList& m_sources;
     ZData::ZDataCollectionState m_collection;
     bool m_replayChanging = false;
-    std::vector<ZData::IDataMeasurement*> m_heldColumns;
+    std::vector<ZData::IRepositoryMeasurement*> m_heldColumns;
     ZData::IDataReplayControl* m_replaySubscription = nullptr;
     // The stand-in time source of the manual sampling in progress; null otherwise.
     std::unique_ptr<SurrogateTimeSync> m_timeSync;

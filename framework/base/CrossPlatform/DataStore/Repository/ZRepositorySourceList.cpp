@@ -1,6 +1,9 @@
 #include "DataStore/Repository/ZRepositorySourceList.h"
 
 #include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Repository/ZDataSourceKinds.h"
+
+#include <QDebug>
 
 #include <QWriteLocker>
 #include <algorithm>
@@ -25,7 +28,7 @@ IDataSource* ZRepositorySourceList::GetAt(int index) const
 IDataSource* ZRepositorySourceList::FindLive(const QUuid& euid) const
 {
     for (const auto& source : m_sources) {
-        if (!source->IsDeleted() && source->GetEUID() == euid)
+        if (!ZDataSourceKinds::IsDeleted(*source) && source->GetEUID() == euid)
             return source.get();
     }
     return nullptr;
@@ -34,16 +37,23 @@ IDataSource* ZRepositorySourceList::FindLive(const QUuid& euid) const
 IDataSource* ZRepositorySourceList::FindDeleted(const QUuid& euid) const
 {
     for (const auto& source : m_sources) {
-        if (source->IsDeleted() && source->GetEUID() == euid)
+        if (ZDataSourceKinds::IsDeleted(*source) && source->GetEUID() == euid)
             return source.get();
     }
     return nullptr;
 }
 
-void ZRepositorySourceList::Append(std::unique_ptr<IDataSource> source)
+bool ZRepositorySourceList::Append(std::unique_ptr<IDataSource> source)
 {
+    // The repository keeps its marks on the implementation side: a source
+    // without one could never be deleted, saved once or torn down.
+    if (!source || !ZDataSourceKinds::RepositorySide(source.get())) {
+        qWarning() << "ZDataRepository: refusing a data source without a repository side";
+        return false;
+    }
     QWriteLocker locker(&m_lock);
     m_sources.push_back(std::move(source));
+    return true;
 }
 
 std::unique_ptr<IDataSource> ZRepositorySourceList::Take(IDataSource* source)

@@ -44,7 +44,8 @@ public:
     ZData::IDataSource* FindLive(const QUuid& euid) const;
     ZData::IDataSource* FindDeleted(const QUuid& euid) const;
 
-    void Append(std::unique_ptr<ZData::IDataSource> source);
+    // Refuses (false, with a log line) a source without a repository side.
+    bool Append(std::unique_ptr<ZData::IDataSource> source);
     // Takes the entry out of the list; null when it is not in it.
     std::unique_ptr<ZData::IDataSource> Take(ZData::IDataSource* source);
     // Empties the list, built-in columns included; the sources are deleted

@@ -3,6 +3,7 @@
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/Contracts/IRepositoryMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/IRepository.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -58,10 +59,11 @@ ZDataToken ZRepositoryTokens::MakeToken(const QUuid& euid, const QUuid& dataSetI
     IDataSource* source = m_sources.FindLive(euid);
     if (!source)
         return ZDataToken::DefaultToken();
-    ZDataToken token = source->GetToken();
-    if (ZData::IDataMeasurement* measurement = ZDataSourceKinds::RunTracking(source)) {
-        if (source->GetType() == ZData::ToCode(ZData::DataSourceType::UserEntered) ||
-            measurement->DataSetById(dataSetId))
+    ZDataToken token = source->GetDataToken();
+    if (ZData::IRepositoryMeasurement* measurement =
+            ZDataSourceKinds::Recorder(ZDataSourceKinds::RunTracking(source))) {
+        if (source->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::UserEntered) ||
+            measurement->GetDataSet(dataSetId))
             token.SetDataSetID(dataSetId);
     }
     return token;
@@ -73,11 +75,12 @@ ZDataToken ZRepositoryTokens::MakeRunToken(const QUuid& euid, const ZData::ZRunS
     if (euid == ZDataRepository::PlaceholderEUID)
         return ZDataToken::DefaultToken();
     IDataSource* source = m_sources.FindLive(euid);
-    ZData::IDataMeasurement* measurement = ZDataSourceKinds::RunTracking(source);
-    ZDataSet* dataSet = measurement ? measurement->FindRunDataSet(run.dataGroup, run.groupNumber) : nullptr;
+    ZData::IRepositoryMeasurement* measurement =
+        ZDataSourceKinds::Recorder(ZDataSourceKinds::RunTracking(source));
+    ZDataSet* dataSet = measurement ? measurement->FindDataSet(run.dataGroup, run.groupNumber) : nullptr;
     if (!dataSet)
         return ZDataToken::DefaultToken();
-    ZDataToken token = source->GetToken();
+    ZDataToken token = source->GetDataToken();
     token.SetDataSetID(dataSet->GetDataSetID());
     return SetTokenUnit(token, unitType);
 }
@@ -98,7 +101,7 @@ ZDataToken ZRepositoryTokens::MakeDataToken(int kind) const
         ZRepositorySourceList::MasterTime, ZRepositorySourceList::MasterDateTime,
         ZRepositorySourceList::Index, ZRepositorySourceList::Wavelength};
     IDataSource* source = kind >= 1 && kind <= 4 ? m_sources.GetBuiltIn(columns[kind - 1]) : nullptr;
-    return source ? source->GetToken() : ZDataToken::DefaultToken();
+    return source ? source->GetDataToken() : ZDataToken::DefaultToken();
 }
 
 ZDataToken ZRepositoryTokens::GetAnySourceToken()
@@ -152,17 +155,19 @@ bool ZRepositoryTokens::CompareTokens(const ZDataToken& a, const ZDataToken& b, 
 
 ZDataSet* ZRepositoryTokens::RunDataSetOf(const QUuid& euid, const QUuid& dataSetId) const
 {
-    ZData::IDataMeasurement* measurement = ZDataSourceKinds::RunTracking(m_sources.FindLive(euid));
-    return measurement ? measurement->DataSetById(dataSetId) : nullptr;
+    ZData::IRepositoryMeasurement* measurement =
+        ZDataSourceKinds::Recorder(ZDataSourceKinds::RunTracking(m_sources.FindLive(euid)));
+    return measurement ? measurement->GetDataSet(dataSetId) : nullptr;
 }
 
 QUuid ZRepositoryTokens::GetDataSetIdOfRun(const QUuid& euid, int dataGroup, int groupNumber) const
 {
     IDataSource* source = m_sources.FindLive(euid);
-    ZData::IDataMeasurement* measurement = ZDataSourceKinds::RunTracking(source);
-    if (!measurement && source && source->GetType() == ZData::ToCode(ZData::DataSourceType::Video))
-        measurement = dynamic_cast<ZData::IDataMeasurement*>(source);
-    ZDataSet* dataSet = measurement ? measurement->FindRunDataSet(dataGroup, groupNumber) : nullptr;
+    ZData::IRepositoryMeasurement* measurement =
+        ZDataSourceKinds::Recorder(ZDataSourceKinds::RunTracking(source));
+    if (!measurement && source && source->GetDataSourceType() == ZData::ToCode(ZData::DataSourceType::Video))
+        measurement = dynamic_cast<ZData::IRepositoryMeasurement*>(source);
+    ZDataSet* dataSet = measurement ? measurement->FindDataSet(dataGroup, groupNumber) : nullptr;
     return dataSet ? dataSet->GetDataSetID() : QUuid();
 }
 
@@ -173,8 +178,9 @@ void ZRepositoryTokens::GetRunOfToken(const ZDataToken& token, int& dataGroup, i
     IDataSource* source = m_sources.FindLive(token.GetEUID());
     if (!source)
         return;
-    if (ZData::IDataMeasurement* measurement = ZDataSourceKinds::RunTracking(source)) {
-        if (ZDataSet* dataSet = measurement->DataSetById(token.GetDataSetID())) {
+    if (ZData::IRepositoryMeasurement* measurement =
+            ZDataSourceKinds::Recorder(ZDataSourceKinds::RunTracking(source))) {
+        if (ZDataSet* dataSet = measurement->GetDataSet(token.GetDataSetID())) {
             dataGroup = dataSet->GetDataGroup();
             groupNumber = static_cast<int>(dataSet->GetDataGroupNumber());
         }

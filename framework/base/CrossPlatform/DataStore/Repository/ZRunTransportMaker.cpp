@@ -3,6 +3,7 @@
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IMultiMeasurementDataTransport.h"
+#include "DataStore/Contracts/IRepositoryMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataSourceKinds.h"
 #include "DataStore/Repository/ZDataTransportFactory.h"
@@ -26,24 +27,25 @@ ZRunTransportMaker::MakeRun(int runNumber, bool unlimited, uint32_t extraLimit,
     if (!transport)
         return nullptr;
     // Packing reads the data sets only; the columns are listed first all the same.
-    std::vector<std::pair<ZData::IDataSource*, ZData::IDataMeasurement*>> columns;
+    std::vector<std::pair<ZData::IDataMeasurement*, ZData::IRepositoryMeasurement*>> columns;
     for (const auto& source : m_sources) {
-        if (source->IsDeleted() || !ZDataSourceKinds::IsSensor(*source))
+        if (ZDataSourceKinds::IsDeleted(*source) || !ZDataSourceKinds::IsSensor(*source))
             continue;
-        if (ZData::IDataMeasurement* measurement = ZDataSourceKinds::Measurement(source.get()))
-            columns.emplace_back(source.get(), measurement);
+        ZData::IDataMeasurement* measurement = ZDataSourceKinds::Measurement(source.get());
+        if (ZData::IRepositoryMeasurement* recorder = ZDataSourceKinds::Recorder(measurement))
+            columns.emplace_back(measurement, recorder);
     }
     for (const auto& column : columns) {
-        ZDataSet* dataSet = column.second->FindRunDataSet(ZData::ToCode(ZData::DataGroup::Run), runNumber);
+        ZDataSet* dataSet = column.second->FindDataSet(ZData::ToCode(ZData::DataGroup::Run), runNumber);
         if (!dataSet)
             continue;
         if (startIndexes) {
             if (!dataSet->HasData())
                 continue;
-            transport->AddMeasurement(*column.second, *dataSet,
+            transport->AddMeasurement(*column.first, *dataSet,
                                       startIndexes->value(column.first->GetEUID(), 0), 0);
         } else {
-            transport->AddMeasurement(*column.second, *dataSet, 0, extraLimit);
+            transport->AddMeasurement(*column.first, *dataSet, 0, extraLimit);
         }
     }
     return transport;

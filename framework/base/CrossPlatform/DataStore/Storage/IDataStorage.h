@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/Storage/ZAttributeRun.h"
+#include "DataStore/Storage/AttributeRangeChange.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "Foundation/ISavable.h"
 
@@ -100,8 +100,10 @@ public:
     // The value a store that models a function gives at the input. Stores of
     // samples model none and refuse with InvalidOperation, as this default does.
     virtual DataError EvaluateAt(const ZDataValue& input, ZDataValue& output);
-    virtual DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) = 0;
-    virtual DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) = 0;
+    virtual DataError ExcludeRange(uint32_t first, uint32_t count,
+                                   QVector<AttributeRangeChange>& changes) = 0;
+    virtual DataError IncludeRange(uint32_t first, uint32_t count,
+                                   QVector<AttributeRangeChange>& changes) = 0;
     virtual bool HasExcludedValues() = 0;
     virtual bool HasExcludedValuesIn(uint32_t first, uint32_t last) = 0;
     virtual bool HasIncludedValuesIn(uint32_t first, uint32_t last) = 0;

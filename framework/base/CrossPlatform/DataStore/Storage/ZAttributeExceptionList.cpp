@@ -23,7 +23,8 @@ uint32_t ReadUnsigned(const QDomElement& element, const QString& name)
 }
 
 // Appends a run to the list, or extends the open run when index follows it.
-void AddToRun(ZAttributeRun& open, bool& isOpen, uint32_t index, int32_t type, QList<ZAttributeRun>& changes)
+void AddToRun(AttributeRangeChange& open, bool& isOpen, uint32_t index, int32_t type,
+              QVector<AttributeRangeChange>& changes)
 {
     if (isOpen && open.last + 1 == index) {
         open.last = index;
@@ -31,7 +32,7 @@ void AddToRun(ZAttributeRun& open, bool& isOpen, uint32_t index, int32_t type, Q
     }
     if (isOpen)
         changes.append(open);
-    open = ZAttributeRun{type, index, index};
+    open = AttributeRangeChange{type, index, index};
     isOpen = true;
 }
 
@@ -201,7 +202,8 @@ void ZAttributeExceptionList::DeleteRange(uint32_t first, uint32_t last)
     RecountPreview();
 }
 
-void ZAttributeExceptionList::SetExclusion(uint32_t first, uint32_t last, QList<ZAttributeRun>& changes)
+void ZAttributeExceptionList::SetExclusion(uint32_t first, uint32_t last,
+                                           QVector<AttributeRangeChange>& changes)
 {
     if (last < first || first == NoIndex || last == NoIndex)
         return;
@@ -209,7 +211,7 @@ void ZAttributeExceptionList::SetExclusion(uint32_t first, uint32_t last, QList<
     const auto to = LowerBound(uint64_t(last) + 1);
     std::vector<Record> replacement;
     replacement.reserve(uint64_t(last) - first + 1);
-    ZAttributeRun open;
+    AttributeRangeChange open;
     bool isOpen = false;
     auto old = from;
     for (uint64_t i = first; i <= last; ++i) {
@@ -217,7 +219,7 @@ void ZAttributeExceptionList::SetExclusion(uint32_t first, uint32_t last, QList<
         if (old != to && old->index == i)
             bits = (old++)->bits;
         if (!(bits & ExcludedBit))
-            AddToRun(open, isOpen, static_cast<uint32_t>(i), ZAttributeRun::BecameExcluded, changes);
+            AddToRun(open, isOpen, static_cast<uint32_t>(i), AttributeRangeChange::BecameExcluded, changes);
         replacement.push_back({static_cast<uint32_t>(i), bits | ExcludedBit});
     }
     if (isOpen)
@@ -225,18 +227,19 @@ void ZAttributeExceptionList::SetExclusion(uint32_t first, uint32_t last, QList<
     ReplaceSpan(from, to, replacement);
 }
 
-void ZAttributeExceptionList::ClearExclusion(uint32_t first, uint32_t last, QList<ZAttributeRun>& changes)
+void ZAttributeExceptionList::ClearExclusion(uint32_t first, uint32_t last,
+                                             QVector<AttributeRangeChange>& changes)
 {
     if (last < first || last == NoIndex || MissesRecordedRange(first, last))
         return;
-    ZAttributeRun open;
+    AttributeRangeChange open;
     bool isOpen = false;
     const auto to = LowerBound(uint64_t(last) + 1);
     for (auto r = LowerBound(first); r != to; ++r) {
         if (!(r->bits & ExcludedBit))
             continue;
         r->bits &= ~ExcludedBit;
-        AddToRun(open, isOpen, r->index, ZAttributeRun::BecameIncluded, changes);
+        AddToRun(open, isOpen, r->index, AttributeRangeChange::BecameIncluded, changes);
     }
     if (isOpen)
         changes.append(open);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/Storage/ZAttributeRun.h"
+#include "DataStore/Storage/AttributeRangeChange.h"
 #include "Foundation/ISavable.h"
 
 #include <QList>
@@ -56,8 +56,8 @@ public:
     // Removes the records of [first, last] and moves the later ones down.
     void DeleteRange(uint32_t first, uint32_t last);
 
-    void SetExclusion(uint32_t first, uint32_t last, QList<ZAttributeRun>& changes);
-    void ClearExclusion(uint32_t first, uint32_t last, QList<ZAttributeRun>& changes);
+    void SetExclusion(uint32_t first, uint32_t last, QVector<AttributeRangeChange>& changes);
+    void ClearExclusion(uint32_t first, uint32_t last, QVector<AttributeRangeChange>& changes);
     bool HasAttributeInRange(uint32_t first, uint32_t last) const;
     bool HasNonExcludedInRange(uint32_t first, uint32_t last) const;
 

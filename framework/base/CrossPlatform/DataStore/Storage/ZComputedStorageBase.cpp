@@ -80,7 +80,7 @@ void ZComputedStorageBase::AddExceptionBits(uint32_t first, uint32_t count, ZDat
 
 ZComputedStorageBase::DataError ZComputedStorageBase::ChangeExclusion(uint32_t first, uint32_t count,
                                                                       bool exclude,
-                                                                      QList<ZAttributeRun>& changes)
+                                                                      QVector<AttributeRangeChange>& changes)
 {
     if (!m_keepsAttributeBits)
         return ZExclusionStorageBase::ChangeExclusion(first, count, exclude, changes);

@@ -71,7 +71,7 @@ protected:
     // Exclusion marks the indices in the exception list; count 0 or a first index
     // past the end is refused with InvalidIndex.
     DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
-                              QList<ZAttributeRun>& changes) override;
+                              QVector<AttributeRangeChange>& changes) override;
     bool HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const override;
 
     // Writes the values of [first, first + count) with their attribute bits to out;

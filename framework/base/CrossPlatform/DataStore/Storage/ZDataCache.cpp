@@ -515,7 +515,7 @@ ZDataCache::DataError ZDataCache::DeleteRange(uint32_t first, uint32_t last)
 }
 
 ZDataCache::DataError ZDataCache::ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
-                                                  QList<ZAttributeRun>& changes)
+                                                  QVector<AttributeRangeChange>& changes)
 {
     if (first >= m_count)
         return DataError::InvalidIndex;

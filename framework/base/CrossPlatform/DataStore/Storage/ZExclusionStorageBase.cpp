@@ -1,13 +1,13 @@
 #include "DataStore/Storage/ZExclusionStorageBase.h"
 
 ZExclusionStorageBase::DataError ZExclusionStorageBase::ExcludeRange(uint32_t first, uint32_t count,
-                                                                     QList<ZAttributeRun>& changes)
+                                                                     QVector<AttributeRangeChange>& changes)
 {
     return ChangeExclusion(first, count, true, changes);
 }
 
 ZExclusionStorageBase::DataError ZExclusionStorageBase::IncludeRange(uint32_t first, uint32_t count,
-                                                                     QList<ZAttributeRun>& changes)
+                                                                     QVector<AttributeRangeChange>& changes)
 {
     return ChangeExclusion(first, count, false, changes);
 }
@@ -29,7 +29,7 @@ bool ZExclusionStorageBase::HasIncludedValuesIn(uint32_t first, uint32_t last)
 }
 
 ZExclusionStorageBase::DataError ZExclusionStorageBase::ChangeExclusion(uint32_t, uint32_t, bool,
-                                                                        QList<ZAttributeRun>&)
+                                                                        QVector<AttributeRangeChange>&)
 {
     return DataError::InvalidOperation;
 }

@@ -14,8 +14,8 @@
 class ZExclusionStorageBase : public IDataStorage
 {
 public:
-    DataError ExcludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) final;
-    DataError IncludeRange(uint32_t first, uint32_t count, QList<ZAttributeRun>& changes) final;
+    DataError ExcludeRange(uint32_t first, uint32_t count, QVector<AttributeRangeChange>& changes) final;
+    DataError IncludeRange(uint32_t first, uint32_t count, QVector<AttributeRangeChange>& changes) final;
     bool HasExcludedValues() final;
     bool HasExcludedValuesIn(uint32_t first, uint32_t last) final;
     bool HasIncludedValuesIn(uint32_t first, uint32_t last) final;
@@ -26,7 +26,7 @@ protected:
     // Sets (exclude) or clears the excluded bit of [first, first + count) and
     // appends each run of indices whose bit changed.
     virtual DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
-                                      QList<ZAttributeRun>& changes);
+                                      QVector<AttributeRangeChange>& changes);
     // Whether an index of [first, last], cut to the store, has its excluded bit
     // as given.
     virtual bool HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const;
@@ -35,8 +35,9 @@ protected:
     // word of index i, setFlags(i, flags) writes it. Sets (exclude) or clears the
     // excluded bit of [first, end) and appends each run of indices whose bit changed.
     template <typename FlagsAt, typename SetFlags>
-    static void ChangeExclusionBits(uint64_t first, uint64_t end, bool exclude, QList<ZAttributeRun>& changes,
-                                    FlagsAt flagsAt, SetFlags setFlags);
+    static void ChangeExclusionBits(uint64_t first, uint64_t end, bool exclude,
+                                    QVector<AttributeRangeChange>& changes, FlagsAt flagsAt,
+                                    SetFlags setFlags);
     // Whether an index of [first, last], cut to count, has its excluded bit as given.
     template <typename FlagsAt>
     static bool HasExclusionIn(uint32_t first, uint32_t last, uint32_t count, bool excluded, FlagsAt flagsAt);
@@ -44,12 +45,13 @@ protected:
 
 template <typename FlagsAt, typename SetFlags>
 void ZExclusionStorageBase::ChangeExclusionBits(uint64_t first, uint64_t end, bool exclude,
-                                                QList<ZAttributeRun>& changes, FlagsAt flagsAt,
+                                                QVector<AttributeRangeChange>& changes, FlagsAt flagsAt,
                                                 SetFlags setFlags)
 {
     constexpr uint32_t excludedBit = ZDataValue::ExcludedBit;
     bool open = false;
-    ZAttributeRun run{exclude ? ZAttributeRun::BecameExcluded : ZAttributeRun::BecameIncluded, 0, 0};
+    AttributeRangeChange run{
+        exclude ? AttributeRangeChange::BecameExcluded : AttributeRangeChange::BecameIncluded, 0, 0};
     for (uint64_t i = first; i < end; ++i) {
         const uint32_t flags = flagsAt(i);
         if (bool(flags & excludedBit) != exclude) {

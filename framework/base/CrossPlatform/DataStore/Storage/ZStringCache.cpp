@@ -323,7 +323,7 @@ ZStringCache::DataError ZStringCache::DeleteRange(uint32_t first, uint32_t last)
 }
 
 ZStringCache::DataError ZStringCache::ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
-                                                      QList<ZAttributeRun>& changes)
+                                                      QVector<AttributeRangeChange>& changes)
 {
     const uint32_t size = uint32_t(m_strings.size());
     if (first >= size)

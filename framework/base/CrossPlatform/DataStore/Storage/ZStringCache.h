@@ -73,7 +73,7 @@ protected:
     // Past the end, exclusion finds nothing to do and inclusion is refused with
     // InvalidIndex; the range is cut to the end.
     DataError ChangeExclusion(uint32_t first, uint32_t count, bool exclude,
-                              QList<ZAttributeRun>& changes) override;
+                              QVector<AttributeRangeChange>& changes) override;
     bool HasExclusionMark(uint32_t first, uint32_t last, bool excluded) const override;
 
 private:

@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QUuid>
 #include <cstdint>
 
 // The integer codes by which the data layer names its kinds of data source,
 // its data groups, its operation results and its kinds of data change, with
 // their diagnostic names and the predicates every subsystem asks of them.
 namespace ZData {
+
+// The fixed id of a measurement's reserved data set, which the data-set
+// selections treat apart from the ordinary ones and no document holds.
+constexpr QUuid ReservedDataSetID(0xdda94ba9, 0x0a86, 0x441f, 0xbf, 0x48, 0xb4, 0xdb, 0x4d, 0xbf, 0x23, 0xe8);
 
 // Kind of a data source.
 enum class DataSourceType : int32_t

@@ -1,7 +1,7 @@
 #include "StagingFolderFixture.h"
 
-#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/DataSet/ZDataSegment.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZIndexCache.h"
 #include "DataStore/Storage/ZStringCache.h"
 
@@ -294,10 +294,10 @@ TEST_F(DataSegmentTest, SegmentNearTheLastIndexRefusesToGrowPastIt)
 TEST_F(DataSegmentTest, ExclusionWorksInAbsoluteIndexes)
 {
     auto segment = MakeSegment(10, 5);
-    QList<ZAttributeRun> changes;
+    QVector<AttributeRangeChange> changes;
     ASSERT_EQ(segment->SetExcluded(8, 5, changes), DataError::NoError); // clipped to 10..12
     ASSERT_EQ(changes.size(), 1);
-    EXPECT_EQ(changes[0], (ZAttributeRun{ZAttributeRun::BecameExcluded, 10, 12}));
+    EXPECT_EQ(changes[0], (AttributeRangeChange{AttributeRangeChange::BecameExcluded, 10, 12}));
     EXPECT_TRUE(segment->HasExcluded());
     EXPECT_TRUE(segment->HasExcludedInRange(12, 14));
     EXPECT_FALSE(segment->HasExcludedInRange(13, 14));

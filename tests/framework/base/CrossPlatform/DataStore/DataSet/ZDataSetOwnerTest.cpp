@@ -1,9 +1,9 @@
 #include "DataSetFixture.h"
 
-#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/DataSet/ZDataStats.h"
-#include "DataStore/Values/ZDataToken.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Storage/ZIntervalCache.h"
+#include "DataStore/Values/ZDataToken.h"
 #include "Foundation/ZDataSymbol.h"
 #include "fakes/FakeDataSetContainer.h"
 #include "fakes/FakeDataSource.h"
@@ -87,14 +87,14 @@ TEST_F(DataSetOwnerTest, OwnerAnswersArePassedThroughAndNeutralWithoutOwner)
     args.euid = QUuid::createUuid();
     FakeDataSource measurement(1000, args, nullptr);
     m_owner.measurement = &measurement;
-    m_owner.optionFlag = true;
-    m_owner.valueForDataSet = 2.75;
+    m_owner.sensorless = true;
+    m_owner.runParameter = 2.75;
 
     auto owned = Make(&m_owner);
     EXPECT_EQ(owned->GetMeasurement(), static_cast<ZData::IDataMeasurement*>(&measurement));
     EXPECT_TRUE(owned->GetOwnerOption());
     EXPECT_EQ(owned->GetOwnerValue(), 2.75);
-    EXPECT_EQ(m_owner.askedForValueOf, kSetId);
+    EXPECT_EQ(m_owner.askedForRunParameterOf, kSetId);
 
     auto orphan = Make(nullptr);
     EXPECT_EQ(orphan->GetMeasurement(), nullptr);
@@ -125,13 +125,13 @@ TEST_F(DataSetOwnerTest, UniformSpacingNeedsEvenTimesAndTheOwnersConsent)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "even " << c.evenlySpaced << " owner " << c.withOwner
                                         << " accepts " << c.ownerAccepts);
-        m_owner.acceptsUniformSpacing = c.ownerAccepts;
-        m_owner.askedForSpacingOf = QUuid();
+        m_owner.hardwareFlag = c.ownerAccepts;
+        m_owner.askedForHardwareFlagOf = QUuid();
         IDataSetContainer* owner = c.withOwner ? &m_owner : nullptr;
         auto dataSet = c.evenlySpaced ? evenTimes(owner) : Make(owner);
         EXPECT_EQ(dataSet->OwnerAcceptsUniformSpacing(), c.expected);
         if (c.evenlySpaced && c.withOwner) {
-            EXPECT_EQ(m_owner.askedForSpacingOf, kSetId);
+            EXPECT_EQ(m_owner.askedForHardwareFlagOf, kSetId);
         }
     }
 }
@@ -233,7 +233,7 @@ TEST_F(DataSetOwnerTest, NewSymbolTakesTheOwnersPreferredColourAndKeepsTheDefaul
 {
     BuildDefaultDataColorPalette();
     const quint32 firstDefault = DataColorPalette().value(0);
-    m_owner.hasPreferredColor = true;
+    m_owner.usePreferredColor = true;
     m_owner.preferredColor = 0xFF123456u;
     FakeDataSetContainer plainOwner;
 

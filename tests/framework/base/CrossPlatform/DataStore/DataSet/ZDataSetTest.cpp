@@ -292,7 +292,7 @@ TEST_F(DataSetTest, ExclusionQueriesSeeEverySegment)
 {
     auto dataSet = MakeDataSet({0});
     auto first = Store({1, 2, 3});
-    QList<ZAttributeRun> runs;
+    QVector<AttributeRangeChange> runs;
     ASSERT_EQ(first->ExcludeRange(1, 1, runs), DataError::NoError);
     auto excluded = std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, 1, Store({0, 1, 2}),
                                                std::move(first), nullptr);

@@ -1,6 +1,6 @@
 #include "DataSetFixture.h"
-#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "fakes/FakeDataSource.h"
 #include "fakes/FakeDataStreamProvider.h"
 #include "fakes/FakeReplayControl.h"
@@ -18,33 +18,34 @@ public:
     {
     }
 
-    void BeginRunCollection(const QUuid& runId, int group, int number, int mode, double start, bool startSet,
-                            double stop, bool live) override
+    int32_t BeginRecording(const QUuid& runId, int32_t group, int32_t number, int32_t mode, double start,
+                           bool startSet, double stop, bool live) override
     {
-        FakeDataSource::BeginRunCollection(runId, group, number, mode, start, startSet, stop, live);
+        FakeDataSource::BeginRecording(runId, group, number, mode, start, startSet, stop, live);
         m_dataSets.push_back(std::make_unique<ZDataSet>(runId, uint32_t(number), group, false,
                                                         ZDataSet::TimeVariable, Numbers({}), Numbers({}),
                                                         nullptr));
         m_current = m_dataSets.back().get();
         m_current->AttachStream(&stream);
+        return mode;
     }
-    void EndRunCollection(double stop) override
+    void ClearRecordingState(double stop) override
     {
-        FakeDataSource::EndRunCollection(stop);
+        FakeDataSource::ClearRecordingState(stop);
         if (m_current)
             m_current->DetachStream();
         m_current = nullptr;
     }
-    void BeginRunReplay(const QUuid& runId, ZData::IDataReplayControl* control) override
+    void BeginPreview(const QUuid& runId, ZData::IDataReplayControl* control) override
     {
-        FakeDataSource::BeginRunReplay(runId, control);
-        m_replayed = DataSetById(runId);
+        FakeDataSource::BeginPreview(runId, control);
+        m_replayed = GetDataSet(runId);
         if (m_replayed)
             m_replayed->BeginReplay(control);
     }
-    void EndRunReplay() override
+    void EndPreview() override
     {
-        FakeDataSource::EndRunReplay();
+        FakeDataSource::EndPreview();
         if (m_replayed)
             m_replayed->EndReplay();
         m_replayed = nullptr;
@@ -117,7 +118,7 @@ TEST_F(RunEndToEndTest, RunIsCollectedFromStreamsReplayedDeletedAndRestored)
     EXPECT_EQ(columns[0]->stream.GetListenerCount(), 0);
 
     for (size_t c = 0; c < columns.size(); ++c) {
-        ZDataSet* dataSet = columns[c]->DataSetById(runId);
+        ZDataSet* dataSet = columns[c]->GetDataSet(runId);
         ASSERT_NE(dataSet, nullptr);
         EXPECT_EQ(dataSet->GetFullDataCount(), 30u) << c;
         std::vector<double> expected;
@@ -128,10 +129,10 @@ TEST_F(RunEndToEndTest, RunIsCollectedFromStreamsReplayedDeletedAndRestored)
     EXPECT_TRUE(repository->RunHasData(1, 1));
 
     repository->BeginReplay(0, 1);
-    EXPECT_TRUE(columns[2]->DataSetById(runId)->IsReplayActive());
+    EXPECT_TRUE(columns[2]->GetDataSet(runId)->IsReplayActive());
     replay.MoveTo(0.005);
     repository->EndReplay();
-    EXPECT_FALSE(columns[2]->DataSetById(runId)->IsReplayActive());
+    EXPECT_FALSE(columns[2]->GetDataSet(runId)->IsReplayActive());
     EXPECT_EQ(replay.GetStopCount(), 1);
 
     repository->DeleteRun(0, 1, true, 0);
@@ -139,8 +140,8 @@ TEST_F(RunEndToEndTest, RunIsCollectedFromStreamsReplayedDeletedAndRestored)
     EXPECT_FALSE(ZDataParameterManager::Instance()->RunNumberExists(1));
     repository->UndeleteRun(runId);
     EXPECT_TRUE(ZDataParameterManager::Instance()->RunNumberExists(1));
-    ASSERT_NE(columns[3]->DataSetById(runId), nullptr);
-    EXPECT_EQ(columns[3]->DataSetById(runId)->GetFullDataCount(), 30u);
+    ASSERT_NE(columns[3]->GetDataSet(runId), nullptr);
+    EXPECT_EQ(columns[3]->GetDataSet(runId)->GetFullDataCount(), 30u);
 }
 
 TEST_F(RunEndToEndTest, RunExistenceAndDataAreToldApart)

@@ -1,11 +1,11 @@
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Repository/IRefreshItem.h"
 #include "DataStore/Repository/IRefreshItemList.h"
-#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Storage/ZModelRangeCache.h"
-#include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Storage/ZStringCache.h"
 #include "Foundation/ZDataSymbol.h"
 #include "RepositoryFixture.h"
@@ -33,16 +33,16 @@ public:
     }
     void OnAdded(ZData::IRepository&, ZData::ZDataSourceEventArgs& args)
     {
-        lines << QStringLiteral("added ") + args.GetSource().GetName();
+        lines << QStringLiteral("added ") + args.GetSource().GetLongName();
     }
     void OnDeleted(ZData::IRepository&, ZData::ZDataSourceDeletedEventArgs& args)
     {
-        lines << QStringLiteral("deleted ") + args.GetSource().GetName() +
-                     (args.IsKept() ? QStringLiteral(" kept") : QStringLiteral(" purged"));
+        lines << QStringLiteral("deleted ") + args.GetSource().GetLongName() +
+                     (args.GetCanUndelete() ? QStringLiteral(" kept") : QStringLiteral(" purged"));
     }
     void OnUndeleted(ZData::IRepository&, ZData::ZDataSourceUndeletedEventArgs& args)
     {
-        lines << QStringLiteral("undeleted ") + args.GetSource().GetName();
+        lines << QStringLiteral("undeleted ") + args.GetSource().GetLongName();
     }
     void OnReplaced(ZData::IRepository&, ZData::ZDataSourceReplacedEventArgs& args)
     {
@@ -98,9 +98,10 @@ TEST(DataRepositoryLifetime, CreateOnceThenDestroyEndsCollectionAndDeletesInOrde
     EXPECT_EQ(ZDataRepository::Instance(), nullptr);
     EXPECT_EQ(ZDataRepository::RunControl(), nullptr);
     EXPECT_EQ(ZDataParameterManager::Instance(), nullptr);
-    EXPECT_EQ(order, (QStringList{QStringLiteral("hold Position"), QStringLiteral("end run Position"),
-                                  QStringLiteral("release Position"), QStringLiteral("selections 1"),
-                                  QStringLiteral("run parameters 1"), QStringLiteral("destroyed Position")}));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("defer Position"), QStringLiteral("clear recording Position"),
+                           QStringLiteral("flush Position"), QStringLiteral("selections 1"),
+                           QStringLiteral("run parameters 1"), QStringLiteral("destroyed Position")}));
     // The selection manager went with the repository: a new one is empty.
     EXPECT_FALSE(ZSelectionManager::Instance().HasScope(scope));
     ZSelectionManager::DeleteInstance();
@@ -207,7 +208,7 @@ TEST_F(RepositoryTest, DeletingDuringCollectionStopsTheColumnByCollectionKind)
         int kind;
         const char* line;
     };
-    const Case cases[] = {{1, "end data set C"}, {2, "end manual C"}, {4, "end replay C"}};
+    const Case cases[] = {{1, "end recording C"}, {2, "end recording C"}, {4, "end preview C"}};
     for (const Case& c : cases) {
         ZData::ZDataCollectionState state;
         state.samplingMode = 1;
@@ -256,8 +257,8 @@ TEST_F(RepositoryTest, ClockTimersAreNumberedInTurn)
 {
     ZDataToken first = repository.CreateClockTimer(false, false);
     ZDataToken second = repository.CreateClockTimer(false, false);
-    const QString firstName = repository.FindDataSource(first.GetEUID())->GetName();
-    const QString secondName = repository.FindDataSource(second.GetEUID())->GetName();
+    const QString firstName = repository.FindDataSource(first.GetEUID())->GetLongName();
+    const QString secondName = repository.FindDataSource(second.GetEUID())->GetLongName();
     ASSERT_TRUE(firstName.startsWith(QStringLiteral("!UserClockTime ")));
     const int n = firstName.mid(15).chopped(1).toInt();
     EXPECT_EQ(secondName, QStringLiteral("!UserClockTime %1!").arg(n + 1));
@@ -297,8 +298,8 @@ TEST_F(RepositoryTest, CreatedSourcesGetTheirNameAndSettingsAndAreAdded)
         const ZDataToken token = c.create();
         auto* source = static_cast<FakeDataSource*>(repository.FindDataSource(token.GetEUID()));
         ASSERT_NE(source, nullptr) << c.type;
-        EXPECT_EQ(source->GetType(), c.type);
-        EXPECT_EQ(source->GetName(), QStringLiteral("N"));
+        EXPECT_EQ(source->GetDataSourceType(), c.type);
+        EXPECT_EQ(source->GetLongName(), QStringLiteral("N"));
         EXPECT_EQ(source->m_settings, c.settings) << c.type;
     }
     EXPECT_NE(repository.FindDataSource(given), nullptr);
@@ -308,7 +309,7 @@ TEST_F(RepositoryTest, CreatedSourcesGetTheirNameAndSettingsAndAreAdded)
     auto* k = static_cast<FakeDataSource*>(repository.FindDataSource(constant.GetEUID()));
     ASSERT_NE(k, nullptr);
     EXPECT_EQ(k->m_unitName, QStringLiteral("N/m"));
-    EXPECT_EQ(k->m_secondName, QStringLiteral("k"));
+    EXPECT_EQ(k->m_shortName, QStringLiteral("k"));
     EXPECT_DOUBLE_EQ(k->m_value.GetRawValue(), 2.0);
 }
 
@@ -349,7 +350,7 @@ TEST_F(RepositoryTest, PredefinedConstantsAreCreatedOnceAfterReset)
     EXPECT_EQ(g->GetDefinitionId(), 7);
     EXPECT_FALSE(g->IsUserDefined());
     EXPECT_DOUBLE_EQ(g->m_value.GetRawValue(), 9.81);
-    EXPECT_EQ(g->GetUnitType(), 0x300);
+    EXPECT_EQ(g->GetDefaultUnit(), 0x300);
     // Predefined constants cannot be deleted by the user.
     EXPECT_FALSE(repository.DeleteDataSource(g->GetEUID(), false));
 }
@@ -441,8 +442,8 @@ TEST_F(RepositoryTest, BundlesAreRegisteredRetiredAndDeletedLater)
     EXPECT_TRUE(twoD.log.contains(QStringLiteral("replace ") + oldSource->GetEUID().toString() +
                                   QStringLiteral(" ") + newSource->GetEUID().toString()));
     EXPECT_EQ(events.lines, QStringList{QStringLiteral("replaced ") + oldSource->GetEUID().toString()});
-    EXPECT_EQ(newSource->m_replaces, oldSource->GetEUID());
-    EXPECT_EQ(oldSource->m_replacedBy, newSource->GetEUID());
+    EXPECT_EQ(newSource->m_predecessor, oldSource->GetEUID());
+    EXPECT_EQ(oldSource->m_successor, newSource->GetEUID());
     repository.ReplaceDataSource(oldSource->GetEUID(), QUuid::createUuid(), true);
     EXPECT_EQ(events.lines.size(), 1);
 
@@ -463,7 +464,7 @@ TEST_F(RepositoryTest, BundlesGetTheirOwnIndependentColumns)
 
     auto* time = dynamic_cast<FakeDataSource*>(repository.CreateIndependentMeasurement(1, bundle));
     ASSERT_NE(time, nullptr);
-    EXPECT_EQ(time->GetType(), 1002);
+    EXPECT_EQ(time->GetDataSourceType(), 1002);
     EXPECT_EQ(time->m_settings.value(0).toBool(), false);
     EXPECT_EQ(time->m_ownerBundle, static_cast<void*>(bundle));
     EXPECT_EQ(time->m_settings.value(3).toUuid(), repository.GetMasterTimeMeasurement()->GetEUID());
@@ -536,16 +537,16 @@ TEST_F(RepositoryTest, TimeSyncsGoToTheDataTimer)
 TEST_F(RepositoryTest, UseCountsFollowTokensAndTheKeepFlag)
 {
     FakeDataSource* sensor = Add(1000, QStringLiteral("Position"));
-    repository.AddSourceUse(sensor->GetToken());
-    EXPECT_EQ(sensor->GetUseCount(), 1);
-    repository.ReleaseSourceUse(sensor->GetToken());
-    repository.ReleaseSourceUse(sensor->GetToken());
-    EXPECT_EQ(sensor->GetUseCount(), 0);
+    repository.AddSourceUse(sensor->GetDataToken());
+    EXPECT_EQ(sensor->GetReferenceCount(), 1);
+    repository.ReleaseSourceUse(sensor->GetDataToken());
+    repository.ReleaseSourceUse(sensor->GetDataToken());
+    EXPECT_EQ(sensor->GetReferenceCount(), 0);
     repository.SetKeepSensorMeasurementsInUse(true);
     repository.SetKeepSensorMeasurementsInUse(true);
-    EXPECT_EQ(sensor->GetUseCount(), 1);
+    EXPECT_EQ(sensor->GetReferenceCount(), 1);
     repository.SetKeepSensorMeasurementsInUse(false);
-    EXPECT_EQ(sensor->GetUseCount(), 0);
+    EXPECT_EQ(sensor->GetReferenceCount(), 0);
 }
 
 // ---- refreshing ----

@@ -1,7 +1,7 @@
 #include "DataStore/Contracts/IVideoDataSource.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "Hardware/Zuzer/IVideoMeasurement.h"
 #include "Hardware/Zuzer/IVideoSensor.h"
-#include "DataStore/Repository/ZDataRepository.h"
 #include "fakes/FakeDataSource.h"
 #include "fakes/FakeZuzer.h"
 #include "support/WaitUntil.h"
@@ -90,7 +90,7 @@ TEST_F(RepositoryHardwareTest, StartCreatesTheBuiltInSourcesAndFollowsEveryHardw
     ASSERT_EQ(repository->GetSourceCount(), 5);
     QList<int32_t> types;
     for (int i = 0; i < 5; ++i)
-        types.append(repository->GetSourceAt(i)->GetType());
+        types.append(repository->GetSourceAt(i)->GetDataSourceType());
     EXPECT_EQ(types, (QList<int32_t>{1012, 1006, 1002, 1002, 1004}));
     EXPECT_EQ(TotalHandlers(*hardware), 25);
     EXPECT_EQ(hardware->SensorConnected.GetHandlerCount(), 1);
@@ -108,13 +108,13 @@ TEST_F(RepositoryHardwareTest, MeasurementsGetSensorColumnsThatFollowRemovalAndR
     Add(velocity);
     FakeDataSource* column = Column(position);
     ASSERT_NE(column, nullptr);
-    EXPECT_EQ(column->GetType(), 1000);
+    EXPECT_EQ(column->GetDataSourceType(), 1000);
     EXPECT_EQ(column->GetHardwareMeasurement(), position);
     EXPECT_EQ(repository->GetSourceCount(), 7);
     EXPECT_TRUE(MayRemove(position));
-    column->AddUse();
+    column->AddReference();
     EXPECT_FALSE(MayRemove(position));
-    column->ReleaseUse();
+    column->ReleaseReference();
 
     // Kept: soft-deleted, unbound, and forgotten by the master columns first.
     kinds.log.clear();
@@ -175,7 +175,7 @@ TEST_F(RepositoryHardwareTest, SensorEventsReachTheColumnsOfTheirMeasurements)
 {
     Add(position);
     Zuzer::SensorQueryEventArgs query(sensor);
-    Column(position)->AddUse();
+    Column(position)->AddReference();
     hardware->SensorInUseQuery.Raise(*hardware, query);
     EXPECT_FALSE(query.GetAnswer());
 
@@ -184,7 +184,8 @@ TEST_F(RepositoryHardwareTest, SensorEventsReachTheColumnsOfTheirMeasurements)
     hardware->SensorMeasurementsAdding.Raise(*hardware, args);
     hardware->SensorConnected.Raise(*hardware, args);
     hardware->SensorMeasurementsAdded.Raise(*hardware, args);
-    EXPECT_EQ(kinds.log, (QStringList{QStringLiteral("defer Time"), QStringLiteral("defer DateTime"),
+    EXPECT_EQ(kinds.log, (QStringList{QStringLiteral("defer associations Time"),
+                                      QStringLiteral("defer associations DateTime"),
                                       QStringLiteral("sensor event ") + Column(position)->m_name,
                                       QStringLiteral("resume associations Time"),
                                       QStringLiteral("resume associations DateTime")}));
@@ -264,7 +265,7 @@ TEST_F(RepositoryHardwareTest, ShutdownAfterTheHardwareManagerIsGoneStillEndsAnd
     repository->Shutdown();
     EXPECT_FALSE(repository->IsCollecting());
     EXPECT_EQ(repository->GetSourceCount(), 0);
-    EXPECT_TRUE(kinds.log.contains(QStringLiteral("end run Time")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("clear recording Time")));
 }
 
 namespace {
@@ -276,11 +277,11 @@ public:
     VideoColumn(const ZDataSourceFactory::Args& args, QStringList* log) : FakeDataSource(200, args, log) {}
 
     QUuid GetEUID() const override { return m_euid; }
-    ZDataToken GetDataToken() const override { return GetToken(); }
+    ZDataToken GetDataToken() const override { return FakeDataSource::GetDataToken(); }
     bool HasVideoSensor() const override { return false; }
     QUuid GetVideoSensorId() const override { return {}; }
     QString GetVideoSensorDescription() const override { return {}; }
-    bool TakesPartInCollection() const override { return true; }
+    bool GetDataSetCreationFollowsRuns() const override { return true; }
     bool HoldsRun(int, int) const override { return false; }
     void BeginCollection(const QUuid&, int, int, int) override {}
     void StartTriggeredRecording(double, bool, int) override {}
@@ -325,14 +326,14 @@ TEST_F(RepositoryHardwareTest, VideoMeasurementsGetVideoSourcesThatFollowRemoval
     hardware->VideoMeasurementAdded.Raise(*hardware, added);
     auto* video = dynamic_cast<VideoColumn*>(repository->FindDataSource(camera.GetEUID()));
     ASSERT_NE(video, nullptr);
-    EXPECT_EQ(video->GetName(), QStringLiteral("Camera"));
+    EXPECT_EQ(video->GetLongName(), QStringLiteral("Camera"));
     EXPECT_EQ(video->bound, &camera);
 
     Zuzer::VideoSensorQueryEventArgs query(&camera);
-    video->AddUse();
+    video->AddReference();
     hardware->VideoSensorQuery.Raise(*hardware, query);
     EXPECT_FALSE(query.GetAnswer());
-    video->ReleaseUse();
+    video->ReleaseReference();
 
     Zuzer::VideoMeasurementRemovedEventArgs kept(&camera, true);
     hardware->VideoMeasurementRemoved.Raise(*hardware, kept);

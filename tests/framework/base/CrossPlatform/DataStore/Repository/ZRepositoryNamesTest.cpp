@@ -37,9 +37,10 @@ TEST_F(RepositoryNamesTest, IsNameInUseByKind)
         bool inUse;
     };
     const Case cases[] = {
-        {"", 0, false},       {"", 1, false},        {"", 2, false},      {"", 3, false},
-        {"Speed", 0, true},   {"Speed", 1, true},    {"Speed", 2, true},  {"Speed", 3, true},
-        {"Gravity", 2, true}, {"Gravity", 3, false}, {"Speed", 7, false}, {"Nothing", 2, false},
+        {"", 0, false},      {"", 1, false},        {"", 2, false},       {"", 3, false},
+        {"Speed", 0, true},  {"Speed", 1, true},    {"Speed", 2, true},   {"Speed", 3, false},
+        {"v", 3, true},      {"v", 2, false},       {"Gravity", 2, true}, {"Gravity", 3, false},
+        {"Speed", 7, false}, {"Nothing", 2, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(repository.IsNameInUse(QString::fromLatin1(c.name), c.kind), c.inUse) << c.name << c.kind;
@@ -50,13 +51,12 @@ TEST_F(RepositoryNamesTest, IsNameInUseByKind)
     EXPECT_EQ(repository.FindSourceByName(QStringLiteral("Speed"), 2), nullptr);
 }
 
-TEST_F(RepositoryNamesTest, InUseByOthersComposesThePrefixAndIgnoresSensorsForOtherKinds)
+TEST_F(RepositoryNamesTest, InUseByOthersIgnoresSensorsForOtherKinds)
 {
     Sensor(QStringLiteral("Position"), QStringLiteral("Motion"), 1);
-    FakeDataSource* calc = Add(1007, QStringLiteral("Model: Speed"));
-    FakeDataSource* prefixed = Add(1007, QStringLiteral("Other"));
-    prefixed->m_prefix = QStringLiteral("Model: ");
-    EXPECT_TRUE(repository.IsNameInUseByOthers(QStringLiteral("Speed"), 2, prefixed->GetEUID()));
+    FakeDataSource* calc = Add(1007, QStringLiteral("Speed"));
+    FakeDataSource* other = Add(1007, QStringLiteral("Other"));
+    EXPECT_TRUE(repository.IsNameInUseByOthers(QStringLiteral("Speed"), 2, other->GetEUID()));
     EXPECT_FALSE(repository.IsNameInUseByOthers(QStringLiteral("Position"), 2, calc->GetEUID()));
     EXPECT_TRUE(repository.IsNameInUseByOthers(QStringLiteral("Position"), 2, QUuid::createUuid()));
 }
@@ -131,9 +131,10 @@ TEST_F(RepositoryNamesTest, NameByConvention)
 {
     FakeDataSource* calc = Add(1007, QStringLiteral("Speed"));
     calc->m_symbol = QStringLiteral("v");
-    calc->m_convention = 4;
+    // The source's own display name of its convention: 3 the symbol, 2 the long name.
+    calc->m_convention = 3;
     EXPECT_EQ(repository.GetNameByConvention(*calc), QStringLiteral("v"));
-    calc->m_convention = 0;
+    calc->m_convention = 2;
     EXPECT_EQ(repository.GetNameByConvention(*calc), QStringLiteral("Speed"));
 }
 

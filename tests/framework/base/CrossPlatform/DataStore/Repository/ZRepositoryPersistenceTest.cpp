@@ -57,7 +57,7 @@ protected:
         QStringList list;
         for (int i = 5; i < repo.GetSourceCount(); ++i) {
             ZData::IDataSource* source = repo.GetSourceAt(i);
-            list << QString::number(source->GetType()) + QLatin1Char(' ') + source->GetName();
+            list << QString::number(source->GetDataSourceType()) + QLatin1Char(' ') + source->GetLongName();
         }
         return list;
     }

@@ -139,14 +139,14 @@ TEST_F(RunControlTest, LiveRunOpensEveryColumnAndReleasesEventsMastersFirst)
     EXPECT_TRUE(kinds.log.contains(QStringLiteral("time offset -2")));
     EXPECT_TRUE(kinds.log.contains(QStringLiteral("period override 0")));
 
-    const QStringList releases = Lines(QStringLiteral("release "));
+    const QStringList releases = Lines(QStringLiteral("flush "));
     ASSERT_GE(releases.size(), 4);
-    EXPECT_EQ(releases[0], QStringLiteral("release Time"));
-    EXPECT_EQ(releases[1], QStringLiteral("release DateTime"));
-    EXPECT_LT(releases.indexOf(QStringLiteral("release Position")),
-              releases.indexOf(QStringLiteral("release Force")));
+    EXPECT_EQ(releases[0], QStringLiteral("flush Time"));
+    EXPECT_EQ(releases[1], QStringLiteral("flush DateTime"));
+    EXPECT_LT(releases.indexOf(QStringLiteral("flush Position")),
+              releases.indexOf(QStringLiteral("flush Force")));
     EXPECT_LT(kinds.log.lastIndexOf(QRegularExpression(QStringLiteral("^begin "))),
-              kinds.log.indexOf(QStringLiteral("release Time")));
+              kinds.log.indexOf(QStringLiteral("flush Time")));
 
     EXPECT_EQ(Param(state.runId, Ids::RunName).toString(), QStringLiteral("Run 4"));
     EXPECT_EQ(Param(state.runId, Ids::SamplingMode).toInt(), 1);
@@ -229,8 +229,10 @@ TEST_F(RunControlTest, TriggerActsOnlyInPreStartMode)
     kinds.log.clear();
     repository.StartTriggeredRun(1.0, 0.5);
     EXPECT_EQ(repository.GetSamplingMode(), 1);
-    EXPECT_EQ(Lines(QStringLiteral("trigger ")).first(), QStringLiteral("trigger Time at 1 pre 0.5 mode 1"));
-    EXPECT_EQ(Lines(QStringLiteral("trigger ")).last(), QStringLiteral("trigger Timer at 1 pre 0.5 mode 1"));
+    EXPECT_EQ(Lines(QStringLiteral("recording state ")).first(),
+              QStringLiteral("recording state Time at 1 pre 0.5 mode 1"));
+    EXPECT_EQ(Lines(QStringLiteral("recording state ")).last(),
+              QStringLiteral("recording state Timer at 1 pre 0.5 mode 1"));
     ASSERT_EQ(listener.started.size(), 3u);
     EXPECT_EQ(listener.started.back().GetPreviousSamplingMode(), 4);
     EXPECT_FALSE(listener.started.back().IsStartSet());
@@ -242,13 +244,14 @@ TEST_F(RunControlTest, ResumeContinuesAnExistingRunOnlyWhenNothingIsOpen)
     const QUuid runId = repository.GetCollectionState().runId;
     kinds.log.clear();
     repository.ResumeDataCollection(6);
-    EXPECT_TRUE(Lines(QStringLiteral("resume ")).isEmpty());
+    EXPECT_TRUE(Lines(QStringLiteral("recording data set ")).isEmpty());
     repository.EndDataCollection();
 
     repository.ResumeDataCollection(6);
     EXPECT_EQ(repository.GetSamplingMode(), 2);
     EXPECT_EQ(repository.GetCollectionState().runId, runId);
-    EXPECT_TRUE(Lines(QStringLiteral("resume ")).contains(QStringLiteral("resume Position mode 2")));
+    EXPECT_TRUE(Lines(QStringLiteral("recording data set "))
+                    .contains(QStringLiteral("recording data set Position mode 2")));
     ASSERT_EQ(listener.started.size(), 2u);
     EXPECT_TRUE(listener.started.back().IsResumed());
     repository.EndDataCollection();
@@ -263,7 +266,7 @@ TEST_F(RunControlTest, ReplayOfAMissingRunChangesNothing)
     EXPECT_EQ(repository.GetCollectionState().collectionKind, 0);
     EXPECT_FALSE(repository.IsReplayChanging());
     EXPECT_EQ(replay.ReplayTimeUpdated.GetHandlerCount(), 0);
-    EXPECT_TRUE(Lines(QStringLiteral("begin replay")).isEmpty());
+    EXPECT_TRUE(Lines(QStringLiteral("begin preview")).isEmpty());
 }
 
 TEST_F(RunControlTest, ReplayFollowsTheReplayClockUntilEnded)
@@ -278,7 +281,7 @@ TEST_F(RunControlTest, ReplayFollowsTheReplayClockUntilEnded)
     EXPECT_FALSE(repository.IsReplayChanging());
     EXPECT_EQ(first->m_lastRunId, runId);
     repository.BeginReplay(0, 1); // already replaying
-    EXPECT_EQ(Lines(QStringLiteral("begin replay Position")).size(), 1);
+    EXPECT_EQ(Lines(QStringLiteral("begin preview Position")).size(), 1);
     replay.MoveTo(0.5);
     EXPECT_TRUE(kinds.log.contains(QStringLiteral("replay time Force")));
 
@@ -286,7 +289,7 @@ TEST_F(RunControlTest, ReplayFollowsTheReplayClockUntilEnded)
     EXPECT_EQ(replay.GetStopCount(), 1);
     EXPECT_EQ(replay.ReplayTimeUpdated.GetHandlerCount(), 0);
     EXPECT_EQ(repository.GetCollectionState().collectionKind, 0);
-    EXPECT_TRUE(kinds.log.contains(QStringLiteral("end replay Position")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("end preview Position")));
 }
 
 TEST_F(RunControlTest, DeletedRunsComeBackWithTheirParameters)
@@ -298,14 +301,14 @@ TEST_F(RunControlTest, DeletedRunsComeBackWithTheirParameters)
 
     repository.DeleteRun(0, 1, true, 7);
     EXPECT_FALSE(params->RunNumberExists(1));
-    EXPECT_TRUE(kinds.log.contains(QStringLiteral("delete run Position keep 1 flag 7")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("delete data set Position keep 1 reason 7")));
     EXPECT_TRUE(kinds.log.contains(QStringLiteral("restart Timer")));
-    EXPECT_LT(kinds.log.indexOf(QStringLiteral("delete run Position keep 1 flag 7")),
-              kinds.log.indexOf(QStringLiteral("release Position")));
+    EXPECT_LT(kinds.log.indexOf(QStringLiteral("delete data set Position keep 1 reason 7")),
+              kinds.log.indexOf(QStringLiteral("flush Position")));
 
     repository.UndeleteRun(runId);
     EXPECT_EQ(params->GetParameterSetId(1), runId);
-    EXPECT_TRUE(kinds.log.contains(QStringLiteral("undelete run Position")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("undelete data set Position")));
 
     kinds.log.clear();
     repository.DeleteRun(0, 77, true, 0); // no such run
@@ -327,7 +330,7 @@ TEST_F(RunControlTest, ManualTargetsAnnounceOnlyRealChanges)
     EXPECT_TRUE(none.token.GetEUID().isNull());
     EXPECT_EQ(none.sampleIndex, -1);
 
-    ZData::ZManualSamplingTarget target{first->GetToken(), 3};
+    ZData::ZManualSamplingTarget target{first->GetDataToken(), 3};
     repository.SetManualSamplingTarget(target);
     repository.SetManualSamplingTargets({target});
     ASSERT_EQ(listener.targets.size(), 1u);
@@ -352,16 +355,16 @@ TEST_F(RunControlTest, ManualSampleValuesReachTheirColumns)
     };
     second->m_manualSampleResult = 10;
     const Case cases[] = {
-        {{first->GetToken(), -1}, 2, QString()},
+        {{first->GetDataToken(), -1}, 2, QString()},
         {{ZDataToken(QUuid::createUuid(), QUuid(), 1000, -1), 0}, 12, QString()},
-        {{second->GetToken(), 4}, 10, QStringLiteral("manual sample Force 4")},
-        {{repository.GetAnySourceToken(), 1}, 0, QStringLiteral("manual sample Position 1")},
+        {{second->GetDataToken(), 4}, 10, QStringLiteral("recording value Force 4")},
+        {{repository.GetAnySourceToken(), 1}, 0, QStringLiteral("recording value Position 1")},
     };
     for (const Case& c : cases) {
         kinds.log.clear();
         EXPECT_EQ(repository.SetManualSampleValue(c.target, ZDataValue(1.5)), c.expected);
         if (c.logged.isEmpty())
-            EXPECT_TRUE(Lines(QStringLiteral("manual sample")).isEmpty());
+            EXPECT_TRUE(Lines(QStringLiteral("recording value")).isEmpty());
         else
             EXPECT_TRUE(kinds.log.contains(c.logged)) << c.logged.toStdString();
     }
@@ -414,7 +417,7 @@ TEST_F(RunControlTest, ColumnRestoredDuringAReplayJoinsIt)
     repository.BeginReplay(0, 1);
     kinds.log.clear();
     ASSERT_TRUE(repository.UndeleteDataSource(idle->GetEUID()));
-    EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin replay Notes")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin preview Notes")));
     repository.EndReplay();
 }
 
@@ -424,17 +427,17 @@ TEST_F(RunControlTest, ManualSamplingOpensManualRunsAndEndsOnlySensorColumns)
     repository.BeginManualSampling(1, 2, QStringLiteral("Manual"), 2);
     EXPECT_EQ(repository.GetCollectionState().collectionKind, 2);
     EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin Time group 1 run 2 mode 2 start 0 0 live 1")));
-    EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin manual Position group 1 run 2 mode 2")));
-    EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin manual Notes group 1 run 2 mode 2")));
-    EXPECT_TRUE(kinds.log.contains(QStringLiteral("begin manual Timer group 1 run 2 mode 2")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("update recording Position group 1 run 2 mode 2")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("update recording Notes group 1 run 2 mode 2")));
+    EXPECT_TRUE(kinds.log.contains(QStringLiteral("update recording Timer group 1 run 2 mode 2")));
     EXPECT_TRUE(kinds.log.contains(QStringLiteral("time offset 0")));
     repository.BeginManualSampling(1, 3, QStringLiteral("Again"), 2); // refused while open
     EXPECT_FALSE(params->RunNumberExists(3));
 
     kinds.log.clear();
     repository.EndManualSampling();
-    EXPECT_EQ(Lines(QStringLiteral("end run ")),
-              (QStringList{QStringLiteral("end run Position"), QStringLiteral("end run Force")}));
+    EXPECT_EQ(Lines(QStringLiteral("end recording ")),
+              (QStringList{QStringLiteral("end recording Position"), QStringLiteral("end recording Force")}));
     EXPECT_FALSE(repository.IsCollecting());
     ASSERT_EQ(listener.stopped.size(), 1u);
     EXPECT_TRUE(Param(params->GetParameterSetId(2), Ids::RunStopTime).toDateTime().isValid());

@@ -12,7 +12,7 @@ TEST_F(RepositoryTest, SelectionsCompareColumnsWithTheRepositorysRules)
     FakeDataSource* time1 = Add(1002, QStringLiteral("t1"));
     FakeDataSource* time2 = Add(1002, QStringLiteral("t2"));
     const ZData::ISelectionTokenServices& services = ZSelectionTokenServices::Current();
-    EXPECT_TRUE(services.CompareTokens(time1->GetToken(), time2->GetToken(), 0x10));
+    EXPECT_TRUE(services.CompareTokens(time1->GetDataToken(), time2->GetDataToken(), 0x10));
     EXPECT_EQ(services.GetIndexToken().GetEUID(), ZDataRepository::IndexMeasurementEUID);
     repository.Shutdown();
     EXPECT_NE(&ZSelectionTokenServices::Current(), &services);
@@ -21,7 +21,7 @@ TEST_F(RepositoryTest, SelectionsCompareColumnsWithTheRepositorysRules)
 TEST_F(RepositoryTest, SelectionThreadComparesTokensWhileTheListChanges)
 {
     FakeDataSource* time = Add(1002, QStringLiteral("t"));
-    const ZDataToken token = time->GetToken();
+    const ZDataToken token = time->GetDataToken();
     std::atomic<bool> stop{false};
     std::atomic<int> matches{0};
     std::thread reader([&] {
@@ -59,7 +59,7 @@ TEST_F(RepositoryTest, CompareTokensByFlags)
     FakeDataSource* index = Add(1006, QStringLiteral("i"));
     index->m_independentKind = 3;
     const QUuid run = QUuid::createUuid();
-    ZDataToken ta(a->GetEUID(), run, 1007, 5), tb(b->GetEUID(), run, 1007, 6), tc = c->GetToken();
+    ZDataToken ta(a->GetEUID(), run, 1007, 5), tb(b->GetEUID(), run, 1007, 6), tc = c->GetDataToken();
     const ZDataToken none;
     const ZDataToken any = repository.GetAnySourceToken();
 
@@ -81,9 +81,9 @@ TEST_F(RepositoryTest, CompareTokensByFlags)
         {ta, tb, 0x20, true},
         {ta, tc, 0x20, false},
         {ta, tb, 0x40, false},
-        {time1->GetToken(), time2->GetToken(), 0x10, true},
-        {time1->GetToken(), index->GetToken(), 0x10, false},
-        {time1->GetToken(), ta, 0x10, false},
+        {time1->GetDataToken(), time2->GetDataToken(), 0x10, true},
+        {time1->GetDataToken(), index->GetDataToken(), 0x10, false},
+        {time1->GetDataToken(), ta, 0x10, false},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(repository.CompareTokens(cases[i].first, cases[i].second, cases[i].flags),

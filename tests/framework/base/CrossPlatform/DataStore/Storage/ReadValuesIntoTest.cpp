@@ -1,12 +1,12 @@
 #include "StagingFolderFixture.h"
 
 #include "DataStore/Storage/ZDataCache.h"
-#include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Storage/ZIndexCache.h"
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Storage/ZModelRangeCache.h"
 #include "DataStore/Storage/ZReferenceCache.h"
 #include "DataStore/Storage/ZStringCache.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
 #include "fakes/FakeDataRead.h"
 
@@ -42,7 +42,7 @@ struct StoreCase
 
 void Exclude(IDataStorage& store, uint32_t first, uint32_t count)
 {
-    QList<ZAttributeRun> changes;
+    QVector<AttributeRangeChange> changes;
     ASSERT_EQ(store.ExcludeRange(first, count, changes), DataError::NoError);
 }
 

@@ -29,7 +29,7 @@ TEST(ZAttributeExceptionList, EmptyListAnswersNeutrally)
     list.ClearPreviewRun(first, last);
     EXPECT_EQ(first, kNone);
     EXPECT_EQ(last, kNone);
-    QList<ZAttributeRun> changes;
+    QVector<AttributeRangeChange> changes;
     list.ClearExclusion(0, 5, changes);
     EXPECT_TRUE(changes.isEmpty());
 }
@@ -53,25 +53,25 @@ TEST(ZAttributeExceptionList, SettingBitsKeepsBoundsAndPreviewCount)
 TEST(ZAttributeExceptionList, ExclusionReportsOnlyTheRunsThatChanged)
 {
     auto list = ListWith({{5, kExcluded}});
-    QList<ZAttributeRun> changes;
+    QVector<AttributeRangeChange> changes;
     list.SetExclusion(3, 8, changes);
-    EXPECT_EQ(changes, (QList<ZAttributeRun>{{1, 3, 4}, {1, 6, 8}}));
+    EXPECT_EQ(changes, (QVector<AttributeRangeChange>{{1, 3, 4}, {1, 6, 8}}));
     for (uint32_t i = 3; i <= 8; ++i)
         EXPECT_EQ(list.GetBitsAtIndex(i), kExcluded) << i;
     EXPECT_FALSE(list.HasNonExcludedInRange(3, 8));
 
     changes.clear();
     list.ClearExclusion(3, 8, changes);
-    EXPECT_EQ(changes, (QList<ZAttributeRun>{{2, 3, 8}}));
+    EXPECT_EQ(changes, (QVector<AttributeRangeChange>{{2, 3, 8}}));
     EXPECT_TRUE(list.IsEmpty());
 }
 
 TEST(ZAttributeExceptionList, ClearingExclusionKeepsOtherBits)
 {
     auto list = ListWith({{2, kExcluded | kPreview}, {3, kExcluded}, {6, kExcluded}});
-    QList<ZAttributeRun> changes;
+    QVector<AttributeRangeChange> changes;
     list.ClearExclusion(0, 10, changes);
-    EXPECT_EQ(changes, (QList<ZAttributeRun>{{2, 2, 3}, {2, 6, 6}}));
+    EXPECT_EQ(changes, (QVector<AttributeRangeChange>{{2, 2, 3}, {2, 6, 6}}));
     EXPECT_EQ(list.GetRecords(), (std::vector<Record>{{2, kPreview}}));
     EXPECT_EQ(list.GetPreviewCount(), 1u);
 }
@@ -198,9 +198,9 @@ public:
             return;
         m_bits.insert(m_bits.begin() + index, count, 0);
     }
-    QList<ZAttributeRun> Runs(uint32_t first, uint32_t last, int type, bool wantSet) const
+    QVector<AttributeRangeChange> Runs(uint32_t first, uint32_t last, int type, bool wantSet) const
     {
-        QList<ZAttributeRun> runs;
+        QVector<AttributeRangeChange> runs;
         for (uint32_t i = first; i <= last; ++i) {
             if (bool(At(i) & kExcluded) != wantSet)
                 continue;
@@ -247,7 +247,7 @@ TEST(ZAttributeExceptionList, BehavesLikeADenseBitVectorUnderRandomEdits)
     for (int step = 0; step < 4000; ++step) {
         const uint32_t a = 3 + pick(120);
         const uint32_t b = pick(8) == 0 ? a - 1 - pick(3) : a + pick(25);
-        QList<ZAttributeRun> changes;
+        QVector<AttributeRangeChange> changes;
         switch (pick(9)) {
         case 0: {
             const uint32_t f = flags();
@@ -272,7 +272,7 @@ TEST(ZAttributeExceptionList, BehavesLikeADenseBitVectorUnderRandomEdits)
             break;
         }
         case 3: {
-            const auto expected = b >= a ? model.Runs(a, b, 1, false) : QList<ZAttributeRun>{};
+            const auto expected = b >= a ? model.Runs(a, b, 1, false) : QVector<AttributeRangeChange>{};
             list.SetExclusion(a, b, changes);
             ASSERT_EQ(changes, expected) << "step " << step;
             for (uint32_t i = a; b >= a && i <= b; ++i)
@@ -280,7 +280,7 @@ TEST(ZAttributeExceptionList, BehavesLikeADenseBitVectorUnderRandomEdits)
             break;
         }
         case 4: {
-            const auto expected = b >= a ? model.Runs(a, b, 2, true) : QList<ZAttributeRun>{};
+            const auto expected = b >= a ? model.Runs(a, b, 2, true) : QVector<AttributeRangeChange>{};
             list.ClearExclusion(a, b, changes);
             ASSERT_EQ(changes, expected) << "step " << step;
             for (uint32_t i = a; b >= a && i <= b; ++i)

@@ -176,14 +176,14 @@ TEST_F(ZDataCacheTest, ExclusionReportsTheRunsThatChanged)
     ASSERT_TRUE(m_store.Reserve(0));
     for (uint32_t flags : {0u, kExcluded, 0u, 0u, 0u})
         ASSERT_EQ(m_store.AppendValue(ZDataValue(flags, 1.0)), DataError::NoError);
-    QList<ZAttributeRun> runs;
+    QVector<AttributeRangeChange> runs;
     ASSERT_EQ(m_store.ExcludeRange(0, 4, runs), DataError::NoError);
-    EXPECT_EQ(runs, (QList<ZAttributeRun>{{1, 0, 0}, {1, 2, 3}}));
+    EXPECT_EQ(runs, (QVector<AttributeRangeChange>{{1, 0, 0}, {1, 2, 3}}));
     EXPECT_TRUE(m_store.HasIncludedValuesIn(0, 10));
     EXPECT_FALSE(m_store.HasIncludedValuesIn(0, 3));
     runs.clear();
     ASSERT_EQ(m_store.IncludeRange(1, 100, runs), DataError::NoError);
-    EXPECT_EQ(runs, (QList<ZAttributeRun>{{2, 1, 3}}));
+    EXPECT_EQ(runs, (QVector<AttributeRangeChange>{{2, 1, 3}}));
     EXPECT_TRUE(m_store.HasExcludedValues());
     EXPECT_FALSE(m_store.HasExcludedValuesIn(1, 4));
     EXPECT_FALSE(m_store.HasExcludedValuesIn(1, kNone));

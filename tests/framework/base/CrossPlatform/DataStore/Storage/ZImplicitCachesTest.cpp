@@ -1,11 +1,11 @@
 #include "StagingFolderFixture.h"
 
 #include "DataStore/Storage/ZDataCache.h"
-#include "DataStore/Values/ZStringValue.h"
 #include "DataStore/Storage/ZIndexCache.h"
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Storage/ZModelRangeCache.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZStringValue.h"
 
 #include "support/MessageCapture.h"
 
@@ -183,9 +183,9 @@ TEST(ZIntervalCache, ExtendingMarksNewValuesProvisional)
 TEST(ZIntervalCache, ExclusionBitsAreReadBackWithTheValues)
 {
     ZIntervalCache store = Interval(1.0, 0.0, 6);
-    QList<ZAttributeRun> runs;
+    QVector<AttributeRangeChange> runs;
     ASSERT_EQ(store.ExcludeRange(2, 10, runs), DataError::NoError);
-    EXPECT_EQ(runs, (QList<ZAttributeRun>{{1, 2, 5}}));
+    EXPECT_EQ(runs, (QVector<AttributeRangeChange>{{1, 2, 5}}));
     EXPECT_EQ(store.ExcludeRange(6, 1, runs), DataError::InvalidIndex);
     EXPECT_EQ(store.ExcludeRange(1, 0, runs), DataError::InvalidIndex);
     QVector<ZDataValue> values;
@@ -200,7 +200,7 @@ TEST(ZIntervalCache, ExclusionBitsAreReadBackWithTheValues)
 TEST(ZIntervalCache, SaveLoadCloneAndConversionKeepValuesAndBits)
 {
     ZIntervalCache store = Interval(0.25, 2.0, 4);
-    QList<ZAttributeRun> runs;
+    QVector<AttributeRangeChange> runs;
     ASSERT_EQ(store.ExcludeRange(1, 1, runs), DataError::NoError);
 
     QDomDocument doc;
@@ -360,9 +360,9 @@ TEST(ZModelRangeCache, SearchesAndRefusedEdits)
 TEST(ZModelRangeCache, PersistenceAndClonesKeepTheRange)
 {
     auto store = ZModelRangeCache::CreateByIncrement(0, 1, 0.1);
-    QList<ZAttributeRun> runs;
+    QVector<AttributeRangeChange> runs;
     ASSERT_EQ(store->ExcludeRange(9, 5, runs), DataError::NoError);
-    EXPECT_EQ(runs, (QList<ZAttributeRun>{{1, 9, 10}}));
+    EXPECT_EQ(runs, (QVector<AttributeRangeChange>{{1, 9, 10}}));
     QDomDocument doc;
     QDomElement element = doc.createElement("Storage");
     store->Save(element);

@@ -59,7 +59,7 @@ TEST_F(ZReferenceCacheTest, StoresWithoutExcludedBitsRefuseExclusion)
     ZIndexCache indices(3);
     for (IDataStorage* store : std::initializer_list<IDataStorage*>{&references, &indices}) {
         SCOPED_TRACE(store->GetStorageType());
-        QList<ZAttributeRun> runs;
+        QVector<AttributeRangeChange> runs;
         EXPECT_EQ(store->ExcludeRange(0, 2, runs), DataError::InvalidOperation);
         EXPECT_EQ(store->IncludeRange(0, 2, runs), DataError::InvalidOperation);
         EXPECT_TRUE(runs.isEmpty());

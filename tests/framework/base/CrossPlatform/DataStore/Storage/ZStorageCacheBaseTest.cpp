@@ -1,8 +1,8 @@
 #include "StagingFolderFixture.h"
 
 #include "DataStore/Storage/ZDataCache.h"
-#include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Storage/ZStringCache.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "support/MessageCapture.h"
 
 #include <QFile>
@@ -427,9 +427,9 @@ TEST_F(ZStorageCacheBaseTest, ExcludedValuesAreSeenUpToTheLastSampleOfNumbersAnd
         EXPECT_FALSE(store->HasExcludedValues());
         for (int i = 0; i < 3; ++i)
             ASSERT_EQ(store->AppendValue(ZDataValue(double(i))), DataError::NoError);
-        QList<ZAttributeRun> runs;
+        QVector<AttributeRangeChange> runs;
         ASSERT_EQ(store->ExcludeRange(2, 1, runs), DataError::NoError);
-        EXPECT_EQ(runs, (QList<ZAttributeRun>{{ZAttributeRun::BecameExcluded, 2, 2}}));
+        EXPECT_EQ(runs, (QVector<AttributeRangeChange>{{AttributeRangeChange::BecameExcluded, 2, 2}}));
         EXPECT_TRUE(store->HasExcludedValues());
         EXPECT_TRUE(store->HasExcludedValuesIn(1, 2));
         EXPECT_FALSE(store->HasIncludedValuesIn(2, 5));

@@ -1,8 +1,8 @@
 #include "StagingFolderFixture.h"
 
 #include "DataStore/Storage/ZDataCache.h"
-#include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Storage/ZStringCache.h"
+#include "DataStore/Values/ZDataValue.h"
 
 #include <cstring>
 #include <random>
@@ -103,9 +103,9 @@ TEST_F(ZStringCacheTest, ExclusionOnTheStringsFlags)
 {
     for (const char* t : {"a", "b", "c"})
         ASSERT_EQ(m_store.AppendStringValue(Text(t)), DataError::NoError);
-    QList<ZAttributeRun> runs;
+    QVector<AttributeRangeChange> runs;
     ASSERT_EQ(m_store.ExcludeRange(1, 10, runs), DataError::NoError);
-    EXPECT_EQ(runs, (QList<ZAttributeRun>{{1, 1, 2}}));
+    EXPECT_EQ(runs, (QVector<AttributeRangeChange>{{1, 1, 2}}));
     EXPECT_EQ(m_store.ExcludeRange(9, 1, runs), DataError::NoError);
     EXPECT_EQ(m_store.IncludeRange(9, 1, runs), DataError::InvalidIndex);
     EXPECT_TRUE(m_store.HasExcludedValues());

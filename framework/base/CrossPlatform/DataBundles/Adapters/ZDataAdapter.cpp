@@ -1,0 +1,409 @@
+#include "DataBundles/Adapters/ZDataAdapter.h"
+
+#include "Foundation/ZXmlHelpers.h"
+
+#include <QDebug>
+#include <QDomElement>
+
+using ZData::DataError;
+
+namespace {
+
+const QString kRankAttribute = QStringLiteral("DataAdapterRank");
+
+} // namespace
+
+ZDataAdapter::ZDataAdapter(uint32_t rank) : m_rank(rank) {}
+
+ZDataAdapter::~ZDataAdapter()
+{
+    // The adapter below keeps its own link (it must be taken out first); the
+    // one above forgets this one so that it never reaches a destroyed reader.
+    m_downstream = nullptr;
+    if (m_upstream && m_upstream->m_downstream == this)
+        m_upstream->m_downstream = nullptr;
+    DetachUpstream();
+}
+
+// ---- links ------------------------------------------------------------------
+
+void ZDataAdapter::AddUpstreamAdapter(ZDataAdapter* adapter)
+{
+    if (!adapter)
+        return;
+    if (!(adapter->m_rank < m_rank)) {
+        qDebug().noquote() << QStringLiteral(
+                                  "ERROR: ZDataAdapter::AddUpstreamAdapter: my pri = %1d, added pri = %2d")
+                                  .arg(m_rank)
+                                  .arg(adapter->m_rank);
+        return;
+    }
+    if (!m_upstream) {
+        SetUpstreamAdapter(adapter);
+        return;
+    }
+    ZDataAdapter* upstream = m_upstream;
+    if (adapter->m_rank < upstream->m_rank) {
+        upstream->AddUpstreamAdapter(adapter);
+        return;
+    }
+    SetUpstreamAdapter(adapter);
+    adapter->SetUpstreamAdapter(upstream);
+}
+
+void ZDataAdapter::AddDownstreamAdapter(ZDataAdapter* adapter)
+{
+    if (!adapter)
+        return;
+    if (!m_downstream) {
+        adapter->SetUpstreamAdapter(this);
+        return;
+    }
+    if (adapter->m_rank < m_downstream->m_rank)
+        m_downstream->AddUpstreamAdapter(adapter);
+    else
+        m_downstream->AddDownstreamAdapter(adapter);
+}
+
+void ZDataAdapter::RemoveFromChain()
+{
+    ZDataAdapter* upstream = m_upstream;
+    if (ZDataAdapter* downstream = m_downstream) {
+        // The adapter below now reads the one above; this one is left without links.
+        DetachUpstream();
+        downstream->SetUpstreamAdapter(upstream);
+    }
+    m_downstream = nullptr;
+    DetachUpstream();
+}
+
+void ZDataAdapter::SetUpstreamAdapter(ZDataAdapter* adapter)
+{
+    if (m_upstream)
+        DetachUpstream();
+    m_upstream = adapter;
+    m_upstreamEdit = adapter;
+    if (!adapter)
+        return;
+    adapter->DataChanged.AddHandler(MakeDelegate(this, &ZDataAdapter::RaiseDataChanged));
+    adapter->DataCollectionStarted.AddHandler(MakeDelegate(this, &ZDataAdapter::RaiseDataCollectionStarted));
+    adapter->DataCollectionEnded.AddHandler(MakeDelegate(this, &ZDataAdapter::RaiseDataCollectionEnded));
+    adapter->m_downstream = this;
+}
+
+void ZDataAdapter::DetachUpstream()
+{
+    if (ZDataAdapter* upstream = m_upstream) {
+        upstream->DataChanged.RemoveHandler(MakeDelegate(this, &ZDataAdapter::RaiseDataChanged));
+        upstream->DataCollectionStarted.RemoveHandler(
+            MakeDelegate(this, &ZDataAdapter::RaiseDataCollectionStarted));
+        upstream->DataCollectionEnded.RemoveHandler(
+            MakeDelegate(this, &ZDataAdapter::RaiseDataCollectionEnded));
+    }
+    m_upstream = nullptr;
+    m_upstreamEdit = nullptr;
+}
+
+void ZDataAdapter::SetRank(uint32_t rank)
+{
+    if (!m_upstream && !m_downstream)
+        m_rank = rank;
+}
+
+ZDataAdapter* ZDataAdapter::FindAdapterOfType(int type, bool upstream)
+{
+    for (ZDataAdapter* adapter = this; adapter;
+         adapter = upstream ? adapter->m_upstream : adapter->m_downstream) {
+        if (adapter->GetAdapterType() == type)
+            return adapter;
+    }
+    return nullptr;
+}
+
+ZDataAdapter* ZDataAdapter::FindChainEnd(bool upstream)
+{
+    ZDataAdapter* adapter = this;
+    while (ZDataAdapter* next = upstream ? adapter->m_upstream : adapter->m_downstream)
+        adapter = next;
+    return adapter;
+}
+
+// ---- relays -----------------------------------------------------------------
+
+void ZDataAdapter::RaiseDataChanged(ZData::IDataRead&, ZData::ZDataChangedEventArgs& args)
+{
+    if (DataChanged.GetHandlerCount() > 0)
+        DataChanged.Raise(*this, args);
+}
+
+void ZDataAdapter::RaiseDataCollectionStarted(ZData::IDataRead&)
+{
+    if (DataCollectionStarted.GetHandlerCount() > 0)
+        DataCollectionStarted.Raise(*this);
+}
+
+void ZDataAdapter::RaiseDataCollectionEnded(ZData::IDataRead&)
+{
+    if (DataCollectionEnded.GetHandlerCount() > 0)
+        DataCollectionEnded.Raise(*this);
+}
+
+// ---- reads ------------------------------------------------------------------
+
+ZData::IDataInfo* ZDataAdapter::GetDataInfo()
+{
+    return m_upstream ? m_upstream->GetDataInfo() : nullptr;
+}
+
+uint32_t ZDataAdapter::GetDataCount() const
+{
+    return m_upstream ? m_upstream->GetDataCount() : 0;
+}
+
+uint32_t ZDataAdapter::GetAcceptedDataCount() const
+{
+    return m_upstream ? m_upstream->GetAcceptedDataCount() : 0;
+}
+
+void ZDataAdapter::GetDataCounts(uint32_t& count, uint32_t& accepted) const
+{
+    count = 0;
+    accepted = 0;
+    if (m_upstream)
+        m_upstream->GetDataCounts(count, accepted);
+}
+
+DataError ZDataAdapter::GetStringAtIndex(uint32_t index, ZStringValue& value) const
+{
+    return m_upstream ? m_upstream->GetStringAtIndex(index, value) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
+{
+    return m_upstream ? m_upstream->GetDataAtIndex(index, value) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::GetStringsAtIndex(uint32_t first, uint32_t& count,
+                                          QVector<ZStringValue>& values) const
+{
+    return m_upstream ? m_upstream->GetStringsAtIndex(first, count, values) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const
+{
+    return m_upstream ? m_upstream->GetDataAtIndices(first, count, values) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::GetStringAtValue(const ZDataValue& x, uint32_t& index, ZStringValue& value) const
+{
+    return m_upstream ? m_upstream->GetStringAtValue(x, index, value) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
+{
+    return m_upstream ? m_upstream->GetDataAtValue(x, index, value) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::GetLastString(ZStringValue& value) const
+{
+    return m_upstream ? m_upstream->GetLastString(value) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::GetLastData(ZDataValue& value) const
+{
+    return m_upstream ? m_upstream->GetLastData(value) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::GetLastHeldString(ZStringValue& value) const
+{
+    return m_upstream ? m_upstream->GetLastHeldString(value) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::GetLastHeldData(ZDataValue& value) const
+{
+    return m_upstream ? m_upstream->GetLastHeldData(value) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::GetIndependentAtIndex(uint32_t index, ZDataValue& value) const
+{
+    return m_upstream ? m_upstream->GetIndependentAtIndex(index, value) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::GetIndependentAtIndices(uint32_t first, uint32_t& count,
+                                                QVector<ZDataValue>& values) const
+{
+    return m_upstream ? m_upstream->GetIndependentAtIndices(first, count, values)
+                      : DataError::NoDataConnection;
+}
+
+uint32_t ZDataAdapter::FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const
+{
+    return m_upstream ? m_upstream->FindIndependentIndex(x, roundUp, mustExist) : 0xFFFFFFFFu;
+}
+
+uint32_t ZDataAdapter::FindIndependentValue(const ZDataValue& x) const
+{
+    return m_upstream ? m_upstream->FindIndependentValue(x) : 0xFFFFFFFFu;
+}
+
+DataError ZDataAdapter::GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const
+{
+    return m_upstream ? m_upstream->GetRawIndependentAtIndex(index, value) : DataError::NoDataConnection;
+}
+
+void ZDataAdapter::TransformValue(ZDataValue& value) const
+{
+    if (m_upstream)
+        m_upstream->TransformValue(value);
+}
+
+// ---- edits ------------------------------------------------------------------
+
+DataError ZDataAdapter::SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZStringValue& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->SetDataAtIndex(index, independent, dependent)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZDataValue& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->SetDataAtIndex(index, independent, dependent)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->SetDataAtValue(independent, dependent)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::AppendData(const ZDataValue& independent, const ZStringValue& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->AppendData(independent, dependent) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::AppendData(const ZDataValue& independent, const ZDataValue& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->AppendData(independent, dependent) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::AppendDataBlock(const QVector<ZDataValue>& independent,
+                                        const QVector<ZDataValue>& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->AppendDataBlock(independent, dependent)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                          const ZStringValue& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->InsertDataAtIndex(index, independent, dependent)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                          const ZDataValue& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->InsertDataAtIndex(index, independent, dependent)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                               const QVector<ZDataValue>& dependent)
+{
+    // The independent values go in as such and the dependent ones as such:
+    // handing one vector in place of the other would write x-values as y-values.
+    return m_upstreamEdit ? m_upstreamEdit->InsertDataBlockAtIndex(index, independent, dependent)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
+                                             const ZStringValue& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->ReplaceStringAtIndex(index, independent, dependent)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                           const ZDataValue& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->ReplaceDataAtIndex(index, independent, dependent)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::SetDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                            const QVector<ZDataValue>& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->SetDataBlockAtIndex(index, independent, dependent)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::SetDependentBlockAtIndex(uint32_t index, const QVector<ZDataValue>& dependent)
+{
+    return m_upstreamEdit ? m_upstreamEdit->SetDependentBlockAtIndex(index, dependent)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::ClearDataAtIndex(uint32_t index)
+{
+    return m_upstreamEdit ? m_upstreamEdit->ClearDataAtIndex(index) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::ClearDataRangeAtIndex(uint32_t first, uint32_t last)
+{
+    return m_upstreamEdit ? m_upstreamEdit->ClearDataRangeAtIndex(first, last) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::ClearAllData()
+{
+    return m_upstreamEdit ? m_upstreamEdit->ClearAllData() : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::DeleteDataAtIndex(uint32_t index)
+{
+    return m_upstreamEdit ? m_upstreamEdit->DeleteDataAtIndex(index) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record)
+{
+    return m_upstreamEdit ? m_upstreamEdit->DeleteDataRangeAtIndex(id, first, last, record)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::RecoverDeletedDataBlock(const QUuid& id)
+{
+    return m_upstreamEdit ? m_upstreamEdit->RecoverDeletedDataBlock(id) : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
+{
+    return m_upstreamEdit ? m_upstreamEdit->ExcludeDataRangeAtIndex(id, first, last)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
+{
+    return m_upstreamEdit ? m_upstreamEdit->IncludeDataRangeAtIndex(id, first, last)
+                          : DataError::NoDataConnection;
+}
+
+DataError ZDataAdapter::RecoverExcludedDataBlock(const QUuid& id)
+{
+    return m_upstreamEdit ? m_upstreamEdit->RecoverExcludedDataBlock(id) : DataError::NoDataConnection;
+}
+
+// ---- persistence --------------------------------------------------------------
+
+void ZDataAdapter::Save(QDomElement& element)
+{
+    element.setAttribute(kRankAttribute, QString::number(m_rank));
+}
+
+void ZDataAdapter::Load(const QDomElement& element)
+{
+    bool ok = false;
+    const uint32_t rank = element.attribute(kRankAttribute).toUInt(&ok, 10);
+    m_rank = ok ? rank : 0;
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "DataBundles/Adapters/ZDataAdapterDescriptor.h"
+#include "DataStore/DataSet/IDataEdit.h"
+#include "DataStore/DataSet/IDataRead.h"
+#include "Foundation/ISavable.h"
+#include "Foundation/ZEventHandlerHost.h"
+
+#include <cstdint>
+
+// One link of the chain of adapters a bundle input reads a column through.
+// Reads and edits travel upstream (towards the data) link by link, change
+// notices travel downstream (towards the input); links are ordered by rank,
+// lower ranks further upstream, a source adapter (rank 0) at the top. Every
+// operation without an upstream answers as if there were no data behind the
+// chain (NoDataConnection). No lock: links change on the bundle's thread,
+// notices pass on synchronously on the thread that raised them.
+class ZDataAdapter : public ZData::IDataRead,
+                     public ZData::IDataEdit,
+                     public ISavable,
+                     public ZEventHandlerHost
+{
+public:
+    explicit ZDataAdapter(uint32_t rank);
+    ZDataAdapter(const ZDataAdapter&) = delete;
+    ZDataAdapter& operator=(const ZDataAdapter&) = delete;
+    // Detaches from the upstream adapter and forgets the downstream one.
+    ~ZDataAdapter() override;
+
+    // IDataRead, forwarded upstream.
+    ZData::IDataInfo* GetDataInfo() override;
+    uint32_t GetDataCount() const override;
+    uint32_t GetAcceptedDataCount() const override;
+    void GetDataCounts(uint32_t& count, uint32_t& accepted) const override;
+    ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
+    ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetStringsAtIndex(uint32_t first, uint32_t& count,
+                                       QVector<ZStringValue>& values) const override;
+    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
+                                      QVector<ZDataValue>& values) const override;
+    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
+                                      ZStringValue& value) const override;
+    ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
+    ZData::DataError GetLastString(ZStringValue& value) const override;
+    ZData::DataError GetLastData(ZDataValue& value) const override;
+    ZData::DataError GetLastHeldString(ZStringValue& value) const override;
+    ZData::DataError GetLastHeldData(ZDataValue& value) const override;
+    ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetIndependentAtIndices(uint32_t first, uint32_t& count,
+                                             QVector<ZDataValue>& values) const override;
+    uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
+    uint32_t FindIndependentValue(const ZDataValue& x) const override;
+    ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    // Applies the value transforms of the chain from the top down; without
+    // an upstream the value stays as it is.
+    virtual void TransformValue(ZDataValue& value) const;
+
+    // What kind of adapter this is.
+    virtual ZDataAdapter* Clone() const = 0;
+    virtual int GetAdapterType() const = 0;
+    virtual void GetDescriptor(ZDataAdapterDescriptor& descriptor) const = 0;
+    // Whether the chain's owner deletes the adapter once taken out.
+    virtual bool IsRemovable() const { return true; }
+    virtual int GetParameterCount() const { return 0; }
+    // Whether the values keep the range of the source column.
+    virtual bool PreservesSourceRange() const { return true; }
+    virtual void SetParameter1(QVariant) {}
+    virtual void SetParameter2(QVariant) {}
+    virtual void SetParameter3(QVariant) {}
+
+    // Places an adapter above this one by rank; one whose rank is not below
+    // this one's is refused with a log line.
+    virtual void AddUpstreamAdapter(ZDataAdapter* adapter);
+    virtual void AddDownstreamAdapter(ZDataAdapter* adapter);
+    // Takes this adapter out and joins its neighbours.
+    virtual void RemoveFromChain();
+    // The relays of the upstream's notices: raise this adapter's own.
+    virtual void RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args);
+    virtual void RaiseDataCollectionStarted(ZData::IDataRead& sender);
+    virtual void RaiseDataCollectionEnded(ZData::IDataRead& sender);
+    // The one operation that links: this adapter reads from the given one.
+    virtual void SetUpstreamAdapter(ZDataAdapter* adapter);
+    virtual void DetachUpstream();
+
+    // IDataEdit, forwarded upstream.
+    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                    const ZStringValue& dependent) override;
+    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                    const ZDataValue& dependent) override;
+    ZData::DataError SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent) override;
+    ZData::DataError AppendData(const ZDataValue& independent, const ZStringValue& dependent) override;
+    ZData::DataError AppendData(const ZDataValue& independent, const ZDataValue& dependent) override;
+    ZData::DataError AppendDataBlock(const QVector<ZDataValue>& independent,
+                                     const QVector<ZDataValue>& dependent) override;
+    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZStringValue& dependent) override;
+    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZDataValue& dependent) override;
+    ZData::DataError InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                            const QVector<ZDataValue>& dependent) override;
+    ZData::DataError ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
+                                          const ZStringValue& dependent) override;
+    ZData::DataError ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                        const ZDataValue& dependent) override;
+    ZData::DataError SetDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                         const QVector<ZDataValue>& dependent) override;
+    ZData::DataError SetDependentBlockAtIndex(uint32_t index, const QVector<ZDataValue>& dependent) override;
+    ZData::DataError ClearDataAtIndex(uint32_t index) override;
+    ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last) override;
+    ZData::DataError ClearAllData() override;
+    ZData::DataError DeleteDataAtIndex(uint32_t index) override;
+    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record) override;
+    ZData::DataError RecoverDeletedDataBlock(const QUuid& id) override;
+    ZData::DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) override;
+    ZData::DataError IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) override;
+    ZData::DataError RecoverExcludedDataBlock(const QUuid& id) override;
+
+    // Writes and reads the rank as "DataAdapterRank".
+    void Save(QDomElement& element) override;
+    void Load(const QDomElement& element) override;
+
+    uint32_t GetRank() const { return m_rank; }
+    // Changes the rank of an adapter that is not linked; nothing otherwise.
+    void SetRank(uint32_t rank);
+    ZDataAdapter* GetUpstreamAdapter() const { return m_upstream; }
+    ZDataAdapter* GetDownstreamAdapter() const { return m_downstream; }
+    // This adapter or the nearest one of the type, walking upstream or
+    // downstream; null when there is none.
+    ZDataAdapter* FindAdapterOfType(int type, bool upstream);
+    // The last adapter that way: the source adapter upstream.
+    ZDataAdapter* FindChainEnd(bool upstream);
+
+protected:
+    // The downstream link alone; the downstream adapter keeps its own.
+    void SetDownstreamLink(ZDataAdapter* adapter) { m_downstream = adapter; }
+
+private:
+    ZDataAdapter* m_upstream = nullptr;
+    ZData::IDataEdit* m_upstreamEdit = nullptr;
+    ZDataAdapter* m_downstream = nullptr;
+    uint32_t m_rank;
+};

@@ -1,0 +1,349 @@
+#include "DataSources/ZDataSetAdapter.h"
+
+#include "DataSources/ZCompletedBufferAccess.h"
+#include "DataSources/ZDataSetReadAccess.h"
+#include "DataSources/ZFullReplayDataAccess.h"
+#include "DataStore/DataSet/ZDataSet.h"
+
+using ZData::DataError;
+
+ZDataSetAdapter::ZDataSetAdapter(ZDataSet* dataSet) : ZDataAdapter(0), m_dataSet(dataSet)
+{
+    if (m_dataSet) {
+        m_dataSet->DataSetChanged.AddHandler(MakeDelegate(this, &ZDataSetAdapter::OnDataChanged));
+        m_dataSet->DataCleared.AddHandler(MakeDelegate(this, &ZDataSetAdapter::OnDataChanged));
+        m_dataSet->CollectionStarted.AddHandler(MakeDelegate(this, &ZDataSetAdapter::OnCollectionStarted));
+        m_dataSet->CollectionEnded.AddHandler(MakeDelegate(this, &ZDataSetAdapter::OnCollectionEnded));
+        m_dataSet->Deleted.AddHandler(MakeDelegate(this, &ZDataSetAdapter::OnDataSetDeleted));
+    }
+    auto live = std::make_unique<ZDataSetReadAccess>(m_dataSet);
+    m_current = live.get();
+    m_accesses.emplace(ZDataSetReadAccess::Kind, std::move(live));
+}
+
+ZDataSetAdapter::~ZDataSetAdapter()
+{
+    ForgetDataSet();
+    m_current = nullptr;
+    m_accesses.clear();
+}
+
+void ZDataSetAdapter::ForgetDataSet()
+{
+    if (m_dataSet) {
+        m_dataSet->DataSetChanged.RemoveHandler(MakeDelegate(this, &ZDataSetAdapter::OnDataChanged));
+        m_dataSet->DataCleared.RemoveHandler(MakeDelegate(this, &ZDataSetAdapter::OnDataChanged));
+        m_dataSet->CollectionStarted.RemoveHandler(MakeDelegate(this, &ZDataSetAdapter::OnCollectionStarted));
+        m_dataSet->CollectionEnded.RemoveHandler(MakeDelegate(this, &ZDataSetAdapter::OnCollectionEnded));
+        m_dataSet->Deleted.RemoveHandler(MakeDelegate(this, &ZDataSetAdapter::OnDataSetDeleted));
+    }
+    m_dataSet = nullptr;
+    // The views must not keep the address of a data set that is gone.
+    for (auto& entry : m_accesses)
+        entry.second->ForgetDataSet();
+}
+
+void ZDataSetAdapter::SetReadAccessKind(int kind)
+{
+    if (m_current && m_current->GetAccessKind() == kind)
+        return;
+    auto found = m_accesses.find(kind);
+    if (found != m_accesses.end()) {
+        m_current = found->second.get();
+        return;
+    }
+    std::unique_ptr<ZDataSetReadAccess> access;
+    switch (kind) {
+    case ZDataSetReadAccess::Kind:
+        access = std::make_unique<ZDataSetReadAccess>(m_dataSet);
+        break;
+    case ZCompletedBufferAccess::Kind:
+        access = std::make_unique<ZCompletedBufferAccess>(m_dataSet);
+        break;
+    case ZFullReplayDataAccess::Kind:
+        access = std::make_unique<ZFullReplayDataAccess>(m_dataSet);
+        break;
+    default:
+        m_current = nullptr;
+        return;
+    }
+    m_current = access.get();
+    m_accesses.emplace(kind, std::move(access));
+}
+
+// ---- the data set's events ---------------------------------------------------------
+
+void ZDataSetAdapter::OnDataChanged(ZDataSet&, ZData::ZDataChangedEventArgs& args)
+{
+    RaiseDataChanged(*this, args);
+}
+
+void ZDataSetAdapter::OnCollectionStarted(ZDataSet&)
+{
+    RaiseDataCollectionStarted(*this);
+}
+
+void ZDataSetAdapter::OnCollectionEnded(ZDataSet&)
+{
+    RaiseDataCollectionEnded(*this);
+}
+
+void ZDataSetAdapter::OnDataSetDeleted(ZDataSet&, ZData::ZDataSetDeletedEventArgs&)
+{
+    ForgetDataSet();
+}
+
+// ---- the chain -----------------------------------------------------------------------
+
+void ZDataSetAdapter::GetDescriptor(ZDataAdapterDescriptor& descriptor) const
+{
+    descriptor = ZDataAdapterDescriptor();
+    descriptor.action = ZDataAdapterDescriptor::NoChange;
+    descriptor.type = AdapterType;
+    descriptor.rank = int(GetRank());
+}
+
+void ZDataSetAdapter::RemoveFromChain()
+{
+    if (ZDataAdapter* downstream = GetDownstreamAdapter())
+        downstream->DetachUpstream();
+    SetDownstreamLink(nullptr);
+}
+
+// ---- reads -----------------------------------------------------------------------------
+
+ZData::IDataInfo* ZDataSetAdapter::GetDataInfo()
+{
+    return m_current ? m_current->GetDataInfo() : nullptr;
+}
+
+uint32_t ZDataSetAdapter::GetDataCount() const
+{
+    return m_current ? m_current->GetDataCount() : 0;
+}
+
+uint32_t ZDataSetAdapter::GetAcceptedDataCount() const
+{
+    return m_current ? m_current->GetAcceptedDataCount() : 0;
+}
+
+void ZDataSetAdapter::GetDataCounts(uint32_t& count, uint32_t& accepted) const
+{
+    if (m_current)
+        m_current->GetDataCounts(count, accepted);
+}
+
+DataError ZDataSetAdapter::GetStringAtIndex(uint32_t index, ZStringValue& value) const
+{
+    return m_current ? m_current->GetStringAtIndex(index, value) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
+{
+    return m_current ? m_current->GetDataAtIndex(index, value) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::GetStringsAtIndex(uint32_t first, uint32_t& count,
+                                             QVector<ZStringValue>& values) const
+{
+    return m_current ? m_current->GetStringsAtIndex(first, count, values) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::GetDataAtIndices(uint32_t first, uint32_t& count,
+                                            QVector<ZDataValue>& values) const
+{
+    return m_current ? m_current->GetDataAtIndices(first, count, values) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::GetStringAtValue(const ZDataValue& x, uint32_t& index, ZStringValue& value) const
+{
+    return m_current ? m_current->GetStringAtValue(x, index, value) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
+{
+    return m_current ? m_current->GetDataAtValue(x, index, value) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::GetLastString(ZStringValue& value) const
+{
+    return m_current ? m_current->GetLastString(value) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::GetLastData(ZDataValue& value) const
+{
+    return m_current ? m_current->GetLastData(value) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::GetLastHeldString(ZStringValue& value) const
+{
+    return m_current ? m_current->GetLastHeldString(value) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::GetLastHeldData(ZDataValue& value) const
+{
+    return m_current ? m_current->GetLastHeldData(value) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::GetIndependentAtIndex(uint32_t index, ZDataValue& value) const
+{
+    return m_current ? m_current->GetIndependentAtIndex(index, value) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::GetIndependentAtIndices(uint32_t first, uint32_t& count,
+                                                   QVector<ZDataValue>& values) const
+{
+    return m_current ? m_current->GetIndependentAtIndices(first, count, values) : DataError::NoDataConnection;
+}
+
+uint32_t ZDataSetAdapter::FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const
+{
+    return m_current ? m_current->FindIndependentIndex(x, roundUp, mustExist) : ZDataSetReadAccess::NoIndex;
+}
+
+uint32_t ZDataSetAdapter::FindIndependentValue(const ZDataValue& x) const
+{
+    return m_current ? m_current->FindIndependentValue(x) : ZDataSetReadAccess::NoIndex;
+}
+
+DataError ZDataSetAdapter::GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const
+{
+    return m_current ? m_current->GetRawIndependentAtIndex(index, value) : DataError::NoDataConnection;
+}
+
+// ---- edits -------------------------------------------------------------------------------
+
+DataError ZDataSetAdapter::SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                          const ZStringValue& dependent)
+{
+    return m_dataSet ? m_dataSet->SetDataAtIndex(index, independent, dependent) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                          const ZDataValue& dependent)
+{
+    return m_dataSet ? m_dataSet->SetDataAtIndex(index, independent, dependent) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent)
+{
+    return m_dataSet ? m_dataSet->SetDataAtValue(independent, dependent) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::AppendData(const ZDataValue& independent, const ZStringValue& dependent)
+{
+    return m_dataSet ? m_dataSet->AppendData(independent, dependent) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::AppendData(const ZDataValue& independent, const ZDataValue& dependent)
+{
+    return m_dataSet ? m_dataSet->AppendData(independent, dependent) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::AppendDataBlock(const QVector<ZDataValue>& independent,
+                                           const QVector<ZDataValue>& dependent)
+{
+    return m_dataSet ? m_dataSet->AppendDataBlock(independent, dependent) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                             const ZStringValue& dependent)
+{
+    return m_dataSet
+               ? static_cast<ZData::IDataEdit*>(m_dataSet)->InsertDataAtIndex(index, independent, dependent)
+               : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                             const ZDataValue& dependent)
+{
+    return m_dataSet
+               ? static_cast<ZData::IDataEdit*>(m_dataSet)->InsertDataAtIndex(index, independent, dependent)
+               : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                                  const QVector<ZDataValue>& dependent)
+{
+    // Each vector goes in as what it is: the independent values stay x-values.
+    return m_dataSet ? static_cast<ZData::IDataEdit*>(m_dataSet)->InsertDataBlockAtIndex(index, independent,
+                                                                                         dependent)
+                     : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
+                                                const ZStringValue& dependent)
+{
+    return m_dataSet ? static_cast<ZData::IDataEdit*>(m_dataSet)->ReplaceStringAtIndex(index, independent,
+                                                                                       dependent)
+                     : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                              const ZDataValue& dependent)
+{
+    return m_dataSet
+               ? static_cast<ZData::IDataEdit*>(m_dataSet)->ReplaceDataAtIndex(index, independent, dependent)
+               : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::SetDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                               const QVector<ZDataValue>& dependent)
+{
+    return m_dataSet ? m_dataSet->SetDataBlockAtIndex(index, independent, dependent)
+                     : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::SetDependentBlockAtIndex(uint32_t index, const QVector<ZDataValue>& dependent)
+{
+    return m_dataSet ? m_dataSet->SetDependentBlockAtIndex(index, dependent) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::ClearDataAtIndex(uint32_t index)
+{
+    return m_dataSet ? static_cast<ZData::IDataEdit*>(m_dataSet)->ClearDataAtIndex(index)
+                     : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::ClearDataRangeAtIndex(uint32_t first, uint32_t last)
+{
+    return m_dataSet ? m_dataSet->ClearDataRangeAtIndex(first, last) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::ClearAllData()
+{
+    return m_dataSet ? static_cast<ZData::IDataEdit*>(m_dataSet)->ClearAllData()
+                     : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::DeleteDataAtIndex(uint32_t index)
+{
+    return m_dataSet ? static_cast<ZData::IDataEdit*>(m_dataSet)->DeleteDataAtIndex(index)
+                     : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record)
+{
+    return m_dataSet ? m_dataSet->DeleteDataRangeAtIndex(id, first, last, record)
+                     : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::RecoverDeletedDataBlock(const QUuid& id)
+{
+    return m_dataSet ? m_dataSet->RecoverDeletedDataBlock(id) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
+{
+    return m_dataSet ? m_dataSet->ExcludeDataRangeAtIndex(id, first, last) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
+{
+    return m_dataSet ? m_dataSet->IncludeDataRangeAtIndex(id, first, last) : DataError::NoDataConnection;
+}
+
+DataError ZDataSetAdapter::RecoverExcludedDataBlock(const QUuid& id)
+{
+    return m_dataSet ? m_dataSet->RecoverExcludedDataBlock(id) : DataError::NoDataConnection;
+}

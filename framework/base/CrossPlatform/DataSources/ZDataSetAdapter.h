@@ -1,0 +1,118 @@
+#pragma once
+
+#include "DataBundles/Adapters/ZDataAdapter.h"
+
+#include <map>
+#include <memory>
+
+class ZDataSet;
+class ZDataSetReadAccess;
+
+namespace ZData {
+class ZDataSetDeletedEventArgs;
+}
+
+// The head of every adapter chain over a measurement's data set (type 1000,
+// rank 0): it exposes the data set through the adapter interface, passes the
+// data set's change and collection notices down the chain and reads through
+// one of three views that the bundle input chooses: 0 the live reads, 1 the
+// completed buffer, 2 every sample whatever a replay hides. Edits go to the
+// data set. Once the data set is deleted every read and edit answers
+// NoDataConnection and the counts 0. Nothing is ever placed above it.
+class ZDataSetAdapter : public ZDataAdapter
+{
+public:
+    static constexpr int AdapterType = 1000;
+
+    explicit ZDataSetAdapter(ZDataSet* dataSet);
+    ~ZDataSetAdapter() override;
+
+    // Makes the view of the kind current, creating it once; any other kind
+    // leaves no view, so that every read answers as without a data set.
+    void SetReadAccessKind(int kind);
+    // The current view; null after an unknown kind was chosen.
+    const ZDataSetReadAccess* GetReadAccess() const { return m_current; }
+    ZDataSet* GetDataSet() const { return m_dataSet; }
+
+    // ZDataAdapter
+    ZDataAdapter* Clone() const override { return nullptr; }
+    int GetAdapterType() const override { return AdapterType; }
+    void GetDescriptor(ZDataAdapterDescriptor& descriptor) const override;
+    void SetParameter1(QVariant) override {}
+    void SetParameter2(QVariant) override {}
+    void SetParameter3(QVariant) override {}
+    void AddUpstreamAdapter(ZDataAdapter*) override {}
+    // The adapter below loses its upstream link; there is none to join it to.
+    void RemoveFromChain() override;
+
+    // IDataRead, through the current view.
+    ZData::IDataInfo* GetDataInfo() override;
+    uint32_t GetDataCount() const override;
+    uint32_t GetAcceptedDataCount() const override;
+    void GetDataCounts(uint32_t& count, uint32_t& accepted) const override;
+    ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
+    ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetStringsAtIndex(uint32_t first, uint32_t& count,
+                                       QVector<ZStringValue>& values) const override;
+    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
+                                      QVector<ZDataValue>& values) const override;
+    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
+                                      ZStringValue& value) const override;
+    ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
+    ZData::DataError GetLastString(ZStringValue& value) const override;
+    ZData::DataError GetLastData(ZDataValue& value) const override;
+    ZData::DataError GetLastHeldString(ZStringValue& value) const override;
+    ZData::DataError GetLastHeldData(ZDataValue& value) const override;
+    ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetIndependentAtIndices(uint32_t first, uint32_t& count,
+                                             QVector<ZDataValue>& values) const override;
+    uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
+    uint32_t FindIndependentValue(const ZDataValue& x) const override;
+    ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+
+    // IDataEdit, on the data set.
+    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                    const ZStringValue& dependent) override;
+    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                    const ZDataValue& dependent) override;
+    ZData::DataError SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent) override;
+    ZData::DataError AppendData(const ZDataValue& independent, const ZStringValue& dependent) override;
+    ZData::DataError AppendData(const ZDataValue& independent, const ZDataValue& dependent) override;
+    ZData::DataError AppendDataBlock(const QVector<ZDataValue>& independent,
+                                     const QVector<ZDataValue>& dependent) override;
+    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZStringValue& dependent) override;
+    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZDataValue& dependent) override;
+    ZData::DataError InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                            const QVector<ZDataValue>& dependent) override;
+    ZData::DataError ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
+                                          const ZStringValue& dependent) override;
+    ZData::DataError ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                        const ZDataValue& dependent) override;
+    ZData::DataError SetDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
+                                         const QVector<ZDataValue>& dependent) override;
+    ZData::DataError SetDependentBlockAtIndex(uint32_t index, const QVector<ZDataValue>& dependent) override;
+    ZData::DataError ClearDataAtIndex(uint32_t index) override;
+    ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last) override;
+    ZData::DataError ClearAllData() override;
+    ZData::DataError DeleteDataAtIndex(uint32_t index) override;
+    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record) override;
+    ZData::DataError RecoverDeletedDataBlock(const QUuid& id) override;
+    ZData::DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) override;
+    ZData::DataError IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) override;
+    ZData::DataError RecoverExcludedDataBlock(const QUuid& id) override;
+
+private:
+    // The data set's events.
+    void OnDataChanged(ZDataSet& sender, ZData::ZDataChangedEventArgs& args);
+    void OnCollectionStarted(ZDataSet& sender);
+    void OnCollectionEnded(ZDataSet& sender);
+    void OnDataSetDeleted(ZDataSet& sender, ZData::ZDataSetDeletedEventArgs& args);
+    // Unsubscribes from the data set and forgets it, in every view too.
+    void ForgetDataSet();
+
+    ZDataSet* m_dataSet;
+    ZDataSetReadAccess* m_current = nullptr;
+    std::map<int, std::unique_ptr<ZDataSetReadAccess>> m_accesses;
+};

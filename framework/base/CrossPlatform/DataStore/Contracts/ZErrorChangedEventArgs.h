@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Foundation/ZEventArgs.h"
+
+namespace ZData {
+
+// A data source's accuracy (error) settings changed; read them through the sender.
+class ZErrorChangedEventArgs : public ZEventArgs
+{
+};
+
+} // namespace ZData
