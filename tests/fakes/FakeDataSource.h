@@ -399,6 +399,11 @@ public:
 
     // Single-value side.
     void SetValue(const ZDataValue& value) override { m_value = value; }
+    int32_t GetValue(ZDataValue& value) const override
+    {
+        value = m_value;
+        return 0;
+    }
     bool IsUserDefined() const override { return m_userDefined; }
     int GetDefinitionId() const override { return m_definitionId; }
     void SetDefinitionId(int id) override { m_definitionId = id; }

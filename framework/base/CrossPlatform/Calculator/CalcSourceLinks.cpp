@@ -2,6 +2,7 @@
 
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcSymbol.h"
+#include "Calculator/ICalculationExpression.h"
 #include "Calculator/ZCalcTransformCall.h"
 #include "DataStore/Contracts/ICalculationMeasurement.h"
 #include "DataStore/Contracts/ICommonCalculationSource.h"
@@ -285,7 +286,8 @@ bool CalcSourceTransfer(const QUuid& oldEuid, const QUuid& newEuid, const QStrin
 bool CalcSourceCommonRecalculate(const QUuid& euid)
 {
     ZData::IDataSource* source = CalcSourceFind(euid);
-    if (source == nullptr || !ZData::IsCalculatedSourceType(source->GetDataSourceType()))
+    // The calculated kinds as the calculator counts them: 101, 1005 and 1007.
+    if (source == nullptr || !ZData::IsExpressionSourceType(source->GetDataSourceType()))
         return false;
     ZData::ICommonCalculationSource* common = CommonSide(source);
     if (common == nullptr)

@@ -2,6 +2,7 @@
 
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ICalcSourceScopes.h"
+#include "Calculator/ICalculationExpression.h"
 #include "Calculator/ICalculationExpressionAccess.h"
 #include "DataStore/Contracts/ICommonCalculationSource.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
@@ -676,10 +677,9 @@ void ZCalcDataSourceManager::OnSourceDeleted(ZData::IRepository& repository,
     }
     m_scopes.NotifySymbolChanged(symbol, canUndelete ? 1 : 0);
     if (canUndelete) {
-        if (taken.fromTable)
-            ToPending(symbol);
-        else
-            DisposeSymbol(symbol, nullptr);
+        // Also the symbol of a source that shared its name with another one
+        // waits: the lines that read it must find it again after an undo.
+        ToPending(symbol);
         return;
     }
     // Gone for good: the pair is undone; the symbol stays out of every list

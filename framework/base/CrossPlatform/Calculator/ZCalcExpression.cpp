@@ -424,6 +424,8 @@ bool ZCalcExpression::CreateResultSource(bool registerSource)
     if (!source)
         return false;
     ReleaseInternalExpressions();
+    // The source will ask for rows.
+    EnsureEvaluator(m_options.usesDeg);
     if (registerSource) {
         m_newSource.reset();
         CalcSourceRegister(m_resultEuid, std::move(source), m_root);
@@ -456,6 +458,7 @@ void ZCalcExpression::SetResultEuid(const QUuid& euid, bool restore)
     if (CalcSourceFind(euid) == nullptr && restore)
         CalcSourceRestore(euid);
     if (acceptable) {
+        EnsureEvaluator(m_options.usesDeg);
         ReleaseInternalExpressions();
         BuildBindings();
         if (m_root->type == Assignment && m_root->left.symbol)

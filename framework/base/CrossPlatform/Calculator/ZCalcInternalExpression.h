@@ -13,6 +13,7 @@
 //
 // GUI thread, but the evaluations (calculation thread of the hidden column).
 
+#include "Calculator/CalcPointerList.h"
 #include "Calculator/ICalculationExpression.h"
 #include "Calculator/ICalculationExpressionAccess.h"
 #include "Calculator/ZCalcBaseExpression.h"

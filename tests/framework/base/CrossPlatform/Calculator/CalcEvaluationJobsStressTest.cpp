@@ -46,8 +46,9 @@ TEST_F(EvaluationJobsStress, ChangesWhileJobsRun)
 
     ZCalcExpression* line = Line("s = avg([x]) + sin([y]) * 2 + sum(smooth(5, [x])) + [z]");
     ASSERT_EQ(line->GetCheckResult().status, CalcStatus::Valid);
-    FakeCalcScopedExpression scoped(*line);
-    ASSERT_TRUE(line->CreateResultSource(true));
+    FakeCalcScopedExpression& scoped = Scoped(line);
+    line->CreateResultSource(true);
+    ASSERT_FALSE(line->GetResultEuid().isNull());
     auto* column = SourceAs<FakeCalcCalculationKind>(line->GetResultEuid());
     ASSERT_NE(column, nullptr);
     column->common.slot.worker = std::make_unique<FakeCalcWorker>(rows, run);

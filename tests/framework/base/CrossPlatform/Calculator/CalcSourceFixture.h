@@ -19,7 +19,9 @@
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Values/ZUnitRegistry.h"
 #include "fakes/FakeCalcScopeSet.h"
+#include "fakes/FakeCalcScopedExpression.h"
 #include "fakes/FakeCalcSourceKinds.h"
+#include "fakes/ScopedStagingFolder.h"
 
 #include <QDomDocument>
 #include <QHash>
@@ -101,7 +103,9 @@ protected:
         parser.Reset();
         for (auto& line : lines)
             scopes.RemoveLine(line.get());
+        // A line going away lets its result source go through its wrapper.
         lines.clear();
+        wrappers.clear();
         manager->ClearAll();
         scopes.SetManager(nullptr);
         manager.reset();
@@ -139,6 +143,12 @@ protected:
         lines.push_back(std::move(expression));
         return line;
     }
+    // The line as the sources see it; lives until the lines are gone.
+    FakeCalcScopedExpression& Scoped(ZCalcExpression* line)
+    {
+        wrappers.push_back(std::make_unique<FakeCalcScopedExpression>(*line));
+        return *wrappers.back();
+    }
     void DropLine(ZCalcExpression* line)
     {
         scopes.RemoveLine(line);
@@ -157,11 +167,13 @@ protected:
         return references.At(0);
     }
 
+    ScopedStagingFolder staging;
     ScopedFakeCalcSourceKinds kinds;
     FakeCalcScopeSet scopes;
     std::unique_ptr<ZCalcDataSourceManager> manager;
     ZCalcParser parser;
     std::vector<std::unique_ptr<ZCalcExpression>> lines;
+    std::vector<std::unique_ptr<FakeCalcScopedExpression>> wrappers;
 };
 
 } // namespace calctest

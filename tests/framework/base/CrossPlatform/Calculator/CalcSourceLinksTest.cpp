@@ -203,7 +203,7 @@ TEST_F(SourceLinksTest, DeletingLetsTheExpressionGoFirst)
     const QUuid calculation = Made(1007, QStringLiteral("c"));
     const QUuid immediate = Made(101, QStringLiteral("i"));
     ZCalcExpression* line = Line("1 + 1");
-    FakeCalcScopedExpression scoped(*line);
+    FakeCalcScopedExpression& scoped = Scoped(line);
     for (const QUuid& euid : {calculation, immediate}) {
         auto* common = dynamic_cast<ZData::ICommonCalculationSource*>(CalcSourceFind(euid));
         ASSERT_NE(common, nullptr);
@@ -222,8 +222,9 @@ TEST_F(SourceLinksTest, DeletingLetsTheExpressionGoFirst)
     auto* kept = dynamic_cast<FakeCalcCalculationKind*>(Repository().FindDeletedDataSource(calculation));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->GetExpression(), nullptr);
-    EXPECT_EQ(CalcSourceRestore(calculation), CalcSourceFind(calculation));
-    EXPECT_NE(CalcSourceFind(calculation), nullptr);
+    ZData::IDataSource* restored = CalcSourceRestore(calculation);
+    EXPECT_NE(restored, nullptr);
+    EXPECT_EQ(restored, CalcSourceFind(calculation));
     // Purged.
     EXPECT_TRUE(CalcSourceDelete(immediate, false));
     EXPECT_EQ(Repository().FindDeletedDataSource(immediate), nullptr);
@@ -282,7 +283,7 @@ TEST_F(SourceLinksTest, NamesTransfersAndSettings)
     EXPECT_EQ(CalcSourceFind(plain)->GetLongName(), QStringLiteral("renamed"));
 
     ZCalcExpression* line = Line("1");
-    FakeCalcScopedExpression scoped(*line);
+    FakeCalcScopedExpression& scoped = Scoped(line);
     CalcSourceAttachExpression(from, &scoped, false);
     EXPECT_TRUE(CalcSourceTransfer(from, to, QStringLiteral("taken"), 1, false));
     auto* source = SourceAs<FakeCalcCalculationKind>(from);

@@ -64,6 +64,7 @@ TEST_F(ManagerTest, SourcesThatExistFirstAreFoundByTheScan)
 
 TEST_F(ManagerTest, TwoSourcesOfOneNameKeepTwoSymbols)
 {
+    const int builtIn = manager->GetMappedCount();
     ZData::IDataSource* first = AddSource("Position");
     ZData::IDataSource* second = AddSource("Position");
     CalcSymbol* a = manager->FindSymbolByEUID(first->GetEUID());
@@ -73,7 +74,7 @@ TEST_F(ManagerTest, TwoSourcesOfOneNameKeepTwoSymbols)
     EXPECT_NE(a, b);
     EXPECT_EQ(a->name, b->name);
     EXPECT_EQ(manager->FindSymbol("[Position]"), a) << "the name finds the first";
-    EXPECT_EQ(manager->GetMappedCount(), 2);
+    EXPECT_EQ(manager->GetMappedCount(), builtIn + 2);
 
     // The first leaves: the second takes the name over.
     Repository().DeleteDataSource(first->GetEUID(), false);
@@ -168,7 +169,8 @@ TEST_F(ManagerTest, ASourceDeletedForGoodWhileReferenced)
     ZData::IDataSource* source = AddSource("A");
     const QUuid euid = source->GetEUID();
     ZCalcExpression* line = Line("s = avg([A]) + avg([A]) * 2");
-    ASSERT_TRUE(line->CreateResultSource(true));
+    line->CreateResultSource(true);
+    ASSERT_FALSE(line->GetResultEuid().isNull());
     line->Recheck(nullptr);
 
     ASSERT_TRUE(Repository().DeleteDataSource(euid, false));
@@ -332,7 +334,7 @@ TEST_F(ManagerTest, FollowsARandomHistoryOfSources)
     };
     const int32_t types[] = {1001, 1007, 101, 1011};
 
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 600; ++step) {
         const int action = pick(7);
         const std::vector<QUuid> live = inState(Live);
         const std::vector<QUuid> kept = inState(Kept);

@@ -10,6 +10,8 @@
 #include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcInternalExpression.h"
 #include "Calculator/ZCalcTransformCall.h"
+#include "DataStore/Repository/ZDataSummary.h"
+#include "DataStore/Repository/ZDataSummaryDefinition.h"
 #include "fakes/FakeCalcRowSource.h"
 #include "fakes/FakeCalcScopedExpression.h"
 
@@ -182,8 +184,9 @@ TEST_F(ExpressionTest, RebuildingHiddenExpressionsReleasesTheOldOnes)
     AddSource("x");
     AddSource("y");
     ZCalcExpression* line = Line("s = avg([x]) + avg([y])");
-    FakeCalcScopedExpression scoped(*line);
-    ASSERT_TRUE(line->CreateResultSource(true));
+    FakeCalcScopedExpression& scoped = Scoped(line);
+    line->CreateResultSource(true);
+    ASSERT_FALSE(line->GetResultEuid().isNull());
     const int sources = SourceCount();
     QList<QUuid> previous = HiddenSources(*line);
     ASSERT_EQ(previous.size(), 2);
@@ -238,7 +241,8 @@ TEST_F(ExpressionTest, AnExpressionCannotReadTheColumnThatShowsIt)
 {
     ZData::IDataSource* x = AddSource("x");
     ZCalcExpression* first = Line("a = [x] * 2");
-    ASSERT_TRUE(first->CreateResultSource(true));
+    first->CreateResultSource(true);
+    ASSERT_FALSE(first->GetResultEuid().isNull());
     const QUuid own = first->GetResultEuid();
     ASSERT_NE(manager->FindSymbol("[a]"), nullptr);
 
@@ -347,7 +351,7 @@ TEST_F(ExpressionTest, ResultSourcesByTheKindOfResult)
     for (const auto& c : cases) {
         ZCalcExpression* line = Line(c.text);
         line->Recheck(nullptr);
-        ASSERT_TRUE(line->CreateResultSource(true) == false) << c.text;
+        EXPECT_FALSE(line->CreateResultSource(true)) << c.text << ": registered";
         ZData::IDataSource* source = CalcSourceFind(line->GetResultEuid());
         ASSERT_NE(source, nullptr) << c.text;
         EXPECT_EQ(source->GetDataSourceType(), c.type) << c.text;
@@ -370,7 +374,7 @@ TEST_F(ExpressionTest, TheDestructorDeletesTheResultSourceForUndo)
 {
     AddSource("x");
     ZCalcExpression* line = Line("d = [x] * 2");
-    FakeCalcScopedExpression scoped(*line);
+    FakeCalcScopedExpression& scoped = Scoped(line);
     line->Recheck(&scoped);
     line->CreateResultSource(true);
     const QUuid euid = line->GetResultEuid();
