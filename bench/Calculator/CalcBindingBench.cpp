@@ -83,7 +83,8 @@ public:
             parser.Parse(text, false);
             std::unique_ptr<ZCalcExpression> expression(parser.TakeCurrentExpression());
             expression->CreateResultSource(true);
-            scopes.AddLine(1, expression.get());
+            // Not lines of the stand-in scopes: their upkeep is not the
+            // scope set's, and nothing here renames or deletes a column.
             expressions.push_back(std::move(expression));
         }
     }

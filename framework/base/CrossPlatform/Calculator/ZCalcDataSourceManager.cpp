@@ -66,7 +66,6 @@ ZCalcDataSourceManager::~ZCalcDataSourceManager()
     m_table.clear();
     m_map.clear();
     m_pending.clear();
-    m_retired.clear();
 }
 
 qint32 ZCalcDataSourceManager::KindOfSourceType(qint32 type)
@@ -216,7 +215,7 @@ CalcSymbol* ZCalcDataSourceManager::FindOrMakeSymbol(const QByteArray& name, con
             m_table.insert(name, symbol);
         return symbol;
     }
-    if (named->euid == euid || named->euid.isNull())
+    if (named->euid == euid)
         return named;
     // The name belongs to another source: this one keeps a symbol of its own.
     if (CalcSymbol* pending = TakePending(name, euid))
@@ -307,7 +306,6 @@ void ZCalcDataSourceManager::Forget(CalcSymbol* symbol)
             ++it;
     }
     m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), symbol), m_pending.end());
-    m_retired.erase(std::remove(m_retired.begin(), m_retired.end(), symbol), m_retired.end());
 }
 
 void ZCalcDataSourceManager::DisposeSymbol(CalcSymbol* symbol, CalcSymbol* replacement)
@@ -354,16 +352,10 @@ CalcSymbol* ZCalcDataSourceManager::TakePending(const QByteArray& name, const QU
     return nullptr;
 }
 
-void ZCalcDataSourceManager::Retire(CalcSymbol* symbol)
-{
-    if (symbol && std::find(m_retired.begin(), m_retired.end(), symbol) == m_retired.end())
-        m_retired.push_back(symbol);
-}
-
 void ZCalcDataSourceManager::ClearAll()
 {
     // Every symbol the manager holds goes: the mapped ones, those of the
-    // table, the pending and the retired ones, each detached first.
+    // table and the pending ones, each detached first.
     std::vector<CalcSymbol*> all;
     all.reserve(m_symbols.size());
     for (const auto& entry : m_symbols)
@@ -375,7 +367,6 @@ void ZCalcDataSourceManager::ClearAll()
     m_table.clear();
     m_map.clear();
     m_pending.clear();
-    m_retired.clear();
     for (CalcSymbol* symbol : all) {
         m_scopes.NotifySymbolDetached(symbol);
         m_symbols.erase(symbol);
@@ -670,9 +661,8 @@ void ZCalcDataSourceManager::OnSourceDeleted(ZData::IRepository& repository,
     if (symbol == nullptr)
         return;
     if (symbol->euid != euid) {
-        // Out of every list, yet possibly still in trees: kept detached.
-        m_scopes.NotifySymbolDetached(symbol);
-        Retire(symbol);
+        // Out of every list: the lines let it go before it goes.
+        DisposeSymbol(symbol, nullptr);
         return;
     }
     m_scopes.NotifySymbolChanged(symbol, canUndelete ? 1 : 0);
@@ -682,12 +672,12 @@ void ZCalcDataSourceManager::OnSourceDeleted(ZData::IRepository& repository,
         ToPending(symbol);
         return;
     }
-    // Gone for good: the pair is undone; the symbol stays out of every list
-    // until ClearAll, as lines may still show its name.
+    // Gone for good: the pair is undone, and once the lines let the symbol go
+    // (their references keep its name as text) it goes too.
     if (symbol->twin && symbol->twin->twin == symbol)
         symbol->twin->twin = nullptr;
     symbol->twin = nullptr;
-    Retire(symbol);
+    DisposeSymbol(symbol, nullptr);
 }
 
 void ZCalcDataSourceManager::OnSourceReplaced(ZData::IRepository& repository,

@@ -12,9 +12,8 @@
 // that carries it; the EUID map is the authority when two sources share a
 // name (each keeps its own symbol). Symbols of sources deleted with undo
 // possible wait in the pending list, so that a restored source takes its old
-// symbol back; symbols of sources gone for good are kept, detached, until
-// ClearAll. The manager owns every symbol it made, and destroys one only after
-// the scopes moved its references to a replacement or detached it.
+// symbol back. The manager owns every symbol it made, and destroys one only
+// after the scopes moved its references to a replacement or detached it.
 //
 // GUI thread (the thread that raises the repository and source events); no
 // locks.
@@ -144,7 +143,6 @@ private:
     void Destroy(CalcSymbol* symbol);
     void ToPending(CalcSymbol* symbol);
     CalcSymbol* TakePending(const QByteArray& name, const QUuid& euid);
-    void Retire(CalcSymbol* symbol);
     void Forget(CalcSymbol* symbol);
 
     void Subscribe(ZData::IDataSource& source);
@@ -171,7 +169,6 @@ private:
     QHash<QByteArray, CalcSymbol*> m_table;
     QMap<QUuid, CalcSymbol*> m_map;
     std::vector<CalcSymbol*> m_pending;
-    std::vector<CalcSymbol*> m_retired;
     QSet<QUuid> m_subscribed;
     std::vector<DataSetSubscription> m_dataSets;
 };

@@ -16,7 +16,9 @@ public:
 
     // Computes the column again (keep: what is computed may stay until replaced).
     virtual void Recalculate(bool keep) = 0;
-    // Stops the column's calculation jobs and drops those pending.
+    // Stops the column's calculation jobs, drops those pending and returns
+    // when none runs any more, without a time limit (a job cut off would
+    // still read an expression that is about to change).
     virtual void StopCalculation() = 0;
     virtual void SetCalculationOption(int32_t option) = 0;
     // A property of the column by its code (the calculator asks for 13).
