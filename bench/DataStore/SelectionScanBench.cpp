@@ -1,15 +1,21 @@
-// The two-column selection scan beside a plain loop over two vectors of
-// doubles that finds the same runs, and the time from cancelling a running
+// The two-column selection scan over two data sets, read as every scan reads
+// them (ZDataSetSelectionColumn), beside a plain loop over two vectors of
+// doubles that finds the same runs; and the time from cancelling a running
 // scan to the worker going idle.
-#include "DataStore/Selections/ISelectionColumnReader.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Selections/ZDataSetSelectionColumn.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionThread.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Storage/ZIntervalCache.h"
+#include "Foundation/ZApplicationPaths.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -33,65 +39,55 @@ double SecondColumn(uint32_t i)
     return static_cast<double>((i / 3) % 100000) / 100000.0;
 }
 
-// A column held in memory, read in blocks as a data set is.
-class MemoryColumn : public ZData::ISelectionColumnReader
+// A run of kCount samples: evenly spaced times and readings value(i) in a
+// numeric store of the staging folder.
+std::unique_ptr<ZDataSet> Run(double (*value)(uint32_t))
 {
-public:
-    MemoryColumn(const ZDataToken& token, double (*value)(uint32_t)) : m_token(token), m_values(kCount)
-    {
-        for (uint32_t i = 0; i < kCount; ++i)
-            m_values[i] = ZDataValue(value(i));
+    auto times = std::make_unique<ZIntervalCache>(0.001);
+    times->AppendValue(ZDataValue(0.0));
+    times->SetCount(kCount);
+    auto readings = std::make_unique<ZDataCache>();
+    readings->Reserve(kCount);
+    std::vector<double> block(100000);
+    for (uint32_t first = 0; first < kCount; first += uint32_t(block.size())) {
+        for (uint32_t i = 0; i < block.size(); ++i)
+            block[i] = value(first + i);
+        readings->AppendDoubles(block.data(), block.data() + block.size(), uint32_t(block.size()), 1, 0);
     }
-    uint32_t GetDataCount() const override { return static_cast<uint32_t>(m_values.size()); }
-    int GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const override
-    {
-        if (first >= m_values.size())
-            return 2;
-        count = std::min<uint32_t>(count, static_cast<uint32_t>(m_values.size()) - first);
-        values.resize(static_cast<int>(count));
-        std::copy(m_values.begin() + first, m_values.begin() + first + count, values.begin());
-        return 0;
-    }
-    int ReadDataInto(uint32_t first, uint32_t& count, ZDataValue* destination) const override
-    {
-        if (first >= m_values.size())
-            return 2;
-        count = std::min<uint32_t>(count, static_cast<uint32_t>(m_values.size()) - first);
-        std::copy_n(m_values.begin() + first, count, destination);
-        return 0;
-    }
-    int GetDataAtIndex(uint32_t index, ZDataValue& value) const override
-    {
-        if (index >= m_values.size())
-            return 2;
-        value = m_values[index];
-        return 0;
-    }
-    ZDataToken GetColumnToken() const override { return m_token; }
-    int32_t GetSourceType() const override { return 0; }
+    return std::make_unique<ZDataSet>(QUuid::createUuid(), 1, 1, false, ZDataSet::TimeVariable,
+                                      std::move(times), std::move(readings), nullptr);
+}
 
-private:
-    ZDataToken m_token;
-    std::vector<ZDataValue> m_values;
-};
+ZDataToken NewToken()
+{
+    return ZDataToken(QUuid::createUuid(), QUuid(), 0, -1);
+}
 
-// A manager with a rectangle selection over two in-memory columns, and a
-// message queue on the calling thread for the scan results.
+// A manager with a rectangle selection over two runs, and a message queue on
+// the calling thread for the scan results.
 struct ScanSetup
 {
     ScanSetup()
-        : queue(_ThreadWithMessageQueueQT::Create()),
-          x(ZDataToken(QUuid::createUuid(), QUuid(), 0, -1), &FirstColumn),
-          y(ZDataToken(QUuid::createUuid(), QUuid(), 0, -1), &SecondColumn), scope(QUuid::createUuid())
+        : queue(_ThreadWithMessageQueueQT::Create()), staging(UseStaging()), xRun(Run(&FirstColumn)),
+          yRun(Run(&SecondColumn)), scope(QUuid::createUuid())
     {
         queue->AttachToThread(QThread::currentThread());
+        x = std::make_unique<ZDataSetSelectionColumn>(*xRun, NewToken(), 0, manager);
+        y = std::make_unique<ZDataSetSelectionColumn>(*yRun, NewToken(), 0, manager);
         manager.AddScope(scope);
-        first = manager.FindSelection(manager.CreateSelection(x.GetColumnToken(), scope));
-        second = manager.FindSelection(manager.CreateSelection(y.GetColumnToken(), scope));
+        first = manager.FindSelection(manager.CreateSelection(x->GetColumnToken(), scope));
+        second = manager.FindSelection(manager.CreateSelection(y->GetColumnToken(), scope));
         first.SetValueRange(ZDataValue(kLow), ZDataValue(kHigh));
         second.SetValueRange(ZDataValue(kLow), ZDataValue(kHigh));
         manager.UpdateOrAddSelection(first, false, false, ZSelectionResult());
         manager.UpdateOrAddSelection(second, false, false, ZSelectionResult());
+    }
+
+    static std::unique_ptr<QTemporaryDir> UseStaging()
+    {
+        auto folder = std::make_unique<QTemporaryDir>();
+        SetExperimentStagingPath(QDir(folder->path()));
+        return folder;
     }
 
     ZSelectionThread& Thread() { return *manager.FindSetOfSelection(second.GetID())->GetThread(); }
@@ -103,10 +99,14 @@ struct ScanSetup
     }
 
     std::unique_ptr<_ThreadWithMessageQueueQT> queue;
-    // The columns outlive the manager, whose destruction waits for the scans.
-    MemoryColumn x;
-    MemoryColumn y;
+    std::unique_ptr<QTemporaryDir> staging;
+    // The runs outlive the manager; the columns go first, each abandoning and
+    // waiting for the scans that read it.
+    std::unique_ptr<ZDataSet> xRun;
+    std::unique_ptr<ZDataSet> yRun;
     ZSelectionManager manager;
+    std::unique_ptr<ZDataSetSelectionColumn> x;
+    std::unique_ptr<ZDataSetSelectionColumn> y;
     QUuid scope;
     ZSelection first;
     ZSelection second;
@@ -117,7 +117,7 @@ void BM_SelectionScan(benchmark::State& state)
     ScanSetup setup;
     size_t runs = 0;
     for (auto _ : state) {
-        setup.manager.QueueSelectionUpdate(setup.first, setup.second, &setup.x, &setup.y);
+        setup.manager.QueueSelectionUpdate(setup.first, setup.second, setup.x.get(), setup.y.get());
         setup.WaitIdle();
         runs = setup.Thread().GetRuns().size();
         QCoreApplication::processEvents();
@@ -162,9 +162,9 @@ BENCHMARK(BM_PlainRectangleLoop)->Unit(benchmark::kMillisecond);
 void BM_SelectionCancelToIdle(benchmark::State& state)
 {
     ScanSetup setup;
-    const QUuid other = setup.manager.CreateSelection(setup.y.GetColumnToken(), setup.scope);
+    const QUuid other = setup.manager.CreateSelection(setup.y->GetColumnToken(), setup.scope);
     for (auto _ : state) {
-        setup.manager.QueueSelectionUpdate(setup.first, setup.second, &setup.x, &setup.y);
+        setup.manager.QueueSelectionUpdate(setup.first, setup.second, setup.x.get(), setup.y.get());
         QThread::msleep(2); // the scan is under way
         const auto start = std::chrono::steady_clock::now();
         setup.manager.RemoveRunSelections(other);

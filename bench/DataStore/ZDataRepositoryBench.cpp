@@ -1,72 +1,62 @@
-// Saving and loading a repository of 20 columns x 50 runs x 1,000 values
-// through the document tree, beside a plain stream dump and read of the same
-// elements and attributes: the cost the repository and the tree add.
-#include "DataStore/Contracts/IDataSource.h"
+// Saving and loading a repository of 20 columns x 50 runs x 1,000 samples
+// held as they are in a document: real data sets whose samples live in the
+// sample stores of the staging folder (the last four columns hold texts), each
+// run with a recorded deletion and exclusion, saved whole with its
+// transactions. Beside them the plain floor of the same work: the same
+// elements and attributes written by a stream writer, and read back by a stream
+// reader that maps every sample file the document names.
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Storage/ZStringCache.h"
+#include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZDomWriter.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "fakes/PlainDataSource.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QVector>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
+constexpr int32_t kRunColumnType = 1007;
 constexpr int kColumns = 20;
+constexpr int kTextColumns = 4;
 constexpr int kRuns = 50;
-constexpr int kValues = 1000;
+constexpr uint32_t kValues = 1000;
 
-struct Run
-{
-    QUuid id;
-    QVector<double> values;
-};
+const QString kRunElement = QStringLiteral("DataSet");
+const QString kTransactionsElement = QStringLiteral("DataSetTransactions");
 
-QString JoinValues(const QVector<double>& values)
-{
-    QString text;
-    text.reserve(values.size() * 8);
-    for (int i = 0; i < values.size(); ++i) {
-        if (i)
-            text += QLatin1Char(' ');
-        text += DoubleToStoredText(values[i]);
-    }
-    return text;
-}
-
-QVector<double> SplitValues(const QString& text)
-{
-    QVector<double> values;
-    values.reserve(kValues);
-    for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        double value = 0;
-        StoredTextToDouble(part, value);
-        values.append(value);
-    }
-    return values;
-}
-
-// A calculated column holding its runs in plain vectors; it saves each run
-// as a "DataSet" element with its id, group number and values.
-class BenchColumn : public PlainDataSource
+// A column that keeps its runs as data sets and saves each one whole: a
+// "DataSet" element with its segments and stores, and its edit transactions
+// in a "DataSetTransactions" child. It stands in for the measurement kinds,
+// which save their runs so.
+class RunColumn : public PlainDataSource
 {
 public:
-    explicit BenchColumn(const QUuid& euid) : PlainDataSource(1007, euid, 1) {}
+    explicit RunColumn(const QUuid& euid) : PlainDataSource(kRunColumnType, euid, 1) {}
 
     void Save(QDomElement& element) override
     {
         element.setAttribute(QStringLiteral("EUID"), m_euid.toString());
         element.setAttribute(QStringLiteral("LongName"), m_name);
-        for (int r = 0; r < m_runs.size(); ++r) {
-            QDomElement run = CreateChildElement(element, QStringLiteral("DataSet"));
-            run.setAttribute(QStringLiteral("DataSetID"), m_runs[r].id.toString());
-            WriteIntAttribute(run, QStringLiteral("DataGroupNumber"), r + 1);
-            run.setAttribute(QStringLiteral("Values"), JoinValues(m_runs[r].values));
+        for (const auto& run : m_runs) {
+            QDomElement child = CreateChildElement(element, kRunElement);
+            run->Save(child);
+            QDomElement transactions = CreateChildElement(child, kTransactionsElement);
+            run->SaveTransactions(transactions);
         }
     }
     void Load(const QDomElement& element) override
@@ -74,48 +64,128 @@ public:
         m_euid = QUuid(element.attribute(QStringLiteral("EUID")));
         m_name = element.attribute(QStringLiteral("LongName"));
         m_runs.clear();
-        for (QDomElement run = element.firstChildElement(QStringLiteral("DataSet")); !run.isNull();
-             run = run.nextSiblingElement(QStringLiteral("DataSet"))) {
-            m_runs.append({QUuid(run.attribute(QStringLiteral("DataSetID"))),
-                           SplitValues(run.attribute(QStringLiteral("Values")))});
+        for (QDomElement child = element.firstChildElement(kRunElement); !child.isNull();
+             child = child.nextSiblingElement(kRunElement)) {
+            auto run = std::make_unique<ZDataSet>(nullptr);
+            run->Load(child);
+            const QDomElement transactions = child.firstChildElement(kTransactionsElement);
+            if (!transactions.isNull())
+                run->LoadTransactions(transactions);
+            m_runs.push_back(std::move(run));
         }
     }
 
-    QVector<Run> m_runs;
+    std::vector<std::unique_ptr<ZDataSet>> m_runs;
 };
 
-QVector<Run> MakeRuns(int column)
+std::unique_ptr<IDataStorage> Numbers(double start, double step)
 {
-    QVector<Run> runs;
-    for (int r = 0; r < kRuns; ++r) {
-        Run run{QUuid::createUuid(), {}};
-        run.values.reserve(kValues);
-        for (int i = 0; i < kValues; ++i)
-            run.values.append(column * 0.5 + r * 0.01 + i * 0.001234);
-        runs.append(run);
-    }
-    return runs;
+    auto store = std::make_unique<ZDataCache>();
+    store->SetEpsilon(1e-9);
+    store->Reserve(kValues);
+    std::vector<double> values(kValues);
+    for (uint32_t i = 0; i < kValues; ++i)
+        values[i] = start + i * step;
+    store->AppendDoubles(values.data(), values.data() + kValues, kValues, 1, 0);
+    return store;
 }
 
-// The repository under test: the columns are its only non-built-in sources.
+std::unique_ptr<IDataStorage> Texts(int run)
+{
+    auto store = std::make_unique<ZStringCache>();
+    QVector<ZStringValue> texts;
+    texts.reserve(int(kValues));
+    for (uint32_t i = 0; i < kValues; ++i)
+        texts.append(ZStringValue(QStringLiteral("Trial %1.%2").arg(run).arg(i)));
+    store->AppendStringValues(texts);
+    return store;
+}
+
+// A run of kValues samples with a recorded deletion and exclusion.
+std::unique_ptr<ZDataSet> MakeRun(int column, int run)
+{
+    std::unique_ptr<IDataStorage> readings =
+        column < kColumns - kTextColumns ? Numbers(column * 0.5 + run * 0.01, 0.001234) : Texts(run);
+    auto dataSet =
+        std::make_unique<ZDataSet>(QUuid::createUuid(), uint32_t(run + 1), 1, false, ZDataSet::TimeVariable,
+                                   Numbers(0.0, 0.05), std::move(readings), nullptr);
+    QUuid id;
+    dataSet->DeleteDataRangeAtIndex(id, 10, 14, true);
+    dataSet->ExcludeDataRangeAtIndex(id, 100, 109);
+    return dataSet;
+}
+
+// Element names and attributes of a saved tree in document order, with an
+// empty name for each end of an element: what the stream writer writes.
+struct FlatNode
+{
+    QString name;
+    QXmlStreamAttributes attributes;
+};
+
+void Flatten(const QDomElement& element, std::vector<FlatNode>& nodes)
+{
+    FlatNode node{element.tagName(), {}};
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        node.attributes.append(attribute.name(), attribute.value());
+    }
+    nodes.push_back(node);
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        Flatten(child, nodes);
+    nodes.push_back(FlatNode());
+}
+
+QString StreamDump(const std::vector<FlatNode>& nodes)
+{
+    QString text;
+    QXmlStreamWriter writer(&text);
+    for (const FlatNode& node : nodes) {
+        if (node.name.isEmpty()) {
+            writer.writeEndElement();
+            continue;
+        }
+        writer.writeStartElement(node.name);
+        writer.writeAttributes(node.attributes);
+    }
+    return text;
+}
+
+// Every file of one folder copied into another.
+bool CopyFiles(const QString& from, const QString& to)
+{
+    const QDir source(from);
+    for (const QString& name : source.entryList(QDir::Files)) {
+        QFile::remove(to + QLatin1Char('/') + name);
+        if (!QFile::copy(source.filePath(name), to + QLatin1Char('/') + name))
+            return false;
+    }
+    return true;
+}
+
+// The repository under test, its columns registered for loading; a second
+// staging folder for the loads, whose sample files are put back from a
+// pristine copy before each load (a loaded store deletes its file at its end).
 struct Fixture
 {
     Fixture()
     {
-        ZDataSourceFactory::Register(1007, [](const ZDataSourceFactory::Args& args) {
-            return std::unique_ptr<ZData::IDataSource>(std::make_unique<BenchColumn>(args.euid));
+        SetExperimentStagingPath(QDir(saving.path()));
+        CreateStagingSubfolders();
+        ZDataSourceFactory::Register(kRunColumnType, [](const ZDataSourceFactory::Args& args) {
+            return std::unique_ptr<ZData::IDataSource>(std::make_unique<RunColumn>(args.euid));
         });
         for (int c = 0; c < kColumns; ++c) {
-            auto column = std::make_unique<BenchColumn>(QUuid::createUuid());
+            auto column = std::make_unique<RunColumn>(QUuid::createUuid());
             column->m_name = QStringLiteral("Column %1").arg(c);
-            column->m_runs = MakeRuns(c);
-            columns.append(column.get());
+            for (int r = 0; r < kRuns; ++r)
+                column->m_runs.push_back(MakeRun(c, r));
             repository.AddDataSource(std::move(column));
         }
     }
-    ~Fixture() { ZDataSourceFactory::Unregister(1007); }
+    ~Fixture() { ZDataSourceFactory::Unregister(kRunColumnType); }
 
-    // The repository's share of saving: the tree of its element.
     void SaveTree(QDomDocument& document)
     {
         QDomElement element = document.createElement(QStringLiteral("DataRepository"));
@@ -128,41 +198,26 @@ struct Fixture
         SaveTree(document);
         return ZDomWriter::ToString(document);
     }
-    QString SaveTextThroughQDom()
+
+    // Keeps a copy of the saved sample files and makes the load folder the staging folder.
+    bool PrepareLoads()
     {
-        QDomDocument document;
-        SaveTree(document);
-        return document.toString(-1);
+        const QString saved = QDir(saving.path()).filePath(QStringLiteral("data"));
+        SetExperimentStagingPath(QDir(loading.path()));
+        return CreateStagingSubfolders() && CopyFiles(saved, pristine.path());
+    }
+    bool RestoreLoadFiles()
+    {
+        return CopyFiles(pristine.path(), QDir(loading.path()).filePath(QStringLiteral("data")));
     }
 
+    QTemporaryDir saving;
+    QTemporaryDir loading;
+    QTemporaryDir pristine;
     ZDataRepository repository;
-    QList<BenchColumn*> columns;
 };
 
-// The same elements and attributes written straight to a stream.
-QString StreamDump(const QList<BenchColumn*>& columns)
-{
-    QString text;
-    QXmlStreamWriter writer(&text);
-    writer.writeStartElement(QStringLiteral("DataRepository"));
-    for (const BenchColumn* column : columns) {
-        writer.writeStartElement(QStringLiteral("DataSource"));
-        writer.writeAttribute(QStringLiteral("DataMeasSourceType"), QStringLiteral("1007"));
-        writer.writeAttribute(QStringLiteral("MeasurementIsVirtual"), QStringLiteral("FALSE"));
-        writer.writeAttribute(QStringLiteral("EUID"), column->m_euid.toString());
-        writer.writeAttribute(QStringLiteral("LongName"), column->m_name);
-        for (int r = 0; r < column->m_runs.size(); ++r) {
-            writer.writeStartElement(QStringLiteral("DataSet"));
-            writer.writeAttribute(QStringLiteral("DataSetID"), column->m_runs[r].id.toString());
-            writer.writeAttribute(QStringLiteral("DataGroupNumber"), QString::number(r + 1));
-            writer.writeAttribute(QStringLiteral("Values"), JoinValues(column->m_runs[r].values));
-            writer.writeEndElement();
-        }
-        writer.writeEndElement();
-    }
-    writer.writeEndElement();
-    return text;
-}
+constexpr int64_t kSamples = int64_t(kColumns) * kRuns * kValues;
 
 void BM_RepositorySave(benchmark::State& state)
 {
@@ -171,21 +226,9 @@ void BM_RepositorySave(benchmark::State& state)
         QString text = fixture.SaveText();
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetItemsProcessed(state.iterations() * kColumns * kRuns * kValues);
+    state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_RepositorySave)->Unit(benchmark::kMillisecond);
-
-// For comparison: the same tree written by QDomDocument::toString.
-void BM_RepositorySaveThroughQDomToString(benchmark::State& state)
-{
-    Fixture fixture;
-    for (auto _ : state) {
-        QString text = fixture.SaveTextThroughQDom();
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kColumns * kRuns * kValues);
-}
-BENCHMARK(BM_RepositorySaveThroughQDomToString)->Unit(benchmark::kMillisecond);
 
 void BM_RepositorySaveTreeOnly(benchmark::State& state)
 {
@@ -195,18 +238,23 @@ void BM_RepositorySaveTreeOnly(benchmark::State& state)
         fixture.SaveTree(document);
         benchmark::DoNotOptimize(document);
     }
-    state.SetItemsProcessed(state.iterations() * kColumns * kRuns * kValues);
+    state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_RepositorySaveTreeOnly)->Unit(benchmark::kMillisecond);
 
+// Reference: the same elements and attributes written straight to a stream.
 void BM_StreamWriterDump(benchmark::State& state)
 {
     Fixture fixture;
+    QDomDocument document;
+    fixture.SaveTree(document);
+    std::vector<FlatNode> nodes;
+    Flatten(document.documentElement(), nodes);
     for (auto _ : state) {
-        QString text = StreamDump(fixture.columns);
+        QString text = StreamDump(nodes);
         benchmark::DoNotOptimize(text.data());
     }
-    state.SetItemsProcessed(state.iterations() * kColumns * kRuns * kValues);
+    state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_StreamWriterDump)->Unit(benchmark::kMillisecond);
 
@@ -214,43 +262,62 @@ void BM_RepositoryLoad(benchmark::State& state)
 {
     Fixture fixture;
     const QString text = fixture.SaveText();
+    if (!fixture.PrepareLoads())
+        state.SkipWithError("no staging folder for the loads");
     for (auto _ : state) {
+        state.PauseTiming();
+        fixture.RestoreLoadFiles();
+        state.ResumeTiming();
+        auto loaded = std::make_unique<ZDataRepository>();
         QDomDocument document;
         document.setContent(text);
-        ZDataRepository loaded;
-        loaded.Load(document.documentElement());
-        if (loaded.GetSourceCount() != kColumns)
-            state.SkipWithError("columns were not loaded");
+        loaded->Load(document.documentElement());
+        state.PauseTiming();
+        int runs = 0;
+        for (int i = 0; i < loaded->GetSourceCount(); ++i)
+            if (auto* column = dynamic_cast<RunColumn*>(loaded->GetSourceAt(i)))
+                for (const auto& run : column->m_runs)
+                    runs += run->GetDataCount() == kValues - 5 && run->GetTransactionCount() == 2 ? 1 : 0;
+        if (runs != kColumns * kRuns)
+            state.SkipWithError("the runs did not come back whole");
+        loaded.reset();
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kColumns * kRuns * kValues);
+    state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_RepositoryLoad)->Unit(benchmark::kMillisecond);
 
+// Reference: the same text read by a stream reader that keeps every attribute
+// and maps every sample file the document names (relative to the staging
+// folder, as the stores name them).
 void BM_StreamReaderLoad(benchmark::State& state)
 {
     Fixture fixture;
-    const QString text = StreamDump(fixture.columns);
+    const QString text = fixture.SaveText();
+    const QString staging = fixture.saving.path() + QLatin1Char('/');
     for (auto _ : state) {
-        std::vector<std::unique_ptr<BenchColumn>> owned;
+        std::vector<QXmlStreamAttributes> elements;
+        int named = 0;
+        int mapped = 0;
         QXmlStreamReader reader(text);
         while (!reader.atEnd()) {
             if (reader.readNext() != QXmlStreamReader::StartElement)
                 continue;
-            const QXmlStreamAttributes attributes = reader.attributes();
-            if (reader.name() == QLatin1String("DataSource")) {
-                owned.push_back(
-                    std::make_unique<BenchColumn>(QUuid(attributes.value(QLatin1String("EUID")).toString())));
-                owned.back()->m_name = attributes.value(QLatin1String("LongName")).toString();
-            } else if (reader.name() == QLatin1String("DataSet") && !owned.empty()) {
-                owned.back()->m_runs.append(
-                    {QUuid(attributes.value(QLatin1String("DataSetID")).toString()),
-                     SplitValues(attributes.value(QLatin1String("Values")).toString())});
-            }
+            elements.push_back(reader.attributes());
+            const QStringRef fileName = elements.back().value(QLatin1String("FileName"));
+            if (fileName.isEmpty())
+                continue;
+            ++named;
+            QFile file(staging + fileName.toString().replace(QLatin1Char('\\'), QLatin1Char('/')));
+            if (file.open(QIODevice::ReadWrite) && file.map(0, file.size()) != nullptr)
+                ++mapped;
         }
-        if (owned.size() != size_t(kColumns))
-            state.SkipWithError("columns were not read");
+        // Each run names its two stores and the two that keep its deleted samples.
+        if (named != kColumns * kRuns * 4 || mapped != named)
+            state.SkipWithError("the sample files were not all mapped");
+        benchmark::DoNotOptimize(elements.data());
     }
-    state.SetItemsProcessed(state.iterations() * kColumns * kRuns * kValues);
+    state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_StreamReaderLoad)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -138,22 +139,74 @@ void BM_FromCharsDecimal(benchmark::State& state)
 }
 BENCHMARK(BM_FromCharsDecimal);
 
-void BM_ParseNumberTimesTen(benchmark::State& state)
+// The same eight numbers in each notation ParseNumber reads; std::from_chars
+// reads the exponent-letter texts as the reference of every form.
+struct ScientificNumber
 {
-    const QString text = QStringLiteral("-1.2345x10^-12");
+    const char* mantissa;
+    int exponent;
+};
+const ScientificNumber kScientific[] = {{"-1.2345", -12}, {"6.02214", 23}, {"1.5", 3},      {"9.81", 0},
+                                        {"2.5", -3},      {"-7.0", 5},     {"3.14159", -7}, {"1.1", 300}};
+
+enum class Form
+{
+    ExponentLetter,
+    Star,
+    Times,
+    Superscript
+};
+
+std::vector<QString> ScientificTexts(Form form)
+{
+    std::vector<QString> texts;
+    for (const ScientificNumber& number : kScientific) {
+        const QString mantissa = QString::fromLatin1(number.mantissa);
+        const QString exponent = QString::number(number.exponent);
+        switch (form) {
+        case Form::ExponentLetter:
+            texts.push_back(mantissa + "E" + exponent);
+            break;
+        case Form::Star:
+            texts.push_back(mantissa + "*10^" + exponent);
+            break;
+        case Form::Times:
+            texts.push_back(mantissa + "x10^" + exponent);
+            break;
+        case Form::Superscript:
+            texts.push_back(mantissa + "x10" + FormatSuperscriptExponent(number.exponent));
+            break;
+        }
+    }
+    return texts;
+}
+
+void BM_ParseNumberScientific(benchmark::State& state)
+{
+    const std::vector<QString> texts = ScientificTexts(Form(state.range(0)));
     const QString point = QStringLiteral(".");
+    size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ParseNumber(text, point).value);
+        benchmark::DoNotOptimize(ParseNumber(texts[i++ & 7], point).value);
     }
 }
-BENCHMARK(BM_ParseNumberTimesTen);
+BENCHMARK(BM_ParseNumberScientific)
+    ->ArgName("form")
+    ->Arg(int(Form::ExponentLetter))
+    ->Arg(int(Form::Star))
+    ->Arg(int(Form::Times))
+    ->Arg(int(Form::Superscript));
 
 void BM_FromCharsExponent(benchmark::State& state)
 {
-    const char text[] = "-1.2345e-12";
+    std::vector<std::string> texts;
+    for (const ScientificNumber& number : kScientific)
+        texts.push_back(std::string(number.mantissa) + "e" + std::to_string(number.exponent));
+    size_t i = 0;
     for (auto _ : state) {
+        const std::string& text = texts[i++ & 7];
         double value = 0.0;
-        std::from_chars(text, text + sizeof text - 1, value);
+        std::from_chars(text.data(), text.data() + text.size(), value);
         benchmark::DoNotOptimize(value);
     }
 }

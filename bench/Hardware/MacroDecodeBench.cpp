@@ -2,14 +2,22 @@
 // beside hand-written loops doing the same arithmetic: a two-byte reading
 // through a two-point calibration, and the motion sensor's chain (echo time,
 // ultrasound position, velocity and acceleration by the averaging derivative
-// over five points). Reported as records per second; "allocs/block" counts
-// the heap allocations (every malloc, so Qt's and the standard library's)
-// per decoded block once the run is under way, which must stay at zero.
+// over five points). Then the whole decode path of real measurements, which
+// raise their new data to a listener, for a two-byte reading and for the
+// motion sensor, each as it is and with a two-point calibration: what the
+// calibration costs. Reported as
+// records per second; "allocs/block" counts the heap allocations (every
+// malloc, so Qt's and the standard library's) per decoded block once the run
+// is under way, which must stay at zero.
+#include "Datasheets/DatasheetManager.h"
+#include "fakes/FakeKeyboardState.h"
 #include "fakes/FakeMacroSensor.h"
+#include "fakes/FakeMeasurementSensor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDomDocument>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <array>
@@ -249,9 +257,109 @@ void BM_MotionChainByHand(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRecordsPerBlock);
 }
 
+// ---- the decode path of real measurements, with and without a calibration ----
+
+// A datasheet manager with no datasheets: the measurements need none.
+DatasheetManager& NoDatasheets()
+{
+    static QTemporaryDir folder;
+    static DatasheetManager* manager = [] {
+        auto* created = new DatasheetManager;
+        created->SetKeyboardState(std::make_unique<FakeKeyboardState>());
+        created->SetDatasheetFolder(folder.path());
+        return created;
+    }();
+    return *manager;
+}
+
+// Sums every value raised, as a receiver that copies the block would touch it.
+struct SummingListener : ZEventHandlerHost
+{
+    void OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& args)
+    {
+        for (int i = 0; i < args.GetRecordCount(); ++i)
+            sum += args.GetRecords()[2 * i + 1];
+    }
+    double sum = 0.0;
+};
+
+void DecodeThroughMeasurements(benchmark::State& state, const QString& measurements, const QByteArray& block,
+                               double period)
+{
+    FakeMeasurementSensor sensor(QStringLiteral("<Sensor ID=\"1000\">%1</Sensor>").arg(measurements),
+                                 NoDatasheets(), period);
+    if (!sensor.accepted) {
+        state.SkipWithError("the sensor was refused");
+        return;
+    }
+    SummingListener listener;
+    for (Zuzer::IMeasurement* measurement : sensor.GetMeasurements())
+        measurement->GetDataStreamProvider()->NewData.AddHandler(
+            MakeDelegate(&listener, &SummingListener::OnNewData));
+    sensor.Configure(16384, true);
+    sensor.list.ResetMacros();
+    double start = 0.0;
+    const double blockTime = kRecordsPerBlock * period;
+    for (int i = 0; i < kWarmUpBlocks; ++i, start += blockTime)
+        sensor.Decode(block, start);
+    const long long before = g_allocations.load();
+    long long blocks = 0;
+    for (auto _ : state) {
+        sensor.Decode(block, start);
+        start += blockTime;
+        ++blocks;
+    }
+    const long long allocations = g_allocations.load() - before;
+    benchmark::DoNotOptimize(listener.sum);
+    state.SetItemsProcessed(blocks * kRecordsPerBlock);
+    state.counters["allocs/block"] = blocks ? double(allocations) / double(blocks) : 0.0;
+}
+
+void BM_MeasurementRawReading(benchmark::State& state)
+{
+    DecodeThroughMeasurements(state,
+                              QStringLiteral("<Measurement ID=\"1\" Type=\"RawDigital\" DataSize=\"2\"/>"),
+                              CountsBlock(), 0.001);
+}
+
+void BM_MeasurementTwoPointCalibrated(benchmark::State& state)
+{
+    DecodeThroughMeasurements(
+        state,
+        QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"2\" Internal=\"1\"/>"
+                       "<Measurement ID=\"1\" Type=\"UserCal\" Inputs=\"0\" Params=\"0,0,65535,10\"/>"),
+        CountsBlock(), 0.001);
+}
+
+// The motion sensor's whole path, and the same with its position also given
+// through a two-point calibration.
+const QString kMotionMeasurements =
+    QStringLiteral("<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"4\" Internal=\"1\"/>"
+                   "<Measurement ID=\"1\" Type=\"USoundPos\" Inputs=\"0\" Params=\"343\"/>"
+                   "<Measurement ID=\"2\" Type=\"Derivative\" Inputs=\"1\"/>"
+                   "<Measurement ID=\"3\" Type=\"Derivative\" Inputs=\"2\" MeasType=\"Acceleration\"/>");
+
+void BM_MeasurementMotionChain(benchmark::State& state)
+{
+    DecodeThroughMeasurements(state, kMotionMeasurements, EchoBlock(), kMotionPeriod);
+}
+
+void BM_MeasurementMotionChainCalibrated(benchmark::State& state)
+{
+    DecodeThroughMeasurements(
+        state,
+        kMotionMeasurements +
+            QStringLiteral("<Measurement ID=\"4\" Type=\"UserCal\" Inputs=\"1\" Params=\"0,0,1,1.02\"/>"),
+        EchoBlock(), kMotionPeriod);
+}
+
 } // namespace
 
 BENCHMARK(BM_TwoPointThroughMacros);
 BENCHMARK(BM_TwoPointByHand);
 BENCHMARK(BM_MotionChainThroughMacros);
 BENCHMARK(BM_MotionChainByHand);
+BENCHMARK(BM_MeasurementRawReading);
+BENCHMARK(BM_MeasurementTwoPointCalibrated);
+BENCHMARK(BM_MeasurementMotionChain);
+BENCHMARK(BM_MeasurementMotionChainCalibrated);

@@ -557,6 +557,11 @@ void TrellisEmulator::TunnelWriteLocked(const QByteArray& bytes)
             break;
         case TunnelFault::NoReply:
             return;
+        case TunnelFault::Unplug:
+            m_plugged = false;
+            m_streaming = false;
+            m_changed.wakeAll();
+            return;
         }
     }
     uchar encoded[TrellisTunnel::kReplyHeaderSize];

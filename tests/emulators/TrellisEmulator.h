@@ -63,7 +63,9 @@ public:
         BadStatus,
         Oversize,
         ShortHeader,
-        NoReply
+        NoReply,
+        // The device takes the request and is unplugged before it answers.
+        Unplug
     };
 
     explicit TrellisEmulator(int productId = 4, int channelCount = 4);

@@ -23,18 +23,18 @@ public:
     void BeginCollection(Zuzer::IZuzer& manager, Zuzer::IMeasurement* measurement = nullptr)
     {
         Zuzer::MeasurementEventArgs args(measurement);
-        CollectionBegan.Raise(manager, args);
+        DataBlockStarting.Raise(manager, args);
     }
     void EndCollection(Zuzer::IZuzer& manager, Zuzer::IMeasurement* measurement = nullptr)
     {
         Zuzer::MeasurementEventArgs args(measurement);
-        CollectionEnded.Raise(manager, args);
+        DataBlockFinished.Raise(manager, args);
     }
     int GetListenerCount() const { return NewData.GetHandlerCount(); }
     // Subscribers of all four events together.
     int GetSubscriptionCount() const
     {
-        return NewData.GetHandlerCount() + CollectionBegan.GetHandlerCount() +
-               CollectionEnded.GetHandlerCount() + Destroying.GetHandlerCount();
+        return NewData.GetHandlerCount() + DataBlockStarting.GetHandlerCount() +
+               DataBlockFinished.GetHandlerCount() + Destroying.GetHandlerCount();
     }
 };

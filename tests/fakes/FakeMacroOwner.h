@@ -2,6 +2,7 @@
 
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
+#include "fakes/FakeMeasurementDefaults.h"
 #include "fakes/FakeNorvaSensor.h"
 
 #include <memory>
@@ -11,7 +12,7 @@
 // handed over (each hand-over's size too) and the frame completions, which it
 // passes on to its fake sensor. With keepPairs off it only counts and sums,
 // and allocates nothing.
-class FakeMacroOwner : public INorvaMacroOwner
+class FakeMacroOwner : public FakeMeasurementDefaults<INorvaMacroOwner>
 {
 public:
     FakeMacroOwner(int id, FakeNorvaSensor* sensor = nullptr, bool internal = false)
@@ -21,7 +22,7 @@ public:
 
     // Zuzer::IMeasurement
     QUuid GetEUID() const override { return m_euid; }
-    QString GetNameText() const override { return QStringLiteral("Measurement %1").arg(m_id); }
+    QString GetName() const override { return QStringLiteral("Measurement %1").arg(m_id); }
     Zuzer::ISensor* GetSensor() const override { return m_sensor; }
     Zuzer::IDataStreamProvider* GetDataStreamProvider() override { return &stream; }
     bool IsSwitchedOn() const override { return true; }
@@ -37,7 +38,7 @@ public:
             macro->GetSampleBuffer().ApplyTriggerWindow();
     }
     // INorvaMacroOwner
-    int GetMeasurementId() const override { return m_id; }
+    int GetID() const override { return m_id; }
     bool IsInternal() const override { return m_internal; }
     void RaiseNewData(const double* pairs, int count) override
     {

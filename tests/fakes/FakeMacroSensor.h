@@ -60,7 +60,7 @@ public:
     FakeMacroOwner* Owner(int id) const
     {
         for (const auto& owner : owners) {
-            if (owner->GetMeasurementId() == id)
+            if (owner->GetID() == id)
                 return owner.get();
         }
         return nullptr;

@@ -3,6 +3,7 @@
 #include "Hardware/INorvaMeasurement.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/Zuzer/IDataStreamProvider.h"
+#include "fakes/FakeMeasurementDefaults.h"
 
 #include <QStringList>
 
@@ -13,7 +14,7 @@
 // A measurement of a fake sensor: it records how the hardware manager sizes
 // its sample buffer and aligns it to a trigger, and carries a real stream
 // whose events tests can watch.
-class FakeNorvaMeasurement : public INorvaMeasurement
+class FakeNorvaMeasurement : public FakeMeasurementDefaults<INorvaMeasurement>
 {
 public:
     FakeNorvaMeasurement(Zuzer::ISensor* sensor, const QString& name)
@@ -22,7 +23,7 @@ public:
     }
 
     QUuid GetEUID() const override { return m_euid; }
-    QString GetNameText() const override { return m_name; }
+    QString GetName() const override { return m_name; }
     Zuzer::ISensor* GetSensor() const override { return m_sensor; }
     Zuzer::IDataStreamProvider* GetDataStreamProvider() override { return &stream; }
     bool IsSwitchedOn() const override { return switchedOn; }

@@ -5,6 +5,7 @@
 #include "Hardware/Zuzer/IInterface.h"
 #include "Hardware/Zuzer/IMeasurement.h"
 #include "Hardware/Zuzer/ISensor.h"
+#include "fakes/FakeMeasurementDefaults.h"
 #include "fakes/NullZuzer.h"
 
 #include <functional>
@@ -14,7 +15,7 @@
 class FakeSensor;
 
 // A hardware measurement of a fake sensor.
-class FakeMeasurement : public Zuzer::IMeasurement
+class FakeMeasurement : public FakeMeasurementDefaults<Zuzer::IMeasurement>
 {
 public:
     FakeMeasurement(Zuzer::ISensor* sensor, const QString& name)
@@ -22,7 +23,7 @@ public:
     {
     }
     QUuid GetEUID() const override { return m_euid; }
-    QString GetNameText() const override { return m_name; }
+    QString GetName() const override { return m_name; }
     Zuzer::ISensor* GetSensor() const override { return m_sensor; }
     Zuzer::IDataStreamProvider* GetDataStreamProvider() override { return &m_stream; }
     bool IsSwitchedOn() const override { return true; }

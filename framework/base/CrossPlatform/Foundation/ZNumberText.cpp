@@ -15,15 +15,20 @@ namespace {
 
 const QChar kLeftToRightMark(0x200E);
 
-QChar FoldCase(QChar c)
+ushort FoldAscii(ushort u)
+{
+    return u >= 'A' && u <= 'Z' ? ushort(u + 32) : u;
+}
+
+ushort FoldCase(QChar c)
 {
     const ushort u = c.unicode();
     if (u < 0x80)
-        return QChar(u >= 'A' && u <= 'Z' ? ushort(u + 32) : u);
+        return FoldAscii(u);
     // Punctuation, superscripts and the Arabic digits and separators have no case.
     if ((u >= 0x2000 && u <= 0x209F) || (u >= 0x0660 && u <= 0x066D))
-        return c;
-    return c.toCaseFolded();
+        return u;
+    return c.toCaseFolded().unicode();
 }
 
 // One text the parser recognises, tried in the order of the table.
@@ -40,19 +45,19 @@ enum class Piece
 
 struct Matcher
 {
-    const QString* text;
-    QChar first; // case-folded
+    const QChar* text;
+    int length;
+    ushort first; // case-folded
     Piece piece;
 };
 
-// True when `text` (not empty) starts the characters at [p, end), ignoring case.
-bool StartsWithNoCase(const QChar* p, const QChar* end, const QString& text)
+// True when the matcher's text starts the characters at [p, end), ignoring case.
+bool StartsWithNoCase(const QChar* p, const QChar* end, const Matcher& matcher)
 {
-    const int length = text.size();
-    if (length == 0 || end - p < length)
+    if (end - p < matcher.length)
         return false;
-    const QChar* t = text.constData();
-    for (int i = 0; i < length; ++i) {
+    const QChar* t = matcher.text;
+    for (int i = 0; i < matcher.length; ++i) {
         if (p[i] != t[i] && FoldCase(p[i]) != FoldCase(t[i]))
             return false;
     }
@@ -77,8 +82,196 @@ int DigitValue(QChar c)
     return c.digitValue();
 }
 
-// ASCII digits of a typed number: on the stack for ordinary numbers, on the
-// heap for the rare very long ones.
+// What a character means to the parser: a digit value (0 to 9), a recognised
+// one-character text, no number at all, or one only the full reader takes (the
+// start of a longer text, white space, a character without a byte).
+enum CharacterCode : uint8_t
+{
+    kPlusCode = 10,
+    kMinusCode,
+    kPointCode,
+    kTimesCode,
+    kStarCode,
+    kExponentLetterCode,
+    kCaretCode,
+    kNotANumberCode,
+    kFullReaderCode
+};
+
+// Characters as bytes for the tables: ASCII characters as themselves, the
+// superscripts the formatter writes as kSuperscriptByte plus 0 to 9 (the
+// digits), 10 (plus) and 11 (minus), and every other character as 0.
+constexpr uint8_t kSuperscriptByte = 0x80;
+constexpr int kByteCount = kSuperscriptByte + 12;
+const ushort kSuperscripts[12] = {0x2070, 0x00B9, 0x00B2, 0x00B3, 0x2074, 0x2075,
+                                  0x2076, 0x2077, 0x2078, 0x2079, 0x207A, 0x207B};
+
+uint8_t ByteOf(ushort u)
+{
+    if (u < 0x80)
+        return uint8_t(u);
+    if (u >= 0x2074 && u <= 0x207B)
+        return uint8_t(kSuperscriptByte + (u - 0x2070));
+    switch (u) {
+    case 0x2070:
+        return kSuperscriptByte;
+    case 0x00B9:
+        return kSuperscriptByte + 1;
+    case 0x00B2:
+        return kSuperscriptByte + 2;
+    case 0x00B3:
+        return kSuperscriptByte + 3;
+    default:
+        return 0;
+    }
+}
+
+// What the parser needs of the texts it recognises (the shared texts and the
+// given point): the texts in the order they are tried, empty ones left out,
+// and what every ASCII character means. Each thread works the tables out again
+// only when a text changed: they keep copies of the texts, and a copy shares
+// its data with the text it was taken from until that text is changed or
+// replaced.
+class ParserTables
+{
+public:
+    static const ParserTables& For(const QString& decimalPoint)
+    {
+        thread_local ParserTables tables;
+        if (!tables.AreFor(decimalPoint))
+            tables.Build(decimalPoint);
+        return tables;
+    }
+
+    // What the character with this byte (ByteOf) means.
+    uint8_t CodeOf(uint8_t byte) const { return m_codes[byte]; }
+    uint8_t CodeOf(QChar c) const
+    {
+        const ushort u = c.unicode();
+        return m_codes[u < 0x80 ? u : ByteOf(u)];
+    }
+    // The digit value of the character, whatever texts start with it; -1
+    // for none and for digits without a byte.
+    int DigitOf(QChar c) const { return m_digits[ByteOf(c.unicode())]; }
+    // The first text that may start with the ASCII character (for
+    // kFullReaderCode and the one-character texts).
+    int FirstMatcherOf(ushort ascii) const { return m_firstMatcher[ascii]; }
+
+    // The first text from the from-th on that starts at p (before end), or null.
+    const Matcher* Match(const QChar* p, const QChar* end, int from) const
+    {
+        const ushort folded = FoldCase(*p);
+        for (int m = from; m < m_count; ++m) {
+            const Matcher& matcher = m_matchers[m];
+            if (matcher.first == folded && (matcher.length == 1 || StartsWithNoCase(p, end, matcher)))
+                return &matcher;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr int kTextCount = 9;
+    static constexpr int kPointText = 4;
+
+    // The recognised texts in the order they are tried, with what each is.
+    static const QString& TextAt(int i, const QString& decimalPoint)
+    {
+        const QString* const texts[kTextCount] = {&ZNumberConventions::PlusText,
+                                                  &ZNumberConventions::SuperscriptPlusText,
+                                                  &ZNumberConventions::MinusText,
+                                                  &ZNumberConventions::SuperscriptMinusText,
+                                                  &decimalPoint,
+                                                  &ZNumberConventions::TimesText,
+                                                  &ZNumberConventions::StarText,
+                                                  &ZNumberConventions::ExponentLetterText,
+                                                  &ZNumberConventions::CaretText};
+        return *texts[i];
+    }
+    static Piece PieceAt(int i)
+    {
+        static constexpr Piece pieces[kTextCount] = {Piece::Plus,  Piece::Plus,           Piece::Minus,
+                                                     Piece::Minus, Piece::Point,          Piece::Times,
+                                                     Piece::Star,  Piece::ExponentLetter, Piece::Caret};
+        return pieces[i];
+    }
+    static uint8_t CodeOfPiece(Piece piece)
+    {
+        switch (piece) {
+        case Piece::Plus:
+            return kPlusCode;
+        case Piece::Minus:
+            return kMinusCode;
+        case Piece::Point:
+            return kPointCode;
+        case Piece::Times:
+            return kTimesCode;
+        case Piece::Star:
+            return kStarCode;
+        case Piece::ExponentLetter:
+            return kExponentLetterCode;
+        case Piece::Caret:
+            break;
+        }
+        return kCaretCode;
+    }
+
+    bool AreFor(const QString& decimalPoint) const
+    {
+        // The point is the caller's, often a new string each time: equal
+        // content will do.
+        return m_built && m_texts[0].isSharedWith(ZNumberConventions::PlusText) &&
+               m_texts[1].isSharedWith(ZNumberConventions::SuperscriptPlusText) &&
+               m_texts[2].isSharedWith(ZNumberConventions::MinusText) &&
+               m_texts[3].isSharedWith(ZNumberConventions::SuperscriptMinusText) &&
+               (m_texts[kPointText].isSharedWith(decimalPoint) || m_texts[kPointText] == decimalPoint) &&
+               m_texts[5].isSharedWith(ZNumberConventions::TimesText) &&
+               m_texts[6].isSharedWith(ZNumberConventions::StarText) &&
+               m_texts[7].isSharedWith(ZNumberConventions::ExponentLetterText) &&
+               m_texts[8].isSharedWith(ZNumberConventions::CaretText);
+    }
+
+    void Build(const QString& decimalPoint)
+    {
+        m_count = 0;
+        for (int i = 0; i < kTextCount; ++i) {
+            m_texts[i] = TextAt(i, decimalPoint);
+            const QString& text = m_texts[i];
+            if (!text.isEmpty())
+                m_matchers[m_count++] = {text.constData(), text.size(), FoldCase(text.at(0)), PieceAt(i)};
+        }
+        for (int byte = 0; byte < kByteCount; ++byte) {
+            const QChar c(byte < kSuperscriptByte ? ushort(byte) : kSuperscripts[byte - kSuperscriptByte]);
+            const ushort folded = FoldCase(c);
+            int first = 0;
+            while (first < m_count && m_matchers[first].first != folded)
+                ++first;
+            if (byte < kSuperscriptByte)
+                m_firstMatcher[byte] = uint8_t(first);
+            const int digit = DigitValue(c);
+            m_digits[byte] = int8_t(digit);
+            if (byte == 0 || c.isSpace()) {
+                m_codes[byte] = kFullReaderCode;
+            } else if (first < m_count) {
+                const Matcher& matcher = m_matchers[first];
+                m_codes[byte] = matcher.length == 1 ? CodeOfPiece(matcher.piece) : uint8_t(kFullReaderCode);
+            } else {
+                m_codes[byte] = digit >= 0 && digit <= 9 ? uint8_t(digit) : uint8_t(kNotANumberCode);
+            }
+        }
+        m_built = true;
+    }
+
+    QString m_texts[kTextCount];
+    Matcher m_matchers[kTextCount];
+    int m_count = 0;
+    uint8_t m_codes[kByteCount] = {};
+    int8_t m_digits[kByteCount] = {};
+    uint8_t m_firstMatcher[0x80] = {};
+    bool m_built = false;
+};
+
+// The number as ASCII text for std::from_chars ("12.5e-3"): on the stack for
+// ordinary numbers, on the heap for the rare very long ones.
 class DigitBuffer
 {
 public:
@@ -95,12 +288,16 @@ public:
     }
     void Append(const char* text, size_t length)
     {
+        if (m_size + length <= kInline) {
+            std::memcpy(m_inline + m_size, text, length);
+            m_size += length;
+            return;
+        }
         for (size_t i = 0; i < length; ++i)
             Append(text[i]);
     }
     const char* Data() const { return m_size <= kInline ? m_inline : m_heap.data(); }
     size_t Size() const { return m_size; }
-    bool IsEmpty() const { return m_size == 0; }
 
 private:
     static constexpr size_t kInline = 96;
@@ -109,75 +306,318 @@ private:
     std::string m_heap;
 };
 
-bool StartsWithAsciiDigit(const QString& text)
+// Exponents are read up to this magnitude: far beyond the range of a double
+// plus the number of digits any text can hold, so the saturated value still
+// says whether the number overflows or underflows.
+constexpr qint64 kExponentLimit = 1000000000000000;
+
+// The exponent as ParsedNumber reports it, saturated to an int.
+int ExponentOut(qint64 exponent)
 {
-    return !text.isEmpty() && text.at(0).unicode() >= '0' && text.at(0).unicode() <= '9';
+    return int(
+        std::clamp<qint64>(exponent, -std::numeric_limits<int>::max(), std::numeric_limits<int>::max()));
 }
 
-bool IsAsciiLetterOrDigit(ushort u)
+// A decimal text for std::from_chars (digits, at most one point, then an
+// exponent part when exponent is not 0; no sign) rounded once to the nearest
+// double: a subnormal where the value is that small, 0 below half the smallest
+// one and an infinity beyond the largest double. The mantissa is its first
+// mantissaLength characters, with integerDigits digits before the point.
+double DecimalTextValue(const char* text, size_t length, size_t mantissaLength, qint64 integerDigits,
+                        qint64 exponent)
 {
-    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    double value = 0.0;
+    if (std::from_chars(text, text + length, value).ec != std::errc::result_out_of_range)
+        return value;
+    // Too large or too small: the first significant digit stands at
+    // 10^(integer digits - 1 + exponent) once leading zeros are dropped.
+    for (const char* c = text; c != text + mantissaLength && (*c == '0' || *c == '.'); ++c)
+        integerDigits -= *c == '0';
+    return integerDigits + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-// Reads a plain decimal text ("-123.456": an optional leading minus, ASCII
-// digits and at most one point) with one call of from_chars. Answers false,
-// leaving the full parser to do the work, for any other text and whenever a
-// shared text could read one of its characters differently.
-bool ParsePlainDecimal(const QString& text, const QString& decimalPoint, double& value, int& fractionDigits)
+// One reading of a number: what the pieces seen so far say.
+class NumberReading
 {
-    constexpr int kLongest = 64;
+public:
+    // A digit of the mantissa or, after an exponent marker, of the exponent.
+    void AddDigit(int digit)
+    {
+        if (m_exponentSeen) {
+            m_exponentDigitSeen = true;
+            m_exponent = std::min(m_exponent * 10 + digit, kExponentLimit);
+        } else {
+            m_mantissa.Append(char('0' + digit));
+            ++m_mantissaDigits;
+            if (m_inFraction)
+                ++m_fractionDigits;
+        }
+    }
+    // A minus negates the exponent after an exponent marker, else the mantissa.
+    void AddMinus()
+    {
+        if (m_exponentSeen)
+            m_exponentNegative = !m_exponentNegative;
+        else
+            m_mantissaNegative = !m_mantissaNegative;
+    }
+    void AddPoint()
+    {
+        // The first point of the mantissa starts the fraction; later ones are skipped.
+        if (!m_inFraction && !m_exponentSeen)
+            m_mantissa.Append('.');
+        m_inFraction = true;
+    }
+    // A times or star text; false (an error) unless "10" and one more
+    // character follow it.
+    bool AddTimesTen(Piece piece, bool tenFollows)
+    {
+        m_notation = piece == Piece::Times ? ParsedNotation::Times : ParsedNotation::Star;
+        if (!tenFollows) {
+            m_failed = true;
+            return false;
+        }
+        m_exponentSeen = true;
+        return true;
+    }
+    // An exponent letter; false when it is the second exponent marker, which
+    // ends the number without an error.
+    bool AddExponentLetter()
+    {
+        m_notation = ParsedNotation::ExponentLetter;
+        if (m_exponentSeen)
+            return false;
+        m_exponentSeen = true;
+        return true;
+    }
+    void Fail() { m_failed = true; }
+
+    ParsedNumber Result()
+    {
+        ParsedNumber result;
+        const qint64 exponent = m_exponentNegative ? -m_exponent : m_exponent;
+        if (m_mantissaDigits != 0)
+            result.value = Value(exponent);
+        if (m_mantissaNegative)
+            result.value = -result.value;
+        result.error = m_failed || (m_exponentSeen && !m_exponentDigitSeen);
+        result.fractionDigitCount = m_fractionDigits;
+        result.exponent = ExponentOut(exponent);
+        result.exponentSeen = m_exponentSeen;
+        result.mantissaDigitCount = m_exponentSeen ? m_mantissaDigits : 0;
+        result.notation = m_notation;
+        return result;
+    }
+
+private:
+    // The mantissa times 10^exponent, rounded once to the nearest double.
+    double Value(qint64 exponent)
+    {
+        const size_t mantissaLength = m_mantissa.Size();
+        if (exponent != 0) {
+            char suffix[24];
+            suffix[0] = 'e';
+            const std::to_chars_result written = std::to_chars(suffix + 1, suffix + sizeof(suffix), exponent);
+            m_mantissa.Append(suffix, size_t(written.ptr - suffix));
+        }
+        return DecimalTextValue(m_mantissa.Data(), m_mantissa.Size(), mantissaLength,
+                                qint64(m_mantissaDigits) - m_fractionDigits, exponent);
+    }
+
+    DigitBuffer m_mantissa; // ASCII digits with the first point in place
+    int m_fractionDigits = 0;
+    int m_mantissaDigits = 0;
+    bool m_inFraction = false;
+    bool m_mantissaNegative = false;
+    bool m_exponentSeen = false;
+    bool m_exponentNegative = false;
+    bool m_exponentDigitSeen = false;
+    qint64 m_exponent = 0;
+    bool m_failed = false;
+    ParsedNotation m_notation = ParsedNotation::None;
+};
+
+// Texts this long or shorter are tried by the short reader first.
+constexpr int kShortText = 64;
+
+// Reads the texts typed and written most: a short text in the shape
+// [sign] digits [point digits] [marker [caret] [sign] digits], where the marker
+// is an exponent letter or a times or star text before "10", the mantissa
+// digits are ASCII and every character means one thing. False for any other
+// text, which the full reader takes; it reads these the same.
+bool ReadShortText(const QString& text, const ParserTables& tables, ParsedNumber& result)
+{
     const int length = text.size();
-    const QString& minus = ZNumberConventions::MinusText;
-    if (length == 0 || length > kLongest || decimalPoint.size() != 1 || minus.size() != 1)
+    if (length == 0 || length > kShortText)
         return false;
-    const ushort point = decimalPoint.at(0).unicode();
-    const ushort minusChar = minus.at(0).unicode();
-    if (point == minusChar || point >= 0x80 || minusChar >= 0x80 || IsAsciiLetterOrDigit(point) ||
-        IsAsciiLetterOrDigit(minusChar))
-        return false;
-    // Texts tried before the minus or the point must not start with either.
-    for (const QString* before : {&ZNumberConventions::PlusText, &ZNumberConventions::SuperscriptPlusText}) {
-        if (!before->isEmpty() && (before->at(0).unicode() == point || before->at(0).unicode() == minusChar))
-            return false;
-    }
-    const QString& superMinus = ZNumberConventions::SuperscriptMinusText;
-    if (!superMinus.isEmpty() && superMinus.at(0).unicode() == point)
-        return false;
-    for (const QString* other : std::initializer_list<const QString*>{
-             &ZNumberConventions::PlusText, &ZNumberConventions::SuperscriptPlusText, &superMinus,
-             &ZNumberConventions::TimesText, &ZNumberConventions::StarText,
-             &ZNumberConventions::ExponentLetterText, &ZNumberConventions::CaretText}) {
-        if (StartsWithAsciiDigit(*other))
-            return false;
-    }
+    const QChar* chars = text.constData();
 
-    char buffer[kLongest];
-    const QChar* c = text.constData();
-    int pointAt = -1;
-    bool digit = false;
-    for (int i = 0; i < length; ++i) {
-        const ushort u = c[i].unicode();
-        if (u >= '0' && u <= '9') {
-            buffer[i] = char(u);
-            digit = true;
-        } else if (u == point && pointAt < 0) {
-            buffer[i] = '.';
-            pointAt = i;
-        } else if (u == minusChar && i == 0) {
-            buffer[i] = '-';
+    // The number as std::from_chars reads it: ASCII digits, '.', then 'e',
+    // the exponent's sign and digits.
+    char number[kShortText + 2];
+    int size = 0;
+    int i = 0;
+    bool negative = false;
+    uint8_t code = tables.CodeOf(chars[0]);
+    if (code == kMinusCode || code == kPlusCode) {
+        negative = code == kMinusCode;
+        ++i;
+    }
+    // The mantissa digits as an integer, exact while there are at most 19.
+    uint64_t significand = 0;
+    int mantissaDigits = 0;
+    int fractionDigits = 0;
+    bool point = false;
+    for (; i < length; ++i) {
+        code = tables.CodeOf(chars[i]);
+        if (code < 10 && chars[i].unicode() < 0x80) {
+            number[size++] = char('0' + code);
+            significand = significand * 10 + code;
+            ++mantissaDigits;
+            fractionDigits += point;
+        } else if (code == kPointCode && !point) {
+            number[size++] = '.';
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (mantissaDigits == 0)
+        return false;
+    const int mantissaLength = size;
+
+    ParsedNotation notation = ParsedNotation::None;
+    qint64 exponent = 0;
+    if (i < length) {
+        if (code == kExponentLetterCode) {
+            notation = ParsedNotation::ExponentLetter;
+            ++i;
+        } else if ((code == kTimesCode || code == kStarCode) && length - i >= 4 &&
+                   tables.DigitOf(chars[i + 1]) == 1 && tables.DigitOf(chars[i + 2]) == 0) {
+            notation = code == kTimesCode ? ParsedNotation::Times : ParsedNotation::Star;
+            i += 3;
         } else {
             return false;
         }
+        if (i < length && tables.CodeOf(chars[i]) == kCaretCode)
+            ++i;
+        number[size++] = 'e';
+        bool exponentNegative = false;
+        if (i < length) {
+            code = tables.CodeOf(chars[i]);
+            if (code == kMinusCode || code == kPlusCode) {
+                exponentNegative = code == kMinusCode;
+                if (exponentNegative)
+                    number[size++] = '-';
+                ++i;
+            }
+        }
+        const int firstExponentDigit = i;
+        for (; i < length && (code = tables.CodeOf(chars[i])) < 10; ++i) {
+            number[size++] = char('0' + code);
+            exponent = std::min(exponent * 10 + code, kExponentLimit);
+        }
+        if (i == firstExponentDigit || i != length)
+            return false;
+        if (exponentNegative)
+            exponent = -exponent;
     }
-    if (!digit)
-        return false;
-    double parsed = 0.0;
-    const std::from_chars_result result = std::from_chars(buffer, buffer + length, parsed);
-    if (result.ec != std::errc() || result.ptr != buffer + length)
-        return false;
-    value = parsed;
-    fractionDigits = pointAt < 0 ? 0 : length - pointAt - 1;
+
+    // An integer of at most 53 bits and a power of ten up to 10^22 are both
+    // exact doubles, so one multiplication or division rounds the number once,
+    // as std::from_chars would.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const qint64 scale = exponent - fractionDigits;
+    if (mantissaDigits <= 19 && significand <= (uint64_t(1) << 53) && scale >= -22 && scale <= 22) {
+        const double exact = double(significand);
+        result.value = scale < 0 ? exact / kPowersOfTen[-scale] : exact * kPowersOfTen[scale];
+    } else {
+        result.value = DecimalTextValue(number, size_t(size), size_t(mantissaLength),
+                                        mantissaDigits - fractionDigits, exponent);
+    }
+    if (negative)
+        result.value = -result.value;
+    result.error = false;
+    result.fractionDigitCount = fractionDigits;
+    result.exponent = ExponentOut(exponent);
+    result.exponentSeen = notation != ParsedNotation::None;
+    result.mantissaDigitCount = result.exponentSeen ? mantissaDigits : 0;
+    result.notation = notation;
     return true;
+}
+
+// Reads any text: white space removed first, so "- 4 2" reads as -42 and a
+// notation may be split by blanks; digits of every script; texts of any length.
+void ReadText(const QString& text, const ParserTables& tables, NumberReading& reading)
+{
+    const QChar* begin = text.constData();
+    const QChar* end = begin + text.size();
+    QString compact;
+    if (std::any_of(begin, end, [](QChar c) { return c.isSpace(); })) {
+        compact.reserve(text.size());
+        for (const QChar c : text) {
+            if (!c.isSpace())
+                compact.append(c);
+        }
+        begin = compact.constData();
+        end = begin + compact.size();
+    }
+
+    const QChar* p = begin;
+    while (p != end) {
+        const ushort u = p->unicode();
+        const Matcher* match = nullptr;
+        if (u < 0x80) {
+            const uint8_t code = tables.CodeOf(*p);
+            if (code < 10) {
+                reading.AddDigit(code);
+                ++p;
+                continue;
+            }
+            if (code != kNotANumberCode)
+                match = tables.Match(p, end, tables.FirstMatcherOf(u));
+        } else {
+            match = tables.Match(p, end, 0);
+        }
+        if (!match) {
+            const int digit = DigitValue(*p);
+            if (digit < 0 || digit > 9) {
+                reading.Fail();
+                return;
+            }
+            reading.AddDigit(digit);
+            ++p;
+            continue;
+        }
+        const int length = match->length;
+        switch (match->piece) {
+        case Piece::Plus:
+        case Piece::Caret:
+            break;
+        case Piece::Minus:
+            reading.AddMinus();
+            break;
+        case Piece::Point:
+            reading.AddPoint();
+            break;
+        case Piece::Times:
+        case Piece::Star:
+            // "x10" followed by at least one more character; the "10" may be
+            // written in the language's digits, as the formatter writes it.
+            if (!reading.AddTimesTen(match->piece, end - p >= length + 3 && DigitValue(p[length]) == 1 &&
+                                                       DigitValue(p[length + 1]) == 0))
+                return;
+            p += 2;
+            break;
+        case Piece::ExponentLetter:
+            if (!reading.AddExponentLetter())
+                return;
+            break;
+        }
+        p += length;
+    }
 }
 
 QString SystemDecimalSeparator()
@@ -330,177 +770,13 @@ QString FormatDoubleDigits(double value, int decimals, bool smallValuesScientifi
 
 ParsedNumber ParseNumber(const QString& text, const QString& decimalPoint)
 {
-    ParsedNumber plain;
-    if (ParsePlainDecimal(text, decimalPoint, plain.value, plain.fractionDigitCount))
-        return plain;
-
-    // White space is removed first, so "- 4 2" reads as -42 and a notation may be
-    // split by blanks. Most texts have none, and are read in place.
-    const QChar* begin = text.constData();
-    const QChar* end = begin + text.size();
-    QString compact;
-    if (std::any_of(begin, end, [](QChar c) { return c.isSpace(); })) {
-        compact.reserve(text.size());
-        for (const QChar c : text) {
-            if (!c.isSpace())
-                compact.append(c);
-        }
-        begin = compact.constData();
-        end = begin + compact.size();
-    }
-
-    // The recognised texts in the order they are tried; empty ones are absent.
-    const std::pair<const QString*, Piece> candidates[] = {
-        {&ZNumberConventions::PlusText, Piece::Plus},
-        {&ZNumberConventions::SuperscriptPlusText, Piece::Plus},
-        {&ZNumberConventions::MinusText, Piece::Minus},
-        {&ZNumberConventions::SuperscriptMinusText, Piece::Minus},
-        {&decimalPoint, Piece::Point},
-        {&ZNumberConventions::TimesText, Piece::Times},
-        {&ZNumberConventions::StarText, Piece::Star},
-        {&ZNumberConventions::ExponentLetterText, Piece::ExponentLetter},
-        {&ZNumberConventions::CaretText, Piece::Caret},
-    };
-    Matcher matchers[9];
-    int matcherCount = 0;
-    // ASCII digits can be taken at once unless some text starts with one.
-    bool digitsFirst = true;
-    for (const auto& candidate : candidates) {
-        if (candidate.first->isEmpty())
-            continue;
-        const QChar first = candidate.first->at(0);
-        matchers[matcherCount++] = {candidate.first, FoldCase(first), candidate.second};
-        if (DigitValue(first) >= 0)
-            digitsFirst = false;
-    }
-
-    // Mantissa digits as ASCII, converted exactly at the end.
-    DigitBuffer digits;
-    int fractionDigits = 0;
-    int mantissaDigits = 0;
-    bool inFraction = false;
-    bool mantissaNegative = false;
-    bool exponentSeen = false;
-    bool exponentNegative = false;
-    bool exponentDigitSeen = false;
-    int exponent = 0;
-    bool failed = false;
-    ParsedNotation notation = ParsedNotation::None;
-
-    auto addDigit = [&](int digit) {
-        if (exponentSeen) {
-            exponentDigitSeen = true;
-            // Saturates far beyond the largest exponent that matters.
-            exponent = std::min(exponent * 10 + digit, 100000000);
-        } else {
-            digits.Append(char('0' + digit));
-            ++mantissaDigits;
-            if (inFraction)
-                ++fractionDigits;
-        }
-    };
-
-    const QChar* p = begin;
-    while (p != end) {
-        const ushort u = p->unicode();
-        if (digitsFirst && u >= '0' && u <= '9') {
-            addDigit(u - '0');
-            ++p;
-            continue;
-        }
-        const QChar folded = FoldCase(*p);
-        const Matcher* match = nullptr;
-        for (int m = 0; m < matcherCount && !match; ++m) {
-            if (matchers[m].first == folded && StartsWithNoCase(p, end, *matchers[m].text))
-                match = &matchers[m];
-        }
-        if (!match) {
-            const int digit = DigitValue(*p);
-            if (digit < 0 || digit > 9) {
-                failed = true;
-                break;
-            }
-            addDigit(digit);
-            ++p;
-            continue;
-        }
-        const int length = match->text->size();
-        bool stop = false;
-        switch (match->piece) {
-        case Piece::Plus:
-        case Piece::Caret:
-            break;
-        case Piece::Minus:
-            if (exponentSeen)
-                exponentNegative = !exponentNegative;
-            else
-                mantissaNegative = !mantissaNegative;
-            break;
-        case Piece::Point:
-            inFraction = true; // later points are skipped
-            break;
-        case Piece::Times:
-        case Piece::Star:
-            notation = match->piece == Piece::Times ? ParsedNotation::Times : ParsedNotation::Star;
-            // "x10" followed by at least one more character; the "10" may be
-            // written in the language's digits, as the formatter writes it.
-            if (end - p < length + 3 || DigitValue(p[length]) != 1 || DigitValue(p[length + 1]) != 0) {
-                failed = true;
-                stop = true;
-                break;
-            }
-            p += 2;
-            exponentSeen = true;
-            break;
-        case Piece::ExponentLetter:
-            notation = ParsedNotation::ExponentLetter;
-            stop = exponentSeen;
-            exponentSeen = true;
-            break;
-        }
-        if (stop)
-            break;
-        p += length;
-    }
-
-    if (exponentSeen && !exponentDigitSeen)
-        failed = true;
-    exponent = std::min(exponent, 308);
-    if (exponentNegative)
-        exponent = -exponent;
-
-    double value = 0.0;
-    if (!digits.IsEmpty()) {
-        // digits × 10^(exponent - fraction digits), rounded once to the nearest double.
-        char suffix[16];
-        suffix[0] = 'e';
-        const std::to_chars_result written =
-            std::to_chars(suffix + 1, suffix + sizeof(suffix), qint64(exponent) - fractionDigits);
-        digits.Append(suffix, size_t(written.ptr - suffix));
-        const char* first = digits.Data();
-        const char* last = first + digits.Size();
-        const std::from_chars_result read = std::from_chars(first, last, value);
-        if (read.ec == std::errc::result_out_of_range) {
-            // Beyond the range of a double: too large or too small. The digits
-            // start at 10^(integer digits - 1) once leading zeros are dropped.
-            const char* significant =
-                std::find_if(first, last - (written.ptr - suffix), [](char c) { return c != '0'; });
-            const qint64 integerDigits = qint64(mantissaDigits - fractionDigits) - (significant - first);
-            value = integerDigits + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-        }
-    }
-    if (mantissaNegative)
-        value = -value;
-
+    const ParserTables& tables = ParserTables::For(decimalPoint);
     ParsedNumber result;
-    result.value = value;
-    result.error = failed;
-    result.fractionDigitCount = fractionDigits;
-    result.exponent = exponent;
-    result.exponentSeen = exponentSeen;
-    result.mantissaDigitCount = exponentSeen ? mantissaDigits : 0;
-    result.notation = notation;
-    return result;
+    if (ReadShortText(text, tables, result))
+        return result;
+    NumberReading reading;
+    ReadText(text, tables, reading);
+    return reading.Result();
 }
 
 ParsedNumber ParseNumberInCurrentLanguage(const QString& text)

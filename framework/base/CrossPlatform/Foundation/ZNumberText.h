@@ -48,8 +48,8 @@ struct ParsedNumber
     bool error = false;
     // Digits after the decimal point.
     int fractionDigitCount = 0;
-    // The exponent written after an exponent letter or a times-ten notation,
-    // limited to +-308; 0 without one.
+    // The exponent written after an exponent letter or a times-ten notation
+    // (saturated far beyond the range of a double); 0 without one.
     int exponent = 0;
     bool exponentSeen = false;
     // Mantissa digits when an exponent was seen, else 0.
@@ -59,8 +59,10 @@ struct ParsedNumber
 
 // Reads a number typed in any notation the formatter or the calculator writes:
 // signs, the given decimal point, digits of any script, superscript digits, an
-// exponent letter or a times-ten notation. White space is ignored. Digits are
-// converted exactly (the nearest double); exponents beyond 308 are limited to 308.
+// exponent letter or a times-ten notation. White space is ignored. The number
+// is rounded once to the nearest double, as std::from_chars reads the same
+// digits: subnormals exactly, a magnitude below half the smallest subnormal as
+// 0 and one beyond the largest double as an infinity of its sign.
 ParsedNumber ParseNumber(const QString& text, const QString& decimalPoint);
 // ParseNumber with the language's decimal point.
 ParsedNumber ParseNumberInCurrentLanguage(const QString& text);

@@ -209,14 +209,14 @@ void NorvaHardware::HandleTrigger()
     if (m_triggerState.IsFired() && !m_triggerState.IsTimeShifted()) {
         m_triggerState.SetTimeShifted(true);
         m_triggerHandledAt = GetNowMs();
-        raise(&Zuzer::IDataStreamProvider::CollectionBegan);
+        raise(&Zuzer::IDataStreamProvider::DataBlockStarting);
         for (INorvaMeasurement* measurement : CollectMeasurements(false))
             measurement->ApplyTriggerWindow();
     }
     if (!m_triggerState.IsTimeShifted() || !IsFrameComplete())
         return;
 
-    raise(&Zuzer::IDataStreamProvider::CollectionEnded);
+    raise(&Zuzer::IDataStreamProvider::DataBlockFinished);
     TriggerCompleted.Raise(0);
     if (m_triggerState.IsSingleFrame())
         StopSampling(false, false);

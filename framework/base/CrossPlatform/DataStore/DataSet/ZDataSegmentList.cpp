@@ -3,6 +3,7 @@
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZStreamBlockScanner.h"
 #include "DataStore/Storage/IDataStorage.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "Foundation/NumericUtilities.h"
 
 #include <algorithm>
@@ -28,17 +29,30 @@ bool IsNumeric(const IDataStorage* store)
     return store && store->GetStorageType() == IDataStorage::DataCache;
 }
 
-// Raw records of count values from a numeric store, without the store's offset.
-DataError ReadRecords(IDataStorage& store, uint32_t first, uint32_t count, QByteArray& records)
+// Whether a numeric store holds the values [first, first + count), as a
+// block read of them would find.
+DataError CheckRecords(const IDataStorage& store, uint32_t first, uint32_t count)
 {
-    QVector<ZDataValue> values;
-    uint32_t wanted = count;
-    const DataError error = store.GetValues(first, wanted, values);
+    return first < store.GetCount() && store.GetCount() - first >= count ? DataError::NoError
+                                                                         : DataError::InvalidIndex;
+}
+
+// Raw records of count values from a numeric store (checked by CheckRecords),
+// without the store's offset.
+void WriteRecords(const IDataStorage& store, uint32_t first, uint32_t count, char* records)
+{
+    const auto& numeric = static_cast<const ZDataCache&>(store);
+    ZSampleBlockCodec::EncodeStoredRecords(numeric.GetRecords() + uint64_t(first) * ZDataValue::RecordSize,
+                                           count, numeric.GetOffset(), records);
+}
+
+DataError ReadRecords(const IDataStorage& store, uint32_t first, uint32_t count, QByteArray& records)
+{
+    const DataError error = CheckRecords(store, first, count);
     if (Failed(error))
         return error;
-    if (wanted != count)
-        return DataError::InvalidIndex;
-    ZSampleBlockCodec::EncodeRecords(values, store.GetOffset(), records);
+    records.resize(int(ZSampleBlockCodec::PieceRecordBytes(count, false)));
+    WriteRecords(store, first, count, records.data());
     return DataError::NoError;
 }
 
@@ -338,22 +352,35 @@ DataError ZDataSegmentList::ReadBlock(uint32_t first, uint32_t limit, uint32_t& 
     // Never deliver beyond the limit, even when one segment holds more. Every
     // segment reads straight into the caller's vector, whose room is reused
     // from call to call.
-    const uint32_t last = LastOfRead(first, count, limit);
-    values.resize(int(last - first + 1));
-    ZDataValue* out = values.data();
-    const DataError error =
-        ReadAcross(*this, first, last, count, [&](const ZDataSegment& segment, uint32_t index, uint32_t& n) {
-            ZDataValue* at = out + (index - first);
-            return independent ? segment.ReadIndependentValuesInto(index, n, at)
-                               : segment.ReadDependentValuesInto(index, n, at);
-        });
+    values.resize(int(LastOfRead(first, count, limit) - first + 1));
+    const DataError error = ReadBlockInto(first, limit, count, values.data(), independent);
     if (Failed(error)) {
         values.clear();
-        count = 0;
         return error;
     }
     values.resize(int(count));
     return DataError::NoError;
+}
+
+DataError ZDataSegmentList::ReadBlockInto(uint32_t first, uint32_t limit, uint32_t& count,
+                                          ZDataValue* destination, bool independent) const
+{
+    if (count == 0)
+        return DataError::NoError;
+    if (first >= limit) {
+        count = 0;
+        return DataError::InvalidIndex;
+    }
+    const uint32_t last = LastOfRead(first, count, limit);
+    const DataError error =
+        ReadAcross(*this, first, last, count, [&](const ZDataSegment& segment, uint32_t index, uint32_t& n) {
+            ZDataValue* at = destination + (index - first);
+            return independent ? segment.ReadIndependentValuesInto(index, n, at)
+                               : segment.ReadDependentValuesInto(index, n, at);
+        });
+    if (Failed(error))
+        count = 0;
+    return error;
 }
 
 DataError ZDataSegmentList::ReadStrings(uint32_t first, uint32_t limit, uint32_t& count,
@@ -506,8 +533,8 @@ DataError ZDataSegmentList::ReadRawRecords(uint32_t first, uint32_t count, uint3
     return error;
 }
 
-DataError ZDataSegmentList::ReadRawPieces(uint32_t first, uint32_t count, bool withIndependent,
-                                          std::vector<ZSampleBlockCodec::Piece>& pieces) const
+DataError ZDataSegmentList::FindRawPieces(uint32_t first, uint32_t count, bool withIndependent,
+                                          RawPieces& pieces) const
 {
     if (count == 0)
         return DataError::NoError;
@@ -515,23 +542,42 @@ DataError ZDataSegmentList::ReadRawPieces(uint32_t first, uint32_t count, bool w
     if (first >= full || uint64_t(first) + count > full)
         return DataError::InvalidIndex;
     const uint32_t last = first + count - 1;
-    for (ZDataSegment* segment : InRange(first, last)) {
-        if (segment->GetCount() == 0)
+    for (const auto& owned : m_segments) {
+        const ZDataSegment* segment = owned.get();
+        // Empty segments take no index; one not placed yet has NoIndex as its base.
+        if (segment->GetCount() == 0 || segment->GetBaseIndex() > last || segment->GetEndIndex() < first)
             continue;
-        ZSampleBlockCodec::Piece piece;
+        RawPiece piece;
         piece.first = std::max(first, segment->GetBaseIndex());
         piece.count = std::min(last, segment->GetEndIndex()) - piece.first + 1;
-        // The caller chose the range, provisional samples included: all of them travel.
-        constexpr uint32_t everyProvisional = std::numeric_limits<uint32_t>::max();
-        QByteArray dependentRecords;
-        const DataError error = ReadRawRecords(piece.first, piece.count, everyProvisional, withIndependent,
-                                               piece.bytes, dependentRecords);
+        piece.segment = segment;
+        const IDataStorage* dependent = segment->GetDependentStorage();
+        const IDataStorage* independent = segment->GetIndependentStorage();
+        if (!IsNumeric(dependent))
+            return DataError::InvalidIndex;
+        if (withIndependent && !IsNumeric(independent))
+            return DataError::InvalidOperation;
+        const uint32_t local = piece.first - segment->GetBaseIndex();
+        DataError error =
+            withIndependent ? CheckRecords(*independent, local, piece.count) : DataError::NoError;
+        if (!Failed(error))
+            error = CheckRecords(*dependent, local, piece.count);
         if (Failed(error))
             return error;
-        piece.bytes += dependentRecords;
-        pieces.push_back(std::move(piece));
+        pieces.append(piece);
     }
     return DataError::NoError;
+}
+
+void ZDataSegmentList::WriteRawPiece(const RawPiece& piece, bool withIndependent, char* records) const
+{
+    const ZDataSegment& segment = *piece.segment;
+    const uint32_t local = piece.first - segment.GetBaseIndex();
+    if (withIndependent) {
+        WriteRecords(*segment.GetIndependentStorage(), local, piece.count, records);
+        records += ZSampleBlockCodec::PieceRecordBytes(piece.count, false);
+    }
+    WriteRecords(*segment.GetDependentStorage(), local, piece.count, records);
 }
 
 uint32_t ZDataSegmentList::FindFirstTimePast(double x) const

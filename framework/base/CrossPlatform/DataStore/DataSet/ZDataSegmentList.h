@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QVarLengthArray>
 #include <QVector>
 #include <cstdint>
 #include <memory>
@@ -104,6 +105,10 @@ public:
     // straight into values; InvalidIndex (values empty) when first is not below limit.
     ZData::DataError ReadBlock(uint32_t first, uint32_t limit, uint32_t& count, QVector<ZDataValue>& values,
                                bool independent) const;
+    // ReadBlock into caller memory with room for count values; count becomes
+    // the number read, 0 on an error.
+    ZData::DataError ReadBlockInto(uint32_t first, uint32_t limit, uint32_t& count, ZDataValue* destination,
+                                   bool independent) const;
     ZData::DataError ReadStrings(uint32_t first, uint32_t limit, uint32_t& count,
                                  QVector<ZStringValue>& values) const;
     // The dependent value of the newest sample; ValueNotFound without samples.
@@ -129,11 +134,24 @@ public:
     ZData::DataError ReadRawRecords(uint32_t first, uint32_t count, uint32_t provisional,
                                     bool withIndependent, QByteArray& independentRecords,
                                     QByteArray& dependentRecords) const;
-    // Appends the samples [first, first + count), provisional ones included,
-    // as one sample-block piece per segment the range crosses. InvalidIndex
-    // for a range past the end; nothing for an empty one.
-    ZData::DataError ReadRawPieces(uint32_t first, uint32_t count, bool withIndependent,
-                                   std::vector<ZSampleBlockCodec::Piece>& pieces) const;
+    // A sample-block piece where it lies: samples [first, first + count) of one segment.
+    struct RawPiece
+    {
+        uint32_t first;
+        uint32_t count;
+        const ZDataSegment* segment;
+    };
+    using RawPieces = QVarLengthArray<RawPiece, 4>;
+    // Appends the pieces of the samples [first, first + count), provisional
+    // ones included, one per segment the range crosses, each checked as
+    // ReadRawRecords checks a range. InvalidIndex for a range past the end;
+    // nothing for an empty one.
+    ZData::DataError FindRawPieces(uint32_t first, uint32_t count, bool withIndependent,
+                                   RawPieces& pieces) const;
+    // The records of a piece FindRawPieces found, straight from its stores
+    // (the independent ones first when asked): ZSampleBlockCodec::PieceRecordBytes
+    // bytes at records.
+    void WriteRawPiece(const RawPiece& piece, bool withIndependent, char* records) const;
     // The first sample whose time lies past x (by more than the stream
     // tolerance) in a strictly increasing time column; NoIndex for none.
     uint32_t FindFirstTimePast(double x) const;

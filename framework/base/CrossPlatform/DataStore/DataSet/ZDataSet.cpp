@@ -805,8 +805,8 @@ void ZDataSet::AttachStream(Zuzer::IDataStreamProvider* provider)
     DetachStream();
     m_streamProvider = provider;
     provider->NewData.AddHandler(MakeDelegate(this, &ZDataSet::OnNewData));
-    provider->CollectionBegan.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
-    provider->CollectionEnded.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
+    provider->DataBlockStarting.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
+    provider->DataBlockFinished.AddHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
     provider->Destroying.AddHandler(MakeDelegate(this, &ZDataSet::OnStreamDestroying));
 }
 
@@ -820,8 +820,8 @@ void ZDataSet::DetachStream()
 {
     if (m_streamProvider) {
         m_streamProvider->NewData.RemoveHandler(MakeDelegate(this, &ZDataSet::OnNewData));
-        m_streamProvider->CollectionBegan.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
-        m_streamProvider->CollectionEnded.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
+        m_streamProvider->DataBlockStarting.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionBegin));
+        m_streamProvider->DataBlockFinished.RemoveHandler(MakeDelegate(this, &ZDataSet::OnCollectionEnd));
         m_streamProvider->Destroying.RemoveHandler(MakeDelegate(this, &ZDataSet::OnStreamDestroying));
         m_streamProvider = nullptr;
     }
@@ -1126,17 +1126,32 @@ DataError ZDataSet::WriteRawValues(uint32_t first, bool withIndependent,
 DataError ZDataSet::SerializeBlock(uint32_t first, uint32_t count, bool withIndependent, QByteArray& block,
                                    uint32_t extraFirst, uint32_t extraCount) const
 {
-    block.clear();
-    std::vector<ZSampleBlockCodec::Piece> pieces;
-    {
-        QReadLocker locker(m_lock.get());
-        DataError error = m_segments.ReadRawPieces(first, count, withIndependent, pieces);
-        if (!Failed(error) && extraCount != 0)
-            error = m_segments.ReadRawPieces(extraFirst, extraCount, withIndependent, pieces);
-        if (Failed(error))
-            return error;
+    ZDataSegmentList::RawPieces pieces;
+    QReadLocker locker(m_lock.get());
+    DataError error = m_segments.FindRawPieces(first, count, withIndependent, pieces);
+    if (!Failed(error) && extraCount != 0)
+        error = m_segments.FindRawPieces(extraFirst, extraCount, withIndependent, pieces);
+    qint64 size = ZSampleBlockCodec::BlockHeaderSize;
+    for (const ZDataSegmentList::RawPiece& piece : pieces)
+        size += ZSampleBlockCodec::PieceHeaderSize +
+                ZSampleBlockCodec::PieceRecordBytes(piece.count, withIndependent);
+    if (!Failed(error) && size > ZSampleBlockCodec::LargestBlock)
+        error = DataError::StorageBufferOverflow;
+    if (Failed(error)) {
+        block.clear();
+        return error;
     }
-    return ZSampleBlockCodec::EncodeBlock(pieces, withIndependent, block);
+    // The records go straight from the stores into the caller's block, whose
+    // memory a block of the same size uses again.
+    block.resize(int(size));
+    char* at = ZSampleBlockCodec::WriteBlockHeader(block.data(), qint32(pieces.size()), withIndependent);
+    for (const ZDataSegmentList::RawPiece& piece : pieces) {
+        const qint64 recordBytes = ZSampleBlockCodec::PieceRecordBytes(piece.count, withIndependent);
+        at = ZSampleBlockCodec::WritePieceHeader(at, piece.first, piece.count, qint32(recordBytes));
+        m_segments.WriteRawPiece(piece, withIndependent, at);
+        at += recordBytes;
+    }
+    return DataError::NoError;
 }
 
 DataError ZDataSet::ReadSerializedBlock(const char* bytes, qint64 length, bool withIndependent, int32_t flags)

@@ -182,6 +182,13 @@ public:
     {
         return ReadBlock(first, count, values, false, false);
     }
+    // GetDataAtIndices straight into caller memory with room for count
+    // values; count becomes the number read (0 on an error).
+    ZData::DataError ReadDataInto(uint32_t first, uint32_t& count, ZDataValue* destination) const
+    {
+        return Reading(
+            [&] { return m_segments.ReadBlockInto(first, CountSamples(false), count, destination, false); });
+    }
     ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
                                       ZStringValue& value) const override;
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override

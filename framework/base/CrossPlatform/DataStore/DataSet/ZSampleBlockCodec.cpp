@@ -3,6 +3,10 @@
 #include "Foundation/Base64.h"
 #include "Foundation/ZByteCursor.h"
 
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+
 #include <limits>
 
 namespace {
@@ -10,9 +14,15 @@ namespace {
 constexpr int kBlockVersion = 1;
 constexpr int kBlockWithIndependent = 0x1;
 // Version byte, flag byte and piece count.
-constexpr qint64 kBlockHeaderSize = 1 + 1 + 4;
+constexpr qint64 kBlockHeaderSize = ZSampleBlockCodec::BlockHeaderSize;
 // First index, count and byte length of a piece.
-constexpr qint64 kPieceHeaderSize = 4 + 4 + 4;
+constexpr qint64 kPieceHeaderSize = ZSampleBlockCodec::PieceHeaderSize;
+
+char* PutInt32(char* at, qint32 value)
+{
+    qToLittleEndian(value, at);
+    return at + 4;
+}
 
 // Both forms hold the independent part first when it travels, then the
 // dependent one, each partLength bytes: decodePart(bytes, values) reads one.
@@ -38,6 +48,36 @@ void ZSampleBlockCodec::EncodeRecords(const QVector<ZDataValue>& values, double 
         const double raw =
             offset != 0.0 && value.IsRealNumber() ? value.GetRawValue() - offset : value.GetRawValue();
         out += ZDataValue::WriteRecord(out, raw, value.GetFlags());
+    }
+}
+
+void ZSampleBlockCodec::EncodeStoredRecords(const uchar* stored, uint32_t count, double offset, char* records)
+{
+    constexpr int kFlags = sizeof(uint32_t);
+    // Records are written as ZDataValue::WriteRecord writes them: the attribute
+    // bits kept, the state (the flags word's low byte) real.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the state is the first byte of a record");
+    if (offset == 0.0) {
+        std::memcpy(records, stored, size_t(count) * ZDataValue::RecordSize);
+        for (uint32_t i = 0; i < count; ++i)
+            records[size_t(i) * ZDataValue::RecordSize] = char(ZDataValue::Real);
+        return;
+    }
+    for (uint32_t i = 0; i < count;
+         ++i, stored += ZDataValue::RecordSize, records += ZDataValue::RecordSize) {
+        uint32_t flags;
+        double value;
+        std::memcpy(&flags, stored, kFlags);
+        std::memcpy(&value, stored + kFlags, sizeof value);
+        const uint32_t state = flags & ZDataValue::StateMask;
+        if (state != ZDataValue::Empty && state != ZDataValue::Imaginary) {
+            // The store's read adds the offset; a real number has it taken off again.
+            const double read = value + offset;
+            value = std::isnan(read) || (flags & ZDataValue::NonRealMask) != 0 ? read : read - offset;
+        }
+        const uint32_t written = (flags & ZDataValue::AttributeMask) | ZDataValue::Real;
+        std::memcpy(records, &written, kFlags);
+        std::memcpy(records + kFlags, &value, sizeof value);
     }
 }
 
@@ -90,24 +130,30 @@ ZData::DataError ZSampleBlockCodec::EncodeBlock(const std::vector<Piece>& pieces
     qint64 size = kBlockHeaderSize;
     for (const Piece& piece : pieces)
         size += kPieceHeaderSize + piece.bytes.size();
-    if (size > std::numeric_limits<int>::max() / 2)
+    if (size > LargestBlock)
         return ZData::DataError::StorageBufferOverflow;
     block.resize(int(size));
-    ZByteCursor cursor(block.data(), size);
-    cursor.WriteInt8(kBlockVersion);
-    cursor.WriteInt8(withIndependent ? kBlockWithIndependent : 0);
-    cursor.WriteInt32(qint32(pieces.size()));
+    char* at = WriteBlockHeader(block.data(), qint32(pieces.size()), withIndependent);
     for (const Piece& piece : pieces) {
-        cursor.WriteInt32(qint32(piece.first));
-        cursor.WriteInt32(qint32(piece.count));
-        cursor.WriteInt32(qint32(piece.bytes.size()));
-        cursor.WriteBytes(piece.bytes.constData(), piece.bytes.size());
-    }
-    if (cursor.IsOverflow() || cursor.GetRemaining() != 0) {
-        block.clear();
-        return ZData::DataError::StorageBufferError;
+        at = WritePieceHeader(at, piece.first, piece.count, piece.bytes.size());
+        std::memcpy(at, piece.bytes.constData(), size_t(piece.bytes.size()));
+        at += piece.bytes.size();
     }
     return ZData::DataError::NoError;
+}
+
+char* ZSampleBlockCodec::WriteBlockHeader(char* at, qint32 pieceCount, bool withIndependent)
+{
+    *at++ = char(kBlockVersion);
+    *at++ = char(withIndependent ? kBlockWithIndependent : 0);
+    return PutInt32(at, pieceCount);
+}
+
+char* ZSampleBlockCodec::WritePieceHeader(char* at, uint32_t first, uint32_t count, qint32 recordBytes)
+{
+    at = PutInt32(at, qint32(first));
+    at = PutInt32(at, qint32(count));
+    return PutInt32(at, recordBytes);
 }
 
 bool ZSampleBlockCodec::IsEmptyBlock(const char* bytes, qint64 length)

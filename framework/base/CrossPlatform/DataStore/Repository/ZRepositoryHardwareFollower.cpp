@@ -305,7 +305,7 @@ void ZRepositoryHardwareFollower::OnSensorDescriptionChanged(Zuzer::IZuzer&, Zuz
         return;
     ForEachColumnOfSensor(m_sources, sensor,
                           [sensor](ZData::ISensorMeasurement& column, Zuzer::IMeasurement& measurement) {
-                              const QString text = measurement.GetNameText();
+                              const QString text = measurement.GetName();
                               if (!text.isEmpty()) {
                                   column.SetSensorName(text);
                               } else if (Zuzer::IInterface* hardwareInterface = sensor->GetInterface()) {

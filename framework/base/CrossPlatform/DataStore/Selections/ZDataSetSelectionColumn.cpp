@@ -45,6 +45,16 @@ int ZDataSetSelectionColumn::GetDataAtIndices(uint32_t first, uint32_t& count,
     return static_cast<int>(dataSet->GetDataAtIndices(first, count, values));
 }
 
+int ZDataSetSelectionColumn::ReadDataInto(uint32_t first, uint32_t& count, ZDataValue* destination) const
+{
+    const ZDataSet* dataSet = m_dataSet.load();
+    if (!dataSet) {
+        count = 0;
+        return kNoDataConnection;
+    }
+    return static_cast<int>(dataSet->ReadDataInto(first, count, destination));
+}
+
 int ZDataSetSelectionColumn::GetDataAtIndex(uint32_t index, ZDataValue& value) const
 {
     const ZDataSet* dataSet = m_dataSet.load();

@@ -31,6 +31,8 @@ public:
 
     uint32_t GetDataCount() const override;
     int GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const override;
+    // Straight from the data set's stores into the scan's block.
+    int ReadDataInto(uint32_t first, uint32_t& count, ZDataValue* destination) const override;
     int GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
     ZDataToken GetColumnToken() const override { return m_token; }
     int32_t GetSourceType() const override { return m_sourceType; }

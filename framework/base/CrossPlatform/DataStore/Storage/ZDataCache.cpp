@@ -50,6 +50,15 @@ inline bool IsEmptyRecord(uint32_t flags)
     return (flags & ZDataValue::StateMask) == ZDataValue::Empty;
 }
 
+// Whether a read adds the store's offset to the record's value, as
+// ZDataValue::operator+= does: for every state but empty and imaginary.
+inline bool TakesOffset(uint32_t flags)
+{
+    static_assert(ZDataValue::Real == 1 && ZDataValue::String == 2 && ZDataValue::Imaginary == 3,
+                  "the states between empty and imaginary take the offset");
+    return (flags & ZDataValue::StateMask) - 1u < 2u;
+}
+
 // The double a comparison sees: NaN for an imaginary record.
 inline double Comparable(const uchar* record)
 {
@@ -204,17 +213,22 @@ uint32_t ZDataCache::FindSortedIndex(double key, bool& found) const
     if (m_count == 0)
         return 0;
     const double epsilon = GetEpsilon();
+    const double offset = m_offset;
     int64_t low = 0;
     int64_t high = int64_t(m_count) - 1;
-    while (high != -1 && low <= high) {
+    while (low <= high) {
         const int64_t middle = low + (high - low) / 2;
-        const double value = Comparable(m_begin + uint64_t(middle) * kRecord) + m_offset;
-        const int c = CompareDoubles(value, key, epsilon);
-        if (c == 0) {
+        // The records the next step reads, whichever way this one goes, are
+        // fetched while this one compares.
+        __builtin_prefetch(m_begin + uint64_t(low + (middle - 1 - low) / 2) * kRecord);
+        __builtin_prefetch(m_begin + uint64_t(middle + 1 + (high - middle - 1) / 2) * kRecord);
+        const double value = Comparable(m_begin + uint64_t(middle) * kRecord) + offset;
+        // CompareDoubles(value, key, epsilon), inline.
+        if (value == key || std::fabs(key - value) < epsilon) {
             found = true;
             return static_cast<uint32_t>(middle);
         }
-        if (c < 0)
+        if (value < key)
             low = middle + 1;
         else
             high = middle - 1;
@@ -319,11 +333,36 @@ void ZDataCache::CopyRecords(uint32_t first, uint32_t count, ZDataValue* out) co
 {
     if (count == 0)
         return;
+    const uchar* in = m_begin + uint64_t(first) * kRecord;
     // A value is laid out exactly like its record: one copy moves the block.
-    std::memcpy(static_cast<void*>(out), m_begin + uint64_t(first) * kRecord, uint64_t(count) * kRecord);
-    if (m_offset != 0.0)
-        for (uint32_t i = 0; i < count; ++i)
-            out[i] += m_offset;
+    if (m_offset == 0.0) {
+        std::memcpy(static_cast<void*>(out), in, uint64_t(count) * kRecord);
+        return;
+    }
+    // Each record read once, the offset added as ZDataValue::operator+= adds
+    // it: to every value but the empty and imaginary ones. Four records at a
+    // time while all four take it, as nearly all do.
+    auto* to = reinterpret_cast<uchar*>(out);
+    const double offset = m_offset;
+    auto copyOne = [offset](const uchar* record, uchar* destination) {
+        const uint32_t flags = FlagsAt(record);
+        const double value = DoubleAt(record);
+        Put(destination, flags, TakesOffset(flags) ? value + offset : value);
+    };
+    uint32_t i = 0;
+    for (; count - i >= 4; i += 4, in += 4 * kRecord, to += 4 * kRecord) {
+        const uint32_t flags[4] = {FlagsAt(in), FlagsAt(in + kRecord), FlagsAt(in + 2 * kRecord),
+                                   FlagsAt(in + 3 * kRecord)};
+        if (TakesOffset(flags[0]) & TakesOffset(flags[1]) & TakesOffset(flags[2]) & TakesOffset(flags[3])) {
+            for (uint32_t k = 0; k < 4; ++k)
+                Put(to + k * kRecord, flags[k], DoubleAt(in + k * kRecord) + offset);
+        } else {
+            for (uint32_t k = 0; k < 4; ++k)
+                copyOne(in + k * kRecord, to + k * kRecord);
+        }
+    }
+    for (; i < count; ++i, in += kRecord, to += kRecord)
+        copyOne(in, to);
 }
 
 ZDataCache::DataError ZDataCache::GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values)

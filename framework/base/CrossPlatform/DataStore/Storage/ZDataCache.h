@@ -79,6 +79,9 @@ public:
     void AdoptRecords(const uchar* start, const uchar* stop);
 
     SortOrder GetSortOrder() const { return m_sortOrder; }
+    // The stored records (GetCount() of them, without the offset), for
+    // copying them as they are.
+    const uchar* GetRecords() const { return m_begin; }
 
 protected:
     // A first index past the end is refused with InvalidIndex; the range is cut to the end.

@@ -79,7 +79,8 @@ ZDataValue::ZDataValue(const ZStringValue& text)
     if (text.GetState() == Empty)
         return;
     const ParsedNumber parsed = ParseNumberInCurrentLanguage(text.Text());
-    if (parsed.error)
+    // A text beyond the range of a double (read as an infinity) is no sample value.
+    if (parsed.error || !std::isfinite(parsed.value))
         return;
     m_flags = text.GetAttributes() | Real;
     m_value = parsed.value;

@@ -44,8 +44,8 @@ public:
     // The given flags with the state forced to real; attribute bits are kept.
     ZDataValue(uint32_t flags, double value) : m_flags((flags & AttributeMask) | Real), m_value(value) {}
     // Parses the text in the current language's number format, keeping the
-    // attribute bits. An empty string value, or a text that is not wholly a
-    // number, gives the empty state.
+    // attribute bits. An empty string value, a text that is not wholly a
+    // number or one beyond the range of a double gives the empty state.
     explicit ZDataValue(const ZStringValue& text);
 
     // A value with exactly this flags word and double (any state), as a storage

@@ -8,7 +8,8 @@ struct NorvaDigitalEvent;
 // step: the sample period and the time of the record being decoded, whether
 // the pass only primes the macros (a raw pass: no pair reaches a measurement,
 // no averaging, no previous-sample formulas), the unread bytes of the current
-// record and the digital event being offered. The macro list owns one and
+// record, the block of records being decoded and the digital event being
+// offered. The macro list owns one and
 // passes it to every step, so sensors never share decode state. Poll thread.
 struct MacroDecodeContext
 {
@@ -40,4 +41,12 @@ struct MacroDecodeContext
     const NorvaDigitalEvent* digitalEvent = nullptr;
     // The sample period as the equation operations read it.
     double equationPeriod = 0.0;
+
+    // The block being decoded: its bytes (null without), the bytes of one
+    // record, the number of records, the time of the first and the period.
+    const uchar* blockBytes = nullptr;
+    qint64 recordSize = 0;
+    qint64 blockRecords = 0;
+    double blockStart = 0.0;
+    double blockPeriod = 0.0;
 };

@@ -107,3 +107,12 @@ bool NorvaMacroDerivative::IsOnSampleGrid() const
     return std::isfinite(whole) && std::fmod(whole, 2.0) != 0.0 &&
            AllInputsAnswer(&NorvaMeasurementMacro::IsOnSampleGrid);
 }
+
+void NorvaMacroDerivative::ProcessBlock(MacroDecodeContext& context, int offset)
+{
+    if (GetEquation() || GetTimerTest()) {
+        NorvaMeasurementMacro::ProcessBlock(context, offset);
+        return;
+    }
+    RunBlock(context, offset, [this, &context] { NorvaMacroDerivative::CalcProc(context); });
+}

@@ -20,6 +20,8 @@ public:
     // Takes the manager's settings, or the defaults without a manager.
     void ResetMacro() override;
     void CalcProc(MacroDecodeContext& context) override;
+    // The block's steps without a virtual call a record.
+    void ProcessBlock(MacroDecodeContext& context, int offset) override;
     bool IsOnSampleGrid() const override;
 
     // Sets the engine up from the settings for the sensor's sample rate.

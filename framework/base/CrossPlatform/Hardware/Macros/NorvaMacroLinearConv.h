@@ -9,4 +9,6 @@ public:
     NorvaMacroLinearConv() : NorvaMeasurementMacro(1) {}
 
     void CalcProc(MacroDecodeContext& context) override;
+    // The block's steps without a virtual call a record.
+    void ProcessBlock(MacroDecodeContext& context, int offset) override;
 };

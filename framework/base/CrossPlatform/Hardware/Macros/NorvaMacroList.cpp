@@ -20,7 +20,7 @@ NorvaMeasurementMacro* FindIn(const std::vector<NorvaMeasurementMacro*>& macros,
 {
     for (NorvaMeasurementMacro* macro : macros) {
         const INorvaMacroOwner* owner = macro->GetOwner();
-        if (owner && owner->GetMeasurementId() == id)
+        if (owner && owner->GetID() == id)
             return macro;
     }
     return nullptr;
@@ -28,7 +28,7 @@ NorvaMeasurementMacro* FindIn(const std::vector<NorvaMeasurementMacro*>& macros,
 
 int MeasurementIdOf(const NorvaMeasurementMacro& macro)
 {
-    return macro.GetOwner() ? macro.GetOwner()->GetMeasurementId() : -1;
+    return macro.GetOwner() ? macro.GetOwner()->GetID() : -1;
 }
 
 // The ids an equation names in square brackets, in order: from every "[" the
@@ -63,22 +63,25 @@ int NorvaMacroList::ProcessSampleBuffer(const uchar* bytes, qint64 length, doubl
     m_context.currentTime = startTime;
     m_context.rawPass = rawPass;
     m_context.equationPeriod = period;
+    m_context.blockBytes = records > 0 ? bytes : nullptr;
+    m_context.recordSize = recordSize;
+    m_context.blockRecords = records;
+    m_context.blockStart = startTime;
+    m_context.blockPeriod = period;
     if (rawPass)
         SetRawPass(true);
-    for (qint64 k = 0; k < records; ++k) {
-        m_context.samplePeriod = period;
-        m_context.currentTime = startTime + double(k) * period;
-        // Each record is read within its own bounds: a macro can neither read
-        // into the next record nor shift the ones after it.
-        m_context.record = bytes + k * recordSize;
-        m_context.recordEnd = m_context.record + recordSize;
+    // Record k is decoded at start + k periods. The macros go one after
+    // another over the whole block, each after the macros it reads, each
+    // reading its own bytes of every record within that record's bounds.
+    if (records > 0) {
+        int offset = 0;
         for (NorvaMeasurementMacro* macro : m_macros) {
-            macro->SetX(m_context.currentTime);
-            macro->ProcessStep(m_context);
+            macro->ProcessBlock(m_context, offset);
+            offset += macro->GetDataSize();
         }
-        m_context.record = nullptr;
-        m_context.recordEnd = nullptr;
     }
+    m_context.blockBytes = nullptr;
+    m_context.blockRecords = 0;
     FlushAll();
     if (rawPass)
         SetRawPass(false);
@@ -144,6 +147,18 @@ bool NorvaMacroList::ResolveMacroInputs(const std::vector<NorvaMeasurementMacro*
         Unbind(macros);
         return false;
     }
+    // While a block is decoded, the macros a macro reads keep their values of
+    // every record for it.
+    for (NorvaMeasurementMacro* macro : macros)
+        macro->m_keepsColumn = false;
+    for (NorvaMeasurementMacro* macro : macros) {
+        macro->m_columnSources = macro->m_inputs;
+        const PolynomialCalibrationSet* calibration = macro->GetPolynomialCalibration();
+        if (NorvaMeasurementMacro* reference = calibration ? calibration->GetReferenceMacro() : nullptr)
+            macro->m_columnSources.push_back(reference);
+        for (NorvaMeasurementMacro* source : macro->m_columnSources)
+            source->m_keepsColumn = true;
+    }
 
     // First the macros that read nothing, then pass by pass every macro whose
     // inputs are all placed; a pass that places none leaves a cycle.
@@ -187,6 +202,8 @@ void NorvaMacroList::Unbind(const std::vector<NorvaMeasurementMacro*>& macros)
     m_macros.clear();
     for (NorvaMeasurementMacro* macro : macros) {
         macro->m_inputs.clear();
+        macro->m_columnSources.clear();
+        macro->m_keepsColumn = false;
         if (PolynomialCalibrationSet* calibration = macro->GetPolynomialCalibration())
             calibration->SetReferenceMacro(nullptr);
     }

@@ -22,6 +22,16 @@ public:
         if (m_hasValue)
             m_y = Format::Read(bytes);
     }
+
+    // The block's steps without a virtual call a record.
+    void ProcessBlock(MacroDecodeContext& context, int offset) override
+    {
+        if (GetEquation() || GetTimerTest()) {
+            NorvaMeasurementMacro::ProcessBlock(context, offset);
+            return;
+        }
+        this->ReadBlock(context, offset, kSize, [](const uchar* bytes) { return Format::Read(bytes); });
+    }
 };
 
 // The formats of the readers. The analog ones share one 32-bit scale of which

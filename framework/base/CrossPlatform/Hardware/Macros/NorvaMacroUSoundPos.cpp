@@ -54,3 +54,12 @@ bool NorvaMacroUSoundPos::IsOnSampleGrid() const
 {
     return m_correction && AllInputsAnswer(&NorvaMeasurementMacro::IsOnSampleGrid);
 }
+
+void NorvaMacroUSoundPos::ProcessBlock(MacroDecodeContext& context, int offset)
+{
+    if (GetEquation() || GetTimerTest()) {
+        NorvaMeasurementMacro::ProcessBlock(context, offset);
+        return;
+    }
+    RunBlock(context, offset, [this, &context] { NorvaMacroUSoundPos::CalcProc(context); });
+}

@@ -13,6 +13,8 @@ public:
 
     void ResetMacro() override { m_hasPrevious = false; }
     void CalcProc(MacroDecodeContext& context) override;
+    // The block's steps without a virtual call a record.
+    void ProcessBlock(MacroDecodeContext& context, int offset) override;
     bool HasUniformTiming() const override;
     bool IsOnSampleGrid() const override;
 

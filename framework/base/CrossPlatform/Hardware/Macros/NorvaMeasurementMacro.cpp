@@ -280,7 +280,7 @@ NorvaMeasurementMacro::BuildMacroFromDatasheet(const QDomElement& element, INorv
     const QStringList parameters = Items(element, QStringLiteral("Params"));
     BuiltMacro built = BuildByType(element, type, visible, sensorTypeId, parameters);
     NorvaMeasurementMacro& macro = *built.macro;
-    const int measurementId = owner ? owner->GetMeasurementId() : 0;
+    const int measurementId = owner ? owner->GetID() : 0;
     if (built.dataSize < 0 || built.dataSize > kMaxDataSize) {
         qDebug("Measurement %d: a data size of %d bytes is out of range; it reads none", measurementId,
                built.dataSize);
@@ -348,6 +348,27 @@ void NorvaMeasurementMacro::AttachTimerTest(std::unique_ptr<INorvaTimerTest> tim
 
 void NorvaMeasurementMacro::ProcessStep(MacroDecodeContext& context)
 {
+    ComputeValue(context);
+    FinishStep(context.rawPass, m_owner && !m_owner->IsInternal());
+}
+
+void NorvaMeasurementMacro::ProcessBlock(MacroDecodeContext& context, int offset)
+{
+    RunBlock(context, offset, [this, &context] { ComputeValue(context); });
+}
+
+bool NorvaMeasurementMacro::BeginBlock(const MacroDecodeContext& context)
+{
+    if (m_keepsColumn && m_columnX.size() < size_t(context.blockRecords)) {
+        m_columnX.resize(size_t(context.blockRecords));
+        m_columnY.resize(size_t(context.blockRecords));
+        m_columnHasValue.resize(size_t(context.blockRecords));
+    }
+    return !context.rawPass && m_owner && !m_owner->IsInternal();
+}
+
+void NorvaMeasurementMacro::ComputeValue(MacroDecodeContext& context)
+{
     // 1-3. The value: from the timer test, the equation or the type's own
     // computation.
     if (m_timerTest) {
@@ -359,6 +380,10 @@ void NorvaMeasurementMacro::ProcessStep(MacroDecodeContext& context)
     } else {
         CalcProc(context);
     }
+}
+
+void NorvaMeasurementMacro::FinishStep(bool rawPass, bool deliver)
+{
     if (m_hasValue) {
         // 4-5. The sign, then the user's calibrations. A step without a
         // value leaves the value it kept as it was.
@@ -374,7 +399,7 @@ void NorvaMeasurementMacro::ProcessStep(MacroDecodeContext& context)
         m_hasValue = std::isfinite(m_x) && std::isfinite(m_y);
     }
     // 6. The moving average.
-    if (m_hasValue && !context.rawPass && m_averagingRing.size() > 1)
+    if (m_hasValue && !rawPass && m_averagingRing.size() > 1)
         ApplyAveraging();
     // 7. The limits. An endless limit or an average beyond the doubles' range
     // is no value either.
@@ -386,7 +411,7 @@ void NorvaMeasurementMacro::ProcessStep(MacroDecodeContext& context)
     }
     m_hasValue = m_hasValue && std::isfinite(m_x) && std::isfinite(m_y);
     // 8. The pair goes to the measurement unless it is internal or only primed.
-    if (m_hasValue && !context.rawPass && m_owner && !m_owner->IsInternal())
+    if (m_hasValue && !rawPass && deliver)
         m_sampleBuffer.Add(m_x, m_y);
 }
 

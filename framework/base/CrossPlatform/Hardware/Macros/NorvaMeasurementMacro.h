@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Hardware/Macros/MacroDecodeContext.h"
 #include "Hardware/Macros/MacroSampleBuffer.h"
 
 #include <QString>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -14,7 +16,6 @@ class INorvaTimerTest;
 class PolynomialCalibrationSet;
 class QDomElement;
 struct LinearCalibration;
-struct MacroDecodeContext;
 
 // The decoder of one measurement: each step turns the bytes of a sample
 // record, the pairs of other macros of the same sensor, or a digital event
@@ -78,6 +79,13 @@ public:
 
     // One step with the hooks every macro shares (see the .cpp).
     void ProcessStep(MacroDecodeContext& context);
+    // The macro's steps over every record of the block the context describes
+    // (the bytes at offset in each record are this macro's), after the macros
+    // it reads have stepped over the whole block: their values of each record
+    // wait in their columns and are theirs again for that record's step. Each
+    // step sees exactly what it would see record by record. Macro classes on
+    // the decode path override it to step without a virtual call a record.
+    virtual void ProcessBlock(MacroDecodeContext& context, int offset);
 
     // A moving average over the last count pairs; below 2 none. The first
     // count - 1 steps after a change or reset yield nothing.
@@ -143,6 +151,16 @@ public:
 protected:
     explicit NorvaMeasurementMacro(int requiredInputs);
 
+    // The loop of ProcessBlock around calc, which computes x, y and has value
+    // for the record the context is at.
+    template <class Calc> void RunBlock(MacroDecodeContext& context, int offset, Calc&& calc);
+    // ProcessBlock of a macro whose step maps input 0's pair to (its x,
+    // map(its y)) and has no value without it: straight from the input's
+    // column to the sample buffer when the step reads nothing else.
+    template <class Map> void MapInputBlock(MacroDecodeContext& context, Map&& map);
+    // ProcessBlock of a reader of size bytes a record: read decodes them.
+    template <class Read> void ReadBlock(MacroDecodeContext& context, int offset, int size, Read&& read);
+
     // Needs inputs 0 .. count - 1: has value = every one of them has a value;
     // without, x and y keep what they held.
     bool NeedInputs(int count)
@@ -165,6 +183,36 @@ protected:
 private:
     friend class NorvaMacroList;
 
+    // Steps 1-3 of a step: the value of the timer test, the equation or CalcProc.
+    void ComputeValue(MacroDecodeContext& context);
+    // Steps 4-8: sign, calibrations, averaging, limits; the pair goes to the
+    // sample buffer when deliver.
+    void FinishStep(bool rawPass, bool deliver);
+    // Whether FinishStep has more to do than pass a finite pair on.
+    bool HasStepHooks() const
+    {
+        return m_changeSign || m_linearCalibration || m_polynomialCalibration || m_averagingRing.size() > 1 ||
+               m_limitsOn;
+    }
+    // Whether the block's pairs reach the measurement; sizes the column.
+    bool BeginBlock(const MacroDecodeContext& context);
+    // The end of a step of a block: hooks, delivery, the column.
+    void EndBlockStep(size_t at, bool rawPass, bool hooks, bool deliver)
+    {
+        if (hooks) {
+            FinishStep(rawPass, deliver);
+        } else {
+            // Without hooks a step only passes a finite pair on.
+            m_hasValue = m_hasValue && std::isfinite(m_x) && std::isfinite(m_y);
+            if (m_hasValue && deliver)
+                m_sampleBuffer.Add(m_x, m_y);
+        }
+        if (m_keepsColumn) {
+            m_columnX[at] = m_x;
+            m_columnY[at] = m_y;
+            m_columnHasValue[at] = m_hasValue ? 1 : 0;
+        }
+    }
     void ApplyAveraging();
 
     INorvaMacroOwner* m_owner = nullptr;
@@ -194,4 +242,111 @@ private:
     MacroSampleBuffer m_sampleBuffer;
     std::unique_ptr<INorvaMacroEquation> m_equation;
     std::unique_ptr<INorvaTimerTest> m_timerTest;
+    // While later macros read this one: its x, y and has value of every
+    // record of the block being decoded. They only grow.
+    bool m_keepsColumn = false;
+    std::vector<double> m_columnX;
+    std::vector<double> m_columnY;
+    std::vector<char> m_columnHasValue;
+    // The macros whose columns this one reads: its inputs and the reference
+    // of its polynomial calibration.
+    std::vector<NorvaMeasurementMacro*> m_columnSources;
 };
+
+template <class Calc>
+void NorvaMeasurementMacro::RunBlock(MacroDecodeContext& context, int offset, Calc&& calc)
+{
+    const bool deliver = BeginBlock(context);
+    const bool hooks = HasStepHooks();
+    const qint64 records = context.blockRecords;
+    for (qint64 k = 0; k < records; ++k) {
+        const size_t at = static_cast<size_t>(k);
+        context.samplePeriod = context.blockPeriod;
+        context.currentTime = context.blockStart + double(k) * context.blockPeriod;
+        context.record = context.blockBytes ? context.blockBytes + k * context.recordSize + offset : nullptr;
+        context.recordEnd = context.record ? context.record + m_dataSize : nullptr;
+        for (NorvaMeasurementMacro* source : m_columnSources) {
+            source->m_hasValue = source->m_columnHasValue[at] != 0;
+            // x and y together, as the steps that read them load them.
+            const double x = source->m_columnX[at];
+            const double y = source->m_columnY[at];
+            source->m_x = x;
+            source->m_y = y;
+        }
+        m_x = context.currentTime;
+        calc();
+        EndBlockStep(at, context.rawPass, hooks, deliver);
+    }
+    context.record = nullptr;
+    context.recordEnd = nullptr;
+}
+
+template <class Map> void NorvaMeasurementMacro::MapInputBlock(MacroDecodeContext& context, Map&& map)
+{
+    // Anything else a step reads (the reference of a polynomial calibration)
+    // must be had record by record.
+    if (m_inputs.empty() || !m_inputs.front()->m_keepsColumn || m_columnSources.size() != 1) {
+        RunBlock(context, 0, [this, &map] {
+            if (!NeedInputs(1))
+                return;
+            CopyInput(0);
+            m_y = map(m_y);
+        });
+        return;
+    }
+    const bool deliver = BeginBlock(context);
+    const bool hooks = HasStepHooks();
+    const qint64 records = context.blockRecords;
+    const NorvaMeasurementMacro& input = *m_inputs.front();
+    for (qint64 k = 0; k < records; ++k) {
+        const size_t at = static_cast<size_t>(k);
+        m_hasValue = input.m_columnHasValue[at] != 0;
+        if (m_hasValue) {
+            m_x = input.m_columnX[at];
+            m_y = map(input.m_columnY[at]);
+        } else {
+            // As a step without a value leaves it: at the record's time, its
+            // value kept.
+            m_x = context.blockStart + double(k) * context.blockPeriod;
+        }
+        EndBlockStep(at, context.rawPass, hooks, deliver);
+    }
+    if (records > 0) {
+        context.samplePeriod = context.blockPeriod;
+        context.currentTime = context.blockStart + double(records - 1) * context.blockPeriod;
+    }
+}
+
+template <class Read>
+void NorvaMeasurementMacro::ReadBlock(MacroDecodeContext& context, int offset, int size, Read&& read)
+{
+    // Every record holds the bytes of every reader: offset + size never
+    // passes its end. A list that lied about its sizes, or a reader that reads
+    // another macro's values (a polynomial calibration's reference), goes
+    // record by record.
+    if (!context.blockBytes || offset < 0 || qint64(offset) + size > context.recordSize ||
+        size != m_dataSize || !m_columnSources.empty()) {
+        RunBlock(context, offset, [this, &context, size, &read] {
+            m_x = context.currentTime;
+            const uchar* bytes = context.Take(size);
+            m_hasValue = bytes != nullptr;
+            if (m_hasValue)
+                m_y = read(bytes);
+        });
+        return;
+    }
+    const bool deliver = BeginBlock(context);
+    const bool hooks = HasStepHooks();
+    const qint64 records = context.blockRecords;
+    const uchar* bytes = context.blockBytes + offset;
+    for (qint64 k = 0; k < records; ++k, bytes += context.recordSize) {
+        m_hasValue = true;
+        m_x = context.blockStart + double(k) * context.blockPeriod;
+        m_y = read(bytes);
+        EndBlockStep(static_cast<size_t>(k), context.rawPass, hooks, deliver);
+    }
+    if (records > 0) {
+        context.samplePeriod = context.blockPeriod;
+        context.currentTime = context.blockStart + double(records - 1) * context.blockPeriod;
+    }
+}

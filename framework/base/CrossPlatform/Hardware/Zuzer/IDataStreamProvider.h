@@ -19,8 +19,8 @@ public:
 
     ZEvent<IDataStreamProvider&, ZNewDataEventArgs&> NewData;
     // A collection frame begins or ends; the sender is the hardware manager.
-    ZEvent<IZuzer&, MeasurementEventArgs&> CollectionBegan;
-    ZEvent<IZuzer&, MeasurementEventArgs&> CollectionEnded;
+    ZEvent<IZuzer&, MeasurementEventArgs&> DataBlockStarting;
+    ZEvent<IZuzer&, MeasurementEventArgs&> DataBlockFinished;
     // Raised once, as the stream is destroyed: whoever keeps a pointer to it
     // lets go (its events may still be left, the rest of the stream is gone).
     ZEvent<IDataStreamProvider&> Destroying;

@@ -1,27 +1,24 @@
 #pragma once
 
-#include <QString>
-#include <QUuid>
+#include "Foundation/ZEvent.h"
+#include "Hardware/Zuzer/IMeasurementInfo.h"
+#include "Hardware/Zuzer/MeasurementNumFmtDigitsCountChangedEventArgs.h"
+#include "Hardware/Zuzer/MeasurementPreferredColorChangedEventArgs.h"
 
 namespace Zuzer {
 
-class IDataStreamProvider;
-class ISensor;
+class ICalibration;
 
-// One quantity a hardware sensor delivers: its identity, the name it reports,
-// its sensor and the stream its values arrive on.
-class IMeasurement
+// One quantity a hardware sensor delivers, with the setters of its
+// calibration. Its events are raised on the thread that polls the hardware,
+// the measurement being the sender.
+class IMeasurement : public IMeasurementInfo
 {
 public:
-    virtual ~IMeasurement() = default;
+    ZEvent<IMeasurement&, MeasurementPreferredColorChangedEventArgs&> PreferredColorChanged;
+    ZEvent<IMeasurement&, MeasurementNumFmtDigitsCountChangedEventArgs&> NumFmtDigitsCountChanged;
 
-    virtual QUuid GetEUID() const = 0;
-    virtual QString GetNameText() const = 0;
-    virtual ISensor* GetSensor() const = 0;
-    virtual IDataStreamProvider* GetDataStreamProvider() = 0;
-    // False while the measurement's output is switched off: it then raises no
-    // data and takes no part in a trigger frame.
-    virtual bool IsSwitchedOn() const = 0;
+    virtual ICalibration* GetCalibration() = 0;
 };
 
 } // namespace Zuzer

@@ -8,18 +8,20 @@ namespace Zuzer {
 
 class ICalibration;
 
-// A measurement's polynomial calibration was edited. The two values depend on
-// the kind of change (a new and a previous value or index).
+// A measurement's polynomial calibrations changed. The two values by kind:
+// added (the new id, the active id before), removed (the id twice), renamed
+// (the id twice), made active (the id, the active id before), assigned to a
+// sensor slot (the id, the slot).
 class PolynomialCalibrationChangedEventArgs : public ZEventArgs
 {
 public:
     enum ChangeKind
     {
-        PointSetReplaced = 0,
-        OrderChanged = 1,
-        PointTextChanged = 2,
-        PointSelected = 3,
-        PointAddedOrRemoved = 5
+        Added = 0,
+        Removed = 1,
+        NameChanged = 2,
+        MadeActive = 3,
+        AssignedToSensorSlot = 5
     };
 
     PolynomialCalibrationChangedEventArgs(ICalibration* calibration, int32_t changeKind, int32_t first,

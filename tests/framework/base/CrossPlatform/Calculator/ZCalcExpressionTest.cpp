@@ -66,14 +66,14 @@ TEST(Expression, ResultCategoryFromTheCheckFlags)
         quint32 sourceFlags;
         int category;
     } cases[] = {
-        {0x2, 0x0, 4},              // untyped comes first
-        {0x2, 0x9, 7},              // model range
-        {0x40, 0x80009, 3},         // a series of a calculated column
-        {0x40, 0x9, 1},             // the current run
-        {0x0, 0x40009, 7},          // whole-column filters
-        {0x0, 0x9, 10},             // mixed
-        {0x400000, 0x800009, 2},    // every run, of one kind
-        {0x400000, 0x820009, 10},   // every run, mixed kinds
+        {0x2, 0x0, 4},            // untyped comes first
+        {0x2, 0x9, 7},            // model range
+        {0x40, 0x80009, 3},       // a series of a calculated column
+        {0x40, 0x9, 1},           // the current run
+        {0x0, 0x40009, 7},        // whole-column filters
+        {0x0, 0x9, 10},           // mixed
+        {0x400000, 0x800009, 2},  // every run, of one kind
+        {0x400000, 0x820009, 10}, // every run, mixed kinds
         {0x0, 0x820009, 2},
     };
     for (const auto& c : cases) {

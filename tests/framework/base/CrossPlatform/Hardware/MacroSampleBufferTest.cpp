@@ -110,8 +110,9 @@ TEST_P(EdgeTest, FiresOnlyWhenTheValueCrossesTheLevelTheWayTheEdgeSays)
     EXPECT_FALSE(trigger().IsFired()) << "one pair cannot cross";
     buffer.Add(0.75, c.next);
     EXPECT_EQ(trigger().IsFired(), c.fires);
-    if (c.fires)
+    if (c.fires) {
         EXPECT_EQ(trigger().GetTriggerTime(), 0.75);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, EdgeTest,

@@ -239,9 +239,9 @@ protected:
         second = hardwareInterface->AddChannelSensor(21130, 0.5);
         velocity = second->AddMeasurement(QStringLiteral("Velocity"));
         for (FakeNorvaMeasurement* measurement : {position, hidden, velocity}) {
-            measurement->stream.CollectionBegan.AddHandler(
+            measurement->stream.DataBlockStarting.AddHandler(
                 MakeDelegate(&began, &EventCounter::OnMeasurement));
-            measurement->stream.CollectionEnded.AddHandler(
+            measurement->stream.DataBlockFinished.AddHandler(
                 MakeDelegate(&ended, &EventCounter::OnMeasurement));
         }
         hardware->TriggerCompleted.AddHandler(MakeDelegate(&completed, &EventCounter::OnInt));

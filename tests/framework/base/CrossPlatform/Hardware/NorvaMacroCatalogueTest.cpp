@@ -214,8 +214,9 @@ TEST(NorvaMacroPeriod, ASineOfOneHertzGivesOneValuePerCycleOnceThePeakLiesBeyond
     for (size_t i = 0; i < period.values.size(); ++i) {
         EXPECT_NEAR(period.values[i], 1.0, 0.02);
         EXPECT_GT(period.times[i], 2.0);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(period.times[i] - period.times[i - 1], 1.0, 0.02);
+        }
     }
 }
 

@@ -5,8 +5,11 @@
 #include "Hardware/Macros/LinearCalibration.h"
 #include "Hardware/Macros/MacroDecodeContext.h"
 #include "Hardware/Macros/NorvaMacroDerivative.h"
+#include "Hardware/Macros/NorvaMacroSelect.h"
+#include "Hardware/Macros/PolynomialCalibrationSet.h"
 #include "Hardware/NorvaDigitalEvent.h"
 #include "support/MessageCapture.h"
+#include "support/RecordByRecordDecode.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +30,7 @@ std::vector<int> OrderOf(const NorvaMacroList& list)
 {
     std::vector<int> ids;
     for (const NorvaMeasurementMacro* macro : list.GetMacros())
-        ids.push_back(macro->GetOwner()->GetMeasurementId());
+        ids.push_back(macro->GetOwner()->GetID());
     return ids;
 }
 
@@ -46,6 +49,65 @@ TEST(NorvaMacroList, RecordKOfABlockIsDecodedAtStartPlusKPeriods)
         EXPECT_EQ(owner.values[size_t(k)], k * 100);
     }
     EXPECT_EQ(owner.handOvers, std::vector<int>{10}) << "one hand-over at the end of the block";
+}
+
+// The list decodes a block macro by macro; every step must see what it would
+// see record by record: its inputs' pairs of the same record, the time and
+// bytes of that record, and the reference of its calibration at that record.
+TEST(NorvaMacroList, DecodingMacroByMacroHandsOverWhatDecodingRecordByRecordDoes)
+{
+    const QString measurements = QStringLiteral(
+        "<Measurement ID=\"0\" Type=\"RawDigital\" DataSize=\"2\" Internal=\"1\"/>"
+        "<Measurement ID=\"1\" Type=\"UserCal\" Inputs=\"0\" Params=\"0,0,65535,10\" Limits=\"1,9\"/>"
+        "<Measurement ID=\"2\" Type=\"RawDigital\" DataSize=\"1\" TwosComp=\"1\"/>"
+        "<Measurement ID=\"3\" Type=\"LinearConv\" Inputs=\"2\" Params=\"2,-1\"/>"
+        "<Measurement ID=\"4\" Type=\"Select\" Inputs=\"1,3\"/>"
+        "<Measurement ID=\"5\" Type=\"TwoInputVector\" Inputs=\"3,1\"/>"
+        "<Measurement ID=\"6\" Type=\"Derivative\" Inputs=\"5\"/>"
+        "<Measurement ID=\"7\" Type=\"USoundPos\" Inputs=\"0\" Params=\"343\"/>"
+        "<Measurement ID=\"8\" Type=\"Rate\" Inputs=\"2\" Params=\"0.03,2\"/>"
+        "<Measurement ID=\"9\" Type=\"LinearConv\" Inputs=\"2\" Params=\"1,0\"/>"
+        "<Measurement ID=\"10\" Type=\"RawDigital\" DataSize=\"4\"/>"
+        "<Measurement ID=\"11\" Type=\"Constant\" Value=\"4\"/>");
+    std::unique_ptr<FakeMacroSensor> sensors[] = {SensorOf(measurements, 0.01), SensorOf(measurements, 0.01)};
+    for (auto& sensor : sensors) {
+        // A correction of measurement 9 against measurement 3, an average and
+        // a sign change: the hooks of a step that read another macro.
+        NorvaMeasurementMacro& corrected = *sensor->Owner(9)->macro;
+        auto set = std::make_unique<PolynomialCalibrationSet>(&corrected, 3);
+        set->SetCorrection({0.5, 0.25}, 1.0, 1.0);
+        corrected.SetPolynomialCalibration(std::move(set));
+        sensor->Owner(3)->macro->SetAveraging(3);
+        sensor->Owner(10)->macro->SetCanChangeSign(true);
+        sensor->Owner(10)->macro->SetChangeSign(true);
+        static_cast<NorvaMacroSelect&>(*sensor->Owner(4)->macro).SelectInput(1);
+        ASSERT_TRUE(sensor->list.ResolveMacroInputs(MacrosOf(*sensor)));
+        sensor->Configure(8, true);
+        sensor->list.ResetMacros();
+    }
+    QByteArray block;
+    for (int k = 0; k < 40; ++k)
+        block += LittleEndianRecords<quint16>({quint16(k * 1601)}) + Bytes({(k * 37) % 256}) +
+                 Int32s({k % 5 == 0 ? 0 : k * 1000});
+    for (const double start : {0.0, 0.4}) {
+        sensors[0]->Decode(block.left(7 * 25), start);
+        DecodeRecordByRecord(sensors[1]->list, reinterpret_cast<const uchar*>(block.constData()), 7 * 25,
+                             0.01, start, false);
+        sensors[0]->Decode(block.mid(7 * 25), start + 0.25);
+        DecodeRecordByRecord(sensors[1]->list, reinterpret_cast<const uchar*>(block.constData()) + 7 * 25,
+                             block.size() - 7 * 25, 0.01, start + 0.25, false);
+    }
+    for (size_t i = 0; i < sensors[0]->owners.size(); ++i) {
+        const FakeMacroOwner& a = *sensors[0]->owners[i];
+        const FakeMacroOwner& b = *sensors[1]->owners[i];
+        EXPECT_EQ(a.values, b.values) << "measurement " << a.GetID();
+        EXPECT_EQ(a.times, b.times) << "measurement " << a.GetID();
+        EXPECT_EQ(a.handOvers, b.handOvers) << "measurement " << a.GetID();
+        EXPECT_EQ(a.macro->HasValue(), b.macro->HasValue()) << "measurement " << a.GetID();
+        EXPECT_EQ(a.macro->GetY(), b.macro->GetY()) << "measurement " << a.GetID();
+    }
+    EXPECT_FALSE(sensors[0]->Owner(9)->values.empty());
+    EXPECT_FALSE(sensors[0]->Owner(6)->values.empty());
 }
 
 TEST(NorvaMacroList, ABlockWithATrailingPartialRecordDecodesOnlyTheWholeOnes)

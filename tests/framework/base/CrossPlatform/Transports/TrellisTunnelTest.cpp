@@ -146,6 +146,29 @@ TEST_F(TunnelTest, AnOutRequestNeedsAnEmptySuccessfulReply)
     EXPECT_TRUE(driver.SetSamplePeriod(0, 10, 2, 0, 0, 1, 0));
 }
 
+// The device goes between taking a request and answering it: that request and
+// the ones after it fail without touching their outputs, and once it is back
+// the tunnel carries requests in step again.
+TEST_F(TunnelTest, UnpluggingBetweenRequestAndReplyFailsCleanlyAndTheTunnelRecovers)
+{
+    ASSERT_TRUE(driver.EnableTunnel());
+    device.CorruptNextTunnelReply(TrellisEmulator::TunnelFault::Unplug);
+    int id = -1;
+    int transferred = 77;
+    uchar buffer[8] = {};
+    EXPECT_FALSE(driver.VendorRequestIn(0xF2, 0, 0, buffer, 8, &transferred));
+    EXPECT_EQ(transferred, 77);
+    EXPECT_FALSE(device.IsPlugged());
+    EXPECT_FALSE(driver.SetSamplePeriod(0, 10, 2, 0, 0, 1, 0));
+    EXPECT_FALSE(driver.ReadInterfaceInfo(&id, nullptr));
+    EXPECT_EQ(id, -1);
+
+    device.Replug();
+    EXPECT_TRUE(driver.ReadInterfaceInfo(&id, nullptr));
+    EXPECT_EQ(id, 17);
+    EXPECT_EQ(driver.ReadProductId(), 4);
+}
+
 // Two threads sharing one tunnel: each reply must reach the request that asked
 // for it, so the request/reply pairs may never interleave.
 TEST_F(TunnelTest, RequestsFromTwoThreadsNeverTakeEachOthersReplies)

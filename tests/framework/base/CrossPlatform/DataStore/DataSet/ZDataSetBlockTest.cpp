@@ -44,6 +44,44 @@ TEST_F(DataSetBlockTest, BlockCarriesItsIndexesAcrossSegmentsAndAnExtraRange)
     EXPECT_EQ(DependentValues(*gap), Values(0, 6));
 }
 
+TEST_F(DataSetBlockTest, BlockHoldsTheCodecsPiecesOfTheSamplesAsTheyAreRead)
+{
+    // Two segments whose readings carry an offset.
+    auto readings = Numbers({100.1, 101.2, 102.3});
+    readings->SetOffset(0.7);
+    auto dataSet = std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable,
+                                              Numbers(Times(0, 3)), std::move(readings), nullptr);
+    auto moreReadings = Numbers({103.4, 104.5, 105.6, 106.7});
+    moreReadings->SetOffset(0.7);
+    dataSet->StartNewSegment(std::move(moreReadings), Numbers(Times(3, 7)));
+
+    // The same block made the long way: the values read, encoded by the codec.
+    auto expected = [&](const std::vector<std::pair<uint32_t, uint32_t>>& ranges, bool withIndependent) {
+        std::vector<ZSampleBlockCodec::Piece> pieces;
+        for (const auto& [first, count] : ranges) {
+            QVector<ZDataValue> times, values;
+            uint32_t n = count;
+            EXPECT_EQ(dataSet->GetIndependentAtIndices(first, n, times), DataError::NoError);
+            n = count;
+            EXPECT_EQ(dataSet->GetDataAtIndices(first, n, values), DataError::NoError);
+            QByteArray timeRecords, valueRecords;
+            ZSampleBlockCodec::EncodeRecords(times, 0.0, timeRecords);
+            ZSampleBlockCodec::EncodeRecords(values, 0.7, valueRecords);
+            pieces.push_back({first, count, (withIndependent ? timeRecords : QByteArray()) + valueRecords});
+        }
+        QByteArray block;
+        EXPECT_EQ(ZSampleBlockCodec::EncodeBlock(pieces, withIndependent, block), DataError::NoError);
+        return block;
+    };
+
+    // One buffer for every block, as a transport uses it: larger, then smaller.
+    QByteArray block;
+    ASSERT_EQ(dataSet->SerializeBlock(0, 7, true, block), DataError::NoError);
+    EXPECT_EQ(block, expected({{0, 3}, {3, 4}}, true));
+    ASSERT_EQ(dataSet->SerializeBlock(1, 3, false, block, 6, 1), DataError::NoError);
+    EXPECT_EQ(block, expected({{1, 2}, {3, 1}, {6, 1}}, false));
+}
+
 TEST_F(DataSetBlockTest, RangesPastTheEndAreRefusedAndLeaveNoBlock)
 {
     std::unique_ptr<ZDataSet> source = MakeTimeColumn({5});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 using ZData::DataError;
@@ -44,6 +45,36 @@ TEST(SampleBlockCodecTest, RecordsTravelWithTheirMarksAndWithoutTheStoreOffset)
     QVector<ZDataValue> decoded;
     ASSERT_TRUE(ZSampleBlockCodec::DecodeRecords(records.constData(), records.size(), 4, decoded));
     ExpectSameSamples(decoded, MixedValues(0.0));
+}
+
+TEST(SampleBlockCodecTest, StoredRecordsEncodeAsTheValuesTheStoreReadsFromThem)
+{
+    // Records as a numeric store keeps them: marks, states, a NaN, a number
+    // flagged as not real, an empty record with a negative zero.
+    const QVector<ZDataValue> stored = {
+        ZDataValue(1.5),
+        ZDataValue(0.1),
+        ZDataValue(ZDataValue::ProvisionalBit, 3.0),
+        ZDataValue(ZDataValue::ExcludedBit, -0.7),
+        ZDataValue::MakeImaginary(2.0, ZDataValue::SelectedBit),
+        ZDataValue::FromRaw(ZDataValue::Empty, -0.0),
+        ZDataValue(std::nan("")),
+        ZDataValue::FromRaw(ZDataValue::Real | 0x10000000u, 4.25),
+        ZDataValue(1e-300),
+    };
+    QByteArray raw(stored.size() * ZDataValue::RecordSize, 0);
+    for (int i = 0; i < stored.size(); ++i)
+        stored[i].WriteRecord(raw.data() + i * ZDataValue::RecordSize);
+    for (double offset : {0.0, 2.5, 1e9}) {
+        SCOPED_TRACE(offset);
+        QVector<ZDataValue> read = stored;
+        for (ZDataValue& value : read)
+            value += offset;
+        QByteArray records(raw.size(), 'x');
+        ZSampleBlockCodec::EncodeStoredRecords(reinterpret_cast<const uchar*>(raw.constData()),
+                                               uint32_t(stored.size()), offset, records.data());
+        EXPECT_EQ(records, Encoded(read, offset));
+    }
 }
 
 TEST(SampleBlockCodecTest, RecordsOfAnotherCountOrOfNoKnownStateAreRefused)

@@ -1,12 +1,12 @@
 #include "StagingFolderFixture.h"
 
-#include "DataStore/Storage/ZDataCache.h"
-#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/Selections/ZDataSetSelectionColumn.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionThread.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 
 #include "fakes/FakeSelectionBundle.h"
@@ -137,4 +137,38 @@ TEST_F(DataSetSelectionColumnTest, DeletingADataSetDuringAScanStopsTheScanFirst)
     ASSERT_TRUE(WaitUntil([&] { return thread->IsIdle(); }));
     SpinEventLoop(20);
     EXPECT_TRUE(RunsOfY().empty());
+}
+
+TEST_F(DataSetSelectionColumnTest, ReadsIntoTheScanAsBlockReadsDo)
+{
+    auto dataSet = MakeDataSet(5, [](uint32_t i) { return 10.0 + i; });
+    dataSet->StartNewSegment(Store(4, [](uint32_t i) { return 20.0 + i; }),
+                             Store(4, [](uint32_t i) { return 0.05 + i * 0.01; }));
+    ZDataSetSelectionColumn column(*dataSet, kX, 1001, *manager);
+    const ZDataValue sentinel = ZDataValue::FromRaw(0xDEADBEEFu, 7.25);
+    // {first, count}: inside a segment, across the two, clipped at the end,
+    // at and past the end, nothing.
+    const std::pair<uint32_t, uint32_t> ranges[] = {{1, 3}, {3, 4}, {0, 9}, {7, 10}, {9, 1}, {12, 2}, {2, 0}};
+    for (const auto& [first, wanted] : ranges) {
+        SCOPED_TRACE(testing::Message() << "first " << first << " count " << wanted);
+        QVector<ZDataValue> block;
+        uint32_t blockCount = wanted;
+        const int blockError = column.GetDataAtIndices(first, blockCount, block);
+        std::vector<ZDataValue> into(12, sentinel);
+        uint32_t count = wanted;
+        EXPECT_EQ(column.ReadDataInto(first, count, into.data()), blockError);
+        ASSERT_EQ(count, uint32_t(block.size()));
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(into[i].GetFlags(), block[int(i)].GetFlags()) << i;
+            EXPECT_EQ(into[i].GetRawValue(), block[int(i)].GetRawValue()) << i;
+        }
+        for (size_t i = count; i < into.size(); ++i)
+            EXPECT_EQ(into[i].GetRawValue(), 7.25) << "written past the values read at " << i;
+    }
+    dataSet.reset();
+    std::vector<ZDataValue> into(4, sentinel);
+    uint32_t count = 4;
+    EXPECT_EQ(column.ReadDataInto(0, count, into.data()),
+              static_cast<int>(ZData::DataError::NoDataConnection));
+    EXPECT_EQ(count, 0u);
 }

@@ -183,4 +183,23 @@ TEST_F(ReadValuesIntoTest, NumericRecordsAreDeliveredWithTheOffsetAndTheirFlags)
     EXPECT_TRUE(into[3].HasAttributes(kProvisional));
 }
 
+TEST_F(ReadValuesIntoTest, OffsetReadsMatchSingleReadsFromEveryStart)
+{
+    // Runs of four records that all take the offset, and runs with an
+    // imaginary, an empty or a provisional record, from each start.
+    std::unique_ptr<IDataStorage> store = NumericStore(2.5);
+    const uint32_t n = store->GetCount();
+    for (uint32_t first = 0; first < 4; ++first) {
+        uint32_t count = n - first;
+        std::vector<ZDataValue> into(n, kSentinel);
+        ASSERT_EQ(store->ReadValuesInto(first, count, into.data()), DataError::NoError);
+        ASSERT_EQ(count, n - first);
+        for (uint32_t i = 0; i < count; ++i) {
+            ZDataValue single;
+            ASSERT_EQ(store->GetValue(first + i, single), DataError::NoError);
+            EXPECT_TRUE(SameBits(into[i], single)) << "from " << first << " at " << i;
+        }
+    }
+}
+
 } // namespace

@@ -125,6 +125,12 @@ TEST(ZStringValueConversion, ParsingATextSampleKeepsAttributesOrGivesEmpty)
         {"exponent", QStringLiteral("-1.5E3"), 0x2u, true, -1500.0},
         {"not a number", QStringLiteral("abc"), 0x2u, false, 0.0},
         {"trailing letters", QStringLiteral("12a"), 0x2u, false, 0.0},
+        // A sample holds a finite number: a text beyond the range of a double is none.
+        {"overflow", QStringLiteral("1e309"), 0x2u, false, 0.0},
+        {"negative overflow", QStringLiteral("-2x10^400"), 0x2u, false, 0.0},
+        {"smallest subnormal", QStringLiteral("5e-324"), 0x2u, true,
+         std::numeric_limits<double>::denorm_min()},
+        {"underflow", QStringLiteral("1e-400"), 0x2u, true, 0.0},
         {"empty state is not parsed", QStringLiteral("7"), 0x20000u, false, 0.0},
     };
     for (const Case& c : cases) {
