@@ -38,7 +38,7 @@ public:
     virtual bool AbortTransfers(int endpoint) = 0;
     // The time-out of later transfers; 0 waits without limit.
     virtual bool SetTransferTimeout(int milliseconds) = 0;
-    // The bus's current 1 ms frame number, 0 when the platform does not tell.
+    // The bus's current 1 ms frame number, negative when the platform does not tell.
     virtual qint32 GetFrameNumber() = 0;
 };
 

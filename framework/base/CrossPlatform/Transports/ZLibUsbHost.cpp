@@ -150,8 +150,10 @@ public:
         return true;
     }
 
-    // Neither libusb nor the kernel's USB file system tells the frame number.
-    qint32 GetFrameNumber() override { return 0; }
+    // Neither libusb nor the kernel's USB file system tells the frame number:
+    // unknown, so that a synchronised start begins at once instead of waiting
+    // for a frame that means nothing to the device.
+    qint32 GetFrameNumber() override { return -1; }
 
 private:
     static void LIBUSB_CALL OnTransferDone(libusb_transfer* transfer)

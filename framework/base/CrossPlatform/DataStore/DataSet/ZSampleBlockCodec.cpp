@@ -47,20 +47,17 @@ void ZSampleBlockCodec::EncodeRecords(const QVector<ZDataValue>& values, double 
     for (const ZDataValue& value : values) {
         const double raw =
             offset != 0.0 && value.IsRealNumber() ? value.GetRawValue() - offset : value.GetRawValue();
-        out += ZDataValue::WriteRecord(out, raw, value.GetFlags());
+        // The whole flags word travels: an empty or imaginary sample stays one.
+        out += ZDataValue::FromRaw(value.GetFlags(), raw).WriteRecord(out);
     }
 }
 
 void ZSampleBlockCodec::EncodeStoredRecords(const uchar* stored, uint32_t count, double offset, char* records)
 {
     constexpr int kFlags = sizeof(uint32_t);
-    // Records are written as ZDataValue::WriteRecord writes them: the attribute
-    // bits kept, the state (the flags word's low byte) real.
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the state is the first byte of a record");
+    // Records travel with their whole flags word, state and marks.
     if (offset == 0.0) {
         std::memcpy(records, stored, size_t(count) * ZDataValue::RecordSize);
-        for (uint32_t i = 0; i < count; ++i)
-            records[size_t(i) * ZDataValue::RecordSize] = char(ZDataValue::Real);
         return;
     }
     for (uint32_t i = 0; i < count;
@@ -75,8 +72,7 @@ void ZSampleBlockCodec::EncodeStoredRecords(const uchar* stored, uint32_t count,
             const double read = value + offset;
             value = std::isnan(read) || (flags & ZDataValue::NonRealMask) != 0 ? read : read - offset;
         }
-        const uint32_t written = (flags & ZDataValue::AttributeMask) | ZDataValue::Real;
-        std::memcpy(records, &written, kFlags);
+        std::memcpy(records, &flags, kFlags);
         std::memcpy(records + kFlags, &value, sizeof value);
     }
 }

@@ -297,6 +297,40 @@ TEST_F(DataSetEditTest, RawTextCarriesSamplesOverAndAfterTheExistingOnes)
     EXPECT_EQ(DependentValues(*target)[4], 101.0);
 }
 
+TEST_F(DataSetEditTest, RawTextAndBlocksKeepEmptyAndImaginarySamples)
+{
+    // Samples that are not plain readings must arrive as what they were, not
+    // as real numbers.
+    auto source = MakeTimeColumn({4});
+    ZDataValue time;
+    ASSERT_EQ(source->GetIndependentAtIndex(1, time), DataError::NoError);
+    ASSERT_EQ(source->ReplaceDataAtIndex(1, time, ZDataValue()), DataError::NoError);
+    ASSERT_EQ(source->GetIndependentAtIndex(2, time), DataError::NoError);
+    ASSERT_EQ(source->ReplaceDataAtIndex(2, time, ZDataValue::MakeImaginary(5.0)), DataError::NoError);
+    auto expectStates = [](const ZDataSet& dataSet, const char* how) {
+        ZDataValue value;
+        ASSERT_EQ(dataSet.GetDataAtIndex(1, value), DataError::NoError) << how;
+        EXPECT_TRUE(value.IsEmpty()) << how;
+        ASSERT_EQ(dataSet.GetDataAtIndex(2, value), DataError::NoError) << how;
+        EXPECT_TRUE(value.IsImaginary()) << how;
+        ASSERT_EQ(dataSet.GetDataAtIndex(3, value), DataError::NoError) << how;
+        EXPECT_EQ(value.ToDouble(), 103.0) << how;
+    };
+    expectStates(*source, "source");
+
+    QByteArray text;
+    ASSERT_EQ(source->GetRawDataText(0, 4, 0, true, text), DataError::NoError);
+    auto byText = MakeTimeColumn({4});
+    ASSERT_EQ(byText->SetRawDataText(0, 4, true, text), DataError::NoError);
+    expectStates(*byText, "raw text");
+
+    QByteArray block;
+    ASSERT_EQ(source->SerializeBlock(0, 4, true, block), DataError::NoError);
+    auto byBlock = MakeTimeColumn({0});
+    ASSERT_EQ(byBlock->ReadSerializedBlock(block.constData(), block.size(), true, 0), DataError::NoError);
+    expectStates(*byBlock, "block");
+}
+
 TEST_F(DataSetEditTest, BadRawTextChangesNothing)
 {
     auto source = MakeTimeColumn({4});
