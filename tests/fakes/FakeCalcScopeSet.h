@@ -18,6 +18,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -123,6 +124,22 @@ public:
         }
         if (code == 0)
             DropDependencies(symbol);
+    }
+    void ChangeSymbol(CalcSymbol* symbol, const std::function<void()>& change) override
+    {
+        // Every reading line holds its jobs stopped while the change runs.
+        std::vector<ZCalcExpression*> readers;
+        for (ZCalcExpression* line : AllLines()) {
+            if (Refers(line, symbol))
+                readers.push_back(line);
+        }
+        std::function<void(std::size_t)> stopFrom = [&](std::size_t i) {
+            if (i == readers.size())
+                change();
+            else
+                readers[i]->RunWithJobsStopped([&] { stopFrom(i + 1); });
+        };
+        stopFrom(0);
     }
     void NotifySymbolDetached(CalcSymbol* symbol) override
     {

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QUuid>
+#include <functional>
 
 struct CalcSymbol;
 
@@ -28,6 +29,11 @@ public:
     virtual void NotifySymbolDetached(CalcSymbol* symbol) = 0;
     // A restored source's symbol is back: lines that used it are checked again.
     virtual void NotifySymbolRedefined(CalcSymbol* symbol) = 0;
+
+    // Runs a change of the symbol's own fields (kind, value, EUID, twin) with
+    // the evaluation jobs of every line that reads the symbol stopped (and
+    // waited for); they go on after it.
+    virtual void ChangeSymbol(CalcSymbol* symbol, const std::function<void()>& change) = 0;
 
     // Line upkeep of one scope (0, 1 or 2).
     virtual CalcSymbol* FindSymbolInScope(const QByteArray& name, int scope) = 0;

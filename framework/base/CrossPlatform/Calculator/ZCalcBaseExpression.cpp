@@ -221,6 +221,12 @@ void ZCalcBaseExpression::ResumeJobs()
     }
 }
 
+void ZCalcBaseExpression::RunWithJobsStopped(const std::function<void()>& change)
+{
+    JobStop stop(*this);
+    change();
+}
+
 void ZCalcBaseExpression::DetachJobs()
 {
     // No resume: what the jobs read is about to go.

@@ -16,6 +16,7 @@
 #include "Calculator/CalcBinding.h"
 
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,10 @@ public:
     void RemoveEvaluationJobs(ICalcEvaluationJobs* jobs);
     // Whether a change holds the jobs stopped now.
     bool AreJobsStopped() const { return m_stopDepth > 0; }
+    // Runs a change of something the evaluation reads from outside the
+    // expression (the fields of a symbol it references) with the jobs stopped;
+    // they go on after it.
+    void RunWithJobsStopped(const std::function<void()>& change);
 
 protected:
     // Stops the registered jobs (and waits for them) for its lifetime; only

@@ -37,6 +37,12 @@ double ValueOf(const ZDataValue& value)
     return value.IsImaginary() ? std::numeric_limits<double>::quiet_NaN() : value.GetRawValue();
 }
 
+// Equal values, two NaNs included (nothing to write then).
+bool SameNumber(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 bool IsSingleValueType(qint32 type)
 {
     return type == kConstantType || type == kImmediateType;
@@ -144,16 +150,20 @@ CalcSymbol* ZCalcDataSourceManager::AddColumnSymbol(const QByteArray& name, cons
     CalcSymbol* symbol = FindOrMakeSymbol(name, euid);
     if (symbol == nullptr)
         return nullptr;
-    symbol->kind = kind;
-    symbol->scope = kSourceScope;
-    symbol->value = 0.0;
-    symbol->euid = euid;
-    symbol->dataSourceName = 1;
-    if (symbol->twin == nullptr && source) {
-        if (CalcSymbol* twin = TwinThroughSource(source)) {
-            symbol->twin = twin;
-            twin->twin = symbol;
-        }
+    CalcSymbol* twin = symbol->twin == nullptr && source ? TwinThroughSource(source) : nullptr;
+    if (symbol->kind != kind || symbol->scope != kSourceScope || symbol->value != 0.0 ||
+        symbol->euid != euid || symbol->dataSourceName != 1 || twin) {
+        WriteSymbol(symbol, [&] {
+            symbol->kind = kind;
+            symbol->scope = kSourceScope;
+            symbol->value = 0.0;
+            symbol->euid = euid;
+            symbol->dataSourceName = 1;
+            if (twin) {
+                symbol->twin = twin;
+                twin->twin = symbol;
+            }
+        });
     }
     if (restored && kind != CalcSymbolKind::CalculatedColumn)
         m_scopes.NotifySymbolRedefined(symbol);
@@ -172,21 +182,26 @@ CalcSymbol* ZCalcDataSourceManager::AddSingleValueSymbol(const QByteArray& name,
     CalcSymbol* symbol = FindOrMakeSymbol(name, euid);
     if (symbol == nullptr)
         return nullptr;
-    symbol->kind = CalcSymbolKind::Constant;
-    symbol->scope = kSourceScope;
-    symbol->euid = euid;
-    symbol->dataSourceName = 1;
-    symbol->value = 0.0;
+    double number = 0.0;
     if (auto* single = dynamic_cast<ZData::ISingleValueDataSource*>(&source)) {
         ZDataValue value;
         if (single->GetValue(value) == 0)
-            symbol->value = ValueOf(value);
+            number = ValueOf(value);
     }
-    if (symbol->twin == nullptr) {
-        if (CalcSymbol* twin = TwinThroughSource(&source)) {
-            symbol->twin = twin;
-            twin->twin = symbol;
-        }
+    CalcSymbol* twin = symbol->twin == nullptr ? TwinThroughSource(&source) : nullptr;
+    if (symbol->kind != CalcSymbolKind::Constant || symbol->scope != kSourceScope || symbol->euid != euid ||
+        symbol->dataSourceName != 1 || !SameNumber(symbol->value, number) || twin) {
+        WriteSymbol(symbol, [&] {
+            symbol->kind = CalcSymbolKind::Constant;
+            symbol->scope = kSourceScope;
+            symbol->euid = euid;
+            symbol->dataSourceName = 1;
+            symbol->value = number;
+            if (twin) {
+                symbol->twin = twin;
+                twin->twin = symbol;
+            }
+        });
     }
     if (restored)
         m_scopes.NotifySymbolRedefined(symbol);
@@ -202,6 +217,15 @@ CalcSymbol* ZCalcDataSourceManager::TwinThroughSource(ZData::IDataSource* source
                        ? dynamic_cast<ZCalcParserLib::ICalculationExpressionAccess*>(common->GetExpression())
                        : nullptr;
     return access ? access->GetAssignedSymbol() : nullptr;
+}
+
+void ZCalcDataSourceManager::WriteSymbol(CalcSymbol* symbol, const std::function<void()>& change)
+{
+    // A symbol just made carries no EUID yet, and no line reads it.
+    if (symbol->euid.isNull())
+        change();
+    else
+        m_scopes.ChangeSymbol(symbol, change);
 }
 
 CalcSymbol* ZCalcDataSourceManager::FindOrMakeSymbol(const QByteArray& name, const QUuid& euid)
@@ -729,7 +753,9 @@ void ZCalcDataSourceManager::OnValueChanged(ZData::ISingleValueDataSource& sourc
     CalcSymbol* symbol = FindSymbol(Bracketed(data->GetLongName()));
     if (symbol == nullptr)
         return;
-    symbol->value = ValueOf(args.GetNewValue());
+    const double number = ValueOf(args.GetNewValue());
+    if (!SameNumber(symbol->value, number))
+        WriteSymbol(symbol, [&] { symbol->value = number; });
     for (int scope : {0, 1, 2})
         m_scopes.PropagateValueChange(scope, symbol, 1);
 }
@@ -784,8 +810,10 @@ void ZCalcDataSourceManager::Rename(ZData::IDataSource& source, const QString& o
             replay = true;
         } else if (named && !namedCreated && named->kind == CalcSymbolKind::Undefined) {
             recorded = m_scopes.PushRenameRecord(pairedScope, named, paired);
-            named->kind = paired->kind;
-            named->euid = paired->euid;
+            m_scopes.ChangeSymbol(named, [&] {
+                named->kind = paired->kind;
+                named->euid = paired->euid;
+            });
         }
     }
 
@@ -797,19 +825,21 @@ void ZCalcDataSourceManager::Rename(ZData::IDataSource& source, const QString& o
         return;
     }
     if (renamed != old) {
-        renamed->kind = old->kind;
-        renamed->scope = old->scope;
-        renamed->value = old->value;
-        renamed->dataSourceName = old->dataSourceName;
-        renamed->definition = old->definition;
-        renamed->euid = old->euid;
-        CalcSymbol* twin = old->twin;
-        if (twin && twin->twin == old)
-            twin->twin = nullptr;
-        old->twin = nullptr;
-        renamed->twin = twin;
-        if (twin)
-            twin->twin = renamed;
+        WriteSymbol(renamed, [&] {
+            renamed->kind = old->kind;
+            renamed->scope = old->scope;
+            renamed->value = old->value;
+            renamed->dataSourceName = old->dataSourceName;
+            renamed->definition = old->definition;
+            renamed->euid = old->euid;
+            CalcSymbol* twin = old->twin;
+            if (twin && twin->twin == old)
+                twin->twin = nullptr;
+            old->twin = nullptr;
+            renamed->twin = twin;
+            if (twin)
+                twin->twin = renamed;
+        });
         for (int scope : {0, 1, 2})
             m_scopes.RenameSymbol(scope, old, renamed, false, false);
     }
@@ -826,13 +856,15 @@ void ZCalcDataSourceManager::Rename(ZData::IDataSource& source, const QString& o
             m_scopes.RenameSymbol(scope, paired, named, true, false);
         if (replay)
             m_scopes.PopRenameRecord(pairedScope);
-        named->euid = paired->euid;
-        FreeChain(named->dependencies);
-        named->dependencies = CopyDependencies(paired->dependencies);
-        if (renamed->twin && renamed->twin->twin == renamed)
-            renamed->twin->twin = nullptr;
-        renamed->twin = named;
-        named->twin = renamed;
+        m_scopes.ChangeSymbol(named, [&] {
+            named->euid = paired->euid;
+            FreeChain(named->dependencies);
+            named->dependencies = CopyDependencies(paired->dependencies);
+            if (renamed->twin && renamed->twin->twin == renamed)
+                renamed->twin->twin = nullptr;
+            renamed->twin = named;
+            named->twin = renamed;
+        });
         if (recorded)
             m_scopes.ReplayRenameRecord(pairedScope, paired, named);
     }

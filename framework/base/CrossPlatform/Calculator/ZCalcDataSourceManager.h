@@ -25,6 +25,7 @@
 #include <QMap>
 #include <QSet>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -129,6 +130,9 @@ private:
     void AddSource(ZData::IDataSource& source, bool restored);
     CalcSymbol* AddSingleValueSymbol(const QByteArray& name, ZData::IDataSource& source, bool restored);
     CalcSymbol* FindOrMakeSymbol(const QByteArray& name, const QUuid& euid);
+    // Writes fields of a symbol that lines may be evaluating on other threads:
+    // through the scopes, which hold those lines' jobs stopped meanwhile.
+    void WriteSymbol(CalcSymbol* symbol, const std::function<void()>& change);
     void MapSymbol(const QUuid& euid, CalcSymbol* symbol);
     TakenSymbol TakeOut(const QUuid& euid, const QByteArray& name);
     void Rename(ZData::IDataSource& source, const QString& oldName);

@@ -88,8 +88,9 @@ TEST_F(SourceLinksTest, ResultKindsAndKindQueriesByType)
                   c.kind == 0 ? 0 : c.kind + int(CalcResultKind::AssignmentOffset));
         bool modelRange = !c.isModelRange;
         EXPECT_EQ(CalcSourceIsModelRange(CalcSourceFind(c.euid), modelRange), c.measurement);
-        if (c.measurement)
+        if (c.measurement) {
             EXPECT_EQ(modelRange, c.isModelRange);
+        }
     }
     // An untyped check result asks for an immediate calculation (or with option
     // 0x2 a user-entered column); a typed one for a calculation.

@@ -50,6 +50,43 @@ TEST_F(ManagerTest, EverySourceGetsASymbolOfItsKind)
     EXPECT_EQ(g->value, 1.5);
 }
 
+// Jobs that note the value of a symbol when they are stopped and resumed.
+class SymbolWatchingJobs : public ICalcEvaluationJobs
+{
+public:
+    explicit SymbolWatchingJobs(const CalcSymbol* symbol) : m_symbol(symbol) {}
+    void StopEvaluationJobs() override { events += "stop(" + QByteArray::number(m_symbol->value) + ") "; }
+    void ResumeEvaluationJobs() override { events += "resume(" + QByteArray::number(m_symbol->value) + ") "; }
+    QByteArray events;
+
+private:
+    const CalcSymbol* m_symbol;
+};
+
+TEST_F(ManagerTest, ASymbolChangesOnlyWhileTheLinesReadingItAreStopped)
+{
+    auto* constant = SourceAs<FakeCalcSingleValueKind>(AddSource("k", 100)->GetEUID());
+    AddSource("A");
+    ZCalcExpression* readsK = Line("[k] * 2 + [A]");
+    ZCalcExpression* readsA = Line("[A] + 1");
+    CalcSymbol* k = manager->FindSymbol("[k]");
+    ASSERT_NE(k, nullptr);
+    SymbolWatchingJobs kJobs(k);
+    SymbolWatchingJobs aJobs(k);
+    readsK->AddEvaluationJobs(&kJobs);
+    readsA->AddEvaluationJobs(&aJobs);
+
+    constant->SetValue(ZDataValue(4.0));
+    EXPECT_EQ(kJobs.events, "stop(0) resume(4) ");
+    EXPECT_EQ(aJobs.events, "") << "a line that does not read the constant runs on";
+    kJobs.events.clear();
+    constant->SetValue(ZDataValue(4.0));
+    EXPECT_EQ(kJobs.events, "") << "the same value writes nothing";
+
+    readsK->RemoveEvaluationJobs(&kJobs);
+    readsA->RemoveEvaluationJobs(&aJobs);
+}
+
 TEST_F(ManagerTest, SourcesThatExistFirstAreFoundByTheScan)
 {
     ZData::IDataSource* early = AddSource("early");

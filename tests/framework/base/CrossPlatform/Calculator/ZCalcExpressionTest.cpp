@@ -310,8 +310,9 @@ TEST_F(ExpressionTest, MarkingADeletedSourceSymbol)
         EXPECT_EQ(line->GetCheckResult().resultKind, 0);
         EXPECT_EQ(reference->valueState, c.state);
         EXPECT_EQ(reference->left.symbol != nullptr, c.bound);
-        if (!c.bound)
+        if (!c.bound) {
             EXPECT_STREQ(reference->right.text, "[x]") << "the reference keeps the name it showed";
+        }
         DropLine(line);
     }
 }
@@ -385,8 +386,9 @@ TEST_F(ExpressionTest, ResultSourcesByTheKindOfResult)
         EXPECT_EQ(CalcSourceResultKind(line->GetResultEuid(), assignment),
                   c.kind + (assignment ? int(CalcResultKind::AssignmentOffset) : 0))
             << c.text;
-        if (assignment)
+        if (assignment) {
             EXPECT_EQ(line->AssignedSymbol()->euid, line->GetResultEuid()) << c.text;
+        }
     }
     // The immediate calculation holds the constant's value.
     auto* constant = SourceAs<FakeCalcSingleValueKind>(lines.front()->GetResultEuid());
