@@ -196,6 +196,8 @@ protected:
     void SetEUID(const QUuid& euid) { m_euid = euid; }
     // The format copied in without comparing and without an event.
     void StoreNumberFormatter(const ZNumberFormatter& formatter) { m_numberFormatter = formatter; }
+    // The default accuracy stored without the accuracy notice.
+    void StoreDefaultAccuracy(double accuracy) { m_defaultAccuracy = accuracy; }
     void SetDataChangedFlag(bool set) { m_dataChangedFlag = set; }
     void SetDataSetChangedFlag(bool set) { m_dataSetChangedFlag = set; }
 

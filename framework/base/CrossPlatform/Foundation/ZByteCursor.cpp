@@ -124,6 +124,17 @@ void ZByteCursor::ReadBytes(void* destination, qint64 length)
     ReadRaw(destination, length);
 }
 
+const uchar* ZByteCursor::ReadSpan(qint64 length)
+{
+    if (!CanTake(length)) {
+        m_overflow = true;
+        return nullptr;
+    }
+    const uchar* span = m_position;
+    m_position += length;
+    return span;
+}
+
 void ZByteCursor::ReadCString(QString& text)
 {
     QByteArray bytes;

@@ -27,6 +27,9 @@ public:
     // A signed 16.16 fixed-point value.
     double ReadFixed16_16();
     void ReadBytes(void* destination, qint64 length);
+    // Steps over length bytes and answers where they begin, without copying;
+    // null (and overflow) when fewer remain.
+    const uchar* ReadSpan(qint64 length);
     // Bytes up to a zero byte (at most 1023), decoded as UTF-8; bytes that are
     // no valid UTF-8 are read as Latin-1, so texts written by WriteCString
     // come back unchanged.

@@ -178,8 +178,10 @@ bool ZSampleBlockCodec::DecodeBlock(const char* bytes, qint64 length, bool withI
         const qint32 byteLength = cursor.ReadInt32();
         if (cursor.IsOverflow() || byteLength < 0 || byteLength > cursor.GetRemaining())
             return false;
-        piece.bytes.resize(byteLength);
-        cursor.ReadBytes(piece.bytes.data(), byteLength);
+        // The piece refers to the caller's bytes: a block of several
+        // megabytes is not copied once more on its way into a data set.
+        const uchar* span = cursor.ReadSpan(byteLength);
+        piece.bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(span), byteLength);
     }
     return !cursor.IsOverflow() && cursor.GetRemaining() == 0;
 }

@@ -69,6 +69,7 @@ public:
     // Checks the framing of a whole block (version, flag, piece count and
     // lengths, nothing after the last piece) and splits it into its pieces;
     // false for a fault anywhere. The records are checked by DecodePiece.
+    // The pieces' bytes refer into bytes, which must outlive them.
     static bool DecodeBlock(const char* bytes, qint64 length, bool withIndependent,
                             std::vector<Piece>& pieces);
     // The samples of one piece: false unless its bytes are exactly count

@@ -44,6 +44,19 @@ public:
         }
         AddAtEdge(x, y);
     }
+    // For a caller that writes pairs straight into the batch: where the next
+    // pair goes and how many pairs Add would take there without handing
+    // over (none outside batch mode). Commit counts the pairs written.
+    double* BatchSpan(int& room)
+    {
+        room = m_batchMode && m_write + 1 < m_capacity ? m_capacity - m_write - 1 : 0;
+        return room > 0 ? PairAt(m_write) : nullptr;
+    }
+    void CommitBatch(int pairs)
+    {
+        m_write += pairs;
+        m_count += pairs;
+    }
     // Hands the waiting pairs over: in batch mode all of them; in ring mode
     // only when the ring is full or force is set, and never while an armed
     // trigger has not moved the run to trigger time.

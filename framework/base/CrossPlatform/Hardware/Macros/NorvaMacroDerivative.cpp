@@ -114,5 +114,20 @@ void NorvaMacroDerivative::ProcessBlock(MacroDecodeContext& context, int offset)
         NorvaMeasurementMacro::ProcessBlock(context, offset);
         return;
     }
-    RunBlock(context, offset, [this, &context] { NorvaMacroDerivative::CalcProc(context); });
+    ZDerivativeEngine& engine = m_engine;
+    const bool draining = m_draining;
+    const bool plain = InputColumnBlock(
+        context, [&engine, draining](bool inputHasValue, double inputX, double inputY, double& x, double& y) {
+            if (!inputHasValue && !draining)
+                return false;
+            DerivativePoint out;
+            const bool computed = inputHasValue ? engine.Compute({inputX, inputY}, out) : engine.Finish(out);
+            if (computed) {
+                x = out.x;
+                y = out.y;
+            }
+            return computed;
+        });
+    if (!plain)
+        RunBlock(context, offset, [this, &context] { NorvaMacroDerivative::CalcProc(context); });
 }

@@ -158,6 +158,12 @@ protected:
     // map(its y)) and has no value without it: straight from the input's
     // column to the sample buffer when the step reads nothing else.
     template <class Map> void MapInputBlock(MacroDecodeContext& context, Map&& map);
+    // ProcessBlock of a macro whose step reads input 0's pair alone:
+    // step(input has value, input x, input y, x, y) sets the pair (x comes
+    // in as the record's time, y as it was) and answers whether it has a
+    // value. False, and nothing done, when the block must go record by
+    // record instead (hooks, or other columns the step reads).
+    template <class Step> bool InputColumnBlock(MacroDecodeContext& context, Step&& step);
     // ProcessBlock of a reader of size bytes a record: read decodes them.
     template <class Read> void ReadBlock(MacroDecodeContext& context, int offset, int size, Read&& read);
 
@@ -196,6 +202,12 @@ private:
     }
     // Whether the block's pairs reach the measurement; sizes the column.
     bool BeginBlock(const MacroDecodeContext& context);
+    // The steps of a block without hooks, with the pair held in locals rather
+    // than in members the column stores could alias: step(k, x, y) sets
+    // record k's pair (a step without a value may leave y as it was) and
+    // answers whether it has a value. Ends with the last step's pair kept, as
+    // EndBlockStep would have left it.
+    template <class Step> void RunPlainBlock(qint64 records, bool deliver, Step&& step);
     // The end of a step of a block: hooks, delivery, the column.
     void EndBlockStep(size_t at, bool rawPass, bool hooks, bool deliver)
     {
@@ -281,6 +293,82 @@ void NorvaMeasurementMacro::RunBlock(MacroDecodeContext& context, int offset, Ca
     context.recordEnd = nullptr;
 }
 
+template <class Step> void NorvaMeasurementMacro::RunPlainBlock(qint64 records, bool deliver, Step&& step)
+{
+    double x = m_x;
+    double y = m_y;
+    bool hasValue = m_hasValue;
+    double* columnX = m_keepsColumn ? m_columnX.data() : nullptr;
+    double* columnY = m_keepsColumn ? m_columnY.data() : nullptr;
+    char* columnHasValue = m_keepsColumn ? m_columnHasValue.data() : nullptr;
+    if (!deliver && columnX) {
+        // An internal reading that later macros read: no branches to take.
+        for (qint64 k = 0; k < records; ++k) {
+            const bool stepped = step(k, x, y);
+            hasValue = stepped & std::isfinite(x) & std::isfinite(y);
+            columnX[k] = x;
+            columnY[k] = y;
+            columnHasValue[k] = char(hasValue);
+        }
+    } else {
+        // Pairs go straight into the batch while it has room, through Add
+        // (which hands over) at its edge.
+        int room = 0;
+        int written = 0;
+        double* out = deliver ? m_sampleBuffer.BatchSpan(room) : nullptr;
+        for (qint64 k = 0; k < records; ++k) {
+            const bool stepped = step(k, x, y);
+            hasValue = stepped & std::isfinite(x) & std::isfinite(y);
+            if (hasValue && deliver) {
+                if (written < room) {
+                    out[2 * written] = x;
+                    out[2 * written + 1] = y;
+                    ++written;
+                } else {
+                    m_sampleBuffer.CommitBatch(written);
+                    m_sampleBuffer.Add(x, y);
+                    out = m_sampleBuffer.BatchSpan(room);
+                    written = 0;
+                }
+            }
+            if (columnX) {
+                columnX[k] = x;
+                columnY[k] = y;
+                columnHasValue[k] = char(hasValue);
+            }
+        }
+        if (deliver)
+            m_sampleBuffer.CommitBatch(written);
+    }
+    m_x = x;
+    m_y = y;
+    m_hasValue = hasValue;
+}
+
+template <class Step> bool NorvaMeasurementMacro::InputColumnBlock(MacroDecodeContext& context, Step&& step)
+{
+    if (m_inputs.empty() || !m_inputs.front()->m_keepsColumn || m_columnSources.size() != 1 || HasStepHooks())
+        return false;
+    const bool deliver = BeginBlock(context);
+    const qint64 records = context.blockRecords;
+    const NorvaMeasurementMacro& input = *m_inputs.front();
+    const char* inputHasValue = input.m_columnHasValue.data();
+    const double* inputX = input.m_columnX.data();
+    const double* inputY = input.m_columnY.data();
+    const double start = context.blockStart;
+    const double period = context.blockPeriod;
+    RunPlainBlock(records, deliver,
+                  [inputHasValue, inputX, inputY, start, period, &step](qint64 k, double& x, double& y) {
+                      x = start + double(k) * period;
+                      return step(inputHasValue[k] != 0, inputX[k], inputY[k], x, y);
+                  });
+    if (records > 0) {
+        context.samplePeriod = context.blockPeriod;
+        context.currentTime = context.blockStart + double(records - 1) * context.blockPeriod;
+    }
+    return true;
+}
+
 template <class Map> void NorvaMeasurementMacro::MapInputBlock(MacroDecodeContext& context, Map&& map)
 {
     // Anything else a step reads (the reference of a polynomial calibration)
@@ -298,7 +386,26 @@ template <class Map> void NorvaMeasurementMacro::MapInputBlock(MacroDecodeContex
     const bool hooks = HasStepHooks();
     const qint64 records = context.blockRecords;
     const NorvaMeasurementMacro& input = *m_inputs.front();
-    for (qint64 k = 0; k < records; ++k) {
+    if (!hooks) {
+        const char* inputHasValue = input.m_columnHasValue.data();
+        const double* inputX = input.m_columnX.data();
+        const double* inputY = input.m_columnY.data();
+        const double start = context.blockStart;
+        const double period = context.blockPeriod;
+        // Captured by value: the column's byte stores could alias a captured
+        // reference and force it to be read again for every record.
+        RunPlainBlock(records, deliver,
+                      [inputHasValue, inputX, inputY, start, period, map](qint64 k, double& x, double& y) {
+                          if (inputHasValue[k] == 0) {
+                              x = start + double(k) * period;
+                              return false;
+                          }
+                          x = inputX[k];
+                          y = map(inputY[k]);
+                          return true;
+                      });
+    }
+    for (qint64 k = 0; k < records && hooks; ++k) {
         const size_t at = static_cast<size_t>(k);
         m_hasValue = input.m_columnHasValue[at] != 0;
         if (m_hasValue) {
@@ -339,7 +446,18 @@ void NorvaMeasurementMacro::ReadBlock(MacroDecodeContext& context, int offset, i
     const bool hooks = HasStepHooks();
     const qint64 records = context.blockRecords;
     const uchar* bytes = context.blockBytes + offset;
-    for (qint64 k = 0; k < records; ++k, bytes += context.recordSize) {
+    if (!hooks) {
+        const qint64 recordSize = context.recordSize;
+        const double start = context.blockStart;
+        const double period = context.blockPeriod;
+        RunPlainBlock(records, deliver,
+                      [bytes, recordSize, start, period, read](qint64 k, double& x, double& y) {
+                          x = start + double(k) * period;
+                          y = read(bytes + k * recordSize);
+                          return true;
+                      });
+    }
+    for (qint64 k = 0; k < records && hooks; ++k, bytes += context.recordSize) {
         m_hasValue = true;
         m_x = context.blockStart + double(k) * context.blockPeriod;
         m_y = read(bytes);

@@ -118,6 +118,21 @@ TEST(ZByteCursor, ShortBufferSetsStickyOverflowWithoutMoving)
     EXPECT_TRUE(empty.IsOverflow());
 }
 
+TEST(ZByteCursor, SpansPointIntoTheBufferAndRefuseWhatIsNotThere)
+{
+    QByteArray data = Bytes({1, 2, 3, 4, 5});
+    ZByteCursor cursor(data.data(), data.size());
+    cursor.ReadInt8();
+    const uchar* span = cursor.ReadSpan(3);
+    EXPECT_EQ(span, reinterpret_cast<const uchar*>(data.constData()) + 1);
+    EXPECT_EQ(cursor.GetOffset(), 4);
+    EXPECT_EQ(cursor.ReadSpan(2), nullptr);
+    EXPECT_TRUE(cursor.IsOverflow());
+    EXPECT_EQ(cursor.GetOffset(), 4);
+    EXPECT_EQ(cursor.ReadSpan(-1), nullptr);
+    EXPECT_EQ(cursor.ReadInt8(), 5);
+}
+
 TEST(ZByteCursor, SingleByteTextsReadUpToTheirTerminator)
 {
     QByteArray data = QByteArray("abc", 4) + Bytes({0x7F});

@@ -68,7 +68,9 @@ TEST(NorvaMacroList, DecodingMacroByMacroHandsOverWhatDecodingRecordByRecordDoes
         "<Measurement ID=\"8\" Type=\"Rate\" Inputs=\"2\" Params=\"0.03,2\"/>"
         "<Measurement ID=\"9\" Type=\"LinearConv\" Inputs=\"2\" Params=\"1,0\"/>"
         "<Measurement ID=\"10\" Type=\"RawDigital\" DataSize=\"4\"/>"
-        "<Measurement ID=\"11\" Type=\"Constant\" Value=\"4\"/>");
+        "<Measurement ID=\"11\" Type=\"Constant\" Value=\"4\"/>"
+        "<Measurement ID=\"12\" Type=\"UserCal\" Inputs=\"0\" Params=\"0,-3,65535,10\"/>"
+        "<Measurement ID=\"13\" Type=\"Derivative\" Inputs=\"12\"/>");
     std::unique_ptr<FakeMacroSensor> sensors[] = {SensorOf(measurements, 0.01), SensorOf(measurements, 0.01)};
     for (auto& sensor : sensors) {
         // A correction of measurement 9 against measurement 3, an average and
@@ -108,6 +110,8 @@ TEST(NorvaMacroList, DecodingMacroByMacroHandsOverWhatDecodingRecordByRecordDoes
     }
     EXPECT_FALSE(sensors[0]->Owner(9)->values.empty());
     EXPECT_FALSE(sensors[0]->Owner(6)->values.empty());
+    EXPECT_FALSE(sensors[0]->Owner(13)->values.empty());
+    EXPECT_GT(sensors[0]->Owner(12)->handOvers.size(), 4u);
 }
 
 TEST(NorvaMacroList, ABlockWithATrailingPartialRecordDecodesOnlyTheWholeOnes)
