@@ -252,7 +252,7 @@ public:
         ZData::ZSingleValueChangedEventArgs args(m_value, value);
         m_value = value;
         if (SingleValueChanged.GetHandlerCount() > 0)
-            SingleValueChanged.Raise(*this, args);
+            SingleValueChanged.Raise(static_cast<ZData::IDataSource&>(*this), args);
     }
     int32_t GetValue(ZDataValue& value) const override
     {

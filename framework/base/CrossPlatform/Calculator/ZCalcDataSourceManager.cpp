@@ -744,13 +744,10 @@ void ZCalcDataSourceManager::OnNumberFormatterChanged(ZData::IDataSource& source
         m_scopes.MarkLineOfEuidChanged(symbol->twin->scope, source.GetEUID());
 }
 
-void ZCalcDataSourceManager::OnValueChanged(ZData::ISingleValueDataSource& source,
+void ZCalcDataSourceManager::OnValueChanged(ZData::IDataSource& source,
                                             ZData::ZSingleValueChangedEventArgs& args)
 {
-    auto* data = dynamic_cast<ZData::IDataSource*>(&source);
-    if (data == nullptr)
-        return;
-    CalcSymbol* symbol = FindSymbol(Bracketed(data->GetLongName()));
+    CalcSymbol* symbol = FindSymbol(Bracketed(source.GetLongName()));
     if (symbol == nullptr)
         return;
     const double number = ValueOf(args.GetNewValue());

@@ -163,7 +163,7 @@ private:
     void OnSourceChanged(ZData::IDataSource& source);
     void OnUnitChanged(ZData::IDataSource& source, ZData::ZUnitChangedEventArgs& args);
     void OnNumberFormatterChanged(ZData::IDataSource& source, ZData::ZNumberFormatterChangedEventArgs& args);
-    void OnValueChanged(ZData::ISingleValueDataSource& source, ZData::ZSingleValueChangedEventArgs& args);
+    void OnValueChanged(ZData::IDataSource& source, ZData::ZSingleValueChangedEventArgs& args);
     void OnDataSetNameChanged(ZData::IDataInfo& dataSet, ZData::ZDataSetNameChangedEventArgs& args);
 
     ICalcSourceScopes& m_scopes;

@@ -9,6 +9,8 @@ class ZDataValue;
 
 namespace ZData {
 
+class IDataSource;
+
 // A source that holds one value: an experimental constant or an immediate
 // calculation.
 class ISingleValueDataSource
@@ -25,8 +27,8 @@ public:
     virtual int GetDefinitionId() const = 0;
     virtual void SetDefinitionId(int id) = 0;
 
-    // Raised after the value changed.
-    ZEvent<ISingleValueDataSource&, ZSingleValueChangedEventArgs&> SingleValueChanged;
+    // Raised after the value changed, with the source as a data source.
+    ZEvent<IDataSource&, ZSingleValueChangedEventArgs&> SingleValueChanged;
 };
 
 } // namespace ZData

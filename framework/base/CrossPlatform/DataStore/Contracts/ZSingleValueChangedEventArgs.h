@@ -6,7 +6,8 @@
 namespace ZData {
 
 // The value of a single-value source (a constant, an immediate calculation)
-// changed.
+// changed: copies of the old and the new value, both in the source's base
+// unit.
 class ZSingleValueChangedEventArgs : public ZEventArgs
 {
 public:

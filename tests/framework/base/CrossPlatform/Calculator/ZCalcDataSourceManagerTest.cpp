@@ -3,6 +3,7 @@
 // the lines that use them kept pointing at the right source.
 #include "CalcSourceFixture.h"
 #include "Calculator/CalcSourceLinks.h"
+#include "DataSources/ZExperimentalConstant.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
 
 #include <map>
@@ -85,6 +86,21 @@ TEST_F(ManagerTest, ASymbolChangesOnlyWhileTheLinesReadingItAreStopped)
 
     readsK->RemoveEvaluationJobs(&kJobs);
     readsA->RemoveEvaluationJobs(&aJobs);
+}
+
+TEST_F(ManagerTest, AnExperimentalConstantsValueReachesItsSymbol)
+{
+    auto owned = std::make_unique<ZExperimentalConstant>(QUuid::createUuid(), true);
+    ZExperimentalConstant* constant = owned.get();
+    constant->SetLongName(QStringLiteral("c0"));
+    constant->SetValue(ZDataValue(1.25));
+    Repository().AddDataSource(std::move(owned));
+    CalcSymbol* symbol = manager->FindSymbol("[c0]");
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->kind, CalcSymbolKind::Constant);
+    EXPECT_EQ(symbol->value, 1.25) << "read when the symbol is made";
+    constant->SetValue(ZDataValue(2.5));
+    EXPECT_EQ(symbol->value, 2.5) << "followed after";
 }
 
 TEST_F(ManagerTest, SourcesThatExistFirstAreFoundByTheScan)
