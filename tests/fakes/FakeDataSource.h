@@ -400,12 +400,27 @@ public:
 
     // Single-value side.
     void SetValue(const ZDataValue& value) override { m_value = value; }
+    int32_t GetValue(ZDataValue& value) const override
+    {
+        value = m_value;
+        return 0;
+    }
     bool IsUserDefined() const override { return m_userDefined; }
     int GetDefinitionId() const override { return m_definitionId; }
     void SetDefinitionId(int id) override { m_definitionId = id; }
 
     // Video-analysis and calculation sides.
     QUuid GetVideoSourceEUID() const override { return m_videoSourceEuid; }
+    // ZData::ICommonCalculationSource: the calculator's side is not followed here.
+    void SetExpression(ZCalculationSupport::ICalculationExpression* expression, bool, bool) override
+    {
+        m_expression = expression;
+    }
+    ZCalculationSupport::ICalculationExpression* GetExpression() const override { return m_expression; }
+    void TransferResult(const QUuid&, int32_t) override {}
+    void NotifyExpressionChanged(ZCalculationSupport::ICalculationExpression*) override {}
+    void RequestRecalculation() override {}
+    void SetResultValid(bool) override {}
     bool GetCalculationFlag() const override { return m_calculationFlag; }
 
     // User-entered side.
@@ -447,6 +462,7 @@ public:
     std::vector<ZData::IDataTimeSyncAndControl*> m_timeSyncs;
     QUuid m_videoSourceEuid;
     bool m_calculationFlag = false;
+    ZCalculationSupport::ICalculationExpression* m_expression = nullptr;
     std::function<void()> onDestroyed;
 };
 

@@ -1,0 +1,101 @@
+#pragma once
+
+// An expression as the data sources that show its result see it (calculated
+// columns, model ranges and immediate calculations), and the application: its
+// validity and check flags, its constant result, model range and number
+// format, its bindings to the columns it reads, and its evaluation. Every
+// operation answers its neutral value when there is no parsed tree.
+//
+// GUI thread, except the three evaluations, which the calculation thread of a
+// calculated column calls, one job at a time. A source that evaluates the
+// expression on another thread registers its jobs (AddEvaluationJobs) for as
+// long as it holds the expression, so that the expression can stop them
+// before it changes what they read.
+
+#include "Calculator/CalcBinding.h"
+#include "Calculator/ZExpressionChangedEventArgs.h"
+#include "Calculator/ZImmediateCalculationValueChangedEventArgs.h"
+#include "Foundation/ZEvent.h"
+
+#include <QUuid>
+
+struct CalcFitParameters;
+struct CalcPoint;
+class ICalcEvaluationJobs;
+class ICalcRowSource;
+class ZDataValue;
+class ZNumberFormatter;
+
+namespace ZCalculationSupport {
+
+class ICalculationExpression
+{
+public:
+    virtual ~ICalculationExpression() = default;
+
+    // The status is acceptable (0 or 1); the argument does not change the answer.
+    virtual bool IsValid(bool allowUnchecked) const = 0;
+    // Check flag 0x4: the root is a reference.
+    virtual bool HasCheckFlag4() const = 0;
+    // The constant result of an expression that reads no column: valid := the
+    // status is acceptable; false when the result is not constant.
+    virtual bool GetConstantResult(bool& valid, ZDataValue& value) const = 0;
+    // The two range bits (0x10, 0x20) of a model range; false for other trees.
+    virtual bool GetCheckFlags(bool& f10, bool& f20) const = 0;
+    // The same bits of a series over a calculated column; false otherwise.
+    virtual bool GetSeriesFlags(bool& f10, bool& f20) const = 0;
+    virtual bool IsDefined() const = 0;
+    virtual bool HasTree() const = 0;
+    // The largest window of the check; false when it is 0.
+    virtual bool GetCheckValue(int& window) const = 0;
+    virtual bool HasFlag200000() const = 0;
+    virtual bool HasFlag400000() const = 0;
+    virtual bool HasTypeFlag20000() const = 0;
+    // Look-back and look-ahead of the expression's column functions.
+    virtual bool GetIndexRange(bool& single, int& first, int& second) const = 0;
+    virtual bool GetIndexFlags(bool& f4000, bool& f2000) const = 0;
+    // The row from which a single column function must start again for a run.
+    virtual bool QueryTransform(const QUuid& run, int row, int& restartRow) = 0;
+    virtual bool UsesTM() const = 0;
+    virtual bool GetModelRange(bool& byStep, double& start, double& end, double& step, int& count) const = 0;
+    virtual bool GetNumberFormat(ZNumberFormatter& format) const = 0;
+    // The EUID of the data source that shows the result; null when none.
+    virtual QUuid GetEUID() const = 0;
+    virtual int GetResultCategory() const = 0;
+
+    // The bindings of the expression: the columns its references and column
+    // functions read, in the positions the bound nodes hold.
+    virtual void SetBindings(const CalcBindingList& bindings) = 0;
+    virtual void AddBinding(int index, const QUuid& euid, int column) = 0;
+    virtual void RemoveBinding(int index, const QUuid& euid, int column) = 0;
+    virtual void ReplaceBindingSource(int index, const QUuid& euid, const QUuid& oldRun,
+                                      const QUuid& newRun) = 0;
+    virtual void CopyBindingMarks(const CalcBindingList& bindings) = 0;
+    // A source brackets a block of its changes (first true, then false).
+    virtual void NotifyContainer(const QUuid& euid, bool first) = 0;
+    virtual void ChangeBindingUnit(int index, const QUuid& euid, int other, int oldUnit, int newUnit) = 0;
+    // Checks again; whether the status changed.
+    virtual bool StatusChangesWith(bool option) = 0;
+
+    // Evaluations (status codes of CalcEvalStatus; 2 without a tree).
+    virtual int EvaluateValue(const ZDataValue& value, ZDataValue& result) = 0;
+    virtual int EvaluateWith(const ZDataValue& value, const CalcFitParameters& parameters,
+                             ZDataValue& result) = 0;
+    // One row of the source's data for a run (the data set being computed);
+    // x is the row number + 1 with useRowNumber.
+    virtual int EvaluateAt(const QUuid& run, int row, const ICalcRowSource* rows, bool useRowNumber,
+                           CalcPoint& point) = 0;
+
+    // The jobs that evaluate the expression on another thread; the
+    // expression stops them (and waits) before it changes what they read.
+    virtual void AddEvaluationJobs(ICalcEvaluationJobs* jobs) = 0;
+    virtual void RemoveEvaluationJobs(ICalcEvaluationJobs* jobs) = 0;
+
+    // The expression, its tree or its options changed.
+    ZEvent<ICalculationExpression&, ZExpressionChangedEventArgs&> ExpressionChanged;
+    // A constant result took a new value.
+    ZEvent<ICalculationExpression&, ZImmediateCalculationValueChangedEventArgs&>
+        ImmediateCalculationValueChanged;
+};
+
+} // namespace ZCalculationSupport
