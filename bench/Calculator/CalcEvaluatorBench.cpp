@@ -1,9 +1,11 @@
 // Rows per second of the game's score expression over one game (200 rows) and
-// over 10^6 rows, beside a hand-written loop computing the same score (the
-// floor) and muParser's bulk evaluation of the per-row part of the score (the
-// running mean of the distance, which muParser has no function for, is
-// computed beside it in the timed loop). And rows per second of the period of
-// a flat signal, whose cycles never complete, at 10^3 to 10^5 rows.
+// over 10^6 rows, all rows at once and one row per call, beside a hand-written
+// loop computing the same score (the floor) and muParser's bulk evaluation of
+// the per-row part of the score (the running mean of the distance, which
+// muParser has no function for, is computed beside it in the timed loop). And
+// rows per second of the period of a flat signal, whose cycles never complete,
+// at 10^3 to 10^5 rows.
+#include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcEvaluator.h"
 #include "Calculator/ZCalcExpression.h"
 #include "Calculator/ZCalcLocalization.h"
@@ -15,6 +17,7 @@
 
 #include <muParser.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -42,6 +45,8 @@ struct Columns
 class Calculation
 {
 public:
+    static constexpr int kPiece = 4096;
+
     Calculation(const char* text,
                 const std::vector<std::pair<QByteArray, const std::vector<double>*>>& columns)
     {
@@ -62,8 +67,25 @@ public:
                   m_rows.Bind(m_expression->GetMeasurements(), m_bindings);
     }
     bool IsReady() const { return m_ready; }
-    // Every row in order; the last row's result.
+    // Every row in order, asked for many at a time as a calculation job asks
+    // for them (pieces of kPiece rows into one buffer of results); the last
+    // row's result.
     ZCalcEvalResult Column()
+    {
+        const int rows = m_rows.GetRowCount();
+        m_results.resize(std::size_t(kPiece));
+        CalcNode* root = m_expression->GetRoot();
+        int piece = 0;
+        for (int row = 0; row < rows; row += piece) {
+            piece = std::min(kPiece, rows - row);
+            if (m_evaluator.EvaluateRows(root, m_run, row, piece, -1, &m_bindings, &m_rows,
+                                         m_results.data()) != piece)
+                return ZCalcEvalResult{CalcEvalStatus::PrerequisiteFailed, {}, {}};
+        }
+        return m_results[std::size_t(piece - 1)];
+    }
+    // The same rows asked for one at a time.
+    ZCalcEvalResult ColumnRowByRow()
     {
         ZCalcEvalResult result;
         const int rows = m_rows.GetRowCount();
@@ -81,6 +103,7 @@ private:
     CalcBindingList m_bindings;
     ZCalcEvaluator m_evaluator;
     QUuid m_run = QUuid::createUuid();
+    std::vector<ZCalcEvalResult> m_results;
     bool m_ready = false;
 };
 
@@ -99,7 +122,7 @@ double HandScore(const std::vector<double>& position, const std::vector<double>&
     return score;
 }
 
-void BM_CalcScore(benchmark::State& state)
+template <bool kRowByRow> void CalcScore(benchmark::State& state)
 {
     const Columns columns(int(state.range(0)));
     Calculation calculation(kScore,
@@ -110,7 +133,7 @@ void BM_CalcScore(benchmark::State& state)
     }
     const double expected = HandScore(columns.position, columns.target);
     for (auto _ : state) {
-        const ZCalcEvalResult result = calculation.Column();
+        const ZCalcEvalResult result = kRowByRow ? calculation.ColumnRowByRow() : calculation.Column();
         if (result.status != 0 || std::fabs(result.y.GetRawValue() - expected) > 1e-9) {
             state.SkipWithError("the score differs from the hand loop's");
             break;
@@ -119,7 +142,20 @@ void BM_CalcScore(benchmark::State& state)
     state.counters["rows/s"] =
         benchmark::Counter(double(state.iterations()) * double(state.range(0)), benchmark::Counter::kIsRate);
 }
+
+// The score's column as a calculated column computes it: all rows at once.
+void BM_CalcScore(benchmark::State& state)
+{
+    CalcScore<false>(state);
+}
 BENCHMARK(BM_CalcScore)->Arg(200)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The same column one row per call, walking the tree for each row.
+void BM_CalcScoreRowByRow(benchmark::State& state)
+{
+    CalcScore<true>(state);
+}
+BENCHMARK(BM_CalcScoreRowByRow)->Arg(200)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 void BM_HandScoreFloor(benchmark::State& state)
 {

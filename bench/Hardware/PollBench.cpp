@@ -10,6 +10,7 @@
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/Zuzer/ZNewDataEventArgs.h"
+#include "Transports/UsbDriverMgrSet.h"
 #include "fakes/FakeMacroSensor.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeNorvaInterface.h"
@@ -70,11 +71,13 @@ QByteArray EchoBlock()
 void PollWith(benchmark::State& state, int interfaces, Work work)
 {
     const bool streaming = work != Work::Idle;
-    NorvaInterfaceFactory::Register([](int type, int subtype) -> std::unique_ptr<INorvaInterface> {
-        return std::make_unique<FakeNorvaInterface>(type, subtype);
-    });
+    NorvaInterfaceFactory::Register(ZData::Dynamo,
+                                    [](int type, int subtype) -> std::unique_ptr<INorvaInterface> {
+                                        return std::make_unique<FakeNorvaInterface>(type, subtype);
+                                    });
     FakeMonotonicClock clock;
-    NorvaHardware::CreateInstance(true, &clock);
+    UsbDriverMgrSet noUsb{UsbDriverMgrCreators{}};
+    NorvaHardware::CreateInstance(true, &clock, &noUsb);
     NorvaHardware* hardware = NorvaHardware::Instance();
     Receiver receiver;
     std::vector<double> block(2 * kRecordsPerPoll);

@@ -5,8 +5,9 @@
 // leak, an expression after every parse, a tree behind every valid status,
 // spans inside the text, tokens inside the text in order, a check that gives
 // the same status again, evaluations that end in one of their statuses (rows
-// in order, again from row 0, and a constant value), and a tree that copies,
-// measures and releases.
+// in order, again from row 0, and a constant value), the same rows when a
+// second parse of the text has them computed over blocks, and a tree that
+// copies, measures and releases.
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcNodeDebug.h"
 #include "Calculator/CalcNodeWalks.h"
@@ -23,9 +24,12 @@
 #include "fakes/FakeCalcRowSource.h"
 
 #include <QByteArray>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -61,6 +65,82 @@ bool IsEvaluationStatus(int status)
     return status >= 0 && status <= 7;
 }
 
+void Configure(ZCalcParser& parser, FakeCalcNameScopes* scopes, uint8_t options)
+{
+    parser.SetNameScopes(scopes);
+    parser.SetDecimalComma(options & 1);
+    parser.RegisterBuiltInFunctions(ZCalcLocalization());
+    parser.SetFunctionDisabled(ZCalcFunctionTable::kNegId, !(options & 8));
+    parser.SetCurrentScope(scopes ? 1 : 2);
+}
+
+bool SameDouble(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+bool SameResult(const ZCalcEvalResult& a, const ZCalcEvalResult& b)
+{
+    return a.status == b.status && a.x.GetFlags() == b.x.GetFlags() && a.y.GetFlags() == b.y.GetFlags() &&
+           SameDouble(a.x.GetRawValue(), b.x.GetRawValue()) &&
+           SameDouble(a.y.GetRawValue(), b.y.GetRawValue());
+}
+
+constexpr int kRows = 8;
+
+// Whether the tree draws random numbers (two trees draw different ones).
+bool DrawsRandomNumbers(CalcNode* tree)
+{
+    CalcPointerList<CalcNode> calls;
+    CollectNodesOfType(tree, CalcNodeType::BuiltinCall, -1, calls);
+    for (int i = 0; i < calls.Count(); ++i) {
+        const CalcNode* call = calls.At(i);
+        if (call->left.symbol && call->left.symbol->functionId == 53)
+            return true;
+    }
+    return false;
+}
+
+// The rows of two passes (the second from row 0 again), as the walk gave them
+// one by one: a second, independent parse of the text computes them over
+// blocks (the second pass in two pieces) and must give the same.
+void CheckBlocks(const QByteArray& text, uint8_t options, const std::vector<ZCalcEvalResult> (&walked)[2])
+{
+    FakeCalcNameScopes* scopes = (options & 2) ? MakeScopes() : nullptr;
+    {
+        ZCalcParser parser;
+        Configure(parser, scopes, options);
+        parser.Parse(text, options & 4);
+        const ZCalcExpression* expression = parser.GetCurrentExpression();
+        CalcNode* tree = expression ? expression->GetRoot() : nullptr;
+        if (tree && CalcCheckResult::IsStatusAcceptable(parser.GetStatus()) && !DrawsRandomNumbers(tree)) {
+            ZCalcEvaluator evaluator;
+            evaluator.SetAngleMode(options & 16);
+            evaluator.SetNameScopes(scopes);
+            evaluator.EvaluateTree(tree);
+            FakeCalcRowSource rows;
+            CalcBindingList bindings;
+            if (scopes)
+                AddColumns(*scopes, rows);
+            rows.Bind(expression->GetMeasurements(), bindings);
+            const QUuid run = QUuid::createUuid();
+            for (int pass = 0; pass < 2; ++pass) {
+                ZCalcEvalResult results[kRows];
+                int done = 0;
+                for (const int piece : {pass == 0 ? kRows : 3, pass == 0 ? 0 : kRows - 3}) {
+                    if (done < kRows && (done == 0 || results[done - 1].status <= 1))
+                        done += evaluator.EvaluateRows(tree, run, done, piece, -1, &bindings, &rows,
+                                                       results + done);
+                }
+                Check(done == int(walked[pass].size()));
+                for (int row = 0; row < done; ++row)
+                    Check(SameResult(results[row], walked[pass][std::size_t(row)]));
+            }
+        }
+    }
+    delete scopes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -73,11 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FakeCalcNameScopes* scopes = (options & 2) ? MakeScopes() : nullptr;
     {
         ZCalcParser parser;
-        parser.SetNameScopes(scopes);
-        parser.SetDecimalComma(options & 1);
-        parser.RegisterBuiltInFunctions(ZCalcLocalization());
-        parser.SetFunctionDisabled(ZCalcFunctionTable::kNegId, !(options & 8));
-        parser.SetCurrentScope(scopes ? 1 : 2);
+        Configure(parser, scopes, options);
 
         // The scanner alone: it moves forward on every token and stops.
         ZCalcScanner scanner(text + '\n', parser);
@@ -135,15 +211,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 AddColumns(*scopes, rows);
             rows.Bind(expression->GetMeasurements(), bindings);
             const QUuid run = QUuid::createUuid();
+            std::vector<ZCalcEvalResult> walked[2];
             for (int pass = 0; pass < 2; ++pass) {
-                for (int row = 0; row < 8; ++row) {
+                for (int row = 0; row < kRows; ++row) {
                     const ZCalcEvalResult result =
                         evaluator.EvaluateAtRow(tree, run, row, -1, &bindings, &rows);
                     Check(IsEvaluationStatus(result.status));
+                    walked[pass].push_back(result);
                     if (result.status > 1)
                         break;
                 }
             }
+            CheckBlocks(text, options, walked);
             ZCalcEvaluator::ClearNodeValues(tree);
             Check(IsEvaluationStatus(evaluator.EvaluateAtValue(tree, ZDataValue(2.0)).status));
         }

@@ -102,6 +102,11 @@ public:
     void RegisterObject(QObject*, bool) override {}
 
     void SetValue(const ZDataValue&) override {}
+    int32_t GetValue(ZDataValue& value) const override
+    {
+        value = ZDataValue();
+        return 1;
+    }
     bool IsUserDefined() const override { return m_definition == 0; }
     int GetDefinitionId() const override { return m_definition; }
     void SetDefinitionId(int id) override { m_definition = id; }

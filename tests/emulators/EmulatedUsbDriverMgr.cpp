@@ -22,35 +22,45 @@ void EmulatedUsbDriverMgr::Unplug(UsbDriver* device)
 
 bool EmulatedUsbDriverMgr::UpdateDevices(UsbDriverEventHandler* handler)
 {
+    // The handler may disconnect devices while it is told of one: the list
+    // is walked by position and the reported devices are taken out first.
+    std::vector<Device> gone;
     for (auto it = m_devices.begin(); it != m_devices.end();) {
         if (it->unplugged) {
-            if (it->announced && handler)
-                handler->OnUsbDeviceRemoved(it->driver.get());
+            gone.push_back(std::move(*it));
             it = m_devices.erase(it);
         } else {
             ++it;
         }
     }
-    for (Device& d : m_devices) {
-        if (!d.announced) {
-            d.announced = true;
-            if (handler)
-                handler->OnUsbDeviceAdded(d.driver.get());
-        }
+    for (Device& d : gone) {
+        if (d.announced && handler)
+            handler->OnUsbDeviceRemoved(d.driver.get());
+    }
+    for (size_t i = 0; i < m_devices.size(); ++i) {
+        if (m_devices[i].announced)
+            continue;
+        m_devices[i].announced = true;
+        if (handler)
+            handler->OnUsbDeviceAdded(m_devices[i].driver.get());
     }
     return true;
 }
 
 bool EmulatedUsbDriverMgr::DisconnectDevice(UsbDriverEventHandler* handler, UsbDriver* driver)
 {
+    std::vector<Device> gone;
     for (auto it = m_devices.begin(); it != m_devices.end();) {
         if (it->announced && (!driver || it->driver.get() == driver)) {
-            if (handler)
-                handler->OnUsbDeviceRemoved(it->driver.get());
+            gone.push_back(std::move(*it));
             it = m_devices.erase(it);
         } else {
             ++it;
         }
+    }
+    for (Device& d : gone) {
+        if (handler)
+            handler->OnUsbDeviceRemoved(d.driver.get());
     }
     return true;
 }

@@ -5,11 +5,11 @@
 // rows. Binds the column references of a checked tree to the columns of their
 // sources. Counts its reads.
 
-#include "Calculator/CalcBinding.h"
 #include "Calculator/CalcNodeWalks.h"
 #include "Calculator/CalcPointerList.h"
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ICalcRowSource.h"
+#include "DataStore/Contracts/CalcBinding.h"
 #include "DataStore/Values/ZDataValue.h"
 
 #include <QVector>
@@ -48,6 +48,23 @@ public:
             return 1;
         value = m_columns[std::size_t(column)].values[std::size_t(row)];
         return 0;
+    }
+    int GetValues(int column, int firstRow, int count, double* values, uint32_t* flags) const override
+    {
+        if (column < 0 || column >= int(m_columns.size()) || firstRow < 0 || count <= 0) {
+            reads += count > 0 ? 1 : 0;
+            return 0;
+        }
+        const std::vector<ZDataValue>& held = m_columns[std::size_t(column)].values;
+        const int available = firstRow < int(held.size()) ? int(held.size()) - firstRow : 0;
+        const int read = std::min(count, available);
+        for (int i = 0; i < read; ++i) {
+            const ZDataValue& value = held[std::size_t(firstRow + i)];
+            values[i] = value.GetRawValue();
+            flags[i] = value.GetFlags();
+        }
+        reads += read < count ? read + 1 : read;
+        return read;
     }
     int GetRowCount() const override
     {

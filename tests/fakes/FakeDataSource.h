@@ -346,6 +346,7 @@ public:
     void SetPeriodOverride(bool on) override { Log(QStringLiteral("period override %1").arg(on)); }
     void Restart() override { Log(QStringLiteral("restart ") + m_name); }
     ZData::IDataReplayControl* GetReplayControl() override { return m_replayControl; }
+    void GetTimerValue(ZDataValue& value) const override { value = m_value; }
 
     // Independent side.
     void RegisterColumn(const ZDataToken& token) override { m_registered.append(token.GetEUID()); }
@@ -399,19 +400,29 @@ public:
 
     // Single-value side.
     void SetValue(const ZDataValue& value) override { m_value = value; }
+    int32_t GetValue(ZDataValue& value) const override
+    {
+        value = m_value;
+        return 0;
+    }
     bool IsUserDefined() const override { return m_userDefined; }
     int GetDefinitionId() const override { return m_definitionId; }
     void SetDefinitionId(int id) override { m_definitionId = id; }
 
     // Video-analysis and calculation sides.
     QUuid GetVideoSourceEUID() const override { return m_videoSourceEuid; }
-    bool GetCalculationFlag() const override { return m_calculationFlag; }
-    void SetCalculationFlag(bool flag) override { m_calculationFlag = flag; }
+    // ZData::ICommonCalculationSource: the calculator's side is not followed here.
     void SetExpression(ZCalculationSupport::ICalculationExpression* expression, bool, bool) override
     {
         m_expression = expression;
     }
     ZCalculationSupport::ICalculationExpression* GetExpression() const override { return m_expression; }
+    void TransferResult(const QUuid&, int32_t) override {}
+    void NotifyExpressionChanged(ZCalculationSupport::ICalculationExpression*) override {}
+    void RequestRecalculation() override {}
+    void SetResultValid(bool) override {}
+    bool GetCalculationFlag() const override { return m_calculationFlag; }
+    void SetCalculationFlag(bool flag) override { m_calculationFlag = flag; }
     void RaiseSourceTypeChanging(const QUuid&, int32_t) override {}
     void RaiseCalculationUpdated() override {}
 

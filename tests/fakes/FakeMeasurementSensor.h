@@ -100,6 +100,17 @@ public:
     bool IsFrameComplete() const override { return frameComplete; }
     void ResetMeasurements() override { NorvaMeasurement::CaptureNewDataPause(); }
     void RemoveAllMeasurements(bool) override {}
+    bool LoadDatasheet(const QDomElement&) override { return true; }
+    void InitSensorOptions() override {}
+    void AnnounceSensor() override {}
+    bool Load(const QDomElement&) override { return true; }
+    bool Save(QDomElement&) override { return true; }
+    Zuzer::InterfaceChannelCollection GetChannels() const override { return {}; }
+    bool IsGroup3() const override { return false; }
+    bool IsUnplacedDigitalSensor() const override { return false; }
+    bool IsDetached() const override { return false; }
+    void SetDetached(bool) override {}
+    void SetStartTime(double seconds) override { startTime = seconds; }
     // INorvaMeasurementSensor
     QString GetMeasurementChannelLabel(const NorvaMeasurement& measurement) const override
     {

@@ -2,9 +2,12 @@
 
 #include "Hardware/INorvaMeasurement.h"
 #include "Hardware/INorvaSensor.h"
+#include "Hardware/NorvaHardware.h"
 #include "Hardware/Zuzer/IDataStreamProvider.h"
+#include "Hardware/Zuzer/SensorEventArgs.h"
 #include "fakes/FakeMeasurementDefaults.h"
 
+#include <QDomElement>
 #include <QStringList>
 
 #include <functional>
@@ -50,6 +53,10 @@ private:
 
 // A sensor whose state a test sets field by field. It counts its own
 // destruction in a counter the test owns, so double deletion and leaks show.
+// Made from a datasheet it takes the datasheet's "ID" (and one measurement
+// per "Measurement" child), wants a place when it says "WantsPlace" and
+// refuses one marked "Unusable"; its saved
+// element holds its "ID", "EUID" and "Name".
 class FakeNorvaSensor : public INorvaSensor
 {
 public:
@@ -64,7 +71,10 @@ public:
     }
 
     QUuid GetEUID() const override { return m_euid; }
-    QString GetName() const override { return QStringLiteral("Sensor %1").arg(m_sensorId); }
+    QString GetName() const override
+    {
+        return name.isEmpty() ? QStringLiteral("Sensor %1").arg(m_sensorId) : name;
+    }
     int GetSensorId() const override { return m_sensorId; }
     QList<double> GetAuxiliaryList() const override { return auxiliary; }
     double GetSamplePeriod(bool) const override { return m_period; }
@@ -78,7 +88,7 @@ public:
     bool IsUserTurnedOn() const override { return turnedOn; }
     bool IsActive() const override { return active; }
     bool IsDigitalAdapterSensor() const override { return digital; }
-    bool IsPhotogateTimer() const override { return false; }
+    bool IsPhotogateTimer() const override { return photogateTimer; }
     bool IsStreamingSensor() const override { return !digital; }
     bool IsRateExcluded() const override { return false; }
     bool IsAlwaysListed() const override { return true; }
@@ -107,6 +117,62 @@ public:
             m_measurements.clear();
     }
 
+    bool LoadDatasheet(const QDomElement& datasheet) override
+    {
+        bool numeric = false;
+        const int id = datasheet.attribute(QStringLiteral("ID")).toInt(&numeric);
+        if (!numeric || datasheet.hasAttribute(QStringLiteral("Unusable")))
+            return false;
+        m_sensorId = id;
+        digital = id == 266 || id == 1128 || id == 1129 || id == 2055;
+        wantsPlace = datasheet.attribute(QStringLiteral("WantsPlace")) == QLatin1String("1");
+        for (QDomElement measurement = datasheet.firstChildElement(QStringLiteral("Measurement"));
+             !measurement.isNull();
+             measurement = measurement.nextSiblingElement(QStringLiteral("Measurement")))
+            AddMeasurement(measurement.attribute(QStringLiteral("ID")));
+        return true;
+    }
+    void InitSensorOptions() override { ++optionsApplied; }
+    // As the sensor model announces: SensorAdded, then a sensor that wants a
+    // place asks for one, or waits while the settings load.
+    void AnnounceSensor() override
+    {
+        ++announced;
+        NorvaHardware* hardware = NorvaHardware::Instance();
+        if (!hardware)
+            return;
+        Zuzer::SensorEventArgs args(this);
+        hardware->SensorAdded.Raise(*hardware, args);
+        if (!IsUnplacedDigitalSensor())
+            return;
+        if (hardware->IsLoadingSettings())
+            hardware->QueueDeferredSensor(this);
+        else
+            hardware->SensorNeedsPlacement.Raise(*hardware, args);
+    }
+    bool Load(const QDomElement& element) override
+    {
+        ++loads;
+        if (element.hasAttribute(QStringLiteral("EUID")))
+            m_euid = QUuid(element.attribute(QStringLiteral("EUID")));
+        name = element.attribute(QStringLiteral("Name"));
+        return true;
+    }
+    bool Save(QDomElement& element) override
+    {
+        element.setAttribute(QStringLiteral("ID"), m_sensorId);
+        element.setAttribute(QStringLiteral("EUID"), m_euid.toString());
+        element.setAttribute(QStringLiteral("Name"), name);
+        return true;
+    }
+    Zuzer::InterfaceChannelCollection GetChannels() const override { return channels; }
+    bool IsGroup3() const override { return group3; }
+    bool IsUnplacedDigitalSensor() const override { return wantsPlace; }
+    bool IsDetached() const override { return detached; }
+    void SetDetached(bool value) override { detached = value; }
+    double GetStartTime() const override { return startTime; }
+    void SetStartTime(double seconds) override { startTime = seconds; }
+
     FakeNorvaMeasurement* AddMeasurement(const QString& name)
     {
         m_measurements.push_back(std::make_unique<FakeNorvaMeasurement>(this, name));
@@ -119,10 +185,20 @@ public:
     bool turnedOn = true;
     bool digital = false;
     bool frameComplete = false;
+    bool photogateTimer = false;
+    bool group3 = false;
+    bool wantsPlace = false;
+    bool detached = false;
+    double startTime = 0.0;
+    QString name;
     QList<double> auxiliary;
     Zuzer::IInterface* hardwareInterface = nullptr;
+    Zuzer::InterfaceChannelCollection channels;
     int resetCount = 0;
     int removeAllCount = 0;
+    int optionsApplied = 0;
+    int announced = 0;
+    int loads = 0;
 
 private:
     QUuid m_euid;

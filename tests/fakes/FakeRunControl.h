@@ -71,10 +71,10 @@ public:
     {
         Log(QStringLiteral("StartTriggeredRun %1 %2").arg(triggerTime).arg(preTrigger));
     }
-    int SetManualSampleValue(const ZData::ZManualSamplingTarget&, const ZDataValue&) override
+    int SetManualSampleValue(const ZData::ZManualSamplingTarget& target, const ZDataValue& value) override
     {
-        Log(QStringLiteral("SetManualSampleValue"));
-        return 0;
+        Log(QStringLiteral("SetManualSampleValue %1 %2").arg(target.sampleIndex).arg(value.ToDouble()));
+        return manualSampleResults.isEmpty() ? 0 : manualSampleResults.takeFirst();
     }
     void EndDataCollection() override { Log(QStringLiteral("EndDataCollection")); }
     void BeginLoggedDataCollection(const std::vector<Zuzer::ISensor*>&, int runNumber,
@@ -105,18 +105,24 @@ public:
         WriteRunParameters(runNumber, runName);
     }
     void SetManualSamplingTarget(const ZData::ZManualSamplingTarget&) override {}
-    void SetManualSamplingTargets(const ZData::ZManualSamplingTargets&) override {}
+    void SetManualSamplingTargets(const ZData::ZManualSamplingTargets& targets) override
+    {
+        QStringList indexes;
+        for (const ZData::ZManualSamplingTarget& target : targets)
+            indexes.append(QString::number(target.sampleIndex));
+        Log(QStringLiteral("SetManualSamplingTargets ") + indexes.join(QLatin1Char(',')));
+    }
     ZData::ZManualSamplingTarget GetManualSamplingTarget() const override { return {}; }
     ZData::ZManualSamplingTargets GetManualSamplingTargets() const override { return {}; }
     void NotifySamplingRateChanged() override { Log(QStringLiteral("NotifySamplingRateChanged")); }
     void SetStopTime(double stopTime) override { Log(QStringLiteral("SetStopTime %1").arg(stopTime)); }
-    ZData::IDataReplayControl* GetReplayControl() const override { return nullptr; }
+    ZData::IDataReplayControl* GetReplayControl() const override { return replayControl; }
     void BeginReplay(int dataGroup, int runNumber) override
     {
         Log(QStringLiteral("BeginReplay %1 %2").arg(dataGroup).arg(runNumber));
     }
     void EndReplay() override { Log(QStringLiteral("EndReplay")); }
-    ZData::IDataTimer* GetDataTimer() const override { return nullptr; }
+    ZData::IDataTimer* GetDataTimer() const override { return dataTimer; }
 
     int CountCalls(const QString& prefix) const
     {
@@ -131,6 +137,10 @@ public:
     QSet<int> runsWithData;
     // Off: no run gets parameters (a repository that lost them).
     bool writeRunParameters = true;
+    // The answers of the next manual samples, in order (0 after them).
+    QList<int> manualSampleResults;
+    ZData::IDataReplayControl* replayControl = nullptr;
+    ZData::IDataTimer* dataTimer = nullptr;
 
 private:
     void Log(const QString& call) { calls.append(call); }

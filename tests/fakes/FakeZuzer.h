@@ -8,6 +8,9 @@
 #include "fakes/FakeMeasurementDefaults.h"
 #include "fakes/NullZuzer.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -98,6 +101,8 @@ public:
     bool IsCommandAvailable() const override { return m_commandAvailable; }
     void RunCommand() override { ++m_commandRuns; }
 
+    // Gives the sensor a fixed identity (a document names sensors by it).
+    void SetEUID(const QUuid& euid) { m_euid = euid; }
     FakeMeasurement* AddMeasurement(const QString& name)
     {
         m_measurements.push_back(std::make_unique<FakeMeasurement>(this, name));
@@ -142,23 +147,48 @@ private:
     bool m_rateExcluded;
 };
 
-// The hardware manager's trigger state as a record of the burst flag.
+// The hardware manager's trigger state as a record of the burst flag and of
+// the trigger settings it was given ("edge 2", "level 0.5", "window 1 2",
+// "measurement none"); a window can be refused in seconds or always.
 class FakeFrameMode : public Zuzer::IFrameMode
 {
 public:
-    bool SetEdgeKind(int) override { return true; }
+    bool SetEdgeKind(int kind) override
+    {
+        calls.append(QStringLiteral("edge %1").arg(kind));
+        return !refuseEdge;
+    }
     bool SetFrameMode(int, Zuzer::IMeasurement*, bool, double, double, double,
                       const QVector<Zuzer::ISensor*>&, double) override
     {
         return true;
     }
     bool SetTrigger(int, Zuzer::IMeasurement*, bool, double, double, double) override { return true; }
-    bool SetTriggerMeasurement(Zuzer::IMeasurement*) override { return true; }
-    bool SetSingleFrame(bool) override { return true; }
-    bool SetLevel(double) override { return true; }
+    bool SetTriggerMeasurement(Zuzer::IMeasurement* measurement) override
+    {
+        calls.append(measurement ? QStringLiteral("measurement ") + measurement->GetName()
+                                 : QStringLiteral("measurement none"));
+        return true;
+    }
+    bool SetSingleFrame(bool single) override
+    {
+        calls.append(QStringLiteral("single %1").arg(single));
+        return true;
+    }
+    bool SetLevel(double level) override
+    {
+        calls.append(QStringLiteral("level %1").arg(level));
+        return true;
+    }
     bool SetPreTriggerTime(double) override { return true; }
     bool SetPostTriggerTime(double) override { return true; }
-    bool SetTriggerWindow(double, double) override { return true; }
+    bool SetTriggerWindow(double pre, double post) override
+    {
+        calls.append(QStringLiteral("window %1 %2").arg(pre).arg(post));
+        const bool refused = refuseWindows > 0;
+        refuseWindows = std::max(0, refuseWindows - 1);
+        return !refused;
+    }
     bool SetSensorsSamplePeriod(const QVector<Zuzer::ISensor*>&, double) override { return true; }
     bool IsBurst() const override { return burst; }
     void SetBurst(bool on) override
@@ -170,6 +200,10 @@ public:
 
     bool burst = false;
     QList<bool> burstCalls;
+    QStringList calls;
+    bool refuseEdge = false;
+    // How many of the next windows are refused.
+    int refuseWindows = 0;
 };
 
 // An interface that logged data from a given moment.

@@ -43,6 +43,10 @@ public:
     }
 
     bool IsValid(bool) const override { return valid; }
+    bool HasCheckFlag4() const override { return false; }
+    bool GetSeriesFlags(bool&, bool&) const override { return false; }
+    bool IsDefined() const override { return valid; }
+    bool HasTree() const override { return valid; }
     bool GetCheckFlags(bool& f10, bool& f20) const override
     {
         f10 = rangeFlag10;
@@ -81,7 +85,18 @@ public:
     bool GetNumberFormat(ZNumberFormatter&) const override { return false; }
     QUuid GetEUID() const override { return euid; }
 
+    void SetBindings(const CalcBindingList& list) override
+    {
+        bindings.clear();
+        for (const CalcBinding& binding : list)
+            bindings.append(ZCalculationSupport::CalcInputBinding::FromBinding(binding));
+    }
     void GetBindings(ZCalculationSupport::CalcInputBindingList& list) const override { list = bindings; }
+    void CopyBindingMarks(const CalcBindingList& list) override
+    {
+        for (int i = 0; i < bindings.size() && i < int(list.size()); ++i)
+            bindings[i].column = list[std::size_t(i)].column;
+    }
     void CopyBindingMarks(const ZCalculationSupport::CalcInputBindingList& list) override
     {
         for (int i = 0; i < bindings.size() && i < list.size(); ++i)
@@ -114,6 +129,10 @@ public:
     {
         result = value;
         return 0;
+    }
+    int EvaluateWith(const ZDataValue& value, const CalcFitParameters&, ZDataValue& result) override
+    {
+        return EvaluateValue(value, result);
     }
     int EvaluateAt(const QUuid&, int row, const ICalcRowSource* rows, bool, CalcPoint& point) override
     {

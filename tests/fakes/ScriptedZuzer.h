@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Hardware/Zuzer/DownloadLoggedDataQueryArgs.h"
 #include "fakes/FakeZuzer.h"
 
 #include <QStringList>
@@ -47,6 +48,16 @@ public:
         newDataPaused = paused;
     }
 
+    bool ExportSensorsLoggedData(const QVector<Zuzer::ISensor*>& sensors, bool) override
+    {
+        if (keepLog)
+            calls.append(QStringLiteral("ExportSensorsLoggedData %1").arg(sensors.size()));
+        Zuzer::DownloadLoggedDataQueryArgs query;
+        DownloadLoggedDataQuery.Raise(*this, query);
+        downloadAnswered = query.mDownloadData;
+        return exportResult;
+    }
+
     // Raises HardwareError with the code.
     void RaiseError(int code)
     {
@@ -56,6 +67,10 @@ public:
     int CountCalls(const QString& call) const { return calls.count(call); }
 
     Zuzer::ZuzerError::Enum startResult = Zuzer::ZuzerError::Ok;
+    // What the download of logged data answers, and what the control told
+    // the download question before it.
+    bool exportResult = true;
+    bool downloadAnswered = false;
     bool sampling = false;
     bool newDataPaused = false;
     QStringList calls;

@@ -24,6 +24,15 @@ public:
         m_index.insert(item);
         return true;
     }
+    // Puts the item in front unless present; true when inserted.
+    bool Prepend(T* item)
+    {
+        if (item == nullptr || Contains(item))
+            return false;
+        m_items.insert(m_items.begin(), item);
+        m_index.insert(item);
+        return true;
+    }
     bool Remove(T* item)
     {
         const auto it = std::find(m_items.begin(), m_items.end(), item);

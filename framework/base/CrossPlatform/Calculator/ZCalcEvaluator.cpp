@@ -3,14 +3,17 @@
 #include "Calculator/CalcFitParameters.h"
 #include "Calculator/CalcMathFunctions.h"
 #include "Calculator/CalcNode.h"
+#include "Calculator/CalcNodeOperations.h"
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ICalcNameScopes.h"
 #include "Calculator/ICalcRowSource.h"
+#include "Calculator/ZCalcBlockProgram.h"
 #include "Calculator/ZCalcFunctionTable.h"
 #include "Calculator/ZCalcTransformCall.h"
 #include "DataStore/Values/ZUnitConversion.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,17 +21,11 @@ namespace {
 
 using namespace CalcNodeType;
 
-constexpr uint32_t kKeptFlags = ZDataValue::StateMask | ZDataValue::ProvisionalBit;
+using CalcNodeOperations::kKeptFlags;
+using CalcNodeOperations::Reduced;
 // The flags of a slot that holds no value: the node needs a frame.
 constexpr uint32_t kNoValue = 0xFFFFFFFFu;
 constexpr uint64_t kMissing = uint64_t(1) << 32;
-
-// A value keeps its state and the provisional bit; other attribute bits stay
-// behind in the node that computed it.
-inline ZDataValue Reduced(const ZDataValue& value)
-{
-    return ZDataValue::FromRaw(value.GetFlags() & kKeptFlags, value.GetRawValue());
-}
 
 inline bool IsStored(const CalcNode* node)
 {
@@ -38,39 +35,6 @@ inline bool IsStored(const CalcNode* node)
 void InternalError(const QString& text)
 {
     qDebug().noquote() << QStringLiteral("internal error: ") + text;
-}
-
-// The function id behind an operator node; -1 for other nodes.
-qint32 OperatorId(qint32 type)
-{
-    switch (type) {
-    case Add:
-        return 0;
-    case Subtract:
-        return 1;
-    case Multiply:
-    case ImplicitMultiply:
-        return 2;
-    case Divide:
-        return 3;
-    case Power:
-    case SuperscriptPower:
-        return 10;
-    case Greater:
-        return 5;
-    case Less:
-        return 4;
-    case NotEqual:
-        return 9;
-    case Equal:
-        return 8;
-    case GreaterEqual:
-        return 7;
-    case LessEqual:
-        return 6;
-    default:
-        return -1;
-    }
 }
 
 } // namespace
@@ -83,6 +47,10 @@ inline ZDataValue ValueOf(double value, uint32_t flags)
 }
 
 } // namespace
+
+ZCalcEvaluator::ZCalcEvaluator() = default;
+
+ZCalcEvaluator::~ZCalcEvaluator() = default;
 
 ZCalcEvalResult ZCalcEvaluator::Evaluate(CalcNode* root, ZCalcEvalContext& context)
 {
@@ -144,6 +112,79 @@ ZCalcEvalResult ZCalcEvaluator::EvaluateAtRow(CalcNode* root, const QUuid& ident
     return Evaluate(root, context);
 }
 
+int ZCalcEvaluator::EvaluateRows(CalcNode* root, const QUuid& identity, int firstRow, int count,
+                                 int independentColumn, const CalcBindingList* bindings,
+                                 const ICalcRowSource* rowSource, ZCalcEvalResult* results)
+{
+    int done = 0;
+    bool blocks = root != nullptr;
+    bool checked = false;
+    while (done < count) {
+        const int row = firstRow + done;
+        int rows = std::min(count - done, int(ZCalcBlockProgram::kBlockRows));
+        // The program of the tree as it is now: checked again only when the
+        // evaluation stored values in it since.
+        if (blocks && !checked && (!m_program || !m_program->Matches(root, m_degrees)))
+            m_program = ZCalcBlockProgram::Analyze(root, m_degrees);
+        checked = true;
+        ZCalcBlockProgram* program = blocks ? m_program.get() : nullptr;
+        blocks = program != nullptr && (program->IsBuilt() || !program->IsFailed());
+        if (!blocks)
+            program = nullptr;
+        // The independent values: the block ends before a row whose value
+        // cannot be read (the walk answers that row).
+        const double* xValues = nullptr;
+        const uint32_t* xFlags = nullptr;
+        if (program && independentColumn != -1) {
+            m_blockX.resize(ZCalcBlockProgram::kBlockRows);
+            m_blockXFlags.resize(ZCalcBlockProgram::kBlockRows);
+            rows = rowSource && bindings ? rowSource->GetValues(independentColumn, row, rows, m_blockX.data(),
+                                                                m_blockXFlags.data())
+                                         : 0;
+            xValues = m_blockX.data();
+            xFlags = m_blockXFlags.data();
+            if (rows == 0)
+                program = nullptr;
+        }
+        // Transforms out of order or missing: the walk gives the row its status.
+        if (program && !program->IsReady(identity, row))
+            program = nullptr;
+        if (program && !program->IsBuilt()) {
+            if (!program->Build(*this)) {
+                program = nullptr;
+                blocks = false;
+            } else if (!program->IsReady(identity, row)) {
+                // Built only now: what it shares must be in step as well.
+                program = nullptr;
+            }
+        }
+        if (program == nullptr) {
+            results[done] = EvaluateAtRow(root, identity, row, independentColumn, bindings, rowSource);
+            checked = false;
+            if (results[done++].status > CalcEvalStatus::NoPoint)
+                return done;
+            continue;
+        }
+        const int produced =
+            program->Run(*this, identity, row, rows, xValues, xFlags, bindings, rowSource, results + done);
+        checked = !program->HasStored();
+        done += produced;
+        if (produced < rows)
+            return done;
+    }
+    return done;
+}
+
+ZDataValue ZCalcEvaluator::PeekNode(CalcNode* node)
+{
+    ZCalcEvalContext context;
+    const bool store = m_storeConstants;
+    m_storeConstants = false;
+    const ZDataValue value = EvaluateNode(node, context);
+    m_storeConstants = store;
+    return value;
+}
+
 ZDataValue ZCalcEvaluator::EvaluateNode(CalcNode* node, ZCalcEvalContext& context)
 {
     const Slot slot = Run(node, context);
@@ -181,7 +222,8 @@ void ZCalcEvaluator::Complete(const Slot& slot, bool constant)
     m_frames.pop_back();
     const uint32_t flags = FlagsOf(slot) & kKeptFlags;
     // Only a real value is kept: an empty or imaginary one is computed again.
-    if (constant && !IsMissing(slot) && (flags & ZDataValue::StateMask) == ZDataValue::Real) {
+    if (constant && m_storeConstants && !IsMissing(slot) &&
+        (flags & ZDataValue::StateMask) == ZDataValue::Real) {
         node->valueState = CalcValueState::Constant;
         node->storedValue = slot.value;
     }
@@ -214,8 +256,10 @@ ZDataValue ZCalcEvaluator::ReferenceValue(CalcNode* node, const ZCalcEvalContext
             if (conversion.Recompute() == ZUnitConversion::Ready)
                 conversion.Convert(value);
         }
-        node->valueState = CalcValueState::Constant;
-        node->storedValue = value.GetRawValue();
+        if (m_storeConstants) {
+            node->valueState = CalcValueState::Constant;
+            node->storedValue = value.GetRawValue();
+        }
         return value;
     }
     case CalcSymbolKind::Variable:
@@ -249,15 +293,19 @@ ZCalcEvaluator::Slot ZCalcEvaluator::Leaf(CalcNode* node, ZCalcEvalContext& cont
         double value = node->left.number;
         if (node->type == DegreesNumber && !m_degrees)
             value *= CalcMathFunctions::kRadiansPerDegree;
-        node->valueState = CalcValueState::Constant;
-        node->storedValue = value;
+        if (m_storeConstants) {
+            node->valueState = CalcValueState::Constant;
+            node->storedValue = value;
+        }
         return MakeSlot(value, ZDataValue::Real, false);
     }
     case Infinity: {
         const double value = node->left.sign < 0 ? -std::numeric_limits<double>::infinity()
                                                  : std::numeric_limits<double>::infinity();
-        node->valueState = CalcValueState::Constant;
-        node->storedValue = value;
+        if (m_storeConstants) {
+            node->valueState = CalcValueState::Constant;
+            node->storedValue = value;
+        }
         return MakeSlot(value, ZDataValue::Real, false);
     }
     case Reference: {
@@ -328,30 +376,9 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
         const Slot left = Pop();
         const bool missing = IsMissing(left) || IsMissing(right);
         Slot result = MakeSlot(0.0, ZDataValue::Empty, missing);
-        const uint32_t states =
-            ((FlagsOf(left) & ZDataValue::StateMask) << 8) | (FlagsOf(right) & ZDataValue::StateMask);
-        if (!missing && type <= ImplicitMultiply && states == ((ZDataValue::Real << 8) | ZDataValue::Real)) {
-            // Two real operands of the arithmetic, the common case, without
-            // the round trip through sample values.
-            double value = 0.0;
-            switch (type) {
-            case Add:
-                value = left.value + right.value;
-                break;
-            case Subtract:
-                value = left.value - right.value;
-                break;
-            case Divide:
-                value = left.value / right.value;
-                break;
-            default:
-                value = left.value * right.value;
-                break;
-            }
-            result = MakeSlot(value, (FlagsOf(left) | FlagsOf(right)) & kKeptFlags, false);
-        } else if (!missing) {
-            const ZDataValue value = CalcMathFunctions::Binary(
-                OperatorId(type), ValueOf(left.value, FlagsOf(left)), ValueOf(right.value, FlagsOf(right)));
+        if (!missing) {
+            const ZDataValue value = CalcNodeOperations::Operator(type, ValueOf(left.value, FlagsOf(left)),
+                                                                  ValueOf(right.value, FlagsOf(right)));
             result = MakeSlot(value.GetRawValue(), value.GetFlags(), false);
         }
         Complete(result, IsStored(node->left.node) && IsStored(node->right.node));
@@ -367,14 +394,10 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
                 return;
         }
         Slot slot = Pop();
-        if (type == UnaryMinus) {
-            const ZDataValue negated = -ValueOf(slot.value, FlagsOf(slot));
-            slot.value = negated.GetRawValue();
-            slot.meta = (slot.meta & kMissing) | uint32_t(negated.GetFlags());
-        } else if (type == AbsoluteValue) {
-            const ZDataValue value = ValueOf(slot.value, FlagsOf(slot));
-            slot.value = value.IsEmpty() ? 0.0 : std::fabs(value.ToDouble());
-            slot.meta = (slot.meta & kMissing) | uint32_t(ZDataValue::Real);
+        if (type == UnaryMinus || type == AbsoluteValue) {
+            const ZDataValue value = CalcNodeOperations::Prefix(type, ValueOf(slot.value, FlagsOf(slot)));
+            slot.value = value.GetRawValue();
+            slot.meta = (slot.meta & kMissing) | uint32_t(value.GetFlags());
         }
         Complete(slot, IsStored(node->left.node));
         return;
@@ -444,8 +467,7 @@ void ZCalcEvaluator::Step(ZCalcEvalContext& context)
             return;
         }
         const Slot condition = Pop();
-        const bool zero =
-            (FlagsOf(condition) & ZDataValue::StateMask) == ZDataValue::Empty || condition.value == 0.0;
+        const bool zero = CalcNodeOperations::IsFalseCondition(ValueOf(condition.value, FlagsOf(condition)));
         if (IsMissing(condition) || (type == BranchIfThen && zero)) {
             Complete(condition, false);
             return;
@@ -501,9 +523,9 @@ void ZCalcEvaluator::StepCall(std::size_t i, ZCalcEvalContext& context)
         const Slot a = Pop();
         const bool missing = IsMissing(a) || IsMissing(b);
         Slot result = MakeSlot(0.0, ZDataValue::Empty, missing);
-        if (!missing && second) {
-            const ZDataValue value =
-                CalcMathFunctions::Binary(id, ValueOf(a.value, FlagsOf(a)), ValueOf(b.value, FlagsOf(b)));
+        if (!missing) {
+            const ZDataValue value = CalcNodeOperations::CallWithTwo(
+                id, ValueOf(a.value, FlagsOf(a)), ValueOf(b.value, FlagsOf(b)), second != nullptr);
             result = MakeSlot(value.GetRawValue(), value.GetFlags(), false);
         }
         Complete(result, IsStored(first) && IsStored(second));
@@ -519,13 +541,11 @@ void ZCalcEvaluator::StepCall(std::size_t i, ZCalcEvalContext& context)
         }
         const Slot slot = Pop();
         ZDataValue value;
-        if (IsMissing(slot)) {
-        } else if (id != 62) {
-            value = CalcMathFunctions::Unary(id, ValueOf(slot.value, FlagsOf(slot)), m_degrees);
-        } else if (arguments && arguments->type == ArgumentList && arguments->right.node &&
-                   ValueOf(slot.value, FlagsOf(slot)).IsRealNumber()) {
+        if (!IsMissing(slot)) {
             // outputstate: its last argument switches.
-            value = ZDataValue(slot.value != 0.0 ? 1.0 : 0.0);
+            const bool switchArgument = arguments && arguments->type == ArgumentList && arguments->right.node;
+            value = CalcNodeOperations::CallWithOne(id, ValueOf(slot.value, FlagsOf(slot)), m_degrees,
+                                                    switchArgument);
         }
         Complete(MakeSlot(value.GetRawValue(), value.GetFlags(), IsMissing(slot)),
                  id != 62 && IsStored(arguments));

@@ -12,17 +12,23 @@
 // column function of the tree sees every row. The walk is iterative: trees of
 // any depth are evaluated without deep recursion.
 //
+// The rows of a calculated column can also be asked for many at once
+// (EvaluateRows): a tree that compiles to a ZCalcBlockProgram is then computed
+// over blocks of rows, with the same results as row after row; other trees,
+// and rows a block cannot give, are walked row by row.
+//
 // An evaluation writes into the tree, the symbols it assigns and the
 // transforms, so one expression is evaluated by one thread at a time (the
 // calculation thread for calculated columns); no locks.
 
-#include "Calculator/CalcBinding.h"
 #include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcEvalResult.h"
+#include "DataStore/Contracts/CalcBinding.h"
 #include "DataStore/Values/ZDataValue.h"
 
 #include <QUuid>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct CalcFitParameters;
@@ -30,6 +36,7 @@ struct CalcNode;
 struct CalcSymbol;
 class ICalcNameScopes;
 class ICalcRowSource;
+class ZCalcBlockProgram;
 
 class ZCalcEvaluator
 {
@@ -38,7 +45,8 @@ public:
     // with status 5.
     static constexpr int kUserCallDepthLimit = 256;
 
-    ZCalcEvaluator() = default;
+    ZCalcEvaluator();
+    ~ZCalcEvaluator();
     ZCalcEvaluator(const ZCalcEvaluator&) = delete;
     ZCalcEvaluator& operator=(const ZCalcEvaluator&) = delete;
 
@@ -61,6 +69,15 @@ public:
     // cannot be read.
     ZCalcEvalResult EvaluateAtRow(CalcNode* root, const QUuid& identity, int row, int independentColumn,
                                   const CalcBindingList* bindings, const ICalcRowSource* rowSource);
+    // The rows firstRow .. firstRow + count - 1 in order, each into results as
+    // EvaluateAtRow gives it, ending after the first row whose status is 2 or
+    // more (which ends a calculated column). The number of rows evaluated.
+    int EvaluateRows(CalcNode* root, const QUuid& identity, int firstRow, int count, int independentColumn,
+                     const CalcBindingList* bindings, const ICalcRowSource* rowSource,
+                     ZCalcEvalResult* results);
+    // The value of a subtree that reads no row, computed as an evaluation
+    // computes it but storing no constant value in the tree.
+    ZDataValue PeekNode(CalcNode* node);
     // A node in the caller's context (the smoothing transform evaluates its
     // argument at other rows); a node without value sets the context's status
     // to 1 when it was 0.
@@ -129,4 +146,10 @@ private:
     std::vector<CalcNode*> m_userArguments;
     std::vector<SavedParameter> m_saved;
     int m_userDepth = 0;
+    bool m_storeConstants = true;
+    // The program of the tree last evaluated over rows, and the independent
+    // values of a block.
+    std::unique_ptr<ZCalcBlockProgram> m_program;
+    std::vector<double> m_blockX;
+    std::vector<uint32_t> m_blockXFlags;
 };

@@ -58,6 +58,9 @@ void ZCalcParser::SetCurrentExpression(ZCalcExpression* expression)
         delete m_expression;
     m_expression = expression;
     m_ownsExpression = true;
+    // A later re-check looks names up where this parse did.
+    if (expression)
+        expression->SetNameScopes(m_scopes);
 }
 
 ZCalcExpression* ZCalcParser::TakeCurrentExpression()

@@ -7,6 +7,8 @@
 #include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcFunctionTable.h"
 
+#include <algorithm>
+
 ZCalcTransformCall::ZCalcTransformCall(CalcSymbol* functionSymbol) : m_functionSymbol(functionSymbol) {}
 
 ZCalcTransformCall::~ZCalcTransformCall()
@@ -169,6 +171,147 @@ int ZCalcTransformCall::TransformRow(ZCalcEvaluator& evaluator, ZCalcEvalContext
     if (transform->UsesIndependentValue())
         return transform->TransformWithX(row, context.x, input, output);
     return transform->TransformPoint(row, input, output);
+}
+
+namespace {
+
+// Fills in what a transform left unwritten for its block of points.
+void CompleteRows(int result, int count, const CalcPointRows& input, CalcPointRowsOutput& output)
+{
+    if (result & CalcPointRowsResult::AllPoints)
+        std::fill(output.codes, output.codes + count, quint8(CalcEvalStatus::Point));
+    if (result & CalcPointRowsResult::SameX) {
+        std::copy(input.x, input.x + count, output.x);
+        if (input.xFlags)
+            std::copy(input.xFlags, input.xFlags + count, output.xFlags);
+        else
+            std::fill(output.xFlags, output.xFlags + count, uint32_t(ZDataValue::Real));
+    }
+    if (result & CalcPointRowsResult::PlainY)
+        std::fill(output.yFlags, output.yFlags + count, uint32_t(ZDataValue::Real));
+}
+
+} // namespace
+
+bool ZCalcTransformCall::CanTransformRows(const QUuid& run, int firstRow)
+{
+    if (!m_transform || m_transform->NeedsEvaluator())
+        return false;
+    RunState* state = StateFor(run);
+    if (state == nullptr)
+        return false;
+    const ZCalcFunctionBaseTransform* transform = state->copy ? state->copy.get() : m_transform.get();
+    return !transform->IsStateful() || firstRow == 0 || firstRow == state->lastRow + 1;
+}
+
+int ZCalcTransformCall::TransformRows(const QUuid& run, int firstRow, int count, const CalcPointRows& input,
+                                      const quint8* hasInput, CalcPointRowsOutput& output)
+{
+    RunState* state = StateFor(run);
+    if (state == nullptr || count <= 0)
+        return 0;
+    ZCalcFunctionBaseTransform& transform = state->copy ? *state->copy : *m_transform;
+    if (transform.IsStateful()) {
+        // As TransformRow: row 0 starts the numbering of the inputs over.
+        if (firstRow == 0)
+            state->nextInput = 0;
+        state->lastRow = firstRow + count - 1;
+        if (hasInput == nullptr) {
+            const int row = state->nextInput;
+            state->nextInput += count;
+            return transform.TransformPoints(row, count, input, output);
+        }
+        const int row = state->nextInput;
+        const int given = TransformGathered(transform, row, count, input, hasInput, output);
+        state->nextInput += given;
+        return 0;
+    }
+    if (hasInput == nullptr)
+        return transform.TransformPoints(firstRow, count, input, output);
+    // Without state the rows keep their own numbers: each stretch of rows
+    // with input at once.
+    for (int i = 0; i < count;) {
+        if (!hasInput[i]) {
+            output.codes[i++] = quint8(CalcEvalStatus::NoPoint);
+            continue;
+        }
+        int end = i + 1;
+        while (end < count && hasInput[end])
+            ++end;
+        CalcPointRowsOutput part = output.From(i);
+        const CalcPointRows from = input.From(i);
+        CompleteRows(transform.TransformPoints(firstRow + i, end - i, from, part), end - i, from, part);
+        i = end;
+    }
+    return 0;
+}
+
+int ZCalcTransformCall::TransformGathered(ZCalcFunctionBaseTransform& transform, int row, int count,
+                                          const CalcPointRows& input, const quint8* hasInput,
+                                          CalcPointRowsOutput& output)
+{
+    // Six input arrays and three output ones of count entries each.
+    m_gathered.resize(std::size_t(count) * 5);
+    m_gatheredFlags.resize(std::size_t(count) * 5);
+    m_gatheredCodes.resize(std::size_t(count));
+    double* values = m_gathered.data();
+    uint32_t* flags = m_gatheredFlags.data();
+    const auto flagOf = [](const uint32_t* array, int i) {
+        return array ? array[i] : uint32_t(ZDataValue::Real);
+    };
+    int given = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!hasInput[i])
+            continue;
+        values[given] = input.x[i];
+        flags[given] = flagOf(input.xFlags, i);
+        values[count + given] = input.y[i];
+        flags[count + given] = flagOf(input.yFlags, i);
+        values[2 * count + given] = input.t[i];
+        flags[2 * count + given] = flagOf(input.tFlags, i);
+        ++given;
+    }
+    const CalcPointRows gathered{values,           flags, values + count, flags + count, values + 2 * count,
+                                 flags + 2 * count};
+    CalcPointRowsOutput answers{values + 3 * count, flags + 3 * count, values + 4 * count, flags + 4 * count,
+                                m_gatheredCodes.data()};
+    CompleteRows(transform.TransformPoints(row, given, gathered, answers), given, gathered, answers);
+    for (int i = count - 1, j = given - 1; i >= 0; --i) {
+        if (!hasInput[i]) {
+            output.codes[i] = quint8(CalcEvalStatus::NoPoint);
+            continue;
+        }
+        output.x[i] = answers.x[j];
+        output.xFlags[i] = answers.xFlags[j];
+        output.y[i] = answers.y[j];
+        output.yFlags[i] = answers.yFlags[j];
+        output.codes[i] = answers.codes[j];
+        --j;
+    }
+    return given;
+}
+
+bool ZCalcTransformCall::IsInStepWith(const QUuid& run, int firstRow, ZCalcTransformCall& leader)
+{
+    if (!m_transform || !leader.m_transform || !m_transform->SharesPointsWith(*leader.m_transform))
+        return false;
+    const RunState* mine = StateFor(run);
+    const RunState* theirs = leader.StateFor(run);
+    if (mine == nullptr || theirs == nullptr || mine == theirs)
+        return false;
+    return firstRow == 0 || (mine->lastRow == theirs->lastRow && mine->nextInput == theirs->nextInput);
+}
+
+void ZCalcTransformCall::FollowRows(const QUuid& run, ZCalcTransformCall& leader)
+{
+    RunState* mine = StateFor(run);
+    const RunState* theirs = leader.StateFor(run);
+    if (mine == nullptr || theirs == nullptr || mine == theirs)
+        return;
+    mine->lastRow = theirs->lastRow;
+    mine->nextInput = theirs->nextInput;
+    ZCalcFunctionBaseTransform& transform = mine->copy ? *mine->copy : *m_transform;
+    transform.CopyStateFrom(theirs->copy ? *theirs->copy : *leader.m_transform);
 }
 
 void ZCalcTransformCall::ClearRuns()

@@ -15,6 +15,7 @@
 // One evaluation at a time per run; no locks.
 
 #include "Calculator/CalcPoint.h"
+#include "Calculator/CalcPointRows.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -99,6 +100,27 @@ public:
     // transform, 1 without input, 6 for a row out of order, 7 without transform.
     int TransformRow(ZCalcEvaluator& evaluator, ZCalcEvalContext& context, bool hasInput,
                      const CalcPoint& input, CalcPoint& output);
+    // Whether rows from firstRow on can be handed over in blocks for the run
+    // (TransformRows): the transform does not read its argument itself, there
+    // is one for the run (its copy is made now when it needs one), and one
+    // with state either starts over at row 0 or goes on right after the last
+    // row it was given. Nothing else changes.
+    bool CanTransformRows(const QUuid& run, int firstRow);
+    // The rows firstRow .. firstRow + count - 1 of an evaluation at once, as
+    // that many calls of TransformRow would take them one after the other
+    // (CanTransformRows held): the inputs, whether each row has one (hasInput
+    // null when all have), and the outputs. The CalcPointRowsResult bits; the
+    // rows without input answer code 1.
+    int TransformRows(const QUuid& run, int firstRow, int count, const CalcPointRows& input,
+                      const quint8* hasInput, CalcPointRowsOutput& output);
+    // Whether this record's transform for the run may follow the leader's
+    // through the rows from firstRow on (FollowRows): the two share their
+    // points (SharesPointsWith) and stand at the same row of the run, or the
+    // rows start over at row 0. The caller hands both the same argument.
+    bool IsInStepWith(const QUuid& run, int firstRow, ZCalcTransformCall& leader);
+    // After the leader took rows of the run (TransformRows), brings this
+    // record's transform to the state that the same rows would have given it.
+    void FollowRows(const QUuid& run, ZCalcTransformCall& leader);
     // Deletes every per-run copy.
     void ClearRuns();
 
@@ -124,6 +146,10 @@ private:
         int lastRow = -1;
     };
     RunState* StateFor(const QUuid& run);
+    // The rows of a block that have input, gathered so that a transform with
+    // state sees them numbered one after the other.
+    int TransformGathered(ZCalcFunctionBaseTransform& transform, int row, int count,
+                          const CalcPointRows& input, const quint8* hasInput, CalcPointRowsOutput& output);
 
     CalcSymbol* m_functionSymbol = nullptr; // not owned
     CalcNode* m_dataArgument = nullptr;     // part of the tree, not owned
@@ -136,4 +162,7 @@ private:
     QUuid m_sourceEuid;
     QUuid m_dataSetIdentity;
     quint32 m_sourceFlags = 0;
+    std::vector<double> m_gathered; // inputs and outputs of gathered rows
+    std::vector<uint32_t> m_gatheredFlags;
+    std::vector<quint8> m_gatheredCodes;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DataSources/ZSingleValueChangedEventArgs.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
 #include "DataStore/DataSet/ZDataSymbolChangedEventArgs.h"
@@ -16,9 +15,9 @@ namespace ZData {
 // An experimental constant as the rest of the program holds it: a source of
 // one value (in its base unit) with a data symbol, read and set in any unit
 // of its unit group. The repository's view (user-defined flag, definition
-// id) comes with ISingleValueDataSource; the definition id is the constant's
-// type. Results: 0, or 10 (DataError::InvalidOperation) for a unit that does
-// not convert. GUI thread.
+// id) and the value-changed event come with ISingleValueDataSource; the
+// definition id is the constant's type. Results: 0, or 10
+// (DataError::InvalidOperation) for a unit that does not convert. GUI thread.
 class IExperimentalConstant : public IDataSource, public ISingleValueDataSource
 {
 public:
@@ -36,7 +35,6 @@ public:
     virtual ZDataSymbol GetDataSymbol() = 0;
     virtual int32_t GetConstantType() const = 0;
 
-    ZEvent<IDataSource&, ZSingleValueChangedEventArgs&> SingleValueChanged;
     ZEvent<IDataSource&, ZDataSymbolChangedEventArgs&> DataSymbolChanged;
 };
 

@@ -492,6 +492,31 @@ void ZCalculationMeasurement::RaiseSourceTypeChanging(const QUuid& otherSourceId
     RaiseDataSourceTypeChanging(args);
 }
 
+void ZCalculationMeasurement::TransferResult(const QUuid& newEuid, int32_t)
+{
+    ZData::IDataSource* target = Repository() ? Repository()->FindDataSource(newEuid) : nullptr;
+    if (target && target != this)
+        RaiseSourceTypeChanging(newEuid, target->GetDataSourceType());
+}
+
+void ZCalculationMeasurement::NotifyExpressionChanged(ZCalculationSupport::ICalculationExpression* expression)
+{
+    if (expression && expression != m_expression) {
+        SetExpression(expression, true, true);
+        return;
+    }
+    if (m_expression)
+        RebuildCalculation(true);
+}
+
+void ZCalculationMeasurement::SetResultValid(bool valid)
+{
+    if (valid)
+        return;
+    ResetCalculation(true, false);
+    RemoveAllDataSets();
+}
+
 void ZCalculationMeasurement::RaiseCalculationUpdated()
 {
     if (CalculationUpdated.GetHandlerCount() > 0)

@@ -147,11 +147,24 @@ public:
     void BeginInputUpdate() override;
     void EndInputUpdate() override;
     void DescribeFirstRunBundle(QString* text) override;
+    // The calculator's option for the column; kept until a later one.
+    void SetCalculationOption(int32_t option) override { m_calculationOption = option; }
+    int32_t GetCalculationOption() const { return m_calculationOption; }
+    // The column keeps no coded properties: every code answers 0.
+    int32_t QueryProperty(int32_t) const override { return 0; }
 
     // ZData::ICommonCalculationSource
     void SetExpression(ZCalculationSupport::ICalculationExpression* expression, bool rebuild,
                        bool keep) override;
     ZCalculationSupport::ICalculationExpression* GetExpression() const override { return m_expression; }
+    // Dependents learn that the source of newEuid takes over the result.
+    void TransferResult(const QUuid& newEuid, int32_t option) override;
+    // A new expression is taken up; the held one (or null) is read again and
+    // the column recomputed, keeping edited and stored results.
+    void NotifyExpressionChanged(ZCalculationSupport::ICalculationExpression* expression) override;
+    void RequestRecalculation() override { Recalculate(true); }
+    // Without a valid result the column stops computing and shows no data sets.
+    void SetResultValid(bool valid) override;
     void RaiseSourceTypeChanging(const QUuid& otherSourceId, int32_t newType) override;
     void RaiseCalculationUpdated() override;
     void SetCalculationFlag(bool flag) override { m_calculationFlag = flag; }
@@ -298,6 +311,7 @@ private:
     bool m_nameSource = false;
     bool m_usesTM = false;
     bool m_calculationFlag = false;
+    int32_t m_calculationOption = 0;
     bool m_dataSetsTrackRuns = true;
     bool m_manualTargetsChanged = false;
     bool m_tearingDown = false;

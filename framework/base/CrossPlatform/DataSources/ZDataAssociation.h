@@ -52,6 +52,7 @@ public:
     // Whether every data change goes to the owner, also those that accept or
     // discard preview values.
     void SetForwardEveryChange(bool forward) { m_forwardEveryChange = forward; }
+    bool GetForwardEveryChange() const { return m_forwardEveryChange; }
 
     ZData::IDataMeasurement* GetSource() const { return m_source; }
     QUuid GetDataSetId() const { return m_dataSetId; }

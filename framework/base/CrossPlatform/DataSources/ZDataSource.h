@@ -200,6 +200,15 @@ protected:
     void StoreDefaultAccuracy(double accuracy) { m_defaultAccuracy = accuracy; }
     void SetDataChangedFlag(bool set) { m_dataChangedFlag = set; }
     void SetDataSetChangedFlag(bool set) { m_dataSetChangedFlag = set; }
+    // Direct writes of fields a kind takes from elsewhere (its hardware, its
+    // parent), without comparing and without events.
+    void StoreLongName(const QString& name) { m_longName = name; }
+    void StoreShortName(const QString& name) { m_shortName = name; }
+    void StoreSymbolName(const QString& name) { m_symbolName = name; }
+    void StoreGenericType(int32_t genericType) { m_genericType = genericType; }
+    void StoreBaseUnit(ZData::UnitType unit) { m_baseUnit = unit; }
+    void StoreDefaultUnit(ZData::UnitType unit) { m_defaultUnit = unit; }
+    void StoreVisible(bool visible) { m_visible = visible; }
 
 private:
     // The related source's events.

@@ -1,6 +1,6 @@
 #include "DataSources/ZSingleValueDataSource.h"
 
-#include "DataSources/ZSingleValueChangedEventArgs.h"
+#include "DataStore/Contracts/ZSingleValueChangedEventArgs.h"
 #include "DataStore/DataSet/ZDataSymbolChangedEventArgs.h"
 #include "DataStore/Values/ZUnitConversion.h"
 #include "Foundation/ZXmlHelpers.h"

@@ -39,6 +39,20 @@ const char* const kRecordingModeNames[] = {"None", "Continuous", "Manual", "Fast
 // From -1 ("Undefined") on.
 const char* const kToolModeNames[] = {"Undefined", "Record", "Playback", "Calibrate", "DataLogging"};
 
+const char* const kBehaviorNames[] = {"None",    "Immediate", "PositiveEdge", "NegativeEdge",
+                                      "IsAbove", "IsBelow",   "Equals"};
+
+template <std::size_t N> bool IndexOf(const char* const (&names)[N], const QString& name, int& index)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (name == QLatin1String(names[i])) {
+            index = static_cast<int>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 template <std::size_t N> QString NameAt(const char* const (&names)[N], int index)
 {
     if (index < 0 || index >= static_cast<int>(N))
@@ -51,6 +65,20 @@ template <std::size_t N> QString NameAt(const char* const (&names)[N], int index
 QString RecordingMode::GetName(int mode)
 {
     return NameAt(kRecordingModeNames, mode);
+}
+
+bool RecordingMode::FromName(const QString& name, int& mode)
+{
+    return IndexOf(kRecordingModeNames, name, mode);
+}
+
+bool ToolMode::FromName(const QString& name, int& mode)
+{
+    int index = 0;
+    if (!IndexOf(kToolModeNames, name, index))
+        return false;
+    mode = index - 1;
+    return true;
 }
 
 QString ToolMode::GetName(int mode)
@@ -72,3 +100,17 @@ QString GetHardwareErrorName(int code)
 }
 
 } // namespace ExperimentControls
+
+namespace Conditions {
+
+QString ConditionBehavior::GetName(int behavior)
+{
+    return ExperimentControls::NameAt(ExperimentControls::kBehaviorNames, behavior);
+}
+
+bool ConditionBehavior::FromName(const QString& name, int& behavior)
+{
+    return ExperimentControls::IndexOf(ExperimentControls::kBehaviorNames, name, behavior);
+}
+
+} // namespace Conditions

@@ -71,6 +71,8 @@ enum Enum : int32_t
 };
 // "None", "Continuous", "Manual", "FastMonitor", "PreStart"; else "***Bad value***".
 QString GetName(int mode);
+// The mode of a name of the table (exact, case-sensitive); false for any other text.
+bool FromName(const QString& name, int& mode);
 } // namespace RecordingMode
 
 // What the user is doing with the experiment (the experiment settings hold it).
@@ -85,6 +87,7 @@ enum Enum : int32_t
 };
 // "Undefined", "Record", "Playback", "Calibrate", "DataLogging"; else "***Bad value***".
 QString GetName(int mode);
+bool FromName(const QString& name, int& mode);
 } // namespace ToolMode
 
 // The name the log gives a hardware error code: "Ok", "GeneralError",
@@ -93,3 +96,27 @@ QString GetName(int mode);
 QString GetHardwareErrorName(int code);
 
 } // namespace ExperimentControls
+
+namespace Conditions {
+
+// Which test a condition runs on each new sample against its threshold.
+namespace ConditionBehavior {
+enum Enum : int32_t
+{
+    None = 0,
+    // Builds no tester: such a condition never fires on a sample.
+    Immediate = 1,
+    PositiveEdge = 2,
+    NegativeEdge = 3,
+    IsAbove = 4,
+    IsBelow = 5,
+    Equals = 6
+};
+// "None", "Immediate", "PositiveEdge", "NegativeEdge", "IsAbove", "IsBelow",
+// "Equals"; else "***Bad value***".
+QString GetName(int behavior);
+// The code of a name of the table (exact, case-sensitive); false for any other text.
+bool FromName(const QString& name, int& behavior);
+} // namespace ConditionBehavior
+
+} // namespace Conditions

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DataStore/Repository/ZManualSamplingTarget.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
+#include "DataStore/Values/ZPhysicalQuantity.h"
 #include "ExperimentControl/ExperimentControlCodes.h"
 #include "ExperimentControl/PlaybackEventArgs.h"
 #include "ExperimentControl/ZActiveManualTargetsEventArgs.h"
@@ -13,6 +15,7 @@
 #include "ExperimentControl/ZVideoSensorConnectionEventArgs.h"
 #include "ExperimentControl/ZVideoSensorEventArgs.h"
 #include "Foundation/IMajorSubsystem.h"
+#include "Foundation/ISavable.h"
 #include "Foundation/ZEvent.h"
 
 #include <QList>
@@ -20,9 +23,11 @@
 #include <QString>
 #include <QUuid>
 
+#include <utility>
 #include <vector>
 
 class ZExperimentSettings;
+class ZTriggerManager;
 
 namespace Zuzer {
 class ISensor;
@@ -32,10 +37,11 @@ namespace ExperimentControls {
 
 // The experiment control as the rest of the program sees it: the run state
 // machine, the runs, the experiment settings sets and the events that the
-// application, the count-down clock and the graph follow. Everything runs on
-// the GUI thread. Events are raised synchronously with the control as sender;
-// a subscriber may call back into the control.
-class IExperimentControl : public IMajorSubsystem
+// application, the count-down clock and the graph follow. Saved and loaded as
+// the document's "ExperimentControl" element. Everything runs on the GUI
+// thread. Events are raised synchronously with the control as sender; a
+// subscriber may call back into the control.
+class IExperimentControl : public ISavable, public IMajorSubsystem
 {
 public:
     IExperimentControl() = default;
@@ -86,6 +92,9 @@ public:
     ZEvent<IExperimentControl&, ZSamplingRateEventArgs&> SamplingRateChanged;
     ZEvent<IExperimentControl&, ZCommonSamplingRateRangeEventArgs&> CommonSamplingRateRangeChanged;
 
+    // While playing back the replay's time, else the data timer's latest value (seconds).
+    virtual ZPhysicalQuantity GetCurrentTime() const = 0;
+
     // ---- settings ----
     // A new settings set under the id; a taken id logs SettingsIdAlreadyExists
     // and answers the default settings.
@@ -126,6 +135,17 @@ public:
     // Raises RunDeletedRestorable when restorable, else RunDeleted, for run 0.
     virtual void RaiseRunsEvent(bool restorable) = 0;
 
+    // ---- trigger managers ----
+    // A new trigger manager for the settings id, attached to the settings of
+    // that id when they exist; 0.
+    virtual int CreateTriggerManager(int settingsId, ZTriggerManager*& manager) = 0;
+    // Detaches the manager from its settings and withdraws it (value 0, it
+    // can be restored) or deletes it (any other value); 3 when the manager
+    // is not registered.
+    virtual int WithdrawTriggerManager(ZTriggerManager* manager, int value) = 0;
+    // 20 (TriggerDoesNotExist) unless the manager was withdrawn.
+    virtual int RestoreTriggerManager(ZTriggerManager* manager) = 0;
+
     // ---- state ----
     virtual bool IsStopped() const = 0;
     virtual RunState GetState() const = 0;
@@ -133,12 +153,45 @@ public:
     virtual bool IsSampling() const = 0;
     // Starts recording into a new run; true when a run was started.
     virtual bool RecordNewRun(Namespaces::ZNumberedObjectID& runId) = 0;
-    // Starts recording that continues an existing run; true when it started.
+    // Starts recording that continues an existing run; true whether or not it started.
     virtual bool RecordIntoRun(const Namespaces::ZNumberedObjectID& runId) = 0;
+    // Makes a run of the data logged inside the sensors' interface (or, with
+    // openOnly, only opens and closes it); true when a run was made. The
+    // state stays Stopped.
+    virtual bool StartHarvestingData(const std::vector<Zuzer::ISensor*>& sensors,
+                                     Namespaces::ZNumberedObjectID& runId, bool openOnly) = 0;
     virtual bool StartMonitoring() = 0;
-    // Plays the active settings' playback run back; true when playback started.
+    // ---- playback (of the active settings' playback run) ----
+    // Follows the replay and plays back; true when playback started.
     virtual bool StartPlayback() = 0;
     virtual void StopPlayback() = 0;
+    virtual bool PausePlayback() = 0;
+    // Plays on at the active settings' speed.
+    virtual bool ResumePlayback() = 0;
+    virtual bool CanPlay() const = 0;
+    virtual bool IsReplaying() const = 0;
+    // The replay speed as a power of two.
+    virtual void SetPlaybackSpeed(int speed) = 0;
+    virtual int GetPlaybackSpeed() const = 0;
+    // (slowest, fastest).
+    virtual std::pair<int, int> GetPlaybackSpeedRange() const = 0;
+    // Not implemented: log NotImplemented.
+    virtual void SetPlaybackLoopRange(double start, double end) = 0;
+    virtual void ClearPlaybackLoopRange() = 0;
+    virtual bool CanIncreaseSpeed() const = 0;
+    virtual bool CanDecreaseSpeed() const = 0;
+    // Seeks to the time brought into the replay's range (seconds).
+    virtual int SeekPlayback(double time) = 0;
+    virtual double GetPlaybackTime() const = 0;
+    // NaN for a bound the replay does not have.
+    virtual void GetPlaybackRange(double& start, double& end) const = 0;
+    // 0 a step forward, 1 and 2 a step back, 3 and 4 to the start, 5 to the end.
+    virtual void StepPlayback(int kind) = 0;
+    virtual void SetPlaybackVolume(double volume) = 0;
+    virtual void SetPlaybackMuted(bool muted) = 0;
+    virtual bool IsPlaybackMuted() const = 0;
+    virtual bool IsAtPlaybackStart() const = 0;
+    virtual bool IsAtPlaybackEnd() const = 0;
     // Ends whatever runs and returns to Stopped.
     virtual void Stop() = 0;
     virtual void SetSpareFlag(bool flag) = 0;
@@ -158,6 +211,16 @@ public:
     virtual bool GetKeepEmptyRuns() const = 0;
     virtual bool HasSensors() const = 0;
     virtual bool IsAnyInterfaceBusy() const = 0;
+
+    // ---- manual sampling ----
+    // In the Manual recording mode: one sample at the current time into each
+    // active target; a target that took its sample moves to its next index.
+    virtual void RecordManualSample() = 0;
+    virtual void SetManualTarget(const ZData::ZManualSamplingTarget& target) = 0;
+    // A list that differs from the current one replaces it, is announced
+    // (ActiveManualTargetsChanged) and passed to the run control.
+    virtual void SetActiveManualTargets(const ZData::ZManualSamplingTargets& targets) = 0;
+    virtual ZData::ZManualSamplingTargets GetActiveManualTargets() const = 0;
 
     // ---- sampling rates of the hardware sensors ----
     // The standard rates the sensor can take, up to one per hour.

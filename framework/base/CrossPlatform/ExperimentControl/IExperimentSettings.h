@@ -6,12 +6,15 @@
 #include "ExperimentControl/ZExperimentSettingsEventArgs.h"
 #include "ExperimentControl/ZRunEventArgs.h"
 #include "ExperimentControl/ZSensorSamplingRateEventArgs.h"
+#include "Foundation/ISavable.h"
 #include "Foundation/ZEvent.h"
 
 #include <QMap>
 #include <QUuid>
 
 #include <vector>
+
+class ZStartStopCondition;
 
 namespace ExperimentControls {
 
@@ -23,18 +26,20 @@ class SensorSettingsCollection;
 // next run is taken (recording mode, the common sampling rate or a rate per
 // sensor, the active and the target sensor, whether the run needs hardware)
 // and how runs are played back (the playback run, a saved position per run,
-// speed and repeat). Events are raised synchronously, with the settings (or,
-// for the sensor-rate events, the experiment control) as sender. GUI thread.
-class IExperimentSettings
+// speed and repeat), with the start and stop conditions of a recording.
+// Saved and loaded as the content of an "ExperimentSettings" element. Events
+// are raised synchronously, with the settings (or, for the sensor-rate
+// events, the experiment control) as sender. GUI thread.
+class IExperimentSettings : public ISavable
 {
 public:
     IExperimentSettings() = default;
     IExperimentSettings(const IExperimentSettings&) = delete;
     IExperimentSettings& operator=(const IExperimentSettings&) = delete;
-    virtual ~IExperimentSettings() = default;
+    ~IExperimentSettings() override = default;
 
     // ---- events, in this order ----
-    // Not raised yet: trigger managers attach to settings with the triggers.
+    // A trigger manager attached or detached, or an attached one changed.
     ZEvent<IExperimentSettings&, ZExperimentSettingsEventArgs&> TriggersChanged;
     ZEvent<IExperimentSettings&, ZExperimentSettingsEventArgs&> CommonSamplingRateChanged;
     // Not raised by this system.
@@ -106,6 +111,9 @@ public:
     // Runs are taken without hardware (samples entered by hand).
     virtual bool GetNoHardwareFlag() const = 0;
     virtual void SetNoHardwareFlag(bool flag) = 0;
+    // The conditions that start and stop a recording (owned by the settings).
+    virtual ZStartStopCondition* GetStartCondition() const = 0;
+    virtual ZStartStopCondition* GetStopCondition() const = 0;
 
     // ---- playback ----
     virtual Namespaces::ZNumberedObjectID GetPlaybackRun() const = 0;
@@ -116,11 +124,15 @@ public:
     virtual double GetPlaybackPosition(int runNumber) const = 0;
     // Removes the run's positions; how many there were.
     virtual int RemovePlaybackPosition(int runNumber) = 0;
-    // The replay speed as a power of two.
+    // The replay speed as a power of two; the experiment control applies it.
     virtual void SetPlaybackSpeed(int speed) = 0;
     virtual int GetPlaybackSpeed() const = 0;
+    // Whether a replay starts over at its end; the replay control applies it.
     virtual bool GetPlaybackRepeat() const = 0;
     virtual void SetPlaybackRepeat(bool repeat) = 0;
+    // Replays the playback run from its saved position and enters the
+    // playback tool mode (without its event); the seek's result.
+    virtual int EnterPlayback() = 0;
 };
 
 } // namespace ExperimentControls

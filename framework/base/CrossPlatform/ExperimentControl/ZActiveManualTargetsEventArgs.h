@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataStore/Values/ZDataToken.h"
+#include "DataStore/Repository/ZManualSamplingTarget.h"
 #include "Foundation/ZEventArgs.h"
 
 #include <vector>
@@ -11,18 +11,18 @@ namespace ExperimentControls {
 class ZActiveManualTargetsEventArgs : public ZEventArgs
 {
 public:
-    ZActiveManualTargetsEventArgs(const std::vector<ZDataToken>& previous,
-                                  const std::vector<ZDataToken>& current)
+    ZActiveManualTargetsEventArgs(const ZData::ZManualSamplingTargets& previous,
+                                  const ZData::ZManualSamplingTargets& current)
         : m_previous(previous), m_current(current)
     {
     }
 
-    const std::vector<ZDataToken>& GetPreviousTargets() const { return m_previous; }
-    const std::vector<ZDataToken>& GetTargets() const { return m_current; }
+    const ZData::ZManualSamplingTargets& GetPreviousTargets() const { return m_previous; }
+    const ZData::ZManualSamplingTargets& GetTargets() const { return m_current; }
 
 private:
-    std::vector<ZDataToken> m_previous;
-    std::vector<ZDataToken> m_current;
+    ZData::ZManualSamplingTargets m_previous;
+    ZData::ZManualSamplingTargets m_current;
 };
 
 } // namespace ExperimentControls

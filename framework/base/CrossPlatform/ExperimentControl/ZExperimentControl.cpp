@@ -1,13 +1,19 @@
 #include "ExperimentControl/ZExperimentControl.h"
 
+#include "DataStore/Contracts/IDataReplayControl.h"
+#include "DataStore/Contracts/IDataTimer.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "ExperimentControl/SamplingRateSelection.h"
+#include "ExperimentControl/ZExperimentControlPersistence.h"
 #include "ExperimentControl/ZExperimentControl_p.h"
 #include "ExperimentControl/ZHardwareEventFollower.h"
+#include "ExperimentControl/ZPlaybackController.h"
 #include "ExperimentControl/ZRunManager.h"
 #include "ExperimentControl/ZRunRecorder.h"
 #include "ExperimentControl/ZSamplingRateService.h"
 #include "ExperimentControl/ZSettingsRegistry.h"
+#include "ExperimentControl/ZTriggerManager.h"
+#include "ExperimentControl/ZTriggerManagerRegistry.h"
 #include "Foundation/PowerRequest.h"
 #include "Hardware/Zuzer/IZuzer.h"
 
@@ -84,7 +90,9 @@ ZExperimentControl::ZExperimentControl()
     : m_settings(std::make_unique<ZSettingsRegistry>(*this)), m_runs(std::make_unique<ZRunManager>(*this)),
       m_recorder(std::make_unique<ZRunRecorder>(*this)),
       m_rates(std::make_unique<ZSamplingRateService>(*this)),
-      m_hardware(std::make_unique<ZHardwareEventFollower>(*this))
+      m_hardware(std::make_unique<ZHardwareEventFollower>(*this)),
+      m_playback(std::make_unique<ZPlaybackController>(*this)),
+      m_persistence(std::make_unique<ZExperimentControlPersistence>(*this))
 {
 }
 
@@ -121,6 +129,7 @@ void ZExperimentControl::StopSubsystem()
         SetPowerRequest(0);
     m_state = Stopped;
     m_runs->ResetCurrentRun(Namespaces::ZNumberedObjectID::Null());
+    ZTriggerManagerRegistry::Instance().DeleteAll();
 
     ErrorOccurred.RemoveAllHandlers();
     StateChanging.RemoveAllHandlers();
@@ -145,8 +154,10 @@ void ZExperimentControl::StopSubsystem()
 void ZExperimentControl::ShutdownSubsystem()
 {
     Stop();
+    m_playback->EndFollowing();
     m_hardware->Shutdown();
     m_runs->Shutdown();
+    ZTriggerManagerRegistry::Instance().DeleteAll();
     ZExperimentSettings::DeleteDefaultSettings();
     m_subsystemStarted = false;
     m_runSettings.reset();
@@ -163,10 +174,20 @@ Zuzer::IZuzer* ZExperimentControl::Hardware() const
 
 ZData::IRepositoryRunControl* ZExperimentControl::RunControl() const
 {
-    return g_installedRunControl ? g_installedRunControl : ZDataRepository::RunControl();
+    return CurrentRunControl();
 }
 
 ZData::IRepository* ZExperimentControl::Repository() const
+{
+    return CurrentRepository();
+}
+
+ZData::IRepositoryRunControl* ZExperimentControl::CurrentRunControl()
+{
+    return g_installedRunControl ? g_installedRunControl : ZDataRepository::RunControl();
+}
+
+ZData::IRepository* ZExperimentControl::CurrentRepository()
 {
     return g_installedRepository ? g_installedRepository : ZDataRepository::Instance();
 }
@@ -246,6 +267,8 @@ bool ZExperimentControl::ChangeState(RunState newState)
     // a refused request in the middle of a run leaves the run's settings.
     m_runSettingsId = m_state != Stopped ? GetActiveSettingsId() : 0;
     RaiseStateEvent(StateChanged, oldState, m_state, m_conditionStarted);
+    if (m_state != Stopped)
+        ZTriggerManagerRegistry::Instance().SetCurrentRun(GetCurrentRunId().GetNumber());
     return true;
 }
 
@@ -287,7 +310,7 @@ ExperimentControls::Error::Enum ZExperimentControl::BeginMonitoring(RunState& st
 
 ExperimentControls::Error::Enum ZExperimentControl::BeginPlayback(RunState& state)
 {
-    return m_recorder->BeginPlayback(state);
+    return m_playback->BeginPlayback(state);
 }
 
 void ZExperimentControl::RaiseStateEvent(ZEvent<IExperimentControl&, ZExperimentControlEventArgs&>& event,
@@ -543,14 +566,26 @@ bool ZExperimentControl::StartMonitoring()
     return m_recorder->StartMonitoring();
 }
 
-bool ZExperimentControl::StartPlayback()
+bool ZExperimentControl::StartHarvestingData(const std::vector<Zuzer::ISensor*>& sensors,
+                                             Namespaces::ZNumberedObjectID& runId, bool openOnly)
 {
-    return ChangeState(PlayingBack);
+    return m_recorder->StartHarvestingData(sensors, runId, openOnly);
 }
 
-void ZExperimentControl::StopPlayback()
+int ZExperimentControl::StartHarvesting()
 {
-    ChangeState(Stopped);
+    return m_recorder->StartHarvesting();
+}
+
+void ZExperimentControl::OnDownloadLoggedDataQuery(Zuzer::IZuzer& hardware,
+                                                   Zuzer::DownloadLoggedDataQueryArgs& args)
+{
+    m_recorder->OnDownloadLoggedDataQuery(hardware, args);
+}
+
+bool ZExperimentControl::IsStopPending() const
+{
+    return m_recorder->IsStopPending();
 }
 
 bool ZExperimentControl::CanRecord() const
@@ -560,7 +595,7 @@ bool ZExperimentControl::CanRecord() const
 
 bool ZExperimentControl::CanPlayBack() const
 {
-    return m_recorder->CanPlayBack();
+    return CanChangeState(PlayingBack) && !GetRunNumbers().isEmpty();
 }
 
 bool ZExperimentControl::CanMonitor() const
@@ -624,4 +659,214 @@ int ZExperimentControl::ApplyRateToSensor(Zuzer::ISensor& sensor, const Sampling
 int ZExperimentControl::ApplyRateToSensors(SamplingRate& rate)
 {
     return m_rates->ApplyRateToSensors(rate);
+}
+
+// ---- persistence ----
+
+void ZExperimentControl::Save(QDomElement& element)
+{
+    m_persistence->Save(element);
+}
+
+void ZExperimentControl::Load(const QDomElement& element)
+{
+    m_persistence->Load(element);
+}
+
+bool ZExperimentControl::IsLoading() const
+{
+    return m_persistence->IsLoading();
+}
+
+ZPhysicalQuantity ZExperimentControl::GetCurrentTime() const
+{
+    ZData::IRepositoryRunControl* runControl = RunControl();
+    if (m_state == PlayingBack) {
+        ZData::IDataReplayControl* replay = runControl ? runControl->GetReplayControl() : nullptr;
+        return replay ? ZPhysicalQuantity(replay->GetCurrentReplayTime(), 256) : ZPhysicalQuantity();
+    }
+    ZData::IDataTimer* timer = runControl ? runControl->GetDataTimer() : nullptr;
+    ZDataValue latest;
+    if (timer)
+        timer->GetTimerValue(latest);
+    return ZPhysicalQuantity(latest, 256);
+}
+
+// ---- trigger managers ----
+
+int ZExperimentControl::CreateTriggerManager(int settingsId, ZTriggerManager*& manager)
+{
+    manager = ZTriggerManagerRegistry::Instance().Add(std::make_unique<ZTriggerManager>(0, settingsId));
+    if (ZExperimentSettings* settings = FindSettings(settingsId))
+        settings->AttachTriggerManager(manager);
+    return Error::Ok;
+}
+
+int ZExperimentControl::WithdrawTriggerManager(ZTriggerManager* manager, int value)
+{
+    ZTriggerManagerRegistry& registry = ZTriggerManagerRegistry::Instance();
+    if (!manager || !registry.IsRegistered(manager))
+        return Error::InvalidParameterValue;
+    if (ZExperimentSettings* settings = FindSettings(manager->GetSettingsId()))
+        settings->DetachTriggerManager(manager);
+    return registry.Withdraw(manager, value == 0) ? Error::Ok : Error::InvalidParameterValue;
+}
+
+int ZExperimentControl::RestoreTriggerManager(ZTriggerManager* manager)
+{
+    ZTriggerManagerRegistry& registry = ZTriggerManagerRegistry::Instance();
+    if (!manager || !registry.Restore(manager))
+        return Error::TriggerDoesNotExist;
+    if (ZExperimentSettings* settings = FindSettings(manager->GetSettingsId()))
+        settings->AttachTriggerManager(manager);
+    return Error::Ok;
+}
+
+QList<ZTriggerManager*> ZExperimentControl::GetTriggerManagers(int settingsId) const
+{
+    return ZTriggerManagerRegistry::Instance().GetManagers(settingsId);
+}
+
+// ---- playback ----
+
+bool ZExperimentControl::StartPlayback()
+{
+    return m_playback->StartPlayback();
+}
+
+void ZExperimentControl::StopPlayback()
+{
+    m_playback->StopPlayback();
+}
+
+bool ZExperimentControl::PausePlayback()
+{
+    return m_playback->PausePlayback();
+}
+
+bool ZExperimentControl::ResumePlayback()
+{
+    return m_playback->ResumePlayback();
+}
+
+bool ZExperimentControl::CanPlay() const
+{
+    return m_playback->CanPlay();
+}
+
+bool ZExperimentControl::IsReplaying() const
+{
+    return m_playback->IsReplaying();
+}
+
+void ZExperimentControl::SetPlaybackSpeed(int speed)
+{
+    m_playback->SetPlaybackSpeed(speed);
+}
+
+int ZExperimentControl::GetPlaybackSpeed() const
+{
+    return m_playback->GetPlaybackSpeed();
+}
+
+std::pair<int, int> ZExperimentControl::GetPlaybackSpeedRange() const
+{
+    return m_playback->GetPlaybackSpeedRange();
+}
+
+void ZExperimentControl::SetPlaybackLoopRange(double, double)
+{
+    EC_FIRE_ERROR(Error::NotImplemented);
+}
+
+void ZExperimentControl::ClearPlaybackLoopRange()
+{
+    EC_FIRE_ERROR(Error::NotImplemented);
+}
+
+bool ZExperimentControl::CanIncreaseSpeed() const
+{
+    return m_playback->CanIncreaseSpeed();
+}
+
+bool ZExperimentControl::CanDecreaseSpeed() const
+{
+    return m_playback->CanDecreaseSpeed();
+}
+
+int ZExperimentControl::SeekPlayback(double time)
+{
+    return m_playback->SeekPlayback(time);
+}
+
+double ZExperimentControl::GetPlaybackTime() const
+{
+    return m_playback->GetPlaybackTime();
+}
+
+void ZExperimentControl::GetPlaybackRange(double& start, double& end) const
+{
+    m_playback->GetPlaybackRange(start, end);
+}
+
+void ZExperimentControl::StepPlayback(int kind)
+{
+    m_playback->StepPlayback(kind);
+}
+
+void ZExperimentControl::SetPlaybackVolume(double volume)
+{
+    m_playback->SetPlaybackVolume(volume);
+}
+
+void ZExperimentControl::SetPlaybackMuted(bool muted)
+{
+    m_playback->SetPlaybackMuted(muted);
+}
+
+bool ZExperimentControl::IsPlaybackMuted() const
+{
+    return m_playback->IsPlaybackMuted();
+}
+
+bool ZExperimentControl::IsAtPlaybackStart() const
+{
+    return m_playback->IsAtPlaybackStart();
+}
+
+bool ZExperimentControl::IsAtPlaybackEnd() const
+{
+    return m_playback->IsAtPlaybackEnd();
+}
+
+double ZExperimentControl::GetPlaybackPosition() const
+{
+    return m_playback->GetPlaybackPosition();
+}
+
+void ZExperimentControl::EndPlaybackFollowing()
+{
+    m_playback->EndFollowing();
+}
+
+// ---- manual sampling ----
+
+void ZExperimentControl::RecordManualSample()
+{
+    m_recorder->RecordManualSample();
+}
+
+void ZExperimentControl::SetManualTarget(const ZData::ZManualSamplingTarget& target)
+{
+    m_recorder->SetActiveManualTargets({target});
+}
+
+void ZExperimentControl::SetActiveManualTargets(const ZData::ZManualSamplingTargets& targets)
+{
+    m_recorder->SetActiveManualTargets(targets);
+}
+
+ZData::ZManualSamplingTargets ZExperimentControl::GetActiveManualTargets() const
+{
+    return m_recorder->GetActiveManualTargets();
 }

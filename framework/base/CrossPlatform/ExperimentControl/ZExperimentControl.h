@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+class ZExperimentControlPersistence;
 class ZHardwareEventFollower;
+class ZPlaybackController;
 class ZRunManager;
 class ZRunRecorder;
 class ZSamplingRateService;
@@ -23,6 +25,7 @@ class IRepositoryRunControl;
 } // namespace ZData
 
 namespace Zuzer {
+class DownloadLoggedDataQueryArgs;
 class IZuzer;
 } // namespace Zuzer
 
@@ -64,11 +67,24 @@ public:
     static ZData::IRepositoryRunControl* SetRunControl(ZData::IRepositoryRunControl* runControl);
     // The same for the repository in which data sources are looked up.
     static ZData::IRepository* SetRepository(ZData::IRepository* repository);
+    // The run control and the repository in use (installed or the data
+    // repository's); null before they exist.
+    static ZData::IRepositoryRunControl* CurrentRunControl();
+    static ZData::IRepository* CurrentRepository();
     // Writes "Experiment control error: <name> in <file>, line <line>" to the
     // debug log (the file without its folders); raises nothing.
     static void FireErrorEvent(int code, const char* file, int line);
 
     ~ZExperimentControl() override;
+
+    // ---- ISavable: the document's "ExperimentControl" element ----
+    void Save(QDomElement& element) override;
+    // Replaces the settings sets and the current run; the state stays.
+    void Load(const QDomElement& element) override;
+    // Load is running.
+    bool IsLoading() const;
+
+    ZPhysicalQuantity GetCurrentTime() const override;
 
     // ---- IMajorSubsystem ----
     // Creates the run settings copy, takes the monitor run name and subscribes
@@ -127,6 +143,13 @@ public:
     void RaiseRunsEvent(bool restorable) override;
     // The runs hidden by a restorable deletion, in the order they were hidden.
     QList<int> GetHiddenRunNumbers() const;
+
+    // ---- trigger managers ----
+    int CreateTriggerManager(int settingsId, ZTriggerManager*& manager) override;
+    int WithdrawTriggerManager(ZTriggerManager* manager, int value) override;
+    int RestoreTriggerManager(ZTriggerManager* manager) override;
+    // The registered managers of the settings id.
+    QList<ZTriggerManager*> GetTriggerManagers(int settingsId) const;
     QString GetMonitorRunName() const;
 
     // ---- state ----
@@ -138,10 +161,44 @@ public:
     bool IsChangingState() const { return m_inTransition; }
     bool RecordNewRun(Namespaces::ZNumberedObjectID& runId) override;
     bool RecordIntoRun(const Namespaces::ZNumberedObjectID& runId) override;
+    bool StartHarvestingData(const std::vector<Zuzer::ISensor*>& sensors,
+                             Namespaces::ZNumberedObjectID& runId, bool openOnly) override;
     bool StartMonitoring() override;
+    void Stop() override;
+
+    // ---- playback ----
     bool StartPlayback() override;
     void StopPlayback() override;
-    void Stop() override;
+    bool PausePlayback() override;
+    bool ResumePlayback() override;
+    bool CanPlay() const override;
+    bool IsReplaying() const override;
+    void SetPlaybackSpeed(int speed) override;
+    int GetPlaybackSpeed() const override;
+    std::pair<int, int> GetPlaybackSpeedRange() const override;
+    void SetPlaybackLoopRange(double start, double end) override;
+    void ClearPlaybackLoopRange() override;
+    bool CanIncreaseSpeed() const override;
+    bool CanDecreaseSpeed() const override;
+    int SeekPlayback(double time) override;
+    double GetPlaybackTime() const override;
+    void GetPlaybackRange(double& start, double& end) const override;
+    void StepPlayback(int kind) override;
+    void SetPlaybackVolume(double volume) override;
+    void SetPlaybackMuted(bool muted) override;
+    bool IsPlaybackMuted() const override;
+    bool IsAtPlaybackStart() const override;
+    bool IsAtPlaybackEnd() const override;
+    // The replay time last reported while playing back (NaN before any).
+    double GetPlaybackPosition() const;
+    // Stops following the replay's events (playback ended).
+    void EndPlaybackFollowing();
+
+    // ---- manual sampling ----
+    void RecordManualSample() override;
+    void SetManualTarget(const ZData::ZManualSamplingTarget& target) override;
+    void SetActiveManualTargets(const ZData::ZManualSamplingTargets& targets) override;
+    ZData::ZManualSamplingTargets GetActiveManualTargets() const override;
     void SetSpareFlag(bool flag) override { m_spareFlag = flag; }
     bool GetSpareFlag() const override { return m_spareFlag; }
     bool IsHardwareReady() const override;
@@ -195,9 +252,17 @@ public:
     int PrepareSampling(int kind);
     // Tells the hardware manager to start; its ZuzerError result (5 without one).
     int StartSampling();
+    // Downloads the logged data of the harvest sensors into the open run, then stops.
+    int StartHarvesting();
+    // The hardware asks whether to download logged data: yes while harvesting.
+    void OnDownloadLoggedDataQuery(Zuzer::IZuzer& hardware, Zuzer::DownloadLoggedDataQueryArgs& args);
+    // A stop condition fired and the run's stop waits for the event loop.
+    bool IsStopPending() const;
 
 private:
+    friend class ZExperimentControlPersistence;
     friend class ZHardwareEventFollower;
+    friend class ZPlaybackController;
     friend class ZRunManager;
     friend class ZRunRecorder;
     friend class ZSamplingRateService;
@@ -241,4 +306,6 @@ private:
     std::unique_ptr<ZRunRecorder> m_recorder;
     std::unique_ptr<ZSamplingRateService> m_rates;
     std::unique_ptr<ZHardwareEventFollower> m_hardware;
+    std::unique_ptr<ZPlaybackController> m_playback;
+    std::unique_ptr<ZExperimentControlPersistence> m_persistence;
 };

@@ -5,7 +5,10 @@
 #include "ExperimentControl/SamplingRateSelection.h"
 #include "ExperimentControl/ZCommonSamplingRateRangeEventArgs.h"
 #include "ExperimentControl/ZExperimentControl.h"
+#include "ExperimentControl/ZExperimentSettingsPersistence.h"
 #include "ExperimentControl/ZRunManager.h"
+#include "ExperimentControl/ZStartStopCondition.h"
+#include "ExperimentControl/ZTriggerManager.h"
 #include "Hardware/Zuzer/IFrameMode.h"
 #include "Hardware/Zuzer/ISensor.h"
 #include "Hardware/Zuzer/IZuzer.h"
@@ -93,19 +96,64 @@ private:
 // ---- construction ----
 
 ZExperimentSettings::ZExperimentSettings(int settingsId)
-    : m_settingsId(settingsId), m_commonRate(DefaultCommonSamplingRate())
+    : m_settingsId(settingsId), m_commonRate(DefaultCommonSamplingRate()),
+      m_startCondition(std::make_unique<ZStartStopCondition>()),
+      m_stopCondition(std::make_unique<ZStartStopCondition>()),
+      m_persistence(std::make_unique<ZExperimentSettingsPersistence>(*this))
 {
     FollowControl(true);
     FollowHardware();
     RebuildCommonSamplingRates();
 }
 
-ZExperimentSettings::ZExperimentSettings() : m_settingsId(0), m_commonRate(DefaultCommonSamplingRate())
+ZExperimentSettings::ZExperimentSettings()
+    : m_settingsId(0), m_commonRate(DefaultCommonSamplingRate()),
+      m_startCondition(std::make_unique<ZStartStopCondition>()),
+      m_stopCondition(std::make_unique<ZStartStopCondition>()),
+      m_persistence(std::make_unique<ZExperimentSettingsPersistence>(*this))
 {
     FollowControl(false);
 }
 
 ZExperimentSettings::~ZExperimentSettings() = default;
+
+void ZExperimentSettings::Save(QDomElement& element)
+{
+    m_persistence->Save(element);
+}
+
+void ZExperimentSettings::Load(const QDomElement& element)
+{
+    BusyScope busy(*this);
+    m_persistence->Load(element);
+}
+
+int ZExperimentSettings::GetUnmatchedSensorSettingsCount() const
+{
+    return m_persistence->GetUnmatchedSensorSettingsCount();
+}
+
+void ZExperimentSettings::AttachTriggerManager(ZTriggerManager* manager)
+{
+    if (!manager)
+        return;
+    manager->ConditionChanged.AddHandler(MakeDelegate(this, &ZExperimentSettings::OnTriggerManagerChanged));
+    Raise(TriggersChanged);
+}
+
+void ZExperimentSettings::DetachTriggerManager(ZTriggerManager* manager)
+{
+    if (!manager)
+        return;
+    manager->ConditionChanged.RemoveHandler(
+        MakeDelegate(this, &ZExperimentSettings::OnTriggerManagerChanged));
+    Raise(TriggersChanged);
+}
+
+void ZExperimentSettings::OnTriggerManagerChanged(Conditions::ICondition&, Conditions::ZConditionEventArgs&)
+{
+    Raise(TriggersChanged);
+}
 
 void ZExperimentSettings::FollowControl(bool withCurrentRun)
 {
@@ -315,8 +363,11 @@ bool ZExperimentSettings::CanChangeSamplingRate() const
     case Stopped:
         return IsActive();
     case Monitoring:
-        // No trigger manager runs on these settings: trigger managers come
-        // with the triggers.
+        // Not while a trigger of these settings runs.
+        for (ZTriggerManager* manager : control->GetTriggerManagers(m_settingsId)) {
+            if (manager->IsStarted())
+                return false;
+        }
         return true;
     default:
         return false;
@@ -627,6 +678,10 @@ void ZExperimentSettings::OnSensorAdded(Zuzer::ISensor* sensor)
         return;
     } else {
         entry = std::make_unique<ZSensorSettings>(m_settingsId, *sensor);
+        // A sensor whose settings a document held while it was away takes them now.
+        const QDomElement kept = m_persistence->TakeUnmatchedSensorSettings(sensor->GetEUID());
+        if (!kept.isNull())
+            ZExperimentSettingsPersistence::LoadSensorSettings(*entry, kept);
     }
     ZSensorSettings* added = entry.get();
     for (ZSensorSettings* live : m_sensorSettings.GetEntries())
@@ -780,6 +835,8 @@ void ZExperimentSettings::CopyFrom(const ZExperimentSettings& source)
         for (size_t j = i + 1; j < copies.size(); ++j)
             copies[i]->LinkIfShared(copies[j]);
     }
+    m_startCondition->CopyFrom(*source.m_startCondition);
+    m_stopCondition->CopyFrom(*source.m_stopCondition);
     for (auto it = source.m_playbackPositions.cbegin(); it != source.m_playbackPositions.cend(); ++it)
         m_playbackPositions.insert(it.key(), NoPosition);
 }
@@ -890,13 +947,31 @@ int ZExperimentSettings::RemovePlaybackPosition(int runNumber)
 void ZExperimentSettings::SetPlaybackSpeed(int speed)
 {
     m_playbackSpeed = speed;
+    if (ZExperimentControl* control = Control())
+        control->SetPlaybackSpeed(speed);
     Raise(PlaybackSpeedChanged);
 }
 
 void ZExperimentSettings::SetPlaybackRepeat(bool repeat)
 {
     m_playbackRepeat = repeat;
+    if (ZData::IDataReplayControl* replay = ReplayControl())
+        replay->SetLoop(repeat);
     Raise(PlaybackRepeatChanged);
+}
+
+int ZExperimentSettings::EnterPlayback()
+{
+    BusyScope busy(*this);
+    ZExperimentControl* control = Control();
+    ZData::IRepositoryRunControl* runControl = control ? control->RunControl() : nullptr;
+    m_suppressPositionStore = true;
+    if (runControl && m_playbackRun.GetNumber() != 0)
+        runControl->BeginReplay(ZRunManager::RunDataGroup, m_playbackRun.GetNumber());
+    m_suppressPositionStore = false;
+    const int result = control ? control->SeekPlayback(GetPlaybackPosition(m_playbackRun.GetNumber())) : 0;
+    m_toolMode = ToolMode::Playback;
+    return result;
 }
 
 bool ZExperimentSettings::ForgetPlayedRun(int runNumber)

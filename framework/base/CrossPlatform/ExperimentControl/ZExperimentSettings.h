@@ -12,6 +12,14 @@
 #include <memory>
 
 class ZEventArgs;
+class ZExperimentSettingsPersistence;
+class ZStartStopCondition;
+class ZTriggerManager;
+
+namespace Conditions {
+class ICondition;
+class ZConditionEventArgs;
+} // namespace Conditions
 
 namespace Zuzer {
 class IZuzer;
@@ -61,6 +69,10 @@ public:
     static SamplingRate getFastestCommonSamplingRate();
     static SamplingRate getSlowestCommonSamplingRate();
 
+    // ---- ISavable: the content of an "ExperimentSettings" element ----
+    void Save(QDomElement& element) override;
+    void Load(const QDomElement& element) override;
+
     // ---- IExperimentSettings ----
     int GetSettingsId() const override { return m_settingsId; }
     int GetTag() const override { return m_tag; }
@@ -106,6 +118,17 @@ public:
     int GetPlaybackSpeed() const override { return m_playbackSpeed; }
     bool GetPlaybackRepeat() const override { return m_playbackRepeat; }
     void SetPlaybackRepeat(bool repeat) override;
+    int EnterPlayback() override;
+    ZStartStopCondition* GetStartCondition() const override { return m_startCondition.get(); }
+    ZStartStopCondition* GetStopCondition() const override { return m_stopCondition.get(); }
+
+    // Follows a trigger manager of these settings: each of its changes, and
+    // its coming and going, raise TriggersChanged.
+    void AttachTriggerManager(ZTriggerManager* manager);
+    void DetachTriggerManager(ZTriggerManager* manager);
+    // The sensor settings of sensors that were not connected when these
+    // settings were read, kept for their return and the next save.
+    int GetUnmatchedSensorSettingsCount() const;
 
     // The use-common-rate choice itself (IsUsingCommonSamplingRate answers
     // whether a sensor's settings are active).
@@ -183,6 +206,7 @@ public:
 
 private:
     class BusyScope;
+    friend class ZExperimentSettingsPersistence;
 
     void FollowControl(bool withCurrentRun);
     void FollowHardware();
@@ -207,6 +231,7 @@ private:
                        ExperimentControls::ZRunEventArgs& args);
     // Takes the newest played run of that number off the list; false when there is none.
     bool ForgetPlayedRun(int runNumber);
+    void OnTriggerManagerChanged(Conditions::ICondition& manager, Conditions::ZConditionEventArgs& args);
 
     QList<int> m_playedRuns;
     QMap<int, double> m_playbackPositions;
@@ -229,4 +254,7 @@ private:
     Namespaces::ZNumberedObjectID m_playbackRun;
     int m_toolMode = ExperimentControls::ToolMode::Record;
     int m_busy = 0;
+    std::unique_ptr<ZStartStopCondition> m_startCondition;
+    std::unique_ptr<ZStartStopCondition> m_stopCondition;
+    std::unique_ptr<ZExperimentSettingsPersistence> m_persistence;
 };

@@ -4,6 +4,7 @@
 #include "ExperimentControl/ZExperimentSettings.h"
 #include "ExperimentControl/ZRunManager.h"
 #include "ExperimentControl/ZSettingsRegistry.h"
+#include "Hardware/Zuzer/DownloadLoggedDataQueryArgs.h"
 #include "Hardware/Zuzer/ISensor.h"
 #include "Hardware/Zuzer/IZuzer.h"
 
@@ -88,6 +89,13 @@ void ZHardwareEventFollower::BindHardware(Zuzer::IZuzer& h, bool subscribe)
     bind(h.VideoSensorEvent2, &Follower::OnVideoSensorNotReady);
     bind(h.ChannelConnected, &Follower::OnChannelChanged);
     bind(h.ChannelDisconnected, &Follower::OnChannelChanged);
+    bind(h.DownloadLoggedDataQuery, &Follower::OnDownloadLoggedDataQuery);
+}
+
+void ZHardwareEventFollower::OnDownloadLoggedDataQuery(Zuzer::IZuzer& hardware,
+                                                       Zuzer::DownloadLoggedDataQueryArgs& args)
+{
+    m_control.OnDownloadLoggedDataQuery(hardware, args);
 }
 
 template <class Hook> void ZHardwareEventFollower::Forward(Hook hook)

@@ -14,6 +14,7 @@ class ZExperimentSettings;
 
 namespace Zuzer {
 class ChannelEventArgs;
+class DownloadLoggedDataQueryArgs;
 class ErrorEventArgs;
 class ISensor;
 class IInterface;
@@ -84,6 +85,7 @@ private:
     void OnVideoSensorBack(Zuzer::IZuzer& hardware, Zuzer::VideoSensorEventArgs& args);
     void OnVideoSensorConnected(Zuzer::IZuzer& hardware, Zuzer::VideoSensorConnectionEventArgs& args);
     void OnVideoSensorDisconnected(Zuzer::IZuzer& hardware, Zuzer::VideoSensorConnectionEventArgs& args);
+    void OnDownloadLoggedDataQuery(Zuzer::IZuzer& hardware, Zuzer::DownloadLoggedDataQueryArgs& args);
 
     ZExperimentControl& m_control;
     Zuzer::IZuzer* m_hardware = nullptr;

@@ -212,8 +212,10 @@ void ZRunManager::DeleteRun(const ZNumberedObjectID& runId, bool restorable, int
             m_control.ChangeState(Stopped);
         m_control.GetActiveSettings()->SetToolMode(ToolMode::Record);
     }
-    if (playbackRun != ZNumberedObjectID::Null() && runControl)
+    if (playbackRun != ZNumberedObjectID::Null() && runControl) {
         runControl->BeginReplay(RunDataGroup, playbackRun.GetNumber());
+        m_control.SeekPlayback(m_control.GetActiveSettings()->GetPlaybackPosition(playbackRun.GetNumber()));
+    }
 
     m_control.RaiseRunEvent(restorable ? m_control.RunDeletedRestorable : m_control.RunDeleted,
                             runId.GetNumber());

@@ -77,6 +77,7 @@ public:
     void UpdateRunVisibility(bool restore, QMap<int, QUuid>* hiddenRunIds);
 
     QString GetMonitorRunName() const { return m_monitorRunName; }
+    void SetMonitorRunName(const QString& name) { m_monitorRunName = name; }
 
 private:
     // The run-parameter id a hidden run had, or null.

@@ -1,13 +1,20 @@
 #include "ExperimentControl/ZRunRecorder.h"
 
+#include "DataStore/Repository/IRepository.h"
 #include "DataStore/Repository/IRepositoryRunControl.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
+#include "ExperimentControl/ConditionSourceAccess.h"
 #include "ExperimentControl/SamplingRateSelection.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentControl_p.h"
 #include "ExperimentControl/ZRunManager.h"
+#include "ExperimentControl/ZStartStopCondition.h"
+#include "ExperimentControl/ZTriggerManagerRegistry.h"
 #include "Foundation/PowerRequest.h"
+#include "Hardware/Zuzer/DownloadLoggedDataQueryArgs.h"
 #include "Hardware/Zuzer/IZuzer.h"
+
+#include <QDebug>
 
 #include <limits>
 
@@ -18,10 +25,37 @@ using Namespaces::ZNumberedObjectID;
 namespace {
 
 constexpr int RunDataGroup = ZRunManager::RunDataGroup;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A value as a number; NaN when it is empty or imaginary.
+double NumberOf(const ZDataValue& value)
+{
+    return value.IsEmpty() ? NaN : value.ToDouble();
+}
+
+double SecondsOf(ZDuration length)
+{
+    length.ConvertTo(256);
+    return NumberOf(length);
+}
+
+QVector<Zuzer::ISensor*> ToVector(const std::vector<Zuzer::ISensor*>& sensors)
+{
+    return QVector<Zuzer::ISensor*>(sensors.begin(), sensors.end());
+}
 
 } // namespace
 
-ZRunRecorder::ZRunRecorder(ZExperimentControl& control) : m_control(control) {}
+ZRunRecorder::ZRunRecorder(ZExperimentControl& control) : m_control(control), m_stopTimer(ZTimer::SingleShot)
+{
+    m_stopTimer.SetInterval(0);
+    m_stopTimer.Elapsed.AddHandler(MakeDelegate(this, &ZRunRecorder::OnStopTimer));
+}
+
+ZRunRecorder::~ZRunRecorder()
+{
+    m_stopTimer.Stop();
+}
 
 // ---- requests ----
 
@@ -37,11 +71,6 @@ bool ZRunRecorder::CanMonitor() const
 {
     return m_control.HasActiveSources(true) && m_control.CanChangeState(Monitoring) &&
            m_control.IsHardwareReady();
-}
-
-bool ZRunRecorder::CanPlayBack() const
-{
-    return m_control.CanChangeState(PlayingBack) && !m_control.GetRunNumbers().isEmpty();
 }
 
 bool ZRunRecorder::RecordNewRun(ZNumberedObjectID& runId)
@@ -74,7 +103,9 @@ bool ZRunRecorder::RecordIntoRun(const ZNumberedObjectID& runId)
     m_control.m_conditionStarted = false;
     m_startKind = ContinueCurrentRun;
     m_control.m_runs->ResetCurrentRun(runId);
-    return m_control.ChangeState(Recording);
+    SetActiveManualTargets({});
+    m_control.ChangeState(Recording);
+    return true;
 }
 
 bool ZRunRecorder::StartMonitoring()
@@ -85,18 +116,106 @@ bool ZRunRecorder::StartMonitoring()
     return m_control.ChangeState(Monitoring);
 }
 
+ZNumberedObjectID ZRunRecorder::CreateNewRunId()
+{
+    const ZNumberedObjectID runId = ZNumberedObjectID::Create(ZRunManager::RunNamespace());
+    if (m_control.GetActiveSettings()->GetRecordingMode() == RecordingMode::Manual) {
+        ZData::ZManualSamplingTarget target;
+        if (ZData::IRepository* repository = m_control.Repository())
+            target.token = repository->GetAnySourceToken();
+        target.sampleIndex = 0;
+        SetActiveManualTargets({});
+        SetActiveManualTargets({target});
+    }
+    return runId;
+}
+
+// ---- conditions ----
+
+void ZRunRecorder::FollowCondition(ZStartStopCondition* condition, bool start, bool follow)
+{
+    if (!condition)
+        return;
+    const auto handler = MakeDelegate(this, start ? &ZRunRecorder::OnStartConditionTriggered
+                                                  : &ZRunRecorder::OnStopConditionTriggered);
+    if (follow)
+        condition->ConditionTriggered.AddHandler(handler);
+    else
+        condition->ConditionTriggered.RemoveHandler(handler);
+}
+
+void ZRunRecorder::OnStartConditionTriggered(Conditions::ICondition&,
+                                             Conditions::ZConditionTriggeredEventArgs& args)
+{
+    ZExperimentSettings* run = m_control.m_runSettings.get();
+    // Only the recording that waits for it takes a start.
+    if (!run || m_control.m_state != WaitingForStart)
+        return;
+    ZStartStopCondition* start = run->GetStartCondition();
+    ZStartStopCondition* stop = run->GetStopCondition();
+    FollowCondition(start, true, false);
+    const double preTrigger = start->GetKeepPreData() ? SecondsOf(start->GetTriggerBuffers().first) : 0.0;
+    ZDataValue startTime = start->GetOffset();
+    startTime += args.GetTriggerValue();
+    if (ZData::IRepositoryRunControl* runControl = m_control.RunControl())
+        runControl->StartTriggeredRun(NumberOf(startTime), preTrigger);
+    if (stop->IsActive())
+        stop->Arm();
+    m_control.m_conditionStarted = true;
+    m_control.ChangeState(Recording);
+}
+
+void ZRunRecorder::OnStopConditionTriggered(Conditions::ICondition&,
+                                            Conditions::ZConditionTriggeredEventArgs& args)
+{
+    if (!m_control.IsSampling() || m_stopPending)
+        return;
+    m_control.m_conditionStarted = true;
+    if (ZData::IRepositoryRunControl* runControl = m_control.RunControl())
+        runControl->SetStopTime(NumberOf(args.GetTriggerValue()));
+    // Not from inside the append that fired it: the stop closes the run and
+    // may delete it.
+    m_stopPending = true;
+    m_stopTimer.Start();
+}
+
+void ZRunRecorder::OnStopTimer(ZTimer& timer, ZTimerElapsedEventArgs&)
+{
+    timer.Stop();
+    if (!m_stopPending)
+        return;
+    m_stopPending = false;
+    m_control.Stop();
+}
+
 // ---- transition handlers ----
 
 Error::Enum ZRunRecorder::BeginRecording(RunState& state)
 {
     CopyActiveSettingsToRunCopy();
+    ZExperimentSettings& run = *m_control.m_runSettings;
+    ZStartStopCondition* start = run.GetStartCondition();
+    ZStartStopCondition* stop = run.GetStopCondition();
+    const bool manual = run.GetRecordingMode() == RecordingMode::Manual;
 
-    m_control.m_lastHardwareError = PrepareSampling(1);
-    ZEventArgs prepared;
-    m_control.SamplingPrepared.Raise(m_control, prepared);
-    if (m_control.m_lastHardwareError != Zuzer::ZuzerError::Ok) {
-        StopSampling();
-        return Error::HardwareError;
+    if (m_harvestSensors.empty()) {
+        if (start->IsActive() && !manual) {
+            if (!start->IsValid())
+                return Error::BadStartCondition;
+            FollowCondition(start, true, true);
+        }
+        if (stop->IsActive() && !manual) {
+            if (!stop->IsValid())
+                return Error::BadStopCondition;
+            FollowCondition(stop, false, true);
+        }
+        m_control.m_lastHardwareError = PrepareSampling(1);
+        ZEventArgs prepared;
+        m_control.SamplingPrepared.Raise(m_control, prepared);
+        if (m_control.m_lastHardwareError != Zuzer::ZuzerError::Ok) {
+            StopSampling();
+            return Error::HardwareError;
+        }
     }
 
     ZData::IRepositoryRunControl* runControl = m_control.RunControl();
@@ -107,32 +226,61 @@ Error::Enum ZRunRecorder::BeginRecording(RunState& state)
     const StartKind startKind = m_startKind;
     ZNumberedObjectID runId;
     if (startKind == StartNewRun)
-        runId = ZNumberedObjectID::Create(ZRunManager::RunNamespace());
+        runId = CreateNewRunId();
     else if (startKind == ContinueCurrentRun)
         runId = runs.GetCurrentRunId();
+    const QString runName = Namespaces::ZNamespaceFactory::Instance()->GetName(runId);
 
     ZExperimentSettings* active = m_control.GetActiveSettings();
     const bool withoutHardware = active->GetNoHardwareFlag();
-    const QString runName = Namespaces::ZNamespaceFactory::Instance()->GetName(runId);
-    if (startKind == StartNewRun && !withoutHardware) {
+    if (!m_harvestSensors.empty()) {
         if (runControl)
-            runControl->BeginDataCollection(RunDataGroup, runId.GetNumber(), runName,
-                                            active->GetRecordingMode(), 0.0, false, NoStopTime);
-        m_openRun = OpenRun::Live;
-    } else if (startKind == StartNewRun) {
-        if (runControl)
-            runControl->BeginManualSampling(1, runId.GetNumber(), runName, active->GetRecordingMode());
-        m_openRun = OpenRun::WithoutHardware;
-        if (runs.GetRunParameterId(runId).isNull()) {
-            // The store did not take the run: it is not kept as an empty run.
-            StopSampling();
-            runs.DeleteRun(runId, false, 4);
-            return Error::MissingRunParameters;
+            runControl->BeginLoggedDataCollection(m_harvestSensors, runId.GetNumber(), runName);
+        m_openRun = OpenRun::Harvest;
+    } else {
+        // A stop condition on the data timer gives the run its stop time.
+        const QUuid timer = ConditionSourceAccess::DataTimerId();
+        double stopTime = NoStopTime;
+        if (stop->IsActive() && !timer.isNull() && stop->GetDataSource() == timer)
+            stopTime = NumberOf(stop->GetThreshold());
+
+        if (start->IsActive() && run.GetRecordingMode() == RecordingMode::Continuous) {
+            state = WaitingForStart;
+            double startTime = 0.0;
+            bool startAtTime = false;
+            if (!timer.isNull() && start->GetDataSource() == timer) {
+                startTime = NumberOf(start->GetThreshold());
+                startAtTime = true;
+            } else if (start->GetKeepPreData()) {
+                startTime = SecondsOf(start->GetTriggerBuffers().first);
+            }
+            start->Arm();
+            if (runControl)
+                runControl->BeginDataCollection(RunDataGroup, runId.GetNumber(), runName,
+                                                RecordingMode::PreStart, startTime, startAtTime, stopTime);
+            m_openRun = OpenRun::Live;
+        } else if (startKind == StartNewRun && !withoutHardware) {
+            if (runControl)
+                runControl->BeginDataCollection(RunDataGroup, runId.GetNumber(), runName,
+                                                active->GetRecordingMode(), 0.0, false, stopTime);
+            m_openRun = OpenRun::Live;
+            if (stop->IsActive() && !manual)
+                stop->Arm();
+        } else if (startKind == StartNewRun) {
+            if (runControl)
+                runControl->BeginManualSampling(1, runId.GetNumber(), runName, active->GetRecordingMode());
+            m_openRun = OpenRun::WithoutHardware;
+            if (runs.GetRunParameterId(runId).isNull()) {
+                // The store did not take the run: it is not kept as an empty run.
+                StopSampling();
+                runs.DeleteRun(runId, false, 4);
+                return Error::MissingRunParameters;
+            }
+        } else if (startKind == ContinueCurrentRun) {
+            if (runControl)
+                runControl->ResumeDataCollection(runId.GetNumber());
+            m_openRun = OpenRun::Live;
         }
-    } else if (startKind == ContinueCurrentRun) {
-        if (runControl)
-            runControl->ResumeDataCollection(runId.GetNumber());
-        m_openRun = OpenRun::Live;
     }
 
     if (startKind == StartNewRun) {
@@ -142,12 +290,17 @@ Error::Enum ZRunRecorder::BeginRecording(RunState& state)
         m_control.RaiseRunEvent(m_control.RunResumed, runId.GetNumber());
     }
 
+    if (!m_harvestSensors.empty()) {
+        StartHarvesting();
+        return Error::Ok;
+    }
     if (!withoutHardware) {
         m_control.m_lastHardwareError = StartSampling();
         if (m_control.m_lastHardwareError != Zuzer::ZuzerError::Ok) {
             StopSampling();
             // Only the run this start created goes, and only once: a run that
-            // was continued keeps its data.
+            // was continued keeps its data, and a new run that the stop
+            // already removed as empty is not deleted again.
             if (startKind == StartNewRun && runs.GetRunNumbers().contains(runId.GetNumber()))
                 runs.DeleteRun(runId, false, 4);
             return Error::HardwareError;
@@ -183,20 +336,6 @@ Error::Enum ZRunRecorder::BeginMonitoring(RunState& state)
         return Error::HardwareError;
     }
     state = Monitoring;
-    SetPowerRequest(2);
-    return Error::Ok;
-}
-
-Error::Enum ZRunRecorder::BeginPlayback(RunState& state)
-{
-    state = Stopped;
-    if (m_control.GetCurrentRunId().GetNumber() == 0) {
-        EC_FIRE_ERROR(Error::NoCurrentRun);
-        return Error::NoCurrentRun;
-    }
-    if (ZData::IRepositoryRunControl* runControl = m_control.RunControl())
-        runControl->BeginReplay(RunDataGroup, m_control.GetActiveSettings()->GetPlaybackRun().GetNumber());
-    state = PlayingBack;
     SetPowerRequest(2);
     return Error::Ok;
 }
@@ -257,6 +396,8 @@ int ZRunRecorder::StopSampling()
     if (m_stoppingSampling)
         return 0;
     m_stoppingSampling = true;
+    m_stopPending = false;
+    m_stopTimer.Stop();
 
     const RunState state = m_control.m_state;
     SetPowerRequest(0);
@@ -265,11 +406,24 @@ int ZRunRecorder::StopSampling()
         hardware->SetNewDataPaused(true);
     }
     ZData::IRepositoryRunControl* runControl = m_control.RunControl();
-    if (state == PlayingBack && runControl)
-        runControl->EndReplay();
+    if (state == PlayingBack) {
+        if (runControl)
+            runControl->EndReplay();
+        m_control.EndPlaybackFollowing();
+    }
     // A start that failed before the state moved still closes the run it opened.
     if (m_control.IsSampling() || m_openRun != OpenRun::None)
         CloseOpenRun();
+
+    if (ZExperimentSettings* run = m_control.m_runSettings.get()) {
+        run->GetStartCondition()->Disarm();
+        FollowCondition(run->GetStartCondition(), true, false);
+        run->GetStopCondition()->Disarm();
+        FollowCondition(run->GetStopCondition(), false, false);
+        // The run's copies of the sensor settings are done with.
+        run->ClearSensorSettings();
+    }
+    ZTriggerManagerRegistry::Instance().ReleaseAllTriggers();
 
     ZRunManager& runs = *m_control.m_runs;
     const bool recordingOrMonitoring = state == Recording || state == Monitoring;
@@ -284,9 +438,6 @@ int ZRunRecorder::StopSampling()
         active->SetPlaybackPosition(numbers.last(), std::numeric_limits<double>::infinity());
         active->SetPlaybackRun(runs.GetCurrentRunId());
     }
-    // The run's copies of the sensor settings are done with.
-    if (m_control.m_runSettings)
-        m_control.m_runSettings->ClearSensorSettings();
     m_startKind = NoStart;
     m_stoppingSampling = false;
     return 0;
@@ -299,10 +450,20 @@ void ZRunRecorder::CloseOpenRun()
     m_openRun = OpenRun::None;
     if (!runControl)
         return;
-    if (open == OpenRun::WithoutHardware)
+    switch (open) {
+    case OpenRun::WithoutHardware:
         runControl->EndManualSampling();
-    else
+        break;
+    case OpenRun::Harvest:
+        runControl->EndLoggedDataCollection();
+        break;
+    case OpenRun::LoggedData:
+        runControl->EndLoggedManualDataCollection();
+        break;
+    default:
         runControl->EndDataCollection();
+        break;
+    }
 }
 
 void ZRunRecorder::CopyActiveSettingsToRunCopy()
@@ -311,4 +472,112 @@ void ZRunRecorder::CopyActiveSettingsToRunCopy()
     if (!m_control.m_runSettings)
         m_control.m_runSettings = std::make_unique<ZExperimentSettings>();
     m_control.m_runSettings->CopyFrom(*m_control.GetActiveSettings());
+}
+
+// ---- harvesting ----
+
+bool ZRunRecorder::StartHarvestingData(const std::vector<Zuzer::ISensor*>& sensors, ZNumberedObjectID& runId,
+                                       bool openOnly)
+{
+    if ((!CanRecord() && !openOnly) || !m_control.IsStopped() || !m_harvestSensors.empty())
+        return false;
+    ZRunManager& runs = *m_control.m_runs;
+    runs.ResetCurrentRun(ZNumberedObjectID::Null());
+    m_control.m_conditionStarted = false;
+    m_harvestSensors = sensors;
+
+    const ZNumberedObjectID newRun = CreateNewRunId();
+    runId = newRun;
+    const QString runName = Namespaces::ZNamespaceFactory::Instance()->GetName(newRun);
+    ZData::IRepositoryRunControl* runControl = m_control.RunControl();
+    bool success = true;
+    if (openOnly) {
+        if (runControl) {
+            runControl->BeginLoggedManualDataCollection(m_harvestSensors, newRun.GetNumber(), runName);
+            runControl->EndLoggedManualDataCollection();
+        }
+    } else {
+        if (runControl)
+            runControl->BeginLoggedDataCollection(m_harvestSensors, newRun.GetNumber(), runName);
+        Zuzer::IZuzer* hardware = m_control.Hardware();
+        if (hardware)
+            hardware->SetNewDataPaused(false);
+        success = hardware && hardware->ExportSensorsLoggedData(ToVector(m_harvestSensors), false);
+        if (hardware)
+            hardware->SetNewDataPaused(true);
+        if (runControl)
+            runControl->EndLoggedDataCollection();
+        if (!success && runs.GetRunNumbers().contains(newRun.GetNumber()))
+            runs.DeleteRun(newRun, false, 4);
+        qDebug().noquote() << QStringLiteral("ZExperimentControl::StartHarvestingData Harvesting complete.");
+    }
+    m_harvestSensors.clear();
+    if (success) {
+        m_control.RaiseRunEvent(m_control.RunCreated, newRun.GetNumber());
+        runs.SetCurrentRun(newRun);
+    }
+    return runs.GetCurrentRunId() != ZNumberedObjectID::Null();
+}
+
+int ZRunRecorder::StartHarvesting()
+{
+    m_control.m_lastHardwareError = Zuzer::ZuzerError::Ok;
+    Zuzer::IZuzer* hardware = m_control.Hardware();
+    if (!hardware || !hardware->ExportSensorsLoggedData(ToVector(m_harvestSensors), false))
+        m_control.m_lastHardwareError = Zuzer::ZuzerError::FailedToStartSampling;
+    CloseOpenRun();
+    qDebug().noquote() << QStringLiteral("ZExperimentControl::StartHarvesting Harvesting complete.");
+    m_harvestSensors.clear();
+    // Inside the transition that started the harvest, the transition ends it.
+    if (!m_control.m_inTransition)
+        m_control.Stop();
+    return m_control.m_lastHardwareError;
+}
+
+void ZRunRecorder::OnDownloadLoggedDataQuery(Zuzer::IZuzer&, Zuzer::DownloadLoggedDataQueryArgs& args)
+{
+    if (m_harvestSensors.empty())
+        return;
+    args.mDownloadData = true;
+    qDebug().noquote() << QStringLiteral(
+        "ZExperimentControl::OnDownloadLoggedDataQuery Harvesting started event, e.mDownloadData = true");
+}
+
+// ---- manual sampling ----
+
+void ZRunRecorder::SetActiveManualTargets(const ZData::ZManualSamplingTargets& targets)
+{
+    if (targets == m_manualTargets)
+        return;
+    ZActiveManualTargetsEventArgs args(m_manualTargets, targets);
+    m_manualTargets = targets;
+    if (m_control.ActiveManualTargetsChanged.GetHandlerCount() > 0)
+        m_control.ActiveManualTargetsChanged.Raise(m_control, args);
+    if (ZData::IRepositoryRunControl* runControl = m_control.RunControl())
+        runControl->SetManualSamplingTargets(m_manualTargets);
+}
+
+void ZRunRecorder::RecordManualSample()
+{
+    if (m_control.GetActiveSettings()->GetRecordingMode() != RecordingMode::Manual) {
+        EC_FIRE_ERROR(Error::ValidInManualRecordingModeOnly);
+        return;
+    }
+    ZData::IRepositoryRunControl* runControl = m_control.RunControl();
+    if (!runControl)
+        return;
+    const ZDataValue time = m_control.GetCurrentTime();
+    ZData::ZManualSamplingTargets targets = m_manualTargets;
+    bool failed = false;
+    for (ZData::ZManualSamplingTarget& target : targets) {
+        const int result = runControl->SetManualSampleValue(target, time);
+        if (result != 0) {
+            failed = true;
+            continue;
+        }
+        // After the first failure no later target moves on.
+        if (!failed)
+            ++target.sampleIndex;
+    }
+    SetActiveManualTargets(targets);
 }

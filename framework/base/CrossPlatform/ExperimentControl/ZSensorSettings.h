@@ -44,6 +44,9 @@ public:
     Zuzer::ISensor* GetSensor() const override { return m_sensor; }
     QString ToString() const override;
 
+    // The rate as a document stored it: no linked settings follow and the
+    // available rates stay.
+    void SetSamplingRateValue(const SamplingRate& rate) { m_rate = rate; }
     // The flag kept from the sensor (the settings' documents carry it).
     void SetSensorFlag(bool flag) { m_sensorFlag = flag; }
     // The rate a document stored as the true rate; nothing computes it.

@@ -184,6 +184,14 @@ void ZSettingsRegistry::SetActiveSettingsId(int settingsId)
     m_control.RaiseNoRunEvent(m_control.ActiveSettingsChanged);
 }
 
+bool ZSettingsRegistry::AdoptActiveSettingsId(int settingsId)
+{
+    if (settingsId != 0 && !FindSettings(settingsId))
+        return false;
+    m_activeSettingsId = settingsId;
+    return true;
+}
+
 std::vector<int> ZSettingsRegistry::GetSettingsIds() const
 {
     std::vector<int> ids;

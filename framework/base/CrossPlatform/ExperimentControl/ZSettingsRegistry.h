@@ -55,6 +55,9 @@ public:
     // Deactivates the active set, raises ActiveSettingsChanging, activates the
     // new one and raises ActiveSettingsChanged; nothing for the same id.
     void SetActiveSettingsId(int settingsId);
+    // Makes the id active without deactivating, activating or announcing
+    // anything (a document being read); an id that names no set is refused.
+    bool AdoptActiveSettingsId(int settingsId);
     // The ids of the sets, ascending.
     std::vector<int> GetSettingsIds() const;
 

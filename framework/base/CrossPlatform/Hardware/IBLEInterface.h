@@ -2,8 +2,9 @@
 
 #include <QtGlobal>
 
-// What the hardware manager asks of a wireless-sensor interface for the
-// periodic time synchronisation of the sensors' clocks. Times are
+// What the hardware manager asks of a wireless-sensor interface: the
+// periodic time synchronisation of the sensors' clocks, and whether the
+// sensor holds logged data that a firmware check must not disturb. Times are
 // milliseconds on the hardware manager's monotonic clock.
 class IBLEInterface
 {
@@ -18,4 +19,6 @@ public:
     // Records nowMs as the last synchronisation and sends the sensor the
     // command that starts one.
     virtual void StartTimeSync(qint64 nowMs) = 0;
+    // The sensor is logging, or keeps logged records it was told to store.
+    virtual bool IsHoldingLoggedData() const = 0;
 };

@@ -1,8 +1,11 @@
 #pragma once
 
+class UsbDriver;
+
 // The registry of connected devices and their firmware, as the hardware
-// manager's rescan uses it: while nothing samples it asks the registry to
-// check the devices for upgrades. The firmware module installs its registry
+// manager uses it: USB devices are registered when they attach to an
+// interface and forgotten when they go, and while nothing samples the rescan
+// asks the registry to check the devices for upgrades. The firmware module installs its registry
 // when it creates it and removes it when it goes. GUI thread.
 class IFirmwareRegistry
 {
@@ -12,6 +15,12 @@ public:
     // Offers the upgrade of the next device that needs one; a call made while
     // an upgrade runs does nothing.
     virtual void CheckForUpgrades() = 0;
+    // Creates or re-binds the record of a connected device.
+    virtual void AddDevice(UsbDriver* driver) = 0;
+    // Forgets the record of a device that is going away.
+    virtual void RemoveDevice(UsbDriver* driver) = 0;
+    // The device is being upgraded, or must be before it is used.
+    virtual bool IsUpgradePending(UsbDriver* driver) const = 0;
 
     // The installed registry, or null when none exists.
     static IFirmwareRegistry* GetInstalled();

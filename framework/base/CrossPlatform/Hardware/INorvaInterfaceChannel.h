@@ -2,11 +2,17 @@
 
 #include "Hardware/Zuzer/IInterfaceChannel.h"
 
+#include <QVector>
 #include <QtGlobal>
 
+namespace Zuzer {
+class ICustomTimer;
+}
+
 // What the hardware manager asks of an interface channel besides its
-// Zuzer::IInterfaceChannel face: whether it is free for a sensor, and taking
-// a value that is handed to the channels of an interface. The interface
+// Zuzer::IInterfaceChannel face: whether it is free for a sensor, taking a
+// value that is handed to the channels of an interface, the custom timers
+// that listen to it, and letting go of its sensor. The interface
 // family's channel class implements it. Used on the thread that drives the
 // hardware manager.
 class INorvaInterfaceChannel : public Zuzer::IInterfaceChannel
@@ -27,6 +33,11 @@ public:
     virtual double GetValue() const = 0;
     // Attaches the value to the channel unless it is attached already; true.
     virtual bool AddAttachment(qint64 attachment) = 0;
+    // The custom timers that listen to the channel, in the order attached.
+    virtual QVector<Zuzer::ICustomTimer*> GetCustomTimers() const = 0;
+    // Drops the sensor pointer without an event and without deleting the
+    // sensor: the caller has taken the sensor over.
+    virtual void ClearSensor() = 0;
 
     // The channel ids 41 to 44, which an analogue channel must not carry to
     // be offered as free.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Hardware/Zuzer/IInterfaceChannel.h"
 #include "Hardware/Zuzer/ISensor.h"
+
+class QDomElement;
 
 // What the hardware manager asks of the sensors it keeps or polls, besides
 // their Zuzer::ISensor face; the sensor class implements it. Destroying a
@@ -18,4 +21,34 @@ public:
     // Raises MeasurementRemoved (with keep) for every measurement, and
     // unless keep deletes them.
     virtual void RemoveAllMeasurements(bool keep) = 0;
+
+    // ---- made from a datasheet, announced, saved ----
+    // Reads the sensor's datasheet element (a "Sensor" element of the
+    // datasheet set); false when it cannot be used.
+    virtual bool LoadDatasheet(const QDomElement& datasheet) = 0;
+    // Applies the per-model defaults (gains, resolutions, distances).
+    virtual void InitSensorOptions() = 0;
+    // Raises SensorAdded and the measurements' MeasurementAdded; a sensor
+    // that wants a place asks for one, or waits in the manager's deferred
+    // list while the settings are being loaded.
+    virtual void AnnounceSensor() = 0;
+    // Reads and writes the sensor's saved "Sensor" element.
+    virtual bool Load(const QDomElement& element) = 0;
+    virtual bool Save(QDomElement& element) = 0;
+
+    // ---- where it sits ----
+    // The channels it occupies, in order; empty on no channel.
+    virtual Zuzer::InterfaceChannelCollection GetChannels() const = 0;
+    // In datasheet sensor group 3: the hardware identifies it on its own.
+    virtual bool IsGroup3() const = 0;
+    // A digital sensor that sits on no port of the digital adapter yet (or a
+    // sensor of model 221 that is the sensor of its own first channel).
+    virtual bool IsUnplacedDigitalSensor() const = 0;
+    // Set while the manager removes or moves the sensor; placing it clears it.
+    virtual bool IsDetached() const = 0;
+    virtual void SetDetached(bool detached) = 0;
+    // Seconds added to the time of every sample of a run (the time of its
+    // first record), so that sensors sharing a bus are read apart.
+    virtual double GetStartTime() const = 0;
+    virtual void SetStartTime(double seconds) = 0;
 };

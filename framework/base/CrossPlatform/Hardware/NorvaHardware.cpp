@@ -7,10 +7,13 @@
 #include "Hardware/HardwareIdleThread.h"
 #include "Hardware/IBLEInterface.h"
 #include "Hardware/IFirmwareRegistry.h"
+#include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaSensor.h"
 #include "Platform/ZMonotonicClock.h"
+#include "Transports/ISerialPort.h"
+#include "Transports/UsbDriverMgrSet.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -36,11 +39,11 @@ NorvaHardware* NorvaHardware::Instance()
     return s_instance.load();
 }
 
-void NorvaHardware::CreateInstance(bool timerMode, const IMonotonicClock* clock)
+void NorvaHardware::CreateInstance(bool timerMode, const IMonotonicClock* clock, UsbDriverMgrSet* usb)
 {
     NorvaHardware* hardware = s_instance.load();
     if (!hardware) {
-        hardware = new NorvaHardware(timerMode, clock);
+        hardware = new NorvaHardware(timerMode, clock, usb);
         s_instance = hardware;
     } else if (hardware->m_initialised) {
         return;
@@ -61,8 +64,9 @@ bool NorvaHardware::IsInitialized()
     return hardware && hardware->m_initialised;
 }
 
-NorvaHardware::NorvaHardware(bool timerMode, const IMonotonicClock* clock)
-    : m_triggerState(*this), m_timerMode(timerMode), m_clock(clock ? *clock : ZMonotonicClock::Instance())
+NorvaHardware::NorvaHardware(bool timerMode, const IMonotonicClock* clock, UsbDriverMgrSet* usb)
+    : m_triggerState(*this), m_timerMode(timerMode), m_usb(usb ? *usb : UsbDriverMgrSet::Instance()),
+      m_clock(clock ? *clock : ZMonotonicClock::Instance())
 {
 }
 
@@ -75,6 +79,8 @@ NorvaHardware::~NorvaHardware()
 
 void NorvaHardware::InitializeInstance()
 {
+    // The local and kernel-driver managers, then the wireless link's.
+    m_usb.Create(false);
     if (m_timerMode) {
         m_rescanTimer = std::make_unique<ZTimer>(ZTimer::Repeating);
         m_rescanTimer->SetInterval(kRescanIntervalMs);
@@ -146,14 +152,16 @@ void NorvaHardware::ExitInstance()
             hardwareInterface->SetSerialPort(nullptr);
         }
         m_interfaces.removeAll(hardwareInterface);
-        delete hardwareInterface;
+        DestroyInterface(hardwareInterface);
     }
     m_removingAll = false;
 
     DeleteRetiredInterfaces(false);
+    m_detectionPorts.clear();
     m_digitalEvents.reset();
     qDeleteAll(m_interfaces);
     m_interfaces.clear();
+    m_connectingInterface = nullptr;
     DeleteDetachedSensorsAndParkedOutputs();
     ClearSensor33002();
     UnlockSampling();
@@ -285,6 +293,9 @@ void NorvaHardware::Rescan()
         RaiseSuspendEnded();
 
     LockSampling();
+    // New and vanished devices come back through OnUsbDeviceAdded and
+    // OnUsbDeviceRemoved.
+    m_usb.UpdateDevices(this);
     if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
         firmware->CheckForUpgrades();
     ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.PollForConnections(); });

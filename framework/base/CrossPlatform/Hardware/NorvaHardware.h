@@ -5,11 +5,13 @@
 #include "Hardware/NorvaTriggerState.h"
 #include "Hardware/Zuzer/IZuzer.h"
 #include "Hardware/Zuzer/InterfaceType.h"
+#include "Transports/UsbDriverEventHandler.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <QWaitCondition>
@@ -17,14 +19,19 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class HardwareIdleThread;
 class IMonotonicClock;
+class INorvaDigitalAdapter;
 class INorvaDigitalInterface;
 class INorvaInterface;
 class INorvaMeasurement;
 class INorvaSensor;
+class ISerialPort;
+class IUSBToSerialDriver;
 class IUsbDriverTiming;
+class UsbDriverMgrSet;
 class ZTimer;
 class ZTimerElapsedEventArgs;
 
@@ -42,8 +49,9 @@ class ZTimerElapsedEventArgs;
 // rescan and the shutdown, and idleMutex guards the suspension fields. Events
 // of a poll are raised with samplingMutex held: a handler may stop or start
 // sampling, and a rescan asked for from inside a poll or rescan on the same
-// thread returns at once.
-class NorvaHardware : public Zuzer::IZuzer, public ZEventHandlerHost
+// thread returns at once. USB devices arrive and go inside the rescan, under
+// the same lock.
+class NorvaHardware : public Zuzer::IZuzer, public UsbDriverEventHandler, public ZEventHandlerHost
 {
 public:
     // The manager as the layers above the hardware see it, or null before
@@ -54,8 +62,11 @@ public:
     // Creates and initialises the manager: timer mode (the program's) polls
     // from three timers on this thread, thread mode from a polling thread. A
     // second call on an initialised manager does nothing. The clock (null:
-    // the system's monotonic clock) must outlive the manager.
-    static void CreateInstance(bool timerMode, const IMonotonicClock* clock = nullptr);
+    // the system's monotonic clock) and the USB managers (null: the
+    // process-wide set, given the product's managers) must outlive the
+    // manager; the manager creates the set's managers.
+    static void CreateInstance(bool timerMode, const IMonotonicClock* clock = nullptr,
+                               UsbDriverMgrSet* usb = nullptr);
     static void DestroyInstance();
     // The manager exists and has been initialised.
     static bool IsInitialized();
@@ -164,6 +175,10 @@ public:
     void SetDerivativeSettings(const IDerivativeSettings& settings) override;
     ~NorvaHardware() override;
 
+    // ---- UsbDriverEventHandler: the USB managers report their devices ----
+    void OnUsbDeviceAdded(UsbDriver* driver) override;
+    void OnUsbDeviceRemoved(UsbDriver* driver) override;
+
     // ---- the manager's own operations, after those of IZuzer ----
     // The per-sensor time offsets, then every interface's per-run refresh.
     virtual void RefreshSensorTiming();
@@ -190,18 +205,91 @@ public:
     int GetHardwareType() const { return m_hardwareType; }
 
     // ---- interfaces ----
-    // A new interface object of the type, not listed. Without force it is
-    // refused (and deleted, with a debug line) when it must not run beside
-    // the current hardware. Type 1 answers the digital adapter, listed.
+    // A new interface object of the type, not listed, with the model flags
+    // of its type. Without force it is refused (and deleted, with a debug
+    // line) when it must not run beside the current hardware. Type 1 answers
+    // the digital adapter, listed; a type without an interface class null.
     INorvaInterface* CreateInterface(int type, int subtype, bool force);
     // The one digital adapter, created on first use; with addToList it is
     // also listed.
     INorvaInterface* GetDigitalAdapterInterface(bool addToList);
+    // Assigns the interface list to the caller's vector; true.
+    bool GetInterfaceList(QVector<Zuzer::IInterface*>& interfaces) const;
+    // The interfaces taken out with the keep flag, oldest first.
+    QVector<Zuzer::IInterface*> GetRetiredInterfaces() const;
+    // Appends the USB drivers of the managers that no listed interface holds.
+    void GetUnusedUsbDrivers(QVector<UsbDriver*>& drivers) const;
+    // The interface establishing its connection: a USB device of its type
+    // that becomes ready meanwhile is given to it first. Set and cleared by
+    // the interface.
+    void SetConnectingInterface(INorvaInterface* hardwareInterface)
+    {
+        m_connectingInterface = hardwareInterface;
+    }
+    INorvaInterface* GetConnectingInterface() const { return m_connectingInterface; }
+    // The USB managers the manager reaches its devices through.
+    UsbDriverMgrSet& GetUsbManagers() const { return m_usb; }
+    // Raises the sensor and channel events of the interface's occupied
+    // channels, connected or disconnected.
+    void AnnounceChannels(INorvaInterface* hardwareInterface, bool connected);
+    // Stops every detection port, disconnects every USB device of the
+    // manager's managers (a bridge port goes with its device), and deletes
+    // the ports left.
+    void CloseDetectionPorts();
+    int GetDetectionPortCount() const { return int(m_detectionPorts.size()); }
+
+    // ---- interface list upkeep ----
+    // Labels the interfaces ("" alone, else A, B, ... AA) and the carts (by
+    // their qualifier texts); after every change of the list.
+    void RelabelInterfaces();
+    // Colours the red and blue carts once a cart joined beside the other kind.
+    void ColourCarts(INorvaInterface* hardwareInterface);
+    // Removes and deletes, in one pass, every interface that is neither
+    // connected nor configured by the user, except the digital adapter.
+    void RemoveIdleInterfaces();
+    // Lets the USB layer offer again a device of the interface's model that
+    // no interface holds; false when there is none.
+    bool ReleaseFreeDevice(INorvaInterface* hardwareInterface);
+    // The USB product id of an interface type's devices, and back; 0 for
+    // none. The wireless sensors keep their number.
+    static int ProductIdOfType(int type);
+    static int TypeOfProductId(int productId);
 
     // ---- sensors ----
+    // A sensor made from the datasheet of the id, or null (no datasheet, or
+    // one the sensor cannot use). Not registered.
+    INorvaSensor* CreateSensorById(int sensorId);
+    INorvaSensor* CreateSensorFromDatasheet(const QDomElement& datasheet);
     // Takes ownership of a sensor that sits on no channel; a listed sensor
     // stays where it is.
     void RegisterSensor(INorvaSensor* sensor);
+    // Gives up a sensor on no channel to the caller; false when not listed.
+    bool RemoveUnattachedSensor(INorvaSensor* sensor);
+    // Keeps a sensor taken off its channels with them (replacing an earlier
+    // entry), owning it; and lets go of it again.
+    void AddDetachedSensor(INorvaSensor* sensor, const Zuzer::InterfaceChannelCollection& channels);
+    bool RemoveDetachedSensor(INorvaSensor* sensor);
+    bool IsDetachedSensor(const INorvaSensor* sensor) const;
+    // Takes the first sensor on no channel of the id (221: also of datasheet
+    // group 6) out of the list and hands it over; null when none.
+    INorvaSensor* TakeSensorByIdOrGroup(int sensorId);
+    // The same for the id, where 22128 also takes 21001-21010 and 21030-21035.
+    INorvaSensor* TakeSensorById(int sensorId);
+    // A sensor announced while the settings load: offered once it is done.
+    void QueueDeferredSensor(INorvaSensor* sensor);
+    // Takes a sensor off wherever it is: out of the list of sensors on no
+    // channel (deleted, or kept aside with keep), off every channel that
+    // holds it (the interface decides, handBack returning it to the list),
+    // or, without keep, out of the kept sensors (deleted). False when no
+    // place held it.
+    bool WithdrawSensor(Zuzer::ISensor* sensor, bool keep, bool handBack, Zuzer::IInterfaceChannel* value);
+    // The first sensor of the id (221: of group 6 on a family interface) that
+    // is not active on a channel, with the positions of its interface and
+    // channel; null (positions untouched) when none.
+    INorvaSensor* FindInactiveChannelSensor(int sensorId, int* interfaceIndex, int* channelIndex) const;
+    // Clears that channel's sensor and answers the channel; null for a
+    // position that names none.
+    Zuzer::IInterfaceChannel* FreeChannel(int interfaceIndex, int channelIndex);
     // A sensor was just made from its datasheet: the one with id 33002 is
     // remembered (not owned) for FindSensorById.
     void NoteCreatedSensor(INorvaSensor* sensor);
@@ -225,12 +313,35 @@ public:
     // Milliseconds on the manager's monotonic clock.
     qint64 GetNowMs() const;
 
+    // ---- the document's settings ----
+    bool IsLoadingSettings() const { return m_loadingSettings; }
+    // The "Version" of the last loaded "Hardware" element.
+    int GetSettingsVersion() const { return m_settingsVersion; }
+    bool IsDiscardUnplaced() const { return m_discardUnplaced; }
+    bool IsRescanHeld() const { return m_rescanHold; }
+    // The document holds the rescan while it opens.
+    void SetRescanHold(bool hold) { m_rescanHold = hold; }
+    // Set around the rescan that follows opening a document: interfaces ask
+    // before a detected sensor replaces a configured one.
+    bool IsAskBeforeReplace() const { return m_askBeforeReplace; }
+    void SetAskBeforeReplace(bool ask) { m_askBeforeReplace = ask; }
+    // The answers of a load: 0 read through, kSettingsLoadFailed when it
+    // stopped part-way (what was read before stays).
+    static constexpr int kSettingsLoadFailed = 1;
+
     // ---- what stands in for layers not built into this manager ----
     // Reads the bus frame numbers of USB drivers (null: no frame number can
     // be read, so USB interfaces start at once).
     void SetUsbDriverTiming(const IUsbDriverTiming* timing) { m_usbTiming = timing; }
-    // The localised interface strings by key (empty: the key itself).
+    // The localised interface strings by key (empty: the hardware resource
+    // information's interface texts).
     void SetInterfaceStringLookup(std::function<QString(const QString&)> lookup);
+    // Makes the serial side of a USB-to-serial bridge (empty: bridges get no
+    // port).
+    void SetSerialBridgeCreator(std::function<std::unique_ptr<IUSBToSerialDriver>()> creator);
+    // Reads whether the wireless sensor behind a USB device is connected over
+    // Bluetooth at the same time (empty: it never is).
+    void SetBluetoothConnectionCheck(std::function<bool(UsbDriver*)> check);
     // The timers of timer mode (null in thread mode), for whoever needs to
     // watch or drive them.
     ZTimer* GetRescanTimer() const { return m_rescanTimer.get(); }
@@ -252,7 +363,7 @@ public:
 private:
     friend class HardwareIdleThread;
 
-    NorvaHardware(bool timerMode, const IMonotonicClock* clock);
+    NorvaHardware(bool timerMode, const IMonotonicClock* clock, UsbDriverMgrSet* usb);
     NorvaHardware(const NorvaHardware&) = delete;
     NorvaHardware& operator=(const NorvaHardware&) = delete;
 
@@ -292,7 +403,43 @@ private:
     void ForEachListed(const std::function<void(INorvaInterface&)>& visit);
     bool IsListed(const INorvaInterface* hardwareInterface) const;
     INorvaInterface* FindListed(const Zuzer::IInterface* hardwareInterface) const;
+    // Listed or retired: an interface the manager owns.
+    INorvaInterface* FindOwned(const Zuzer::IInterface* hardwareInterface) const;
     void AddInterface(INorvaInterface* hardwareInterface);
+    // Deletes an interface the manager no longer lists, forgetting it.
+    void DestroyInterface(INorvaInterface* hardwareInterface);
+    // Takes every sensor off the interface's channels and deletes it once,
+    // raising SensorRemoved (after removing its measurements when asked).
+    void DeleteChannelSensors(INorvaInterface& hardwareInterface, bool removeMeasurements);
+    void DeleteOwnedSensor(INorvaSensor* sensor, bool removeMeasurements);
+    // A USB device ready for an interface of the type; the steps of its
+    // arrival.
+    void AttachUsbDevice(INorvaInterface* hardwareInterface, UsbDriver* driver);
+    void RegisterWithFirmware(INorvaInterface* hardwareInterface, UsbDriver* driver);
+    // Makes sure the digital event interface exists and lets it look at its
+    // channels again.
+    void RefreshDigitalEvents();
+    void SetCartQualifiers(const QVector<INorvaInterface*>& carts, const QString& key);
+    // Raises SensorListChanged for each sensor on the interface's channels.
+    void RaiseSensorListChanged(const INorvaInterface& hardwareInterface);
+    void RaiseMeasurementsRestored(INorvaSensor* sensor);
+    // Puts a digital sensor back on the adapter: its remembered port, or
+    // the first suitable one.
+    void ReturnToDigitalAdapter(INorvaSensor* sensor);
+    // Remembers the adapter sensor's port and takes it off that port.
+    void RememberAdapterPort(INorvaSensor* adapterSensor);
+    // The interfaces whose channels hold the sensor, in list order.
+    QVector<INorvaInterface*> InterfacesHolding(const Zuzer::ISensor* sensor) const;
+    bool IsOnChannel(const Zuzer::ISensor* sensor) const;
+    int LoadSettingsSteps(const QDomElement& element);
+    // The port operations of the digital adapter: of the existing one, or
+    // of one made (and listed) on demand; null without an adapter.
+    INorvaDigitalAdapter* ExistingAdapterPorts() const;
+    INorvaDigitalAdapter* AdapterPorts(bool addToList);
+    // Hands the sensor to each interface whose channels hold it, through
+    // the operation, until one of them deleted it.
+    void ForEachHolder(INorvaSensor* sensor,
+                       const std::function<void(INorvaInterface&, Zuzer::IInterfaceChannel*)>& handOver);
     void NoteHardwareType(int type);
     void ReleaseDigitalAdapter();
     void DeleteUnattachedSensors();
@@ -321,11 +468,18 @@ private:
     QMap<Zuzer::IOutput*, Zuzer::IInterfaceChannel*> m_parkedOutputs;
     QMap<INorvaSensor*, int> m_digitalAdapterPorts;
     QVector<INorvaSensor*> m_deferredSensors;
+    // Sensors turned off while they sat on a channel: placing them again
+    // announces them connected.
+    QSet<INorvaSensor*> m_turnedOffWhilePlaced;
+    // Sensors that operations are handing to interfaces, which may delete
+    // them; a sensor's destruction nulls its entries.
+    QVector<INorvaSensor*> m_watchedSensors;
     // Not owned: whoever holds the sensor deletes it, and its destruction
     // clears this.
     INorvaSensor* m_sensor33002 = nullptr;
     INorvaInterface* m_digitalAdapter = nullptr;
     std::unique_ptr<INorvaDigitalInterface> m_digitalEvents;
+    std::vector<std::unique_ptr<ISerialPort>> m_detectionPorts;
     QList<QString> m_namedEntries;
     ZDerivativeSettings m_derivativeSettings;
     std::atomic<bool> m_sampling{false};
@@ -337,12 +491,17 @@ private:
     std::unique_ptr<ZTimer> m_pollTimer;
     std::unique_ptr<ZTimer> m_onBoardTimer;
     std::unique_ptr<HardwareIdleThread> m_idleThread;
+    UsbDriverMgrSet& m_usb;
+    INorvaInterface* m_connectingInterface = nullptr;
     QMutex m_samplingMutex;
     std::atomic<const void*> m_samplingOwner{nullptr};
     QDateTime m_startTime;
     int m_hardwareType = ZData::None;
+    bool m_loadingSettings = false;
     bool m_rescanHold = false;
     bool m_discardUnplaced = false;
+    bool m_askBeforeReplace = false;
+    int m_settingsVersion = 0;
     // The suspension fields, under m_idleMutex; times in milliseconds on the
     // monotonic clock (64-bit: no wrap in the life of the program).
     bool m_suspended = false;
@@ -358,4 +517,6 @@ private:
     const IMonotonicClock& m_clock;
     const IUsbDriverTiming* m_usbTiming = nullptr;
     std::function<QString(const QString&)> m_interfaceStrings;
+    std::function<std::unique_ptr<IUSBToSerialDriver>()> m_serialBridgeCreator;
+    std::function<bool(UsbDriver*)> m_bluetoothCheck;
 };

@@ -1,15 +1,14 @@
-// The hardware manager's interface types, its interface list and the sensors
-// it keeps: creating and adding interfaces, removing all of them, and the
-// sensor queries over the list.
+// The hardware manager's interface types and its interface list: creating,
+// adding, finding, removing and restoring interfaces, and the two interfaces
+// it makes on demand.
 #include "Hardware/NorvaHardware.h"
 
-#include "Foundation/ZTimer.h"
+#include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"
+#include "Hardware/INorvaInterfaceChannel.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaInterfaceFactory.h"
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/IOutput.h"
 
 #include <QDebug>
 
@@ -46,6 +45,16 @@ bool IsRejected(int rejectionClass, int hardwareType)
     default:
         return false;
     }
+}
+
+// The types that have an interface class: the factory is not asked for any
+// other (2, 14, 15, 19 and codes no device has).
+bool HasInterfaceClass(int type)
+{
+    return (type >= ZData::DigitalAdapter && type <= ZData::Computer && type != ZData::AnalogAdapter &&
+            type != ZData::Computer) ||
+           (type >= ZData::FlintLinkAir && type <= ZData::FlintVantage && type != ZData::ForceAccel) ||
+           ZData::IsWirelessSensorType(type);
 }
 
 // The interface types a device name may hold, first match winning.
@@ -103,8 +112,15 @@ INorvaInterface* NorvaHardware::CreateInterface(int type, int subtype, bool forc
 {
     if (type == ZData::DigitalAdapter)
         return GetDigitalAdapterInterface(true);
+    if (!HasInterfaceClass(type))
+        return nullptr;
     std::unique_ptr<INorvaInterface> created = NorvaInterfaceFactory::Create(type, subtype);
-    if (!created || force)
+    if (!created)
+        return nullptr;
+    created->SetModelFlags(type == ZData::Pelica,
+                           type == ZData::Granite || type == ZData::Quartz || type == ZData::Shale,
+                           type == ZData::Tendril || type == ZData::Dynamo);
+    if (force)
         return created.release();
     const int rejectionClass = RejectionClass(type);
     if (IsRejected(rejectionClass, m_hardwareType)) {
@@ -119,23 +135,57 @@ INorvaInterface* NorvaHardware::CreateInterface(int type, int subtype, bool forc
 
 INorvaInterface* NorvaHardware::GetDigitalAdapterInterface(bool addToList)
 {
-    if (!m_digitalAdapter)
-        m_digitalAdapter = NorvaInterfaceFactory::Create(ZData::DigitalAdapter, 0).release();
+    if (!m_digitalAdapter) {
+        std::unique_ptr<INorvaInterface> created = NorvaInterfaceFactory::Create(ZData::DigitalAdapter, 0);
+        if (dynamic_cast<INorvaDigitalAdapter*>(created.get()))
+            m_digitalAdapter = created.release();
+        else if (created)
+            qWarning("The interface made for the digital adapter has no ports");
+    }
     if (m_digitalAdapter && addToList && !IsListed(m_digitalAdapter))
         m_interfaces.append(m_digitalAdapter);
     return m_digitalAdapter;
+}
+
+INorvaDigitalAdapter* NorvaHardware::ExistingAdapterPorts() const
+{
+    return dynamic_cast<INorvaDigitalAdapter*>(m_digitalAdapter);
+}
+
+INorvaDigitalAdapter* NorvaHardware::AdapterPorts(bool addToList)
+{
+    return dynamic_cast<INorvaDigitalAdapter*>(GetDigitalAdapterInterface(addToList));
 }
 
 void NorvaHardware::AddInterface(INorvaInterface* hardwareInterface)
 {
     if (!hardwareInterface || hardwareInterface->GetInterfaceType() == ZData::DigitalAdapter)
         return;
-    m_interfaces.append(hardwareInterface);
+    if (!IsListed(hardwareInterface))
+        m_interfaces.append(hardwareInterface);
     m_retiredInterfaces.removeAll(hardwareInterface);
+    RelabelInterfaces();
+    ColourCarts(hardwareInterface);
     if (InterfaceAdded.GetHandlerCount() > 0) {
         Zuzer::InterfaceEventArgs args(hardwareInterface);
         InterfaceAdded.Raise(*this, args);
     }
+}
+
+void NorvaHardware::DestroyInterface(INorvaInterface* hardwareInterface)
+{
+    if (!hardwareInterface)
+        return;
+    m_interfaces.removeAll(hardwareInterface);
+    m_retiredInterfaces.removeAll(hardwareInterface);
+    if (m_connectingInterface == hardwareInterface)
+        m_connectingInterface = nullptr;
+    if (m_digitalAdapter == hardwareInterface)
+        m_digitalAdapter = nullptr;
+    // The model's part of the interface switches its outputs off while it
+    // still can.
+    hardwareInterface->Shutdown();
+    delete hardwareInterface;
 }
 
 bool NorvaHardware::IsInterfaceTypeSupported(int type)
@@ -153,7 +203,83 @@ Zuzer::IInterface* NorvaHardware::AddInterfaceOfType(int type, int subtype)
         return nullptr;
     AddInterface(hardwareInterface);
     NoteHardwareType(hardwareInterface->GetInterfaceType());
+    // A device of the model that no interface holds is offered again, so
+    // that the new interface can take it.
+    ReleaseFreeDevice(hardwareInterface);
     return hardwareInterface;
+}
+
+Zuzer::IInterface* NorvaHardware::GetOrCreateInterface(int type, int subtype, const QString& name)
+{
+    INorvaInterface* candidate = nullptr;
+    for (INorvaInterface* hardwareInterface : m_interfaces) {
+        if (hardwareInterface->GetInterfaceType() != type)
+            continue;
+        // An empty name never matches.
+        const bool canServe = !name.isEmpty() && (name == hardwareInterface->GetConnectionName() ||
+                                                  !hardwareInterface->IsConnected());
+        if (!canServe)
+            continue;
+        if (hardwareInterface->GetSubType() == subtype)
+            return hardwareInterface;
+        candidate = hardwareInterface;
+    }
+    return candidate ? candidate : AddInterfaceOfType(type, subtype);
+}
+
+void NorvaHardware::RemoveInterface(Zuzer::IInterface* hardwareInterface, bool disconnect, bool keep)
+{
+    INorvaInterface* listed = FindListed(hardwareInterface);
+    if (!listed)
+        return;
+    // Removing all interfaces manages the list itself.
+    if (!m_removingAll) {
+        m_interfaces.removeAll(listed);
+        RelabelInterfaces();
+    }
+    if (disconnect) {
+        listed->ConnectToHardware(QString());
+        listed->SetDriver(nullptr);
+        if (keep && !m_retiredInterfaces.contains(listed))
+            m_retiredInterfaces.append(listed);
+    }
+    if (InterfaceRemoved.GetHandlerCount() > 0) {
+        Zuzer::InterfaceRemovedEventArgs args(listed, true);
+        InterfaceRemoved.Raise(*this, args);
+    }
+}
+
+Zuzer::IInterface* NorvaHardware::RestoreInterface(Zuzer::IInterface* hardwareInterface,
+                                                   const Zuzer::SensorChannelMap& sensors)
+{
+    auto* restored = dynamic_cast<INorvaInterface*>(hardwareInterface);
+    if (!restored)
+        return nullptr;
+    if (!IsListed(restored))
+        m_interfaces.append(restored);
+    m_retiredInterfaces.removeAll(restored);
+    restored->OnInterfaceRestored();
+    RelabelInterfaces();
+    Zuzer::InterfaceEventArgs args(restored);
+    InterfaceAdded.Raise(*this, args);
+
+    for (auto it = sensors.cbegin(); it != sensors.cend(); ++it) {
+        auto* sensor = dynamic_cast<INorvaSensor*>(it.key());
+        if (!sensor)
+            continue;
+        const bool wasUnattached = RemoveUnattachedSensor(sensor);
+        if (restored->AttachSensor(sensor, it.value())) {
+            RemoveDetachedSensor(sensor);
+            Zuzer::SensorEventArgs placed(sensor);
+            SensorPlaced.Raise(*this, placed);
+        } else if (wasUnattached && !IsOnChannel(sensor)) {
+            // A sensor the interface would not take stays where it was
+            // instead of belonging to nobody.
+            m_unattachedSensors.append(sensor);
+        }
+    }
+    ReleaseFreeDevice(restored);
+    return restored;
 }
 
 QVector<Zuzer::IInterface*> NorvaHardware::GetInterfaces() const
@@ -161,6 +287,20 @@ QVector<Zuzer::IInterface*> NorvaHardware::GetInterfaces() const
     QVector<Zuzer::IInterface*> interfaces;
     interfaces.reserve(m_interfaces.size());
     for (INorvaInterface* hardwareInterface : m_interfaces)
+        interfaces.append(hardwareInterface);
+    return interfaces;
+}
+
+bool NorvaHardware::GetInterfaceList(QVector<Zuzer::IInterface*>& interfaces) const
+{
+    interfaces = GetInterfaces();
+    return true;
+}
+
+QVector<Zuzer::IInterface*> NorvaHardware::GetRetiredInterfaces() const
+{
+    QVector<Zuzer::IInterface*> interfaces;
+    for (INorvaInterface* hardwareInterface : m_retiredInterfaces)
         interfaces.append(hardwareInterface);
     return interfaces;
 }
@@ -179,6 +319,17 @@ INorvaInterface* NorvaHardware::FindListed(const Zuzer::IInterface* hardwareInte
     return nullptr;
 }
 
+INorvaInterface* NorvaHardware::FindOwned(const Zuzer::IInterface* hardwareInterface) const
+{
+    if (INorvaInterface* listed = FindListed(hardwareInterface))
+        return listed;
+    for (INorvaInterface* retired : m_retiredInterfaces) {
+        if (static_cast<const Zuzer::IInterface*>(retired) == hardwareInterface)
+            return retired;
+    }
+    return nullptr;
+}
+
 Zuzer::IDigitalInterface* NorvaHardware::GetDigitalEventInterface()
 {
     if (!m_digitalEvents)
@@ -191,264 +342,32 @@ void NorvaHardware::DeleteDigitalEventInterface()
     m_digitalEvents.reset();
 }
 
-// ---- removing every interface ----
-
-void NorvaHardware::RemoveAllInterfaces()
+Zuzer::IInterfaceChannel* NorvaHardware::GetFreeDigitalAdapterChannel()
 {
-    if (m_sampling)
-        StopSampling(false, false);
-    m_triggerState.Reset();
-
-    ReleaseDigitalAdapter();
-    DeleteUnattachedSensors();
-    // The strings survive whatever the interfaces remove as they go.
-    const QList<QString> namedEntries = m_namedEntries;
-
-    m_removingAll = true;
-    while (!m_interfaces.isEmpty()) {
-        INorvaInterface* hardwareInterface = m_interfaces.last();
-        if (hardwareInterface->GetInterfaceType() < ZData::FirstWirelessSensor) {
-            Zuzer::InterfaceRemovedEventArgs args(hardwareInterface, false);
-            InterfaceRemoved.Raise(*this, args);
-            hardwareInterface->ResetInterface();
-            hardwareInterface->SetDriver(nullptr);
-            hardwareInterface->SetSerialPort(nullptr);
-        }
-        m_interfaces.removeAll(hardwareInterface);
-        delete hardwareInterface;
-    }
-    m_removingAll = false;
-
-    DeleteRetiredInterfaces(true);
-    m_digitalEvents.reset();
-    DeleteDetachedSensorsAndParkedOutputs();
-    ClearSensor33002();
-
-    // Granite and Basalt stay as unconnected objects: they own the computer.
-    if (m_hardwareType == ZData::Granite || m_hardwareType == ZData::Basalt)
-        AddInterfaceOfType(m_hardwareType, 0);
-    AllInterfacesRemoved.Raise(*this);
-    if (m_onBoardTimer)
-        m_onBoardTimer->Start();
-    m_namedEntries = namedEntries;
+    INorvaDigitalAdapter* ports = ExistingAdapterPorts();
+    return ports && IsListed(m_digitalAdapter) ? ports->GetFirstFreeChannel() : nullptr;
 }
 
-void NorvaHardware::ReleaseDigitalAdapter()
-{
-    INorvaInterface* adapter = m_digitalAdapter;
-    if (!adapter)
-        return;
-    adapter->ResetInterface();
-    m_interfaces.removeAll(adapter);
-    m_retiredInterfaces.removeAll(adapter);
-    m_digitalAdapter = nullptr;
-    delete adapter;
-}
-
-void NorvaHardware::DeleteUnattachedSensors()
-{
-    while (!m_unattachedSensors.isEmpty()) {
-        INorvaSensor* sensor = m_unattachedSensors.first();
-        sensor->RemoveAllMeasurements(false);
-        m_unattachedSensors.removeAll(sensor);
-        m_detachedSensors.remove(sensor);
-        Zuzer::SensorEventArgs args(sensor);
-        SensorRemoved.Raise(*this, args);
-        delete sensor;
-    }
-}
-
-void NorvaHardware::DeleteRetiredInterfaces(bool reset)
-{
-    while (!m_retiredInterfaces.isEmpty()) {
-        INorvaInterface* hardwareInterface = m_retiredInterfaces.takeFirst();
-        if (reset)
-            hardwareInterface->ResetInterface();
-        if (hardwareInterface->GetInterfaceType() < ZData::FirstWirelessSensor) {
-            Zuzer::InterfaceRemovedEventArgs args(hardwareInterface, false);
-            InterfaceRemoved.Raise(*this, args);
-        }
-        delete hardwareInterface;
-    }
-}
-
-void NorvaHardware::DeleteDetachedSensorsAndParkedOutputs()
-{
-    while (!m_detachedSensors.isEmpty()) {
-        INorvaSensor* sensor = m_detachedSensors.firstKey();
-        m_detachedSensors.remove(sensor);
-        delete sensor;
-    }
-    while (!m_parkedOutputs.isEmpty()) {
-        Zuzer::IOutput* output = m_parkedOutputs.firstKey();
-        m_parkedOutputs.remove(output);
-        delete output;
-    }
-}
-
-void NorvaHardware::ClearSensor33002()
-{
-    // Still set only when nothing that owned the sensor deleted it: nobody
-    // else will.
-    INorvaSensor* orphan = m_sensor33002;
-    m_sensor33002 = nullptr;
-    delete orphan;
-}
-
-// ---- the sensors the manager keeps ----
-
-void NorvaHardware::RegisterSensor(INorvaSensor* sensor)
-{
-    if (!sensor || m_unattachedSensors.contains(sensor))
-        return;
-    m_unattachedSensors.append(sensor);
-    Zuzer::SensorEventArgs args(sensor);
-    SensorListChanged.Raise(*this, args);
-}
-
-void NorvaHardware::NoteCreatedSensor(INorvaSensor* sensor)
-{
-    if (sensor && sensor->GetSensorId() == 33002)
-        m_sensor33002 = sensor;
-}
-
-void NorvaHardware::ForgetSensor(INorvaSensor* sensor)
-{
-    if (m_sensor33002 == sensor)
-        m_sensor33002 = nullptr;
-    m_unattachedSensors.removeAll(sensor);
-    m_detachedSensors.remove(sensor);
-    m_digitalAdapterPorts.remove(sensor);
-    m_deferredSensors.removeAll(sensor);
-    m_triggerState.ForgetSensor(sensor);
-}
-
-// ---- sensor queries ----
-
-namespace {
-
-template <class Keep> QVector<Zuzer::ISensor*> SensorsWhere(const QVector<INorvaSensor*>& sensors, Keep keep)
-{
-    QVector<Zuzer::ISensor*> kept;
-    for (INorvaSensor* sensor : sensors) {
-        if (keep(*sensor))
-            kept.append(sensor);
-    }
-    return kept;
-}
-
-bool Always(const Zuzer::ISensor&)
-{
-    return true;
-}
-
-bool IsNotDigital(const Zuzer::ISensor& sensor)
-{
-    return !sensor.IsDigitalAdapterSensor();
-}
-
-} // namespace
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetAllSensors() const
-{
-    QVector<INorvaSensor*> sensors = CollectSensors();
-    if (INorvaSensor* timers = GetDigitalEventsSensor())
-        sensors.append(timers);
-    return SensorsWhere(sensors, Always);
-}
-
-bool NorvaHardware::AreAllSensorsOff() const
-{
-    for (const Zuzer::ISensor* sensor : GetAllSensors()) {
-        if (sensor->IsUserTurnedOn())
-            return false;
-    }
-    return true;
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetChannelSensors() const
-{
-    return SensorsWhere(CollectChannelSensors(), Always);
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetAvailableChannelSensors() const
-{
-    return SensorsWhere(CollectChannelSensors(),
-                        [](const Zuzer::ISensor& sensor) { return sensor.IsActive(); });
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetNonDigitalChannelSensors() const
-{
-    return SensorsWhere(CollectChannelSensors(), IsNotDigital);
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetNonDigitalSensors() const
-{
-    QVector<Zuzer::ISensor*> sensors;
-    for (Zuzer::ISensor* sensor : GetAllSensors()) {
-        if (IsNotDigital(*sensor))
-            sensors.append(sensor);
-    }
-    return sensors;
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetAnalogSensors() const
-{
-    QVector<Zuzer::ISensor*> sensors;
-    for (Zuzer::ISensor* sensor : GetAllSensors()) {
-        if (IsNotDigital(*sensor) && sensor->IsStreamingSensor())
-            sensors.append(sensor);
-    }
-    return sensors;
-}
-
-QVector<Zuzer::ISensor*> NorvaHardware::GetUnattachedSensors() const
-{
-    return SensorsWhere(m_unattachedSensors, Always);
-}
-
-int NorvaHardware::IndexOfSensor(const INorvaSensor* sensor) const
-{
-    return m_unattachedSensors.indexOf(const_cast<INorvaSensor*>(sensor));
-}
-
-Zuzer::ISensor* NorvaHardware::FindSensorById(int sensorId) const
-{
-    if (sensorId == 33002)
-        return m_sensor33002;
-    for (Zuzer::ISensor* sensor : GetAllSensors()) {
-        if (sensor->GetSensorId() == sensorId)
-            return sensor;
-    }
-    return nullptr;
-}
-
-Zuzer::ISensor* NorvaHardware::FindSensorByEUID(const QUuid& euid) const
-{
-    for (Zuzer::ISensor* sensor : GetAllSensors()) {
-        if (sensor->GetEUID() == euid)
-            return sensor;
-    }
-    return nullptr;
-}
-
-Zuzer::IOutput* NorvaHardware::FindOutputByEUID(const QUuid& euid) const
+bool NorvaHardware::IsAnyExpansionPortActive() const
 {
     for (const INorvaInterface* hardwareInterface : m_interfaces) {
-        for (Zuzer::IOutput* output : hardwareInterface->GetOutputs()) {
-            if (output && output->GetEUID() == euid)
-                return output;
-        }
+        if (hardwareInterface->IsExpansionPortActive())
+            return true;
     }
-    return nullptr;
+    return false;
 }
 
-QVector<Zuzer::IMeasurement*> NorvaHardware::GetAllMeasurements() const
+QVector<INorvaInterface*> NorvaHardware::InterfacesHolding(const Zuzer::ISensor* sensor) const
 {
-    QVector<Zuzer::IMeasurement*> measurements;
-    for (const INorvaSensor* sensor : CollectSensors()) {
-        for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements())
-            measurements.append(measurement);
+    QVector<INorvaInterface*> holders;
+    for (INorvaInterface* hardwareInterface : m_interfaces) {
+        if (hardwareInterface->FindChannelEntry(sensor))
+            holders.append(hardwareInterface);
     }
-    return measurements;
+    return holders;
+}
+
+bool NorvaHardware::IsOnChannel(const Zuzer::ISensor* sensor) const
+{
+    return sensor && !InterfacesHolding(sensor).isEmpty();
 }

@@ -3,6 +3,7 @@
 // device-reported trigger.
 #include "Hardware/NorvaHardware.h"
 
+#include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaMeasurement.h"

@@ -3,6 +3,8 @@
 // and the reserved places of the interface.
 #include "Hardware/NorvaHardware.h"
 
+#include "Datasheets/DatasheetManager.h"
+#include "Datasheets/ZHWResourceInfo.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaInterfaceChannel.h"
 #include "Hardware/INorvaSensor.h"
@@ -383,7 +385,9 @@ void NorvaHardware::SetInterfaceStringLookup(std::function<QString(const QString
 QString NorvaHardware::GetInterfaceString(const QString& key) const
 {
     // A text the string tables lack comes back as its key.
-    return m_interfaceStrings ? m_interfaceStrings(key) : key;
+    if (m_interfaceStrings)
+        return m_interfaceStrings(key);
+    return DatasheetManager::Instance()->GetResourceInfo().GetInterfaceString(key);
 }
 
 Zuzer::IInterfaceChannel* NorvaHardware::FindFreeChannelOfKind(int kind) const
@@ -430,115 +434,12 @@ Zuzer::IInterfaceChannel* NorvaHardware::FindChannelById(int channelId) const
     return nullptr;
 }
 
-// ---- device detection, sensor placement and the document's settings ----
-// These belong to the layers that find devices (USB, serial, wireless), place
-// sensors on channels and read the "Hardware" element. Until they are part of
-// the manager, each answers as hardware without devices would: nothing found,
-// nothing placed, nothing changed.
-
-Zuzer::IInterface* NorvaHardware::RestoreInterface(Zuzer::IInterface*, const Zuzer::SensorChannelMap&)
-{
-    return nullptr;
-}
-
-Zuzer::IInterface* NorvaHardware::GetOrCreateInterface(int, int, const QString&)
-{
-    return nullptr;
-}
-
-void NorvaHardware::ReleaseInterface(Zuzer::IInterface*, const Zuzer::SensorChannelMap&, bool) {}
-
-void NorvaHardware::RemoveInterface(Zuzer::IInterface*, bool, bool) {}
-
-Zuzer::ISensor* NorvaHardware::CreateSensorFromElement(const QDomElement&)
-{
-    return nullptr;
-}
-
-Zuzer::ISensor* NorvaHardware::AddSensorByIdAlias(int sensorId)
-{
-    return AddSensorById(sensorId);
-}
-
-Zuzer::ISensor* NorvaHardware::AddSensorById(int)
-{
-    return nullptr;
-}
-
-bool NorvaHardware::TurnOffSensor(Zuzer::ISensor*, bool, Zuzer::IInterfaceChannel*)
-{
-    return false;
-}
-
-bool NorvaHardware::DetachSensor(Zuzer::ISensor*, bool, Zuzer::IInterfaceChannel*)
-{
-    return false;
-}
-
-bool NorvaHardware::DeleteDetachedSensor(const QUuid&)
-{
-    return false;
-}
-
-bool NorvaHardware::PlaceSensor(Zuzer::ISensor*, Zuzer::IInterface*, const Zuzer::InterfaceChannelCollection&)
-{
-    return false;
-}
-
-bool NorvaHardware::RestoreDetachedSensor(Zuzer::ISensor*)
-{
-    return false;
-}
-
-bool NorvaHardware::RemoveSensor(Zuzer::ISensor*, bool)
-{
-    return false;
-}
-
-bool NorvaHardware::AddDigitalAdapterSensor(const Zuzer::IDigitalSensorRecord&)
-{
-    return false;
-}
-
-void NorvaHardware::AssignSensorTimeOffsets() {}
-
-bool NorvaHardware::ReleaseFromDigitalAdapter(Zuzer::ISensor*)
-{
-    return false;
-}
-
-Zuzer::IInterfaceChannel* NorvaHardware::GetFreeDigitalAdapterChannel()
-{
-    return nullptr;
-}
-
-bool NorvaHardware::IsAnyExpansionPortActive() const
-{
-    return false;
-}
-
-bool NorvaHardware::GetPhotogateSpacing(const Zuzer::InterfaceChannelCollection&, int, int, double*)
-{
-    // True: the spacing was left as it was.
-    return true;
-}
-
-Zuzer::InterfaceChannelCollection NorvaHardware::GetChannelsWithCustomTimer(Zuzer::ICustomTimer*) const
-{
-    return {};
-}
+// ---- serial detection, the device list and scanning ----
+// These belong to the layers that find serial devices and scan the radios.
+// Until they are part of the manager, each answers as a computer without such
+// devices would: nothing found, nothing changed.
 
 void NorvaHardware::CheckForSerialDevices() {}
-
-int NorvaHardware::LoadSettings(const QDomElement&)
-{
-    return 0;
-}
-
-int NorvaHardware::SaveSettings(QDomElement&)
-{
-    return 0;
-}
 
 bool NorvaHardware::IsNameInUse(const QString&) const
 {
@@ -566,8 +467,6 @@ bool NorvaHardware::DisconnectAllUsbDevices()
 {
     return false;
 }
-
-void NorvaHardware::OnDeviceReady(UsbDriver*) {}
 
 bool NorvaHardware::ConnectAndHarvestQuery(Zuzer::IInterface*, bool, bool* asked)
 {

@@ -3,12 +3,21 @@
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"
 
+#include <vector>
+
 namespace {
 
-NorvaInterfaceFactory::Creator& CurrentCreator()
+struct Registration
 {
-    static NorvaInterfaceFactory::Creator creator;
-    return creator;
+    int firstType;
+    int lastType;
+    NorvaInterfaceFactory::Creator creator;
+};
+
+std::vector<Registration>& Registrations()
+{
+    static std::vector<Registration> registrations;
+    return registrations;
 }
 
 NorvaInterfaceFactory::DigitalEventCreator& CurrentDigitalEventCreator()
@@ -19,9 +28,17 @@ NorvaInterfaceFactory::DigitalEventCreator& CurrentDigitalEventCreator()
 
 } // namespace
 
-void NorvaInterfaceFactory::Register(Creator creator)
+void NorvaInterfaceFactory::Register(int type, Creator creator)
 {
-    CurrentCreator() = std::move(creator);
+    RegisterRange(type, type, std::move(creator));
+}
+
+void NorvaInterfaceFactory::RegisterRange(int firstType, int lastType, Creator creator)
+{
+    if (firstType > lastType)
+        return;
+    // An empty creator hides whatever was registered before for the range.
+    Registrations().push_back(Registration{firstType, lastType, std::move(creator)});
 }
 
 void NorvaInterfaceFactory::RegisterDigitalEvents(DigitalEventCreator creator)
@@ -31,14 +48,18 @@ void NorvaInterfaceFactory::RegisterDigitalEvents(DigitalEventCreator creator)
 
 void NorvaInterfaceFactory::Unregister()
 {
-    CurrentCreator() = nullptr;
+    Registrations().clear();
     CurrentDigitalEventCreator() = nullptr;
 }
 
 std::unique_ptr<INorvaInterface> NorvaInterfaceFactory::Create(int type, int subtype)
 {
-    const Creator& creator = CurrentCreator();
-    return creator ? creator(type, subtype) : nullptr;
+    const std::vector<Registration>& registrations = Registrations();
+    for (auto it = registrations.rbegin(); it != registrations.rend(); ++it) {
+        if (type >= it->firstType && type <= it->lastType)
+            return it->creator ? it->creator(type, subtype) : nullptr;
+    }
+    return nullptr;
 }
 
 std::unique_ptr<INorvaDigitalInterface> NorvaInterfaceFactory::CreateDigitalEvents()

@@ -6,23 +6,30 @@
 class INorvaDigitalInterface;
 class INorvaInterface;
 
-// The creators of the interface objects, registered by the interface family
-// that implements them, so that the hardware manager can build interfaces
-// without depending on their classes. GUI thread.
+// The creators of the interface objects, keyed by interface type and
+// registered by the interface family that implements them, so that the
+// hardware manager can build interfaces without depending on their classes.
+// The creator of type 1 builds the digital adapter (an INorvaDigitalAdapter).
+// GUI thread.
 class NorvaInterfaceFactory
 {
 public:
     // The interface object for a ZData::InterfaceType code and subtype, or
-    // null for a code that has no interface class.
+    // null when the creator cannot build it.
     using Creator = std::function<std::unique_ptr<INorvaInterface>(int type, int subtype)>;
     using DigitalEventCreator = std::function<std::unique_ptr<INorvaDigitalInterface>()>;
 
-    // Replace the creators; an empty one unregisters.
-    static void Register(Creator creator);
+    // Registers the creator for one type, or for every type from first to
+    // last (the wireless sensors share one class). A later registration
+    // covering a type wins over an earlier one; an empty creator unregisters
+    // that range.
+    static void Register(int type, Creator creator);
+    static void RegisterRange(int firstType, int lastType, Creator creator);
     static void RegisterDigitalEvents(DigitalEventCreator creator);
+    // Forgets every creator.
     static void Unregister();
 
-    // Null when nothing is registered or the code has no class.
+    // Null when no creator covers the type or it builds nothing.
     static std::unique_ptr<INorvaInterface> Create(int type, int subtype);
     static std::unique_ptr<INorvaDigitalInterface> CreateDigitalEvents();
 };

@@ -146,6 +146,8 @@ public:
     // ---- Flags the sensor sets ----
     void SetAvailable(bool available) { m_available = available; }
     void SetInternal(bool internal) { m_internal = internal; }
+    void SetDefaultMeas(bool isDefault) { m_isDefaultMeas = isDefault; }
+    void SetPreferredMeas(bool isPreferred) { m_isPreferredMeas = isPreferred; }
 
     // ---- Preferred colour: each raises PreferredColorChanged when heard ----
     void SetHasPreferredColor(bool hasColor);

@@ -16,8 +16,12 @@ public:
         return std::make_unique<ZCalcAverageTransform>();
     }
 
+    bool SharesPointsWith(const ZCalcFunctionBaseTransform& other) const override;
+    void CopyStateFrom(const ZCalcFunctionBaseTransform& other) override;
+
 protected:
     int Accumulate(const CalcPoint& input, CalcPoint& output) override;
+    int AccumulatePoints(int count, const CalcPointRows& input, CalcPointRowsOutput& output) override;
     void Reset() override;
 
 private:

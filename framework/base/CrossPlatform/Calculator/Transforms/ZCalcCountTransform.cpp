@@ -11,3 +11,11 @@ void ZCalcCountTransform::Reset()
 {
     m_count = 0;
 }
+
+int ZCalcCountTransform::AccumulatePoints(int count, const CalcPointRows& input, CalcPointRowsOutput& output)
+{
+    Q_UNUSED(input);
+    for (int i = 0; i < count; ++i)
+        output.y[i] = double(++m_count);
+    return CalcPointRowsResult::AllPoints | CalcPointRowsResult::SameX | CalcPointRowsResult::PlainY;
+}

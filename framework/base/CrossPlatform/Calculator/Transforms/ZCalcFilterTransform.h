@@ -18,6 +18,7 @@ public:
     bool IsPointwise() const override { return !m_dropping; }
     std::unique_ptr<ZCalcFunctionBaseTransform> Clone() const override;
     int TransformPoint(int row, const CalcPoint& input, CalcPoint& output) override;
+    int TransformPoints(int row, int count, const CalcPointRows& input, CalcPointRowsOutput& output) override;
 
 private:
     const ZDataValue m_low;

@@ -16,6 +16,11 @@ public:
     }
     bool GetRestartRow(int row, int& restartRow) const override;
     int TransformPoint(int row, const CalcPoint& input, CalcPoint& output) override;
+    // Point by point: the rows need not follow each other.
+    int TransformPoints(int row, int count, const CalcPointRows& input, CalcPointRowsOutput& output) override
+    {
+        return TransformEachPoint(row, count, input, output);
+    }
 
 protected:
     int Accumulate(const CalcPoint& input, CalcPoint& output) override;

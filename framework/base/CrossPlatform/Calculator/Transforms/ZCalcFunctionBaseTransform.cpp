@@ -184,6 +184,39 @@ int ZCalcFunctionBaseTransform::TransformWithX(int row, const ZDataValue& x, con
     return TransformPoint(row, input, output);
 }
 
+int ZCalcFunctionBaseTransform::TransformPoints(int row, int count, const CalcPointRows& input,
+                                                CalcPointRowsOutput& output)
+{
+    return TransformEachPoint(row, count, input, output);
+}
+
+int ZCalcFunctionBaseTransform::TransformEachPoint(int row, int count, const CalcPointRows& input,
+                                                   CalcPointRowsOutput& output)
+{
+    const auto flags = [](const uint32_t* array, int i) {
+        return array ? array[i] : uint32_t(ZDataValue::Real);
+    };
+    const bool withX = UsesIndependentValue();
+    int result = CalcPointRowsResult::AllPoints;
+    for (int i = 0; i < count; ++i) {
+        const CalcPoint point{ZDataValue::FromRaw(flags(input.xFlags, i), input.x[i]),
+                              ZDataValue::FromRaw(flags(input.yFlags, i), input.y[i])};
+        CalcPoint answer;
+        const int code =
+            withX ? TransformWithX(row + i, ZDataValue::FromRaw(flags(input.tFlags, i), input.t[i]), point,
+                                   answer)
+                  : TransformPoint(row + i, point, answer);
+        output.x[i] = answer.x.GetRawValue();
+        output.xFlags[i] = answer.x.GetFlags();
+        output.y[i] = answer.y.GetRawValue();
+        output.yFlags[i] = answer.y.GetFlags();
+        output.codes[i] = quint8(code);
+        if (code != CalcTransformCode::Point)
+            result = 0;
+    }
+    return result;
+}
+
 bool ZCalcFunctionBaseTransform::CreateForFunction(ZCalcTransformCall& record, qint32 functionId,
                                                    const std::vector<CalcNode*>& arguments)
 {

@@ -7,12 +7,19 @@
 // yields no point, 4 the form of the call is not supported, 6 a row came out of
 // order. Values that are not real numbers never raise errors.
 //
+// Besides one row at a time, a transform takes the points of consecutive rows
+// at once (TransformPoints): the evaluator hands over blocks of rows that way.
+// The answers are those of as many calls of the point form; members whose
+// rows are a hot path compute them in one loop.
+//
 // One instance serves one evaluation at a time (the transform call record keeps
 // a copy per run for the transforms with state); no locks.
 
 #include "Calculator/CalcPoint.h"
+#include "Calculator/CalcPointRows.h"
 
 #include <QtGlobal>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -59,6 +66,23 @@ public:
                                        ZCalcEvalContext& context, const CalcPoint& input, CalcPoint& output);
     virtual int TransformWithX(int row, const ZDataValue& x, const CalcPoint& input, CalcPoint& output);
     virtual int TransformPoint(int row, const CalcPoint& input, CalcPoint& output) = 0;
+    // The points of count consecutive rows numbered from row, answered as count
+    // calls of TransformWithX (with the row's independent value t, for a
+    // transform that uses independent values) or TransformPoint would answer
+    // them, one after the other. The CalcPointRowsResult bits.
+    virtual int TransformPoints(int row, int count, const CalcPointRows& input, CalcPointRowsOutput& output);
+    // Whether the other transform is of the same kind with the same settings
+    // and, like this one, keeps each point's x: from equal states both answer
+    // every point alike, so that where two calls take the same argument one
+    // may compute the rows and the other take over its state (CopyStateFrom).
+    virtual bool SharesPointsWith(const ZCalcFunctionBaseTransform& other) const
+    {
+        Q_UNUSED(other);
+        return false;
+    }
+    // The state of a transform this one SharesPointsWith, as if this one had
+    // been given the same points.
+    virtual void CopyStateFrom(const ZCalcFunctionBaseTransform& other) { Q_UNUSED(other); }
 
     // Makes the transform of a column function for the call's arguments and
     // gives it to the record with the argument nodes that carry the data and
@@ -67,6 +91,18 @@ public:
     // literal argument is not a constant.
     static bool CreateForFunction(ZCalcTransformCall& record, qint32 functionId,
                                   const std::vector<CalcNode*>& arguments);
+
+protected:
+    // The comparison of two real numbers that the sample values' < and >
+    // make: equal within their absolute tolerance, else ordered (-1, 0, 1).
+    static int CompareReal(double a, double b)
+    {
+        if (a == b || std::fabs(b - a) < ZDataValue::Tolerance)
+            return 0;
+        return a < b ? -1 : 1;
+    }
+    // The point-form loop of TransformPoints, from the given row on.
+    int TransformEachPoint(int row, int count, const CalcPointRows& input, CalcPointRowsOutput& output);
 
 private:
     const qint32 m_functionId;

@@ -14,6 +14,7 @@ public:
     bool IsPointwise() const override { return true; }
     std::unique_ptr<ZCalcFunctionBaseTransform> Clone() const override;
     int TransformPoint(int row, const CalcPoint& input, CalcPoint& output) override;
+    int TransformPoints(int row, int count, const CalcPointRows& input, CalcPointRowsOutput& output) override;
 
 private:
     const ZDataValue m_low;

@@ -16,6 +16,7 @@ public:
 
 protected:
     int Accumulate(const CalcPoint& input, CalcPoint& output) override;
+    int AccumulatePoints(int count, const CalcPointRows& input, CalcPointRowsOutput& output) override;
     void Reset() override;
 
 private:

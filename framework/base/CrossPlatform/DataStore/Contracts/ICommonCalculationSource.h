@@ -18,11 +18,23 @@ class ICommonCalculationSource
 public:
     virtual ~ICommonCalculationSource() = default;
 
-    // Binds the source to the expression (null: lets the bound one go);
-    // rebuild computes the source again, keep keeps edited and stored results.
+    // The source shows the expression's result (it follows the expression's
+    // events, reads its check results and bindings, and registers the jobs
+    // that evaluate it on another thread); with null it lets the expression it
+    // holds go, stopping those jobs first. rebuild computes the source again,
+    // keep keeps edited and stored results.
     virtual void SetExpression(ZCalculationSupport::ICalculationExpression* expression, bool rebuild,
                                bool keep) = 0;
     virtual ZCalculationSupport::ICalculationExpression* GetExpression() const = 0;
+    // Hands the result over to the source of another EUID.
+    virtual void TransferResult(const QUuid& euid, int32_t option) = 0;
+    // The expression changed (null: the one the source holds); the source
+    // reads it again.
+    virtual void NotifyExpressionChanged(ZCalculationSupport::ICalculationExpression* expression) = 0;
+    // Computes the result again.
+    virtual void RequestRecalculation() = 0;
+    // Whether the source shows a valid result.
+    virtual void SetResultValid(bool valid) = 0;
     // Announces that the source is about to be replaced by the other source
     // of the new type.
     virtual void RaiseSourceTypeChanging(const QUuid& otherSourceId, int32_t newType) = 0;

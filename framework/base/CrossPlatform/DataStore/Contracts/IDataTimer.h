@@ -1,5 +1,7 @@
 #pragma once
 
+class ZDataValue;
+
 namespace ZData {
 
 class IDataReplayControl;
@@ -23,6 +25,9 @@ public:
     virtual void Restart() = 0;
     // The clock of replays; null when the timer has none.
     virtual IDataReplayControl* GetReplayControl() = 0;
+    // The timer's latest value in seconds: the last sample of its column, or
+    // the run's start value while the column holds none below it.
+    virtual void GetTimerValue(ZDataValue& value) const = 0;
 };
 
 } // namespace ZData

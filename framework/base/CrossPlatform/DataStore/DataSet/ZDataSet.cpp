@@ -960,6 +960,10 @@ void ZDataSet::BeginReplay(ZData::IDataReplayControl* control)
         m_growing = true;
     }
     control->ReplayTimeUpdated.AddHandler(MakeDelegate(this, &ZDataSet::OnReplayTimeUpdated));
+    // From here on the control is used only while this subscription lives:
+    // a control destroyed before the replay ends takes it along.
+    QWriteLocker locker(m_lock.get());
+    m_replay.SetSubscription(this, &control->ReplayTimeUpdated);
 }
 
 void ZDataSet::EndReplay()

@@ -5,6 +5,7 @@
 #include "DataStore/DataSet/ZStreamBlockScanner.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "Foundation/NumericUtilities.h"
+#include "Foundation/ZEventHandlerHost.h"
 
 #include <algorithm>
 
@@ -33,6 +34,8 @@ bool ZReplayWindow::Begin(ZData::IDataReplayControl* control, const ZDataSegment
     if (m_active)
         return false;
     m_control = control;
+    m_subscriber = nullptr;
+    m_event = nullptr;
     m_active = true;
     m_visibleCount = segments.CountSamples();
     m_time.Clear();
@@ -60,8 +63,10 @@ ZData::IDataReplayControl* ZReplayWindow::End(const ZDataSegmentList& segments, 
 
 ZData::IDataReplayControl* ZReplayWindow::Abandon()
 {
-    ZData::IDataReplayControl* control = m_control;
+    ZData::IDataReplayControl* control = GetLiveControl();
     m_control = nullptr;
+    m_subscriber = nullptr;
+    m_event = nullptr;
     m_active = false;
     return control;
 }
@@ -115,8 +120,10 @@ void ZReplayWindow::Update(const ZDataSegmentList& segments)
 {
     if (!m_active)
         return;
-    if (m_time.IsEmpty() && m_control)
-        m_time = ZDataValue(m_control->GetCurrentReplayTime());
+    if (m_time.IsEmpty()) {
+        if (ZData::IDataReplayControl* control = GetLiveControl())
+            m_time = ZDataValue(control->GetCurrentReplayTime());
+    }
     const uint32_t full = segments.CountSamples();
     if (m_time.IsEmpty()) {
         m_visibleCount = std::min(m_visibleCount, full);
@@ -139,4 +146,17 @@ void ZReplayWindow::SetWindow(bool active, uint32_t visibleCount, uint32_t full)
 {
     m_active = active;
     m_visibleCount = active ? std::min(visibleCount, full) : 0;
+}
+
+void ZReplayWindow::SetSubscription(const ZEventHandlerHost* subscriber, const ZEventBase* event)
+{
+    m_subscriber = subscriber;
+    m_event = event;
+}
+
+ZData::IDataReplayControl* ZReplayWindow::GetLiveControl() const
+{
+    if (!m_control || (m_subscriber && !m_subscriber->IsRegistered(m_event)))
+        return nullptr;
+    return m_control;
 }

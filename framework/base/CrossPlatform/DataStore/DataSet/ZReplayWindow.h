@@ -7,6 +7,9 @@
 
 class ZDataSegmentList;
 
+class ZEventBase;
+class ZEventHandlerHost;
+
 namespace ZData {
 class IDataReplayControl;
 }
@@ -46,10 +49,19 @@ public:
     void ResetTime(const ZDataSegmentList& segments);
     // Sets the window directly: visibleCount of full samples.
     void SetWindow(bool active, uint32_t visibleCount, uint32_t full);
+    // The subscriber's subscription to the control's time event: once the
+    // subscription is gone (a control destroyed first takes it along), the
+    // control is never touched again.
+    void SetSubscription(const ZEventHandlerHost* subscriber, const ZEventBase* event);
+    // The control while it can be used: always without a recorded
+    // subscription, else while that subscription lives; null otherwise.
+    ZData::IDataReplayControl* GetLiveControl() const;
 
 private:
     bool m_active = false;
     uint32_t m_visibleCount = 0;
     ZData::IDataReplayControl* m_control = nullptr;
+    const ZEventHandlerHost* m_subscriber = nullptr;
+    const ZEventBase* m_event = nullptr;
     ZDataValue m_time;
 };

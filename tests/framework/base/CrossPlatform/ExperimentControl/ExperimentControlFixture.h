@@ -1,16 +1,22 @@
 #pragma once
 
+#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/PowerRequest.h"
 #include "Foundation/ZEventHandlerHost.h"
+#include "fakes/FakeDataBundle.h"
+#include "fakes/FakeDataSource.h"
 #include "fakes/FakePowerRequests.h"
 #include "fakes/FakeRunControl.h"
 #include "fakes/ScriptedZuzer.h"
 #include "support/MessageCapture.h"
 
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -193,4 +199,94 @@ public:
 
 private:
     IPowerRequests* m_previousPower = nullptr;
+};
+
+// The data timer's id in the experiment-control fixture document.
+inline QString FixtureDataTimerId()
+{
+    return QStringLiteral("{d7a1e0c2-5b3f-4c1a-9e2d-0a1b2c3d4e5f}");
+}
+
+// The "ExperimentControl" element of the fixture document (the game's
+// default settings), with the fixture's data timer id replaced by the given
+// one when it is not null.
+inline QDomElement LoadControlFixture(QDomDocument& document, const QUuid& dataTimer = QUuid())
+{
+    QFile file(QStringLiteral(KINETRA_FIXTURES_DIR "/ExperimentControl/ExperimentControl.xml"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QDomElement();
+    QString text = QString::fromUtf8(file.readAll());
+    if (!dataTimer.isNull())
+        text.replace(FixtureDataTimerId(), dataTimer.toString());
+    document.setContent(text);
+    return document.documentElement();
+}
+
+// The fixture's control with a data repository (every kind of source a
+// FakeDataSource) whose data timer the run control answers, and one-input
+// bundles with adapter chains for the conditions: a test pushes samples into
+// a column (the data timer's by default) and every armed condition watching
+// it sees them.
+class RecordingTest : public ExperimentControlTest
+{
+public:
+    void SetUp() override
+    {
+        ExperimentControlTest::SetUp();
+        repository = std::make_unique<ZDataRepository>();
+        repository->Start();
+        ZExperimentControl::SetRepository(repository.get());
+        runControl.dataTimer = repository->GetDataTimer();
+        timer = dynamic_cast<FakeDataSource*>(runControl.dataTimer);
+        ASSERT_NE(nullptr, timer);
+        timer->m_unit = 256;
+        timer->m_baseUnit = 256;
+    }
+    void TearDown() override
+    {
+        repository.reset();
+        ZExperimentControl::SetRepository(nullptr);
+        ExperimentControlTest::TearDown();
+    }
+
+    QUuid TimerId() const { return timer->GetEUID(); }
+    // Appends timer samples whose value is their time stamp.
+    void PushTimer(std::initializer_list<double> times)
+    {
+        std::vector<std::pair<double, double>> block;
+        for (double t : times)
+            block.emplace_back(t, t);
+        bundles.Push(TimerId(), block);
+    }
+    // A user-entered column of the repository, stored and shown in the unit given.
+    QUuid AddColumn(int type = 1001, int unit = 256)
+    {
+        ZDataSourceFactory::Args args;
+        args.euid = QUuid::createUuid();
+        auto source = std::make_unique<FakeDataSource>(type, args, &kinds.log);
+        source->m_unit = unit;
+        source->m_baseUnit = unit;
+        repository->AddDataSource(std::move(source));
+        return args.euid;
+    }
+    // Loads the fixture's settings, bound to this repository's data timer.
+    void LoadDefaultDocument()
+    {
+        QDomDocument document;
+        control->Load(LoadControlFixture(document, TimerId()));
+    }
+    // Lets the event loop run what was deferred to it.
+    static void RunEventLoop()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    ScopedFakeSourceKinds kinds;
+    ScopedFakeChainBundles bundles{[](const QUuid& euid) {
+        ZData::IRepository* repository = ZExperimentControl::CurrentRepository();
+        return repository ? repository->FindDataSource(euid) : nullptr;
+    }};
+    std::unique_ptr<ZDataRepository> repository;
+    FakeDataSource* timer = nullptr;
 };

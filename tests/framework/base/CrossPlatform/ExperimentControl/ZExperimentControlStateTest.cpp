@@ -194,9 +194,11 @@ TEST_F(ExperimentControlTest, FailedStartClosesAndDeletesOnlyTheRunItCreated)
         << "a failed start is not an ErrorOccurred";
     EXPECT_EQ(0, LastPowerLevel());
 
-    // Continuing a run keeps it when the start fails.
+    // Continuing a run keeps it when the start fails; the request itself
+    // answers true whatever the change gave.
     runControl.calls.clear();
-    EXPECT_FALSE(control->RecordIntoRun(ZNumberedObjectID(QStringLiteral("Run"), 1)));
+    EXPECT_TRUE(control->RecordIntoRun(ZNumberedObjectID(QStringLiteral("Run"), 1)));
+    EXPECT_EQ(Stopped, control->GetState());
     EXPECT_EQ(QList<int>{1}, control->GetRunNumbers());
     EXPECT_EQ((QStringList{"DeleteRun 1 -4 1 0", "ResumeDataCollection 1", "EndDataCollection"}),
               runControl.calls);
@@ -233,7 +235,9 @@ TEST_F(ExperimentControlTest, RecordingWithoutHardwareNeedsItsRunParameters)
     control->GetActiveSettings()->SetRecordingMode(ExperimentControls::RecordingMode::Manual);
     EXPECT_EQ(1, RecordRun());
     EXPECT_EQ(Recording, control->GetState());
-    EXPECT_EQ(QStringLiteral("BeginManualSampling 1 1 Run 1 2"), runControl.calls.at(1));
+    // The new run's manual sample slot is the one target before the run opens.
+    EXPECT_EQ(QStringLiteral("SetManualSamplingTargets 0"), runControl.calls.at(1));
+    EXPECT_EQ(QStringLiteral("BeginManualSampling 1 1 Run 1 2"), runControl.calls.at(2));
     EXPECT_EQ(0, hardware->CountCalls(QStringLiteral("StartSampling 0")));
     control->Stop();
     EXPECT_EQ(1, runControl.CountCalls(QStringLiteral("EndManualSampling")));
@@ -338,7 +342,7 @@ TEST_F(ExperimentControlTest, RecordingAndMonitoringNeedAReadySensorThatDelivers
 TEST_F(ExperimentControlTest, PlaybackNeedsACurrentRun)
 {
     EXPECT_FALSE(control->ChangeState(PlayingBack));
-    EXPECT_EQ(QStringList({"NoCurrentRun ZRunRecorder.cpp", "NoCurrentRun ZExperimentControl.cpp"}),
+    EXPECT_EQ(QStringList({"NoCurrentRun ZPlaybackController.cpp", "NoCurrentRun ZExperimentControl.cpp"}),
               LoggedErrors());
     EXPECT_EQ(QStringList{"StateChanged 0>0 run 0 mode 1 flag 0"},
               events->Matching(QStringLiteral("StateChanged")));

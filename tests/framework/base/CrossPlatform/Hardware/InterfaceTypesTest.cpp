@@ -155,4 +155,81 @@ TEST_F(HardwareTest, RemovingAllInterfacesEmptiesEveryListAndKeepsGraniteAndTheN
     EXPECT_TRUE(log.contains(QStringLiteral("9.SetSerialPort(null)")));
 }
 
+// A listed interface serves a named device when it has that name or is not
+// connected, one of the same subtype first; an empty name always makes a
+// new interface.
+TEST_F(HardwareTest, ANamedDeviceIsServedByItsInterfaceOrADisconnectedOne)
+{
+    FakeNorvaInterface* otherSubtype = Add(ZData::WirelessMotion, 1);
+    otherSubtype->connected = false;
+    FakeNorvaInterface* named = Add(ZData::WirelessMotion, 2);
+    named->connectionName = QStringLiteral("Motion 1F2E");
+    FakeNorvaInterface* idle = Add(ZData::WirelessMotion, 2);
+    idle->connected = false;
+    FakeNorvaInterface* busy = Add(ZData::WirelessMotion, 2);
+
+    EXPECT_EQ(hardware->GetOrCreateInterface(ZData::WirelessMotion, 2, QStringLiteral("Motion 1F2E")), named);
+    EXPECT_EQ(hardware->GetOrCreateInterface(ZData::WirelessMotion, 2, QStringLiteral("Motion 7777")), idle);
+    EXPECT_EQ(hardware->GetOrCreateInterface(ZData::WirelessMotion, 3, QStringLiteral("Motion 7777")), idle)
+        << "another subtype: the last that can serve";
+    const int listed = hardware->GetInterfaces().size();
+    Zuzer::IInterface* made = hardware->GetOrCreateInterface(ZData::WirelessMotion, 2, QString());
+    EXPECT_EQ(hardware->GetInterfaces().size(), listed + 1);
+    EXPECT_EQ(hardware->GetInterfaces().last(), made);
+    EXPECT_EQ(made->GetSubType(), 2);
+    (void)otherSubtype;
+    (void)busy;
+}
+
+// Taken out of the list, an interface is let go of its device when asked,
+// kept aside with keep, and deleted by nobody but its owner.
+TEST_F(HardwareTest, ARemovedInterfaceIsDisconnectedAndKeptAsideWhenAsked)
+{
+    EventLog events(*hardware, log);
+    FakeNorvaInterface* first = Add(ZData::Dynamo);
+    FakeNorvaInterface* second = Add(ZData::Dynamo);
+    EXPECT_EQ(second->displayName, QStringLiteral("B"));
+    TakeLog();
+    hardware->RemoveInterface(first, true, true);
+    EXPECT_EQ(TakeLog(),
+              (QStringList{"4.ConnectToHardware(none)", "4.SetDriver(null)", "InterfaceRemoved 4"}));
+    EXPECT_EQ(hardware->GetRetiredInterfaces(), QVector<Zuzer::IInterface*>{first});
+    EXPECT_EQ(second->displayName, QString()) << "relabelled: alone again";
+
+    hardware->RemoveInterface(second, false, true);
+    EXPECT_EQ(TakeLog(), QStringList{"InterfaceRemoved 4"}) << "kept aside only when disconnected";
+    EXPECT_EQ(hardware->GetRetiredInterfaces().size(), 1);
+    hardware->RemoveInterface(second, true, true);
+    EXPECT_TRUE(TakeLog().isEmpty()) << "no longer listed";
+    EXPECT_EQ(interfacesDestroyed, 0);
+    delete second;
+
+    // Put back, it is listed and told so.
+    hardware->RestoreInterface(first, {});
+    EXPECT_EQ(TakeLog(), (QStringList{"4.OnInterfaceRestored", "InterfaceAdded 4"}));
+    EXPECT_TRUE(hardware->GetRetiredInterfaces().isEmpty());
+    EXPECT_EQ(hardware->GetInterfaces(), QVector<Zuzer::IInterface*>{first});
+}
+
+TEST_F(HardwareTest, TheAdaptersFreeChannelAndActiveExpansionPortsAreFoundOverTheList)
+{
+    EXPECT_EQ(hardware->GetFreeDigitalAdapterChannel(), nullptr);
+    auto* adapter = dynamic_cast<FakeDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false));
+    ASSERT_NE(adapter, nullptr);
+    FakeNorvaSensor adapterSensor(1129);
+    adapter->AddDigitalSensor(&adapterSensor, 0);
+    EXPECT_EQ(hardware->GetFreeDigitalAdapterChannel(), nullptr) << "the adapter is not listed";
+    hardware->GetDigitalAdapterInterface(true);
+    EXPECT_EQ(hardware->GetFreeDigitalAdapterChannel(), adapter->GetChannel(0));
+    adapter->GetChannel(0)->sensor = &adapterSensor;
+    EXPECT_EQ(hardware->GetFreeDigitalAdapterChannel(), adapter->GetChannel(1));
+    adapter->GetChannel(0)->sensor = nullptr;
+    adapter->ClearSensorEntry(&adapterSensor);
+
+    EXPECT_FALSE(hardware->IsAnyExpansionPortActive());
+    Add(ZData::Dynamo);
+    Add(ZData::Quartz)->expansionPortActive = true;
+    EXPECT_TRUE(hardware->IsAnyExpansionPortActive());
+}
+
 } // namespace

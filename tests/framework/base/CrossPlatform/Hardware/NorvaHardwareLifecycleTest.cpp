@@ -14,7 +14,8 @@ TEST(NorvaHardwareInstance, AccessorsAreNullBeforeCreationAndAfterDestruction)
     EXPECT_FALSE(NorvaHardware::IsInitialized());
 
     FakeMonotonicClock clock;
-    NorvaHardware::CreateInstance(true, &clock);
+    UsbDriverMgrSet noUsb{UsbDriverMgrCreators{}};
+    NorvaHardware::CreateInstance(true, &clock, &noUsb);
     NorvaHardware* created = NorvaHardware::Instance();
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(NorvaHardware::GetZuzer(), static_cast<Zuzer::IZuzer*>(created));
@@ -23,7 +24,7 @@ TEST(NorvaHardwareInstance, AccessorsAreNullBeforeCreationAndAfterDestruction)
 
     // A second creation keeps the manager and its timers as they are.
     ZTimer* rescan = created->GetRescanTimer();
-    NorvaHardware::CreateInstance(true, &clock);
+    NorvaHardware::CreateInstance(true, &clock, &noUsb);
     EXPECT_EQ(NorvaHardware::Instance(), created);
     EXPECT_EQ(created->GetRescanTimer(), rescan);
 
@@ -121,7 +122,8 @@ TEST(NorvaHardwareThreadMode, DestroyingLogsTheKillThenTheThreadsExitWithoutWait
     MessageCapture capture;
     QElapsedTimer elapsed;
     elapsed.start();
-    NorvaHardware::CreateInstance(false, &clock);
+    UsbDriverMgrSet noUsb{UsbDriverMgrCreators{}};
+    NorvaHardware::CreateInstance(false, &clock, &noUsb);
     ASSERT_NE(NorvaHardware::Instance(), nullptr);
     EXPECT_EQ(NorvaHardware::Instance()->GetRescanTimer(), nullptr);
     NorvaHardware::DestroyInstance();

@@ -1,19 +1,8 @@
 #include "HardwareFixture.h"
 
-#include "Hardware/IFirmwareRegistry.h"
+#include "fakes/FakeFirmwareRegistry.h"
 
 namespace {
-
-// A firmware registry that counts the checks it is asked for while it is
-// installed.
-class CountingFirmware : public IFirmwareRegistry
-{
-public:
-    CountingFirmware() { Install(this); }
-    ~CountingFirmware() override { Install(nullptr); }
-    void CheckForUpgrades() override { ++checks; }
-    int checks = 0;
-};
 
 enum class Hold
 {
@@ -37,7 +26,7 @@ class RescanGuardTest : public HardwareTest, public ::testing::WithParamInterfac
 TEST_P(RescanGuardTest, ReturnsAtOnceWhileSamplingHeldOrAlreadyRescanning)
 {
     const RescanCase& c = GetParam();
-    CountingFirmware firmware;
+    FakeFirmwareRegistry firmware;
     FakeNorvaInterface* hardwareInterface = Add(ZData::Tendril);
     int nested = 0;
     switch (c.hold) {

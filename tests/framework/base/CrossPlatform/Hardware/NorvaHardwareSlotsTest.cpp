@@ -273,7 +273,6 @@ TEST_F(HardwareTest, ChannelQueriesWalkTheInterfacesInListOrder)
 
 TEST_F(HardwareTest, AFreeChannelOfAKindIsEnabledEmptyAndNotReservedFirstInListOrder)
 {
-    FakeNorvaSensor placed(21130);
     const struct
     {
         const char* name;
@@ -283,7 +282,8 @@ TEST_F(HardwareTest, AFreeChannelOfAKindIsEnabledEmptyAndNotReservedFirstInListO
         bool firstIsFree;
     } cases[] = {
         {"free", 3, 1, [](FakeChannel&) {}, true},
-        {"holds a sensor", 3, 1, [&](FakeChannel& c) { c.sensor = &placed; }, false},
+        // The interface owns the sensors on its channels.
+        {"holds a sensor", 3, 1, [](FakeChannel& c) { c.sensor = new FakeNorvaSensor(21130); }, false},
         {"the hardware reports a sensor", 3, 1, [](FakeChannel& c) { c.detectedSensorId = 1129; }, false},
         {"of another kind", 3, 1, [](FakeChannel& c) { c.channelType = 1; }, false},
         {"disabled", 3, 1, [](FakeChannel& c) { c.enabled = false; }, false},

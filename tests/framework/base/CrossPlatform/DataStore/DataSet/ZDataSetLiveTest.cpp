@@ -288,6 +288,32 @@ TEST_F(DataSetLiveTest, DataSetDestroyedDuringAReplayStopsFollowingItsControl)
     control.MoveTo(0.2);
 }
 
+// The replay control (the data timer) may go first, as the repository removes
+// it before the other columns: the data set then never reaches into it again
+// (AddressSanitizer watches), keeps its window and ends the replay cleanly.
+TEST_F(DataSetLiveTest, ReplayControlDestroyedFirstIsNeverTouchedAgain)
+{
+    m_stream.Send(Records(0, 10));
+    auto control = std::make_unique<FakeReplayControl>();
+    m_dataSet->BeginReplay(control.get());
+    control->MoveTo(0.45);
+    control.reset();
+    ASSERT_TRUE(m_dataSet->IsReplayActive());
+    // Without a time of its own the window would ask the control.
+    m_dataSet->ResetReplayTime();
+    m_stream.Send(Records(10, 12));
+    m_dataSet->EndReplay();
+    EXPECT_FALSE(m_dataSet->IsReplayActive());
+    EXPECT_EQ(m_dataSet->GetDataCount(), 12u);
+    FakeReplayControl next;
+    m_dataSet->BeginReplay(&next);
+    next.MoveTo(0.25);
+    EXPECT_EQ(m_dataSet->GetDataCount(), 3u);
+    m_log.reset();
+    m_dataSet.reset();
+    EXPECT_EQ(next.ReplayTimeUpdated.GetHandlerCount(), 0);
+}
+
 // The hardware may destroy a stream while a data set still follows it, or the
 // data set may go first: in either order nothing reaches into the one gone
 // (AddressSanitizer watches the calls), and a data set outliving its stream

@@ -1,7 +1,7 @@
 #include "DataStore/FileSets/ZFileSet.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
-#include "DataStore/Values/ZDataToken.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
+#include "DataStore/Values/ZDataToken.h"
 #include "fakes/FakeVideoDataSource.h"
 #include "fakes/ScopedStagingFolder.h"
 #include "support/MessageCapture.h"

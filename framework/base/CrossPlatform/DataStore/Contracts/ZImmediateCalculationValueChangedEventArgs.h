@@ -1,16 +1,14 @@
 #pragma once
 
+// The constant result of an expression took a new value.
+
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZEventArgs.h"
 
-namespace ZData {
-
-// The value of a single-value source changed: copies of the old and the new
-// value, both in the source's base unit.
-class ZSingleValueChangedEventArgs : public ZEventArgs
+class ZImmediateCalculationValueChangedEventArgs : public ZEventArgs
 {
 public:
-    ZSingleValueChangedEventArgs(const ZDataValue& oldValue, const ZDataValue& newValue)
+    ZImmediateCalculationValueChangedEventArgs(const ZDataValue& oldValue, const ZDataValue& newValue)
         : m_oldValue(oldValue), m_newValue(newValue)
     {
     }
@@ -21,5 +19,3 @@ private:
     ZDataValue m_oldValue;
     ZDataValue m_newValue;
 };
-
-} // namespace ZData

@@ -1,0 +1,365 @@
+#include "Calculator/CalcBlockKernels.h"
+
+#include "Calculator/CalcMathFunctions.h"
+#include "Calculator/CalcNode.h"
+#include "Calculator/CalcNodeOperations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace CalcBlockKernels {
+
+namespace {
+
+using namespace CalcNodeType;
+using CalcNodeOperations::kKeptFlags;
+
+constexpr uint32_t kReal = ZDataValue::Real;
+
+// A view's value and flags at row i as a sample value.
+template <typename View> ZDataValue At(const View& view, int i)
+{
+    return ZDataValue::FromRaw(view.F(i), view.V(i));
+}
+
+template <typename F> void Map1(const double* a, double aValue, double* __restrict out, int count, F f)
+{
+    if (a) {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(a[i]);
+    } else {
+        const double value = f(aValue);
+        std::fill(out, out + count, value);
+    }
+}
+
+template <typename F>
+void Map2(const double* a, double aValue, const double* b, double bValue, double* __restrict out, int count,
+          F f)
+{
+    if (a && b) {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(a[i], b[i]);
+    } else if (a) {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(a[i], bValue);
+    } else if (b) {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(aValue, b[i]);
+    } else {
+        const double value = f(aValue, bValue);
+        std::fill(out, out + count, value);
+    }
+}
+
+// The values of f over a's rows where none is NaN, in the same loop as the
+// test for NaN (on the bits, as AnyNaN); false when one is, the rows then
+// written but not to be used.
+template <typename F> bool MapIfNoNaN(const double* a, double aValue, double* __restrict out, int count, F f)
+{
+    if (a == nullptr) {
+        if (std::isnan(aValue))
+            return false;
+        std::fill(out, out + count, f(aValue));
+        return true;
+    }
+    quint64 carried = 0;
+    for (int i = 0; i < count; ++i) {
+        quint64 bits;
+        std::memcpy(&bits, a + i, sizeof(bits));
+        carried |= (bits & 0x7FFFFFFFFFFFFFFFull) + 0x000FFFFFFFFFFFFFull;
+        out[i] = f(a[i]);
+    }
+    return (carried >> 63) == 0;
+}
+
+// Whether a NaN is among the values. On the bits, so that the loop runs over
+// several values at once: the magnitude of a NaN lies above that of infinity,
+// and adding the largest mantissa carries it into the top bit.
+bool AnyNaN(const double* values, double value, int count)
+{
+    if (values == nullptr)
+        return std::isnan(value);
+    quint64 carried = 0;
+    for (int i = 0; i < count; ++i) {
+        quint64 bits;
+        std::memcpy(&bits, values + i, sizeof(bits));
+        carried |= (bits & 0x7FFFFFFFFFFFFFFFull) + 0x000FFFFFFFFFFFFFull;
+    }
+    return (carried >> 63) != 0;
+}
+
+// Whether a value has its sign bit set: every negative value, and -0 (which
+// the callers then take as negative, computing those rows one by one).
+bool AnySignBit(const double* values, double value, int count)
+{
+    if (values == nullptr)
+        return std::signbit(value);
+    quint64 signs = 0;
+    for (int i = 0; i < count; ++i) {
+        quint64 bits;
+        std::memcpy(&bits, values + i, sizeof(bits));
+        signs |= bits;
+    }
+    return (signs >> 63) != 0;
+}
+
+int Compared(double a, double b)
+{
+    if (a == b || std::fabs(b - a) < ZDataValue::Tolerance)
+        return 0;
+    return a < b ? -1 : 1;
+}
+
+// Writes row values computed one by one and answers whether all are plain.
+template <typename F> bool EachRow(double* values, uint32_t* flags, int count, F compute)
+{
+    uint32_t other = 0;
+    for (int i = 0; i < count; ++i) {
+        const ZDataValue value = compute(i);
+        values[i] = value.GetRawValue();
+        flags[i] = value.GetFlags();
+        other |= flags[i] ^ kReal;
+    }
+    return other == 0;
+}
+
+// A value of the kept flags (missing rows keep their mark).
+ZDataValue Kept(const ZDataValue& value)
+{
+    return ZDataValue::FromRaw(value.GetFlags() & kKeptFlags, value.GetRawValue());
+}
+
+const ZDataValue kMissingValue = ZDataValue::FromRaw(ZDataValue::Empty | kMissing, 0.0);
+
+} // namespace
+
+bool Operator(qint32 type, const View& a, const View& b, const Output& out, int count)
+{
+    if (a.plain && b.plain) {
+        // Plain real operands: the arithmetic on the doubles; a comparison or
+        // power over them unless a NaN makes the value empty.
+        switch (type) {
+        case Add:
+            Map2(a.values, a.value, b.values, b.value, out.values, count,
+                 [](double x, double y) { return x + y; });
+            return true;
+        case Subtract:
+            Map2(a.values, a.value, b.values, b.value, out.values, count,
+                 [](double x, double y) { return x - y; });
+            return true;
+        case Multiply:
+        case ImplicitMultiply:
+            Map2(a.values, a.value, b.values, b.value, out.values, count,
+                 [](double x, double y) { return x * y; });
+            return true;
+        case Divide:
+            Map2(a.values, a.value, b.values, b.value, out.values, count,
+                 [](double x, double y) { return x / y; });
+            return true;
+        default:
+            break;
+        }
+        if (!AnyNaN(a.values, a.value, count) && !AnyNaN(b.values, b.value, count)) {
+            const auto truth = [](bool holds) { return holds ? 1.0 : 0.0; };
+            switch (type) {
+            case Power:
+            case SuperscriptPower:
+                Map2(a.values, a.value, b.values, b.value, out.values, count,
+                     [](double x, double y) { return std::pow(x, y); });
+                return true;
+            case Greater:
+                Map2(a.values, a.value, b.values, b.value, out.values, count,
+                     [&](double x, double y) { return truth(Compared(x, y) > 0); });
+                return true;
+            case Less:
+                Map2(a.values, a.value, b.values, b.value, out.values, count,
+                     [&](double x, double y) { return truth(Compared(x, y) < 0); });
+                return true;
+            case NotEqual:
+                Map2(a.values, a.value, b.values, b.value, out.values, count,
+                     [&](double x, double y) { return truth(Compared(x, y) != 0); });
+                return true;
+            case Equal:
+                Map2(a.values, a.value, b.values, b.value, out.values, count,
+                     [&](double x, double y) { return truth(Compared(x, y) == 0); });
+                return true;
+            case GreaterEqual:
+                Map2(a.values, a.value, b.values, b.value, out.values, count,
+                     [&](double x, double y) { return truth(Compared(x, y) >= 0); });
+                return true;
+            case LessEqual:
+                Map2(a.values, a.value, b.values, b.value, out.values, count,
+                     [&](double x, double y) { return truth(Compared(x, y) <= 0); });
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return EachRow(out.values, out.flags, count, [&](int i) {
+        if ((a.F(i) | b.F(i)) & kMissing)
+            return kMissingValue;
+        return Kept(CalcNodeOperations::Operator(type, At(a, i), At(b, i)));
+    });
+}
+
+bool Prefix(qint32 type, const View& a, const Output& out, int count)
+{
+    if (a.plain) {
+        if (type == UnaryMinus)
+            Map1(a.values, a.value, out.values, count, [](double x) { return -x; });
+        else
+            Map1(a.values, a.value, out.values, count, [](double x) { return std::fabs(x); });
+        return true;
+    }
+    return EachRow(out.values, out.flags, count, [&](int i) {
+        if (a.F(i) & kMissing)
+            return kMissingValue;
+        return Kept(CalcNodeOperations::Prefix(type, At(a, i)));
+    });
+}
+
+bool CallOne(qint32 id, bool degrees, bool switchArgument, const View& a, const Output& out, int count)
+{
+    if (a.plain) {
+        // Real numbers: the functions' own formulas on the doubles, where
+        // they give real values, unless a NaN is among them.
+        const double toRadians = degrees ? CalcMathFunctions::kRadiansPerDegree : 1.0;
+        switch (id) {
+        case 11:
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [=](double v) {
+                    return std::sin(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v);
+                }))
+                return true;
+            break;
+        case 12:
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [=](double v) {
+                    return std::cos(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v);
+                }))
+                return true;
+            break;
+        case 13:
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [=](double v) {
+                    return std::tan(degrees ? v * CalcMathFunctions::kRadiansPerDegree : v);
+                }))
+                return true;
+            break;
+        case 14:
+            if (MapIfNoNaN(a.values, a.value, out.values, count,
+                           [=](double v) { return std::asin(v) / toRadians; }))
+                return true;
+            break;
+        case 15:
+            if (MapIfNoNaN(a.values, a.value, out.values, count,
+                           [=](double v) { return std::acos(v) / toRadians; }))
+                return true;
+            break;
+        case 16:
+            if (MapIfNoNaN(a.values, a.value, out.values, count,
+                           [=](double v) { return std::atan(v) / toRadians; }))
+                return true;
+            break;
+        case 17:
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return std::exp(v); }))
+                return true;
+            break;
+        case 18:
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return std::pow(10.0, v); }))
+                return true;
+            break;
+        case 20:
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return 1.0 / v; }))
+                return true;
+            break;
+        case 21:
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return std::fabs(v); }))
+                return true;
+            break;
+        case 22:
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return v * v; }))
+                return true;
+            break;
+        case 24:
+            if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return std::log10(v); }))
+                return true;
+            break;
+        case 28:
+            if (MapIfNoNaN(a.values, a.value, out.values, count,
+                           [](double v) { return v == 0.0 ? 1.0 : 0.0; }))
+                return true;
+            break;
+        case 60:
+            if (MapIfNoNaN(a.values, a.value, out.values, count,
+                           [](double v) { return v == 0.0 ? 0.0 : 1.0; }))
+                return true;
+            break;
+        case 23:
+            if (!AnySignBit(a.values, a.value, count)) {
+                if (MapIfNoNaN(a.values, a.value, out.values, count, [](double v) { return std::log(v); }))
+                    return true;
+                break;
+            }
+            break;
+        case 25:
+            if (!AnySignBit(a.values, a.value, count)) {
+                if (MapIfNoNaN(a.values, a.value, out.values, count,
+                               [](double v) { return std::sqrt(std::fabs(v)); }))
+                    return true;
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return EachRow(out.values, out.flags, count, [&](int i) {
+        if (a.F(i) & kMissing)
+            return kMissingValue;
+        return Kept(CalcNodeOperations::CallWithOne(id, At(a, i), degrees, switchArgument));
+    });
+}
+
+bool CallTwo(qint32 id, bool hasSecond, const View& a, const View& b, const Output& out, int count)
+{
+    return EachRow(out.values, out.flags, count, [&](int i) {
+        if ((a.F(i) | b.F(i)) & kMissing)
+            return kMissingValue;
+        return Kept(CalcNodeOperations::CallWithTwo(id, At(a, i), At(b, i), hasSecond));
+    });
+}
+
+bool Pair(const View& a, const View& b, const Output& out, int count)
+{
+    // The second value, missing where either is.
+    Map1(b.values, b.value, out.values, count, [](double v) { return v; });
+    if (a.plain && b.plain)
+        return true;
+    uint32_t other = 0;
+    for (int i = 0; i < count; ++i) {
+        out.flags[i] = b.F(i) | (a.F(i) & kMissing);
+        other |= out.flags[i] ^ kReal;
+    }
+    return other == 0;
+}
+
+bool Select(bool withElse, const View& condition, const View& then, const View& otherwise, quint8* taken,
+            const Output& out, int count)
+{
+    // A missing or false condition is the value itself (if-then); otherwise
+    // the side the condition takes.
+    return EachRow(out.values, out.flags, count, [&](int i) {
+        const ZDataValue value = At(condition, i);
+        taken[i] = 0;
+        if (value.GetFlags() & kMissing)
+            return value;
+        const bool isFalse = CalcNodeOperations::IsFalseCondition(value);
+        if (!withElse && isFalse)
+            return value;
+        taken[i] = isFalse ? 2 : 1;
+        return isFalse ? At(otherwise, i) : At(then, i);
+    });
+}
+
+} // namespace CalcBlockKernels

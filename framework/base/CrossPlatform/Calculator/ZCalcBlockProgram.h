@@ -1,0 +1,221 @@
+#pragma once
+
+// An expression tree compiled for evaluation over blocks of rows: a flat list
+// of instructions, each computing the value of one node for every row of a
+// block (up to kBlockRows) into arrays of doubles and flags words, so that a
+// calculated column costs a few loops per block instead of a walk over the
+// tree per row. Every value is computed as the evaluator's walk over one row
+// computes it (CalcNodeOperations); where all values of a block are plain real
+// numbers an instruction runs a loop over doubles that gives the same values.
+// A column function's transform gets its block's points at once and keeps its
+// state from block to block; the independent value x is carried through the
+// block in instruction order, as a walk over one row carries it.
+//
+// Only trees whose rows cannot end the evaluation compile: no user function
+// calls, assignments but at the root, random values, smoothing, column
+// functions without their transform, or column functions inside a branch of
+// an if. Subtrees that
+// read no row are computed once when the program is built, storing their
+// values in the tree as the first row's walk would; those inside a branch are
+// stored after the first block in which that branch is taken.
+//
+// A program belongs to one evaluator and one tree; Matches tells whether the
+// tree still is the one compiled. Used by one thread at a time; no locks.
+
+#include "Calculator/CalcBlockKernels.h"
+#include "Calculator/ZCalcEvalResult.h"
+#include "DataStore/Contracts/CalcBinding.h"
+
+#include <QUuid>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct CalcNode;
+struct CalcSymbol;
+class ICalcRowSource;
+class ZCalcEvaluator;
+class ZCalcTransformCall;
+
+class ZCalcBlockProgram
+{
+public:
+    static constexpr int kBlockRows = 256;
+    // A tree needing more arrays at once than this is walked row by row.
+    static constexpr int kRegisterLimit = 64;
+
+    ~ZCalcBlockProgram();
+    ZCalcBlockProgram(const ZCalcBlockProgram&) = delete;
+    ZCalcBlockProgram& operator=(const ZCalcBlockProgram&) = delete;
+
+    // The program of the tree in the angle mode, not yet built; null when the
+    // tree does not compile. Changes nothing.
+    static std::unique_ptr<ZCalcBlockProgram> Analyze(CalcNode* root, bool degrees);
+    // Whether the tree, as it is now, is the one analysed: the same nodes with
+    // the same kinds, stored values, symbols and transforms, and the same angle
+    // mode.
+    bool Matches(const CalcNode* root, bool degrees) const;
+    // Whether the rows from firstRow on can be computed in blocks for the run:
+    // every transform can take them (CanTransformRows), and, once built, each
+    // call computed once for two stands at the same row as its twin.
+    bool IsReady(const QUuid& run, int firstRow);
+    bool IsBuilt() const { return m_built; }
+    // Whether the last Run stored constant values in the tree (so that the
+    // tree no longer Matches as it did).
+    bool HasStored() const { return m_hasStored; }
+    // Whether Build found the tree too large for blocks.
+    bool IsFailed() const { return m_failed; }
+    // Emits the instructions, computing and storing the constant subtrees
+    // outside branches. False when the tree needs more than kRegisterLimit
+    // arrays; the constants outside branches are stored all the same, as the
+    // walk over the first row stores them.
+    bool Build(ZCalcEvaluator& evaluator);
+
+    // Rows firstRow .. firstRow + count - 1 (count at most kBlockRows) into
+    // results, for a built program that IsReady: each row's status (0 or 1),
+    // x and y as the evaluator's walk gives them. The independent values are
+    // given (flags words unreduced) or null for row + 1. The number of rows
+    // computed: fewer only when a transform ended the rows with a code of 2 or
+    // more, which the last of them then carries.
+    int Run(ZCalcEvaluator& evaluator, const QUuid& run, int firstRow, int count, const double* xValues,
+            const uint32_t* xFlags, const CalcBindingList* bindings, const ICalcRowSource* rowSource,
+            ZCalcEvalResult* results);
+
+private:
+    // What a node computes over a block: the same value for every row of
+    // every block (a constant), a variable's value (read for each block), a
+    // value per row, or nothing the blocks can compute.
+    enum class Shape : quint8
+    {
+        Constant,
+        Symbol,
+        Rows,
+        Impossible
+    };
+    struct NodeInfo
+    {
+        Shape shape = Shape::Constant;
+        bool transforms = false; // a column function below or at the node
+    };
+    enum class Op : quint8
+    {
+        ReadColumn,
+        Operator,
+        Prefix,
+        CallOne,
+        CallTwo,
+        Pair,
+        Select,
+        Transform
+    };
+    // An input of an instruction: a value computed per row (its instruction,
+    // later its array), or one value for the whole block (a constant, or a
+    // variable's value read at the block's start).
+    struct Operand
+    {
+        int reg = -1;
+        const CalcSymbol* symbol = nullptr;
+        double value = 0.0;
+        uint32_t flags = 0;
+        bool IsRows() const { return reg >= 0; }
+    };
+    struct Instruction
+    {
+        Op op = Op::Operator;
+        qint32 code = 0;   // node type or function id
+        bool flag = false; // a call's second argument or switch argument; a transform's second argument
+        Operand a;
+        Operand b;
+        Operand c;
+        int out = -1;
+        CalcNode* node = nullptr;                // the column reference or branch
+        ZCalcTransformCall* transform = nullptr; // the call record of a column function
+        int branch = -1;                         // a branch's index into the taken-side masks
+        // A column function whose rows an earlier call computes (same
+        // function, settings and argument): that call's record. Its value is
+        // the leader's (operand c); it only takes over the leader's state.
+        ZCalcTransformCall* leader = nullptr;
+    };
+    // A constant subtree inside branches, stored once a row takes every
+    // branch side on its way (pairs of branch index and side, 1 then, 2 else).
+    struct PendingConstant
+    {
+        CalcNode* node;
+        std::vector<std::pair<int, quint8>> path;
+        bool stored = false;
+    };
+    // What Matches compares of each node the evaluation reaches: its kind,
+    // stored value and both slots, and what its symbol or call record stands
+    // for (the symbol's kind and function, the record's transform), and the
+    // children the evaluation goes on to.
+    struct NodeRecord
+    {
+        const CalcNode* node;
+        qint32 type;
+        qint32 valueState;
+        quint64 stored;
+        quint64 left;
+        quint64 right;
+        quint64 meaning;
+        const CalcNode* children[3];
+        int childCount;
+        bool compiles;
+    };
+    struct Register;
+
+    ZCalcBlockProgram() = default;
+
+    static NodeRecord RecordOf(const CalcNode* node);
+    static bool IsAsRecorded(const NodeRecord& record);
+    // Visits each node the evaluation reaches, parents before children.
+    template <typename Visitor>
+    static void Walk(CalcNode* root, std::vector<CalcNode*>& pending, Visitor visit);
+
+    Operand ConstantOperand(ZCalcEvaluator& evaluator, CalcNode* node,
+                            const std::vector<std::pair<int, quint8>>& path);
+    Operand Emit(const Instruction& instruction);
+    // The earlier column function a call can follow, or -1.
+    int LeaderOf(const Instruction& instruction) const;
+    bool AllocateRegisters(int result);
+
+    CalcBlockKernels::View ViewOf(const Operand& operand) const;
+    void ReadColumn(const Instruction& instruction, int firstRow, int count, const CalcBindingList* bindings,
+                    const ICalcRowSource* rowSource);
+    // An operator, prefix, call, list or branch over the block (the kernels).
+    void Compute(const Instruction& instruction, int count);
+    // The row of a code of 2 or more, or count.
+    int TransformRows(const Instruction& instruction, const QUuid& run, int firstRow, int count);
+    // A follower's rows: the leader's state taken over, x moved as the
+    // leader's points moved it.
+    void FollowRows(const Instruction& instruction, const QUuid& run, int count);
+    void StoreTakenConstants(ZCalcEvaluator& evaluator, int count);
+
+    CalcNode* m_root = nullptr;
+    bool m_degrees = false;
+    bool m_built = false;
+    bool m_failed = false;
+    std::unordered_map<const CalcNode*, NodeInfo> m_info;
+    std::vector<NodeRecord> m_records;
+    std::vector<CalcNode*> m_pendingNodes; // the walks of Analyze and Build
+    bool m_hasStored = false;
+    std::vector<ZCalcTransformCall*> m_transforms;
+    std::vector<Instruction> m_instructions;
+    Operand m_result;
+    CalcSymbol* m_assigned = nullptr; // the symbol a root assignment writes
+    std::vector<PendingConstant> m_pending;
+    int m_branches = 0;
+
+    // The arrays of the instructions' values, the independent values of the
+    // block, and the transforms' scratch.
+    std::vector<Register> m_registers;
+    std::vector<char> m_plain; // per register: every row's flags are exactly Real
+    std::unique_ptr<Register> m_x;
+    bool m_xPlain = true;
+    std::unique_ptr<Register> m_scratch[3];
+    std::vector<quint8> m_codes;
+    std::vector<quint8> m_hasInput;
+    std::vector<quint8> m_taken;  // per branch and row: the side taken (0 none)
+    std::vector<int> m_followers; // the instructions that follow a leader
+    int m_failedCode = 0;
+};

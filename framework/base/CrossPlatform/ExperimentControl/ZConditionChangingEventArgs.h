@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Foundation/ZEventArgs.h"
+
+namespace Conditions {
+
+// A condition is about to change (not raised by this system).
+class ZConditionChangingEventArgs : public ZEventArgs
+{
+};
+
+} // namespace Conditions

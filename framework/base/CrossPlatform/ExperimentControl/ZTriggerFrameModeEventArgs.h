@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Foundation/ZEventArgs.h"
+
+namespace Conditions {
+
+// A trigger manager's frame mode changed.
+class ZTriggerFrameModeEventArgs : public ZEventArgs
+{
+public:
+    explicit ZTriggerFrameModeEventArgs(int frameMode) : m_frameMode(frameMode) {}
+    int GetFrameMode() const { return m_frameMode; }
+
+private:
+    int m_frameMode;
+};
+
+} // namespace Conditions

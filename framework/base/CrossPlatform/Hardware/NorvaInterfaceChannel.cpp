@@ -1,0 +1,279 @@
+#include "Hardware/NorvaInterfaceChannel.h"
+
+#include "Datasheets/DatasheetManager.h"
+#include "Datasheets/ZHWResourceInfo.h"
+#include "Foundation/NameUnitLabels.h"
+#include "Hardware/INorvaDigitalAdapter.h"
+#include "Hardware/INorvaInterface.h"
+#include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaOutput.h"
+#include "Hardware/NorvaSensor.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr int kPhotogateTimerId = 266;
+
+} // namespace
+
+NorvaInterfaceChannel::NorvaInterfaceChannel(INorvaInterface* owner, DatasheetManager* datasheets)
+    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()), m_interface(owner)
+{
+}
+
+NorvaInterfaceChannel::~NorvaInterfaceChannel() = default;
+
+int NorvaInterfaceChannel::ChannelTypeFromText(const QString& text)
+{
+    if (text == QLatin1String("Trellis"))
+        return TrellisChannel;
+    if (text == QLatin1String("ClassicAnalog"))
+        return ClassicAnalog;
+    if (text == QLatin1String("ClassicDigital"))
+        return ClassicDigital;
+    if (text == QLatin1String("Output"))
+        return OutputChannel;
+    return OtherChannel;
+}
+
+Zuzer::IInterface* NorvaInterfaceChannel::GetInterface() const
+{
+    return m_interface;
+}
+
+Zuzer::IOutput* NorvaInterfaceChannel::GetOutput() const
+{
+    return m_output;
+}
+
+void NorvaInterfaceChannel::SetPlugDetection(bool detects)
+{
+    m_plugDetection = detects;
+    m_manualChoice = !detects;
+}
+
+void NorvaInterfaceChannel::SetQualifierFlags(bool first, bool second)
+{
+    m_firstQualifier = first;
+    m_secondQualifier = second;
+}
+
+void NorvaInterfaceChannel::SetSensor(Zuzer::ISensor* sensor)
+{
+    m_sensor = sensor;
+    if (sensor) {
+        if (auto* placed = dynamic_cast<NorvaSensor*>(sensor))
+            placed->SetInterface(m_interface);
+        return;
+    }
+    if (NorvaHardware* hardware = NorvaHardware::Instance()) {
+        Zuzer::SensorClearedEventArgs args;
+        hardware->ChannelSensorCleared.Raise(*hardware, args);
+    }
+}
+
+bool NorvaInterfaceChannel::StopOutput()
+{
+    if (!m_output)
+        return false;
+    m_output->SetEnabled(false);
+    return true;
+}
+
+bool NorvaInterfaceChannel::StartOutput()
+{
+    if (!m_output)
+        return false;
+    m_output->SetEnabled(true);
+    return true;
+}
+
+bool NorvaInterfaceChannel::IsReady() const
+{
+    return m_interface && m_interface->IsChannelReady(this);
+}
+
+QString NorvaInterfaceChannel::GetLabel() const
+{
+    if (m_interface && !m_interface->GetDisplayName().isEmpty() && m_interface->GetSubType() == 0 &&
+        m_datasheets) {
+        return m_datasheets->GetResourceInfo()
+            .GetInterfaceString(QStringLiteral("IfChanJoin"))
+            .arg(m_interface->GetDisplayName(), m_name);
+    }
+    return m_name;
+}
+
+void NorvaInterfaceChannel::SetDetectedSensorId(int sensorId)
+{
+    if (sensorId == m_detectedSensorId)
+        return;
+    m_detectedSensorId = sensorId;
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (sensorId != 0) {
+        const QString sensorName = m_datasheets ? m_datasheets->GetResourceInfo().GetSensorName(sensorId)
+                                                : QString::number(sensorId);
+        m_probeName = JoinNameAndUnit(sensorName, GetLabel(), false);
+        // A photogate timer's second gate is named after the probe pattern.
+        if (auto* adapter = dynamic_cast<INorvaDigitalAdapter*>(m_interface)) {
+            int offset = 0;
+            INorvaSensor* adapterSensor = adapter->FindSensorForChannel(this, &offset);
+            if (adapterSensor && adapterSensor->GetSensorId() == kPhotogateTimerId && offset != 2 &&
+                hardware && !hardware->GetString5().isEmpty())
+                m_probeName = hardware->GetString5().arg(m_probeName);
+        }
+    } else {
+        m_probeName.clear();
+    }
+    if (hardware) {
+        Zuzer::ProbeEventArgs args(sensorId, this);
+        hardware->ProbeChanged.Raise(*hardware, args);
+    }
+    if (m_interface)
+        m_interface->OnSensorsChanged();
+}
+
+bool NorvaInterfaceChannel::ListSelectableSensors(QVector<int>& ids, QStringList& names) const
+{
+    if (!m_interface)
+        return false;
+    QVector<QPair<QString, int>> sensors;
+    const bool listed = m_interface->ListSelectableSensors(m_channelId, sensors);
+    for (const auto& entry : sensors) {
+        ids.append(entry.second);
+        names.append(entry.first);
+    }
+    return listed;
+}
+
+Zuzer::ISensor* NorvaInterfaceChannel::AddSensorById(int sensorId)
+{
+    return m_interface ? m_interface->AddSensorToChannel(this, sensorId, false) : nullptr;
+}
+
+bool NorvaInterfaceChannel::IsChannelInRange() const
+{
+    return m_interface && m_interface->IsChannelInRange(m_channelId);
+}
+
+int NorvaInterfaceChannel::ReadChannelWord() const
+{
+    return m_interface ? m_interface->ReadChannelWord(m_channelId) : -1;
+}
+
+bool NorvaInterfaceChannel::WriteChannelWord(int value) const
+{
+    return m_interface && m_interface->WriteChannelWord(m_channelId, value);
+}
+
+bool NorvaInterfaceChannel::AddAttachment(qint64 attachment)
+{
+    if (!m_attachments.contains(attachment))
+        m_attachments.append(attachment);
+    return true;
+}
+
+bool NorvaInterfaceChannel::RemoveAttachment(qint64 attachment)
+{
+    const int index = m_attachments.indexOf(attachment);
+    if (index < 0)
+        return false;
+    m_attachments.remove(index);
+    return true;
+}
+
+bool NorvaInterfaceChannel::AddCustomTimer(Zuzer::ICustomTimer* timer)
+{
+    if (timer && !m_customTimers.contains(timer))
+        m_customTimers.append(timer);
+    return timer != nullptr;
+}
+
+bool NorvaInterfaceChannel::RemoveCustomTimer(Zuzer::ICustomTimer* timer)
+{
+    const int index = m_customTimers.indexOf(timer);
+    if (index < 0)
+        return false;
+    m_customTimers.remove(index);
+    return true;
+}
+
+void NorvaInterfaceChannel::SwapWith(NorvaInterfaceChannel& other)
+{
+    if (&other == this)
+        return;
+    if (other.m_detectedSensorId != 0) {
+        SetDetectedSensorId(other.m_detectedSensorId);
+        other.SetDetectedSensorId(0);
+    }
+    const QVector<qint64> attachments = other.m_attachments;
+    const QVector<Zuzer::ICustomTimer*> timers = other.m_customTimers;
+    other.m_attachments.clear();
+    other.m_customTimers.clear();
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    auto announce = [&]() {
+        if (!hardware)
+            return;
+        Zuzer::ChannelSwappedEventArgs args(&other, this);
+        hardware->ChannelSwapped.Raise(*hardware, args);
+    };
+    for (qint64 attachment : attachments) {
+        AddAttachment(attachment);
+        announce();
+    }
+    for (Zuzer::ICustomTimer* timer : timers) {
+        AddCustomTimer(timer);
+        announce();
+    }
+}
+
+bool NorvaInterfaceChannel::IsQuartzClassicAnalogChannel() const
+{
+    return m_interface && m_interface->GetInterfaceType() == ZData::Quartz &&
+           m_channelType == ClassicAnalog &&
+           ((m_channelId >= 8 && m_channelId <= 10) || (m_channelId >= 45 && m_channelId <= 47));
+}
+
+bool NorvaInterfaceChannel::IsQuartzClassicDigitalChannel() const
+{
+    return m_interface && m_interface->GetInterfaceType() == ZData::Quartz &&
+           m_channelType == ClassicDigital && m_channelId >= 27 && m_channelId <= 34;
+}
+
+bool NorvaInterfaceChannel::IsQuartzClassicChannel() const
+{
+    return IsQuartzClassicAnalogChannel() || IsQuartzClassicDigitalChannel();
+}
+
+bool NorvaInterfaceChannel::IsAnalogOutputChannel() const
+{
+    return m_channelType == ClassicAnalog && m_idTag.contains(QLatin1String("Output"));
+}
+
+bool NorvaInterfaceChannel::IsAnalogInputChannel() const
+{
+    if (!m_interface)
+        return false;
+    const int type = m_interface->GetInterfaceType();
+    if (type == ZData::Basalt || type == ZData::Granite)
+        return m_channelType == ClassicAnalog && !IsAnalogOutputChannel();
+    if (type == ZData::Quartz)
+        return m_channelId >= 4 && m_channelId <= 7;
+    if (type == ZData::Shale)
+        return m_channelId == 2 || m_channelId == 3;
+    return false;
+}
+
+NorvaInterfaceChannel*
+NorvaInterfaceChannel::FindChannelBySensor(const QVector<NorvaInterfaceChannel*>& channels,
+                                           const Zuzer::ISensor* sensor)
+{
+    if (!sensor)
+        return nullptr;
+    for (NorvaInterfaceChannel* channel : channels) {
+        if (channel && channel->GetSensor() == sensor)
+            return channel;
+    }
+    return nullptr;
+}

@@ -1,0 +1,1211 @@
+#include "Hardware/NorvaSensor.h"
+
+#include "Datasheets/DatasheetManager.h"
+#include "Datasheets/ZHWResourceInfo.h"
+#include "Foundation/SleepMilliseconds.h"
+#include "Foundation/ZExperimentUIDManager.h"
+#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/ZXmlHelpers.h"
+#include "Hardware/INorvaDigitalAdapter.h"
+#include "Hardware/INorvaInterface.h"
+#include "Hardware/INorvaSensorDevice.h"
+#include "Hardware/Macros/NorvaMacroConstant.h"
+#include "Hardware/Macros/NorvaMacroSelect.h"
+#include "Hardware/Macros/NorvaMacroSimpleCal.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
+#include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaSensorFactory.h"
+#include "Hardware/Zuzer/ICalibrationInfo.h"
+#include "Hardware/Zuzer/InterfaceType.h"
+#include "Transports/UsbDriver.h"
+
+#include <QDomElement>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kGroup3 = 3;
+constexpr int kGroup6 = 6;
+constexpr int kGroup22 = 22;
+constexpr int kGroup25 = 25;
+constexpr int kNoTimingConfiguration = 32;
+
+// Calibration kinds that make a sensor calibratable, and the polynomial one.
+constexpr int kCalibrationBits = 0x187;
+constexpr int kPolynomialBit = 0x10;
+
+bool IsRotaryId(int id)
+{
+    return id == 21131 || id == 23013;
+}
+
+int IntAttribute(const QDomElement& element, const char* name, int fallback = 0)
+{
+    qint32 value = fallback;
+    return ReadIntAttribute(element, QLatin1String(name), value) ? value : fallback;
+}
+
+bool FlagAttribute(const QDomElement& element, const char* name)
+{
+    return IntAttribute(element, name) != 0;
+}
+
+void Raise(ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&> Zuzer::IZuzer::*event, Zuzer::ISensor* sensor)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (!hardware)
+        return;
+    Zuzer::SensorEventArgs args(sensor);
+    (hardware->*event).Raise(*hardware, args);
+}
+
+void RaiseMeasurement(ZEvent<Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&> Zuzer::IZuzer::*event,
+                      Zuzer::IMeasurement* measurement)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (!hardware)
+        return;
+    Zuzer::MeasurementEventArgs args(measurement);
+    (hardware->*event).Raise(*hardware, args);
+}
+
+void RaiseAdded(Zuzer::IMeasurement* measurement, bool flag)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (!hardware)
+        return;
+    Zuzer::MeasurementAddedEventArgs args(measurement, flag);
+    hardware->MeasurementAdded.Raise(*hardware, args);
+}
+
+void RaiseRemoved(Zuzer::IMeasurement* measurement, bool keep)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (!hardware)
+        return;
+    Zuzer::MeasurementRemovedEventArgs args(measurement, keep);
+    hardware->MeasurementRemoved.Raise(*hardware, args);
+}
+
+} // namespace
+
+NorvaSensor::NorvaSensor(DatasheetManager* datasheets)
+    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()),
+      m_euid(ZExperimentUIDManager::Instance().CreateUID())
+{
+}
+
+NorvaSensor::~NorvaSensor()
+{
+    RemoveAllMeasurements(false);
+}
+
+void NorvaSensor::RegisterCreator(DatasheetManager* datasheets)
+{
+    NorvaSensorFactory::Register([datasheets]() -> std::unique_ptr<INorvaSensor> {
+        return std::make_unique<NorvaSensor>(datasheets);
+    });
+}
+
+// ---- rate texts ----
+
+double NorvaSensor::PeriodFromRateText(const QString& text, double fallback)
+{
+    struct Unit
+    {
+        const char* suffix;
+        bool frequency;
+        double scale;
+    };
+    // Longer suffixes first: "ms" before "s", "kHz" before "Hz".
+    static const Unit kUnits[] = {{"kHz", true, 1000.0}, {"Hz", true, 1.0},    {"ms", false, 1e-3},
+                                  {"us", false, 1e-6},   {"min", false, 60.0}, {"s", false, 1.0}};
+    const QString trimmed = text.trimmed();
+    for (const Unit& unit : kUnits) {
+        const QLatin1String suffix(unit.suffix);
+        if (!trimmed.endsWith(suffix) || trimmed.size() == suffix.size())
+            continue;
+        double number = 0.0;
+        if (!StoredTextToDouble(trimmed.left(trimmed.size() - suffix.size()).trimmed(), number) ||
+            !std::isfinite(number) || number <= 0.0)
+            return fallback;
+        const double period = unit.frequency ? 1.0 / (number * unit.scale) : number * unit.scale;
+        return std::isfinite(period) && period > 0.0 ? period : fallback;
+    }
+    return fallback;
+}
+
+// ---- datasheet ----
+
+bool NorvaSensor::InGroup(int group) const
+{
+    return m_datasheets && m_datasheets->IsSensorInGroup(m_typeId, group);
+}
+
+bool NorvaSensor::IsGroup3() const
+{
+    return InGroup(kGroup3);
+}
+
+bool NorvaSensor::IsGroup6() const
+{
+    return InGroup(kGroup6);
+}
+
+bool NorvaSensor::IsGroup22() const
+{
+    return InGroup(kGroup22);
+}
+
+bool NorvaSensor::IsDigitalAdapterSensor() const
+{
+    return m_typeId == 266 || m_typeId == 1128 || m_typeId == 1129 || m_typeId == 2055;
+}
+
+bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
+{
+    if (datasheet.isNull() || !m_datasheets)
+        return false;
+    m_typeId = IntAttribute(datasheet, "ID");
+    m_name = m_datasheets->GetResourceInfo().GetSensorName(m_typeId);
+    const QString ownName = datasheet.attribute(QStringLiteral("Name"));
+    if ((m_name.isEmpty() || m_name.startsWith(QLatin1Char('?'))) && !ownName.isEmpty())
+        m_name = ownName;
+    m_iconPath = m_datasheets->GetResourceInfo().GetSensorIconPath(m_typeId);
+    m_class = IntAttribute(datasheet, "Class");
+    m_numInputs = IntAttribute(datasheet, "NumInputs", 1);
+    m_isDigitalCounter = FlagAttribute(datasheet, "IsDigitalCounter");
+    m_supportsTareCmd = FlagAttribute(datasheet, "SupportsTareCmd");
+    m_isPhotogateTimer = FlagAttribute(datasheet, "IsPhotogateTimer");
+    m_group3AtLoad = IsGroup3();
+    m_supportsZeroOnStart = FlagAttribute(datasheet, "SupportsZeroOnStart");
+    m_firstSampleAtT1 = FlagAttribute(datasheet, "FirstSampleAtT1");
+    m_supportsRange = FlagAttribute(datasheet, "SupportsRange");
+
+    // A rate text that gives no period keeps the period the field had.
+    m_samplePeriod = m_defaultPeriod =
+        PeriodFromRateText(datasheet.attribute(QStringLiteral("DefaultRate")), kDefaultRatePeriod);
+    m_maxRatePeriod = PeriodFromRateText(datasheet.attribute(QStringLiteral("MaxRate")), m_maxRatePeriod);
+    m_minRatePeriod = PeriodFromRateText(datasheet.attribute(QStringLiteral("MinRate")), 0.0);
+    m_maxBurstPeriod = PeriodFromRateText(datasheet.attribute(QStringLiteral("MaxBurstRate")), 0.0);
+    if (m_maxBurstPeriod == 0.0)
+        m_maxBurstPeriod = m_maxRatePeriod;
+    m_requestedPeriod = m_samplePeriod;
+
+    m_model = datasheet.attribute(QStringLiteral("Model"));
+    switch (IntAttribute(datasheet, "Gain")) {
+    case 10:
+        m_gainIndex = 1;
+        break;
+    case 100:
+        m_gainIndex = 2;
+        break;
+    case 1000:
+        m_gainIndex = 3;
+        break;
+    default:
+        m_gainIndex = 0;
+        break;
+    }
+    m_sendResetCmd = FlagAttribute(datasheet, "SendResetCmd");
+    m_zeroOnRead = FlagAttribute(datasheet, "ZeroOnRead");
+    m_hasOffsetZero = false;
+
+    RemoveAllMeasurements(false);
+    std::vector<NorvaMeasurementMacro*> macros;
+    for (QDomElement element = datasheet.firstChildElement(QStringLiteral("Measurement")); !element.isNull();
+         element = element.nextSiblingElement(QStringLiteral("Measurement"))) {
+        auto measurement = std::make_unique<NorvaMeasurement>(*m_datasheets);
+        measurement->SetSensor(this);
+        measurement->LoadDatasheet(element);
+        const int kinds = measurement->GetCalibrationInfo()->GetCalibrationType();
+        if (kinds & kCalibrationBits)
+            m_hasCalibration = true;
+        if (kinds & kPolynomialBit)
+            m_hasCalibration = m_hasPolynomialCalibration = true;
+        if (IsDigitalAdapterSensor() && m_typeId != 266 && m_typeId != 2055)
+            measurement->SetInternal(true);
+        if (measurement->IsOffsetZero())
+            m_hasOffsetZero = true;
+        if (measurement->GetMacro())
+            macros.push_back(measurement->GetMacro());
+        m_measurements.push_back(std::move(measurement));
+    }
+
+    m_zeroOnStart = FlagAttribute(datasheet, "ZeroOnStart");
+    m_supportsTrigger = FlagAttribute(datasheet, "SupportsTrigger");
+    m_maskSize = 0;
+    m_measurementSelect = false;
+    for (QDomElement command = datasheet.firstChildElement(QStringLiteral("SupportedCmd")); !command.isNull();
+         command = command.nextSiblingElement(QStringLiteral("SupportedCmd"))) {
+        const int id = IntAttribute(command, "ID");
+        if (id == 64) {
+            m_maskSize = IntAttribute(command, "Size");
+            for (const auto& measurement : m_measurements)
+                measurement->SetAvailable(false);
+        } else if (id == 65) {
+            m_measurementSelect = true;
+        }
+    }
+
+    m_macros.ResolveMacroInputs(macros);
+    m_recordSize = m_macros.RecordSize();
+
+    if (IsGroup6()) {
+        m_gainInputs = 1;
+        m_maxGain = 100;
+        m_supportsGain = true;
+    } else if (IsGroup3() && (m_typeId == 243 || m_typeId == 235)) {
+        m_gainInputs = 2;
+        m_maxGain = 100;
+        m_supportsGain = true;
+    }
+    if (IsGroup22())
+        m_userTurnedOn = false;
+    EnsureDefaultMeasurement(FlagAttribute(datasheet, "NoDefaultMeas"));
+    EnsurePreferredMeasurement();
+    return true;
+}
+
+bool NorvaSensor::LoadIdentity(const QDomElement& element)
+{
+    m_typeId = IntAttribute(element, "ID");
+    m_euid = QUuid(element.attribute(QStringLiteral("EUID")));
+    m_name = element.attribute(QStringLiteral("Name"));
+    return true;
+}
+
+void NorvaSensor::EnsureDefaultMeasurement(bool noDefault)
+{
+    for (const auto& measurement : m_measurements) {
+        if (measurement->IsDefaultMeas())
+            return;
+    }
+    if (noDefault)
+        return;
+    std::vector<NorvaMeasurement*> visible = GetVisibleMeasurements();
+    if (visible.empty())
+        return;
+    const bool secondFirst =
+        (m_typeId >= 20000 && m_typeId <= 20299) || (m_typeId >= 30000 && m_typeId <= 30099);
+    visible[secondFirst && visible.size() > 1 ? 1 : 0]->SetDefaultMeas(true);
+}
+
+void NorvaSensor::EnsurePreferredMeasurement()
+{
+    for (const auto& measurement : m_measurements) {
+        if (measurement->IsPreferredMeas())
+            return;
+    }
+    for (const auto& measurement : m_measurements) {
+        if (!measurement->IsInternal()) {
+            measurement->SetPreferredMeas(true);
+            return;
+        }
+    }
+}
+
+// ---- options ----
+
+void NorvaSensor::InitSensorOptions()
+{
+    BuildGainList();
+    if (IsRotaryId(m_typeId)) {
+        m_supportsResolution = true;
+        m_resolution = 360;
+    }
+    SetDistanceForFullRotation(0.15);
+    if (m_typeId == 1131 || IsRotaryId(m_typeId)) {
+        m_hasDistancePresets = true;
+        m_distancePresets = {{0, 0.0789}, {1, 0.03}, {2, 0.09}, {3, 0.15}, {4, 0.175}, {5, 0.0}};
+    }
+}
+
+void NorvaSensor::BuildGainList()
+{
+    m_gainList.clear();
+    if (m_interface && m_interface->GetInterfaceType() == ZData::Basalt) {
+        auto* channel = dynamic_cast<NorvaInterfaceChannel*>(m_interface->FindChannelEntry(this));
+        if (!channel)
+            return;
+        if (channel->GetChannelID() == 2) {
+            m_supportsGain = true;
+            m_maxGain = 1;
+            m_gainList = {1};
+            m_gainIndex = 0;
+        } else if (channel->GetChannelType() == NorvaInterfaceChannel::ClassicAnalog) {
+            m_supportsGain = true;
+            m_maxGain = 10;
+            m_gainList = {1, 10};
+            m_gainIndex = std::min(m_gainIndex, 1);
+        }
+        return;
+    }
+    if (IsGroup6()) {
+        m_supportsGain = true;
+        m_maxGain = 100;
+        m_gainList = {1, 10, 100};
+        if (m_interface && m_interface->GetInterfaceType() == ZData::Quartz) {
+            m_maxGain = 1000;
+            m_gainList.append(1000);
+        }
+    } else if (IsGroup3() && (m_typeId == 243 || m_typeId == 235)) {
+        m_supportsGain = true;
+        m_gainInputs = 2;
+        m_maxGain = 100;
+        m_gainList = {1, 10, 100};
+    }
+}
+
+void NorvaSensor::SetResolution(int counts)
+{
+    if (!IsRotaryId(m_typeId))
+        return;
+    m_resolution = counts;
+    NorvaMeasurementMacro* macro = m_macros.FindMacroByMeasurementId(11);
+    if (macro && counts > 0)
+        macro->SetParameter(0, 360.0 / counts);
+}
+
+void NorvaSensor::SetDistanceForFullRotation(double metres)
+{
+    if (m_typeId != 1131 && m_typeId != 2047 && !IsRotaryId(m_typeId))
+        return;
+    m_distanceForFullRotation = metres;
+    if (m_typeId == 2047) {
+        if (NorvaMeasurement* constant = FindMeasurementByKey(NorvaMeasurement::ConstRMSLinear))
+            constant->SetValue(metres);
+        return;
+    }
+    if (NorvaMeasurementMacro* macro = m_macros.FindMacroByMeasurementId(7))
+        macro->SetParameter(0, m_typeId == 1131 ? metres : metres / 360.0);
+}
+
+int NorvaSensor::GetDistancePresetIndex() const
+{
+    for (const auto& preset : m_distancePresets) {
+        if (preset.second == m_distanceForFullRotation)
+            return preset.first;
+    }
+    return 5;
+}
+
+bool NorvaSensor::CanChangeSign() const
+{
+    return std::any_of(m_measurements.begin(), m_measurements.end(), [](const auto& measurement) {
+        return measurement->GetMacro() && measurement->GetMacro()->CanChangeSign();
+    });
+}
+
+void NorvaSensor::SetChangeSign(bool change)
+{
+    for (const auto& measurement : m_measurements) {
+        if (measurement->GetMacro() && measurement->GetMacro()->CanChangeSign())
+            measurement->GetMacro()->SetChangeSign(change);
+    }
+}
+
+bool NorvaSensor::GetChangeSign() const
+{
+    return std::any_of(m_measurements.begin(), m_measurements.end(), [](const auto& measurement) {
+        return measurement->GetMacro() && measurement->GetMacro()->GetChangeSign();
+    });
+}
+
+bool NorvaSensor::NeedsSettleDelay() const
+{
+    return m_typeId == 1130 || m_typeId == 2048 || m_typeId == 21130 || m_typeId == 23012;
+}
+
+bool NorvaSensor::UpdateVoltageRangeNames()
+{
+    // Each measurement is paired with its own macro: the macro list is in
+    // evaluation order, which need not be the datasheet's.
+    auto findByName = [this](const QString& text, size_t from, bool needSimpleCal) -> NorvaMeasurement* {
+        for (size_t i = from; i < m_measurements.size(); ++i) {
+            NorvaMeasurement* measurement = m_measurements[i].get();
+            if (!measurement->GetName().contains(text) || !measurement->GetMacro())
+                continue;
+            if (needSimpleCal && !dynamic_cast<NorvaMacroSimpleCal*>(measurement->GetMacro()))
+                continue;
+            return measurement;
+        }
+        return nullptr;
+    };
+    auto pointAt = [](NorvaMeasurement* voltage, NorvaMeasurement* raw) {
+        if (!voltage || !raw || voltage == raw)
+            return;
+        NorvaMeasurementMacro* macro = voltage->GetMacro();
+        if (macro->GetInputIds().empty())
+            return;
+        std::vector<int> ids = macro->GetInputIds();
+        ids[0] = raw->GetID();
+        macro->SetInputIds(ids);
+    };
+    auto gainTag = [](int index) {
+        return index == 1   ? QStringLiteral("10x")
+               : index == 2 ? QStringLiteral("100x")
+                            : QStringLiteral("1x");
+    };
+    bool changed = false;
+    if (IsGroup6()) {
+        const QString tag = m_gainIndex == 1   ? QStringLiteral("V10X")
+                            : m_gainIndex == 2 ? QStringLiteral("V100X")
+                                               : QStringLiteral("V1X");
+        NorvaMeasurement* voltage = findByName(QStringLiteral("Voltage"), 0, false);
+        NorvaMeasurement* raw = findByName(tag, 0, false);
+        if (voltage && raw) {
+            pointAt(voltage, raw);
+            changed = true;
+        }
+    } else if (IsGroup3() && (m_typeId == 243 || m_typeId == 235)) {
+        for (int input = 1; input <= 2; ++input) {
+            const QString tag =
+                QString::number(input) + gainTag(input == 1 ? m_gainIndex : m_secondGainIndex);
+            const size_t from = size_t(input - 1) * (m_measurements.size() / 2);
+            NorvaMeasurement* voltage = findByName(QStringLiteral("Voltage %1").arg(input), from, true);
+            NorvaMeasurement* raw = findByName(tag, 0, false);
+            if (voltage && raw) {
+                pointAt(voltage, raw);
+                changed = true;
+            }
+        }
+    }
+    if (changed) {
+        // The inputs are bound again, by measurement, and the order follows.
+        std::vector<NorvaMeasurementMacro*> macros;
+        for (const auto& measurement : m_measurements) {
+            if (measurement->GetMacro())
+                macros.push_back(measurement->GetMacro());
+        }
+        m_macros.ResolveMacroInputs(macros);
+        m_recordSize = m_macros.RecordSize();
+    }
+    return true;
+}
+
+// ---- state ----
+
+void NorvaSensor::SetName(const QString& name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    Raise(&Zuzer::IZuzer::SensorNameChanged, this);
+}
+
+void NorvaSensor::SetUserTurnedOn(bool on)
+{
+    if (on == m_userTurnedOn)
+        return;
+    m_userTurnedOn = on;
+    Raise(on ? &Zuzer::IZuzer::SensorTurnedOn : &Zuzer::IZuzer::SensorTurnedOff, this);
+}
+
+Zuzer::IInterface* NorvaSensor::GetInterface() const
+{
+    return m_interface;
+}
+
+bool NorvaSensor::IsReady() const
+{
+    if (m_detached)
+        return false;
+    if (!m_interface)
+        return m_typeId == 21000;
+    bool held = false;
+    for (Zuzer::IInterfaceChannel* channel : m_channels) {
+        if (!channel || channel->GetSensor() != this)
+            continue;
+        held = true;
+        if (!m_interface->IsChannelReady(channel))
+            return false;
+    }
+    return held;
+}
+
+// ---- measurements ----
+
+std::vector<Zuzer::IMeasurement*> NorvaSensor::GetMeasurements() const
+{
+    std::vector<Zuzer::IMeasurement*> list;
+    for (const auto& measurement : m_measurements) {
+        if (!measurement->IsInternal())
+            list.push_back(measurement.get());
+    }
+    return list;
+}
+
+std::vector<NorvaMeasurement*> NorvaSensor::GetVisibleMeasurements() const
+{
+    std::vector<NorvaMeasurement*> list;
+    for (const auto& measurement : m_measurements) {
+        if (!measurement->IsInternal())
+            list.push_back(measurement.get());
+    }
+    return list;
+}
+
+std::vector<NorvaMeasurement*> NorvaSensor::GetConstantMeasurements() const
+{
+    std::vector<NorvaMeasurement*> list;
+    for (const auto& measurement : m_measurements) {
+        if (!measurement->IsInternal() && dynamic_cast<NorvaMacroConstant*>(measurement->GetMacro()))
+            list.push_back(measurement.get());
+    }
+    return list;
+}
+
+std::vector<NorvaMeasurement*> NorvaSensor::GetDataMeasurementList() const
+{
+    std::vector<NorvaMeasurement*> list;
+    for (const auto& measurement : m_measurements) {
+        if (!dynamic_cast<NorvaMacroConstant*>(measurement->GetMacro()) && !measurement->IsHidden())
+            list.push_back(measurement.get());
+    }
+    return list;
+}
+
+std::vector<NorvaMeasurement*> NorvaSensor::GetDefaultMeasurements() const
+{
+    std::vector<NorvaMeasurement*> list;
+    for (const auto& measurement : m_measurements) {
+        if (measurement->IsDefaultMeas())
+            list.push_back(measurement.get());
+    }
+    return list;
+}
+
+std::vector<NorvaMeasurement*> NorvaSensor::GetPreferredMeasurements() const
+{
+    std::vector<NorvaMeasurement*> list;
+    for (const auto& measurement : m_measurements) {
+        if (measurement->IsPreferredMeas())
+            list.push_back(measurement.get());
+    }
+    return list;
+}
+
+NorvaMeasurement* NorvaSensor::FindMeasurementById(int id) const
+{
+    for (const auto& measurement : m_measurements) {
+        if (measurement->GetID() == id)
+            return measurement.get();
+    }
+    return nullptr;
+}
+
+NorvaMeasurement* NorvaSensor::FindMeasurementByKey(int key) const
+{
+    if (key == 0)
+        return nullptr;
+    for (const auto& measurement : m_measurements) {
+        if (measurement->GetConstType() == key)
+            return measurement.get();
+    }
+    return nullptr;
+}
+
+NorvaMeasurement* NorvaSensor::FindRangeMeasurement() const
+{
+    for (const auto& measurement : m_measurements) {
+        if (measurement->IsRange())
+            return measurement.get();
+    }
+    return nullptr;
+}
+
+NorvaMeasurement* NorvaSensor::MeasurementOfMacro(const NorvaMeasurementMacro* macro) const
+{
+    for (const auto& measurement : m_measurements) {
+        if (measurement->GetMacro() == macro)
+            return measurement.get();
+    }
+    return nullptr;
+}
+
+int NorvaSensor::GetTriggerMeasurementIndex(const NorvaMeasurement* measurement) const
+{
+    int index = 0;
+    for (const auto& candidate : m_measurements) {
+        if (!candidate->GetMacro() || !candidate->GetMacro()->HasRawData())
+            continue;
+        if (candidate.get() == measurement)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+int NorvaSensor::CountFactoryCalibrations() const
+{
+    int count = 0;
+    for (const auto& measurement : m_measurements) {
+        auto* calibration = dynamic_cast<NorvaMacroSimpleCal*>(measurement->GetMacro());
+        if (calibration && calibration->IsFactory())
+            ++count;
+    }
+    return count;
+}
+
+bool NorvaSensor::SetFactoryCalibrations(int count, const QVector<double>& points)
+{
+    if (count < 0 || qint64(points.size()) < qint64(count) * 4 || CountFactoryCalibrations() < count)
+        return false;
+    int given = 0;
+    for (const auto& measurement : m_measurements) {
+        if (given == count)
+            break;
+        auto* calibration = dynamic_cast<NorvaMacroSimpleCal*>(measurement->GetMacro());
+        if (!calibration || !calibration->IsFactory())
+            continue;
+        for (int i = 0; i < 4; ++i)
+            calibration->SetParameter(i, points[given * 4 + i]);
+        ++given;
+    }
+    return given == count;
+}
+
+void NorvaSensor::RemoveAllMeasurements(bool keep)
+{
+    for (const auto& measurement : m_measurements)
+        RaiseRemoved(measurement.get(), keep);
+    if (keep)
+        return;
+    // The list lets go of the macros before the measurements that own them go.
+    m_macros.ResolveMacroInputs({});
+    m_measurements.clear();
+    m_recordSize = 0;
+}
+
+bool NorvaSensor::RemoveMeasurement(NorvaMeasurement* measurement, bool hideOnly)
+{
+    auto found = std::find_if(m_measurements.begin(), m_measurements.end(),
+                              [measurement](const auto& owned) { return owned.get() == measurement; });
+    if (found == m_measurements.end())
+        return false;
+    if (hideOnly) {
+        if (!measurement->IsInternal()) {
+            measurement->SetInternal(true);
+            RaiseRemoved(measurement, true);
+        }
+        return true;
+    }
+    RaiseRemoved(measurement, false);
+    std::unique_ptr<NorvaMeasurement> removed = std::move(*found);
+    m_measurements.erase(found);
+    std::vector<NorvaMeasurementMacro*> macros;
+    for (const auto& owned : m_measurements) {
+        if (owned->GetMacro())
+            macros.push_back(owned->GetMacro());
+    }
+    m_macros.ResolveMacroInputs(macros);
+    m_recordSize = m_macros.RecordSize();
+    return true;
+}
+
+bool NorvaSensor::ShowMeasurement(NorvaMeasurement* measurement)
+{
+    const bool own = std::any_of(m_measurements.begin(), m_measurements.end(),
+                                 [measurement](const auto& owned) { return owned.get() == measurement; });
+    if (!own)
+        return false;
+    if (measurement->IsInternal()) {
+        measurement->SetInternal(false);
+        RaiseMeasurement(&Zuzer::IZuzer::MeasurementRestored, measurement);
+    }
+    return true;
+}
+
+void NorvaSensor::AnnounceMeasurements()
+{
+    for (const auto& measurement : m_measurements) {
+        if (!measurement->IsInternal())
+            RaiseMeasurement(&Zuzer::IZuzer::MeasurementRestored, measurement.get());
+    }
+}
+
+void NorvaSensor::AnnounceSensor()
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    Raise(&Zuzer::IZuzer::SensorAdded, this);
+    Raise(&Zuzer::IZuzer::SensorMeasurementsAdding, this);
+    for (const auto& measurement : m_measurements) {
+        if (!measurement->IsInternal())
+            RaiseAdded(measurement.get(), false);
+    }
+    Raise(&Zuzer::IZuzer::SensorMeasurementsAdded, this);
+    if (!IsDigitalAdapterSensor() && m_typeId != 221)
+        return;
+    if (hardware && hardware->IsLoadingSettings())
+        hardware->QueueDeferredSensor(this);
+    else if (IsUnplacedDigitalSensor())
+        Raise(&Zuzer::IZuzer::SensorNeedsPlacement, this);
+}
+
+void NorvaSensor::UpdateMeasurementAvailability()
+{
+    bool ready = true;
+    for (NorvaInterfaceChannel* channel : m_channels) {
+        if (channel && channel->HasPlugDetection())
+            ready = ready && channel->IsManualChoice();
+    }
+    for (const auto& measurement : m_measurements) {
+        measurement->SetAvailable(ready);
+        if (!measurement->IsInternal())
+            RaiseMeasurement(ready ? &Zuzer::IZuzer::MeasurementActivated
+                                   : &Zuzer::IZuzer::MeasurementDeactivated,
+                             measurement.get());
+    }
+}
+
+void NorvaSensor::ApplySensorConstant(NorvaMeasurement& constant)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (!hardware)
+        return;
+    Zuzer::SensorConstantEventArgs args(this, &constant);
+    hardware->SensorConstantChanged.Raise(*hardware, args);
+}
+
+bool NorvaSensor::ExecuteODOCmd(int, const QByteArray&)
+{
+    // The optical dissolved-oxygen commands need an interface model that
+    // speaks to the sensor's processor; none does yet.
+    return false;
+}
+
+bool NorvaSensor::SelectInput(int input)
+{
+    bool found = false;
+    for (const auto& measurement : m_measurements) {
+        if (auto* select = dynamic_cast<NorvaMacroSelect*>(measurement->GetMacro())) {
+            select->SetParameter(0, input);
+            found = true;
+        }
+    }
+    return found;
+}
+
+double NorvaSensor::ReadCurrentValue(const NorvaMeasurement& measurement)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (!m_interface || (hardware && hardware->IsSampling()))
+        return 0.0;
+    return m_interface->ReadInstantValue(const_cast<NorvaMeasurement*>(&measurement));
+}
+
+// ---- channels and interface ----
+
+void NorvaSensor::SetInterface(INorvaInterface* owner)
+{
+    m_interface = owner;
+    if (!owner || !InGroup(kGroup25))
+        return;
+    // Sensors of group 25 take the colour of their interface.
+    int colour = -1;
+    if (!owner->GetPreferredColor(&colour))
+        return;
+    for (const auto& measurement : m_measurements) {
+        if (!measurement->IsInternal())
+            measurement->SetPreferredColorState(true, colour);
+    }
+}
+
+void NorvaSensor::AddChannel(NorvaInterfaceChannel* channel)
+{
+    if (channel && !m_channels.contains(channel))
+        m_channels.append(channel);
+}
+
+void NorvaSensor::RemoveChannel(Zuzer::IInterfaceChannel* channel)
+{
+    for (int i = 0; i < m_channels.size(); ++i) {
+        if (m_channels[i] == channel) {
+            m_channels.remove(i);
+            return;
+        }
+    }
+}
+
+Zuzer::InterfaceChannelCollection NorvaSensor::GetChannels() const
+{
+    Zuzer::InterfaceChannelCollection channels;
+    for (NorvaInterfaceChannel* channel : m_channels)
+        channels.append(channel);
+    return channels;
+}
+
+NorvaInterfaceChannel* NorvaSensor::FirstChannel() const
+{
+    return m_channels.isEmpty() ? nullptr : m_channels.first();
+}
+
+bool NorvaSensor::ReplaceChannels(const Zuzer::InterfaceChannelCollection& oldChannels,
+                                  const Zuzer::InterfaceChannelCollection& newChannels)
+{
+    if (oldChannels.isEmpty() || oldChannels.size() != newChannels.size())
+        return false;
+    QVector<QPair<NorvaInterfaceChannel*, NorvaInterfaceChannel*>> pairs;
+    for (int i = 0; i < m_channels.size(); ++i) {
+        if (!oldChannels.contains(m_channels[i]))
+            continue;
+        if (i >= oldChannels.size())
+            return false;
+        auto* from = dynamic_cast<NorvaInterfaceChannel*>(oldChannels[i]);
+        auto* to = dynamic_cast<NorvaInterfaceChannel*>(newChannels[i]);
+        if (!from || !to)
+            return false;
+        pairs.append(qMakePair(from, to));
+    }
+    for (const auto& pair : pairs) {
+        const int detected = pair.first->GetDetectedSensorId();
+        pair.second->SetSensor(this);
+        if (detected != 0)
+            pair.second->SetDetectedSensorId(detected);
+        pair.first->SetSensor(nullptr);
+        pair.first->SetDetectedSensorId(0);
+    }
+    m_channels.clear();
+    for (Zuzer::IInterfaceChannel* channel : newChannels) {
+        if (auto* own = dynamic_cast<NorvaInterfaceChannel*>(channel))
+            m_channels.append(own);
+    }
+    UpdateMeasurementAvailability();
+    return true;
+}
+
+int NorvaSensor::GetChannelIndex() const
+{
+    if (!m_interface || !m_interface->HasSensorDisplayOrder())
+        return -1;
+    if (m_channels.size() == 1)
+        return m_channels.first()->GetDisplayPosition();
+    for (Zuzer::IInterfaceChannel* channel : m_interface->GetChannels()) {
+        auto* own = dynamic_cast<NorvaInterfaceChannel*>(channel);
+        if (own && own->GetSensor() == this)
+            return own->GetDisplayPosition();
+    }
+    return -1;
+}
+
+INorvaSensorDevice* NorvaSensor::GetSensorDevice() const
+{
+    return dynamic_cast<INorvaSensorDevice*>(m_interface);
+}
+
+int NorvaSensor::GetFirstChannelNumber() const
+{
+    const NorvaInterfaceChannel* first = FirstChannel();
+    return first ? first->GetChannelID() : -1;
+}
+
+int NorvaSensor::GetAdapterPortSensorId() const
+{
+    auto* adapter = dynamic_cast<INorvaDigitalAdapter*>(m_interface);
+    const NorvaInterfaceChannel* first = FirstChannel();
+    if (!adapter || !first)
+        return -1;
+    int offset = 0;
+    const INorvaSensor* sensor = adapter->FindSensorForChannel(first, &offset);
+    return sensor ? sensor->GetSensorId() : -1;
+}
+
+bool NorvaSensor::IsUnplacedDigitalSensor() const
+{
+    if (m_typeId == 221) {
+        const NorvaInterfaceChannel* first = FirstChannel();
+        return first && first->GetSensor() == this;
+    }
+    if (!IsDigitalAdapterSensor())
+        return false;
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    auto* adapter =
+        hardware ? dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)) : nullptr;
+    return !adapter || adapter->IndexOfSensor(this) < 0;
+}
+
+QString NorvaSensor::GetMeasurementChannelLabel(const NorvaMeasurement& measurement) const
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    const int unplaced = hardware ? hardware->IndexOfSensor(this) : -1;
+    if (unplaced >= 0 && m_datasheets) {
+        return m_datasheets->GetResourceInfo()
+            .GetInterfaceString(QStringLiteral("NoChannelID"))
+            .replace(QStringLiteral("%1"), QString::number(unplaced + 1));
+    }
+    const int ordinal = measurement.GetOrdinal();
+    if (m_channels.size() > 1 && ordinal >= 1 && ordinal <= m_channels.size())
+        return m_channels[ordinal - 1]->GetLabel();
+    QString label;
+    for (int i = 0; i < m_channels.size(); ++i) {
+        if (i == 0)
+            label = m_channels[i]->GetLabel();
+        else if (m_datasheets)
+            label = m_datasheets->GetResourceInfo()
+                        .GetInterfaceString(QStringLiteral("MultiChanJoin"))
+                        .arg(label, m_channels[i]->GetLabel());
+    }
+    return label;
+}
+
+bool NorvaSensor::GetMeasurementChannelFlag(const NorvaMeasurement& measurement) const
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (hardware && hardware->IndexOfSensor(this) >= 0)
+        return false;
+    const int ordinal = measurement.GetOrdinal();
+    if (m_channels.size() > 1 && ordinal >= 1 && ordinal <= m_channels.size())
+        return m_channels[ordinal - 1]->GetQualifierFlag();
+    if (m_channels.size() == 1)
+        return m_channels.first()->GetQualifierFlag();
+    return false;
+}
+
+// ---- sample period ----
+
+double NorvaSensor::GetMinRatePeriod() const
+{
+    if (!m_interface)
+        return m_minRatePeriod;
+    const double period = m_minRatePeriod == 0.0 ? 1000000.0 : m_minRatePeriod;
+    return m_interface->RoundSamplePeriod(this, period, false);
+}
+
+double NorvaSensor::GetMaxRatePeriod(bool adjusted, bool burst) const
+{
+    double period = burst ? m_maxBurstPeriod : m_maxRatePeriod;
+    if (IsGroup6() || m_typeId == 20300 || m_typeId == 20302)
+        period = 1e-7;
+    if (adjusted && m_interface)
+        period = m_interface->RoundSamplePeriod(this, period, burst);
+    return period;
+}
+
+QVector<Zuzer::ISensor*> NorvaSensor::GetRateLinkedSensors() const
+{
+    return m_interface ? m_interface->GetLinkedSensors(this) : QVector<Zuzer::ISensor*>();
+}
+
+int NorvaSensor::SetSamplePeriod(double seconds)
+{
+    if (m_typeId == 23008) {
+        m_samplePeriod = m_requestedPeriod = 1.0;
+        return 0;
+    }
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (IsDigitalAdapterSensor()) {
+        // A timer on the digital adapter reads at the adapter's own pace,
+        // unless a motion or rotary sensor shares its port.
+        bool sharesWithStream = false;
+        auto* adapter = hardware
+                            ? dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(true))
+                            : nullptr;
+        if (adapter) {
+            for (Zuzer::IInterfaceChannel* channel : adapter->GetAdapterChannels(this)) {
+                const Zuzer::ISensor* held = channel ? channel->GetSensor() : nullptr;
+                const int id = held ? held->GetSensorId() : 0;
+                if (id == 21130 || id == 23012 || id == 21131 || id == 23013)
+                    sharesWithStream = true;
+            }
+        }
+        if (!sharesWithStream) {
+            double fixed = 0.001;
+            if (m_interface && !m_interface->GetUsbDriver() && m_interface->GetBLEDriver())
+                fixed = (m_typeId == 266 || m_typeId == 2055) ? 0.02 : 0.01;
+            else if (m_interface && m_interface->GetUsbDriver() &&
+                     m_interface->GetUsbDriver()->GetTransportKind() == 2)
+                fixed = 0.005;
+            m_samplePeriod = m_requestedPeriod = fixed;
+            return 0;
+        }
+    }
+    if (!std::isfinite(seconds) || seconds < 0.0)
+        return 1;
+    const bool burst = hardware && hardware->GetNorvaTriggerState().IsBurst();
+    if (!burst && IsReady() && hardware && hardware->IsSampling())
+        return 1;
+    m_requestedPeriod = seconds;
+    if (IsGroup3() && !burst && m_maxRatePeriod > m_requestedPeriod)
+        m_samplePeriod = m_maxRatePeriod;
+    if (m_interface) {
+        m_samplePeriod = m_interface->RoundSamplePeriod(this, m_requestedPeriod, burst);
+        if (m_samplePeriod == 0.0 && m_userTurnedOn)
+            m_samplePeriod = m_defaultPeriod;
+        Raise(&Zuzer::IZuzer::SensorPeriodChanged, this);
+        for (Zuzer::ISensor* linked : GetRateLinkedSensors()) {
+            auto* other = dynamic_cast<NorvaSensor*>(linked);
+            if (!other || other == this)
+                continue;
+            other->m_samplePeriod = other->m_requestedPeriod = m_samplePeriod;
+            Raise(&Zuzer::IZuzer::SensorPeriodChanged, other);
+        }
+    } else {
+        m_samplePeriod = seconds;
+    }
+    if (burst && hardware)
+        hardware->GetNorvaTriggerState().Reconfigure();
+    return 0;
+}
+
+// ---- the sample path ----
+
+bool NorvaSensor::ProcessSampleData(const uchar* bytes, qint64 length, bool rawPass)
+{
+    if (m_recordSize <= 0)
+        return false;
+    if (!bytes || length <= 0)
+        return true;
+    const qint64 count = length / m_recordSize;
+    if (m_decimation == 0) {
+        if (count == 0)
+            return true;
+        m_macros.ProcessSampleBuffer(bytes, count * m_recordSize, m_samplePeriod,
+                                     m_sampleIndex * m_samplePeriod + m_startTime, rawPass);
+        m_sampleIndex += int(count);
+        return true;
+    }
+    for (qint64 record = 0; record < count; ++record) {
+        if (m_decimationPhase == 0) {
+            m_macros.ProcessSampleBuffer(bytes + record * m_recordSize, m_recordSize, m_samplePeriod,
+                                         m_sampleIndex * m_samplePeriod + m_startTime, rawPass);
+            ++m_sampleIndex;
+        }
+        if (++m_decimationPhase >= m_decimation)
+            m_decimationPhase = 0;
+    }
+    return true;
+}
+
+bool NorvaSensor::ProcessDigitalEvent(const NorvaDigitalEvent& event)
+{
+    m_macros.ProcessDigitalEvent(event);
+    return true;
+}
+
+void NorvaSensor::ResetMeasurements()
+{
+    NorvaMeasurement::CaptureNewDataPause();
+    m_frameComplete = false;
+    m_macros.SetRotaryZeroOnReset(m_zeroOnStart);
+    m_macros.ResetMacros();
+    m_decimationPhase = 0;
+    m_sampleIndex = m_firstSampleAtT1 ? 1 : 0;
+}
+
+bool NorvaSensor::ClearZero()
+{
+    m_macros.ClearLinearCalibrations();
+    return true;
+}
+
+bool NorvaSensor::PrepareStart()
+{
+    if (!m_interface || m_measurements.empty())
+        return false;
+    NorvaMeasurement* first = m_measurements.front().get();
+    if (m_supportsTareCmd && FirstChannel())
+        m_interface->SendSensorControlByte(FirstChannel()->GetChannelID());
+    if (m_zeroOnRead) {
+        m_interface->ReadInstantValue(first);
+        const bool remembered = m_macros.GetRotaryZeroOnReset();
+        m_macros.SetRotaryZeroOnReset(true);
+        m_macros.ResetMacros();
+        m_macros.SetRotaryZeroOnReset(remembered);
+    }
+    if (!m_hasOffsetZero)
+        return true;
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (hardware && hardware->IsSampling()) {
+        m_macros.TareLinearCalibrations();
+        return true;
+    }
+    m_macros.ResetMacros();
+    m_macros.SetRawPass(true);
+    m_interface->ReadInstantValue(first);
+    if (NeedsSettleDelay())
+        SleepMilliseconds(100);
+    m_interface->ReadInstantValue(first);
+    if (NeedsSettleDelay())
+        SleepMilliseconds(100);
+    m_macros.TareLinearCalibrations();
+    m_macros.ResetMacros();
+    m_macros.SetRawPass(false);
+    m_sampleIndex = 0;
+    return true;
+}
+
+// ---- the saved element ----
+
+bool NorvaSensor::Save(QDomElement& element)
+{
+    WriteIntAttribute(element, QStringLiteral("ID"), m_typeId);
+    WriteDoubleAttribute(element, QStringLiteral("SamplePeriod"), m_samplePeriod);
+    element.setAttribute(QStringLiteral("Name"), m_name);
+    element.setAttribute(QStringLiteral("EUID"), m_euid.toString());
+    WriteIntAttribute(element, QStringLiteral("SensorGain"), m_gainIndex);
+    WriteIntAttribute(element, QStringLiteral("SensorResolution"), m_resolution);
+    WriteDoubleAttribute(element, QStringLiteral("DistanceForFullRotation"), m_distanceForFullRotation);
+    if (m_timingType != kNoTimingConfiguration) {
+        WriteIntAttribute(element, QStringLiteral("UKTimingConfigurationType"), m_timingType);
+        WriteIntAttribute(element, QStringLiteral("UKTimingConfigurationMeasMask"), m_timingMask);
+    }
+    WriteBoolAttribute(element, QStringLiteral("SensorZeroOnStart"), m_zeroOnStart);
+    WriteBoolAttribute(element, QStringLiteral("UserTurnedSensorOn"), m_userTurnedOn);
+    QDomDocument document = element.ownerDocument();
+    for (const auto& measurement : m_measurements) {
+        QDomElement child = document.createElement(QStringLiteral("Measurement"));
+        element.appendChild(child);
+        measurement->Save(child);
+        if (measurement->IsISE() && measurement->IsSwitchedOn() && !measurement->IsInternal())
+            WriteIntAttribute(element, QStringLiteral("ConfiguredISEID"), measurement->GetID());
+    }
+    return true;
+}
+
+bool NorvaSensor::Load(const QDomElement& element)
+{
+    // A period the document cannot give (missing, malformed, not positive)
+    // keeps the sensor's own: a period of 0 would stamp every sample alike.
+    double period = 0.0;
+    if (ReadDoubleAttribute(element, QStringLiteral("SamplePeriod"), period) && std::isfinite(period) &&
+        period > 0.0)
+        m_samplePeriod = period;
+    m_euid = QUuid(element.attribute(QStringLiteral("EUID")));
+    if (ZLocaleSettings::GetInstance().GetReadStoredNames() && element.hasAttribute(QStringLiteral("Name")))
+        m_name = element.attribute(QStringLiteral("Name"));
+    m_gainIndex = std::clamp(IntAttribute(element, "SensorGain"), 0, 3);
+    m_resolution = IntAttribute(element, "SensorResolution");
+    double distance = 0.0;
+    if (!ReadDoubleAttribute(element, QStringLiteral("DistanceForFullRotation"), distance) ||
+        !std::isfinite(distance))
+        distance = 0.0;
+    m_distanceForFullRotation = distance;
+    ReadBoolAttribute(element, QStringLiteral("SensorZeroOnStart"), m_zeroOnStart);
+    ReadBoolAttribute(element, QStringLiteral("UserTurnedSensorOn"), m_userTurnedOn);
+    if (m_typeId == 1128 || m_typeId == 1129)
+        m_samplePeriod = m_defaultPeriod;
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (hardware && hardware->IsLoadingSettings() && hardware->GetSettingsVersion() < 1 && m_typeId != 131 &&
+        m_typeId != 206 && m_typeId != 208 && m_typeId != 1131)
+        m_zeroOnStart = false;
+    SetResolution(m_resolution);
+    SetDistanceForFullRotation(m_distanceForFullRotation);
+    for (QDomElement child = element.firstChildElement(QStringLiteral("Measurement")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("Measurement"))) {
+        qint32 id = 0;
+        if (!ReadIntAttribute(child, QStringLiteral("ID"), id))
+            continue;
+        if (NorvaMeasurement* measurement = FindMeasurementById(id))
+            measurement->Load(child);
+    }
+    if (element.hasAttribute(QStringLiteral("UKTimingConfigurationType"))) {
+        m_timingType = IntAttribute(element, "UKTimingConfigurationType", kNoTimingConfiguration);
+        m_timingMask = IntAttribute(element, "UKTimingConfigurationMeasMask");
+    }
+    return true;
+}

@@ -1,0 +1,571 @@
+#include "Interfaces/NorvaInterface.h"
+
+#include "Datasheets/DatasheetManager.h"
+#include "Datasheets/ZHWResourceInfo.h"
+#include "Foundation/ZExperimentUIDManager.h"
+#include "Foundation/ZXmlHelpers.h"
+#include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaOutput.h"
+#include "Hardware/NorvaSensor.h"
+#include "Hardware/Zuzer/IZuzer.h"
+#include "Transports/UsbDriver.h"
+#include "Transports/UsbDriverMgrSet.h"
+
+#include <QDomElement>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct ProductIdEntry
+{
+    int type;
+    int productId;
+};
+
+const ProductIdEntry kProductIds[] = {{3, 2},   {4, 5},   {5, 3},   {6, 6},   {7, 9},   {8, 8},
+                                      {9, 257}, {11, 10}, {13, 12}, {16, 13}, {17, 11}, {19, 128},
+                                      {20, 32}, {21, 33}, {22, 14}, {25, 15}};
+
+constexpr int kLocalUsb = 1;
+constexpr int kWirelessLink = 2;
+
+int IntAttribute(const QDomElement& element, const char* name, int fallback = 0)
+{
+    qint32 value = fallback;
+    return ReadIntAttribute(element, QLatin1String(name), value) ? value : fallback;
+}
+
+} // namespace
+
+NorvaInterface::NorvaInterface(DatasheetManager* datasheets)
+    : m_datasheets(datasheets ? datasheets : DatasheetManager::Instance()),
+      m_euid(ZExperimentUIDManager::Instance().CreateUID())
+{
+    if (NorvaHardware* hardware = NorvaHardware::Instance())
+        hardware->SensorTurnedOn.AddHandler(MakeDelegate(this, &NorvaInterface::OnSensorTurnedOn));
+}
+
+NorvaInterface::~NorvaInterface()
+{
+    // The model's part is gone by now: outputs still on are switched off
+    // through the base only. The hardware manager calls Shutdown first.
+    DeleteChannels();
+}
+
+int NorvaInterface::ProductIdFromInterfaceType(int type)
+{
+    for (const ProductIdEntry& entry : kProductIds) {
+        if (entry.type == type)
+            return entry.productId;
+    }
+    return 0;
+}
+
+int NorvaInterface::InterfaceTypeFromProductId(int productId)
+{
+    for (const ProductIdEntry& entry : kProductIds) {
+        if (entry.productId == productId)
+            return entry.type;
+    }
+    return 0;
+}
+
+// ---- the datasheet ----
+
+bool NorvaInterface::ReadInterfaceDatasheet(int type)
+{
+    QDomElement datasheet;
+    if (!m_datasheets || !m_datasheets->GetInterfaceDatasheet(type, datasheet))
+        return false;
+    const ZHWResourceInfo& strings = m_datasheets->GetResourceInfo();
+    m_mutuallyExclusive = IntAttribute(datasheet, "MutuallyExclusive") != 0;
+    if (datasheet.hasAttribute(QStringLiteral("NameTag")))
+        m_nameTag = datasheet.attribute(QStringLiteral("NameTag"));
+    m_hasSensorDisplayOrder = IntAttribute(datasheet, "HasSensorDisplayOrder") == 1;
+    for (QDomElement element = datasheet.firstChildElement(QStringLiteral("Channel")); !element.isNull();
+         element = element.nextSiblingElement(QStringLiteral("Channel"))) {
+        auto channel = std::make_unique<NorvaInterfaceChannel>(this, m_datasheets);
+        channel->SetChannelId(IntAttribute(element, "ID"));
+        channel->SetPlugDetection(IntAttribute(element, "PlugDetect") != 0);
+        const QString idTag = element.attribute(QStringLiteral("ChannelIDTag"));
+        channel->SetIdTag(idTag);
+        if (idTag.isEmpty()) {
+            const QString qualifier = element.attribute(QStringLiteral("ChannelQualifier"));
+            const QString text = qualifier.isEmpty() ? QString() : strings.GetMeasurementString(qualifier);
+            if (text.isEmpty()) {
+                channel->SetQualifierFlags(false, channel->GetQualifierFlag());
+            } else {
+                channel->SetIdTag(text);
+                channel->SetQualifierFlags(true, true);
+            }
+        }
+        QString name = strings.GetSensorString(element.attribute(QStringLiteral("NameTag")));
+        const int ordinal = IntAttribute(element, "Ordinal");
+        if (ordinal != 0)
+            name.replace(QStringLiteral("%1"), QString::number(ordinal));
+        channel->SetName(name);
+        channel->SetChannelType(
+            NorvaInterfaceChannel::ChannelTypeFromText(element.attribute(QStringLiteral("Type"))));
+        if (m_hasSensorDisplayOrder)
+            channel->SetDisplayPosition(IntAttribute(element, "SensorDisplayOrder"));
+        const int outputType = IntAttribute(element, "OutputType");
+        if (outputType != 0) {
+            auto* output = new NorvaOutput(outputType, m_datasheets);
+            output->SetName(name);
+            output->SetInterface(this);
+            channel->SetOutput(output);
+        }
+        m_channels.append(channel.release());
+    }
+    return true;
+}
+
+// ---- channels and sensors ----
+
+Zuzer::InterfaceChannelCollection NorvaInterface::GetChannels() const
+{
+    Zuzer::InterfaceChannelCollection channels;
+    for (NorvaInterfaceChannel* channel : m_channels)
+        channels.append(channel);
+    return channels;
+}
+
+NorvaInterfaceChannel* NorvaInterface::GetChannel(int position) const
+{
+    return position >= 0 && position < m_channels.size() ? m_channels[position] : nullptr;
+}
+
+void NorvaInterface::CollectChannelSensors(QVector<INorvaSensor*>& sensors) const
+{
+    sensors.clear();
+    if (m_hasSensorDisplayOrder) {
+        for (int position = 0; position < m_channels.size(); ++position) {
+            for (NorvaInterfaceChannel* channel : m_channels) {
+                auto* sensor = channel ? dynamic_cast<INorvaSensor*>(channel->GetSensor()) : nullptr;
+                if (sensor && channel->GetDisplayPosition() == position) {
+                    sensors.append(sensor);
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    // A sensor on several channels is listed once, at its last channel.
+    for (int i = 0; i < m_channels.size(); ++i) {
+        auto* sensor = m_channels[i] ? dynamic_cast<INorvaSensor*>(m_channels[i]->GetSensor()) : nullptr;
+        if (!sensor)
+            continue;
+        bool later = false;
+        for (int j = i + 1; j < m_channels.size() && !later; ++j)
+            later = m_channels[j] && m_channels[j]->GetSensor() == sensor;
+        if (!later)
+            sensors.append(sensor);
+    }
+}
+
+QVector<INorvaSensor*> NorvaInterface::GetSensors() const
+{
+    QVector<INorvaSensor*> sensors;
+    CollectChannelSensors(sensors);
+    return sensors;
+}
+
+bool NorvaInterface::IsConnected() const
+{
+    return GetUsbDriver() || GetSerialPort() || GetBLEDriver();
+}
+
+int NorvaInterface::GetTransportKind() const
+{
+    const UsbDriver* driver = GetUsbDriver();
+    if (!driver)
+        return 0;
+    const int kind = driver->GetTransportKind();
+    return kind == kLocalUsb || kind == kWirelessLink ? kind : 0;
+}
+
+bool NorvaInterface::IsChannelConfigurable(const Zuzer::IInterfaceChannel* channel) const
+{
+    auto* own = dynamic_cast<const NorvaInterfaceChannel*>(channel);
+    if (!own || !m_channels.contains(const_cast<NorvaInterfaceChannel*>(own)) || !IsConnected())
+        return false;
+    return !own->HasPlugDetection() || own->IsManualChoice();
+}
+
+bool NorvaInterface::IsChannelReady(const Zuzer::IInterfaceChannel* channel) const
+{
+    auto* own = dynamic_cast<const NorvaInterfaceChannel*>(channel);
+    const int position = own ? m_channels.indexOf(const_cast<NorvaInterfaceChannel*>(own)) : -1;
+    if (position < 0 || !IsConnected())
+        return false;
+    auto free = [](const NorvaInterfaceChannel* candidate) {
+        return !candidate->HasPlugDetection() || candidate->IsManualChoice();
+    };
+    const auto* sensor = dynamic_cast<const NorvaSensor*>(own->GetSensor());
+    const NorvaInterfaceChannel* next = GetChannel(position + 1);
+    if (sensor && sensor->GetNumInputs() > 1 && next && next->GetSensor() == own->GetSensor())
+        return free(own) && free(next);
+    return free(own);
+}
+
+int NorvaInterface::GetBatteryPercent(bool*, bool*) const
+{
+    return -1;
+}
+
+bool NorvaInterface::IsRemovableType() const
+{
+    return (m_type >= 16 && m_type <= 18) || (m_type >= 20 && m_type <= 22) ||
+           ZData::IsWirelessSensorType(m_type);
+}
+
+bool NorvaInterface::AttachSensor(INorvaSensor* sensor, const Zuzer::InterfaceChannelCollection& channels)
+{
+    auto* placed = dynamic_cast<NorvaSensor*>(sensor);
+    if (!placed || placed->GetOwner() != this)
+        return false;
+    placed->ClearChannels();
+    bool taken = false;
+    for (NorvaInterfaceChannel* channel : m_channels) {
+        if (!channels.contains(channel))
+            continue;
+        const Zuzer::ISensor* held = channel->GetSensor();
+        if (NorvaHardware::IsTrellisFamilyType(m_type) && IsConnected() && held && held != sensor &&
+            held->GetSensorId() == sensor->GetSensorId())
+            return false;
+        channel->SetSensor(placed);
+        placed->AddChannel(channel);
+        placed->AnnounceMeasurements();
+        taken = true;
+    }
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (taken && hardware)
+        hardware->RemoveDetachedSensor(sensor);
+    if (hardware) {
+        Zuzer::SensorEventArgs args(sensor);
+        hardware->SensorListChanged.Raise(*hardware, args);
+    }
+    return taken;
+}
+
+bool NorvaInterface::DetachSensor(Zuzer::IInterfaceChannel* channel, bool keep)
+{
+    return RemoveSensor(channel, keep, false, nullptr);
+}
+
+bool NorvaInterface::RemoveSensor(Zuzer::IInterfaceChannel* channel, bool keep, bool returnToList,
+                                  Zuzer::IInterfaceChannel* clearedChannel)
+{
+    auto* own = dynamic_cast<NorvaInterfaceChannel*>(channel);
+    auto* sensor = own && m_channels.contains(own) ? dynamic_cast<NorvaSensor*>(own->GetSensor()) : nullptr;
+    if (!sensor)
+        return false;
+    const Zuzer::InterfaceChannelCollection held = sensor->GetChannels();
+    for (NorvaInterfaceChannel* candidate : m_channels) {
+        if (candidate->GetSensor() != sensor)
+            continue;
+        candidate->ClearSensor();
+        candidate->SetDetectedSensorId(0);
+    }
+    if (auto* cleared = dynamic_cast<NorvaInterfaceChannel*>(clearedChannel))
+        cleared->SetDetectedSensorId(0);
+    sensor->RemoveAllMeasurements(true);
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (hardware) {
+        Zuzer::SensorEventArgs args(sensor);
+        hardware->SensorRemoved.Raise(*hardware, args);
+    }
+    if (hardware && returnToList) {
+        sensor->ClearChannels();
+        sensor->SetInterface(nullptr);
+        hardware->RegisterSensor(sensor);
+    } else if (hardware && keep) {
+        sensor->SetDetached(true);
+        hardware->AddDetachedSensor(sensor, held);
+    } else {
+        delete sensor;
+    }
+    OnSensorsChanged();
+    return true;
+}
+
+void NorvaInterface::OnSensorTurnedOn(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    if (!m_mutuallyExclusive || !args.GetSensor() || args.GetSensor()->GetInterface() != this)
+        return;
+    for (INorvaSensor* other : GetSensors()) {
+        if (other == args.GetSensor())
+            continue;
+        if (auto* sensor = dynamic_cast<NorvaSensor*>(other))
+            sensor->SetUserTurnedOn(false);
+    }
+}
+
+bool NorvaInterface::StopSampling()
+{
+    for (NorvaInterfaceChannel* channel : m_channels) {
+        auto* sensor = channel ? dynamic_cast<NorvaSensor*>(channel->GetSensor()) : nullptr;
+        if (sensor && sensor->IsActive())
+            sensor->DrainMacros();
+    }
+    return true;
+}
+
+// ---- outputs ----
+
+bool NorvaInterface::AddOutputChannel(int outputType)
+{
+    auto channel = std::make_unique<NorvaInterfaceChannel>(this, m_datasheets);
+    channel->SetChannelType(NorvaInterfaceChannel::OutputChannel);
+    auto* output = new NorvaOutput(outputType, m_datasheets);
+    output->SetInterface(this);
+    channel->SetName(output->GetName());
+    channel->SetOutput(output);
+    m_channels.append(channel.release());
+    return true;
+}
+
+Zuzer::IInterfaceChannel* NorvaInterface::FindChannelByOutput(Zuzer::IOutput* output) const
+{
+    for (NorvaInterfaceChannel* channel : m_channels) {
+        if (channel && output && channel->GetOutput() == output)
+            return channel;
+    }
+    return nullptr;
+}
+
+bool NorvaInterface::SetOutput(Zuzer::IOutput* output, Zuzer::IInterfaceChannel* channel)
+{
+    auto* own = dynamic_cast<NorvaInterfaceChannel*>(channel);
+    auto* norvaOutput = dynamic_cast<NorvaOutput*>(output);
+    if (!own || !m_channels.contains(own) || !norvaOutput || own->GetOutput())
+        return false;
+    norvaOutput->SetInterface(this);
+    own->SetOutput(norvaOutput);
+    return true;
+}
+
+bool NorvaInterface::RemoveOutput(Zuzer::IInterfaceChannel* channel, bool keep)
+{
+    auto* own = dynamic_cast<NorvaInterfaceChannel*>(channel);
+    if (!own || !m_channels.contains(own) || !own->GetNorvaOutput())
+        return false;
+    NorvaOutput* output = own->GetNorvaOutput();
+    own->SetOutput(nullptr);
+    if (keep)
+        output->SetInterface(nullptr);
+    else
+        delete output;
+    return true;
+}
+
+void NorvaInterface::UpdateRunOutputs(int first, int last, bool starting)
+{
+    for (int i = std::max(first, 0); i <= last && i < m_channels.size(); ++i) {
+        NorvaOutput* output = m_channels[i]->GetNorvaOutput();
+        if (!output || output->GetEnableMode() != NorvaOutput::kModeDuringRuns)
+            continue;
+        output->SetEnabled(starting);
+        if (starting && output->GetZeroAtStart())
+            output->ZeroDCVoltage();
+    }
+}
+
+// ---- preferred colour ----
+
+void NorvaInterface::SetPreferredColor(int argb)
+{
+    m_preferredColor = argb;
+    for (INorvaSensor* listed : GetSensors()) {
+        auto* sensor = dynamic_cast<NorvaSensor*>(listed);
+        if (!sensor)
+            continue;
+        for (const auto& measurement : sensor->GetAllMeasurements()) {
+            if (!measurement->IsInternal())
+                measurement->SetPreferredColorState(true, argb);
+        }
+    }
+}
+
+bool NorvaInterface::GetPreferredColor(int* argb) const
+{
+    if (argb)
+        *argb = m_preferredColor;
+    return m_preferredColor != 0;
+}
+
+void NorvaInterface::SetModelFlags(bool logger, bool graniteOrQuartz, bool link)
+{
+    m_loggerModel = logger;
+    m_graniteOrQuartzModel = graniteOrQuartz;
+    m_linkModel = link;
+}
+
+// ---- connection ----
+
+QString NorvaInterface::GetConnectionName() const
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    const UsbDriver* driver = GetUsbDriver();
+    if (!driver)
+        return hardware ? hardware->GetString4() : QString();
+    if (driver->GetTransportKind() == kLocalUsb)
+        return hardware ? hardware->GetString3() : QString();
+    return driver->GetDeviceName();
+}
+
+bool NorvaInterface::ConnectToHardware(const QString& deviceName)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (!hardware)
+        return false;
+    UsbDriverMgrSet& usb = hardware->GetUsbManagers();
+    QVector<Zuzer::IInterface*> interfaces;
+    hardware->GetInterfaceList(interfaces);
+    for (Zuzer::IInterface* other : interfaces) {
+        if (other == this || !other->GetUsbDriver())
+            continue;
+        if (other->GetUsbDriver()->GetDeviceName() == deviceName)
+            usb.CloseDevice(hardware, other->GetUsbDriver());
+    }
+    if (GetUsbDriver() && GetUsbDriver()->GetTransportKind() == kLocalUsb)
+        SetDriver(nullptr);
+    if (UsbDriver* driver = GetUsbDriver())
+        usb.CloseDevice(hardware, driver);
+    if (deviceName.isEmpty())
+        return false;
+    hardware->SetConnectingInterface(this);
+    if (deviceName == hardware->GetString3()) {
+        std::vector<UsbDriver*> drivers;
+        usb.GetDrivers(drivers, -1);
+        const int productId = ProductIdFromInterfaceType(m_type);
+        for (UsbDriver* driver : drivers) {
+            if (driver && driver->GetProductId() == productId)
+                usb.ConnectDevice(hardware, driver->GetDeviceName());
+        }
+    } else {
+        usb.ConnectDevice(hardware, deviceName);
+    }
+    hardware->SetConnectingInterface(nullptr);
+    return GetUsbDriver() != nullptr;
+}
+
+// ---- teardown ----
+
+void NorvaInterface::Shutdown()
+{
+    DeleteChannels();
+}
+
+void NorvaInterface::ResetInterface()
+{
+    DeleteChannels();
+}
+
+void NorvaInterface::DeleteChannels()
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    for (int i = 0; i < m_channels.size(); ++i) {
+        NorvaInterfaceChannel* channel = m_channels[i];
+        auto* sensor = channel ? dynamic_cast<NorvaSensor*>(channel->GetSensor()) : nullptr;
+        if (!sensor)
+            continue;
+        // Later channels of the same sensor go with it.
+        for (int j = i + 1; j < m_channels.size(); ++j) {
+            NorvaInterfaceChannel* later = m_channels[j];
+            auto* other = later ? dynamic_cast<NorvaSensor*>(later->GetSensor()) : nullptr;
+            if (!other || other->GetEUID() != sensor->GetEUID())
+                continue;
+            other->RemoveChannel(later);
+            delete later;
+            m_channels[j] = nullptr;
+        }
+        sensor->RemoveAllMeasurements(false);
+        if (hardware) {
+            Zuzer::SensorEventArgs args(sensor);
+            hardware->SensorRemoved.Raise(*hardware, args);
+        }
+        channel->ClearSensor();
+        delete sensor;
+    }
+    for (NorvaInterfaceChannel* channel : m_channels) {
+        NorvaOutput* output = channel ? channel->GetNorvaOutput() : nullptr;
+        if (!output)
+            continue;
+        if (output->GetDCVoltage() != 0.0) {
+            // The value changes without a device call; the one call below
+            // goes to whichever ApplyOutputDCVoltage is still reachable.
+            output->SetInterface(nullptr);
+            output->SetDCVoltage(0.0);
+            output->SetInterface(this);
+            ApplyOutputDCVoltage(output);
+        }
+        channel->SetOutput(nullptr);
+        delete output;
+    }
+    for (NorvaInterfaceChannel* channel : m_channels)
+        delete channel;
+    m_channels.clear();
+}
+
+// ---- saved state ----
+
+bool NorvaInterface::Save(QDomElement& element)
+{
+    WriteIntAttribute(element, QStringLiteral("Type"), m_type);
+    WriteIntAttribute(element, QStringLiteral("SubType"), m_subtype);
+    element.setAttribute(QStringLiteral("EUID"), m_euid.toString());
+    QDomDocument document = element.ownerDocument();
+    for (int i = 0; i < m_channels.size(); ++i) {
+        NorvaInterfaceChannel* channel = m_channels[i];
+        QDomElement child = document.createElement(QStringLiteral("Channel"));
+        element.appendChild(child);
+        WriteIntAttribute(child, QStringLiteral("Index"), i);
+        WriteIntAttribute(child, QStringLiteral("ProbeID"), channel->GetDetectedSensorId());
+        child.setAttribute(QStringLiteral("ProbeName"), channel->GetProbeName());
+        if (auto* sensor = dynamic_cast<INorvaSensor*>(channel->GetSensor())) {
+            int first = i;
+            for (int j = 0; j < i; ++j) {
+                if (m_channels[j]->GetSensor() == sensor) {
+                    first = j;
+                    break;
+                }
+            }
+            if (first == i) {
+                QDomElement saved = document.createElement(QStringLiteral("Sensor"));
+                child.appendChild(saved);
+                sensor->Save(saved);
+            } else {
+                WriteIntAttribute(child, QStringLiteral("DuplicateSensorIndex"), first);
+            }
+        }
+        if (NorvaOutput* output = channel->GetNorvaOutput()) {
+            QDomElement saved = document.createElement(QStringLiteral("Output"));
+            child.appendChild(saved);
+            output->Save(saved);
+        }
+    }
+    return true;
+}
+
+bool NorvaInterface::Load(const QDomElement& element)
+{
+    const QUuid euid(element.attribute(QStringLiteral("EUID")));
+    if (!euid.isNull())
+        m_euid = euid;
+    for (QDomElement child = element.firstChildElement(QStringLiteral("Channel")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("Channel"))) {
+        NorvaInterfaceChannel* channel = GetChannel(IntAttribute(child, "Index", -1));
+        if (!channel)
+            continue;
+        const QDomElement output = child.firstChildElement(QStringLiteral("Output"));
+        if (!output.isNull() && channel->GetNorvaOutput() &&
+            IntAttribute(output, "ID", -1) == channel->GetNorvaOutput()->GetOutputType())
+            channel->GetNorvaOutput()->Load(output);
+    }
+    return true;
+}

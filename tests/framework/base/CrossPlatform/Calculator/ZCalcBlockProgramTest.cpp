@@ -1,0 +1,718 @@
+// Evaluation over blocks of rows against the walk over one row at a time.
+// Random expressions (operators, functions, column functions nested in each
+// other, branches, assignments) over random columns (NaN, empty, imaginary
+// and provisional values, infinities, columns shorter than the rows) are
+// evaluated both ways in two copies of the same set-up: every row must give
+// the same status, x and y, the trees must keep the same stored values, the
+// assigned symbols the same values, and the column functions must stay in step
+// when the rows start over or come out of order.
+#include "Calculator/ZCalcBlockProgram.h"
+#include "CalcEvalFixture.h"
+#include "Calculator/CalcSymbol.h"
+#include "Calculator/ZCalcTransformCall.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace calctest;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Random expression texts. Branches, sequences and bars cannot be typed:
+// xor(c, nand(t, e)) and xor(c, (t)) stand for if-then-else and if-then,
+// nor(a, b) for the sequence of a and b, (((x))) for |x|; they become those
+// nodes after the checks (MakeBranches). xor, nor and three parentheses are
+// used for nothing else.
+class TextMaker
+{
+public:
+    explicit TextMaker(std::mt19937& random) : m_random(random) {}
+
+    std::string Expression(int depth)
+    {
+        if (depth <= 0)
+            return Leaf();
+        switch (Pick(12)) {
+        case 0:
+        case 1:
+            return Leaf();
+        case 2:
+        case 3: {
+            static const char* const operators[] = {"+", "-",  "*",  "/",  "^", "<",
+                                                    ">", "<=", ">=", "==", "<>"};
+            return "(" + Expression(depth - 1) + Choose(operators) + Expression(depth - 1) + ")";
+        }
+        case 4:
+            return Pick(2) ? "-(" + Expression(depth - 1) + ")" : "(((" + Expression(depth - 1) + ")))";
+        case 5: {
+            static const char* const functions[] = {"sin",    "cos", "tan",      "arcsin", "arccos",
+                                                    "arctan", "exp", "abs",      "sqrt",   "ln",
+                                                    "log",    "not", "factorial"};
+            return std::string(Choose(functions)) + "(" + Expression(depth - 1) + ")";
+        }
+        case 6: {
+            static const char* const functions[] = {"pow", "mod", "and", "or", "nand"};
+            return std::string(Choose(functions)) + "(" + Expression(depth - 1) + ", " +
+                   Expression(depth - 1) + ")";
+        }
+        case 7:
+            if (Pick(2))
+                return "xor(" + Expression(depth - 1) + ", nand(" + Expression(depth - 1) + ", " +
+                       Expression(depth - 1) + "))";
+            return "xor(" + Expression(depth - 1) + ", (" + Expression(depth - 1) + "))";
+        case 8:
+            if (Pick(2))
+                return "nor(" + Expression(depth - 1) + ", " + Expression(depth - 1) + ")";
+            return "outputstate(1, 0, " + Expression(depth - 1) + ")";
+        default:
+            return ColumnFunction(depth - 1);
+        }
+    }
+
+    // An expression that reads a column, as column functions want.
+    std::string Measured(int depth)
+    {
+        switch (depth <= 0 ? 0 : Pick(4)) {
+        case 0:
+            return Column();
+        case 1:
+            return ColumnFunction(depth - 1);
+        default:
+            return "(" + Expression(depth - 1) + (Pick(2) ? "-" : "*") + Column() + ")";
+        }
+    }
+
+    std::string ColumnFunction(int depth)
+    {
+        const std::string m = Measured(depth);
+        switch (Pick(26)) {
+        case 0:
+        case 1:
+            return "avg(" + m + ")";
+        case 2:
+            return "sum(" + m + ")";
+        case 3:
+            return "count(" + m + ")";
+        case 4:
+            return "min(" + m + ")";
+        case 5:
+            return "max(" + m + ")";
+        case 6:
+            return "stddev(" + m + ")";
+        case 7:
+            return "first(" + m + ")";
+        case 8:
+            return "integral(" + m + ", [T])";
+        case 9:
+            return "derivative(2, " + m + ", [T])";
+        case 10:
+            return "previous(2, " + m + ")";
+        case 11:
+            return "diff(1, " + m + ")";
+        case 12:
+            return "avgfilter(3, " + m + ")";
+        case 13:
+            return "peakamp(0.5, " + m + ")";
+        case 14:
+            return "chgfilter(0.5, " + m + ")";
+        case 15:
+            return "limit(-1, 1, " + m + ")";
+        case 16:
+            return "filter(-1, 1, " + m + ")";
+        case 17:
+        case 18:
+            return "inrange(-1, 1, " + m + ")";
+        case 19:
+            return "timeof(" + m + ")";
+        case 20:
+            return "valueAt(3, " + m + ")";
+        case 21:
+            return "timeAt(2, " + m + ")";
+        case 22:
+            return "timeAtValue(" + m + ", 1)";
+        case 23:
+            return "timefilter(0.3, " + m + ")";
+        case 24:
+            return std::string(Pick(2) ? "period" : "amplitude") + "(10, 10, 0, " + m + ")";
+        default:
+            return "smooth(5, " + m + ")";
+        }
+    }
+
+private:
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    template <std::size_t N> const char* Choose(const char* const (&items)[N]) { return items[Pick(int(N))]; }
+    std::string Column()
+    {
+        static const char* const columns[] = {"[A]", "[B]", "[A]", "[T]"};
+        return Choose(columns);
+    }
+    std::string Leaf()
+    {
+        static const char* const leaves[] = {"2",        "0.5", "0",          "1e300", "3",   "-1",  "v",
+                                             "\xCF\x80", "e",   "30\xC2\xB0", "[A]",   "[B]", "[A]", "[T]"};
+        return Choose(leaves);
+    }
+
+    std::mt19937& m_random;
+};
+
+// The columns of one case: A and B of values, T of independent values.
+struct CaseData
+{
+    std::vector<ZDataValue> a;
+    std::vector<ZDataValue> b;
+    std::vector<ZDataValue> t;
+    int rows = 0;
+};
+
+// A value that is not an ordinary number: with `realOnly` one whose flags are
+// still exactly Real (NaN, infinities, -0, values a comparison's tolerance
+// apart), else also empty, imaginary, provisional and non-real marked values.
+ZDataValue SpecialValue(std::mt19937& random, bool realOnly)
+{
+    switch (std::uniform_int_distribution<int>(0, realOnly ? 5 : 9)(random)) {
+    case 0:
+        return ZDataValue(kNaN);
+    case 1:
+        return ZDataValue(-kInfinity);
+    case 2:
+        return ZDataValue(-0.0);
+    case 3:
+        return ZDataValue(1e300);
+    case 4:
+        return ZDataValue(1.0 + 5e-10);
+    case 5:
+        return ZDataValue(-1.0 - 5e-9);
+    case 6:
+        return ZDataValue();
+    case 7:
+        return ZDataValue::MakeImaginary(1.5);
+    case 8:
+        return ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ProvisionalBit, 0.25);
+    default:
+        return ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::SelectedBit | 0x10000000u, 0.75);
+    }
+}
+
+// How a column's values are made.
+enum class Values
+{
+    Ordinary, // finite numbers within [-2, 2]
+    RealOnly, // also NaN, infinities ... whose flags are exactly Real
+    Any       // also empty, imaginary, provisional ... values
+};
+
+// A column of the rows (sometimes shorter); increasing values for the
+// independent column.
+std::vector<ZDataValue> RandomColumn(std::mt19937& random, int rows, Values values, bool increasing)
+{
+    std::uniform_real_distribution<double> value(-2.0, 2.0);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    int length = rows;
+    if (chance(random) < 0.2)
+        length = std::uniform_int_distribution<int>(0, rows)(random);
+    const double specials = values == Values::Ordinary ? 0.0 : 0.08;
+    std::vector<ZDataValue> column;
+    double time = 0.0;
+    for (int i = 0; i < length; ++i) {
+        time += 0.05 + 0.1 * chance(random);
+        if (chance(random) < specials)
+            column.push_back(SpecialValue(random, values == Values::RealOnly));
+        else if (increasing)
+            column.push_back(ZDataValue(time));
+        else if (chance(random) < 0.05)
+            column.push_back(ZDataValue(std::round(value(random))));
+        else if (chance(random) < 0.05)
+            column.push_back(ZDataValue(std::round(value(random)) + (chance(random) < 0.5 ? 5e-10 : -5e-9)));
+        else
+            column.push_back(ZDataValue(value(random)));
+    }
+    // A NaN first: running values start from it.
+    if (values == Values::RealOnly && !column.empty() && chance(random) < 0.25)
+        column[0] = ZDataValue(kNaN);
+    return column;
+}
+
+CaseData RandomData(std::mt19937& random)
+{
+    CaseData data;
+    const int sizes[] = {1, 7, 200, 256, 257, 600};
+    data.rows = sizes[std::uniform_int_distribution<int>(0, 5)(random)];
+    // Most cases keep to values whose flags are Real, so that the loops over
+    // plain values run.
+    const Values values = Values(std::uniform_int_distribution<int>(0, 2)(random));
+    data.a = RandomColumn(random, data.rows, values, false);
+    data.b = RandomColumn(random, data.rows, values, false);
+    data.t = RandomColumn(random, data.rows, values, true);
+    return data;
+}
+
+// Turns the stand-ins of branches, sequences and bars into those nodes (see
+// TextMaker).
+void MakeBranches(CalcNode* node)
+{
+    std::vector<CalcNode*> pending{node};
+    while (!pending.empty()) {
+        CalcNode* current = pending.back();
+        pending.pop_back();
+        if (current == nullptr)
+            continue;
+        const auto isParentheses = [](const CalcNode* node) {
+            return node && node->type == CalcNodeType::Parentheses;
+        };
+        if (isParentheses(current) && isParentheses(current->left.node) &&
+            isParentheses(current->left.node->left.node)) {
+            CalcNode* outer = current->left.node;
+            CalcNode* inner = outer->left.node;
+            current->type = CalcNodeType::AbsoluteValue;
+            current->left.node = inner->left.node;
+            FreeCalcNode(inner);
+            FreeCalcNode(outer);
+        }
+        if (current->type == CalcNodeType::BuiltinCall && current->left.symbol &&
+            current->left.symbol->functionId == 33 && current->right.node &&
+            current->right.node->type == CalcNodeType::ArgumentList) {
+            CalcNode* list = current->right.node;
+            current->type = CalcNodeType::Sequence;
+            current->left.node = list->left.node;
+            current->right.node = list->right.node;
+            FreeCalcNode(list);
+        }
+        if (current->type == CalcNodeType::BuiltinCall && current->left.symbol &&
+            current->left.symbol->functionId == 31 && current->right.node &&
+            current->right.node->type == CalcNodeType::ArgumentList) {
+            CalcNode* list = current->right.node;
+            CalcNode* condition = list->left.node;
+            CalcNode* second = list->right.node;
+            FreeCalcNode(list);
+            current->left.node = condition;
+            if (second->type == CalcNodeType::BuiltinCall && second->left.symbol &&
+                second->left.symbol->functionId == 32 && second->right.node &&
+                second->right.node->type == CalcNodeType::ArgumentList) {
+                CalcNode* sides = second->right.node;
+                sides->type = CalcNodeType::BranchThenElse;
+                FreeCalcNode(second);
+                current->type = CalcNodeType::BranchIfThenElse;
+                current->right.node = sides;
+            } else {
+                current->type = CalcNodeType::BranchIfThen;
+                current->right.node = second;
+            }
+        }
+        if (CalcNodeHasLeft(current))
+            pending.push_back(current->left.node);
+        if (CalcNodeHasRight(current))
+            pending.push_back(current->right.node);
+        if (current->type == CalcNodeType::Transform && current->left.transform) {
+            pending.push_back(current->left.transform->GetDataArgument());
+            pending.push_back(current->left.transform->GetSecondArgument());
+        }
+    }
+}
+
+// One evaluation set-up: the columns, a variable v, and the tree of the text.
+struct Side
+{
+    EvalFixture fixture;
+    CalcSymbol* variable = nullptr;
+    CalcSymbol* target = nullptr;
+
+    // With ownColumns every column function below the root is bound to a
+    // column of its own, as an expression binds those it computes in hidden
+    // expressions (both ways must treat them alike).
+    bool Prepare(const CaseData& data, const std::string& text, bool degrees, bool ownColumns = false)
+    {
+        fixture.Column("A", {})->value = 7.5;
+        fixture.Column("B", {})->value = -0.5;
+        fixture.Column("T", {});
+        fixture.rows.SetColumn(fixture.columns[0], data.a);
+        fixture.rows.SetColumn(fixture.columns[1], data.b);
+        fixture.rows.SetColumn(fixture.columns[2], data.t);
+        fixture.rows.SetRowCount(data.rows);
+        variable = fixture.scopes.AddSymbol(1, "v", CalcSymbolKind::Variable, 1.25);
+        fixture.evaluator.SetAngleMode(degrees);
+        if (!fixture.Prepare(QByteArray::fromStdString(text)))
+            return false;
+        MakeBranches(fixture.Tree());
+        target = fixture.parser.GetAssignedSymbol(false);
+        if (ownColumns)
+            BindOwnColumns();
+        return true;
+    }
+    void BindOwnColumns()
+    {
+        std::vector<CalcNode*> pending{Tree()};
+        while (!pending.empty()) {
+            CalcNode* node = pending.back();
+            pending.pop_back();
+            if (node == nullptr)
+                continue;
+            if (node->type == CalcNodeType::Transform && node != Tree() && node->left.transform) {
+                node->left.transform->SetSourceEuid(QUuid::createUuid());
+                CalcBinding binding;
+                binding.column = fixture.columns[1];
+                node->valueState = CalcValueState::Bound;
+                node->storedValue = double(fixture.bindings.size());
+                fixture.bindings.push_back(binding);
+            }
+            if (CalcNodeHasLeft(node))
+                pending.push_back(node->left.node);
+            if (CalcNodeHasRight(node))
+                pending.push_back(node->right.node);
+            if (node->type == CalcNodeType::Transform && node->left.transform) {
+                pending.push_back(node->left.transform->GetDataArgument());
+                pending.push_back(node->left.transform->GetSecondArgument());
+            }
+        }
+    }
+    CalcNode* Tree() { return fixture.Tree(); }
+};
+
+bool SameDouble(double a, double b)
+{
+    if (std::isnan(a) && std::isnan(b))
+        return true;
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+bool SameValue(const ZDataValue& a, const ZDataValue& b)
+{
+    return a.GetFlags() == b.GetFlags() && SameDouble(a.GetRawValue(), b.GetRawValue());
+}
+
+std::string Describe(const ZCalcEvalResult& result)
+{
+    return std::to_string(result.status) + " x=" + EvalFixture::Number(result.x) + "/" +
+           std::to_string(result.x.GetFlags()) + " y=" + EvalFixture::Number(result.y) + "/" +
+           std::to_string(result.y.GetFlags());
+}
+
+// Rows from firstRow on, up to count or the first status of 2 or more.
+std::vector<ZCalcEvalResult> WalkRows(Side& side, int firstRow, int count, int independent)
+{
+    std::vector<ZCalcEvalResult> results;
+    for (int row = firstRow; row < firstRow + count; ++row) {
+        results.push_back(side.fixture.evaluator.EvaluateAtRow(
+            side.Tree(), side.fixture.run, row, independent, &side.fixture.bindings, &side.fixture.rows));
+        if (results.back().status > 1)
+            break;
+    }
+    return results;
+}
+
+// The same rows asked for in pieces of random sizes.
+std::vector<ZCalcEvalResult> BlockRows(Side& side, int firstRow, int count, int independent,
+                                       std::mt19937& random)
+{
+    std::vector<ZCalcEvalResult> results(static_cast<std::size_t>(count));
+    const int pieces[] = {1, 3, 100, 256, 300, 1000};
+    int done = 0;
+    while (done < count) {
+        const int piece = std::min(count - done, pieces[std::uniform_int_distribution<int>(0, 5)(random)]);
+        const int evaluated = side.fixture.evaluator.EvaluateRows(
+            side.Tree(), side.fixture.run, firstRow + done, piece, independent, &side.fixture.bindings,
+            &side.fixture.rows, results.data() + done);
+        done += evaluated;
+        const bool ended = evaluated > 0 && results[std::size_t(done - 1)].status > 1;
+        EXPECT_TRUE(evaluated == piece || ended) << "rows end only at a status that ends them";
+        if (ended || evaluated < piece)
+            break;
+    }
+    results.resize(std::size_t(done));
+    return results;
+}
+
+void ExpectSameRows(const std::vector<ZCalcEvalResult>& walked, const std::vector<ZCalcEvalResult>& blocks,
+                    const std::string& what)
+{
+    ASSERT_EQ(walked.size(), blocks.size()) << what;
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+        const bool same = walked[i].status == blocks[i].status && SameValue(walked[i].x, blocks[i].x) &&
+                          SameValue(walked[i].y, blocks[i].y);
+        ASSERT_TRUE(same) << what << ", row " << i << ": walk " << Describe(walked[i]) << ", blocks "
+                          << Describe(blocks[i]);
+    }
+}
+
+// The two trees hold the same stored values, node for node.
+void ExpectSameStoredValues(CalcNode* walked, CalcNode* blocks)
+{
+    std::vector<std::pair<CalcNode*, CalcNode*>> pending{{walked, blocks}};
+    while (!pending.empty()) {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (a == nullptr || b == nullptr) {
+            ASSERT_EQ(a, b);
+            continue;
+        }
+        ASSERT_EQ(a->type, b->type);
+        ASSERT_EQ(a->valueState, b->valueState) << "node of type " << a->type;
+        if (a->valueState == CalcValueState::Constant) {
+            ASSERT_TRUE(SameDouble(a->storedValue, b->storedValue)) << "node of type " << a->type;
+        }
+        if (CalcNodeHasLeft(a))
+            pending.emplace_back(a->left.node, b->left.node);
+        if (CalcNodeHasRight(a))
+            pending.emplace_back(a->right.node, b->right.node);
+        if (a->type == CalcNodeType::Transform) {
+            pending.emplace_back(a->left.transform->GetDataArgument(), b->left.transform->GetDataArgument());
+            pending.emplace_back(a->left.transform->GetSecondArgument(),
+                                 b->left.transform->GetSecondArgument());
+        }
+    }
+}
+
+// The text evaluated both ways over all rows in one pass: the same rows, the
+// same stored values.
+void ExpectSameBothWays(const CaseData& data, const std::string& text, bool degrees, bool independentColumn)
+{
+    Side walk;
+    Side blocks;
+    ASSERT_TRUE(walk.Prepare(data, text, degrees) && blocks.Prepare(data, text, degrees)) << text;
+    const int independent = independentColumn ? walk.fixture.columns[2] : -1;
+    std::vector<ZCalcEvalResult> results(static_cast<std::size_t>(data.rows));
+    const int evaluated =
+        blocks.fixture.evaluator.EvaluateRows(blocks.Tree(), blocks.fixture.run, 0, data.rows, independent,
+                                              &blocks.fixture.bindings, &blocks.fixture.rows, results.data());
+    results.resize(static_cast<std::size_t>(evaluated));
+    ExpectSameRows(WalkRows(walk, 0, data.rows, independent), results,
+                   text + (degrees ? " in degrees" : "") + (independentColumn ? " over [T]" : ""));
+    ExpectSameStoredValues(walk.Tree(), blocks.Tree());
+}
+
+} // namespace
+
+// Each operator, function and column function whose rows the blocks compute
+// in loops over plain values, at the values where a loop could part from the
+// walk: signed zeros, NaN, infinities, values a comparison's tolerance apart,
+// negative square roots and logarithms, and independent values with marks.
+TEST(BlockEvaluation, EdgeValuesGiveTheWalksValues)
+{
+    const ZDataValue marked = ZDataValue::FromRaw(ZDataValue::Real | 0x10000000u, 0.75);
+    CaseData data;
+    data.rows = 9;
+    for (const double a : {-2.0, -1.0 - 5e-9, -1.0, -0.0, 0.0, 0.25, 1.0, 1.0 + 5e-10, 3.0})
+        data.a.emplace_back(a);
+    for (const double b : {0.0, -0.0, 0.5, 1.0, 1.0 + 5e-10, 1.0 - 5e-10, 2.0, 1e300, kInfinity})
+        data.b.emplace_back(b);
+    for (const double t : {kNaN, 1.0, -kInfinity, 0.5, kNaN, kInfinity, -1.0})
+        data.t.emplace_back(t);
+    data.t.push_back(marked);
+    data.t.push_back(ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ProvisionalBit, 2.0));
+
+    {
+        Side bars;
+        ASSERT_TRUE(bars.Prepare(data, "((([A])))", false));
+        ASSERT_EQ(bars.Tree()->type, CalcNodeType::AbsoluteValue);
+    }
+    std::vector<std::string> texts;
+    for (const std::string column : {"[A]", "[B]", "[T]"}) {
+        for (const char* function : {"sin", "cos", "tan", "arcsin", "arccos", "arctan", "exp", "abs", "sqrt",
+                                     "ln", "log", "not", "factorial"})
+            texts.push_back(std::string(function) + "(" + column + ")");
+        texts.push_back("10^(" + column + ")");
+        texts.push_back("(" + column + ")^(-1)");
+        texts.push_back("(" + column + ")^2");
+        for (const char* function : {"min", "max", "sum", "avg", "count", "first", "stddev", "timeof"})
+            texts.push_back(std::string(function) + "(" + column + ")");
+        for (const char* function : {"inrange", "filter", "limit"})
+            texts.push_back(std::string(function) + "(-1, 1, " + column + ")");
+        texts.push_back("timefilter(0.3, " + column + ")");
+        texts.push_back("-" + column);
+        texts.push_back("(((" + column + ")))");
+        for (const char* op : {"+", "-", "*", "/", "^", "<", ">", "<=", ">=", "==", "<>"}) {
+            texts.push_back(column + op + "1");
+            texts.push_back("(-1)" + std::string(op) + column);
+            texts.push_back(column + op + "[B]");
+        }
+    }
+    for (const bool degrees : {false, true}) {
+        for (const bool independent : {false, true}) {
+            for (const std::string& text : texts) {
+                ExpectSameBothWays(data, text, degrees, independent);
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
+// The test that guards the block path: any value it computes differently from
+// the walk, any state it carries differently from block to block, shows here.
+TEST(BlockEvaluation, RandomExpressionsGiveTheWalksResults)
+{
+    std::mt19937 random(31);
+    TextMaker maker(random);
+    int accepted = 0;
+    int compiled = 0;
+    const int cases = 1500;
+    for (int n = 0; n < cases; ++n) {
+        std::string text = maker.Expression(std::uniform_int_distribution<int>(1, 4)(random));
+        if (std::uniform_int_distribution<int>(0, 3)(random) == 0)
+            text = "Out=" + text;
+        const CaseData data = RandomData(random);
+        const bool degrees = std::uniform_int_distribution<int>(0, 1)(random);
+        const bool ownColumns = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+        Side walk;
+        Side blocks;
+        if (!walk.Prepare(data, text, degrees, ownColumns) ||
+            !blocks.Prepare(data, text, degrees, ownColumns))
+            continue;
+        ++accepted;
+        if (ZCalcBlockProgram::Analyze(blocks.Tree(), degrees))
+            ++compiled;
+        SCOPED_TRACE(text + " over " + std::to_string(data.rows) + " rows" + (degrees ? " in degrees" : "") +
+                     (ownColumns ? ", column functions bound" : ""));
+        const int independent =
+            std::uniform_int_distribution<int>(0, 2)(random) ? -1 : walk.fixture.columns[2];
+        const int rows = data.rows;
+
+        // All rows, then all rows again from row 0 with another variable value.
+        ExpectSameRows(WalkRows(walk, 0, rows, independent), BlockRows(blocks, 0, rows, independent, random),
+                       "first pass");
+        walk.variable->value = blocks.variable->value = -3.0;
+        ExpectSameRows(WalkRows(walk, 0, rows, independent), BlockRows(blocks, 0, rows, independent, random),
+                       "second pass");
+        // Rows out of order: back to the middle.
+        const int middle = rows / 2;
+        ExpectSameRows(WalkRows(walk, middle, rows - middle, independent),
+                       BlockRows(blocks, middle, rows - middle, independent, random), "out of order");
+        ExpectSameStoredValues(walk.Tree(), blocks.Tree());
+        if (walk.target) {
+            EXPECT_TRUE(SameDouble(walk.target->value, blocks.target->value)) << "assigned symbol";
+        }
+        if (HasFatalFailure())
+            return;
+    }
+    // A maker whose texts the checks refuse, or a tree kind the blocks no
+    // longer take, would leave this test comparing nothing.
+    EXPECT_GT(accepted, cases / 2);
+    EXPECT_GT(compiled, accepted / 2);
+}
+
+// The game's score over blocks: a few thousand rows of plain values, shared
+// subexpressions, and the value of the last row.
+TEST(BlockEvaluation, TheGameScoreOverBlocks)
+{
+    const char* text = "Position Score=inrange(0,1,(1-avg(abs([A]-[B]))))*(1-avg(abs([A]-[B])))*100";
+    std::vector<double> player;
+    std::vector<double> target;
+    for (int i = 0; i < 5000; ++i) {
+        target.push_back(std::sin(i * 0.01));
+        player.push_back(target.back() + 0.25 * (i % 2 ? 1.0 : -1.0));
+    }
+    EvalFixture fixture;
+    fixture.Column("A", player);
+    fixture.Column("B", target);
+    ASSERT_TRUE(fixture.Prepare(text));
+    ASSERT_NE(ZCalcBlockProgram::Analyze(fixture.Tree(), false), nullptr);
+    std::vector<ZCalcEvalResult> results(player.size());
+    ASSERT_EQ(fixture.evaluator.EvaluateRows(fixture.Tree(), fixture.run, 0, int(player.size()), -1,
+                                             &fixture.bindings, &fixture.rows, results.data()),
+              int(player.size()));
+    EXPECT_EQ(results.back().status, 0);
+    EXPECT_NEAR(results.back().y.GetRawValue(), 75.0, 1e-9);
+    EXPECT_EQ(results.back().x.GetRawValue(), 5000.0);
+    EXPECT_EQ(fixture.parser.GetAssignedSymbol(false)->value, results.back().y.GetRawValue());
+    // Each column is read once per row, though the tree reads each twice.
+    EXPECT_EQ(fixture.rows.reads, 2 * qint64(player.size()));
+}
+
+// A column function called twice with the same argument is computed once
+// over blocks, the second call taking over the first one's state: when the
+// rows go on one at a time (or start in blocks after single rows), both calls
+// must stand where the walk leaves them.
+TEST(BlockEvaluation, RepeatedColumnFunctionsStayInStepWithTheWalk)
+{
+    const char* const texts[] = {
+        "avg([A])-avg([A])+avg([A])",
+        "inrange(0,1,(1-avg(abs([A]-[B]))))*(1-avg(abs([A]-[B])))*100",
+        "avg(avg([A]))*avg(avg([A]))",
+        "avg([A]+[B])*avg([B]+[A])+avg([A]+[B])",
+        "avg(filter(-1,1,[A]))+avg(filter(-1,1,[A]))",
+        "S=avg(sin([A]))/avg(sin([A]))",
+    };
+    std::mt19937 random(3101);
+    for (const char* text : texts) {
+        for (int n = 0; n < 8; ++n) {
+            CaseData data;
+            data.rows = 600;
+            const Values values = n < 3 ? Values::Ordinary : (n < 6 ? Values::RealOnly : Values::Any);
+            data.a = RandomColumn(random, data.rows, values, false);
+            data.b = RandomColumn(random, data.rows, values, false);
+            data.t = RandomColumn(random, data.rows, values, true);
+            const int split = std::uniform_int_distribution<int>(1, data.rows - 1)(random);
+            SCOPED_TRACE(std::string(text) + ", case " + std::to_string(n) + ", rows split at " +
+                         std::to_string(split));
+            Side walk;
+            Side blocksFirst;
+            Side rowsFirst;
+            ASSERT_TRUE(walk.Prepare(data, text, false) && blocksFirst.Prepare(data, text, false) &&
+                        rowsFirst.Prepare(data, text, false));
+            const std::vector<ZCalcEvalResult> expected = WalkRows(walk, 0, data.rows, -1);
+
+            std::vector<ZCalcEvalResult> mixed = BlockRows(blocksFirst, 0, split, -1, random);
+            for (const ZCalcEvalResult& result : WalkRows(blocksFirst, split, data.rows - split, -1))
+                mixed.push_back(result);
+            ExpectSameRows(expected, mixed, "blocks, then single rows");
+
+            mixed = WalkRows(rowsFirst, 0, split, -1);
+            for (const ZCalcEvalResult& result : BlockRows(rowsFirst, split, data.rows - split, -1, random))
+                mixed.push_back(result);
+            ExpectSameRows(expected, mixed, "single rows, then blocks");
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// A tree changed between evaluations is compiled again: the blocks must see
+// the change wherever the walk sees it, also below an argument list that the
+// walk passes through without stopping at it.
+TEST(BlockEvaluation, AChangedTreeIsCompiledAgain)
+{
+    struct Case
+    {
+        const char* text;
+        // Finds the node whose two children are swapped.
+        CalcNode* (*target)(CalcNode* root);
+    };
+    const Case cases[] = {
+        {"[A]-[B]", [](CalcNode* root) { return root; }},
+        {"mod([A],[B])+1", [](CalcNode* root) { return root->left.node->right.node; }},
+        {"avg([A]/[B])", [](CalcNode* root) { return root->left.transform->GetDataArgument(); }},
+    };
+    std::mt19937 random(3102);
+    CaseData data;
+    data.rows = 300;
+    data.a = RandomColumn(random, data.rows, Values::Ordinary, false);
+    data.b = RandomColumn(random, data.rows, Values::Ordinary, false);
+    data.t = RandomColumn(random, data.rows, Values::Ordinary, true);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        Side walk;
+        Side blocks;
+        ASSERT_TRUE(walk.Prepare(data, test.text, false) && blocks.Prepare(data, test.text, false));
+        ASSERT_NE(ZCalcBlockProgram::Analyze(blocks.Tree(), false), nullptr);
+        ExpectSameRows(WalkRows(walk, 0, data.rows, -1), BlockRows(blocks, 0, data.rows, -1, random),
+                       "before the change");
+        for (Side* side : {&walk, &blocks}) {
+            CalcNode* node = test.target(side->Tree());
+            ASSERT_NE(node, nullptr);
+            std::swap(node->left.node, node->right.node);
+        }
+        const std::vector<ZCalcEvalResult> walked = WalkRows(walk, 0, data.rows, -1);
+        ExpectSameRows(walked, BlockRows(blocks, 0, data.rows, -1, random), "after the change");
+        ASSERT_FALSE(walked.empty());
+    }
+}
