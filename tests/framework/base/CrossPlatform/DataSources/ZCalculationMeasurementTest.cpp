@@ -466,6 +466,38 @@ TEST_F(CalculationMeasurementTest, AnExpressionEditDuringARunRecomputesWithTheNe
     EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](double v) { return v == 5.0; }));
 }
 
+TEST_F(CalculationMeasurementTest, TheCalculatorsNoticesReachTheOutputs)
+{
+    TestMeasurementKind* sensor = AddSensor();
+    const QUuid run = AddRun(*sensor, 1, 4);
+    Bind({sensor});
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(DependentValues(*column->GetDataSet(run)).front(), 200.0);
+
+    // A notice with another expression: the column takes it up and computes with it.
+    ScriptedCalculationExpression tripled;
+    tripled.bindings = expression.bindings;
+    tripled.rowFunction = [](int row, const ICalcRowSource* rows, CalcPoint& point) {
+        ZDataValue value;
+        if (!rows || rows->GetValue(0, row, value) != 0)
+            return 1;
+        point.x = ZDataValue(double(row));
+        point.y = ZDataValue(3.0 * value.ToDouble());
+        return 0;
+    };
+    column->NotifyExpressionChanged(&tripled);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(column->GetExpression(), &tripled);
+    EXPECT_TRUE(expression.evaluationJobs.isEmpty());
+    ASSERT_NE(column->GetDataSet(run), nullptr);
+    EXPECT_EQ(DependentValues(*column->GetDataSet(run)).front(), 300.0);
+
+    // Without a valid result the column shows nothing.
+    column->SetResultValid(false);
+    EXPECT_TRUE(Outputs().isEmpty());
+    column->SetExpression(nullptr, false, false);
+}
+
 TEST_F(CalculationMeasurementTest, RecordingOnAColumnThatDoesNotFollowRunsChangesNothing)
 {
     TestMeasurementKind* sensor = AddSensor();
