@@ -5,6 +5,7 @@
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZStreamBlockScanner.h"
 #include "DataStore/Storage/IDataStorage.h"
+#include "DataStore/Values/ZDataCodes.h"
 
 #include <cmath>
 
@@ -171,8 +172,13 @@ bool ZLiveStreamWriter::ApplyPendingStart(ZDataSegment& segment, const IDataSetC
     ZDataValue at;
     if (!Failed(independent->GetValue(found, at))) {
         independent->SetOffset(m_offset);
-        if (owner && owner->GetContainerMeasurement() &&
-            owner->GetContainerMeasurement()->GetMeasurementDataType() == 1 && segment.GetDependentStorage())
+        // A column whose values are times moves with its stamps. A sensor's
+        // readings are no times: shifting them would move every reading of a
+        // triggered run by the trigger time.
+        const ZData::IDataMeasurement* measurement = owner ? owner->GetContainerMeasurement() : nullptr;
+        if (measurement && measurement->GetMeasurementDataType() == 1 &&
+            !ZData::IsSensorMeasurementType(measurement->GetDataSourceType()) &&
+            segment.GetDependentStorage())
             segment.GetDependentStorage()->SetOffset(m_offset);
     }
     DataError error = DataError::NoError;

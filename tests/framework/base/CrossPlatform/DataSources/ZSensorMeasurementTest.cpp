@@ -122,6 +122,10 @@ TEST_F(SensorMeasurementTest, ATriggerTimeStartsTheRunOnTheNearestSample)
         // Times count from the start: the first kept sample is the start itself.
         EXPECT_NEAR(Stamps(*run).front(), 0.0, 1e-9) << c.trigger;
         EXPECT_EQ(run->GetDataCount(), uint32_t(12 - std::lround(c.firstKept / 0.25))) << c.trigger;
+        // The readings stay what the sensor measured: only the times move.
+        ZDataValue first;
+        ASSERT_EQ(run->GetDataAtIndex(0, first), ZData::DataError::NoError);
+        EXPECT_DOUBLE_EQ(first.ToDouble(), 0.5 * std::lround(c.firstKept / 0.25)) << c.trigger;
         column->EndRecording();
     }
 }
