@@ -5,11 +5,11 @@
 // rows. Binds the column references of a checked tree to the columns of their
 // sources. Counts its reads.
 
-#include "Calculator/CalcBinding.h"
 #include "Calculator/CalcNodeWalks.h"
 #include "Calculator/CalcPointerList.h"
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ICalcRowSource.h"
+#include "DataStore/Contracts/CalcBinding.h"
 #include "DataStore/Values/ZDataValue.h"
 
 #include <QVector>

@@ -4,8 +4,8 @@
 // it does not own: validity, tree, result EUID, bindings, evaluation and the
 // registration of evaluation jobs; the other questions get neutral answers.
 
-#include "Calculator/ICalculationExpression.h"
 #include "Calculator/ZCalcExpression.h"
+#include "DataStore/Contracts/ICalculationExpression.h"
 
 class FakeCalcScopedExpression : public ZCalculationSupport::ICalculationExpression
 {
@@ -59,6 +59,19 @@ public:
     void CopyBindingMarks(const CalcBindingList& bindings) override
     {
         m_expression.CopyBindingMarks(bindings);
+    }
+    void GetBindings(ZCalculationSupport::CalcInputBindingList& bindings) const override
+    {
+        bindings.clear();
+        for (const CalcBinding& binding : m_expression.GetBindings())
+            bindings.append(ZCalculationSupport::CalcInputBinding::FromBinding(binding));
+    }
+    void CopyBindingMarks(const ZCalculationSupport::CalcInputBindingList& bindings) override
+    {
+        CalcBindingList marks;
+        for (const ZCalculationSupport::CalcInputBinding& binding : bindings)
+            marks.push_back(binding.ToBinding());
+        m_expression.CopyBindingMarks(marks);
     }
     void NotifyContainer(const QUuid&, bool) override {}
     void ChangeBindingUnit(int, const QUuid&, int, int, int) override {}

@@ -12,10 +12,10 @@
 // expression, stops them when it lets the expression go, and (for a calculated
 // column given a worker) runs them on a thread of its own.
 
-#include "Calculator/ICalcEvaluationJobs.h"
-#include "Calculator/ICalculationExpression.h"
 #include "DataSources/ZDataMeasurementWithInterface.h"
 #include "DataSources/ZDataSourceWithInterface.h"
+#include "DataStore/Contracts/ICalcEvaluationJobs.h"
+#include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/ICalculationMeasurement.h"
 #include "DataStore/Contracts/ICommonCalculationSource.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
@@ -126,6 +126,9 @@ public:
     }
     void RequestRecalculation() override { ++commonRecalculations; }
     void SetResultValid(bool valid) override { resultValid = valid; }
+    void RaiseSourceTypeChanging(const QUuid&, int32_t) override {}
+    void RaiseCalculationUpdated() override {}
+    void SetCalculationFlag(bool flag) override { calculationFlag = flag; }
     bool GetCalculationFlag() const override { return calculationFlag; }
 
     FakeCalcExpressionSlot slot;
@@ -213,13 +216,24 @@ public:
     }
     void RequestRecalculation() override { common.RequestRecalculation(); }
     void SetResultValid(bool valid) override { common.SetResultValid(valid); }
+    void RaiseSourceTypeChanging(const QUuid& other, int32_t type) override
+    {
+        common.RaiseSourceTypeChanging(other, type);
+    }
+    void RaiseCalculationUpdated() override { common.RaiseCalculationUpdated(); }
+    void SetCalculationFlag(bool flag) override { common.SetCalculationFlag(flag); }
     bool GetCalculationFlag() const override { return common.GetCalculationFlag(); }
 
     // ZData::ICalculationMeasurement
+    void GetInputMeasurementTokens(bool, bool, QList<ZDataToken>&) override {}
     void Recalculate(bool keep) override { recalculations << keep; }
     void StopCalculation() override { common.slot.StopEvaluationJobs(); }
+    void RestartCalculation() override {}
     void SetCalculationOption(int32_t option) override { calculationOption = option; }
     int32_t QueryProperty(int32_t code) const override { return code == 13 ? property13 : 0; }
+    void BeginInputUpdate() override {}
+    void EndInputUpdate() override {}
+    void DescribeFirstRunBundle(QString*) override {}
 
     FakeCalcCommonSide common;
     QList<bool> recalculations;

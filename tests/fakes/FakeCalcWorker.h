@@ -7,7 +7,7 @@
 
 #include "Calculator/CalcPoint.h"
 #include "Calculator/ICalcRowSource.h"
-#include "Calculator/ICalculationExpression.h"
+#include "DataStore/Contracts/ICalculationExpression.h"
 
 #include <QUuid>
 #include <atomic>

@@ -422,6 +422,9 @@ public:
     void RequestRecalculation() override {}
     void SetResultValid(bool) override {}
     bool GetCalculationFlag() const override { return m_calculationFlag; }
+    void SetCalculationFlag(bool flag) override { m_calculationFlag = flag; }
+    void RaiseSourceTypeChanging(const QUuid&, int32_t) override {}
+    void RaiseCalculationUpdated() override {}
 
     // User-entered side.
     void FinishLoading() override { Log(QStringLiteral("finish loading ") + m_name); }

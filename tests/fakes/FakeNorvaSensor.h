@@ -4,8 +4,8 @@
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/Zuzer/IDataStreamProvider.h"
-#include "fakes/FakeMeasurementDefaults.h"
 #include "Hardware/Zuzer/SensorEventArgs.h"
+#include "fakes/FakeMeasurementDefaults.h"
 
 #include <QDomElement>
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcSymbol.h"
-#include "Calculator/ICalculationExpression.h"
 #include "Calculator/ZCalcTransformCall.h"
+#include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/ICalculationMeasurement.h"
 #include "DataStore/Contracts/ICommonCalculationSource.h"
 #include "DataStore/Contracts/IDataMeasurement.h"

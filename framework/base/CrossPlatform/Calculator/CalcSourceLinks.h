@@ -13,8 +13,8 @@
 // has no source for the EUID (or one of another kind); no query creates
 // anything. GUI thread.
 
-#include "Calculator/CalcBinding.h"
 #include "Calculator/CalcPointerList.h"
+#include "DataStore/Contracts/CalcBinding.h"
 
 #include <QString>
 #include <QUuid>

@@ -5,10 +5,10 @@
 #include "Calculator/CalcPoint.h"
 #include "Calculator/CalcSourceLinks.h"
 #include "Calculator/CalcSymbol.h"
-#include "Calculator/ICalcEvaluationJobs.h"
 #include "Calculator/ICalcRowSource.h"
 #include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcEvaluator.h"
+#include "DataStore/Contracts/ICalcEvaluationJobs.h"
 #include "DataStore/Contracts/IDataSource.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 // GUI thread first stops the registered evaluation jobs and waits for them
 // (JobStop), and lets them go on when it is done.
 
-#include "Calculator/CalcBinding.h"
+#include "DataStore/Contracts/CalcBinding.h"
 
 #include <QUuid>
 #include <functional>

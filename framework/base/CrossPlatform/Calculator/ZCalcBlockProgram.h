@@ -22,9 +22,9 @@
 // A program belongs to one evaluator and one tree; Matches tells whether the
 // tree still is the one compiled. Used by one thread at a time; no locks.
 
-#include "Calculator/CalcBinding.h"
 #include "Calculator/CalcBlockKernels.h"
 #include "Calculator/ZCalcEvalResult.h"
+#include "DataStore/Contracts/CalcBinding.h"
 
 #include <QUuid>
 #include <cstdint>

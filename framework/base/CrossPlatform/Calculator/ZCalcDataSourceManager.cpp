@@ -2,8 +2,8 @@
 
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ICalcSourceScopes.h"
-#include "Calculator/ICalculationExpression.h"
 #include "Calculator/ICalculationExpressionAccess.h"
+#include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/ICommonCalculationSource.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"

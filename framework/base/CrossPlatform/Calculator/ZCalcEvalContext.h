@@ -7,7 +7,7 @@
 // the expression's bindings). Built fresh for every top-level evaluation and
 // handed down by pointer; it owns nothing it points to.
 
-#include "Calculator/CalcBinding.h"
+#include "DataStore/Contracts/CalcBinding.h"
 #include "DataStore/Values/ZDataValue.h"
 
 #include <QUuid>

@@ -21,9 +21,9 @@
 // transforms, so one expression is evaluated by one thread at a time (the
 // calculation thread for calculated columns); no locks.
 
-#include "Calculator/CalcBinding.h"
 #include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcEvalResult.h"
+#include "DataStore/Contracts/CalcBinding.h"
 #include "DataStore/Values/ZDataValue.h"
 
 #include <QUuid>

@@ -5,10 +5,10 @@
 #include "Calculator/CalcSemanticCheck.h"
 #include "Calculator/CalcSourceLinks.h"
 #include "Calculator/CalcSymbol.h"
-#include "Calculator/ICalculationExpression.h"
 #include "Calculator/ZCalcEvaluator.h"
 #include "Calculator/ZCalcInternalExpression.h"
 #include "Calculator/ZCalcTransformCall.h"
+#include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/IDataSource.h"
 
 #include <cmath>

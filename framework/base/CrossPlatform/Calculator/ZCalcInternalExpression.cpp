@@ -243,6 +243,24 @@ int ZCalcInternalExpression::GetResultCategory() const
     return m_owner ? m_owner->ResultCategory() : 10;
 }
 
+void ZCalcInternalExpression::GetBindings(ZCalculationSupport::CalcInputBindingList& bindings) const
+{
+    bindings.clear();
+    const CalcBindingList& own = ZCalcBaseExpression::GetBindings();
+    bindings.reserve(int(own.size()));
+    for (const CalcBinding& binding : own)
+        bindings.append(ZCalculationSupport::CalcInputBinding::FromBinding(binding));
+}
+
+void ZCalcInternalExpression::CopyBindingMarks(const ZCalculationSupport::CalcInputBindingList& bindings)
+{
+    CalcBindingList marks;
+    marks.reserve(std::size_t(bindings.size()));
+    for (const ZCalculationSupport::CalcInputBinding& binding : bindings)
+        marks.push_back(binding.ToBinding());
+    ZCalcBaseExpression::CopyBindingMarks(marks);
+}
+
 void ZCalcInternalExpression::NotifyContainer(const QUuid& euid, bool first)
 {
     Q_UNUSED(euid);

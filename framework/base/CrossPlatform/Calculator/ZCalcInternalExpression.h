@@ -14,9 +14,9 @@
 // GUI thread, but the evaluations (calculation thread of the hidden column).
 
 #include "Calculator/CalcPointerList.h"
-#include "Calculator/ICalculationExpression.h"
 #include "Calculator/ICalculationExpressionAccess.h"
 #include "Calculator/ZCalcBaseExpression.h"
+#include "DataStore/Contracts/ICalculationExpression.h"
 
 #include <QString>
 
@@ -78,6 +78,8 @@ public:
     QUuid GetEUID() const override { return m_resultEuid; }
     int GetResultCategory() const override;
     void SetBindings(const CalcBindingList& bindings) override { ZCalcBaseExpression::SetBindings(bindings); }
+    using ZCalcBaseExpression::GetBindings;
+    void GetBindings(ZCalculationSupport::CalcInputBindingList& bindings) const override;
     void AddBinding(int index, const QUuid& euid, int column) override
     {
         ZCalcBaseExpression::AddBinding(index, euid, column);
@@ -94,6 +96,7 @@ public:
     {
         ZCalcBaseExpression::CopyBindingMarks(bindings);
     }
+    void CopyBindingMarks(const ZCalculationSupport::CalcInputBindingList& bindings) override;
     void NotifyContainer(const QUuid& euid, bool first) override;
     void ChangeBindingUnit(int index, const QUuid& euid, int other, int oldUnit, int newUnit) override;
     bool StatusChangesWith(bool option) override;

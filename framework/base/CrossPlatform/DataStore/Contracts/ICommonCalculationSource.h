@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QUuid>
+
 #include <cstdint>
 
 namespace ZCalculationSupport {
@@ -20,8 +21,8 @@ public:
     // The source shows the expression's result (it follows the expression's
     // events, reads its check results and bindings, and registers the jobs
     // that evaluate it on another thread); with null it lets the expression it
-    // holds go, stopping those jobs first. rebuild and keep are passed on to
-    // the source's own update.
+    // holds go, stopping those jobs first. rebuild computes the source again,
+    // keep keeps edited and stored results.
     virtual void SetExpression(ZCalculationSupport::ICalculationExpression* expression, bool rebuild,
                                bool keep) = 0;
     virtual ZCalculationSupport::ICalculationExpression* GetExpression() const = 0;
@@ -34,10 +35,15 @@ public:
     virtual void RequestRecalculation() = 0;
     // Whether the source shows a valid result.
     virtual void SetResultValid(bool valid) = 0;
+    // Announces that the source is about to be replaced by the other source
+    // of the new type.
+    virtual void RaiseSourceTypeChanging(const QUuid& otherSourceId, int32_t newType) = 0;
+    virtual void RaiseCalculationUpdated() = 0;
 
     // The flag the calculator keeps on the source: an immediate calculation
     // that has it is listed with the calculations, one without it with the
     // immediate calculations.
+    virtual void SetCalculationFlag(bool flag) = 0;
     virtual bool GetCalculationFlag() const = 0;
 };
 

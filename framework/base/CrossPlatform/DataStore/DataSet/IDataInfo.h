@@ -56,6 +56,12 @@ public:
     virtual bool DependentHasOffset() const = 0;
     virtual double GetIndependentOffset() const = 0;
     virtual double GetDependentOffset() const = 0;
+    // The data set still waits for samples of a run being recorded, or for
+    // rows a calculation is computing. Any thread (a calculated column's
+    // worker asks whether its inputs are settled); false for kinds that never
+    // wait.
+    virtual bool IsRecordingPending() const { return false; }
+    virtual bool IsCalculationPending() const { return false; }
 
     ZEvent<IDataInfo&, ZDataSetNameChangedEventArgs&> NameChanged;
     ZEvent<IDataInfo&, ZDataSymbolChangedEventArgs&> SymbolChanged;

@@ -23,6 +23,7 @@
 #include <QString>
 #include <QUuid>
 #include <QWriteLocker>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -506,6 +507,18 @@ public:
     double GetStopValue() const { return m_stream.GetStopValue(); }
     void SetProvisionalStream(bool provisional) { m_stream.SetProvisional(provisional); }
     void SetLive(bool live) { m_live = live; }
+    // The two waiting flags of IDataInfo; set and cleared on the GUI thread,
+    // read from any thread.
+    bool IsRecordingPending() const override { return m_recordingPending.load(std::memory_order_acquire); }
+    void SetRecordingPending(bool pending) { m_recordingPending.store(pending, std::memory_order_release); }
+    bool IsCalculationPending() const override
+    {
+        return m_calculationPending.load(std::memory_order_acquire);
+    }
+    void SetCalculationPending(bool pending)
+    {
+        m_calculationPending.store(pending, std::memory_order_release);
+    }
     void SetGrowing(bool growing) { m_growing = growing; }
     // Keeps only the samples from start - preSpan on, once they have arrived,
     // and counts times from start. Checked again on every stream block.
@@ -721,6 +734,8 @@ private:
     bool m_readOnly = true;
     bool m_live = false;
     bool m_growing = false;
+    std::atomic<bool> m_recordingPending{false};
+    std::atomic<bool> m_calculationPending{false};
     std::unique_ptr<ZDataSymbol> m_symbol;
     std::unique_ptr<ZDataStats> m_statistics;
     std::unique_ptr<QReadWriteLock> m_lock;

@@ -6,10 +6,10 @@
 #include "Calculator/CalcNodeWalks.h"
 #include "Calculator/CalcPoint.h"
 #include "Calculator/CalcSourceLinks.h"
-#include "Calculator/ICalcEvaluationJobs.h"
 #include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcInternalExpression.h"
 #include "Calculator/ZCalcTransformCall.h"
+#include "DataStore/Contracts/ICalcEvaluationJobs.h"
 #include "DataStore/Repository/ZDataSummary.h"
 #include "DataStore/Repository/ZDataSummaryDefinition.h"
 #include "fakes/FakeCalcRowSource.h"
@@ -184,6 +184,51 @@ TEST_F(ExpressionTest, TwoAveragesMakeTwoHiddenExpressionsWithHiddenSources)
     }
     // The line itself computes avg(x) + avg(y) row by row.
     EXPECT_EQ(RowsText(*line, rows, run), "12 18 24");
+}
+
+TEST_F(ExpressionTest, TheColumnsViewOfTheBindingsIsTheExpressionsOwnList)
+{
+    AddSource("x");
+    ZData::IDataSource* y = AddSource("y");
+    ZCalcExpression* line = Line("s = avg([x]) + avg([y])");
+    ASSERT_TRUE(line->CreateResultSource(false));
+    ASSERT_TRUE(line->RegisterResultSource());
+    ASSERT_EQ(line->GetInternalExpressionCount(), 2);
+    ZCalcInternalExpression* internal = line->GetInternalExpression(0);
+    ZCalculationSupport::ICalculationExpression& shown = *internal;
+
+    // A run, a unit and the independent mark come through as the column reads them.
+    const QUuid dataSet = QUuid::createUuid();
+    CalcBinding own = internal->GetBindings().front();
+    own.run = dataSet;
+    own.unit = 7;
+    internal->SetBindings({own});
+    shown.AddBinding(1, y->GetEUID(), 3);
+    ZCalculationSupport::CalcInputBindingList inputs;
+    shown.GetBindings(inputs);
+    ASSERT_EQ(inputs.size(), 2);
+    EXPECT_EQ(inputs[0].source, own.source);
+    EXPECT_EQ(inputs[0].dataSet, dataSet);
+    EXPECT_EQ(inputs[0].unit, 7);
+    EXPECT_EQ(inputs[0].column, -1);
+    EXPECT_FALSE(inputs[0].independent);
+    EXPECT_EQ(inputs[1].source, y->GetEUID());
+    EXPECT_EQ(inputs[1].column, 3);
+    EXPECT_TRUE(inputs[1].independent);
+
+    // Marks placed on the column's list reach the expression's own list,
+    // position by position, and only the columns change.
+    inputs[0].column = 0;
+    inputs[0].unit = 99;
+    inputs[1].column = 5;
+    shown.CopyBindingMarks(inputs);
+    const CalcBindingList& after = internal->GetBindings();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].column, 0);
+    EXPECT_EQ(after[0].unit, 7);
+    EXPECT_EQ(after[0].run, dataSet);
+    EXPECT_EQ(after[1].column, 5);
+    EXPECT_EQ(after[1].flag, 1);
 }
 
 TEST_F(ExpressionTest, ASingleAverageIsTheExpressionsOwnTransform)

@@ -2,8 +2,8 @@
 #include "DataSources/ZMeasurementDataTransport.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataTransportFactory.h"
-#include "DataStore/Storage/ZIntervalCache.h"
 #include "DataStore/Repository/ZMeasurementTransportRecord.h"
+#include "DataStore/Storage/ZIntervalCache.h"
 #include "fakes/FakeDataSource.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 

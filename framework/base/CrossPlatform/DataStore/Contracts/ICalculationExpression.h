@@ -3,21 +3,26 @@
 // An expression as the data sources that show its result see it (calculated
 // columns, model ranges and immediate calculations), and the application: its
 // validity and check flags, its constant result, model range and number
-// format, its bindings to the columns it reads, and its evaluation. Every
-// operation answers its neutral value when there is no parsed tree.
+// format, its bindings to the columns it reads, and its evaluation. The
+// calculator implements it; the data sources reach the calculator through
+// this interface only. Every operation answers its neutral value when there
+// is no parsed tree.
 //
-// GUI thread, except the three evaluations, which the calculation thread of a
+// GUI thread, except the evaluations, which the calculation thread of a
 // calculated column calls, one job at a time. A source that evaluates the
 // expression on another thread registers its jobs (AddEvaluationJobs) for as
 // long as it holds the expression, so that the expression can stop them
 // before it changes what they read.
 
-#include "Calculator/CalcBinding.h"
-#include "Calculator/ZExpressionChangedEventArgs.h"
-#include "Calculator/ZImmediateCalculationValueChangedEventArgs.h"
+#include "DataStore/Contracts/CalcBinding.h"
+#include "DataStore/Contracts/ZExpressionChangedEventArgs.h"
+#include "DataStore/Contracts/ZImmediateCalculationValueChangedEventArgs.h"
 #include "Foundation/ZEvent.h"
 
+#include <QList>
 #include <QUuid>
+
+#include <cstdint>
 
 struct CalcFitParameters;
 struct CalcPoint;
@@ -27,6 +32,44 @@ class ZDataValue;
 class ZNumberFormatter;
 
 namespace ZCalculationSupport {
+
+// One input of an expression as the calculated column that shows the result
+// uses it: the column it reads, the unit it asks for (-1: the column's own),
+// the data set it names (null: it follows the runs), the column of the row
+// source that delivers it (-1 while unbound) and whether it is the
+// independent variable the column added itself. It is the column's view of a
+// CalcBinding (run: dataSet, flag: independent).
+struct CalcInputBinding
+{
+    QUuid source;
+    int32_t unit = -1;
+    QUuid dataSet;
+    int32_t column = -1;
+    bool independent = false;
+
+    static CalcInputBinding FromBinding(const CalcBinding& binding)
+    {
+        CalcInputBinding input;
+        input.source = binding.source;
+        input.unit = binding.unit;
+        input.dataSet = binding.run;
+        input.column = binding.column;
+        input.independent = binding.flag != 0;
+        return input;
+    }
+    CalcBinding ToBinding() const
+    {
+        CalcBinding binding;
+        binding.source = source;
+        binding.unit = unit;
+        binding.run = dataSet;
+        binding.column = column;
+        binding.flag = independent ? 1 : 0;
+        return binding;
+    }
+};
+
+using CalcInputBindingList = QList<CalcInputBinding>;
 
 class ICalculationExpression
 {
@@ -46,38 +89,53 @@ public:
     virtual bool GetSeriesFlags(bool& f10, bool& f20) const = 0;
     virtual bool IsDefined() const = 0;
     virtual bool HasTree() const = 0;
-    // The largest window of the check; false when it is 0.
+    // The number of earlier rows one evaluation needs (the largest window of
+    // the check); false when it is 0.
     virtual bool GetCheckValue(int& window) const = 0;
+    // Reads named data sets, produces a single data set, asks for references
+    // on its sensor inputs.
     virtual bool HasFlag200000() const = 0;
     virtual bool HasFlag400000() const = 0;
     virtual bool HasTypeFlag20000() const = 0;
-    // Look-back and look-ahead of the expression's column functions.
+    // Look-back and look-ahead of the expression's column functions
+    // (whole-column quantities: any change recomputes from row 0).
     virtual bool GetIndexRange(bool& single, int& first, int& second) const = 0;
+    // The result depends on whole columns.
     virtual bool GetIndexFlags(bool& f4000, bool& f2000) const = 0;
-    // The row from which a single column function must start again for a run.
+    // A change at that row of that run recomputes from restartRow (the row
+    // from which a single column function must start again).
     virtual bool QueryTransform(const QUuid& run, int row, int& restartRow) = 0;
     virtual bool UsesTM() const = 0;
     virtual bool GetModelRange(bool& byStep, double& start, double& end, double& step, int& count) const = 0;
     virtual bool GetNumberFormat(ZNumberFormatter& format) const = 0;
     // The EUID of the data source that shows the result; null when none.
     virtual QUuid GetEUID() const = 0;
+    // The data group of the result; 10 without a tree.
     virtual int GetResultCategory() const = 0;
 
     // The bindings of the expression: the columns its references and column
     // functions read, in the positions the bound nodes hold.
     virtual void SetBindings(const CalcBindingList& bindings) = 0;
+    // The same list as the calculated column reads it.
+    virtual void GetBindings(CalcInputBindingList& bindings) const = 0;
+    // Binds and unbinds the independent-variable input.
     virtual void AddBinding(int index, const QUuid& euid, int column) = 0;
     virtual void RemoveBinding(int index, const QUuid& euid, int column) = 0;
+    // Input index now reads the run newRun instead of oldRun.
     virtual void ReplaceBindingSource(int index, const QUuid& euid, const QUuid& oldRun,
                                       const QUuid& newRun) = 0;
+    // Every binding takes the column of the list's entry at the same position.
     virtual void CopyBindingMarks(const CalcBindingList& bindings) = 0;
+    virtual void CopyBindingMarks(const CalcInputBindingList& bindings) = 0;
     // A source brackets a block of its changes (first true, then false).
     virtual void NotifyContainer(const QUuid& euid, bool first) = 0;
+    // Input index now delivers values in newUnit.
     virtual void ChangeBindingUnit(int index, const QUuid& euid, int other, int oldUnit, int newUnit) = 0;
     // Checks again; whether the status changed.
     virtual bool StatusChangesWith(bool option) = 0;
 
-    // Evaluations (status codes of CalcEvalStatus; 2 without a tree).
+    // Evaluations (status codes of CalcEvalStatus: 0 a value was produced, 1
+    // nothing for this row, 2 or more stop; 2 without a tree).
     virtual int EvaluateValue(const ZDataValue& value, ZDataValue& result) = 0;
     virtual int EvaluateWith(const ZDataValue& value, const CalcFitParameters& parameters,
                              ZDataValue& result) = 0;

@@ -1,0 +1,194 @@
+// The calculated column's worker: rows per second through the worker, with
+// its job copies and the hand-back to the creating thread, beside a plain
+// loop that computes the same function over the same data set and writes it
+// with one block write; the time from the last queued row to the output's
+// calculation-pending flag going clear; and a burst of one-row appends,
+// which the queue merges into one job.
+#include "Calculator/CalcPoint.h"
+#include "Calculator/ICalcRowSource.h"
+#include "DataSources/ICalculationThreadOwner.h"
+#include "DataSources/ZCalculationThread.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Storage/ZDataStorageFactory.h"
+#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "fakes/FakeDataBundlenD.h"
+#include "fakes/ScopedStagingFolder.h"
+#include "fakes/ScriptedCalculationExpression.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+// Twice column 0, straight through (no gate).
+class DoublingExpression : public ScriptedCalculationExpression
+{
+public:
+    int EvaluateAt(const QUuid&, int row, const ICalcRowSource* rows, bool, CalcPoint& point) override
+    {
+        ZDataValue value;
+        if (!rows || rows->GetValue(0, row, value) != 0)
+            return 1;
+        point.x = ZDataValue(double(row));
+        point.y = ZDataValue(2.0 * value.ToDouble());
+        return 0;
+    }
+};
+
+class CountingOwner : public ICalculationThreadOwner
+{
+public:
+    bool OnCalculatedRowsApplied(ZDataSet*, uint32_t, uint32_t) override
+    {
+        ++jobs;
+        return false;
+    }
+    int jobs = 0;
+};
+
+// An input of n rows on computed stores (no files), and an output on sample files.
+struct Fixture
+{
+    explicit Fixture(uint32_t rows)
+    {
+        queue.reset(_ThreadWithMessageQueueQT::Create());
+        queue->AttachToThread(QThread::currentThread());
+        std::unique_ptr<IDataStorage> times = ZDataStorageFactory::CreateIntervalCache(0.1);
+        std::unique_ptr<IDataStorage> values = ZDataStorageFactory::CreateIntervalCache(0.5);
+        times->SetCount(rows);
+        values->SetCount(rows);
+        input = std::make_unique<ZDataSet>(QUuid::createUuid(), 1, 1, false, ZDataSet::TimeVariable,
+                                           std::move(times), std::move(values), nullptr);
+        bundle.AddInputDataSet(input.get());
+    }
+    std::unique_ptr<ZDataSet> NewOutput() const
+    {
+        return std::make_unique<ZDataSet>(QUuid::createUuid(), 1, 1, true, ZDataSet::TimeVariable,
+                                          std::make_unique<ZDataCache>(true),
+                                          std::make_unique<ZDataCache>(true), nullptr);
+    }
+    static void WaitUntilSettled(const ZDataSet& output)
+    {
+        while (output.IsCalculationPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+
+    ScopedStagingFolder staging;
+    std::unique_ptr<_ThreadWithMessageQueueQT> queue;
+    std::unique_ptr<ZDataSet> input;
+    FakeDataBundlenD bundle;
+    DoublingExpression expression;
+};
+
+void BM_RowsThroughTheWorker(benchmark::State& state)
+{
+    const uint32_t rows = uint32_t(state.range(0));
+    Fixture fixture(rows);
+    if (fixture.input->GetDataCount() != rows) {
+        state.SkipWithError("input not filled");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ZDataSet> output = fixture.NewOutput();
+        CountingOwner owner;
+        ZCalculationThread worker(false, &owner);
+        state.ResumeTiming();
+        worker.Start(&fixture.expression, &fixture.bundle, output.get());
+        worker.QueueJobInChunks(AppendRows, 0, rows - 1, false, false);
+        Fixture::WaitUntilSettled(*output);
+        state.PauseTiming();
+        if (output->GetDataCount() != rows)
+            state.SkipWithError("rows missing");
+        worker.Stop();
+        output.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_RowsThroughTheWorker)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: the same function in a loop over the same data set, the
+// results written with one block write.
+void BM_PlainLoopSameFunction(benchmark::State& state)
+{
+    const uint32_t rows = uint32_t(state.range(0));
+    Fixture fixture(rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ZDataSet> output = fixture.NewOutput();
+        state.ResumeTiming();
+        QVector<ZDataValue> x, y;
+        x.reserve(int(rows));
+        y.reserve(int(rows));
+        const ICalcRowSource* source = fixture.bundle.GetRowSource();
+        for (uint32_t row = 0; row < rows; ++row) {
+            ZDataValue value;
+            if (source->GetValue(0, int(row), value) != 0)
+                continue;
+            x.append(ZDataValue(double(row)));
+            y.append(ZDataValue(2.0 * value.ToDouble()));
+        }
+        output->WriteBlock(0, x, y, true, true);
+        state.PauseTiming();
+        if (output->GetDataCount() != rows)
+            state.SkipWithError("rows missing");
+        output.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_PlainLoopSameFunction)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From queueing the last row to calculation-pending clear on the creating thread.
+void BM_LastAppendToPendingClear(benchmark::State& state)
+{
+    Fixture fixture(2000);
+    std::unique_ptr<ZDataSet> output = fixture.NewOutput();
+    CountingOwner owner;
+    ZCalculationThread worker(false, &owner);
+    worker.Start(&fixture.expression, &fixture.bundle, output.get());
+    uint32_t row = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        worker.AddJob(AppendRows, row, row, false, false);
+        Fixture::WaitUntilSettled(*output);
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        row = (row + 1) % 2000;
+    }
+}
+BENCHMARK(BM_LastAppendToPendingClear)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// 10,000 one-row appends queued behind a busy job: how many jobs reach the
+// data set besides the busy one.
+void BM_BurstOfOneRowAppends(benchmark::State& state)
+{
+    Fixture fixture(10001);
+    ScriptedCalculationExpression gated;
+    int jobs = 0;
+    for (auto _ : state) {
+        std::unique_ptr<ZDataSet> output = fixture.NewOutput();
+        CountingOwner owner;
+        ZCalculationThread worker(false, &owner);
+        gated.CloseGate();
+        worker.Start(&gated, &fixture.bundle, output.get());
+        worker.AddJob(AppendRows, 0, 0, false, false);
+        gated.WaitForEvaluation();
+        for (uint32_t row = 1; row <= 10000; ++row)
+            worker.AddJob(AppendRows, row, row, false, false);
+        gated.OpenGate();
+        Fixture::WaitUntilSettled(*output);
+        jobs = owner.jobs - 1;
+    }
+    state.counters["burstJobs"] = jobs;
+}
+BENCHMARK(BM_BurstOfOneRowAppends)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

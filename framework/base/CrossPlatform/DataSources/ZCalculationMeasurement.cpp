@@ -1,0 +1,1745 @@
+#include "DataSources/ZCalculationMeasurement.h"
+
+#include "DataSources/ZCalculationThread.h"
+#include "DataSources/ZDataAssociation.h"
+#include "DataStore/Contracts/ICalculationExpression.h"
+#include "DataStore/Contracts/ICalculationServices.h"
+#include "DataStore/Contracts/IDataBundlenD.h"
+#include "DataStore/Contracts/ZDataSourceTypeChangingArgs.h"
+#include "DataStore/DataSet/ZDataChangedEventArgs.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
+#include "DataStore/Storage/IDataStorage.h"
+#include "Foundation/ZNumberFormatter.h"
+
+#include <QDomElement>
+
+#include <algorithm>
+
+namespace {
+
+QString g_defaultModelName = QStringLiteral("!Model!");
+QString g_defaultSetName = QStringLiteral("!Set!");
+
+constexpr int32_t RunGroup = 1;
+constexpr int32_t ModelGroup = 3;
+constexpr int32_t SingleGroup = 10;
+constexpr double StorageTolerance = 1e-9;
+
+ZDataRepository* Repository()
+{
+    return ZDataRepository::Instance();
+}
+
+ZData::IDataMeasurement* MeasurementOf(ZData::IDataSource* source)
+{
+    return dynamic_cast<ZData::IDataMeasurement*>(source);
+}
+
+bool IsSnapshotGroup(int32_t group)
+{
+    return group == 8 || group == 9 || group == 11;
+}
+
+QList<QUuid> VisibleIds(const ZData::IDataMeasurement& measurement)
+{
+    QList<QUuid> ids;
+    measurement.GetDataSetIDs(ids, ZData::IDataMeasurement::OrdinaryDataSets);
+    return ids;
+}
+
+} // namespace
+
+// ---- construction ------------------------------------------------------------
+
+ZCalculationMeasurement::ZCalculationMeasurement(const QUuid& euid) : ZDataMeasurementWithInterface(euid)
+{
+    ZNumberFormatter format;
+    format.SetFixedDecimals(2);
+    SetNumberFormatter(format);
+}
+
+ZCalculationMeasurement::~ZCalculationMeasurement()
+{
+    FlushDataSetEvents();
+    ResetCalculation(true, false);
+    if (m_expression) {
+        m_expression->ExpressionChanged.RemoveHandler(
+            MakeDelegate(this, &ZCalculationMeasurement::OnExpressionChanged));
+        m_expression->RemoveEvaluationJobs(this);
+        m_expression = nullptr;
+    }
+    AnnounceDestruction();
+}
+
+void ZCalculationMeasurement::Register()
+{
+    ZDataSourceFactory::Register(Type, [](const ZDataSourceFactory::Args& args) {
+        return std::unique_ptr<ZData::IDataSource>(std::make_unique<ZCalculationMeasurement>(args.euid));
+    });
+}
+
+void ZCalculationMeasurement::SetDefaultModelName(const QString& name)
+{
+    g_defaultModelName = name;
+}
+
+void ZCalculationMeasurement::SetDefaultSetName(const QString& name)
+{
+    g_defaultSetName = name;
+}
+
+QString ZCalculationMeasurement::GetDefaultSetName()
+{
+    return g_defaultSetName;
+}
+
+void ZCalculationMeasurement::BeginTeardown()
+{
+    ZDataMeasurementWithInterface::BeginTeardown();
+    m_tearingDown = true;
+    DeleteAssociations();
+}
+
+// ---- queries -----------------------------------------------------------------
+
+ZData::IDataMeasurement* ZCalculationMeasurement::InputMeasurement(int32_t index) const
+{
+    if (index < 0 || index >= m_inputSymbols.size() || !Repository())
+        return nullptr;
+    return MeasurementOf(Repository()->FindMeasurement(m_inputSymbols[index].source));
+}
+
+bool ZCalculationMeasurement::IsHardwareReady() const
+{
+    bool f4000 = false, f2000 = false;
+    if (!m_expression || m_expression->GetIndexFlags(f4000, f2000))
+        return false;
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        ZData::IDataMeasurement* input = InputMeasurement(i);
+        if (!input)
+            return false;
+        if (!m_inputSymbols[i].dataSet.isNull()) {
+            ZData::IDataInfo* dataSet = input->GetDataSetInfo(m_inputSymbols[i].dataSet);
+            if (!dataSet || !dataSet->HasUniformIndependentSpacing())
+                return false;
+        }
+        if (!input->IsHardwareReady())
+            return false;
+    }
+    return true;
+}
+
+double ZCalculationMeasurement::GetHardwareRate() const
+{
+    double rate = 0.0;
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        ZData::IDataMeasurement* input = InputMeasurement(i);
+        if (!input)
+            return 0.0;
+        double value = 0.0;
+        if (!m_inputSymbols[i].dataSet.isNull()) {
+            ZData::IDataInfo* dataSet = input->GetDataSetInfo(m_inputSymbols[i].dataSet);
+            if (!dataSet)
+                return 0.0;
+            value = dataSet->HasUniformIndependentSpacing() ? dataSet->GetIndependentSpacing() : 0.0;
+        } else {
+            value = input->GetHardwareRate();
+        }
+        rate = std::max(rate, value);
+    }
+    return rate;
+}
+
+int32_t ZCalculationMeasurement::GetDataSetValueType(const QUuid& dataSetId) const
+{
+    if (m_usesTM)
+        return 2;
+    auto it = m_runEntries.constFind(dataSetId);
+    return it == m_runEntries.constEnd() ? 0 : it->state;
+}
+
+int32_t ZCalculationMeasurement::GetGroupValueType(int32_t) const
+{
+    return m_usesTM ? 2 : m_expressionIndVarType;
+}
+
+bool ZCalculationMeasurement::GetHardwareFlag(const QUuid& dataSetId) const
+{
+    bool f4000 = false, f2000 = false;
+    if (!m_expression || m_expression->GetIndexFlags(f4000, f2000))
+        return false;
+    if (GetDataSet(dataSetId))
+        return ZDataMeasurementWithInterface::GetHardwareFlag(dataSetId) || IsHardwareReady();
+    return IsHardwareReady();
+}
+
+double ZCalculationMeasurement::GetRunParameterValue(const QUuid& dataSetId) const
+{
+    auto it = m_runEntries.constFind(dataSetId);
+    return it == m_runEntries.constEnd() ? 0.0 : it->parameterValue;
+}
+
+QUuid ZCalculationMeasurement::GetCurrentDataSetID() const
+{
+    if (!m_currentDataSetId.isNull() && GetDataSet(m_currentDataSetId))
+        return m_currentDataSetId;
+    return ZDataMeasurementWithInterface::GetCurrentDataSetID();
+}
+
+void ZCalculationMeasurement::SetCurrentDataSet(const QUuid& id)
+{
+    m_currentDataSetId = id;
+}
+
+bool ZCalculationMeasurement::GetContainerFlag() const
+{
+    auto it = m_runEntries.constFind(GetCurrentDataSetID());
+    if (it == m_runEntries.constEnd() || !it->thread)
+        return false;
+    return it->thread->IsApplyingLiveData();
+}
+
+ZData::IDataBundlenD* ZCalculationMeasurement::GetRunBundle(const QUuid& id) const
+{
+    auto it = m_runEntries.constFind(id);
+    return it == m_runEntries.constEnd() ? nullptr : it->bundle;
+}
+
+ZCalculationThread* ZCalculationMeasurement::GetRunThread(const QUuid& id) const
+{
+    auto it = m_runEntries.constFind(id);
+    return it == m_runEntries.constEnd() ? nullptr : it->thread;
+}
+
+QUuid ZCalculationMeasurement::FindDataSetOfBundle(const ZData::IDataBundlenD& bundle) const
+{
+    for (auto it = m_runEntries.constBegin(); it != m_runEntries.constEnd(); ++it) {
+        if (it->bundle == &bundle)
+            return it.key();
+    }
+    return QUuid();
+}
+
+ZData::IDataBundlenD* ZCalculationMeasurement::GetFirstRunBundle() const
+{
+    for (const ZCalcRunEntry& entry : m_runEntries) {
+        if (entry.bundle)
+            return entry.bundle;
+    }
+    return nullptr;
+}
+
+bool ZCalculationMeasurement::IsCurrentRecordingDataSet(const QUuid& id) const
+{
+    ZDataSet* dataSet = GetDataSet(id);
+    return dataSet && id == GetCurrentDataSetID() && dataSet->IsRecordingPending();
+}
+
+bool ZCalculationMeasurement::IsComputedDataSet(const QUuid& id, bool defaultValue) const
+{
+    auto it = m_calcDataTypes.constFind(id);
+    return it == m_calcDataTypes.constEnd() ? defaultValue : *it == Computed;
+}
+
+// ---- data sets -----------------------------------------------------------------
+
+void ZCalculationMeasurement::CreateDataSet(QUuid& dataSetId, const QString& name, int32_t dataGroupNumber,
+                                            int32_t independentVariableType)
+{
+    ZDataMeasurementWithInterface::CreateDataSet(dataSetId, name, dataGroupNumber, independentVariableType);
+    if (!dataSetId.isNull())
+        m_calcDataTypes[dataSetId] = NeverSaved;
+}
+
+QUuid ZCalculationMeasurement::CreateDataSetWithStorage(int32_t dataGroup, int32_t dataGroupNumber,
+                                                        const QUuid& dataSetId, const QString& name,
+                                                        int32_t independentVariableType, bool readOnly,
+                                                        std::unique_ptr<IDataStorage> independent,
+                                                        std::unique_ptr<IDataStorage> dependent,
+                                                        double zeroOffsetValue)
+{
+    const QUuid id = ZDataMeasurementWithInterface::CreateDataSetWithStorage(
+        dataGroup, dataGroupNumber, dataSetId, name, independentVariableType, readOnly,
+        std::move(independent), std::move(dependent), zeroOffsetValue);
+    if (!id.isNull() && IsSnapshotGroup(dataGroup))
+        m_calcDataTypes[id] = Stored;
+    return id;
+}
+
+void ZCalculationMeasurement::SubscribeDataSet(ZDataSet* dataSet, bool subscribe)
+{
+    if (dataSet)
+        SetSubscribed(dataSet->DataSetChanged,
+                      MakeDelegate(this, &ZCalculationMeasurement::OnDataSetDataChanged), subscribe);
+}
+
+void ZCalculationMeasurement::UnsubscribeDataSets()
+{
+    for (const QUuid& id : ListDataSetIDs(ZData::IDataMeasurement::AllDataSets))
+        SubscribeDataSet(GetDataSet(id), false);
+}
+
+void ZCalculationMeasurement::DeleteOwnDataSet(const QUuid& id, bool undoable)
+{
+    SubscribeDataSet(GetDataSet(id), false);
+    ZDataMeasurementWithInterface::DeleteDataSet(id, undoable);
+}
+
+void ZCalculationMeasurement::UndeleteOwnDataSet(const QUuid& id)
+{
+    ZDataMeasurementWithInterface::UndeleteDataSet(id);
+    SubscribeDataSet(GetDataSet(id), true);
+}
+
+void ZCalculationMeasurement::DeleteDataSet(const QUuid& dataSetId, bool canUndelete, int32_t reason)
+{
+    if (ZDataSet* dataSet = GetDataSet(dataSetId)) {
+        // The worker writes into this data set: it goes first.
+        DropRunContext(dataSetId);
+        dataSet->ClearAllData(true);
+        DeleteOwnDataSet(dataSetId, canUndelete);
+        return;
+    }
+    ZDataMeasurementWithInterface::DeleteDataSet(dataSetId, canUndelete, reason);
+}
+
+void ZCalculationMeasurement::RaiseDataSetDeleted(ZData::ZDataSetDeletedEventArgs& args)
+{
+    DropRunContext(args.GetDataSetID());
+    ZDataMeasurementWithInterface::RaiseDataSetDeleted(args);
+}
+
+void ZCalculationMeasurement::AddDataSet(const QUuid& id, int32_t runNumber, int32_t dataGroup,
+                                         int32_t capacity, double, bool)
+{
+    CreateOutputDataSet(id, runNumber, dataGroup, uint32_t(std::max(capacity, 0)), false);
+}
+
+int32_t ZCalculationMeasurement::RemoveDataSet(const QUuid& id)
+{
+    if (GetDataSet(id)) {
+        DropRunContext(id);
+        SubscribeDataSet(GetDataSet(id), false);
+    }
+    ZDataMeasurementWithInterface::DeleteDataSet(id, false);
+    return 0;
+}
+
+int32_t ZCalculationMeasurement::RemoveAllDataSets()
+{
+    for (const QUuid& id : ListDataSetIDs(ZData::IDataMeasurement::AllDataSets))
+        RemoveDataSet(id);
+    m_currentDataSetId = QUuid();
+    return 0;
+}
+
+void ZCalculationMeasurement::OnDataSetDataChanged(ZDataSet& dataSet, ZData::ZDataChangedEventArgs&)
+{
+    if (dataSet.GetTransactionCount() == 0)
+        return;
+    const QUuid id = dataSet.GetDataSetID();
+    const int32_t type = m_calcDataTypes.value(id, Computed);
+    if (type == Stored || type == NeverSaved)
+        return;
+    const bool edited =
+        dataSet.HasExcludedData() || dataSet.HasDataBeenDeleted() || dataSet.GetTopTransaction();
+    m_calcDataTypes[id] = edited ? ComputedEdited : Computed;
+}
+
+bool ZCalculationMeasurement::IsUnsaved(const ZDataSet& dataSet) const
+{
+    return dataSet.GetDataGroup() == UnsavedDataGroup;
+}
+
+// ---- recording -------------------------------------------------------------------
+
+int32_t ZCalculationMeasurement::BeginRecording(const QUuid& dataSetId, int32_t dataGroup,
+                                                int32_t dataGroupNumber, int32_t recordingState,
+                                                double startTime, bool startSet, double stopValue,
+                                                bool collecting)
+{
+    if (!m_dataSetsTrackRuns)
+        return 0;
+    const int32_t result = ZDataMeasurementWithInterface::BeginRecording(
+        dataSetId, dataGroup, dataGroupNumber, recordingState, startTime, startSet, stopValue, collecting);
+    CreateAndComputeRunDataSet(dataSetId, dataGroup, dataGroupNumber, collecting);
+    return result;
+}
+
+void ZCalculationMeasurement::SetRecordingState(double time, double value, int32_t recordingState,
+                                                double stopValue)
+{
+    if (GetRecordingState() == 4)
+        ZDataMeasurementWithInterface::SetRecordingState(time, value, recordingState, stopValue);
+}
+
+void ZCalculationMeasurement::ClearRecordingState(double stopValue)
+{
+    if (!m_dataSetsTrackRuns)
+        return;
+    if (ZDataSet* current = GetDataSet(GetCurrentDataSetID()))
+        current->SetRecordingPending(false);
+    ZDataMeasurementWithInterface::ClearRecordingState(stopValue);
+}
+
+void ZCalculationMeasurement::UpdateRecordingState(const QUuid& dataSetId, int32_t dataGroup,
+                                                   int32_t dataGroupNumber, int32_t recordingState)
+{
+    BeginRecording(dataSetId, dataGroup, dataGroupNumber, recordingState, 0.0, false, 0.0, true);
+}
+
+void ZCalculationMeasurement::EndRecording()
+{
+    ClearRecordingState(std::numeric_limits<double>::max());
+}
+
+// ---- the calculated-column interface -----------------------------------------------
+
+void ZCalculationMeasurement::GetInputMeasurementTokens(bool throughCalculations, bool sensorsOnly,
+                                                        QList<ZDataToken>& tokens)
+{
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        ZData::IDataMeasurement* input = InputMeasurement(i);
+        if (!input)
+            continue;
+        if (throughCalculations && input->GetDataSourceType() == Type) {
+            if (auto* calculated = dynamic_cast<ZData::ICalculationMeasurement*>(input))
+                calculated->GetInputMeasurementTokens(throughCalculations, sensorsOnly, tokens);
+            continue;
+        }
+        if (sensorsOnly && input->GetDataSourceType() != 1000)
+            continue;
+        ZDataToken token = input->GetDataToken();
+        if (!m_inputSymbols[i].dataSet.isNull()) {
+            ZData::IDataInfo* dataSet = input->GetDataSetInfo(m_inputSymbols[i].dataSet);
+            if (!dataSet)
+                continue;
+            token = Repository() ? Repository()->MakeToken(input->GetEUID(), dataSet->GetDataSetID()) : token;
+        }
+        if (token.GetEUID().isNull())
+            continue;
+        const bool known = std::any_of(tokens.begin(), tokens.end(), [&](const ZDataToken& other) {
+            return other.GetEUID() == token.GetEUID() && other.GetDataSetID() == token.GetDataSetID() &&
+                   other.GetUnitType() == token.GetUnitType();
+        });
+        if (!known)
+            tokens.append(token);
+    }
+}
+
+void ZCalculationMeasurement::Recalculate(bool keep)
+{
+    if (!m_expression)
+        return;
+    if (m_runEntries.isEmpty()) {
+        RebuildCalculation(keep);
+        return;
+    }
+    for (const QUuid& id : m_runEntries.keys()) {
+        ZDataSet* dataSet = GetDataSet(id);
+        ZCalcRunEntry entry = m_runEntries.value(id);
+        if (!dataSet || !entry.bundle || !entry.thread)
+            continue;
+        entry.thread->Stop();
+        dataSet->ClearAllData(true);
+        StartRunComputation(entry.bundle, id);
+    }
+}
+
+void ZCalculationMeasurement::StopCalculation()
+{
+    for (const ZCalcRunEntry& entry : m_runEntries) {
+        if (entry.bundle)
+            entry.bundle->StopUpdates();
+        if (entry.thread)
+            entry.thread->Stop();
+    }
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        ZData::IDataMeasurement* input = InputMeasurement(i);
+        auto* calculated = dynamic_cast<ZData::ICalculationMeasurement*>(input);
+        if (calculated && input->GetDataSourceType() == Type && input->IsHidden())
+            calculated->StopCalculation();
+    }
+}
+
+void ZCalculationMeasurement::BeginInputUpdate()
+{
+    ++m_inputUpdateDepth;
+    m_inInputUpdate = true;
+}
+
+void ZCalculationMeasurement::EndInputUpdate()
+{
+    if (--m_inputUpdateDepth < 1)
+        m_inInputUpdate = false;
+}
+
+void ZCalculationMeasurement::DescribeFirstRunBundle(QString* text)
+{
+    if (ZData::IDataBundlenD* bundle = GetFirstRunBundle(); bundle && text)
+        bundle->DescribeBundle(*text, -1);
+}
+
+void ZCalculationMeasurement::RaiseSourceTypeChanging(const QUuid& otherSourceId, int32_t newType)
+{
+    ZData::IDataSource* other = Repository() ? Repository()->FindDataSource(otherSourceId) : nullptr;
+    if (!other)
+        return;
+    ZData::ZDataSourceTypeChangingArgs args(other->GetDataToken(), newType);
+    RaiseDataSourceTypeChanging(args);
+}
+
+void ZCalculationMeasurement::TransferResult(const QUuid& newEuid, int32_t)
+{
+    ZData::IDataSource* target = Repository() ? Repository()->FindDataSource(newEuid) : nullptr;
+    if (target && target != this)
+        RaiseSourceTypeChanging(newEuid, target->GetDataSourceType());
+}
+
+void ZCalculationMeasurement::NotifyExpressionChanged(ZCalculationSupport::ICalculationExpression* expression)
+{
+    if (expression && expression != m_expression) {
+        SetExpression(expression, true, true);
+        return;
+    }
+    if (m_expression)
+        RebuildCalculation(true);
+}
+
+void ZCalculationMeasurement::SetResultValid(bool valid)
+{
+    if (valid)
+        return;
+    ResetCalculation(true, false);
+    RemoveAllDataSets();
+}
+
+void ZCalculationMeasurement::RaiseCalculationUpdated()
+{
+    if (CalculationUpdated.GetHandlerCount() > 0)
+        CalculationUpdated.Raise(static_cast<ZData::ICommonCalculationSource&>(*this));
+}
+
+// ---- binding -------------------------------------------------------------------------
+
+void ZCalculationMeasurement::SetExpression(ZCalculationSupport::ICalculationExpression* expression,
+                                            bool rebuild, bool keep)
+{
+    const int32_t oldType = m_indVarType;
+    ResetCalculation(true, keep);
+    if (expression != m_expression) {
+        if (m_expression) {
+            m_expression->ExpressionChanged.RemoveHandler(
+                MakeDelegate(this, &ZCalculationMeasurement::OnExpressionChanged));
+            m_expression->RemoveEvaluationJobs(this);
+        }
+        m_expression = expression;
+        if (m_expression) {
+            m_expression->ExpressionChanged.AddHandler(
+                MakeDelegate(this, &ZCalculationMeasurement::OnExpressionChanged));
+            m_expression->AddEvaluationJobs(this);
+        }
+    }
+    m_trackingInputCount = 0;
+    if (m_expression) {
+        bool f10 = false, f20 = false;
+        const bool rangeForm = m_expression->GetCheckFlags(f10, f20);
+        if (rangeForm && (f10 || f20)) {
+            // A model range over one input: its own kind of column, built elsewhere.
+            SetDataGroup(ModelGroup);
+            if (m_dataSetsTrackRuns) {
+                m_dataSetsTrackRuns = false;
+                ZData::ZDataSetsTrackRunsChangedEventArgs args(false);
+                RaiseDataSetsTrackRunsChanged(args);
+            }
+            m_expression->GetBindings(m_inputSymbols);
+            if (m_inputSymbols.size() == 1)
+                m_expressionIndVarType = 4;
+            else
+                RemoveAllDataSets();
+        } else if (m_expression->IsValid(true)) {
+            SetDataGroup(m_expression->GetResultCategory());
+            if (rangeForm) {
+                SetDataGroup(ModelGroup);
+                m_expressionIndVarType = 4;
+            }
+            if (rebuild)
+                RebuildCalculation(false);
+        } else {
+            RemoveAllDataSets();
+        }
+    }
+    if (ExpressionAssigned.GetHandlerCount() > 0)
+        ExpressionAssigned.Raise(static_cast<ZData::ICommonCalculationSource&>(*this));
+    if (CalculationChanged.GetHandlerCount() > 0)
+        CalculationChanged.Raise(static_cast<ZData::ICalculationMeasurement&>(*this));
+    if (m_indVarType != oldType) {
+        ZData::ZIndependentVariableTypeChangedEventArgs args(oldType, m_indVarType);
+        Raise(IndependentVariableTypeChanged, args);
+    }
+}
+
+void ZCalculationMeasurement::OnExpressionChanged(ZCalculationSupport::ICalculationExpression&,
+                                                  ZExpressionChangedEventArgs& args)
+{
+    switch (args.GetKind()) {
+    case ZExpressionChangedEventArgs::SymbolMarked:
+        // The expression lost a column it reads: its results go.
+        ResetCalculation(true, false);
+        RemoveAllDataSets();
+        break;
+    case ZExpressionChangedEventArgs::Replaced:
+    case ZExpressionChangedEventArgs::ScopeNotice:
+        if (m_expression)
+            RebuildCalculation(true);
+        break;
+    case ZExpressionChangedEventArgs::OptionsChanged: {
+        const bool isTime = m_indVarType == 1;
+        int32_t newMode = isTime ? 3 : 1;
+        const ZData::IDataBundlenD* first = GetFirstRunBundle();
+        const int32_t oldMode = first ? first->GetAlignmentMode() : m_alignmentMode;
+        const int32_t oldType = GetValueType();
+        const bool usesTM = m_expression && m_expression->UsesTM();
+        if (usesTM != m_usesTM) {
+            m_usesTM = usesTM;
+            if (usesTM && isTime)
+                newMode = 1;
+        }
+        if (newMode != oldMode) {
+            for (const ZCalcRunEntry& entry : m_runEntries) {
+                if (entry.bundle)
+                    entry.bundle->SetAlignmentMode(newMode);
+            }
+            Recalculate(false);
+        } else if (args.GetFlag()) {
+            Recalculate(false);
+        }
+        if (GetValueType() != oldType) {
+            ZData::ZIndependentVariableTypeChangedEventArgs typeArgs(oldType, GetValueType());
+            Raise(IndependentVariableTypeChanged, typeArgs);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ZCalculationMeasurement::StopEvaluationJobs()
+{
+    m_jobsStopped = true;
+    for (const ZCalcRunEntry& entry : m_runEntries) {
+        if (entry.thread)
+            entry.thread->Stop();
+    }
+}
+
+void ZCalculationMeasurement::ResumeEvaluationJobs()
+{
+    if (!m_jobsStopped)
+        return;
+    m_jobsStopped = false;
+    // What was stopped is computed again in full with the changed expression.
+    for (const QUuid& id : m_runEntries.keys()) {
+        const ZCalcRunEntry entry = m_runEntries.value(id);
+        if (entry.bundle && IsComputedDataSet(id, true) && GetDataSet(id)) {
+            GetDataSet(id)->ClearAllData(true);
+            StartRunComputation(entry.bundle, id);
+        }
+    }
+}
+
+// ---- new rows ------------------------------------------------------------------------------
+
+void ZCalculationMeasurement::OnBundleDataChanged(ZData::IDataBundlenD& bundle,
+                                                  ZData::ZBundleDataChangedEventArgs& args)
+{
+    if (m_tearingDown || IsTearingDown() || args.GetIgnore() || !m_expression || m_jobsStopped)
+        return;
+    const QUuid id = FindDataSetOfBundle(bundle);
+    ZDataSet* dataSet = GetDataSet(id);
+    auto it = m_runEntries.constFind(id);
+    if (!dataSet || it == m_runEntries.constEnd() || !it->bundle || !it->thread)
+        return;
+    ZCalculationThread& thread = *it->thread;
+    const bool liveData = bundle.IsLive();
+    int32_t kind = 0;
+    switch (args.GetChangeClass()) {
+    case ZData::ZBundleDataChangedEventArgs::RowsAppended:
+        kind = AppendRows;
+        break;
+    case ZData::ZBundleDataChangedEventArgs::DataChange:
+        kind = args.GetChangeKind();
+        break;
+    case ZData::ZBundleDataChangedEventArgs::ValuesReplaced:
+        kind = RecomputeRows;
+        break;
+    default:
+        return;
+    }
+    thread.Start(m_expression, &bundle, dataSet);
+    if (m_manualTargetsChanged) {
+        m_manualTargetsChanged = false;
+        if (ZDataSet* current = GetDataSet(GetCurrentDataSetID()); current && !liveData)
+            thread.AddJob(DeleteRows, current->GetDataCount(), current->GetDataCount(), false, m_usesTM);
+    }
+    uint32_t last = args.GetLastRow();
+    const uint32_t first = GetEvaluationStart(*dataSet, args, last);
+    const uint32_t count = dataSet->GetDataCount();
+    uint32_t newFirst = first, newLast = last;
+    switch (kind) {
+    case AppendRows:
+        if (WidenForLookBack(first, last, count, newFirst, newLast) && newFirst < first)
+            QueueJobInChunks(thread, RecomputeRows, newFirst, first - 1, liveData);
+        QueueJobInChunks(thread, AppendRows, first, last, liveData);
+        break;
+    case OverwriteRows: {
+        bool recomputeAfter = false;
+        if (WidenForLookBack(first, last, count, newFirst, newLast)) {
+            if (newFirst < first)
+                QueueJobInChunks(thread, RecomputeRows, newFirst, first - 1, liveData);
+            recomputeAfter = last < newLast;
+        }
+        QueueJobInChunks(thread, OverwriteRows, first, last, liveData);
+        if (recomputeAfter)
+            QueueJobInChunks(thread, RecomputeRows, last, newLast, liveData);
+        break;
+    }
+    case RecomputeRows:
+        if (WidenForLookBack(first, last, count, newFirst, newLast))
+            QueueJobInChunks(thread, RecomputeRows, newFirst, newLast, liveData);
+        else
+            QueueJobInChunks(thread, RecomputeRows, first, last, liveData);
+        break;
+    case DeleteRows:
+    case NotifyNewData:
+        thread.AddJob(kind, first, last, liveData, m_usesTM);
+        break;
+    default:
+        break;
+    }
+}
+
+uint32_t ZCalculationMeasurement::GetEvaluationStart(ZDataSet& dataSet,
+                                                     const ZData::ZBundleDataChangedEventArgs& args,
+                                                     uint32_t& last) const
+{
+    const uint32_t first = args.GetFirstRow();
+    last = args.GetLastRow();
+    if (!m_expression)
+        return first;
+    bool single = false;
+    int lookBack = 0, lookAhead = 0;
+    if (m_expression->GetIndexRange(single, lookBack, lookAhead))
+        return 0;
+    int restartRow = 0;
+    if (m_expression->QueryTransform(dataSet.GetDataSetID(), int(std::min<uint32_t>(first, INT32_MAX)),
+                                     restartRow)) {
+        const uint32_t count = dataSet.GetDataCount();
+        if (uint64_t(last) + 1 < count)
+            last = count - 1;
+        return 0;
+    }
+    return first;
+}
+
+bool ZCalculationMeasurement::WidenForLookBack(uint32_t first, uint32_t last, uint32_t rowCount,
+                                               uint32_t& newFirst, uint32_t& newLast) const
+{
+    int window = 0;
+    if (!m_expression || !m_expression->GetCheckValue(window) || window <= 0)
+        return false;
+    const uint32_t w = uint32_t(window);
+    const uint32_t highest = rowCount > 1 ? rowCount - 1 : 0;
+    newFirst = first > w ? first - w : 0;
+    newLast = (uint64_t(last) + w <= highest) ? last + w : last;
+    return newFirst != first || newLast != last;
+}
+
+void ZCalculationMeasurement::QueueJobInChunks(ZCalculationThread& thread, int32_t kind, uint32_t first,
+                                               uint32_t last, bool liveData)
+{
+    thread.QueueJobInChunks(kind, first, last, liveData, m_usesTM);
+}
+
+// ---- pending edits --------------------------------------------------------------------------
+
+bool ZCalculationMeasurement::OnCalculatedRowsApplied(ZDataSet* dataSet, uint32_t, uint32_t)
+{
+    if (!dataSet)
+        return false;
+    if (!m_pendingEdits || m_pendingEdits->transactions.empty())
+        return true;
+    auto it = m_pendingEdits->transactions.find(dataSet->GetDataSetID());
+    if (it == m_pendingEdits->transactions.end() || !it->second)
+        return false;
+    if (dataSet->GetDataCount() < it->second->RequiredCount())
+        return false;
+    dataSet->ReplayTransactions(*it->second);
+    m_pendingEdits->transactions.erase(it);
+    if (!m_pendingEdits->transactions.empty())
+        return false;
+    m_pendingEdits.reset();
+    return true;
+}
+
+// ---- saving and loading ---------------------------------------------------------------------
+
+void ZCalculationMeasurement::Save(QDomElement& element)
+{
+    ZDataSource::Save(element);
+    element.setAttribute(QStringLiteral("DataGroup"), QString::number(GetDataGroup()));
+    element.setAttribute(QStringLiteral("MeasurementIndVarType"), QString::number(m_indVarType));
+    QDomDocument document = element.ownerDocument();
+    for (const QUuid& id : ListDataSetIDs(ZData::IDataMeasurement::AllDataSets)) {
+        ZDataSet* dataSet = GetDataSet(id);
+        if (!dataSet || IsUnsaved(*dataSet))
+            continue;
+        const int32_t type = m_calcDataTypes.value(id, Computed);
+        if (type == Stored) {
+            QDomElement child = document.createElement(QStringLiteral("DataSet"));
+            element.appendChild(child);
+            dataSet->Save(child);
+            child.setAttribute(QStringLiteral("CalcDataType"), QStringLiteral("2"));
+        } else if (type == Computed || type == ComputedEdited) {
+            QDomElement child = document.createElement(QStringLiteral("DataSetAttributes"));
+            element.appendChild(child);
+            dataSet->SaveAttributes(child);
+            if (type == ComputedEdited) {
+                QDomElement transactions = document.createElement(QStringLiteral("DataSetTransactions"));
+                child.appendChild(transactions);
+                dataSet->SaveTransactions(transactions);
+            }
+        }
+    }
+}
+
+void ZCalculationMeasurement::Load(const QDomElement& element)
+{
+    ZDataSource::Load(element);
+    bool ok = false;
+    const int group = element.attribute(QStringLiteral("DataGroup")).toInt(&ok);
+    SetDataGroup(ok ? group : 0);
+    const int indVarType = element.attribute(QStringLiteral("MeasurementIndVarType")).toInt(&ok);
+    m_indVarType = ok ? indVarType : 0;
+    DeleteAllDataSets();
+    m_calcDataTypes.clear();
+
+    for (QDomElement child = element.firstChildElement(QStringLiteral("DataSetAttributes")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("DataSetAttributes"))) {
+        auto dataSet = std::make_unique<ZDataSet>(
+            QUuid(), 0, GetDataGroup(), true, m_indVarType,
+            Repository()->CreateDataCache(1, 0, StorageTolerance, true, true),
+            Repository()->CreateDataCache(1, 0, StorageTolerance, true, true), this);
+        dataSet->LoadAttributes(child);
+        const QDomElement transactions = child.firstChildElement(QStringLiteral("DataSetTransactions"));
+        if (!transactions.isNull())
+            dataSet->LoadTransactions(transactions);
+        auto list = std::make_unique<ZDataSetTransactionList>();
+        const bool hasEdits =
+            !transactions.isNull() && dataSet->TakeTransactions(*list) && list->GetCount() > 0;
+        ZDataSet* added = dataSet.get();
+        const QUuid id = added->GetDataSetID();
+        if (!ZDataMeasurement::AddDataSet(std::move(dataSet)))
+            continue;
+        SubscribeDataSet(added, true);
+        m_calcDataTypes[id] = hasEdits ? ComputedEdited : Computed;
+        if (hasEdits) {
+            if (!m_pendingEdits)
+                m_pendingEdits = std::make_unique<PendingEdits>();
+            m_pendingEdits->transactions[id] = std::move(list);
+        }
+    }
+    for (QDomElement child = element.firstChildElement(QStringLiteral("DataSet")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("DataSet"))) {
+        auto dataSet = std::make_unique<ZDataSet>(this);
+        dataSet->Load(child);
+        // A data set saved whole holds values of its own: without the
+        // attribute it is still stored, or the next save would drop them.
+        const int type = child.attribute(QStringLiteral("CalcDataType"), QStringLiteral("2")).toInt(&ok);
+        ZDataSet* added = dataSet.get();
+        const QUuid id = added->GetDataSetID();
+        if (!ZDataMeasurement::AddDataSet(std::move(dataSet)))
+            continue;
+        SubscribeDataSet(added, true);
+        m_calcDataTypes[id] = ok ? type : int32_t(Stored);
+    }
+}
+
+// ---- inputs ------------------------------------------------------------------------------------
+
+void ZCalculationMeasurement::ResetCalculation(bool dropAssociations, bool keep)
+{
+    if (!m_runEntries.isEmpty())
+        StopAllRunContexts();
+    if (!keep)
+        UnsubscribeDataSets();
+    if (m_independentInput != -1 && m_expression && Repository())
+        m_expression->RemoveBinding(m_independentInput, Repository()->GetMasterTimeToken().GetEUID(),
+                                    m_independentBundleInput);
+    m_inputSymbols.clear();
+    m_runInputDataSets.clear();
+    m_defaultInputDataSets.clear();
+    m_wantedRuns.clear();
+    m_independentInput = -1;
+    if (dropAssociations)
+        DeleteAssociations();
+}
+
+bool ZCalculationMeasurement::RebuildCalculation(bool keep)
+{
+    const bool tracked = m_dataSetsTrackRuns;
+    ResetCalculation(true, keep);
+    const ZCalculationSupport::ICalculationServices* services =
+        Repository() ? Repository()->GetCalculationServices() : nullptr;
+    const bool held = services && services->IsSourceHeld(GetEUID());
+    AnalyseInputs();
+    if (!held) {
+        DetermineWantedRuns(keep);
+        ReconcileOutputDataSets(true, keep);
+    }
+    if (m_dataSetsTrackRuns != tracked) {
+        ZData::ZDataSetsTrackRunsChangedEventArgs args(m_dataSetsTrackRuns);
+        RaiseDataSetsTrackRunsChanged(args);
+    }
+    return m_dataSetsTrackRuns;
+}
+
+void ZCalculationMeasurement::RevalidateInputs()
+{
+    const bool tracked = m_dataSetsTrackRuns;
+    if (!m_runEntries.isEmpty())
+        StopAllRunContexts();
+    m_wantedRuns.clear();
+    DetermineWantedRuns(false);
+    ReconcileOutputDataSets(true, false);
+    if (m_dataSetsTrackRuns != tracked) {
+        ZData::ZDataSetsTrackRunsChangedEventArgs args(m_dataSetsTrackRuns);
+        RaiseDataSetsTrackRunsChanged(args);
+    }
+}
+
+bool ZCalculationMeasurement::AnalyseInputs()
+{
+    m_sensorless = m_nameSource = m_usesTM = m_readsSensorInputs = false;
+    m_dataSetsTrackRuns = m_followsUserData = m_perRunInputMapping = false;
+    m_trackingInputCount = 0;
+    m_associationCount = 0;
+    m_independentInput = m_runGivingInput = m_independentBundleInput = -1;
+    m_alignmentMode = 1;
+    m_indVarType = m_expressionIndVarType = 2;
+    m_defaultInputDataSets.clear();
+    if (!m_expression || !Repository())
+        return false;
+    m_expression->GetBindings(m_inputSymbols);
+    if (m_inputSymbols.isEmpty())
+        return false;
+    const QUuid independentSource = Repository()->GetMasterTimeToken().GetEUID();
+    m_usesTM = m_expression->UsesTM();
+    if (m_expression->HasTypeFlag20000())
+        m_readsSensorInputs = true;
+
+    int multi = 0, multiUser = 0;
+    bool trackingSeen = false, allTimeBased = true, allGroupTimeBased = true;
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        ZData::IDataSource* source = Repository()->FindDataSource(m_inputSymbols[i].source);
+        if (source)
+            AnalyseInput(i, *source, multi, multiUser, trackingSeen, allTimeBased, allGroupTimeBased);
+        else
+            AnalyseMissingInput(i, multi, multiUser);
+    }
+    m_associationCount = int32_t(m_associations.size());
+    if (m_runGivingInput == -1)
+        m_runGivingInput = 0;
+
+    const int32_t tracking = m_trackingInputCount;
+    m_perRunInputMapping = tracking == 0 && multi == multiUser && multi > 0;
+    if (multi == 0 || multi == multiUser)
+        m_dataSetsTrackRuns = tracking > 0;
+    else
+        m_dataSetsTrackRuns = false;
+
+    if (allTimeBased) {
+        int32_t found = -1;
+        for (int32_t i = 0; i < m_inputSymbols.size() && found == -1; ++i) {
+            if (m_inputSymbols[i].source == independentSource && m_inputSymbols[i].dataSet.isNull())
+                found = i;
+        }
+        if (found == -1) {
+            m_independentBundleInput = m_independentInput = int32_t(m_inputSymbols.size());
+            m_defaultInputDataSets.append(QUuid());
+        } else {
+            m_independentBundleInput = found;
+            if (m_inputSymbols[found].independent)
+                m_independentInput = found;
+        }
+        m_expression->AddBinding(found == -1 ? m_independentBundleInput : found, independentSource,
+                                 m_independentBundleInput);
+        m_alignmentMode = 3;
+        m_indVarType = 1;
+    } else {
+        m_indVarType = 2;
+    }
+    if (m_readsSensorInputs)
+        m_sensorless = true;
+    m_expressionIndVarType = allGroupTimeBased ? 1 : 2;
+    m_expression->CopyBindingMarks(m_inputSymbols);
+    return true;
+}
+
+void ZCalculationMeasurement::AnalyseInput(int32_t index, ZData::IDataSource& source, int& multi,
+                                           int& multiUser, bool& trackingSeen, bool& allTimeBased,
+                                           bool& allGroupTimeBased)
+{
+    InputSymbol& symbol = m_inputSymbols[index];
+    bool storedNames = false;
+    if (source.GetNameSource(storedNames))
+        m_nameSource = true;
+    ZData::IDataMeasurement* measurement = MeasurementOf(&source);
+    QUuid defaultDataSet;
+    if (symbol.dataSet.isNull()) {
+        if (source.GetDataSetsTrackRuns()) {
+            ++m_trackingInputCount;
+            if (!trackingSeen)
+                m_runGivingInput = index;
+            trackingSeen = true;
+            if (source.GetDataSourceType() == 1001)
+                m_followsUserData = true;
+        } else {
+            const QList<QUuid> ids = measurement ? VisibleIds(*measurement) : QList<QUuid>();
+            if (ids.size() > 1) {
+                ++multi;
+                if (source.GetDataSourceType() == 1001) {
+                    ++multiUser;
+                    if (m_runGivingInput == -1)
+                        m_runGivingInput = index;
+                } else {
+                    m_runGivingInput = index;
+                }
+            } else if (ids.size() == 1) {
+                defaultDataSet = ids.first();
+            } else if (m_runGivingInput == -1) {
+                m_runGivingInput = index;
+            }
+        }
+    }
+    m_defaultInputDataSets.append(defaultDataSet);
+    if (measurement) {
+        if (allTimeBased && measurement->GetValueType() != 1)
+            allTimeBased = allGroupTimeBased = false;
+        else if (allGroupTimeBased && measurement->GetGroupValueType(0) != 1)
+            allGroupTimeBased = false;
+    } else {
+        allTimeBased = allGroupTimeBased = false;
+    }
+    if (source.GetEUID() != Repository()->GetMasterTimeToken().GetEUID())
+        AddAssociation(source.GetEUID(), symbol.dataSet);
+    symbol.column = index;
+}
+
+void ZCalculationMeasurement::AnalyseMissingInput(int32_t index, int& multi, int& multiUser)
+{
+    InputSymbol& symbol = m_inputSymbols[index];
+    const ZCalculationSupport::ICalculationServices* services = Repository()->GetCalculationServices();
+    int32_t type = 0, count = 0;
+    bool tracks = false;
+    const bool described = services && services->DescribeSource(symbol.source, type, count, tracks);
+    if (described && symbol.dataSet.isNull()) {
+        if (tracks) {
+            if (m_trackingInputCount++ == 0)
+                m_runGivingInput = index;
+        } else if (count >= 2) {
+            ++multi;
+            if (type == 1001)
+                ++multiUser;
+            m_runGivingInput = index;
+        }
+    }
+    if (m_runGivingInput == -1 && !(described && count == 1))
+        m_runGivingInput = index;
+    m_defaultInputDataSets.append(QUuid());
+    symbol.column = index;
+}
+
+void ZCalculationMeasurement::AddAssociation(const QUuid& sourceId, const QUuid& dataSetId)
+{
+    ZData::IDataMeasurement* source =
+        Repository() ? MeasurementOf(Repository()->FindDataSource(sourceId)) : nullptr;
+    if (!source)
+        return;
+    auto association = std::make_unique<ZDataAssociation>(this);
+    if (!dataSetId.isNull()) {
+        association->SetDataSetId(dataSetId);
+        if (ZData::IDataInfo* dataSet = source->GetDataSetInfo(dataSetId);
+            dataSet && dataSet->GetDataGroup() == RunGroup)
+            association->SetFollowedRunNumber(int32_t(dataSet->GetDataGroupNumber()));
+    }
+    association->AttachToSource(source);
+    m_associations.push_back(std::move(association));
+}
+
+void ZCalculationMeasurement::DeleteAssociations()
+{
+    while (!m_associations.empty()) {
+        std::unique_ptr<ZDataAssociation> association = std::move(m_associations.front());
+        m_associations.erase(m_associations.begin());
+        association->DetachFromSource();
+    }
+}
+
+int32_t ZCalculationMeasurement::IndexOfAssociation(const ZDataAssociation& association) const
+{
+    for (std::size_t i = 0; i < m_associations.size(); ++i) {
+        if (m_associations[i].get() == &association)
+            return int32_t(i);
+    }
+    return -1;
+}
+
+// ---- wanted runs ----------------------------------------------------------------------------------
+
+void ZCalculationMeasurement::DetermineWantedRuns(bool preferExisting)
+{
+    m_wantedRuns.clear();
+    if (m_inputSymbols.isEmpty() || !m_expression || !Repository())
+        return;
+    // Every named data set must exist.
+    if (m_expression->HasFlag200000()) {
+        for (const InputSymbol& symbol : m_inputSymbols) {
+            if (symbol.dataSet.isNull())
+                continue;
+            ZData::IDataMeasurement* source = MeasurementOf(Repository()->FindDataSource(symbol.source));
+            if (!source || !source->GetDataSetInfo(symbol.dataSet))
+                return;
+        }
+    }
+    bool allDefault = true;
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        if (m_inputSymbols[i].dataSet.isNull() && m_defaultInputDataSets.value(i).isNull())
+            allDefault = false;
+    }
+    if (m_expression->HasFlag400000() || allDefault) {
+        QUuid id;
+        const QList<QUuid> own = ListDataSetIDs(ZData::IDataMeasurement::OrdinaryDataSets);
+        if (preferExisting && own.size() == 1) {
+            id = own.first();
+        } else {
+            for (const QUuid& candidate : own) {
+                if (GetDataSet(candidate)->GetDataGroup() == SingleGroup) {
+                    id = candidate;
+                    break;
+                }
+            }
+            if (id.isNull()) {
+                if (ZData::IDataInfo* deleted = GetDeletedDataSetInfo(SingleGroup, 1))
+                    id = deleted->GetDataSetID();
+            }
+            if (id.isNull())
+                id = QUuid::createUuid();
+        }
+        m_wantedRuns.append({id, GetDataGroup(), 1});
+        return;
+    }
+    const auto everyDataSetOf = [this](int32_t input) {
+        ZData::IDataMeasurement* source = InputMeasurement(input);
+        if (!source)
+            return;
+        for (const QUuid& id : VisibleIds(*source)) {
+            if (ZData::IDataInfo* dataSet = source->GetDataSetInfo(id))
+                m_wantedRuns.append({id, dataSet->GetDataGroup(), int32_t(dataSet->GetDataGroupNumber())});
+        }
+    };
+    if (m_inputSymbols.size() == 1) {
+        if (m_perRunInputMapping && m_runGivingInput == 0)
+            WantedRunsFromInput(0);
+        else
+            everyDataSetOf(0);
+        return;
+    }
+    int32_t leading = m_runGivingInput;
+    if (m_dataSetsTrackRuns) {
+        if (leading == -1)
+            leading = 0;
+        QList<QUuid> ids;
+        CommonRuns(leading, ids);
+        ZData::IDataMeasurement* source = InputMeasurement(leading);
+        for (const QUuid& id : ids) {
+            if (ZData::IDataInfo* dataSet = source ? source->GetDataSetInfo(id) : nullptr)
+                m_wantedRuns.append({id, dataSet->GetDataGroup(), int32_t(dataSet->GetDataGroupNumber())});
+        }
+        return;
+    }
+    if (leading == -1)
+        leading = 0;
+    if (m_perRunInputMapping)
+        WantedRunsFromInput(leading);
+    else
+        everyDataSetOf(leading);
+}
+
+int32_t ZCalculationMeasurement::CommonRuns(int32_t input, QList<QUuid>& ids) const
+{
+    ids.clear();
+    ZData::IDataMeasurement* leading = InputMeasurement(input);
+    if (!leading || !leading->GetDataSetsTrackRuns())
+        return -1;
+    ids = VisibleIds(*leading);
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        if (i == input || !m_inputSymbols[i].dataSet.isNull() || !m_defaultInputDataSets.value(i).isNull())
+            continue;
+        ZData::IDataMeasurement* other = InputMeasurement(i);
+        if (!other || !other->GetDataSetsTrackRuns())
+            continue;
+        const QList<QUuid> otherIds = VisibleIds(*other);
+        ids.erase(
+            std::remove_if(ids.begin(), ids.end(), [&](const QUuid& id) { return !otherIds.contains(id); }),
+            ids.end());
+    }
+    return int32_t(ids.size());
+}
+
+void ZCalculationMeasurement::WantedRunsFromInput(int32_t input)
+{
+    ZData::IDataMeasurement* source = InputMeasurement(input);
+    if (!source)
+        return;
+    for (const QUuid& id : VisibleIds(*source)) {
+        ZData::IDataInfo* dataSet = source->GetDataSetInfo(id);
+        if (!dataSet)
+            continue;
+        const QUuid output =
+            ResolveRunInputs(dataSet->GetDataGroup(), int32_t(dataSet->GetDataGroupNumber()));
+        if (!output.isNull())
+            m_wantedRuns.append({output, dataSet->GetDataGroup(), int32_t(dataSet->GetDataGroupNumber())});
+    }
+}
+
+QUuid ZCalculationMeasurement::ResolveRunInputs(int32_t dataGroup, int32_t runNumber)
+{
+    QList<QUuid> inputs;
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        if (!m_inputSymbols[i].dataSet.isNull()) {
+            inputs.append(m_inputSymbols[i].dataSet);
+        } else if (!m_defaultInputDataSets.value(i).isNull()) {
+            inputs.append(m_defaultInputDataSets.value(i));
+        } else {
+            ZData::IDataMeasurement* source = InputMeasurement(i);
+            ZData::IDataInfo* dataSet = source ? source->FindDataSetInfo(dataGroup, runNumber) : nullptr;
+            if (!dataSet)
+                return QUuid();
+            inputs.append(dataSet->GetDataSetID());
+        }
+    }
+    QUuid output;
+    if (ZDataSet* own = FindDataSet(dataGroup, runNumber))
+        output = own->GetDataSetID();
+    else if (ZData::IDataInfo* deleted = GetDeletedDataSetInfo(dataGroup, runNumber))
+        output = deleted->GetDataSetID();
+    else
+        output = QUuid::createUuid();
+    m_runInputDataSets[output] = inputs;
+    return output;
+}
+
+bool ZCalculationMeasurement::CanComputeRun(const QUuid& dataSetId, int32_t& missing, QUuid& outputId) const
+{
+    missing = 0;
+    outputId = dataSetId;
+    if (m_inputSymbols.isEmpty() || !m_expression || !m_expression->IsValid(true))
+        return false;
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        ZData::IDataMeasurement* source = InputMeasurement(i);
+        if (!source)
+            return false;
+        if (!m_inputSymbols[i].dataSet.isNull()) {
+            if (!source->GetDataSetInfo(m_inputSymbols[i].dataSet))
+                return false;
+            continue;
+        }
+        if (!m_defaultInputDataSets.value(i).isNull())
+            continue;
+        if (source->GetDataSetsTrackRuns() && !source->GetDataSetInfo(dataSetId))
+            ++missing;
+    }
+    return missing == 0;
+}
+
+bool ZCalculationMeasurement::CreateAndComputeRunDataSet(const QUuid& id, int32_t dataGroup,
+                                                         int32_t runNumber, bool)
+{
+    int32_t missing = 0;
+    QUuid output;
+    if (!CanComputeRun(id, missing, output))
+        return false;
+    if (dataGroup == RunGroup && m_followsUserData && GetDataSet(output)) {
+        SetCurrentDataSet(output);
+        return true;
+    }
+    if (m_runEntries.contains(output))
+        return true;
+    if (!CreateRunContext(output, runNumber, false, m_inInputUpdate))
+        return false;
+    if (!GetDataSet(output))
+        CreateOutputDataSet(output, runNumber, dataGroup, 0, true);
+    StartRunComputation(m_runEntries.value(output).bundle, output);
+    return true;
+}
+
+// ---- reconciliation --------------------------------------------------------------------------------
+
+void ZCalculationMeasurement::ListOutputRuns(QList<ZCalcWantedRun>& runs) const
+{
+    runs.clear();
+    for (const QUuid& id : ListDataSetIDs(ZData::IDataMeasurement::OrdinaryDataSets)) {
+        if (ZDataSet* dataSet = GetDataSet(id))
+            runs.append({id, dataSet->GetDataGroup(), int32_t(dataSet->GetDataGroupNumber())});
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const ZCalcWantedRun& a, const ZCalcWantedRun& b) {
+        return a.dataGroup != b.dataGroup ? a.dataGroup < b.dataGroup
+                                          : uint32_t(a.runNumber) < uint32_t(b.runNumber);
+    });
+}
+
+void ZCalculationMeasurement::ReconcileOutputDataSets(bool deleteUndoable, bool keep)
+{
+    QList<ZCalcWantedRun> existing;
+    ListOutputRuns(existing);
+    QList<ZCalcWantedRun> wanted = m_wantedRuns;
+    std::stable_sort(wanted.begin(), wanted.end(), [](const ZCalcWantedRun& a, const ZCalcWantedRun& b) {
+        return a.dataGroup != b.dataGroup ? a.dataGroup < b.dataGroup
+                                          : uint32_t(a.runNumber) < uint32_t(b.runNumber);
+    });
+    QList<QUuid> removals;
+    int e = 0, w = 0;
+    while (e < existing.size() || w < wanted.size()) {
+        const int32_t eGroup = e < existing.size() ? existing[e].dataGroup : 0xFFFF;
+        const int32_t wGroup = w < wanted.size() ? wanted[w].dataGroup : 0xFFFF;
+        const uint32_t eRun = e < existing.size() ? uint32_t(existing[e].runNumber) : 0;
+        const uint32_t wRun = w < wanted.size() ? uint32_t(wanted[w].runNumber) : 0;
+        if (e < existing.size() && w < wanted.size() && eGroup == wGroup && eRun == wRun) {
+            const ZCalcWantedRun& match = existing[e];
+            ZDataSet* dataSet = GetDataSet(match.id);
+            const bool clear = !keep || IsComputedDataSet(match.id, true);
+            if (clear) {
+                dataSet->ClearAllData(true);
+                m_calcDataTypes.remove(match.id);
+            }
+            SubscribeDataSet(dataSet, true);
+            const bool synchronous = m_inInputUpdate && m_dataSetsTrackRuns &&
+                                     match.id == GetCurrentDataSetID() && dataSet->IsRecordingPending();
+            if (CreateRunContext(match.id, match.runNumber, false, synchronous) && clear)
+                StartRunComputation(m_runEntries.value(match.id).bundle, match.id);
+            if (clear && dataSet->GetDataGroup() != RunGroup && m_runInputDataSets.contains(match.id))
+                CopyRunName(*dataSet, match.id);
+            ++e;
+            ++w;
+        } else if (w < wanted.size() && (eGroup > wGroup || (eGroup == wGroup && eRun > wRun))) {
+            CreateWanted(wanted[w]);
+            ++w;
+        } else {
+            // Only computed data sets go when their run is no longer wanted:
+            // edited and stored ones hold what the user made.
+            if (IsComputedDataSet(existing[e].id, true))
+                removals.append(existing[e].id);
+            ++e;
+        }
+    }
+    for (int i = removals.size() - 1; i >= 0; --i)
+        RemoveOutput(removals[i], deleteUndoable);
+}
+
+void ZCalculationMeasurement::CreateWanted(const ZCalcWantedRun& wanted)
+{
+    if (!CreateRunContext(wanted.id, wanted.runNumber, false, IsCurrentRecordingDataSet(wanted.id)))
+        return;
+    bool found = false;
+    EnsureOutputDataSet(wanted, found);
+    StartRunComputation(m_runEntries.value(wanted.id).bundle, wanted.id);
+    ZDataSet* dataSet = GetDataSet(wanted.id);
+    if (found && dataSet && wanted.dataGroup != RunGroup && m_runInputDataSets.contains(wanted.id))
+        CopyRunName(*dataSet, wanted.id);
+}
+
+void ZCalculationMeasurement::RemoveOutput(const QUuid& id, bool deleteUndoable)
+{
+    DropRunContext(id);
+    ZDataSet* dataSet = GetDataSet(id);
+    if (!dataSet)
+        return;
+    if (deleteUndoable) {
+        DeleteOwnDataSet(id, true);
+        if (ZDataSet* deleted = GetDeletedDataSet(id))
+            deleted->ClearAllData(true);
+    } else {
+        DeleteOwnDataSet(id, false);
+    }
+}
+
+bool ZCalculationMeasurement::EnsureOutputDataSet(const ZCalcWantedRun& wanted, bool& found)
+{
+    found = true;
+    if (GetDataSet(wanted.id)) {
+        SetCurrentDataSet(wanted.id);
+        return true;
+    }
+    if (GetDeletedDataSet(wanted.id)) {
+        UndeleteOwnDataSet(wanted.id);
+        if (ZDataSet* dataSet = GetDataSet(wanted.id)) {
+            dataSet->ClearAllData(true);
+            SetCurrentDataSet(wanted.id);
+            return true;
+        }
+    }
+    found = false;
+    CreateOutputDataSet(wanted.id, wanted.runNumber, wanted.dataGroup, 0, true);
+    return false;
+}
+
+// ---- run contexts -------------------------------------------------------------------------------------
+
+bool ZCalculationMeasurement::CreateRunContext(const QUuid& outputId, int32_t runNumber, bool startNow,
+                                               bool synchronous)
+{
+    if (!Repository())
+        return false;
+    auto* bundle = dynamic_cast<ZData::IDataBundlenD*>(Repository()->CreateDataBundlenD(this));
+    if (!bundle)
+        return false;
+    DropRunContext(outputId);
+    bundle->SetUserDataAlignment(m_followsUserData || m_perRunInputMapping);
+    const ZDataToken independentToken = Repository()->GetMasterTimeToken();
+    bundle->ResetBundleInputs();
+    bundle->SetAlignmentMode(m_usesTM ? 1 : m_alignmentMode);
+    bundle->StopUpdates();
+    bundle->BeginInputs();
+    QUuid runGivingDataSet = outputId;
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        InputSymbol& symbol = m_inputSymbols[i];
+        QUuid chosen = symbol.dataSet;
+        if (chosen.isNull())
+            chosen = m_defaultInputDataSets.value(i);
+        if (chosen.isNull() && m_perRunInputMapping && m_runInputDataSets.contains(outputId))
+            chosen = m_runInputDataSets.value(outputId).value(i);
+        if (chosen.isNull())
+            chosen = outputId;
+        if (i == m_runGivingInput && !chosen.isNull())
+            runGivingDataSet = chosen;
+        symbol.column = bundle->AddInput(Repository()->MakeToken(symbol.source, chosen));
+        bundle->RegisterInput(symbol.column);
+        if (symbol.unit != -1)
+            bundle->SetInputUnit(symbol.column, symbol.unit);
+    }
+    if (m_independentInput != -1) {
+        m_independentBundleInput = bundle->AddInput(independentToken);
+        bundle->SetInputDataSet(m_independentBundleInput, runGivingDataSet);
+        bundle->RegisterInput(m_independentBundleInput);
+    }
+    bundle->EndInputs();
+    ZCalcRunEntry entry;
+    entry.bundle = bundle;
+    entry.thread = new ZCalculationThread(synchronous, this);
+    entry.thread->SetRowIndexIndependent(GetValueType() == 2);
+    entry.thread->SetEvaluationLock(&m_evaluationLock);
+    m_runEntries.insert(outputId, entry);
+    m_runEntries[outputId].state = GetRunState(outputId);
+    bundle->DataChanged.AddHandler(MakeDelegate(this, &ZCalculationMeasurement::OnBundleDataChanged));
+    Q_UNUSED(runNumber);
+    if (startNow) {
+        if (!GetDataSet(outputId))
+            return false;
+        StartRunComputation(bundle, outputId);
+    }
+    return true;
+}
+
+bool ZCalculationMeasurement::StartRunComputation(ZData::IDataBundlenD* bundle, const QUuid& outputId)
+{
+    ZDataSet* dataSet = GetDataSet(outputId);
+    if (!bundle || !dataSet)
+        return false;
+    bundle->RequestAllRows(true);
+    dataSet->SetCalculationPending(true);
+    bundle->ProcessRequest();
+    // Nothing to compute (an empty bundle): the data set is final as it is.
+    ZCalculationThread* thread = GetRunThread(outputId);
+    if (thread && !thread->IsWorking() && thread->GetPendingJobCount() == 0 && !thread->isRunning())
+        dataSet->SetCalculationPending(false);
+    return true;
+}
+
+void ZCalculationMeasurement::DropRunContext(const QUuid& id)
+{
+    auto it = m_runEntries.find(id);
+    if (it == m_runEntries.end())
+        return;
+    const ZCalcRunEntry entry = *it;
+    m_runEntries.erase(it);
+    if (entry.bundle)
+        entry.bundle->StopUpdates();
+    // Deleting the worker waits until it has left: the bundle it reads goes next.
+    delete entry.thread;
+    DestroyRunContext(entry.bundle, id);
+}
+
+void ZCalculationMeasurement::DestroyRunContext(ZData::IDataBundlenD* bundle, const QUuid& outputId)
+{
+    if (!bundle)
+        return;
+    bundle->StopUpdates();
+    if (ZDataSet* dataSet = GetDataSet(outputId))
+        dataSet->SetCalculationPending(false);
+    bundle->DataChanged.RemoveHandler(MakeDelegate(this, &ZCalculationMeasurement::OnBundleDataChanged));
+    if (Repository())
+        Repository()->DeleteDataBundle(bundle);
+}
+
+void ZCalculationMeasurement::StopAllRunContexts()
+{
+    for (const QUuid& id : m_runEntries.keys())
+        DropRunContext(id);
+}
+
+void ZCalculationMeasurement::ClearComputedDataSets(bool stopWorkers)
+{
+    for (const QUuid& id : ListDataSetIDs(ZData::IDataMeasurement::AllDataSets)) {
+        if (stopWorkers) {
+            if (ZCalculationThread* thread = GetRunThread(id))
+                thread->Stop();
+        }
+        if (ZDataSet* dataSet = GetDataSet(id))
+            dataSet->ClearAllData(true);
+    }
+}
+
+int32_t ZCalculationMeasurement::GetRunState(const QUuid& outputId) const
+{
+    auto it = m_runEntries.constFind(outputId);
+    if (it != m_runEntries.constEnd() && GetDataGroup() == ModelGroup)
+        return m_expressionIndVarType;
+    if (it == m_runEntries.constEnd() || !it->bundle)
+        return 1;
+    int counted = 0;
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        ZData::IDataMeasurement* source = InputMeasurement(i);
+        if (!source)
+            break;
+        QUuid read = m_inputSymbols[i].dataSet;
+        if (read.isNull())
+            read = m_defaultInputDataSets.value(i);
+        if (read.isNull())
+            read = outputId;
+        const int32_t type = source->GetDataSetValueType(read);
+        if (type != 1) {
+            if (source->GetDataSourceType() != 1002)
+                return type;
+            ++counted;
+        }
+    }
+    return counted == m_inputSymbols.size() ? 2 : 1;
+}
+
+// ---- output data sets --------------------------------------------------------------------------------
+
+void ZCalculationMeasurement::CreateOutputDataSet(const QUuid& id, int32_t runNumber, int32_t dataGroup,
+                                                  uint32_t capacity, bool copyName)
+{
+    if (dataGroup == RunGroup && m_followsUserData && GetDataSet(id)) {
+        SetCurrentDataSet(id);
+        return;
+    }
+    if (!Repository())
+        return;
+    std::unique_ptr<IDataStorage> dependent =
+        Repository()->CreateDataCache(1, capacity, StorageTolerance, true, true);
+    std::unique_ptr<IDataStorage> independent =
+        GetValueType() == 2 ? Repository()->CreateIndexCache()
+                            : Repository()->CreateDataCache(1, capacity, StorageTolerance, true, true);
+    if (!dependent || !independent)
+        return;
+    auto dataSet = std::make_unique<ZDataSet>(id, uint32_t(runNumber), dataGroup, true, m_indVarType,
+                                              std::move(independent), std::move(dependent), this);
+    ZDataSet* added = dataSet.get();
+    if (copyName)
+        CopyRunName(*added, id);
+    if (!ZDataMeasurement::AddDataSet(std::move(dataSet)))
+        return;
+    SubscribeDataSet(added, true);
+    ZDataSet* previous = GetDataSet(GetCurrentDataSetID());
+    if (previous && previous != added && previous->IsCalculationPending() &&
+        !GetRunThread(previous->GetDataSetID()))
+        previous->SetCalculationPending(false);
+    SetCurrentDataSet(id);
+}
+
+void ZCalculationMeasurement::CopyRunName(ZDataSet& dataSet, const QUuid& id)
+{
+    if (dataSet.GetDataGroup() == RunGroup)
+        return;
+    ZData::IDataMeasurement* source = InputMeasurement(m_runGivingInput);
+    if (source) {
+        QUuid inputId = id;
+        if (m_perRunInputMapping && m_runInputDataSets.contains(id))
+            inputId = m_runInputDataSets.value(id).value(m_runGivingInput);
+        if (ZData::IDataInfo* inputDataSet = source->GetDataSetInfo(inputId)) {
+            dataSet.SetName(inputDataSet->GetName());
+            return;
+        }
+    }
+    dataSet.SetName(g_defaultSetName);
+}
+
+QUuid ZCalculationMeasurement::FindOutputForInputDataSet(int32_t input, const QUuid& inputDataSetId) const
+{
+    if (GetDataSet(inputDataSetId))
+        return inputDataSetId;
+    for (auto it = m_runInputDataSets.constBegin(); it != m_runInputDataSets.constEnd(); ++it) {
+        if (it->value(input) == inputDataSetId && GetDataSet(it.key()))
+            return it.key();
+    }
+    return QUuid();
+}
+
+// ---- the inputs' notifications --------------------------------------------------------------------------
+
+void ZCalculationMeasurement::OnAssociatedDataSetAdded(ZDataAssociation& association,
+                                                       ZData::IDataMeasurement& source,
+                                                       ZData::ZDataSetAddedEventArgs& args)
+{
+    const int32_t index = IndexOfAssociation(association);
+    if (index < 0 || !m_expression)
+        return;
+    const int32_t group = args.GetDataGroup();
+    if (group == RunGroup || group == UnsavedDataGroup) {
+        if (!m_followsUserData)
+            return;
+    }
+    if (!source.GetDataSetsTrackRuns()) {
+        // A second data set of a fixed input changes which runs can be made.
+        if (source.CountDataSets(ZData::IDataMeasurement::OrdinaryDataSets) == 2)
+            RebuildCalculation(false);
+        return;
+    }
+    if (GetDataSet(args.GetDataSetID()) || m_trackingInputCount < 1)
+        return;
+    CreateAndComputeRunDataSet(args.GetDataSetID(), group, args.GetDataGroupNumber(),
+                               IsCurrentRecordingDataSet(args.GetDataSetID()));
+}
+
+void ZCalculationMeasurement::OnAssociatedDataSetDeleted(ZDataAssociation& association,
+                                                         ZData::IDataMeasurement& source,
+                                                         ZData::ZDataSetDeletedEventArgs& args)
+{
+    const int32_t index = IndexOfAssociation(association);
+    if (index < 0 || index >= m_associationCount)
+        return;
+    const bool hiddenCalc = source.GetDataSourceType() == Type && source.IsHidden();
+    const QUuid deleted = args.GetDataSetID();
+    if (deleted != association.GetDataSetId() && deleted != m_defaultInputDataSets.value(index)) {
+        const QUuid output = FindOutputForInputDataSet(index, deleted);
+        if (output.isNull())
+            return;
+        if (hiddenCalc) {
+            if (ZCalculationThread* thread = GetRunThread(output))
+                thread->Stop();
+            GetDataSet(output)->ClearAllData(true);
+            return;
+        }
+        // The worker that reads the deleted input goes before the data set.
+        DropRunContext(output);
+        GetDataSet(output)->ClearAllData(true);
+        DeleteOwnDataSet(output, args.GetCanUndelete());
+        return;
+    }
+    StopAllRunContexts();
+    if (hiddenCalc)
+        ClearComputedDataSets(true);
+    else
+        RemoveAllDataSets();
+}
+
+void ZCalculationMeasurement::OnAssociatedDataSetUndeleted(ZDataAssociation& association,
+                                                           ZData::IDataMeasurement&,
+                                                           ZData::ZDataSetUndeletedEventArgs& args)
+{
+    if (IndexOfAssociation(association) < 0 || !args.GetDataSet())
+        return;
+    const QUuid id = args.GetDataSet()->GetDataSetID();
+    int32_t missing = 0;
+    QUuid output;
+    if (!CanComputeRun(id, missing, output) || GetDataSet(output))
+        return;
+    if (!CreateRunContext(output, int32_t(args.GetDataSet()->GetDataGroupNumber()), false,
+                          IsCurrentRecordingDataSet(output)))
+        return;
+    UndeleteOwnDataSet(output);
+    if (!GetDataSet(output))
+        CreateOutputDataSet(output, int32_t(args.GetDataSet()->GetDataGroupNumber()),
+                            args.GetDataSet()->GetDataGroup(), 0, true);
+    else
+        GetDataSet(output)->ClearAllData(true);
+    StartRunComputation(m_runEntries.value(output).bundle, output);
+}
+
+void ZCalculationMeasurement::OnSourceDataSetsTrackRunsChanged(ZDataAssociation& association,
+                                                               ZData::IDataMeasurement&,
+                                                               ZData::ZDataSetsTrackRunsChangedEventArgs&)
+{
+    if (IndexOfAssociation(association) >= 0)
+        RebuildCalculation(false);
+}
+
+void ZCalculationMeasurement::OnSourceDeleted(ZDataAssociation& association, ZData::IDataSource& source,
+                                              ZData::ZDataSourceDeletedEventArgs& args)
+{
+    const int32_t index = IndexOfAssociation(association);
+    if (index < 0)
+        return;
+    if (index < m_associationCount) {
+        StopAllRunContexts();
+        if (source.GetDataSourceType() == Type && source.IsHidden())
+            ClearComputedDataSets(true);
+        else
+            RemoveAllDataSets();
+        if (ZDataSet* current = GetDataSet(GetCurrentDataSetID()))
+            current->SetCalculationPending(false);
+    }
+    if (!args.GetCanUndelete()) {
+        std::unique_ptr<ZDataAssociation> taken = std::move(m_associations[std::size_t(index)]);
+        m_associations.erase(m_associations.begin() + index);
+        taken->DetachFromSource();
+        if (index < m_associationCount)
+            --m_associationCount;
+    }
+}
+
+void ZCalculationMeasurement::OnSourceUndeleted(ZDataAssociation& association, ZData::IDataSource&,
+                                                ZData::ZDataSourceUndeletedEventArgs&)
+{
+    if (IndexOfAssociation(association) < 0 || !Repository())
+        return;
+    for (const InputSymbol& symbol : m_inputSymbols) {
+        if (!Repository()->FindMeasurement(symbol.source))
+            return;
+    }
+    RebuildCalculation(false);
+}
+
+void ZCalculationMeasurement::OnAssociatedCollectionStarted(ZDataAssociation&, ZDataSet& dataSet)
+{
+    if (ZDataSet* own = GetDataSet(dataSet.GetDataSetID()))
+        own->BeginDataCollection();
+}
+
+void ZCalculationMeasurement::OnAssociatedCollectionEnded(ZDataAssociation&, ZDataSet& dataSet)
+{
+    for (const auto& association : m_associations) {
+        ZDataSet* input = association->GetDataSetById(dataSet.GetDataSetID());
+        if (input && input->IsGrowing())
+            return;
+    }
+    if (ZDataSet* own = GetDataSet(dataSet.GetDataSetID()))
+        own->EndDataCollection();
+}

@@ -1,0 +1,428 @@
+#include "DataSources/ZCalculationThread.h"
+
+#include "Calculator/CalcPoint.h"
+#include "DataSources/ICalculationThreadOwner.h"
+#include "DataStore/Contracts/ICalculationExpression.h"
+#include "DataStore/Contracts/IDataBundlenD.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "Foundation/ZThreadCompletionCallback.h"
+
+#include <QMutexLocker>
+
+#include <limits>
+
+namespace {
+
+// The row after last, without wrapping past the last row number.
+uint64_t After(uint32_t row)
+{
+    return uint64_t(row) + 1;
+}
+
+} // namespace
+
+ZCalculationThread::ZCalculationThread(bool synchronous, ICalculationThreadOwner* owner)
+    : m_synchronous(synchronous), m_owner(owner)
+{
+    QMutexLocker lock(&m_callbackMutex);
+    m_completionCallback = std::make_unique<ZThreadCompletionCallback<ZThreadCompletionArgs>>(
+        this, &ZCalculationThread::OnJobCompleted);
+}
+
+ZCalculationThread::~ZCalculationThread()
+{
+    Stop();
+    QMutexLocker lock(&m_callbackMutex);
+    m_completionCallback.reset();
+}
+
+bool ZCalculationThread::Start(ZCalculationSupport::ICalculationExpression* expression,
+                               ZData::IDataBundlenD* bundle, ZDataSet* dataSet)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_running)
+            return false;
+        if (m_parked) {
+            // The worker waits for work and reads nothing until woken: the
+            // pointers change under the lock it wakes under.
+            m_expression = expression;
+            m_bundle = bundle;
+            m_dataSet = dataSet;
+            m_started = true;
+            if (!m_pendingJobs.isEmpty()) {
+                m_running = true;
+                if (m_dataSet)
+                    m_dataSet->SetCalculationPending(true);
+                m_wake.wakeAll();
+            }
+            return true;
+        }
+    }
+    // The worker has ended (or never ran): wait for it to leave run, so that
+    // it reads the new pointers only after it is started again.
+    if (isRunning())
+        wait();
+    m_expression = expression;
+    m_bundle = bundle;
+    m_dataSet = dataSet;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_started = true;
+        if (!m_synchronous && !m_pendingJobs.isEmpty() && m_dataSet)
+            m_dataSet->SetCalculationPending(true);
+    }
+    if (m_synchronous)
+        return true;
+    StartWorker();
+    return true;
+}
+
+void ZCalculationThread::StartWorker()
+{
+    if (isRunning())
+        wait();
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_running || !m_started)
+            return;
+        m_running = true;
+        m_stopRequested.store(false);
+    }
+    start(QThread::InheritPriority);
+}
+
+bool ZCalculationThread::Stop()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stopRequested.store(true);
+        m_running = false;
+        m_started = false;
+        m_wake.wakeAll();
+    }
+    if (isRunning())
+        wait();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pendingJobs.clear();
+        m_completedJobs.clear();
+    }
+    m_stopRequested.store(false);
+    if (m_dataSet)
+        m_dataSet->SetCalculationPending(false);
+    return true;
+}
+
+bool ZCalculationThread::MergeJob(ZCalculationJob& queued, const ZCalculationJob& incoming)
+{
+    if (incoming.kind == DeleteRows || incoming.kind != queued.kind)
+        return false;
+    if (queued.first <= incoming.first) {
+        if (queued.last >= incoming.first)
+            queued.last = std::max(queued.last, incoming.last);
+        else if (After(queued.last) == incoming.first)
+            queued.last = incoming.last;
+        else
+            return false;
+    } else {
+        if (incoming.last >= queued.first) {
+            queued.first = incoming.first;
+            queued.last = std::max(queued.last, incoming.last);
+        } else if (After(incoming.last) == queued.first) {
+            queued.first = incoming.first;
+        } else {
+            return false;
+        }
+    }
+    queued.liveData = queued.liveData || incoming.liveData;
+    return true;
+}
+
+void ZCalculationThread::AddJob(int32_t kind, uint32_t first, uint32_t last, bool liveData, bool usesTM)
+{
+    ZCalculationJob job;
+    job.kind = kind;
+    job.first = first;
+    job.last = last;
+    job.liveData = liveData;
+    job.usesTM = usesTM;
+    if (m_synchronous) {
+        ProcessJobInline(job);
+        return;
+    }
+    bool restart = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_pendingJobs.isEmpty() || !MergeJob(m_pendingJobs.last(), job))
+            m_pendingJobs.append(job);
+        if (m_started && !m_running) {
+            if (m_parked)
+                m_running = true; // woken below
+            else
+                restart = true;
+        }
+        // Set under the lock that the settled check takes, so that no clear
+        // can come between this job and the flag.
+        if (m_dataSet && m_started)
+            m_dataSet->SetCalculationPending(true);
+        m_wake.wakeOne();
+    }
+    if (restart)
+        StartWorker();
+}
+
+bool ZCalculationThread::QueueJobInChunks(int32_t kind, uint32_t first, uint32_t last, bool liveData,
+                                          bool usesTM)
+{
+    if (first > last)
+        return false;
+    while (last - first > ChunkRows) {
+        AddJob(kind, first, first + (ChunkRows - 1), liveData, usesTM);
+        first += ChunkRows;
+    }
+    AddJob(kind, first, last, liveData, usesTM);
+    return true;
+}
+
+int ZCalculationThread::GetPendingJobCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pendingJobs.size();
+}
+
+bool ZCalculationThread::IsWorking() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_running;
+}
+
+ZCalculationThread::Take ZCalculationThread::TakeJob(ZCalculationJob& job)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_stopRequested.load())
+            return Take::Exit;
+        if (!m_pendingJobs.isEmpty()) {
+            job = m_pendingJobs.takeFirst();
+            return Take::Job;
+        }
+    }
+    // The inputs are asked without the lock: the bundle may take its own.
+    const bool idle = AllInputsIdle();
+    QMutexLocker lock(&m_mutex);
+    if (m_stopRequested.load())
+        return Take::Exit;
+    if (!m_pendingJobs.isEmpty()) {
+        job = m_pendingJobs.takeFirst();
+        return Take::Job;
+    }
+    if (idle) {
+        // Decided under the lock that AddJob takes: a job queued from now on
+        // sees the loop idle and wakes it (or starts it again once it ended).
+        m_running = false;
+        m_parked = true;
+        return Take::Park;
+    }
+    m_wake.wait(&m_mutex, IdlePollMilliseconds);
+    return Take::Idle;
+}
+
+bool ZCalculationThread::AllInputsIdle() const
+{
+    if (!m_bundle)
+        return true;
+    const int32_t count = m_bundle->GetInputCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const ZData::IDataInfo* input = m_bundle->GetInputDataInfo(i);
+        if (input && (input->IsRecordingPending() || input->IsCalculationPending()))
+            return false;
+    }
+    return true;
+}
+
+void ZCalculationThread::run()
+{
+    for (;;) {
+        ZCalculationJob job;
+        const Take take = TakeJob(job);
+        if (take == Take::Exit)
+            break;
+        if (take == Take::Idle)
+            continue;
+        if (take == Take::Park) {
+            if (!Park())
+                return;
+            continue;
+        }
+        if (job.kind != AppendRows && job.kind != OverwriteRows && job.kind != RecomputeRows &&
+            job.kind != DeleteRows && job.kind != NotifyNewData)
+            continue;
+        if (!ProcessJob(job))
+            continue;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_completedJobs.append(std::move(job));
+        }
+        PostHandBack();
+    }
+    // One last hand-back: it reaches the creating thread after every job this
+    // loop handed back, and clears calculation-pending there once they are written.
+    PostHandBack();
+}
+
+bool ZCalculationThread::Park()
+{
+    // The hand-back that lets the creating thread see the output settled
+    // once it wrote every job before it.
+    PostHandBack();
+    QMutexLocker lock(&m_mutex);
+    for (;;) {
+        if (m_stopRequested.load()) {
+            m_parked = false;
+            return false;
+        }
+        if (m_running) {
+            m_parked = false;
+            return true;
+        }
+        if (!m_wake.wait(&m_mutex, ParkMilliseconds) && !m_running && !m_stopRequested.load()) {
+            // Idle for long: the thread ends; the next job starts one again.
+            m_parked = false;
+            return false;
+        }
+    }
+}
+
+void ZCalculationThread::PostHandBack()
+{
+    QMutexLocker lock(&m_callbackMutex);
+    if (m_completionCallback)
+        m_completionCallback->Invoke(ZThreadCompletionArgs());
+}
+
+bool ZCalculationThread::ProcessJob(ZCalculationJob& job)
+{
+    if (job.kind == AppendRows || job.kind == OverwriteRows || job.kind == RecomputeRows)
+        EvaluateRows(job, true);
+    return !m_stopRequested.load();
+}
+
+void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
+{
+    if (!m_expression || job.first > job.last)
+        return;
+    std::unique_ptr<QMutexLocker> evaluating;
+    if (m_evaluationLock)
+        evaluating = std::make_unique<QMutexLocker>(m_evaluationLock);
+    const QUuid run = m_dataSet ? m_dataSet->GetDataSetID() : QUuid();
+    // Room for every row up front (a job holds at most a chunk, unless merged).
+    const int expected = int(std::min<uint64_t>(uint64_t(job.last) - job.first + 1, uint64_t(ChunkRows) * 4));
+    job.values.reserve(expected);
+    job.independents.reserve(expected);
+    const ICalcRowSource* rows = m_bundle ? m_bundle->GetRowSource() : nullptr;
+    for (uint64_t row = job.first; row <= job.last; ++row) {
+        if (row > uint64_t(std::numeric_limits<int>::max()))
+            break;
+        CalcPoint point;
+        point.x = ZDataValue(0.0);
+        point.y = ZDataValue(0.0);
+        const int result = m_expression->EvaluateAt(run, int(row), rows, job.usesTM, point);
+        if (result == 0) {
+            job.values.append(point.y);
+            job.independents.append(point.x);
+        } else if (result >= 2) {
+            break;
+        }
+        if (checkStop && m_stopRequested.load())
+            return;
+    }
+}
+
+void ZCalculationThread::OnJobCompleted(ZThreadCompletionArgs)
+{
+    DeliverCompletedJob();
+}
+
+void ZCalculationThread::DeliverCompletedJob()
+{
+    ZCalculationJob job;
+    bool found = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_completedJobs.isEmpty()) {
+            job = m_completedJobs.takeFirst();
+            found = true;
+        }
+    }
+    if (found)
+        ApplyJob(job, m_dataSet);
+    ClearPendingWhenSettled();
+}
+
+void ZCalculationThread::ClearPendingWhenSettled()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_running && m_pendingJobs.isEmpty() && m_completedJobs.isEmpty() && m_dataSet)
+        m_dataSet->SetCalculationPending(false);
+}
+
+void ZCalculationThread::ProcessJobInline(ZCalculationJob& job)
+{
+    EvaluateRows(job, false);
+    if (m_dataSet)
+        ApplyJob(job, m_dataSet);
+}
+
+namespace {
+
+// Writes the block from first on; with truncate the rows after it go, also
+// when the block is empty.
+ZData::DataError WriteRows(ZDataSet& dataSet, const ZCalculationJob& job, bool truncate)
+{
+    if (!job.values.isEmpty())
+        return dataSet.WriteBlock(job.first, job.independents, job.values, truncate, true);
+    const uint32_t count = dataSet.GetDataCount();
+    if (!truncate || job.first >= count)
+        return ZData::DataError::NoError;
+    QUuid id;
+    return dataSet._DeleteDataRange(id, job.first, count - 1, false, true, true);
+}
+
+} // namespace
+
+ZData::DataError ZCalculationThread::ApplyJob(ZCalculationJob& job, ZDataSet* dataSet)
+{
+    if (!dataSet)
+        return ZData::DataError::NoError;
+    m_applyingLiveData = job.liveData;
+    const bool keepsLaterRows = !job.independents.isEmpty() && job.independents.first().HasAttributes(0x400);
+    if (m_rowIndexIndependent) {
+        for (int i = 0; i < job.independents.size(); ++i)
+            job.independents[i] = ZDataValue(double(uint64_t(job.first) + uint64_t(i)));
+    }
+    ZData::DataError result = ZData::DataError::NoError;
+    switch (job.kind) {
+    case AppendRows:
+        result = WriteRows(*dataSet, job, true);
+        break;
+    case OverwriteRows:
+        result = WriteRows(*dataSet, job, false);
+        break;
+    case RecomputeRows: {
+        result = WriteRows(*dataSet, job, job.liveData && !keepsLaterRows);
+        break;
+    }
+    case DeleteRows: {
+        QUuid id;
+        result = dataSet->_DeleteDataRange(id, job.first, job.last, false, true, true);
+        break;
+    }
+    default:
+        break;
+    }
+    m_applyingLiveData = false;
+    if (m_owner && m_owner->OnCalculatedRowsApplied(dataSet, job.first, job.last))
+        m_owner = nullptr;
+    return result;
+}

@@ -1,0 +1,375 @@
+#include "DataSources/ZCalculationThread.h"
+#include "DataSources/ICalculationThreadOwner.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "fakes/FakeDataBundlenD.h"
+#include "fakes/ScriptedCalculationExpression.h"
+#include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
+#include "framework/base/CrossPlatform/DataStore/StagingFolderFixture.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+using namespace datasettest;
+
+namespace {
+
+// Records every job the worker wrote, as (first, last) and the output's row
+// count and calculation-pending flag at that moment.
+class RecordingOwner : public ICalculationThreadOwner
+{
+public:
+    struct Written
+    {
+        uint32_t first;
+        uint32_t last;
+        uint32_t rows;
+    };
+    bool OnCalculatedRowsApplied(ZDataSet* dataSet, uint32_t first, uint32_t last) override
+    {
+        written.push_back({first, last, dataSet ? dataSet->GetDataCount() : 0u});
+        return false;
+    }
+    std::vector<Written> written;
+};
+
+std::unique_ptr<ZDataSet> MakeOutput()
+{
+    return std::make_unique<ZDataSet>(QUuid::createUuid(), 1, 2, true, ZDataSet::TimeVariable, Numbers({}),
+                                      Numbers({}), nullptr);
+}
+
+ZCalculationJob Job(int32_t kind, uint32_t first, uint32_t last, bool live = false)
+{
+    ZCalculationJob job;
+    job.kind = kind;
+    job.first = first;
+    job.last = last;
+    job.liveData = live;
+    return job;
+}
+
+} // namespace
+
+// ---- merge rule ----------------------------------------------------------
+
+struct MergeCase
+{
+    const char* name;
+    ZCalculationJob queued;
+    ZCalculationJob incoming;
+    bool merges;
+    uint32_t first;
+    uint32_t last;
+};
+
+class MergeJobTest : public ::testing::TestWithParam<MergeCase>
+{
+};
+
+TEST_P(MergeJobTest, MergesOnlyTouchingRowsOfOneKind)
+{
+    const MergeCase& c = GetParam();
+    ZCalculationJob queued = c.queued;
+    EXPECT_EQ(ZCalculationThread::MergeJob(queued, c.incoming), c.merges);
+    EXPECT_EQ(queued.first, c.first);
+    EXPECT_EQ(queued.last, c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeJobTest,
+    ::testing::Values(
+        MergeCase{"AdjacentAfter", Job(AppendRows, 0, 9), Job(AppendRows, 10, 19), true, 0, 19},
+        MergeCase{"GapStaysApart", Job(AppendRows, 0, 9), Job(AppendRows, 12, 19), false, 0, 9},
+        MergeCase{"Overlap", Job(AppendRows, 0, 9), Job(AppendRows, 5, 7), true, 0, 9},
+        MergeCase{"OverlapExtends", Job(AppendRows, 0, 9), Job(AppendRows, 5, 15), true, 0, 15},
+        MergeCase{"AdjacentBefore", Job(OverwriteRows, 10, 19), Job(OverwriteRows, 5, 9), true, 5, 19},
+        MergeCase{"OverlapBefore", Job(RecomputeRows, 10, 19), Job(RecomputeRows, 5, 25), true, 5, 25},
+        MergeCase{"OtherKind", Job(AppendRows, 0, 9), Job(RecomputeRows, 5, 7), false, 0, 9},
+        MergeCase{"DeleteNever", Job(DeleteRows, 0, 9), Job(DeleteRows, 10, 19), false, 0, 9},
+        MergeCase{"LastRowNumberDoesNotWrap", Job(AppendRows, 5, 0xFFFFFFFFu), Job(AppendRows, 0, 0), false,
+                  5, 0xFFFFFFFFu}),
+    [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+TEST(MergeJob, LiveDataIsOredEitherWay)
+{
+    ZCalculationJob queued = Job(AppendRows, 0, 9, true);
+    ASSERT_TRUE(ZCalculationThread::MergeJob(queued, Job(AppendRows, 10, 19, false)));
+    EXPECT_TRUE(queued.liveData);
+    queued = Job(AppendRows, 0, 9, false);
+    ASSERT_TRUE(ZCalculationThread::MergeJob(queued, Job(AppendRows, 10, 19, true)));
+    EXPECT_TRUE(queued.liveData);
+}
+
+// ---- synchronous mode ------------------------------------------------------
+
+class SynchronousThreadTest : public StagingFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        StagingFolderTest::SetUp();
+        input = std::make_unique<ZDataSet>(QUuid::createUuid(), 1, 2, false, ZDataSet::TimeVariable,
+                                           Numbers(Times(0, 6)), Numbers(Values(0, 6)), nullptr);
+        output = MakeOutput();
+        bundle.AddInputDataSet(input.get());
+    }
+
+    std::unique_ptr<ZDataSet> input;
+    std::unique_ptr<ZDataSet> output;
+    ScriptedCalculationExpression expression;
+    FakeDataBundlenD bundle;
+    RecordingOwner owner;
+    ZCalculationThread worker{true, &owner};
+};
+
+TEST_F(SynchronousThreadTest, WritesBeforeAddJobReturnsAndStartsNoThread)
+{
+    ASSERT_TRUE(worker.Start(&expression, &bundle, output.get()));
+    worker.AddJob(AppendRows, 0, 5, false, false);
+    EXPECT_FALSE(worker.isRunning());
+    EXPECT_EQ(DependentValues(*output), (std::vector<double>{200, 202, 204, 206, 208, 210}));
+    EXPECT_FALSE(output->IsCalculationPending());
+    ASSERT_EQ(owner.written.size(), 1u);
+    EXPECT_EQ(owner.written[0].rows, 6u);
+}
+
+TEST_F(SynchronousThreadTest, EvaluationResultsDecideWhichRowsAreWritten)
+{
+    // 0 writes the row, 1 and negative skip it, 2 or more end the job with
+    // what was produced so far.
+    const std::vector<int> results = {0, 1, -1, 0, 2, 0};
+    expression.rowFunction = [&](int row, const ICalcRowSource*, CalcPoint& point) {
+        point.x = ZDataValue(double(row));
+        point.y = ZDataValue(10.0 * row);
+        return results[std::size_t(row)];
+    };
+    worker.Start(&expression, &bundle, output.get());
+    worker.AddJob(AppendRows, 0, 5, false, false);
+    EXPECT_EQ(DependentValues(*output), (std::vector<double>{0, 30}));
+    EXPECT_EQ(IndependentValues(*output), (std::vector<double>{0, 3}));
+
+    expression.rowFunction = [](int, const ICalcRowSource*, CalcPoint&) { return 7; };
+    worker.AddJob(AppendRows, 0, 5, false, false);
+    EXPECT_EQ(output->GetDataCount(), 0u) << "a job stopped at its first row writes an empty block";
+}
+
+TEST_F(SynchronousThreadTest, RecomputeTruncatesOnlyLiveDataWithoutTheKeepAttribute)
+{
+    struct Case
+    {
+        bool live;
+        bool keepAttribute;
+        uint32_t rowsAfter;
+    };
+    for (const Case& c : {Case{false, false, 6}, Case{true, false, 3}, Case{true, true, 6}}) {
+        output = MakeOutput();
+        worker.Start(&expression, &bundle, output.get());
+        const ScriptedCalculationExpression::RowFunction doubled = expression.rowFunction;
+        worker.AddJob(AppendRows, 0, 5, false, false);
+        expression.rowFunction = [&](int row, const ICalcRowSource*, CalcPoint& point) {
+            point.x = c.keepAttribute ? ZDataValue(0x400u, double(row)) : ZDataValue(double(row));
+            point.y = ZDataValue(-1.0);
+            return 0;
+        };
+        worker.AddJob(RecomputeRows, 1, 2, c.live, false);
+        EXPECT_EQ(output->GetDataCount(), c.rowsAfter) << c.live << c.keepAttribute;
+        expression.rowFunction = doubled;
+    }
+}
+
+TEST_F(SynchronousThreadTest, ChunksOfHalfAMillionRowsAndNoChunksForAReversedRange)
+{
+    expression.rowFunction = [](int, const ICalcRowSource*, CalcPoint&) { return 1; };
+    worker.Start(&expression, &bundle, output.get());
+    ASSERT_TRUE(worker.QueueJobInChunks(AppendRows, 0, 1200000, false, false));
+    ASSERT_EQ(owner.written.size(), 3u);
+    EXPECT_EQ(owner.written[0].first, 0u);
+    EXPECT_EQ(owner.written[0].last, 499999u);
+    EXPECT_EQ(owner.written[1].first, 500000u);
+    EXPECT_EQ(owner.written[1].last, 999999u);
+    EXPECT_EQ(owner.written[2].first, 1000000u);
+    EXPECT_EQ(owner.written[2].last, 1200000u);
+
+    owner.written.clear();
+    EXPECT_FALSE(worker.QueueJobInChunks(AppendRows, 10, 9, false, false));
+    EXPECT_TRUE(owner.written.empty());
+}
+
+// ---- the worker ------------------------------------------------------------
+
+class CalculationThreadTest : public StagingFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        StagingFolderTest::SetUp();
+        queue.reset(_ThreadWithMessageQueueQT::Create());
+        queue->AttachToThread(QThread::currentThread());
+        input = std::make_unique<ZDataSet>(QUuid::createUuid(), 1, 2, false, ZDataSet::TimeVariable,
+                                           Numbers({}), Numbers({}), nullptr);
+        output = MakeOutput();
+        bundle = std::make_unique<FakeDataBundlenD>();
+        bundle->AddInputDataSet(input.get());
+        worker = std::make_unique<ZCalculationThread>(false, &owner);
+    }
+    void TearDown() override
+    {
+        worker.reset();
+        queue.reset();
+        output.reset();
+        input.reset();
+        StagingFolderTest::TearDown();
+    }
+
+    void AppendInputRows(int from, int to)
+    {
+        std::vector<double> times = Times(from, to);
+        std::vector<double> values = Values(from, to);
+        QVector<ZDataValue> x, y;
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            x.append(ZDataValue(times[i]));
+            y.append(ZDataValue(values[i]));
+        }
+        ASSERT_EQ(input->WriteBlock(uint32_t(from), x, y, false, true), ZData::DataError::NoError);
+    }
+
+    std::unique_ptr<_ThreadWithMessageQueueQT> queue;
+    std::unique_ptr<ZDataSet> input;
+    std::unique_ptr<ZDataSet> output;
+    std::unique_ptr<FakeDataBundlenD> bundle;
+    ScriptedCalculationExpression expression;
+    RecordingOwner owner;
+    std::unique_ptr<ZCalculationThread> worker;
+};
+
+TEST_F(CalculationThreadTest, JobsQueuedWhileBusyMergeAndAreWrittenOnTheCreatingThread)
+{
+    AppendInputRows(0, 30);
+    expression.CloseGate();
+    ASSERT_TRUE(worker->Start(&expression, bundle.get(), output.get()));
+    worker->AddJob(AppendRows, 0, 0, false, false);
+    expression.WaitForEvaluation();
+    EXPECT_FALSE(worker->Start(&expression, bundle.get(), output.get())) << "already running";
+    worker->AddJob(AppendRows, 1, 9, false, false);
+    worker->AddJob(AppendRows, 10, 19, false, false);
+    worker->AddJob(RecomputeRows, 5, 7, false, false);
+    EXPECT_EQ(worker->GetPendingJobCount(), 2);
+    EXPECT_TRUE(output->IsCalculationPending());
+    expression.OpenGate();
+
+    ASSERT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }));
+    ASSERT_EQ(owner.written.size(), 3u);
+    EXPECT_EQ(owner.written[1].first, 1u);
+    EXPECT_EQ(owner.written[1].last, 19u);
+    EXPECT_EQ(owner.written[2].first, 5u);
+    EXPECT_EQ(owner.written[2].last, 7u);
+    EXPECT_EQ(output->GetDataCount(), 20u);
+}
+
+TEST_F(CalculationThreadTest, TheWorkerWaitsForInputsStillBeingRecorded)
+{
+    AppendInputRows(0, 5);
+    input->SetRecordingPending(true);
+    worker->Start(&expression, bundle.get(), output.get());
+    worker->AddJob(AppendRows, 0, 4, true, false);
+    ASSERT_TRUE(WaitUntil([&] { return output->GetDataCount() == 5; }));
+    SpinEventLoop(50);
+    EXPECT_TRUE(worker->IsWorking());
+    EXPECT_TRUE(output->IsCalculationPending());
+    input->SetRecordingPending(false);
+    EXPECT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }));
+}
+
+TEST_F(CalculationThreadTest, PendingNeverClearsWhileAJobIsOutstanding)
+{
+    // Rows arrive one at a time, each just as the worker may be deciding to
+    // end; whenever the flag is seen clear, every row asked for is written.
+    int rows = 0;
+    for (int i = 0; i < 1000; ++i) {
+        AppendInputRows(rows, rows + 1);
+        worker->Start(&expression, bundle.get(), output.get());
+        worker->AddJob(AppendRows, uint32_t(rows), uint32_t(rows), false, false);
+        ++rows;
+        if (i % 7 == 0)
+            QThread::usleep(50);
+        QCoreApplication::processEvents();
+        if (!output->IsCalculationPending()) {
+            ASSERT_EQ(output->GetDataCount(), uint32_t(rows)) << "after append " << i;
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }, 20000));
+    EXPECT_EQ(output->GetDataCount(), 1000u);
+    EXPECT_EQ(DependentValues(*output).back(), 2.0 * (100 + 999));
+}
+
+TEST_F(CalculationThreadTest, ASettledWorkerTakesTheNextJobAndAnEndedOneStartsAgain)
+{
+    AppendInputRows(0, 6);
+    worker->Start(&expression, bundle.get(), output.get());
+    worker->AddJob(AppendRows, 0, 1, false, false);
+    ASSERT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }));
+    EXPECT_TRUE(worker->isRunning()) << "a settled worker waits for more";
+    worker->AddJob(AppendRows, 2, 3, false, false);
+    EXPECT_TRUE(output->IsCalculationPending());
+    ASSERT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }));
+    EXPECT_EQ(output->GetDataCount(), 4u);
+
+    ASSERT_TRUE(WaitUntil([&] { return !worker->isRunning(); }, 3 * ZCalculationThread::ParkMilliseconds));
+    worker->AddJob(AppendRows, 4, 5, false, false);
+    EXPECT_TRUE(output->IsCalculationPending());
+    ASSERT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }));
+    EXPECT_EQ(output->GetDataCount(), 6u);
+}
+
+TEST_F(CalculationThreadTest, StopWaitsForTheWorkerAndDropsItsJobs)
+{
+    AppendInputRows(0, 10);
+    expression.CloseGate();
+    worker->Start(&expression, bundle.get(), output.get());
+    worker->AddJob(AppendRows, 0, 9, false, false);
+    worker->AddJob(RecomputeRows, 0, 9, false, false);
+    expression.WaitForEvaluation();
+    QThread* opener = QThread::create([&] {
+        QThread::msleep(100);
+        expression.OpenGate();
+    });
+    opener->start();
+    EXPECT_TRUE(worker->Stop());
+    EXPECT_FALSE(worker->isRunning()) << "Stop returned with the worker still inside an evaluation";
+    opener->wait();
+    delete opener;
+    const int evaluations = expression.evaluations.load();
+    bundle.reset(); // what the worker read may go now
+    SpinEventLoop(50);
+    EXPECT_EQ(expression.evaluations.load(), evaluations);
+    EXPECT_EQ(worker->GetPendingJobCount(), 0);
+    EXPECT_FALSE(output->IsCalculationPending());
+    EXPECT_EQ(output->GetDataCount(), 0u) << "the stopped job is not written";
+}
+
+TEST_F(CalculationThreadTest, DestroyingABusyWorkerWaitsUntilItHasLeft)
+{
+    AppendInputRows(0, 10);
+    expression.CloseGate();
+    worker->Start(&expression, bundle.get(), output.get());
+    worker->AddJob(AppendRows, 0, 9, false, false);
+    expression.WaitForEvaluation();
+    QThread* opener = QThread::create([&] {
+        QThread::msleep(100);
+        expression.OpenGate();
+    });
+    opener->start();
+    worker.reset();
+    bundle.reset();
+    opener->wait();
+    delete opener;
+    SpinEventLoop(50); // a hand-back posted before the end finds nobody
+    EXPECT_LE(expression.evaluations.load(), 10);
+}
