@@ -225,31 +225,18 @@ public:
 
 protected:
     // ZDataAssociationContainer
-    void OnSourceBaseUnitChanged(ZDataAssociation&, ZData::IDataSource&,
-                                 ZData::ZUnitChangedEventArgs&) override
-    {
-    }
-    void OnSourceUnitChanged(ZDataAssociation&, ZData::IDataSource&, ZData::ZUnitChangedEventArgs&) override
-    {
-    }
     void OnAssociatedDataSetAdded(ZDataAssociation& association, ZData::IDataMeasurement& source,
                                   ZData::ZDataSetAddedEventArgs& args) override;
     void OnAssociatedDataSetDeleted(ZDataAssociation& association, ZData::IDataMeasurement& source,
                                     ZData::ZDataSetDeletedEventArgs& args) override;
     void OnAssociatedDataSetUndeleted(ZDataAssociation& association, ZData::IDataMeasurement& source,
                                       ZData::ZDataSetUndeletedEventArgs& args) override;
-    void OnAssociatedDataSetReplaced(ZDataAssociation&, ZData::IDataMeasurement&,
-                                     ZData::ZDataSetAddedEventArgs&) override
-    {
-    }
     void OnSourceDataSetsTrackRunsChanged(ZDataAssociation& association, ZData::IDataMeasurement& source,
                                           ZData::ZDataSetsTrackRunsChangedEventArgs& args) override;
     void OnSourceDeleted(ZDataAssociation& association, ZData::IDataSource& source,
                          ZData::ZDataSourceDeletedEventArgs& args) override;
     void OnSourceUndeleted(ZDataAssociation& association, ZData::IDataSource& source,
                            ZData::ZDataSourceUndeletedEventArgs& args) override;
-    void OnAssociatedDataChanged(ZDataAssociation&, ZDataSet&, ZData::ZDataChangedEventArgs&) override {}
-    void OnAssociatedDataSetRefreshed(ZDataAssociation&, ZDataSet&, ZData::ZDataChangedEventArgs&) override {}
     void OnAssociatedCollectionStarted(ZDataAssociation& association, ZDataSet& dataSet) override;
     void OnAssociatedCollectionEnded(ZDataAssociation& association, ZDataSet& dataSet) override;
 

@@ -135,35 +135,12 @@ public:
     void RaiseQueuedEvent(QueuedEvent& record) override;
 
     // ZDataAssociationContainer
-    void OnSourceBaseUnitChanged(ZDataAssociation&, ZData::IDataSource&,
-                                 ZData::ZUnitChangedEventArgs&) override
-    {
-    }
-    void OnSourceUnitChanged(ZDataAssociation&, ZData::IDataSource&, ZData::ZUnitChangedEventArgs&) override
-    {
-    }
     void OnAssociatedDataSetAdded(ZDataAssociation& association, ZData::IDataMeasurement& source,
                                   ZData::ZDataSetAddedEventArgs& args) override;
     void OnAssociatedDataSetDeleted(ZDataAssociation& association, ZData::IDataMeasurement& source,
                                     ZData::ZDataSetDeletedEventArgs& args) override;
-    void OnAssociatedDataSetUndeleted(ZDataAssociation&, ZData::IDataMeasurement&,
-                                      ZData::ZDataSetUndeletedEventArgs&) override
-    {
-    }
-    void OnAssociatedDataSetReplaced(ZDataAssociation&, ZData::IDataMeasurement&,
-                                     ZData::ZDataSetAddedEventArgs&) override
-    {
-    }
-    void OnSourceDataSetsTrackRunsChanged(ZDataAssociation&, ZData::IDataMeasurement&,
-                                          ZData::ZDataSetsTrackRunsChangedEventArgs&) override
-    {
-    }
     void OnSourceDeleted(ZDataAssociation& association, ZData::IDataSource& source,
                          ZData::ZDataSourceDeletedEventArgs& args) override;
-    void OnSourceUndeleted(ZDataAssociation&, ZData::IDataSource&,
-                           ZData::ZDataSourceUndeletedEventArgs&) override
-    {
-    }
     void OnAssociatedDataChanged(ZDataAssociation& association, ZDataSet& dataSet,
                                  ZData::ZDataChangedEventArgs& args) override;
     void OnAssociatedDataSetRefreshed(ZDataAssociation& association, ZDataSet& dataSet,

@@ -185,43 +185,8 @@ public:
 
     // ZDataAssociationContainer: only a deleted source matters; its
     // association goes.
-    void OnSourceBaseUnitChanged(ZDataAssociation&, ZData::IDataSource&,
-                                 ZData::ZUnitChangedEventArgs&) override
-    {
-    }
-    void OnSourceUnitChanged(ZDataAssociation&, ZData::IDataSource&, ZData::ZUnitChangedEventArgs&) override
-    {
-    }
-    void OnAssociatedDataSetAdded(ZDataAssociation&, ZData::IDataMeasurement&,
-                                  ZData::ZDataSetAddedEventArgs&) override
-    {
-    }
-    void OnAssociatedDataSetDeleted(ZDataAssociation&, ZData::IDataMeasurement&,
-                                    ZData::ZDataSetDeletedEventArgs&) override
-    {
-    }
-    void OnAssociatedDataSetUndeleted(ZDataAssociation&, ZData::IDataMeasurement&,
-                                      ZData::ZDataSetUndeletedEventArgs&) override
-    {
-    }
-    void OnAssociatedDataSetReplaced(ZDataAssociation&, ZData::IDataMeasurement&,
-                                     ZData::ZDataSetAddedEventArgs&) override
-    {
-    }
-    void OnSourceDataSetsTrackRunsChanged(ZDataAssociation&, ZData::IDataMeasurement&,
-                                          ZData::ZDataSetsTrackRunsChangedEventArgs&) override
-    {
-    }
     void OnSourceDeleted(ZDataAssociation& association, ZData::IDataSource& source,
                          ZData::ZDataSourceDeletedEventArgs& args) override;
-    void OnSourceUndeleted(ZDataAssociation&, ZData::IDataSource&,
-                           ZData::ZDataSourceUndeletedEventArgs&) override
-    {
-    }
-    void OnAssociatedDataChanged(ZDataAssociation&, ZDataSet&, ZData::ZDataChangedEventArgs&) override {}
-    void OnAssociatedDataSetRefreshed(ZDataAssociation&, ZDataSet&, ZData::ZDataChangedEventArgs&) override {}
-    void OnAssociatedCollectionStarted(ZDataAssociation&, ZDataSet&) override {}
-    void OnAssociatedCollectionEnded(ZDataAssociation&, ZDataSet&) override {}
 
     static constexpr uint32_t NoIndex = 0xFFFFFFFFu;
 

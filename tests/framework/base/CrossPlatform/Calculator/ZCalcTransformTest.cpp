@@ -277,8 +277,9 @@ TEST(Transforms, SmoothingWindowReadiesTheRowsItLacks)
         if (!c.ok)
             continue;
         EXPECT_EQ(must, c.must);
-        if (c.must)
+        if (c.must) {
             EXPECT_EQ(from, c.from);
+        }
         for (int r = from; must && r <= c.high; ++r)
             ASSERT_TRUE(window.AppendValue(r, ZDataValue(double(r))));
         for (int r = c.low; r <= c.high; ++r)
@@ -333,8 +334,9 @@ TEST(Transforms, PeriodAndAmplitudeOfAWave)
     // A start value holds the reports back.
     ASSERT_TRUE(fixture.Prepare("period(10, 10, 35, [y])"));
     for (const ZCalcEvalResult& row : fixture.EvaluateRows(fixture.columns[1])) {
-        if (row.status == 0)
+        if (row.status == 0) {
             EXPECT_GT(row.x.GetRawValue(), 35.0);
+        }
     }
 }
 
@@ -418,8 +420,9 @@ TEST(Transforms, NestedColumnFunctionsKeepToTheirRows)
         SCOPED_TRACE(i);
         EXPECT_EQ(twice[i].status, alone[i].status);
         EXPECT_EQ(twice[i].x.GetRawValue(), alone[i].x.GetRawValue());
-        if (alone[i].status == 0)
+        if (alone[i].status == 0) {
             EXPECT_EQ(twice[i].y.GetRawValue(), 2.0 * alone[i].y.GetRawValue());
+        }
     }
     EXPECT_EQ(alone[0].status, 1);
 

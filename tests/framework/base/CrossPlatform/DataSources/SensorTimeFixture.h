@@ -41,9 +41,10 @@ public:
         auto dataSet = std::make_unique<ZDataSet>(runId, uint32_t(run), 1, false, ZDataSet::TimeVariable,
                                                   ZDataStorageFactory::CreateIntervalCache(period),
                                                   ZDataStorageFactory::CreateIntervalCache(period), this);
-        if (count > 0)
+        if (count > 0) {
             EXPECT_EQ(dataSet->ResetDataRange(ZDataValue(0.0), ZDataValue((count - 1) * period), false, true),
                       ZData::DataError::NoError);
+        }
         ZDataSet* raw = dataSet.get();
         return AddDataSet(std::move(dataSet)) ? raw : nullptr;
     }
