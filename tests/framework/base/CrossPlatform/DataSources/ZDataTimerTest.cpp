@@ -105,7 +105,7 @@ std::vector<double> Values(const ZDataSet& dataSet)
     return out;
 }
 
-struct SensorSpec
+struct SensorSetup
 {
     double period;
     int sensorId = 1000;
@@ -134,13 +134,13 @@ public:
 
     static ZDataRepository& Repository() { return *ZDataRepository::Instance(); }
 
-    FakeSensor* AddSensor(const SensorSpec& spec)
+    FakeSensor* AddSensor(const SensorSetup& setup)
     {
-        sensors.push_back(std::make_unique<FakeSensor>(spec.sensorId, spec.period));
+        sensors.push_back(std::make_unique<FakeSensor>(setup.sensorId, setup.period));
         FakeSensor* sensor = sensors.back().get();
-        sensor->m_active = spec.active;
-        sensor->m_ready = spec.ready;
-        sensor->m_photogate = spec.photogate;
+        sensor->m_active = setup.active;
+        sensor->m_ready = setup.ready;
+        sensor->m_photogate = setup.photogate;
         ZDataSourceFactory::Args args;
         args.euid = QUuid::createUuid();
         auto column = std::make_unique<FakeDataSource>(1000, args, &kinds.log);
@@ -244,7 +244,7 @@ TEST_F(DataTimerTest, RecordingFollowsTheFastestUsableSensor)
     const struct
     {
         const char* name;
-        std::vector<SensorSpec> sensors;
+        std::vector<SensorSetup> sensors;
         int bound; // index of the sensor followed, -1 for none
         double period;
         bool clockRuns;
@@ -262,8 +262,8 @@ TEST_F(DataTimerTest, RecordingFollowsTheFastestUsableSensor)
     for (const auto& c : cases) {
         TimerWorld world;
         std::vector<FakeSensor*> sensors;
-        for (const SensorSpec& spec : c.sensors)
-            sensors.push_back(world.AddSensor(spec));
+        for (const SensorSetup& setup : c.sensors)
+            sensors.push_back(world.AddSensor(setup));
         world.BeginRun();
         ZDataTimer& timer = *world.timer;
         Zuzer::IDataStreamProvider* expected =
