@@ -13,6 +13,7 @@
 #include "Calculator/ZCalcSaveOpenHelper.h"
 #include "Calculator/ZCalcScopeSet.h"
 #include "Calculator/ZCalcScopedExpression.h"
+#include "Calculator/ZCalcTransactionInfo.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -1345,6 +1346,135 @@ bool ZCalcScopeContainer::EndSourceBatch(const QUuid& euid)
         bool isAssignment = false;
         if (ZCalcScopedExpression* line = GetLine(FindDefiningExpression(marked, true, isAssignment)))
             line->ValueChanged(IsSourceSymbol(marked));
+    }
+    return true;
+}
+
+// ---- transactions ----
+
+int ZCalcScopeContainer::PlaceText(const QString& text, int index, bool insert, const QUuid& euid,
+                                   ICalculationTransactionInfo* info)
+{
+    if (m_parser == nullptr || text.isEmpty())
+        return -1;
+    const int current = m_parser->GetCurrentScope();
+    m_parser->Reset();
+    m_parser->SetCurrentScope(m_scope);
+    m_parser->Parse(text, false);
+    ZCalcExpression* expression = m_parser->TakeCurrentExpression();
+    m_parser->SetCurrentScope(current);
+    if (expression == nullptr || !expression->HasTree()) {
+        delete expression;
+        return -1;
+    }
+    int placed = -1;
+    const int code = insert ? InsertExpression(index, expression, true, euid, info, placed)
+                            : AssignExpression(index, expression, true, euid, info, placed);
+    if (code != 0) {
+        delete expression;
+        return -1;
+    }
+    return placed;
+}
+
+bool ZCalcScopeContainer::CopyFrom(ZCalcScopeContainer* source)
+{
+    if (source == nullptr)
+        return false;
+    if (source->IsScopeEmpty())
+        return true;
+    EnsureLine(0, true);
+    for (int i = 0; i < source->GetExpressionCount(); ++i) {
+        ZCalcScopedExpression* line = source->GetLine(i);
+        if (line == nullptr)
+            continue;
+        ZCalcTransactionInfo info(0);
+        const int placed = PlaceText(line->GetText(0x20), i, true, QUuid(), &info);
+        if (ZCalcScopedExpression* copy = GetLine(placed))
+            copy->SetTag(i);
+    }
+    TrimEmptyLines(false, true, true);
+    return true;
+}
+
+bool ZCalcScopeContainer::CommitTo(ZCalcScopeContainer* target, const QList<QUuid>& euids,
+                                   QMap<int, QUuid>& results)
+{
+    if (target == nullptr)
+        return false;
+    QMap<int, int> indexByTag;
+    const int n = GetExpressionCount();
+    if (target->IsScopeEmpty()) {
+        target->EnsureLine(0, true);
+        for (int i = 0; i < n; ++i) {
+            ZCalcTransactionInfo info(1);
+            const int placed = target->PlaceText(GetLine(i)->GetText(0), i, true, euids.value(i), &info);
+            if (placed >= 0)
+                indexByTag.insert(GetLine(i)->GetTag(), placed);
+        }
+        target->TrimEmptyLines(false, true, true);
+    } else {
+        std::vector<CalcSymbol*> noted(std::size_t(n), nullptr);
+        std::vector<bool> kept(std::size_t(target->GetExpressionCount()), false);
+        for (int i = 0; i < n; ++i) {
+            const int tag = GetLine(i)->GetTag();
+            if (tag < 0 || tag >= int(kept.size()))
+                continue;
+            noted[std::size_t(i)] = target->GetLine(tag)->GetResultSymbol(true);
+            kept[std::size_t(tag)] = true;
+        }
+        for (int t = int(kept.size()) - 1; t >= 0; --t) {
+            if (!kept[std::size_t(t)]) {
+                ZCalcTransactionInfo info(1);
+                target->RemoveExpression(t, false, &info);
+            }
+        }
+        if (target->GetExpressionCount() == 0 || !target->IsExpressionEmpty(target->GetExpressionCount() - 1))
+            target->m_lines.push_back(target->NewLine(nullptr));
+        for (int g = 0; g < n; ++g) {
+            ZCalcScopedExpression* line = GetLine(g);
+            const int tag = line->GetTag();
+            ZCalcTransactionInfo info(1);
+            if (tag < 0) {
+                const int placed = target->PlaceText(line->GetText(0), g, true, euids.value(g), &info);
+                if (placed >= 0)
+                    indexByTag.insert(tag, placed);
+                continue;
+            }
+            bool isAssignment = false;
+            const int h = target->FindDefiningExpression(noted[std::size_t(g)], true, isAssignment);
+            ZCalcScopedExpression* targetLine = target->GetLine(h);
+            if (targetLine == nullptr)
+                continue;
+            const QString workingText = line->GetText(0);
+            const QString targetText = targetLine->GetText(0);
+            if (workingText == targetText)
+                continue;
+            const QUuid euid = targetLine->GetEUID();
+            const CalcSymbol* newName = line->GetResultSymbol(true);
+            const CalcSymbol* oldName = targetLine->GetResultSymbol(true);
+            if ((newName && oldName && newName->name == oldName->name) || euid.isNull()) {
+                target->PlaceText(workingText, g, false, euid, &info);
+                continue;
+            }
+            const int workingEquals = workingText.indexOf(QLatin1Char('='));
+            const int targetEquals = targetText.indexOf(QLatin1Char('='));
+            const QString workingRight = workingEquals < 0 ? QString() : workingText.mid(workingEquals);
+            const QString targetRight = targetEquals < 0 ? QString() : targetText.mid(targetEquals);
+            if (workingRight != targetRight && oldName)
+                target->PlaceText(QString::fromUtf8(oldName->name) + workingRight, g, false, euid, &info);
+            if (newName)
+                CalcSourceRename(euid, QString::fromUtf8(newName->name));
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        const int tag = GetLine(i)->GetTag();
+        const auto it = indexByTag.constFind(tag);
+        if (it == indexByTag.constEnd())
+            continue;
+        const QUuid euid = target->GetLine(it.value()) ? target->GetLine(it.value())->GetEUID() : QUuid();
+        if (!euid.isNull())
+            results.insert(tag, euid);
     }
     return true;
 }

@@ -124,6 +124,14 @@ public:
     bool PopRenameRecord();
     int GetRenameRecordCount() const { return int(m_renames.size()); }
 
+    // Transactions: the working scope takes copies of the source's lines (by
+    // their texts; each copy's tag is its source line's index) and later
+    // applies its lines to the target. euids gives, by working line, the EUID
+    // a line new to the target takes; results receives, by tag, the EUID of
+    // the target line a working line became.
+    bool CopyFrom(ZCalcScopeContainer* source);
+    bool CommitTo(ZCalcScopeContainer* target, const QList<QUuid>& euids, QMap<int, QUuid>& results);
+
     // The morph identities: the EUIDs one expression had as an immediate
     // calculation, a calculated column and a model range.
     int GetMorphIdentityCount() const { return int(m_morphs.size()); }
@@ -155,6 +163,10 @@ private:
     using Identity = std::array<QUuid, 3>;
 
     int EnsureLine(int index, bool allowAppend);
+    // Parses the text into the scope, inserted before the line or assigned at
+    // it; the line index, or -1 when nothing was placed.
+    int PlaceText(const QString& text, int index, bool insert, const QUuid& euid,
+                  ZCalcParserLib::ICalculationTransactionInfo* info);
     std::unique_ptr<ZCalcScopedExpression> NewLine(ZCalcExpression* expression);
     int ClassifyAssignment(int target, ZCalcExpression* expression, bool allowMove, bool keepIdentity,
                            int& definingIndex);
