@@ -1,5 +1,5 @@
 // Edits of one scope of 100 or 1,000 lines made of chains of 100 lines each
-// ("c0_1 = c0_0 + 1", ...): assigning the head of a chain again (every line of
+// ("c0n1 = c0n0 + 1", ...): assigning the head of a chain again (every line of
 // the chain computes again) and renaming a head's symbol on every right side
 // that reads it (and back). The scope manages no data sources, so the figures
 // are the scope's own upkeep: classification, dependency tables, propagation.
@@ -50,7 +50,7 @@ public:
     }
     static QByteArray Name(int chain, int step)
     {
-        return "c" + QByteArray::number(chain) + "_" + QByteArray::number(step);
+        return "c" + QByteArray::number(chain) + "n" + QByteArray::number(step);
     }
     void Assign(int index, const QByteArray& text)
     {
@@ -87,9 +87,16 @@ void BM_RenameChainHead(benchmark::State& state)
     const int chains = int(state.range(0)) / kChainDepth;
     CalcSymbol* head = world.scope->FindSymbol(ScopeWorld::Name(chains - 1, 0));
     CalcSymbol* other = world.scope->FindOrCreateSymbol("renamed");
+    if (head == nullptr) {
+        state.SkipWithError("no chain head");
+        return;
+    }
     for (auto _ : state) {
-        world.scope->RenameSymbol(head, other, false, true);
-        world.scope->RenameSymbol(other, head, false, true);
+        if (world.scope->RenameSymbol(head, other, false, true) != 1 ||
+            world.scope->RenameSymbol(other, head, false, true) != 1) {
+            state.SkipWithError("the rename reached no line");
+            return;
+        }
     }
     state.SetItemsProcessed(state.iterations() * 2);
 }
