@@ -5,7 +5,9 @@
 
 #include "Calculator/ZCalcExpressionFormatter.h"
 #include "CalcParserFixture.h"
+#include "CalcSourceFixture.h"
 #include "Calculator/CalcSymbol.h"
+#include "Calculator/ZCalcTextEnvironment.h"
 #include "fakes/FakeCalcTextEnvironment.h"
 #include "support/XmlWellFormed.h"
 
@@ -473,6 +475,40 @@ TEST(FormatterText, SuperscriptDigits)
     EXPECT_EQ(out, QString::fromUtf8("\xE2\x81\xBB\xC2\xB9\xC2\xB2\xC2\xB3\xE2\x81\xB0"));
     EXPECT_FALSE(ZCalcExpressionFormatter::ToSuperscript(QStringLiteral("1.5"), out));
     EXPECT_FALSE(ZCalcExpressionFormatter::ToSuperscript(QStringLiteral("1-"), out));
+}
+
+} // namespace
+
+namespace {
+
+// The program's own environment reads units and result formats from the
+// repository's sources.
+class RepositoryTextEnvironment : public calctest::SourceFixture
+{
+};
+
+TEST_F(RepositoryTextEnvironment, UnitsAndFormatsComeFromTheSources)
+{
+    ZData::IDataSource* position = AddSource(QStringLiteral("Position"));
+    ASSERT_NE(position, nullptr);
+    CalcSymbol symbol("[Position]");
+    symbol.euid = position->GetEUID();
+    ZCalcTextEnvironment environment;
+    EXPECT_EQ(environment.GetUnitText(symbol, calctest::kMetre), QStringLiteral("m"));
+    EXPECT_EQ(environment.GetUnitText(symbol, -1), QString());
+    QString text;
+    EXPECT_TRUE(environment.FormatResult(position->GetEUID(), 2.5, text));
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_FALSE(environment.FormatResult(QUuid::createUuid(), 2.5, text));
+    EXPECT_EQ(environment.GetManagerText(0), QString());
+
+    QHash<int, QString> texts{{0, QStringLiteral("--")}};
+    ZCalcLocalization localization;
+    localization.SetFunctionToken(21, QStringLiteral("betrag"));
+    ZCalcTextEnvironment withTexts(&localization, &texts);
+    EXPECT_EQ(withTexts.GetManagerText(0), QStringLiteral("--"));
+    EXPECT_EQ(withTexts.GetOperatorName(21), QByteArray("betrag"));
+    EXPECT_EQ(withTexts.GetOperatorName(0), QByteArray("+"));
 }
 
 } // namespace
