@@ -595,9 +595,16 @@ private:
                 p << QString(QChar(0x211D));
             p << Ws(node, 2) << QStringLiteral("}");
             break;
-        case ValueRange:
-            p << node->left.node << QStringLiteral(" .. ") << node->right.node;
+        case ValueRange: {
+            // " .. " unless the user's own blanks stand around the dots (the
+            // measured blanks before ".." and before the high bound).
+            const CalcNode* high = node->right.node;
+            p << node->left.node << (node->wsCount[0] ? Ws(node, 0) : Blanks(1)) << QStringLiteral("..");
+            if (!high || high->wsCount[0] == 0)
+                p << Blanks(1);
+            p << high;
             break;
+        }
         case BranchIfThen:
             p << Ws(node, 0) << QStringLiteral("if ") << node->left.node << Ws(node, 1)
               << QStringLiteral("then ");

@@ -186,6 +186,8 @@ TEST_F(FormatterTest, DisplayTextKeepsTheUsersBlanks)
         {"a<b", "a<b", "a&lt;b"},
         {"x\xC2\xB2+x^-3", "x\xC2\xB2+x^-3", "x\xC2\xB2+x^-3"},
         {"sin( x )", "sin( x )", "sin(&nbsp;x&nbsp;)"},
+        {"{1 .. 2;5}", "{1 .. 2;5}", "{1&nbsp;..&nbsp;2;5}"},
+        {"{1  ..  2;5}", "{1  ..  2;5}", "{1&nbsp;&nbsp;..&nbsp;&nbsp;2;5}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
