@@ -1126,8 +1126,18 @@ QString ZCalcExpressionFormatter::Escape(const QString& text)
         case '"':
             out += QLatin1String("&quot;");
             break;
-        default:
+        case '\t':
+        case '\n':
+        case '\r':
             out += c;
+            break;
+        default:
+            // XML holds no other control character, nor U+FFFE and U+FFFF,
+            // not even as a reference.
+            if (c.unicode() < 0x20 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+                out += QChar(QChar::ReplacementCharacter);
+            else
+                out += c;
         }
     }
     return out;

@@ -53,7 +53,9 @@ public:
     // A number text in superscript digits ("-" becomes the superscript minus);
     // false when it holds another character.
     static bool ToSuperscript(const QString& text, QString& out);
-    // "&", "<", ">" and the double quote as entities.
+    // "&", "<", ">" and the double quote as entities; the characters XML
+    // cannot hold (control characters but tab and line breaks, U+FFFE,
+    // U+FFFF) as U+FFFD.
     static QString Escape(const QString& text);
 
 private:

@@ -470,6 +470,18 @@ TEST_F(HostileNames, VeryLongNamesAndDeepTrees)
     EXPECT_EQ(text.mid(100000, 8), QStringLiteral("a<_&a<_&"));
 }
 
+TEST_F(HostileNames, CharactersXmlCannotHoldAreReplaced)
+{
+    CalcCheckResult check;
+    check.status = CalcStatus::SyntaxError;
+    const CalcNode* root = ErrorString("\x08{f(a\x1A)}=\xEF\xBF\xBF;", 2, 1);
+    for (const QString& form : AllForms(root, check)) {
+        QString characters;
+        EXPECT_TRUE(testsupport::IsWellFormedXml(form, &characters)) << qPrintable(form);
+        EXPECT_EQ(characters.count(QChar(QChar::ReplacementCharacter)), 3) << qPrintable(form);
+    }
+}
+
 TEST(FormatterText, SuperscriptDigits)
 {
     QString out;
