@@ -46,6 +46,16 @@ constexpr int kStopQuirkProductId = 8;
 constexpr int kNoStart = 0xFFFF;
 constexpr int kMaxChannels = 16;
 
+// Whole samples of the period in the time: 0.3 s at 1 ms is 300 samples,
+// not the 299 that the division's rounding error would give.
+qint64 SampleCount(double seconds, double period)
+{
+    if (!(period > 0.0) || !(seconds > 0.0))
+        return 0;
+    const double samples = seconds / period + 1e-6;
+    return samples >= 1e9 ? qint64(1e9) : qint64(samples);
+}
+
 } // namespace
 
 TrellisInterface::TrellisInterface(int type, DatasheetManager* datasheets)
@@ -323,11 +333,8 @@ TrellisInterface::TriggerRecord TrellisInterface::MakeTriggerRecord(double rawLe
                                                                     double period)
 {
     TriggerRecord record;
-    auto count = [period](double seconds) -> qint64 {
-        if (!(period > 0.0) || !(seconds > 0.0))
-            return 0;
-        const double samples = seconds / period;
-        return samples >= double(kMaxTriggerSamples) ? kMaxTriggerSamples + 1 : qint64(samples);
+    auto count = [period](double seconds) {
+        return std::min<qint64>(SampleCount(seconds, period), kMaxTriggerSamples + 1);
     };
     qint64 pre = count(preTrigger);
     qint64 post = count(postTrigger);
@@ -481,11 +488,11 @@ bool TrellisInterface::ReadTriggerFrame(int position, NorvaSensor* sensor)
     const double period = sensor->GetSamplePeriod(true);
     if (!(period > 0.0))
         return false;
-    const qint64 pre = qint64(trigger.GetPreTriggerTime() / period);
-    const qint64 post = qint64(trigger.GetPostTriggerTime() / period);
+    const qint64 pre = SampleCount(trigger.GetPreTriggerTime(), period);
+    const qint64 post = SampleCount(trigger.GetPostTriggerTime(), period);
     trigger.SetTriggerTime(period * double(end - post));
     sensor->SetSampleIndex(
-        int(end - qint64((trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime()) / period)));
+        int(end - SampleCount(trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime(), period)));
     const qint64 count = std::min<qint64>(std::max<qint64>(pre + post, 0), kMaxTriggerSamples);
     const qint64 bytes = count * std::max(sensor->GetRecordSize(), 0);
     if (bytes <= 0 || bytes > 0xFFFF)

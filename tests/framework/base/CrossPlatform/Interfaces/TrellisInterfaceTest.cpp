@@ -419,3 +419,94 @@ TEST_F(TrellisTest, LoggerRunsReachTheSensorsWhenTheUserAgrees)
     EXPECT_FALSE(logger.RetrieveLoggedRoamerData()) << "no datasheet files";
     logger.SetDriver(nullptr);
 }
+
+// The device's own trigger: armed at preparation, watched through the
+// channel's status bytes, and its frame read whole, even when it is larger
+// than the stream buffer.
+class TrellisTriggerFrameTest : public SensorModelTest
+{
+protected:
+    void SetUp() override
+    {
+        SensorModelTest::SetUp();
+        NorvaSensor::RegisterCreator(&datasheets);
+        EmulatedSensor fast;
+        fast.memory = EmulatedSensor::MakeMemory(5009, QByteArray("DS"));
+        // Status bytes: the trigger fires at the sixth.
+        fast.records = [](qint64 index, double, int size) {
+            return QByteArray(size, index >= 5 ? '\x01' : '\x00');
+        };
+        emulator.AttachSensor(0, fast);
+        emulator.SetRequestHandler(
+            0xC6, [this](const EmulatedRequest& request, bool* ok, QByteArray* answer) {
+                if (!request.in)
+                    return false;
+                if ((request.value & 0xFF) == 11) {
+                    QByteArray status(12, '\0');
+                    qToLittleEndian<quint16>(quint16(kEnd & 0xFFFF), status.data() + 6);
+                    qToLittleEndian<quint16>(quint16(kEnd >> 16), status.data() + 8);
+                    *answer = status;
+                } else {
+                    frameLength = request.length;
+                    *answer = QByteArray(request.length, '\x02');
+                }
+                *ok = true;
+                return true;
+            });
+        trellis = std::make_unique<TrellisInterface>(3, &datasheets);
+        ASSERT_TRUE(trellis->SetDriver(&emulator));
+        trellis->GetChannel(0)->SetManualChoice(true);
+        sensor = trellis->AddSensor({trellis->GetChannel(0)}, 5009, false, false);
+        ASSERT_NE(sensor, nullptr);
+        ASSERT_EQ(sensor->GetRecordSize(), 12);
+        ASSERT_EQ(sensor->SetSamplePeriod(0.001), 0);
+        for (const auto& measurement : sensor->GetAllMeasurements())
+            measurement->ConfigureSampleBuffer(NorvaHardware::kSampleBufferPairs, false);
+    }
+    void TearDown() override
+    {
+        trellis.reset();
+        SensorModelTest::TearDown();
+    }
+
+    static constexpr qint64 kEnd = 70000;
+    TrellisEmulator emulator{4, 2};
+    // Made once the datasheets are read.
+    std::unique_ptr<TrellisInterface> trellis;
+    NorvaSensor* sensor = nullptr;
+    int frameLength = 0;
+};
+
+TEST_F(TrellisTriggerFrameTest, FrameOfMoreThanTheStreamBufferIsReadWhole)
+{
+    NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
+    trigger.SetTrigger(2, sensor->FindMeasurementById(2), true, 100.0, 0.3, 0.2);
+    ASSERT_TRUE(trellis->PrepareSampling());
+    EXPECT_TRUE(trigger.IsInhibited()) << "the device watches the level";
+    EXPECT_DOUBLE_EQ(emulator.GetSamplePeriod(0), 0.001);
+    EXPECT_EQ(emulator.GetRecordSize(0), 1) << "status bytes until the trigger fires";
+    QVector<QByteArray> records;
+    for (const EmulatedRequest& request : emulator.GetRequests(0xC6)) {
+        if (!request.in && (request.value & 0xFF) == 10)
+            records.append(request.data);
+    }
+    ASSERT_EQ(records.size(), 2) << "disarmed, then armed";
+    EXPECT_EQ(records[0], TrellisInterface::TriggerRecord().Encode());
+    EXPECT_EQ(records[1], TrellisInterface::MakeTriggerRecord(100.0, 2, 1, 0.3, 0.2, 0.001).Encode());
+
+    ASSERT_TRUE(trellis->StartSampling(INorvaInterface::kNoStartCode));
+    emulator.SetFreeRunning(true);
+    QElapsedTimer timer;
+    timer.start();
+    while (!sensor->IsFrameComplete() && timer.elapsed() < 10000) {
+        trellis->PollForData();
+        QThread::msleep(2);
+    }
+    ASSERT_TRUE(sensor->IsFrameComplete());
+    EXPECT_TRUE(trigger.IsFired());
+    // 500 samples of 12 bytes: 6000 bytes, past the 4096 of a stream read.
+    EXPECT_EQ(frameLength, 6000);
+    EXPECT_DOUBLE_EQ(trigger.GetTriggerTime(), 0.001 * double(kEnd - 200));
+    EXPECT_EQ(sensor->GetSampleIndex(), int(kEnd - 500 + 500)) << "the frame's records were decoded";
+    trellis->StopSampling();
+}
