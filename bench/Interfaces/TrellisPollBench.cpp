@@ -11,6 +11,7 @@
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
+#include "Hardware/Zuzer/ZNewDataEventArgs.h"
 #include "Interfaces/TrellisInterface.h"
 #include "Transports/TrellisDriver.h"
 #include "Transports/UsbDriver.h"
@@ -44,6 +45,13 @@ public:
         return true;
     }
     bool ResetPipe(int) override { return true; }
+    // The stream goes on, with nothing new from the device.
+    bool BulkReadRequest(int, void*, int, int* transferred) override
+    {
+        if (transferred)
+            *transferred = 0;
+        return true;
+    }
     int GetProductId() const override { return 5; }
 };
 
@@ -60,6 +68,16 @@ std::vector<uchar> FramedEchoes(int poll)
     }
     return bytes;
 }
+
+// Counts the position pairs a poll yields.
+struct PairCount : ZEventHandlerHost
+{
+    void OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& args)
+    {
+        pairs += args.GetRecordCount();
+    }
+    qint64 pairs = 0;
+};
 
 struct Road
 {
@@ -80,6 +98,8 @@ struct Road
         sensor->SetSamplePeriod(0.001);
         for (const auto& measurement : sensor->GetAllMeasurements())
             measurement->ConfigureSampleBuffer(NorvaHardware::kSampleBufferPairs, true);
+        if (NorvaMeasurement* position = sensor->FindMeasurementById(1))
+            position->NewData.AddHandler(MakeDelegate(&count, &PairCount::OnNewData));
         ready = trellis->PrepareSampling() && trellis->StartSampling(INorvaInterface::kNoStartCode);
         for (int poll = 0; poll < 64; ++poll)
             polls.push_back(FramedEchoes(poll));
@@ -95,8 +115,10 @@ struct Road
     NorvaSensor* sensor = nullptr;
     bool ready = false;
     std::vector<std::vector<uchar>> polls;
+    PairCount count;
 };
 
+// The stream thread's part (sorting a read into the FIFO) and the poll's.
 void BM_TrellisPoll(benchmark::State& state)
 {
     Road road;
@@ -107,16 +129,15 @@ void BM_TrellisPoll(benchmark::State& state)
     TrellisDriver* driver = road.trellis->GetTrellisDriver();
     size_t poll = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         const std::vector<uchar>& bytes = road.polls[poll++ % road.polls.size()];
         driver->QueueMultichannelData(bytes.data(), int(bytes.size()));
-        state.ResumeTiming();
         road.trellis->PollForData();
     }
-    state.counters["records/poll"] = kRecordsPerPoll;
+    state.counters["pairs/poll"] = double(road.count.pairs) / double(std::max<size_t>(poll, 1));
 }
 BENCHMARK(BM_TrellisPoll);
 
+// The same, one decode call per record.
 void BM_TrellisPollRecordByRecord(benchmark::State& state)
 {
     Road road;
@@ -128,18 +149,37 @@ void BM_TrellisPollRecordByRecord(benchmark::State& state)
     std::vector<uchar> taken(TrellisInterface::kStreamBufferSize);
     size_t poll = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         const std::vector<uchar>& bytes = road.polls[poll++ % road.polls.size()];
         driver->QueueMultichannelData(bytes.data(), int(bytes.size()));
-        state.ResumeTiming();
         int received = 0;
         driver->ReadStream(0, taken.data(), int(taken.size()), kRecordSize, &received);
         for (int at = 0; at + kRecordSize <= received; at += kRecordSize)
             road.sensor->ProcessSampleData(taken.data() + at, kRecordSize, false);
     }
-    state.counters["records/poll"] = kRecordsPerPoll;
+    state.counters["pairs/poll"] = double(road.count.pairs) / double(std::max<size_t>(poll, 1));
 }
 BENCHMARK(BM_TrellisPollRecordByRecord);
+
+// The bytes' way through the FIFO alone, without decoding.
+void BM_FifoOnly(benchmark::State& state)
+{
+    Road road;
+    if (!road.ready) {
+        state.SkipWithError("the motion sensor is not on the interface");
+        return;
+    }
+    TrellisDriver* driver = road.trellis->GetTrellisDriver();
+    std::vector<uchar> taken(TrellisInterface::kStreamBufferSize);
+    size_t poll = 0;
+    for (auto _ : state) {
+        const std::vector<uchar>& bytes = road.polls[poll++ % road.polls.size()];
+        driver->QueueMultichannelData(bytes.data(), int(bytes.size()));
+        int received = 0;
+        driver->ReadStream(0, taken.data(), int(taken.size()), kRecordSize, &received);
+        benchmark::DoNotOptimize(received);
+    }
+}
+BENCHMARK(BM_FifoOnly);
 
 void BM_DecodeOnly(benchmark::State& state)
 {
@@ -153,7 +193,7 @@ void BM_DecodeOnly(benchmark::State& state)
         const std::vector<uchar>& bytes = road.polls[poll++ % road.polls.size()];
         road.sensor->ProcessSampleData(bytes.data() + 4, qint64(bytes.size()) - 4, false);
     }
-    state.counters["records/poll"] = kRecordsPerPoll;
+    state.counters["pairs/poll"] = double(road.count.pairs) / double(std::max<size_t>(poll, 1));
 }
 BENCHMARK(BM_DecodeOnly);
 

@@ -421,6 +421,19 @@ bool TrellisInterface::StopSampling()
             continue;
         m_driver->StopStreaming(i, 0);
     }
+    if (GetInterfaceType() == ZData::Pelica) {
+        // The logger's sensor ports keep a pending record: it is read and
+        // dropped.
+        for (int i = 0; i < 4 && i < GetChannelCount(); ++i) {
+            auto* sensor = dynamic_cast<NorvaSensor*>(GetChannel(i)->GetSensor());
+            if (!sensor || !sensor->IsReady())
+                continue;
+            uchar pending[kMaxPendingRead];
+            int received = 0;
+            m_driver->ReadSpiData(i, 0, 0, 0, pending,
+                                  std::min(std::max(sensor->GetRecordSize(), 0), kMaxPendingRead), &received);
+        }
+    }
     return NorvaInterface::StopSampling();
 }
 

@@ -5,6 +5,7 @@
 
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Interfaces/TrellisInterface.h"
+#include "Transports/TrellisDriver.h"
 #include "emulators/EmulatedTrajectory.h"
 #include "emulators/TrellisEmulator.h"
 #include "fakes/ScopedDatasheetSet.h"
@@ -508,5 +509,30 @@ TEST_F(TrellisTriggerFrameTest, FrameOfMoreThanTheStreamBufferIsReadWhole)
     EXPECT_EQ(frameLength, 6000);
     EXPECT_DOUBLE_EQ(trigger.GetTriggerTime(), 0.001 * double(kEnd - 200));
     EXPECT_EQ(sensor->GetSampleIndex(), int(kEnd - 500 + 500)) << "the frame's records were decoded";
+    trellis->StopSampling();
+}
+
+TEST_F(TrellisTest, RecordSplitAcrossPollsIsDecodedOnceWhole)
+{
+    NorvaSensor* sensor = Detect();
+    ASSERT_NE(sensor, nullptr);
+    ASSERT_TRUE(trellis->PrepareSampling());
+    ASSERT_TRUE(trellis->StartSampling(INorvaInterface::kNoStartCode));
+    TrellisDriver* driver = trellis->GetTrellisDriver();
+    // One and a half records of channel 0, then the other half.
+    auto framed = [](const QByteArray& data) {
+        return QByteArray("\xC3\x00", 2) + char(data.size()) + QByteArray(1, '\0') + data;
+    };
+    const QByteArray first = framed(QByteArray::fromHex("a00b0000" "a10b"));
+    driver->QueueMultichannelData(reinterpret_cast<const uchar*>(first.constData()), first.size());
+    const int start = sensor->GetSampleIndex();
+    trellis->PollForData();
+    EXPECT_EQ(sensor->GetSampleIndex(), start + 1) << "the half record waits";
+    trellis->PollForData();
+    EXPECT_EQ(sensor->GetSampleIndex(), start + 1);
+    const QByteArray second = framed(QByteArray::fromHex("0000"));
+    driver->QueueMultichannelData(reinterpret_cast<const uchar*>(second.constData()), second.size());
+    trellis->PollForData();
+    EXPECT_EQ(sensor->GetSampleIndex(), start + 2);
     trellis->StopSampling();
 }
