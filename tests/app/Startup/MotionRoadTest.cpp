@@ -4,29 +4,22 @@
 // the repository follows with its columns, and a run recorded through the
 // repository's run control holds the cart's trajectory. Unplugging the
 // device mid-run loses nothing recorded.
-#include "Startup/KinetraCreators.h"
+#include "StartupFixture.h"
 
 #include "DataSources/ZDataTimer.h"
 #include "DataSources/ZSensorMeasurement.h"
 #include "DataSources/ZTimeMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
-#include "DataStore/Repository/ZDataRepository.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "Foundation/ZTimer.h"
 #include "Foundation/ZTimerElapsedEventArgs.h"
-#include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/Zuzer/ErrorEventArgs.h"
 #include "Interfaces/TrellisInterface.h"
-#include "Transports/UsbDriverMgrSet.h"
 #include "emulators/EmulatedTrajectory.h"
-#include "emulators/EmulatedUsbDriverMgr.h"
 #include "emulators/TrellisEmulator.h"
-#include "fakes/FakeMonotonicClock.h"
-#include "fakes/ScopedDatasheetSet.h"
-#include "fakes/ScopedStagingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -109,38 +102,17 @@ struct ErrorCodes : ZEventHandlerHost
 
 } // namespace
 
-// The program's process-wide objects in start-up order, over the product's
-// datasheets and a USB manager whose devices the test plugs.
-class MotionRoadTest : public ::testing::Test
+// The road's run on the started program.
+class MotionRoadTest : public StartedProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(staging.IsValid());
-        KinetraCreators::Register();
-        NorvaHardware::CreateInstance(true, &clock, &usbSet);
-        hardware = NorvaHardware::Instance();
-        ZDataRepository::CreateInstance();
-        repository = ZDataRepository::Instance();
-    }
-    void TearDown() override
-    {
-        // The program's shutdown order: the hardware before the repository.
-        NorvaHardware::DestroyInstance();
-        ZDataRepository::DestroyInstance();
-        KinetraCreators::Unregister();
-    }
-
     // The power interface with the motion sensor on its first port, plugged
     // and found by a rescan.
     TrellisEmulator* PlugDynamo()
     {
         auto device = std::make_unique<TrellisEmulator>(kDynamoProduct, 2);
         device->AttachSensor(0, MotionSensor());
-        TrellisEmulator* plugged = device.get();
-        usbDevices->Plug(std::move(device));
-        hardware->Rescan();
-        return plugged;
+        return Plug(std::move(device));
     }
     NorvaSensor* PluggedSensor() const
     {
@@ -178,19 +150,6 @@ protected:
         hardware->StopSampling(true, false);
         repository->EndDataCollection();
     }
-
-    ScopedStagingFolder staging;
-    ScopedDatasheetSet products{QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR)};
-    FakeMonotonicClock clock;
-    EmulatedUsbDriverMgr* usbDevices = nullptr;
-    UsbDriverMgrSet usbSet{UsbDriverMgrCreators{[this] {
-                                                    auto manager = std::make_unique<EmulatedUsbDriverMgr>();
-                                                    usbDevices = manager.get();
-                                                    return manager;
-                                                },
-                                                nullptr, nullptr}};
-    NorvaHardware* hardware = nullptr;
-    ZDataRepository* repository = nullptr;
 };
 
 TEST_F(MotionRoadTest, APluggedMotionSensorRecordsATenSecondRunIntoItsColumns)
