@@ -248,3 +248,36 @@ TEST_F(MotionRoadTest, UnpluggingMidRunKeepsEverySampleAndTheRepositoryRecordsOn
     ExpectTrajectory(Read(*next->FindDataSet(kRunGroup, 2)), 40);
     ExpectTrajectory(Read(*column->FindDataSet(kRunGroup, 1)), 80);
 }
+
+// A device that goes before any sample flows: already gone when it is
+// opened (nothing answers), or after its sensor was found but before the
+// run starts (the run is refused). Either way the next rescan takes the
+// interface away and the repository keeps no column of a sensor that
+// recorded nothing.
+TEST_F(MotionRoadTest, ADeviceGoneBeforeTheRunLeavesNothingBehind)
+{
+    for (const bool detected : {false, true}) {
+        SCOPED_TRACE(detected ? "after detection" : "at opening");
+        auto device = std::make_unique<TrellisEmulator>(kDynamoProduct, 2);
+        device->AttachSensor(0, MotionSensor());
+        if (!detected)
+            device->Unplug();
+        TrellisEmulator* emulator = Plug(std::move(device));
+        ASSERT_EQ(hardware->GetInterfaces().size(), 1);
+        NorvaSensor* sensor = PluggedSensor();
+        EXPECT_EQ(sensor != nullptr, detected);
+        QUuid columnId;
+        if (sensor) {
+            columnId = sensor->FindMeasurementById(kPositionId)->GetEUID();
+            ASSERT_NE(repository->FindLiveSource(columnId), nullptr);
+            emulator->Unplug();
+            EXPECT_NE(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
+            EXPECT_FALSE(hardware->IsSampling());
+        }
+        usbDevices->Unplug(emulator);
+        hardware->Rescan();
+        EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
+        if (!columnId.isNull())
+            EXPECT_EQ(repository->FindLiveSource(columnId), nullptr);
+    }
+}
