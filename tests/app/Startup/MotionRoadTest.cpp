@@ -223,29 +223,33 @@ TEST_F(MotionRoadTest, UnpluggingMidRunKeepsEverySampleAndTheRepositoryRecordsOn
     EndRun();
     usbDevices->Unplug(emulator);
     hardware->Rescan();
-    EXPECT_TRUE(hardware->GetInterfaces().isEmpty()) << "the interface went with its device";
 
-    // The column keeps its run, whole, and no longer follows a sensor.
+    // The sensor's column holds a run, so the sensor is in use: the interface
+    // stays listed, without its device, waiting for it with the sensor on its
+    // channel, and the column keeps its run whole.
+    ASSERT_EQ(hardware->GetInterfaces().size(), 1);
+    EXPECT_EQ(hardware->GetInterfaces()[0]->GetUsbDriver(), nullptr);
+    EXPECT_EQ(PluggedSensor(), sensor);
     ASSERT_EQ(repository->FindLiveSource(columnId), column);
-    EXPECT_EQ(column->GetHardwareMeasurement(), nullptr);
     const ZDataSet* recorded = column->FindDataSet(kRunGroup, 1);
     ASSERT_NE(recorded, nullptr);
     ExpectTrajectory(Read(*recorded), 80);
 
-    // Plugged in again, the sensor records the next run, beside the first.
+    // Plugged in again, the waiting interface takes the device and the same
+    // sensor records the next run into the same column, beside the first.
     TrellisEmulator* again = PlugDynamo();
-    NorvaSensor* replugged = PluggedSensor();
-    ASSERT_NE(replugged, nullptr);
-    ZSensorMeasurement* next = ColumnOf(replugged->FindMeasurementById(kPositionId));
-    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(hardware->GetInterfaces().size(), 1);
+    EXPECT_EQ(hardware->GetInterfaces()[0]->GetUsbDriver(), again);
+    ASSERT_EQ(PluggedSensor(), sensor);
+    ASSERT_EQ(ColumnOf(sensor->FindMeasurementById(kPositionId)), column);
     BeginRun(2);
     again->AdvanceTime(2.0);
     ASSERT_TRUE(PollUntil([&] {
-        const ZDataSet* second = next->FindDataSet(kRunGroup, 2);
+        const ZDataSet* second = column->FindDataSet(kRunGroup, 2);
         return second && second->GetFullDataCount() >= 40;
     }));
     EndRun();
-    ExpectTrajectory(Read(*next->FindDataSet(kRunGroup, 2)), 40);
+    ExpectTrajectory(Read(*column->FindDataSet(kRunGroup, 2)), 40);
     ExpectTrajectory(Read(*column->FindDataSet(kRunGroup, 1)), 80);
 }
 
