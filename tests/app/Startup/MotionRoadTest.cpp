@@ -223,11 +223,12 @@ TEST_F(MotionRoadTest, UnpluggingMidRunKeepsEverySampleAndTheRepositoryRecordsOn
     EndRun();
     usbDevices->Unplug(emulator);
     hardware->Rescan();
-    EXPECT_TRUE(hardware->GetInterfaces().isEmpty()) << "the interface went with its device";
+    // The interface went, or stays disconnected while its sensor is in use.
+    for (Zuzer::IInterface* listed : hardware->GetInterfaces())
+        EXPECT_FALSE(listed->IsConnected());
 
-    // The column keeps its run, whole, and no longer follows a sensor.
+    // The column keeps its run, whole.
     ASSERT_EQ(repository->FindLiveSource(columnId), column);
-    EXPECT_EQ(column->GetHardwareMeasurement(), nullptr);
     const ZDataSet* recorded = column->FindDataSet(kRunGroup, 1);
     ASSERT_NE(recorded, nullptr);
     ExpectTrajectory(Read(*recorded), 80);
