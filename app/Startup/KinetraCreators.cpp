@@ -22,6 +22,7 @@
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
+#include "Interfaces/PelicaInterface.h"
 #include "Interfaces/TrellisInterface.h"
 
 namespace {
@@ -65,6 +66,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
 
     NorvaSensor::RegisterCreator(datasheets);
     TrellisInterface::RegisterCreators(datasheets);
+    PelicaInterface::RegisterCreator(datasheets);
 }
 
 void KinetraCreators::Unregister()

@@ -9,6 +9,7 @@
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
+#include "Interfaces/PelicaInterface.h"
 #include "Interfaces/TrellisInterface.h"
 #include "fakes/ScopedDatasheetSet.h"
 #include "fakes/ScopedStagingFolder.h"
@@ -22,7 +23,7 @@ namespace {
 // The kinds of data source the framework builds, and those it does not yet.
 constexpr int kBuiltKinds[] = {100, 200, 1000, 1001, 1002, 1003, 1004, 1006, 1007, 1009, 1010, 1011, 1012};
 constexpr int kUnbuiltKinds[] = {101, 201, 202, 1005, 1008};
-// The interface types of the Trellis line.
+// The interface types of the Trellis line (the handheld logger, 6, has its own class).
 constexpr int kTrellisTypes[] = {3, 4, 5, 7, 8, 16, 17, 21, 25};
 
 } // namespace
@@ -49,6 +50,9 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
         ASSERT_NE(trellis, nullptr) << type;
         EXPECT_EQ(trellis->GetInterfaceType(), type);
     }
+    std::unique_ptr<INorvaInterface> logger = NorvaInterfaceFactory::Create(6, 0);
+    EXPECT_NE(dynamic_cast<PelicaInterface*>(logger.get()), nullptr);
+    logger.reset();
     EXPECT_EQ(NorvaInterfaceFactory::Create(9, 0), nullptr) << "no Granite interface yet";
     std::unique_ptr<INorvaSensor> sensor = NorvaSensorFactory::Create();
     EXPECT_NE(dynamic_cast<NorvaSensor*>(sensor.get()), nullptr);
