@@ -1,5 +1,9 @@
 #include "DataSources/ZCalculationMeasurement.h"
 
+#include "DataSources/ZCalcInputReactions.h"
+#include "DataSources/ZCalcKeptDataSets.h"
+#include "DataSources/ZCalcLatestInputMapping.h"
+#include "DataSources/ZCalcModelForms.h"
 #include "DataSources/ZCalculationThread.h"
 #include "DataSources/ZDataAssociation.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
@@ -84,6 +88,11 @@ void ZCalculationMeasurement::Register()
 void ZCalculationMeasurement::SetDefaultModelName(const QString& name)
 {
     g_defaultModelName = name;
+}
+
+QString ZCalculationMeasurement::GetDefaultModelName()
+{
+    return g_defaultModelName;
 }
 
 void ZCalculationMeasurement::SetDefaultSetName(const QString& name)
@@ -438,15 +447,8 @@ void ZCalculationMeasurement::Recalculate(bool keep)
         RebuildCalculation(keep);
         return;
     }
-    for (const QUuid& id : m_runEntries.keys()) {
-        ZDataSet* dataSet = GetDataSet(id);
-        ZCalcRunEntry entry = m_runEntries.value(id);
-        if (!dataSet || !entry.bundle || !entry.thread)
-            continue;
-        entry.thread->Stop();
-        dataSet->ClearAllData(true);
-        StartRunComputation(entry.bundle, id);
-    }
+    for (const QUuid& id : m_runEntries.keys())
+        RecomputeRun(id, false);
 }
 
 void ZCalculationMeasurement::StopCalculation()
@@ -556,18 +558,30 @@ void ZCalculationMeasurement::SetExpression(ZCalculationSupport::ICalculationExp
                 RaiseDataSetsTrackRunsChanged(args);
             }
             m_expression->GetBindings(m_inputSymbols);
-            if (m_inputSymbols.size() == 1)
+            if (m_inputSymbols.size() == 1) {
+                if (!BindModelRangeInput(m_inputSymbols.first().source))
+                    RemoveAllDataSets();
                 m_expressionIndVarType = 4;
-            else
+                m_independentSourceId = GetRootModelRangeId(m_inputSymbols.first().source);
+            } else {
                 RemoveAllDataSets();
+            }
         } else if (m_expression->IsValid(true)) {
             SetDataGroup(m_expression->GetResultCategory());
             if (rangeForm) {
                 SetDataGroup(ModelGroup);
                 m_expressionIndVarType = 4;
             }
-            if (rebuild)
+            if (rebuild) {
                 RebuildCalculation(false);
+                if (rangeForm && !m_inputSymbols.isEmpty())
+                    m_independentSourceId = GetRootModelRangeId(m_inputSymbols.first().source);
+            } else if (rangeForm) {
+                ZCalculationSupport::CalcInputBindingList inputs;
+                m_expression->GetBindings(inputs);
+                if (!inputs.isEmpty())
+                    m_independentSourceId = GetRootModelRangeId(inputs.first().source);
+            }
         } else {
             RemoveAllDataSets();
         }
@@ -593,8 +607,14 @@ void ZCalculationMeasurement::OnExpressionChanged(ZCalculationSupport::ICalculat
         break;
     case ZExpressionChangedEventArgs::Replaced:
     case ZExpressionChangedEventArgs::ScopeNotice:
-        if (m_expression)
-            RebuildCalculation(true);
+        // Stored outputs and the user's edits come through the change: the
+        // stored ones are set aside, the edited ones are recomputed and
+        // their edits replayed.
+        if (m_expression) {
+            SaveStoredDataSets(true);
+            RebuildCalculation(false);
+            RestoreStoredDataSets();
+        }
         break;
     case ZExpressionChangedEventArgs::OptionsChanged: {
         const bool isTime = m_indVarType == 1;
@@ -884,6 +904,7 @@ void ZCalculationMeasurement::ResetCalculation(bool dropAssociations, bool keep)
     m_runInputDataSets.clear();
     m_defaultInputDataSets.clear();
     m_wantedRuns.clear();
+    m_inputLatestDataSets.clear();
     m_independentInput = -1;
     if (dropAssociations)
         DeleteAssociations();
@@ -893,6 +914,18 @@ bool ZCalculationMeasurement::RebuildCalculation(bool keep)
 {
     const bool tracked = m_dataSetsTrackRuns;
     ResetCalculation(true, keep);
+    bool f10 = false, f20 = false;
+    if (m_expression && m_expression->GetCheckFlags(f10, f20)) {
+        // A range form: without flags a single model data set; with one,
+        // the model-range form that binding the expression built.
+        if (!f10 && !f20)
+            BuildSingleModelDataSet();
+        if (m_dataSetsTrackRuns != tracked) {
+            ZData::ZDataSetsTrackRunsChangedEventArgs args(m_dataSetsTrackRuns);
+            RaiseDataSetsTrackRunsChanged(args);
+        }
+        return m_dataSetsTrackRuns;
+    }
     const ZCalculationSupport::ICalculationServices* services =
         Repository() ? Repository()->GetCalculationServices() : nullptr;
     const bool held = services && services->IsSourceHeld(GetEUID());
@@ -925,7 +958,7 @@ void ZCalculationMeasurement::RevalidateInputs()
 bool ZCalculationMeasurement::AnalyseInputs()
 {
     m_sensorless = m_nameSource = m_usesTM = m_readsSensorInputs = false;
-    m_dataSetsTrackRuns = m_followsUserData = m_perRunInputMapping = false;
+    m_dataSetsTrackRuns = m_followsUserData = m_perRunInputMapping = m_latestInputMapping = false;
     m_trackingInputCount = 0;
     m_associationCount = 0;
     m_independentInput = m_runGivingInput = m_independentBundleInput = -1;
@@ -957,6 +990,8 @@ bool ZCalculationMeasurement::AnalyseInputs()
 
     const int32_t tracking = m_trackingInputCount;
     m_perRunInputMapping = tracking == 0 && multi == multiUser && multi > 0;
+    // Runs fed by user data that does not follow them read its latest data set.
+    m_latestInputMapping = tracking > 0 && multi == multiUser && multi > 0;
     if (multi == 0 || multi == multiUser)
         m_dataSetsTrackRuns = tracking > 0;
     else
@@ -1163,6 +1198,10 @@ void ZCalculationMeasurement::DetermineWantedRuns(bool preferExisting)
     if (m_dataSetsTrackRuns) {
         if (leading == -1)
             leading = 0;
+        if (m_latestInputMapping) {
+            ZCalcLatestInputMapping(*this).CollectLatestInputDataSets(leading);
+            return;
+        }
         QList<QUuid> ids;
         CommonRuns(leading, ids);
         ZData::IDataMeasurement* source = InputMeasurement(leading);
@@ -1244,48 +1283,92 @@ QUuid ZCalculationMeasurement::ResolveRunInputs(int32_t dataGroup, int32_t runNu
     return output;
 }
 
-bool ZCalculationMeasurement::CanComputeRun(const QUuid& dataSetId, int32_t& missing, QUuid& outputId) const
+bool ZCalculationMeasurement::CanComputeRun(const QUuid& dataSetId, int32_t dataGroup, int32_t runNumber,
+                                            int32_t& missing, QUuid& outputId)
 {
-    missing = 0;
-    outputId = dataSetId;
-    if (m_inputSymbols.isEmpty() || !m_expression || !m_expression->IsValid(true))
-        return false;
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        ZData::IDataMeasurement* source = InputMeasurement(i);
-        if (!source)
-            return false;
-        if (!m_inputSymbols[i].dataSet.isNull()) {
-            if (!source->GetDataSetInfo(m_inputSymbols[i].dataSet))
-                return false;
-            continue;
-        }
-        if (!m_defaultInputDataSets.value(i).isNull())
-            continue;
-        if (source->GetDataSetsTrackRuns() && !source->GetDataSetInfo(dataSetId))
-            ++missing;
-    }
-    return missing == 0;
+    return ZCalcInputReactions(*this).CanComputeRun(dataSetId, dataGroup, runNumber, missing, outputId);
 }
 
 bool ZCalculationMeasurement::CreateAndComputeRunDataSet(const QUuid& id, int32_t dataGroup,
-                                                         int32_t runNumber, bool)
+                                                         int32_t runNumber, bool recordingPending)
 {
-    int32_t missing = 0;
-    QUuid output;
-    if (!CanComputeRun(id, missing, output))
-        return false;
-    if (dataGroup == RunGroup && m_followsUserData && GetDataSet(output)) {
-        SetCurrentDataSet(output);
-        return true;
-    }
-    if (m_runEntries.contains(output))
-        return true;
-    if (!CreateRunContext(output, runNumber, false, m_inInputUpdate))
-        return false;
-    if (!GetDataSet(output))
-        CreateOutputDataSet(output, runNumber, dataGroup, 0, true);
-    StartRunComputation(m_runEntries.value(output).bundle, output);
-    return true;
+    return ZCalcInputReactions(*this).CreateAndComputeRunDataSet(id, dataGroup, runNumber, recordingPending);
+}
+
+bool ZCalculationMeasurement::ResolveOutputInputs(const QUuid& outputId, int32_t dataGroup, int32_t runNumber)
+{
+    return ZCalcLatestInputMapping(*this).ResolveOutputInputs(outputId, dataGroup, runNumber);
+}
+
+// ---- model forms, kept outputs and input reactions -------------------------------------------------
+
+bool ZCalculationMeasurement::BuildSingleModelDataSet()
+{
+    return ZCalcModelForms(*this).BuildSingleModelDataSet();
+}
+
+bool ZCalculationMeasurement::BindModelRangeInput(const QUuid& sourceId)
+{
+    return ZCalcModelForms(*this).BindModelRangeInput(sourceId);
+}
+
+bool ZCalculationMeasurement::BuildModelRangeDataSet(double begin, double end)
+{
+    return ZCalcModelForms(*this).BuildModelRangeDataSet(begin, end);
+}
+
+QUuid ZCalculationMeasurement::GetRootModelRangeId(const QUuid& sourceId)
+{
+    return ZCalcModelForms::GetRootModelRangeId(sourceId);
+}
+
+bool ZCalculationMeasurement::SaveStoredDataSets(bool keep)
+{
+    return ZCalcKeptDataSets(*this).SaveStoredDataSets(keep);
+}
+
+bool ZCalculationMeasurement::RestoreStoredDataSets()
+{
+    return ZCalcKeptDataSets(*this).RestoreStoredDataSets();
+}
+
+bool ZCalculationMeasurement::AddRunForInputDataSet(int32_t input, const QUuid& dataSetId, int32_t dataGroup,
+                                                    int32_t runNumber)
+{
+    return ZCalcInputReactions(*this).AddRunForInputDataSet(input, dataSetId, dataGroup, runNumber);
+}
+
+void ZCalculationMeasurement::CreateAndComputeDataSetForInput(const QUuid& id, int32_t dataGroup,
+                                                              int32_t runNumber)
+{
+    ZCalcInputReactions(*this).CreateAndComputeDataSetForInput(id, dataGroup, runNumber);
+}
+
+bool ZCalculationMeasurement::RecomputeRun(const QUuid& outputId, bool refreshStorage)
+{
+    return ZCalcInputReactions(*this).RecomputeRun(outputId, refreshStorage);
+}
+
+void ZCalculationMeasurement::RebuildOutputs(bool flag)
+{
+    ZCalcInputReactions(*this).RebuildOutputs(flag);
+}
+
+void ZCalculationMeasurement::ReplaceRunInput(const QUuid& outputId, int32_t runNumber, int32_t input,
+                                              const QUuid& newDataSetId)
+{
+    ZCalcInputReactions(*this).ReplaceRunInput(outputId, runNumber, input, newDataSetId);
+}
+
+void ZCalculationMeasurement::MapUserDataInputs()
+{
+    ZCalcLatestInputMapping(*this).MapUserDataInputs();
+}
+
+bool ZCalculationMeasurement::RemapRunsAfterInputChange(int32_t input, const QUuid& oldDataSetId,
+                                                        const QUuid& newDataSetId)
+{
+    return ZCalcLatestInputMapping(*this).RemapRunsAfterInputChange(input, oldDataSetId, newDataSetId);
 }
 
 // ---- reconciliation --------------------------------------------------------------------------------
@@ -1421,7 +1504,8 @@ bool ZCalculationMeasurement::CreateRunContext(const QUuid& outputId, int32_t ru
         QUuid chosen = symbol.dataSet;
         if (chosen.isNull())
             chosen = m_defaultInputDataSets.value(i);
-        if (chosen.isNull() && m_perRunInputMapping && m_runInputDataSets.contains(outputId))
+        if (chosen.isNull() && (m_perRunInputMapping || m_latestInputMapping) &&
+            m_runInputDataSets.contains(outputId))
             chosen = m_runInputDataSets.value(outputId).value(i);
         if (chosen.isNull())
             chosen = outputId;
@@ -1612,20 +1696,65 @@ void ZCalculationMeasurement::OnAssociatedDataSetAdded(ZDataAssociation& associa
     if (index < 0 || !m_expression)
         return;
     const int32_t group = args.GetDataGroup();
-    if (group == RunGroup || group == UnsavedDataGroup) {
-        if (!m_followsUserData)
+    const int32_t run = args.GetDataGroupNumber();
+    const QUuid id = args.GetDataSetID();
+    ZCalcInputReactions reactions(*this);
+    if (m_perRunInputMapping && group != RunGroup && group != UnsavedDataGroup) {
+        AddRunForInputDataSet(index, id, group, run);
+        return;
+    }
+    if (reactions.OnAwaitedDataSetArrived(id))
+        return;
+    if ((group == RunGroup || group == UnsavedDataGroup) && !m_followsUserData)
+        return;
+    QUuid output = id;
+    int32_t missing = 0;
+    if (index == m_runGivingInput) {
+        if (m_trackingInputCount > 1 && !CanComputeRun(id, group, run, missing, output))
+            return;
+        if (reactions.InputHasDataSetCount(source.GetEUID(), index, 2)) {
+            // The input's only data set is no longer the one every run reads.
+            if (index < m_defaultInputDataSets.size())
+                m_defaultInputDataSets[index] = QUuid();
+            if (!m_followsUserData && !m_latestInputMapping && ReadsUntrackedUserDataOnly())
+                MapUserDataInputs();
+        }
+        if (m_perRunInputMapping)
+            output = ResolveRunInputs(2, run);
+    } else {
+        if (reactions.InputHasDataSetCount(source.GetEUID(), index, 2)) {
+            RebuildOutputs(false);
+            return;
+        }
+        if (m_latestInputMapping && !source.GetDataSetsTrackRuns()) {
+            ZCalcLatestInputMapping(*this).MatchNewUserDataSet(index, id, run);
+            return;
+        }
+        if (m_trackingInputCount < 2 || m_perRunInputMapping ||
+            !CanComputeRun(id, group, run, missing, output))
             return;
     }
-    if (!source.GetDataSetsTrackRuns()) {
-        // A second data set of a fixed input changes which runs can be made.
-        if (source.CountDataSets(ZData::IDataMeasurement::OrdinaryDataSets) == 2)
-            RebuildCalculation(false);
+    if (output.isNull() || GetDataSet(output))
         return;
+    if (CreateRunContext(output, run, false, IsCurrentRecordingDataSet(output))) {
+        CreateOutputDataSet(output, run, group, 0, true);
+        StartRunComputation(m_runEntries.value(output).bundle, output);
     }
-    if (GetDataSet(args.GetDataSetID()) || m_trackingInputCount < 1)
-        return;
-    CreateAndComputeRunDataSet(args.GetDataSetID(), group, args.GetDataGroupNumber(),
-                               IsCurrentRecordingDataSet(args.GetDataSetID()));
+}
+
+bool ZCalculationMeasurement::ReadsUntrackedUserDataOnly() const
+{
+    bool userData = false;
+    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
+        if (!m_inputSymbols[i].dataSet.isNull())
+            continue;
+        ZData::IDataMeasurement* source = InputMeasurement(i);
+        if (!source || source->GetDataSetsTrackRuns())
+            return false;
+        if (source->GetDataSourceType() == 1001)
+            userData = true;
+    }
+    return userData;
 }
 
 void ZCalculationMeasurement::OnAssociatedDataSetDeleted(ZDataAssociation& association,
@@ -1638,6 +1767,16 @@ void ZCalculationMeasurement::OnAssociatedDataSetDeleted(ZDataAssociation& assoc
     const bool hiddenCalc = source.GetDataSourceType() == Type && source.IsHidden();
     const QUuid deleted = args.GetDataSetID();
     if (deleted != association.GetDataSetId() && deleted != m_defaultInputDataSets.value(index)) {
+        if (ZCalcInputReactions(*this).InputHasDataSetCount(source.GetEUID(), index, 1)) {
+            RebuildOutputs(true);
+            return;
+        }
+        if (m_latestInputMapping && !source.GetDataSetsTrackRuns()) {
+            const int32_t run = args.GetDataSet() ? int32_t(args.GetDataSet()->GetDataGroupNumber()) : -1;
+            ZCalcLatestInputMapping(*this).MatchDeletedUserDataSet(index, deleted, run,
+                                                                   args.GetCanUndelete());
+            return;
+        }
         const QUuid output = FindOutputForInputDataSet(index, deleted);
         if (output.isNull())
             return;
@@ -1661,26 +1800,20 @@ void ZCalculationMeasurement::OnAssociatedDataSetDeleted(ZDataAssociation& assoc
 }
 
 void ZCalculationMeasurement::OnAssociatedDataSetUndeleted(ZDataAssociation& association,
-                                                           ZData::IDataMeasurement&,
+                                                           ZData::IDataMeasurement& source,
                                                            ZData::ZDataSetUndeletedEventArgs& args)
 {
-    if (IndexOfAssociation(association) < 0 || !args.GetDataSet())
+    const int32_t index = IndexOfAssociation(association);
+    if (index < 0 || !args.GetDataSet())
         return;
-    const QUuid id = args.GetDataSet()->GetDataSetID();
-    int32_t missing = 0;
-    QUuid output;
-    if (!CanComputeRun(id, missing, output) || GetDataSet(output))
-        return;
-    if (!CreateRunContext(output, int32_t(args.GetDataSet()->GetDataGroupNumber()), false,
-                          IsCurrentRecordingDataSet(output)))
-        return;
-    UndeleteOwnDataSet(output);
-    if (!GetDataSet(output))
-        CreateOutputDataSet(output, int32_t(args.GetDataSet()->GetDataGroupNumber()),
-                            args.GetDataSet()->GetDataGroup(), 0, true);
+    ZDataSet* dataSet = args.GetDataSet();
+    const bool rebuild = !source.GetDataSetsTrackRuns() &&
+                         ZCalcInputReactions(*this).InputHasDataSetCount(source.GetEUID(), index, 2);
+    if (rebuild)
+        RebuildOutputs(false);
     else
-        GetDataSet(output)->ClearAllData(true);
-    StartRunComputation(m_runEntries.value(output).bundle, output);
+        CreateAndComputeDataSetForInput(dataSet->GetDataSetID(), dataSet->GetDataGroup(),
+                                        int32_t(dataSet->GetDataGroupNumber()));
 }
 
 void ZCalculationMeasurement::OnSourceDataSetsTrackRunsChanged(ZDataAssociation& association,
