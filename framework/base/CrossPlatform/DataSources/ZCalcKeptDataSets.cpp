@@ -1,6 +1,7 @@
 #include "DataSources/ZCalcKeptDataSets.h"
 
 #include "DataSources/ZCalculationMeasurement.h"
+#include "DataSources/ZCalculationThread.h"
 #include "DataStore/DataSet/ZDataSet.h"
 
 bool ZCalcKeptDataSets::SaveStoredDataSets(bool keep)
@@ -49,9 +50,16 @@ bool ZCalcKeptDataSets::RestoreStoredDataSets()
     for (const QUuid& id : holder->storedIds)
         column.UndeleteOwnDataSet(id);
     const bool answer = !holder->storedIds.isEmpty() || !holder->transactions.empty();
-    if (holder->transactions.empty())
+    if (holder->transactions.empty()) {
         column.m_pendingEdits.reset();
-    else
-        column.m_pendingEdits = std::move(holder);
+        return answer;
+    }
+    column.m_pendingEdits = std::move(holder);
+    // Workers that already wrote everything they had stopped reporting to the
+    // column: they report again until the edits are replayed.
+    for (const ZCalcRunEntry& entry : column.m_runEntries) {
+        if (entry.thread)
+            entry.thread->SetOwner(&column);
+    }
     return answer;
 }

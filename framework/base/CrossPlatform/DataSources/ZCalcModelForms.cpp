@@ -105,8 +105,11 @@ bool ZCalcModelForms::BuildSingleModelDataSet()
     column.SetDataGroup(ModelGroup);
     column.m_expression->GetBindings(column.m_inputSymbols);
     QUuid sourceId, dataSetId;
-    if (!GetSingleInputDataSet(sourceId, dataSetId))
+    if (!GetSingleInputDataSet(sourceId, dataSetId)) {
+        // Nothing to model: an output of an earlier input would mislead.
+        column.RemoveAllDataSets();
         return false;
+    }
     std::unique_ptr<IDataStorage> dependent =
         Repository()->CreateDataCache(1, 0, StorageTolerance, true, true);
     std::unique_ptr<IDataStorage> independent = Repository()->CreateIntervalCache(1.0);
@@ -152,8 +155,10 @@ bool ZCalcModelForms::BuildModelRangeDataSet(double begin, double end)
     ZCalculationMeasurement& column = m_column;
     column.SetDataGroup(ModelGroup);
     QUuid sourceId, dataSetId;
-    if (!GetSingleInputDataSet(sourceId, dataSetId))
+    if (!GetSingleInputDataSet(sourceId, dataSetId)) {
+        column.RemoveAllDataSets();
         return false;
+    }
     return CreateSingleOutputDataSet(dataSetId, ZModelRangeCache::CreateByRange(begin, end),
                                      std::make_unique<ZEvaluationCache>(column.m_expression));
 }

@@ -1512,6 +1512,10 @@ bool ZCalculationMeasurement::CreateRunContext(const QUuid& outputId, int32_t ru
         if (i == m_runGivingInput && !chosen.isNull())
             runGivingDataSet = chosen;
         symbol.column = bundle->AddInput(Repository()->MakeToken(symbol.source, chosen));
+        // A token of a source that does not follow runs names no data set:
+        // the input is told which one it reads.
+        if (!chosen.isNull())
+            bundle->SetInputDataSet(symbol.column, chosen);
         bundle->RegisterInput(symbol.column);
         if (symbol.unit != -1)
             bundle->SetInputUnit(symbol.column, symbol.unit);

@@ -98,7 +98,8 @@ bool ZModelRangeMeasurement::SetRangeBySteps(double begin, double end, int32_t s
     if (!range)
         return false;
     m_rangeByIncrement = false;
-    ApplyRangeStorage(IndexStorageFor(*range), std::move(range));
+    std::unique_ptr<IDataStorage> index = IndexStorageFor(*range);
+    ApplyRangeStorage(std::move(index), std::move(range));
     return true;
 }
 
@@ -118,7 +119,8 @@ bool ZModelRangeMeasurement::SetRangeByIncrement(double begin, double end, doubl
     if (!range)
         return false;
     m_rangeByIncrement = true;
-    ApplyRangeStorage(IndexStorageFor(*range), std::move(range));
+    std::unique_ptr<IDataStorage> index = IndexStorageFor(*range);
+    ApplyRangeStorage(std::move(index), std::move(range));
     return true;
 }
 
@@ -131,7 +133,8 @@ bool ZModelRangeMeasurement::SetRangeEndpoints(double begin, double end)
     if (!range)
         return false;
     m_rangeByIncrement = false;
-    ApplyRangeStorage(IndexStorageFor(*range), std::move(range));
+    std::unique_ptr<IDataStorage> index = IndexStorageFor(*range);
+    ApplyRangeStorage(std::move(index), std::move(range));
     return true;
 }
 
