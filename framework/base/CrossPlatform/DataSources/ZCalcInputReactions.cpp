@@ -5,7 +5,9 @@
 #include "DataSources/ZCalculationThread.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/IDataBundlenD.h"
+#include "DataStore/Contracts/ZDataSetAddedEventArgs.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
 #include "DataStore/Repository/ZDataRepository.h"
 
 #include <algorithm>
@@ -337,4 +339,127 @@ void ZCalcInputReactions::ReplaceRunInput(const QUuid& outputId, int32_t runNumb
     if (ZDataSet* dataSet = column.GetDataSet(outputId))
         dataSet->ClearAllData(true);
     column.StartRunComputation(column.m_runEntries.value(outputId).bundle, outputId);
+}
+
+// ---- notifications of the inputs ------------------------------------------------------
+
+void ZCalcInputReactions::OnInputDataSetAdded(int32_t index, ZData::IDataMeasurement& source,
+                                              ZData::ZDataSetAddedEventArgs& args)
+{
+    ZCalculationMeasurement& column = m_column;
+    const int32_t group = args.GetDataGroup();
+    const int32_t run = args.GetDataGroupNumber();
+    const QUuid id = args.GetDataSetID();
+    if (column.m_perRunInputMapping && group != RunGroup &&
+        group != ZCalculationMeasurement::UnsavedDataGroup) {
+        column.AddRunForInputDataSet(index, id, group, run);
+        return;
+    }
+    if (OnAwaitedDataSetArrived(id))
+        return;
+    if ((group == RunGroup || group == ZCalculationMeasurement::UnsavedDataGroup) &&
+        !column.m_followsUserData)
+        return;
+    QUuid output = id;
+    int32_t missing = 0;
+    if (index == column.m_runGivingInput) {
+        if (column.m_trackingInputCount > 1 && !column.CanComputeRun(id, group, run, missing, output))
+            return;
+        if (InputHasDataSetCount(source.GetEUID(), index, 2)) {
+            // The input's only data set is no longer the one every run reads.
+            if (index < column.m_defaultInputDataSets.size())
+                column.m_defaultInputDataSets[index] = QUuid();
+            if (!column.m_followsUserData && !column.m_latestInputMapping && ReadsUntrackedUserDataOnly())
+                column.MapUserDataInputs();
+        }
+        if (column.m_perRunInputMapping)
+            output = column.ResolveRunInputs(2, run);
+    } else {
+        if (InputHasDataSetCount(source.GetEUID(), index, 2)) {
+            column.RebuildOutputs(false);
+            return;
+        }
+        if (column.m_latestInputMapping && !source.GetDataSetsTrackRuns()) {
+            ZCalcLatestInputMapping(column).MatchNewUserDataSet(index, id, run);
+            return;
+        }
+        if (column.m_trackingInputCount < 2 || column.m_perRunInputMapping ||
+            !column.CanComputeRun(id, group, run, missing, output))
+            return;
+    }
+    if (output.isNull() || column.GetDataSet(output))
+        return;
+    if (column.CreateRunContext(output, run, false, column.IsCurrentRecordingDataSet(output))) {
+        column.CreateOutputDataSet(output, run, group, 0, true);
+        column.StartRunComputation(column.m_runEntries.value(output).bundle, output);
+    }
+}
+
+bool ZCalcInputReactions::ReadsUntrackedUserDataOnly() const
+{
+    const ZCalculationMeasurement& column = m_column;
+    bool userData = false;
+    for (int32_t i = 0; i < column.m_inputSymbols.size(); ++i) {
+        if (!column.m_inputSymbols[i].dataSet.isNull())
+            continue;
+        ZData::IDataMeasurement* source = column.InputMeasurement(i);
+        if (!source || source->GetDataSetsTrackRuns())
+            return false;
+        if (source->GetDataSourceType() == 1001)
+            userData = true;
+    }
+    return userData;
+}
+
+void ZCalcInputReactions::OnInputDataSetDeleted(int32_t index, const QUuid& associationDataSetId,
+                                                ZData::IDataMeasurement& source,
+                                                ZData::ZDataSetDeletedEventArgs& args)
+{
+    ZCalculationMeasurement& column = m_column;
+    const bool hiddenCalc = source.GetDataSourceType() == ZCalculationMeasurement::Type && source.IsHidden();
+    const QUuid deleted = args.GetDataSetID();
+    if (deleted != associationDataSetId && deleted != column.m_defaultInputDataSets.value(index)) {
+        if (InputHasDataSetCount(source.GetEUID(), index, 1)) {
+            column.RebuildOutputs(true);
+            return;
+        }
+        if (column.m_latestInputMapping && !source.GetDataSetsTrackRuns()) {
+            const int32_t run = args.GetDataSet() ? int32_t(args.GetDataSet()->GetDataGroupNumber()) : -1;
+            ZCalcLatestInputMapping(column).MatchDeletedUserDataSet(index, deleted, run,
+                                                                    args.GetCanUndelete());
+            return;
+        }
+        const QUuid output = column.FindOutputForInputDataSet(index, deleted);
+        if (output.isNull())
+            return;
+        if (hiddenCalc) {
+            if (ZCalculationThread* thread = column.GetRunThread(output))
+                thread->Stop();
+            column.GetDataSet(output)->ClearAllData(true);
+            return;
+        }
+        // The worker that reads the deleted input goes before the data set.
+        column.DropRunContext(output);
+        column.GetDataSet(output)->ClearAllData(true);
+        column.DeleteOwnDataSet(output, args.GetCanUndelete());
+        return;
+    }
+    column.StopAllRunContexts();
+    if (hiddenCalc)
+        column.ClearComputedDataSets(true);
+    else
+        column.RemoveAllDataSets();
+}
+
+void ZCalcInputReactions::OnInputDataSetUndeleted(int32_t index, ZData::IDataMeasurement& source,
+                                                  ZDataSet& undeleted)
+{
+    ZCalculationMeasurement& column = m_column;
+    ZDataSet* dataSet = &undeleted;
+    const bool rebuild = !source.GetDataSetsTrackRuns() && InputHasDataSetCount(source.GetEUID(), index, 2);
+    if (rebuild)
+        column.RebuildOutputs(false);
+    else
+        column.CreateAndComputeDataSetForInput(dataSet->GetDataSetID(), dataSet->GetDataGroup(),
+                                               int32_t(dataSet->GetDataGroupNumber()));
 }

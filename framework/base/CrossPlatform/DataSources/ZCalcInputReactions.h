@@ -5,6 +5,13 @@
 #include <cstdint>
 
 class ZCalculationMeasurement;
+class ZDataSet;
+
+namespace ZData {
+class IDataMeasurement;
+class ZDataSetAddedEventArgs;
+class ZDataSetDeletedEventArgs;
+} // namespace ZData
 
 // How a calculated column answers its inputs between full rebuilds: whether
 // a run can be computed (and what it waits for), new and returning input
@@ -44,8 +51,19 @@ public:
     // has it (its index in input, else -1); 0 when none has it.
     int32_t FindInputRunNumber(const QUuid& id, int32_t& input) const;
 
+    // What the column's associations report of input index: a data set
+    // added, deleted (associationDataSetId: the one the association follows)
+    // or brought back.
+    void OnInputDataSetAdded(int32_t index, ZData::IDataMeasurement& source,
+                             ZData::ZDataSetAddedEventArgs& args);
+    void OnInputDataSetDeleted(int32_t index, const QUuid& associationDataSetId,
+                               ZData::IDataMeasurement& source, ZData::ZDataSetDeletedEventArgs& args);
+    void OnInputDataSetUndeleted(int32_t index, ZData::IDataMeasurement& source, ZDataSet& undeleted);
+
 private:
     bool AllNamedDataSetsExist() const;
+    // Every run-following input is user data that does not follow runs.
+    bool ReadsUntrackedUserDataOnly() const;
 
     ZCalculationMeasurement& m_column;
 };

@@ -1697,68 +1697,8 @@ void ZCalculationMeasurement::OnAssociatedDataSetAdded(ZDataAssociation& associa
                                                        ZData::ZDataSetAddedEventArgs& args)
 {
     const int32_t index = IndexOfAssociation(association);
-    if (index < 0 || !m_expression)
-        return;
-    const int32_t group = args.GetDataGroup();
-    const int32_t run = args.GetDataGroupNumber();
-    const QUuid id = args.GetDataSetID();
-    ZCalcInputReactions reactions(*this);
-    if (m_perRunInputMapping && group != RunGroup && group != UnsavedDataGroup) {
-        AddRunForInputDataSet(index, id, group, run);
-        return;
-    }
-    if (reactions.OnAwaitedDataSetArrived(id))
-        return;
-    if ((group == RunGroup || group == UnsavedDataGroup) && !m_followsUserData)
-        return;
-    QUuid output = id;
-    int32_t missing = 0;
-    if (index == m_runGivingInput) {
-        if (m_trackingInputCount > 1 && !CanComputeRun(id, group, run, missing, output))
-            return;
-        if (reactions.InputHasDataSetCount(source.GetEUID(), index, 2)) {
-            // The input's only data set is no longer the one every run reads.
-            if (index < m_defaultInputDataSets.size())
-                m_defaultInputDataSets[index] = QUuid();
-            if (!m_followsUserData && !m_latestInputMapping && ReadsUntrackedUserDataOnly())
-                MapUserDataInputs();
-        }
-        if (m_perRunInputMapping)
-            output = ResolveRunInputs(2, run);
-    } else {
-        if (reactions.InputHasDataSetCount(source.GetEUID(), index, 2)) {
-            RebuildOutputs(false);
-            return;
-        }
-        if (m_latestInputMapping && !source.GetDataSetsTrackRuns()) {
-            ZCalcLatestInputMapping(*this).MatchNewUserDataSet(index, id, run);
-            return;
-        }
-        if (m_trackingInputCount < 2 || m_perRunInputMapping ||
-            !CanComputeRun(id, group, run, missing, output))
-            return;
-    }
-    if (output.isNull() || GetDataSet(output))
-        return;
-    if (CreateRunContext(output, run, false, IsCurrentRecordingDataSet(output))) {
-        CreateOutputDataSet(output, run, group, 0, true);
-        StartRunComputation(m_runEntries.value(output).bundle, output);
-    }
-}
-
-bool ZCalculationMeasurement::ReadsUntrackedUserDataOnly() const
-{
-    bool userData = false;
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        if (!m_inputSymbols[i].dataSet.isNull())
-            continue;
-        ZData::IDataMeasurement* source = InputMeasurement(i);
-        if (!source || source->GetDataSetsTrackRuns())
-            return false;
-        if (source->GetDataSourceType() == 1001)
-            userData = true;
-    }
-    return userData;
+    if (index >= 0 && m_expression)
+        ZCalcInputReactions(*this).OnInputDataSetAdded(index, source, args);
 }
 
 void ZCalculationMeasurement::OnAssociatedDataSetDeleted(ZDataAssociation& association,
@@ -1766,41 +1706,8 @@ void ZCalculationMeasurement::OnAssociatedDataSetDeleted(ZDataAssociation& assoc
                                                          ZData::ZDataSetDeletedEventArgs& args)
 {
     const int32_t index = IndexOfAssociation(association);
-    if (index < 0 || index >= m_associationCount)
-        return;
-    const bool hiddenCalc = source.GetDataSourceType() == Type && source.IsHidden();
-    const QUuid deleted = args.GetDataSetID();
-    if (deleted != association.GetDataSetId() && deleted != m_defaultInputDataSets.value(index)) {
-        if (ZCalcInputReactions(*this).InputHasDataSetCount(source.GetEUID(), index, 1)) {
-            RebuildOutputs(true);
-            return;
-        }
-        if (m_latestInputMapping && !source.GetDataSetsTrackRuns()) {
-            const int32_t run = args.GetDataSet() ? int32_t(args.GetDataSet()->GetDataGroupNumber()) : -1;
-            ZCalcLatestInputMapping(*this).MatchDeletedUserDataSet(index, deleted, run,
-                                                                   args.GetCanUndelete());
-            return;
-        }
-        const QUuid output = FindOutputForInputDataSet(index, deleted);
-        if (output.isNull())
-            return;
-        if (hiddenCalc) {
-            if (ZCalculationThread* thread = GetRunThread(output))
-                thread->Stop();
-            GetDataSet(output)->ClearAllData(true);
-            return;
-        }
-        // The worker that reads the deleted input goes before the data set.
-        DropRunContext(output);
-        GetDataSet(output)->ClearAllData(true);
-        DeleteOwnDataSet(output, args.GetCanUndelete());
-        return;
-    }
-    StopAllRunContexts();
-    if (hiddenCalc)
-        ClearComputedDataSets(true);
-    else
-        RemoveAllDataSets();
+    if (index >= 0 && index < m_associationCount)
+        ZCalcInputReactions(*this).OnInputDataSetDeleted(index, association.GetDataSetId(), source, args);
 }
 
 void ZCalculationMeasurement::OnAssociatedDataSetUndeleted(ZDataAssociation& association,
@@ -1808,16 +1715,8 @@ void ZCalculationMeasurement::OnAssociatedDataSetUndeleted(ZDataAssociation& ass
                                                            ZData::ZDataSetUndeletedEventArgs& args)
 {
     const int32_t index = IndexOfAssociation(association);
-    if (index < 0 || !args.GetDataSet())
-        return;
-    ZDataSet* dataSet = args.GetDataSet();
-    const bool rebuild = !source.GetDataSetsTrackRuns() &&
-                         ZCalcInputReactions(*this).InputHasDataSetCount(source.GetEUID(), index, 2);
-    if (rebuild)
-        RebuildOutputs(false);
-    else
-        CreateAndComputeDataSetForInput(dataSet->GetDataSetID(), dataSet->GetDataGroup(),
-                                        int32_t(dataSet->GetDataGroupNumber()));
+    if (index >= 0 && args.GetDataSet())
+        ZCalcInputReactions(*this).OnInputDataSetUndeleted(index, source, *args.GetDataSet());
 }
 
 void ZCalculationMeasurement::OnSourceDataSetsTrackRunsChanged(ZDataAssociation& association,

@@ -317,8 +317,6 @@ private:
     bool IsCurrentRecordingDataSet(const QUuid& id) const;
     ZData::IDataMeasurement* InputMeasurement(int32_t index) const;
     QUuid FindOutputForInputDataSet(int32_t input, const QUuid& inputDataSetId) const;
-    // Every run-following input is user data that does not follow runs.
-    bool ReadsUntrackedUserDataOnly() const;
     // Takes the run context of id out, stops its worker and releases its bundle.
     void DropRunContext(const QUuid& id);
     void QueueJobInChunks(ZCalculationThread& thread, int32_t kind, uint32_t first, uint32_t last,

@@ -74,21 +74,23 @@ protected:
 
     static ZDataRepository& Repository() { return *ZDataRepository::Instance(); }
 
-    template <class Kind>
-    Kind* Add(std::unique_ptr<Kind> source)
+    template <class Kind> Kind* Add(std::unique_ptr<Kind> source)
     {
         Kind* raw = source.get();
         Repository().AddDataSource(std::move(source));
         return raw;
     }
-    TestMeasurementKind* AddSensor() { return Add(std::make_unique<TestMeasurementKind>(QUuid::createUuid(), 1000)); }
+    TestMeasurementKind* AddSensor()
+    {
+        return Add(std::make_unique<TestMeasurementKind>(QUuid::createUuid(), 1000));
+    }
     // A data set of the group and number with `samples` values 100 + i.
     static QUuid AddDataSet(TestMeasurementKind& source, int32_t group, int number, int samples,
                             const QUuid& id = QUuid::createUuid())
     {
-        auto dataSet = std::make_unique<ZDataSet>(id, uint32_t(number), group, false, 2,
-                                                  Numbers(Times(0, samples)), Numbers(Values(0, samples)),
-                                                  &source);
+        auto dataSet =
+            std::make_unique<ZDataSet>(id, uint32_t(number), group, false, 2, Numbers(Times(0, samples)),
+                                       Numbers(Values(0, samples)), &source);
         EXPECT_TRUE(source.AddDataSet(std::move(dataSet)));
         return id;
     }
@@ -134,8 +136,7 @@ TEST_F(CalculationReactionsTest, ARangeFormOverOneUserDataSetGivesOneModelOutput
     EXPECT_EQ(column->GetDataGroup(), ModelGroup);
     EXPECT_EQ(output->GetName(), QStringLiteral("!Model!"));
     EXPECT_FALSE(column->GetDataSetsTrackRuns());
-    EXPECT_EQ(DependentValues(*output), (std::vector<double>{200, 202, 204, 206, 208}))
-        << "computed at once";
+    EXPECT_EQ(DependentValues(*output), (std::vector<double>{200, 202, 204, 206, 208})) << "computed at once";
     EXPECT_EQ(column->GetRunEntryCount(), 1);
 
     // A second data set in the input: no single data set to model, no output.
@@ -266,7 +267,8 @@ TEST_F(CalculationReactionsTest, AnExpressionChangeKeepsStoredOutputsAndReplaysE
     ASSERT_TRUE(WaitUntil([&] { return !column->HasPendingEdits(); }));
     ASSERT_NE(column->GetDataSet(stored), nullptr);
     ZDataSet* output = column->GetDataSet(run1);
-    EXPECT_EQ(DependentValues(*output), (std::vector<double>{-1, -1, -1, -1})) << "computed with the new expression";
+    EXPECT_EQ(DependentValues(*output), (std::vector<double>{-1, -1, -1, -1}))
+        << "computed with the new expression";
     EXPECT_TRUE(output->HasExcludedDataIn(2, 2));
     EXPECT_EQ(column->GetSavedEditsDepth(), 0);
 }
@@ -385,4 +387,3 @@ TEST_F(CalculationReactionsTest, ANewUserDataSetTakesOverTheLaterRuns)
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Outputs().size(), 6);
 }
-

@@ -51,7 +51,9 @@ TEST(EvaluationCacheTest, EveryWriteIsRefusedAndNothingIsStored)
     QVector<AttributeRangeChange> changes;
     const std::function<DataError()> writes[] = {
         [&] { return cache.AppendValue(one); },
-        [&] { return cache.AppendValues({one, one}); },
+        [&] {
+            return cache.AppendValues({one, one});
+        },
         [&] { return cache.AppendDoubles(doubles, doubles + 2, 2, 1, 0); },
         [&] { return cache.InsertValue(0, one); },
         [&] { return cache.SetValue(0, one); },

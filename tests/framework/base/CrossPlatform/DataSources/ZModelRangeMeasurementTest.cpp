@@ -1,10 +1,10 @@
 #include "DataSources/ZModelRangeMeasurement.h"
 #include "DataStore/Contracts/ZDataSetAddedEventArgs.h"
 #include "DataStore/Contracts/ZExpressionChangedEventArgs.h"
-#include "DataStore/DataSet/ZDataSet.h"
-#include "fakes/ScriptedCalculationExpression.h"
 #include "DataStore/DataSet/ZDataSegment.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/IDataStorage.h"
+#include "fakes/ScriptedCalculationExpression.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "framework/base/CrossPlatform/DataStore/StagingFolderFixture.h"
 
@@ -13,8 +13,8 @@
 #include <QDomDocument>
 
 #include <climits>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -113,8 +113,10 @@ TEST_F(ModelRangeMeasurementTest, ARangeThatCannotBeBuiltLeavesTheOldOne)
         {"infinite end", [&](ZModelRangeMeasurement& r) { return r.SetRangeBySteps(0, inf, 4); }},
         {"increment 0", [](ZModelRangeMeasurement& r) { return r.SetRangeByIncrement(0, 10, 0); }},
         {"increment NaN", [&](ZModelRangeMeasurement& r) { return r.SetRangeByIncrement(0, 10, nan); }},
-        {"increment away from the end", [](ZModelRangeMeasurement& r) { return r.SetRangeByIncrement(0, 10, -1); }},
-        {"begin above end, increment up", [](ZModelRangeMeasurement& r) { return r.SetRangeByIncrement(10, 0, 1); }},
+        {"increment away from the end",
+         [](ZModelRangeMeasurement& r) { return r.SetRangeByIncrement(0, 10, -1); }},
+        {"begin above end, increment up",
+         [](ZModelRangeMeasurement& r) { return r.SetRangeByIncrement(10, 0, 1); }},
         {"too many positions", [](ZModelRangeMeasurement& r) { return r.SetRangeByIncrement(0, 1, 1e-12); }},
         {"NaN end points", [&](ZModelRangeMeasurement& r) { return r.SetRangeEndpoints(nan, 1); }},
     };
