@@ -3,6 +3,8 @@
 #include "DataStore/Contracts/ZExpressionChangedEventArgs.h"
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "fakes/ScriptedCalculationExpression.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
@@ -180,4 +182,18 @@ TEST_F(ModelRangeMeasurementTest, ALoadedRangeKeepsItsDataSetAndAStandInRange)
     loaded.DeleteDataSet(loaded.GetModelDataSetId(), true);
     EXPECT_EQ(loaded.GetDataSet(loaded.GetModelDataSetId()), nullptr);
     EXPECT_EQ(loaded.GetDeletedDataSet(loaded.GetModelDataSetId()), nullptr);
+}
+
+TEST_F(ModelRangeMeasurementTest, TheRepositoryMakesModelRangesOnceRegistered)
+{
+    ZDataRepository::CreateInstance();
+    ZModelRangeMeasurement::Register();
+    std::unique_ptr<ZData::IDataSource> made =
+        ZDataRepository::Instance()->CreateModelRangeMeasurement(QStringLiteral("x"), 0.0, 3.0, 3);
+    ZDataSourceFactory::Unregister(ZModelRangeMeasurement::Type);
+    auto* range = dynamic_cast<ZModelRangeMeasurement*>(made.get());
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(RangeValues(*range), (std::vector<double>{0, 1, 2, 3}));
+    made.reset();
+    ZDataRepository::DestroyInstance();
 }
