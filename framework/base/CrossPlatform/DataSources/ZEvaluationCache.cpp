@@ -55,15 +55,20 @@ IDataStorage::DataError ZEvaluationCache::ReadValuesInto(uint32_t, uint32_t& cou
 
 IDataStorage::DataError ZEvaluationCache::EvaluateAt(const ZDataValue& input, ZDataValue& output)
 {
-    output.Clear();
-    if (!m_expression)
+    if (!m_expression) {
+        output.Clear();
         return DataError::NoDataConnection;
-    const ZDataValue at = input;
-    ZDataValue result;
+    }
+    // The expression reads the input while it writes the output: one object
+    // passed as both is copied first.
+    const ZDataValue copy = &input == &output ? input : ZDataValue();
+    const ZDataValue& at = &input == &output ? copy : input;
+    output.Clear();
     // 0: a value; 1: nothing at this point; 2 and more: the expression cannot
     // be evaluated. Only the first is a value to hand out.
-    if (m_expression->EvaluateValue(at, result) != 0 || result.IsEmpty())
+    if (m_expression->EvaluateValue(at, output) != 0 || output.IsEmpty()) {
+        output.Clear();
         return DataError::InvalidValue;
-    output = result;
+    }
     return DataError::NoError;
 }
