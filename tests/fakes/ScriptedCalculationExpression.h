@@ -80,8 +80,22 @@ public:
         return restartFromRow >= 0 && row >= restartFromRow;
     }
     bool StatusChangesWith(bool) override { return false; }
-    bool GetModelRange(bool&, double&, double&, double&, int&) const override { return false; }
-    bool GetConstantResult(bool&, ZDataValue&) const override { return false; }
+    bool GetModelRange(bool& byIncrement, double& begin, double& end, double& increment,
+                       int& steps) const override
+    {
+        byIncrement = range.byIncrement;
+        begin = range.begin;
+        end = range.end;
+        increment = range.increment;
+        steps = range.steps;
+        return range.given;
+    }
+    bool GetConstantResult(bool& isValid, ZDataValue& value) const override
+    {
+        isValid = valid;
+        value = constantResult;
+        return !constantResult.IsEmpty();
+    }
     bool GetNumberFormat(ZNumberFormatter&) const override { return false; }
     QUuid GetEUID() const override { return euid; }
 
@@ -127,6 +141,9 @@ public:
 
     int EvaluateValue(const ZDataValue& value, ZDataValue& result) override
     {
+        valueEvaluations.fetch_add(1);
+        if (valueFunction)
+            return valueFunction(value, result);
         result = value;
         return 0;
     }
@@ -179,8 +196,25 @@ public:
             jobs->ResumeEvaluationJobs();
     }
 
+    // The model range GetModelRange reports (given: it reports one).
+    struct ModelRange
+    {
+        bool given = false;
+        bool byIncrement = false;
+        double begin = 0.0;
+        double end = 0.0;
+        double increment = 0.0;
+        int steps = 0;
+    };
+
     RowFunction rowFunction;
+    // (value, result out) -> evaluation result; null: the value itself, 0.
+    std::function<int(const ZDataValue&, ZDataValue&)> valueFunction;
     std::atomic<int> evaluations{0};
+    std::atomic<int> valueEvaluations{0};
+    ModelRange range;
+    // The constant result; empty: the expression has none.
+    ZDataValue constantResult;
     bool valid = true;
     bool rangeForm = false;
     bool rangeFlag10 = false;

@@ -1,5 +1,9 @@
 #include "DataSources/ZCalculationMeasurement.h"
 
+#include "DataSources/ZCalcInputReactions.h"
+#include "DataSources/ZCalcKeptDataSets.h"
+#include "DataSources/ZCalcLatestInputMapping.h"
+#include "DataSources/ZCalcModelForms.h"
 #include "DataSources/ZCalculationThread.h"
 #include "DataSources/ZDataAssociation.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
@@ -84,6 +88,11 @@ void ZCalculationMeasurement::Register()
 void ZCalculationMeasurement::SetDefaultModelName(const QString& name)
 {
     g_defaultModelName = name;
+}
+
+QString ZCalculationMeasurement::GetDefaultModelName()
+{
+    return g_defaultModelName;
 }
 
 void ZCalculationMeasurement::SetDefaultSetName(const QString& name)
@@ -438,15 +447,8 @@ void ZCalculationMeasurement::Recalculate(bool keep)
         RebuildCalculation(keep);
         return;
     }
-    for (const QUuid& id : m_runEntries.keys()) {
-        ZDataSet* dataSet = GetDataSet(id);
-        ZCalcRunEntry entry = m_runEntries.value(id);
-        if (!dataSet || !entry.bundle || !entry.thread)
-            continue;
-        entry.thread->Stop();
-        dataSet->ClearAllData(true);
-        StartRunComputation(entry.bundle, id);
-    }
+    for (const QUuid& id : m_runEntries.keys())
+        RecomputeRun(id, false);
 }
 
 void ZCalculationMeasurement::StopCalculation()
@@ -556,18 +558,30 @@ void ZCalculationMeasurement::SetExpression(ZCalculationSupport::ICalculationExp
                 RaiseDataSetsTrackRunsChanged(args);
             }
             m_expression->GetBindings(m_inputSymbols);
-            if (m_inputSymbols.size() == 1)
+            if (m_inputSymbols.size() == 1) {
+                if (!BindModelRangeInput(m_inputSymbols.first().source))
+                    RemoveAllDataSets();
                 m_expressionIndVarType = 4;
-            else
+                m_independentSourceId = GetRootModelRangeId(m_inputSymbols.first().source);
+            } else {
                 RemoveAllDataSets();
+            }
         } else if (m_expression->IsValid(true)) {
             SetDataGroup(m_expression->GetResultCategory());
             if (rangeForm) {
                 SetDataGroup(ModelGroup);
                 m_expressionIndVarType = 4;
             }
-            if (rebuild)
+            if (rebuild) {
                 RebuildCalculation(false);
+                if (rangeForm && !m_inputSymbols.isEmpty())
+                    m_independentSourceId = GetRootModelRangeId(m_inputSymbols.first().source);
+            } else if (rangeForm) {
+                ZCalculationSupport::CalcInputBindingList inputs;
+                m_expression->GetBindings(inputs);
+                if (!inputs.isEmpty())
+                    m_independentSourceId = GetRootModelRangeId(inputs.first().source);
+            }
         } else {
             RemoveAllDataSets();
         }
@@ -593,8 +607,14 @@ void ZCalculationMeasurement::OnExpressionChanged(ZCalculationSupport::ICalculat
         break;
     case ZExpressionChangedEventArgs::Replaced:
     case ZExpressionChangedEventArgs::ScopeNotice:
-        if (m_expression)
-            RebuildCalculation(true);
+        // Stored outputs and the user's edits come through the change: the
+        // stored ones are set aside, the edited ones are recomputed and
+        // their edits replayed.
+        if (m_expression) {
+            SaveStoredDataSets(true);
+            RebuildCalculation(false);
+            RestoreStoredDataSets();
+        }
         break;
     case ZExpressionChangedEventArgs::OptionsChanged: {
         const bool isTime = m_indVarType == 1;
@@ -884,6 +904,7 @@ void ZCalculationMeasurement::ResetCalculation(bool dropAssociations, bool keep)
     m_runInputDataSets.clear();
     m_defaultInputDataSets.clear();
     m_wantedRuns.clear();
+    m_inputLatestDataSets.clear();
     m_independentInput = -1;
     if (dropAssociations)
         DeleteAssociations();
@@ -893,6 +914,18 @@ bool ZCalculationMeasurement::RebuildCalculation(bool keep)
 {
     const bool tracked = m_dataSetsTrackRuns;
     ResetCalculation(true, keep);
+    bool f10 = false, f20 = false;
+    if (m_expression && m_expression->GetCheckFlags(f10, f20)) {
+        // A range form: without flags a single model data set; with one,
+        // the model-range form that binding the expression built.
+        if (!f10 && !f20)
+            BuildSingleModelDataSet();
+        if (m_dataSetsTrackRuns != tracked) {
+            ZData::ZDataSetsTrackRunsChangedEventArgs args(m_dataSetsTrackRuns);
+            RaiseDataSetsTrackRunsChanged(args);
+        }
+        return m_dataSetsTrackRuns;
+    }
     const ZCalculationSupport::ICalculationServices* services =
         Repository() ? Repository()->GetCalculationServices() : nullptr;
     const bool held = services && services->IsSourceHeld(GetEUID());
@@ -925,7 +958,7 @@ void ZCalculationMeasurement::RevalidateInputs()
 bool ZCalculationMeasurement::AnalyseInputs()
 {
     m_sensorless = m_nameSource = m_usesTM = m_readsSensorInputs = false;
-    m_dataSetsTrackRuns = m_followsUserData = m_perRunInputMapping = false;
+    m_dataSetsTrackRuns = m_followsUserData = m_perRunInputMapping = m_latestInputMapping = false;
     m_trackingInputCount = 0;
     m_associationCount = 0;
     m_independentInput = m_runGivingInput = m_independentBundleInput = -1;
@@ -957,6 +990,8 @@ bool ZCalculationMeasurement::AnalyseInputs()
 
     const int32_t tracking = m_trackingInputCount;
     m_perRunInputMapping = tracking == 0 && multi == multiUser && multi > 0;
+    // Runs fed by user data that does not follow them read its latest data set.
+    m_latestInputMapping = tracking > 0 && multi == multiUser && multi > 0;
     if (multi == 0 || multi == multiUser)
         m_dataSetsTrackRuns = tracking > 0;
     else
@@ -1163,6 +1198,10 @@ void ZCalculationMeasurement::DetermineWantedRuns(bool preferExisting)
     if (m_dataSetsTrackRuns) {
         if (leading == -1)
             leading = 0;
+        if (m_latestInputMapping) {
+            ZCalcLatestInputMapping(*this).CollectLatestInputDataSets(leading);
+            return;
+        }
         QList<QUuid> ids;
         CommonRuns(leading, ids);
         ZData::IDataMeasurement* source = InputMeasurement(leading);
@@ -1244,48 +1283,92 @@ QUuid ZCalculationMeasurement::ResolveRunInputs(int32_t dataGroup, int32_t runNu
     return output;
 }
 
-bool ZCalculationMeasurement::CanComputeRun(const QUuid& dataSetId, int32_t& missing, QUuid& outputId) const
+bool ZCalculationMeasurement::CanComputeRun(const QUuid& dataSetId, int32_t dataGroup, int32_t runNumber,
+                                            int32_t& missing, QUuid& outputId)
 {
-    missing = 0;
-    outputId = dataSetId;
-    if (m_inputSymbols.isEmpty() || !m_expression || !m_expression->IsValid(true))
-        return false;
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        ZData::IDataMeasurement* source = InputMeasurement(i);
-        if (!source)
-            return false;
-        if (!m_inputSymbols[i].dataSet.isNull()) {
-            if (!source->GetDataSetInfo(m_inputSymbols[i].dataSet))
-                return false;
-            continue;
-        }
-        if (!m_defaultInputDataSets.value(i).isNull())
-            continue;
-        if (source->GetDataSetsTrackRuns() && !source->GetDataSetInfo(dataSetId))
-            ++missing;
-    }
-    return missing == 0;
+    return ZCalcInputReactions(*this).CanComputeRun(dataSetId, dataGroup, runNumber, missing, outputId);
 }
 
 bool ZCalculationMeasurement::CreateAndComputeRunDataSet(const QUuid& id, int32_t dataGroup,
-                                                         int32_t runNumber, bool)
+                                                         int32_t runNumber, bool recordingPending)
 {
-    int32_t missing = 0;
-    QUuid output;
-    if (!CanComputeRun(id, missing, output))
-        return false;
-    if (dataGroup == RunGroup && m_followsUserData && GetDataSet(output)) {
-        SetCurrentDataSet(output);
-        return true;
-    }
-    if (m_runEntries.contains(output))
-        return true;
-    if (!CreateRunContext(output, runNumber, false, m_inInputUpdate))
-        return false;
-    if (!GetDataSet(output))
-        CreateOutputDataSet(output, runNumber, dataGroup, 0, true);
-    StartRunComputation(m_runEntries.value(output).bundle, output);
-    return true;
+    return ZCalcInputReactions(*this).CreateAndComputeRunDataSet(id, dataGroup, runNumber, recordingPending);
+}
+
+bool ZCalculationMeasurement::ResolveOutputInputs(const QUuid& outputId, int32_t dataGroup, int32_t runNumber)
+{
+    return ZCalcLatestInputMapping(*this).ResolveOutputInputs(outputId, dataGroup, runNumber);
+}
+
+// ---- model forms, kept outputs and input reactions -------------------------------------------------
+
+bool ZCalculationMeasurement::BuildSingleModelDataSet()
+{
+    return ZCalcModelForms(*this).BuildSingleModelDataSet();
+}
+
+bool ZCalculationMeasurement::BindModelRangeInput(const QUuid& sourceId)
+{
+    return ZCalcModelForms(*this).BindModelRangeInput(sourceId);
+}
+
+bool ZCalculationMeasurement::BuildModelRangeDataSet(double begin, double end)
+{
+    return ZCalcModelForms(*this).BuildModelRangeDataSet(begin, end);
+}
+
+QUuid ZCalculationMeasurement::GetRootModelRangeId(const QUuid& sourceId)
+{
+    return ZCalcModelForms::GetRootModelRangeId(sourceId);
+}
+
+bool ZCalculationMeasurement::SaveStoredDataSets(bool keep)
+{
+    return ZCalcKeptDataSets(*this).SaveStoredDataSets(keep);
+}
+
+bool ZCalculationMeasurement::RestoreStoredDataSets()
+{
+    return ZCalcKeptDataSets(*this).RestoreStoredDataSets();
+}
+
+bool ZCalculationMeasurement::AddRunForInputDataSet(int32_t input, const QUuid& dataSetId, int32_t dataGroup,
+                                                    int32_t runNumber)
+{
+    return ZCalcInputReactions(*this).AddRunForInputDataSet(input, dataSetId, dataGroup, runNumber);
+}
+
+void ZCalculationMeasurement::CreateAndComputeDataSetForInput(const QUuid& id, int32_t dataGroup,
+                                                              int32_t runNumber)
+{
+    ZCalcInputReactions(*this).CreateAndComputeDataSetForInput(id, dataGroup, runNumber);
+}
+
+bool ZCalculationMeasurement::RecomputeRun(const QUuid& outputId, bool refreshStorage)
+{
+    return ZCalcInputReactions(*this).RecomputeRun(outputId, refreshStorage);
+}
+
+void ZCalculationMeasurement::RebuildOutputs(bool flag)
+{
+    ZCalcInputReactions(*this).RebuildOutputs(flag);
+}
+
+void ZCalculationMeasurement::ReplaceRunInput(const QUuid& outputId, int32_t runNumber, int32_t input,
+                                              const QUuid& newDataSetId)
+{
+    ZCalcInputReactions(*this).ReplaceRunInput(outputId, runNumber, input, newDataSetId);
+}
+
+void ZCalculationMeasurement::MapUserDataInputs()
+{
+    ZCalcLatestInputMapping(*this).MapUserDataInputs();
+}
+
+bool ZCalculationMeasurement::RemapRunsAfterInputChange(int32_t input, const QUuid& oldDataSetId,
+                                                        const QUuid& newDataSetId)
+{
+    return ZCalcLatestInputMapping(*this).RemapRunsAfterInputChange(input, oldDataSetId, newDataSetId);
 }
 
 // ---- reconciliation --------------------------------------------------------------------------------
@@ -1421,13 +1504,18 @@ bool ZCalculationMeasurement::CreateRunContext(const QUuid& outputId, int32_t ru
         QUuid chosen = symbol.dataSet;
         if (chosen.isNull())
             chosen = m_defaultInputDataSets.value(i);
-        if (chosen.isNull() && m_perRunInputMapping && m_runInputDataSets.contains(outputId))
+        if (chosen.isNull() && (m_perRunInputMapping || m_latestInputMapping) &&
+            m_runInputDataSets.contains(outputId))
             chosen = m_runInputDataSets.value(outputId).value(i);
         if (chosen.isNull())
             chosen = outputId;
         if (i == m_runGivingInput && !chosen.isNull())
             runGivingDataSet = chosen;
         symbol.column = bundle->AddInput(Repository()->MakeToken(symbol.source, chosen));
+        // A token of a source that does not follow runs names no data set:
+        // the input is told which one it reads.
+        if (!chosen.isNull())
+            bundle->SetInputDataSet(symbol.column, chosen);
         bundle->RegisterInput(symbol.column);
         if (symbol.unit != -1)
             bundle->SetInputUnit(symbol.column, symbol.unit);
@@ -1609,23 +1697,8 @@ void ZCalculationMeasurement::OnAssociatedDataSetAdded(ZDataAssociation& associa
                                                        ZData::ZDataSetAddedEventArgs& args)
 {
     const int32_t index = IndexOfAssociation(association);
-    if (index < 0 || !m_expression)
-        return;
-    const int32_t group = args.GetDataGroup();
-    if (group == RunGroup || group == UnsavedDataGroup) {
-        if (!m_followsUserData)
-            return;
-    }
-    if (!source.GetDataSetsTrackRuns()) {
-        // A second data set of a fixed input changes which runs can be made.
-        if (source.CountDataSets(ZData::IDataMeasurement::OrdinaryDataSets) == 2)
-            RebuildCalculation(false);
-        return;
-    }
-    if (GetDataSet(args.GetDataSetID()) || m_trackingInputCount < 1)
-        return;
-    CreateAndComputeRunDataSet(args.GetDataSetID(), group, args.GetDataGroupNumber(),
-                               IsCurrentRecordingDataSet(args.GetDataSetID()));
+    if (index >= 0 && m_expression)
+        ZCalcInputReactions(*this).OnInputDataSetAdded(index, source, args);
 }
 
 void ZCalculationMeasurement::OnAssociatedDataSetDeleted(ZDataAssociation& association,
@@ -1633,54 +1706,17 @@ void ZCalculationMeasurement::OnAssociatedDataSetDeleted(ZDataAssociation& assoc
                                                          ZData::ZDataSetDeletedEventArgs& args)
 {
     const int32_t index = IndexOfAssociation(association);
-    if (index < 0 || index >= m_associationCount)
-        return;
-    const bool hiddenCalc = source.GetDataSourceType() == Type && source.IsHidden();
-    const QUuid deleted = args.GetDataSetID();
-    if (deleted != association.GetDataSetId() && deleted != m_defaultInputDataSets.value(index)) {
-        const QUuid output = FindOutputForInputDataSet(index, deleted);
-        if (output.isNull())
-            return;
-        if (hiddenCalc) {
-            if (ZCalculationThread* thread = GetRunThread(output))
-                thread->Stop();
-            GetDataSet(output)->ClearAllData(true);
-            return;
-        }
-        // The worker that reads the deleted input goes before the data set.
-        DropRunContext(output);
-        GetDataSet(output)->ClearAllData(true);
-        DeleteOwnDataSet(output, args.GetCanUndelete());
-        return;
-    }
-    StopAllRunContexts();
-    if (hiddenCalc)
-        ClearComputedDataSets(true);
-    else
-        RemoveAllDataSets();
+    if (index >= 0 && index < m_associationCount)
+        ZCalcInputReactions(*this).OnInputDataSetDeleted(index, association.GetDataSetId(), source, args);
 }
 
 void ZCalculationMeasurement::OnAssociatedDataSetUndeleted(ZDataAssociation& association,
-                                                           ZData::IDataMeasurement&,
+                                                           ZData::IDataMeasurement& source,
                                                            ZData::ZDataSetUndeletedEventArgs& args)
 {
-    if (IndexOfAssociation(association) < 0 || !args.GetDataSet())
-        return;
-    const QUuid id = args.GetDataSet()->GetDataSetID();
-    int32_t missing = 0;
-    QUuid output;
-    if (!CanComputeRun(id, missing, output) || GetDataSet(output))
-        return;
-    if (!CreateRunContext(output, int32_t(args.GetDataSet()->GetDataGroupNumber()), false,
-                          IsCurrentRecordingDataSet(output)))
-        return;
-    UndeleteOwnDataSet(output);
-    if (!GetDataSet(output))
-        CreateOutputDataSet(output, int32_t(args.GetDataSet()->GetDataGroupNumber()),
-                            args.GetDataSet()->GetDataGroup(), 0, true);
-    else
-        GetDataSet(output)->ClearAllData(true);
-    StartRunComputation(m_runEntries.value(output).bundle, output);
+    const int32_t index = IndexOfAssociation(association);
+    if (index >= 0 && args.GetDataSet())
+        ZCalcInputReactions(*this).OnInputDataSetUndeleted(index, source, *args.GetDataSet());
 }
 
 void ZCalculationMeasurement::OnSourceDataSetsTrackRunsChanged(ZDataAssociation& association,

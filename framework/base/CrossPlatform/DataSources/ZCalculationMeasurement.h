@@ -15,6 +15,7 @@
 // bundle is released or its data set removed.
 
 #include "DataSources/ICalculationThreadOwner.h"
+#include "DataSources/ZCalcPendingEdits.h"
 #include "DataSources/ZDataAssociationContainer.h"
 #include "DataSources/ZDataMeasurementWithInterface.h"
 #include "DataStore/Contracts/ICalcEvaluationJobs.h"
@@ -24,7 +25,6 @@
 #include "DataStore/Contracts/IDataControl.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/Contracts/ZExpressionChangedEventArgs.h"
-#include "DataStore/DataSet/ZDataSetTransactionList.h"
 
 #include <QList>
 #include <QMap>
@@ -35,8 +35,13 @@
 #include <memory>
 #include <vector>
 
+class ZCalcKeptDataSets;
+class ZCalcInputReactions;
+class ZCalcLatestInputMapping;
+class ZCalcModelForms;
 class ZCalculationThread;
 class ZDataAssociation;
+struct ZCalcPendingEdits;
 
 namespace ZData {
 class IDataBundlenD;
@@ -86,6 +91,7 @@ public:
 
     // Names of single data sets and model outputs, set by the repository.
     static void SetDefaultModelName(const QString& name);
+    static QString GetDefaultModelName();
     static void SetDefaultSetName(const QString& name);
     static QString GetDefaultSetName();
 
@@ -202,9 +208,36 @@ public:
     void CreateOutputDataSet(const QUuid& id, int32_t runNumber, int32_t dataGroup, uint32_t capacity,
                              bool copyName);
     bool IsComputedDataSet(const QUuid& id, bool defaultValue) const;
-    bool CanComputeRun(const QUuid& dataSetId, int32_t& missing, QUuid& outputId) const;
+    bool CanComputeRun(const QUuid& dataSetId, int32_t dataGroup, int32_t runNumber, int32_t& missing,
+                       QUuid& outputId);
     bool CreateAndComputeRunDataSet(const QUuid& id, int32_t dataGroup, int32_t runNumber,
                                     bool recordingPending);
+
+    // Model forms: one output data set computed from a single model input
+    // (see ZCalcModelForms).
+    bool BuildSingleModelDataSet();
+    bool BindModelRangeInput(const QUuid& sourceId);
+    bool BuildModelRangeDataSet(double begin, double end);
+    // The model range a chain of calculated columns stands on; the last id
+    // reached when the chain ends elsewhere (or loops).
+    static QUuid GetRootModelRangeId(const QUuid& sourceId);
+
+    // Stored and edited outputs across an expression change (see
+    // ZCalcKeptDataSets).
+    bool SaveStoredDataSets(bool keep);
+    bool RestoreStoredDataSets();
+    int GetSavedEditsDepth() const { return int(m_savedEditsStack.size()); }
+
+    // Reactions to the inputs' data sets (see ZCalcInputReactions).
+    bool AddRunForInputDataSet(int32_t input, const QUuid& dataSetId, int32_t dataGroup, int32_t runNumber);
+    void CreateAndComputeDataSetForInput(const QUuid& id, int32_t dataGroup, int32_t runNumber);
+    bool RecomputeRun(const QUuid& outputId, bool refreshStorage);
+    void RebuildOutputs(bool flag);
+    void ReplaceRunInput(const QUuid& outputId, int32_t runNumber, int32_t input, const QUuid& newDataSetId);
+    // The latest-data-set mapping (see ZCalcLatestInputMapping).
+    void MapUserDataInputs();
+    bool RemapRunsAfterInputChange(int32_t input, const QUuid& oldDataSetId, const QUuid& newDataSetId);
+    bool ResolveOutputInputs(const QUuid& outputId, int32_t dataGroup, int32_t runNumber);
 
     // Rows of a job for one bundle change.
     uint32_t GetEvaluationStart(ZDataSet& dataSet, const ZData::ZBundleDataChangedEventArgs& args,
@@ -220,6 +253,15 @@ public:
     ZData::IDataBundlenD* GetRunBundle(const QUuid& id) const;
     ZCalculationThread* GetRunThread(const QUuid& id) const;
     bool HasPendingEdits() const { return m_pendingEdits != nullptr; }
+    bool UsesLatestInputMapping() const { return m_latestInputMapping; }
+    bool UsesPerRunInputMapping() const { return m_perRunInputMapping; }
+    QList<QUuid> GetRunInputDataSets(const QUuid& outputId) const
+    {
+        return m_runInputDataSets.value(outputId);
+    }
+    const ZCalcWantedRun& GetAwaitedRun() const { return m_awaitedRun; }
+    int32_t GetAwaitedInputCount() const { return m_awaitedInputCount; }
+    QUuid GetIndependentSourceId() const { return m_independentSourceId; }
     int32_t GetIndVarType() const { return m_indVarType; }
     int32_t GetRunGivingInput() const { return m_runGivingInput; }
 
@@ -241,12 +283,11 @@ protected:
     void OnAssociatedCollectionEnded(ZDataAssociation& association, ZDataSet& dataSet) override;
 
 private:
-    // Edit transactions set aside until their recomputed data set is long enough.
-    struct PendingEdits
-    {
-        QList<QUuid> storedIds;
-        std::map<QUuid, std::unique_ptr<ZDataSetTransactionList>> transactions;
-    };
+    friend class ZCalcKeptDataSets;
+    friend class ZCalcInputReactions;
+    friend class ZCalcLatestInputMapping;
+    friend class ZCalcModelForms;
+    using PendingEdits = ZCalcPendingEdits;
     // One input as the expression names it and the column classifies it.
     using InputSymbol = ZCalculationSupport::CalcInputBinding;
 
@@ -307,6 +348,14 @@ private:
     QList<QUuid> m_defaultInputDataSets;
     QList<ZCalcWantedRun> m_wantedRuns;
     QMap<QUuid, QList<QUuid>> m_runInputDataSets;
+    // Inputs that do not follow runs: the data set later runs read.
+    QMap<QUuid, QUuid> m_inputLatestDataSets;
+    // Holders set aside while the expression changes, newest last.
+    std::vector<std::unique_ptr<PendingEdits>> m_savedEditsStack;
+    // A run whose output waits for data sets some inputs do not have yet.
+    ZCalcWantedRun m_awaitedRun{QUuid(), 10, 0};
+    int32_t m_awaitedInputCount = 0;
+    bool m_latestInputMapping = false;
     int32_t m_runGivingInput = -1;
     int32_t m_independentBundleInput = -1;
     int32_t m_independentInput = -1;

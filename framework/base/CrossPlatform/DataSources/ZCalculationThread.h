@@ -64,6 +64,11 @@ public:
     ZCalculationThread(const ZCalculationThread&) = delete;
     ZCalculationThread& operator=(const ZCalculationThread&) = delete;
 
+    // The owner told of every block written (until it answers that it needs
+    // no more); an owner with new edits to replay sets itself again. Creating
+    // thread.
+    void SetOwner(ICalculationThreadOwner* owner) { m_owner = owner; }
+
     // Takes the three (not owned) and starts the worker; false, changing
     // nothing, while the worker runs.
     bool Start(ZCalculationSupport::ICalculationExpression* expression, ZData::IDataBundlenD* bundle,

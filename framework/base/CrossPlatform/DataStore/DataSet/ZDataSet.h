@@ -279,6 +279,12 @@ public:
     {
         return Reading([this] { return m_segments.GetSize(); });
     }
+    // The segment new samples go to, empty or not (null without segments);
+    // a model's stores are read through it.
+    ZDataSegment* GetReceivingSegment() const
+    {
+        return Reading([this] { return m_segments.GetReceiving(); });
+    }
     // The segments that hold indexes of the absolute range [first, last], in
     // list order (an empty segment holds none).
     QList<ZDataSegment*> SegmentsInRange(uint32_t first, uint32_t last) const
