@@ -613,14 +613,6 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
         m_failed = true;
         return false;
     }
-    // A fused step must not write the array its operator reads (the loop
-    // reads and writes each row once, but assumes them apart).
-    for (std::size_t k = 0; k + 1 < m_instructions.size(); ++k) {
-        Instruction& instruction = m_instructions[k];
-        const int out = m_instructions[k + 1].out;
-        if (instruction.fuses && (instruction.a.reg == out || instruction.b.reg == out))
-            instruction.fuses = false;
-    }
 
     m_x = std::make_unique<Register>();
     for (auto& scratch : m_scratch)
@@ -742,6 +734,24 @@ bool ZCalcBlockProgram::AllocateRegisters(int result)
     }
     if (result >= 0)
         lastUse[std::size_t(result)] = count;
+    // An operator fused with the next instruction reads its operands in that
+    // instruction's loop: they stay apart from what it writes.
+    for (int k = 0; k + 1 < count; ++k) {
+        const Instruction& instruction = m_instructions[std::size_t(k)];
+        if (!instruction.fuses)
+            continue;
+        for (const Operand* input : {&instruction.a, &instruction.b}) {
+            if (input->IsRows() && lastUse[std::size_t(input->reg)] == k)
+                lastUse[std::size_t(input->reg)] = k + 1;
+        }
+    }
+    // The values whose last use each instruction is.
+    std::vector<std::vector<int>> releases(static_cast<std::size_t>(count));
+    for (int value = 0; value < count; ++value) {
+        const int last = lastUse[std::size_t(value)];
+        if (last >= 0 && last < count)
+            releases[std::size_t(last)].push_back(value);
+    }
     // Each value takes an array free at its instruction (never one of its own
     // inputs) and gives it back after its last use.
     std::vector<int> physical(std::size_t(count), -1);
@@ -757,19 +767,12 @@ bool ZCalcBlockProgram::AllocateRegisters(int result)
             free.pop_back();
         }
         physical[std::size_t(k)] = out;
-        int released[3] = {-1, -1, -1};
-        int n = 0;
         for (Operand* input : {&instruction.a, &instruction.b, &instruction.c}) {
-            if (!input->IsRows())
-                continue;
-            const int value = input->reg;
-            input->reg = physical[std::size_t(value)];
-            if (lastUse[std::size_t(value)] == k &&
-                std::find(released, released + n, value) == released + n) {
-                released[n++] = value;
-                free.push_back(physical[std::size_t(value)]);
-            }
+            if (input->IsRows())
+                input->reg = physical[std::size_t(input->reg)];
         }
+        for (const int value : releases[std::size_t(k)])
+            free.push_back(physical[std::size_t(value)]);
         instruction.out = out;
         if (lastUse[std::size_t(k)] < 0)
             free.push_back(out);
