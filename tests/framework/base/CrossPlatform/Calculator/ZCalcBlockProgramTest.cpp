@@ -752,7 +752,8 @@ TEST(BlockEvaluation, AChangedTreeIsCompiledAgain)
 // An arithmetic operator and the step on its values run as one loop over
 // plain blocks and apart over others; the rows come out the same either way,
 // as result records and as arrays of values: over plain values, NaN and
-// infinities, and empty, imaginary and marked values, with the independent
+// infinities, and empty, imaginary and marked values, rows without a point
+// (filtered out), with the independent
 // values of a column or the row numbers, in order and out of order.
 TEST(BlockEvaluation, FusedStepsAndValueArraysGiveTheWalksResults)
 {
@@ -772,6 +773,8 @@ TEST(BlockEvaluation, FusedStepsAndValueArraysGiveTheWalksResults)
         "abs(([A]-[B])*2)",
         "-([A]-[B])+[A]*[B]",
         "avg(abs([A]-[B]))*100",
+        "abs(filter(-1,1,[A])-[B])",
+        "(filter(-1,1,[A]-[B])+1)*2",
         "abs([A]-[T])-avg([A]-[B])",
         "inrange(0,1,(1-avg(abs([A]-[B]))))*(1-avg(abs([A]-[B])))*100",
     };
