@@ -218,11 +218,51 @@ CALC_WIDE_LOOPS void PlainPrefix(qint32 type, const View& a, const Output& out, 
 
 namespace {
 
+// f over a's and b's rows and a third array's: one loop per shape of a and b.
+template <typename F>
+CALC_INLINE void Map3(const View& a, const View& b, const double* c, double* __restrict out, int count, F f)
+{
+    if (a.values && b.values) {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(a.values[i], b.values[i], c[i]);
+    } else if (a.values) {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(a.values[i], b.value, c[i]);
+    } else if (b.values) {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(a.value, b.values[i], c[i]);
+    } else {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(a.value, b.value, c[i]);
+    }
+}
+
+// The operator f, then the operator g with the step's other side.
+template <typename F, typename G>
+CALC_INLINE bool Second(const View& a, const View& b, const Step& step, double* out, int count, F f, G g)
+{
+    const double c = step.constant;
+    if (step.values) {
+        if (step.otherFirst)
+            Map3(a, b, step.values, out, count,
+                 [f, g](double x, double y, double z) { return g(z, f(x, y)); });
+        else
+            Map3(a, b, step.values, out, count,
+                 [f, g](double x, double y, double z) { return g(f(x, y), z); });
+    } else if (step.otherFirst) {
+        Map2(a.values, a.value, b.values, b.value, out, count,
+             [f, g, c](double x, double y) { return g(c, f(x, y)); });
+    } else {
+        Map2(a.values, a.value, b.values, b.value, out, count,
+             [f, g, c](double x, double y) { return g(f(x, y), c); });
+    }
+    return true;
+}
+
 // The operator f, then the step, over the rows.
 template <typename F>
 CALC_INLINE bool OperatorThenStep(const View& a, const View& b, const Step& step, double* out, int count, F f)
 {
-    const double c = step.constant;
     const auto map = [&](auto g) { Map2(a.values, a.value, b.values, b.value, out, count, g); };
     switch (step.then) {
     case Then::Negate:
@@ -244,29 +284,13 @@ CALC_INLINE bool OperatorThenStep(const View& a, const View& b, const Step& step
         return (carried >> 63) == 0;
     }
     case Then::Add:
-        if (step.constantFirst)
-            map([f, c](double x, double y) { return c + f(x, y); });
-        else
-            map([f, c](double x, double y) { return f(x, y) + c; });
-        return true;
+        return Second(a, b, step, out, count, f, [](double p, double q) { return p + q; });
     case Then::Subtract:
-        if (step.constantFirst)
-            map([f, c](double x, double y) { return c - f(x, y); });
-        else
-            map([f, c](double x, double y) { return f(x, y) - c; });
-        return true;
+        return Second(a, b, step, out, count, f, [](double p, double q) { return p - q; });
     case Then::Multiply:
-        if (step.constantFirst)
-            map([f, c](double x, double y) { return c * f(x, y); });
-        else
-            map([f, c](double x, double y) { return f(x, y) * c; });
-        return true;
+        return Second(a, b, step, out, count, f, [](double p, double q) { return p * q; });
     case Then::Divide:
-        if (step.constantFirst)
-            map([f, c](double x, double y) { return c / f(x, y); });
-        else
-            map([f, c](double x, double y) { return f(x, y) / c; });
-        return true;
+        return Second(a, b, step, out, count, f, [](double p, double q) { return p / q; });
     }
     return false;
 }

@@ -66,8 +66,9 @@ void RowNumbers(double* out, int firstRow, int count);
 
 // A second step on each value of an operator, computed in the operator's loop:
 // the operand of a unary minus, of bars or of the function abs, or one side of
-// another arithmetic operator whose other side is one value for the block
-// (constant, the left side with constantFirst).
+// another arithmetic operator whose other side is plain (otherFirst: the other
+// side is the left one): its rows (values) or one value for the block
+// (constant).
 enum class Then : quint8
 {
     Negate,
@@ -81,15 +82,10 @@ enum class Then : quint8
 struct Step
 {
     Then then = Then::Negate;
-    bool constantFirst = false;
+    bool otherFirst = false;
+    const double* values = nullptr;
     double constant = 0.0;
 };
-
-// Whether every flags word is exactly Real.
-bool AllReal(const uint32_t* flags, int count);
-// Row numbers as the independent values of rows without a column: firstRow + 1
-// onwards.
-void RowNumbers(double* out, int firstRow, int count);
 
 // An arithmetic operator (Add, Subtract, Multiply, ImplicitMultiply, Divide)
 // over plain operands followed by a step on its values, in one loop: the

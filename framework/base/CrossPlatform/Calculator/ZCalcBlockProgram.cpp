@@ -642,13 +642,11 @@ bool ZCalcBlockProgram::StepOf(const Instruction& next, int value, CalcBlockKern
         step.then = Then::AbsoluteCall;
         return next.code == 21 && next.a.reg == value;
     case Op::Operator: {
-        // The value on one side, one value for the block on the other.
-        const bool first = next.b.reg == value && !next.a.IsRows();
-        if (!first && !(next.a.reg == value && !next.b.IsRows()))
+        // The value on one side only.
+        const bool first = next.b.reg == value && next.a.reg != value;
+        if (!first && !(next.a.reg == value && next.b.reg != value))
             return false;
-        const Operand& other = first ? next.a : next.b;
-        step.constantFirst = first;
-        step.constant = other.value;
+        step.otherFirst = first;
         switch (next.code) {
         case Add:
             step.then = Then::Add;
@@ -685,7 +683,8 @@ void ZCalcBlockProgram::FuseSteps()
     if (m_result.IsRows())
         ++uses[std::size_t(m_result.reg)];
     const auto arithmetic = [](qint32 type) {
-        return type == Add || type == Subtract || type == Multiply || type == ImplicitMultiply || type == Divide;
+        return type == Add || type == Subtract || type == Multiply || type == ImplicitMultiply ||
+               type == Divide;
     };
     // Pairs only: an instruction that is a step is not fused with the next.
     for (int k = 0; k + 1 < count; ++k) {
@@ -708,10 +707,11 @@ bool ZCalcBlockProgram::ComputeFused(const Instruction& instruction, const Instr
     CalcBlockKernels::Step step;
     StepOf(next, instruction.out, step);
     if (next.op == Op::Operator) {
-        // The block's value on the other side, as read for this block.
-        const CalcBlockKernels::View other = ViewOf(step.constantFirst ? next.a : next.b);
+        // The other side as computed or read for this block.
+        const CalcBlockKernels::View other = ViewOf(step.otherFirst ? next.a : next.b);
         if (!other.plain)
             return false;
+        step.values = other.values;
         step.constant = other.value;
     }
     Register& out = m_registers[std::size_t(next.out)];
