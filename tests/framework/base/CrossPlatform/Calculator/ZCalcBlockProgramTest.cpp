@@ -773,7 +773,7 @@ TEST(BlockEvaluation, FusedStepsAndValueArraysGiveTheWalksResults)
         "abs(([A]-[B])*2)",
         "-([A]-[B])+[A]*[B]",
         "[T]*([A]-[B])",
-        "([A]+[B])/[T]",
+        "[T]+([A]-[B])/[T]",
         "[A]*[B]-[T]*[B]",
         "avg(abs([A]-[B]))*100",
         "abs(filter(-1,1,[A])-[B])",
