@@ -229,6 +229,16 @@ bool ZCalcBlockProgram::IsAsRecorded(const NodeRecord& record)
     // Other nodes' children are their slots, compared above.
     if (!record.indirect)
         return true;
+    if (node->type == BuiltinCall) {
+        // The same function (its meaning): a function of one argument goes on
+        // to the argument slot; one of two reads them through a list.
+        if (record.childCount != 2)
+            return true;
+        const CalcNode* arguments = node->right.node;
+        const bool list = arguments && arguments->type == ArgumentList;
+        return (list ? arguments->left.node : arguments) == record.children[0] &&
+               (list ? arguments->right.node : nullptr) == record.children[1];
+    }
     ChildList children;
     if (ChildrenOf(const_cast<CalcNode*>(node), children) != record.compiles ||
         children.count != record.childCount)
