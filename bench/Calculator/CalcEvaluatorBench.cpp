@@ -1,10 +1,18 @@
 // Rows per second of the game's score expression over one game (200 rows) and
-// over 10^6 rows, all rows at once and one row per call, beside a hand-written
-// loop computing the same score (the floor) and muParser's bulk evaluation of
-// the per-row part of the score (the running mean of the distance, which
-// muParser has no function for, is computed beside it in the timed loop). And
-// rows per second of the period of a flat signal, whose cycles never complete,
-// at 10^3 to 10^5 rows.
+// over 10^6 rows, all rows at once (into arrays of values, as a calculated
+// column keeps them, and into result records) and one row per call, beside a
+// hand-written loop computing the same score (the floor) and muParser's bulk
+// evaluation of the per-row part of the score (the running mean of the
+// distance, which muParser has no function for, is computed beside it in the
+// timed loop). And rows per second of the period of a flat signal, whose
+// cycles never complete, at 10^3 to 10^5 rows.
+//
+// The columns are read from a source that holds them as arrays of doubles and
+// flags words and answers a read of many rows with two copies: as much work
+// as the data store's own block reads (one copy of the stored records), and
+// none of the test double's per-value splitting.
+#include "Calculator/CalcRowValues.h"
+#include "Calculator/ICalcRowSource.h"
 #include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcEvaluator.h"
 #include "Calculator/ZCalcExpression.h"
@@ -19,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -41,6 +50,43 @@ struct Columns
     std::vector<double> target;
 };
 
+// Columns held as arrays of values and of flags words.
+class ColumnRows : public ICalcRowSource
+{
+public:
+    void AddColumn(const std::vector<double>& values)
+    {
+        m_values.push_back(values);
+        m_flags.emplace_back(values.size(), uint32_t(ZDataValue::Real));
+    }
+    int GetValue(int column, int row, ZDataValue& value) const override
+    {
+        if (!Has(column) || row < 0 || std::size_t(row) >= m_values[std::size_t(column)].size())
+            return 1;
+        value = ZDataValue::FromRaw(m_flags[std::size_t(column)][std::size_t(row)],
+                                    m_values[std::size_t(column)][std::size_t(row)]);
+        return 0;
+    }
+    int GetValues(int column, int firstRow, int count, double* values, uint32_t* flags) const override
+    {
+        if (!Has(column) || firstRow < 0 || count <= 0)
+            return 0;
+        const std::vector<double>& held = m_values[std::size_t(column)];
+        const int available = firstRow < int(held.size()) ? int(held.size()) - firstRow : 0;
+        const int read = std::min(count, available);
+        std::memcpy(values, held.data() + firstRow, std::size_t(read) * sizeof(double));
+        std::memcpy(flags, m_flags[std::size_t(column)].data() + firstRow,
+                    std::size_t(read) * sizeof(uint32_t));
+        return read;
+    }
+    int GetRowCount() const override { return m_values.empty() ? 0 : int(m_values.front().size()); }
+
+private:
+    bool Has(int column) const { return column >= 0 && std::size_t(column) < m_values.size(); }
+    std::vector<std::vector<double>> m_values;
+    std::vector<std::vector<uint32_t>> m_flags;
+};
+
 // A parsed, checked and bound expression over columns of the row source.
 class Calculation
 {
@@ -56,7 +102,10 @@ public:
             source.defaultUnit = 1280;
             source.units.insert("m", 1280);
             CalcSymbol* symbol = m_scopes.AddSource(column.first, CalcSymbolKind::SensorColumn, source);
+            // The test double binds the references; the columns are read
+            // from the arrays, at the same column numbers.
             m_rows.AddColumn(symbol, *column.second);
+            m_columns.AddColumn(*column.second);
         }
         m_parser.SetNameScopes(&m_scopes);
         m_parser.RegisterBuiltInFunctions(ZCalcLocalization());
@@ -68,17 +117,39 @@ public:
     }
     bool IsReady() const { return m_ready; }
     // Every row in order, asked for many at a time as a calculation job asks
-    // for them (pieces of kPiece rows into one buffer of results); the last
-    // row's result.
+    // for them (pieces of kPiece rows into one set of arrays, x as well); the
+    // last row's result.
     ZCalcEvalResult Column()
     {
-        const int rows = m_rows.GetRowCount();
+        const int rows = m_columns.GetRowCount();
+        m_status.resize(std::size_t(kPiece));
+        m_y.resize(std::size_t(kPiece));
+        m_yFlags.resize(std::size_t(kPiece));
+        m_x.resize(std::size_t(kPiece));
+        m_xFlags.resize(std::size_t(kPiece));
+        const CalcRowValues values{m_status.data(), m_y.data(), m_yFlags.data(), m_x.data(), m_xFlags.data()};
+        CalcNode* root = m_expression->GetRoot();
+        int piece = 0;
+        for (int row = 0; row < rows; row += piece) {
+            piece = std::min(kPiece, rows - row);
+            if (m_evaluator.EvaluateRows(root, m_run, row, piece, -1, &m_bindings, &m_columns, values) !=
+                piece)
+                return ZCalcEvalResult{CalcEvalStatus::PrerequisiteFailed, {}, {}};
+        }
+        const std::size_t last = std::size_t(piece - 1);
+        return ZCalcEvalResult{m_status[last], ZDataValue::FromRaw(m_xFlags[last], m_x[last]),
+                               ZDataValue::FromRaw(m_yFlags[last], m_y[last])};
+    }
+    // The same into a result record per row.
+    ZCalcEvalResult ColumnRecords()
+    {
+        const int rows = m_columns.GetRowCount();
         m_results.resize(std::size_t(kPiece));
         CalcNode* root = m_expression->GetRoot();
         int piece = 0;
         for (int row = 0; row < rows; row += piece) {
             piece = std::min(kPiece, rows - row);
-            if (m_evaluator.EvaluateRows(root, m_run, row, piece, -1, &m_bindings, &m_rows,
+            if (m_evaluator.EvaluateRows(root, m_run, row, piece, -1, &m_bindings, &m_columns,
                                          m_results.data()) != piece)
                 return ZCalcEvalResult{CalcEvalStatus::PrerequisiteFailed, {}, {}};
         }
@@ -88,10 +159,10 @@ public:
     ZCalcEvalResult ColumnRowByRow()
     {
         ZCalcEvalResult result;
-        const int rows = m_rows.GetRowCount();
+        const int rows = m_columns.GetRowCount();
         CalcNode* root = m_expression->GetRoot();
         for (int row = 0; row < rows; ++row)
-            result = m_evaluator.EvaluateAtRow(root, m_run, row, -1, &m_bindings, &m_rows);
+            result = m_evaluator.EvaluateAtRow(root, m_run, row, -1, &m_bindings, &m_columns);
         return result;
     }
 
@@ -100,10 +171,16 @@ private:
     ZCalcParser m_parser;
     std::unique_ptr<ZCalcExpression> m_expression;
     FakeCalcRowSource m_rows;
+    ColumnRows m_columns;
     CalcBindingList m_bindings;
     ZCalcEvaluator m_evaluator;
     QUuid m_run = QUuid::createUuid();
     std::vector<ZCalcEvalResult> m_results;
+    std::vector<quint8> m_status;
+    std::vector<double> m_y;
+    std::vector<uint32_t> m_yFlags;
+    std::vector<double> m_x;
+    std::vector<uint32_t> m_xFlags;
     bool m_ready = false;
 };
 
@@ -122,7 +199,14 @@ double HandScore(const std::vector<double>& position, const std::vector<double>&
     return score;
 }
 
-template <bool kRowByRow> void CalcScore(benchmark::State& state)
+enum class Asked
+{
+    Values,
+    Records,
+    RowByRow
+};
+
+template <Asked kAsked> void CalcScore(benchmark::State& state)
 {
     const Columns columns(int(state.range(0)));
     Calculation calculation(kScore,
@@ -133,7 +217,9 @@ template <bool kRowByRow> void CalcScore(benchmark::State& state)
     }
     const double expected = HandScore(columns.position, columns.target);
     for (auto _ : state) {
-        const ZCalcEvalResult result = kRowByRow ? calculation.ColumnRowByRow() : calculation.Column();
+        const ZCalcEvalResult result = kAsked == Asked::Values    ? calculation.Column()
+                                       : kAsked == Asked::Records ? calculation.ColumnRecords()
+                                                                  : calculation.ColumnRowByRow();
         if (result.status != 0 || std::fabs(result.y.GetRawValue() - expected) > 1e-9) {
             state.SkipWithError("the score differs from the hand loop's");
             break;
@@ -143,17 +229,25 @@ template <bool kRowByRow> void CalcScore(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * double(state.range(0)), benchmark::Counter::kIsRate);
 }
 
-// The score's column as a calculated column computes it: all rows at once.
+// The score's column as a calculated column computes it: all rows at once,
+// into arrays of values.
 void BM_CalcScore(benchmark::State& state)
 {
-    CalcScore<false>(state);
+    CalcScore<Asked::Values>(state);
 }
 BENCHMARK(BM_CalcScore)->Arg(200)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The same rows into a result record per row.
+void BM_CalcScoreRecords(benchmark::State& state)
+{
+    CalcScore<Asked::Records>(state);
+}
+BENCHMARK(BM_CalcScoreRecords)->Arg(200)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // The same column one row per call, walking the tree for each row.
 void BM_CalcScoreRowByRow(benchmark::State& state)
 {
-    CalcScore<true>(state);
+    CalcScore<Asked::RowByRow>(state);
 }
 BENCHMARK(BM_CalcScoreRowByRow)->Arg(200)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 

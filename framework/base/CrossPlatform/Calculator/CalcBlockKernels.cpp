@@ -23,7 +23,8 @@ template <typename View> ZDataValue At(const View& view, int i)
     return ZDataValue::FromRaw(view.F(i), view.V(i));
 }
 
-template <typename F> void Map1(const double* a, double aValue, double* __restrict out, int count, F f)
+template <typename F>
+CALC_INLINE void Map1(const double* a, double aValue, double* __restrict out, int count, F f)
 {
     if (a) {
         for (int i = 0; i < count; ++i)
@@ -35,8 +36,8 @@ template <typename F> void Map1(const double* a, double aValue, double* __restri
 }
 
 template <typename F>
-void Map2(const double* a, double aValue, const double* b, double bValue, double* __restrict out, int count,
-          F f)
+CALC_INLINE void Map2(const double* a, double aValue, const double* b, double bValue, double* __restrict out,
+                      int count, F f)
 {
     if (a && b) {
         for (int i = 0; i < count; ++i)
@@ -56,7 +57,8 @@ void Map2(const double* a, double aValue, const double* b, double bValue, double
 // The values of f over a's rows where none is NaN, in the same loop as the
 // test for NaN (on the bits, as AnyNaN); false when one is, the rows then
 // written but not to be used.
-template <typename F> bool MapIfNoNaN(const double* a, double aValue, double* __restrict out, int count, F f)
+template <typename F>
+CALC_INLINE bool MapIfNoNaN(const double* a, double aValue, double* __restrict out, int count, F f)
 {
     if (a == nullptr) {
         if (std::isnan(aValue))
@@ -77,7 +79,7 @@ template <typename F> bool MapIfNoNaN(const double* a, double aValue, double* __
 // Whether a NaN is among the values. On the bits, so that the loop runs over
 // several values at once: the magnitude of a NaN lies above that of infinity,
 // and adding the largest mantissa carries it into the top bit.
-bool AnyNaN(const double* values, double value, int count)
+CALC_INLINE bool AnyNaN(const double* values, double value, int count)
 {
     if (values == nullptr)
         return std::isnan(value);
@@ -92,7 +94,7 @@ bool AnyNaN(const double* values, double value, int count)
 
 // Whether a value has its sign bit set: every negative value, and -0 (which
 // the callers then take as negative, computing those rows one by one).
-bool AnySignBit(const double* values, double value, int count)
+CALC_INLINE bool AnySignBit(const double* values, double value, int count)
 {
     if (values == nullptr)
         return std::signbit(value);
@@ -105,7 +107,7 @@ bool AnySignBit(const double* values, double value, int count)
     return (signs >> 63) != 0;
 }
 
-int Compared(double a, double b)
+CALC_INLINE int Compared(double a, double b)
 {
     if (a == b || std::fabs(b - a) < ZDataValue::Tolerance)
         return 0;
@@ -135,11 +137,14 @@ const ZDataValue kMissingValue = ZDataValue::FromRaw(ZDataValue::Empty | kMissin
 
 } // namespace
 
-bool Operator(qint32 type, const View& a, const View& b, const Output& out, int count)
+namespace {
+
+// Plain real operands: the arithmetic on the doubles; a comparison or power
+// over them unless a NaN makes the value empty. False when the rows must be
+// computed one by one.
+CALC_WIDE_LOOPS bool PlainOperator(qint32 type, const View& a, const View& b, const Output& out, int count)
 {
-    if (a.plain && b.plain) {
-        // Plain real operands: the arithmetic on the doubles; a comparison or
-        // power over them unless a NaN makes the value empty.
+    {
         switch (type) {
         case Add:
             Map2(a.values, a.value, b.values, b.value, out.values, count,
@@ -198,6 +203,136 @@ bool Operator(qint32 type, const View& a, const View& b, const Output& out, int 
             }
         }
     }
+    return false;
+}
+
+CALC_WIDE_LOOPS void PlainPrefix(qint32 type, const View& a, const Output& out, int count)
+{
+    if (type == UnaryMinus)
+        Map1(a.values, a.value, out.values, count, [](double x) { return -x; });
+    else
+        Map1(a.values, a.value, out.values, count, [](double x) { return std::fabs(x); });
+}
+
+} // namespace
+
+namespace {
+
+// f over a's and b's rows and a third array's: one loop per shape of a and b.
+template <typename F>
+CALC_INLINE void Map3(const View& a, const View& b, const double* c, double* __restrict out, int count, F f)
+{
+    if (a.values && b.values) {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(a.values[i], b.values[i], c[i]);
+    } else if (a.values) {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(a.values[i], b.value, c[i]);
+    } else if (b.values) {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(a.value, b.values[i], c[i]);
+    } else {
+        for (int i = 0; i < count; ++i)
+            out[i] = f(a.value, b.value, c[i]);
+    }
+}
+
+// The operator f, then the operator g with the step's other side.
+template <typename F, typename G>
+CALC_INLINE bool Second(const View& a, const View& b, const Step& step, double* out, int count, F f, G g)
+{
+    const double c = step.constant;
+    if (step.values) {
+        if (step.otherFirst)
+            Map3(a, b, step.values, out, count,
+                 [f, g](double x, double y, double z) { return g(z, f(x, y)); });
+        else
+            Map3(a, b, step.values, out, count,
+                 [f, g](double x, double y, double z) { return g(f(x, y), z); });
+    } else if (step.otherFirst) {
+        Map2(a.values, a.value, b.values, b.value, out, count,
+             [f, g, c](double x, double y) { return g(c, f(x, y)); });
+    } else {
+        Map2(a.values, a.value, b.values, b.value, out, count,
+             [f, g, c](double x, double y) { return g(f(x, y), c); });
+    }
+    return true;
+}
+
+// The operator f, then the step, over the rows.
+template <typename F>
+CALC_INLINE bool OperatorThenStep(const View& a, const View& b, const Step& step, double* out, int count, F f)
+{
+    const auto map = [&](auto g) { Map2(a.values, a.value, b.values, b.value, out, count, g); };
+    switch (step.then) {
+    case Then::Negate:
+        map([f](double x, double y) { return -f(x, y); });
+        return true;
+    case Then::Absolute:
+        map([f](double x, double y) { return std::fabs(f(x, y)); });
+        return true;
+    case Then::AbsoluteCall: {
+        // The operator's values, tested for NaN as AnyNaN tests them.
+        quint64 carried = 0;
+        map([f, &carried](double x, double y) {
+            const double v = f(x, y);
+            quint64 bits;
+            std::memcpy(&bits, &v, sizeof(bits));
+            carried |= (bits & 0x7FFFFFFFFFFFFFFFull) + 0x000FFFFFFFFFFFFFull;
+            return std::fabs(v);
+        });
+        return (carried >> 63) == 0;
+    }
+    case Then::Add:
+        return Second(a, b, step, out, count, f, [](double p, double q) { return p + q; });
+    case Then::Subtract:
+        return Second(a, b, step, out, count, f, [](double p, double q) { return p - q; });
+    case Then::Multiply:
+        return Second(a, b, step, out, count, f, [](double p, double q) { return p * q; });
+    case Then::Divide:
+        return Second(a, b, step, out, count, f, [](double p, double q) { return p / q; });
+    }
+    return false;
+}
+
+} // namespace
+
+CALC_WIDE_LOOPS bool OperatorThen(qint32 type, const View& a, const View& b, const Step& step, double* out,
+                                  int count)
+{
+    switch (type) {
+    case Add:
+        return OperatorThenStep(a, b, step, out, count, [](double x, double y) { return x + y; });
+    case Subtract:
+        return OperatorThenStep(a, b, step, out, count, [](double x, double y) { return x - y; });
+    case Multiply:
+    case ImplicitMultiply:
+        return OperatorThenStep(a, b, step, out, count, [](double x, double y) { return x * y; });
+    case Divide:
+        return OperatorThenStep(a, b, step, out, count, [](double x, double y) { return x / y; });
+    default:
+        return false;
+    }
+}
+
+CALC_WIDE_LOOPS bool AllReal(const uint32_t* flags, int count)
+{
+    uint32_t other = 0;
+    for (int i = 0; i < count; ++i)
+        other |= flags[i] ^ kReal;
+    return other == 0;
+}
+
+CALC_WIDE_LOOPS void RowNumbers(double* out, int firstRow, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = double(firstRow + i) + 1.0;
+}
+
+bool Operator(qint32 type, const View& a, const View& b, const Output& out, int count)
+{
+    if (a.plain && b.plain && PlainOperator(type, a, b, out, count))
+        return true;
     return EachRow(out.values, out.flags, count, [&](int i) {
         if ((a.F(i) | b.F(i)) & kMissing)
             return kMissingValue;
@@ -208,10 +343,7 @@ bool Operator(qint32 type, const View& a, const View& b, const Output& out, int 
 bool Prefix(qint32 type, const View& a, const Output& out, int count)
 {
     if (a.plain) {
-        if (type == UnaryMinus)
-            Map1(a.values, a.value, out.values, count, [](double x) { return -x; });
-        else
-            Map1(a.values, a.value, out.values, count, [](double x) { return std::fabs(x); });
+        PlainPrefix(type, a, out, count);
         return true;
     }
     return EachRow(out.values, out.flags, count, [&](int i) {
@@ -221,11 +353,14 @@ bool Prefix(qint32 type, const View& a, const Output& out, int count)
     });
 }
 
-bool CallOne(qint32 id, bool degrees, bool switchArgument, const View& a, const Output& out, int count)
+namespace {
+
+// Real numbers: the functions' own formulas on the doubles, where they give
+// real values, unless a NaN is among them. False when the rows must be
+// computed one by one.
+CALC_WIDE_LOOPS bool PlainCallOne(qint32 id, bool degrees, const View& a, const Output& out, int count)
 {
-    if (a.plain) {
-        // Real numbers: the functions' own formulas on the doubles, where
-        // they give real values, unless a NaN is among them.
+    {
         const double toRadians = degrees ? CalcMathFunctions::kRadiansPerDegree : 1.0;
         switch (id) {
         case 11:
@@ -314,6 +449,15 @@ bool CallOne(qint32 id, bool degrees, bool switchArgument, const View& a, const 
             break;
         }
     }
+    return false;
+}
+
+} // namespace
+
+bool CallOne(qint32 id, bool degrees, bool switchArgument, const View& a, const Output& out, int count)
+{
+    if (a.plain && PlainCallOne(id, degrees, a, out, count))
+        return true;
     return EachRow(out.values, out.flags, count, [&](int i) {
         if (a.F(i) & kMissing)
             return kMissingValue;

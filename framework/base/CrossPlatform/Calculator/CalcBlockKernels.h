@@ -14,6 +14,21 @@
 #include <QtGlobal>
 #include <cstdint>
 
+// The loops over plain values are built for the baseline instruction set and
+// again for AVX2, the one the processor runs picked when the program loads:
+// twice the rows per instruction, the same operations in the same order (no
+// fused multiply-add), so the same values.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define CALC_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef CALC_WIDE_LOOPS
+#define CALC_WIDE_LOOPS
+#endif
+// Helpers of such loops: inlined, so that they are built for each.
+#define CALC_INLINE inline __attribute__((always_inline))
+
 namespace CalcBlockKernels {
 
 // A missing row's mark, in a bit that the flags a node keeps never use.
@@ -42,6 +57,42 @@ struct Output
 
 // Each loop writes count rows and answers whether they are all plain: then it
 // may have left their flags words unwritten.
+
+// Whether every flags word is exactly Real.
+bool AllReal(const uint32_t* flags, int count);
+// Row numbers as the independent values of rows without a column: firstRow + 1
+// onwards.
+void RowNumbers(double* out, int firstRow, int count);
+
+// A second step on each value of an operator, computed in the operator's loop:
+// the operand of a unary minus, of bars or of the function abs, or one side of
+// another arithmetic operator whose other side is plain (otherFirst: the other
+// side is the left one): its rows (values) or one value for the block
+// (constant).
+enum class Then : quint8
+{
+    Negate,
+    Absolute,
+    AbsoluteCall, // abs(): its values are plain only without NaN among them
+    Add,
+    Subtract,
+    Multiply,
+    Divide
+};
+struct Step
+{
+    Then then = Then::Negate;
+    bool otherFirst = false;
+    const double* values = nullptr;
+    double constant = 0.0;
+};
+
+// An arithmetic operator (Add, Subtract, Multiply, ImplicitMultiply, Divide)
+// over plain operands followed by a step on its values, in one loop: the
+// values the two loops give one after the other, all plain. False, with out
+// not to be used, when the two must run apart: another operator, or a NaN
+// where abs() makes an empty value of it.
+bool OperatorThen(qint32 type, const View& a, const View& b, const Step& step, double* out, int count);
 
 // Operators (Add ... LessEqual node types).
 bool Operator(qint32 type, const View& a, const View& b, const Output& out, int count);

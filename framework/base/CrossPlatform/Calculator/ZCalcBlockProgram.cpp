@@ -172,6 +172,15 @@ ZCalcBlockProgram::~ZCalcBlockProgram() = default;
 
 namespace {
 
+// Whether the children an evaluation goes on to are read through something
+// other than the node's own kind, state and slots (an argument list, the pair
+// of an if's sides, a call record). A stored constant has none.
+bool HasIndirectChildren(const CalcNode* node)
+{
+    return node->valueState != CalcValueState::Constant &&
+           (node->type == BuiltinCall || node->type == Transform || node->type == BranchIfThenElse);
+}
+
 // What a node's symbol or call record stands for: the symbol's kind and
 // function, the record's transform.
 quint64 MeaningOf(const CalcNode* node)
@@ -196,6 +205,7 @@ ZCalcBlockProgram::NodeRecord ZCalcBlockProgram::RecordOf(const CalcNode* node)
                       MeaningOf(node),
                       {nullptr, nullptr, nullptr},
                       0,
+                      false,
                       false};
     // The children the walk goes on to, as read through argument lists,
     // branch pairs and call records.
@@ -204,6 +214,7 @@ ZCalcBlockProgram::NodeRecord ZCalcBlockProgram::RecordOf(const CalcNode* node)
     for (int i = 0; i < children.count; ++i)
         record.children[i] = children.node[i];
     record.childCount = children.count;
+    record.indirect = HasIndirectChildren(node);
     return record;
 }
 
@@ -215,6 +226,19 @@ bool ZCalcBlockProgram::IsAsRecorded(const NodeRecord& record)
         Bits(node->storedValue) != record.stored || SlotBits(node->left) != record.left ||
         SlotBits(node->right) != record.right || MeaningOf(node) != record.meaning)
         return false;
+    // Other nodes' children are their slots, compared above.
+    if (!record.indirect)
+        return true;
+    if (node->type == BuiltinCall) {
+        // The same function (its meaning): a function of one argument goes on
+        // to the argument slot; one of two reads them through a list.
+        if (record.childCount != 2)
+            return true;
+        const CalcNode* arguments = node->right.node;
+        const bool list = arguments && arguments->type == ArgumentList;
+        return (list ? arguments->left.node : arguments) == record.children[0] &&
+               (list ? arguments->right.node : nullptr) == record.children[1];
+    }
     ChildList children;
     if (ChildrenOf(const_cast<CalcNode*>(node), children) != record.compiles ||
         children.count != record.childCount)
@@ -594,6 +618,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
             path.pop_back();
     }
     m_result = operands.back();
+    FuseSteps();
     if (!AllocateRegisters(m_result.reg)) {
         m_failed = true;
         return false;
@@ -614,6 +639,98 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
     return true;
 }
 
+bool ZCalcBlockProgram::StepOf(const Instruction& next, int value, CalcBlockKernels::Step& step) const
+{
+    using CalcBlockKernels::Then;
+    switch (next.op) {
+    case Op::Prefix:
+        if (next.a.reg != value)
+            return false;
+        step.then = next.code == UnaryMinus ? Then::Negate : Then::Absolute;
+        return next.code == UnaryMinus || next.code == AbsoluteValue;
+    case Op::CallOne:
+        step.then = Then::AbsoluteCall;
+        return next.code == 21 && next.a.reg == value;
+    case Op::Operator: {
+        // The value on one side only.
+        const bool first = next.b.reg == value && next.a.reg != value;
+        if (!first && !(next.a.reg == value && next.b.reg != value))
+            return false;
+        step.otherFirst = first;
+        switch (next.code) {
+        case Add:
+            step.then = Then::Add;
+            return true;
+        case Subtract:
+            step.then = Then::Subtract;
+            return true;
+        case Multiply:
+        case ImplicitMultiply:
+            step.then = Then::Multiply;
+            return true;
+        case Divide:
+            step.then = Then::Divide;
+            return true;
+        default:
+            return false;
+        }
+    }
+    default:
+        return false;
+    }
+}
+
+void ZCalcBlockProgram::FuseSteps()
+{
+    const int count = int(m_instructions.size());
+    std::vector<int> uses(std::size_t(count), 0);
+    for (const Instruction& instruction : m_instructions) {
+        for (const Operand* input : {&instruction.a, &instruction.b, &instruction.c}) {
+            if (input->IsRows())
+                ++uses[std::size_t(input->reg)];
+        }
+    }
+    if (m_result.IsRows())
+        ++uses[std::size_t(m_result.reg)];
+    const auto arithmetic = [](qint32 type) {
+        return type == Add || type == Subtract || type == Multiply || type == ImplicitMultiply ||
+               type == Divide;
+    };
+    // Pairs only: an instruction that is a step is not fused with the next.
+    for (int k = 0; k + 1 < count; ++k) {
+        Instruction& instruction = m_instructions[std::size_t(k)];
+        CalcBlockKernels::Step step;
+        if (instruction.op == Op::Operator && arithmetic(instruction.code) && uses[std::size_t(k)] == 1 &&
+            StepOf(m_instructions[std::size_t(k) + 1], k, step)) {
+            instruction.fuses = true;
+            ++k;
+        }
+    }
+}
+
+bool ZCalcBlockProgram::ComputeFused(const Instruction& instruction, const Instruction& next, int count)
+{
+    const CalcBlockKernels::View a = ViewOf(instruction.a);
+    const CalcBlockKernels::View b = ViewOf(instruction.b);
+    if (!a.plain || !b.plain)
+        return false;
+    CalcBlockKernels::Step step;
+    StepOf(next, instruction.out, step);
+    if (next.op == Op::Operator) {
+        // The other side as computed or read for this block.
+        const CalcBlockKernels::View other = ViewOf(step.otherFirst ? next.a : next.b);
+        if (!other.plain)
+            return false;
+        step.values = other.values;
+        step.constant = other.value;
+    }
+    Register& out = m_registers[std::size_t(next.out)];
+    if (!CalcBlockKernels::OperatorThen(instruction.code, a, b, step, out.value, count))
+        return false;
+    m_plain[std::size_t(next.out)] = 1;
+    return true;
+}
+
 bool ZCalcBlockProgram::AllocateRegisters(int result)
 {
     const int count = int(m_instructions.size());
@@ -627,6 +744,24 @@ bool ZCalcBlockProgram::AllocateRegisters(int result)
     }
     if (result >= 0)
         lastUse[std::size_t(result)] = count;
+    // An operator fused with the next instruction reads its operands in that
+    // instruction's loop: they stay apart from what it writes.
+    for (int k = 0; k + 1 < count; ++k) {
+        const Instruction& instruction = m_instructions[std::size_t(k)];
+        if (!instruction.fuses)
+            continue;
+        for (const Operand* input : {&instruction.a, &instruction.b}) {
+            if (input->IsRows() && lastUse[std::size_t(input->reg)] == k)
+                lastUse[std::size_t(input->reg)] = k + 1;
+        }
+    }
+    // The values whose last use each instruction is.
+    std::vector<std::vector<int>> releases(static_cast<std::size_t>(count));
+    for (int value = 0; value < count; ++value) {
+        const int last = lastUse[std::size_t(value)];
+        if (last >= 0 && last < count)
+            releases[std::size_t(last)].push_back(value);
+    }
     // Each value takes an array free at its instruction (never one of its own
     // inputs) and gives it back after its last use.
     std::vector<int> physical(std::size_t(count), -1);
@@ -642,19 +777,12 @@ bool ZCalcBlockProgram::AllocateRegisters(int result)
             free.pop_back();
         }
         physical[std::size_t(k)] = out;
-        int released[3] = {-1, -1, -1};
-        int n = 0;
         for (Operand* input : {&instruction.a, &instruction.b, &instruction.c}) {
-            if (!input->IsRows())
-                continue;
-            const int value = input->reg;
-            input->reg = physical[std::size_t(value)];
-            if (lastUse[std::size_t(value)] == k &&
-                std::find(released, released + n, value) == released + n) {
-                released[n++] = value;
-                free.push_back(physical[std::size_t(value)]);
-            }
+            if (input->IsRows())
+                input->reg = physical[std::size_t(input->reg)];
         }
+        for (const int value : releases[std::size_t(k)])
+            free.push_back(physical[std::size_t(value)]);
         instruction.out = out;
         if (lastUse[std::size_t(k)] < 0)
             free.push_back(out);
@@ -703,10 +831,13 @@ void ZCalcBlockProgram::ReadColumn(const Instruction& instruction, int firstRow,
             ++i;
         }
     }
+    // Plain rows (the usual case) need no flags written: only looked at.
     uint32_t other = 0;
-    for (int i = 0; i < count; ++i) {
-        out.flags[i] &= kKeptFlags;
-        other |= out.flags[i] ^ kReal;
+    if (!CalcBlockKernels::AllReal(out.flags, count)) {
+        for (int i = 0; i < count; ++i) {
+            out.flags[i] &= kKeptFlags;
+            other |= out.flags[i] ^ kReal;
+        }
     }
     m_plain[std::size_t(instruction.out)] = other == 0;
 }
@@ -878,11 +1009,10 @@ void ZCalcBlockProgram::StoreTakenConstants(ZCalcEvaluator& evaluator, int count
     }
 }
 
-int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firstRow, int count,
-                           const double* xValues, const uint32_t* xFlags, const CalcBindingList* bindings,
-                           const ICalcRowSource* rowSource, ZCalcEvalResult* results)
+int ZCalcBlockProgram::Execute(const QUuid& run, int firstRow, int count, const double* xValues,
+                               const uint32_t* xFlags, const CalcBindingList* bindings,
+                               const ICalcRowSource* rowSource)
 {
-    count = std::max(0, std::min(count, int(kBlockRows)));
     // Variables are read once per block: nothing the program evaluates
     // assigns them.
     for (Instruction& instruction : m_instructions) {
@@ -904,21 +1034,28 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
         }
         m_xPlain = other == 0;
     } else {
-        for (int i = 0; i < count; ++i)
-            m_x->value[i] = double(firstRow + i) + 1.0;
+        CalcBlockKernels::RowNumbers(m_x->value, firstRow, count);
         m_xPlain = true;
     }
 
     m_failedCode = 0;
+    m_failedRow = -1;
     m_hasStored = false;
     int rows = count;
-    int failed = -1;
-    for (const Instruction& instruction : m_instructions) {
+    const std::size_t instructions = m_instructions.size();
+    for (std::size_t k = 0; k < instructions; ++k) {
+        const Instruction& instruction = m_instructions[k];
         switch (instruction.op) {
         case Op::ReadColumn:
             ReadColumn(instruction, firstRow, rows, bindings, rowSource);
             break;
         case Op::Operator:
+            if (instruction.fuses && ComputeFused(instruction, m_instructions[k + 1], rows)) {
+                ++k;
+                break;
+            }
+            Compute(instruction, rows);
+            break;
         case Op::Prefix:
         case Op::CallOne:
         case Op::CallTwo:
@@ -929,7 +1066,7 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
         case Op::Transform: {
             // A follower computes its rows itself when the rows ended early
             // (the leader then took rows it does not).
-            if (instruction.leader && failed < 0) {
+            if (instruction.leader && m_failedRow < 0) {
                 FollowRows(instruction, run, rows);
                 break;
             }
@@ -937,13 +1074,52 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
             if (end < rows) {
                 // The rows end at this one; the instructions after it see
                 // only the rows before it.
-                failed = end;
+                m_failedRow = end;
                 rows = end;
             }
             break;
         }
         }
     }
+    return rows;
+}
+
+ZDataValue ZCalcBlockProgram::FailedX() const
+{
+    const int i = m_failedRow;
+    return ZDataValue::FromRaw((m_xPlain ? kReal : m_x->flags[i]) & kKeptFlags, m_x->value[i]);
+}
+
+int ZCalcBlockProgram::Finish(ZCalcEvaluator& evaluator, int rows)
+{
+    const bool failed = m_failedRow >= 0;
+    // The assigned symbol holds the value of the last row that has one (a row
+    // whose code ends the rows has real 0).
+    if (m_assigned) {
+        if (failed) {
+            m_assigned->value = 0.0;
+        } else {
+            const CalcBlockKernels::View y = ViewOf(m_result);
+            for (int i = rows - 1; i >= 0; --i) {
+                const uint32_t flags = y.F(i);
+                if ((flags & kMissing) == 0) {
+                    m_assigned->value = ZDataValue::FromRaw(flags, y.V(i)).ToDouble();
+                    break;
+                }
+            }
+        }
+    }
+    if (!m_pending.empty())
+        StoreTakenConstants(evaluator, rows);
+    return failed ? rows + 1 : rows;
+}
+
+int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firstRow, int count,
+                           const double* xValues, const uint32_t* xFlags, const CalcBindingList* bindings,
+                           const ICalcRowSource* rowSource, ZCalcEvalResult* results)
+{
+    count = std::max(0, std::min(count, int(kBlockRows)));
+    const int rows = Execute(run, firstRow, count, xValues, xFlags, bindings, rowSource);
 
     const CalcBlockKernels::View y = ViewOf(m_result);
     if (y.plain && m_xPlain) {
@@ -959,11 +1135,11 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
         std::memcpy(head, &status, sizeof(int));
         std::memcpy(head + sizeof(int), &real, sizeof(real));
         unsigned char* out = reinterpret_cast<unsigned char*>(results);
-        const double* xValues = m_x->value;
+        const double* x = m_x->value;
         const auto store = [&](int i, double yValue) {
             unsigned char* record = out + std::size_t(i) * sizeof(ZCalcEvalResult);
             std::memcpy(record, head, sizeof(head));
-            std::memcpy(record + sizeof(head), xValues + i, sizeof(double));
+            std::memcpy(record + sizeof(head), x + i, sizeof(double));
             std::memcpy(record + offsetof(ZCalcEvalResult, y), &real, sizeof(real));
             std::memcpy(record + offsetof(ZCalcEvalResult, y) + sizeof(real), &yValue, sizeof(double));
         };
@@ -984,24 +1160,60 @@ int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firs
             result.y = missing ? ZDataValue() : ZDataValue::FromRaw(flags, y.V(i));
         }
     }
-    if (failed >= 0) {
-        ZCalcEvalResult& result = results[failed];
+    if (m_failedRow >= 0) {
+        ZCalcEvalResult& result = results[m_failedRow];
         result.status = m_failedCode;
-        result.x =
-            ZDataValue::FromRaw((m_xPlain ? kReal : m_x->flags[failed]) & kKeptFlags, m_x->value[failed]);
+        result.x = FailedX();
         result.y = ZDataValue(0.0);
-        rows = failed + 1;
     }
-    // The assigned symbol holds the value of the last row that has one.
-    if (m_assigned) {
-        for (int i = rows - 1; i >= 0; --i) {
-            if (results[i].status != CalcEvalStatus::NoPoint) {
-                m_assigned->value = results[i].y.ToDouble();
-                break;
-            }
+    return Finish(evaluator, rows);
+}
+
+int ZCalcBlockProgram::Run(ZCalcEvaluator& evaluator, const QUuid& run, int firstRow, int count,
+                           const double* xValues, const uint32_t* xFlags, const CalcBindingList* bindings,
+                           const ICalcRowSource* rowSource, const CalcRowValues& values)
+{
+    count = std::max(0, std::min(count, int(kBlockRows)));
+    const int rows = Execute(run, firstRow, count, xValues, xFlags, bindings, rowSource);
+
+    const CalcBlockKernels::View y = ViewOf(m_result);
+    if (y.values)
+        std::copy(y.values, y.values + rows, values.y);
+    else
+        std::fill(values.y, values.y + rows, y.value);
+    if (y.plain) {
+        std::fill(values.status, values.status + rows, quint8(CalcEvalStatus::Point));
+        std::fill(values.yFlags, values.yFlags + rows, kReal);
+    } else {
+        for (int i = 0; i < rows; ++i) {
+            const uint32_t flags = y.F(i);
+            const bool missing = (flags & kMissing) != 0;
+            values.status[i] = quint8(missing ? CalcEvalStatus::NoPoint : CalcEvalStatus::Point);
+            // An empty value: the flags and value ZDataValue() has.
+            values.yFlags[i] = missing ? ZDataValue::Empty : flags;
+            if (missing)
+                values.y[i] = 0.0;
         }
     }
-    if (!m_pending.empty())
-        StoreTakenConstants(evaluator, failed >= 0 ? failed : rows);
-    return rows;
+    if (values.x) {
+        std::copy(m_x->value, m_x->value + rows, values.x);
+        if (m_xPlain) {
+            std::fill(values.xFlags, values.xFlags + rows, kReal);
+        } else {
+            for (int i = 0; i < rows; ++i)
+                values.xFlags[i] = m_x->flags[i] & kKeptFlags;
+        }
+    }
+    if (m_failedRow >= 0) {
+        const int i = m_failedRow;
+        values.status[i] = quint8(m_failedCode);
+        values.y[i] = 0.0;
+        values.yFlags[i] = kReal;
+        if (values.x) {
+            const ZDataValue x = FailedX();
+            values.x[i] = x.GetRawValue();
+            values.xFlags[i] = x.GetFlags();
+        }
+    }
+    return Finish(evaluator, rows);
 }

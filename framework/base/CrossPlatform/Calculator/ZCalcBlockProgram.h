@@ -23,6 +23,7 @@
 // tree still is the one compiled. Used by one thread at a time; no locks.
 
 #include "Calculator/CalcBlockKernels.h"
+#include "Calculator/CalcRowValues.h"
 #include "Calculator/ZCalcEvalResult.h"
 #include "DataStore/Contracts/CalcBinding.h"
 
@@ -81,6 +82,10 @@ public:
     int Run(ZCalcEvaluator& evaluator, const QUuid& run, int firstRow, int count, const double* xValues,
             const uint32_t* xFlags, const CalcBindingList* bindings, const ICalcRowSource* rowSource,
             ZCalcEvalResult* results);
+    // The same rows into arrays of values.
+    int Run(ZCalcEvaluator& evaluator, const QUuid& run, int firstRow, int count, const double* xValues,
+            const uint32_t* xFlags, const CalcBindingList* bindings, const ICalcRowSource* rowSource,
+            const CalcRowValues& values);
 
 private:
     // What a node computes over a block: the same value for every row of
@@ -136,6 +141,10 @@ private:
         // function, settings and argument): that call's record. Its value is
         // the leader's (operand c); it only takes over the leader's state.
         ZCalcTransformCall* leader = nullptr;
+        // An arithmetic operator whose only use is the next instruction, a
+        // step on its values (CalcBlockKernels::OperatorThen): where its
+        // operands are plain both run as one loop, the next one skipped.
+        bool fuses = false;
     };
     // A constant subtree inside branches, stored once a row takes every
     // branch side on its way (pairs of branch index and side, 1 then, 2 else).
@@ -161,6 +170,7 @@ private:
         const CalcNode* children[3];
         int childCount;
         bool compiles;
+        bool indirect; // children not read from the node's own slots
     };
     struct Register;
 
@@ -178,6 +188,13 @@ private:
     // The earlier column function a call can follow, or -1.
     int LeaderOf(const Instruction& instruction) const;
     bool AllocateRegisters(int result);
+    // Marks the operators that run in one loop with their use (fuses).
+    void FuseSteps();
+    // The step the instruction is on the operator before it, or false.
+    bool StepOf(const Instruction& next, int value, CalcBlockKernels::Step& step) const;
+    // An operator and the step after it in one loop; false when they must
+    // run apart for this block.
+    bool ComputeFused(const Instruction& instruction, const Instruction& next, int count);
 
     CalcBlockKernels::View ViewOf(const Operand& operand) const;
     void ReadColumn(const Instruction& instruction, int firstRow, int count, const CalcBindingList* bindings,
@@ -190,6 +207,15 @@ private:
     // leader's points moved it.
     void FollowRows(const Instruction& instruction, const QUuid& run, int count);
     void StoreTakenConstants(ZCalcEvaluator& evaluator, int count);
+    // Computes the rows of a block into the registers: the number of rows
+    // before the one whose code ends them (m_failedRow, -1 when none).
+    int Execute(const QUuid& run, int firstRow, int count, const double* xValues, const uint32_t* xFlags,
+                const CalcBindingList* bindings, const ICalcRowSource* rowSource);
+    // x of the row that ended the rows.
+    ZDataValue FailedX() const;
+    // After the results are written: the assigned symbol and the constants of
+    // the branches taken. The number of rows written.
+    int Finish(ZCalcEvaluator& evaluator, int rows);
 
     CalcNode* m_root = nullptr;
     bool m_degrees = false;
@@ -218,4 +244,5 @@ private:
     std::vector<quint8> m_taken;  // per branch and row: the side taken (0 none)
     std::vector<int> m_followers; // the instructions that follow a leader
     int m_failedCode = 0;
+    int m_failedRow = -1;
 };

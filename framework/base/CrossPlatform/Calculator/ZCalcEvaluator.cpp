@@ -4,6 +4,7 @@
 #include "Calculator/CalcMathFunctions.h"
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcNodeOperations.h"
+#include "Calculator/CalcRowValues.h"
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ICalcNameScopes.h"
 #include "Calculator/ICalcRowSource.h"
@@ -112,9 +113,54 @@ ZCalcEvalResult ZCalcEvaluator::EvaluateAtRow(CalcNode* root, const QUuid& ident
     return Evaluate(root, context);
 }
 
+namespace {
+
+// The outputs of EvaluateRows: a result record per row, or arrays of values.
+struct ResultRecords
+{
+    ZCalcEvalResult* results;
+    void Row(int i, const ZCalcEvalResult& result) const { results[i] = result; }
+    ZCalcEvalResult* At(int i) const { return results + i; }
+};
+
+struct ResultValues
+{
+    const CalcRowValues& values;
+    void Row(int i, const ZCalcEvalResult& result) const
+    {
+        values.status[i] = quint8(result.status);
+        values.y[i] = result.y.GetRawValue();
+        values.yFlags[i] = result.y.GetFlags();
+        if (values.x) {
+            values.x[i] = result.x.GetRawValue();
+            values.xFlags[i] = result.x.GetFlags();
+        }
+    }
+    CalcRowValues At(int i) const { return values.From(i); }
+};
+
+} // namespace
+
 int ZCalcEvaluator::EvaluateRows(CalcNode* root, const QUuid& identity, int firstRow, int count,
                                  int independentColumn, const CalcBindingList* bindings,
                                  const ICalcRowSource* rowSource, ZCalcEvalResult* results)
+{
+    return EvaluateRowsInto(root, identity, firstRow, count, independentColumn, bindings, rowSource,
+                            ResultRecords{results});
+}
+
+int ZCalcEvaluator::EvaluateRows(CalcNode* root, const QUuid& identity, int firstRow, int count,
+                                 int independentColumn, const CalcBindingList* bindings,
+                                 const ICalcRowSource* rowSource, const CalcRowValues& values)
+{
+    return EvaluateRowsInto(root, identity, firstRow, count, independentColumn, bindings, rowSource,
+                            ResultValues{values});
+}
+
+template <typename Output>
+int ZCalcEvaluator::EvaluateRowsInto(CalcNode* root, const QUuid& identity, int firstRow, int count,
+                                     int independentColumn, const CalcBindingList* bindings,
+                                     const ICalcRowSource* rowSource, const Output& output)
 {
     int done = 0;
     bool blocks = root != nullptr;
@@ -159,14 +205,16 @@ int ZCalcEvaluator::EvaluateRows(CalcNode* root, const QUuid& identity, int firs
             }
         }
         if (program == nullptr) {
-            results[done] = EvaluateAtRow(root, identity, row, independentColumn, bindings, rowSource);
+            const ZCalcEvalResult result =
+                EvaluateAtRow(root, identity, row, independentColumn, bindings, rowSource);
+            output.Row(done++, result);
             checked = false;
-            if (results[done++].status > CalcEvalStatus::NoPoint)
+            if (result.status > CalcEvalStatus::NoPoint)
                 return done;
             continue;
         }
         const int produced =
-            program->Run(*this, identity, row, rows, xValues, xFlags, bindings, rowSource, results + done);
+            program->Run(*this, identity, row, rows, xValues, xFlags, bindings, rowSource, output.At(done));
         checked = !program->HasStored();
         done += produced;
         if (produced < rows)

@@ -33,6 +33,7 @@
 
 struct CalcFitParameters;
 struct CalcNode;
+struct CalcRowValues;
 struct CalcSymbol;
 class ICalcNameScopes;
 class ICalcRowSource;
@@ -75,6 +76,11 @@ public:
     int EvaluateRows(CalcNode* root, const QUuid& identity, int firstRow, int count, int independentColumn,
                      const CalcBindingList* bindings, const ICalcRowSource* rowSource,
                      ZCalcEvalResult* results);
+    // The same rows into arrays of values, for a caller that keeps only the
+    // values (no result record per row).
+    int EvaluateRows(CalcNode* root, const QUuid& identity, int firstRow, int count, int independentColumn,
+                     const CalcBindingList* bindings, const ICalcRowSource* rowSource,
+                     const CalcRowValues& values);
     // The value of a subtree that reads no row, computed as an evaluation
     // computes it but storing no constant value in the tree.
     ZDataValue PeekNode(CalcNode* node);
@@ -120,6 +126,11 @@ private:
     };
 
     ZCalcEvalResult Evaluate(CalcNode* root, ZCalcEvalContext& context);
+    // EvaluateRows into either form of output (see ZCalcEvaluator.cpp).
+    template <typename Output>
+    int EvaluateRowsInto(CalcNode* root, const QUuid& identity, int firstRow, int count,
+                         int independentColumn, const CalcBindingList* bindings,
+                         const ICalcRowSource* rowSource, const Output& output);
     Slot Run(CalcNode* root, ZCalcEvalContext& context);
     // The value of a node that needs no frame (a leaf, a stored constant, any
     // node once the evaluation failed); for the others a slot whose flags are

@@ -8,6 +8,7 @@
 // when the rows start over or come out of order.
 #include "Calculator/ZCalcBlockProgram.h"
 #include "CalcEvalFixture.h"
+#include "Calculator/CalcRowValues.h"
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ZCalcTransformCall.h"
 
@@ -432,6 +433,37 @@ std::vector<ZCalcEvalResult> BlockRows(Side& side, int firstRow, int count, int 
     return results;
 }
 
+// The same rows into arrays of values (x as well), read back as results.
+std::vector<ZCalcEvalResult> BlockValues(Side& side, int firstRow, int count, int independent,
+                                         std::mt19937& random)
+{
+    const std::size_t size = static_cast<std::size_t>(count);
+    std::vector<quint8> status(size, 99);
+    std::vector<double> y(size, -7.0);
+    std::vector<double> x(size, -7.0);
+    std::vector<uint32_t> yFlags(size, 0xDEADu);
+    std::vector<uint32_t> xFlags(size, 0xDEADu);
+    const CalcRowValues values{status.data(), y.data(), yFlags.data(), x.data(), xFlags.data()};
+    const int pieces[] = {1, 3, 100, 256, 300, 1000};
+    int done = 0;
+    while (done < count) {
+        const int piece = std::min(count - done, pieces[std::uniform_int_distribution<int>(0, 5)(random)]);
+        const int evaluated = side.fixture.evaluator.EvaluateRows(
+            side.Tree(), side.fixture.run, firstRow + done, piece, independent, &side.fixture.bindings,
+            &side.fixture.rows, values.From(done));
+        done += evaluated;
+        const bool ended = evaluated > 0 && status[std::size_t(done - 1)] > 1;
+        EXPECT_TRUE(evaluated == piece || ended) << "rows end only at a status that ends them";
+        if (ended || evaluated < piece)
+            break;
+    }
+    std::vector<ZCalcEvalResult> results;
+    for (std::size_t i = 0; i < std::size_t(done); ++i)
+        results.push_back(
+            {status[i], ZDataValue::FromRaw(xFlags[i], x[i]), ZDataValue::FromRaw(yFlags[i], y[i])});
+    return results;
+}
+
 void ExpectSameRows(const std::vector<ZCalcEvalResult>& walked, const std::vector<ZCalcEvalResult>& blocks,
                     const std::string& what)
 {
@@ -714,5 +746,70 @@ TEST(BlockEvaluation, AChangedTreeIsCompiledAgain)
         const std::vector<ZCalcEvalResult> walked = WalkRows(walk, 0, data.rows, -1);
         ExpectSameRows(walked, BlockRows(blocks, 0, data.rows, -1, random), "after the change");
         ASSERT_FALSE(walked.empty());
+    }
+}
+
+// An arithmetic operator and the step on its values run as one loop over
+// plain blocks and apart over others; the rows come out the same either way,
+// as result records and as arrays of values: over plain values, NaN and
+// infinities, and empty, imaginary and marked values, rows without a point
+// (filtered out), with the independent
+// values of a column or the row numbers, in order and out of order.
+TEST(BlockEvaluation, FusedStepsAndValueArraysGiveTheWalksResults)
+{
+    const char* const texts[] = {
+        "-([A]-[B])",
+        "((([A]*[B])))",
+        "abs([A]/[B])",
+        "([A]+[B])*3",
+        "3*([A]+[B])",
+        "([A]-[B])/2",
+        "2/([A]-[B])",
+        "([A]*[B])+0.5",
+        "0.5+([A]*[B])",
+        "([A]/[B])-1",
+        "1-([A]/[B])",
+        "([A]-[B])*v",
+        "abs(([A]-[B])*2)",
+        "-([A]-[B])+[A]*[B]",
+        "[T]*([A]-[B])",
+        "[T]+([A]-[B])/[T]",
+        "[A]*[B]-[T]*[B]",
+        "avg(abs([A]-[B]))*100",
+        "abs(filter(-1,1,[A])-[B])",
+        "(filter(-1,1,[A]-[B])+1)*2",
+        "abs([A]-[T])-avg([A]-[B])",
+        "inrange(0,1,(1-avg(abs([A]-[B]))))*(1-avg(abs([A]-[B])))*100",
+    };
+    std::mt19937 random(3103);
+    for (const char* text : texts) {
+        for (int n = 0; n < 6; ++n) {
+            CaseData data;
+            data.rows = 600;
+            const Values values = Values(n % 3);
+            data.a = RandomColumn(random, data.rows, values, false);
+            data.b = RandomColumn(random, data.rows, values, false);
+            data.t = RandomColumn(random, data.rows, values, true);
+            SCOPED_TRACE(std::string(text) + ", case " + std::to_string(n));
+            Side walk;
+            Side records;
+            Side arrays;
+            ASSERT_TRUE(walk.Prepare(data, text, false) && records.Prepare(data, text, false) &&
+                        arrays.Prepare(data, text, false));
+            ASSERT_NE(ZCalcBlockProgram::Analyze(records.Tree(), false), nullptr);
+            const int independent = n < 3 ? -1 : walk.fixture.columns[2];
+            const std::vector<ZCalcEvalResult> expected = WalkRows(walk, 0, data.rows, independent);
+            ExpectSameRows(expected, BlockRows(records, 0, data.rows, independent, random), "records");
+            ExpectSameRows(expected, BlockValues(arrays, 0, data.rows, independent, random), "values");
+            const int middle = data.rows / 2;
+            const std::vector<ZCalcEvalResult> again =
+                WalkRows(walk, middle, data.rows - middle, independent);
+            ExpectSameRows(again, BlockRows(records, middle, data.rows - middle, independent, random),
+                           "records out of order");
+            ExpectSameRows(again, BlockValues(arrays, middle, data.rows - middle, independent, random),
+                           "values out of order");
+            if (HasFatalFailure())
+                return;
+        }
     }
 }
