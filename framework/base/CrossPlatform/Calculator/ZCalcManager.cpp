@@ -9,6 +9,7 @@
 #include "Calculator/ZCalcScopeContainer.h"
 #include "Calculator/ZCalcScopeSet.h"
 #include "Calculator/ZCalcScopedExpression.h"
+#include "Calculator/ZCalcTextWriter.h"
 #include "Calculator/ZCalcTransactionInfo.h"
 #include "DataStore/Contracts/ICommonCalculationSource.h"
 #include "DataStore/Contracts/IDataSource.h"
@@ -33,8 +34,9 @@ bool CurrentDecimalComma()
 
 } // namespace
 
-ZCalcManager::ZCalcManager()
+ZCalcManager::ZCalcManager() : m_textWriter(std::make_unique<ZCalcTextWriter>(&m_localization, &m_texts))
 {
+    ZCalcScopedExpression::SetFormatter(m_textWriter.get());
     Rebuild();
     if (ZDataRepository* repository = ZDataRepository::Instance())
         repository->SetCalculationServices(this);
@@ -47,6 +49,8 @@ ZCalcManager::~ZCalcManager()
             repository->SetCalculationServices(nullptr);
     }
     Teardown(true);
+    if (ZCalcScopedExpression::GetFormatter() == m_textWriter.get())
+        ZCalcScopedExpression::SetFormatter(nullptr);
 }
 
 // ---- building and tearing down ----
@@ -247,8 +251,11 @@ bool ZCalcManager::BeginTransaction(int targetScope, bool copyExisting, bool ide
     m_savedCurrentScope = m_parser->GetCurrentScope();
     m_parser->SetCurrentScope(5);
     m_transactionTarget = targetScope;
-    if (copyExisting)
-        m_transactionScope->CopyFrom(m_scopes->GetContainer(targetScope));
+    if (copyExisting && !m_transactionScope->CopyFrom(m_scopes->GetContainer(targetScope))) {
+        // A working copy missing a line would delete it at the commit.
+        RollbackTransaction();
+        return false;
+    }
     return true;
 }
 

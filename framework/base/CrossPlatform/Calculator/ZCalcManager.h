@@ -22,6 +22,8 @@ class ZCalcParser;
 class ZCalcScopeContainer;
 class ZCalcScopeSet;
 
+class ZCalcTextWriter;
+
 class ZCalcManager : public ZCalcParserLib::ICalculationManager,
                      public ZCalculationSupport::ICalculationServices
 {
@@ -82,6 +84,8 @@ private:
     void PutConstants();
 
     std::unique_ptr<ZCalcParser> m_parser;
+    // Writes the texts and MathML of every scoped expression.
+    std::unique_ptr<ZCalcTextWriter> m_textWriter;
     std::unique_ptr<ZCalcScopeSet> m_scopes;
     ZCalcScopeContainer* m_globalScope = nullptr;
     ZCalcScopeContainer* m_documentScope = nullptr;

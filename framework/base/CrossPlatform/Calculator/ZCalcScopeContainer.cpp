@@ -1390,10 +1390,75 @@ bool ZCalcScopeContainer::CopyFrom(ZCalcScopeContainer* source)
             continue;
         ZCalcTransactionInfo info(0);
         const int placed = PlaceText(line->GetText(0x20), i, true, QUuid(), &info);
-        if (ZCalcScopedExpression* copy = GetLine(placed))
+        ZCalcScopedExpression* copy = GetLine(placed);
+        if (copy)
             copy->SetTag(i);
+        // A line that is not copied whole would be removed from the source
+        // by the commit: the copy fails instead.
+        const bool acceptable = CalcCheckResult::IsStatusAcceptable(line->GetStatus());
+        if (!source->IsExpressionEmpty(i) &&
+            (copy == nullptr || (acceptable && !CalcCheckResult::IsStatusAcceptable(copy->GetStatus()))))
+            return false;
     }
     TrimEmptyLines(false, true, true);
+    return true;
+}
+
+bool ZCalcScopeContainer::ParsesAcceptably(const QString& text)
+{
+    if (m_parser == nullptr || text.isEmpty())
+        return false;
+    const int current = m_parser->GetCurrentScope();
+    m_parser->Reset();
+    m_parser->SetCurrentScope(m_scope);
+    m_parser->Parse(text, false);
+    const ZCalcExpression* expression = m_parser->GetCurrentExpression();
+    const bool acceptable = expression && expression->HasTree() &&
+                            CalcCheckResult::IsStatusAcceptable(expression->GetCheckResult().status);
+    m_parser->Reset();
+    m_parser->SetCurrentScope(current);
+    return acceptable;
+}
+
+bool ZCalcScopeContainer::CommitWouldParse(ZCalcScopeContainer* target)
+{
+    // Every text the commit would place, read from the target without
+    // changing it, parsed here in the working scope first: a working line
+    // that parses acceptably must still do so in the form the commit gives it.
+    for (int g = 0; g < GetExpressionCount(); ++g) {
+        ZCalcScopedExpression* line = GetLine(g);
+        if (line == nullptr || IsExpressionEmpty(g) ||
+            !CalcCheckResult::IsStatusAcceptable(line->GetStatus()))
+            continue;
+        const QString workingText = line->GetText(0);
+        const int tag = line->GetTag();
+        ZCalcScopedExpression* source = tag >= 0 ? target->GetLine(tag) : nullptr;
+        QString placed = workingText;
+        if (source) {
+            bool isAssignment = false;
+            const int h = target->FindDefiningExpression(source->GetResultSymbol(true), true, isAssignment);
+            ZCalcScopedExpression* targetLine = target->GetLine(h);
+            if (targetLine == nullptr)
+                continue;
+            const QString targetText = targetLine->GetText(0);
+            if (workingText == targetText)
+                continue;
+            const CalcSymbol* newName = line->GetResultSymbol(true);
+            const CalcSymbol* oldName = targetLine->GetResultSymbol(true);
+            const bool sameName = newName && oldName && newName->name == oldName->name;
+            if (!sameName && !targetLine->GetEUID().isNull()) {
+                const int workingEquals = workingText.indexOf(QLatin1Char('='));
+                const int targetEquals = targetText.indexOf(QLatin1Char('='));
+                const QString workingRight = workingEquals < 0 ? QString() : workingText.mid(workingEquals);
+                const QString targetRight = targetEquals < 0 ? QString() : targetText.mid(targetEquals);
+                if (workingRight == targetRight || oldName == nullptr)
+                    continue;
+                placed = QString::fromUtf8(oldName->name) + workingRight;
+            }
+        }
+        if (!ParsesAcceptably(placed))
+            return false;
+    }
     return true;
 }
 
@@ -1401,6 +1466,10 @@ bool ZCalcScopeContainer::CommitTo(ZCalcScopeContainer* target, const QList<QUui
                                    QMap<int, QUuid>& results)
 {
     if (target == nullptr)
+        return false;
+    // Nothing is half-committed: a line that would no longer parse fails the
+    // commit before the target changes.
+    if (!CommitWouldParse(target))
         return false;
     QMap<int, int> indexByTag;
     const int n = GetExpressionCount();

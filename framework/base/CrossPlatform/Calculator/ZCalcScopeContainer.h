@@ -126,7 +126,9 @@ public:
 
     // Transactions: the working scope takes copies of the source's lines (by
     // their texts; each copy's tag is its source line's index) and later
-    // applies its lines to the target. euids gives, by working line, the EUID
+    // applies its lines to the target. Both fail (false) rather than lose a
+    // line: a copy when a line cannot be copied whole, a commit, before the
+    // target changes, when a line would no longer parse. euids gives, by working line, the EUID
     // a line new to the target takes; results receives, by tag, the EUID of
     // the target line a working line became.
     bool CopyFrom(ZCalcScopeContainer* source);
@@ -165,6 +167,10 @@ private:
     int EnsureLine(int index, bool allowAppend);
     // Parses the text into the scope, inserted before the line or assigned at
     // it; the line index, or -1 when nothing was placed.
+    // Whether the text parses here with an acceptable status (nothing kept).
+    bool ParsesAcceptably(const QString& text);
+    // Whether every line the commit would write into the target parses.
+    bool CommitWouldParse(ZCalcScopeContainer* target);
     int PlaceText(const QString& text, int index, bool insert, const QUuid& euid,
                   ZCalcParserLib::ICalculationTransactionInfo* info);
     std::unique_ptr<ZCalcScopedExpression> NewLine(ZCalcExpression* expression);

@@ -11,7 +11,7 @@
 #include "Foundation/ZLocaleSettings.h"
 
 ZCalcTextEnvironment::ZCalcTextEnvironment(const ZCalcLocalization* localization,
-                                           const QHash<int, QString>* managerTexts)
+                                           const QMap<int, QString>* managerTexts)
     : m_localization(localization), m_managerTexts(managerTexts)
 {
 }

@@ -8,7 +8,7 @@
 
 #include "Calculator/ICalcTextEnvironment.h"
 
-#include <QHash>
+#include <QMap>
 
 class ZCalcLocalization;
 
@@ -17,7 +17,7 @@ class ZCalcTextEnvironment : public ICalcTextEnvironment
 public:
     // Neither is owned; both may be null.
     explicit ZCalcTextEnvironment(const ZCalcLocalization* localization = nullptr,
-                                  const QHash<int, QString>* managerTexts = nullptr);
+                                  const QMap<int, QString>* managerTexts = nullptr);
 
     QString GetUnitText(const CalcSymbol& symbol, qint32 unitCode) override;
     QString GetRunText(const CalcSymbol& symbol, qint32 group, qint32 number) override;
@@ -28,5 +28,5 @@ public:
 
 private:
     const ZCalcLocalization* m_localization;
-    const QHash<int, QString>* m_managerTexts;
+    const QMap<int, QString>* m_managerTexts;
 };

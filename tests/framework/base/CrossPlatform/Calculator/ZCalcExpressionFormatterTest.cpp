@@ -516,7 +516,7 @@ TEST_F(RepositoryTextEnvironment, UnitsAndFormatsComeFromTheSources)
     EXPECT_FALSE(environment.FormatResult(QUuid::createUuid(), 2.5, text));
     EXPECT_EQ(environment.GetManagerText(0), QString());
 
-    QHash<int, QString> texts{{0, QStringLiteral("--")}};
+    QMap<int, QString> texts{{0, QStringLiteral("--")}};
     ZCalcLocalization localization;
     localization.SetFunctionToken(21, QStringLiteral("betrag"));
     ZCalcTextEnvironment withTexts(&localization, &texts);
