@@ -55,6 +55,8 @@ public:
     bool IsActive() const override { return m_enabled && m_userTurnedOn; }
     bool IsDigitalAdapterSensor() const override;
     bool IsPhotogateTimer() const override { return m_isPhotogateTimer; }
+    // The datasheet sets "IsDigitalCounter": the sensor counts edges.
+    bool IsDigitalCounter() const { return m_isDigitalCounter; }
     bool IsStreamingSensor() const override { return !IsDigitalAdapterSensor() && !IsPhotogateTimer(); }
     bool IsRateExcluded() const override { return false; }
     bool IsAlwaysListed() const override { return true; }
