@@ -1,5 +1,7 @@
 #include "Interfaces/TrellisInterface.h"
 
+#include "Interfaces/TrellisDigitalInterface.h"
+
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
@@ -310,7 +312,17 @@ void TrellisInterface::PollForData()
             }
             continue;
         }
-        if (received > 0)
-            sensor->ProcessSampleData(m_streamBuffer.data(), received, false);
+        if (received <= 0)
+            continue;
+        if (sensor->IsDigitalAdapterSensor()) {
+            // An adapter's records belong to the sensors on its inputs.
+            auto* adapter =
+                hardware ? dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(false))
+                         : nullptr;
+            if (adapter)
+                adapter->ProcessData(sensor, m_streamBuffer.data(), received, false);
+            continue;
+        }
+        sensor->ProcessSampleData(m_streamBuffer.data(), received, false);
     }
 }
