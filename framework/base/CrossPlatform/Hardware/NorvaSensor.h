@@ -168,6 +168,9 @@ public:
     bool RemoveMeasurement(NorvaMeasurement* measurement, bool hideOnly);
     bool ShowMeasurement(NorvaMeasurement* measurement);
     void AnnounceMeasurements();
+    // A new custom-timer measurement after the others, named name or
+    // "Custom Timer #<n>"; its measurements are announced when asked.
+    NorvaMeasurement* AddCustomTimerMeasurement(const QString& name, bool announce);
     // Every measurement's availability follows the plug state of the
     // channels.
     void UpdateMeasurementAvailability();

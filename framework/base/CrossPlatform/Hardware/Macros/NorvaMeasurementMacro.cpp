@@ -26,6 +26,7 @@
 #include "Hardware/Macros/NorvaMacroUSoundPos.h"
 #include "Hardware/Macros/PolynomialCalibrationSet.h"
 #include "Hardware/Macros/Timer/DigitalEventDetector.h"
+#include "Hardware/Macros/Timer/NorvaMacroCustomTimer.h"
 #include "Hardware/Zuzer/ISensor.h"
 
 #include <QDebug>
@@ -192,9 +193,9 @@ BuiltMacro BuildByType(const QDomElement& element, const QString& type, bool vis
     if (type == QLatin1String("ThreeInputVector"))
         return derived(std::make_unique<NorvaMacro3InVector>(), Macro::CombinationKind);
     if (type == QLatin1String("CustomTimer")) {
-        // Custom timers take their tests from the user, through the timer
-        // engine; until it gives this measurement its tests it has no value.
-        return derived(std::make_unique<NorvaMacroNone>());
+        // Custom timers take their tests from the user; without any they
+        // have no value.
+        return derived(std::make_unique<NorvaMacroCustomTimer>());
     }
     if (type == QLatin1String("Select"))
         return derived(std::make_unique<NorvaMacroSelect>());

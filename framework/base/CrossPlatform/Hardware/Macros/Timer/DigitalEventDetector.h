@@ -31,6 +31,7 @@ public:
 
     explicit DigitalEventDetector(INorvaMacroOwner* measurement = nullptr) : m_measurement(measurement) {}
 
+    void SetMeasurement(INorvaMacroOwner* measurement) { m_measurement = measurement; }
     // Reads the letter pairs; unknown letters and a letter without its
     // argument are logged and skipped. Always true.
     bool SetTests(const QString& text);
