@@ -267,6 +267,50 @@ TEST(EquationMacro, DiffAndCountFollowTheirInputs)
     EXPECT_NEAR(sensor->Owner(5)->times[0], 1.0, 1e-9);
 }
 
+TEST(EquationMacro, ArithmeticRunsAsAFlatProgramWithTheTreesPairs)
+{
+    NorvaMeasurementMacro one;
+    NorvaMeasurementMacro two;
+    const auto lookup = [&](int id) { return id == 1 ? &one : &two; };
+    MacroDecodeContext context;
+    struct ProgramCase
+    {
+        const char* equation;
+        bool compiled;
+        double x;
+        double y;
+    } cases[] = {{"[1]*2+[2]", true, 2.0, 10.0},
+                 {"([2]-[1])^2%5/2", true, 1.0, 0.5},
+                 {"sqrt([2]*4)-[1]", true, 1.0, 1.0},
+                 {"[2]+[1]*0", true, 1.0, 4.0},
+                 {"7", true, 9.0, 7.0},
+                 {"2*3", true, 9.0, 6.0},
+                 {"sum([1])*2", false, 1.0, 6.0},
+                 {"limit([1],0,[2])", false, 2.0, 3.0}};
+    for (const ProgramCase& c : cases) {
+        NorvaMacroCalc calc;
+        ASSERT_TRUE(calc.BuildFromEquation(QString::fromUtf8(c.equation)));
+        ASSERT_TRUE(calc.ResolveInputs(lookup));
+        EXPECT_EQ(calc.IsCompiled(), c.compiled) << c.equation;
+        one.SetHasValue(true);
+        one.SetX(1.0);
+        one.SetY(3.0);
+        two.SetHasValue(true);
+        two.SetX(2.0);
+        two.SetY(4.0);
+        double x = 9.0;
+        double y = 0.0;
+        ASSERT_TRUE(calc.Evaluate(x, y, context)) << c.equation;
+        EXPECT_EQ(x, c.x) << c.equation;
+        EXPECT_DOUBLE_EQ(y, c.y) << c.equation;
+        // Without a value of input 1 there is no pair.
+        one.SetHasValue(false);
+        x = 9.0;
+        EXPECT_EQ(calc.Evaluate(x, y, context), QString::fromUtf8(c.equation).indexOf("[1]") < 0)
+            << c.equation;
+    }
+}
+
 TEST(EquationMacro, TimingFollowsTheOperations)
 {
     struct TimingCase

@@ -238,7 +238,8 @@ TEST_F(TrellisTest, MotionSensorBehindTheAdapterGivesThePositionsOfTheTrajectory
     ASSERT_EQ(adapterSensor->GetRecordSize(), 7);
     auto* digital = dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(true));
     ASSERT_NE(digital, nullptr);
-    ASSERT_TRUE(digital->AddDigitalSensor(adapterSensor, 0));
+    // Placing the detected adapter gave it a port.
+    ASSERT_EQ(digital->IndexOfSensor(adapterSensor), 0);
 
     auto* sensor = new NorvaSensor();
     QDomElement datasheet;

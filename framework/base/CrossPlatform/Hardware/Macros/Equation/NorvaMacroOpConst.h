@@ -16,6 +16,7 @@ public:
         y = m_value;
         return true;
     }
+    double GetValue() const { return m_value; }
 
 private:
     double m_value = 0.0;
