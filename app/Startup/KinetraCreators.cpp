@@ -22,7 +22,9 @@
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
+#include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/PelicaInterface.h"
+#include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
 
 namespace {
@@ -67,6 +69,8 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     NorvaSensor::RegisterCreator(datasheets);
     TrellisInterface::RegisterCreators(datasheets);
     PelicaInterface::RegisterCreator(datasheets);
+    TrellisDigitalInterface::RegisterCreator(datasheets);
+    NorvaDigitalInterface::RegisterCreator();
 }
 
 void KinetraCreators::Unregister()

@@ -6,6 +6,7 @@
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaInterfaceChannel.h"
 #include "Hardware/IUsbDriverTiming.h"
+#include "Hardware/NorvaDigitalEvent.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/Zuzer/IOutput.h"
 #include "Hardware/Zuzer/SensorEventArgs.h"
@@ -671,6 +672,11 @@ class FakeNorvaDigitalInterface : public INorvaDigitalInterface
 public:
     INorvaSensor* GetCustomTimerSensor() const override { return sensor.get(); }
     void UpdateCustomTimerAvailability() override { ++availabilityUpdates; }
+    bool AddEvent(const NorvaDigitalEvent& event) override
+    {
+        events.push_back(event);
+        return true;
+    }
     bool Load(const QDomElement& element) override
     {
         ++loads;
@@ -684,6 +690,7 @@ public:
     }
 
     std::unique_ptr<FakeNorvaSensor> sensor;
+    std::vector<NorvaDigitalEvent> events;
     int availabilityUpdates = 0;
     int loads = 0;
     QString timers;

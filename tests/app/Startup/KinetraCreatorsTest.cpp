@@ -6,10 +6,13 @@
 #include "DataStore/Contracts/ZDatasheetLookup.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Repository/ZDataTransportFactory.h"
+#include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
+#include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/PelicaInterface.h"
+#include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
 #include "fakes/ScopedDatasheetSet.h"
 #include "fakes/ScopedStagingFolder.h"
@@ -53,6 +56,9 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
     std::unique_ptr<INorvaInterface> logger = NorvaInterfaceFactory::Create(6, 0);
     EXPECT_NE(dynamic_cast<PelicaInterface*>(logger.get()), nullptr);
     logger.reset();
+    EXPECT_NE(dynamic_cast<TrellisDigitalInterface*>(NorvaInterfaceFactory::Create(1, 0).get()), nullptr);
+    EXPECT_NE(dynamic_cast<NorvaDigitalInterface*>(NorvaInterfaceFactory::CreateDigitalEvents().get()),
+              nullptr);
     EXPECT_EQ(NorvaInterfaceFactory::Create(9, 0), nullptr) << "no Granite interface yet";
     std::unique_ptr<INorvaSensor> sensor = NorvaSensorFactory::Create();
     EXPECT_NE(dynamic_cast<NorvaSensor*>(sensor.get()), nullptr);
@@ -66,6 +72,7 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
         EXPECT_FALSE(ZDataSourceFactory::IsRegistered(type)) << type;
     EXPECT_FALSE(ZDataTransportFactory::IsRegistered());
     EXPECT_EQ(NorvaInterfaceFactory::Create(4, 0), nullptr);
+    EXPECT_EQ(NorvaInterfaceFactory::CreateDigitalEvents(), nullptr);
     EXPECT_EQ(NorvaSensorFactory::Create(), nullptr);
     EXPECT_EQ(ZDatasheetLookup::Get(), nullptr);
 }

@@ -1,5 +1,7 @@
 #include "Hardware/NorvaSensor.h"
 
+#include "Hardware/Macros/Timer/NorvaMacroCustomTimer.h"
+
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/SleepMilliseconds.h"
@@ -21,6 +23,7 @@
 #include "Hardware/Zuzer/InterfaceType.h"
 #include "Transports/UsbDriver.h"
 
+#include <QDomDocument>
 #include <QDomElement>
 
 #include <algorithm>
@@ -1208,4 +1211,39 @@ bool NorvaSensor::Load(const QDomElement& element)
         m_timingMask = IntAttribute(element, "UKTimingConfigurationMeasMask");
     }
     return true;
+}
+
+NorvaMeasurement* NorvaSensor::AddCustomTimerMeasurement(const QString& name, bool announce)
+{
+    int id = 0;
+    int timers = 0;
+    for (const auto& measurement : m_measurements) {
+        id = std::max(id, measurement->GetID() + 1);
+        if (dynamic_cast<const NorvaMacroCustomTimer*>(measurement->GetMacro()))
+            ++timers;
+    }
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("Measurement"));
+    element.setAttribute(QStringLiteral("ID"), id);
+    element.setAttribute(QStringLiteral("Type"), QStringLiteral("CustomTimer"));
+    element.setAttribute(QStringLiteral("UnitType"), QStringLiteral("s"));
+    element.setAttribute(QStringLiteral("MeasType"), QStringLiteral("Time"));
+    element.setAttribute(QStringLiteral("Visible"), 1);
+    auto measurement = std::make_unique<NorvaMeasurement>(*m_datasheets);
+    measurement->SetSensor(this);
+    measurement->LoadDatasheet(element);
+    measurement->SetName(name.isEmpty() ? QStringLiteral("Custom Timer #%1").arg(timers + 1) : name);
+    NorvaMeasurement* added = measurement.get();
+    m_measurements.push_back(std::move(measurement));
+
+    std::vector<NorvaMeasurementMacro*> macros;
+    for (const auto& each : m_measurements) {
+        if (each->GetMacro())
+            macros.push_back(each->GetMacro());
+    }
+    m_macros.ResolveMacroInputs(macros);
+    m_recordSize = m_macros.RecordSize();
+    if (announce)
+        AnnounceMeasurements();
+    return added;
 }

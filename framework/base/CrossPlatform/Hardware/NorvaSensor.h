@@ -55,6 +55,8 @@ public:
     bool IsActive() const override { return m_enabled && m_userTurnedOn; }
     bool IsDigitalAdapterSensor() const override;
     bool IsPhotogateTimer() const override { return m_isPhotogateTimer; }
+    // The datasheet sets "IsDigitalCounter": the sensor counts edges.
+    bool IsDigitalCounter() const { return m_isDigitalCounter; }
     bool IsStreamingSensor() const override { return !IsDigitalAdapterSensor() && !IsPhotogateTimer(); }
     bool IsRateExcluded() const override { return false; }
     bool IsAlwaysListed() const override { return true; }
@@ -166,6 +168,9 @@ public:
     bool RemoveMeasurement(NorvaMeasurement* measurement, bool hideOnly);
     bool ShowMeasurement(NorvaMeasurement* measurement);
     void AnnounceMeasurements();
+    // A new custom-timer measurement after the others, named name or
+    // "Custom Timer #<n>"; its measurements are announced when asked.
+    NorvaMeasurement* AddCustomTimerMeasurement(const QString& name, bool announce);
     // Every measurement's availability follows the plug state of the
     // channels.
     void UpdateMeasurementAvailability();

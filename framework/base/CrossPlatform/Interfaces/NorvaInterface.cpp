@@ -352,6 +352,12 @@ bool NorvaInterface::AddOutputChannel(int outputType)
     return true;
 }
 
+NorvaInterfaceChannel* NorvaInterface::AppendChannel()
+{
+    m_channels.append(new NorvaInterfaceChannel(this, m_datasheets));
+    return m_channels.back();
+}
+
 Zuzer::IInterfaceChannel* NorvaInterface::FindChannelByOutput(Zuzer::IOutput* output) const
 {
     for (NorvaInterfaceChannel* channel : m_channels) {

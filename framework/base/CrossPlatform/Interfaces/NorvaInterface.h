@@ -204,6 +204,9 @@ protected:
     // Deletes the sensors on the channels and, with the outputs switched off
     // through the model's ApplyOutputDCVoltage, the outputs and channels.
     void DeleteChannels();
+    // A new channel of this interface after the last one, for models whose
+    // channels come and go with what is plugged into them.
+    NorvaInterfaceChannel* AppendChannel();
 
 private:
     // The sensor a channel was told of: a fresh "Sensor" element with the

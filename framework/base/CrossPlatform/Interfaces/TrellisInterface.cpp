@@ -12,6 +12,7 @@
 #include "Hardware/Zuzer/IZuzer.h"
 #include "Hardware/Zuzer/InterfaceType.h"
 #include "Interfaces/RoamerLogReader.h"
+#include "Interfaces/TrellisDigitalInterface.h"
 #include "Transports/TrellisDriver.h"
 #include "Transports/UsbDriver.h"
 
@@ -478,6 +479,15 @@ void TrellisInterface::PollForData()
                                             [](uchar status) { return status & 1; });
             if (fired != m_streamBuffer.begin() + received && !ReadTriggerFrame(i, sensor))
                 return;
+            continue;
+        }
+        if (sensor->IsDigitalAdapterSensor()) {
+            // An adapter's records belong to the sensors on its inputs.
+            auto* adapter =
+                hardware ? dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(false))
+                         : nullptr;
+            if (adapter)
+                adapter->ProcessData(sensor, m_streamBuffer.data(), received, false);
             continue;
         }
         sensor->ProcessSampleData(m_streamBuffer.data(), received, false);

@@ -1,6 +1,7 @@
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 
 #include "Foundation/ZXmlHelpers.h"
+#include "Hardware/Macros/Equation/NorvaMacroCalc.h"
 #include "Hardware/Macros/INorvaMacroEquation.h"
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/Macros/INorvaTimerTest.h"
@@ -24,6 +25,8 @@
 #include "Hardware/Macros/NorvaMacroTemperature.h"
 #include "Hardware/Macros/NorvaMacroUSoundPos.h"
 #include "Hardware/Macros/PolynomialCalibrationSet.h"
+#include "Hardware/Macros/Timer/DigitalEventDetector.h"
+#include "Hardware/Macros/Timer/NorvaMacroCustomTimer.h"
 #include "Hardware/Zuzer/ISensor.h"
 
 #include <QDebug>
@@ -190,9 +193,9 @@ BuiltMacro BuildByType(const QDomElement& element, const QString& type, bool vis
     if (type == QLatin1String("ThreeInputVector"))
         return derived(std::make_unique<NorvaMacro3InVector>(), Macro::CombinationKind);
     if (type == QLatin1String("CustomTimer")) {
-        // Custom timers take their tests from the user, through the timer
-        // engine; until it gives this measurement its tests it has no value.
-        return derived(std::make_unique<NorvaMacroNone>());
+        // Custom timers take their tests from the user; without any they
+        // have no value.
+        return derived(std::make_unique<NorvaMacroCustomTimer>());
     }
     if (type == QLatin1String("Select"))
         return derived(std::make_unique<NorvaMacroSelect>());
@@ -313,19 +316,23 @@ NorvaMeasurementMacro::BuildMacroFromDatasheet(const QDomElement& element, INorv
 
 bool NorvaMeasurementMacro::BuildFromEquation(const QString& text)
 {
-    // Equations come from the equation engine (AttachEquation); a text that
-    // does not reach one leaves the macro without a value.
-    qDebug().noquote() << QStringLiteral("Failed to parse macro equation '") + text + QLatin1Char('\'');
-    m_equation.reset();
-    return false;
+    auto equation = std::make_unique<NorvaMacroCalc>();
+    if (!equation->BuildFromEquation(text)) {
+        // Without an equation the macro never has a value.
+        qDebug().noquote() << QStringLiteral("Failed to parse macro equation '") + text + QLatin1Char('\'');
+        m_equation.reset();
+        return false;
+    }
+    m_equation = std::move(equation);
+    return true;
 }
 
 bool NorvaMeasurementMacro::BuildFromTimerTest(const QString& text)
 {
-    // Timer tests come from the timer-test engine (AttachTimerTest).
-    qDebug().noquote() << QStringLiteral("Failed to parse timer test '") + text + QLatin1Char('\'');
-    m_timerTest.reset();
-    return false;
+    auto detector = std::make_unique<DigitalEventDetector>(m_owner);
+    detector->SetTests(text);
+    m_timerTest = std::move(detector);
+    return true;
 }
 
 bool NorvaMeasurementMacro::UpdateConstantFromDatasheet(const QDomElement& element)

@@ -129,17 +129,20 @@ TEST(MacroBuilder, AnUnknownTypeIsLoggedAndNeverHasAValue)
     EXPECT_TRUE(sensor->Owner(1)->values.empty());
 }
 
-TEST(MacroBuilder, EquationsAndTimerTestsThatCannotBeHadAreLoggedAndYieldNothing)
+TEST(MacroBuilder, EquationsAndTimerTestsGetTheirEnginesAndABadEquationYieldsNothing)
 {
     MessageCapture capture;
-    auto sensor = SensorOf(QStringLiteral("<Measurement ID=\"1\" Equation=\"[2]*2\"/>"
-                                          "<Measurement ID=\"2\" TimerTest=\"B1U1\"/>"));
-    EXPECT_TRUE(capture.GetLines().contains(QStringLiteral("Failed to parse macro equation '[2]*2'")));
-    EXPECT_TRUE(capture.GetLines().contains(QStringLiteral("Failed to parse timer test 'B1U1'")));
+    auto sensor = SensorOf(QStringLiteral("<Measurement ID=\"1\" Equation=\"[2]*\"/>"
+                                          "<Measurement ID=\"2\" TimerTest=\"B1U1\"/>"
+                                          "<Measurement ID=\"3\" Equation=\"[2]*2\"/>"));
+    EXPECT_TRUE(capture.GetLines().contains(QStringLiteral("Failed to parse macro equation '[2]*'")));
     ASSERT_TRUE(sensor->accepted);
+    EXPECT_EQ(sensor->Owner(1)->macro->GetEquation(), nullptr);
+    EXPECT_NE(sensor->Owner(2)->macro->GetTimerTest(), nullptr);
+    EXPECT_NE(sensor->Owner(3)->macro->GetEquation(), nullptr);
     sensor->Decode(Bytes({1}), 0.0);
     EXPECT_TRUE(sensor->Owner(1)->values.empty());
-    EXPECT_TRUE(sensor->Owner(2)->values.empty());
+    EXPECT_TRUE(sensor->Owner(2)->values.empty()) << "a record is no digital event";
 }
 
 TEST(MacroBuilder, ParametersBeyondSixteenAreDroppedWithALogLine)

@@ -4,6 +4,7 @@
 #include "SensorModelFixture.h"
 
 #include "Hardware/NorvaInterfaceChannel.h"
+#include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
 #include "Transports/TrellisDriver.h"
 #include "emulators/EmulatedTrajectory.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr double kSpeedOfSound = 343.0;
 constexpr int kMotionSensor = 21130;
+constexpr int kMotionAdapter = 1129;
 constexpr int kDynamoProduct = 5;
 constexpr int kDynamoType = 4;
 
@@ -218,6 +220,57 @@ TEST_F(TrellisTest, MotionSensorRoadGivesPositionsOfTheTrajectory)
         if (velocity.times[k] < 0.2 || velocity.times[k] > 9.7)
             continue;
         EXPECT_NEAR(velocity.values[k], Velocity(velocity.times[k]), 0.02) << velocity.times[k];
+    }
+}
+
+// The same road with the motion sensor behind a 1129 adapter on the port:
+// the device streams the adapter's 7-byte records, the digital adapter hands
+// the sensor the first 4 bytes of each, and the positions are as exact.
+TEST_F(TrellisTest, MotionSensorBehindTheAdapterGivesThePositionsOfTheTrajectory)
+{
+    TrellisDigitalInterface::RegisterCreator(nullptr);
+    EmulatedSensor motionAdapter;
+    motionAdapter.memory = EmulatedSensor::MakeMemory(kMotionAdapter, QByteArray("DS"));
+    motionAdapter.records = EmulatedTrajectory::Records(EchoMicroseconds, EmulatedTrajectory::LittleEndian);
+    emulator.AttachSensor(0, motionAdapter);
+
+    NorvaSensor* adapterSensor = Detect();
+    ASSERT_NE(adapterSensor, nullptr);
+    ASSERT_EQ(adapterSensor->GetSensorId(), kMotionAdapter);
+    ASSERT_EQ(adapterSensor->GetRecordSize(), 7);
+    auto* digital = dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(true));
+    ASSERT_NE(digital, nullptr);
+    // Placing the detected adapter gave it a port.
+    ASSERT_EQ(digital->IndexOfSensor(adapterSensor), 0);
+
+    auto* sensor = new NorvaSensor();
+    QDomElement datasheet;
+    ASSERT_TRUE(DatasheetManager::Instance()->GetSensorDatasheet(kMotionSensor, datasheet));
+    ASSERT_TRUE(sensor->LoadDatasheet(datasheet));
+    sensor->SetInterface(digital);
+    ASSERT_TRUE(digital->AttachSensor(sensor, {digital->GetChannel(0)}));
+    // The adapter pings at the pace of the motion sensor on its port.
+    ASSERT_EQ(sensor->SetSamplePeriod(0.05), 0);
+    ASSERT_EQ(adapterSensor->SetSamplePeriod(0.05), 0);
+    for (const auto& measurement : sensor->GetAllMeasurements())
+        measurement->ConfigureSampleBuffer(NorvaHardware::kSampleBufferPairs, true);
+    PairListener position(*sensor->FindMeasurementById(1));
+    emulator.SetFreeRunning(true);
+    emulator.SetSampleLimit(201);
+
+    ASSERT_TRUE(digital->PrepareSampling());
+    ASSERT_TRUE(trellis->PrepareSampling());
+    EXPECT_DOUBLE_EQ(emulator.GetSamplePeriod(0), 0.05);
+    ASSERT_TRUE(trellis->StartSampling(INorvaInterface::kNoStartCode));
+    ASSERT_TRUE(PollUntil([&] { return position.times.size() >= 200; }))
+        << position.times.size() << " pairs, " << emulator.GetStreamedByteCount() << " bytes streamed";
+    trellis->PollForData();
+    trellis->StopSampling();
+
+    ASSERT_EQ(position.times.size(), 200u) << "no gaps and no duplicates";
+    for (size_t k = 0; k < position.times.size(); ++k) {
+        EXPECT_NEAR(position.times[k], 0.05 * double(k), 1e-9) << k;
+        EXPECT_NEAR(position.values[k], Distance(position.times[k]), 0.001) << k;
     }
 }
 

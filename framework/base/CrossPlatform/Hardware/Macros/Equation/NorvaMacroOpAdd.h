@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Hardware/Macros/Equation/NorvaMacroOperation.h"
+
+#include <cmath>
+
+// "+": y = a + b, stamped with the last time-carrying operand.
+class NorvaMacroOpAdd : public NorvaMacroOperation
+{
+public:
+    NorvaMacroOpAdd() : NorvaMacroOperation(2) {}
+    bool Evaluate(const MacroDecodeContext& context) override
+    {
+        if (!EvaluateChildren(2, context))
+            return false;
+        const double a = ChildY(0);
+        const double b = ChildY(1);
+        y = a + b;
+        return true;
+    }
+};

@@ -1,0 +1,700 @@
+#include "Interfaces/TrellisDigitalInterface.h"
+
+#include "Datasheets/DatasheetManager.h"
+#include "Datasheets/ZHWResourceInfo.h"
+#include "Foundation/ZXmlHelpers.h"
+#include "Hardware/INorvaDigitalInterface.h"
+#include "Hardware/NorvaDigitalEvent.h"
+#include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaInterfaceFactory.h"
+#include "Hardware/NorvaSensor.h"
+#include "Hardware/Zuzer/ChannelEventArgs.h"
+#include "Hardware/Zuzer/ErrorEventArgs.h"
+#include "Hardware/Zuzer/InterfaceEventArgs.h"
+#include "Hardware/Zuzer/SensorEventArgs.h"
+#include "Hardware/Zuzer/ZuzerError.h"
+#include "Interfaces/IDigitalAdapterHost.h"
+
+#include <QDebug>
+#include <QDomElement>
+#include <QtEndian>
+
+namespace {
+
+constexpr int kDeftGate = 266;
+constexpr int kDeftGate2055 = 2055;
+constexpr int kTwoInputAdapter = 1128;
+constexpr int kMotionAdapter = 1129;
+constexpr int kTwoInputRecordSize = 7;
+constexpr int kDeftGateSlots = 5;
+// Register of the adapters' mode command.
+constexpr int kModeRegister = 9;
+
+bool IsMotionSensor(int id)
+{
+    return id == 1130 || id == 2048 || id == 21130 || id == 23012;
+}
+
+bool IsRotaryMotionSensor(int id)
+{
+    return id == 1131 || id == 2047 || id == 21131 || id == 23013;
+}
+
+// Sensors behind a 1129 that decode the adapter's records themselves.
+bool ReadsAdapterRecords(int id)
+{
+    return id == 21130 || id == 21131 || id == 23012 || id == 23013;
+}
+
+bool IsDigitalCounter(const Zuzer::ISensor* sensor)
+{
+    const auto* norva = dynamic_cast<const NorvaSensor*>(sensor);
+    return norva && norva->IsDigitalCounter();
+}
+
+QByteArray LittleEndianBytes(int value, int size)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+    return bytes;
+}
+
+} // namespace
+
+TrellisDigitalInterface::TrellisDigitalInterface(DatasheetManager* datasheets) : NorvaInterface(datasheets)
+{
+    SetInterfaceType(kType);
+    SetNameTag(QStringLiteral("Trellis Digital"));
+}
+
+TrellisDigitalInterface::~TrellisDigitalInterface()
+{
+    RemoveAllSensors();
+}
+
+void TrellisDigitalInterface::RegisterCreator(DatasheetManager* datasheets)
+{
+    NorvaInterfaceFactory::Register(kType, [datasheets](int, int) -> std::unique_ptr<INorvaInterface> {
+        return std::make_unique<TrellisDigitalInterface>(datasheets);
+    });
+}
+
+int TrellisDigitalInterface::PortSize(int sensorId)
+{
+    if (sensorId == kDeftGate || sensorId == kDeftGate2055)
+        return 4;
+    if (sensorId == kTwoInputAdapter || sensorId == kMotionAdapter)
+        return 2;
+    return 0;
+}
+
+// ---- ports ----
+
+TrellisDigitalInterface::Port* TrellisDigitalInterface::PortOf(const INorvaSensor* adapterSensor)
+{
+    for (Port& port : m_ports) {
+        if (adapterSensor && port.adapter == adapterSensor)
+            return &port;
+    }
+    return nullptr;
+}
+
+const TrellisDigitalInterface::Port* TrellisDigitalInterface::PortOf(const INorvaSensor* adapterSensor) const
+{
+    return const_cast<TrellisDigitalInterface*>(this)->PortOf(adapterSensor);
+}
+
+bool TrellisDigitalInterface::PortInList(const Port& port) const
+{
+    return port.firstChannel + int(port.channels.size()) <= GetChannelCount();
+}
+
+int TrellisDigitalInterface::CountAdapters() const
+{
+    int count = 0;
+    for (const Port& port : m_ports)
+        count += port.adapter ? 1 : 0;
+    return count;
+}
+
+TrellisDigitalInterface::Port& TrellisDigitalInterface::AppendPort(INorvaSensor* adapter, int n,
+                                                                   int hostChannel)
+{
+    Port port;
+    port.adapter = adapter;
+    port.hostChannel = hostChannel;
+    for (const Port& existing : m_ports)
+        port.firstChannel += int(existing.channels.size());
+    port.channels.assign(size_t(n), ChannelRecord());
+    m_ports.push_back(port);
+    while (GetChannelCount() < port.firstChannel + n) {
+        const int index = GetChannelCount();
+        NorvaInterfaceChannel* channel = AppendChannel();
+        channel->SetPlugDetection(true);
+        // The manual-choice flag is the channel's connected mark here.
+        channel->SetManualChoice(false);
+        channel->SetChannelType(NorvaInterfaceChannel::ClassicDigital);
+        channel->SetChannelId(index);
+        channel->SetIdTag(QStringLiteral("Digital %1").arg(index + 1));
+    }
+    return m_ports.back();
+}
+
+void TrellisDigitalInterface::NameChannels()
+{
+    const ZHWResourceInfo* resources = GetDatasheets() ? &GetDatasheets()->GetResourceInfo() : nullptr;
+    QString join = resources ? resources->GetInterfaceString(QStringLiteral("DAPortJoin")) : QString();
+    if (join.isEmpty())
+        join = QStringLiteral("%1 / %2");
+    for (const Port& port : m_ports) {
+        if (!PortInList(port))
+            continue;
+        const QString adapterName = port.adapter ? port.adapter->GetName() : QString();
+        for (int j = 0; j < int(port.channels.size()); ++j)
+            GetChannel(port.firstChannel + j)->SetName(join.arg(adapterName, QString::number(j + 1)));
+    }
+}
+
+bool TrellisDigitalInterface::AddDigitalSensor(INorvaSensor* adapterSensor, int hostChannel)
+{
+    const int n = adapterSensor ? PortSize(adapterSensor->GetSensorId()) : 0;
+    if (n == 0 || PortOf(adapterSensor))
+        return false;
+    for (Port& port : m_ports) {
+        if (!port.adapter && int(port.channels.size()) == n) {
+            port.adapter = adapterSensor;
+            port.hostChannel = hostChannel;
+            NameChannels();
+            return true;
+        }
+    }
+    if (int(m_ports.size()) >= kMaxPorts) {
+        qDebug("The digital adapter has no room for another port");
+        return false;
+    }
+    AppendPort(adapterSensor, n, hostChannel);
+    NameChannels();
+    if (NorvaHardware* hardware = NorvaHardware::Instance()) {
+        Zuzer::InterfaceEventArgs args(this);
+        hardware->InterfaceAdded.Raise(*hardware, args);
+    }
+    return true;
+}
+
+bool TrellisDigitalInterface::PlaceSensorOnPort(INorvaSensor* adapterSensor, int port)
+{
+    if (!adapterSensor || PortSize(adapterSensor->GetSensorId()) == 0 || PortOf(adapterSensor) || port < 0 ||
+        port >= int(m_ports.size()))
+        return false;
+    m_ports[size_t(port)].adapter = adapterSensor;
+    NameChannels();
+    return true;
+}
+
+int TrellisDigitalInterface::IndexOfSensor(const INorvaSensor* adapterSensor) const
+{
+    for (size_t i = 0; i < m_ports.size(); ++i) {
+        if (adapterSensor && m_ports[i].adapter == adapterSensor)
+            return int(i);
+    }
+    return -1;
+}
+
+void TrellisDigitalInterface::ClearSensorEntry(const INorvaSensor* adapterSensor)
+{
+    if (Port* port = PortOf(adapterSensor))
+        port->adapter = nullptr;
+}
+
+INorvaSensor* TrellisDigitalInterface::FindSensorForChannel(int channelIndex, int* offset) const
+{
+    if (channelIndex < 0 || channelIndex >= GetChannelCount())
+        return nullptr;
+    const Port* found = nullptr;
+    for (const Port& port : m_ports) {
+        if (port.firstChannel <= channelIndex)
+            found = &port;
+    }
+    if (!found)
+        return nullptr;
+    if (offset)
+        *offset = channelIndex - found->firstChannel;
+    return found->adapter;
+}
+
+INorvaSensor* TrellisDigitalInterface::FindSensorForChannel(const Zuzer::IInterfaceChannel* channel,
+                                                            int* offset) const
+{
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        if (channel && GetChannel(i) == channel)
+            return FindSensorForChannel(i, offset);
+    }
+    return nullptr;
+}
+
+Zuzer::InterfaceChannelCollection
+TrellisDigitalInterface::GetAdapterChannels(const INorvaSensor* adapterSensor) const
+{
+    Zuzer::InterfaceChannelCollection channels;
+    const Port* port = PortOf(adapterSensor);
+    if (!port || !PortInList(*port))
+        return channels;
+    for (int j = 0; j < int(port->channels.size()); ++j)
+        channels.append(GetChannel(port->firstChannel + j));
+    return channels;
+}
+
+Zuzer::IInterfaceChannel* TrellisDigitalInterface::GetFirstFreeChannel() const
+{
+    for (const Port& port : m_ports) {
+        if (!port.adapter || !PortInList(port))
+            continue;
+        for (int j = 0; j < int(port.channels.size()); ++j) {
+            NorvaInterfaceChannel* channel = GetChannel(port.firstChannel + j);
+            if (!channel->GetSensor())
+                return channel;
+        }
+    }
+    return nullptr;
+}
+
+void TrellisDigitalInterface::SetChannelTimeOffset(const Zuzer::IInterfaceChannel* channel, double seconds)
+{
+    int offset = 0;
+    const INorvaSensor* adapter = FindSensorForChannel(channel, &offset);
+    if (Port* port = PortOf(adapter))
+        port->timeOffset = seconds;
+}
+
+void TrellisDigitalInterface::ReannounceAdapterSensors(INorvaSensor* adapterSensor)
+{
+    for (Zuzer::IInterfaceChannel* channel : GetAdapterChannels(adapterSensor)) {
+        if (auto* sensor = dynamic_cast<INorvaSensor*>(channel->GetSensor()))
+            sensor->AnnounceSensor();
+    }
+}
+
+IDigitalAdapterHost* TrellisDigitalInterface::HostOf(const INorvaSensor* adapter) const
+{
+    return adapter ? dynamic_cast<IDigitalAdapterHost*>(adapter->GetInterface()) : nullptr;
+}
+
+bool TrellisDigitalInterface::ReadDeftGateCal(INorvaSensor* adapterSensor, double* spacing)
+{
+    const Port* port = PortOf(adapterSensor);
+    const int id = adapterSensor ? adapterSensor->GetSensorId() : 0;
+    IDigitalAdapterHost* host = HostOf(adapterSensor);
+    if (!port || (id != kDeftGate && id != kDeftGate2055) || !host)
+        return false;
+    QVector<double> values;
+    if (!host->ReadSensorFactoryCalData(port->hostChannel, 1, values) || values.isEmpty()) {
+        qDebug("Failed to read factory calibration data from the Deft Gate\n");
+        return false;
+    }
+    const double value = values.front();
+    if (!(value > kMinGateSpacing && value < kMaxGateSpacing)) {
+        qDebug("Invalid factory calibration value from the Deft Gate\n");
+        return false;
+    }
+    if (spacing)
+        *spacing = value;
+    return true;
+}
+
+// ---- connections and runs ----
+
+bool TrellisDigitalInterface::IsConnected() const
+{
+    return !m_ports.empty() && m_ports.front().adapter;
+}
+
+bool TrellisDigitalInterface::HasUserConfiguredSensors() const
+{
+    for (const Port& port : m_ports) {
+        if (!port.adapter)
+            continue;
+        for (int j = 0; j < int(port.channels.size()); ++j) {
+            if (port.firstChannel + j < GetChannelCount() && GetChannel(port.firstChannel + j)->GetSensor())
+                return true;
+        }
+    }
+    return false;
+}
+
+void TrellisDigitalInterface::PollForConnections()
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    for (const Port& port : m_ports) {
+        int mask = 0;
+        if (port.adapter && port.adapter->IsReady()) {
+            if (IDigitalAdapterHost* host = HostOf(port.adapter))
+                mask = host->GetSensorHardwareState(port.adapter);
+        }
+        for (int j = 0; j < int(port.channels.size()); ++j) {
+            if (port.firstChannel + j >= GetChannelCount())
+                break;
+            NorvaInterfaceChannel* channel = GetChannel(port.firstChannel + j);
+            if (!channel->HasPlugDetection())
+                continue;
+            const bool plugged = (mask >> j) & 1;
+            if (plugged == channel->IsManualChoice())
+                continue;
+            channel->SetManualChoice(plugged);
+            auto* sensor = dynamic_cast<NorvaSensor*>(channel->GetSensor());
+            if (sensor)
+                sensor->UpdateMeasurementAvailability();
+            if (!hardware)
+                continue;
+            if (channel->GetSensor()) {
+                Zuzer::SensorEventArgs args(channel->GetSensor());
+                (plugged ? hardware->SensorConnected : hardware->SensorDisconnected).Raise(*hardware, args);
+            }
+            Zuzer::ChannelEventArgs args(channel);
+            (plugged ? hardware->ChannelConnected : hardware->ChannelDisconnected).Raise(*hardware, args);
+        }
+    }
+}
+
+bool TrellisDigitalInterface::PrepareSampling()
+{
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        if (auto* sensor = dynamic_cast<NorvaSensor*>(GetChannel(i)->GetSensor()))
+            sensor->ResetMeasurements();
+    }
+    for (Port& port : m_ports) {
+        port.state = -1;
+        port.timeBase = 0.0;
+        port.lastFlush = 0.0;
+        // Later ports are not prepared either.
+        if (!PortInList(port))
+            break;
+        const double adapterPeriod = port.adapter ? port.adapter->GetSamplePeriod(true) : 0.0;
+        for (int j = 0; j < int(port.channels.size()); ++j) {
+            ChannelRecord& record = port.channels[size_t(j)];
+            const Zuzer::ISensor* sensor = GetChannel(port.firstChannel + j)->GetSensor();
+            record = ChannelRecord();
+            if (IsDigitalCounter(sensor)) {
+                record.counter = true;
+                const double ratio =
+                    adapterPeriod > 0.0 ? sensor->GetSamplePeriod(true) / adapterPeriod : 0.0;
+                // Truncated; a ratio beyond the counter's range cannot be met.
+                record.ratio = ratio >= 1.0 && ratio < 4.0e9 ? quint32(ratio) : 0;
+            }
+        }
+        if (port.adapter)
+            SendModeCommand(port);
+    }
+    return true;
+}
+
+void TrellisDigitalInterface::SendModeCommand(Port& port)
+{
+    IDigitalAdapterHost* host = HostOf(port.adapter);
+    const int id = port.adapter->GetSensorId();
+    const auto sensorOn = [&](int position) { return GetChannel(port.firstChannel + position)->GetSensor(); };
+    const auto holdsSomething = [&](int position) {
+        const NorvaInterfaceChannel* channel = GetChannel(port.firstChannel + position);
+        return channel->GetSensor() || channel->GetDetectedSensorId() != 0;
+    };
+    const auto unused = [&](int position) {
+        // No sensor, and no custom timer listens to it.
+        const NorvaInterfaceChannel* channel = GetChannel(port.firstChannel + position);
+        return !channel->GetSensor() && channel->GetCustomTimers().isEmpty();
+    };
+    if (id == kMotionAdapter) {
+        port.recordSize = kTwoInputRecordSize;
+        port.mode = 1;
+        int value = 1;
+        const Zuzer::ISensor* first = sensorOn(0);
+        const int firstId = first ? first->GetSensorId() : 0;
+        if (IsMotionSensor(firstId)) {
+            value = 2;
+        } else if (IsRotaryMotionSensor(firstId)) {
+            const auto* rotary = dynamic_cast<const NorvaSensor*>(first);
+            value = rotary && rotary->GetResolution() <= 360 ? 3 : 4;
+        }
+        if (host)
+            host->WriteSensorRegister(port.hostChannel, kModeRegister, LittleEndianBytes(value, 1));
+    } else if (id == kDeftGate) {
+        port.mode = kDeftGateSlots;
+        int value = 5;
+        int counters = 0;
+        for (int j = 0; j < int(port.channels.size()); ++j) {
+            if (port.channels[size_t(j)].counter) {
+                value += 0x10 << j;
+                ++counters;
+            }
+        }
+        port.recordSize = 16 + counters;
+        if (holdsSomething(3))
+            value += 0x200;
+        if (unused(1))
+            value += 0x100;
+        if (host)
+            host->WriteSensorRegister(port.hostChannel, kModeRegister, LittleEndianBytes(value, 2));
+    } else if (id == kDeftGate2055) {
+        int value = unused(1) ? 1 : 3;
+        if (holdsSomething(3))
+            value += 4;
+        if (host)
+            host->WriteSensorRegister(port.hostChannel, kModeRegister, LittleEndianBytes(value, 2));
+    }
+}
+
+// ---- the stream ----
+
+void TrellisDigitalInterface::AddEvent(const Port& port, int position, double time, int value, int edge)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    auto* events =
+        hardware ? dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()) : nullptr;
+    if (!events)
+        return;
+    NorvaDigitalEvent event;
+    event.time = time + port.timeOffset;
+    event.value = value;
+    event.channel = GetChannel(port.firstChannel + position);
+    event.kind = quint8(edge);
+    events->AddEvent(event);
+}
+
+void TrellisDigitalInterface::FlushCounter(const Port& port, ChannelRecord& record, int position)
+{
+    if (auto* sensor = dynamic_cast<NorvaSensor*>(GetChannel(port.firstChannel + position)->GetSensor())) {
+        uchar sample[2];
+        qToLittleEndian(quint16(record.sum & 0xFFFF), sample);
+        sensor->ProcessSampleData(sample, 2, false);
+    }
+    record.sum = 0;
+    record.records = 0;
+}
+
+bool TrellisDigitalInterface::ProcessData(INorvaSensor* adapterSensor, const uchar* bytes, int count,
+                                          bool rawPass)
+{
+    Port* port = PortOf(adapterSensor);
+    if (!port || !PortInList(*port) || !bytes || count < 0)
+        return false;
+    const int id = adapterSensor->GetSensorId();
+    if (id == kMotionAdapter || id == kTwoInputAdapter)
+        DecodeTwoInput(*port, bytes, count, rawPass);
+    else if (id == kDeftGate)
+        DecodeDeftGate(*port, bytes, count);
+    else if (id == kDeftGate2055)
+        DecodeDeftGate2055(*port, bytes, count);
+    return true;
+}
+
+void TrellisDigitalInterface::DecodeTwoInput(Port& port, const uchar* bytes, int count, bool rawPass)
+{
+    const int records = count / kTwoInputRecordSize;
+    if (records == 0)
+        return;
+    if (port.state == -1)
+        port.state = bytes[4] & 0x03;
+    auto* first = dynamic_cast<NorvaSensor*>(GetChannel(port.firstChannel)->GetSensor());
+    if (first && ReadsAdapterRecords(first->GetSensorId())) {
+        // The sensor's own 4-byte records, in order, as one block.
+        QByteArray own(records * 4, Qt::Uninitialized);
+        for (int k = 0; k < records; ++k)
+            memcpy(own.data() + 4 * k, bytes + k * kTwoInputRecordSize, 4);
+        first->ProcessSampleData(reinterpret_cast<const uchar*>(own.constData()), own.size(), rawPass);
+        return;
+    }
+    for (int k = 0; k < records; ++k) {
+        const uchar* record = bytes + k * kTwoInputRecordSize;
+        const double time = qFromLittleEndian<quint32>(record) / 500000.0;
+        const int state = record[4];
+        for (int j = 0; j < 2; ++j) {
+            ChannelRecord& channel = port.channels[size_t(j)];
+            const int countByte = j == 0 ? record[6] : record[5];
+            if (channel.counter) {
+                channel.sum += quint32(countByte);
+                ++channel.records;
+                if (channel.ratio > 0 && channel.records >= channel.ratio)
+                    FlushCounter(port, channel, j);
+            } else if (((port.state ^ state) >> j) & 1) {
+                AddEvent(port, j, time, countByte, ((state >> j) & 1) ? 2 : 1);
+            }
+        }
+        port.state = state;
+    }
+}
+
+void TrellisDigitalInterface::DecodeDeftGate(Port& port, const uchar* bytes, int count)
+{
+    if (port.channels.size() != 4 || port.recordSize <= 0)
+        return;
+    if (port.state == -1 && count >= port.recordSize)
+        port.state = bytes[0] & 0x0F;
+    for (int offset = 0; count - offset >= port.recordSize; offset += port.recordSize) {
+        const uchar* at = bytes + offset + 1;
+        for (int j = 0; j < 4; ++j) {
+            ChannelRecord& channel = port.channels[size_t(j)];
+            if (!channel.counter)
+                continue;
+            channel.sum += *at++;
+            ++channel.records;
+            if (channel.ratio > 0 && channel.records >= channel.ratio)
+                FlushCounter(port, channel, j);
+        }
+        for (int slot = 0; slot < kDeftGateSlots; ++slot, at += 3) {
+            const int flags = at[0];
+            const int w = at[1] | (at[2] << 8);
+            if (flags & 0x20) {
+                qDebug("Deft Gate hardware overflow error");
+                StopSampling();
+                if (NorvaHardware* hardware = NorvaHardware::Instance()) {
+                    Zuzer::ErrorEventArgs args(Zuzer::ZuzerError::DataOverflowError);
+                    hardware->HardwareError.Raise(*hardware, args);
+                }
+            }
+            if (flags & 0x10) {
+                port.timeBase = w * 0.065536;
+            } else if (flags & 0x02) {
+                const int position = (flags >> 2) & 3;
+                if (!port.channels[size_t(position)].counter)
+                    AddEvent(port, position, w / 1000000.0 + port.timeBase, 0, (flags & 1) ? 1 : 2);
+            }
+        }
+    }
+}
+
+void TrellisDigitalInterface::DecodeDeftGate2055(Port& port, const uchar* bytes, int count)
+{
+    constexpr int kRecordSize = 3;
+    if (port.channels.size() != 4 || count < kRecordSize)
+        return;
+    if (port.state == -1)
+        port.state = (bytes[0] | (bytes[1] << 8)) & 0x0F;
+    for (int offset = 0; count - offset >= kRecordSize; offset += kRecordSize) {
+        const uchar* record = bytes + offset;
+        const int flags = record[0];
+        if (flags & 0x10)
+            port.timeBase += 0.196608;
+        const int state = flags & 0x0F;
+        const double time = (record[1] | (record[2] << 8)) * 0.000003 + port.timeBase;
+        for (int j = 0; j < 4; ++j) {
+            if (!(((port.state ^ state) >> j) & 1))
+                continue;
+            const bool set = (state >> j) & 1;
+            ChannelRecord& channel = port.channels[size_t(j)];
+            if (!channel.counter)
+                AddEvent(port, j, time, 0, set ? 1 : 2);
+            else if (set)
+                ++channel.sum;
+        }
+        port.state = state;
+        if (time - port.lastFlush >= 1.0) {
+            for (int j = 0; j < 4; ++j) {
+                ChannelRecord& channel = port.channels[size_t(j)];
+                if (channel.counter && GetChannel(port.firstChannel + j)->GetSensor())
+                    FlushCounter(port, channel, j);
+            }
+            port.lastFlush += 1.0;
+        }
+    }
+}
+
+// ---- saved form and teardown ----
+
+bool TrellisDigitalInterface::Save(QDomElement& element)
+{
+    const bool saved = NorvaInterface::Save(element);
+    for (const Port& port : m_ports) {
+        QDomElement adapter = element.ownerDocument().createElement(QStringLiteral("Adapter"));
+        if (port.adapter)
+            adapter.setAttribute(QStringLiteral("EUID"), port.adapter->GetEUID().toString());
+        adapter.setAttribute(QStringLiteral("Index"), port.firstChannel);
+        adapter.setAttribute(QStringLiteral("Size"), int(port.channels.size()));
+        element.appendChild(adapter);
+    }
+    return saved;
+}
+
+bool TrellisDigitalInterface::Load(const QDomElement& element)
+{
+    m_ports.clear();
+    // A document names at most the channels of the ports it can hold.
+    constexpr int kMaxChannels = kMaxPorts * 4;
+    for (QDomElement channel = element.firstChildElement(QStringLiteral("Channel")); !channel.isNull();
+         channel = channel.nextSiblingElement(QStringLiteral("Channel"))) {
+        qint32 index = -1;
+        if (!StoredTextToInt(channel.attribute(QStringLiteral("Index"), QStringLiteral("-1")), index))
+            continue;
+        if (index >= kMaxChannels) {
+            qDebug("A digital channel index of %d is beyond the %d channels of the adapters", index,
+                   kMaxChannels);
+            continue;
+        }
+        while (GetChannelCount() <= index) {
+            // New channels as a port makes them, named once the ports exist.
+            NorvaInterfaceChannel* added = AppendChannel();
+            added->SetPlugDetection(true);
+            added->SetManualChoice(false);
+            added->SetChannelType(NorvaInterfaceChannel::ClassicDigital);
+            added->SetChannelId(GetChannelCount() - 1);
+            added->SetIdTag(QStringLiteral("Digital %1").arg(GetChannelCount()));
+        }
+    }
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    int first = 0;
+    bool anyAdapter = false;
+    for (QDomElement adapter = element.firstChildElement(QStringLiteral("Adapter")); !adapter.isNull();
+         adapter = adapter.nextSiblingElement(QStringLiteral("Adapter"))) {
+        anyAdapter = true;
+        if (int(m_ports.size()) >= kMaxPorts) {
+            qDebug("Saved digital adapters beyond %d are left out", kMaxPorts);
+            break;
+        }
+        qint32 size = 0;
+        StoredTextToInt(adapter.attribute(QStringLiteral("Size")), size);
+        if (size != 2 && size != 4) {
+            if (size != 0)
+                qDebug("A digital adapter of %d channels is read as one of 2", size);
+            size = 2;
+        }
+        INorvaSensor* sensor = nullptr;
+        const QUuid euid(adapter.attribute(QStringLiteral("EUID")));
+        if (hardware && !euid.isNull())
+            sensor = dynamic_cast<INorvaSensor*>(hardware->FindSensorByEUID(euid));
+        if (sensor && PortOf(sensor))
+            sensor = nullptr;
+        Port port;
+        port.adapter = sensor;
+        port.firstChannel = first;
+        port.channels.assign(size_t(size), ChannelRecord());
+        m_ports.push_back(port);
+        first += size;
+    }
+    if (!anyAdapter) {
+        for (int i = 0; i + 1 < GetChannelCount() && int(m_ports.size()) < kMaxPorts; i += 2) {
+            Port port;
+            port.firstChannel = i;
+            port.channels.assign(2, ChannelRecord());
+            m_ports.push_back(port);
+        }
+    }
+    NorvaInterface::Load(element);
+    NameChannels();
+    return true;
+}
+
+void TrellisDigitalInterface::RemoveAllSensors()
+{
+    m_ports.clear();
+    DeleteChannels();
+}
+
+void TrellisDigitalInterface::ResetInterface()
+{
+    RemoveAllSensors();
+    NorvaInterface::ResetInterface();
+}
+
+void TrellisDigitalInterface::Shutdown()
+{
+    RemoveAllSensors();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Hardware/INorvaDigitalAdapter.h"
+#include "Interfaces/NorvaInterface.h"
+
+#include <vector>
+
+class IDigitalAdapterHost;
+class NorvaSensor;
+struct NorvaDigitalEvent;
+
+// The one interface (type 1, "Trellis Digital") whose channels are the
+// digital inputs of every digital adapter plugged into a host interface's
+// channel: two for the two-input adapters 1128 and 1129, four for the
+// photogate timers 266 and 2055, port after port. Digital sensors are placed
+// on these channels like on any interface's. It has no driver: the host
+// reads the adapter's stream and hands it to ProcessData, which turns it into
+// samples of the counter sensors, edge events for the digital event
+// interface, or, for a motion sensor behind a 1129, that sensor's own
+// records. Thread of the hardware manager.
+class TrellisDigitalInterface : public NorvaInterface, public INorvaDigitalAdapter
+{
+public:
+    // One channel of a port.
+    struct ChannelRecord
+    {
+        bool counter = false;
+        quint32 sum = 0;
+        // Records that make one counter sample.
+        quint32 ratio = 0;
+        quint32 records = 0;
+    };
+    struct Port
+    {
+        INorvaSensor* adapter = nullptr;
+        double timeBase = 0.0;
+        double lastFlush = 0.0;
+        // The last input bits; -1 until the first record of a run.
+        int state = -1;
+        int hostChannel = 0;
+        int firstChannel = 0;
+        int mode = 1;
+        int recordSize = 7;
+        std::vector<ChannelRecord> channels;
+        // Seconds added to the port's event and sample times.
+        double timeOffset = 0.0;
+    };
+
+    static constexpr int kType = 1;
+    // Ports are made from saved documents too: at most this many.
+    static constexpr int kMaxPorts = 64;
+
+    explicit TrellisDigitalInterface(DatasheetManager* datasheets = nullptr);
+    ~TrellisDigitalInterface() override;
+
+    // Registers the creator of type 1 with the interface factory.
+    static void RegisterCreator(DatasheetManager* datasheets = nullptr);
+    // The channel count of an adapter type id; 0 for any other sensor.
+    static int PortSize(int sensorId);
+
+    // ---- NorvaInterface ----
+    bool ConnectToHardware(const QString&) override { return true; }
+    bool IsConnected() const override;
+    bool HasUserConfiguredSensors() const override;
+    void PollForConnections() override;
+    bool PrepareSampling() override;
+    void OnSensorsChanged() override { PrepareSampling(); }
+    void ResetInterface() override;
+    void Shutdown() override;
+    bool Save(QDomElement& element) override;
+    bool Load(const QDomElement& element) override;
+
+    // ---- INorvaDigitalAdapter ----
+    bool AddDigitalSensor(INorvaSensor* adapterSensor, int hostChannel) override;
+    bool PlaceSensorOnPort(INorvaSensor* adapterSensor, int port) override;
+    int IndexOfSensor(const INorvaSensor* adapterSensor) const override;
+    void ClearSensorEntry(const INorvaSensor* adapterSensor) override;
+    INorvaSensor* FindSensorForChannel(const Zuzer::IInterfaceChannel* channel, int* offset) const override;
+    Zuzer::InterfaceChannelCollection GetAdapterChannels(const INorvaSensor* adapterSensor) const override;
+    Zuzer::IInterfaceChannel* GetFirstFreeChannel() const override;
+    bool ReadDeftGateCal(INorvaSensor* adapterSensor, double* spacing) override;
+    void SetChannelTimeOffset(const Zuzer::IInterfaceChannel* channel, double seconds) override;
+    void ReannounceAdapterSensors(INorvaSensor* adapterSensor) override;
+    void RebuildChannelMap() override {}
+
+    // Decodes count bytes of the adapter sensor's stream; false when the
+    // sensor has no port or its port lies beyond the channels. Bytes past
+    // the last whole record are left alone.
+    bool ProcessData(INorvaSensor* adapterSensor, const uchar* bytes, int count, bool rawPass);
+    // The adapter sensor of the port whose channels hold the index, and the
+    // index's position in it; null for an index beyond the channels.
+    INorvaSensor* FindSensorForChannel(int channelIndex, int* offset) const;
+    const std::vector<Port>& GetPorts() const { return m_ports; }
+    // The number of ports that hold an adapter sensor.
+    int CountAdapters() const;
+
+    // A stored gate spacing outside these bounds (metres, exclusive) is refused.
+    static constexpr double kMinGateSpacing = 0.013;
+    static constexpr double kMaxGateSpacing = 0.017;
+
+private:
+    Port* PortOf(const INorvaSensor* adapterSensor);
+    const Port* PortOf(const INorvaSensor* adapterSensor) const;
+    bool PortInList(const Port& port) const;
+    // Appends a port of n new digital channels.
+    Port& AppendPort(INorvaSensor* adapter, int n, int hostChannel);
+    void NameChannels();
+    IDigitalAdapterHost* HostOf(const INorvaSensor* adapter) const;
+    void SendModeCommand(Port& port);
+    // Hands the event to the digital event interface.
+    void AddEvent(const Port& port, int position, double time, int value, int edge);
+    // Hands the channel's counter sum to its sensor as one sample.
+    void FlushCounter(const Port& port, ChannelRecord& record, int position);
+    void DecodeTwoInput(Port& port, const uchar* bytes, int count, bool rawPass);
+    void DecodeDeftGate(Port& port, const uchar* bytes, int count);
+    void DecodeDeftGate2055(Port& port, const uchar* bytes, int count);
+    // Lets every sensor on the channels go and deletes the channels.
+    void RemoveAllSensors();
+
+    std::vector<Port> m_ports;
+};
