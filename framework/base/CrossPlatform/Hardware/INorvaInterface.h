@@ -145,6 +145,9 @@ public:
     virtual QVector<Zuzer::ISensor*> GetLinkedSensors(const Zuzer::ISensor* /*sensor*/) const { return {}; }
     // The measurement's value read from the device while nothing samples.
     virtual double ReadInstantValue(Zuzer::IMeasurement* /*measurement*/) { return 0.0; }
+    // The sensor's measurement mask as the device reports it; -1 when it
+    // cannot be read.
+    virtual int GetSensorHardwareState(const Zuzer::ISensor* /*sensor*/) { return -1; }
     virtual bool SendSensorControlByte(int /*channelId*/) { return false; }
     // (name, sensor id) pairs of the sensors the user may put on the channel.
     virtual bool ListSelectableSensors(int /*channelId*/, QVector<QPair<QString, int>>& /*sensors*/)

@@ -77,6 +77,12 @@ public:
     // Stores the detected sensor's type id (0: none), names the probe, raises
     // ProbeChanged and tells the interface; nothing when the id is the same.
     void SetDetectedSensorId(int sensorId);
+    // A saved probe read back: stored as it was, with no event.
+    void RestoreProbe(int sensorId, const QString& probeName)
+    {
+        m_detectedSensorId = sensorId;
+        m_probeName = probeName;
+    }
     bool IsManualChoice() const { return m_manualChoice; }
     void SetManualChoice(bool manual) { m_manualChoice = manual; }
     bool HasPlugDetection() const { return m_plugDetection; }

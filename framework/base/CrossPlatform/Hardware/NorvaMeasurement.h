@@ -146,6 +146,7 @@ public:
     // ---- Flags the sensor sets ----
     void SetAvailable(bool available) { m_available = available; }
     void SetInternal(bool internal) { m_internal = internal; }
+    void SetVisible(bool visible) { m_visible = visible; }
     void SetDefaultMeas(bool isDefault) { m_isDefaultMeas = isDefault; }
     void SetPreferredMeas(bool isPreferred) { m_isPreferredMeas = isPreferred; }
 

@@ -171,6 +171,33 @@ public:
     void UpdateMeasurementAvailability();
     bool SelectInput(int input);
 
+    // ---- which measurements the rest of the system sees
+    // (NorvaSensorMeasurementSet.cpp) ----
+    // May the sensor go? False while queries are blocked; otherwise the
+    // listeners' answer to SensorInUseQuery (starting false), refused for an
+    // adapter sensor the digital adapter holds on and for a photogate timer
+    // off a Quartz classic channel.
+    bool QueryUse();
+    // Announces every measurement anew: forgets the active mask and runs
+    // UpdateMeasurementSet.
+    void RefreshMeasurementSet();
+    // Sensors with a measurement mask: reads the mask from the interface and
+    // makes the measurements that appeared available and those that went
+    // (with what derives from them) unavailable.
+    void UpdateMeasurementSet();
+    // Shows or hides the measurement of the id; false when there is none.
+    bool SetMeasurementState(int id, bool shown, bool visible, bool announce, bool keep);
+    // The timing configuration of a sensor whose datasheet gives its
+    // measurements a "UKTimingMask": the type selects the measurements shown.
+    void SetTimingConfiguration(int type, int mask);
+    // Type 221, or a group-6 sensor on a Trellis-family interface whose
+    // first channel is not a Quartz classic analog channel.
+    bool CheckGroup6Channel() const;
+    int GetMeasurementMaskSize() const { return m_maskSize; }
+    // After a placement the period asked for is the one the sensor got.
+    void ResetRequestedPeriod() { m_requestedPeriod = m_samplePeriod; }
+    int GetActiveMeasurementMask() const { return m_activeMask; }
+
     // ---- where it sits ----
     // The interface the sensor is attached to (not owned).
     void SetInterface(INorvaInterface* owner);

@@ -254,42 +254,65 @@ bool NorvaInterface::AttachSensor(INorvaSensor* sensor, const Zuzer::InterfaceCh
 
 bool NorvaInterface::DetachSensor(Zuzer::IInterfaceChannel* channel, bool keep)
 {
-    return RemoveSensor(channel, keep, false, nullptr);
+    return TakeSensorOff(channel, keep, false, nullptr, true);
 }
 
 bool NorvaInterface::RemoveSensor(Zuzer::IInterfaceChannel* channel, bool keep, bool returnToList,
                                   Zuzer::IInterfaceChannel* clearedChannel)
 {
+    return TakeSensorOff(channel, keep, returnToList, clearedChannel, false);
+}
+
+bool NorvaInterface::TakeSensorOff(Zuzer::IInterfaceChannel* channel, bool keep, bool returnToList,
+                                   Zuzer::IInterfaceChannel* clearedChannel, bool forgetProbes)
+{
     auto* own = dynamic_cast<NorvaInterfaceChannel*>(channel);
     auto* sensor = own && m_channels.contains(own) ? dynamic_cast<NorvaSensor*>(own->GetSensor()) : nullptr;
     if (!sensor)
         return false;
+    NorvaHardware* hardware = NorvaHardware::Instance();
     const Zuzer::InterfaceChannelCollection held = sensor->GetChannels();
+    // A sensor handed back to the list keeps its measurements as they are.
+    if (!returnToList)
+        sensor->RemoveAllMeasurements(keep);
+    const QVector<Zuzer::ISensor*> linked = sensor->GetRateLinkedSensors();
     for (NorvaInterfaceChannel* candidate : m_channels) {
         if (candidate->GetSensor() != sensor)
             continue;
         candidate->ClearSensor();
-        candidate->SetDetectedSensorId(0);
+        if (forgetProbes || candidate == clearedChannel)
+            candidate->SetDetectedSensorId(0);
     }
-    if (auto* cleared = dynamic_cast<NorvaInterfaceChannel*>(clearedChannel))
-        cleared->SetDetectedSensorId(0);
-    sensor->RemoveAllMeasurements(true);
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (hardware) {
-        Zuzer::SensorEventArgs args(sensor);
-        hardware->SensorRemoved.Raise(*hardware, args);
-    }
-    if (hardware && returnToList) {
+    if (hardware)
+        hardware->RefreshSensorTiming();
+    if (returnToList && hardware) {
         sensor->ClearChannels();
         sensor->SetInterface(nullptr);
         hardware->RegisterSensor(sensor);
-    } else if (hardware && keep) {
+    }
+    if (hardware) {
+        Zuzer::SensorEventArgs args(sensor);
+        hardware->SensorRemoved.Raise(*hardware, args);
+        hardware->SensorListChanged.Raise(*hardware, args);
+        for (Zuzer::ISensor* other : linked) {
+            auto* norva = dynamic_cast<NorvaSensor*>(other);
+            if (!norva || norva == sensor)
+                continue;
+            norva->ResetRequestedPeriod();
+            Zuzer::SensorEventArgs reset(norva);
+            hardware->SensorPeriodAssigned.Raise(*hardware, reset);
+        }
+    }
+    if (returnToList && hardware)
+        return true;
+    if (hardware && keep) {
         sensor->SetDetached(true);
         hardware->AddDetachedSensor(sensor, held);
     } else {
+        if (hardware)
+            hardware->RemoveDetachedSensor(sensor);
         delete sensor;
     }
-    OnSensorsChanged();
     return true;
 }
 
@@ -521,35 +544,48 @@ bool NorvaInterface::Save(QDomElement& element)
     element.setAttribute(QStringLiteral("EUID"), m_euid.toString());
     QDomDocument document = element.ownerDocument();
     for (int i = 0; i < m_channels.size(); ++i) {
-        NorvaInterfaceChannel* channel = m_channels[i];
         QDomElement child = document.createElement(QStringLiteral("Channel"));
         element.appendChild(child);
-        WriteIntAttribute(child, QStringLiteral("Index"), i);
-        WriteIntAttribute(child, QStringLiteral("ProbeID"), channel->GetDetectedSensorId());
-        child.setAttribute(QStringLiteral("ProbeName"), channel->GetProbeName());
-        if (auto* sensor = dynamic_cast<INorvaSensor*>(channel->GetSensor())) {
-            int first = i;
-            for (int j = 0; j < i; ++j) {
-                if (m_channels[j]->GetSensor() == sensor) {
-                    first = j;
-                    break;
-                }
-            }
-            if (first == i) {
-                QDomElement saved = document.createElement(QStringLiteral("Sensor"));
-                child.appendChild(saved);
-                sensor->Save(saved);
-            } else {
-                WriteIntAttribute(child, QStringLiteral("DuplicateSensorIndex"), first);
-            }
-        }
-        if (NorvaOutput* output = channel->GetNorvaOutput()) {
-            QDomElement saved = document.createElement(QStringLiteral("Output"));
-            child.appendChild(saved);
-            output->Save(saved);
-        }
+        SaveChannel(i, child);
     }
     return true;
+}
+
+void NorvaInterface::SaveChannel(int position, QDomElement& child)
+{
+    NorvaInterfaceChannel* channel = m_channels[position];
+    QDomDocument document = child.ownerDocument();
+    WriteIntAttribute(child, QStringLiteral("Index"), position);
+    if (channel->GetDetectedSensorId() != 0) {
+        WriteIntAttribute(child, QStringLiteral("ProbeID"), channel->GetDetectedSensorId());
+        if (!channel->GetProbeName().isEmpty())
+            child.setAttribute(QStringLiteral("ProbeName"), channel->GetProbeName());
+    }
+    auto* sensor = dynamic_cast<INorvaSensor*>(channel->GetSensor());
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (sensor && hardware && hardware->IsDiscardUnplaced() && sensor->IsUnplacedDigitalSensor())
+        sensor = nullptr;
+    if (sensor) {
+        int first = position;
+        for (int j = 0; j < position; ++j) {
+            if (m_channels[j]->GetSensor() == sensor) {
+                first = j;
+                break;
+            }
+        }
+        if (first == position) {
+            QDomElement saved = document.createElement(QStringLiteral("Sensor"));
+            child.appendChild(saved);
+            sensor->Save(saved);
+        } else {
+            WriteIntAttribute(child, QStringLiteral("DuplicateSensorIndex"), first);
+        }
+    }
+    if (NorvaOutput* output = channel->GetNorvaOutput()) {
+        QDomElement saved = document.createElement(QStringLiteral("Output"));
+        child.appendChild(saved);
+        output->Save(saved);
+    }
 }
 
 bool NorvaInterface::Load(const QDomElement& element)
@@ -557,15 +593,52 @@ bool NorvaInterface::Load(const QDomElement& element)
     const QUuid euid(element.attribute(QStringLiteral("EUID")));
     if (!euid.isNull())
         m_euid = euid;
+    if (element.hasAttribute(QStringLiteral("SubType")))
+        m_subtype = IntAttribute(element, "SubType", m_subtype);
     for (QDomElement child = element.firstChildElement(QStringLiteral("Channel")); !child.isNull();
          child = child.nextSiblingElement(QStringLiteral("Channel"))) {
-        NorvaInterfaceChannel* channel = GetChannel(IntAttribute(child, "Index", -1));
+        const int index = IntAttribute(child, "Index", -1);
+        const QDomElement output = child.firstChildElement(QStringLiteral("Output"));
+        bool created = false;
+        if (index >= 0 && index == m_channels.size() && CanRestoreOutputChannels() && !output.isNull()) {
+            const int outputType = IntAttribute(output, "ID");
+            if (outputType != 0)
+                created = AddOutputChannel(outputType);
+        }
+        NorvaInterfaceChannel* channel = GetChannel(index);
         if (!channel)
             continue;
-        const QDomElement output = child.firstChildElement(QStringLiteral("Output"));
+        channel->RestoreProbe(IntAttribute(child, "ProbeID"), child.attribute(QStringLiteral("ProbeName")));
+        const QDomElement saved = child.firstChildElement(QStringLiteral("Sensor"));
+        if (!saved.isNull() && !channel->GetSensor()) {
+            // Later channels of the same sensor name this one.
+            Zuzer::InterfaceChannelCollection channels{channel};
+            for (QDomElement other = element.firstChildElement(QStringLiteral("Channel")); !other.isNull();
+                 other = other.nextSiblingElement(QStringLiteral("Channel"))) {
+                if (IntAttribute(other, "DuplicateSensorIndex", -1) != index)
+                    continue;
+                NorvaInterfaceChannel* duplicate = GetChannel(IntAttribute(other, "Index", -1));
+                if (!duplicate || channels.contains(duplicate))
+                    continue;
+                duplicate->RestoreProbe(IntAttribute(other, "ProbeID"), duplicate->GetProbeName());
+                channels.append(duplicate);
+            }
+            if (NorvaSensor* sensor = AddSensor(channels, IntAttribute(saved, "ID"), true, true)) {
+                sensor->Load(saved);
+                sensor->AnnounceSensor();
+            }
+        }
+        // An output element of another type is not this channel's.
         if (!output.isNull() && channel->GetNorvaOutput() &&
-            IntAttribute(output, "ID", -1) == channel->GetNorvaOutput()->GetOutputType())
+            IntAttribute(output, "ID", -1) == channel->GetNorvaOutput()->GetOutputType()) {
             channel->GetNorvaOutput()->Load(output);
+            if (created) {
+                if (NorvaHardware* hardware = NorvaHardware::Instance()) {
+                    Zuzer::OutputChangedEventArgs args(this, true);
+                    hardware->OutputAttached.Raise(*channel->GetNorvaOutput(), args);
+                }
+            }
+        }
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QVector>
 
 class DatasheetManager;
+class QDomDocument;
 class NorvaInterfaceChannel;
 class NorvaOutput;
 class NorvaSensor;
@@ -105,9 +106,51 @@ public:
     // sensor (once, later channels of the same sensor naming the first) and
     // the output.
     bool Save(QDomElement& element) override;
-    // Reads back the identity, the probes and the outputs. Placing the saved
-    // sensors belongs to the interface models that identify them.
+    // Reads back the identity, the probes, the sensors (on every channel
+    // they held) and the outputs.
     bool Load(const QDomElement& element) override;
+
+    // ---- placing sensors (NorvaInterfacePlacement.cpp) ----
+    // Places a sensor of the id on the channels: a sensor of several inputs
+    // takes the channels after the first (on the digital adapter, the other
+    // channel of the first one's pair), which must be digital. A sensor of
+    // the id that the manager keeps on no channel is taken before a new one
+    // is made. With restoring (a document load) no such sensor is reused
+    // and the caller announces the sensor. Null when nothing was placed.
+    NorvaSensor* AddSensor(const Zuzer::InterfaceChannelCollection& channels, int sensorId, bool unused,
+                           bool restoring);
+    INorvaSensor* AddSensorToChannel(Zuzer::IInterfaceChannel* channel, int sensorId, bool restoring) override;
+    // Binds the sensor to the first count channels.
+    void AttachSensorToChannels(const QVector<NorvaInterfaceChannel*>& channels, NorvaSensor* sensor, int count);
+    // Puts the sensor on every channel that held the channel's sensor; the
+    // old one is kept aside (keep) or deleted.
+    bool ReplaceSensor(Zuzer::IInterfaceChannel* channel, NorvaSensor* sensor, bool keep);
+    // The device reports a sensor of the id on the channel at the position:
+    // the same sensor plugged back in is reconnected; else a sensor of the
+    // id from elsewhere moves here, or a new one is made (create: always).
+    // asked tells whether the user was asked to accept it.
+    void OnAutoDetectSensorAdded(int position, int sensorId, bool& asked, bool create);
+    // The device reports the channel empty: a sensor nothing holds goes,
+    // any other stays, disconnected.
+    void OnSensorUnplugged(int position);
+    // A sensor pushed off its channel: back to the manager's list when in
+    // use (or while it asks before replacing), else kept aside.
+    void ReleaseSensor(NorvaSensor* sensor, bool clearInterface);
+    // Reads the factory calibrations of the sensor on the channel at the
+    // position into it; true when it has none.
+    bool UpdateFactoryCalData(int position);
+    // The device side of placement, for the models that reach the sensors:
+    // whether the channel takes a sensor of the id, the datasheet stored in
+    // the sensor, and count factory calibrations of four values each.
+    virtual bool CanAcceptSensor(int /*position*/, int /*sensorId*/) const { return true; }
+    virtual bool CanRestoreOutputChannels() const { return false; }
+    virtual bool ReadSensorDatasheet(int /*position*/, QDomElement& /*element*/) { return false; }
+    virtual bool ReadSensorFactoryCalData(int /*position*/, int /*count*/, QVector<double>& /*values*/)
+    {
+        return false;
+    }
+    // The position of the channel among this interface's, or -1.
+    int PositionOf(const Zuzer::IInterfaceChannel* channel) const;
 
     // ---- INorvaSensorDevice: the defaults of an interface without such
     // access ----
@@ -160,6 +203,15 @@ protected:
     void DeleteChannels();
 
 private:
+    // The sensor a channel was told of: a fresh "Sensor" element with the
+    // datasheet of the id (installed, else read from the sensor).
+    // RemoveSensor and DetachSensor: the latter forgets every channel's
+    // detected sensor.
+    bool TakeSensorOff(Zuzer::IInterfaceChannel* channel, bool keep, bool returnToList,
+                       Zuzer::IInterfaceChannel* clearedChannel, bool forgetProbes);
+    bool ReadDatasheetFor(int position, int sensorId, QDomDocument& document, QDomElement& datasheet);
+    void SaveChannel(int position, QDomElement& element);
+
     DatasheetManager* m_datasheets;
     QString m_nameTag;
     int m_productId = 0;

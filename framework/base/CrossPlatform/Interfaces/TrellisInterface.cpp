@@ -111,63 +111,15 @@ void TrellisInterface::PollForConnections()
         if (plugged && !channel->IsManualChoice()) {
             channel->SetManualChoice(true);
             const int sensorId = ReadSensorId(i);
-            if (sensorId != 0)
-                OnAutoDetectSensorAdded(i, sensorId);
+            if (sensorId != 0) {
+                bool asked = false;
+                OnAutoDetectSensorAdded(i, sensorId, asked, false);
+                channel->SetDetectedSensorId(sensorId);
+            }
         } else if (!plugged && channel->IsManualChoice()) {
             channel->SetManualChoice(false);
             OnSensorUnplugged(i);
         }
-    }
-}
-
-void TrellisInterface::OnAutoDetectSensorAdded(int position, int sensorId)
-{
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    NorvaInterfaceChannel* channel = GetChannel(position);
-    if (!hardware || !channel)
-        return;
-    if (auto* held = dynamic_cast<NorvaSensor*>(channel->GetSensor())) {
-        // The same sensor plugged back in: it keeps its object and data.
-        if (held->GetSensorId() == sensorId) {
-            held->SetDetached(false);
-            Zuzer::SensorEventArgs args(held);
-            hardware->SensorConnected.Raise(*hardware, args);
-            return;
-        }
-        RemoveSensor(channel, false, false, nullptr);
-    }
-    INorvaSensor* taken = hardware->TakeSensorById(sensorId);
-    if (!taken)
-        taken = hardware->CreateSensorById(sensorId);
-    auto* sensor = dynamic_cast<NorvaSensor*>(taken);
-    if (!sensor) {
-        delete taken;
-        return;
-    }
-    sensor->SetInterface(this);
-    if (!AttachSensor(sensor, {channel})) {
-        sensor->SetInterface(nullptr);
-        hardware->RegisterSensor(sensor);
-        return;
-    }
-    sensor->SetDetached(false);
-    channel->SetDetectedSensorId(sensorId);
-    sensor->InitSensorOptions();
-    sensor->AnnounceSensor();
-}
-
-void TrellisInterface::OnSensorUnplugged(int position)
-{
-    NorvaInterfaceChannel* channel = GetChannel(position);
-    auto* sensor = channel ? dynamic_cast<NorvaSensor*>(channel->GetSensor()) : nullptr;
-    if (!sensor)
-        return;
-    // The sensor stays on its channel, detached, until it comes back or the
-    // user takes it off.
-    sensor->SetDetached(true);
-    if (NorvaHardware* hardware = NorvaHardware::Instance()) {
-        Zuzer::SensorEventArgs args(sensor);
-        hardware->SensorDisconnected.Raise(*hardware, args);
     }
 }
 

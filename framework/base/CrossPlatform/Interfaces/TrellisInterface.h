@@ -59,10 +59,6 @@ public:
     static constexpr double kLongPeriodStep = 10.0;
 
 private:
-    // A sensor of the id detected on the channel at the position: one kept
-    // by the manager, or a new one; placed and announced.
-    void OnAutoDetectSensorAdded(int position, int sensorId);
-    void OnSensorUnplugged(int position);
     int ReadSensorId(int position);
 
     std::unique_ptr<TrellisDriver> m_driver;

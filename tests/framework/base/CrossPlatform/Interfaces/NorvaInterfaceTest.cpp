@@ -6,8 +6,13 @@
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaOutput.h"
 #include "Interfaces/NorvaInterface.h"
+#include "support/MessageCapture.h"
 
 #include <QDomDocument>
+#include <QTextStream>
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -37,7 +42,18 @@ public:
     }
     bool ApplyOutputEnabled(Zuzer::IOutput*) override { return true; }
 
+    int GetSensorHardwareState(const Zuzer::ISensor*) override { return mask; }
+    bool ReadSensorFactoryCalData(int, int count, QVector<double>& values) override
+    {
+        ++calibrationReads;
+        for (int i = 0; i < count; ++i)
+            values << 0.0 << 1.0 << 2.0 << 5.0;
+        return true;
+    }
+
     UsbDriver* device = nullptr;
+    int mask = 0;
+    int calibrationReads = 0;
     bool readDatasheet = false;
     bool shutDownOnDestruction = true;
 
@@ -63,6 +79,54 @@ protected:
         EXPECT_TRUE(owner.AttachSensor(sensor.get(), channels));
         return sensor.release();
     }
+};
+
+// The sensor events of the manager, in order, by name; and the answer the
+// manager's users give when asked whether a sensor may go.
+struct SensorEvents : ZEventHandlerHost
+{
+    explicit SensorEvents(NorvaHardware& hardware)
+    {
+        hardware.SensorAdded.AddHandler(MakeDelegate(this, &SensorEvents::OnAdded));
+        hardware.SensorRemoved.AddHandler(MakeDelegate(this, &SensorEvents::OnRemoved));
+        hardware.SensorConnected.AddHandler(MakeDelegate(this, &SensorEvents::OnReconnected));
+        hardware.SensorDisconnected.AddHandler(MakeDelegate(this, &SensorEvents::OnDisconnected));
+        hardware.SensorInUseQuery.AddHandler(MakeDelegate(this, &SensorEvents::OnQuery));
+    }
+    void OnAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { names.push_back("added"); }
+    void OnRemoved(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { names.push_back("removed"); }
+    void OnReconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { names.push_back("reconnected"); }
+    void OnDisconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs&) { names.push_back("disconnected"); }
+    void OnQuery(Zuzer::IZuzer&, Zuzer::SensorQueryEventArgs& args) { args.SetAnswer(removable); }
+    std::vector<std::string> names;
+    bool removable = false;
+};
+
+// Measurement events by name.
+struct MeasurementEvents : ZEventHandlerHost
+{
+    explicit MeasurementEvents(NorvaHardware& hardware)
+    {
+        hardware.MeasurementAdded.AddHandler(MakeDelegate(this, &MeasurementEvents::OnAdded));
+        hardware.MeasurementRemoved.AddHandler(MakeDelegate(this, &MeasurementEvents::OnRemoved));
+        hardware.MeasurementActivated.AddHandler(MakeDelegate(this, &MeasurementEvents::OnAvailable));
+        hardware.MeasurementDeactivated.AddHandler(MakeDelegate(this, &MeasurementEvents::OnUnavailable));
+    }
+    void OnAdded(Zuzer::IZuzer&, Zuzer::MeasurementAddedEventArgs& args) { Note("added", args.GetMeasurement()); }
+    void OnRemoved(Zuzer::IZuzer&, Zuzer::MeasurementRemovedEventArgs& args)
+    {
+        Note("removed", args.GetMeasurement());
+    }
+    void OnAvailable(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs& args) { Note("available", args.GetMeasurement()); }
+    void OnUnavailable(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs& args)
+    {
+        Note("unavailable", args.GetMeasurement());
+    }
+    void Note(const char* name, Zuzer::IMeasurement* measurement)
+    {
+        names.push_back(std::string(name) + " " + std::to_string(measurement->GetID()));
+    }
+    std::vector<std::string> names;
 };
 
 struct RemovedSensors : ZEventHandlerHost
@@ -286,4 +350,217 @@ TEST_F(InterfaceTest, SavedElementNamesASensorOnceAndKeepsOutputs)
     EXPECT_EQ(reloaded.GetEUID(), generator.GetEUID()) << "an unreadable identity keeps the interface's";
     EXPECT_EQ(reloaded.GetChannel(1)->GetNorvaOutput()->GetFrequency(), 1000.0)
         << "an output element of another type is not read";
+}
+
+// Placing by hand: a sensor of two inputs takes the channel after the one
+// asked for, which must exist and be digital.
+TEST_F(InterfaceTest, SensorOfTwoInputsTakesTheNextDigitalChannelOrNothing)
+{
+    NorvaSensor::RegisterCreator(&datasheets);
+    struct Case
+    {
+        int position;
+        std::vector<int> taken; // empty: nothing placed
+        const char* logged;
+    };
+    const Case cases[] = {
+        {0, {0, 1}, nullptr},
+        {1, {1, 2}, nullptr},
+        {2, {}, "AddSensor: channel index 4 is not digital"},
+        {4, {}, nullptr}, // the last channel has no partner
+    };
+    for (const Case& c : cases) {
+        ModelInterface classic(9, &datasheets);
+        ASSERT_EQ(classic.GetChannelCount(), 5);
+        MessageCapture capture;
+        NorvaSensor* placed = classic.AddSensor({classic.GetChannel(c.position)}, 5003, false, false);
+        std::vector<int> taken;
+        for (int i = 0; i < classic.GetChannelCount(); ++i) {
+            if (classic.GetChannel(i)->GetSensor()) {
+                EXPECT_EQ(classic.GetChannel(i)->GetSensor(), placed) << c.position;
+                taken.push_back(i);
+            }
+        }
+        EXPECT_EQ(taken, c.taken) << c.position;
+        EXPECT_EQ(placed != nullptr, !c.taken.empty()) << c.position;
+        if (placed)
+            EXPECT_EQ(placed->GetChannels().size(), 2);
+        if (c.logged)
+            EXPECT_TRUE(capture.GetLines().contains(QString::fromLatin1(c.logged))) << c.position;
+    }
+}
+
+TEST_F(InterfaceTest, AddSensorReusesAListedSensorAndMakesRoomOnTheChannel)
+{
+    NorvaSensor::RegisterCreator(&datasheets);
+    ModelInterface classic(9, &datasheets);
+    // A sensor of two inputs on 0 and 1, still in use, gives way to a
+    // sensor placed on channel 0 alone: it leaves both channels for the
+    // manager's list, with its measurements.
+    NorvaSensor* pair = classic.AddSensor({classic.GetChannel(0)}, 5003, false, false);
+    ASSERT_NE(pair, nullptr);
+    SensorEvents events(*hardware);
+    NorvaSensor* single = classic.AddSensor({classic.GetChannel(0)}, 5001, false, false);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(classic.GetChannel(0)->GetSensor(), single);
+    EXPECT_EQ(classic.GetChannel(1)->GetSensor(), nullptr);
+    EXPECT_TRUE(pair->GetChannels().isEmpty());
+    EXPECT_EQ(hardware->IndexOfSensor(pair), 0);
+    EXPECT_FALSE(pair->GetAllMeasurements().empty());
+    EXPECT_EQ(events.names.front(), "disconnected");
+
+    // Placed again, the listed sensor comes back as the same object.
+    NorvaSensor* again = classic.AddSensor({classic.GetChannel(2)}, 5003, false, false);
+    EXPECT_EQ(again, nullptr) << "channel 3 is analog";
+    again = classic.AddSensor({classic.GetChannel(1)}, 5003, false, false);
+    EXPECT_EQ(again, pair);
+    EXPECT_EQ(hardware->IndexOfSensor(pair), -1);
+    EXPECT_EQ(pair->GetChannels(), (Zuzer::InterfaceChannelCollection{classic.GetChannel(1), classic.GetChannel(2)}));
+
+    MessageCapture capture;
+    EXPECT_EQ(classic.AddSensor({classic.GetChannel(3)}, 4242, false, false), nullptr);
+    EXPECT_TRUE(capture.GetLines().contains(QStringLiteral("AddSensor: Could not find datasheet for sensor 4242")));
+    ModelInterface other(9, &datasheets);
+    EXPECT_EQ(classic.AddSensor({other.GetChannel(0)}, 5001, false, false), nullptr)
+        << "another interface's channel";
+}
+
+TEST_F(InterfaceTest, SavedSensorComesBackOnEveryChannelItHeld)
+{
+    NorvaSensor::RegisterCreator(&datasheets);
+    ModelInterface classic(9, &datasheets);
+    NorvaSensor* pair = classic.AddSensor({classic.GetChannel(1)}, 5003, false, false);
+    ASSERT_NE(pair, nullptr);
+    pair->SetName(QStringLiteral("Gates"));
+    classic.GetChannel(3)->SetDetectedSensorId(5001);
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("Interface"));
+    document.appendChild(element);
+    ASSERT_TRUE(classic.Save(element));
+    const QDomNodeList channels = element.elementsByTagName(QStringLiteral("Channel"));
+    ASSERT_EQ(channels.size(), 5);
+    EXPECT_FALSE(channels.at(1).firstChildElement(QStringLiteral("Sensor")).isNull());
+    EXPECT_EQ(channels.at(2).toElement().attribute(QStringLiteral("DuplicateSensorIndex")), QStringLiteral("1"));
+    EXPECT_TRUE(channels.at(2).firstChildElement(QStringLiteral("Sensor")).isNull());
+    EXPECT_FALSE(channels.at(0).toElement().hasAttribute(QStringLiteral("ProbeID"))) << "no probe, no id";
+    EXPECT_EQ(channels.at(3).toElement().attribute(QStringLiteral("ProbeID")), QStringLiteral("5001"));
+
+    SensorEvents events(*hardware);
+    ModelInterface reloaded(9, &datasheets);
+    ASSERT_TRUE(reloaded.Load(element));
+    auto* loaded = dynamic_cast<NorvaSensor*>(reloaded.GetChannel(1)->GetSensor());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(reloaded.GetChannel(2)->GetSensor(), loaded);
+    EXPECT_EQ(reloaded.GetChannel(0)->GetSensor(), nullptr);
+    EXPECT_EQ(loaded->GetChannels().size(), 2);
+    EXPECT_EQ(loaded->GetEUID(), pair->GetEUID());
+    EXPECT_EQ(loaded->GetName(), QStringLiteral("Gates"));
+    EXPECT_EQ(reloaded.GetSensors().size(), 1);
+    EXPECT_EQ(reloaded.GetChannel(3)->GetDetectedSensorId(), 5001);
+    EXPECT_EQ(reloaded.GetChannel(3)->GetProbeName(), classic.GetChannel(3)->GetProbeName());
+    EXPECT_EQ(std::count(events.names.begin(), events.names.end(), "added"), 1) << "announced once";
+
+    // Saved again, the element is the same.
+    QDomElement second = document.createElement(QStringLiteral("Interface"));
+    ASSERT_TRUE(reloaded.Save(second));
+    QString first, again;
+    QTextStream firstText(&first), againText(&again);
+    firstText << element;
+    againText << second;
+    firstText.flush();
+    againText.flush();
+    EXPECT_EQ(again, first);
+}
+
+TEST_F(InterfaceTest, ReplugOfTheSameSensorOnlyReconnectsIt)
+{
+    NorvaSensor::RegisterCreator(&datasheets);
+    ModelInterface tendril(3, &datasheets);
+    tendril.device = FakeDriverHandle<UsbDriver>(1);
+    SensorEvents events(*hardware);
+    bool asked = false;
+    tendril.GetChannel(0)->SetManualChoice(true);
+    tendril.OnAutoDetectSensorAdded(0, 5005, asked, false);
+    auto* sensor = dynamic_cast<NorvaSensor*>(tendril.GetChannel(0)->GetSensor());
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(tendril.calibrationReads, 1) << "the factory calibration is read from the sensor";
+    EXPECT_EQ(events.names, std::vector<std::string>{"added"});
+
+    // Unplugged while something holds it: it stays, disconnected.
+    events.names.clear();
+    tendril.GetChannel(0)->SetManualChoice(false);
+    tendril.OnSensorUnplugged(0);
+    EXPECT_EQ(tendril.GetChannel(0)->GetSensor(), sensor);
+    EXPECT_EQ(events.names, std::vector<std::string>{"disconnected"});
+
+    events.names.clear();
+    tendril.GetChannel(0)->SetManualChoice(true);
+    tendril.OnAutoDetectSensorAdded(0, 5005, asked, false);
+    EXPECT_EQ(tendril.GetChannel(0)->GetSensor(), sensor);
+    EXPECT_EQ(events.names, std::vector<std::string>{"reconnected"});
+    EXPECT_EQ(tendril.calibrationReads, 2);
+    EXPECT_FALSE(asked);
+
+    // The same id seen on the other channel: the sensor moves, same object.
+    events.names.clear();
+    tendril.GetChannel(1)->SetManualChoice(true);
+    tendril.OnAutoDetectSensorAdded(1, 5005, asked, false);
+    EXPECT_EQ(tendril.GetChannel(1)->GetSensor(), sensor);
+    EXPECT_EQ(tendril.GetChannel(0)->GetSensor(), nullptr);
+    EXPECT_EQ(sensor->GetChannels(), Zuzer::InterfaceChannelCollection{tendril.GetChannel(1)});
+
+    // Unplugged when nothing holds it any more: it goes.
+    events.names.clear();
+    events.removable = true;
+    tendril.OnSensorUnplugged(1);
+    EXPECT_EQ(tendril.GetChannel(1)->GetSensor(), nullptr);
+    EXPECT_EQ(events.names, std::vector<std::string>{"removed"});
+}
+
+TEST_F(InterfaceTest, MeasurementSetFollowsTheDeviceMaskAndTheTimingConfiguration)
+{
+    NorvaSensor::RegisterCreator(&datasheets);
+    ModelInterface tendril(3, &datasheets);
+    tendril.device = FakeDriverHandle<UsbDriver>(1);
+    tendril.GetChannel(0)->SetManualChoice(true);
+    NorvaSensor* masked = tendril.AddSensor({tendril.GetChannel(0)}, 5007, false, false);
+    ASSERT_NE(masked, nullptr);
+    ASSERT_TRUE(masked->IsReady());
+    MeasurementEvents events(*hardware);
+
+    tendril.mask = 0b01;
+    masked->RefreshMeasurementSet();
+    // Every bit counts as changed: the near one appears, the far one goes.
+    EXPECT_EQ(events.names, (std::vector<std::string>{"unavailable 2", "available 1"}));
+    EXPECT_TRUE(masked->FindMeasurementById(1)->IsAvailable());
+    EXPECT_FALSE(masked->FindMeasurementById(2)->IsAvailable());
+    events.names.clear();
+    masked->UpdateMeasurementSet();
+    EXPECT_TRUE(events.names.empty()) << "an unchanged mask raises nothing";
+    tendril.mask = 0b10;
+    masked->UpdateMeasurementSet();
+    EXPECT_EQ(events.names, (std::vector<std::string>{"unavailable 1", "available 2"}));
+
+    // The timing type selects what a timer shows.
+    NorvaSensor* timer = tendril.AddSensor({tendril.GetChannel(1)}, 5008, false, false);
+    ASSERT_NE(timer, nullptr);
+    events.names.clear();
+    timer->SetTimingConfiguration(1, 2);
+    EXPECT_EQ(events.names, (std::vector<std::string>{"removed 0", "added 1"}));
+    EXPECT_TRUE(timer->FindMeasurementById(0)->IsInternal());
+    EXPECT_FALSE(timer->FindMeasurementById(1)->IsInternal());
+    EXPECT_EQ(timer->GetTimingConfigurationType(), 1);
+
+    events.names.clear();
+    EXPECT_FALSE(timer->SetMeasurementState(7, true, true, true, false));
+    EXPECT_TRUE(timer->SetMeasurementState(0, true, true, false, false));
+    EXPECT_EQ(events.names, std::vector<std::string>{"added 0"}) << "an internal one shown is added";
+    EXPECT_TRUE(timer->SetMeasurementState(0, false, false, false, true));
+    EXPECT_EQ(events.names.back(), "removed 0");
+
+    SensorEvents asked(*hardware);
+    asked.removable = true;
+    EXPECT_TRUE(timer->QueryUse());
+    timer->SetQueryBlocked(true);
+    EXPECT_FALSE(timer->QueryUse()) << "blocked, whatever the listeners say";
 }
