@@ -74,7 +74,8 @@ QByteArray EmulatedDeviceFiles::EntryRecord(const QString& path) const
     return record;
 }
 
-bool EmulatedDeviceFiles::Handle(int sub, int index, bool in, const QByteArray& data, QByteArray* answer)
+bool EmulatedDeviceFiles::Handle(int sub, int index, bool in, const QByteArray& data, QByteArray* answer,
+                                 int length)
 {
     switch (sub) {
     case 1: { // open
@@ -103,7 +104,8 @@ bool EmulatedDeviceFiles::Handle(int sub, int index, bool in, const QByteArray& 
         if (!in || !m_open.contains(index))
             return false;
         OpenFile& file = m_open[index];
-        *answer = m_entries.value(file.path).contents.mid(int(file.position));
+        *answer = m_entries.value(file.path).contents.mid(int(file.position), length);
+        file.position += quint32(answer->size());
         return true;
     }
     case 5: { // write at the position
@@ -138,10 +140,14 @@ bool EmulatedDeviceFiles::Handle(int sub, int index, bool in, const QByteArray& 
     }
     case 9:
     case 18:
-    case 19: // the record of a directory entry
-        if (!in || !m_dirEntries.contains(index))
+    case 19: // the record of a directory entry, or of an open file
+        if (in && m_dirEntries.contains(index)) {
+            *answer = EntryRecord(m_dirEntries.value(index));
+            return true;
+        }
+        if (!in || !m_open.contains(index))
             return false;
-        *answer = EntryRecord(m_dirEntries.value(index));
+        *answer = EntryRecord(m_open.value(index).path);
         return true;
     case 11:
     case 12: // values of an open file: its size, its position

@@ -19,8 +19,9 @@ public:
     QStringList GetPaths() const { return m_entries.keys(); }
 
     // One 0x90 request: sub-command in value, wIndex in index. For an IN request
-    // answer receives the bytes (cut to length by the caller). False stalls it.
-    bool Handle(int sub, int index, bool in, const QByteArray& data, QByteArray* answer);
+    // answer receives at most length bytes (a read moves the file's position
+    // past them). False stalls it.
+    bool Handle(int sub, int index, bool in, const QByteArray& data, QByteArray* answer, int length);
 
 private:
     struct Entry

@@ -87,7 +87,10 @@ void TrellisEmulator::SetTunnelEndpoints(int first, int second)
 void TrellisEmulator::SetRequestHandler(int request, RequestHandler handler)
 {
     QMutexLocker lock(&m_mutex);
-    m_handlers[request] = std::move(handler);
+    if (handler)
+        m_handlers[request] = std::move(handler);
+    else
+        m_handlers.remove(request);
 }
 
 void TrellisEmulator::AttachSensor(int channel, const EmulatedSensor& sensor)
@@ -690,7 +693,7 @@ bool TrellisEmulator::BuiltInLocked(const EmulatedRequest& r, QByteArray* answer
         m_hostAttached = r.value != 0;
         return r.in;
     case 0x90:
-        return m_files.Handle(r.value, r.index, r.in, r.data, answer);
+        return m_files.Handle(r.value, r.index, r.in, r.data, answer, r.length);
     case 0xA0:
         if (r.in) {
             QByteArray bytes(r.length, '\xFF');

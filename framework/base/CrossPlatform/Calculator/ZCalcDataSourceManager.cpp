@@ -160,6 +160,9 @@ CalcSymbol* ZCalcDataSourceManager::AddColumnSymbol(const QByteArray& name, cons
             symbol->euid = euid;
             symbol->dataSourceName = 1;
             if (twin) {
+                // The scope symbol's earlier partner lets it go.
+                if (twin->twin && twin->twin != symbol && twin->twin->twin == twin)
+                    twin->twin->twin = nullptr;
                 symbol->twin = twin;
                 twin->twin = symbol;
             }
@@ -198,6 +201,9 @@ CalcSymbol* ZCalcDataSourceManager::AddSingleValueSymbol(const QByteArray& name,
             symbol->dataSourceName = 1;
             symbol->value = number;
             if (twin) {
+                // The scope symbol's earlier partner lets it go.
+                if (twin->twin && twin->twin != symbol && twin->twin->twin == twin)
+                    twin->twin->twin = nullptr;
                 symbol->twin = twin;
                 twin->twin = symbol;
             }
@@ -513,6 +519,8 @@ bool ZCalcDataSourceManager::LinkSymbol(CalcSymbol* scopeSymbol)
         return false;
     if (source->twin && source->twin != scopeSymbol && source->twin->twin == source)
         source->twin->twin = nullptr;
+    if (scopeSymbol->twin && scopeSymbol->twin != source && scopeSymbol->twin->twin == scopeSymbol)
+        scopeSymbol->twin->twin = nullptr;
     source->twin = scopeSymbol;
     scopeSymbol->twin = source;
     return true;

@@ -617,6 +617,25 @@ void ZCalcExpression::MarkDeleted(CalcSymbol* symbol, bool keepBound)
     }
 }
 
+void ZCalcExpression::DetachSymbol(CalcSymbol* symbol)
+{
+    if (symbol == nullptr)
+        return;
+    JobStop stop(*this);
+    const bool referred = MarkSymbol(m_root, symbol, true, true);
+    for (const auto& internal : m_internals)
+        internal->MarkSymbol(symbol, true, true);
+    if (m_dependencies)
+        m_dependencies->Remove(symbol);
+    if (CalcSymbol* target = AssignedSymbol())
+        RemoveDependency(target, symbol);
+    m_undefined.Remove(symbol);
+    if (referred) {
+        m_check.status = CalcStatus::UnresolvedName;
+        m_check.resultKind = 0;
+    }
+}
+
 bool ZCalcExpression::ReplaceSymbol(CalcSymbol* old, CalcSymbol* replacement, bool rightSideOnly)
 {
     if (old == nullptr || old == replacement || m_root == nullptr)

@@ -156,6 +156,10 @@ public:
     // source), its references marked changed or deleted; a deleted source's
     // references lose the symbol (keeping its name) unless keepBound is set.
     void MarkDeleted(CalcSymbol* symbol, bool keepBound);
+    // The symbol goes away, whatever its scope: every reference lets it go
+    // (keeping its name as text) and no list keeps it; status 33 when the
+    // tree referred to it.
+    void DetachSymbol(CalcSymbol* symbol);
     // Every reference to old refers to replacement instead (the assigned
     // symbol too unless rightSideOnly), also in the dependencies and the
     // internal expressions. Whether anything changed.

@@ -79,6 +79,9 @@ bool ZCalcInternalExpression::Attach(const QString& ownerName)
         EnsureEvaluator(m_owner->GetOptions().usesDeg);
     CalcSourceRefreshExpression(source.get(), this);
     CalcSourceRegister(m_resultEuid, std::move(source), m_root);
+    // The column looked for its runs before the repository held it: once
+    // there, it finds its inputs' runs and computes them.
+    CalcSourceRecalculate(m_resultEuid);
     return !m_resultEuid.isNull();
 }
 

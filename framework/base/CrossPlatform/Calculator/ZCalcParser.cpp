@@ -364,6 +364,15 @@ bool ZCalcParser::AddFunction(const QByteArray& name, qint32 functionId, qint32 
     return true;
 }
 
+bool ZCalcParser::RemoveFunction(const QByteArray& name, qint32 functionId)
+{
+    CalcSymbol* symbol = m_functions.Find(name);
+    if (symbol == nullptr || symbol->functionId != functionId)
+        return false;
+    m_functions.RemoveAndRelease(symbol, true);
+    return true;
+}
+
 void ZCalcParser::RegisterBuiltInFunctions(const ZCalcLocalization& localization)
 {
     const quint16 languageId = localization.GetLanguageId();

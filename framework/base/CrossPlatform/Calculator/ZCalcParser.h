@@ -99,6 +99,8 @@ public:
     // Enters the built-in names (localised where the language sets a name) with
     // their ASCII lower-case forms.
     void RegisterBuiltInFunctions(const ZCalcLocalization& localization);
+    // Removes the function entry of the name when it carries the id.
+    bool RemoveFunction(const QByteArray& name, qint32 functionId);
     // A disabled function is not found by name ("neg", which the manager hides).
     void SetFunctionDisabled(qint32 functionId, bool disabled);
     const CalcSymbolTable& GetFunctionTable() const { return m_functions; }

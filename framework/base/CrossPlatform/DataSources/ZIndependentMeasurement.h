@@ -127,6 +127,9 @@ public:
                            int32_t recordingState, double startTime, bool startSet, double stopValue,
                            bool collecting) override;
     void SetRecordingDataSet(const QUuid& dataSetId, int32_t recordingState) override;
+    // An independent column follows the columns it merges and meets no stop
+    // of its own: a run's stop waits for those columns alone.
+    bool IsTakingPart() const override { return false; }
     void ClearRecordingState(double stopValue) override;
     void BeginPreview(const QUuid& dataSetId, ZData::IDataReplayControl* source) override;
     void EndPreview() override;

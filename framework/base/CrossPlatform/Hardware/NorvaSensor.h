@@ -230,6 +230,11 @@ public:
     bool SupportsZeroOnStart() const { return m_supportsZeroOnStart; }
     void SetZeroOnStart(bool zero) { m_zeroOnStart = zero; }
     bool GetZeroOnStart() const { return m_zeroOnStart; }
+    bool IsZeroOnRead() const { return m_zeroOnRead; }
+    // The datasheet's "SendResetCmd": a period request also resets the sensor.
+    bool GetSendResetCmd() const { return m_sendResetCmd; }
+    // The sensor takes the measurement-select command.
+    bool HasMeasurementSelect() const { return m_measurementSelect; }
     int GetTimingConfigurationType() const { return m_timingType; }
     int GetTimingConfigurationMask() const { return m_timingMask; }
     bool CanChangeSign() const;

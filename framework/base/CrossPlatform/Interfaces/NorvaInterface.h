@@ -10,6 +10,7 @@
 
 class DatasheetManager;
 class QDomDocument;
+class NorvaHardware;
 class NorvaInterfaceChannel;
 class NorvaOutput;
 class NorvaSensor;
@@ -119,9 +120,11 @@ public:
     // and the caller announces the sensor. Null when nothing was placed.
     NorvaSensor* AddSensor(const Zuzer::InterfaceChannelCollection& channels, int sensorId, bool unused,
                            bool restoring);
-    INorvaSensor* AddSensorToChannel(Zuzer::IInterfaceChannel* channel, int sensorId, bool restoring) override;
+    INorvaSensor* AddSensorToChannel(Zuzer::IInterfaceChannel* channel, int sensorId,
+                                     bool restoring) override;
     // Binds the sensor to the first count channels.
-    void AttachSensorToChannels(const QVector<NorvaInterfaceChannel*>& channels, NorvaSensor* sensor, int count);
+    void AttachSensorToChannels(const QVector<NorvaInterfaceChannel*>& channels, NorvaSensor* sensor,
+                                int count);
     // Puts the sensor on every channel that held the channel's sensor; the
     // old one is kept aside (keep) or deleted.
     bool ReplaceSensor(Zuzer::IInterfaceChannel* channel, NorvaSensor* sensor, bool keep);
@@ -209,6 +212,9 @@ private:
     // detected sensor.
     bool TakeSensorOff(Zuzer::IInterfaceChannel* channel, bool keep, bool returnToList,
                        Zuzer::IInterfaceChannel* clearedChannel, bool forgetProbes);
+    // A new sensor of the datasheet, made by the manager's sensor creator
+    // (or directly without a manager); null when it is not a NorvaSensor.
+    NorvaSensor* MakeSensor(NorvaHardware* hardware, const QDomElement& datasheet) const;
     bool ReadDatasheetFor(int position, int sensorId, QDomDocument& document, QDomElement& datasheet);
     void SaveChannel(int position, QDomElement& element);
 

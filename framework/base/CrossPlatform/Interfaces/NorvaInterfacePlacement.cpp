@@ -20,7 +20,8 @@ constexpr int kGroupDetectedOnly = 7;
 constexpr int kGroup6 = 6;
 constexpr int kGroup6SensorId = 221;
 
-void RaiseSensorEvent(ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&> Zuzer::IZuzer::*event, Zuzer::ISensor* sensor)
+void RaiseSensorEvent(ZEvent<Zuzer::IZuzer&, Zuzer::SensorEventArgs&> Zuzer::IZuzer::*event,
+                      Zuzer::ISensor* sensor)
 {
     NorvaHardware* hardware = NorvaHardware::Instance();
     if (!hardware || !sensor)
@@ -75,10 +76,39 @@ void ResetPeriods(NorvaSensor* sensor)
 INorvaDigitalAdapter* DigitalAdapter(bool create)
 {
     NorvaHardware* hardware = NorvaHardware::Instance();
-    return hardware ? dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(create)) : nullptr;
+    return hardware ? dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(create))
+                    : nullptr;
+}
+
+// A listed sensor of the id (221: of group 6 with byGroup), taken off the
+// manager's list; one of another class stays listed.
+NorvaSensor* TakeListedSensor(NorvaHardware& hardware, int sensorId, bool byGroup)
+{
+    INorvaSensor* taken =
+        byGroup ? hardware.TakeSensorByIdOrGroup(sensorId) : hardware.TakeSensorById(sensorId);
+    auto* sensor = dynamic_cast<NorvaSensor*>(taken);
+    if (taken && !sensor)
+        hardware.RegisterSensor(taken);
+    return sensor;
 }
 
 } // namespace
+
+NorvaSensor* NorvaInterface::MakeSensor(NorvaHardware* hardware, const QDomElement& datasheet) const
+{
+    std::unique_ptr<INorvaSensor> made;
+    if (hardware) {
+        made.reset(hardware->CreateSensorFromDatasheet(datasheet));
+    } else {
+        auto own = std::make_unique<NorvaSensor>(m_datasheets);
+        if (own->LoadDatasheet(datasheet))
+            made = std::move(own);
+    }
+    // Only the sensor model's sensors can sit on an interface's channels.
+    if (!dynamic_cast<NorvaSensor*>(made.get()))
+        return nullptr;
+    return static_cast<NorvaSensor*>(made.release());
+}
 
 int NorvaInterface::PositionOf(const Zuzer::IInterfaceChannel* channel) const
 {
@@ -89,7 +119,8 @@ int NorvaInterface::PositionOf(const Zuzer::IInterfaceChannel* channel) const
     return -1;
 }
 
-INorvaSensor* NorvaInterface::AddSensorToChannel(Zuzer::IInterfaceChannel* channel, int sensorId, bool restoring)
+INorvaSensor* NorvaInterface::AddSensorToChannel(Zuzer::IInterfaceChannel* channel, int sensorId,
+                                                 bool restoring)
 {
     if (!channel)
         return nullptr;
@@ -101,7 +132,8 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
 {
     NorvaHardware* hardware = NorvaHardware::Instance();
     if (m_datasheets && m_datasheets->IsSensorInGroup(sensorId, kGroupDetectedOnly)) {
-        if (auto* first = channels.isEmpty() ? nullptr : dynamic_cast<NorvaInterfaceChannel*>(channels.first()))
+        if (auto* first =
+                channels.isEmpty() ? nullptr : dynamic_cast<NorvaInterfaceChannel*>(channels.first()))
             first->SetDetectedSensorId(sensorId);
         return nullptr;
     }
@@ -130,8 +162,8 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
     // channels, or on the digital adapter the other channel of the pair. A
     // partner that does not exist fails the placement.
     bool inputsRead = false;
-    const int inputs = std::max(1, datasheet.attribute(QStringLiteral("NumInputs"), QStringLiteral("1"))
-                                       .toInt(&inputsRead));
+    const int inputs =
+        std::max(1, datasheet.attribute(QStringLiteral("NumInputs"), QStringLiteral("1")).toInt(&inputsRead));
     const int first = PositionOf(working.first());
     if (GetInterfaceType() == ZData::DigitalAdapter) {
         if (int(working.size()) < inputs) {
@@ -213,7 +245,7 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
         AdaptForAnalogChannel(datasheet);
 
     if (!restoring && hardware) {
-        if (auto* kept = dynamic_cast<NorvaSensor*>(hardware->TakeSensorById(sensorId))) {
+        if (auto* kept = TakeListedSensor(*hardware, sensorId, false)) {
             AttachSensorToChannels(working, kept, inputs);
             RefreshManager();
             RaiseSensorEvent(&Zuzer::IZuzer::SensorAdded, kept);
@@ -228,14 +260,7 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
         }
     }
 
-    NorvaSensor* sensor = nullptr;
-    if (hardware)
-        sensor = dynamic_cast<NorvaSensor*>(hardware->CreateSensorFromDatasheet(datasheet));
-    else {
-        auto made = std::make_unique<NorvaSensor>(m_datasheets);
-        if (made->LoadDatasheet(datasheet))
-            sensor = made.release();
-    }
+    NorvaSensor* sensor = MakeSensor(hardware, datasheet);
     if (!sensor)
         return nullptr;
     AttachSensorToChannels(working, sensor, inputs);
@@ -255,8 +280,8 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
     return sensor;
 }
 
-void NorvaInterface::AttachSensorToChannels(const QVector<NorvaInterfaceChannel*>& channels, NorvaSensor* sensor,
-                                            int count)
+void NorvaInterface::AttachSensorToChannels(const QVector<NorvaInterfaceChannel*>& channels,
+                                            NorvaSensor* sensor, int count)
 {
     sensor->SetInterface(this);
     sensor->ClearChannels();
@@ -294,7 +319,8 @@ bool NorvaInterface::ReplaceSensor(Zuzer::IInterfaceChannel* channel, NorvaSenso
     return true;
 }
 
-bool NorvaInterface::ReadDatasheetFor(int position, int sensorId, QDomDocument& document, QDomElement& datasheet)
+bool NorvaInterface::ReadDatasheetFor(int position, int sensorId, QDomDocument& document,
+                                      QDomElement& datasheet)
 {
     datasheet = document.createElement(QStringLiteral("Sensor"));
     document.appendChild(datasheet);
@@ -313,8 +339,8 @@ void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& a
 
     if (!create && hardware) {
         // The same sensor plugged back in keeps its object and data.
-        if (current && (current->GetSensorId() == sensorId ||
-                        (sensorId == kGroup6SensorId && current->IsGroup6()))) {
+        if (current &&
+            (current->GetSensorId() == sensorId || (sensorId == kGroup6SensorId && current->IsGroup6()))) {
             current->SetDetached(false);
             current->RefreshMeasurementSet();
             UpdateFactoryCalData(position);
@@ -378,7 +404,7 @@ void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& a
             ReleaseSensor(current, true);
             current = nullptr;
         }
-        if (auto* kept = dynamic_cast<NorvaSensor*>(hardware->TakeSensorByIdOrGroup(sensorId))) {
+        if (auto* kept = TakeListedSensor(*hardware, sensorId, true)) {
             if (kept->IsDigitalAdapterSensor())
                 DigitalAdapter(true);
             channel->SetSensor(kept);
@@ -406,14 +432,7 @@ void NorvaInterface::OnAutoDetectSensorAdded(int position, int sensorId, bool& a
     if (channel->GetChannelType() == NorvaInterfaceChannel::ClassicAnalog && m_datasheets &&
         m_datasheets->IsSensorInGroup(sensorId, kGroup6))
         AdaptForAnalogChannel(datasheet);
-    NorvaSensor* sensor = nullptr;
-    if (hardware) {
-        sensor = dynamic_cast<NorvaSensor*>(hardware->CreateSensorFromDatasheet(datasheet));
-    } else {
-        auto made = std::make_unique<NorvaSensor>(m_datasheets);
-        if (made->LoadDatasheet(datasheet))
-            sensor = made.release();
-    }
+    NorvaSensor* sensor = MakeSensor(hardware, datasheet);
     if (!sensor)
         return;
     if (hardware && hardware->IsAskBeforeReplace()) {

@@ -1,25 +1,60 @@
 #include "Interfaces/TrellisInterface.h"
 
+#include "Datasheets/DatasheetManager.h"
+#include "Datasheets/ZHWResourceInfo.h"
 #include "Hardware/INorvaSensor.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaInterfaceFactory.h"
+#include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/Zuzer/IZuzer.h"
 #include "Hardware/Zuzer/InterfaceType.h"
+#include "Interfaces/RoamerLogReader.h"
 #include "Transports/TrellisDriver.h"
 #include "Transports/UsbDriver.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
 
 #include <cmath>
 
 namespace {
 
 constexpr int kLoggerProductId = 6;
+constexpr int kRoamerProductId = 3;
+constexpr int kOlderLinkProductId = 2;
+constexpr int kBuiltInChannel = 7;
+constexpr int kSpiSelect = 65;
+constexpr int kSpiTriggerRecord = 10;
+constexpr int kSpiTriggerStatus = 11;
+constexpr int kSpiTriggerWindow = 12;
+constexpr int kSpiSensorState = 64;
+constexpr int kSpiRange = 9;
+constexpr int kSpiControl = 14;
+constexpr int kCalibrationBlock = 1;
+constexpr int kUserCalibrationBlock = 197;
+constexpr int kMaxPendingRead = 64;
+constexpr int kDatasheetFileBase = 0x1000;
+constexpr int kLogFileBase = 0x2000;
 constexpr int kStopQuirkProductId = 8;
 constexpr int kNoStart = 0xFFFF;
 constexpr int kMaxChannels = 16;
+
+// Whole samples of the period in the time: 0.3 s at 1 ms is 300 samples,
+// not the 299 that the division's rounding error would give.
+qint64 SampleCount(double seconds, double period)
+{
+    if (!(period > 0.0) || !(seconds > 0.0))
+        return 0;
+    const double samples = seconds / period + 1e-6;
+    return samples >= 1e9 ? qint64(1e9) : qint64(samples);
+}
 
 } // namespace
 
@@ -65,16 +100,54 @@ bool TrellisInterface::SetDriver(UsbDriver* driver)
         m_driver = std::make_unique<TrellisDriver>(true);
     m_driver->SetUsbDriver(driver);
     m_driver->SetFifoCount(GetChannelCount());
-    if (driver->GetProductId() == kLoggerProductId)
+    if (driver->GetProductId() == kLoggerProductId) {
         m_driver->SetHostAttached(1);
-    else if (driver->GetProductId() == kStopQuirkProductId)
+    } else if (driver->GetProductId() == kRoamerProductId) {
+        RetrieveLoggedRoamerData();
+    } else if (driver->GetProductId() == kOlderLinkProductId) {
+        int major = 0;
+        int minor = 0;
+        if (m_driver->ReadInterfaceInfo(&major, &minor))
+            m_olderLink = major == 1;
+    } else if (driver->GetProductId() == kStopQuirkProductId) {
         m_driver->ConfigureStopOptions();
+    }
     return true;
 }
 
-int TrellisInterface::GetBatteryPercent(bool*, bool*) const
+int TrellisInterface::GetBatteryPercent(bool* firstFlag, bool* secondFlag) const
 {
+    if (firstFlag)
+        *firstFlag = m_batteryFlags[0];
+    if (secondFlag)
+        *secondFlag = m_batteryFlags[1];
     return m_batteryPercent;
+}
+
+bool TrellisInterface::UpdateBatteryStatus()
+{
+    m_batteryPercent = -1;
+    if (!m_driver)
+        return false;
+    uchar status[10] = {};
+    int received = 0;
+    if (!m_driver->VendorRequestIn(0xFB, 0, 0x2500, status, int(sizeof status), &received) ||
+        received != int(sizeof status))
+        return false;
+    m_batteryPercent = qFromLittleEndian<qint32>(status);
+    const quint16 flags = qFromLittleEndian<quint16>(status + 8);
+    m_batteryFlags[0] = flags & 1;
+    m_batteryFlags[1] = flags & 2;
+    return true;
+}
+
+int TrellisInterface::PositionOfChannelId(int channelId) const
+{
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        if (GetChannel(i)->GetChannelID() == channelId)
+            return i;
+    }
+    return -1;
 }
 
 // ---- sensors on the channels ----
@@ -92,6 +165,16 @@ void TrellisInterface::PollForConnections()
 {
     if (!m_driver || !GetUsbDriver())
         return;
+    if (GetInterfaceType() == ZData::Pelica && GetChannelCount() > kBuiltInChannel) {
+        // The built-in sensors of the logger's channel 7 are switched by a
+        // period request that names the sensor.
+        NorvaInterfaceChannel* builtIn = GetChannel(kBuiltInChannel);
+        const Zuzer::ISensor* sensor = builtIn->GetSensor();
+        if (sensor && !builtIn->IsManualChoice())
+            m_driver->SetSamplePeriod(kBuiltInChannel, 0, sensor->GetSensorId(), 0, 0, 1, 0);
+        else if (!sensor && builtIn->IsManualChoice())
+            m_driver->SetSamplePeriod(kBuiltInChannel, 0, 0, 0, 0, 1, 0);
+    }
     quint32 present = 0;
     if (m_presenceMask) {
         if (!m_driver->ReadSensorPresence(&present))
@@ -119,6 +202,13 @@ void TrellisInterface::PollForConnections()
         } else if (!plugged && channel->IsManualChoice()) {
             channel->SetManualChoice(false);
             OnSensorUnplugged(i);
+        }
+    }
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        NorvaInterfaceChannel* channel = GetChannel(i);
+        if (auto* sensor = dynamic_cast<NorvaSensor*>(channel->GetSensor())) {
+            if (channel->IsManualChoice())
+                sensor->UpdateMeasurementSet();
         }
     }
 }
@@ -192,13 +282,111 @@ bool TrellisInterface::PrepareSampling()
             continue;
         m_runConfigured = true;
         sensor->ResetMeasurements();
-        const PeriodRequest request = PeriodRequestFor(sensor->GetSamplePeriod(true));
+        const double period = sensor->GetSamplePeriod(true);
+        const int recordSize = sensor->GetRecordSize();
+        if (sensor->GetZeroOnStart()) {
+            if (channel->GetChannelType() == NorvaInterfaceChannel::TrellisChannel &&
+                sensor->HasMeasurementSelect()) {
+                uchar select[4];
+                qToLittleEndian<quint32>(5, select);
+                m_driver->WriteSpiData(i, kSpiSelect, 0, 0, select, int(sizeof select));
+            }
+            sensor->PrepareStart();
+        }
+        const PeriodRequest request = PeriodRequestFor(period);
         sensor->SetDecimation(request.decimation);
-        if (!m_driver->SetSamplePeriod(i, request.value, sensor->GetRecordSize(), 0, 0,
+        if (!m_driver->SetSamplePeriod(i, request.value, recordSize, 0, sensor->GetSendResetCmd() ? 1 : 0,
                                        request.inMilliseconds ? 1 : 0, 0))
+            return false;
+        uchar discard[kMaxPendingRead];
+        int received = 0;
+        if (sensor->IsZeroOnRead() && sensor->GetZeroOnStart())
+            m_driver->ReadChannelSample(i, discard, std::min(std::max(recordSize, 0), kMaxPendingRead),
+                                        &received);
+        const int id = sensor->GetSensorId();
+        if (id >= 2008 && id <= 2011)
+            m_driver->ReadChannelSample(i, discard, 2, &received);
+        if (sensor->HasMeasurementSelect() && period > 0.0) {
+            uchar rate[4];
+            qToLittleEndian<quint32>(quint32(std::min(1.0 / period, 4294967295.0)), rate);
+            m_driver->WriteSpiData(i, kSpiSelect, 0, 0, rate, int(sizeof rate));
+        }
+        if (sensor->SupportsTrigger() && !ArmTrigger(i, sensor, period))
             return false;
     }
     return true;
+}
+
+QByteArray TrellisInterface::TriggerRecord::Encode() const
+{
+    uchar bytes[10];
+    qToLittleEndian<qint16>(level, bytes);
+    qToLittleEndian<quint16>(preTrigger, bytes + 2);
+    qToLittleEndian<quint16>(postTrigger, bytes + 4);
+    qToLittleEndian<quint16>(0xFFFF, bytes + 6);
+    qToLittleEndian<quint16>(flags, bytes + 8);
+    return QByteArray(reinterpret_cast<const char*>(bytes), int(sizeof bytes));
+}
+
+TrellisInterface::TriggerRecord TrellisInterface::MakeTriggerRecord(double rawLevel, int edgeKind, int index,
+                                                                    double preTrigger, double postTrigger,
+                                                                    double period)
+{
+    TriggerRecord record;
+    auto count = [period](double seconds) {
+        return std::min<qint64>(SampleCount(seconds, period), kMaxTriggerSamples + 1);
+    };
+    qint64 pre = count(preTrigger);
+    qint64 post = count(postTrigger);
+    if (pre > kMaxTriggerSamples) {
+        pre = kMaxTriggerSamples;
+        post = 0;
+    } else if (pre + post > kMaxTriggerSamples) {
+        post = kMaxTriggerSamples - pre;
+    }
+    const double level = std::isfinite(rawLevel) ? std::max(-32768.0, std::min(32767.0, rawLevel)) : 0.0;
+    record.level = qint16(level);
+    record.preTrigger = quint16(pre);
+    record.postTrigger = quint16(post);
+    record.flags = quint16((index & 0x0F) | 0x10);
+    if (edgeKind == 1)
+        record.flags |= 0x80;
+    else if (edgeKind == 2)
+        record.flags |= 0x20;
+    return record;
+}
+
+bool TrellisInterface::ArmTrigger(int position, NorvaSensor* sensor, double period)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (!hardware)
+        return true;
+    NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
+    trigger.SetInhibited(false);
+    QByteArray record = TriggerRecord().Encode();
+    m_driver->WriteSpiData(position, kSpiTriggerRecord, 0, 0, record.constData(), record.size());
+    auto* measurement = dynamic_cast<NorvaMeasurement*>(trigger.GetTriggerMeasurement());
+    if (trigger.GetEdgeKind() == 0 || !measurement)
+        return true;
+    double scale = 0.0;
+    double offset = 0.0;
+    if (!measurement->GetMacro() || !measurement->GetMacro()->ComputeLinearTransform(&scale, &offset))
+        return false;
+    int edgeKind = trigger.GetEdgeKind();
+    if (scale < 0.0 && (edgeKind == 2 || edgeKind == 3))
+        edgeKind = edgeKind == 2 ? 3 : 2;
+    const int index = sensor->GetTriggerMeasurementIndex(measurement);
+    if (index < 0)
+        return true;
+    record = MakeTriggerRecord(trigger.GetLevel() * scale + offset, edgeKind, index,
+                               trigger.GetPreTriggerTime(), trigger.GetPostTriggerTime(), period)
+                 .Encode();
+    // Until the trigger fires the channel streams one status byte a
+    // millisecond; the device, not the sample buffers, watches the level.
+    if (!m_driver->SetSamplePeriod(position, 1, 1, 0, 1, 1, 0))
+        return false;
+    trigger.SetInhibited(true);
+    return m_driver->WriteSpiData(position, kSpiTriggerRecord, 0, 0, record.constData(), record.size());
 }
 
 bool TrellisInterface::StartSampling(int startCode)
@@ -233,6 +421,19 @@ bool TrellisInterface::StopSampling()
             continue;
         m_driver->StopStreaming(i, 0);
     }
+    if (GetInterfaceType() == ZData::Pelica) {
+        // The logger's sensor ports keep a pending record: it is read and
+        // dropped.
+        for (int i = 0; i < 4 && i < GetChannelCount(); ++i) {
+            auto* sensor = dynamic_cast<NorvaSensor*>(GetChannel(i)->GetSensor());
+            if (!sensor || !sensor->IsReady())
+                continue;
+            uchar pending[kMaxPendingRead];
+            int received = 0;
+            m_driver->ReadSpiData(i, 0, 0, 0, pending,
+                                  std::min(std::max(sensor->GetRecordSize(), 0), kMaxPendingRead), &received);
+        }
+    }
     return NorvaInterface::StopSampling();
 }
 
@@ -245,7 +446,15 @@ void TrellisInterface::PollForData()
         auto* sensor = dynamic_cast<NorvaSensor*>(GetChannel(i)->GetSensor());
         if (!sensor || !sensor->IsActive())
             continue;
-        const int recordSize = sensor->GetRecordSize();
+        // While the device watches for its trigger the channel streams
+        // status bytes.
+        bool watching = false;
+        if (hardware) {
+            const NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
+            const INorvaMeasurement* measurement = trigger.GetTriggerMeasurement();
+            watching = trigger.IsInhibited() && measurement && measurement->GetSensor() == sensor;
+        }
+        const int recordSize = watching ? 1 : sensor->GetRecordSize();
         if (recordSize <= 0)
             continue;
         int received = 0;
@@ -262,7 +471,393 @@ void TrellisInterface::PollForData()
             }
             continue;
         }
-        if (received > 0)
-            sensor->ProcessSampleData(m_streamBuffer.data(), received, false);
+        if (received <= 0)
+            continue;
+        if (watching) {
+            const auto fired = std::find_if(m_streamBuffer.begin(), m_streamBuffer.begin() + received,
+                                            [](uchar status) { return status & 1; });
+            if (fired != m_streamBuffer.begin() + received && !ReadTriggerFrame(i, sensor))
+                return;
+            continue;
+        }
+        sensor->ProcessSampleData(m_streamBuffer.data(), received, false);
     }
+}
+
+bool TrellisInterface::ReadTriggerFrame(int position, NorvaSensor* sensor)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
+    trigger.SetFired(true);
+    for (int j = 0; j < GetChannelCount(); ++j)
+        m_driver->StopStreaming(j, 0);
+    uchar status[12] = {};
+    int received = 0;
+    if (!m_driver->ReadSpiData(position, kSpiTriggerStatus, 0, 0, status, int(sizeof status), &received) ||
+        received < int(sizeof status))
+        return false;
+    const qint64 end = qint64(qFromLittleEndian<quint16>(status + 6)) |
+                       (qint64(qFromLittleEndian<quint16>(status + 8)) << 16);
+    const double period = sensor->GetSamplePeriod(true);
+    if (!(period > 0.0))
+        return false;
+    const qint64 pre = SampleCount(trigger.GetPreTriggerTime(), period);
+    const qint64 post = SampleCount(trigger.GetPostTriggerTime(), period);
+    trigger.SetTriggerTime(period * double(end - post));
+    sensor->SetSampleIndex(
+        int(end - SampleCount(trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime(), period)));
+    const qint64 count = std::min<qint64>(std::max<qint64>(pre + post, 0), kMaxTriggerSamples);
+    const qint64 bytes = count * std::max(sensor->GetRecordSize(), 0);
+    if (bytes <= 0 || bytes > 0xFFFF)
+        return false;
+    // The frame is as large as its samples: up to 512 records, whatever the
+    // stream buffer's size.
+    m_frameBuffer.assign(size_t(bytes), 0);
+    uchar window[4];
+    qToLittleEndian<qint16>(qint16(-bytes), window);
+    qToLittleEndian<quint16>(quint16(bytes), window + 2);
+    if (!m_driver->WriteSpiData(position, kSpiTriggerWindow, 0, 0, window, int(sizeof window)))
+        return false;
+    if (!m_driver->ReadSpiData(position, 0, 0, 0, m_frameBuffer.data(), int(bytes), &received))
+        return false;
+    if (hardware)
+        hardware->SampleDataReceived.Raise(0);
+    sensor->ProcessSampleData(m_frameBuffer.data(), std::min<qint64>(received, bytes), false);
+    sensor->SetFrameComplete();
+    return true;
+}
+
+// ---- single reads ----
+
+double TrellisInterface::ReadInstantValue(Zuzer::IMeasurement* measurement)
+{
+    auto* own = dynamic_cast<NorvaMeasurement*>(measurement);
+    auto* sensor = own ? dynamic_cast<NorvaSensor*>(own->GetSensor()) : nullptr;
+    const int position = sensor ? PositionOf(FindChannelEntry(sensor)) : -1;
+    if (!m_driver || position < 0)
+        return 0.0;
+    const int size = sensor->GetRecordSize();
+    if (size < 1 || size >= kSingleReadSize)
+        return 0.0;
+    uchar buffer[kSingleReadSize];
+    int received = 0;
+    m_driver->SetSamplePeriod(position, 100, size, 0, 0, 1, 0);
+    if (!m_driver->ReadChannelSample(position, buffer, size, &received) || received < size)
+        return 0.0;
+    sensor->ProcessSampleData(buffer, received, true);
+    return own->GetMacro() ? own->GetMacro()->GetY() : 0.0;
+}
+
+int TrellisInterface::GetSensorHardwareState(const Zuzer::ISensor* sensor)
+{
+    auto* own = dynamic_cast<const NorvaSensor*>(sensor);
+    const int position = own ? PositionOf(FindChannelEntry(own)) : -1;
+    if (!m_driver || position < 0)
+        return -1;
+    const int id = own->GetSensorId();
+    if (id == 1128) {
+        uchar sample[7] = {};
+        int received = 0;
+        if (!m_driver->ReadChannelSample(position, sample, int(sizeof sample), &received) || received < 7)
+            return -1;
+        return (sample[4] >> 4) & 3;
+    }
+    const int size = own->GetMeasurementMaskSize();
+    if (size <= 0 || size > 4)
+        return -1;
+    uchar word[4] = {};
+    int received = 0;
+    if (!m_driver->ReadSpiData(position, kSpiSensorState, 0, 0, word, size, &received))
+        return -1;
+    const quint32 state = qFromLittleEndian<quint32>(word);
+    return id == 1129 ? int((state >> 4) & 3) : int(state);
+}
+
+bool TrellisInterface::ReadSensorFactoryCalData(int position, int count, QVector<double>& values)
+{
+    NorvaInterfaceChannel* channel = GetChannel(position);
+    // Four 16.16 values a calibration; the device's reads are at most a
+    // control transfer long.
+    if (!m_driver || !channel || count <= 0 || count > 256)
+        return false;
+    std::vector<uchar> block(size_t(count) * 16);
+    int received = 0;
+    if (!m_driver->ReadSensorCalMemory(position, kCalibrationBlock, block.data(), int(block.size()),
+                                       &received))
+        return false;
+    received = std::min(received, int(block.size()));
+    const Zuzer::ISensor* sensor = channel->GetSensor();
+    if (sensor && (sensor->GetSensorId() == 266 || sensor->GetSensorId() == 2055)) {
+        // The photogate's gate spacing is one double.
+        if (received < 8)
+            return false;
+        double spacing = 0.0;
+        const quint64 bits = qFromLittleEndian<quint64>(block.data());
+        std::memcpy(&spacing, &bits, sizeof spacing);
+        values.append(spacing);
+        return true;
+    }
+    for (int offset = 0; offset + 4 <= received; offset += 4)
+        values.append(double(qFromLittleEndian<qint32>(block.data() + offset)) / 65536.0);
+    return true;
+}
+
+bool TrellisInterface::SendSensorControlByte(int channelId)
+{
+    const int position = PositionOfChannelId(channelId);
+    return m_driver && position >= 0 && m_driver->WriteSpiData(position, kSpiControl, 0, 0, nullptr, 0);
+}
+
+bool TrellisInterface::ReadRawUserCalDataFromSensor(int channelId, int length, QByteArray& data)
+{
+    const int position = PositionOfChannelId(channelId);
+    if (!m_driver || position < 0 || length <= 0 || length > 0xFFFF)
+        return false;
+    data.resize(length);
+    int received = 0;
+    if (!m_driver->ReadSensorCalMemory(position, kUserCalibrationBlock, data.data(), length, &received))
+        return false;
+    return received == length;
+}
+
+bool TrellisInterface::WriteRawUserCalDataToSensor(int channelId, const QByteArray& data)
+{
+    const int position = PositionOfChannelId(channelId);
+    return m_driver && position >= 0 &&
+           m_driver->WriteSensorCalMemory(position, kUserCalibrationBlock, data.constData(), data.size());
+}
+
+bool TrellisInterface::ReadSensorMemory(int channelId, int length, QByteArray& data)
+{
+    const int position = PositionOfChannelId(channelId);
+    if (!m_driver || position < 0 || length <= 0 || length > 0xFFFF)
+        return false;
+    data.resize(length);
+    int received = 0;
+    if (!m_driver->ReadSpiData(position, 0, 0, 0, data.data(), length, &received))
+        return false;
+    data.resize(std::min(std::max(received, 0), length));
+    return true;
+}
+
+bool TrellisInterface::WriteSensorMemory(int channelId, const QByteArray& data)
+{
+    const int position = PositionOfChannelId(channelId);
+    return m_driver && position >= 0 &&
+           m_driver->WriteSpiData(position, 0, 0, 0, data.constData(), data.size());
+}
+
+bool TrellisInterface::SetSensorRange(NorvaSensor* sensor, int code, int input)
+{
+    const int position = sensor ? PositionOf(FindChannelEntry(sensor)) : -1;
+    if (!m_driver || position < 0)
+        return false;
+    // Request 0xC6 carries the command in the high byte of its value.
+    if (sensor->CheckGroup6Channel())
+        return m_driver->WriteSpiData(position, code, kSpiRange, 0, nullptr, 0);
+    if (sensor->GetSensorId() == 243)
+        return m_driver->WriteSpiData(position, input, code, kSpiRange, nullptr, 0);
+    return true;
+}
+
+// ---- what the user may choose ----
+
+bool TrellisInterface::ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors)
+{
+    const int position = PositionOfChannelId(channelId);
+    DatasheetManager* datasheets = GetDatasheets();
+    if (position < 0 || !datasheets)
+        return false;
+    auto listGroup = [&](int group) {
+        QVector<DatasheetManager::SensorListItem> items;
+        datasheets->ListSensors(group, items);
+        for (const auto& item : items)
+            sensors.append(item);
+    };
+    auto addSensor = [&](int id) {
+        const QString name = datasheets->GetResourceInfo().GetSensorName(id);
+        if (!name.isEmpty())
+            sensors.append(qMakePair(name, id));
+    };
+    auto* held = dynamic_cast<NorvaSensor*>(GetChannel(position)->GetSensor());
+    if (held && held->CheckGroup6Channel()) {
+        listGroup(6);
+        return true;
+    }
+    const int type = GetInterfaceType();
+    if (type == ZData::Pelica && (channelId == 4 || channelId == 5)) {
+        addSensor(136);
+    } else if (type == ZData::Pelica && channelId == 6) {
+        addSensor(2002);
+    } else if (type == ZData::Pelica && channelId == 7) {
+        addSensor(2003);
+        addSensor(2001);
+    } else if ((type == 7 || type == 16 || type == 25) && (channelId == 2 || channelId == 3)) {
+        addSensor(channelId == 2 ? 2008 : 2009);
+    } else if (type == 8 && (channelId == 2 || channelId == 3)) {
+        addSensor(channelId == 2 ? 2010 : 2011);
+    } else {
+        listGroup(1);
+    }
+    return true;
+}
+
+bool TrellisInterface::HasUserConfiguredSensors() const
+{
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        auto* sensor = dynamic_cast<NorvaSensor*>(GetChannel(i)->GetSensor());
+        if (sensor && !sensor->QueryUse())
+            return true;
+    }
+    return false;
+}
+
+// ---- the Roamer logger's logged runs ----
+
+namespace {
+
+// Hands what a log file says to the sensors found in the logger's datasheet
+// files.
+class LoggedRunSink : public RoamerLogReader::Sink
+{
+public:
+    LoggedRunSink(const QVector<NorvaSensor*>& sensors, int option) : m_sensors(sensors), m_option(option) {}
+
+    void OnRunStart(double start, double end) override
+    {
+        NorvaHardware* hardware = NorvaHardware::Instance();
+        if (!hardware)
+            return;
+        const QDateTime base(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
+        Zuzer::StartLoggedDataRunArgs args(base.addMSecs(qint64(start * 1000.0)),
+                                           base.addMSecs(qint64(end * 1000.0)), m_option);
+        hardware->StartLoggedDataRun.Raise(*hardware, args);
+    }
+    void OnSelectSensor(int sensorId) override
+    {
+        m_current = nullptr;
+        for (NorvaSensor* sensor : m_sensors) {
+            if (sensor->GetSensorId() == sensorId) {
+                m_current = sensor;
+                break;
+            }
+        }
+    }
+    void OnValue(int measurementId, double time, double value) override
+    {
+        NorvaMeasurement* measurement = m_current ? m_current->FindMeasurementById(measurementId) : nullptr;
+        if (!measurement)
+            return;
+        const double pair[2] = {time, value};
+        measurement->RaiseNewData(pair, 1);
+    }
+    void OnCalibration(int measurementId, const QVector<double>& coefficients) override
+    {
+        NorvaMeasurement* measurement = m_current ? m_current->FindMeasurementById(measurementId) : nullptr;
+        if (!measurement || !measurement->GetMacro() ||
+            measurement->GetCalibrationInfo()->GetCalibrationType() == 0)
+            return;
+        for (int i = 0; i < coefficients.size(); ++i)
+            measurement->GetMacro()->SetParameter(i, coefficients[i]);
+    }
+    void OnSampleData(const uchar* bytes, qint64 length, double period) override
+    {
+        if (!m_current || m_current->GetSensorId() == 1128 || m_current->GetSensorId() == 1129)
+            return;
+        m_current->SetSamplePeriod(period);
+        m_current->ProcessSampleData(bytes, length, false);
+    }
+
+private:
+    QVector<NorvaSensor*> m_sensors;
+    NorvaSensor* m_current = nullptr;
+    int m_option;
+};
+
+} // namespace
+
+bool TrellisInterface::RetrieveLoggedRoamerData()
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (!m_driver || !hardware)
+        return false;
+    quint16 counts[2] = {};
+    int received = 0;
+    if (!m_driver->ReadLogFileList(counts, 2, &received) || received < 2 || counts[0] == 0 || counts[1] == 0)
+        return false;
+    QVector<NorvaSensor*> sensors;
+    for (int k = 1; k <= counts[0] && k <= 0xFFF; ++k) {
+        const int file = kDatasheetFileBase + k;
+        if (!m_driver->SetLogFilePosition(file, 0)) {
+            qDebug().noquote()
+                << QStringLiteral(
+                       "RetrieveLoggedRoamerData: failed to set file position for datasheet file %1")
+                       .arg(file);
+            continue;
+        }
+        uchar id[2] = {};
+        if (!m_driver->ReadLogFile(file, id, 2, &received) || received < 2) {
+            qDebug().noquote()
+                << QStringLiteral("RetrieveLoggedRoamerData: Failed to read sensor ID from datasheet file %1")
+                       .arg(file);
+            continue;
+        }
+        const int sensorId = qFromLittleEndian<quint16>(id);
+        if (sensorId == 0)
+            continue;
+        INorvaSensor* found = hardware->TakeSensorById(sensorId);
+        if (!found) {
+            found = hardware->CreateSensorById(sensorId);
+            if (found) {
+                found->InitSensorOptions();
+                hardware->RegisterSensor(found);
+                found->AnnounceSensor();
+            }
+        } else {
+            // Taken to be used: it stays the manager's, on its list.
+            hardware->RegisterSensor(found);
+        }
+        if (auto* sensor = dynamic_cast<NorvaSensor*>(found))
+            sensors.append(sensor);
+    }
+    if (sensors.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("RetrieveLoggedRoamerData: No valid sensors were found");
+        return false;
+    }
+    Zuzer::DownloadLoggedDataQueryArgs query;
+    hardware->DownloadLoggedDataQuery.Raise(*hardware, query);
+    if (!query.mDownloadData)
+        return false;
+    LoggedRunSink sink(sensors, query.mSecondAnswer ? 1 : 0);
+    for (int k = 1; k <= counts[1] && k <= 0xFFF; ++k) {
+        const int file = kLogFileBase + k;
+        quint32 size = 0;
+        if (!m_driver->ReadLogFileSize(file, &size) || size > quint32(kMaxLogFileSize)) {
+            qDebug().noquote() << QStringLiteral("RetrieveLoggedRoamerData: Failed to get log file size");
+            continue;
+        }
+        if (!m_driver->SetLogFilePosition(file, 0)) {
+            qDebug().noquote() << QStringLiteral("RetrieveLoggedRoamerData: Failed to set log file position");
+            continue;
+        }
+        QByteArray contents(int(size), '\0');
+        bool complete = true;
+        for (int offset = 0; offset < int(size);) {
+            const int piece = std::min(kLogReadPiece, int(size) - offset);
+            if (!m_driver->ReadLogFile(file, contents.data() + offset, piece, &received) ||
+                received != piece) {
+                qDebug().noquote() << QStringLiteral(
+                    "RetrieveLoggedRoamerData: Failed to read log file data");
+                complete = false;
+                break;
+            }
+            offset += piece;
+        }
+        if (!complete || contents.isEmpty())
+            continue;
+        RoamerLogReader::Read(contents, sink);
+        Zuzer::EndLoggedDataRunArgs end;
+        hardware->EndLoggedDataRun.Raise(*hardware, end);
+    }
+    return true;
 }

@@ -2,6 +2,10 @@
 
 #include "Interfaces/NorvaInterface.h"
 
+#include <QByteArray>
+#include <QPair>
+#include <QVector>
+
 #include <memory>
 #include <vector>
 
@@ -38,7 +42,36 @@ public:
     // stream that ended is reported once per run.
     void PollForData() override;
     double RoundSamplePeriod(const Zuzer::ISensor* sensor, double period, bool burst) const override;
-    int GetBatteryPercent(bool* charging, bool* low) const;
+    // The last battery status read: the percent (-1 before any) and the two
+    // flags of the status word.
+    int GetBatteryPercent(bool* firstFlag, bool* secondFlag) const;
+    // Reads the battery status; false (percent -1) when the device does not
+    // answer it.
+    bool UpdateBatteryStatus();
+
+    // ---- single reads while nothing samples ----
+    double ReadInstantValue(Zuzer::IMeasurement* measurement) override;
+    int GetSensorHardwareState(const Zuzer::ISensor* sensor) override;
+    bool ReadSensorFactoryCalData(int position, int count, QVector<double>& values) override;
+    bool SendSensorControlByte(int channelId) override;
+    bool ReadRawUserCalDataFromSensor(int channelId, int length, QByteArray& data) override;
+    bool WriteRawUserCalDataToSensor(int channelId, const QByteArray& data) override;
+    bool ReadSensorMemory(int channelId, int length, QByteArray& data) override;
+    bool WriteSensorMemory(int channelId, const QByteArray& data) override;
+    // The range of the sensor's input (group-6 sensors and sensor 243 only;
+    // any other sensor has nothing to set).
+    bool SetSensorRange(NorvaSensor* sensor, int code, int input);
+
+    // ---- what the user may choose ----
+    bool ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors) override;
+    // A sensor on a channel is still in use, or the manager already keeps a
+    // disconnected interface.
+    bool HasUserConfiguredSensors() const override;
+
+    // ---- the Roamer logger ----
+    // Reads the logger's datasheet and log files and hands the logged runs
+    // to the sensors; false without log files, sensors or the user's consent.
+    bool RetrieveLoggedRoamerData();
 
     TrellisDriver* GetTrellisDriver() const { return m_driver.get(); }
     // The period and decimation a channel is asked for: periods of a minute
@@ -54,17 +87,47 @@ public:
     // milliseconds from 1 ms, whole microseconds below.
     static double DevicePeriod(double seconds);
 
+    // The 10-byte record that arms (or disarms) the device's own trigger.
+    struct TriggerRecord
+    {
+        qint16 level = 0;
+        quint16 preTrigger = 0;
+        quint16 postTrigger = 0;
+        quint16 flags = 0;
+        QByteArray Encode() const;
+    };
+    // The record for a trigger on the measurement at index among the
+    // sensor's raw ones: pre and post counts of samples at the period, 512
+    // at most together.
+    static TriggerRecord MakeTriggerRecord(double rawLevel, int edgeKind, int index, double preTrigger,
+                                           double postTrigger, double period);
+
     static constexpr int kStreamBufferSize = 4096;
+    static constexpr int kMaxTriggerSamples = 512;
+    static constexpr int kSingleReadSize = 256;
+    static constexpr qint64 kMaxLogFileSize = 131072;
+    static constexpr int kLogReadPiece = 4096;
     static constexpr double kLongPeriod = 60.0;
     static constexpr double kLongPeriodStep = 10.0;
 
 private:
     int ReadSensorId(int position);
+    // The position of the channel with the id, or -1.
+    int PositionOfChannelId(int channelId) const;
+    // The device trigger of a sensor that supports one; false when a request
+    // that must succeed failed.
+    bool ArmTrigger(int position, NorvaSensor* sensor, double period);
+    // The trigger fired: reads the frame around it and hands it to the
+    // sensor; false when a request failed.
+    bool ReadTriggerFrame(int position, NorvaSensor* sensor);
 
     std::unique_ptr<TrellisDriver> m_driver;
     bool m_errorRaised = false;
     bool m_runConfigured = false;
     bool m_presenceMask = false;
     int m_batteryPercent = -1;
+    bool m_batteryFlags[2] = {false, false};
+    bool m_olderLink = false;
     std::vector<uchar> m_streamBuffer;
+    std::vector<uchar> m_frameBuffer;
 };

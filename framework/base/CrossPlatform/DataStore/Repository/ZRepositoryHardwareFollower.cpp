@@ -139,8 +139,14 @@ void ZRepositoryHardwareFollower::OnMeasurementAdded(Zuzer::IZuzer&, Zuzer::Meas
         RestoreMeasurement(measurement);
         return;
     }
-    if (m_sources.FindLive(measurement->GetEUID())) {
-        qDebug() << "ZDataRepository: measurement already has a column" << measurement->GetEUID();
+    if (IDataSource* existing = m_sources.FindLive(measurement->GetEUID())) {
+        // A column that kept its runs when its measurement went follows the
+        // measurement again.
+        ZData::ISensorMeasurement* kept = ZDataSourceKinds::Sensor(existing);
+        if (kept && !kept->GetHardwareMeasurement())
+            kept->AttachHardwareMeasurement(measurement);
+        else
+            qDebug() << "ZDataRepository: measurement already has a column" << measurement->GetEUID();
         return;
     }
     std::unique_ptr<IDataSource> column = ZDataSourceFactory::CreateSource(
@@ -182,8 +188,19 @@ void ZRepositoryHardwareFollower::OnMeasurementRemoved(Zuzer::IZuzer&,
     }
     if (!args.IsKeep()) {
         for (const QUuid& euid : collected) {
-            if (m_sources.FindLive(euid))
-                m_repository.DeleteSourceEntry(euid, false);
+            IDataSource* source = m_sources.FindLive(euid);
+            if (!source)
+                continue;
+            // A measurement that goes for good without being asked (its
+            // device was unplugged) takes no recorded run with it: such a
+            // column stays, unbound, with every sample it holds.
+            int useCount = 0;
+            ZData::ISensorMeasurement* sensorColumn = ZDataSourceKinds::Sensor(source);
+            if (sensorColumn && IsSourceHeld(euid, useCount)) {
+                sensorColumn->DetachHardwareMeasurement();
+                continue;
+            }
+            m_repository.DeleteSourceEntry(euid, false);
         }
     }
     m_repository.UpdateSensorQualifiers();

@@ -112,12 +112,18 @@ struct MeasurementEvents : ZEventHandlerHost
         hardware.MeasurementActivated.AddHandler(MakeDelegate(this, &MeasurementEvents::OnAvailable));
         hardware.MeasurementDeactivated.AddHandler(MakeDelegate(this, &MeasurementEvents::OnUnavailable));
     }
-    void OnAdded(Zuzer::IZuzer&, Zuzer::MeasurementAddedEventArgs& args) { Note("added", args.GetMeasurement()); }
+    void OnAdded(Zuzer::IZuzer&, Zuzer::MeasurementAddedEventArgs& args)
+    {
+        Note("added", args.GetMeasurement());
+    }
     void OnRemoved(Zuzer::IZuzer&, Zuzer::MeasurementRemovedEventArgs& args)
     {
         Note("removed", args.GetMeasurement());
     }
-    void OnAvailable(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs& args) { Note("available", args.GetMeasurement()); }
+    void OnAvailable(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs& args)
+    {
+        Note("available", args.GetMeasurement());
+    }
     void OnUnavailable(Zuzer::IZuzer&, Zuzer::MeasurementEventArgs& args)
     {
         Note("unavailable", args.GetMeasurement());
@@ -415,11 +421,13 @@ TEST_F(InterfaceTest, AddSensorReusesAListedSensorAndMakesRoomOnTheChannel)
     again = classic.AddSensor({classic.GetChannel(1)}, 5003, false, false);
     EXPECT_EQ(again, pair);
     EXPECT_EQ(hardware->IndexOfSensor(pair), -1);
-    EXPECT_EQ(pair->GetChannels(), (Zuzer::InterfaceChannelCollection{classic.GetChannel(1), classic.GetChannel(2)}));
+    EXPECT_EQ(pair->GetChannels(),
+              (Zuzer::InterfaceChannelCollection{classic.GetChannel(1), classic.GetChannel(2)}));
 
     MessageCapture capture;
     EXPECT_EQ(classic.AddSensor({classic.GetChannel(3)}, 4242, false, false), nullptr);
-    EXPECT_TRUE(capture.GetLines().contains(QStringLiteral("AddSensor: Could not find datasheet for sensor 4242")));
+    EXPECT_TRUE(
+        capture.GetLines().contains(QStringLiteral("AddSensor: Could not find datasheet for sensor 4242")));
     ModelInterface other(9, &datasheets);
     EXPECT_EQ(classic.AddSensor({other.GetChannel(0)}, 5001, false, false), nullptr)
         << "another interface's channel";
@@ -440,7 +448,8 @@ TEST_F(InterfaceTest, SavedSensorComesBackOnEveryChannelItHeld)
     const QDomNodeList channels = element.elementsByTagName(QStringLiteral("Channel"));
     ASSERT_EQ(channels.size(), 5);
     EXPECT_FALSE(channels.at(1).firstChildElement(QStringLiteral("Sensor")).isNull());
-    EXPECT_EQ(channels.at(2).toElement().attribute(QStringLiteral("DuplicateSensorIndex")), QStringLiteral("1"));
+    EXPECT_EQ(channels.at(2).toElement().attribute(QStringLiteral("DuplicateSensorIndex")),
+              QStringLiteral("1"));
     EXPECT_TRUE(channels.at(2).firstChildElement(QStringLiteral("Sensor")).isNull());
     EXPECT_FALSE(channels.at(0).toElement().hasAttribute(QStringLiteral("ProbeID"))) << "no probe, no id";
     EXPECT_EQ(channels.at(3).toElement().attribute(QStringLiteral("ProbeID")), QStringLiteral("5001"));

@@ -5,12 +5,14 @@
 
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Interfaces/TrellisInterface.h"
+#include "Transports/TrellisDriver.h"
 #include "emulators/EmulatedTrajectory.h"
 #include "emulators/TrellisEmulator.h"
 #include "fakes/ScopedDatasheetSet.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -269,4 +271,268 @@ TEST_F(TrellisManagerTest, PluggedDeviceBecomesAnInterfaceWhoseSensorRecordsARun
     ASSERT_EQ(position.times.size(), 200u);
     EXPECT_NEAR(position.times.back(), 9.95, 1e-9);
     EXPECT_NEAR(position.values.back(), Distance(9.95), 0.001);
+}
+
+TEST(TrellisTriggerTest, RecordHoldsAtMost512SamplesAroundTheTrigger)
+{
+    struct Case
+    {
+        double pre;
+        double post;
+        int edgeKind;
+        int expectedPre;
+        int expectedPost;
+        int expectedFlags;
+    };
+    const Case cases[] = {
+        {0.6, 0.3, 1, 512, 0, 0x93},   // more before than the device keeps
+        {0.2, 0.5, 2, 200, 312, 0x33}, // the sum is cut after the trigger
+        {0.1, 0.1, 3, 100, 100, 0x13}, // edge kind 3 adds no bit
+        {0.0, 1e9, 1, 0, 512, 0x93},
+    };
+    for (const Case& c : cases) {
+        const TrellisInterface::TriggerRecord record =
+            TrellisInterface::MakeTriggerRecord(1234.7, c.edgeKind, 3, c.pre, c.post, 0.001);
+        EXPECT_EQ(record.preTrigger, c.expectedPre) << c.pre;
+        EXPECT_EQ(record.postTrigger, c.expectedPost) << c.pre;
+        EXPECT_EQ(record.flags, c.expectedFlags) << c.pre;
+        EXPECT_EQ(record.level, 1234);
+        const QByteArray bytes = record.Encode();
+        ASSERT_EQ(bytes.size(), 10);
+        EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 2), c.expectedPre);
+        EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 6), 0xFFFF);
+    }
+    EXPECT_EQ(TrellisInterface::TriggerRecord().Encode(), QByteArray::fromHex("000000000000ffff0000"))
+        << "disarmed";
+    EXPECT_EQ(TrellisInterface::MakeTriggerRecord(1e9, 1, 0, 0, 0, 0.001).level, 32767) << "saturated";
+}
+
+TEST_F(TrellisTest, SingleReadsGoToTheSensorsChannel)
+{
+    NorvaSensor* sensor = Detect();
+    ASSERT_NE(sensor, nullptr);
+    // Factory calibration words of block 1 are 16.16 values.
+    emulator.DetachSensor(0);
+    EmulatedSensor withCalibration = MotionSensor();
+    withCalibration.calibrationPages[1] = QByteArray::fromHex("00000100"
+                                                              "00800000"
+                                                              "0000ffff"
+                                                              "00000000");
+    emulator.AttachSensor(0, withCalibration);
+    QVector<double> values;
+    ASSERT_TRUE(trellis->ReadSensorFactoryCalData(0, 1, values));
+    EXPECT_EQ(values, (QVector<double>{1.0, 0.5, -1.0, 0.0}));
+    EXPECT_FALSE(trellis->ReadSensorFactoryCalData(5, 1, values)) << "no such channel";
+
+    // The instant value is one record decoded raw; nothing while the record
+    // does not come.
+    emulator.ClearRequests();
+    trellis->ReadInstantValue(sensor->FindMeasurementById(1));
+    const QVector<EmulatedRequest> periods = emulator.GetRequests(0x81);
+    ASSERT_EQ(periods.size(), 1);
+    EXPECT_EQ(periods[0].index & 0xFF, 0);
+    EXPECT_EQ(qFromLittleEndian<quint16>(periods[0].data.constData()), 100) << "a 100 ms period first";
+    EXPECT_EQ(emulator.GetRequests(0x21).size(), 1);
+    emulator.FailRequests(0x21);
+    EXPECT_EQ(trellis->ReadInstantValue(sensor->FindMeasurementById(1)), 0.0);
+
+    // The battery status word: percent and two flags.
+    emulator.SetRequestHandler(0xFB, [](const EmulatedRequest& request, bool* ok, QByteArray* answer) {
+        if (request.index != 0x2500)
+            return false;
+        *answer = QByteArray::fromHex("4b000000"
+                                      "0000"
+                                      "0000"
+                                      "0200");
+        *ok = true;
+        return true;
+    });
+    bool first = true, second = false;
+    ASSERT_TRUE(trellis->UpdateBatteryStatus());
+    EXPECT_EQ(trellis->GetBatteryPercent(&first, &second), 75);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
+
+    // Nothing holds the sensor: the interface has no user's sensors.
+    EXPECT_TRUE(trellis->HasUserConfiguredSensors()) << "no listener lets the sensor go";
+    struct Release : ZEventHandlerHost
+    {
+        void On(Zuzer::IZuzer&, Zuzer::SensorQueryEventArgs& args) { args.SetAnswer(true); }
+    } release;
+    hardware->SensorInUseQuery.AddHandler(MakeDelegate(&release, &Release::On));
+    EXPECT_FALSE(trellis->HasUserConfiguredSensors());
+}
+
+TEST_F(TrellisTest, LoggerRunsReachTheSensorsWhenTheUserAgrees)
+{
+    struct Consent : ZEventHandlerHost
+    {
+        void On(Zuzer::IZuzer&, Zuzer::DownloadLoggedDataQueryArgs& args)
+        {
+            ++asked;
+            args.mDownloadData = agree;
+        }
+        void OnStart(Zuzer::IZuzer&, Zuzer::StartLoggedDataRunArgs&) { ++runs; }
+        int asked = 0;
+        int runs = 0;
+        bool agree = true;
+    } consent;
+    hardware->DownloadLoggedDataQuery.AddHandler(MakeDelegate(&consent, &Consent::On));
+    hardware->StartLoggedDataRun.AddHandler(MakeDelegate(&consent, &Consent::OnStart));
+
+    TrellisEmulator roamer{3, 2};
+    roamer.SetLogFileList({1, 2});
+    roamer.SetLogFile(0x1001, QByteArray::fromHex("8a52")); // 21130
+    auto block = [](int type, const QByteArray& payload) {
+        uchar head[4];
+        qToLittleEndian<quint16>(quint16(type), head);
+        qToLittleEndian<quint16>(quint16(payload.size()), head + 2);
+        return QByteArray(reinterpret_cast<const char*>(head), 4) + payload;
+    };
+    const QByteArray run = block(2, QByteArray::fromHex("0a000000"
+                                                        "0000")) +
+                           block(3, QByteArray::fromHex("8a5200")) +
+                           block(2, QByteArray::fromHex("0b000000"
+                                                        "f401")) +
+                           block(5, QByteArray::fromHex("01"
+                                                        "0100"
+                                                        "0000c03f")); // measurement 1 = 1.5 at 1.5 s
+    roamer.SetLogFile(0x2001, run);
+    roamer.SetLogFile(0x2002, QByteArray(200000, '\0')); // larger than a log file can be
+
+    TrellisInterface logger(kDynamoType);
+    ASSERT_TRUE(logger.SetDriver(&roamer));
+    EXPECT_EQ(consent.asked, 1);
+    EXPECT_EQ(consent.runs, 1) << "the oversized file is skipped";
+    auto* sensor = dynamic_cast<NorvaSensor*>(hardware->FindSensorById(kMotionSensor));
+    ASSERT_NE(sensor, nullptr) << "made for the logged datasheet file and listed";
+
+    PairListener values(*sensor->FindMeasurementById(1));
+    consent.agree = true;
+    ASSERT_TRUE(logger.RetrieveLoggedRoamerData());
+    ASSERT_EQ(values.times.size(), 1u);
+    EXPECT_DOUBLE_EQ(values.times[0], 1.5);
+    EXPECT_DOUBLE_EQ(values.values[0], 1.5);
+
+    consent.agree = false;
+    EXPECT_FALSE(logger.RetrieveLoggedRoamerData());
+    roamer.SetLogFileList({0, 2});
+    EXPECT_FALSE(logger.RetrieveLoggedRoamerData()) << "no datasheet files";
+    logger.SetDriver(nullptr);
+}
+
+// The device's own trigger: armed at preparation, watched through the
+// channel's status bytes, and its frame read whole, even when it is larger
+// than the stream buffer.
+class TrellisTriggerFrameTest : public SensorModelTest
+{
+protected:
+    void SetUp() override
+    {
+        SensorModelTest::SetUp();
+        NorvaSensor::RegisterCreator(&datasheets);
+        EmulatedSensor fast;
+        fast.memory = EmulatedSensor::MakeMemory(5009, QByteArray("DS"));
+        // Status bytes: the trigger fires at the sixth.
+        fast.records = [](qint64 index, double, int size) {
+            return QByteArray(size, index >= 5 ? '\x01' : '\x00');
+        };
+        emulator.AttachSensor(0, fast);
+        emulator.SetRequestHandler(
+            0xC6, [this](const EmulatedRequest& request, bool* ok, QByteArray* answer) {
+                if (!request.in)
+                    return false;
+                if ((request.value & 0xFF) == 11) {
+                    QByteArray status(12, '\0');
+                    qToLittleEndian<quint16>(quint16(kEnd & 0xFFFF), status.data() + 6);
+                    qToLittleEndian<quint16>(quint16(kEnd >> 16), status.data() + 8);
+                    *answer = status;
+                } else {
+                    frameLength = request.length;
+                    *answer = QByteArray(request.length, '\x02');
+                }
+                *ok = true;
+                return true;
+            });
+        trellis = std::make_unique<TrellisInterface>(3, &datasheets);
+        ASSERT_TRUE(trellis->SetDriver(&emulator));
+        trellis->GetChannel(0)->SetManualChoice(true);
+        sensor = trellis->AddSensor({trellis->GetChannel(0)}, 5009, false, false);
+        ASSERT_NE(sensor, nullptr);
+        ASSERT_EQ(sensor->GetRecordSize(), 12);
+        ASSERT_EQ(sensor->SetSamplePeriod(0.001), 0);
+        for (const auto& measurement : sensor->GetAllMeasurements())
+            measurement->ConfigureSampleBuffer(NorvaHardware::kSampleBufferPairs, false);
+    }
+    void TearDown() override
+    {
+        trellis.reset();
+        SensorModelTest::TearDown();
+    }
+
+    static constexpr qint64 kEnd = 70000;
+    TrellisEmulator emulator{4, 2};
+    // Made once the datasheets are read.
+    std::unique_ptr<TrellisInterface> trellis;
+    NorvaSensor* sensor = nullptr;
+    int frameLength = 0;
+};
+
+TEST_F(TrellisTriggerFrameTest, FrameOfMoreThanTheStreamBufferIsReadWhole)
+{
+    NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
+    trigger.SetTrigger(2, sensor->FindMeasurementById(2), true, 100.0, 0.3, 0.2);
+    ASSERT_TRUE(trellis->PrepareSampling());
+    EXPECT_TRUE(trigger.IsInhibited()) << "the device watches the level";
+    EXPECT_DOUBLE_EQ(emulator.GetSamplePeriod(0), 0.001);
+    EXPECT_EQ(emulator.GetRecordSize(0), 1) << "status bytes until the trigger fires";
+    QVector<QByteArray> records;
+    for (const EmulatedRequest& request : emulator.GetRequests(0xC6)) {
+        if (!request.in && (request.value & 0xFF) == 10)
+            records.append(request.data);
+    }
+    ASSERT_EQ(records.size(), 2) << "disarmed, then armed";
+    EXPECT_EQ(records[0], TrellisInterface::TriggerRecord().Encode());
+    EXPECT_EQ(records[1], TrellisInterface::MakeTriggerRecord(100.0, 2, 1, 0.3, 0.2, 0.001).Encode());
+
+    ASSERT_TRUE(trellis->StartSampling(INorvaInterface::kNoStartCode));
+    emulator.SetFreeRunning(true);
+    QElapsedTimer timer;
+    timer.start();
+    while (!sensor->IsFrameComplete() && timer.elapsed() < 10000) {
+        trellis->PollForData();
+        QThread::msleep(2);
+    }
+    ASSERT_TRUE(sensor->IsFrameComplete());
+    EXPECT_TRUE(trigger.IsFired());
+    // 500 samples of 12 bytes: 6000 bytes, past the 4096 of a stream read.
+    EXPECT_EQ(frameLength, 6000);
+    EXPECT_DOUBLE_EQ(trigger.GetTriggerTime(), 0.001 * double(kEnd - 200));
+    EXPECT_EQ(sensor->GetSampleIndex(), int(kEnd - 500 + 500)) << "the frame's records were decoded";
+    trellis->StopSampling();
+}
+
+TEST_F(TrellisTest, RecordSplitAcrossPollsIsDecodedOnceWhole)
+{
+    NorvaSensor* sensor = Detect();
+    ASSERT_NE(sensor, nullptr);
+    ASSERT_TRUE(trellis->PrepareSampling());
+    ASSERT_TRUE(trellis->StartSampling(INorvaInterface::kNoStartCode));
+    TrellisDriver* driver = trellis->GetTrellisDriver();
+    // One and a half records of channel 0, then the other half.
+    auto framed = [](const QByteArray& data) {
+        return QByteArray("\xC3\x00", 2) + char(data.size()) + QByteArray(1, '\0') + data;
+    };
+    const QByteArray first = framed(QByteArray::fromHex("a00b0000" "a10b"));
+    driver->QueueMultichannelData(reinterpret_cast<const uchar*>(first.constData()), first.size());
+    const int start = sensor->GetSampleIndex();
+    trellis->PollForData();
+    EXPECT_EQ(sensor->GetSampleIndex(), start + 1) << "the half record waits";
+    trellis->PollForData();
+    EXPECT_EQ(sensor->GetSampleIndex(), start + 1);
+    const QByteArray second = framed(QByteArray::fromHex("0000"));
+    driver->QueueMultichannelData(reinterpret_cast<const uchar*>(second.constData()), second.size());
+    trellis->PollForData();
+    EXPECT_EQ(sensor->GetSampleIndex(), start + 2);
+    trellis->StopSampling();
 }

@@ -137,6 +137,27 @@ TEST_F(RepositoryHardwareTest, MeasurementsGetSensorColumnsThatFollowRemovalAndR
     EXPECT_EQ(repository->FindDeletedDataSource(velocity->GetEUID()), nullptr);
 }
 
+// A measurement that goes for good while its column holds a recorded run
+// (its device was unplugged) leaves the column in place, unbound, with its
+// run; announced again, the measurement binds the same column.
+TEST_F(RepositoryHardwareTest, AColumnHoldingARunOutlivesItsMeasurementAndIsBoundAgain)
+{
+    Add(position);
+    FakeDataSource* column = Column(position);
+    ASSERT_NE(column, nullptr);
+    column->m_dataSets.push_back(std::make_unique<ZDataSet>(nullptr));
+
+    Remove(position, false);
+    ASSERT_EQ(repository->FindDataSource(position->GetEUID()), column);
+    EXPECT_EQ(column->GetHardwareMeasurement(), nullptr);
+    EXPECT_EQ(column->CountDataSets(0), 1);
+
+    Add(position);
+    EXPECT_EQ(Column(position), column);
+    EXPECT_EQ(column->GetHardwareMeasurement(), position);
+    EXPECT_EQ(repository->GetSourceCount(), 6) << "no second column";
+}
+
 TEST_F(RepositoryHardwareTest, RestoreWithoutAKeptColumnCreatesOneAndFailedBindingsAddNothing)
 {
     Add(position, true);

@@ -1,0 +1,78 @@
+#include "Startup/KinetraCreators.h"
+
+#include "DataSources/ZCalculationMeasurement.h"
+#include "DataSources/ZClockTimerMeasurement.h"
+#include "DataSources/ZConfigurableMeasurement.h"
+#include "DataSources/ZDataTimer.h"
+#include "DataSources/ZExperimentalConstant.h"
+#include "DataSources/ZIndexMeasurement.h"
+#include "DataSources/ZMultiMeasurementDataTransport.h"
+#include "DataSources/ZSensorMeasurement.h"
+#include "DataSources/ZSnapshotMeasurement.h"
+#include "DataSources/ZTimeMeasurement.h"
+#include "DataSources/ZUserEnteredDataMeasurement.h"
+#include "DataSources/ZVideoAnalysisMeasurement.h"
+#include "DataSources/ZVideoDataSource.h"
+#include "DataSources/ZWavelengthMeasurement.h"
+#include "DataStore/Contracts/ZDatasheetLookup.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
+#include "DataStore/Repository/ZDataTransportFactory.h"
+#include "DataStore/Values/ZDataCodes.h"
+#include "Datasheets/DatasheetLookup.h"
+#include "Hardware/NorvaInterfaceFactory.h"
+#include "Hardware/NorvaSensor.h"
+#include "Hardware/NorvaSensorFactory.h"
+#include "Interfaces/TrellisInterface.h"
+
+namespace {
+
+using DataSourceType = ZData::DataSourceType;
+
+// Every kind of data source built so far, with the code its creator is
+// registered under.
+struct SourceKind
+{
+    DataSourceType type;
+    void (*registerCreator)();
+};
+
+constexpr SourceKind kSourceKinds[] = {
+    {DataSourceType::ExperimentalConstant, &ZExperimentalConstant::Register},
+    {DataSourceType::Video, &ZVideoDataSource::Register},
+    {DataSourceType::SensorMeasurement, &ZSensorMeasurement::Register},
+    {DataSourceType::UserEntered, &ZUserEnteredDataMeasurement::Register},
+    {DataSourceType::Time, &ZTimeMeasurement::Register},
+    {DataSourceType::ClockTimer, &ZClockTimerMeasurement::Register},
+    {DataSourceType::DataTimer, &ZDataTimer::Register},
+    {DataSourceType::Index, &ZIndexMeasurement::Register},
+    {DataSourceType::Calculation, &ZCalculationMeasurement::Register},
+    {DataSourceType::VideoAnalysis, &ZVideoAnalysisMeasurement::Register},
+    {DataSourceType::Snapshot, &ZSnapshotMeasurement::Register},
+    {DataSourceType::Configurable, &ZConfigurableMeasurement::Register},
+    {DataSourceType::Wavelength, &ZWavelengthMeasurement::Register},
+};
+
+} // namespace
+
+void KinetraCreators::Register(DatasheetManager* datasheets)
+{
+    // The data store asks the datasheets before anything else is built.
+    DatasheetLookup::RegisterProcessWide();
+
+    for (const SourceKind& kind : kSourceKinds)
+        kind.registerCreator();
+    ZMultiMeasurementDataTransport::RegisterCreator();
+
+    NorvaSensor::RegisterCreator(datasheets);
+    TrellisInterface::RegisterCreators(datasheets);
+}
+
+void KinetraCreators::Unregister()
+{
+    NorvaInterfaceFactory::Unregister();
+    NorvaSensorFactory::Unregister();
+    ZDataTransportFactory::Unregister();
+    for (const SourceKind& kind : kSourceKinds)
+        ZDataSourceFactory::Unregister(ZData::ToCode(kind.type));
+    ZDatasheetLookup::Register(nullptr);
+}

@@ -1,0 +1,373 @@
+#include "Calculator/ZCalcManager.h"
+
+#include "Calculator/CalcManagerAccess.h"
+#include "Calculator/CalcSymbol.h"
+#include "Calculator/ICalculationExtension.h"
+#include "Calculator/ZCalcDataSourceManager.h"
+#include "Calculator/ZCalcFunctionTable.h"
+#include "Calculator/ZCalcParser.h"
+#include "Calculator/ZCalcScopeContainer.h"
+#include "Calculator/ZCalcScopeSet.h"
+#include "Calculator/ZCalcScopedExpression.h"
+#include "Calculator/ZCalcTransactionInfo.h"
+#include "DataStore/Contracts/ICommonCalculationSource.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "Foundation/ZLocaleSettings.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <algorithm>
+
+namespace {
+
+const QByteArray kPi("\xCF\x80");
+const QByteArray kE("e");
+constexpr double kPiValue = 3.141592653589793;
+constexpr double kEValue = 2.718281828459045;
+
+bool CurrentDecimalComma()
+{
+    return ZLocaleSettings::GetInstance().GetDecimalPoint() == QLatin1String(",");
+}
+
+} // namespace
+
+ZCalcManager::ZCalcManager()
+{
+    Rebuild();
+    if (ZDataRepository* repository = ZDataRepository::Instance())
+        repository->SetCalculationServices(this);
+}
+
+ZCalcManager::~ZCalcManager()
+{
+    if (ZDataRepository* repository = ZDataRepository::Instance()) {
+        if (repository->GetCalculationServices() == this)
+            repository->SetCalculationServices(nullptr);
+    }
+    Teardown(true);
+}
+
+// ---- building and tearing down ----
+
+void ZCalcManager::Reset()
+{
+    Teardown(true);
+    Rebuild();
+}
+
+void ZCalcManager::Teardown(bool releaseSymbols)
+{
+    if (m_scopes && m_transactionScope)
+        m_scopes->DestroyContainer(5);
+    if (releaseSymbols && m_scopes && m_scopes->GetDataSourceManager())
+        m_scopes->GetDataSourceManager()->ClearAll();
+    if (m_scopes) {
+        m_scopes->DestroyContainer(1);
+        m_scopes->DestroyContainer(2);
+    }
+    m_smoothingScope.reset();
+    m_globalScope = nullptr;
+    m_documentScope = nullptr;
+    m_transactionScope = nullptr;
+    if (m_parser)
+        m_parser->Reset();
+    m_scopes.reset();
+    m_parser.reset();
+}
+
+void ZCalcManager::Rebuild()
+{
+    m_localisedTokensInstalled = false;
+    m_parser = std::make_unique<ZCalcParser>();
+    m_scopes = std::make_unique<ZCalcScopeSet>(m_parser.get());
+    m_parser->SetNameScopes(m_scopes.get());
+    m_parser->SetDecimalComma(CurrentDecimalComma());
+    m_parser->SetUsesDeg(false);
+    if (GetCalcManager() == this) {
+        m_parser->RegisterBuiltInFunctions(m_localization);
+        m_parser->SetFunctionDisabled(ZCalcFunctionTable::kNegId, true);
+    }
+    m_globalScope = m_scopes->CreateContainer(2, true);
+    m_documentScope = m_scopes->CreateContainer(1, true);
+    PutConstants();
+    m_parser->SetCurrentScope(1);
+    m_smoothingScope.reset();
+    m_transactionScope = nullptr;
+    m_transactionTarget = -1;
+    m_savedCurrentScope = -1;
+}
+
+void ZCalcManager::PutConstants()
+{
+    if (m_globalScope == nullptr)
+        return;
+    for (const auto& constant : {std::make_pair(kPi, kPiValue), std::make_pair(kE, kEValue)}) {
+        CalcSymbol* symbol = m_globalScope->FindOrCreateSymbol(constant.first);
+        if (symbol) {
+            symbol->kind = CalcSymbolKind::Constant;
+            symbol->value = constant.second;
+        }
+    }
+}
+
+// ---- persistence ----
+
+void ZCalcManager::Save(QDomElement& element)
+{
+    if (!m_scopes)
+        return;
+    QDomDocument document = element.ownerDocument();
+    for (int scope : {2, 1, 0}) {
+        ZCalcScopeContainer* container = m_scopes->GetContainer(scope);
+        if (container == nullptr)
+            continue;
+        QDomElement child = document.createElement(QStringLiteral("Container"));
+        container->Save(child);
+        element.appendChild(child);
+    }
+}
+
+void ZCalcManager::Load(const QDomElement& element)
+{
+    if (!m_scopes)
+        return;
+    if (ZCalcDataSourceManager* sources = m_scopes->GetDataSourceManager())
+        sources->Rebuild();
+    for (QDomElement child = element.firstChildElement(QStringLiteral("Container")); !child.isNull();
+         child = child.nextSiblingElement(QStringLiteral("Container"))) {
+        bool ok = false;
+        const int scope = child.attribute(QStringLiteral("Scope"), QStringLiteral("-1")).toInt(&ok, 10);
+        ZCalcScopeContainer* container = ok ? m_scopes->GetContainer(scope) : nullptr;
+        if (container == nullptr)
+            continue;
+        container->Clear(false);
+        if (scope == 2 && m_globalScope)
+            PutConstants();
+        container->Load(child);
+    }
+}
+
+// ---- look-ups ----
+
+ZCalcParserLib::ICalculationParserConfiguration* ZCalcManager::GetParserConfiguration()
+{
+    return m_parser.get();
+}
+
+ZCalcParserLib::ICalculationParser* ZCalcManager::GetParser()
+{
+    return m_parser.get();
+}
+
+ZCalcParserLib::ICalculationScopeContainer* ZCalcManager::GetScope(int scope)
+{
+    return m_scopes ? m_scopes->GetContainer(scope) : nullptr;
+}
+
+ZCalcParserLib::ICalculationExpressionAccess* ZCalcManager::FindDefiningExpression(const CalcSymbol* symbol)
+{
+    if (symbol == nullptr || !m_scopes)
+        return nullptr;
+    ZCalcScopeContainer* container = m_scopes->GetContainer(symbol->scope);
+    if (container == nullptr)
+        return nullptr;
+    bool isAssignment = false;
+    return container->GetExpressionAccess(container->FindDefiningExpression(symbol, true, isAssignment));
+}
+
+ZCalcParserLib::ICalculationExpressionAccess* ZCalcManager::GetDataSourceExpression(const QUuid& source)
+{
+    ZDataRepository* repository = ZDataRepository::Instance();
+    ZData::IDataSource* found = repository ? repository->FindDataSource(source) : nullptr;
+    if (found == nullptr)
+        return nullptr;
+    const int type = found->GetDataSourceType();
+    if (type != 101 && type != 1007 && type != 1005)
+        return nullptr;
+    auto* common = dynamic_cast<ZData::ICommonCalculationSource*>(found);
+    return common ? GetExpressionAccess(common->GetExpression()) : nullptr;
+}
+
+ZCalcParserLib::ICalculationExpressionAccess*
+ZCalcManager::GetExpressionAccess(ZCalculationSupport::ICalculationExpression* expression)
+{
+    return dynamic_cast<ZCalcParserLib::ICalculationExpressionAccess*>(expression);
+}
+
+int ZCalcManager::LookupNameKind(const QString& name, QUuid& identity, int& value)
+{
+    if (!m_parser || !m_scopes)
+        return 0;
+    const QByteArray text = name.toUtf8();
+    if (ZCalcDataSourceManager* sources = m_scopes->GetDataSourceManager()) {
+        if (CalcSymbol* symbol = sources->FindSymbol(text)) {
+            identity = symbol->euid;
+            return 1;
+        }
+    }
+    if (CalcSymbol* function = m_parser->LookupFunction(text)) {
+        value = function->functionId;
+        return 4;
+    }
+    return 0;
+}
+
+bool ZCalcManager::GetSeparatorFlags(bool& decimalComma, bool& argumentComma)
+{
+    decimalComma = CurrentDecimalComma();
+    argumentComma = ZLocaleSettings::GetInstance().GetFunctionArgumentSeparator() == QLatin1String(",");
+    return true;
+}
+
+CalcSymbol* ZCalcManager::GetLocalizedFunctionSymbol(qint32 functionId, CalcSymbol* symbol)
+{
+    const int language = ZLocaleSettings::GetInstance().GetLanguageId();
+    if (symbol && symbol->languageId == language)
+        return symbol;
+    if (!m_parser)
+        return symbol;
+    const QByteArray name = m_localization.GetLocalisedName(functionId);
+    CalcSymbol* localised = name.isEmpty() ? nullptr : m_parser->LookupFunction(name);
+    if (localised && (localised->languageId == language || symbol == nullptr))
+        return localised;
+    return symbol;
+}
+
+// ---- transactions ----
+
+bool ZCalcManager::BeginTransaction(int targetScope, bool copyExisting, bool identityManagement)
+{
+    if (m_transactionTarget >= 0 || m_transactionScope || !m_scopes || !m_scopes->GetContainer(targetScope))
+        return false;
+    m_transactionScope = m_scopes->CreateContainer(5, identityManagement);
+    if (m_transactionScope == nullptr)
+        return false;
+    m_savedCurrentScope = m_parser->GetCurrentScope();
+    m_parser->SetCurrentScope(5);
+    m_transactionTarget = targetScope;
+    if (copyExisting)
+        m_transactionScope->CopyFrom(m_scopes->GetContainer(targetScope));
+    return true;
+}
+
+bool ZCalcManager::CommitTransaction(const QList<QUuid>& euids, QMap<int, QUuid>& results)
+{
+    if (m_transactionScope == nullptr)
+        return false;
+    m_parser->SetCurrentScope(m_savedCurrentScope);
+    bool committed = false;
+    if (ZCalcScopeContainer* target = m_scopes->GetContainer(m_transactionTarget))
+        committed = m_transactionScope->CommitTo(target, euids, results);
+    m_scopes->DestroyContainer(5);
+    m_transactionScope = nullptr;
+    m_transactionTarget = -1;
+    return committed;
+}
+
+bool ZCalcManager::RollbackTransaction()
+{
+    if (m_transactionScope == nullptr)
+        return false;
+    m_scopes->DestroyContainer(5);
+    m_transactionScope = nullptr;
+    m_transactionTarget = -1;
+    m_parser->SetCurrentScope(m_savedCurrentScope);
+    return true;
+}
+
+bool ZCalcManager::RemoveExpression(ZCalcParserLib::ICalculationExpressionAccess* expression, bool release)
+{
+    if (expression == nullptr || !m_scopes)
+        return false;
+    int scope = -1;
+    const int index = expression->GetIndex(scope);
+    ZCalcScopeContainer* container = m_scopes->GetContainer(scope);
+    return index >= 0 && container && container->RemoveExpression(index, release, nullptr);
+}
+
+ZCalcParserLib::ICalculationTransactionInfo* ZCalcManager::CreateTransactionInfo(int kind)
+{
+    return new ZCalcTransactionInfo(kind);
+}
+
+// ---- functions and extensions ----
+
+void ZCalcManager::AddExtension(ICalculationExtension* extension)
+{
+    if (extension == nullptr ||
+        std::find(m_extensions.begin(), m_extensions.end(), extension) != m_extensions.end())
+        return;
+    m_extensions.push_back(extension);
+    QList<CalcExtensionFunction> functions;
+    if (!m_parser || !extension->ListFunctions(functions))
+        return;
+    for (const CalcExtensionFunction& function : functions) {
+        const QByteArray name = function.name.toUtf8();
+        if (m_parser->LookupFunction(name))
+            continue;
+        m_parser->AddFunction(name, function.functionId,
+                              std::max(0, ZCalcFunctionTable::ArgumentCount(function.functionId)),
+                              function.languageId);
+    }
+}
+
+void ZCalcManager::RemoveExtension(ICalculationExtension* extension)
+{
+    const auto it = std::find(m_extensions.begin(), m_extensions.end(), extension);
+    if (it == m_extensions.end())
+        return;
+    m_extensions.erase(it);
+    QList<CalcExtensionFunction> functions;
+    if (!m_parser || !extension->ListFunctions(functions))
+        return;
+    for (const CalcExtensionFunction& function : functions)
+        m_parser->RemoveFunction(function.name.toUtf8(), function.functionId);
+}
+
+void ZCalcManager::RegisterBuiltInFunctions()
+{
+    if (m_parser)
+        m_parser->RegisterBuiltInFunctions(m_localization);
+}
+
+void ZCalcManager::SetFunctionDisabled(qint32 functionId, bool disabled)
+{
+    if (m_parser)
+        m_parser->SetFunctionDisabled(functionId, disabled);
+}
+
+void ZCalcManager::RaiseExpressionRestored(ZCalcParserLib::ICalculationExpressionAccess* expression,
+                                           int value)
+{
+    if (expression == nullptr || ExpressionRestored.GetHandlerCount() == 0)
+        return;
+    ZExpressionRestoredEventArgs args(expression, expression->GetEUID(), value);
+    ExpressionRestored.Raise(*this, args);
+}
+
+bool ZCalcManager::DescribeSource(const QUuid& source, int32_t& type, int32_t& dataSetCount,
+                                  bool& tracksRuns) const
+{
+    for (ICalculationExtension* extension : m_extensions) {
+        qint32 t = 0, count = 0;
+        bool tracks = false;
+        if (extension->DescribeSource(source, t, count, tracks)) {
+            type = t;
+            dataSetCount = count;
+            tracksRuns = tracks;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ZCalcManager::IsSourceHeld(const QUuid& source) const
+{
+    for (ICalculationExtension* extension : m_extensions) {
+        if (extension->IsSourceHeld(source))
+            return true;
+    }
+    return false;
+}

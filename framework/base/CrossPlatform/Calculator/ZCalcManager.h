@@ -1,0 +1,96 @@
+#pragma once
+
+// The process-wide calculator: owns the parser with its scope set (the
+// global constants π and e in scope 2, the document's expressions in scope
+// 1), the language record and the registered calculation extensions, saves
+// and loads the document's expressions, runs calculation transactions, and
+// answers the data repository's questions about calculated sources.
+//
+// Made once by CreateCalcManager (CalcManagerAccess.h). A manager built
+// before the process-wide pointer is set knows no function names yet: the
+// application resets it right after creating it. GUI thread, no locks.
+
+#include "Calculator/ICalculationManager.h"
+#include "Calculator/ZCalcLocalization.h"
+#include "DataStore/Contracts/ICalculationServices.h"
+
+#include <QMap>
+#include <memory>
+#include <vector>
+
+class ZCalcParser;
+class ZCalcScopeContainer;
+class ZCalcScopeSet;
+
+class ZCalcManager : public ZCalcParserLib::ICalculationManager,
+                     public ZCalculationSupport::ICalculationServices
+{
+public:
+    ZCalcManager();
+    ~ZCalcManager() override;
+    ZCalcManager(const ZCalcManager&) = delete;
+    ZCalcManager& operator=(const ZCalcManager&) = delete;
+
+    ZCalcParser* GetParserObject() const { return m_parser.get(); }
+    ZCalcScopeSet* GetScopeSet() const { return m_scopes.get(); }
+
+    // ISavable
+    void Save(QDomElement& element) override;
+    void Load(const QDomElement& element) override;
+
+    // ICalculationManager
+    void Reset() override;
+    ZCalcParserLib::ICalculationParserConfiguration* GetParserConfiguration() override;
+    ZCalcParserLib::ICalculationParser* GetParser() override;
+    ZCalcParserLib::ICalculationScopeContainer* GetScope(int scope) override;
+    ZCalcParserLib::ICalculationExpressionAccess* FindDefiningExpression(const CalcSymbol* symbol) override;
+    ZCalcParserLib::ICalculationExpressionAccess* GetDataSourceExpression(const QUuid& source) override;
+    bool BeginTransaction(int targetScope, bool copyExisting, bool identityManagement) override;
+    bool CommitTransaction(const QList<QUuid>& euids, QMap<int, QUuid>& results) override;
+    bool RollbackTransaction() override;
+    bool RemoveExpression(ZCalcParserLib::ICalculationExpressionAccess* expression, bool release) override;
+    ZCalcParserLib::ICalculationTransactionInfo* CreateTransactionInfo(int kind) override;
+    int LookupNameKind(const QString& name, QUuid& identity, int& value) override;
+    bool GetSeparatorFlags(bool& decimalComma, bool& argumentComma) override;
+    CalcSymbol* GetLocalizedFunctionSymbol(qint32 functionId, CalcSymbol* symbol) override;
+    void SetText(int key, const QString& text) override { m_texts.insert(key, text); }
+    QString GetText(int key) const override { return m_texts.value(key); }
+    void AddExtension(ICalculationExtension* extension) override;
+    void RemoveExtension(ICalculationExtension* extension) override;
+    const std::vector<ICalculationExtension*>& GetExtensions() const override { return m_extensions; }
+    const ZCalcLocalization& GetLocalization() const override { return m_localization; }
+    ZCalcLocalization& GetLocalization() { return m_localization; }
+    void RegisterBuiltInFunctions() override;
+    void SetFunctionDisabled(qint32 functionId, bool disabled) override;
+    ZCalculationSupport::ICalculationServices* GetCalculationServices() override { return this; }
+    ZCalcParserLib::ICalculationExpressionAccess*
+    GetExpressionAccess(ZCalculationSupport::ICalculationExpression* expression) override;
+    void RaiseExpressionRestored(ZCalcParserLib::ICalculationExpressionAccess* expression,
+                                 int value) override;
+
+    // ICalculationServices: the extensions answer, in registration order.
+    bool DescribeSource(const QUuid& source, int32_t& type, int32_t& dataSetCount,
+                        bool& tracksRuns) const override;
+    bool IsSourceHeld(const QUuid& source) const override;
+
+    // The open transaction's target scope; -1 when none is open.
+    int GetTransactionTarget() const { return m_transactionTarget; }
+
+private:
+    void Teardown(bool releaseSymbols);
+    void Rebuild();
+    void PutConstants();
+
+    std::unique_ptr<ZCalcParser> m_parser;
+    std::unique_ptr<ZCalcScopeSet> m_scopes;
+    ZCalcScopeContainer* m_globalScope = nullptr;
+    ZCalcScopeContainer* m_documentScope = nullptr;
+    std::unique_ptr<ZCalcScopeContainer> m_smoothingScope;
+    ZCalcScopeContainer* m_transactionScope = nullptr;
+    int m_transactionTarget = -1;
+    int m_savedCurrentScope = -1;
+    QMap<int, QString> m_texts;
+    bool m_localisedTokensInstalled = false;
+    std::vector<ICalculationExtension*> m_extensions;
+    ZCalcLocalization m_localization;
+};

@@ -1,0 +1,67 @@
+// Start-up fills every creator registry the framework's lower layers build
+// through, and empties them again.
+#include "Startup/KinetraCreators.h"
+
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/ZDatasheetLookup.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
+#include "DataStore/Repository/ZDataTransportFactory.h"
+#include "Hardware/NorvaInterfaceFactory.h"
+#include "Hardware/NorvaSensor.h"
+#include "Hardware/NorvaSensorFactory.h"
+#include "Interfaces/TrellisInterface.h"
+#include "fakes/ScopedDatasheetSet.h"
+#include "fakes/ScopedStagingFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QUuid>
+
+namespace {
+
+// The kinds of data source the framework builds, and those it does not yet.
+constexpr int kBuiltKinds[] = {100, 200, 1000, 1001, 1002, 1003, 1004, 1006, 1007, 1009, 1010, 1011, 1012};
+constexpr int kUnbuiltKinds[] = {101, 201, 202, 1005, 1008};
+// The interface types of the Trellis line.
+constexpr int kTrellisTypes[] = {3, 4, 5, 7, 8, 16, 17, 21, 25};
+
+} // namespace
+
+TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
+{
+    ScopedStagingFolder staging;
+    ScopedDatasheetSet products(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
+    KinetraCreators::Register();
+    KinetraCreators::Register(); // a second time changes nothing
+
+    for (int type : kBuiltKinds) {
+        std::unique_ptr<ZData::IDataSource> source =
+            ZDataSourceFactory::CreateSource(type, QUuid(), {}, /*forLoading=*/true);
+        ASSERT_NE(source, nullptr) << type;
+        EXPECT_EQ(source->GetDataSourceType(), type);
+    }
+    for (int type : kUnbuiltKinds)
+        EXPECT_FALSE(ZDataSourceFactory::IsRegistered(type)) << type;
+    EXPECT_TRUE(ZDataTransportFactory::IsRegistered());
+    for (int type : kTrellisTypes) {
+        std::unique_ptr<INorvaInterface> made = NorvaInterfaceFactory::Create(type, 0);
+        auto* trellis = dynamic_cast<TrellisInterface*>(made.get());
+        ASSERT_NE(trellis, nullptr) << type;
+        EXPECT_EQ(trellis->GetInterfaceType(), type);
+    }
+    EXPECT_EQ(NorvaInterfaceFactory::Create(9, 0), nullptr) << "no Granite interface yet";
+    std::unique_ptr<INorvaSensor> sensor = NorvaSensorFactory::Create();
+    EXPECT_NE(dynamic_cast<NorvaSensor*>(sensor.get()), nullptr);
+    sensor.reset();
+    EXPECT_NE(ZDatasheetLookup::Get(), nullptr);
+    EXPECT_FALSE(ZDatasheetLookup::GetIndex().documentElement().isNull())
+        << "the data store sees the installed datasheets";
+
+    KinetraCreators::Unregister();
+    for (int type : kBuiltKinds)
+        EXPECT_FALSE(ZDataSourceFactory::IsRegistered(type)) << type;
+    EXPECT_FALSE(ZDataTransportFactory::IsRegistered());
+    EXPECT_EQ(NorvaInterfaceFactory::Create(4, 0), nullptr);
+    EXPECT_EQ(NorvaSensorFactory::Create(), nullptr);
+    EXPECT_EQ(ZDatasheetLookup::Get(), nullptr);
+}

@@ -1,0 +1,283 @@
+// The whole road of a game's run, from the device to the data store: with
+// every creator registered as at start-up, an emulated power interface with
+// the motion sensor plugged at the USB seam becomes an interface whose sensor
+// the repository follows with its columns, and a run recorded through the
+// repository's run control holds the cart's trajectory. Unplugging the
+// device mid-run loses nothing recorded.
+#include "StartupFixture.h"
+
+#include "DataSources/ZDataTimer.h"
+#include "DataSources/ZSensorMeasurement.h"
+#include "DataSources/ZTimeMeasurement.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/ZTimer.h"
+#include "Foundation/ZTimerElapsedEventArgs.h"
+#include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaSensor.h"
+#include "Hardware/Zuzer/ErrorEventArgs.h"
+#include "Interfaces/TrellisInterface.h"
+#include "emulators/EmulatedTrajectory.h"
+#include "emulators/TrellisEmulator.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kSpeedOfSound = 343.0;
+constexpr int kMotionSensor = 21130;
+constexpr int kDynamoProduct = 5;
+constexpr int kDynamoType = 4;
+constexpr int kPositionId = 1;
+constexpr double kPeriod = 0.05;
+constexpr int kRunGroup = 1;
+constexpr int kContinuous = 1;
+
+// A cart swinging 0.25 m either side of 1 m every two seconds.
+double Distance(double t)
+{
+    return 1.0 + 0.25 * std::sin(M_PI * t);
+}
+
+// The echo of a ping at t in microseconds: the sound meets the moving cart
+// half-way through its round trip, at t + e / 2.
+double EchoMicroseconds(double t)
+{
+    double echo = 2 * Distance(t) / kSpeedOfSound;
+    for (int i = 0; i < 5; ++i)
+        echo = 2 * Distance(t + echo / 2) / kSpeedOfSound;
+    return echo * 1e6;
+}
+
+EmulatedSensor MotionSensor()
+{
+    EmulatedSensor sensor;
+    sensor.memory = EmulatedSensor::MakeMemory(kMotionSensor, QByteArray("DS"));
+    sensor.records = EmulatedTrajectory::Records(EchoMicroseconds, EmulatedTrajectory::LittleEndian);
+    return sensor;
+}
+
+struct Samples
+{
+    std::vector<double> times;
+    std::vector<double> values;
+};
+
+Samples Read(const ZDataSet& dataSet)
+{
+    Samples samples;
+    for (uint32_t i = 0; i < dataSet.GetFullDataCount(); ++i) {
+        ZDataValue t;
+        ZDataValue v;
+        EXPECT_EQ(dataSet.GetFullIndependentAtIndex(i, t), ZData::DataError::NoError);
+        EXPECT_EQ(dataSet.GetFullDataAtIndex(i, v), ZData::DataError::NoError);
+        samples.times.push_back(t.ToDouble());
+        samples.values.push_back(v.ToDouble());
+    }
+    return samples;
+}
+
+// The samples are the cart's positions at 0, 0.05, ... within 1 mm.
+void ExpectTrajectory(const Samples& samples, size_t count)
+{
+    ASSERT_EQ(samples.times.size(), count) << "no gaps and no duplicates";
+    for (size_t k = 0; k < count; ++k) {
+        EXPECT_NEAR(samples.times[k], kPeriod * double(k), 1e-9) << k;
+        EXPECT_NEAR(samples.values[k], Distance(kPeriod * double(k)), 0.001) << k;
+    }
+}
+
+struct ErrorCodes : ZEventHandlerHost
+{
+    void On(Zuzer::IZuzer&, Zuzer::ErrorEventArgs& args) { codes.push_back(args.GetErrorCode()); }
+    std::vector<int> codes;
+};
+
+} // namespace
+
+// The road's run on the started program.
+class MotionRoadTest : public StartedProgramTest
+{
+protected:
+    // The power interface with the motion sensor on its first port, plugged
+    // and found by a rescan.
+    TrellisEmulator* PlugDynamo()
+    {
+        auto device = std::make_unique<TrellisEmulator>(kDynamoProduct, 2);
+        device->AttachSensor(0, MotionSensor());
+        return Plug(std::move(device));
+    }
+    NorvaSensor* PluggedSensor() const
+    {
+        const QVector<Zuzer::IInterface*> interfaces = hardware->GetInterfaces();
+        auto* trellis = interfaces.size() == 1 ? dynamic_cast<TrellisInterface*>(interfaces[0]) : nullptr;
+        return trellis ? dynamic_cast<NorvaSensor*>(trellis->GetChannel(0)->GetSensor()) : nullptr;
+    }
+    ZSensorMeasurement* ColumnOf(Zuzer::IMeasurement* measurement) const
+    {
+        return dynamic_cast<ZSensorMeasurement*>(repository->FindLiveSource(measurement->GetEUID()));
+    }
+    ZDataTimer* DataTimer() const { return dynamic_cast<ZDataTimer*>(repository->GetDataTimer()); }
+    // Polls the interfaces as the manager's poll timer does, every few
+    // milliseconds, until the condition holds or 10 s pass.
+    template <class Condition> bool PollUntil(Condition done)
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!done() && elapsed.elapsed() < 10000) {
+            ZTimerElapsedEventArgs args(-1);
+            hardware->GetPollTimer()->Elapsed.Raise(*hardware->GetPollTimer(), args);
+            QThread::msleep(2);
+        }
+        return done();
+    }
+    // The game's run: 10 s, continuous.
+    void BeginRun(int number)
+    {
+        repository->BeginDataCollection(kRunGroup, number, QStringLiteral("Run %1").arg(number), kContinuous,
+                                        0.0, false, 10.0);
+        ASSERT_EQ(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
+    }
+    void EndRun()
+    {
+        hardware->StopSampling(true, false);
+        repository->EndDataCollection();
+    }
+};
+
+TEST_F(MotionRoadTest, APluggedMotionSensorRecordsATenSecondRunIntoItsColumns)
+{
+    TrellisEmulator* emulator = PlugDynamo();
+    NorvaSensor* sensor = PluggedSensor();
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(sensor->GetSensorId(), kMotionSensor);
+    EXPECT_EQ(hardware->GetInterfaces()[0]->GetInterfaceType(), kDynamoType);
+    EXPECT_EQ(hardware->GetInterfaces()[0]->GetUsbDriver(), emulator);
+
+    // The repository follows every measurement the sensor shows with a
+    // column bound to it.
+    const std::vector<Zuzer::IMeasurement*> measurements = sensor->GetMeasurements();
+    ASSERT_FALSE(measurements.empty());
+    for (Zuzer::IMeasurement* measurement : measurements) {
+        ZSensorMeasurement* column = ColumnOf(measurement);
+        ASSERT_NE(column, nullptr) << measurement->GetName().toStdString();
+        EXPECT_EQ(column->GetHardwareMeasurement(), measurement);
+    }
+    Zuzer::IMeasurement* position = sensor->FindMeasurementById(kPositionId);
+    ASSERT_NE(position, nullptr);
+    ZSensorMeasurement* positionColumn = ColumnOf(position);
+    ASSERT_NE(positionColumn, nullptr);
+    ASSERT_NE(dynamic_cast<ZTimeMeasurement*>(repository->GetMasterTimeMeasurement()), nullptr);
+    ZDataTimer* timer = DataTimer();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_DOUBLE_EQ(sensor->GetSamplePeriod(true), kPeriod);
+
+    // The run ends when the data timer reaches the stop: every column has
+    // recorded up to 10 s.
+    BeginRun(1);
+    emulator->AdvanceTime(10.5);
+    ASSERT_TRUE(PollUntil([&] { return timer->GetIncludeStopTime(); }))
+        << Read(*positionColumn->FindDataSet(kRunGroup, 1)).times.size() << " positions";
+    ZDataValue now;
+    timer->GetTimerValue(now);
+    EXPECT_NEAR(now.ToDouble(), 10.0, 1e-9);
+    const Samples times = Read(*timer->GetRecordingDataSet());
+    EndRun();
+
+    const ZDataSet* run = positionColumn->FindDataSet(kRunGroup, 1);
+    ASSERT_NE(run, nullptr);
+    // 0 ... 10 s: the sample at the stop time closes the run.
+    ExpectTrajectory(Read(*run), 201);
+    ASSERT_FALSE(times.values.empty());
+    EXPECT_NEAR(times.values.back(), 10.0, 1e-9);
+}
+
+TEST_F(MotionRoadTest, UnpluggingMidRunKeepsEverySampleAndTheRepositoryRecordsOn)
+{
+    TrellisEmulator* emulator = PlugDynamo();
+    NorvaSensor* sensor = PluggedSensor();
+    ASSERT_NE(sensor, nullptr);
+    Zuzer::IMeasurement* position = sensor->FindMeasurementById(kPositionId);
+    ZSensorMeasurement* column = ColumnOf(position);
+    ASSERT_NE(column, nullptr);
+    const QUuid columnId = column->GetEUID();
+    ErrorCodes errors;
+    hardware->HardwareError.AddHandler(MakeDelegate(&errors, &ErrorCodes::On));
+
+    // Four seconds into the run the cable comes out.
+    BeginRun(1);
+    emulator->AdvanceTime(4.0);
+    ASSERT_TRUE(PollUntil([&] {
+        const ZDataSet* first = column->FindDataSet(kRunGroup, 1);
+        return first && first->GetFullDataCount() >= 80;
+    }));
+    emulator->Unplug();
+    ASSERT_TRUE(PollUntil([&] { return !errors.codes.empty(); })) << "the interface reports the lost device";
+    EndRun();
+    usbDevices->Unplug(emulator);
+    hardware->Rescan();
+    EXPECT_TRUE(hardware->GetInterfaces().isEmpty()) << "the interface went with its device";
+
+    // The column keeps its run, whole, and no longer follows a sensor.
+    ASSERT_EQ(repository->FindLiveSource(columnId), column);
+    EXPECT_EQ(column->GetHardwareMeasurement(), nullptr);
+    const ZDataSet* recorded = column->FindDataSet(kRunGroup, 1);
+    ASSERT_NE(recorded, nullptr);
+    ExpectTrajectory(Read(*recorded), 80);
+
+    // Plugged in again, the sensor records the next run, beside the first.
+    TrellisEmulator* again = PlugDynamo();
+    NorvaSensor* replugged = PluggedSensor();
+    ASSERT_NE(replugged, nullptr);
+    ZSensorMeasurement* next = ColumnOf(replugged->FindMeasurementById(kPositionId));
+    ASSERT_NE(next, nullptr);
+    BeginRun(2);
+    again->AdvanceTime(2.0);
+    ASSERT_TRUE(PollUntil([&] {
+        const ZDataSet* second = next->FindDataSet(kRunGroup, 2);
+        return second && second->GetFullDataCount() >= 40;
+    }));
+    EndRun();
+    ExpectTrajectory(Read(*next->FindDataSet(kRunGroup, 2)), 40);
+    ExpectTrajectory(Read(*column->FindDataSet(kRunGroup, 1)), 80);
+}
+
+// A device that goes before any sample flows: already gone when it is
+// opened (nothing answers), or after its sensor was found but before the
+// run starts (the run is refused). Either way the next rescan takes the
+// interface away and the repository keeps no column of a sensor that
+// recorded nothing.
+TEST_F(MotionRoadTest, ADeviceGoneBeforeTheRunLeavesNothingBehind)
+{
+    for (const bool detected : {false, true}) {
+        SCOPED_TRACE(detected ? "after detection" : "at opening");
+        auto device = std::make_unique<TrellisEmulator>(kDynamoProduct, 2);
+        device->AttachSensor(0, MotionSensor());
+        if (!detected)
+            device->Unplug();
+        TrellisEmulator* emulator = Plug(std::move(device));
+        ASSERT_EQ(hardware->GetInterfaces().size(), 1);
+        NorvaSensor* sensor = PluggedSensor();
+        EXPECT_EQ(sensor != nullptr, detected);
+        QUuid columnId;
+        if (sensor) {
+            columnId = sensor->FindMeasurementById(kPositionId)->GetEUID();
+            ASSERT_NE(repository->FindLiveSource(columnId), nullptr);
+            emulator->Unplug();
+            EXPECT_NE(hardware->StartSampling(false), Zuzer::ZuzerError::Ok);
+            EXPECT_FALSE(hardware->IsSampling());
+        }
+        usbDevices->Unplug(emulator);
+        hardware->Rescan();
+        EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
+        if (!columnId.isNull())
+            EXPECT_EQ(repository->FindLiveSource(columnId), nullptr);
+    }
+}
