@@ -5,13 +5,18 @@
 // with sensors on unsynchronised clocks (the same rate, stamps a quarter
 // period apart) every stamp is merged into the column's stored values
 // through its write-back window. Beside them, std::merge of the same four
-// blocks of stamps, the floor of any merge.
+// blocks of stamps, the floor of any merge, and the time column's merge of
+// one poll on its own: what it does for the four blocks of stamps (read from
+// each sensor's data set, merged in order with duplicates dropped and written
+// back to its run's stores), and the in-memory merge pass of that alone.
+#include "DataSources/DataSetCache.h"
 #include "DataSources/ZSensorMeasurement.h"
 #include "DataSources/ZTimeMeasurement.h"
 #include "DataSources/ZWavelengthMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
+#include "DataStore/Storage/ZDataStorageFactory.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "fakes/FakeStreamMeasurement.h"
 
@@ -20,6 +25,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -103,6 +109,8 @@ public:
         return run && run->HasUniformIndependentSpacing();
     }
     const std::vector<std::vector<double>>& Times() const { return m_times; }
+    ZTimeMeasurement* Time() const { return m_time; }
+    ZDataSet* TimeRun() const { return m_time ? m_time->GetDataSet(m_runId) : nullptr; }
 
 private:
     QTemporaryDir m_folder;
@@ -145,6 +153,133 @@ void BM_PollFourSensorsOwnClocks(benchmark::State& state)
     RunPolls(state, false);
 }
 BENCHMARK(BM_PollFourSensorsOwnClocks)->Iterations(400)->Unit(benchmark::kMillisecond);
+
+// Data sets holding the stamps of the four sensors, as the sensors' own run
+// data sets hold them, but followed by no column: filling them costs the
+// time column nothing, so a benchmark can time its merge alone.
+class StampSources
+{
+public:
+    StampSources()
+    {
+        for (int s = 0; s < kSensors; ++s)
+            m_sets.push_back(std::make_unique<ZDataSet>(
+                QUuid::createUuid(), 1, 1, false, ZDataSet::TimeVariable,
+                ZDataStorageFactory::CreateDataCache(ZDataStorageFactory::NumericKind, 100000, 1e-12, false,
+                                                     false),
+                ZDataStorageFactory::CreateDataCache(ZDataStorageFactory::NumericKind, 100000, 1e-12, false,
+                                                     false),
+                nullptr));
+    }
+    // Appends each sensor's block of the poll; answers false on a failure.
+    bool Append(const std::vector<std::vector<double>>& times)
+    {
+        for (int s = 0; s < kSensors; ++s) {
+            QVector<ZDataValue> stamps;
+            stamps.reserve(kBlock);
+            for (double t : times[size_t(s)])
+                stamps.append(ZDataValue(t));
+            if (m_sets[size_t(s)]->AppendBlock(stamps, stamps, true) != ZData::DataError::NoError)
+                return false;
+        }
+        return true;
+    }
+    ZDataSet& At(int s) const { return *m_sets[size_t(s)]; }
+
+private:
+    std::vector<std::unique_ptr<ZDataSet>> m_sets;
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The time column's merge of one own-clock poll, through the entry the
+// sensors' append notices take: four blocks of 500 stamps read, merged into
+// the run's stored stamps and written back to its stores.
+void BM_TimeColumnMergeOfOnePoll(benchmark::State& state)
+{
+    PollRig rig(false);
+    // One real poll first: the run's time data set stores explicit stamps.
+    rig.NextBlocks();
+    rig.Poll();
+    ZDataSet* run = rig.TimeRun();
+    StampSources sources;
+    if (!run || rig.TimeIsInterval()) {
+        state.SkipWithError("the time column keeps no explicit stamps");
+        return;
+    }
+    const uint32_t before = rig.TimeCount();
+    int polls = 0;
+    for (auto _ : state) {
+        rig.NextBlocks();
+        if (!sources.Append(rig.Times())) {
+            state.SkipWithError("the stamps could not be stored");
+            return;
+        }
+        const uint32_t last = uint32_t((polls + 1) * kBlock - 1);
+        const uint32_t first = last + 1 - kBlock;
+        const auto start = std::chrono::steady_clock::now();
+        for (int s = 0; s < kSensors; ++s)
+            rig.Time()->MergeNewData(run, &sources.At(s), first, last);
+        state.SetIterationTime(SecondsSince(start));
+        ++polls;
+    }
+    if (rig.TimeCount() != before + uint32_t(polls * kBlock * kSensors) || rig.TimeIsInterval())
+        state.SkipWithError("the time column did not merge every stamp");
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSensors * kBlock);
+}
+BENCHMARK(BM_TimeColumnMergeOfOnePoll)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The in-memory pass of that merge alone: the four blocks merged into the
+// column's write-back window, whose write-back to the stores is left out of
+// the timing.
+void BM_TimeColumnWindowMergeOfOnePoll(benchmark::State& state)
+{
+    QTemporaryDir staging;
+    SetExperimentStagingPath(QDir(staging.path()));
+    StampSources sources;
+    ZDataSet own(
+        QUuid::createUuid(), 1, 1, false, ZDataSet::TimeVariable,
+        ZDataStorageFactory::CreateDataCache(ZDataStorageFactory::NumericKind, 100000, 1e-12, false, false),
+        ZDataStorageFactory::CreateDataCache(ZDataStorageFactory::NumericKind, 100000, 1e-12, false, false),
+        nullptr);
+    DataSetCache window(own);
+    std::vector<std::vector<double>> times(kSensors, std::vector<double>(kBlock));
+    std::vector<QVector<ZDataValue>> blocks(kSensors);
+    int polls = 0;
+    bool merged = true;
+    for (auto _ : state) {
+        for (int s = 0; s < kSensors; ++s)
+            for (int i = 0; i < kBlock; ++i)
+                times[size_t(s)][size_t(i)] = (polls * kBlock + i) * kPeriod + s * kPeriod / kSensors;
+        if (!sources.Append(times)) {
+            state.SkipWithError("the stamps could not be stored");
+            return;
+        }
+        const uint32_t first = uint32_t(polls * kBlock);
+        for (int s = 0; s < kSensors; ++s) {
+            uint32_t count = kBlock;
+            sources.At(s).GetFullIndependentAtIndices(first, count, blocks[size_t(s)]);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (const QVector<ZDataValue>& block : blocks) {
+            ZData::DataError error = ZData::DataError::NoError;
+            if (window.GetSampleCount() == 0)
+                merged = window.AppendBlock(block, block) == ZData::DataError::NoError && merged;
+            else
+                merged = window.MergeTail(block, 1e-9, error) && error == ZData::DataError::NoError && merged;
+        }
+        state.SetIterationTime(SecondsSince(start));
+        window.Flush();
+        ++polls;
+    }
+    if (!merged || own.GetFullDataCount() != uint32_t(polls * kBlock * kSensors))
+        state.SkipWithError("the window did not merge every stamp");
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSensors * kBlock);
+}
+BENCHMARK(BM_TimeColumnWindowMergeOfOnePoll)->Iterations(400)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The floor: the four blocks of one poll merged in memory.
 void BM_StdMergeOfOnePollsStamps(benchmark::State& state)

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using ZData::DataError;
 
@@ -19,6 +20,21 @@ bool Failed(DataError error)
 bool Same(double a, double b)
 {
     return std::abs(a - b) < ZDataValue::Tolerance;
+}
+
+// ZDataValue::ToDouble and the test for a value that can be ordered, in
+// line: the tail merge asks them of every value it passes.
+inline double Stamp(const ZDataValue& value)
+{
+    return value.GetState() == ZDataValue::Imaginary ? std::numeric_limits<double>::quiet_NaN()
+                                                     : value.GetRawValue();
+}
+
+inline bool Orderable(const ZDataValue& value)
+{
+    const uint32_t state = value.GetState();
+    return std::isfinite(value.GetRawValue()) && state != ZDataValue::Empty &&
+           state != ZDataValue::Imaginary && (value.GetFlags() & ZDataValue::NonRealMask) == 0;
 }
 
 } // namespace
@@ -95,12 +111,14 @@ DataError DataSetCache::Flush()
         // inserted after them.
         const uint32_t overlap = std::min(m_coveredCount, buffered);
         if (overlap > 0)
-            error = m_dataSet.WriteBlock(m_baseIndex, m_independent.mid(0, int(overlap)),
-                                         m_dependent.mid(0, int(overlap)), false, true);
+            error = m_dataSet.WriteBlock(m_baseIndex, Part(m_independent, m_independentPart, 0, int(overlap)),
+                                         Part(m_dependent, m_dependentPart, 0, int(overlap)), false, true);
         if (!Failed(error) && buffered > overlap) {
             const uint32_t at = m_baseIndex + overlap;
-            const QVector<ZDataValue> independent = overlap ? m_independent.mid(int(overlap)) : m_independent;
-            const QVector<ZDataValue> dependent = overlap ? m_dependent.mid(int(overlap)) : m_dependent;
+            const int gained = int(buffered - overlap);
+            const QVector<ZDataValue>& independent =
+                Part(m_independent, m_independentPart, int(overlap), gained);
+            const QVector<ZDataValue>& dependent = Part(m_dependent, m_dependentPart, int(overlap), gained);
             error = at >= m_dataSet.GetFullDataCount()
                         ? m_dataSet.AppendBlock(independent, dependent, true)
                         : m_dataSet.InsertDataBlockAtIndex(at, independent, dependent, true);
@@ -129,6 +147,16 @@ DataError DataSetCache::Flush()
     m_dirty = false;
     ReadCountAndLast();
     return DataError::NoError;
+}
+
+const QVector<ZDataValue>& DataSetCache::Part(const QVector<ZDataValue>& window, QVector<ZDataValue>& part,
+                                              int first, int count)
+{
+    if (first == 0 && count == window.size())
+        return window;
+    part.resize(count);
+    std::copy(window.cbegin() + first, window.cbegin() + first + count, part.begin());
+    return part;
 }
 
 DataError DataSetCache::Load(uint32_t index)
@@ -246,65 +274,60 @@ bool DataSetCache::MergeTail(const QVector<ZDataValue>& values, double tolerance
     const int size = m_independent.size();
     if (size == 0 || m_baseIndex + uint32_t(size) != m_sampleCount)
         return false;
-    const ZDataValue* first = nullptr;
-    double previous = 0.0;
-    for (const ZDataValue& v : values) {
-        if (!v.IsRealNumber() || !std::isfinite(v.ToDouble()))
-            continue;
-        if (first && v.ToDouble() < previous)
-            return false;
-        if (!first)
-            first = &v;
-        previous = v.ToDouble();
-    }
-    if (!first)
+    const ZDataValue* next = values.constData();
+    const ZDataValue* const end = next + values.size();
+    while (next != end && !Orderable(*next))
+        ++next;
+    if (next == end)
         return true;
-    const double start = first->ToDouble();
-    if (start < m_independent.constFirst().ToDouble() - tolerance)
+    const double start = next->GetRawValue();
+    const ZDataValue* const window = m_independent.constData();
+    if (start < Stamp(window[0]) - tolerance)
         return false;
-    // From the first buffered value not below the first new one.
-    const auto begin = std::lower_bound(m_independent.cbegin(), m_independent.cend(), start - tolerance,
-                                        [](const ZDataValue& a, double x) { return a.ToDouble() < x; });
-    const int from = int(begin - m_independent.cbegin());
-    QVector<ZDataValue> merged;
-    merged.reserve(size - from + values.size());
+    // From the first buffered value not below the first new one. The merged
+    // run is built aside, so a value out of order found on the way leaves
+    // the window as it was.
+    const int from = int(std::lower_bound(window, window + size, start - tolerance,
+                                          [](const ZDataValue& a, double x) { return Stamp(a) < x; }) -
+                         window);
+    m_merged.clear();
+    m_merged.reserve(size_t(size - from) + size_t(end - next));
+    double previous = start;
     int i = from;
-    auto next = values.cbegin();
-    const auto end = values.cend();
-    auto skipUnordered = [&] {
-        while (next != end && (!next->IsRealNumber() || !std::isfinite(next->ToDouble())))
-            ++next;
-    };
-    skipUnordered();
     while (i < size || next != end) {
-        const bool takeOld =
-            next == end || (i < size && m_independent.at(i).ToDouble() <= next->ToDouble() + tolerance);
-        const ZDataValue& candidate = takeOld ? m_independent.at(i) : *next;
-        if (!merged.isEmpty() && std::abs(merged.constLast().ToDouble() - candidate.ToDouble()) < tolerance) {
+        const bool takeOld = next == end || (i < size && Stamp(window[i]) <= next->GetRawValue() + tolerance);
+        const ZDataValue& candidate = takeOld ? window[i] : *next;
+        if (!m_merged.empty() && std::abs(Stamp(m_merged.back()) - Stamp(candidate)) < tolerance) {
             // Already there: a provisional new value replaces a kept one.
             if (!takeOld && candidate.HasAttributes(ZDataValue::ProvisionalBit) &&
-                !merged.constLast().HasAttributes(ZDataValue::ProvisionalBit))
-                merged.last() = candidate;
+                !m_merged.back().HasAttributes(ZDataValue::ProvisionalBit))
+                m_merged.back() = candidate;
         } else {
-            merged.append(candidate);
+            m_merged.push_back(candidate);
         }
         if (takeOld) {
             ++i;
-        } else {
-            ++next;
-            skipUnordered();
+            continue;
+        }
+        while (++next != end && !Orderable(*next)) {
+        }
+        if (next != end) {
+            if (next->GetRawValue() < previous)
+                return false;
+            previous = next->GetRawValue();
         }
     }
-    const int added = merged.size() - (size - from);
-    if (added == 0 && std::equal(merged.cbegin(), merged.cend(), m_independent.cbegin() + from,
+    const int merged = int(m_merged.size());
+    const int added = merged - (size - from);
+    if (added == 0 && std::equal(m_merged.cbegin(), m_merged.cend(), window + from,
                                  [](const ZDataValue& a, const ZDataValue& b) {
-                                     return a.GetFlags() == b.GetFlags() && a.ToDouble() == b.ToDouble();
+                                     return a.GetFlags() == b.GetFlags() && Stamp(a) == Stamp(b);
                                  }))
         return true;
-    m_independent.resize(from);
-    m_independent += merged;
-    m_dependent.resize(from);
-    m_dependent += merged;
+    m_independent.resize(from + merged);
+    std::copy(m_merged.cbegin(), m_merged.cend(), m_independent.begin() + from);
+    m_dependent.resize(from + merged);
+    std::copy(m_merged.cbegin(), m_merged.cend(), m_dependent.begin() + from);
     m_sampleCount += uint32_t(added);
     m_firstDirtyIndex = std::min(m_firstDirtyIndex, m_baseIndex + uint32_t(from));
     m_lastValue = m_independent.constLast();

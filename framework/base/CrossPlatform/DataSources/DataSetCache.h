@@ -5,6 +5,7 @@
 
 #include <QVector>
 #include <cstdint>
+#include <vector>
 
 class ZDataSet;
 
@@ -77,6 +78,10 @@ private:
     }
     void Empty();
     void ReadCountAndLast();
+    // count values of the window from first on: the window itself when that
+    // is all of it, else a copy in the part buffer.
+    static const QVector<ZDataValue>& Part(const QVector<ZDataValue>& window, QVector<ZDataValue>& part,
+                                           int first, int count);
     ZData::DataError WriteBackIfLarge();
 
     ZDataSet& m_dataSet;
@@ -91,4 +96,10 @@ private:
     uint32_t m_sampleCount = 0;
     ZDataValue m_lastValue;
     int32_t m_lastSearchDistance = -1;
+    // Reused between calls, so that steady merging and writing back take no
+    // new memory: the run a tail merge builds, and the parts of the window a
+    // write-back hands to the data set.
+    std::vector<ZDataValue> m_merged;
+    QVector<ZDataValue> m_independentPart;
+    QVector<ZDataValue> m_dependentPart;
 };

@@ -899,7 +899,20 @@ void ZIndependentMeasurement::MergeNewData(ZDataSet* own, ZDataSet* source, uint
     }
 
     DataSetCache* buffer = GetWorkBuffer(*own);
+    // The read buffer of the last merge is reused, up to a few polls' worth
+    // (a nested merge finds it taken and reads into a new one).
     QVector<ZDataValue> block;
+    block.swap(m_mergeBlock);
+    struct GiveBack
+    {
+        QVector<ZDataValue>& block;
+        QVector<ZDataValue>& kept;
+        ~GiveBack()
+        {
+            if (block.capacity() <= int(KeptReadCapacity) && kept.capacity() < block.capacity())
+                kept.swap(block);
+        }
+    } giveBack{block, m_mergeBlock};
     uint32_t ask = std::min(last - first + 1, BlockSize);
     for (uint32_t at = first; at <= last;) {
         uint32_t n = ask;

@@ -196,4 +196,8 @@ private:
     double m_valueTolerance = 1e-9;
     bool m_usingGlobalDefaultAccuracy = false;
     std::map<QUuid, std::unique_ptr<DataSetCache>> m_workBuffers;
+    // The stamps a merge reads from a source, kept for the next merge when
+    // no larger than this.
+    static constexpr uint32_t KeptReadCapacity = 16384;
+    QVector<ZDataValue> m_mergeBlock;
 };

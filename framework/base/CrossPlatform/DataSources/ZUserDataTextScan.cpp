@@ -28,21 +28,27 @@ bool ZUserDataTextScan::IsDecimalSeparator(const QString& text)
 
 int ZUserDataTextScan::FindTextEntry(uint32_t first, uint32_t last)
 {
-    const uint32_t count = m_dataSet.GetDataCount();
-    if (count == 0 || first >= count)
+    if (first > last)
         return NoEntry;
-    last = std::min(last, count - 1);
-    QString text;
-    for (uint32_t index = first; index <= last; ++index) {
-        if (!ReadText(m_dataSet, index, text))
-            continue;
-        m_readValues = true;
-        const ParsedNumber number = ParseNumberInCurrentLanguage(text);
-        if (number.error)
-            return int(index);
-        m_decimals = std::max(m_decimals, number.fractionDigitCount);
-    }
-    return NoEntry;
+    int entry = NoEntry;
+    const uint32_t count =
+        m_dataSet.VisitStringsAtIndices(first, last, [&](uint32_t index, const ZStringValue& value) {
+            if (value.GetState() == ZDataValue::Empty)
+                return true;
+            const QString text = value.Text().trimmed();
+            if (text.isEmpty())
+                return true;
+            m_readValues = true;
+            const ParsedNumber number = ParseNumberInCurrentLanguage(text);
+            if (number.error) {
+                entry = int(index);
+                return false;
+            }
+            m_decimals = std::max(m_decimals, number.fractionDigitCount);
+            return true;
+        });
+    m_heldSamples = m_heldSamples || count != 0;
+    return entry;
 }
 
 int ZUserDataTextScan::ReplaceDecimalSeparator(ZDataSet& dataSet, const QString& oldSeparator,

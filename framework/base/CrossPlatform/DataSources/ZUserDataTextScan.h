@@ -8,8 +8,8 @@ class ZDataSet;
 // Reads the typed values of a user-entered data set as the user wrote them:
 // finds the first value that is no number in the current language (the text
 // entry) while noting the most decimals any number shows, and rewrites the
-// decimal separator of numbers saved in another language. Reads take the
-// data set's read lock value by value; any thread that owns the data set.
+// decimal separator of numbers saved in another language. A search reads
+// under one hold of the data set's read lock; any thread that owns the data set.
 class ZUserDataTextScan
 {
 public:
@@ -29,6 +29,8 @@ public:
     int GetDecimalsSeen() const { return m_decimals; }
     // Whether any non-empty value was read.
     bool HasReadValues() const { return m_readValues; }
+    // Whether a search found the data set holding samples (of any kind).
+    bool HasSeenSamples() const { return m_heldSamples; }
 
     // Rewrites old to current in every value that shows old once, does not
     // show current, and reads as a number once rewritten; other values stay
@@ -41,4 +43,5 @@ private:
     const ZDataSet& m_dataSet;
     int m_decimals = 0;
     bool m_readValues = false;
+    bool m_heldSamples = false;
 };

@@ -142,13 +142,18 @@ void ZUserEnteredDataMeasurement::Register()
 
 int32_t ZUserEnteredDataMeasurement::GetSourceState() const
 {
+    return EvaluateSourceState(false);
+}
+
+int32_t ZUserEnteredDataMeasurement::EvaluateSourceState(bool knownToHoldData) const
+{
     if (m_dataType == NumberData || m_dataType == TextData)
         return m_dataType;
     if (m_dataType != AutomaticData)
         return m_lastEvaluatedType;
     if (!m_textEntryDataSet.isNull())
         return TextData;
-    return HasAnyData() ? NumberData : m_lastEvaluatedType;
+    return knownToHoldData || HasAnyData() ? NumberData : m_lastEvaluatedType;
 }
 
 int32_t ZUserEnteredDataMeasurement::GetDataGroup() const
@@ -609,12 +614,13 @@ void ZUserEnteredDataMeasurement::WatchAll(bool on)
     }
 }
 
-void ZUserEnteredDataMeasurement::RaiseTypeChanged(int oldType, int newType)
+bool ZUserEnteredDataMeasurement::RaiseTypeChanged(int oldType, int newType)
 {
     if (oldType == newType || UserDataTypeChanged.GetHandlerCount() == 0)
-        return;
+        return false;
     ZData::ZUserEnteredDataTypeChangedEventArgs args(oldType, newType);
     UserDataTypeChanged.Raise(*this, args);
+    return true;
 }
 
 bool ZUserEnteredDataMeasurement::FindTextEntryInDataSets(const QUuid& except, bool& readValues)
@@ -691,6 +697,10 @@ void ZUserEnteredDataMeasurement::OnDataSetDataChanged(ZDataSet& dataSet, ZData:
     const int old = m_lastEvaluatedType;
     int decimalsSeen = 0;
     bool skipFormat = false;
+    // While no handler ran, what this notice showed stands: a data set seen
+    // holding samples spares asking every data set of the column again.
+    bool holdsData = false;
+    bool raised = false;
 
     // 1. New values: a text entry among them makes the column text.
     if (RunBringsValues(kind) && m_textEntryDataSet.isNull()) {
@@ -700,10 +710,11 @@ void ZUserEnteredDataMeasurement::OnDataSetDataChanged(ZDataSet& dataSet, ZData:
         if (entry != ZUserDataTextScan::NoEntry) {
             m_textEntryDataSet = id;
             m_textEntryIndex = entry;
-            RaiseTypeChanged(old, TextData);
+            raised = RaiseTypeChanged(old, TextData);
             skipFormat = true;
-        } else if (dataSet.HasData()) {
-            RaiseTypeChanged(old, NumberData);
+        } else if (scan.HasSeenSamples() || dataSet.HasData()) {
+            holdsData = true;
+            raised = RaiseTypeChanged(old, NumberData);
         }
     } else if (RunMayTakeText(kind) && m_textEntryDataSet == id && m_textEntryIndex >= 0 &&
                uint32_t(m_textEntryIndex) >= first && uint32_t(m_textEntryIndex) <= last) {
@@ -735,7 +746,7 @@ void ZUserEnteredDataMeasurement::OnDataSetDataChanged(ZDataSet& dataSet, ZData:
             m_textEntryDataSet = QUuid();
             m_textEntryIndex = -1;
             if (readValues)
-                RaiseTypeChanged(TextData, NumberData);
+                raised = RaiseTypeChanged(TextData, NumberData);
         }
     } else if (kind == ZData::DataChangeType::Deleted && m_textEntryDataSet == id && m_textEntryIndex >= 0 &&
                uint32_t(m_textEntryIndex) > last && last != UINT32_MAX) {
@@ -744,20 +755,26 @@ void ZUserEnteredDataMeasurement::OnDataSetDataChanged(ZDataSet& dataSet, ZData:
     }
 
     // 3. The display format follows the decimals typed.
-    if (m_autoDetectNumberFormat && !skipFormat && GetSourceState() == NumberData) {
+    int32_t state = EvaluateSourceState(holdsData && !raised);
+    if (m_autoDetectNumberFormat && !skipFormat && state == NumberData) {
         const int current = GetNumberFormatter().GetFixedDecimals();
+        int decimals = current;
         if (decimalsSeen > current) {
-            SetFormatDecimals(decimalsSeen, true);
+            decimals = decimalsSeen;
         } else if (decimalsSeen < current && kind != ZData::DataChangeType::Appended &&
                    kind != ZData::DataChangeType::Inserted) {
             // Values were replaced or removed: the most decimals may be fewer now.
             bool holdsText = false;
             const int all = CountDecimalsOfAll(holdsText);
-            if (!holdsText && all != current)
-                SetFormatDecimals(all, true);
+            if (!holdsText)
+                decimals = all;
+        }
+        if (decimals != current) {
+            SetFormatDecimals(decimals, true);
+            state = GetSourceState();
         }
     }
-    m_lastEvaluatedType = GetSourceState();
+    m_lastEvaluatedType = state;
 }
 
 // ---- persistence ----

@@ -152,7 +152,10 @@ private:
     // The text entry's data set went away: looks for another and tells the
     // change of the evaluated type.
     void ForgetTextEntryIn(const QUuid& dataSetId);
-    void RaiseTypeChanged(int oldType, int newType);
+    // Answers whether the change was told to anyone.
+    bool RaiseTypeChanged(int oldType, int newType);
+    // GetSourceState; knownToHoldData spares asking every data set for values.
+    int32_t EvaluateSourceState(bool knownToHoldData) const;
     // The fixed decimals of the display format become decimals, with the
     // format event when asked.
     void SetFormatDecimals(int decimals, bool raise);

@@ -119,13 +119,21 @@ void StoreHeaderValue(int key, const QString& value, const bool (&read)[HeaderKe
     }
 }
 
+// Revisions are handed out process-wide, so a new instance never repeats one.
+std::atomic<uint64_t> g_nextRevision{1};
+
 } // namespace
 
 ZLocaleSettings::ZLocaleSettings() : ZLocaleSettings(std::make_unique<ZSystemLocale>()) {}
 
 ZLocaleSettings::ZLocaleSettings(std::unique_ptr<ISystemLocale> systemLocale)
-    : m_systemLocale(std::move(systemLocale))
+    : m_systemLocale(std::move(systemLocale)), m_revision(g_nextRevision.fetch_add(1))
 {
+}
+
+void ZLocaleSettings::Revise()
+{
+    m_revision.store(g_nextRevision.fetch_add(1), std::memory_order_release);
 }
 
 ZLocaleSettings::~ZLocaleSettings() = default;
@@ -227,6 +235,7 @@ void ZLocaleSettings::LoadAvailableLanguages(const QString& preferredAbbreviatio
         m_current.SetUsesAsciiDigits(m_system.UsesAsciiDigits());
         m_current.SetNativeDigits(m_system.GetNativeDigits());
     }
+    Revise();
 }
 
 bool ZLocaleSettings::SelectLanguage(int index)
@@ -238,6 +247,7 @@ bool ZLocaleSettings::SelectLanguage(int index)
     m_current.SetUsesAsciiDigits(m_system.UsesAsciiDigits());
     m_current.SetNativeDigits(m_system.GetNativeDigits());
     m_currentIndex = index;
+    Revise();
     return true;
 }
 

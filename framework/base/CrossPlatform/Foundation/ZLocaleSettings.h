@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class ISystemLocale;
@@ -75,6 +76,10 @@ public:
     bool IsRightToLeft() const { return m_current.IsRightToLeft(); }
     bool IsArabic() const;
 
+    // Changes whenever the current language record may have changed; no two
+    // instances share a value, so a reader can tell both apart.
+    uint64_t GetRevision() const { return m_revision.load(std::memory_order_acquire); }
+
     bool GetReadStoredNames() const { return m_readStoredNames.load(); }
     void SetReadStoredNames(bool readStoredNames) { m_readStoredNames.store(readStoredNames); }
 
@@ -85,4 +90,7 @@ private:
     int m_currentIndex = -1;
     ZAvailableLanguageResource m_current;
     std::atomic<bool> m_readStoredNames{true};
+    std::atomic<uint64_t> m_revision;
+
+    void Revise();
 };

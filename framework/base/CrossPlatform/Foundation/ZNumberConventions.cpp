@@ -30,6 +30,10 @@ const QString kFallbackDatePattern = QStringLiteral("MM/dd/yy");
 const QString kFallbackDateTimePattern = QStringLiteral("MM/dd/yy hh:mm:ss a");
 
 std::atomic<const ZLocaleSettings*> g_numberLocale{nullptr};
+// The revision of the language record the texts were last refreshed from
+// (0: never). Every formatter asks for a refresh when it is made or copied; the
+// texts are rebuilt only when the language record changed since.
+std::atomic<uint64_t> g_refreshedRevision{0};
 
 // Texts are written only when they change, so readers on other threads never
 // see a text being replaced by an equal one.
@@ -80,6 +84,9 @@ void ZNumberConventions::SetNumberLocale(const ZLocaleSettings* locale)
 
 void ZNumberConventions::UpdateNumberSeparators()
 {
+    const uint64_t revision = GetNumberLocale().GetRevision();
+    if (g_refreshedRevision.load(std::memory_order_acquire) == revision)
+        return;
     AssignIfChanged(SuperscriptMinusText, QString(QChar(0x207B)));
     AssignIfChanged(SuperscriptPlusText, QString(QChar(0x207A)));
     // A language record without a decimal point would glue integer and fraction
@@ -87,6 +94,7 @@ void ZNumberConventions::UpdateNumberSeparators()
     const QString point = GetNumberLocale().GetDecimalPoint();
     AssignIfChanged(DecimalPointText, point.isEmpty() ? QStringLiteral(".") : point);
     UpdateDateTimeFormatsAndSeparators();
+    g_refreshedRevision.store(revision, std::memory_order_release);
 }
 
 void ZNumberConventions::UpdateDateTimeFormatsAndSeparators()

@@ -28,7 +28,8 @@ public:
     static void SetNumberLocale(const ZLocaleSettings* locale);
 
     // Refreshes the superscript signs and the decimal point from the current
-    // language, then the date and time texts.
+    // language, then the date and time texts; returns at once while the
+    // language record is the one the texts were last refreshed from.
     static void UpdateNumberSeparators();
     // Refreshes the three separators and the date-time pattern list from the
     // current language.

@@ -374,9 +374,14 @@ void ZDataSet::GetDataCounts(uint32_t& count, uint32_t& accepted) const
 
 DataError ZDataSet::GetStringAtIndex(uint32_t index, ZStringValue& value) const
 {
-    value.Clear();
     QReadLocker locker(m_lock.get());
-    const ZDataSegment* segment = index < CountSamples(false) ? m_segments.Find(index) : nullptr;
+    return ReadStringLocked(index, CountSamples(false), value);
+}
+
+DataError ZDataSet::ReadStringLocked(uint32_t index, uint32_t count, ZStringValue& value) const
+{
+    value.Clear();
+    const ZDataSegment* segment = index < count ? m_segments.Find(index) : nullptr;
     if (!segment)
         return DataError::InvalidIndex;
     if (segment->IsStringSegment())

@@ -178,6 +178,23 @@ public:
     {
         return Reading([&] { return m_segments.ReadStrings(first, CountSamples(false), count, values); });
     }
+    // Hands visit(index, value) each sample of [first, last] (cut to the data
+    // set) as GetStringAtIndex reads it, skipping unreadable ones, under one
+    // read lock; stops early when visit answers false. Answers the samples
+    // the data set held. visit may read this data set but not change it.
+    template <class Visit> uint32_t VisitStringsAtIndices(uint32_t first, uint32_t last, Visit visit) const
+    {
+        return Reading([&] {
+            const uint32_t count = CountSamples(false);
+            ZStringValue value;
+            for (uint64_t index = first; index <= last && index < count; ++index) {
+                if (ReadStringLocked(uint32_t(index), count, value) == ZData::DataError::NoError &&
+                    !visit(uint32_t(index), value))
+                    break;
+            }
+            return count;
+        });
+    }
     ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
                                       QVector<ZDataValue>& values) const override
     {
@@ -678,6 +695,8 @@ private:
     // The samples readers see (all when full, else the visible ones). The
     // caller holds the lock.
     uint32_t CountSamples(bool full) const;
+    // GetStringAtIndex for a caller that holds the lock and counted the samples.
+    ZData::DataError ReadStringLocked(uint32_t index, uint32_t count, ZStringValue& value) const;
     ZData::DataError ReadValue(uint32_t index, ZDataValue& value, bool full, bool independent) const
     {
         return Reading([&] { return m_segments.ReadValue(index, CountSamples(full), value, independent); });

@@ -179,7 +179,12 @@ uint32_t ZStringCache::FindString(const ZStringValue& key)
 
 ZStringCache::DataError ZStringCache::AppendStringValue(const ZStringValue& value)
 {
-    return AppendStringValues({value});
+    if (uint64_t(m_strings.size()) + 1 > MaxReserveCount)
+        return DataError::FileSystemError;
+    const uint32_t first = uint32_t(m_strings.size());
+    m_strings.append(value);
+    Changed(first);
+    return DataError::NoError;
 }
 
 ZStringCache::DataError ZStringCache::AppendValue(const ZDataValue& value)

@@ -58,3 +58,6 @@ private:
     uint32_t m_flags = ZDataValue::Empty;
     QString m_text;
 };
+
+// A flags word and a shared text: containers may move values bytewise.
+Q_DECLARE_TYPEINFO(ZStringValue, Q_MOVABLE_TYPE);

@@ -326,3 +326,57 @@ TEST_F(DataSetCacheTest, AFailedWriteBackKeepsItsValuesForTheNextOne)
     EXPECT_EQ(datasettest::IndependentValues(*dataSet).size(), 10u) << "the stored samples stay as they were";
     m_files.failResize = nullptr;
 }
+
+// The one-pass merge of a block into the newest buffered stamps: the union in
+// order, a stamp within the tolerance of one present kept once (a provisional
+// newcomer marks it provisional), stamps that cannot be ordered left out; a
+// block that descends or starts before the window changes nothing.
+TEST_F(DataSetCacheTest, TailMergeGivesTheOrderedUnionOrLeavesTheWindowAlone)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const ZDataValue provisionalTwo(ZDataValue::ProvisionalBit, 2.0);
+    struct Case
+    {
+        const char* name;
+        QVector<ZDataValue> block;
+        bool merges;
+        std::vector<double> stamps;
+        bool twoTurnsProvisional = false;
+    } cases[] = {
+        {"after the end", {ZDataValue(4.0), ZDataValue(5.0)}, true, {0, 1, 2, 3, 4, 5}},
+        {"among the newest, twins dropped",
+         {ZDataValue(1.5), ZDataValue(2.0 + 1e-10), ZDataValue(3.5)},
+         true,
+         {0, 1, 1.5, 2, 3, 3.5}},
+        {"unorderable skipped",
+         {ZDataValue(nan), ZDataValue(2.5), ZDataValue(inf), ZDataValue::MakeImaginary(9.0), ZDataValue(4.0)},
+         true,
+         {0, 1, 2, 2.5, 3, 4}},
+        {"descending", {ZDataValue(4.0), ZDataValue(3.5)}, false, {0, 1, 2, 3}},
+        {"before the window", {ZDataValue(-1.0), ZDataValue(5.0)}, false, {0, 1, 2, 3}},
+        {"nothing new", {ZDataValue(1.0), ZDataValue(3.0)}, true, {0, 1, 2, 3}},
+        {"provisional twin", {provisionalTwo}, true, {0, 1, 2, 3}, true},
+    };
+    for (const Case& c : cases) {
+        auto dataSet = Column(4);
+        DataSetCache cache(*dataSet);
+        ASSERT_EQ(cache.Load(0), ZData::DataError::NoError);
+        ZData::DataError error = ZData::DataError::InvalidValue;
+        EXPECT_EQ(cache.MergeTail(c.block, 1e-9, error), c.merges) << c.name;
+        EXPECT_EQ(error, ZData::DataError::NoError) << c.name;
+        EXPECT_EQ(cache.GetSampleCount(), uint32_t(c.stamps.size())) << c.name;
+        std::vector<double> buffered;
+        for (uint32_t i = 0; i < cache.GetSampleCount(); ++i) {
+            ZDataValue value;
+            ASSERT_EQ(cache.GetDataAtIndex(i, value), ZData::DataError::NoError) << c.name;
+            buffered.push_back(value.ToDouble());
+        }
+        EXPECT_EQ(buffered, c.stamps) << c.name;
+        ZDataValue two;
+        ASSERT_EQ(cache.GetDataAtIndex(2, two), ZData::DataError::NoError);
+        EXPECT_EQ(two.HasAttributes(ZDataValue::ProvisionalBit), c.twoTurnsProvisional) << c.name;
+        ASSERT_EQ(cache.Flush(), ZData::DataError::NoError) << c.name;
+        EXPECT_EQ(datasettest::IndependentValues(*dataSet), c.stamps) << c.name;
+    }
+}

@@ -1,6 +1,9 @@
 #include "Foundation/ZNumberFormatter.h"
+#include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZNumberConventions.h"
 #include "Foundation/ZNumberText.h"
+#include "fakes/FakeSystemLocale.h"
+#include "fakes/ScopedResourceFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,36 @@ TEST(NumberFormatterTest, CopiesTakeTheFormatNotTheValue)
     other.CopyFormat(original);
     EXPECT_EQ(other, original);
     EXPECT_EQ(other.FormatValue(3.14159), "3.1416");
+}
+
+// Formatters refresh the shared texts only when the language record changed:
+// a language chosen again on the same settings must still reach them, and a
+// copy made then writes with it.
+TEST(NumberFormatterTest, SharedTextsFollowEachLanguageChangeOfTheSameSettings)
+{
+    ZLocaleSettings settings(std::make_unique<FakeSystemLocale>(FakeSystemLocale::English()));
+    struct Restore
+    {
+        ~Restore()
+        {
+            ZNumberConventions::SetNumberLocale(nullptr);
+            ZNumberConventions::UpdateNumberSeparators();
+        }
+    } restore;
+    ScopedResourceFolder resources(ScopedResourceFolder::Fixtures());
+    settings.LoadAvailableLanguages(QStringLiteral("enu"), false);
+    ZNumberConventions::SetNumberLocale(&settings);
+    ZNumberFormatter original;
+    original.SetFixedDecimals(1);
+    EXPECT_EQ(original.FormatValue(2.5), "2.5");
+
+    ASSERT_TRUE(settings.SelectLanguageByAbbreviation(QStringLiteral("dex")));
+    const ZNumberFormatter german(original);
+    EXPECT_EQ(german.FormatValue(2.5), "2,5");
+    EXPECT_EQ(ZNumberFormatter().FormatValue(2.5), "2,50") << "nothing changed since: the texts stay";
+
+    settings.LoadAvailableLanguages(QStringLiteral("enu"), false);
+    EXPECT_EQ(ZNumberFormatter(german).FormatValue(2.5), "2.5");
 }
 
 TEST(NumberFormatterTest, EqualityComparesSettingsOnly)
