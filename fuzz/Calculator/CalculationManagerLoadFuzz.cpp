@@ -7,6 +7,7 @@
 #include "Calculator/ZCalcManager.h"
 #include "Calculator/ZCalcScopeContainer.h"
 #include "Calculator/ZCalcScopeSet.h"
+#include "Calculator/ZCalcScopedExpression.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "support/StandInSources.h"
 #include "support/XmlMutator.h"
