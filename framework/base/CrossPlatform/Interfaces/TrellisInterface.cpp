@@ -210,9 +210,7 @@ void TrellisInterface::PollForConnections()
     for (int i = 0; i < GetChannelCount(); ++i) {
         NorvaInterfaceChannel* channel = GetChannel(i);
         if (auto* sensor = dynamic_cast<NorvaSensor*>(channel->GetSensor())) {
-            // An adapter's state word holds its input bits, which the digital
-            // adapter reads; it is no measurement mask.
-            if (channel->IsManualChoice() && !sensor->IsDigitalAdapterSensor())
+            if (channel->IsManualChoice())
                 sensor->UpdateMeasurementSet();
         }
     }

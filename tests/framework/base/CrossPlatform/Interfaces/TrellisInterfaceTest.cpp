@@ -710,6 +710,11 @@ TEST_F(TrellisAdapterHostTest, ModeCommandReachesTheAdapterAndItsInputBitsAreRea
         EXPECT_EQ(Digital()->GetChannel(0)->IsManualChoice(), c.first) << c.statusByte;
         EXPECT_EQ(Digital()->GetChannel(1)->IsManualChoice(), c.second) << c.statusByte;
     }
+    // The input bits are no measurement mask: the adapter keeps its own
+    // measurements whatever its inputs see.
+    trellis->PollForConnections();
+    for (const auto& measurement : adapters[0]->GetAllMeasurements())
+        EXPECT_TRUE(measurement->IsAvailable()) << measurement->GetID();
     const QVector<EmulatedRequest> states = emulator.GetRequests(0xC6);
     ASSERT_FALSE(states.isEmpty());
     EXPECT_TRUE(states.last().in);
