@@ -329,8 +329,9 @@ TEST_F(DigitalAdapterTest, TheGateSpacingIsReadWithinItsBoundsOnly)
         double spacing = 0.015;
         EXPECT_EQ(adapter->ReadDeftGateCal(&gate, &spacing), c.accepted);
         EXPECT_EQ(spacing, c.accepted ? 0.0152 : 0.015);
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_TRUE(capture.GetLines().contains(QString::fromUtf8(c.logLine)));
+        }
     }
     FakeNorvaSensor& twoInput = MakeAdapter(kMotionAdapter);
     ASSERT_TRUE(adapter->AddDigitalSensor(&twoInput, 1));
