@@ -37,6 +37,102 @@ inline bool Orderable(const ZDataValue& value)
            state != ZDataValue::Imaginary && (value.GetFlags() & ZDataValue::NonRealMask) == 0;
 }
 
+// The merge of new stamps into the window's run from old on when none of
+// the rules for twins, provisional or unorderable stamps comes into play:
+// every stamp of the merged run plain, finite and at least the tolerance
+// above the one before it. Both runs then ascend too, since each keeps its
+// order in the merged run. Answers the end of the merged run written to
+// out, or nullptr when the general merge must decide.
+ZDataValue* MergePlainRuns(const ZDataValue* old, const ZDataValue* oldEnd, const ZDataValue* fresh,
+                           const ZDataValue* freshEnd, double tolerance, ZDataValue* out)
+{
+    // The checks gather without branches: the flags of every stamp taken
+    // (or-ed and and-ed together, for its state and marks) and each gap.
+    // Only the choice of the next stamp branches, and that follows the
+    // steady pattern in which sensors' blocks interleave.
+    uint32_t anyFlags = 0;
+    uint32_t allFlags = ~0u;
+    bool spaced = true;
+    double previous = -std::numeric_limits<double>::infinity();
+    const auto take = [&](const ZDataValue*& from, double stamp) {
+        const uint32_t flags = from->GetFlags();
+        anyFlags |= flags;
+        allFlags &= flags;
+        spaced &= stamp - previous >= tolerance;
+        previous = stamp;
+        *out++ = *from++;
+    };
+    // Each step uses up one value of one run, so as many steps as the
+    // shorter run holds need no test for the end of either.
+    for (;;) {
+        size_t steps = size_t(std::min(oldEnd - old, freshEnd - fresh));
+        if (steps == 0)
+            break;
+        for (; steps > 0; --steps) {
+            const double a = old->GetRawValue();
+            const double b = fresh->GetRawValue();
+            // The same choice as the general merge makes.
+            if (a - b < tolerance)
+                take(old, a);
+            else
+                take(fresh, b);
+        }
+    }
+    // One run is used up: the rest of the other follows.
+    while (old != oldEnd)
+        take(old, old->GetRawValue());
+    while (fresh != freshEnd)
+        take(fresh, fresh->GetRawValue());
+    // Every state real and no non-real mark; a NaN fails the gaps, and an
+    // infinite stamp can only be the last.
+    const bool plain = (anyFlags & (ZDataValue::StateMask | ZDataValue::NonRealMask)) == ZDataValue::Real &&
+                       (allFlags & ZDataValue::Real) != 0;
+    return plain && spaced && previous <= std::numeric_limits<double>::max() ? out : nullptr;
+}
+
+// The general merge of ascending new values (from next, which can be
+// ordered) into the window's run from old on: the ordered union, a stamp
+// within the tolerance of the one before it kept once (a provisional new
+// value replaces a kept one), new values that cannot be ordered left out.
+// Answers the end of the merged run written to out, or nullptr when the new
+// values descend.
+ZDataValue* MergeRuns(const ZDataValue* old, const ZDataValue* oldEnd, const ZDataValue* next,
+                      const ZDataValue* end, double tolerance, ZDataValue* out)
+{
+    ZDataValue* written = out;
+    double last = 0.0;
+    double previous = next->GetRawValue();
+    while (old != oldEnd || next != end) {
+        // Of two twins the buffered one comes first, so that the new one
+        // meets it.
+        const bool takeOld = next == end || (old != oldEnd && Stamp(*old) - next->GetRawValue() < tolerance);
+        const ZDataValue& candidate = takeOld ? *old : *next;
+        const double stamp = Stamp(candidate);
+        if (written != out && std::abs(last - stamp) < tolerance) {
+            if (!takeOld && candidate.HasAttributes(ZDataValue::ProvisionalBit) &&
+                !written[-1].HasAttributes(ZDataValue::ProvisionalBit)) {
+                written[-1] = candidate;
+                last = stamp;
+            }
+        } else {
+            *written++ = candidate;
+            last = stamp;
+        }
+        if (takeOld) {
+            ++old;
+            continue;
+        }
+        while (++next != end && !Orderable(*next)) {
+        }
+        if (next != end) {
+            if (next->GetRawValue() < previous)
+                return nullptr;
+            previous = next->GetRawValue();
+        }
+    }
+    return written;
+}
+
 } // namespace
 
 DataSetCache::DataSetCache(ZDataSet& dataSet) : m_dataSet(dataSet)
@@ -290,44 +386,26 @@ bool DataSetCache::MergeTail(const QVector<ZDataValue>& values, double tolerance
     const int from = int(std::lower_bound(window, window + size, start - tolerance,
                                           [](const ZDataValue& a, double x) { return Stamp(a) < x; }) -
                          window);
-    m_merged.clear();
-    m_merged.reserve(size_t(size - from) + size_t(end - next));
-    double previous = start;
-    int i = from;
-    while (i < size || next != end) {
-        const bool takeOld = next == end || (i < size && Stamp(window[i]) <= next->GetRawValue() + tolerance);
-        const ZDataValue& candidate = takeOld ? window[i] : *next;
-        if (!m_merged.empty() && std::abs(Stamp(m_merged.back()) - Stamp(candidate)) < tolerance) {
-            // Already there: a provisional new value replaces a kept one.
-            if (!takeOld && candidate.HasAttributes(ZDataValue::ProvisionalBit) &&
-                !m_merged.back().HasAttributes(ZDataValue::ProvisionalBit))
-                m_merged.back() = candidate;
-        } else {
-            m_merged.push_back(candidate);
-        }
-        if (takeOld) {
-            ++i;
-            continue;
-        }
-        while (++next != end && !Orderable(*next)) {
-        }
-        if (next != end) {
-            if (next->GetRawValue() < previous)
-                return false;
-            previous = next->GetRawValue();
-        }
+    const size_t room = size_t(size - from) + size_t(end - next);
+    if (m_merged.size() < room)
+        m_merged.resize(room);
+    ZDataValue* const out = m_merged.data();
+    ZDataValue* outEnd = MergePlainRuns(window + from, window + size, next, end, tolerance, out);
+    if (!outEnd) {
+        outEnd = MergeRuns(window + from, window + size, next, end, tolerance, out);
+        if (!outEnd)
+            return false;
     }
-    const int merged = int(m_merged.size());
+    const int merged = int(outEnd - out);
     const int added = merged - (size - from);
-    if (added == 0 && std::equal(m_merged.cbegin(), m_merged.cend(), window + from,
-                                 [](const ZDataValue& a, const ZDataValue& b) {
-                                     return a.GetFlags() == b.GetFlags() && Stamp(a) == Stamp(b);
-                                 }))
+    if (added == 0 && std::equal(out, outEnd, window + from, [](const ZDataValue& a, const ZDataValue& b) {
+            return a.GetFlags() == b.GetFlags() && Stamp(a) == Stamp(b);
+        }))
         return true;
     m_independent.resize(from + merged);
-    std::copy(m_merged.cbegin(), m_merged.cend(), m_independent.begin() + from);
+    std::copy(out, outEnd, m_independent.begin() + from);
     m_dependent.resize(from + merged);
-    std::copy(m_merged.cbegin(), m_merged.cend(), m_dependent.begin() + from);
+    std::copy(out, outEnd, m_dependent.begin() + from);
     m_sampleCount += uint32_t(added);
     m_firstDirtyIndex = std::min(m_firstDirtyIndex, m_baseIndex + uint32_t(from));
     m_lastValue = m_independent.constLast();
