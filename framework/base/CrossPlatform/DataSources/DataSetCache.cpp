@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using ZData::DataError;
@@ -133,6 +134,12 @@ ZDataValue* MergeRuns(const ZDataValue* old, const ZDataValue* oldEnd, const ZDa
     return written;
 }
 
+// Whether two runs of values are the same bit for bit.
+bool SameRecords(const ZDataValue* a, const ZDataValue* b, int count)
+{
+    return a == b || count == 0 || std::memcmp(a, b, size_t(count) * sizeof(ZDataValue)) == 0;
+}
+
 } // namespace
 
 DataSetCache::DataSetCache(ZDataSet& dataSet) : m_dataSet(dataSet)
@@ -149,6 +156,7 @@ void DataSetCache::Empty()
 {
     m_independent.resize(0);
     m_dependent.resize(0);
+    m_mirrored = true;
     m_baseIndex = NoIndex;
     m_firstDirtyIndex = NoIndex;
     m_coveredCount = 0;
@@ -196,7 +204,8 @@ DataError DataSetCache::Flush()
         const int drop =
             int(std::min<uint32_t>(m_firstDirtyIndex - m_baseIndex, uint32_t(m_independent.size())));
         m_independent.remove(0, drop);
-        m_dependent.remove(0, drop);
+        if (!m_mirrored)
+            m_dependent.remove(0, drop);
         m_coveredCount -= std::min<uint32_t>(m_coveredCount, uint32_t(drop));
         m_baseIndex += uint32_t(drop);
     }
@@ -206,15 +215,19 @@ DataError DataSetCache::Flush()
         // The window replaces the samples it covered; what it gained is
         // inserted after them.
         const uint32_t overlap = std::min(m_coveredCount, buffered);
-        if (overlap > 0)
-            error = m_dataSet.WriteBlock(m_baseIndex, Part(m_independent, m_independentPart, 0, int(overlap)),
-                                         Part(m_dependent, m_dependentPart, 0, int(overlap)), false, true);
+        if (overlap > 0) {
+            const QVector<ZDataValue>& independent = Part(m_independent, m_independentPart, 0, int(overlap));
+            error = m_dataSet.WriteBlock(
+                m_baseIndex, independent,
+                m_mirrored ? independent : Part(m_dependent, m_dependentPart, 0, int(overlap)), false, true);
+        }
         if (!Failed(error) && buffered > overlap) {
             const uint32_t at = m_baseIndex + overlap;
             const int gained = int(buffered - overlap);
             const QVector<ZDataValue>& independent =
                 Part(m_independent, m_independentPart, int(overlap), gained);
-            const QVector<ZDataValue>& dependent = Part(m_dependent, m_dependentPart, int(overlap), gained);
+            const QVector<ZDataValue>& dependent =
+                m_mirrored ? independent : Part(m_dependent, m_dependentPart, int(overlap), gained);
             error = at >= m_dataSet.GetFullDataCount()
                         ? m_dataSet.AppendBlock(independent, dependent, true)
                         : m_dataSet.InsertDataBlockAtIndex(at, independent, dependent, true);
@@ -233,7 +246,8 @@ DataError DataSetCache::Flush()
     const int drop = m_independent.size() - keep;
     if (drop > 0) {
         m_independent.remove(0, drop);
-        m_dependent.remove(0, drop);
+        if (!m_mirrored)
+            m_dependent.remove(0, drop);
         m_baseIndex += uint32_t(drop);
     }
     m_coveredCount = uint32_t(keep);
@@ -281,6 +295,11 @@ DataError DataSetCache::Load(uint32_t index)
         Clear();
         return error;
     }
+    // Mostly the data set's two sides hold the same stamps: the window then
+    // keeps one copy.
+    m_mirrored = SameRecords(m_independent.constData(), m_dependent.constData(), int(count));
+    if (m_mirrored)
+        m_dependent = QVector<ZDataValue>();
     m_baseIndex = start;
     m_coveredCount = count;
     return DataError::NoError;
@@ -298,7 +317,7 @@ DataError DataSetCache::GetDataAtIndex(uint32_t index, ZDataValue& out)
         }
     }
     if (Holds(index)) {
-        out = m_dependent.at(int(index - m_baseIndex));
+        out = (m_mirrored ? m_independent : m_dependent).at(int(index - m_baseIndex));
         return DataError::NoError;
     }
     qDebug().noquote() << QStringLiteral(
@@ -333,8 +352,11 @@ DataError DataSetCache::AppendBlock(const QVector<ZDataValue>& independent,
         m_baseIndex = m_sampleCount;
     if (m_firstDirtyIndex == NoIndex)
         m_firstDirtyIndex = m_baseIndex + uint32_t(m_independent.size());
+    if (m_mirrored && !SameRecords(independent.constData(), dependent.constData(), independent.size()))
+        KeepDependentApart();
     m_independent += independent;
-    m_dependent += dependent;
+    if (!m_mirrored)
+        m_dependent += dependent;
     m_sampleCount += uint32_t(independent.size());
     const ZDataValue& last = independent.constLast();
     if (last.IsRealNumber() && (!m_lastValue.IsRealNumber() || last.ToDouble() > m_lastValue.ToDouble()))
@@ -356,7 +378,8 @@ DataError DataSetCache::AppendValue(const ZDataValue& value)
     if (m_firstDirtyIndex == NoIndex)
         m_firstDirtyIndex = m_baseIndex + uint32_t(m_independent.size());
     m_independent.append(value);
-    m_dependent.append(value);
+    if (!m_mirrored)
+        m_dependent.append(value);
     ++m_sampleCount;
     if (value.IsRealNumber() && (!m_lastValue.IsRealNumber() || value.ToDouble() > m_lastValue.ToDouble()))
         m_lastValue = value;
@@ -404,14 +427,23 @@ bool DataSetCache::MergeTail(const QVector<ZDataValue>& values, double tolerance
         return true;
     m_independent.resize(from + merged);
     std::copy(out, outEnd, m_independent.begin() + from);
-    m_dependent.resize(from + merged);
-    std::copy(out, outEnd, m_dependent.begin() + from);
+    if (!m_mirrored) {
+        m_dependent.resize(from + merged);
+        std::copy(out, outEnd, m_dependent.begin() + from);
+    }
     m_sampleCount += uint32_t(added);
     m_firstDirtyIndex = std::min(m_firstDirtyIndex, m_baseIndex + uint32_t(from));
     m_lastValue = m_independent.constLast();
     m_dirty = true;
     error = WriteBackIfLarge();
     return true;
+}
+
+void DataSetCache::KeepDependentApart()
+{
+    // Shared until either side changes.
+    m_dependent = m_independent;
+    m_mirrored = false;
 }
 
 void DataSetCache::Discard()
@@ -434,14 +466,18 @@ DataError DataSetCache::InsertAt(uint32_t index, const ZDataValue& independent, 
     }
     if (index < m_baseIndex)
         return DataError::InvalidIndex;
+    if (m_mirrored && !SameRecords(&independent, &dependent, 1))
+        KeepDependentApart();
     while (m_baseIndex + uint32_t(m_independent.size()) < index) {
         m_independent.append(ZDataValue());
-        m_dependent.append(ZDataValue());
+        if (!m_mirrored)
+            m_dependent.append(ZDataValue());
         ++m_sampleCount;
     }
     const int at = int(index - m_baseIndex);
     m_independent.insert(at, independent);
-    m_dependent.insert(at, dependent);
+    if (!m_mirrored)
+        m_dependent.insert(at, dependent);
     m_firstDirtyIndex = std::min(m_firstDirtyIndex, index);
     ++m_sampleCount;
     if (index + 1 == m_sampleCount && independent.IsRealNumber())
@@ -462,8 +498,11 @@ DataError DataSetCache::SetAt(uint32_t index, const ZDataValue& independent, con
     if (!Holds(index))
         return DataError::InvalidIndex;
     const int at = int(index - m_baseIndex);
+    if (m_mirrored && !SameRecords(&independent, &dependent, 1))
+        KeepDependentApart();
     m_independent[at] = independent;
-    m_dependent[at] = dependent;
+    if (!m_mirrored)
+        m_dependent[at] = dependent;
     m_firstDirtyIndex = std::min(m_firstDirtyIndex, index);
     if (index + 1 == m_sampleCount)
         m_lastValue = independent;
