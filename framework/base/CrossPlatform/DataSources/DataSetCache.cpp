@@ -403,12 +403,20 @@ bool DataSetCache::MergeTail(const QVector<ZDataValue>& values, double tolerance
     const ZDataValue* const window = m_independent.constData();
     if (start < Stamp(window[0]) - tolerance)
         return false;
-    // From the first buffered value not below the first new one. The merged
-    // run is built aside, so a value out of order found on the way leaves
-    // the window as it was.
-    const int from = int(std::lower_bound(window, window + size, start - tolerance,
-                                          [](const ZDataValue& a, double x) { return Stamp(a) < x; }) -
-                         window);
+    // From the first buffered value not below the first new one. New values
+    // mostly land among the newest, so the search steps back from the end
+    // in doubling strides before it halves. The merged run is built aside,
+    // so a value out of order found on the way leaves the window as it was.
+    const double key = start - tolerance;
+    const auto below = [key](const ZDataValue& a) { return Stamp(a) < key; };
+    int high = size;
+    int probe = size - 1;
+    for (int stride = 1; probe >= 0 && !below(window[probe]); stride *= 2) {
+        high = probe;
+        probe -= stride;
+    }
+    const int from =
+        int(std::partition_point(window + std::max(probe + 1, 0), window + high, below) - window);
     const size_t room = size_t(size - from) + size_t(end - next);
     if (m_merged.size() < room)
         m_merged.resize(room);
