@@ -14,9 +14,9 @@ class ZDataSet;
 // written back as one block when the window moves, when it grows past
 // 110,000 values or when its owner asks. The data set's independent and
 // dependent values are buffered side by side; while they are the same
-// values (an independent column's own stamps) the window keeps one copy. A failed write-back keeps the
-// unwritten values (see Flush). GUI thread; the data set locks itself for
-// each block read and write.
+// values (an independent column's own stamps) the window keeps one copy.
+// A failed write-back keeps the unwritten values (see Flush). GUI thread;
+// the data set locks itself for each block read and write.
 class DataSetCache
 {
 public:
