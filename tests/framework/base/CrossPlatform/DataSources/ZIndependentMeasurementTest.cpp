@@ -386,6 +386,26 @@ TEST_F(DataSetCacheTest, TailMergeGivesTheOrderedUnionOrLeavesTheWindowAlone)
     }
 }
 
+// Two stamps exactly the tolerance apart are not twins: both stay, in order,
+// whichever of them is the new one.
+TEST_F(DataSetCacheTest, StampsTheToleranceApartStayInOrder)
+{
+    const struct Case
+    {
+        double stamp;
+        std::vector<double> stamps;
+    } cases[] = {{1.5, {0, 1, 1.5, 2, 3}}, {2.5, {0, 1, 2, 2.5, 3}}, {3.5, {0, 1, 2, 3, 3.5}}};
+    for (const Case& c : cases) {
+        auto dataSet = Column(4);
+        DataSetCache cache(*dataSet);
+        ASSERT_EQ(cache.Load(0), ZData::DataError::NoError);
+        ZData::DataError error = ZData::DataError::InvalidValue;
+        EXPECT_TRUE(cache.MergeTail({ZDataValue(c.stamp)}, 0.5, error)) << c.stamp;
+        ASSERT_EQ(cache.Flush(), ZData::DataError::NoError);
+        EXPECT_EQ(datasettest::IndependentValues(*dataSet), c.stamps) << c.stamp;
+    }
+}
+
 // The window keeps one copy while the data set's two sides hold the same
 // stamps; a dependent value that differs from its stamp, loaded or written,
 // must still be read back and written back as it is.
