@@ -197,8 +197,9 @@ bool NorvaMacroCalc::Evaluate(double& x, double& y, const MacroDecodeContext& co
     if (!m_program.IsEmpty()) {
         double value = 0.0;
         const bool has = m_program.Run(x, value);
-        // As the tree's root, the value of the last step that had one.
-        if (has)
+        // As the tree's root: an operation keeps the value of the last step
+        // that had one, a lone input or number follows its value.
+        if (has || m_program.GetInstructionCount() == 0)
             m_root->y = value;
         y = m_root->y;
         return has;
@@ -210,8 +211,13 @@ bool NorvaMacroCalc::EvaluateBlock(qint64 records, double* x, double* y, char* h
 {
     if (m_program.IsEmpty() || !m_program.RunBlock(records, x, y, hasValue))
         return false;
+    if (records > 0 && m_program.GetInstructionCount() == 0) {
+        // A lone input or number: its value, with one or without.
+        m_root->y = y[records - 1];
+        return true;
+    }
     // A record without a value keeps the value of the last that had one, as
-    // the tree's root does.
+    // the tree's root operation does.
     double last = m_root->y;
     for (qint64 k = 0; k < records; ++k) {
         if (hasValue[k])
