@@ -288,6 +288,8 @@ TEST(EquationMacro, ArithmeticRunsAsAFlatProgramWithTheTreesPairs)
                  {"sqrt([2]*4)-[1]", true, 1.0, 1.0},
                  {"[2]+[1]*0", true, 1.0, 4.0},
                  {"7", true, 9.0, 7.0},
+                 // An argument sqrt does not evaluate is no input.
+                 {"sqrt([1])([2]", true, 1.0, 1.7320508075688772},
                  {"2*3", true, 9.0, 6.0},
                  {"sum([1])*2", false, 1.0, 6.0},
                  {"limit([1],0,[2])", false, 2.0, 3.0}};

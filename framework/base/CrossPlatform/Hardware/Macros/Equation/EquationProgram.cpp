@@ -105,8 +105,9 @@ bool EquationProgram::Compile(const NorvaMacroOperation& root)
             reads.push_back(input);
             continue;
         }
-        // Children pushed last to first come off first to last.
-        for (int i = node->GetChildCount() - 1; i >= 0; --i) {
+        // Children pushed last to first come off first to last; a child
+        // beyond those the operation evaluates is never read.
+        for (int i = std::min(node->GetArity(), node->GetChildCount()) - 1; i >= 0; --i) {
             if (const NorvaMacroOperation* child = node->GetChild(i))
                 pending.push_back(child);
         }
