@@ -46,6 +46,13 @@ bool IsSourceSymbol(const CalcSymbol* symbol)
            symbol->kind <= CalcSymbolKind::OtherColumn;
 }
 
+CalcPointerList<CalcSymbol> SingleSymbol(CalcSymbol* symbol)
+{
+    CalcPointerList<CalcSymbol> list;
+    list.Append(symbol);
+    return list;
+}
+
 } // namespace
 
 ZCalcScopeContainer::ZCalcScopeContainer(int scope, bool identityManagement)
@@ -887,7 +894,7 @@ void ZCalcScopeContainer::Undefine(CalcSymbol* symbol, ICalculationTransactionIn
 
 void ZCalcScopeContainer::NotifyDependents(CalcSymbol* symbol, ICalculationTransactionInfo* info)
 {
-    ZCalcDependencyTable table(m_symbols, false);
+    ZCalcDependencyTable table(m_symbols, SingleSymbol(symbol), false);
     CalcPointerList<CalcSymbol> dependents;
     int ready = 0;
     table.CollectDependents(symbol, dependents, ready);
@@ -963,7 +970,7 @@ void ZCalcScopeContainer::PropagateChange(CalcSymbol* symbol, int reason, ICalcu
         return;
     if (!IsSourceSymbol(symbol) && IsSourceSymbol(symbol->twin))
         PropagateChange(symbol->twin, reason, info);
-    ZCalcDependencyTable table(m_symbols, false);
+    ZCalcDependencyTable table(m_symbols, SingleSymbol(symbol), false);
     // Dependents in an order where every one comes after what it reads,
     // as far as cycles allow.
     CalcPointerList<CalcSymbol> done;
@@ -1031,7 +1038,7 @@ void ZCalcScopeContainer::SweepOrphans(const CalcPointerList<CalcSymbol>& symbol
 {
     if (symbols.IsEmpty())
         return;
-    ZCalcDependencyTable table(m_symbols, true);
+    ZCalcDependencyTable table(m_symbols, symbols, true);
     int lowest = -1;
     for (CalcSymbol* symbol : symbols) {
         if (symbol->scope != m_scope || m_symbols.Find(symbol->name) != symbol)
@@ -1082,7 +1089,7 @@ void ZCalcScopeContainer::CollectReaders(const CalcSymbol* symbol,
 
 void ZCalcScopeContainer::SymbolChanged(CalcSymbol* symbol, int code)
 {
-    ZCalcDependencyTable table(m_symbols, false);
+    ZCalcDependencyTable table(m_symbols, SingleSymbol(symbol), false);
     CalcPointerList<CalcSymbol> dependents;
     int ready = 0;
     table.CollectDependents(symbol, dependents, ready);
