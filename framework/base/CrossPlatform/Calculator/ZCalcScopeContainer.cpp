@@ -898,9 +898,9 @@ void ZCalcScopeContainer::NotifyDependents(CalcSymbol* symbol, ICalculationTrans
     CalcPointerList<CalcSymbol> dependents;
     int ready = 0;
     table.CollectDependents(symbol, dependents, ready);
+    LineRoots roots;
     for (CalcSymbol* d : dependents) {
-        bool isAssignment = false;
-        const int index = FindDefiningExpression(d, false, isAssignment);
+        const int index = FindDefiningLine(d, roots);
         if (ZCalcScopedExpression* line = GetLine(index)) {
             line->MarkSymbolReferences(symbol, false, !(info && info->IsRestore()), true);
             MarkChanged(index, false);
@@ -923,13 +923,42 @@ void ZCalcScopeContainer::NotifyDependents(CalcSymbol* symbol, ICalculationTrans
     RaiseChanged();
 }
 
-void ZCalcScopeContainer::UpdateDependent(CalcSymbol* dependent, CalcSymbol* source, int reason,
-                                          ICalculationTransactionInfo* info)
+int ZCalcScopeContainer::FindDefiningLine(const CalcSymbol* symbol, LineRoots& roots) const
 {
+    if (symbol == nullptr || symbol->definition == nullptr)
+        return -1;
+    if (!roots.made) {
+        roots.roots.clear();
+        roots.roots.reserve(m_lines.size());
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            if (const CalcNode* root = m_lines[i]->GetRoot())
+                roots.roots.emplace_back(root, int(i));
+        }
+        std::stable_sort(roots.roots.begin(), roots.roots.end(), [](const auto& a, const auto& b) {
+            return std::less<const CalcNode*>()(a.first, b.first);
+        });
+        roots.made = true;
+    }
+    const auto it = std::lower_bound(roots.roots.begin(), roots.roots.end(), symbol->definition,
+                                     [](const auto& entry, const CalcNode* node) {
+                                         return std::less<const CalcNode*>()(entry.first, node);
+                                     });
+    // A root holds one line at a time; anything else means the lines changed.
+    if (it != roots.roots.end() && it->first == symbol->definition) {
+        const ZCalcScopedExpression* line = GetLine(it->second);
+        if (line && line->GetRoot() == symbol->definition)
+            return it->second;
+    }
     bool isAssignment = false;
-    const int index = FindDefiningExpression(dependent, false, isAssignment);
+    return FindDefiningExpression(symbol, false, isAssignment);
+}
+
+void ZCalcScopeContainer::UpdateDependent(CalcSymbol* dependent, CalcSymbol* source, int reason,
+                                          ICalculationTransactionInfo* info, LineRoots& roots)
+{
+    const int index = FindDefiningLine(dependent, roots);
     ZCalcScopedExpression* line = GetLine(index);
-    if (line == nullptr || !isAssignment)
+    if (line == nullptr)
         return;
     ZCalcExpression* expression = line->GetExpressionObject();
     const CalcCheckResult before = expression->GetCheckResult();
@@ -971,6 +1000,7 @@ void ZCalcScopeContainer::PropagateChange(CalcSymbol* symbol, int reason, ICalcu
     if (!IsSourceSymbol(symbol) && IsSourceSymbol(symbol->twin))
         PropagateChange(symbol->twin, reason, info);
     ZCalcDependencyTable table(m_symbols, SingleSymbol(symbol), false);
+    LineRoots roots;
     // Dependents in an order where every one comes after what it reads,
     // as far as cycles allow.
     CalcPointerList<CalcSymbol> done;
@@ -981,19 +1011,19 @@ void ZCalcScopeContainer::PropagateChange(CalcSymbol* symbol, int reason, ICalcu
     while (!list.IsEmpty()) {
         if (ready == list.Count()) {
             for (CalcSymbol* d : list)
-                UpdateDependent(d, symbol, reason, info);
+                UpdateDependent(d, symbol, reason, info, roots);
             break;
         }
         CalcPointerList<CalcSymbol> rest;
         if (ready == 0) {
-            UpdateDependent(list.At(0), symbol, reason, info);
+            UpdateDependent(list.At(0), symbol, reason, info, roots);
             done.Append(list.At(0));
             for (int i = 1; i < list.Count(); ++i)
                 rest.Append(list.At(i));
         } else {
             for (int i = 0; i < list.Count(); ++i) {
                 if (i < ready) {
-                    UpdateDependent(list.At(i), symbol, reason, info);
+                    UpdateDependent(list.At(i), symbol, reason, info, roots);
                     done.Append(list.At(i));
                 } else {
                     rest.Append(list.At(i));
@@ -1003,7 +1033,7 @@ void ZCalcScopeContainer::PropagateChange(CalcSymbol* symbol, int reason, ICalcu
         if (rest.IsEmpty())
             break;
         if (rest.Count() == 1) {
-            UpdateDependent(rest.At(0), symbol, reason, info);
+            UpdateDependent(rest.At(0), symbol, reason, info, roots);
             break;
         }
         list.Clear();
@@ -1093,9 +1123,9 @@ void ZCalcScopeContainer::SymbolChanged(CalcSymbol* symbol, int code)
     CalcPointerList<CalcSymbol> dependents;
     int ready = 0;
     table.CollectDependents(symbol, dependents, ready);
+    LineRoots roots;
     for (CalcSymbol* d : dependents) {
-        bool isAssignment = false;
-        const int index = FindDefiningExpression(d, false, isAssignment);
+        const int index = FindDefiningLine(d, roots);
         if (ZCalcScopedExpression* line = GetLine(index)) {
             line->MarkSymbolReferences(symbol, code != 0, false, true);
             MarkChanged(index, false);
