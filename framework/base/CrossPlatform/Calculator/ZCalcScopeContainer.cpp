@@ -46,6 +46,16 @@ bool IsSourceSymbol(const CalcSymbol* symbol)
            symbol->kind <= CalcSymbolKind::OtherColumn;
 }
 
+// Whether the symbol's own dependency chain names the other (itself too).
+bool ChainNames(const CalcSymbol* symbol, const CalcSymbol* other)
+{
+    for (const CalcSymbolCell* cell = symbol->dependencies; cell; cell = cell->next) {
+        if (cell->symbol == other)
+            return true;
+    }
+    return false;
+}
+
 CalcPointerList<CalcSymbol> SingleSymbol(CalcSymbol* symbol)
 {
     CalcPointerList<CalcSymbol> list;
@@ -1170,7 +1180,9 @@ int ZCalcScopeContainer::RenameSymbol(CalcSymbol* oldSymbol, CalcSymbol* newSymb
         oldSymbol->euid = m_renames.back().oldEuid;
     }
     int count = 0;
-    CalcPointerList<CalcSymbol> noted;
+    // Defined symbols whose chains still name the old symbol after their own
+    // line was handled keep them; only those can meet the chain pass below.
+    std::vector<const CalcSymbol*> noted;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         ZCalcScopedExpression* line = m_lines[i].get();
         ZCalcExpression* expression = line->GetExpressionObject();
@@ -1195,11 +1207,12 @@ int ZCalcScopeContainer::RenameSymbol(CalcSymbol* oldSymbol, CalcSymbol* newSymb
             expression->GetRoot()->left.symbol = newSymbol;
             MarkChanged(int(i), false);
         }
-        if (CalcSymbol* defined = line->GetResultSymbol(true))
-            noted.Append(defined);
+        const CalcSymbol* defined = line->GetResultSymbol(true);
+        if (defined && ChainNames(defined, oldSymbol))
+            noted.push_back(defined);
     }
     for (CalcSymbol* s = m_symbols.Next(nullptr); s; s = m_symbols.Next(s)) {
-        if (noted.Contains(s))
+        if (!ChainNames(s, oldSymbol) || std::find(noted.begin(), noted.end(), s) != noted.end())
             continue;
         for (CalcSymbolCell* cell = s->dependencies; cell; cell = cell->next) {
             if (cell->symbol == oldSymbol)
