@@ -28,7 +28,8 @@ IDataSource* ZRepositorySourceList::GetAt(int index) const
 IDataSource* ZRepositorySourceList::FindLive(const QUuid& euid) const
 {
     for (const auto& source : m_sources) {
-        if (!ZDataSourceKinds::IsDeleted(*source) && source->GetEUID() == euid)
+        // The EUID first: the deletion mark costs a cast.
+        if (source->GetEUID() == euid && !ZDataSourceKinds::IsDeleted(*source))
             return source.get();
     }
     return nullptr;
@@ -37,7 +38,7 @@ IDataSource* ZRepositorySourceList::FindLive(const QUuid& euid) const
 IDataSource* ZRepositorySourceList::FindDeleted(const QUuid& euid) const
 {
     for (const auto& source : m_sources) {
-        if (ZDataSourceKinds::IsDeleted(*source) && source->GetEUID() == euid)
+        if (source->GetEUID() == euid && ZDataSourceKinds::IsDeleted(*source))
             return source.get();
     }
     return nullptr;
