@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QStringList>
+#include <QStringView>
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +49,29 @@ char* CopyAttribute(const QDomElement& element, const QString& name)
     return CopyCalcText(attribute.value().toUtf8().constData());
 }
 
+// The plain decimal a saved number nearly always is ([-]digits, at most nine
+// of them); false for any other text, which QString's own reading then takes,
+// so both read the same value.
+bool ReadPlainDecimal(QStringView text, bool allowMinus, int& value)
+{
+    const QChar* c = text.begin();
+    const QChar* const end = text.end();
+    const bool negative = allowMinus && c != end && *c == QLatin1Char('-');
+    if (negative)
+        ++c;
+    if (c == end || end - c > 9)
+        return false;
+    int result = 0;
+    for (; c != end; ++c) {
+        const unsigned digit = unsigned(c->unicode()) - unsigned('0');
+        if (digit > 9)
+            return false;
+        result = result * 10 + int(digit);
+    }
+    value = negative ? -result : result;
+    return true;
+}
+
 // "WSCount": one to four decimal counts separated by commas, each saturating
 // at 255 (a part that is not a number counts 0); another number of parts
 // leaves the counts as they are. Read in place, without a list of parts.
@@ -60,8 +84,10 @@ void ReadWhitespaceCounts(const QString& text, quint8* counts)
         int end = text.indexOf(QLatin1Char(','), start);
         if (end < 0)
             end = text.size();
-        bool ok = false;
-        const uint value = QStringRef(&text, start, end - start).toUInt(&ok, 10);
+        const QStringRef part(&text, start, end - start);
+        int plain = 0;
+        bool ok = ReadPlainDecimal(QStringView(part), false, plain);
+        const uint value = ok ? uint(plain) : part.toUInt(&ok, 10);
         counts[i] = ok ? quint8(std::min<uint>(value, 255)) : 0;
         if (end == text.size())
             break;
@@ -232,8 +258,12 @@ int ZCalcSaveOpenHelper::ReadIntAttribute(const QDomElement& element, const QStr
     const QDomAttr attribute = AttributeNode(element, name);
     if (attribute.isNull())
         return defaultValue;
+    const QString text = attribute.value();
+    int value = 0;
+    if (ReadPlainDecimal(text, true, value))
+        return value;
     bool ok = false;
-    const int value = attribute.value().toInt(&ok, 10);
+    value = text.toInt(&ok, 10);
     return ok ? value : 0;
 }
 
@@ -413,11 +443,12 @@ bool ZCalcSaveOpenHelper::LoadNode(const QDomElement& element, CalcNode*& out, i
         if (IsBinaryType(type)) {
             // Two operands need two elements: one alone is a damaged tree, not
             // an operand to use twice.
-            if (!HasSecondChild(element)) {
+            const QDomElement first = element.firstChildElement(kNode);
+            if (first.isNull() || first.nextSiblingElement(kNode).isNull()) {
                 m_damaged = true;
                 break;
             }
-            ok = LoadChild(element, true, node->left.node, depth) &&
+            ok = LoadNode(first, node->left.node, depth + 1) &&
                  LoadChild(element, false, node->right.node, depth);
             if (ok && (node->left.node == nullptr || node->right.node == nullptr))
                 m_damaged = true;
