@@ -73,6 +73,65 @@ bool IsWholeNumber(double value)
     return std::fabs(value - std::floor(value)) < epsilon || std::fabs(std::ceil(value) - value) < epsilon;
 }
 
+// Post-order: a node learns whether a marked reference lies below it. match
+// answers, for a reference's symbol, the symbol to mark it for, or null.
+template <typename Match> bool MarkMatchingReferences(CalcNode* root, bool deleted, bool unbind, Match match)
+{
+    struct Frame
+    {
+        CalcNode* node;
+        bool expanded;
+    };
+    std::vector<Frame> stack;
+    std::vector<bool> marks; // one entry per finished child, consumed by its parent
+    if (root)
+        stack.push_back({root, false});
+    bool any = false;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        CalcNode* node = frame.node;
+        if (node->type == Reference) {
+            stack.pop_back();
+            const CalcSymbol* symbol = node->left.symbol ? match(node->left.symbol) : nullptr;
+            const bool marked = symbol != nullptr;
+            if (marked) {
+                node->valueState = deleted ? CalcValueState::Invalid : CalcValueState::Undefined;
+                if (unbind) {
+                    char* name = CopyCalcText(symbol->name.constData(), symbol->name.size());
+                    if (name) {
+                        FreeCalcNodeTree(node->right.node, true);
+                        node->right.text = name;
+                        node->left.symbol = nullptr;
+                    }
+                }
+                any = true;
+            }
+            marks.push_back(marked);
+            continue;
+        }
+        const bool hasLeft = CalcNodeHasLeft(node) && node->left.node;
+        const bool hasRight = CalcNodeHasRight(node) && node->right.node;
+        if (!frame.expanded) {
+            frame.expanded = true;
+            if (hasRight)
+                stack.push_back({node->right.node, false});
+            if (hasLeft)
+                stack.push_back({node->left.node, false});
+            continue;
+        }
+        stack.pop_back();
+        bool below = false;
+        for (int i = int(hasLeft) + int(hasRight); i > 0; --i) {
+            below = below || marks.back();
+            marks.pop_back();
+        }
+        if (below)
+            node->valueState = CalcValueState::Ordinary;
+        marks.push_back(below);
+    }
+    return any;
+}
+
 } // namespace
 
 bool RewriteNegCalls(CalcNode* root)
@@ -173,59 +232,20 @@ int CountCallArguments(const CalcNode* call, CalcPointerList<CalcNode>* argument
 
 bool MarkSymbol(CalcNode* root, const CalcSymbol* symbol, bool deleted, bool unbind)
 {
-    // Post-order: a node learns whether a marked reference lies below it.
-    struct Frame
-    {
-        CalcNode* node;
-        bool expanded;
-    };
-    std::vector<Frame> stack;
-    std::vector<bool> marks; // one entry per finished child, consumed by its parent
-    if (root)
-        stack.push_back({root, false});
-    bool any = false;
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        CalcNode* node = frame.node;
-        if (node->type == Reference) {
-            stack.pop_back();
-            const bool marked = node->left.symbol == symbol && symbol != nullptr;
-            if (marked) {
-                node->valueState = deleted ? CalcValueState::Invalid : CalcValueState::Undefined;
-                if (unbind) {
-                    char* name = CopyCalcText(symbol->name.constData(), symbol->name.size());
-                    if (name) {
-                        FreeCalcNodeTree(node->right.node, true);
-                        node->right.text = name;
-                        node->left.symbol = nullptr;
-                    }
-                }
-                any = true;
-            }
-            marks.push_back(marked);
-            continue;
-        }
-        const bool hasLeft = CalcNodeHasLeft(node) && node->left.node;
-        const bool hasRight = CalcNodeHasRight(node) && node->right.node;
-        if (!frame.expanded) {
-            frame.expanded = true;
-            if (hasRight)
-                stack.push_back({node->right.node, false});
-            if (hasLeft)
-                stack.push_back({node->left.node, false});
-            continue;
-        }
-        stack.pop_back();
-        bool below = false;
-        for (int i = int(hasLeft) + int(hasRight); i > 0; --i) {
-            below = below || marks.back();
-            marks.pop_back();
-        }
-        if (below)
-            node->valueState = CalcValueState::Ordinary;
-        marks.push_back(below);
-    }
-    return any;
+    if (symbol == nullptr)
+        return false;
+    return MarkMatchingReferences(root, deleted, unbind, [symbol](const CalcSymbol* candidate) {
+        return candidate == symbol ? symbol : nullptr;
+    });
+}
+
+bool MarkSymbols(CalcNode* root, const QSet<const CalcSymbol*>& symbols, bool deleted, bool unbind)
+{
+    if (symbols.isEmpty())
+        return false;
+    return MarkMatchingReferences(root, deleted, unbind, [&symbols](const CalcSymbol* candidate) {
+        return symbols.contains(candidate) ? candidate : nullptr;
+    });
 }
 
 bool CollectNodeIdentities(const CalcPointerList<CalcNode>& nodes, QVector<QUuid>& identities)

@@ -39,6 +39,8 @@ int CountCallArguments(const CalcNode* call, CalcPointerList<CalcNode>* argument
 // instead of the symbol. The nodes above a marked reference get state 0.
 // Whether any reference was marked.
 bool MarkSymbol(CalcNode* root, const CalcSymbol* symbol, bool deleted, bool unbind);
+// MarkSymbol for every symbol of the set in one walk.
+bool MarkSymbols(CalcNode* root, const QSet<const CalcSymbol*>& symbols, bool deleted, bool unbind);
 
 // The identity each collected node refers to (the data set of a Transform,
 // skipped when null; the EUID of a reference's symbol), each once; whether any.

@@ -36,6 +36,8 @@ public:
     }
     bool Remove(T* item)
     {
+        if (!Contains(item))
+            return false;
         const auto it = std::find(m_items.begin(), m_items.end(), item);
         if (it == m_items.end())
             return false;
@@ -64,6 +66,21 @@ public:
                 m_index.insert(replacement);
         }
         return true;
+    }
+    // Removes every item of the set; how many were listed.
+    int RemoveAll(const QSet<const T*>& items)
+    {
+        if (items.isEmpty() || m_items.empty())
+            return 0;
+        const auto kept = std::remove_if(m_items.begin(), m_items.end(),
+                                         [&items](const T* item) { return items.contains(item); });
+        const int removed = int(m_items.end() - kept);
+        if (m_hashed) {
+            for (auto it = kept; it != m_items.end(); ++it)
+                m_index.remove(*it);
+        }
+        m_items.erase(kept, m_items.end());
+        return removed;
     }
     bool Contains(const T* item) const
     {

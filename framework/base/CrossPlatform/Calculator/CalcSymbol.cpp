@@ -129,6 +129,21 @@ bool RemoveDependency(CalcSymbol* symbol, CalcSymbol* other)
     return false;
 }
 
+void RemoveDependencies(CalcSymbol* symbol, const QSet<const CalcSymbol*>& others)
+{
+    if (symbol == nullptr || others.isEmpty())
+        return;
+    for (CalcSymbolCell** link = &symbol->dependencies; *link;) {
+        CalcSymbolCell* cell = *link;
+        if (cell->symbol != symbol && others.contains(cell->symbol)) {
+            *link = cell->next;
+            delete cell;
+        } else {
+            link = &cell->next;
+        }
+    }
+}
+
 bool DependsOn(const CalcSymbol* symbol, const CalcSymbol* other, bool direct)
 {
     if (symbol == nullptr || other == nullptr || symbol == other || symbol->dependencies == nullptr)

@@ -10,6 +10,7 @@
 // owned singly; they are not copied.
 
 #include <QByteArray>
+#include <QSet>
 #include <QUuid>
 #include <QtGlobal>
 
@@ -100,6 +101,8 @@ bool NormaliseName(const QByteArray& text, QByteArray& name, int& needsQuotes,
 // Dependency chains.
 bool AddDependency(CalcSymbol* symbol, CalcSymbol* other);
 bool RemoveDependency(CalcSymbol* symbol, CalcSymbol* other);
+// RemoveDependency for every symbol of the set (never the symbol itself).
+void RemoveDependencies(CalcSymbol* symbol, const QSet<const CalcSymbol*>& others);
 // With direct: whether other is in the symbol's own chain; otherwise whether it
 // is reached through the chains (each symbol visited once, cycles end).
 bool DependsOn(const CalcSymbol* symbol, const CalcSymbol* other, bool direct);

@@ -82,10 +82,10 @@ void CalcSymbolTable::RemoveAndRelease(CalcSymbol* symbol, bool onlyIfStored)
 void CalcSymbolTable::Clear()
 {
     // Twins may point into this table: take every symbol out before releasing any.
-    const QList<CalcSymbol*> symbols = m_symbols.values();
-    m_symbols.clear();
+    QHash<QByteArray, CalcSymbol*> symbols;
+    symbols.swap(m_symbols);
     m_lastReturned = nullptr;
-    for (CalcSymbol* symbol : symbols)
+    for (CalcSymbol* symbol : qAsConst(symbols))
         ReleaseCalcSymbol(symbol);
 }
 

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QUuid>
 #include <functional>
+#include <vector>
 
 struct CalcSymbol;
 
@@ -27,6 +28,12 @@ public:
     virtual void NotifySymbolChanged(CalcSymbol* symbol, int code) = 0;
     // The symbol goes away: lines drop it from their trees and references.
     virtual void NotifySymbolDetached(CalcSymbol* symbol) = 0;
+    // Several symbols go away at once (a rebuild or a teardown).
+    virtual void NotifySymbolsDetached(const std::vector<CalcSymbol*>& symbols)
+    {
+        for (CalcSymbol* symbol : symbols)
+            NotifySymbolDetached(symbol);
+    }
     // A restored source's symbol is back: lines that used it are checked again.
     virtual void NotifySymbolRedefined(CalcSymbol* symbol) = 0;
 

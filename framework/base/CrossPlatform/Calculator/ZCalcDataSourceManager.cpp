@@ -397,10 +397,9 @@ void ZCalcDataSourceManager::ClearAll()
     m_table.clear();
     m_map.clear();
     m_pending.clear();
-    for (CalcSymbol* symbol : all) {
-        m_scopes.NotifySymbolDetached(symbol);
+    m_scopes.NotifySymbolsDetached(all);
+    for (CalcSymbol* symbol : all)
         m_symbols.erase(symbol);
-    }
     for (const DataSetSubscription& record : m_dataSets) {
         if (record.info)
             record.info->NameChanged.RemoveHandler(

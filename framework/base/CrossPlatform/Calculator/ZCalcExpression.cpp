@@ -636,6 +636,25 @@ void ZCalcExpression::DetachSymbol(CalcSymbol* symbol)
     }
 }
 
+void ZCalcExpression::DetachSymbols(const QSet<const CalcSymbol*>& symbols)
+{
+    if (symbols.isEmpty())
+        return;
+    JobStop stop(*this);
+    const bool referred = MarkSymbols(m_root, symbols, true, true);
+    for (const auto& internal : m_internals)
+        internal->MarkSymbols(symbols, true, true);
+    if (m_dependencies)
+        m_dependencies->RemoveAll(symbols);
+    if (CalcSymbol* target = AssignedSymbol())
+        RemoveDependencies(target, symbols);
+    m_undefined.RemoveAll(symbols);
+    if (referred) {
+        m_check.status = CalcStatus::UnresolvedName;
+        m_check.resultKind = 0;
+    }
+}
+
 bool ZCalcExpression::ReplaceSymbol(CalcSymbol* old, CalcSymbol* replacement, bool rightSideOnly)
 {
     if (old == nullptr || old == replacement || m_root == nullptr)

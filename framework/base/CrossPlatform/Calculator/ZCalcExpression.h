@@ -160,6 +160,8 @@ public:
     // (keeping its name as text) and no list keeps it; status 33 when the
     // tree referred to it.
     void DetachSymbol(CalcSymbol* symbol);
+    // DetachSymbol for every symbol of the set, in one walk of the tree.
+    void DetachSymbols(const QSet<const CalcSymbol*>& symbols);
     // Every reference to old refers to replacement instead (the assigned
     // symbol too unless rightSideOnly), also in the dependencies and the
     // internal expressions. Whether anything changed.

@@ -106,6 +106,12 @@ void ZCalcInternalExpression::MarkSymbol(const CalcSymbol* symbol, bool deleted,
     ::MarkSymbol(m_root, symbol, deleted, unbind);
 }
 
+void ZCalcInternalExpression::MarkSymbols(const QSet<const CalcSymbol*>& symbols, bool deleted, bool unbind)
+{
+    JobStop stop(*this);
+    ::MarkSymbols(m_root, symbols, deleted, unbind);
+}
+
 void ZCalcInternalExpression::SetAngleMode(bool degrees)
 {
     if (!m_evaluator || m_evaluator->GetAngleMode() == degrees)

@@ -53,6 +53,7 @@ public:
     // The owner's symbol changes reach the copy too.
     bool ReplaceSymbol(CalcSymbol* old, CalcSymbol* replacement);
     void MarkSymbol(const CalcSymbol* symbol, bool deleted, bool unbind);
+    void MarkSymbols(const QSet<const CalcSymbol*>& symbols, bool deleted, bool unbind);
     void SetAngleMode(bool degrees);
 
     ZCalcFunctionBaseTransform* GetTransform() const override;

@@ -19,6 +19,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -137,8 +138,13 @@ void ZCalcManager::Load(const QDomElement& element)
 {
     if (!m_scopes)
         return;
-    if (ZCalcDataSourceManager* sources = m_scopes->GetDataSourceManager())
-        sources->Rebuild();
+    struct Saved
+    {
+        ZCalcScopeContainer* container;
+        int scope;
+        QDomElement element;
+    };
+    std::vector<Saved> saved;
     for (QDomElement child = element.firstChildElement(QStringLiteral("Container")); !child.isNull();
          child = child.nextSiblingElement(QStringLiteral("Container"))) {
         bool ok = false;
@@ -146,10 +152,19 @@ void ZCalcManager::Load(const QDomElement& element)
         ZCalcScopeContainer* container = ok ? m_scopes->GetContainer(scope) : nullptr;
         if (container == nullptr)
             continue;
+        // Emptied before the source symbols are made anew: the symbols that
+        // go then have no lines of these scopes to be taken out of.
         container->Clear(false);
-        if (scope == 2 && m_globalScope)
+        saved.push_back({container, scope, child});
+    }
+    if (ZCalcDataSourceManager* sources = m_scopes->GetDataSourceManager())
+        sources->Rebuild();
+    for (const Saved& entry : saved) {
+        // Empty but for a scope the document names twice: the later one replaces.
+        entry.container->Clear(false);
+        if (entry.scope == 2 && m_globalScope)
             PutConstants();
-        container->Load(child);
+        entry.container->Load(entry.element);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 #include <QStringList>
+#include <QStringView>
 #include <algorithm>
 #include <cmath>
 
@@ -32,11 +33,66 @@ QString TextOf(const char* text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// The attribute in one look-up (null when absent); QDomElement offers that
+// look-up on non-const handles only, and a copy of the handle is cheap.
+QDomAttr AttributeNode(const QDomElement& element, const QString& name)
+{
+    return QDomElement(element).attributeNode(name);
+}
+
+// Null when the element lacks the attribute.
 char* CopyAttribute(const QDomElement& element, const QString& name)
 {
-    if (!element.hasAttribute(name))
+    const QDomAttr attribute = AttributeNode(element, name);
+    if (attribute.isNull())
         return nullptr;
-    return CopyCalcText(element.attribute(name).toUtf8().constData());
+    return CopyCalcText(attribute.value().toUtf8().constData());
+}
+
+// The plain decimal a saved number nearly always is ([-]digits, at most nine
+// of them); false for any other text, which QString's own reading then takes,
+// so both read the same value.
+bool ReadPlainDecimal(QStringView text, bool allowMinus, int& value)
+{
+    const QChar* c = text.begin();
+    const QChar* const end = text.end();
+    const bool negative = allowMinus && c != end && *c == QLatin1Char('-');
+    if (negative)
+        ++c;
+    if (c == end || end - c > 9)
+        return false;
+    int result = 0;
+    for (; c != end; ++c) {
+        const unsigned digit = unsigned(c->unicode()) - unsigned('0');
+        if (digit > 9)
+            return false;
+        result = result * 10 + int(digit);
+    }
+    value = negative ? -result : result;
+    return true;
+}
+
+// "WSCount": one to four decimal counts separated by commas, each saturating
+// at 255 (a part that is not a number counts 0); another number of parts
+// leaves the counts as they are. Read in place, without a list of parts.
+void ReadWhitespaceCounts(const QString& text, quint8* counts)
+{
+    if (text.count(QLatin1Char(',')) > 3)
+        return;
+    int start = 0;
+    for (int i = 0; i < 4; ++i) {
+        int end = text.indexOf(QLatin1Char(','), start);
+        if (end < 0)
+            end = text.size();
+        const QStringRef part(&text, start, end - start);
+        int plain = 0;
+        bool ok = ReadPlainDecimal(QStringView(part), false, plain);
+        const uint value = ok ? uint(plain) : part.toUInt(&ok, 10);
+        counts[i] = ok ? quint8(std::min<uint>(value, 255)) : 0;
+        if (end == text.size())
+            break;
+        start = end + 1;
+    }
 }
 
 bool IsBinaryType(qint32 type)
@@ -199,10 +255,15 @@ void ZCalcSaveOpenHelper::LoadRoot(const QDomElement& parent, CalcNode*& out)
 
 int ZCalcSaveOpenHelper::ReadIntAttribute(const QDomElement& element, const QString& name, int defaultValue)
 {
-    if (!element.hasAttribute(name))
+    const QDomAttr attribute = AttributeNode(element, name);
+    if (attribute.isNull())
         return defaultValue;
+    const QString text = attribute.value();
+    int value = 0;
+    if (ReadPlainDecimal(text, true, value))
+        return value;
     bool ok = false;
-    const int value = element.attribute(name).toInt(&ok, 10);
+    value = text.toInt(&ok, 10);
     return ok ? value : 0;
 }
 
@@ -252,19 +313,15 @@ bool ZCalcSaveOpenHelper::LoadNode(const QDomElement& element, CalcNode*& out, i
     if (node == nullptr)
         return false;
     out = node;
-    if (element.hasAttribute(QStringLiteral("WSCount"))) {
-        const QStringList parts = element.attribute(QStringLiteral("WSCount")).split(QLatin1Char(','));
-        if (parts.size() >= 1 && parts.size() <= 4) {
-            for (int i = 0; i < parts.size(); ++i) {
-                bool ok = false;
-                const uint value = parts.at(i).toUInt(&ok, 10);
-                node->wsCount[i] = ok ? quint8(std::min<uint>(value, 255)) : 0;
-            }
+    const QDomAttr whitespace = AttributeNode(element, QStringLiteral("WSCount"));
+    if (!whitespace.isNull())
+        ReadWhitespaceCounts(whitespace.value(), node->wsCount);
+    if (type == ArgumentList) {
+        const QDomAttr separatorAttribute = AttributeNode(element, QStringLiteral("ArgSep"));
+        if (!separatorAttribute.isNull()) {
+            const QString separator = separatorAttribute.value();
+            node->wsCount[3] = separator.isEmpty() ? 0 : quint8(separator.at(0).toLatin1());
         }
-    }
-    if (type == ArgumentList && element.hasAttribute(QStringLiteral("ArgSep"))) {
-        const QString separator = element.attribute(QStringLiteral("ArgSep"));
-        node->wsCount[3] = separator.isEmpty() ? 0 : quint8(separator.at(0).toLatin1());
     }
 
     bool ok = true;
@@ -374,23 +431,24 @@ bool ZCalcSaveOpenHelper::LoadNode(const QDomElement& element, CalcNode*& out, i
         node->left.sign = qint8(std::clamp(ReadIntAttribute(element, QStringLiteral("Value"), 0), -1, 1));
         node->right.text = CopyAttribute(element, QStringLiteral("String"));
         break;
-    case DataGroupSelector:
+    case DataGroupSelector: {
         node->left.integer = ReadIntAttribute(element, QStringLiteral("DataGroup"), 0);
-        node->right.integer = element.hasAttribute(QStringLiteral("DataGroupNumber"))
-                                  ? int(element.attribute(QStringLiteral("DataGroupNumber")).toUInt())
-                                  : 4095;
+        const QDomAttr number = AttributeNode(element, QStringLiteral("DataGroupNumber"));
+        node->right.integer = number.isNull() ? 4095 : int(number.value().toUInt());
         break;
+    }
     case EmptyParameter:
         break;
     default:
         if (IsBinaryType(type)) {
             // Two operands need two elements: one alone is a damaged tree, not
             // an operand to use twice.
-            if (!HasSecondChild(element)) {
+            const QDomElement first = element.firstChildElement(kNode);
+            if (first.isNull() || first.nextSiblingElement(kNode).isNull()) {
                 m_damaged = true;
                 break;
             }
-            ok = LoadChild(element, true, node->left.node, depth) &&
+            ok = LoadNode(first, node->left.node, depth + 1) &&
                  LoadChild(element, false, node->right.node, depth);
             if (ok && (node->left.node == nullptr || node->right.node == nullptr))
                 m_damaged = true;
@@ -408,13 +466,15 @@ bool ZCalcSaveOpenHelper::LoadAttributeSymbol(const QDomElement& element, const 
 {
     unresolved = false;
     out = nullptr;
-    if (!element.hasAttribute(attribute))
+    const QDomAttr nameAttribute = AttributeNode(element, attribute);
+    if (nameAttribute.isNull())
         return false;
-    const QByteArray name = element.attribute(attribute).toUtf8();
+    const QByteArray name = nameAttribute.value().toUtf8();
     QUuid euid;
     if (withEuid) {
-        if (element.hasAttribute(QStringLiteral("EUID")))
-            euid = QUuid(element.attribute(QStringLiteral("EUID")));
+        const QDomAttr euidAttribute = AttributeNode(element, QStringLiteral("EUID"));
+        if (!euidAttribute.isNull())
+            euid = QUuid(euidAttribute.value());
         if (euid.isNull() && !IsConstantName(name))
             qDebug() << "Attempt to load an expression symbol named " << name
                      << " fails because it has a NullDataSourceID";
@@ -561,8 +621,14 @@ bool ZCalcSaveOpenHelper::ResolveSymbol(CalcSymbol* symbol, bool)
 
 void ZCalcSaveOpenHelper::RemoveDefined(CalcPointerList<CalcSymbol>& list) const
 {
-    for (CalcSymbol* symbol : m_defined)
-        list.Remove(symbol);
+    if (list.IsEmpty())
+        return;
+    QSet<const CalcSymbol*> defined;
+    for (CalcSymbol* symbol : list) {
+        if (m_defined.Contains(symbol))
+            defined.insert(symbol);
+    }
+    list.RemoveAll(defined);
 }
 
 int ZCalcSaveOpenHelper::TakeReady()

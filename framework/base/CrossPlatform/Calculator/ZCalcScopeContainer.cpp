@@ -1170,6 +1170,24 @@ void ZCalcScopeContainer::SymbolDetached(CalcSymbol* symbol)
     }
 }
 
+void ZCalcScopeContainer::SymbolsDetached(const QSet<const CalcSymbol*>& symbols)
+{
+    if (symbols.isEmpty())
+        return;
+    for (CalcSymbol* s = m_symbols.Next(nullptr); s; s = m_symbols.Next(s)) {
+        RemoveDependencies(s, symbols);
+        if (symbols.contains(s->twin))
+            s->twin = nullptr;
+    }
+    for (const auto& line : m_lines) {
+        ZCalcExpression* expression = line->GetExpressionObject();
+        if (expression == nullptr)
+            continue;
+        expression->DetachSymbols(symbols);
+        line->DropCaches();
+    }
+}
+
 int ZCalcScopeContainer::RenameSymbol(CalcSymbol* oldSymbol, CalcSymbol* newSymbol, bool useRecord,
                                       bool rightSidesOnly)
 {

@@ -116,6 +116,8 @@ public:
     void MarkLinesBoundTo(const QUuid& source, const QUuid& dataSet);
     void SymbolChanged(CalcSymbol* symbol, int code);
     void SymbolDetached(CalcSymbol* symbol);
+    // SymbolDetached for every symbol of the set, each line walked once.
+    void SymbolsDetached(const QSet<const CalcSymbol*>& symbols);
     void PropagateChange(CalcSymbol* symbol, int reason, ZCalcParserLib::ICalculationTransactionInfo* info);
     // Every line that reads the symbol (its own list, or an assignment's
     // chain) runs the change with its evaluation jobs stopped.

@@ -284,6 +284,22 @@ void ZCalcScopeSet::NotifySymbolDetached(CalcSymbol* symbol)
     }
 }
 
+void ZCalcScopeSet::NotifySymbolsDetached(const std::vector<CalcSymbol*>& symbols)
+{
+    QSet<const CalcSymbol*> set;
+    set.reserve(int(symbols.size()));
+    for (const CalcSymbol* symbol : symbols) {
+        if (symbol)
+            set.insert(symbol);
+    }
+    if (set.isEmpty())
+        return;
+    for (ZCalcScopeContainer* container : m_slots) {
+        if (container)
+            container->SymbolsDetached(set);
+    }
+}
+
 void ZCalcScopeSet::NotifySymbolRedefined(CalcSymbol* symbol)
 {
     for (ZCalcScopeContainer* container : ScopesToTell(symbol))

@@ -64,6 +64,7 @@ public:
     // ICalcSourceScopes
     void NotifySymbolChanged(CalcSymbol* symbol, int code) override;
     void NotifySymbolDetached(CalcSymbol* symbol) override;
+    void NotifySymbolsDetached(const std::vector<CalcSymbol*>& symbols) override;
     void NotifySymbolRedefined(CalcSymbol* symbol) override;
     void ChangeSymbol(CalcSymbol* symbol, const std::function<void()>& change) override;
     bool ReplaceSymbol(int scope, CalcSymbol* old, CalcSymbol* replacement) override;

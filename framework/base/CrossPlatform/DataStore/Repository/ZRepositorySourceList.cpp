@@ -27,8 +27,26 @@ IDataSource* ZRepositorySourceList::GetAt(int index) const
 // match is the answer.
 IDataSource* ZRepositorySourceList::FindLive(const QUuid& euid) const
 {
+    // The index answers when exactly one source was appended under the EUID
+    // and still has it and is live; anything else (several, none, a changed
+    // EUID, a deleted one) takes the walk. The repository never holds two
+    // live sources of one EUID, so both give the same source.
+    auto it = m_byEuid.constFind(euid);
+    if (it != m_byEuid.constEnd()) {
+        IDataSource* source = it.value();
+        ++it;
+        const bool single = it == m_byEuid.constEnd() || it.key() != euid;
+        if (single && source->GetEUID() == euid && !ZDataSourceKinds::IsDeleted(*source))
+            return source;
+    }
+    return FindLiveByWalk(euid);
+}
+
+IDataSource* ZRepositorySourceList::FindLiveByWalk(const QUuid& euid) const
+{
     for (const auto& source : m_sources) {
-        if (!ZDataSourceKinds::IsDeleted(*source) && source->GetEUID() == euid)
+        // The EUID first: the deletion mark costs a cast.
+        if (source->GetEUID() == euid && !ZDataSourceKinds::IsDeleted(*source))
             return source.get();
     }
     return nullptr;
@@ -37,7 +55,7 @@ IDataSource* ZRepositorySourceList::FindLive(const QUuid& euid) const
 IDataSource* ZRepositorySourceList::FindDeleted(const QUuid& euid) const
 {
     for (const auto& source : m_sources) {
-        if (ZDataSourceKinds::IsDeleted(*source) && source->GetEUID() == euid)
+        if (source->GetEUID() == euid && ZDataSourceKinds::IsDeleted(*source))
             return source.get();
     }
     return nullptr;
@@ -52,6 +70,7 @@ bool ZRepositorySourceList::Append(std::unique_ptr<IDataSource> source)
         return false;
     }
     QWriteLocker locker(&m_lock);
+    m_byEuid.insert(source->GetEUID(), source.get());
     m_sources.push_back(std::move(source));
     return true;
 }
@@ -66,6 +85,15 @@ std::unique_ptr<IDataSource> ZRepositorySourceList::Take(IDataSource* source)
         return nullptr;
     std::unique_ptr<IDataSource> taken = std::move(*it);
     m_sources.erase(it);
+    // Under the EUID it has, or, when that changed since, wherever it is.
+    if (m_byEuid.remove(source->GetEUID(), source) == 0) {
+        for (auto entry = m_byEuid.begin(); entry != m_byEuid.end();) {
+            if (entry.value() == source)
+                entry = m_byEuid.erase(entry);
+            else
+                ++entry;
+        }
+    }
     return taken;
 }
 
@@ -74,6 +102,7 @@ void ZRepositorySourceList::Clear()
     Entries gone;
     QWriteLocker locker(&m_lock);
     gone.swap(m_sources);
+    m_byEuid.clear();
     m_builtIns.fill(nullptr);
     locker.unlock();
 }

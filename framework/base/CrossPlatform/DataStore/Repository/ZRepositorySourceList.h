@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMultiHash>
 #include <QReadWriteLock>
 #include <QUuid>
 #include <array>
@@ -13,7 +14,9 @@ class IDataSource;
 // The repository's sources, live and soft-deleted, in order of addition, and
 // the built-in columns among them. Only the GUI thread changes the list, each
 // change under the list's lock; the selection thread reads it under the same
-// lock (GetLock), the GUI thread reads it without.
+// lock (GetLock), the GUI thread reads it without. An index by the EUID each
+// source had when it was appended answers FindLive without a walk; a miss
+// still walks the list, so a source whose EUID changed later is found.
 class ZRepositorySourceList
 {
 public:
@@ -58,7 +61,10 @@ public:
     QReadWriteLock& GetLock() const { return m_lock; }
 
 private:
+    ZData::IDataSource* FindLiveByWalk(const QUuid& euid) const;
+
     Entries m_sources;
+    QMultiHash<QUuid, ZData::IDataSource*> m_byEuid;
     std::array<ZData::IDataSource*, BuiltInCount> m_builtIns{};
     mutable QReadWriteLock m_lock;
 };

@@ -1,4 +1,5 @@
 #include "CalcScopeFixture.h"
+#include "Calculator/CalcNodeWalks.h"
 #include "Foundation/ZEvent.h"
 #include "Foundation/ZEventHandlerHost.h"
 
@@ -69,4 +70,61 @@ TEST_F(ScopeSetTest, RemovingTheGlobalsTellsTheDocument)
     EXPECT_FALSE(document->GetLine(0)->IsValid(false) && document->GetLine(0)->GetStatus() == 0);
     // The document's trees no longer point at the deleted constant.
     document->GetLine(0)->Recheck(false);
+}
+
+TEST_F(ScopeSetTest, RebuildingTheSourcesLeavesNoLineHoldingAnOldSourceSymbol)
+{
+    AddSource("A");
+    AddSource("B");
+    ZCalcScopeContainer* internal = set->CreateContainer(0, true);
+    ASSERT_EQ(Put(0, "y = [A] * 2 + [B]"), 0);
+    ASSERT_EQ(Put(1, "z = y + [A]"), 0);
+    ASSERT_EQ(Put(0, "[B] / 4", false, nullptr, internal), 0);
+    ZCalcDataSourceManager* sources = set->GetDataSourceManager();
+    CalcSymbol* oldA = sources->FindSymbol("[A]");
+    ASSERT_NE(oldA, nullptr);
+    CalcSymbol* y = document->FindSymbol("y");
+    ASSERT_NE(y, nullptr);
+    ASSERT_TRUE(DependsOn(y, oldA, true)) << "the fixture must hold a chain to the source";
+    CalcSymbol* t = document->FindOrCreateSymbol("t");
+    t->twin = oldA;
+
+    // Every source symbol goes at once; the ones made by the scan are new.
+    sources->Rebuild();
+
+    EXPECT_EQ(t->twin, nullptr);
+    // A chain left pointing at a destroyed symbol is read here (and caught
+    // by the address sanitizer).
+    for (const CalcSymbolCell* cell = y->dependencies; cell; cell = cell->next)
+        EXPECT_NE(cell->symbol->scope, 4) << cell->symbol->name.constData();
+    const struct
+    {
+        ZCalcScopeContainer* scope;
+        int line;
+        std::vector<QByteArray> names;
+    } cases[] = {
+        {document, 0, {"[A]", "[B]"}},
+        {document, 1, {"[A]"}},
+        {internal, 0, {"[B]"}},
+    };
+    for (const auto& c : cases) {
+        ZCalcExpression* expression = c.scope->GetLine(c.line)->GetExpressionObject();
+        ASSERT_NE(expression, nullptr);
+        EXPECT_EQ(expression->GetCheckResult().status, CalcStatus::UnresolvedName) << c.line;
+        CalcPointerList<CalcNode> references;
+        CollectNodesOfType(expression->GetRoot(), CalcNodeType::Reference, -1, references);
+        std::vector<QByteArray> released;
+        for (const CalcNode* reference : references) {
+            if (reference->left.symbol == nullptr)
+                released.push_back(reference->right.text);
+            else
+                EXPECT_NE(reference->left.symbol->scope, 4) << c.line;
+        }
+        EXPECT_EQ(released, c.names) << "scope " << c.scope->GetScope() << " line " << c.line;
+        if (const CalcPointerList<CalcSymbol>* dependencies = expression->GetDependencyList()) {
+            for (const CalcSymbol* symbol : *dependencies)
+                EXPECT_NE(symbol->scope, 4) << c.line;
+        }
+    }
+    set->DestroyContainer(0);
 }

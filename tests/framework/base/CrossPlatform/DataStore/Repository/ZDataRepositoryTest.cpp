@@ -14,6 +14,7 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QDomDocument>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -139,6 +140,30 @@ TEST_F(RepositoryTest, DuplicateLiveEuidIsIgnoredButSoftDeletedTwinIsNot)
     // The live twin behind the soft-deleted one is found.
     EXPECT_EQ(repository.FindLiveSource(first->GetEUID()), third);
     EXPECT_EQ(repository.FindDeletedSource(first->GetEUID()), first);
+}
+
+TEST_F(RepositoryTest, ASourceWhoseEuidChangedAfterAddingIsFoundByItsNewEuidOnly)
+{
+    FakeDataSource* source = Add(1007, QStringLiteral("Speed"));
+    const QUuid added = source->GetEUID();
+    const QUuid changed = QUuid::createUuid();
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("DataSource"));
+    element.setAttribute(QStringLiteral("EUID"), changed.toString());
+    element.setAttribute(QStringLiteral("LongName"), QStringLiteral("Speed"));
+    source->Load(element);
+    ASSERT_EQ(source->GetEUID(), changed);
+    EXPECT_EQ(repository.FindDataSource(changed), source);
+    EXPECT_EQ(repository.FindDataSource(added), nullptr);
+
+    // Gone from the list, it is found under neither EUID (a look-up that
+    // still reached it would read a deleted source).
+    repository.RemoveDataSource(source);
+    repository.FlushPendingDeletions();
+    EXPECT_EQ(repository.FindDataSource(added), nullptr);
+    EXPECT_EQ(repository.FindDataSource(changed), nullptr);
+    FakeDataSource* again = Add(1007, QStringLiteral("Again"), added);
+    EXPECT_EQ(repository.FindDataSource(added), again);
 }
 
 TEST_F(RepositoryTest, SoftDeleteThenPurgeRaisesDeletedTwice)
