@@ -378,7 +378,7 @@ TEST_F(SensorTest, ReleasingAnInterfaceKeepsTheSensorsAskedForAndDeletesTheRest)
     FakeNorvaInterface* link = Add(ZData::Dynamo);
     int destroyed = 0;
     FakeNorvaSensor* kept = link->AddChannelSensor(21130, 0.05, &destroyed);
-    FakeNorvaSensor* notAsked = link->AddChannelSensor(1130, 0.05, &destroyed);
+    link->AddChannelSensor(1130, 0.05, &destroyed); // not asked for: deleted on release
     FakeNorvaSensor* emptyAdapter = link->AddChannelSensor(1128, 0.05, &destroyed);
     emptyAdapter->digital = true;
     Adapter()->AddDigitalSensor(emptyAdapter, 2);

@@ -47,8 +47,9 @@ TEST_P(ArrivalTest, ADeviceBecomesTheInterfaceOfItsProductId)
     EXPECT_EQ(created->graniteOrQuartzModel,
               c.type == ZData::Granite || c.type == ZData::Quartz || c.type == ZData::Shale);
     EXPECT_EQ(created->linkModel, c.type == ZData::Tendril || c.type == ZData::Dynamo);
-    if (c.type != ZData::DigitalFunctionGenerator)
+    if (c.type != ZData::DigitalFunctionGenerator) {
         EXPECT_EQ(hardware->GetHardwareType(), c.type);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
