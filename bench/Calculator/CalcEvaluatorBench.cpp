@@ -8,9 +8,11 @@
 // cycles never complete, at 10^3 to 10^5 rows.
 //
 // The columns are read from a source that holds them as arrays of doubles and
-// flags words and answers a read of many rows with two copies: as much work
-// as the data store's own block reads (one copy of the stored records), and
-// none of the test double's per-value splitting.
+// flags words and answers a read of many rows with a copy of the doubles and
+// a look at every flags word (copied too when one is not plain): the same
+// bytes as the data store's own block reads (one copy of the stored records),
+// and none of the test double's per-value splitting. It takes the hint to
+// bring the next rows in ahead.
 #include "Calculator/CalcRowValues.h"
 #include "Calculator/ICalcRowSource.h"
 #include "Calculator/ZCalcEvalContext.h"
