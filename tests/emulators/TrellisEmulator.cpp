@@ -626,9 +626,12 @@ bool TrellisEmulator::BuiltInLocked(const EmulatedRequest& r, QByteArray* answer
     case 0x21:
         if (!r.in || !validChannel || !m_channels[channel].present)
             return false;
+        // A channel never set up for a run answers with a record of the
+        // size asked, as the sensor knows its own record.
         *answer = RecordLocked(
             channel,
-            qint64(std::floor((m_time - m_streamStart) / std::max(PeriodLocked(m_channels[channel]), 1e-6))));
+            qint64(std::floor((m_time - m_streamStart) / std::max(PeriodLocked(m_channels[channel]), 1e-6))),
+            m_channels[channel].recordSize > 0 ? m_channels[channel].recordSize : r.length);
         return true;
     case 0xC3:
         if (!validChannel || !m_channels[channel].present)
@@ -804,13 +807,18 @@ double TrellisEmulator::PeriodLocked(const Channel& channel) const
 
 QByteArray TrellisEmulator::RecordLocked(int channel, qint64 index) const
 {
+    return RecordLocked(channel, index, m_channels[channel].recordSize);
+}
+
+QByteArray TrellisEmulator::RecordLocked(int channel, qint64 index, int size) const
+{
     const Channel& c = m_channels[channel];
     QByteArray record;
     if (c.sensor.records)
-        record = c.sensor.records(index, double(index) * PeriodLocked(c), c.recordSize);
-    record = record.left(c.recordSize);
-    if (record.size() < c.recordSize)
-        record.append(QByteArray(c.recordSize - record.size(), '\0'));
+        record = c.sensor.records(index, double(index) * PeriodLocked(c), size);
+    record = record.left(size);
+    if (record.size() < size)
+        record.append(QByteArray(size - record.size(), '\0'));
     return record;
 }
 

@@ -177,6 +177,7 @@ private:
     double PeriodLocked(const Channel& channel) const;
     void GenerateLocked(int wanted);
     QByteArray RecordLocked(int channel, qint64 index) const;
+    QByteArray RecordLocked(int channel, qint64 index, int size) const;
 
     mutable QMutex m_mutex;
     QWaitCondition m_changed;

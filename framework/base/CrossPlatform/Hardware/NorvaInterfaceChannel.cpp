@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kPhotogateTimerId = 266;
+constexpr int kPhotogateTimer2055Id = 2055;
 
 } // namespace
 
@@ -110,28 +111,37 @@ void NorvaInterfaceChannel::SetDetectedSensorId(int sensorId)
     if (sensorId == m_detectedSensorId)
         return;
     m_detectedSensorId = sensorId;
+    RenameProbe();
     NorvaHardware* hardware = NorvaHardware::Instance();
-    if (sensorId != 0) {
-        const QString sensorName = m_datasheets ? m_datasheets->GetResourceInfo().GetSensorName(sensorId)
-                                                : QString::number(sensorId);
-        m_probeName = JoinNameAndUnit(sensorName, GetLabel(), false);
-        // A photogate timer's second gate is named after the probe pattern.
-        if (auto* adapter = dynamic_cast<INorvaDigitalAdapter*>(m_interface)) {
-            int offset = 0;
-            INorvaSensor* adapterSensor = adapter->FindSensorForChannel(this, &offset);
-            if (adapterSensor && adapterSensor->GetSensorId() == kPhotogateTimerId && offset != 2 &&
-                hardware && !hardware->GetString5().isEmpty())
-                m_probeName = hardware->GetString5().arg(m_probeName);
-        }
-    } else {
-        m_probeName.clear();
-    }
     if (hardware) {
         Zuzer::ProbeEventArgs args(sensorId, this);
         hardware->ProbeChanged.Raise(*hardware, args);
     }
     if (m_interface)
         m_interface->OnSensorsChanged();
+}
+
+void NorvaInterfaceChannel::RenameProbe()
+{
+    if (m_detectedSensorId == 0) {
+        m_probeName.clear();
+        return;
+    }
+    const QString sensorName = m_datasheets
+                                   ? m_datasheets->GetResourceInfo().GetSensorName(m_detectedSensorId)
+                                   : QString::number(m_detectedSensorId);
+    m_probeName = JoinNameAndUnit(sensorName, GetLabel(), false);
+    // The gates of a photogate timer, all but its third input, are named
+    // after the probe pattern.
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (auto* adapter = dynamic_cast<INorvaDigitalAdapter*>(m_interface)) {
+        int offset = 0;
+        INorvaSensor* adapterSensor = adapter->FindSensorForChannel(this, &offset);
+        const int adapterId = adapterSensor ? adapterSensor->GetSensorId() : 0;
+        if ((adapterId == kPhotogateTimerId || adapterId == kPhotogateTimer2055Id) && offset != 2 &&
+            hardware && !hardware->GetString5().isEmpty())
+            m_probeName = hardware->GetString5().arg(m_probeName);
+    }
 }
 
 bool NorvaInterfaceChannel::ListSelectableSensors(QVector<int>& ids, QStringList& names) const

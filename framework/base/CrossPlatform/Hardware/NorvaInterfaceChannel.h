@@ -77,6 +77,9 @@ public:
     // Stores the detected sensor's type id (0: none), names the probe, raises
     // ProbeChanged and tells the interface; nothing when the id is the same.
     void SetDetectedSensorId(int sensorId);
+    // Names the probe again from the detected sensor and the channel's
+    // label, as after a rename; no event.
+    void RenameProbe();
     // A saved probe read back: stored as it was, with no event.
     void RestoreProbe(int sensorId, const QString& probeName)
     {

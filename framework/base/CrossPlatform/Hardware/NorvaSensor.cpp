@@ -249,8 +249,10 @@ bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
         const int id = IntAttribute(command, "ID");
         if (id == 64) {
             m_maskSize = IntAttribute(command, "Size");
+            // The measurements wait for the first mask; an adapter's state
+            // word holds its input bits instead, and its measurements stay.
             for (const auto& measurement : m_measurements)
-                measurement->SetAvailable(false);
+                measurement->SetAvailable(IsDigitalAdapterSensor());
         } else if (id == 65) {
             m_measurementSelect = true;
         }
@@ -1309,7 +1311,9 @@ bool NorvaSensor::CheckGroup6Channel() const
 
 void NorvaSensor::RefreshMeasurementSet()
 {
-    if (m_maskSize == 0 || !m_interface)
+    // A digital adapter's state word holds its input bits, which the digital
+    // adapter interface reads: it is no measurement mask.
+    if (m_maskSize == 0 || !m_interface || IsDigitalAdapterSensor())
         return;
     // Every bit counts as changed: each measurement is announced anew.
     m_activeMask = ~m_interface->GetSensorHardwareState(this);
@@ -1318,7 +1322,7 @@ void NorvaSensor::RefreshMeasurementSet()
 
 void NorvaSensor::UpdateMeasurementSet()
 {
-    if (!m_interface || m_maskSize == 0 || !IsReady())
+    if (!m_interface || m_maskSize == 0 || IsDigitalAdapterSensor() || !IsReady())
         return;
     const int mask = m_interface->GetSensorHardwareState(this);
     if (mask == m_activeMask)

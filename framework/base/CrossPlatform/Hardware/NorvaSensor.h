@@ -116,6 +116,9 @@ public:
     bool HasPolynomialCalibration() const { return m_hasPolynomialCalibration; }
     bool SupportsTrigger() const { return m_supportsTrigger; }
     int GetRecordSize() const { return m_recordSize; }
+    // The stream's record size when the device sets it for the run (the
+    // photogate timer's records grow with its counters).
+    void SetRecordSize(int size) { m_recordSize = size; }
     // Reads "ID", "EUID" and "Name" only; true.
     bool LoadIdentity(const QDomElement& element);
 

@@ -1,7 +1,10 @@
 #include "Interfaces/NorvaDigitalInterface.h"
 
+#include "Datasheets/DatasheetManager.h"
 #include "Foundation/ZXmlHelpers.h"
+#include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaInterface.h"
+#include "Hardware/INorvaInterfaceChannel.h"
 #include "Hardware/Macros/Timer/NorvaMacroCustomTimer.h"
 #include "Hardware/NorvaDigitalEvent.h"
 #include "Hardware/NorvaHardware.h"
@@ -18,6 +21,43 @@
 #include <QHash>
 
 namespace {
+
+// Sensors of the timing group: sensors on a Classic digital channel that
+// make digital timing available.
+constexpr int kTimingGroup = 16;
+constexpr int kMotionAdapter = 1129;
+
+// Detected photogates that time.
+bool IsTimingGate(int sensorId)
+{
+    return sensorId == 22016 || sensorId == 22020 || sensorId == 22128 || sensorId == 22133;
+}
+
+bool IsTimerChannelSensor(int sensorId)
+{
+    return sensorId == 21022 || IsTimingGate(sensorId);
+}
+
+bool IsClassicDigital(const Zuzer::IInterfaceChannel* channel)
+{
+    return channel && channel->GetChannelType() == NorvaInterfaceChannel::ClassicDigital;
+}
+
+int DetectedSensorId(const Zuzer::IInterfaceChannel* channel)
+{
+    const auto* own = dynamic_cast<const INorvaInterfaceChannel*>(channel);
+    return own ? own->GetDetectedSensorId() : 0;
+}
+
+int CountTimerChannelsOf(const Zuzer::InterfaceChannelCollection& channels)
+{
+    int count = 0;
+    for (const Zuzer::IInterfaceChannel* channel : channels) {
+        if (IsClassicDigital(channel) && IsTimerChannelSensor(DetectedSensorId(channel)))
+            ++count;
+    }
+    return count;
+}
 
 Zuzer::ICustomTimer* TimerOf(const NorvaMeasurement& measurement)
 {
@@ -104,6 +144,70 @@ bool NorvaDigitalInterface::RemoveCustomTimer(Zuzer::ICustomTimer* timer, bool h
         return false;
     NorvaMeasurement* measurement = m_sensor->FindMeasurementById(timer->GetMeasurement()->GetID());
     return measurement && m_sensor->RemoveMeasurement(measurement, hideOnly);
+}
+
+bool NorvaDigitalInterface::ShowCustomTimer(Zuzer::ICustomTimer* timer)
+{
+    if (!m_sensor || !timer || !timer->GetMeasurement())
+        return false;
+    NorvaMeasurement* measurement = m_sensor->FindMeasurementById(timer->GetMeasurement()->GetID());
+    return measurement && m_sensor->ShowMeasurement(measurement);
+}
+
+QVector<Zuzer::ISensor*> NorvaDigitalInterface::ListDigitalSensors() const
+{
+    QVector<Zuzer::ISensor*> sensors;
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    if (!hardware)
+        return sensors;
+    for (Zuzer::ISensor* sensor : hardware->GetAllSensors()) {
+        if (!sensor || sensor == m_sensor || sensor->GetSensorId() == kCustomTimerSensorId ||
+            sensors.contains(sensor))
+            continue;
+        const auto* norva = dynamic_cast<const NorvaSensor*>(sensor);
+        if ((norva && norva->IsDigitalCounter()) || sensor->IsPhotogateTimer())
+            sensors.append(sensor);
+    }
+    return sensors;
+}
+
+bool NorvaDigitalInterface::IsDigitalTimingAvailable() const
+{
+    DatasheetManager* datasheets = DatasheetManager::Instance();
+    for (const Zuzer::IInterfaceChannel* channel : ListDigitalChannels()) {
+        if (IsTimingGate(DetectedSensorId(channel)))
+            return true;
+        const Zuzer::ISensor* sensor = channel->GetSensor();
+        if (datasheets && datasheets->IsSensorInGroup(sensor ? sensor->GetSensorId() : 0, kTimingGroup))
+            return true;
+    }
+    return false;
+}
+
+int NorvaDigitalInterface::CountTimerChannels() const
+{
+    return CountTimerChannelsOf(ListDigitalChannels());
+}
+
+int NorvaDigitalInterface::CountTimerChannels(const Zuzer::IInterface* hardwareInterface,
+                                              bool includeAdapter) const
+{
+    if (!hardwareInterface)
+        return 0;
+    const Zuzer::InterfaceChannelCollection channels = hardwareInterface->GetChannels();
+    int count = CountTimerChannelsOf(channels);
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    auto* adapter = includeAdapter && hardware
+                        ? dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false))
+                        : nullptr;
+    if (!adapter)
+        return count;
+    for (const Zuzer::IInterfaceChannel* channel : channels) {
+        auto* sensor = channel ? dynamic_cast<INorvaSensor*>(channel->GetSensor()) : nullptr;
+        if (sensor && sensor->GetSensorId() == kMotionAdapter)
+            count += CountTimerChannelsOf(adapter->GetAdapterChannels(sensor));
+    }
+    return count;
 }
 
 Zuzer::InterfaceChannelCollection NorvaDigitalInterface::ListDigitalChannels() const

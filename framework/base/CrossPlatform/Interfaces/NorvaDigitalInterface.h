@@ -46,9 +46,25 @@ public:
     // or the measurement cannot be made.
     Zuzer::ICustomTimer* AddCustomTimer(const QString& name);
     bool RemoveCustomTimer(Zuzer::ICustomTimer* timer, bool hideOnly);
+    // Shows the timer's measurement again; false without the sensor, the
+    // timer or its measurement.
+    bool ShowCustomTimer(Zuzer::ICustomTimer* timer);
     bool CustomTimersSupported() const { return true; }
     // The Classic digital channels of every interface, interface by interface.
     Zuzer::InterfaceChannelCollection ListDigitalChannels() const;
+    // The manager's counters and photogate timers, each once, without the
+    // custom-timer sensor.
+    QVector<Zuzer::ISensor*> ListDigitalSensors() const;
+    // Some Classic digital channel carries a timing sensor: a detected
+    // photogate of the timing kinds, or a sensor of the timing group.
+    bool IsDigitalTimingAvailable() const;
+    // The Classic digital channels, over all interfaces, whose detected
+    // sensor is a timer gate.
+    int CountTimerChannels() const;
+    // The same over one interface's channels; with includeAdapter, a motion
+    // adapter on one of them adds the timer gates on its own inputs. 0 for
+    // no interface.
+    int CountTimerChannels(const Zuzer::IInterface* hardwareInterface, bool includeAdapter) const;
     // Some custom timer listens to the channel.
     bool IsChannelInUse(const Zuzer::IInterfaceChannel* channel) const;
     // A new custom-timer sensor in place of the reference; false when it

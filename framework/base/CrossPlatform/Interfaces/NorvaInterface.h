@@ -176,7 +176,10 @@ public:
     int GetTransportKind() const;
     // Connected, the channel is one of this interface's, and it detects no
     // plugs or its manual choice is set.
-    bool IsChannelConfigurable(const Zuzer::IInterfaceChannel* channel) const;
+    virtual bool IsChannelConfigurable(const Zuzer::IInterfaceChannel* channel) const;
+    // The index of the host channel that serves the sensor, for models that
+    // carry sensors on another interface's channel; -1 here.
+    virtual int FindChannelIndex(const Zuzer::ISensor* /*sensor*/) const { return -1; }
     // -1, the arguments untouched.
     int GetBatteryPercent(bool* charging, bool* low) const;
     bool IsRemovableType() const;

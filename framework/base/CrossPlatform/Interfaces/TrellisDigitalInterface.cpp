@@ -4,10 +4,12 @@
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "Hardware/INorvaDigitalInterface.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaDigitalEvent.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaInterfaceFactory.h"
+#include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/Zuzer/ChannelEventArgs.h"
 #include "Hardware/Zuzer/ErrorEventArgs.h"
@@ -18,6 +20,7 @@
 
 #include <QDebug>
 #include <QDomElement>
+#include <QThread>
 #include <QtEndian>
 
 namespace {
@@ -28,8 +31,6 @@ constexpr int kTwoInputAdapter = 1128;
 constexpr int kMotionAdapter = 1129;
 constexpr int kTwoInputRecordSize = 7;
 constexpr int kDeftGateSlots = 5;
-// Register of the adapters' mode command.
-constexpr int kModeRegister = 9;
 
 bool IsMotionSensor(int id)
 {
@@ -51,14 +52,6 @@ bool IsDigitalCounter(const Zuzer::ISensor* sensor)
 {
     const auto* norva = dynamic_cast<const NorvaSensor*>(sensor);
     return norva && norva->IsDigitalCounter();
-}
-
-QByteArray LittleEndianBytes(int value, int size)
-{
-    QByteArray bytes;
-    for (int i = 0; i < size; ++i)
-        bytes.append(char((value >> (8 * i)) & 0xFF));
-    return bytes;
 }
 
 } // namespace
@@ -152,8 +145,11 @@ void TrellisDigitalInterface::NameChannels()
         if (!PortInList(port))
             continue;
         const QString adapterName = port.adapter ? port.adapter->GetName() : QString();
-        for (int j = 0; j < int(port.channels.size()); ++j)
-            GetChannel(port.firstChannel + j)->SetName(join.arg(adapterName, QString::number(j + 1)));
+        for (int j = 0; j < int(port.channels.size()); ++j) {
+            NorvaInterfaceChannel* channel = GetChannel(port.firstChannel + j);
+            channel->SetName(join.arg(adapterName, QString::number(j + 1)));
+            channel->RenameProbe();
+        }
     }
 }
 
@@ -167,6 +163,12 @@ bool TrellisDigitalInterface::AddDigitalSensor(INorvaSensor* adapterSensor, int 
             port.adapter = adapterSensor;
             port.hostChannel = hostChannel;
             NameChannels();
+            // The port's channels belong to another adapter now: listeners
+            // take the interface's channels again.
+            if (NorvaHardware* hardware = NorvaHardware::Instance()) {
+                Zuzer::InterfaceEventArgs args(this);
+                hardware->InterfaceAdded.Raise(*hardware, args);
+            }
             return true;
         }
     }
@@ -208,7 +210,7 @@ void TrellisDigitalInterface::ClearSensorEntry(const INorvaSensor* adapterSensor
         port->adapter = nullptr;
 }
 
-INorvaSensor* TrellisDigitalInterface::FindSensorForChannel(int channelIndex, int* offset) const
+const TrellisDigitalInterface::Port* TrellisDigitalInterface::PortAt(int channelIndex, int* offset) const
 {
     if (channelIndex < 0 || channelIndex >= GetChannelCount())
         return nullptr;
@@ -217,11 +219,24 @@ INorvaSensor* TrellisDigitalInterface::FindSensorForChannel(int channelIndex, in
         if (port.firstChannel <= channelIndex)
             found = &port;
     }
-    if (!found)
-        return nullptr;
-    if (offset)
+    if (found && offset)
         *offset = channelIndex - found->firstChannel;
-    return found->adapter;
+    return found;
+}
+
+INorvaSensor* TrellisDigitalInterface::FindSensorForChannel(int channelIndex, int* offset) const
+{
+    const Port* port = PortAt(channelIndex, offset);
+    return port ? port->adapter : nullptr;
+}
+
+int TrellisDigitalInterface::PositionOfChannelId(int channelId) const
+{
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        if (GetChannel(i)->GetChannelID() == channelId)
+            return i;
+    }
+    return -1;
 }
 
 INorvaSensor* TrellisDigitalInterface::FindSensorForChannel(const Zuzer::IInterfaceChannel* channel,
@@ -281,6 +296,21 @@ IDigitalAdapterHost* TrellisDigitalInterface::HostOf(const INorvaSensor* adapter
     return adapter ? dynamic_cast<IDigitalAdapterHost*>(adapter->GetInterface()) : nullptr;
 }
 
+TrellisDigitalInterface::HostChannel TrellisDigitalInterface::HostChannelOf(const Port& port) const
+{
+    HostChannel where;
+    where.position = port.hostChannel;
+    where.id = port.hostChannel;
+    const auto* host =
+        port.adapter ? dynamic_cast<const INorvaInterface*>(port.adapter->GetInterface()) : nullptr;
+    Zuzer::IInterfaceChannel* entry = host ? host->FindChannelEntry(port.adapter) : nullptr;
+    if (entry) {
+        where.position = host->GetChannels().indexOf(entry);
+        where.id = entry->GetChannelID();
+    }
+    return where;
+}
+
 bool TrellisDigitalInterface::ReadDeftGateCal(INorvaSensor* adapterSensor, double* spacing)
 {
     const Port* port = PortOf(adapterSensor);
@@ -289,7 +319,7 @@ bool TrellisDigitalInterface::ReadDeftGateCal(INorvaSensor* adapterSensor, doubl
     if (!port || (id != kDeftGate && id != kDeftGate2055) || !host)
         return false;
     QVector<double> values;
-    if (!host->ReadSensorFactoryCalData(port->hostChannel, 1, values) || values.isEmpty()) {
+    if (!host->ReadSensorFactoryCalData(HostChannelOf(*port).position, 1, values) || values.isEmpty()) {
         qDebug("Failed to read factory calibration data from the Deft Gate\n");
         return false;
     }
@@ -331,6 +361,9 @@ void TrellisDigitalInterface::PollForConnections()
         if (port.adapter && port.adapter->IsReady()) {
             if (IDigitalAdapterHost* host = HostOf(port.adapter))
                 mask = host->GetSensorHardwareState(port.adapter);
+            // Inputs that cannot be read see no plugs.
+            if (mask < 0)
+                mask = 0;
         }
         for (int j = 0; j < int(port.channels.size()); ++j) {
             if (port.firstChannel + j >= GetChannelCount())
@@ -416,7 +449,7 @@ void TrellisDigitalInterface::SendModeCommand(Port& port)
             value = rotary && rotary->GetResolution() <= 360 ? 3 : 4;
         }
         if (host)
-            host->WriteSensorRegister(port.hostChannel, kModeRegister, LittleEndianBytes(value, 1));
+            host->WriteSensorRegister(port.adapter, value, 1);
     } else if (id == kDeftGate) {
         port.mode = kDeftGateSlots;
         int value = 5;
@@ -428,19 +461,117 @@ void TrellisDigitalInterface::SendModeCommand(Port& port)
             }
         }
         port.recordSize = 16 + counters;
+        // The host reads the adapter's stream in records of this size.
+        if (auto* gate = dynamic_cast<NorvaSensor*>(port.adapter))
+            gate->SetRecordSize(port.recordSize);
         if (holdsSomething(3))
             value += 0x200;
         if (unused(1))
             value += 0x100;
         if (host)
-            host->WriteSensorRegister(port.hostChannel, kModeRegister, LittleEndianBytes(value, 2));
+            host->WriteSensorRegister(port.adapter, value, 2);
     } else if (id == kDeftGate2055) {
         int value = unused(1) ? 1 : 3;
         if (holdsSomething(3))
             value += 4;
         if (host)
-            host->WriteSensorRegister(port.hostChannel, kModeRegister, LittleEndianBytes(value, 2));
+            host->WriteSensorRegister(port.adapter, value, 2);
     }
+}
+
+// ---- what the user may choose and read ----
+
+bool TrellisDigitalInterface::ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors)
+{
+    int offset = 0;
+    const INorvaSensor* adapter = FindSensorForChannel(PositionOfChannelId(channelId), &offset);
+    DatasheetManager* datasheets = GetDatasheets() ? GetDatasheets() : DatasheetManager::Instance();
+    if (!adapter || !datasheets)
+        return false;
+    int group = 0;
+    switch (adapter->GetSensorId()) {
+    case kDeftGate:
+    case kDeftGate2055:
+        group = offset == 2 ? 12 : offset == 3 ? 11 : 13;
+        break;
+    case kTwoInputAdapter:
+        group = 10;
+        break;
+    case kMotionAdapter:
+        group = 8;
+        break;
+    default:
+        return false;
+    }
+    QVector<DatasheetManager::SensorListItem> items;
+    datasheets->ListSensors(group, items);
+    for (const auto& item : items)
+        sensors.append(item);
+    return true;
+}
+
+bool TrellisDigitalInterface::IsChannelReady(const Zuzer::IInterfaceChannel* channel) const
+{
+    const int position = PositionOf(channel);
+    int offset = 0;
+    const Port* port = PortAt(position, &offset);
+    if (!port || !port->adapter || !port->adapter->IsReady())
+        return false;
+    // A sensor on several inputs needs every one of them plugged.
+    const Zuzer::ISensor* sensor = channel->GetSensor();
+    for (int j = offset + 1; sensor && j < int(port->channels.size()); ++j) {
+        const NorvaInterfaceChannel* later = GetChannel(port->firstChannel + j);
+        if (later && later->GetSensor() == sensor && later->HasPlugDetection() && !later->IsManualChoice())
+            return false;
+    }
+    return NorvaInterface::IsChannelReady(channel);
+}
+
+bool TrellisDigitalInterface::IsChannelConfigurable(const Zuzer::IInterfaceChannel* channel) const
+{
+    const Port* port = PortAt(PositionOf(channel), nullptr);
+    if (!port || !port->adapter || !port->adapter->IsReady())
+        return false;
+    return NorvaInterface::IsChannelConfigurable(channel);
+}
+
+int TrellisDigitalInterface::FindChannelIndex(const Zuzer::ISensor* sensor) const
+{
+    const int position = PositionOf(FindChannelEntry(sensor));
+    if (position < 0)
+        return -1;
+    for (const Port& port : m_ports) {
+        if (port.firstChannel + int(port.channels.size()) > position)
+            return HostChannelOf(port).position;
+    }
+    return -1;
+}
+
+double TrellisDigitalInterface::ReadInstantValue(Zuzer::IMeasurement* measurement)
+{
+    // The port of the channel that holds the measurement's sensor serves the
+    // read, whichever port that is.
+    auto* own = dynamic_cast<NorvaMeasurement*>(measurement);
+    const Zuzer::ISensor* sensor = own ? own->GetSensor() : nullptr;
+    const Port* port = PortAt(PositionOf(FindChannelEntry(sensor)), nullptr);
+    IDigitalAdapterHost* host = port ? HostOf(port->adapter) : nullptr;
+    if (!host)
+        return 0.0;
+    constexpr int kMaxRecord = 32;
+    const auto* adapter = dynamic_cast<const NorvaSensor*>(port->adapter);
+    const int size = adapter ? adapter->GetRecordSize() : 0;
+    if (size < 1 || size > kMaxRecord)
+        return 0.0;
+    uchar record[kMaxRecord];
+    if (!host->ReadSensorMemoryCommand(HostChannelOf(*port).id, size, record))
+        return 0.0;
+    const int sensorId = sensor->GetSensorId();
+    // The motion sensor's echo needs a moment before the record holds it.
+    if (sensorId == 21130 || sensorId == 23012)
+        QThread::msleep(20);
+    if (!ProcessData(port->adapter, record, size, true))
+        return 0.0;
+    return own->GetMacro() ? own->GetMacro()->GetY() : 0.0;
 }
 
 // ---- the stream ----

@@ -65,6 +65,16 @@ public:
     void PollForConnections() override;
     bool PrepareSampling() override;
     void OnSensorsChanged() override { PrepareSampling(); }
+    // A record of the adapter that serves the measurement's channel, read
+    // through the host and decoded; the measurement's latest value, or 0.
+    double ReadInstantValue(Zuzer::IMeasurement* measurement) override;
+    // The datasheet group of the sensors that fit the input of the adapter.
+    bool ListSelectableSensors(int channelId, QVector<QPair<QString, int>>& sensors) override;
+    // Only while the channel's adapter is ready; then as any interface's.
+    bool IsChannelReady(const Zuzer::IInterfaceChannel* channel) const override;
+    bool IsChannelConfigurable(const Zuzer::IInterfaceChannel* channel) const override;
+    // The host channel of the adapter whose port holds the sensor; -1.
+    int FindChannelIndex(const Zuzer::ISensor* sensor) const override;
     void ResetInterface() override;
     void Shutdown() override;
     bool Save(QDomElement& element) override;
@@ -106,6 +116,18 @@ private:
     Port& AppendPort(INorvaSensor* adapter, int n, int hostChannel);
     void NameChannels();
     IDigitalAdapterHost* HostOf(const INorvaSensor* adapter) const;
+    // Where the port's adapter sits on its host now: the channel's position
+    // and id there. The port's recorded host channel when the adapter is on
+    // none of the host's channels.
+    struct HostChannel
+    {
+        int position = -1;
+        int id = -1;
+    };
+    HostChannel HostChannelOf(const Port& port) const;
+    // The port whose channels hold the position, or null.
+    const Port* PortAt(int channelIndex, int* offset) const;
+    int PositionOfChannelId(int channelId) const;
     void SendModeCommand(Port& port);
     // Hands the event to the digital event interface.
     void AddEvent(const Port& port, int position, double time, int value, int edge);

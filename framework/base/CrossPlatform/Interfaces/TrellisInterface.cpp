@@ -37,6 +37,8 @@ constexpr int kSpiTriggerStatus = 11;
 constexpr int kSpiTriggerWindow = 12;
 constexpr int kSpiSensorState = 64;
 constexpr int kSpiRange = 9;
+// The first byte of a register write to a sensor's processor.
+constexpr int kSpiRegister = 9;
 constexpr int kSpiControl = 14;
 constexpr int kCalibrationBlock = 1;
 constexpr int kUserCalibrationBlock = 197;
@@ -655,6 +657,26 @@ bool TrellisInterface::WriteSensorMemory(int channelId, const QByteArray& data)
     const int position = PositionOfChannelId(channelId);
     return m_driver && position >= 0 &&
            m_driver->WriteSpiData(position, 0, 0, 0, data.constData(), data.size());
+}
+
+bool TrellisInterface::ReadSensorMemoryCommand(int channelId, int length, void* buffer)
+{
+    const int position = PositionOfChannelId(channelId);
+    if (!m_driver || position < 0 || !buffer || length <= 0 || length > kSingleReadSize)
+        return false;
+    if (m_olderLink)
+        m_driver->SetSamplePeriod(position, 100, length, 0, 0, 1, 0);
+    int received = 0;
+    return m_driver->ReadChannelSample(position, buffer, length, &received) && received == length;
+}
+
+bool TrellisInterface::WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count)
+{
+    const int position = sensor ? PositionOf(FindChannelEntry(sensor)) : -1;
+    if (!m_driver || position < 0 || count < 1 || count > 2)
+        return false;
+    const uchar bytes[3] = {uchar(kSpiRegister), uchar(value & 0xFF), uchar((value >> 8) & 0xFF)};
+    return m_driver->WriteSpiData(position, 0, 0, 0, bytes, count + 1);
 }
 
 bool TrellisInterface::SetSensorRange(NorvaSensor* sensor, int code, int input)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Interfaces/IDigitalAdapterHost.h"
 #include "Interfaces/NorvaInterface.h"
 
 #include <QByteArray>
@@ -17,8 +18,10 @@ class TrellisDriver;
 // its channels, requests each channel's period for a run, starts and stops
 // the stream, and hands every poll's whole records to the sensors. Runs on
 // the thread that drives the hardware manager; the driver's stream thread
-// fills the channel FIFOs.
-class TrellisInterface : public NorvaInterface
+// fills the channel FIFOs. It carries the digital adapters plugged into its
+// channels: their mode commands, input bits, gate spacing and single records
+// go through its requests.
+class TrellisInterface : public NorvaInterface, public IDigitalAdapterHost
 {
 public:
     // Reads the interface datasheet of the type (null: the process-wide set).
@@ -58,6 +61,11 @@ public:
     bool WriteRawUserCalDataToSensor(int channelId, const QByteArray& data) override;
     bool ReadSensorMemory(int channelId, int length, QByteArray& data) override;
     bool WriteSensorMemory(int channelId, const QByteArray& data) override;
+    // One record of the sensor on the channel (the older link is first asked
+    // for the channel's period, which it needs before a single read).
+    bool ReadSensorMemoryCommand(int channelId, int length, void* buffer) override;
+    // Command 9 with the value's count low bytes to the sensor's channel.
+    bool WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count) override;
     // The range of the sensor's input (group-6 sensors and sensor 243 only;
     // any other sensor has nothing to set).
     bool SetSensorRange(NorvaSensor* sensor, int code, int input);

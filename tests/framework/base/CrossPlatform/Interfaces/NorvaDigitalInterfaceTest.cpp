@@ -12,6 +12,7 @@
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "SensorModelFixture.h"
+#include "fakes/FakeNorvaInterface.h"
 #include "fakes/ScopedDatasheetSet.h"
 
 #include <QDomDocument>
@@ -45,6 +46,11 @@ protected:
         HardwareTest::TearDown();
     }
     NorvaInterfaceChannel* Channel(int index) { return adapter->GetChannel(index); }
+    // A sensor of the fixture's datasheets, made by the manager.
+    NorvaSensor* Make(int sensorId)
+    {
+        return dynamic_cast<NorvaSensor*>(hardware->CreateSensorById(sensorId));
+    }
     QDomElement Saved(QDomDocument& document)
     {
         QDomElement element = document.createElement(QStringLiteral("Interface"));
@@ -171,4 +177,82 @@ TEST_F(DigitalEventsTest, AnEventOnAnUnknownChannelFailsTheLoadButKeepsTheRest)
     noSensor.setContent(QStringLiteral("<Interface Type=\"15\"><Channel Index=\"0\"/></Interface>"));
     EXPECT_TRUE(empty.Load(noSensor.documentElement()));
     EXPECT_EQ(empty.GetCustomTimerSensor(), nullptr);
+}
+
+TEST_F(DigitalEventsTest, TimerGatesAreCountedAndTimingNeedsATimingSensor)
+{
+    const struct
+    {
+        int first;
+        int second;
+        bool timing;
+        int timers;
+    } cases[] = {{0, 0, false, 0},        {21022, 0, false, 1},   {22016, 0, true, 1},
+                 {22133, 22020, true, 2}, {1234, 22128, true, 1}, {21022, 21022, false, 2}};
+    for (const auto& c : cases) {
+        Channel(0)->SetDetectedSensorId(c.first);
+        Channel(1)->SetDetectedSensorId(c.second);
+        EXPECT_EQ(events->IsDigitalTimingAvailable(), c.timing) << c.first << " / " << c.second;
+        EXPECT_EQ(events->CountTimerChannels(), c.timers) << c.first << " / " << c.second;
+    }
+
+    // A sensor of the timing group on a channel makes timing available too.
+    Channel(0)->SetDetectedSensorId(0);
+    Channel(1)->SetDetectedSensorId(0);
+    NorvaSensor* gate = Make(9216);
+    ASSERT_NE(gate, nullptr);
+    gate->SetInterface(adapter);
+    ASSERT_TRUE(adapter->AttachSensor(gate, {Channel(1)}));
+    EXPECT_TRUE(events->IsDigitalTimingAvailable());
+
+    // One interface's count: only its Classic digital channels, and with the
+    // adapter, the gates on the inputs of a motion adapter it carries.
+    FakeNorvaInterface link(ZData::Dynamo, 0);
+    link.AddChannel(5, NorvaInterfaceChannel::ClassicDigital)->detectedSensorId = 22016;
+    link.AddChannel(6, 0)->detectedSensorId = 22016;
+    FakeNorvaSensor* motionAdapter = link.AddChannelSensor(1129);
+    ASSERT_TRUE(adapter->AddDigitalSensor(motionAdapter, 2));
+    const Zuzer::InterfaceChannelCollection inputs = adapter->GetAdapterChannels(motionAdapter);
+    ASSERT_EQ(inputs.size(), 2);
+    dynamic_cast<NorvaInterfaceChannel*>(inputs[0])->SetDetectedSensorId(21022);
+    dynamic_cast<NorvaInterfaceChannel*>(inputs[1])->SetDetectedSensorId(22020);
+    EXPECT_EQ(events->CountTimerChannels(&link, false), 1);
+    EXPECT_EQ(events->CountTimerChannels(&link, true), 3);
+    EXPECT_EQ(events->CountTimerChannels(nullptr, true), 0);
+    adapter->ClearSensorEntry(motionAdapter);
+}
+
+TEST_F(DigitalEventsTest, DigitalSensorsAreCountersAndPhotogateTimersButNotTheTimers)
+{
+    ASSERT_NE(events->AddCustomTimer(QString()), nullptr);
+    NorvaSensor* counter = Make(9217);
+    NorvaSensor* gate = Make(9216);
+    ASSERT_NE(counter, nullptr);
+    ASSERT_NE(gate, nullptr);
+    auto* photogateTimer = new FakeNorvaSensor(266);
+    photogateTimer->photogateTimer = true;
+    for (INorvaSensor* sensor : std::initializer_list<INorvaSensor*>{counter, gate, photogateTimer})
+        hardware->RegisterSensor(sensor);
+    hardware->RegisterSensor(counter);
+
+    const QVector<Zuzer::ISensor*> digital = events->ListDigitalSensors();
+    EXPECT_EQ(digital.count(counter), 1) << "a counter, once";
+    EXPECT_EQ(digital.count(photogateTimer), 1);
+    EXPECT_FALSE(digital.contains(gate)) << "neither counter nor photogate timer";
+    EXPECT_FALSE(digital.contains(events->GetCustomTimerSensor()));
+}
+
+TEST_F(DigitalEventsTest, AHiddenTimerIsShownAgain)
+{
+    Zuzer::ICustomTimer* timer = events->AddCustomTimer(QStringLiteral("Lap"));
+    ASSERT_NE(timer, nullptr);
+    auto* measurement = dynamic_cast<NorvaMeasurement*>(timer->GetMeasurement());
+    ASSERT_TRUE(events->RemoveCustomTimer(timer, true));
+    ASSERT_EQ(events->ListCustomTimers().size(), 1) << "hidden, not removed";
+    EXPECT_TRUE(measurement->IsInternal());
+    EXPECT_TRUE(events->ShowCustomTimer(timer));
+    EXPECT_FALSE(measurement->IsInternal());
+    EXPECT_FALSE(events->ShowCustomTimer(nullptr));
+    NorvaDigitalInterface withoutTimers;
+    EXPECT_FALSE(withoutTimers.ShowCustomTimer(timer));
 }

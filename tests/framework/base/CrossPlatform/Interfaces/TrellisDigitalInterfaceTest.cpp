@@ -4,6 +4,7 @@
 // photogate keeps, and the saved "Adapter" elements.
 #include "SensorModelFixture.h"
 
+#include "Foundation/NameUnitLabels.h"
 #include "Hardware/NorvaDigitalEvent.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Interfaces/IDigitalAdapterHost.h"
@@ -28,9 +29,9 @@ constexpr int kDeftGate2055 = 2055;
 class FakeAdapterHost : public NorvaInterface, public IDigitalAdapterHost
 {
 public:
-    bool WriteSensorRegister(int channel, int command, const QByteArray& value) override
+    bool WriteSensorRegister(const Zuzer::ISensor* sensor, int value, int count) override
     {
-        writes.push_back({channel, command, value});
+        writes.push_back({sensor, value, count});
         return true;
     }
     int GetSensorHardwareState(const Zuzer::ISensor*) override { return state; }
@@ -39,18 +40,26 @@ public:
         values = calibration.mid(0, count);
         return readable;
     }
+    bool ReadSensorMemoryCommand(int, int length, void* buffer) override
+    {
+        if (record.size() != length)
+            return false;
+        memcpy(buffer, record.constData(), size_t(length));
+        return true;
+    }
     bool IsConnected() const override { return true; }
 
     struct Write
     {
-        int channel;
-        int command;
-        QByteArray value;
+        const Zuzer::ISensor* sensor;
+        int value;
+        int count;
     };
     std::vector<Write> writes;
     int state = 0;
     QVector<double> calibration;
     bool readable = true;
+    QByteArray record;
 };
 
 struct ErrorCodes : ZEventHandlerHost
@@ -190,7 +199,8 @@ TEST_F(DigitalAdapterTest, AMotionAdapterStreamGivesTheMotionSensorItsRecordsInO
     PairListener position(*motion.FindMeasurementById(1));
     ASSERT_TRUE(adapter->PrepareSampling());
     ASSERT_EQ(host.writes.size(), 1u);
-    EXPECT_EQ(host.writes[0].value, QByteArray(1, '\x02')) << "the motion mode";
+    EXPECT_EQ(host.writes[0].value, 2) << "the motion mode";
+    EXPECT_EQ(host.writes[0].count, 1);
 
     // Echoes of 1 m + 1 mm a record; the adapter's own 3 bytes are noise.
     const auto echo = [](int k) { return quint32(std::lround(2.0 * (1.0 + 0.001 * k) / 343.0 * 1e6)); };
@@ -253,7 +263,8 @@ TEST_F(DigitalAdapterTest, DeftGateRecordsHoldTheCountersAndFiveEventSlots)
     EXPECT_EQ(adapter->GetPorts()[0].recordSize, 18) << "16 and a count byte per counter";
     ASSERT_EQ(host.writes.size(), 1u);
     // 5, the two counters, and the second channel unused.
-    EXPECT_EQ(qFromLittleEndian<quint16>(host.writes[0].value.constData()), 5 + 0x10 + 0x40 + 0x100);
+    EXPECT_EQ(host.writes[0].value, 5 + 0x10 + 0x40 + 0x100);
+    EXPECT_EQ(host.writes[0].count, 2);
 
     QByteArray record(18, '\0');
     // Slot 1: time base 2 × 0.065536 s; slot 2: an edge on channel 1 at 500 µs after it.
@@ -318,8 +329,9 @@ TEST_F(DigitalAdapterTest, TheGateSpacingIsReadWithinItsBoundsOnly)
         double spacing = 0.015;
         EXPECT_EQ(adapter->ReadDeftGateCal(&gate, &spacing), c.accepted);
         EXPECT_EQ(spacing, c.accepted ? 0.0152 : 0.015);
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_TRUE(capture.GetLines().contains(QString::fromUtf8(c.logLine)));
+        }
     }
     FakeNorvaSensor& twoInput = MakeAdapter(kMotionAdapter);
     ASSERT_TRUE(adapter->AddDigitalSensor(&twoInput, 1));
@@ -390,4 +402,46 @@ TEST_F(DigitalAdapterTest, SavedAdaptersComeBackAndHostileSizesAreBounded)
     TrellisDigitalInterface bounded;
     bounded.Load(manyDocument.documentElement());
     EXPECT_EQ(bounded.GetPorts().size(), size_t(TrellisDigitalInterface::kMaxPorts));
+}
+
+TEST_F(DigitalAdapterTest, ProbesAreNamedAfterTheAdapterThatHoldsThePort)
+{
+    struct Added : ZEventHandlerHost
+    {
+        void On(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+        {
+            interfaces.push_back(args.GetInterface());
+        }
+        std::vector<Zuzer::IInterface*> interfaces;
+    } added;
+    hardware->InterfaceAdded.AddHandler(MakeDelegate(&added, &Added::On));
+    hardware->SetString5(QStringLiteral("Gate: %1"));
+    const QString sensorName = DatasheetManager::Instance()->GetResourceInfo().GetSensorName(kMotionSensor);
+    // The probe of each input: the detected sensor and the channel's label;
+    // the photogate timers' inputs but the third in the gate pattern too.
+    const auto expectProbes = [&](const QString& adapterName) {
+        for (int j = 0; j < 4; ++j) {
+            const QString label = QStringLiteral("%1 / %2").arg(adapterName).arg(j + 1);
+            QString probe = JoinNameAndUnit(sensorName, label, false);
+            if (j != 2)
+                probe = QStringLiteral("Gate: %1").arg(probe);
+            EXPECT_EQ(adapter->GetChannel(j)->GetProbeName(), probe) << adapterName.toStdString() << " " << j;
+        }
+    };
+
+    FakeNorvaSensor& first = MakeAdapter(kDeftGate);
+    first.name = QStringLiteral("Timer A");
+    ASSERT_TRUE(adapter->AddDigitalSensor(&first, 0));
+    for (int j = 0; j < 4; ++j)
+        adapter->GetChannel(j)->SetDetectedSensorId(kMotionSensor);
+    expectProbes(QStringLiteral("Timer A"));
+
+    // The next timer takes the empty port: its channels and probes carry its
+    // name, and the interface is announced again for them.
+    adapter->ClearSensorEntry(&first);
+    FakeNorvaSensor& second = MakeAdapter(kDeftGate2055);
+    second.name = QStringLiteral("Timer B");
+    ASSERT_TRUE(adapter->AddDigitalSensor(&second, 1));
+    expectProbes(QStringLiteral("Timer B"));
+    EXPECT_EQ(added.interfaces, (std::vector<Zuzer::IInterface*>{adapter.get(), adapter.get()}));
 }

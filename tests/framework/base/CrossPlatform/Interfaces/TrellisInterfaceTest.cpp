@@ -570,13 +570,22 @@ TEST_F(TrellisTest, RecordSplitAcrossPollsIsDecodedOnceWhole)
     NorvaSensor* sensor = Detect();
     ASSERT_NE(sensor, nullptr);
     ASSERT_TRUE(trellis->PrepareSampling());
+    const int beforeStart = sensor->GetSampleIndex();
     ASSERT_TRUE(trellis->StartSampling(INorvaInterface::kNoStartCode));
+    // The device's first record is due at the start and the stream thread
+    // delivers it when it will: it must be decoded before the test's own
+    // bytes go into the FIFO, or the two would interleave.
+    ASSERT_TRUE(PollUntil([&] {
+        return emulator.GetStreamedByteCount() > 0 && sensor->GetSampleIndex() > beforeStart;
+    })) << "the first record never came";
+    ASSERT_EQ(sensor->GetSampleIndex(), beforeStart + 1) << "the emulated clock stands: one record only";
     TrellisDriver* driver = trellis->GetTrellisDriver();
     // One and a half records of channel 0, then the other half.
     auto framed = [](const QByteArray& data) {
         return QByteArray("\xC3\x00", 2) + char(data.size()) + QByteArray(1, '\0') + data;
     };
-    const QByteArray first = framed(QByteArray::fromHex("a00b0000" "a10b"));
+    const QByteArray first = framed(QByteArray::fromHex("a00b0000"
+                                                        "a10b"));
     driver->QueueMultichannelData(reinterpret_cast<const uchar*>(first.constData()), first.size());
     const int start = sensor->GetSampleIndex();
     trellis->PollForData();
@@ -588,4 +597,237 @@ TEST_F(TrellisTest, RecordSplitAcrossPollsIsDecodedOnceWhole)
     trellis->PollForData();
     EXPECT_EQ(sensor->GetSampleIndex(), start + 2);
     trellis->StopSampling();
+}
+
+namespace {
+
+QByteArray DoubleBytes(double value)
+{
+    quint64 bits = 0;
+    memcpy(&bits, &value, sizeof bits);
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(bits, bytes.data());
+    return bytes;
+}
+
+// Digital adapters plugged into the emulated interface: what the digital
+// adapter interface asks of its host goes out as the device's own requests.
+class TrellisAdapterHostTest : public HardwareTest
+{
+protected:
+    void SetUp() override
+    {
+        HardwareTest::SetUp();
+        NorvaSensor::RegisterCreator(nullptr);
+        TrellisDigitalInterface::RegisterCreator(nullptr);
+        trellis = std::make_unique<TrellisInterface>(kDynamoType);
+        ASSERT_EQ(trellis->GetChannelCount(), 2);
+    }
+    void TearDown() override
+    {
+        trellis.reset();
+        HardwareTest::TearDown();
+    }
+    static EmulatedSensor Adapter(int sensorId, int statusByte = 0)
+    {
+        EmulatedSensor adapter;
+        adapter.memory = EmulatedSensor::MakeMemory(sensorId, QByteArray("DS"));
+        adapter.statusByte = quint8(statusByte);
+        return adapter;
+    }
+    // Plugs the adapters into the ports and lets the interface find them.
+    std::vector<NorvaSensor*> Plug(const std::vector<EmulatedSensor>& adapters)
+    {
+        for (size_t port = 0; port < adapters.size(); ++port)
+            emulator.AttachSensor(int(port), adapters[port]);
+        std::vector<NorvaSensor*> found;
+        if (!trellis->GetTrellisDriver() && !trellis->SetDriver(&emulator))
+            return found;
+        trellis->PollForConnections();
+        for (size_t port = 0; port < adapters.size(); ++port)
+            found.push_back(dynamic_cast<NorvaSensor*>(trellis->GetChannel(int(port))->GetSensor()));
+        return found;
+    }
+    TrellisDigitalInterface* Digital()
+    {
+        return dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(true));
+    }
+    // A sensor of the fixture's datasheets on the adapter interface's channel.
+    NorvaSensor* PlaceOnInput(int sensorId, int channel)
+    {
+        auto sensor = std::make_unique<NorvaSensor>();
+        QDomElement datasheet;
+        if (!DatasheetManager::Instance()->GetSensorDatasheet(sensorId, datasheet) ||
+            !sensor->LoadDatasheet(datasheet))
+            return nullptr;
+        sensor->SetInterface(Digital());
+        if (!Digital()->AttachSensor(sensor.get(), {Digital()->GetChannel(channel)}))
+            return nullptr;
+        return sensor.release();
+    }
+    QVector<EmulatedRequest> RegisterWrites() const
+    {
+        QVector<EmulatedRequest> writes;
+        for (const EmulatedRequest& request : emulator.GetRequests(0xC6)) {
+            if (!request.in)
+                writes.append(request);
+        }
+        return writes;
+    }
+
+    ScopedDatasheetSet datasheets{QStringLiteral(KINETRA_FIXTURES_DIR "/DigitalAdapters")};
+    TrellisEmulator emulator{kDynamoProduct, 2};
+    std::unique_ptr<TrellisInterface> trellis;
+};
+
+} // namespace
+
+TEST_F(TrellisAdapterHostTest, ModeCommandReachesTheAdapterAndItsInputBitsAreReadBack)
+{
+    const std::vector<NorvaSensor*> adapters = Plug({Adapter(kMotionAdapter, 0x10)});
+    ASSERT_NE(adapters[0], nullptr);
+    ASSERT_EQ(Digital()->IndexOfSensor(adapters[0]), 0) << "the detected adapter has a port";
+    ASSERT_NE(PlaceOnInput(kMotionSensor, 0), nullptr);
+
+    emulator.ClearRequests();
+    ASSERT_TRUE(Digital()->PrepareSampling());
+    QVector<EmulatedRequest> writes = RegisterWrites();
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].index & 0xFF, 0) << "to the adapter's port";
+    EXPECT_EQ(writes[0].value, 0);
+    EXPECT_EQ(writes[0].data, QByteArray::fromHex("0902")) << "register 9, the motion mode, one byte";
+
+    // The adapter reports its inputs in bits 4-5 of its state byte.
+    const struct
+    {
+        int statusByte;
+        bool first;
+        bool second;
+    } cases[] = {{0x10, true, false}, {0x30, true, true}, {0x20, false, true}, {0x0F, false, false}};
+    for (const auto& c : cases) {
+        emulator.AttachSensor(0, Adapter(kMotionAdapter, c.statusByte));
+        Digital()->PollForConnections();
+        EXPECT_EQ(Digital()->GetChannel(0)->IsManualChoice(), c.first) << c.statusByte;
+        EXPECT_EQ(Digital()->GetChannel(1)->IsManualChoice(), c.second) << c.statusByte;
+    }
+    // The input bits are no measurement mask: the adapter keeps its own
+    // measurements whatever its inputs see.
+    trellis->PollForConnections();
+    for (const auto& measurement : adapters[0]->GetAllMeasurements())
+        EXPECT_TRUE(measurement->IsAvailable()) << measurement->GetID();
+    const QVector<EmulatedRequest> states = emulator.GetRequests(0xC6);
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_TRUE(states.last().in);
+    EXPECT_EQ(states.last().value & 0xFF, 0x40) << "the state command";
+
+    // Unplugged from its port, the adapter's inputs read as empty.
+    emulator.DetachSensor(0);
+    Digital()->PollForConnections();
+    EXPECT_FALSE(Digital()->GetChannel(1)->IsManualChoice());
+}
+
+TEST_F(TrellisAdapterHostTest, PhotogateTimerKeepsOnlyAGateSpacingInsideItsBounds)
+{
+    EmulatedSensor gate = Adapter(266);
+    const std::vector<NorvaSensor*> adapters = Plug({gate});
+    NorvaSensor* timer = adapters[0];
+    ASSERT_NE(timer, nullptr);
+    ASSERT_EQ(Digital()->IndexOfSensor(timer), 0);
+
+    const struct
+    {
+        double stored;
+        bool kept;
+    } cases[] = {{0.0130, false}, {0.0152, true}, {0.0170, false}, {0.0, false}};
+    for (const auto& c : cases) {
+        gate.calibrationPages[1] = DoubleBytes(c.stored) + QByteArray(8, '\0');
+        emulator.AttachSensor(0, gate);
+        double spacing = -1.0;
+        EXPECT_EQ(Digital()->ReadDeftGateCal(timer, &spacing), c.kept) << c.stored;
+        EXPECT_EQ(spacing, c.kept ? c.stored : -1.0) << c.stored;
+    }
+    const QVector<EmulatedRequest> reads = emulator.GetRequests(0xC3);
+    ASSERT_FALSE(reads.isEmpty());
+    EXPECT_EQ(reads.last().value, 1) << "the factory calibration page";
+    EXPECT_EQ(reads.last().index & 0xFF, 0);
+    emulator.FailRequests(0xC3);
+    EXPECT_FALSE(Digital()->ReadDeftGateCal(timer, nullptr)) << "an unreadable spacing is refused";
+
+    // Its mode command is two bytes; the run's record size reaches the
+    // sensor the host reads the stream for.
+    emulator.ClearRequests();
+    ASSERT_TRUE(Digital()->PrepareSampling());
+    const QVector<EmulatedRequest> writes = RegisterWrites();
+    ASSERT_EQ(writes.size(), 1);
+    EXPECT_EQ(writes[0].data, QByteArray::fromHex("090501")) << "mode 5, the second input unused";
+    EXPECT_EQ(timer->GetRecordSize(), 16);
+}
+
+TEST_F(TrellisAdapterHostTest, SingleReadOfTheMotionSensorGoesThroughItsAdapter)
+{
+    EmulatedSensor adapter = Adapter(kMotionAdapter, 0x10);
+    adapter.records = EmulatedTrajectory::Records(EchoMicroseconds, EmulatedTrajectory::LittleEndian);
+    ASSERT_NE(Plug({adapter})[0], nullptr);
+    NorvaSensor* motion = PlaceOnInput(kMotionSensor, 0);
+    ASSERT_NE(motion, nullptr);
+
+    emulator.ClearRequests();
+    // The echo of the first ping, in whole microseconds, at half the speed
+    // of sound.
+    EXPECT_NEAR(Digital()->ReadInstantValue(motion->FindMeasurementById(1)),
+                EchoMicroseconds(0.0) * 1e-6 * kSpeedOfSound / 2, 1e-4);
+    const QVector<EmulatedRequest> reads = emulator.GetRequests(0x21);
+    ASSERT_EQ(reads.size(), 1);
+    EXPECT_EQ(reads[0].index & 0xFF, 0) << "the adapter's port";
+    EXPECT_EQ(reads[0].length, 7) << "one adapter record";
+
+    emulator.FailRequests(0x21);
+    EXPECT_EQ(Digital()->ReadInstantValue(motion->FindMeasurementById(1)), 0.0);
+    EXPECT_EQ(Digital()->ReadInstantValue(nullptr), 0.0);
+}
+
+// Two adapters: the motion adapter on the first port (digital channels 0-1)
+// and the photogate timer on the second (2-5).
+TEST_F(TrellisAdapterHostTest, AdapterChannelsOfferTheirGroupsAndAnswerForTheirAdapter)
+{
+    const std::vector<NorvaSensor*> adapters = Plug({Adapter(kMotionAdapter, 0x10), Adapter(266, 0x0F)});
+    ASSERT_NE(adapters[0], nullptr);
+    ASSERT_NE(adapters[1], nullptr);
+    ASSERT_EQ(Digital()->GetChannelCount(), 6);
+
+    const struct
+    {
+        int channelId;
+        bool listed;
+        QVector<int> ids;
+    } cases[] = {{0, true, {kMotionSensor}}, {1, true, {kMotionSensor}}, {2, true, {9213}}, {3, true, {9213}},
+                 {4, true, {9212}},          {5, true, {9211}},          {6, false, {}}};
+    for (const auto& c : cases) {
+        QVector<QPair<QString, int>> sensors;
+        EXPECT_EQ(Digital()->ListSelectableSensors(c.channelId, sensors), c.listed) << c.channelId;
+        QVector<int> ids;
+        for (const auto& sensor : sensors)
+            ids.append(sensor.second);
+        EXPECT_EQ(ids, c.ids) << c.channelId;
+    }
+
+    // The host channel that serves a sensor on an adapter's input.
+    NorvaSensor* motion = PlaceOnInput(kMotionSensor, 0);
+    NorvaSensor* gate = PlaceOnInput(9212, 4);
+    ASSERT_NE(motion, nullptr);
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(Digital()->FindChannelIndex(motion), 0);
+    EXPECT_EQ(Digital()->FindChannelIndex(gate), 1);
+    EXPECT_EQ(Digital()->FindChannelIndex(adapters[0]), -1) << "not on the adapter interface";
+
+    // Inputs are ready while their adapter is and they see a plug.
+    Digital()->PollForConnections();
+    EXPECT_TRUE(Digital()->IsChannelReady(Digital()->GetChannel(0)));
+    EXPECT_FALSE(Digital()->IsChannelReady(Digital()->GetChannel(1))) << "no plug on the second input";
+    EXPECT_TRUE(Digital()->IsChannelConfigurable(Digital()->GetChannel(0)));
+    EXPECT_TRUE(Digital()->IsChannelReady(Digital()->GetChannel(4)));
+    trellis->GetChannel(0)->SetManualChoice(false);
+    EXPECT_FALSE(Digital()->IsChannelReady(Digital()->GetChannel(0))) << "the motion adapter left its port";
+    EXPECT_FALSE(Digital()->IsChannelConfigurable(Digital()->GetChannel(0)));
+    EXPECT_TRUE(Digital()->IsChannelReady(Digital()->GetChannel(4))) << "the other adapter still serves";
 }
