@@ -195,6 +195,18 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The wall time of each poll, for its median: on a busy machine a few polls
+// are stretched by other processes and the mean the benchmark reports
+// follows them, where the median poll mostly ran undisturbed, its wall time
+// close to its CPU time (to set beside the floor's CPU time).
+void SetMedianPoll(benchmark::State& state, std::vector<double>& seconds)
+{
+    if (seconds.empty())
+        return;
+    std::nth_element(seconds.begin(), seconds.begin() + seconds.size() / 2, seconds.end());
+    state.counters["median poll us"] = seconds[seconds.size() / 2] * 1e6;
+}
+
 // The time column's merge of one own-clock poll, through the entry the
 // sensors' append notices take: four blocks of 500 stamps read, merged into
 // the run's stored stamps and written back to its stores.
@@ -211,6 +223,7 @@ void BM_TimeColumnMergeOfOnePoll(benchmark::State& state)
         return;
     }
     const uint32_t before = rig.TimeCount();
+    std::vector<double> seconds;
     int polls = 0;
     for (auto _ : state) {
         rig.NextBlocks();
@@ -223,9 +236,11 @@ void BM_TimeColumnMergeOfOnePoll(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         for (int s = 0; s < kSensors; ++s)
             rig.Time()->MergeNewData(run, &sources.At(s), first, last);
-        state.SetIterationTime(SecondsSince(start));
+        seconds.push_back(SecondsSince(start));
+        state.SetIterationTime(seconds.back());
         ++polls;
     }
+    SetMedianPoll(state, seconds);
     if (rig.TimeCount() != before + uint32_t(polls * kBlock * kSensors) || rig.TimeIsInterval())
         state.SkipWithError("the time column did not merge every stamp");
     state.SetItemsProcessed(int64_t(state.iterations()) * kSensors * kBlock);
@@ -248,6 +263,7 @@ void BM_TimeColumnWindowMergeOfOnePoll(benchmark::State& state)
     DataSetCache window(own);
     std::vector<std::vector<double>> times(kSensors, std::vector<double>(kBlock));
     std::vector<QVector<ZDataValue>> blocks(kSensors);
+    std::vector<double> seconds;
     int polls = 0;
     bool merged = true;
     for (auto _ : state) {
@@ -271,10 +287,12 @@ void BM_TimeColumnWindowMergeOfOnePoll(benchmark::State& state)
             else
                 merged = window.MergeTail(block, 1e-9, error) && error == ZData::DataError::NoError && merged;
         }
-        state.SetIterationTime(SecondsSince(start));
+        seconds.push_back(SecondsSince(start));
+        state.SetIterationTime(seconds.back());
         window.Flush();
         ++polls;
     }
+    SetMedianPoll(state, seconds);
     if (!merged || own.GetFullDataCount() != uint32_t(polls * kBlock * kSensors))
         state.SkipWithError("the window did not merge every stamp");
     state.SetItemsProcessed(int64_t(state.iterations()) * kSensors * kBlock);

@@ -1,12 +1,18 @@
 // A datasheet equation of 20 operations over two measurements, evaluated
-// through the equation macro's operation tree once per sample, beside the
-// same arithmetic written by hand. Reported as samples per second; the tree
-// should stay within five times the hand-written loop.
+// through the equation macro once per sample, beside the same arithmetic
+// written by hand; then the same equation as the decode loop runs it, over
+// blocks of records of the two measurements, beside a hand-written loop that
+// reads the records and computes the pairs. Reported as samples per second;
+// the equation should stay within five times the hand-written loop.
 #include "Hardware/Macros/Equation/NorvaMacroCalc.h"
 #include "Hardware/Macros/MacroDecodeContext.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
+#include "fakes/FakeMacroSensor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QDomDocument>
+#include <QtEndian>
 
 #include <cmath>
 #include <cstdlib>
@@ -71,6 +77,7 @@ void BM_EquationTree(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
+    state.counters["instructions"] = calc.GetProgram().GetInstructionCount();
 }
 BENCHMARK(BM_EquationTree);
 
@@ -91,5 +98,76 @@ void BM_EquationByHand(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_EquationByHand);
+
+constexpr double kPeriod = 0.01;
+
+// Records of the two measurements' doubles.
+QByteArray Records(const Inputs& inputs)
+{
+    QByteArray block(16 * kSamples, Qt::Uninitialized);
+    for (int k = 0; k < kSamples; ++k) {
+        qToLittleEndian<double>(inputs.first[size_t(k)], block.data() + 16 * k);
+        qToLittleEndian<double>(inputs.second[size_t(k)], block.data() + 16 * k + 8);
+    }
+    return block;
+}
+
+void BM_EquationBlockThroughMacros(benchmark::State& state)
+{
+    const Inputs inputs;
+    QDomDocument document;
+    document.setContent(
+        QStringLiteral("<Sensor ID=\"1000\">"
+                       "<Measurement ID=\"1\" Type=\"RawDigital\" DataSize=\"8\" Internal=\"1\"/>"
+                       "<Measurement ID=\"2\" Type=\"RawDigital\" DataSize=\"8\" Internal=\"1\"/>"
+                       "<Measurement ID=\"5\" Equation=\"%1\"/>"
+                       "</Sensor>")
+            .arg(QString::fromLatin1(kEquation)));
+    FakeMacroSensor sensor(document.documentElement(), kPeriod);
+    FakeMacroOwner* owner = sensor.Owner(5);
+    if (!sensor.accepted || !owner)
+        std::abort();
+    sensor.Configure(16384, true);
+    sensor.list.ResetMacros();
+    const QByteArray block = Records(inputs);
+    // The pairs must be what the hand-written loop computes.
+    sensor.Decode(block, 0.0);
+    if (owner->values.size() != size_t(kSamples) ||
+        std::abs(owner->values[7] - ByHand(inputs.first[7], inputs.second[7])) > 1e-12)
+        std::abort();
+    owner->keepPairs = false;
+    double start = kSamples * kPeriod;
+    for (auto _ : state) {
+        sensor.Decode(block, start);
+        start += kSamples * kPeriod;
+    }
+    benchmark::DoNotOptimize(owner->sum);
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_EquationBlockThroughMacros);
+
+void BM_EquationBlockByHand(benchmark::State& state)
+{
+    const Inputs inputs;
+    const QByteArray block = Records(inputs);
+    std::vector<double> pairs(2 * kSamples);
+    double start = 0.0;
+    double sum = 0.0;
+    for (auto _ : state) {
+        const uchar* bytes = reinterpret_cast<const uchar*>(block.constData());
+        for (int k = 0; k < kSamples; ++k) {
+            const double a = qFromLittleEndian<double>(bytes + 16 * k);
+            const double b = qFromLittleEndian<double>(bytes + 16 * k + 8);
+            pairs[2 * size_t(k)] = start + k * kPeriod;
+            pairs[2 * size_t(k) + 1] = ByHand(a, b);
+        }
+        for (int k = 0; k < kSamples; ++k)
+            sum += pairs[2 * size_t(k) + 1];
+        start += kSamples * kPeriod;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * kSamples);
+}
+BENCHMARK(BM_EquationBlockByHand);
 
 } // namespace

@@ -2,7 +2,8 @@
 // evaluates them over a few steps of inputs that include values that are no
 // numbers. Checks what the parser promises: no crash, a root exactly when the
 // parse succeeds, a tree no taller than its cap, and operations built only
-// from a tree.
+// from a tree; and that an equation run as a flat program gives, step by
+// step, the pair its operation tree gives.
 #include "Hardware/Macros/Equation/EquationParser.h"
 #include "Hardware/Macros/Equation/NorvaMacroCalc.h"
 #include "Hardware/Macros/MacroDecodeContext.h"
@@ -10,8 +11,10 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -34,6 +37,13 @@ int Height(const EquationParserNode* node)
 
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+bool SameBits(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -52,9 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (built && !parsed)
         std::abort();
     std::vector<NorvaMeasurementMacro> inputs(3);
-    if (!calc.ResolveInputs([&inputs](int id) { return id >= 0 && id < 3 ? &inputs[size_t(id)] : nullptr; }))
+    const auto lookup = [&inputs](int id) { return id >= 0 && id < 3 ? &inputs[size_t(id)] : nullptr; };
+    if (!calc.ResolveInputs(lookup))
         return 0;
     calc.Reset();
+    // The same equation through its tree, for a compiled one.
+    NorvaMacroCalc tree;
+    const bool compare = calc.IsCompiled() && tree.BuildFromEquation(text) && tree.ResolveInputs(lookup);
     const double values[] = {
         1.0,  -2.5, 0.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
         1e308};
@@ -68,7 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         double x = step * 0.01;
         double y = 0.0;
-        calc.Evaluate(x, y, context);
+        const bool has = calc.Evaluate(x, y, context);
+        if (compare) {
+            double treeX = step * 0.01;
+            double treeY = 1.0;
+            if (tree.EvaluateTree(treeX, treeY, context) != has || !SameBits(treeX, x) || !SameBits(treeY, y))
+                std::abort();
+        }
     }
     return 0;
 }

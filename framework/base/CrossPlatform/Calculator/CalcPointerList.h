@@ -1,9 +1,10 @@
 #pragma once
 
 // An ordered list of pointers (symbols or nodes) used as a set: append only
-// when absent, remove, replace, membership and index access. Membership is
-// answered from a hash, so lists of many thousand names stay cheap. It never
-// owns what it points to (ReleaseSymbols releases symbols explicitly).
+// when absent, remove, replace, membership and index access. Membership of a
+// short list is a scan; a list that grows past a few items keeps a hash, so
+// lists of many thousand names stay cheap. It never owns what it points to
+// (ReleaseSymbols releases symbols explicitly).
 
 #include <QByteArray>
 #include <QSet>
@@ -21,7 +22,7 @@ public:
         if (item == nullptr || Contains(item))
             return false;
         m_items.push_back(item);
-        m_index.insert(item);
+        Indexed(item);
         return true;
     }
     // Puts the item in front unless present; true when inserted.
@@ -30,7 +31,7 @@ public:
         if (item == nullptr || Contains(item))
             return false;
         m_items.insert(m_items.begin(), item);
-        m_index.insert(item);
+        Indexed(item);
         return true;
     }
     bool Remove(T* item)
@@ -39,7 +40,8 @@ public:
         if (it == m_items.end())
             return false;
         m_items.erase(it);
-        m_index.remove(item);
+        if (m_hashed)
+            m_index.remove(item);
         return true;
     }
     // Puts replacement where item stands (item just leaves when the replacement is
@@ -49,16 +51,25 @@ public:
         const auto it = std::find(m_items.begin(), m_items.end(), item);
         if (it == m_items.end())
             return false;
-        m_index.remove(item);
-        if (replacement == nullptr || Contains(replacement)) {
+        if (replacement == item)
+            return true;
+        const bool listed = replacement == nullptr || Contains(replacement);
+        if (m_hashed)
+            m_index.remove(item);
+        if (listed) {
             m_items.erase(it);
         } else {
             *it = replacement;
-            m_index.insert(replacement);
+            if (m_hashed)
+                m_index.insert(replacement);
         }
         return true;
     }
-    bool Contains(const T* item) const { return m_index.contains(item); }
+    bool Contains(const T* item) const
+    {
+        return m_hashed ? m_index.contains(item)
+                        : std::find(m_items.begin(), m_items.end(), item) != m_items.end();
+    }
     int IndexOf(const T* item) const
     {
         const auto it = std::find(m_items.begin(), m_items.end(), item);
@@ -71,6 +82,7 @@ public:
     {
         m_items.clear();
         m_index.clear();
+        m_hashed = false;
     }
     void AppendAll(const CalcPointerList& other)
     {
@@ -82,8 +94,26 @@ public:
     typename std::vector<T*>::const_iterator end() const { return m_items.end(); }
 
 private:
+    // Up to this many items a scan beats hashing (and allocates nothing).
+    static constexpr std::size_t kScanLimit = 16;
+
+    // Keeps the hash in step with an item just listed; the hash is made once
+    // the list outgrows a scan and kept from then on.
+    void Indexed(T* item)
+    {
+        if (m_hashed) {
+            m_index.insert(item);
+        } else if (m_items.size() > kScanLimit) {
+            m_index.reserve(int(m_items.size()) * 2);
+            for (T* listed : m_items)
+                m_index.insert(listed);
+            m_hashed = true;
+        }
+    }
+
     std::vector<T*> m_items;
-    QSet<const T*> m_index;
+    QSet<const T*> m_index; // only while m_hashed
+    bool m_hashed = false;
 };
 
 // The first symbol of the kind; for kind 5 the first of kinds 5-11.

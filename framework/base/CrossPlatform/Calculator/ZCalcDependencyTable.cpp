@@ -4,6 +4,11 @@
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/CalcSymbolTable.h"
 
+#include <QSet>
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 namespace {
 
 // The symbols a walk goes on to from a symbol: the dependencies of a symbol
@@ -19,12 +24,121 @@ template <typename Sink> void ForEachNext(const CalcSymbol* symbol, Sink sink)
     }
 }
 
+bool CanHaveEntry(const CalcSymbol* symbol)
+{
+    return symbol->kind != CalcSymbolKind::BuiltinFunction && symbol->kind != CalcSymbolKind::UserFunction &&
+           symbol->dependencies != nullptr;
+}
+
+// A pair keyed by the symbol it starts with, sorted for range look-ups.
+template <typename T> using Keyed = std::pair<const CalcSymbol*, T>;
+
+template <typename T> bool KeyLess(const Keyed<T>& a, const Keyed<T>& b)
+{
+    return std::less<const CalcSymbol*>()(a.first, b.first);
+}
+
+template <typename T, typename Visit>
+void ForEachKeyed(const std::vector<Keyed<T>>& sorted, const CalcSymbol* key, Visit visit)
+{
+    const auto range = std::equal_range(sorted.begin(), sorted.end(), Keyed<T>(key, T()), KeyLess<T>);
+    for (auto it = range.first; it != range.second; ++it)
+        visit(it->second);
+}
+
 } // namespace
 
 ZCalcDependencyTable::ZCalcDependencyTable(CalcSymbolTable& symbols, bool skipCyclic)
 {
     for (CalcSymbol* symbol = symbols.Next(nullptr); symbol; symbol = symbols.Next(symbol))
         AddSymbol(symbol, skipCyclic);
+}
+
+ZCalcDependencyTable::ZCalcDependencyTable(CalcSymbolTable& symbols, const CalcPointerList<CalcSymbol>& used,
+                                           bool skipCyclic)
+{
+    if (used.IsEmpty())
+        return;
+    // One pass over the table: the symbols that can have an entry (in table
+    // order) and the symbols each of them uses.
+    std::vector<CalcSymbol*> order;
+    std::vector<Keyed<int>> uses;
+    std::vector<const CalcSymbol*> members;
+    members.reserve(std::size_t(symbols.Count()));
+    for (CalcSymbol* symbol = symbols.Next(nullptr); symbol; symbol = symbols.Next(symbol)) {
+        members.push_back(symbol);
+        if (!CanHaveEntry(symbol))
+            continue;
+        for (const CalcSymbolCell* cell = symbol->dependencies; cell; cell = cell->next) {
+            if (cell->symbol)
+                uses.emplace_back(cell->symbol, int(order.size()));
+        }
+        order.push_back(symbol);
+    }
+    std::sort(members.begin(), members.end(), std::less<const CalcSymbol*>());
+
+    // Every step a walk can take, reversed (stepped to, stepped from), from
+    // the symbols walks meet: those used, and where their steps lead, also
+    // into other tables (globals, data-source symbols). Each symbol once.
+    std::vector<Keyed<const CalcSymbol*>> steps;
+    std::vector<bool> metMember(members.size(), false);
+    QSet<const CalcSymbol*> metOutside;
+    std::vector<const CalcSymbol*> pending;
+    const auto meet = [&](const CalcSymbol* symbol) {
+        if (symbol == nullptr)
+            return;
+        const auto it =
+            std::lower_bound(members.begin(), members.end(), symbol, std::less<const CalcSymbol*>());
+        if (it != members.end() && *it == symbol) {
+            if (metMember[std::size_t(it - members.begin())])
+                return;
+            metMember[std::size_t(it - members.begin())] = true;
+        } else if (metOutside.contains(symbol)) {
+            return;
+        } else {
+            metOutside.insert(symbol);
+        }
+        pending.push_back(symbol);
+    };
+    for (const auto& use : uses)
+        meet(use.first);
+    while (!pending.empty()) {
+        const CalcSymbol* symbol = pending.back();
+        pending.pop_back();
+        ForEachNext(symbol, [&](const CalcSymbol* next) {
+            if (next) {
+                steps.emplace_back(next, symbol);
+                meet(next);
+            }
+        });
+    }
+    std::sort(uses.begin(), uses.end(), KeyLess<int>);
+    std::sort(steps.begin(), steps.end(), KeyLess<const CalcSymbol*>);
+
+    // Backwards from the used symbols: every symbol whose walk reaches one of
+    // them, and the symbols of the table that use any of those.
+    QSet<const CalcSymbol*> reached;
+    std::vector<const CalcSymbol*> walk;
+    for (const CalcSymbol* symbol : used) {
+        reached.insert(symbol);
+        walk.push_back(symbol);
+    }
+    std::vector<bool> dependent(order.size(), false);
+    while (!walk.empty()) {
+        const CalcSymbol* symbol = walk.back();
+        walk.pop_back();
+        ForEachKeyed(uses, symbol, [&dependent](int position) { dependent[std::size_t(position)] = true; });
+        ForEachKeyed(steps, symbol, [&reached, &walk](const CalcSymbol* from) {
+            if (!reached.contains(from)) {
+                reached.insert(from);
+                walk.push_back(from);
+            }
+        });
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (dependent[i])
+            AddSymbol(order[i], skipCyclic);
+    }
 }
 
 bool ZCalcDependencyTable::AddSymbol(CalcSymbol* symbol, bool skipCyclic)
@@ -123,8 +237,9 @@ bool ZCalcDependencyTable::DependsOnAny(int index, const CalcPointerList<CalcSym
     if (entry == nullptr)
         return false;
     int count = 0;
-    for (const CalcSymbol* symbol : symbols) {
-        if (entry->direct.Contains(symbol))
+    // Both lists hold each symbol once: count from the (short) direct list.
+    for (const CalcSymbol* used : entry->direct) {
+        if (symbols.Contains(used))
             ++count;
     }
     partial = count < entry->direct.Count();

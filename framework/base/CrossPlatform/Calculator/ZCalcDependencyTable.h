@@ -27,6 +27,12 @@ public:
     // The entries of every symbol of the table, in the table's iteration order;
     // with skipCyclic a symbol that depends on itself gets no entry.
     ZCalcDependencyTable(CalcSymbolTable& symbols, bool skipCyclic);
+    // Only the entries that can use any of the given symbols, directly or
+    // through other symbols, still in the table's iteration order. Every
+    // question about those symbols (DependsOn, HasDependents, the collections,
+    // DependsOnAny over keys among the dependents) gets the answer the full
+    // table gives; the cost follows the dependents' walks, not every symbol's.
+    ZCalcDependencyTable(CalcSymbolTable& symbols, const CalcPointerList<CalcSymbol>& used, bool skipCyclic);
     ZCalcDependencyTable(const ZCalcDependencyTable&) = delete;
     ZCalcDependencyTable& operator=(const ZCalcDependencyTable&) = delete;
 

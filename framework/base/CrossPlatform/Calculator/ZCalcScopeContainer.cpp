@@ -46,6 +46,23 @@ bool IsSourceSymbol(const CalcSymbol* symbol)
            symbol->kind <= CalcSymbolKind::OtherColumn;
 }
 
+// Whether the symbol's own dependency chain names the other (itself too).
+bool ChainNames(const CalcSymbol* symbol, const CalcSymbol* other)
+{
+    for (const CalcSymbolCell* cell = symbol->dependencies; cell; cell = cell->next) {
+        if (cell->symbol == other)
+            return true;
+    }
+    return false;
+}
+
+CalcPointerList<CalcSymbol> SingleSymbol(CalcSymbol* symbol)
+{
+    CalcPointerList<CalcSymbol> list;
+    list.Append(symbol);
+    return list;
+}
+
 } // namespace
 
 ZCalcScopeContainer::ZCalcScopeContainer(int scope, bool identityManagement)
@@ -887,13 +904,13 @@ void ZCalcScopeContainer::Undefine(CalcSymbol* symbol, ICalculationTransactionIn
 
 void ZCalcScopeContainer::NotifyDependents(CalcSymbol* symbol, ICalculationTransactionInfo* info)
 {
-    ZCalcDependencyTable table(m_symbols, false);
+    ZCalcDependencyTable table(m_symbols, SingleSymbol(symbol), false);
     CalcPointerList<CalcSymbol> dependents;
     int ready = 0;
     table.CollectDependents(symbol, dependents, ready);
+    LineRoots roots;
     for (CalcSymbol* d : dependents) {
-        bool isAssignment = false;
-        const int index = FindDefiningExpression(d, false, isAssignment);
+        const int index = FindDefiningLine(d, roots);
         if (ZCalcScopedExpression* line = GetLine(index)) {
             line->MarkSymbolReferences(symbol, false, !(info && info->IsRestore()), true);
             MarkChanged(index, false);
@@ -916,13 +933,42 @@ void ZCalcScopeContainer::NotifyDependents(CalcSymbol* symbol, ICalculationTrans
     RaiseChanged();
 }
 
-void ZCalcScopeContainer::UpdateDependent(CalcSymbol* dependent, CalcSymbol* source, int reason,
-                                          ICalculationTransactionInfo* info)
+int ZCalcScopeContainer::FindDefiningLine(const CalcSymbol* symbol, LineRoots& roots) const
 {
+    if (symbol == nullptr || symbol->definition == nullptr)
+        return -1;
+    if (!roots.made) {
+        roots.roots.clear();
+        roots.roots.reserve(m_lines.size());
+        for (std::size_t i = 0; i < m_lines.size(); ++i) {
+            if (const CalcNode* root = m_lines[i]->GetRoot())
+                roots.roots.emplace_back(root, int(i));
+        }
+        std::stable_sort(roots.roots.begin(), roots.roots.end(), [](const auto& a, const auto& b) {
+            return std::less<const CalcNode*>()(a.first, b.first);
+        });
+        roots.made = true;
+    }
+    const auto it = std::lower_bound(roots.roots.begin(), roots.roots.end(), symbol->definition,
+                                     [](const auto& entry, const CalcNode* node) {
+                                         return std::less<const CalcNode*>()(entry.first, node);
+                                     });
+    // A root holds one line at a time; anything else means the lines changed.
+    if (it != roots.roots.end() && it->first == symbol->definition) {
+        const ZCalcScopedExpression* line = GetLine(it->second);
+        if (line && line->GetRoot() == symbol->definition)
+            return it->second;
+    }
     bool isAssignment = false;
-    const int index = FindDefiningExpression(dependent, false, isAssignment);
+    return FindDefiningExpression(symbol, false, isAssignment);
+}
+
+void ZCalcScopeContainer::UpdateDependent(CalcSymbol* dependent, CalcSymbol* source, int reason,
+                                          ICalculationTransactionInfo* info, LineRoots& roots)
+{
+    const int index = FindDefiningLine(dependent, roots);
     ZCalcScopedExpression* line = GetLine(index);
-    if (line == nullptr || !isAssignment)
+    if (line == nullptr)
         return;
     ZCalcExpression* expression = line->GetExpressionObject();
     const CalcCheckResult before = expression->GetCheckResult();
@@ -963,7 +1009,8 @@ void ZCalcScopeContainer::PropagateChange(CalcSymbol* symbol, int reason, ICalcu
         return;
     if (!IsSourceSymbol(symbol) && IsSourceSymbol(symbol->twin))
         PropagateChange(symbol->twin, reason, info);
-    ZCalcDependencyTable table(m_symbols, false);
+    ZCalcDependencyTable table(m_symbols, SingleSymbol(symbol), false);
+    LineRoots roots;
     // Dependents in an order where every one comes after what it reads,
     // as far as cycles allow.
     CalcPointerList<CalcSymbol> done;
@@ -974,19 +1021,19 @@ void ZCalcScopeContainer::PropagateChange(CalcSymbol* symbol, int reason, ICalcu
     while (!list.IsEmpty()) {
         if (ready == list.Count()) {
             for (CalcSymbol* d : list)
-                UpdateDependent(d, symbol, reason, info);
+                UpdateDependent(d, symbol, reason, info, roots);
             break;
         }
         CalcPointerList<CalcSymbol> rest;
         if (ready == 0) {
-            UpdateDependent(list.At(0), symbol, reason, info);
+            UpdateDependent(list.At(0), symbol, reason, info, roots);
             done.Append(list.At(0));
             for (int i = 1; i < list.Count(); ++i)
                 rest.Append(list.At(i));
         } else {
             for (int i = 0; i < list.Count(); ++i) {
                 if (i < ready) {
-                    UpdateDependent(list.At(i), symbol, reason, info);
+                    UpdateDependent(list.At(i), symbol, reason, info, roots);
                     done.Append(list.At(i));
                 } else {
                     rest.Append(list.At(i));
@@ -996,7 +1043,7 @@ void ZCalcScopeContainer::PropagateChange(CalcSymbol* symbol, int reason, ICalcu
         if (rest.IsEmpty())
             break;
         if (rest.Count() == 1) {
-            UpdateDependent(rest.At(0), symbol, reason, info);
+            UpdateDependent(rest.At(0), symbol, reason, info, roots);
             break;
         }
         list.Clear();
@@ -1031,7 +1078,7 @@ void ZCalcScopeContainer::SweepOrphans(const CalcPointerList<CalcSymbol>& symbol
 {
     if (symbols.IsEmpty())
         return;
-    ZCalcDependencyTable table(m_symbols, true);
+    ZCalcDependencyTable table(m_symbols, symbols, true);
     int lowest = -1;
     for (CalcSymbol* symbol : symbols) {
         if (symbol->scope != m_scope || m_symbols.Find(symbol->name) != symbol)
@@ -1082,13 +1129,13 @@ void ZCalcScopeContainer::CollectReaders(const CalcSymbol* symbol,
 
 void ZCalcScopeContainer::SymbolChanged(CalcSymbol* symbol, int code)
 {
-    ZCalcDependencyTable table(m_symbols, false);
+    ZCalcDependencyTable table(m_symbols, SingleSymbol(symbol), false);
     CalcPointerList<CalcSymbol> dependents;
     int ready = 0;
     table.CollectDependents(symbol, dependents, ready);
+    LineRoots roots;
     for (CalcSymbol* d : dependents) {
-        bool isAssignment = false;
-        const int index = FindDefiningExpression(d, false, isAssignment);
+        const int index = FindDefiningLine(d, roots);
         if (ZCalcScopedExpression* line = GetLine(index)) {
             line->MarkSymbolReferences(symbol, code != 0, false, true);
             MarkChanged(index, false);
@@ -1133,7 +1180,9 @@ int ZCalcScopeContainer::RenameSymbol(CalcSymbol* oldSymbol, CalcSymbol* newSymb
         oldSymbol->euid = m_renames.back().oldEuid;
     }
     int count = 0;
-    CalcPointerList<CalcSymbol> noted;
+    // Defined symbols whose chains still name the old symbol after their own
+    // line was handled keep them; only those can meet the chain pass below.
+    std::vector<const CalcSymbol*> noted;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         ZCalcScopedExpression* line = m_lines[i].get();
         ZCalcExpression* expression = line->GetExpressionObject();
@@ -1158,11 +1207,12 @@ int ZCalcScopeContainer::RenameSymbol(CalcSymbol* oldSymbol, CalcSymbol* newSymb
             expression->GetRoot()->left.symbol = newSymbol;
             MarkChanged(int(i), false);
         }
-        if (CalcSymbol* defined = line->GetResultSymbol(true))
-            noted.Append(defined);
+        const CalcSymbol* defined = line->GetResultSymbol(true);
+        if (defined && ChainNames(defined, oldSymbol))
+            noted.push_back(defined);
     }
     for (CalcSymbol* s = m_symbols.Next(nullptr); s; s = m_symbols.Next(s)) {
-        if (noted.Contains(s))
+        if (!ChainNames(s, oldSymbol) || std::find(noted.begin(), noted.end(), s) != noted.end())
             continue;
         for (CalcSymbolCell* cell = s->dependencies; cell; cell = cell->next) {
             if (cell->symbol == oldSymbol)

@@ -27,9 +27,11 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QDomElement;
+struct CalcNode;
 class ZCalcDataSourceManager;
 class ZCalcDependencyTable;
 class ZCalcExpression;
@@ -185,8 +187,18 @@ private:
     void ForgetPartner(CalcSymbol* symbol);
     void Undefine(CalcSymbol* symbol, ZCalcParserLib::ICalculationTransactionInfo* info);
     void NotifyDependents(CalcSymbol* symbol, ZCalcParserLib::ICalculationTransactionInfo* info);
+    // Line indices by root node, made once for an operation that looks up the
+    // defining lines of many symbols.
+    struct LineRoots
+    {
+        std::vector<std::pair<const CalcNode*, int>> roots; // sorted by node
+        bool made = false;
+    };
+    // FindDefiningExpression for assignments, through the roots when they
+    // still hold (a line may have changed since they were made).
+    int FindDefiningLine(const CalcSymbol* symbol, LineRoots& roots) const;
     void UpdateDependent(CalcSymbol* dependent, CalcSymbol* source, int reason,
-                         ZCalcParserLib::ICalculationTransactionInfo* info);
+                         ZCalcParserLib::ICalculationTransactionInfo* info, LineRoots& roots);
     void SweepOrphans(const CalcPointerList<CalcSymbol>& symbols,
                       ZCalcParserLib::ICalculationTransactionInfo* info);
     void DeleteLine(int index);

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using ZData::DataError;
@@ -37,6 +38,108 @@ inline bool Orderable(const ZDataValue& value)
            state != ZDataValue::Imaginary && (value.GetFlags() & ZDataValue::NonRealMask) == 0;
 }
 
+// The merge of new stamps into the window's run from old on when none of
+// the rules for twins, provisional or unorderable stamps comes into play:
+// every stamp of the merged run plain, finite and at least the tolerance
+// above the one before it. Both runs then ascend too, since each keeps its
+// order in the merged run. Answers the end of the merged run written to
+// out, or nullptr when the general merge must decide.
+ZDataValue* MergePlainRuns(const ZDataValue* old, const ZDataValue* oldEnd, const ZDataValue* fresh,
+                           const ZDataValue* freshEnd, double tolerance, ZDataValue* out)
+{
+    // The checks gather without branches: the flags of every stamp taken
+    // (or-ed and and-ed together, for its state and marks) and each gap.
+    // Only the choice of the next stamp branches, and that follows the
+    // steady pattern in which sensors' blocks interleave.
+    uint32_t anyFlags = 0;
+    uint32_t allFlags = ~0u;
+    bool spaced = true;
+    double previous = -std::numeric_limits<double>::infinity();
+    const auto take = [&](const ZDataValue*& from, double stamp) {
+        const uint32_t flags = from->GetFlags();
+        anyFlags |= flags;
+        allFlags &= flags;
+        spaced &= stamp - previous >= tolerance;
+        previous = stamp;
+        *out++ = *from++;
+    };
+    // Each step uses up one value of one run, so as many steps as the
+    // shorter run holds need no test for the end of either.
+    for (;;) {
+        size_t steps = size_t(std::min(oldEnd - old, freshEnd - fresh));
+        if (steps == 0)
+            break;
+        for (; steps > 0; --steps) {
+            const double a = old->GetRawValue();
+            const double b = fresh->GetRawValue();
+            // The same choice as the general merge makes.
+            if (a - b < tolerance)
+                take(old, a);
+            else
+                take(fresh, b);
+        }
+    }
+    // One run is used up: the rest of the other follows.
+    while (old != oldEnd)
+        take(old, old->GetRawValue());
+    while (fresh != freshEnd)
+        take(fresh, fresh->GetRawValue());
+    // Every state real and no non-real mark; a NaN fails the gaps, and an
+    // infinite stamp can only be the last.
+    const bool plain = (anyFlags & (ZDataValue::StateMask | ZDataValue::NonRealMask)) == ZDataValue::Real &&
+                       (allFlags & ZDataValue::Real) != 0;
+    return plain && spaced && previous <= std::numeric_limits<double>::max() ? out : nullptr;
+}
+
+// The general merge of ascending new values (from next, which can be
+// ordered) into the window's run from old on: the ordered union, a stamp
+// within the tolerance of the one before it kept once (a provisional new
+// value replaces a kept one), new values that cannot be ordered left out.
+// Answers the end of the merged run written to out, or nullptr when the new
+// values descend.
+ZDataValue* MergeRuns(const ZDataValue* old, const ZDataValue* oldEnd, const ZDataValue* next,
+                      const ZDataValue* end, double tolerance, ZDataValue* out)
+{
+    ZDataValue* written = out;
+    double last = 0.0;
+    double previous = next->GetRawValue();
+    while (old != oldEnd || next != end) {
+        // Of two twins the buffered one comes first, so that the new one
+        // meets it.
+        const bool takeOld = next == end || (old != oldEnd && Stamp(*old) - next->GetRawValue() < tolerance);
+        const ZDataValue& candidate = takeOld ? *old : *next;
+        const double stamp = Stamp(candidate);
+        if (written != out && std::abs(last - stamp) < tolerance) {
+            if (!takeOld && candidate.HasAttributes(ZDataValue::ProvisionalBit) &&
+                !written[-1].HasAttributes(ZDataValue::ProvisionalBit)) {
+                written[-1] = candidate;
+                last = stamp;
+            }
+        } else {
+            *written++ = candidate;
+            last = stamp;
+        }
+        if (takeOld) {
+            ++old;
+            continue;
+        }
+        while (++next != end && !Orderable(*next)) {
+        }
+        if (next != end) {
+            if (next->GetRawValue() < previous)
+                return nullptr;
+            previous = next->GetRawValue();
+        }
+    }
+    return written;
+}
+
+// Whether two runs of values are the same bit for bit.
+bool SameRecords(const ZDataValue* a, const ZDataValue* b, int count)
+{
+    return a == b || count == 0 || std::memcmp(a, b, size_t(count) * sizeof(ZDataValue)) == 0;
+}
+
 } // namespace
 
 DataSetCache::DataSetCache(ZDataSet& dataSet) : m_dataSet(dataSet)
@@ -53,6 +156,7 @@ void DataSetCache::Empty()
 {
     m_independent.resize(0);
     m_dependent.resize(0);
+    m_mirrored = true;
     m_baseIndex = NoIndex;
     m_firstDirtyIndex = NoIndex;
     m_coveredCount = 0;
@@ -100,7 +204,8 @@ DataError DataSetCache::Flush()
         const int drop =
             int(std::min<uint32_t>(m_firstDirtyIndex - m_baseIndex, uint32_t(m_independent.size())));
         m_independent.remove(0, drop);
-        m_dependent.remove(0, drop);
+        if (!m_mirrored)
+            m_dependent.remove(0, drop);
         m_coveredCount -= std::min<uint32_t>(m_coveredCount, uint32_t(drop));
         m_baseIndex += uint32_t(drop);
     }
@@ -110,15 +215,19 @@ DataError DataSetCache::Flush()
         // The window replaces the samples it covered; what it gained is
         // inserted after them.
         const uint32_t overlap = std::min(m_coveredCount, buffered);
-        if (overlap > 0)
-            error = m_dataSet.WriteBlock(m_baseIndex, Part(m_independent, m_independentPart, 0, int(overlap)),
-                                         Part(m_dependent, m_dependentPart, 0, int(overlap)), false, true);
+        if (overlap > 0) {
+            const QVector<ZDataValue>& independent = Part(m_independent, m_independentPart, 0, int(overlap));
+            error = m_dataSet.WriteBlock(
+                m_baseIndex, independent,
+                m_mirrored ? independent : Part(m_dependent, m_dependentPart, 0, int(overlap)), false, true);
+        }
         if (!Failed(error) && buffered > overlap) {
             const uint32_t at = m_baseIndex + overlap;
             const int gained = int(buffered - overlap);
             const QVector<ZDataValue>& independent =
                 Part(m_independent, m_independentPart, int(overlap), gained);
-            const QVector<ZDataValue>& dependent = Part(m_dependent, m_dependentPart, int(overlap), gained);
+            const QVector<ZDataValue>& dependent =
+                m_mirrored ? independent : Part(m_dependent, m_dependentPart, int(overlap), gained);
             error = at >= m_dataSet.GetFullDataCount()
                         ? m_dataSet.AppendBlock(independent, dependent, true)
                         : m_dataSet.InsertDataBlockAtIndex(at, independent, dependent, true);
@@ -137,7 +246,8 @@ DataError DataSetCache::Flush()
     const int drop = m_independent.size() - keep;
     if (drop > 0) {
         m_independent.remove(0, drop);
-        m_dependent.remove(0, drop);
+        if (!m_mirrored)
+            m_dependent.remove(0, drop);
         m_baseIndex += uint32_t(drop);
     }
     m_coveredCount = uint32_t(keep);
@@ -185,6 +295,11 @@ DataError DataSetCache::Load(uint32_t index)
         Clear();
         return error;
     }
+    // Mostly the data set's two sides hold the same stamps: the window then
+    // keeps one copy.
+    m_mirrored = SameRecords(m_independent.constData(), m_dependent.constData(), int(count));
+    if (m_mirrored)
+        m_dependent = QVector<ZDataValue>();
     m_baseIndex = start;
     m_coveredCount = count;
     return DataError::NoError;
@@ -202,7 +317,7 @@ DataError DataSetCache::GetDataAtIndex(uint32_t index, ZDataValue& out)
         }
     }
     if (Holds(index)) {
-        out = m_dependent.at(int(index - m_baseIndex));
+        out = (m_mirrored ? m_independent : m_dependent).at(int(index - m_baseIndex));
         return DataError::NoError;
     }
     qDebug().noquote() << QStringLiteral(
@@ -237,8 +352,11 @@ DataError DataSetCache::AppendBlock(const QVector<ZDataValue>& independent,
         m_baseIndex = m_sampleCount;
     if (m_firstDirtyIndex == NoIndex)
         m_firstDirtyIndex = m_baseIndex + uint32_t(m_independent.size());
+    if (m_mirrored && !SameRecords(independent.constData(), dependent.constData(), independent.size()))
+        KeepDependentApart();
     m_independent += independent;
-    m_dependent += dependent;
+    if (!m_mirrored)
+        m_dependent += dependent;
     m_sampleCount += uint32_t(independent.size());
     const ZDataValue& last = independent.constLast();
     if (last.IsRealNumber() && (!m_lastValue.IsRealNumber() || last.ToDouble() > m_lastValue.ToDouble()))
@@ -260,7 +378,8 @@ DataError DataSetCache::AppendValue(const ZDataValue& value)
     if (m_firstDirtyIndex == NoIndex)
         m_firstDirtyIndex = m_baseIndex + uint32_t(m_independent.size());
     m_independent.append(value);
-    m_dependent.append(value);
+    if (!m_mirrored)
+        m_dependent.append(value);
     ++m_sampleCount;
     if (value.IsRealNumber() && (!m_lastValue.IsRealNumber() || value.ToDouble() > m_lastValue.ToDouble()))
         m_lastValue = value;
@@ -284,56 +403,55 @@ bool DataSetCache::MergeTail(const QVector<ZDataValue>& values, double tolerance
     const ZDataValue* const window = m_independent.constData();
     if (start < Stamp(window[0]) - tolerance)
         return false;
-    // From the first buffered value not below the first new one. The merged
-    // run is built aside, so a value out of order found on the way leaves
-    // the window as it was.
-    const int from = int(std::lower_bound(window, window + size, start - tolerance,
-                                          [](const ZDataValue& a, double x) { return Stamp(a) < x; }) -
-                         window);
-    m_merged.clear();
-    m_merged.reserve(size_t(size - from) + size_t(end - next));
-    double previous = start;
-    int i = from;
-    while (i < size || next != end) {
-        const bool takeOld = next == end || (i < size && Stamp(window[i]) <= next->GetRawValue() + tolerance);
-        const ZDataValue& candidate = takeOld ? window[i] : *next;
-        if (!m_merged.empty() && std::abs(Stamp(m_merged.back()) - Stamp(candidate)) < tolerance) {
-            // Already there: a provisional new value replaces a kept one.
-            if (!takeOld && candidate.HasAttributes(ZDataValue::ProvisionalBit) &&
-                !m_merged.back().HasAttributes(ZDataValue::ProvisionalBit))
-                m_merged.back() = candidate;
-        } else {
-            m_merged.push_back(candidate);
-        }
-        if (takeOld) {
-            ++i;
-            continue;
-        }
-        while (++next != end && !Orderable(*next)) {
-        }
-        if (next != end) {
-            if (next->GetRawValue() < previous)
-                return false;
-            previous = next->GetRawValue();
-        }
+    // From the first buffered value not below the first new one. New values
+    // mostly land among the newest, so the search steps back from the end
+    // in doubling strides before it halves. The merged run is built aside,
+    // so a value out of order found on the way leaves the window as it was.
+    const double key = start - tolerance;
+    const auto below = [key](const ZDataValue& a) { return Stamp(a) < key; };
+    int high = size;
+    int probe = size - 1;
+    for (int stride = 1; probe >= 0 && !below(window[probe]); stride *= 2) {
+        high = probe;
+        probe -= stride;
     }
-    const int merged = int(m_merged.size());
+    const int from =
+        int(std::partition_point(window + std::max(probe + 1, 0), window + high, below) - window);
+    const size_t room = size_t(size - from) + size_t(end - next);
+    if (m_merged.size() < room)
+        m_merged.resize(room);
+    ZDataValue* const out = m_merged.data();
+    ZDataValue* outEnd = MergePlainRuns(window + from, window + size, next, end, tolerance, out);
+    if (!outEnd) {
+        outEnd = MergeRuns(window + from, window + size, next, end, tolerance, out);
+        if (!outEnd)
+            return false;
+    }
+    const int merged = int(outEnd - out);
     const int added = merged - (size - from);
-    if (added == 0 && std::equal(m_merged.cbegin(), m_merged.cend(), window + from,
-                                 [](const ZDataValue& a, const ZDataValue& b) {
-                                     return a.GetFlags() == b.GetFlags() && Stamp(a) == Stamp(b);
-                                 }))
+    if (added == 0 && std::equal(out, outEnd, window + from, [](const ZDataValue& a, const ZDataValue& b) {
+            return a.GetFlags() == b.GetFlags() && Stamp(a) == Stamp(b);
+        }))
         return true;
     m_independent.resize(from + merged);
-    std::copy(m_merged.cbegin(), m_merged.cend(), m_independent.begin() + from);
-    m_dependent.resize(from + merged);
-    std::copy(m_merged.cbegin(), m_merged.cend(), m_dependent.begin() + from);
+    std::copy(out, outEnd, m_independent.begin() + from);
+    if (!m_mirrored) {
+        m_dependent.resize(from + merged);
+        std::copy(out, outEnd, m_dependent.begin() + from);
+    }
     m_sampleCount += uint32_t(added);
     m_firstDirtyIndex = std::min(m_firstDirtyIndex, m_baseIndex + uint32_t(from));
     m_lastValue = m_independent.constLast();
     m_dirty = true;
     error = WriteBackIfLarge();
     return true;
+}
+
+void DataSetCache::KeepDependentApart()
+{
+    // Shared until either side changes.
+    m_dependent = m_independent;
+    m_mirrored = false;
 }
 
 void DataSetCache::Discard()
@@ -356,14 +474,18 @@ DataError DataSetCache::InsertAt(uint32_t index, const ZDataValue& independent, 
     }
     if (index < m_baseIndex)
         return DataError::InvalidIndex;
+    if (m_mirrored && !SameRecords(&independent, &dependent, 1))
+        KeepDependentApart();
     while (m_baseIndex + uint32_t(m_independent.size()) < index) {
         m_independent.append(ZDataValue());
-        m_dependent.append(ZDataValue());
+        if (!m_mirrored)
+            m_dependent.append(ZDataValue());
         ++m_sampleCount;
     }
     const int at = int(index - m_baseIndex);
     m_independent.insert(at, independent);
-    m_dependent.insert(at, dependent);
+    if (!m_mirrored)
+        m_dependent.insert(at, dependent);
     m_firstDirtyIndex = std::min(m_firstDirtyIndex, index);
     ++m_sampleCount;
     if (index + 1 == m_sampleCount && independent.IsRealNumber())
@@ -384,8 +506,11 @@ DataError DataSetCache::SetAt(uint32_t index, const ZDataValue& independent, con
     if (!Holds(index))
         return DataError::InvalidIndex;
     const int at = int(index - m_baseIndex);
+    if (m_mirrored && !SameRecords(&independent, &dependent, 1))
+        KeepDependentApart();
     m_independent[at] = independent;
-    m_dependent[at] = dependent;
+    if (!m_mirrored)
+        m_dependent[at] = dependent;
     m_firstDirtyIndex = std::min(m_firstDirtyIndex, index);
     if (index + 1 == m_sampleCount)
         m_lastValue = independent;

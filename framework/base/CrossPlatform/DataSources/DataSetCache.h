@@ -13,9 +13,10 @@ class ZDataSet;
 // of its values read in one block, changed and extended in memory, and
 // written back as one block when the window moves, when it grows past
 // 110,000 values or when its owner asks. The data set's independent and
-// dependent values are buffered side by side. A failed write-back keeps the
-// unwritten values (see Flush). GUI thread; the data set locks itself for
-// each block read and write.
+// dependent values are buffered side by side; while they are the same
+// values (an independent column's own stamps) the window keeps one copy.
+// A failed write-back keeps the unwritten values (see Flush). GUI thread;
+// the data set locks itself for each block read and write.
 class DataSetCache
 {
 public:
@@ -78,6 +79,9 @@ private:
     }
     void Empty();
     void ReadCountAndLast();
+    // The dependent values are about to differ from the independent ones:
+    // from now on the window keeps them apart.
+    void KeepDependentApart();
     // count values of the window from first on: the window itself when that
     // is all of it, else a copy in the part buffer.
     static const QVector<ZDataValue>& Part(const QVector<ZDataValue>& window, QVector<ZDataValue>& part,
@@ -87,7 +91,9 @@ private:
     ZDataSet& m_dataSet;
     bool m_dirty = false;
     QVector<ZDataValue> m_independent;
+    // Empty while m_mirrored: the dependent values are then m_independent.
     QVector<ZDataValue> m_dependent;
+    bool m_mirrored = true;
     uint32_t m_baseIndex = NoIndex;
     uint32_t m_firstDirtyIndex = NoIndex;
     // How many of the data set's samples the window covered when it was read

@@ -33,6 +33,7 @@
 #include <QDomElement>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -361,7 +362,38 @@ void NorvaMeasurementMacro::ProcessStep(MacroDecodeContext& context)
 
 void NorvaMeasurementMacro::ProcessBlock(MacroDecodeContext& context, int offset)
 {
+    if (m_equation && !m_timerTest && EquationBlock(context))
+        return;
     RunBlock(context, offset, [this, &context] { ComputeValue(context); });
+}
+
+bool NorvaMeasurementMacro::EquationBlock(const MacroDecodeContext& context)
+{
+    // Hooks, and an equation that reads its own macro, go record by record.
+    if (HasStepHooks() ||
+        std::find(m_columnSources.begin(), m_columnSources.end(), this) != m_columnSources.end())
+        return false;
+    const qint64 records = context.blockRecords;
+    if (m_equationX.size() < size_t(records)) {
+        m_equationX.resize(size_t(records));
+        m_equationY.resize(size_t(records));
+        m_equationHasValue.resize(size_t(records));
+    }
+    double* const x = m_equationX.data();
+    double* const y = m_equationY.data();
+    char* const hasValue = m_equationHasValue.data();
+    // Each record's time as the record-by-record loop gives it.
+    for (qint64 k = 0; k < records; ++k)
+        x[k] = context.blockStart + double(k) * context.blockPeriod;
+    if (!m_equation->EvaluateBlock(records, x, y, hasValue))
+        return false;
+    const bool deliver = BeginBlock(context);
+    RunPlainBlock(records, deliver, [x, y, hasValue](qint64 k, double& pairX, double& pairY) {
+        pairX = x[k];
+        pairY = y[k];
+        return hasValue[k] != 0;
+    });
+    return true;
 }
 
 bool NorvaMeasurementMacro::BeginBlock(const MacroDecodeContext& context)

@@ -128,6 +128,16 @@ public:
     void SetX(double x) { m_x = x; }
     double GetY() const { return m_y; }
     void SetY(double y) { m_y = y; }
+    // While later macros read this one during a block, once it has stepped
+    // over the block: its x, y and has value of every record. Only when it
+    // keeps columns of at least records records.
+    bool KeepsColumnFor(qint64 records) const
+    {
+        return m_keepsColumn && records >= 0 && m_columnX.size() >= static_cast<size_t>(records);
+    }
+    const double* GetColumnX() const { return m_columnX.data(); }
+    const double* GetColumnY() const { return m_columnY.data(); }
+    const char* GetColumnHasValue() const { return m_columnHasValue.data(); }
     bool IsRawPass() const { return m_rawPass; }
     void SetRawPass(bool rawPass) { m_rawPass = rawPass; }
 
@@ -202,6 +212,9 @@ private:
     }
     // Whether the block's pairs reach the measurement; sizes the column.
     bool BeginBlock(const MacroDecodeContext& context);
+    // ProcessBlock of a macro whose equation computes the whole block at
+    // once; false, with nothing done, when it steps record by record.
+    bool EquationBlock(const MacroDecodeContext& context);
     // The steps of a block without hooks, with the pair held in locals rather
     // than in members the column stores could alias: step(k, x, y) sets
     // record k's pair (a step without a value may leave y as it was) and
@@ -263,6 +276,10 @@ private:
     // The macros whose columns this one reads: its inputs and the reference
     // of its polynomial calibration.
     std::vector<NorvaMeasurementMacro*> m_columnSources;
+    // The equation's pairs of the block being decoded. They only grow.
+    std::vector<double> m_equationX;
+    std::vector<double> m_equationY;
+    std::vector<char> m_equationHasValue;
 };
 
 template <class Calc>

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -186,6 +190,71 @@ TEST(PointerLists, ActAsOrderedSets)
     owned.Append(NewCalcSymbol("y"));
     ReleaseSymbols(owned);
     EXPECT_TRUE(owned.IsEmpty());
+}
+
+// Random edits against a plain vector, on lists that grow past a scan and
+// shrink again, so membership answers the same whether scanned or hashed.
+TEST(PointerLists, FollowAPlainListThroughRandomEdits)
+{
+    std::vector<std::unique_ptr<CalcSymbol>> pool;
+    for (int i = 0; i < 48; ++i)
+        pool.push_back(std::make_unique<CalcSymbol>(QByteArray::number(i)));
+    std::mt19937 random(33);
+    const auto any = [&]() { return pool[random() % pool.size()].get(); };
+    for (int round = 0; round < 20; ++round) {
+        CalcPointerList<CalcSymbol> list;
+        std::vector<CalcSymbol*> model;
+        const auto listed = [&model](const CalcSymbol* s) {
+            return std::find(model.begin(), model.end(), s) != model.end();
+        };
+        for (int step = 0; step < 400; ++step) {
+            CalcSymbol* s = any();
+            switch (random() % 6) {
+            case 0:
+            case 1:
+                EXPECT_EQ(list.Append(s), !listed(s));
+                if (!listed(s))
+                    model.push_back(s);
+                break;
+            case 2:
+                EXPECT_EQ(list.Prepend(s), !listed(s));
+                if (!listed(s))
+                    model.insert(model.begin(), s);
+                break;
+            case 3: {
+                const auto it = std::find(model.begin(), model.end(), s);
+                EXPECT_EQ(list.Remove(s), it != model.end());
+                if (it != model.end())
+                    model.erase(it);
+                break;
+            }
+            case 4: {
+                CalcSymbol* by = random() % 5 == 0 ? s : any();
+                const auto it = std::find(model.begin(), model.end(), s);
+                EXPECT_EQ(list.Replace(s, by), it != model.end());
+                if (it != model.end() && by != s) {
+                    if (listed(by))
+                        model.erase(it);
+                    else
+                        *it = by;
+                }
+                break;
+            }
+            default:
+                if (random() % 40 == 0) {
+                    list.Clear();
+                    model.clear();
+                }
+                break;
+            }
+            ASSERT_EQ(list.Count(), int(model.size())) << "round " << round << " step " << step;
+            for (int i = 0; i < list.Count(); ++i)
+                ASSERT_EQ(list.At(i), model[std::size_t(i)]) << "round " << round << " step " << step;
+            for (const auto& candidate : pool)
+                ASSERT_EQ(list.Contains(candidate.get()), listed(candidate.get()))
+                    << "round " << round << " step " << step << " symbol " << candidate->name.constData();
+        }
+    }
 }
 
 } // namespace

@@ -252,4 +252,81 @@ TEST(DependencyTable, DependsOnAnyTellsWhetherOtherDirectUsesRemain)
     EXPECT_EQ(Names(list), "z both deep");
 }
 
+std::string Dependents(const ZCalcDependencyTable& table, CalcSymbol* symbol)
+{
+    CalcPointerList<CalcSymbol> list;
+    int count = 0;
+    table.CollectDependents(symbol, list, count);
+    return Names(list) + " / " + std::to_string(count);
+}
+
+TEST(DependencyTable, ATableOfTheDependentsAnswersAsTheFullTable)
+{
+    // a = b, b = c, c = [col] with the column paired with d, d = e; a cycle
+    // m = n, n = m read by k = m; u = v stands apart; s = s + 1 reads itself.
+    Symbols s;
+    CalcSymbolTable sources;
+    CalcSymbol* column = sources.Lookup("[col]", true);
+    column->scope = 4;
+    column->kind = CalcSymbolKind::CalculatedColumn;
+    CalcSymbol* e = s.Get("e");
+    CalcSymbol* d = s.Define("d", {e});
+    column->twin = d;
+    CalcSymbol* c = s.Define("c", {column});
+    CalcSymbol* b = s.Define("b", {c});
+    s.Define("a", {b});
+    CalcSymbol* m = s.Get("m");
+    CalcSymbol* n = s.Define("n", {m});
+    s.Define("m", {n});
+    s.Define("k", {m});
+    CalcSymbol* v = s.Get("v");
+    CalcSymbol* u = s.Define("u", {v});
+    CalcSymbol* self = s.Define("s", {});
+    self->dependencies = new CalcSymbolCell{self, nullptr};
+
+    const struct
+    {
+        std::initializer_list<CalcSymbol*> used;
+        int entries; // with cyclic ones
+    } cases[] = {
+        {{e}, 4},      // d, and c, b, a through the column
+        {{column}, 3}, // c, b, a
+        {{d}, 3},      // c, b, a through the column
+        {{m}, 3},      // n, m, k
+        {{v}, 1},      {{u}, 0}, {{self}, 1}, {{e, v}, 5},
+    };
+    for (const bool skipCyclic : {false, true}) {
+        ZCalcDependencyTable full(s.table, skipCyclic);
+        for (const auto& c : cases) {
+            CalcPointerList<CalcSymbol> used;
+            for (CalcSymbol* symbol : c.used)
+                used.Append(symbol);
+            const std::string name = Names(used) + (skipCyclic ? " skipping cycles" : "");
+            ZCalcDependencyTable part(s.table, used, skipCyclic);
+            if (!skipCyclic)
+                EXPECT_EQ(part.Count(), c.entries) << name;
+            EXPECT_LE(part.Count(), full.Count()) << name;
+            // Entries keep the table's order.
+            for (int i = 1; i < part.Count(); ++i)
+                EXPECT_LT(full.IndexOf(part.SymbolAt(i - 1)), full.IndexOf(part.SymbolAt(i))) << name;
+            for (CalcSymbol* symbol : used) {
+                EXPECT_EQ(part.HasDependents(symbol), full.HasDependents(symbol)) << name;
+                EXPECT_EQ(Dependents(part, symbol), Dependents(full, symbol)) << name;
+            }
+            CalcPointerList<CalcSymbol> keys;
+            for (int i = 0; i < part.Count(); ++i)
+                keys.Append(part.SymbolAt(i));
+            CalcPointerList<CalcSymbol> fromPart;
+            CalcPointerList<CalcSymbol> fromFull;
+            int countPart = 0;
+            int countFull = 0;
+            part.CollectDependentsOf(used, keys, fromPart, countPart);
+            full.CollectDependentsOf(used, keys, fromFull, countFull);
+            EXPECT_EQ(Names(fromPart), Names(fromFull)) << name;
+            EXPECT_EQ(countPart, countFull) << name;
+        }
+    }
+    column->twin = nullptr;
+}
+
 } // namespace

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iomanip>
+#include <iterator>
 #include <limits>
+#include <ostream>
+#include <random>
 
 namespace {
 
@@ -378,5 +383,201 @@ TEST_F(DataSetCacheTest, TailMergeGivesTheOrderedUnionOrLeavesTheWindowAlone)
         EXPECT_EQ(two.HasAttributes(ZDataValue::ProvisionalBit), c.twoTurnsProvisional) << c.name;
         ASSERT_EQ(cache.Flush(), ZData::DataError::NoError) << c.name;
         EXPECT_EQ(datasettest::IndependentValues(*dataSet), c.stamps) << c.name;
+    }
+}
+
+// Two stamps exactly the tolerance apart are not twins: both stay, in order,
+// whichever of them is the new one.
+TEST_F(DataSetCacheTest, StampsTheToleranceApartStayInOrder)
+{
+    const struct Case
+    {
+        double stamp;
+        std::vector<double> stamps;
+    } cases[] = {{1.5, {0, 1, 1.5, 2, 3}}, {2.5, {0, 1, 2, 2.5, 3}}, {3.5, {0, 1, 2, 3, 3.5}}};
+    for (const Case& c : cases) {
+        auto dataSet = Column(4);
+        DataSetCache cache(*dataSet);
+        ASSERT_EQ(cache.Load(0), ZData::DataError::NoError);
+        ZData::DataError error = ZData::DataError::InvalidValue;
+        EXPECT_TRUE(cache.MergeTail({ZDataValue(c.stamp)}, 0.5, error)) << c.stamp;
+        ASSERT_EQ(cache.Flush(), ZData::DataError::NoError);
+        EXPECT_EQ(datasettest::IndependentValues(*dataSet), c.stamps) << c.stamp;
+    }
+}
+
+// The window keeps one copy while the data set's two sides hold the same
+// stamps; a dependent value that differs from its stamp, loaded or written,
+// must still be read back and written back as it is.
+TEST_F(DataSetCacheTest, DependentValuesThatDifferFromTheStampsAreKept)
+{
+    const std::vector<double> stamps = {0, 1, 2, 3};
+    {
+        // Loaded apart.
+        auto dataSet = std::make_unique<ZDataSet>(QUuid::createUuid(), 1u, 1, true, ZDataSet::TimeVariable,
+                                                  datasettest::Numbers(stamps),
+                                                  datasettest::Numbers({0, 10, 20, 30}), nullptr);
+        DataSetCache cache(*dataSet);
+        ASSERT_EQ(cache.Load(0), ZData::DataError::NoError);
+        ZDataValue value;
+        ASSERT_EQ(cache.GetDataAtIndex(1, value), ZData::DataError::NoError);
+        EXPECT_DOUBLE_EQ(value.ToDouble(), 10.0);
+        ASSERT_EQ(cache.InsertAt(2, ZDataValue(1.5), ZDataValue(15.0)), ZData::DataError::NoError);
+        ASSERT_EQ(cache.AppendValue(ZDataValue(4.0)), ZData::DataError::NoError);
+        ASSERT_EQ(cache.Flush(), ZData::DataError::NoError);
+        EXPECT_EQ(datasettest::IndependentValues(*dataSet), (std::vector<double>{0, 1, 1.5, 2, 3, 4}));
+        EXPECT_EQ(datasettest::DependentValues(*dataSet), (std::vector<double>{0, 10, 15, 20, 30, 4}));
+    }
+    {
+        // Loaded as one copy, then told apart by a write.
+        auto dataSet = Column(4);
+        DataSetCache cache(*dataSet);
+        ASSERT_EQ(cache.Load(0), ZData::DataError::NoError);
+        ASSERT_EQ(cache.SetAt(1, ZDataValue(1.0), ZDataValue(99.0)), ZData::DataError::NoError);
+        ZData::DataError error = ZData::DataError::InvalidValue;
+        ASSERT_TRUE(cache.MergeTail({ZDataValue(3.5)}, 1e-9, error));
+        ASSERT_EQ(cache.AppendBlock({ZDataValue(5.0)}, {ZDataValue(50.0)}), ZData::DataError::NoError);
+        ZDataValue value;
+        ASSERT_EQ(cache.GetDataAtIndex(1, value), ZData::DataError::NoError);
+        EXPECT_DOUBLE_EQ(value.ToDouble(), 99.0);
+        ASSERT_EQ(cache.GetDataAtIndex(3, value), ZData::DataError::NoError);
+        EXPECT_DOUBLE_EQ(value.ToDouble(), 3.0);
+        ASSERT_EQ(cache.Flush(), ZData::DataError::NoError);
+        EXPECT_EQ(datasettest::IndependentValues(*dataSet), (std::vector<double>{0, 1, 2, 3, 3.5, 5}));
+        EXPECT_EQ(datasettest::DependentValues(*dataSet), (std::vector<double>{0, 99, 2, 3, 3.5, 50}));
+    }
+}
+
+namespace {
+
+struct Stamp
+{
+    double value;
+    bool provisional;
+    bool operator==(const Stamp& other) const
+    {
+        // Bit for bit: a twin kept must be the very value kept.
+        return std::memcmp(&value, &other.value, sizeof value) == 0 && provisional == other.provisional;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Stamp& s)
+{
+    return out << std::setprecision(17) << s.value << (s.provisional ? "p" : "");
+}
+
+bool CanBeOrdered(const ZDataValue& v)
+{
+    return v.IsRealNumber() && std::isfinite(v.ToDouble());
+}
+
+// The tail merge's rules spelled out one new value at a time: a stamp within
+// the tolerance of one kept is not added (a provisional one replaces a kept
+// one that is not), others go in order; unorderable ones are left out. A
+// block that descends or starts before the window changes nothing.
+bool ReferenceMerge(std::vector<Stamp>& window, const QVector<ZDataValue>& block, double tolerance)
+{
+    std::vector<ZDataValue> orderable;
+    std::copy_if(block.begin(), block.end(), std::back_inserter(orderable), CanBeOrdered);
+    if (orderable.empty())
+        return true;
+    if (orderable.front().ToDouble() < window.front().value - tolerance)
+        return false;
+    for (size_t i = 1; i < orderable.size(); ++i)
+        if (orderable[i].ToDouble() < orderable[i - 1].ToDouble())
+            return false;
+    for (const ZDataValue& v : orderable) {
+        const Stamp stamp{v.ToDouble(), v.HasAttributes(ZDataValue::ProvisionalBit)};
+        const auto twin = std::find_if(window.begin(), window.end(), [&](const Stamp& kept) {
+            return std::abs(kept.value - stamp.value) < tolerance;
+        });
+        if (twin == window.end())
+            window.insert(std::upper_bound(window.begin(), window.end(), stamp.value,
+                                           [](double x, const Stamp& kept) { return x < kept.value; }),
+                          stamp);
+        else if (stamp.provisional && !twin->provisional)
+            *twin = stamp;
+    }
+    return true;
+}
+
+} // namespace
+
+// Random windows and blocks (seeded): plain blocks that interleave with the
+// window, twins within the tolerance, provisional stamps, stamps that cannot
+// be ordered, blocks that descend or start before the window. The tail merge
+// must agree with the rules spelled out one value at a time, in the window
+// and after the write-back.
+TEST_F(DataSetCacheTest, TailMergeAgreesWithTheRulesOnRandomBlocks)
+{
+    const double tolerance = 1e-9;
+    std::mt19937 random(20261213);
+    const auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    for (int round = 0; round < 250; ++round) {
+        // Whole-number stamps, so that twins are plainly twins.
+        std::vector<double> stamps;
+        for (int i = 0; i < 60; ++i)
+            if (chance(40))
+                stamps.push_back(i);
+        if (stamps.empty())
+            stamps.push_back(30);
+        // Plain rounds interleave half-numbers only; others mix in twins,
+        // provisional and unorderable stamps.
+        const bool plain = chance(50);
+        std::vector<ZDataValue> orderable;
+        const int count = int(random() % 24);
+        for (int i = 0; i < count; ++i) {
+            const int whole = int(random() % 64) - 2;
+            double value = whole + 0.5;
+            if (!plain && chance(40))
+                value = whole + (int(random() % 3) - 1) * 0.3 * tolerance;
+            const uint32_t flags = !plain && chance(20) ? ZDataValue::ProvisionalBit : 0;
+            orderable.push_back(ZDataValue(flags, value));
+        }
+        std::sort(orderable.begin(), orderable.end(),
+                  [](const ZDataValue& a, const ZDataValue& b) { return a.ToDouble() < b.ToDouble(); });
+        if (plain)
+            orderable.erase(std::unique(orderable.begin(), orderable.end(),
+                                        [](const ZDataValue& a, const ZDataValue& b) {
+                                            return a.ToDouble() == b.ToDouble();
+                                        }),
+                            orderable.end());
+        if (orderable.size() > 1 && chance(10))
+            std::swap(orderable[random() % orderable.size()], orderable[random() % orderable.size()]);
+        QVector<ZDataValue> block(orderable.begin(), orderable.end());
+        if (!plain)
+            for (int i = 0; i < 3; ++i)
+                if (chance(30)) {
+                    const ZDataValue odd[] = {ZDataValue(NaN),
+                                              ZDataValue(std::numeric_limits<double>::infinity()),
+                                              ZDataValue::MakeImaginary(7.0)};
+                    block.insert(int(random() % uint32_t(block.size() + 1)), odd[random() % 3]);
+                }
+
+        std::vector<Stamp> expected;
+        for (double s : stamps)
+            expected.push_back({s, false});
+        const bool merges = ReferenceMerge(expected, block, tolerance);
+        auto dataSet =
+            std::make_unique<ZDataSet>(QUuid::createUuid(), 1u, 1, true, ZDataSet::TimeVariable,
+                                       datasettest::Numbers(stamps), datasettest::Numbers(stamps), nullptr);
+        DataSetCache cache(*dataSet);
+        ASSERT_EQ(cache.Load(0), ZData::DataError::NoError);
+        ZData::DataError error = ZData::DataError::InvalidValue;
+        ASSERT_EQ(cache.MergeTail(block, tolerance, error), merges) << "round " << round;
+        EXPECT_EQ(error, ZData::DataError::NoError);
+        std::vector<Stamp> buffered;
+        for (uint32_t i = 0; i < cache.GetSampleCount(); ++i) {
+            ZDataValue value;
+            ASSERT_EQ(cache.GetDataAtIndex(i, value), ZData::DataError::NoError);
+            buffered.push_back({value.ToDouble(), value.HasAttributes(ZDataValue::ProvisionalBit)});
+        }
+        ASSERT_EQ(buffered, expected) << "round " << round;
+        ASSERT_EQ(cache.Flush(), ZData::DataError::NoError);
+        std::vector<double> values;
+        for (const Stamp& s : expected)
+            values.push_back(s.value);
+        ASSERT_EQ(datasettest::IndependentValues(*dataSet), values) << "round " << round;
+        ASSERT_EQ(datasettest::DependentValues(*dataSet), values) << "round " << round;
     }
 }

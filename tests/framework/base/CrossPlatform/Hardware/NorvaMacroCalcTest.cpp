@@ -1,13 +1,17 @@
 #include "Hardware/Macros/Equation/NorvaMacroCalc.h"
 #include "Hardware/Macros/Equation/NorvaMacroOperation.h"
 #include "Hardware/Macros/MacroDecodeContext.h"
+#include "Hardware/Macros/NorvaMacroConstant.h"
 #include "MacroFixture.h"
 #include "support/MessageCapture.h"
+#include "support/RecordByRecordDecode.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -284,6 +288,8 @@ TEST(EquationMacro, ArithmeticRunsAsAFlatProgramWithTheTreesPairs)
                  {"sqrt([2]*4)-[1]", true, 1.0, 1.0},
                  {"[2]+[1]*0", true, 1.0, 4.0},
                  {"7", true, 9.0, 7.0},
+                 // An argument sqrt does not evaluate is no input.
+                 {"sqrt([1])([2]", true, 1.0, 1.7320508075688772},
                  {"2*3", true, 9.0, 6.0},
                  {"sum([1])*2", false, 1.0, 6.0},
                  {"limit([1],0,[2])", false, 2.0, 3.0}};
@@ -328,6 +334,189 @@ TEST(EquationMacro, TimingFollowsTheOperations)
         ASSERT_TRUE(calc.BuildFromEquation(QString::fromUtf8(c.equation)));
         EXPECT_EQ(calc.HasUniformTiming(), c.uniform) << c.equation;
         EXPECT_EQ(calc.IsOnSampleGrid(), c.onGrid) << c.equation;
+    }
+}
+
+// ---- the flat program against the operation tree ----
+
+// Random equations of arithmetic alone over inputs [1], [2] and [3], with
+// numbers that include zeros of both signs, huge and tiny ones and parts
+// that are no number or endless, nested up to a depth.
+class RandomEquations
+{
+public:
+    explicit RandomEquations(unsigned seed) : m_random(seed) {}
+
+    QString Next(int depth)
+    {
+        if (depth == 0 || Pick(4) == 0)
+            return Leaf();
+        if (Pick(8) == 0)
+            return QStringLiteral("sqrt(%1)").arg(Next(depth - 1));
+        static const char* const operators[] = {"+", "-", "*", "/", "^", "%"};
+        return QStringLiteral("(%1)%2(%3)")
+            .arg(Next(depth - 1), QLatin1String(operators[Pick(6)]), Next(depth - 1));
+    }
+
+private:
+    QString Leaf()
+    {
+        static const char* const leaves[] = {"[1]", "[2]",   "[3]",    "[1]",   "[2]",   "0",   "-0", "2.5",
+                                             "-3",  "1e308", "1e-310", "(0/0)", "(1/0)", "0.5", "7"};
+        return QLatin1String(leaves[Pick(int(std::size(leaves)))]);
+    }
+    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(m_random); }
+
+    std::mt19937 m_random;
+};
+
+// Equal to the bit, or both no number (which of two NaNs an operation passes
+// on is the processor's choice).
+bool SameBits(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+int OperationCount(const NorvaMacroOperation& node)
+{
+    int count = node.GetChildCount() > 0 ? 1 : 0;
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        count += OperationCount(*node.GetChild(i));
+    return count;
+}
+
+const double kInputValues[] = {1.5,
+                               -2.0,
+                               0.0,
+                               -0.0,
+                               3.0,
+                               1e308,
+                               -1e-310,
+                               kNaN,
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               0.25,
+                               7.0};
+
+TEST(EquationProgram, ComputesTheTreesPairBitForBitOverRandomEquations)
+{
+    // [3] is a constant of the sensor: it carries no time.
+    NorvaMeasurementMacro one;
+    NorvaMeasurementMacro two;
+    NorvaMacroConstant three;
+    NorvaMeasurementMacro* const inputs[] = {&one, &two, &three};
+    const auto lookup = [&](int id) { return id >= 1 && id <= 3 ? inputs[id - 1] : nullptr; };
+    RandomEquations equations(20261213);
+    std::mt19937 random(42);
+    const auto pick = [&random](int count) {
+        return std::uniform_int_distribution<int>(0, count - 1)(random);
+    };
+    MacroDecodeContext context;
+    int operations = 0;
+    int instructions = 0;
+    for (int e = 0; e < 500; ++e) {
+        const QString text = equations.Next(1 + e % 6);
+        NorvaMacroCalc program;
+        NorvaMacroCalc tree;
+        ASSERT_TRUE(program.BuildFromEquation(text) && tree.BuildFromEquation(text)) << qPrintable(text);
+        ASSERT_TRUE(program.ResolveInputs(lookup) && tree.ResolveInputs(lookup)) << qPrintable(text);
+        ASSERT_TRUE(program.IsCompiled()) << qPrintable(text);
+        operations += OperationCount(*program.GetRoot());
+        instructions += program.GetProgram().GetInstructionCount();
+        // Steps with and without values of each input: a step without keeps
+        // the value of the last step that had one.
+        for (int step = 0; step < 8; ++step) {
+            for (NorvaMeasurementMacro* input : inputs) {
+                input->SetHasValue(pick(5) != 0);
+                input->SetX(0.125 * pick(64));
+                input->SetY(kInputValues[pick(int(std::size(kInputValues)))]);
+            }
+            double programX = step;
+            double treeX = step;
+            double programY = -1.0;
+            double treeY = -2.0;
+            const bool programHas = program.Evaluate(programX, programY, context);
+            const bool treeHas = tree.EvaluateTree(treeX, treeY, context);
+            ASSERT_EQ(programHas, treeHas) << qPrintable(text) << " step " << step;
+            ASSERT_EQ(programX, treeX) << qPrintable(text) << " step " << step;
+            ASSERT_TRUE(SameBits(programY, treeY))
+                << qPrintable(text) << " step " << step << ": " << programY << " against " << treeY;
+        }
+    }
+    // The equations went through fused instructions and numbers worked out
+    // once, not only through one instruction an operation.
+    EXPECT_LT(instructions, operations * 3 / 4);
+}
+
+TEST(EquationProgram, SharesNumbersAndComputesWhatReadsNoInputOnce)
+{
+    NorvaMeasurementMacro one;
+    const auto lookup = [&](int) { return &one; };
+    struct ShapeCase
+    {
+        const char* equation;
+        int instructions;
+    } cases[] = {{"[1]", 0},       {"2*3+4", 0},           {"[1]*(2*3+4)", 1},
+                 {"[1]*2+1", 1},   {"([1]+1)*([1]-1)", 2}, {"sqrt([1]*[1])", 1},
+                 {"(0/0)+[1]", 1}, {"[1]-2-3-4", 2}};
+    for (const ShapeCase& c : cases) {
+        NorvaMacroCalc calc;
+        ASSERT_TRUE(calc.BuildFromEquation(QString::fromUtf8(c.equation)));
+        ASSERT_TRUE(calc.ResolveInputs(lookup));
+        ASSERT_TRUE(calc.IsCompiled()) << c.equation;
+        EXPECT_EQ(calc.GetProgram().GetInstructionCount(), c.instructions) << c.equation;
+    }
+}
+
+TEST(EquationProgram, ABlockGivesThePairsOfTheRecordByRecordSteps)
+{
+    RandomEquations equations(7);
+    std::mt19937 random(11);
+    const auto pick = [&random](int count) {
+        return std::uniform_int_distribution<int>(0, count - 1)(random);
+    };
+    for (int e = 0; e < 40; ++e) {
+        const QString text = equations.Next(2 + e % 4);
+        // The same sensor twice: one decodes blocks, the other record after
+        // record through the equation's steps.
+        const QString measurements =
+            QStringLiteral("<Measurement ID=\"1\" Type=\"RawDigital\" DataSize=\"8\" Internal=\"1\"/>"
+                           "<Measurement ID=\"2\" Type=\"RawDigital\" DataSize=\"8\" Internal=\"1\"/>"
+                           "<Measurement ID=\"3\" Type=\"Constant\" Value=\"2.5\" Internal=\"1\"/>"
+                           "<Measurement ID=\"5\" Equation=\"%1\"/>")
+                .arg(text.toHtmlEscaped());
+        std::unique_ptr<FakeMacroSensor> sensors[] = {SensorOf(measurements, 0.1),
+                                                      SensorOf(measurements, 0.1)};
+        for (auto& sensor : sensors) {
+            ASSERT_TRUE(sensor->accepted) << qPrintable(text);
+            sensor->Configure(4096, true);
+            sensor->list.ResetMacros();
+        }
+        const auto* calc = dynamic_cast<const NorvaMacroCalc*>(sensors[0]->Owner(5)->macro->GetEquation());
+        ASSERT_TRUE(calc && calc->IsCompiled()) << qPrintable(text);
+        // Over more records than one pass of the program takes, with
+        // readings that are no number (no value) here and there.
+        for (const double start : {0.0, 7.0}) {
+            QByteArray block;
+            const int records = 600 + pick(100);
+            for (int k = 0; k < records; ++k)
+                block += Doubles({kInputValues[pick(int(std::size(kInputValues)))],
+                                  kInputValues[pick(int(std::size(kInputValues)))]});
+            sensors[0]->Decode(block, start);
+            DecodeRecordByRecord(sensors[1]->list, reinterpret_cast<const uchar*>(block.constData()),
+                                 block.size(), 0.1, start, false);
+        }
+        const FakeMacroOwner& blocks = *sensors[0]->Owner(5);
+        const FakeMacroOwner& steps = *sensors[1]->Owner(5);
+        ASSERT_EQ(blocks.values.size(), steps.values.size()) << qPrintable(text);
+        for (size_t i = 0; i < blocks.values.size(); ++i) {
+            ASSERT_TRUE(SameBits(blocks.values[i], steps.values[i])) << qPrintable(text) << " pair " << i;
+            ASSERT_TRUE(SameBits(blocks.times[i], steps.times[i])) << qPrintable(text) << " pair " << i;
+        }
+        EXPECT_EQ(blocks.macro->HasValue(), steps.macro->HasValue()) << qPrintable(text);
+        EXPECT_TRUE(SameBits(blocks.macro->GetY(), steps.macro->GetY())) << qPrintable(text);
     }
 }
 

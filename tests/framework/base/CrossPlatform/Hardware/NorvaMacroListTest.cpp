@@ -264,6 +264,77 @@ TEST(NorvaMacroList, AnEquationReadsTheMeasurementsItsBracketsName)
     EXPECT_FALSE(sensor->list.ResolveMacroInputs(MacrosOf(*sensor)));
 }
 
+// An equation of twice measurement 3 that can compute a whole block from the
+// column of measurement 3; it counts how it was asked.
+class BlockDoublingEquation : public INorvaMacroEquation
+{
+public:
+    QString GetText() const override { return QStringLiteral("[3]"); }
+    bool ResolveInputs(const std::function<NorvaMeasurementMacro*(int)>& lookup) override
+    {
+        m_input = lookup(3);
+        return m_input != nullptr;
+    }
+    void Reset() override {}
+    bool Evaluate(double&, double& y, const MacroDecodeContext&) override
+    {
+        ++steps;
+        y = 2 * m_input->GetY();
+        return m_input->HasValue();
+    }
+    bool EvaluateBlock(qint64 records, double*, double* y, char* hasValue) override
+    {
+        ++blocks;
+        if (!m_input->KeepsColumnFor(records))
+            return false;
+        for (qint64 k = 0; k < records; ++k) {
+            y[k] = 2 * m_input->GetColumnY()[k];
+            hasValue[k] = m_input->GetColumnHasValue()[k];
+        }
+        return true;
+    }
+    bool HasUniformTiming() const override { return true; }
+    bool IsOnSampleGrid() const override { return true; }
+
+    int steps = 0;
+    int blocks = 0;
+
+private:
+    NorvaMeasurementMacro* m_input = nullptr;
+};
+
+TEST(NorvaMacroList, AnEquationThatComputesABlockAtOnceIsAskedOnceABlock)
+{
+    struct BlockCase
+    {
+        const char* name;
+        bool limits;
+        int blocks;
+        int steps;
+    } cases[] = {{"without hooks, the block at once", false, 1, 0},
+                 {"limits go record by record", true, 0, 4}};
+    for (const BlockCase& c : cases) {
+        auto sensor = SensorOf(QStringLiteral("<Measurement ID=\"3\" Type=\"RawDigital\" DataSize=\"1\"/>"
+                                              "<Measurement ID=\"5\" Equation=\"placeholder\"/>"),
+                               0.25);
+        NorvaMeasurementMacro& macro = *sensor->Owner(5)->macro;
+        auto equation = std::make_unique<BlockDoublingEquation>();
+        BlockDoublingEquation* doubling = equation.get();
+        macro.AttachEquation(std::move(equation));
+        if (c.limits)
+            macro.SetLimits(-1000, 1000);
+        ASSERT_TRUE(sensor->list.ResolveMacroInputs(MacrosOf(*sensor)));
+        sensor->list.ResetMacros();
+        sensor->Decode(Bytes({21, 22, 23, 24}), 0.5);
+        EXPECT_EQ(doubling->blocks, c.blocks) << c.name;
+        EXPECT_EQ(doubling->steps, c.steps) << c.name;
+        // Each pair at its record's time, as record by record.
+        EXPECT_EQ(sensor->Owner(5)->values, (std::vector<double>{42, 44, 46, 48})) << c.name;
+        EXPECT_EQ(sensor->Owner(5)->times, (std::vector<double>{0.5, 0.75, 1.0, 1.25})) << c.name;
+        EXPECT_EQ(macro.GetY(), 48) << c.name;
+    }
+}
+
 // A timer test that completes on every event of kind 1 and counts what it saw.
 class EveryEdgeTest : public INorvaTimerTest
 {

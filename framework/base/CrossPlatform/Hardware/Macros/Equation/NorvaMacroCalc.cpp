@@ -95,7 +95,7 @@ bool NorvaMacroCalc::BuildFromEquation(const QString& text)
     m_text = text;
     m_root.reset();
     m_inputs.clear();
-    m_program.clear();
+    m_program.Clear();
     EquationParser parser;
     if (!parser.Parse(text))
         return false;
@@ -175,116 +175,15 @@ bool NorvaMacroCalc::ResolveInputs(const std::function<NorvaMeasurementMacro*(in
                                       QString::number(input->GetMeasurementId());
             m_root.reset();
             m_inputs.clear();
-            m_program.clear();
+            m_program.Clear();
             return false;
         }
         input->Bind(macro);
     }
-    Compile();
+    m_program.Clear();
+    if (m_root)
+        m_program.Compile(*m_root);
     return m_root != nullptr;
-}
-
-void NorvaMacroCalc::Compile()
-{
-    m_program.clear();
-    if (!m_root || !Emit(*m_root, 1))
-        m_program.clear();
-}
-
-bool NorvaMacroCalc::Emit(const NorvaMacroOperation& node, int depth)
-{
-    // The stack never holds more values than the tree is deep.
-    if (depth > int(m_stack.size()))
-        m_stack.resize(size_t(depth));
-    Instruction instruction;
-    if (const auto* constant = dynamic_cast<const NorvaMacroOpConst*>(&node)) {
-        instruction.constant = constant->GetValue();
-        m_program.push_back(instruction);
-        return true;
-    }
-    if (const auto* input = dynamic_cast<const NorvaMacroOpInput*>(&node)) {
-        if (!input->GetMacro())
-            return false;
-        instruction.code = Instruction::PushInput;
-        instruction.input = input->GetMacro();
-        instruction.carriesTime = input->CarriesTime();
-        m_program.push_back(instruction);
-        return true;
-    }
-    int operands = 2;
-    if (dynamic_cast<const NorvaMacroOpAdd*>(&node))
-        instruction.code = Instruction::Add;
-    else if (dynamic_cast<const NorvaMacroOpSubtract*>(&node))
-        instruction.code = Instruction::Subtract;
-    else if (dynamic_cast<const NorvaMacroOpMultiply*>(&node))
-        instruction.code = Instruction::Multiply;
-    else if (dynamic_cast<const NorvaMacroOpDivide*>(&node))
-        instruction.code = Instruction::Divide;
-    else if (dynamic_cast<const NorvaMacroOpPower*>(&node))
-        instruction.code = Instruction::Power;
-    else if (dynamic_cast<const NorvaMacroOpMod*>(&node))
-        instruction.code = Instruction::Mod;
-    else if (dynamic_cast<const NorvaMacroOpSquareRoot*>(&node)) {
-        instruction.code = Instruction::SquareRoot;
-        operands = 1;
-    } else {
-        return false;
-    }
-    for (int i = 0; i < operands; ++i) {
-        const NorvaMacroOperation* child = node.GetChild(i);
-        if (!child || !Emit(*child, depth + i))
-            return false;
-    }
-    m_program.push_back(instruction);
-    return true;
-}
-
-bool NorvaMacroCalc::RunProgram(double& x, double& y)
-{
-    double* top = m_stack.data() - 1;
-    bool hasValue = true;
-    for (const Instruction& instruction : m_program) {
-        switch (instruction.code) {
-        case Instruction::PushConstant:
-            *++top = instruction.constant;
-            break;
-        case Instruction::PushInput:
-            *++top = instruction.input->GetY();
-            hasValue = hasValue && instruction.input->HasValue();
-            if (instruction.carriesTime)
-                x = instruction.input->GetX();
-            break;
-        case Instruction::Add:
-            top[-1] += top[0];
-            --top;
-            break;
-        case Instruction::Subtract:
-            top[-1] -= top[0];
-            --top;
-            break;
-        case Instruction::Multiply:
-            top[-1] *= top[0];
-            --top;
-            break;
-        case Instruction::Divide:
-            top[-1] /= top[0];
-            --top;
-            break;
-        case Instruction::Power:
-            top[-1] = std::pow(top[-1], top[0]);
-            --top;
-            break;
-        case Instruction::Mod:
-            top[-1] = std::fmod(top[-1], top[0]);
-            --top;
-            break;
-        case Instruction::SquareRoot:
-            top[0] = std::sqrt(top[0]);
-            break;
-        }
-    }
-    y = *top;
-    return hasValue;
 }
 
 void NorvaMacroCalc::Reset()
@@ -295,8 +194,43 @@ void NorvaMacroCalc::Reset()
 
 bool NorvaMacroCalc::Evaluate(double& x, double& y, const MacroDecodeContext& context)
 {
-    if (!m_program.empty())
-        return RunProgram(x, y);
+    if (!m_program.IsEmpty()) {
+        double value = 0.0;
+        const bool has = m_program.Run(x, value);
+        // As the tree's root: an operation keeps the value of the last step
+        // that had one, a lone input or number follows its value.
+        if (has || m_program.GetInstructionCount() == 0)
+            m_root->y = value;
+        y = m_root->y;
+        return has;
+    }
+    return EvaluateTree(x, y, context);
+}
+
+bool NorvaMacroCalc::EvaluateBlock(qint64 records, double* x, double* y, char* hasValue)
+{
+    if (m_program.IsEmpty() || !m_program.RunBlock(records, x, y, hasValue))
+        return false;
+    if (records > 0 && m_program.GetInstructionCount() == 0) {
+        // A lone input or number: its value, with one or without.
+        m_root->y = y[records - 1];
+        return true;
+    }
+    // A record without a value keeps the value of the last that had one, as
+    // the tree's root operation does.
+    double last = m_root->y;
+    for (qint64 k = 0; k < records; ++k) {
+        if (hasValue[k])
+            last = y[k];
+        else
+            y[k] = last;
+    }
+    m_root->y = last;
+    return true;
+}
+
+bool NorvaMacroCalc::EvaluateTree(double& x, double& y, const MacroDecodeContext& context)
+{
     if (!m_root)
         return false;
     m_root->x = x;

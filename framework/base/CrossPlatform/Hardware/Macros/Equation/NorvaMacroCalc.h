@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Hardware/Macros/Equation/EquationProgram.h"
 #include "Hardware/Macros/INorvaMacroEquation.h"
 
 #include <QtGlobal>
@@ -31,48 +32,24 @@ public:
     bool ResolveInputs(const std::function<NorvaMeasurementMacro*(int)>& lookup) override;
     void Reset() override;
     bool Evaluate(double& x, double& y, const MacroDecodeContext& context) override;
+    // Only a compiled equation runs a block at once.
+    bool EvaluateBlock(qint64 records, double* x, double* y, char* hasValue) override;
     bool HasUniformTiming() const override;
     bool IsOnSampleGrid() const override;
 
     const NorvaMacroOperation* GetRoot() const { return m_root.get(); }
 
     // Whether the equation runs as a flat program rather than through its
-    // operation tree (see Compile).
-    bool IsCompiled() const { return !m_program.empty(); }
+    // operation tree: an equation of arithmetic alone (numbers, inputs, the
+    // operators and sqrt) keeps no state between steps and is compiled once
+    // its inputs are bound; other equations keep the tree.
+    bool IsCompiled() const { return !m_program.IsEmpty(); }
+    const EquationProgram& GetProgram() const { return m_program; }
+    // Evaluate through the operation tree even when the equation is
+    // compiled: the pair the program must reproduce.
+    bool EvaluateTree(double& x, double& y, const MacroDecodeContext& context);
 
 private:
-    // One step of the flat program: a value pushed, or an operation on the
-    // values on top of the stack.
-    struct Instruction
-    {
-        enum Code : quint8
-        {
-            PushConstant,
-            PushInput,
-            Add,
-            Subtract,
-            Multiply,
-            Divide,
-            Power,
-            Mod,
-            SquareRoot
-        };
-        Code code = PushConstant;
-        // A bound input carries its time unless it is a constant's.
-        bool carriesTime = false;
-        double constant = 0.0;
-        const NorvaMeasurementMacro* input = nullptr;
-    };
-
-    // An equation of arithmetic alone (numbers, inputs, the operators and
-    // sqrt) keeps no state between steps: it becomes a flat program over a
-    // value stack, which computes the same pair as the tree (x from the last
-    // time-carrying input in the text's order, a value only when every input
-    // has one) without a virtual call a node. Other equations keep the tree.
-    void Compile();
-    bool Emit(const NorvaMacroOperation& node, int depth);
-    bool RunProgram(double& x, double& y);
-
     // The operation for one parse node with its children built below it.
     std::unique_ptr<NorvaMacroOperation> BuildCalculation(const EquationParserNode& node);
     std::unique_ptr<NorvaMacroOperation> CreateOperation(const EquationParserNode& node);
@@ -80,6 +57,5 @@ private:
     QString m_text;
     std::unique_ptr<NorvaMacroOperation> m_root;
     std::vector<NorvaMacroOpInput*> m_inputs;
-    std::vector<Instruction> m_program;
-    std::vector<double> m_stack;
+    EquationProgram m_program;
 };
