@@ -8,9 +8,11 @@
 // cycles never complete, at 10^3 to 10^5 rows.
 //
 // The columns are read from a source that holds them as arrays of doubles and
-// flags words and answers a read of many rows with two copies: as much work
-// as the data store's own block reads (one copy of the stored records), and
-// none of the test double's per-value splitting.
+// flags words and answers a read of many rows with a copy of the doubles and
+// a look at every flags word (copied too when one is not plain): the same
+// bytes as the data store's own block reads (one copy of the stored records),
+// and none of the test double's per-value splitting. It takes the hint to
+// bring the next rows in ahead.
 #include "Calculator/CalcRowValues.h"
 #include "Calculator/ICalcRowSource.h"
 #include "Calculator/ZCalcEvalContext.h"
@@ -78,6 +80,43 @@ public:
         std::memcpy(flags, m_flags[std::size_t(column)].data() + firstRow,
                     std::size_t(read) * sizeof(uint32_t));
         return read;
+    }
+    // The values, and the flags words only when one is not plain: the same
+    // bytes read as GetValues.
+    int GetPlainValues(int column, int firstRow, int count, double* values, uint32_t* flags,
+                       bool& plain) const override
+    {
+        plain = false;
+        if (!Has(column) || firstRow < 0 || count <= 0)
+            return 0;
+        const std::vector<double>& held = m_values[std::size_t(column)];
+        const int available = firstRow < int(held.size()) ? int(held.size()) - firstRow : 0;
+        const int read = std::min(count, available);
+        std::memcpy(values, held.data() + firstRow, std::size_t(read) * sizeof(double));
+        const uint32_t* heldFlags = m_flags[std::size_t(column)].data() + firstRow;
+        uint32_t other = 0;
+        for (int i = 0; i < read; ++i)
+            other |= heldFlags[i] ^ uint32_t(ZDataValue::Real);
+        plain = other == 0;
+        if (!plain)
+            std::memcpy(flags, heldFlags, std::size_t(read) * sizeof(uint32_t));
+        return read;
+    }
+    // Asks for the lines of the rows to come, values and flags words.
+    bool ReadAhead(int column, int firstRow, int count) const override
+    {
+        if (!Has(column) || firstRow < 0 || count <= 0)
+            return false;
+        const std::vector<double>& held = m_values[std::size_t(column)];
+        if (std::size_t(firstRow) >= held.size())
+            return false;
+        const std::size_t end = std::min(held.size(), std::size_t(firstRow) + std::size_t(count));
+        const uint32_t* heldFlags = m_flags[std::size_t(column)].data();
+        for (std::size_t i = std::size_t(firstRow); i < end; i += 64 / sizeof(double))
+            __builtin_prefetch(held.data() + i);
+        for (std::size_t i = std::size_t(firstRow); i < end; i += 64 / sizeof(uint32_t))
+            __builtin_prefetch(heldFlags + i);
+        return true;
     }
     int GetRowCount() const override { return m_values.empty() ? 0 : int(m_values.front().size()); }
 

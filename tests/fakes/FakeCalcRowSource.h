@@ -40,31 +40,34 @@ public:
     // The number of rows; the longest column's length until set.
     void SetRowCount(int rows) { m_rows = rows; }
 
+    // A row of a column that cannot be read, though the rows after it can.
+    void SetUnreadable(int column, int row) { m_unreadable.emplace_back(column, row); }
+
     int GetValue(int column, int row, ZDataValue& value) const override
     {
         ++reads;
-        if (column < 0 || column >= int(m_columns.size()) || row < 0 ||
-            row >= int(m_columns[std::size_t(column)].values.size()))
+        if (column < 0 || column >= int(m_columns.size()) || row < 0 || row >= Readable(column, row))
             return 1;
         value = m_columns[std::size_t(column)].values[std::size_t(row)];
         return 0;
     }
     int GetValues(int column, int firstRow, int count, double* values, uint32_t* flags) const override
     {
-        if (column < 0 || column >= int(m_columns.size()) || firstRow < 0 || count <= 0) {
-            reads += count > 0 ? 1 : 0;
-            return 0;
-        }
-        const std::vector<ZDataValue>& held = m_columns[std::size_t(column)].values;
-        const int available = firstRow < int(held.size()) ? int(held.size()) - firstRow : 0;
-        const int read = std::min(count, available);
-        for (int i = 0; i < read; ++i) {
-            const ZDataValue& value = held[std::size_t(firstRow + i)];
-            values[i] = value.GetRawValue();
-            flags[i] = value.GetFlags();
-        }
-        reads += read < count ? read + 1 : read;
-        return read;
+        bool plain = false;
+        return Read(column, firstRow, count, values, flags, false, plain);
+    }
+    // Leaves the flags words unwritten when all are plain.
+    int GetPlainValues(int column, int firstRow, int count, double* values, uint32_t* flags,
+                       bool& plain) const override
+    {
+        return Read(column, firstRow, count, values, flags, true, plain);
+    }
+    // Records the hints; takes them while the rows exist.
+    bool ReadAhead(int column, int firstRow, int count) const override
+    {
+        aheadHints.push_back({column, firstRow, count});
+        return column >= 0 && column < int(m_columns.size()) && firstRow >= 0 &&
+               firstRow < int(m_columns[std::size_t(column)].values.size());
     }
     int GetRowCount() const override
     {
@@ -101,13 +104,58 @@ public:
     }
 
     mutable long long reads = 0;
+    struct Hint
+    {
+        int column;
+        int firstRow;
+        int count;
+    };
+    mutable std::vector<Hint> aheadHints;
 
 private:
+    // The end of the rows readable from row on: the column's end or its next
+    // unreadable row.
+    int Readable(int column, int row) const
+    {
+        int end = int(m_columns[std::size_t(column)].values.size());
+        for (const auto& hole : m_unreadable) {
+            if (hole.first == column && hole.second >= row)
+                end = std::min(end, hole.second);
+        }
+        return end;
+    }
+    int Read(int column, int firstRow, int count, double* values, uint32_t* flags, bool skipPlainFlags,
+             bool& plain) const
+    {
+        plain = false;
+        if (column < 0 || column >= int(m_columns.size()) || firstRow < 0 || count <= 0) {
+            reads += count > 0 ? 1 : 0;
+            return 0;
+        }
+        const std::vector<ZDataValue>& held = m_columns[std::size_t(column)].values;
+        const int end = Readable(column, firstRow);
+        const int read = std::max(0, std::min(count, end - firstRow));
+        uint32_t other = 0;
+        for (int i = 0; i < read; ++i) {
+            const ZDataValue& value = held[std::size_t(firstRow + i)];
+            values[i] = value.GetRawValue();
+            other |= value.GetFlags() ^ uint32_t(ZDataValue::Real);
+        }
+        plain = skipPlainFlags && other == 0;
+        if (!plain) {
+            for (int i = 0; i < read; ++i)
+                flags[i] = held[std::size_t(firstRow + i)].GetFlags();
+        }
+        reads += read < count ? read + 1 : read;
+        return read;
+    }
+
     struct Column
     {
         const CalcSymbol* source;
         std::vector<ZDataValue> values;
     };
     std::vector<Column> m_columns;
+    std::vector<std::pair<int, int>> m_unreadable;
     int m_rows = -1;
 };

@@ -3,8 +3,9 @@
 // An expression whose answers a test scripts: its flags, look-back and full
 // recalculation, its bindings, and its row evaluation (a function of the row
 // and the row source; by default twice the row source's column 0, or the row
-// number without a row source). Counts its row evaluations, which may run on
-// a calculation thread; an optional gate holds every evaluation until opened.
+// number without a row source), answered row by row or many rows at once.
+// Counts its row evaluations, which may run on a calculation thread; an
+// optional gate holds every evaluation until opened.
 
 #include "Calculator/CalcPoint.h"
 #include "Calculator/ICalcRowSource.h"
@@ -14,6 +15,7 @@
 #include "Foundation/ZNumberFormatter.h"
 
 #include <QList>
+#include <QPair>
 
 #include <atomic>
 #include <condition_variable>
@@ -164,6 +166,24 @@ public:
         return rowFunction(row, rows, point);
     }
 
+    // With manyRows the rows asked for together are answered together (the
+    // calls recorded, as first row and count); else row by row.
+    int EvaluateRows(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows, bool useRowNumber,
+                     int* codes, CalcPoint* points) override
+    {
+        if (!manyRows)
+            return 0;
+        {
+            std::lock_guard<std::mutex> lock(m_gateMutex);
+            rowCalls.append(qMakePair(firstRow, count));
+        }
+        for (int i = 0; i < count; ++i) {
+            codes[i] = EvaluateAt(run, firstRow + i, rows, useRowNumber, points[i]);
+            if (codes[i] >= 2)
+                return i + 1;
+        }
+        return count;
+    }
     void AddEvaluationJobs(ICalcEvaluationJobs* jobs) override { evaluationJobs.append(jobs); }
     void RemoveEvaluationJobs(ICalcEvaluationJobs* jobs) override { evaluationJobs.removeAll(jobs); }
 
@@ -208,6 +228,8 @@ public:
     };
 
     RowFunction rowFunction;
+    bool manyRows = false;
+    QList<QPair<int, int>> rowCalls;
     // (value, result out) -> evaluation result; null: the value itself, 0.
     std::function<int(const ZDataValue&, ZDataValue&)> valueFunction;
     std::atomic<int> evaluations{0};

@@ -329,6 +329,36 @@ CALC_WIDE_LOOPS void RowNumbers(double* out, int firstRow, int count)
         out[i] = double(firstRow + i) + 1.0;
 }
 
+CALC_WIDE_LOOPS void RunningMeans(const double* in, double* __restrict out, int count, double& sum,
+                                  double& counted)
+{
+    // Four quotients at a time: IEEE division rounds each lane as a single
+    // division rounds it.
+    typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+    double s = sum;
+    double c = counted;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const double s0 = s + in[i];
+        const double s1 = s0 + in[i + 1];
+        const double s2 = s1 + in[i + 2];
+        const double s3 = s2 + in[i + 3];
+        const Lanes sums = {s0, s1, s2, s3};
+        const Lanes counts = {c + 1.0, c + 2.0, c + 3.0, c + 4.0};
+        const Lanes means = sums / counts;
+        std::memcpy(out + i, &means, sizeof(means));
+        s = s3;
+        c += 4.0;
+    }
+    for (; i < count; ++i) {
+        s += in[i];
+        c += 1.0;
+        out[i] = s / c;
+    }
+    sum = s;
+    counted = c;
+}
+
 bool Operator(qint32 type, const View& a, const View& b, const Output& out, int count)
 {
     if (a.plain && b.plain && PlainOperator(type, a, b, out, count))

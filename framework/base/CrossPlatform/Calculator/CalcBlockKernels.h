@@ -74,6 +74,13 @@ bool AllReal(const uint32_t* flags, int count);
 // onwards.
 void RowNumbers(double* out, int firstRow, int count);
 
+// The running mean of plain values: for each row the sum of the values up to
+// it added one after the other onto sum, divided by counted plus the rows up
+// to it (whole numbers); sum and counted move on past the rows. The sums are
+// the same chain of additions as one row at a time; the divisions, which
+// depend on no later sum, run several at once beside it.
+void RunningMeans(const double* in, double* out, int count, double& sum, double& counted);
+
 // A second step on each value of an operator, computed in the operator's loop:
 // the operand of a unary minus, of bars or of the function abs, or one side of
 // another arithmetic operator whose other side is plain (otherFirst: the other

@@ -35,4 +35,28 @@ public:
         }
         return count;
     }
+    // GetValues for a reader that has no use for flags words that are all
+    // plain: the same rows read, and plain true when every flags word read is
+    // exactly ZDataValue::Real, the flags then possibly left unwritten; false
+    // with every flags word written otherwise. This default reads through
+    // GetValues and leaves the check to the caller (plain false).
+    virtual int GetPlainValues(int column, int firstRow, int count, double* values, uint32_t* flags,
+                               bool& plain) const
+    {
+        plain = false;
+        return GetValues(column, firstRow, count, values, flags);
+    }
+    // A hint that the rows from firstRow on, up to count of them, are read
+    // next: a source may start bringing their values towards the processor
+    // while the rows read last are computed. Reads nothing one can see and
+    // changes nothing. False when hints for later rows of the column are of
+    // no use (past its end, or a source that takes no hints, as this
+    // default).
+    virtual bool ReadAhead(int column, int firstRow, int count) const
+    {
+        (void)column;
+        (void)firstRow;
+        (void)count;
+        return false;
+    }
 };

@@ -46,6 +46,38 @@ int ZCalcBaseExpression::EvaluateAt(const QUuid& run, int row, const ICalcRowSou
     return result.status;
 }
 
+int ZCalcBaseExpression::EvaluateRows(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows,
+                                      bool useRowNumber, int* codes, CalcPoint* points)
+{
+    if (count <= 0)
+        return 0;
+    if (!m_evaluator) {
+        codes[0] = CalcEvalStatus::NoEvaluator;
+        return 1;
+    }
+    // The rows the source has; the one after them is out of range.
+    const int available = rows == nullptr || firstRow < 0 ? 0 : std::max(0, rows->GetRowCount() - firstRow);
+    const int wanted = std::min(count, available);
+    m_rowResults.resize(std::size_t(wanted));
+    const int done = wanted == 0 ? 0
+                                 : m_evaluator->EvaluateRows(m_root, run, firstRow, wanted,
+                                                             useRowNumber ? -1 : m_independentColumn,
+                                                             &m_bindings, rows, m_rowResults.data());
+    for (int i = 0; i < done; ++i) {
+        const ZCalcEvalResult& result = m_rowResults[std::size_t(i)];
+        codes[i] = result.status;
+        if (result.status == CalcEvalStatus::Point) {
+            points[i].x = result.x;
+            points[i].y = result.y;
+        }
+    }
+    if (done == wanted && wanted < count) {
+        codes[done] = CalcEvalStatus::RowOutOfRange;
+        return done + 1;
+    }
+    return done;
+}
+
 int ZCalcBaseExpression::EvaluateWith(const ZDataValue& value, const CalcFitParameters& parameters,
                                       ZDataValue& result)
 {

@@ -13,6 +13,7 @@
 // GUI thread first stops the registered evaluation jobs and waits for them
 // (JobStop), and lets them go on when it is done.
 
+#include "Calculator/ZCalcEvalResult.h"
 #include "DataStore/Contracts/CalcBinding.h"
 
 #include <QUuid>
@@ -49,6 +50,13 @@ public:
     // Calculation thread.
     virtual int EvaluateAt(const QUuid& run, int row, const ICalcRowSource* rows, bool useRowNumber,
                            CalcPoint& point);
+    // The rows from firstRow on, up to count of them, as EvaluateAt gives
+    // them one after the other, computed in blocks where the tree allows:
+    // each row's code into codes and, on 0, its point into points. Ends after
+    // the first code of 2 or more (a row at or past the source's end gives
+    // 4). The number of codes written. Calculation thread.
+    virtual int EvaluateRows(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows,
+                             bool useRowNumber, int* codes, CalcPoint* points);
     // At an independent value with the parameters of a curve fit: 3 without
     // evaluator; on 0 the result (NaN for an imaginary value).
     virtual int EvaluateWith(const ZDataValue& value, const CalcFitParameters& parameters,
@@ -135,6 +143,7 @@ protected:
     std::unique_ptr<ZData::IDataSource> m_newSource;
     int m_independentColumn = -1;
     std::unique_ptr<ZCalcEvaluator> m_evaluator;
+    std::vector<ZCalcEvalResult> m_rowResults; // EvaluateRows' results before they are handed on
     CalcBindingList m_bindings;
     ICalcNameScopes* m_scopes = nullptr;
 

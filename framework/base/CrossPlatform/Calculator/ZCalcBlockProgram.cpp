@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -821,19 +822,37 @@ void ZCalcBlockProgram::ReadColumn(const Instruction& instruction, int firstRow,
     const bool bound = bindings && rowSource && index >= 0.0 && index < double(bindings->size());
     const int column = bound ? (*bindings)[std::size_t(index)].column : -1;
     const double fallback = node->left.symbol->value;
-    // Rows that cannot be read take the symbol's own value.
+    // Rows that cannot be read take the symbol's own value (real). While
+    // every read says its values are plain, no flags word is written.
+    bool plain = true;
     for (int i = 0; i < count;) {
-        if (bound)
-            i += rowSource->GetValues(column, firstRow + i, count - i, out.value + i, out.flags + i);
+        if (bound) {
+            bool piecePlain = false;
+            const int read = rowSource->GetPlainValues(column, firstRow + i, count - i, out.value + i,
+                                                       out.flags + i, piecePlain);
+            // The first piece whose flags are written: the rows before it
+            // get theirs; after it every piece needs its own.
+            if (plain && !piecePlain && read > 0) {
+                std::fill(out.flags, out.flags + i, kReal);
+                plain = false;
+            } else if (!plain && piecePlain) {
+                std::fill(out.flags + i, out.flags + i + read, kReal);
+            }
+            i += read;
+        }
         if (i < count) {
             out.value[i] = fallback;
             out.flags[i] = kReal;
             ++i;
         }
     }
+    // The same rows of the next block are asked for while this one is
+    // computed (ReadAheadSlices).
+    if (bound)
+        m_aheadColumns.push_back(column);
     // Plain rows (the usual case) need no flags written: only looked at.
     uint32_t other = 0;
-    if (!CalcBlockKernels::AllReal(out.flags, count)) {
+    if (!plain && !CalcBlockKernels::AllReal(out.flags, count)) {
         for (int i = 0; i < count; ++i) {
             out.flags[i] &= kKeptFlags;
             other |= out.flags[i] ^ kReal;
@@ -1041,9 +1060,14 @@ int ZCalcBlockProgram::Execute(const QUuid& run, int firstRow, int count, const 
     m_failedCode = 0;
     m_failedRow = -1;
     m_hasStored = false;
+    m_aheadColumns.clear();
+    m_aheadColumn = 0;
+    m_aheadRow = 0;
     int rows = count;
     const std::size_t instructions = m_instructions.size();
     for (std::size_t k = 0; k < instructions; ++k) {
+        if (k > 0)
+            ReadAheadSlices(rowSource, firstRow + count, count, kAheadSlicesPerStep);
         const Instruction& instruction = m_instructions[k];
         switch (instruction.op) {
         case Op::ReadColumn:
@@ -1081,7 +1105,23 @@ int ZCalcBlockProgram::Execute(const QUuid& run, int firstRow, int count, const 
         }
         }
     }
+    ReadAheadSlices(rowSource, firstRow + count, count, std::numeric_limits<int>::max());
     return rows;
+}
+
+void ZCalcBlockProgram::ReadAheadSlices(const ICalcRowSource* rowSource, int nextRow, int count, int slices)
+{
+    while (slices > 0 && m_aheadColumn < m_aheadColumns.size()) {
+        const int rows = std::min(int(kAheadSliceRows), count - m_aheadRow);
+        // A column done, or one whose source takes no more hints.
+        if (rows <= 0 || !rowSource->ReadAhead(m_aheadColumns[m_aheadColumn], nextRow + m_aheadRow, rows)) {
+            ++m_aheadColumn;
+            m_aheadRow = 0;
+            continue;
+        }
+        m_aheadRow += rows;
+        --slices;
+    }
 }
 
 ZDataValue ZCalcBlockProgram::FailedX() const

@@ -45,6 +45,12 @@ public:
     static constexpr int kBlockRows = 256;
     // A tree needing more arrays at once than this is walked row by row.
     static constexpr int kRegisterLimit = 64;
+    // The next block's rows are asked of the row source in slices of this
+    // many rows, a few slices after each instruction: asked for all at once,
+    // more lines would be on their way than the processor keeps in flight,
+    // and it would wait for them.
+    static constexpr int kAheadSliceRows = 32;
+    static constexpr int kAheadSlicesPerStep = 2;
 
     ~ZCalcBlockProgram();
     ZCalcBlockProgram(const ZCalcBlockProgram&) = delete;
@@ -211,6 +217,9 @@ private:
     // before the one whose code ends them (m_failedRow, -1 when none).
     int Execute(const QUuid& run, int firstRow, int count, const double* xValues, const uint32_t* xFlags,
                 const CalcBindingList* bindings, const ICalcRowSource* rowSource);
+    // Asks the row source for up to slices more slices of the rows nextRow
+    // .. nextRow + count - 1 of the columns this block read.
+    void ReadAheadSlices(const ICalcRowSource* rowSource, int nextRow, int count, int slices);
     // x of the row that ended the rows.
     ZDataValue FailedX() const;
     // After the results are written: the assigned symbol and the constants of
@@ -245,4 +254,9 @@ private:
     std::vector<int> m_followers; // the instructions that follow a leader
     int m_failedCode = 0;
     int m_failedRow = -1;
+    // The read-ahead of the next block: the columns this block read, and
+    // the next slice to ask for (the column's place in them, its first row).
+    std::vector<int> m_aheadColumns;
+    std::size_t m_aheadColumn = 0;
+    int m_aheadRow = 0;
 };

@@ -115,6 +115,11 @@ public:
     {
         return ZCalcBaseExpression::EvaluateAt(run, row, rows, useRowNumber, point);
     }
+    int EvaluateRows(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows, bool useRowNumber,
+                     int* codes, CalcPoint* points) override
+    {
+        return ZCalcBaseExpression::EvaluateRows(run, firstRow, count, rows, useRowNumber, codes, points);
+    }
     void AddEvaluationJobs(ICalcEvaluationJobs* jobs) override
     {
         ZCalcBaseExpression::AddEvaluationJobs(jobs);

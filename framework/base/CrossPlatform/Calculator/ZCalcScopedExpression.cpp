@@ -369,6 +369,18 @@ int ZCalcScopedExpression::EvaluateAt(const QUuid& run, int row, const ICalcRowS
     return m_expression ? m_expression->EvaluateAt(run, row, rows, useRowNumber, point) : 2;
 }
 
+int ZCalcScopedExpression::EvaluateRows(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows,
+                                        bool useRowNumber, int* codes, CalcPoint* points)
+{
+    if (count <= 0)
+        return 0;
+    if (!m_expression) {
+        codes[0] = 2;
+        return 1;
+    }
+    return m_expression->EvaluateRows(run, firstRow, count, rows, useRowNumber, codes, points);
+}
+
 void ZCalcScopedExpression::AddEvaluationJobs(ICalcEvaluationJobs* jobs)
 {
     if (m_expression)

@@ -82,6 +82,8 @@ public:
                      ZDataValue& result) override;
     int EvaluateAt(const QUuid& run, int row, const ICalcRowSource* rows, bool useRowNumber,
                    CalcPoint& point) override;
+    int EvaluateRows(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows, bool useRowNumber,
+                     int* codes, CalcPoint* points) override;
     void AddEvaluationJobs(ICalcEvaluationJobs* jobs) override;
     void RemoveEvaluationJobs(ICalcEvaluationJobs* jobs) override;
 

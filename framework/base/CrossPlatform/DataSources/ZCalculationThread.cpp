@@ -9,6 +9,7 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -321,19 +322,40 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     job.values.reserve(expected);
     job.independents.reserve(expected);
     const ICalcRowSource* rows = m_bundle ? m_bundle->GetRowSource() : nullptr;
-    for (uint64_t row = job.first; row <= job.last; ++row) {
+    // The rows are asked for many at a time, which the expression may compute
+    // in blocks; a stop is seen between them.
+    constexpr uint64_t RowsPerCall = 256;
+    int codes[RowsPerCall];
+    CalcPoint points[RowsPerCall];
+    for (uint64_t row = job.first; row <= job.last;) {
         if (row > uint64_t(std::numeric_limits<int>::max()))
             break;
-        CalcPoint point;
-        point.x = ZDataValue(0.0);
-        point.y = ZDataValue(0.0);
-        const int result = m_expression->EvaluateAt(run, int(row), rows, job.usesTM, point);
-        if (result == 0) {
-            job.values.append(point.y);
-            job.independents.append(point.x);
-        } else if (result >= 2) {
-            break;
+        const int count = int(
+            std::min({job.last - row + 1, RowsPerCall, uint64_t(std::numeric_limits<int>::max()) - row + 1}));
+        for (int i = 0; i < count; ++i) {
+            points[i].x = ZDataValue(0.0);
+            points[i].y = ZDataValue(0.0);
         }
+        int done = m_expression->EvaluateRows(run, int(row), count, rows, job.usesTM, codes, points);
+        // An expression that computes no rows at once is asked row by row.
+        if (done == 0) {
+            while (done < count) {
+                codes[done] = m_expression->EvaluateAt(run, int(row) + done, rows, job.usesTM, points[done]);
+                if (codes[done++] >= 2)
+                    break;
+            }
+        }
+        for (int i = 0; i < done; ++i) {
+            if (codes[i] == 0) {
+                job.values.append(points[i].y);
+                job.independents.append(points[i].x);
+            } else if (codes[i] >= 2) {
+                return;
+            }
+        }
+        if (done < count)
+            return;
+        row += uint64_t(count);
         if (checkStop && m_stopRequested.load())
             return;
     }

@@ -1,5 +1,7 @@
 #include "Calculator/Transforms/ZCalcAverageTransform.h"
 
+#include "Calculator/CalcBlockKernels.h"
+
 #include <typeinfo>
 
 int ZCalcAverageTransform::Accumulate(const CalcPoint& input, CalcPoint& output)
@@ -38,18 +40,9 @@ int ZCalcAverageTransform::AccumulatePoints(int count, const CalcPointRows& inpu
     // without the round trip through sample values.
     if (input.yFlags != nullptr || m_sum.GetFlags() != ZDataValue::Real)
         return ZCalcFunctionTransformWD::AccumulatePoints(count, input, output);
-    // One loop: each quotient is independent of the next sum, so the
-    // division runs beside the chain of additions instead of after it (the
-    // counts are whole doubles, exact far beyond any number of rows).
     double sum = m_sum.GetRawValue();
     double counted = double(m_count);
-    const double* in = input.y;
-    double* out = output.y;
-    for (int i = 0; i < count; ++i) {
-        sum += in[i];
-        counted += 1.0;
-        out[i] = sum / counted;
-    }
+    CalcBlockKernels::RunningMeans(input.y, output.y, count, sum, counted);
     m_sum = ZDataValue(sum);
     m_count += count;
     return CalcPointRowsResult::AllPoints | CalcPointRowsResult::SameX | CalcPointRowsResult::PlainY;

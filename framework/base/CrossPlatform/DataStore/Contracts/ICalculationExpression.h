@@ -143,6 +143,24 @@ public:
     // x is the row number + 1 with useRowNumber.
     virtual int EvaluateAt(const QUuid& run, int row, const ICalcRowSource* rows, bool useRowNumber,
                            CalcPoint& point) = 0;
+    // The rows from firstRow on, up to count of them, as EvaluateAt gives
+    // them one after the other: each row's code into codes and, on 0, its
+    // point into points (the other points untouched). Ends after the first
+    // code of 2 or more. The number of codes written; 0 from an expression
+    // that does not compute many rows at once (this default): the caller
+    // then asks EvaluateAt row by row.
+    virtual int EvaluateRows(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows,
+                             bool useRowNumber, int* codes, CalcPoint* points)
+    {
+        (void)run;
+        (void)firstRow;
+        (void)count;
+        (void)rows;
+        (void)useRowNumber;
+        (void)codes;
+        (void)points;
+        return 0;
+    }
 
     // The jobs that evaluate the expression on another thread; the
     // expression stops them (and waits) before it changes what they read.

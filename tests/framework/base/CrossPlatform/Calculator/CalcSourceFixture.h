@@ -40,7 +40,14 @@ constexpr int kCentimetre = 1281;
 class SourceRows : public ICalcRowSource
 {
 public:
-    void Set(const QUuid& source, std::vector<double> values) { m_values[source] = std::move(values); }
+    void Set(const QUuid& source, const std::vector<double>& values)
+    {
+        SetValues(source, std::vector<ZDataValue>(values.begin(), values.end()));
+    }
+    void SetValues(const QUuid& source, std::vector<ZDataValue> values)
+    {
+        m_values[source] = std::move(values);
+    }
     // Gives every binding of the expression the column of its source.
     void Place(ZCalcExpression& expression)
     {
@@ -62,7 +69,7 @@ public:
         const auto it = m_values.find(m_order.at(column));
         if (it == m_values.end() || row < 0 || row >= int(it->second.size()))
             return 1;
-        value = ZDataValue(it->second[std::size_t(row)]);
+        value = it->second[std::size_t(row)];
         return 0;
     }
     int GetRowCount() const override
@@ -74,7 +81,7 @@ public:
     }
 
 private:
-    std::map<QUuid, std::vector<double>> m_values;
+    std::map<QUuid, std::vector<ZDataValue>> m_values;
     QList<QUuid> m_order;
 };
 

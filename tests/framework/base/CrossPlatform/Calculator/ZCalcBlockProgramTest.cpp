@@ -813,3 +813,114 @@ TEST(BlockEvaluation, FusedStepsAndValueArraysGiveTheWalksResults)
         }
     }
 }
+
+// A source may answer a read of plain values without writing their flags
+// words. Where a block's reads mix such pieces with pieces whose flags are
+// written (a row that cannot be read between them), the rows read plain must
+// not take the flags an earlier block left in the arrays: the first block of
+// each case holds only values that are not plain.
+TEST(BlockEvaluation, PlainPiecesBesideUnreadableRowsGiveTheWalksResults)
+{
+    struct Case
+    {
+        const char* name;
+        int hole;          // the row of A that cannot be read
+        int notPlainFrom;  // rows of A from here on are imaginary (and all before 256)
+        int notPlainUntil; // ... up to here
+    };
+    const Case cases[] = {
+        {"plain, a hole, then not plain", 300, 320, 600},
+        {"not plain, a hole, then plain", 300, 256, 300},
+        {"a hole first in the block, then mixed", 256, 400, 410},
+        {"plain around a hole", 300, 600, 600},
+    };
+    const char* const texts[] = {"[A]-[B]", "avg(abs([A]-[B]))*100",
+                                 "inrange(0,1,(1-avg(abs([A]-[B]))))*(1-avg(abs([A]-[B])))*100"};
+    std::mt19937 random(3107);
+    for (const Case& test : cases) {
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(test.name) + ": " + text);
+            CaseData data;
+            data.rows = 600;
+            for (int i = 0; i < data.rows; ++i) {
+                const bool plain = i >= 256 && (i < test.notPlainFrom || i >= test.notPlainUntil);
+                data.a.push_back(plain ? ZDataValue(0.001 * i) : ZDataValue::MakeImaginary(0.5));
+                data.b.push_back(ZDataValue(0.002 * i));
+                data.t.push_back(ZDataValue(0.1 * i));
+            }
+            Side walk;
+            Side records;
+            Side arrays;
+            ASSERT_TRUE(walk.Prepare(data, text, false) && records.Prepare(data, text, false) &&
+                        arrays.Prepare(data, text, false));
+            for (Side* side : {&walk, &records, &arrays})
+                side->fixture.rows.SetUnreadable(side->fixture.columns[0], test.hole);
+            const std::vector<ZCalcEvalResult> expected = WalkRows(walk, 0, data.rows, -1);
+            ASSERT_EQ(expected.size(), std::size_t(data.rows));
+            // Whole blocks, so that the second block starts at row 256.
+            std::vector<ZCalcEvalResult> blocks(expected.size());
+            ASSERT_EQ(records.fixture.evaluator.EvaluateRows(records.Tree(), records.fixture.run, 0,
+                                                             data.rows, -1, &records.fixture.bindings,
+                                                             &records.fixture.rows, blocks.data()),
+                      data.rows);
+            ExpectSameRows(expected, blocks, "records");
+            ExpectSameRows(expected, BlockValues(arrays, 0, data.rows, -1, random), "values");
+        }
+    }
+}
+
+// While a block is computed, the rows of the next block are asked for, each
+// column it read once, in slices: no row skipped, none asked twice, and not
+// past a column's end.
+TEST(BlockEvaluation, TheNextBlocksRowsAreAskedForAhead)
+{
+    struct Case
+    {
+        int firstRow;
+        int count;
+        int columnRows;
+    };
+    const Case cases[] = {{0, 256, 1000}, {0, 600, 1000}, {10, 100, 1000}, {0, 600, 700}, {0, 600, 600}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE("rows " + std::to_string(test.firstRow) + " + " + std::to_string(test.count) + " of " +
+                     std::to_string(test.columnRows));
+        EvalFixture fixture;
+        fixture.Column("A", std::vector<double>(std::size_t(test.columnRows), 0.5));
+        fixture.Column("B", std::vector<double>(std::size_t(test.columnRows), 0.25));
+        ASSERT_TRUE(fixture.Prepare("abs([A]-[B])*100+[A]"));
+        std::vector<ZCalcEvalResult> results(std::size_t(test.count));
+        ASSERT_EQ(fixture.evaluator.EvaluateRows(fixture.Tree(), fixture.run, test.firstRow, test.count, -1,
+                                                 &fixture.bindings, &fixture.rows, results.data()),
+                  test.count);
+        EXPECT_DOUBLE_EQ(results.back().y.GetRawValue(), 25.5);
+        // The rows each column should have been asked for: every block's
+        // next block, up to the column's end.
+        for (int column : {fixture.columns[0], fixture.columns[1]}) {
+            std::vector<int> asked(std::size_t(test.columnRows + 2 * ZCalcBlockProgram::kBlockRows), 0);
+            for (const FakeCalcRowSource::Hint& hint : fixture.rows.aheadHints) {
+                if (hint.column != column)
+                    continue;
+                ASSERT_GT(hint.count, 0);
+                for (int row = hint.firstRow; row < hint.firstRow + hint.count; ++row)
+                    ++asked[std::size_t(row)];
+            }
+            std::vector<int> wanted(asked.size(), 0);
+            for (int start = test.firstRow; start < test.firstRow + test.count;
+                 start += ZCalcBlockProgram::kBlockRows) {
+                const int rows =
+                    std::min(int(ZCalcBlockProgram::kBlockRows), test.firstRow + test.count - start);
+                for (int row = start + rows; row < start + 2 * rows; ++row)
+                    ++wanted[std::size_t(row)];
+            }
+            for (int row = 0; row < int(asked.size()); ++row) {
+                // Past the column's end a slice may reach in; the next one
+                // is refused and ends that block's hints for the column.
+                if (row >= test.columnRows)
+                    EXPECT_LE(asked[std::size_t(row)], wanted[std::size_t(row)]) << "row " << row;
+                else
+                    EXPECT_EQ(asked[std::size_t(row)], wanted[std::size_t(row)])
+                        << "column " << column << ", row " << row;
+            }
+        }
+    }
+}

@@ -20,7 +20,9 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 using namespace calctest;
 
@@ -119,6 +121,87 @@ TEST_F(ExpressionTest, RowIndexAtTheRowCountIsOutOfRange)
     EXPECT_EQ(line->EvaluateAt(QUuid(), 3, &rows, false, point), CalcEvalStatus::RowOutOfRange);
     EXPECT_EQ(line->EvaluateAt(QUuid(), 0, nullptr, false, point), CalcEvalStatus::RowOutOfRange);
     EXPECT_EQ(RowsText(*line, rows, QUuid::createUuid()), "2 4 6");
+}
+
+// Many rows at once give what the rows one at a time give: over empty, NaN
+// and imaginary cells, a shorter column, rows past the end, and a start in
+// the middle (which the running mean refuses, as one row does).
+TEST_F(ExpressionTest, ManyRowsAtOnceGiveTheRowsOneAtATime)
+{
+    ZData::IDataSource* a = AddSource("a");
+    ZData::IDataSource* b = AddSource("b");
+    std::vector<ZDataValue> first;
+    std::vector<ZDataValue> second;
+    for (int i = 0; i < 700; ++i) {
+        first.push_back(i % 97 == 5   ? ZDataValue()
+                        : i % 89 == 7 ? ZDataValue(std::numeric_limits<double>::quiet_NaN())
+                        : i % 83 == 9 ? ZDataValue::MakeImaginary(0.5)
+                                      : ZDataValue(0.01 * i));
+        if (i < 650)
+            second.push_back(ZDataValue(0.5 - 0.002 * i));
+    }
+    const struct
+    {
+        const char* text;
+        int firstRow;
+        int count;
+    } cases[] = {
+        {"[a]-[b]", 0, 700},
+        {"abs([a]-[b])*100", 300, 500},
+        {"inrange(0,1,(1-avg(abs([a]-[b]))))*(1-avg(abs([a]-[b])))*100", 0, 700},
+        {"avg([a])", 0, 705},
+        {"avg([a])", 10, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + std::string(" from ") + std::to_string(c.firstRow));
+        ZCalcExpression* one = Line(c.text);
+        ZCalcExpression* many = Line(c.text);
+        one->Recheck(nullptr);
+        many->Recheck(nullptr);
+        SourceRows rows;
+        rows.SetValues(a->GetEUID(), first);
+        rows.SetValues(b->GetEUID(), second);
+        rows.Place(*one);
+        rows.Place(*many);
+        const QUuid run = QUuid::createUuid();
+        std::vector<int> expectedCodes;
+        std::vector<CalcPoint> expectedPoints;
+        for (int row = c.firstRow; row < c.firstRow + c.count; ++row) {
+            CalcPoint point;
+            expectedCodes.push_back(one->EvaluateAt(run, row, &rows, false, point));
+            expectedPoints.push_back(point);
+            if (expectedCodes.back() >= 2)
+                break;
+        }
+        std::vector<int> codes(std::size_t(c.count), -1);
+        std::vector<CalcPoint> points(std::size_t(c.count));
+        int done = 0;
+        // In uneven pieces, as a worker's calls may split a run.
+        for (int piece = 1; done < c.count; piece = piece * 3 + 1) {
+            const int asked = std::min(piece, c.count - done);
+            const int answered = many->EvaluateRows(run, c.firstRow + done, asked, &rows, false,
+                                                    codes.data() + done, points.data() + done);
+            ASSERT_GT(answered, 0);
+            done += answered;
+            if (codes[std::size_t(done - 1)] >= 2)
+                break;
+            ASSERT_EQ(answered, asked);
+        }
+        ASSERT_EQ(done, int(expectedCodes.size()));
+        for (int i = 0; i < done; ++i) {
+            const std::size_t at = std::size_t(i);
+            ASSERT_EQ(codes[at], expectedCodes[at]) << "row " << c.firstRow + i;
+            if (codes[at] != 0)
+                continue;
+            const auto same = [](const ZDataValue& x, const ZDataValue& y) {
+                return x.GetFlags() == y.GetFlags() &&
+                       (x.GetRawValue() == y.GetRawValue() ||
+                        (std::isnan(x.GetRawValue()) && std::isnan(y.GetRawValue())));
+            };
+            EXPECT_TRUE(same(points[at].x, expectedPoints[at].x)) << "x of row " << c.firstRow + i;
+            EXPECT_TRUE(same(points[at].y, expectedPoints[at].y)) << "y of row " << c.firstRow + i;
+        }
+    }
 }
 
 TEST_F(ExpressionTest, TwoAveragesMakeTwoHiddenExpressionsWithHiddenSources)

@@ -143,21 +143,54 @@ TEST_F(SynchronousThreadTest, WritesBeforeAddJobReturnsAndStartsNoThread)
 TEST_F(SynchronousThreadTest, EvaluationResultsDecideWhichRowsAreWritten)
 {
     // 0 writes the row, 1 and negative skip it, 2 or more end the job with
-    // what was produced so far.
-    const std::vector<int> results = {0, 1, -1, 0, 2, 0};
-    expression.rowFunction = [&](int row, const ICalcRowSource*, CalcPoint& point) {
+    // what was produced so far; the same whether the expression answers row
+    // by row or many rows at once.
+    for (const bool manyRows : {false, true}) {
+        SCOPED_TRACE(manyRows ? "many rows at once" : "row by row");
+        expression.manyRows = manyRows;
+        const std::vector<int> results = {0, 1, -1, 0, 2, 0};
+        expression.rowFunction = [&](int row, const ICalcRowSource*, CalcPoint& point) {
+            point.x = ZDataValue(double(row));
+            point.y = ZDataValue(10.0 * row);
+            return results[std::size_t(row)];
+        };
+        worker.Start(&expression, &bundle, output.get());
+        worker.AddJob(AppendRows, 0, 5, false, false);
+        EXPECT_EQ(DependentValues(*output), (std::vector<double>{0, 30}));
+        EXPECT_EQ(IndependentValues(*output), (std::vector<double>{0, 3}));
+
+        expression.rowFunction = [](int, const ICalcRowSource*, CalcPoint&) { return 7; };
+        worker.AddJob(AppendRows, 0, 5, false, false);
+        EXPECT_EQ(output->GetDataCount(), 0u) << "a job stopped at its first row writes an empty block";
+    }
+}
+
+// An expression that computes many rows at once is asked for the job's rows
+// in consecutive pieces, each row once, and gives the rows one at a time
+// would give.
+TEST_F(SynchronousThreadTest, ManyRowsAreAskedForInConsecutivePieces)
+{
+    expression.manyRows = true;
+    expression.rowFunction = [](int row, const ICalcRowSource*, CalcPoint& point) {
         point.x = ZDataValue(double(row));
-        point.y = ZDataValue(10.0 * row);
-        return results[std::size_t(row)];
+        point.y = ZDataValue(0.5 * row);
+        return row % 7 == 3 ? 1 : 0;
     };
     worker.Start(&expression, &bundle, output.get());
-    worker.AddJob(AppendRows, 0, 5, false, false);
-    EXPECT_EQ(DependentValues(*output), (std::vector<double>{0, 30}));
-    EXPECT_EQ(IndependentValues(*output), (std::vector<double>{0, 3}));
-
-    expression.rowFunction = [](int, const ICalcRowSource*, CalcPoint&) { return 7; };
-    worker.AddJob(AppendRows, 0, 5, false, false);
-    EXPECT_EQ(output->GetDataCount(), 0u) << "a job stopped at its first row writes an empty block";
+    worker.AddJob(AppendRows, 0, 999, false, false);
+    std::vector<double> expected;
+    for (int row = 0; row <= 999; ++row) {
+        if (row % 7 != 3)
+            expected.push_back(0.5 * row);
+    }
+    EXPECT_EQ(DependentValues(*output), expected);
+    int next = 0;
+    for (const auto& call : expression.rowCalls) {
+        EXPECT_EQ(call.first, next);
+        EXPECT_GT(call.second, 1) << "rows asked for together";
+        next = call.first + call.second;
+    }
+    EXPECT_EQ(next, 1000);
 }
 
 TEST_F(SynchronousThreadTest, RecomputeTruncatesOnlyLiveDataWithoutTheKeepAttribute)
