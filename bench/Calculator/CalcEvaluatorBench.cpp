@@ -71,12 +71,11 @@ public:
     }
     int GetValues(int column, int firstRow, int count, double* values, uint32_t* flags) const override
     {
-        if (!Has(column) || firstRow < 0 || count <= 0)
+        const int read = Readable(column, firstRow, count);
+        if (read == 0)
             return 0;
-        const std::vector<double>& held = m_values[std::size_t(column)];
-        const int available = firstRow < int(held.size()) ? int(held.size()) - firstRow : 0;
-        const int read = std::min(count, available);
-        std::memcpy(values, held.data() + firstRow, std::size_t(read) * sizeof(double));
+        std::memcpy(values, m_values[std::size_t(column)].data() + firstRow,
+                    std::size_t(read) * sizeof(double));
         std::memcpy(flags, m_flags[std::size_t(column)].data() + firstRow,
                     std::size_t(read) * sizeof(uint32_t));
         return read;
@@ -87,12 +86,11 @@ public:
                        bool& plain) const override
     {
         plain = false;
-        if (!Has(column) || firstRow < 0 || count <= 0)
+        const int read = Readable(column, firstRow, count);
+        if (read == 0)
             return 0;
-        const std::vector<double>& held = m_values[std::size_t(column)];
-        const int available = firstRow < int(held.size()) ? int(held.size()) - firstRow : 0;
-        const int read = std::min(count, available);
-        std::memcpy(values, held.data() + firstRow, std::size_t(read) * sizeof(double));
+        std::memcpy(values, m_values[std::size_t(column)].data() + firstRow,
+                    std::size_t(read) * sizeof(double));
         const uint32_t* heldFlags = m_flags[std::size_t(column)].data() + firstRow;
         uint32_t other = 0;
         for (int i = 0; i < read; ++i)
@@ -122,6 +120,14 @@ public:
 
 private:
     bool Has(int column) const { return column >= 0 && std::size_t(column) < m_values.size(); }
+    // How many of count rows from firstRow the column holds.
+    int Readable(int column, int firstRow, int count) const
+    {
+        if (!Has(column) || firstRow < 0 || count <= 0)
+            return 0;
+        const int held = int(m_values[std::size_t(column)].size());
+        return firstRow < held ? std::min(count, held - firstRow) : 0;
+    }
     std::vector<std::vector<double>> m_values;
     std::vector<std::vector<uint32_t>> m_flags;
 };
