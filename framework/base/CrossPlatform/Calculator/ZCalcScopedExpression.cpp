@@ -83,7 +83,7 @@ bool ZCalcScopedExpression::IsValid(bool) const
 
 bool ZCalcScopedExpression::HasCheckFlag4() const
 {
-    return m_expression && (m_expression->GetCheckResult().flags & 0x4);
+    return m_expression && (m_expression->GetCheckResult().flags & CalcCheckFlags::ReferenceRoot);
 }
 
 bool ZCalcScopedExpression::GetConstantResult(bool& valid, ZDataValue& value) const
@@ -91,7 +91,8 @@ bool ZCalcScopedExpression::GetConstantResult(bool& valid, ZDataValue& value) co
     if (!m_expression || !m_expression->GetRoot())
         return false;
     const CalcCheckResult& check = m_expression->GetCheckResult();
-    if ((check.sourceFlags & 0xFF) != 0 || (check.flags & (0x2 | 0x100)))
+    if ((check.sourceFlags & 0xFF) != 0 ||
+        (check.flags & (CalcCheckFlags::ModelRange | CalcCheckFlags::TransformCall)))
         return false;
     valid = CalcCheckResult::IsStatusAcceptable(check.status);
     const CalcNode* root = m_expression->GetRoot();
@@ -105,10 +106,10 @@ bool ZCalcScopedExpression::GetCheckFlags(bool& f10, bool& f20) const
     if (!m_expression || !m_expression->GetRoot())
         return false;
     const quint32 flags = m_expression->GetCheckResult().flags;
-    if (!(flags & 0x2))
+    if (!(flags & CalcCheckFlags::ModelRange))
         return false;
-    f10 = flags & 0x10;
-    f20 = flags & 0x20;
+    f10 = flags & CalcCheckFlags::ContinuousRange;
+    f20 = flags & CalcCheckFlags::UnboundedRange;
     return true;
 }
 
@@ -120,8 +121,8 @@ bool ZCalcScopedExpression::GetSeriesFlags(bool& f10, bool& f20) const
     const CalcCheckResult& check = m_expression->GetCheckResult();
     if ((check.sourceFlags & 0xFF) != 9 || !(check.sourceFlags & 0x80000) || (check.sourceFlags & 0x100000))
         return false;
-    f10 = check.flags & 0x10;
-    f20 = check.flags & 0x20;
+    f10 = check.flags & CalcCheckFlags::ContinuousRange;
+    f20 = check.flags & CalcCheckFlags::UnboundedRange;
     return true;
 }
 
@@ -157,12 +158,12 @@ bool ZCalcScopedExpression::GetCheckValue(int& window) const
 
 bool ZCalcScopedExpression::HasFlag200000() const
 {
-    return m_expression && (m_expression->GetCheckResult().flags & 0x200000);
+    return m_expression && (m_expression->GetCheckResult().flags & CalcCheckFlags::DataGroupSelected);
 }
 
 bool ZCalcScopedExpression::HasFlag400000() const
 {
-    return m_expression && (m_expression->GetCheckResult().flags & 0x400000);
+    return m_expression && (m_expression->GetCheckResult().flags & CalcCheckFlags::AllDataGroupsSelected);
 }
 
 bool ZCalcScopedExpression::HasTypeFlag20000() const
@@ -177,11 +178,11 @@ bool ZCalcScopedExpression::GetIndexRange(bool& single, int& first, int& second)
     const CalcCheckResult& check = m_expression->GetCheckResult();
     first = check.lookBack;
     second = check.lookAhead;
-    if (check.flags & 0x40000) {
+    if (check.flags & CalcCheckFlags::Filters) {
         single = true;
         return true;
     }
-    if (check.flags & (0x30000 | 0x2000)) {
+    if (check.flags & CalcCheckFlags::EvenDerivative) {
         single = false;
         return true;
     }
@@ -245,8 +246,9 @@ bool ZCalcScopedExpression::GetNumberFormat(ZNumberFormatter& format) const
     if (!m_expression || !m_expression->GetRoot())
         return false;
     const CalcCheckResult& check = m_expression->GetCheckResult();
-    const bool constant = (check.sourceFlags & 0xFF) == 0 && !(check.flags & (0x2 | 0x100));
-    if (!(check.flags & 0x2) && !constant)
+    const bool constant = (check.sourceFlags & 0xFF) == 0 &&
+                          !(check.flags & (CalcCheckFlags::ModelRange | CalcCheckFlags::TransformCall));
+    if (!(check.flags & CalcCheckFlags::ModelRange) && !constant)
         return false;
     ZNumberFormatter fresh;
     fresh.SetFixedDecimals(0);

@@ -487,11 +487,7 @@ void ZCalculationMeasurement::DescribeFirstRunBundle(QString* text)
 
 void ZCalculationMeasurement::RaiseSourceTypeChanging(const QUuid& otherSourceId, int32_t newType)
 {
-    ZData::IDataSource* other = Repository() ? Repository()->FindDataSource(otherSourceId) : nullptr;
-    if (!other)
-        return;
-    ZData::ZDataSourceTypeChangingArgs args(other->GetDataToken(), newType);
-    RaiseDataSourceTypeChanging(args);
+    RaiseTypeChangingOf(otherSourceId, newType);
 }
 
 void ZCalculationMeasurement::TransferResult(const QUuid& newEuid, int32_t)

@@ -694,3 +694,13 @@ void ZDataSource::Load(const QDomElement& element)
     }
     LoadRelationships(element);
 }
+
+void ZDataSource::RaiseTypeChangingOf(const QUuid& sourceId, int32_t newType)
+{
+    ZDataRepository* repository = ZDataRepository::Instance();
+    ZData::IDataSource* source = repository ? repository->FindDataSource(sourceId) : nullptr;
+    if (!source)
+        return;
+    ZData::ZDataSourceTypeChangingArgs args(source->GetDataToken(), newType);
+    RaiseDataSourceTypeChanging(args);
+}

@@ -144,6 +144,9 @@ public:
 
     // Raise the interface's events when they have subscribers.
     virtual void RaiseDataSourceTypeChanging(ZData::ZDataSourceTypeChangingArgs& args) = 0;
+    // Raises the type-changing event for the repository's source with the EUID
+    // (nothing when the repository does not hold it).
+    void RaiseTypeChangingOf(const QUuid& sourceId, int32_t newType);
     void RaiseDataSourceDeleted(ZData::ZDataSourceDeletedEventArgs& args) override = 0;
     void RaiseDataSourceUndeleted(ZData::ZDataSourceUndeletedEventArgs& args) override = 0;
     virtual void RaiseBaseUnitChanged(ZData::ZUnitChangedEventArgs& args) = 0;

@@ -65,12 +65,7 @@ void ZImmediateCalculation::OnImmediateValueChanged(ZCalculationSupport::ICalcul
 
 void ZImmediateCalculation::RaiseSourceTypeChanging(const QUuid& otherSourceId, int32_t newType)
 {
-    ZDataRepository* repository = ZDataRepository::Instance();
-    ZData::IDataSource* other = repository ? repository->FindDataSource(otherSourceId) : nullptr;
-    if (!other)
-        return;
-    ZData::ZDataSourceTypeChangingArgs args(other->GetDataToken(), newType);
-    RaiseDataSourceTypeChanging(args);
+    RaiseTypeChangingOf(otherSourceId, newType);
 }
 
 void ZImmediateCalculation::RaiseCalculationUpdated()

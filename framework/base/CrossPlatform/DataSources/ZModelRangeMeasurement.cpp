@@ -239,12 +239,7 @@ void ZModelRangeMeasurement::OnExpressionChanged(ZCalculationSupport::ICalculati
 
 void ZModelRangeMeasurement::RaiseSourceTypeChanging(const QUuid& otherSourceId, int32_t newType)
 {
-    ZDataRepository* repository = ZDataRepository::Instance();
-    ZData::IDataSource* other = repository ? repository->FindDataSource(otherSourceId) : nullptr;
-    if (!other)
-        return;
-    ZData::ZDataSourceTypeChangingArgs args(other->GetDataToken(), newType);
-    RaiseDataSourceTypeChanging(args);
+    RaiseTypeChangingOf(otherSourceId, newType);
 }
 
 void ZModelRangeMeasurement::RaiseCalculationUpdated()
