@@ -281,7 +281,8 @@ TEST_F(MotionRoadTest, ADeviceGoneBeforeTheRunLeavesNothingBehind)
         usbDevices->Unplug(emulator);
         hardware->Rescan();
         EXPECT_TRUE(hardware->GetInterfaces().isEmpty());
-        if (!columnId.isNull())
+        if (!columnId.isNull()) {
             EXPECT_EQ(repository->FindLiveSource(columnId), nullptr);
+        }
     }
 }

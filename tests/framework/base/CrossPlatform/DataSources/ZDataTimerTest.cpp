@@ -271,8 +271,9 @@ TEST_F(DataTimerTest, RecordingFollowsTheFastestUsableSensor)
         EXPECT_EQ(timer.GetBoundStream(), expected) << c.name;
         EXPECT_DOUBLE_EQ(timer.GetPeriod(), c.period) << c.name;
         EXPECT_EQ(timer.IsClockActive(), c.clockRuns) << c.name;
-        if (c.clockRuns)
+        if (c.clockRuns) {
             EXPECT_EQ(timer.GetClockInterval(), ZClockTimerBase::IntervalForPeriod(c.period)) << c.name;
+        }
     }
 }
 
