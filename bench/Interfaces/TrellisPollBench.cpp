@@ -118,82 +118,65 @@ struct Road
     PairCount count;
 };
 
-// The stream thread's part (sorting a read into the FIFO) and the poll's.
-void BM_TrellisPoll(benchmark::State& state)
+// Runs one step per poll over the road's framed polls, in turn; the pairs the
+// position measurement delivered are counted per poll.
+template <typename Step> void RunPolls(benchmark::State& state, Step step)
 {
     Road road;
     if (!road.ready) {
         state.SkipWithError("the motion sensor is not on the interface");
         return;
     }
-    TrellisDriver* driver = road.trellis->GetTrellisDriver();
     size_t poll = 0;
-    for (auto _ : state) {
-        const std::vector<uchar>& bytes = road.polls[poll++ % road.polls.size()];
-        driver->QueueMultichannelData(bytes.data(), int(bytes.size()));
-        road.trellis->PollForData();
-    }
+    for (auto _ : state)
+        step(road, road.polls[poll++ % road.polls.size()]);
     state.counters["pairs/poll"] = double(road.count.pairs) / double(std::max<size_t>(poll, 1));
+}
+
+// The stream thread's part (sorting a read into the FIFO) and the poll's.
+void BM_TrellisPoll(benchmark::State& state)
+{
+    RunPolls(state, [](Road& road, const std::vector<uchar>& bytes) {
+        road.trellis->GetTrellisDriver()->QueueMultichannelData(bytes.data(), int(bytes.size()));
+        road.trellis->PollForData();
+    });
 }
 BENCHMARK(BM_TrellisPoll);
 
 // The same, one decode call per record.
 void BM_TrellisPollRecordByRecord(benchmark::State& state)
 {
-    Road road;
-    if (!road.ready) {
-        state.SkipWithError("the motion sensor is not on the interface");
-        return;
-    }
-    TrellisDriver* driver = road.trellis->GetTrellisDriver();
     std::vector<uchar> taken(TrellisInterface::kStreamBufferSize);
-    size_t poll = 0;
-    for (auto _ : state) {
-        const std::vector<uchar>& bytes = road.polls[poll++ % road.polls.size()];
+    RunPolls(state, [&taken](Road& road, const std::vector<uchar>& bytes) {
+        TrellisDriver* driver = road.trellis->GetTrellisDriver();
         driver->QueueMultichannelData(bytes.data(), int(bytes.size()));
         int received = 0;
         driver->ReadStream(0, taken.data(), int(taken.size()), kRecordSize, &received);
         for (int at = 0; at + kRecordSize <= received; at += kRecordSize)
             road.sensor->ProcessSampleData(taken.data() + at, kRecordSize, false);
-    }
-    state.counters["pairs/poll"] = double(road.count.pairs) / double(std::max<size_t>(poll, 1));
+    });
 }
 BENCHMARK(BM_TrellisPollRecordByRecord);
 
 // The bytes' way through the FIFO alone, without decoding.
 void BM_FifoOnly(benchmark::State& state)
 {
-    Road road;
-    if (!road.ready) {
-        state.SkipWithError("the motion sensor is not on the interface");
-        return;
-    }
-    TrellisDriver* driver = road.trellis->GetTrellisDriver();
     std::vector<uchar> taken(TrellisInterface::kStreamBufferSize);
-    size_t poll = 0;
-    for (auto _ : state) {
-        const std::vector<uchar>& bytes = road.polls[poll++ % road.polls.size()];
+    RunPolls(state, [&taken](Road& road, const std::vector<uchar>& bytes) {
+        TrellisDriver* driver = road.trellis->GetTrellisDriver();
         driver->QueueMultichannelData(bytes.data(), int(bytes.size()));
         int received = 0;
         driver->ReadStream(0, taken.data(), int(taken.size()), kRecordSize, &received);
         benchmark::DoNotOptimize(received);
-    }
+    });
 }
 BENCHMARK(BM_FifoOnly);
 
 void BM_DecodeOnly(benchmark::State& state)
 {
-    Road road;
-    if (!road.ready) {
-        state.SkipWithError("the motion sensor is not on the interface");
-        return;
-    }
-    size_t poll = 0;
-    for (auto _ : state) {
-        const std::vector<uchar>& bytes = road.polls[poll++ % road.polls.size()];
+    RunPolls(state, [](Road& road, const std::vector<uchar>& bytes) {
         road.sensor->ProcessSampleData(bytes.data() + 4, qint64(bytes.size()) - 4, false);
-    }
-    state.counters["pairs/poll"] = double(road.count.pairs) / double(std::max<size_t>(poll, 1));
+    });
 }
 BENCHMARK(BM_DecodeOnly);
 
