@@ -1,4 +1,4 @@
-#include "TestKinds.h"
+#include "CalculatedColumnFixture.h"
 
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZCalculationThread.h"
@@ -45,39 +45,9 @@ private:
 
 } // namespace
 
-class CalculationMeasurementTest : public StagingFolderTest
+class CalculationMeasurementTest : public CalculatedColumnTest
 {
 protected:
-    void SetUp() override
-    {
-        StagingFolderTest::SetUp();
-        queue.reset(_ThreadWithMessageQueueQT::Create());
-        queue->AttachToThread(QThread::currentThread());
-        ZDataRepository::CreateInstance();
-        ZDataBundleFactory::Register(ZDataBundleFactory::BundlenD, [](ZData::IDataBundleOwner*) {
-            return std::unique_ptr<ZData::IDataBundle>(new FakeDataBundlenD());
-        });
-        column = std::make_unique<ZCalculationMeasurement>();
-    }
-    void TearDown() override
-    {
-        column.reset();
-        ZDataRepository::DestroyInstance();
-        ZDataBundleFactory::Unregister(ZDataBundleFactory::BundlenD);
-        queue.reset();
-        StagingFolderTest::TearDown();
-    }
-
-    static ZDataRepository& Repository() { return *ZDataRepository::Instance(); }
-
-    // A sensor column in the repository.
-    TestMeasurementKind* AddSensor()
-    {
-        auto sensor = std::make_unique<TestMeasurementKind>(QUuid::createUuid(), 1000);
-        TestMeasurementKind* raw = sensor.get();
-        Repository().AddDataSource(std::move(sensor));
-        return raw;
-    }
     // Run `run` of the sensor under the id, with samples values 100 + i.
     static QUuid AddRun(TestMeasurementKind& sensor, int run, int samples,
                         const QUuid& id = QUuid::createUuid())
@@ -89,34 +59,10 @@ protected:
         EXPECT_TRUE(sensor.AddDataSet(std::move(dataSet)));
         return id;
     }
-    void Bind(std::initializer_list<const TestMeasurementKind*> inputs)
-    {
-        for (const TestMeasurementKind* input : inputs) {
-            ZCalculationSupport::CalcInputBinding binding;
-            binding.source = input->GetEUID();
-            expression.bindings.append(binding);
-        }
-        column->SetExpression(&expression, true, false);
-    }
-    bool Settled()
-    {
-        return WaitUntil([&] {
-            for (const QUuid& id : column->ListDataSetIDs(ZData::IDataMeasurement::AllDataSets)) {
-                if (column->GetDataSet(id)->IsCalculationPending())
-                    return false;
-            }
-            return true;
-        });
-    }
-    QList<QUuid> Outputs() const { return column->ListDataSetIDs(ZData::IDataMeasurement::OrdinaryDataSets); }
     FakeDataBundlenD* BundleOf(const QUuid& id) const
     {
         return dynamic_cast<FakeDataBundlenD*>(column->GetRunBundle(id));
     }
-
-    std::unique_ptr<_ThreadWithMessageQueueQT> queue;
-    ScriptedCalculationExpression expression;
-    std::unique_ptr<ZCalculationMeasurement> column;
 };
 
 // ---- outputs -------------------------------------------------------------------

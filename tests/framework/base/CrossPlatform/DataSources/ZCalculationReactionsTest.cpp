@@ -1,4 +1,4 @@
-#include "TestKinds.h"
+#include "CalculatedColumnFixture.h"
 
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZEvaluationCache.h"
@@ -49,41 +49,9 @@ public:
 
 } // namespace
 
-class CalculationReactionsTest : public StagingFolderTest
+class CalculationReactionsTest : public CalculatedColumnTest
 {
 protected:
-    void SetUp() override
-    {
-        StagingFolderTest::SetUp();
-        queue.reset(_ThreadWithMessageQueueQT::Create());
-        queue->AttachToThread(QThread::currentThread());
-        ZDataRepository::CreateInstance();
-        ZDataBundleFactory::Register(ZDataBundleFactory::BundlenD, [](ZData::IDataBundleOwner*) {
-            return std::unique_ptr<ZData::IDataBundle>(new FakeDataBundlenD());
-        });
-        column = std::make_unique<ZCalculationMeasurement>();
-    }
-    void TearDown() override
-    {
-        column.reset();
-        ZDataRepository::DestroyInstance();
-        ZDataBundleFactory::Unregister(ZDataBundleFactory::BundlenD);
-        queue.reset();
-        StagingFolderTest::TearDown();
-    }
-
-    static ZDataRepository& Repository() { return *ZDataRepository::Instance(); }
-
-    template <class Kind> Kind* Add(std::unique_ptr<Kind> source)
-    {
-        Kind* raw = source.get();
-        Repository().AddDataSource(std::move(source));
-        return raw;
-    }
-    TestMeasurementKind* AddSensor()
-    {
-        return Add(std::make_unique<TestMeasurementKind>(QUuid::createUuid(), 1000));
-    }
     // A data set of the group and number with `samples` values 100 + i.
     static QUuid AddDataSet(TestMeasurementKind& source, int32_t group, int number, int samples,
                             const QUuid& id = QUuid::createUuid())
@@ -94,30 +62,6 @@ protected:
         EXPECT_TRUE(source.AddDataSet(std::move(dataSet)));
         return id;
     }
-    void Bind(std::initializer_list<const ZData::IDataSource*> inputs)
-    {
-        for (const ZData::IDataSource* input : inputs) {
-            ZCalculationSupport::CalcInputBinding binding;
-            binding.source = input->GetEUID();
-            expression.bindings.append(binding);
-        }
-        column->SetExpression(&expression, true, false);
-    }
-    bool Settled()
-    {
-        return WaitUntil([&] {
-            for (const QUuid& id : column->ListDataSetIDs(ZData::IDataMeasurement::AllDataSets)) {
-                if (column->GetDataSet(id)->IsCalculationPending())
-                    return false;
-            }
-            return true;
-        });
-    }
-    QList<QUuid> Outputs() const { return column->ListDataSetIDs(ZData::IDataMeasurement::OrdinaryDataSets); }
-
-    std::unique_ptr<_ThreadWithMessageQueueQT> queue;
-    ScriptedCalculationExpression expression;
-    std::unique_ptr<ZCalculationMeasurement> column;
 };
 
 // ---- model forms ------------------------------------------------------------------------
