@@ -18,7 +18,7 @@
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/Zuzer/ErrorEventArgs.h"
 #include "Interfaces/TrellisInterface.h"
-#include "emulators/EmulatedTrajectory.h"
+#include "emulators/EmulatedMotionCart.h"
 #include "emulators/TrellisEmulator.h"
 
 #include <gtest/gtest.h>
@@ -31,38 +31,13 @@
 
 namespace {
 
-constexpr double kSpeedOfSound = 343.0;
-constexpr int kMotionSensor = 21130;
+constexpr int kMotionSensor = EmulatedMotionCart::kMotionSensor;
 constexpr int kDynamoProduct = 5;
 constexpr int kDynamoType = 4;
 constexpr int kPositionId = 1;
 constexpr double kPeriod = 0.05;
 constexpr int kRunGroup = 1;
 constexpr int kContinuous = 1;
-
-// A cart swinging 0.25 m either side of 1 m every two seconds.
-double Distance(double t)
-{
-    return 1.0 + 0.25 * std::sin(M_PI * t);
-}
-
-// The echo of a ping at t in microseconds: the sound meets the moving cart
-// half-way through its round trip, at t + e / 2.
-double EchoMicroseconds(double t)
-{
-    double echo = 2 * Distance(t) / kSpeedOfSound;
-    for (int i = 0; i < 5; ++i)
-        echo = 2 * Distance(t + echo / 2) / kSpeedOfSound;
-    return echo * 1e6;
-}
-
-EmulatedSensor MotionSensor()
-{
-    EmulatedSensor sensor;
-    sensor.memory = EmulatedSensor::MakeMemory(kMotionSensor, QByteArray("DS"));
-    sensor.records = EmulatedTrajectory::Records(EchoMicroseconds, EmulatedTrajectory::LittleEndian);
-    return sensor;
-}
 
 struct Samples
 {
@@ -90,7 +65,7 @@ void ExpectTrajectory(const Samples& samples, size_t count)
     ASSERT_EQ(samples.times.size(), count) << "no gaps and no duplicates";
     for (size_t k = 0; k < count; ++k) {
         EXPECT_NEAR(samples.times[k], kPeriod * double(k), 1e-9) << k;
-        EXPECT_NEAR(samples.values[k], Distance(kPeriod * double(k)), 0.001) << k;
+        EXPECT_NEAR(samples.values[k], EmulatedMotionCart::Distance(kPeriod * double(k)), 0.001) << k;
     }
 }
 
@@ -111,7 +86,7 @@ protected:
     TrellisEmulator* PlugDynamo()
     {
         auto device = std::make_unique<TrellisEmulator>(kDynamoProduct, 2);
-        device->AttachSensor(0, MotionSensor());
+        device->AttachSensor(0, EmulatedMotionCart::MotionSensor());
         return Plug(std::move(device));
     }
     NorvaSensor* PluggedSensor() const
@@ -263,7 +238,7 @@ TEST_F(MotionRoadTest, ADeviceGoneBeforeTheRunLeavesNothingBehind)
     for (const bool detected : {false, true}) {
         SCOPED_TRACE(detected ? "after detection" : "at opening");
         auto device = std::make_unique<TrellisEmulator>(kDynamoProduct, 2);
-        device->AttachSensor(0, MotionSensor());
+        device->AttachSensor(0, EmulatedMotionCart::MotionSensor());
         if (!detected)
             device->Unplug();
         TrellisEmulator* emulator = Plug(std::move(device));

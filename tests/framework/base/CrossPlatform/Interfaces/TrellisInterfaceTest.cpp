@@ -7,6 +7,7 @@
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
 #include "Transports/TrellisDriver.h"
+#include "emulators/EmulatedMotionCart.h"
 #include "emulators/EmulatedTrajectory.h"
 #include "emulators/TrellisEmulator.h"
 #include "fakes/ScopedDatasheetSet.h"
@@ -19,40 +20,11 @@
 
 namespace {
 
-constexpr double kSpeedOfSound = 343.0;
-constexpr int kMotionSensor = 21130;
+constexpr double kSpeedOfSound = EmulatedMotionCart::kSpeedOfSound;
+constexpr int kMotionSensor = EmulatedMotionCart::kMotionSensor;
 constexpr int kMotionAdapter = 1129;
 constexpr int kDynamoProduct = 5;
 constexpr int kDynamoType = 4;
-
-// A cart swinging 0.25 m either side of 1 m every two seconds.
-double Distance(double t)
-{
-    return 1.0 + 0.25 * std::sin(M_PI * t);
-}
-
-double Velocity(double t)
-{
-    return 0.25 * M_PI * std::cos(M_PI * t);
-}
-
-// The echo of a ping at t in microseconds: the sound meets the moving cart
-// half-way through its round trip, at t + e / 2, so e = 2 D(t + e / 2) / c.
-double EchoMicroseconds(double t)
-{
-    double echo = 2 * Distance(t) / kSpeedOfSound;
-    for (int i = 0; i < 5; ++i)
-        echo = 2 * Distance(t + echo / 2) / kSpeedOfSound;
-    return echo * 1e6;
-}
-
-EmulatedSensor MotionSensor()
-{
-    EmulatedSensor sensor;
-    sensor.memory = EmulatedSensor::MakeMemory(kMotionSensor, QByteArray("DS"));
-    sensor.records = EmulatedTrajectory::Records(EchoMicroseconds, EmulatedTrajectory::LittleEndian);
-    return sensor;
-}
 
 struct PeriodCase
 {
@@ -83,7 +55,7 @@ protected:
     {
         HardwareTest::SetUp();
         NorvaSensor::RegisterCreator(nullptr);
-        emulator.AttachSensor(0, MotionSensor());
+        emulator.AttachSensor(0, EmulatedMotionCart::MotionSensor());
         trellis = std::make_unique<TrellisInterface>(kDynamoType);
         ASSERT_EQ(trellis->GetChannelCount(), 2);
         ASSERT_TRUE(trellis->SetDriver(&emulator));
@@ -213,13 +185,14 @@ TEST_F(TrellisTest, MotionSensorRoadGivesPositionsOfTheTrajectory)
     ASSERT_EQ(position.times.size(), 200u) << "no gaps and no duplicates";
     for (size_t k = 0; k < position.times.size(); ++k) {
         EXPECT_NEAR(position.times[k], 0.05 * double(k), 1e-9) << k;
-        EXPECT_NEAR(position.values[k], Distance(position.times[k]), 0.001) << k;
+        EXPECT_NEAR(position.values[k], EmulatedMotionCart::Distance(position.times[k]), 0.001) << k;
     }
     ASSERT_GT(velocity.times.size(), 150u);
     for (size_t k = 0; k < velocity.times.size(); ++k) {
         if (velocity.times[k] < 0.2 || velocity.times[k] > 9.7)
             continue;
-        EXPECT_NEAR(velocity.values[k], Velocity(velocity.times[k]), 0.02) << velocity.times[k];
+        EXPECT_NEAR(velocity.values[k], EmulatedMotionCart::Velocity(velocity.times[k]), 0.02)
+            << velocity.times[k];
     }
 }
 
@@ -231,7 +204,8 @@ TEST_F(TrellisTest, MotionSensorBehindTheAdapterGivesThePositionsOfTheTrajectory
     TrellisDigitalInterface::RegisterCreator(nullptr);
     EmulatedSensor motionAdapter;
     motionAdapter.memory = EmulatedSensor::MakeMemory(kMotionAdapter, QByteArray("DS"));
-    motionAdapter.records = EmulatedTrajectory::Records(EchoMicroseconds, EmulatedTrajectory::LittleEndian);
+    motionAdapter.records =
+        EmulatedTrajectory::Records(EmulatedMotionCart::EchoMicroseconds, EmulatedTrajectory::LittleEndian);
     emulator.AttachSensor(0, motionAdapter);
 
     NorvaSensor* adapterSensor = Detect();
@@ -270,7 +244,7 @@ TEST_F(TrellisTest, MotionSensorBehindTheAdapterGivesThePositionsOfTheTrajectory
     ASSERT_EQ(position.times.size(), 200u) << "no gaps and no duplicates";
     for (size_t k = 0; k < position.times.size(); ++k) {
         EXPECT_NEAR(position.times[k], 0.05 * double(k), 1e-9) << k;
-        EXPECT_NEAR(position.values[k], Distance(position.times[k]), 0.001) << k;
+        EXPECT_NEAR(position.values[k], EmulatedMotionCart::Distance(position.times[k]), 0.001) << k;
     }
 }
 
@@ -294,7 +268,7 @@ TEST_F(TrellisManagerTest, PluggedDeviceBecomesAnInterfaceWhoseSensorRecordsARun
     EventCounter added;
     hardware->SensorAdded.AddHandler(MakeDelegate(&added, &EventCounter::OnSensor));
     auto device = std::make_unique<TrellisEmulator>(kDynamoProduct, 2);
-    device->AttachSensor(0, MotionSensor());
+    device->AttachSensor(0, EmulatedMotionCart::MotionSensor());
     device->SetFreeRunning(true);
     device->SetSampleLimit(201);
     TrellisEmulator* emulator = Plug(std::move(device));
@@ -323,7 +297,7 @@ TEST_F(TrellisManagerTest, PluggedDeviceBecomesAnInterfaceWhoseSensorRecordsARun
     hardware->StopSampling(true, false);
     ASSERT_EQ(position.times.size(), 200u);
     EXPECT_NEAR(position.times.back(), 9.95, 1e-9);
-    EXPECT_NEAR(position.values.back(), Distance(9.95), 0.001);
+    EXPECT_NEAR(position.values.back(), EmulatedMotionCart::Distance(9.95), 0.001);
 }
 
 TEST(TrellisTriggerTest, RecordHoldsAtMost512SamplesAroundTheTrigger)
@@ -366,7 +340,7 @@ TEST_F(TrellisTest, SingleReadsGoToTheSensorsChannel)
     ASSERT_NE(sensor, nullptr);
     // Factory calibration words of block 1 are 16.16 values.
     emulator.DetachSensor(0);
-    EmulatedSensor withCalibration = MotionSensor();
+    EmulatedSensor withCalibration = EmulatedMotionCart::MotionSensor();
     withCalibration.calibrationPages[1] = QByteArray::fromHex("00000100"
                                                               "00800000"
                                                               "0000ffff"
@@ -766,7 +740,8 @@ TEST_F(TrellisAdapterHostTest, PhotogateTimerKeepsOnlyAGateSpacingInsideItsBound
 TEST_F(TrellisAdapterHostTest, SingleReadOfTheMotionSensorGoesThroughItsAdapter)
 {
     EmulatedSensor adapter = Adapter(kMotionAdapter, 0x10);
-    adapter.records = EmulatedTrajectory::Records(EchoMicroseconds, EmulatedTrajectory::LittleEndian);
+    adapter.records =
+        EmulatedTrajectory::Records(EmulatedMotionCart::EchoMicroseconds, EmulatedTrajectory::LittleEndian);
     ASSERT_NE(Plug({adapter})[0], nullptr);
     NorvaSensor* motion = PlaceOnInput(kMotionSensor, 0);
     ASSERT_NE(motion, nullptr);
@@ -775,7 +750,7 @@ TEST_F(TrellisAdapterHostTest, SingleReadOfTheMotionSensorGoesThroughItsAdapter)
     // The echo of the first ping, in whole microseconds, at half the speed
     // of sound.
     EXPECT_NEAR(Digital()->ReadInstantValue(motion->FindMeasurementById(1)),
-                EchoMicroseconds(0.0) * 1e-6 * kSpeedOfSound / 2, 1e-4);
+                EmulatedMotionCart::EchoMicroseconds(0.0) * 1e-6 * kSpeedOfSound / 2, 1e-4);
     const QVector<EmulatedRequest> reads = emulator.GetRequests(0x21);
     ASSERT_EQ(reads.size(), 1);
     EXPECT_EQ(reads[0].index & 0xFF, 0) << "the adapter's port";

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "emulators/TrellisEmulator.h"
+
+// A cart swinging 0.25 m either side of 1 m every two seconds in front of an
+// emulated motion sensor, whose pings travel at the speed of sound in air.
+class EmulatedMotionCart
+{
+public:
+    EmulatedMotionCart() = delete;
+
+    static constexpr double kSpeedOfSound = 343.0;
+    static constexpr int kMotionSensor = 21130;
+
+    // The cart's distance from the sensor in metres, and its velocity, at t seconds.
+    static double Distance(double t);
+    static double Velocity(double t);
+    // The echo of a ping at t in microseconds: the sound meets the moving cart
+    // half-way through its round trip, at t + e / 2, so e = 2 D(t + e / 2) / c.
+    static double EchoMicroseconds(double t);
+    // The motion sensor over the cart, streaming little-endian echo times.
+    static EmulatedSensor MotionSensor();
+};
