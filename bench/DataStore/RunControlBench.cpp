@@ -7,7 +7,7 @@
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "Foundation/ZApplicationPaths.h"
-#include "Hardware/Zuzer/IDataStreamProvider.h"
+#include "HardwareInterfaces/IDataStreamProvider.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 // the empty poll.
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceFactory.h"
-#include "Hardware/Zuzer/ZNewDataEventArgs.h"
+#include "HardwareInterfaces/ZNewDataEventArgs.h"
 #include "Transports/UsbDriverMgrSet.h"
 #include "fakes/FakeMacroSensor.h"
 #include "fakes/FakeMonotonicClock.h"

@@ -11,7 +11,7 @@
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
-#include "Hardware/Zuzer/ZNewDataEventArgs.h"
+#include "HardwareInterfaces/ZNewDataEventArgs.h"
 #include "Interfaces/TrellisInterface.h"
 #include "Transports/TrellisDriver.h"
 #include "Transports/UsbDriver.h"

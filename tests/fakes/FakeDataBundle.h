@@ -57,7 +57,7 @@ private:
 
 // ---- bundles with adapter chains ----
 
-#include "DataBundles/Adapters/ZDataAdapter.h"
+#include "DataAdapters/ZDataAdapter.h"
 #include "DataBundles/IBundleDetail.h"
 #include "DataBundles/IDataBundle1D.h"
 

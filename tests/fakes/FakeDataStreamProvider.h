@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Hardware/Zuzer/IDataStreamProvider.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IDataStreamProvider.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <vector>
 

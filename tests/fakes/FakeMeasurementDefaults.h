@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hardware/Zuzer/IMeasurement.h"
+#include "HardwareInterfaces/IMeasurement.h"
 
 // Neutral answers to every query of a hardware measurement, for fakes that
 // care about a few: derive from FakeMeasurementDefaults<the interface> and

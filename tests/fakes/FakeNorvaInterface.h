@@ -8,8 +8,8 @@
 #include "Hardware/IUsbDriverTiming.h"
 #include "Hardware/NorvaDigitalEvent.h"
 #include "Hardware/NorvaHardware.h"
-#include "Hardware/Zuzer/IOutput.h"
-#include "Hardware/Zuzer/SensorEventArgs.h"
+#include "HardwareInterfaces/IOutput.h"
+#include "HardwareInterfaces/SensorEventArgs.h"
 #include "fakes/FakeNorvaSensor.h"
 
 #include <QDomDocument>

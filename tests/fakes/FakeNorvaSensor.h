@@ -3,8 +3,8 @@
 #include "Hardware/INorvaMeasurement.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaHardware.h"
-#include "Hardware/Zuzer/IDataStreamProvider.h"
-#include "Hardware/Zuzer/SensorEventArgs.h"
+#include "HardwareInterfaces/IDataStreamProvider.h"
+#include "HardwareInterfaces/SensorEventArgs.h"
 #include "fakes/FakeMeasurementDefaults.h"
 
 #include <QDomElement>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Hardware/Zuzer/IDataStreamProvider.h"
-#include "Hardware/Zuzer/IMeasurement.h"
+#include "HardwareInterfaces/IDataStreamProvider.h"
+#include "HardwareInterfaces/IMeasurement.h"
 #include "fakes/FakeMeasurementDefaults.h"
 #include "fakes/FakeZuzer.h"
 

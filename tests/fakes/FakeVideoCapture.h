@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Hardware/Zuzer/IVideoCapture.h"
-#include "Hardware/Zuzer/IVideoMeasurement.h"
+#include "HardwareInterfaces/IVideoCapture.h"
+#include "HardwareInterfaces/IVideoMeasurement.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Hardware/Zuzer/IDataStreamProvider.h"
-#include "Hardware/Zuzer/IFrameMode.h"
-#include "Hardware/Zuzer/IInterface.h"
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/ISensor.h"
+#include "HardwareInterfaces/IDataStreamProvider.h"
+#include "HardwareInterfaces/IFrameMode.h"
+#include "HardwareInterfaces/IInterface.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "HardwareInterfaces/ISensor.h"
 #include "fakes/FakeMeasurementDefaults.h"
 #include "fakes/NullZuzer.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 // A hardware manager with no hardware: every operation gives the neutral
 // answer (0, false, null, an empty list) and changes nothing. Fakes derive

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hardware/Zuzer/DownloadLoggedDataQueryArgs.h"
+#include "HardwareInterfaces/DownloadLoggedDataQueryArgs.h"
 #include "fakes/FakeZuzer.h"
 
 #include <QStringList>

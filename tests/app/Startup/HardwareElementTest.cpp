@@ -8,7 +8,7 @@
 #include "Foundation/IDerivativeSettings.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaSensor.h"
-#include "Hardware/Zuzer/IMeasurement.h"
+#include "HardwareInterfaces/IMeasurement.h"
 #include "Interfaces/TrellisInterface.h"
 #include "emulators/TrellisEmulator.h"
 

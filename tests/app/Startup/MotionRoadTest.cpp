@@ -16,7 +16,7 @@
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
-#include "Hardware/Zuzer/ErrorEventArgs.h"
+#include "HardwareInterfaces/ErrorEventArgs.h"
 #include "Interfaces/TrellisInterface.h"
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/TrellisEmulator.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataBundles/Adapters/ZDataAdapter.h"
+#include "DataAdapters/ZDataAdapter.h"
 
 // Shows its input one window of the column, the frame: the samples whose
 // independent values lie from `before` below an origin (the trigger) to

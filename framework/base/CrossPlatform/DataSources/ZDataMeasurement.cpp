@@ -10,8 +10,8 @@
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZXmlHelpers.h"
-#include "Hardware/Zuzer/IFrameMode.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IFrameMode.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <QDebug>
 #include <algorithm>

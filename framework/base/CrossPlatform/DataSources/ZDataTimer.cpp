@@ -15,10 +15,10 @@
 #include "DataStore/Storage/IDataStorage.h"
 #include "Foundation/NumericUtilities.h"
 #include "Foundation/ZExperimentUIDManager.h"
-#include "Hardware/Zuzer/IDataStreamProvider.h"
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/ISensor.h"
-#include "Hardware/Zuzer/ZNewDataEventArgs.h"
+#include "HardwareInterfaces/IDataStreamProvider.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/ZNewDataEventArgs.h"
 
 #include <QDomElement>
 #include <QVariantMap>

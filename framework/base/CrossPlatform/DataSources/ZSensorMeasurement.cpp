@@ -8,9 +8,9 @@
 #include "DataStore/Values/ZUnitRegistry.h"
 #include "Foundation/NameUnitLabels.h"
 #include "Foundation/ZXmlHelpers.h"
-#include "Hardware/Zuzer/IDataStreamProvider.h"
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/ISensor.h"
+#include "HardwareInterfaces/IDataStreamProvider.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "HardwareInterfaces/ISensor.h"
 
 #include <QDomElement>
 #include <cfloat>

@@ -4,8 +4,8 @@
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Storage/StagingFileNames.h"
 #include "DataStore/Values/ZDataCodes.h"
-#include "Hardware/Zuzer/IVideoCapture.h"
-#include "Hardware/Zuzer/IVideoMeasurement.h"
+#include "HardwareInterfaces/IVideoCapture.h"
+#include "HardwareInterfaces/IVideoMeasurement.h"
 
 #include <QDebug>
 #include <QDomElement>

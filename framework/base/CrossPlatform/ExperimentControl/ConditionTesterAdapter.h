@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataBundles/Adapters/ZDataAdapter.h"
+#include "DataAdapters/ZDataAdapter.h"
 
 class ZStartStopCondition;
 

@@ -1,6 +1,6 @@
 #include "ExperimentControl/ExperimentControlCodes.h"
 
-#include "Hardware/Zuzer/ZuzerError.h"
+#include "HardwareInterfaces/ZuzerError.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
 #include "ExperimentControl/SamplingRateSelection.h"
 
-#include "Hardware/Zuzer/ISensor.h"
+#include "HardwareInterfaces/ISensor.h"
 
 #include <cmath>
 

@@ -15,7 +15,7 @@
 #include "ExperimentControl/ZTriggerManager.h"
 #include "ExperimentControl/ZTriggerManagerRegistry.h"
 #include "Foundation/PowerRequest.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <QDebug>
 

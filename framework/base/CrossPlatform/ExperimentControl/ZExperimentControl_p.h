@@ -3,8 +3,8 @@
 // Shared by the experiment control and its collaborators; not part of their
 // interfaces.
 
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/ISensor.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "HardwareInterfaces/ISensor.h"
 
 #include <cfloat>
 

@@ -9,9 +9,9 @@
 #include "ExperimentControl/ZRunManager.h"
 #include "ExperimentControl/ZStartStopCondition.h"
 #include "ExperimentControl/ZTriggerManager.h"
-#include "Hardware/Zuzer/IFrameMode.h"
-#include "Hardware/Zuzer/ISensor.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IFrameMode.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <QDebug>
 

@@ -6,8 +6,8 @@
 #include "ExperimentControl/ZRunManager.h"
 #include "ExperimentControl/ZStartStopCondition.h"
 #include "Foundation/ZXmlHelpers.h"
-#include "Hardware/Zuzer/ISensor.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <QDebug>
 

@@ -4,9 +4,9 @@
 #include "ExperimentControl/ZExperimentSettings.h"
 #include "ExperimentControl/ZRunManager.h"
 #include "ExperimentControl/ZSettingsRegistry.h"
-#include "Hardware/Zuzer/DownloadLoggedDataQueryArgs.h"
-#include "Hardware/Zuzer/ISensor.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/DownloadLoggedDataQueryArgs.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <QDebug>
 

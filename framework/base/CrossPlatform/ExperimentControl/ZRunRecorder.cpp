@@ -11,8 +11,8 @@
 #include "ExperimentControl/ZStartStopCondition.h"
 #include "ExperimentControl/ZTriggerManagerRegistry.h"
 #include "Foundation/PowerRequest.h"
-#include "Hardware/Zuzer/DownloadLoggedDataQueryArgs.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/DownloadLoggedDataQueryArgs.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <QDebug>
 

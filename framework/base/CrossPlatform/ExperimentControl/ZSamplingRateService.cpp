@@ -6,9 +6,9 @@
 #include "ExperimentControl/SamplingRateSelection.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZSamplingRateEventArgs.h"
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/ISensor.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <cfloat>
 

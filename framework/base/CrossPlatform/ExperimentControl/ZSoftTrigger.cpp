@@ -7,7 +7,7 @@
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZFrameControl.h"
 #include "ExperimentControl/ZTriggerManager.h"
-#include "Hardware/Zuzer/IMeasurement.h"
+#include "HardwareInterfaces/IMeasurement.h"
 
 namespace Error = ExperimentControls::Error;
 

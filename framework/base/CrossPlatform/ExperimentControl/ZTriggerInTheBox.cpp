@@ -4,10 +4,10 @@
 #include "ExperimentControl/ExperimentControlCodes.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZTriggerManager.h"
-#include "Hardware/Zuzer/IFrameMode.h"
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/ISensor.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IFrameMode.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 namespace Error = ExperimentControls::Error;
 

@@ -8,9 +8,9 @@
 #include "ExperimentControl/ZSoftTrigger.h"
 #include "ExperimentControl/ZTriggerInTheBox.h"
 #include "ExperimentControl/ZTriggerManagerRegistry.h"
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/ISensor.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <cfloat>
 #include <cmath>

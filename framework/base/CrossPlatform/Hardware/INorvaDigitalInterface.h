@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hardware/Zuzer/IDigitalInterface.h"
+#include "HardwareInterfaces/IDigitalInterface.h"
 
 class INorvaSensor;
 class QDomElement;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Hardware/Zuzer/IInterface.h"
-#include "Hardware/Zuzer/InterfaceType.h"
+#include "HardwareInterfaces/IInterface.h"
+#include "HardwareInterfaces/InterfaceType.h"
 
 #include <QPair>
 #include <QString>

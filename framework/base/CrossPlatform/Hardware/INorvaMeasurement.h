@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hardware/Zuzer/IMeasurement.h"
+#include "HardwareInterfaces/IMeasurement.h"
 
 // What the hardware manager does with a measurement of a sensor it polls,
 // besides raising the trigger-frame events of its data stream: it sizes the

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Hardware/Zuzer/IInterfaceChannel.h"
-#include "Hardware/Zuzer/ISensor.h"
+#include "HardwareInterfaces/IInterfaceChannel.h"
+#include "HardwareInterfaces/ISensor.h"
 
 class QDomElement;
 

@@ -3,8 +3,8 @@
 #include "Foundation/ZDerivativeSettings.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "Hardware/NorvaTriggerState.h"
-#include "Hardware/Zuzer/IZuzer.h"
-#include "Hardware/Zuzer/InterfaceType.h"
+#include "HardwareInterfaces/IZuzer.h"
+#include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/UsbDriverEventHandler.h"
 
 #include <QDateTime>

@@ -9,7 +9,7 @@
 #include "Hardware/INorvaMeasurement.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/IUsbDriverTiming.h"
-#include "Hardware/Zuzer/IDataStreamProvider.h"
+#include "HardwareInterfaces/IDataStreamProvider.h"
 
 #include <QDebug>
 

@@ -9,8 +9,8 @@
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaInterfaceChannel.h"
 #include "Hardware/INorvaSensor.h"
-#include "Hardware/Zuzer/IDigitalSensorRecord.h"
-#include "Hardware/Zuzer/IMeasurement.h"
+#include "HardwareInterfaces/IDigitalSensorRecord.h"
+#include "HardwareInterfaces/IMeasurement.h"
 
 #include <QDomElement>
 

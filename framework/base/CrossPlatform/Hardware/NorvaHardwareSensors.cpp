@@ -9,8 +9,8 @@
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaSensorFactory.h"
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/IOutput.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "HardwareInterfaces/IOutput.h"
 
 #include <QDomElement>
 

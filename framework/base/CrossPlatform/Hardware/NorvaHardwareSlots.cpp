@@ -9,7 +9,7 @@
 #include "Hardware/INorvaInterfaceChannel.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/NorvaMeasurement.h"
-#include "Hardware/Zuzer/IOutput.h"
+#include "HardwareInterfaces/IOutput.h"
 
 #include <QSet>
 

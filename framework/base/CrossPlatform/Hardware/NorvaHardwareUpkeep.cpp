@@ -8,7 +8,7 @@
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaSensor.h"
-#include "Hardware/Zuzer/IOutput.h"
+#include "HardwareInterfaces/IOutput.h"
 #include "Transports/UsbDriverMgrSet.h"
 
 #include <vector>

@@ -13,7 +13,7 @@
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/Macros/PolynomialCalibrationSet.h"
 #include "Hardware/NorvaHardware.h"
-#include "Hardware/Zuzer/MeasurementEventArgs.h"
+#include "HardwareInterfaces/MeasurementEventArgs.h"
 
 #include <QDebug>
 #include <QDomElement>

@@ -2,7 +2,7 @@
 
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/NorvaMeasurementCalibration.h"
-#include "Hardware/Zuzer/IDataStreamProvider.h"
+#include "HardwareInterfaces/IDataStreamProvider.h"
 
 #include <QString>
 #include <QStringList>

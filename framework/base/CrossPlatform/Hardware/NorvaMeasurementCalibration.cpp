@@ -8,7 +8,7 @@
 #include "Hardware/Macros/PolynomialCalibrationBlock.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaMeasurement.h"
-#include "Hardware/Zuzer/PolynomialCalibrationChangedEventArgs.h"
+#include "HardwareInterfaces/PolynomialCalibrationChangedEventArgs.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Hardware/Macros/PolynomialCalibrationSet.h"
-#include "Hardware/Zuzer/ICalibration.h"
+#include "HardwareInterfaces/ICalibration.h"
 
 class NorvaMacroSimpleCal;
 class NorvaMeasurement;

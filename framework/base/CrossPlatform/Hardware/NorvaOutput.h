@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hardware/Zuzer/IOutput.h"
+#include "HardwareInterfaces/IOutput.h"
 
 #include <QMap>
 #include <QString>

@@ -20,8 +20,8 @@
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensorFactory.h"
-#include "Hardware/Zuzer/ICalibrationInfo.h"
-#include "Hardware/Zuzer/InterfaceType.h"
+#include "HardwareInterfaces/ICalibrationInfo.h"
+#include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/UsbDriver.h"
 
 #include <QDomDocument>

@@ -2,7 +2,7 @@
 
 #include "Hardware/INorvaMeasurement.h"
 #include "Hardware/NorvaHardware.h"
-#include "Hardware/Zuzer/ISensor.h"
+#include "HardwareInterfaces/ISensor.h"
 
 NorvaTriggerState::NorvaTriggerState(NorvaHardware& hardware) : m_hardware(hardware) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hardware/Zuzer/IFrameMode.h"
+#include "HardwareInterfaces/IFrameMode.h"
 
 class INorvaMeasurement;
 class NorvaHardware;

@@ -12,8 +12,8 @@
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
-#include "Hardware/Zuzer/MeasurementEventArgs.h"
-#include "Hardware/Zuzer/SensorEventArgs.h"
+#include "HardwareInterfaces/MeasurementEventArgs.h"
+#include "HardwareInterfaces/SensorEventArgs.h"
 
 #include <QDebug>
 #include <QDomDocument>

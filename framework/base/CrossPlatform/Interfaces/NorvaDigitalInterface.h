@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Hardware/INorvaDigitalInterface.h"
-#include "Hardware/Zuzer/IInterfaceChannel.h"
+#include "HardwareInterfaces/IInterfaceChannel.h"
 
 #include <QString>
 #include <QVector>

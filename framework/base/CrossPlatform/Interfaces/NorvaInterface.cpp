@@ -10,7 +10,7 @@
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaOutput.h"
 #include "Hardware/NorvaSensor.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IZuzer.h"
 #include "Transports/UsbDriver.h"
 #include "Transports/UsbDriverMgrSet.h"
 

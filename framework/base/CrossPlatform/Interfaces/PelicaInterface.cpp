@@ -1,7 +1,7 @@
 #include "Interfaces/PelicaInterface.h"
 
 #include "Hardware/NorvaInterfaceFactory.h"
-#include "Hardware/Zuzer/InterfaceType.h"
+#include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/TrellisDriver.h"
 
 #include <QDir>

@@ -11,11 +11,11 @@
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
-#include "Hardware/Zuzer/ChannelEventArgs.h"
-#include "Hardware/Zuzer/ErrorEventArgs.h"
-#include "Hardware/Zuzer/InterfaceEventArgs.h"
-#include "Hardware/Zuzer/SensorEventArgs.h"
-#include "Hardware/Zuzer/ZuzerError.h"
+#include "HardwareInterfaces/ChannelEventArgs.h"
+#include "HardwareInterfaces/ErrorEventArgs.h"
+#include "HardwareInterfaces/InterfaceEventArgs.h"
+#include "HardwareInterfaces/SensorEventArgs.h"
+#include "HardwareInterfaces/ZuzerError.h"
 #include "Interfaces/IDigitalAdapterHost.h"
 
 #include <QDebug>

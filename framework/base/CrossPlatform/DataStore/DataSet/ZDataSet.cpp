@@ -11,7 +11,7 @@
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "Foundation/ZDataSymbol.h"
-#include "Hardware/Zuzer/IDataStreamProvider.h"
+#include "HardwareInterfaces/IDataStreamProvider.h"
 
 #include <QDomElement>
 #include <QMutex>

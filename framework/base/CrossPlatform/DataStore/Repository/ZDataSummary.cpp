@@ -2,7 +2,7 @@
 
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/DataSet/IDataInfo.h"
-#include "Hardware/Zuzer/ISensor.h"
+#include "HardwareInterfaces/ISensor.h"
 
 ZDataSummary* ZDataSummary::AddChild(int kind)
 {

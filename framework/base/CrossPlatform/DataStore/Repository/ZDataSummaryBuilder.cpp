@@ -11,9 +11,9 @@
 #include "DataStore/Repository/ZDataSummary.h"
 #include "DataStore/Repository/ZRepositorySourceList.h"
 #include "DataStore/Values/ZUnitRegistry.h"
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/ISensor.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <QDebug>
 #include <QHash>

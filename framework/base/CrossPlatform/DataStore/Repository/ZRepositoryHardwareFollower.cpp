@@ -11,12 +11,12 @@
 #include "DataStore/Repository/ZDataSourceKinds.h"
 #include "DataStore/Repository/ZRepositorySourceList.h"
 #include "DataStore/Values/ZDataCodes.h"
-#include "Hardware/Zuzer/IInterface.h"
-#include "Hardware/Zuzer/IMeasurement.h"
-#include "Hardware/Zuzer/ISensor.h"
-#include "Hardware/Zuzer/IVideoMeasurement.h"
-#include "Hardware/Zuzer/IVideoSensor.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IInterface.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IVideoMeasurement.h"
+#include "HardwareInterfaces/IVideoSensor.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <QDebug>
 

@@ -17,9 +17,9 @@
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "Foundation/ZExperimentUIDManager.h"
-#include "Hardware/Zuzer/IInterface.h"
-#include "Hardware/Zuzer/ISensor.h"
-#include "Hardware/Zuzer/IZuzer.h"
+#include "HardwareInterfaces/IInterface.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IZuzer.h"
 
 #include <QDateTime>
 #include <QDebug>

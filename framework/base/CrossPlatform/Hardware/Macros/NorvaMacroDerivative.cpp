@@ -4,7 +4,7 @@
 #include "Foundation/ZDerivativeSettings.h"
 #include "Hardware/Macros/INorvaMacroOwner.h"
 #include "Hardware/NorvaHardware.h"
-#include "Hardware/Zuzer/ISensor.h"
+#include "HardwareInterfaces/ISensor.h"
 
 #include <QDebug>
 

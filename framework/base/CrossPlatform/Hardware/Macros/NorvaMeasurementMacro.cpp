@@ -27,7 +27,7 @@
 #include "Hardware/Macros/PolynomialCalibrationSet.h"
 #include "Hardware/Macros/Timer/DigitalEventDetector.h"
 #include "Hardware/Macros/Timer/NorvaMacroCustomTimer.h"
-#include "Hardware/Zuzer/ISensor.h"
+#include "HardwareInterfaces/ISensor.h"
 
 #include <QDebug>
 #include <QDomElement>

@@ -1,6 +1,6 @@
 #include "ExperimentControl/ZStartStopCondition.h"
 #include "ExperimentControlFixture.h"
-#include "Hardware/Zuzer/DownloadLoggedDataQueryArgs.h"
+#include "HardwareInterfaces/DownloadLoggedDataQueryArgs.h"
 
 using namespace ExperimentControls;
 using Namespaces::ZNumberedObjectID;

@@ -4,7 +4,7 @@
 // photogates and custom timers.
 #include "HardwareFixture.h"
 
-#include "Hardware/Zuzer/IDigitalSensorRecord.h"
+#include "HardwareInterfaces/IDigitalSensorRecord.h"
 #include "fakes/ScopedDatasheetSet.h"
 
 #include <QDomDocument>

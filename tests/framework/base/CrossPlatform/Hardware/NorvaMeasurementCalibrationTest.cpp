@@ -1,6 +1,6 @@
 #include "Hardware/Macros/LinearCalibration.h"
 #include "Hardware/Macros/PolynomialCalibrationBlock.h"
-#include "Hardware/Zuzer/PolynomialCalibrationChangedEventArgs.h"
+#include "HardwareInterfaces/PolynomialCalibrationChangedEventArgs.h"
 #include "MeasurementFixture.h"
 #include "support/MessageCapture.h"
 

@@ -8,7 +8,7 @@
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
-#include "Hardware/Zuzer/ICustomTimer.h"
+#include "HardwareInterfaces/ICustomTimer.h"
 #include "Interfaces/NorvaDigitalInterface.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "SensorModelFixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
-#include "Hardware/Zuzer/ICustomTimer.h"
+#include "HardwareInterfaces/ICustomTimer.h"
 
 class DigitalEventDetector;
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Foundation/ZEvent.h"
-#include "Hardware/Zuzer/IMeasurementInfo.h"
-#include "Hardware/Zuzer/MeasurementNumFmtDigitsCountChangedEventArgs.h"
-#include "Hardware/Zuzer/MeasurementPreferredColorChangedEventArgs.h"
+#include "HardwareInterfaces/IMeasurementInfo.h"
+#include "HardwareInterfaces/MeasurementNumFmtDigitsCountChangedEventArgs.h"
+#include "HardwareInterfaces/MeasurementPreferredColorChangedEventArgs.h"
 
 namespace Zuzer {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataBundles/Adapters/ZDataAdapterDescriptor.h"
+#include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataStore/DataSet/IDataEdit.h"
 #include "DataStore/DataSet/IDataRead.h"
 #include "Foundation/ISavable.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Foundation/ZEvent.h"
-#include "Hardware/Zuzer/MeasurementEventArgs.h"
-#include "Hardware/Zuzer/ZNewDataEventArgs.h"
+#include "HardwareInterfaces/MeasurementEventArgs.h"
+#include "HardwareInterfaces/ZNewDataEventArgs.h"
 
 namespace Zuzer {
 

@@ -1,4 +1,4 @@
-#include "DataBundles/Adapters/ZDataAdapter.h"
+#include "DataAdapters/ZDataAdapter.h"
 #include "fakes/FakeDataBundle.h"
 #include "support/MessageCapture.h"
 

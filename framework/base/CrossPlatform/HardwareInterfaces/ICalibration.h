@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hardware/Zuzer/ICalibrationInfo.h"
+#include "HardwareInterfaces/ICalibrationInfo.h"
 
 namespace Zuzer {
 

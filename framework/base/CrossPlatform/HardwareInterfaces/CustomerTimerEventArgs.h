@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Foundation/ZEventArgs.h"
-#include "Hardware/Zuzer/IInterfaceChannel.h"
+#include "HardwareInterfaces/IInterfaceChannel.h"
 
 namespace Zuzer {
 

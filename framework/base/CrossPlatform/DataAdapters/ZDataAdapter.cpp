@@ -1,4 +1,4 @@
-#include "DataBundles/Adapters/ZDataAdapter.h"
+#include "DataAdapters/ZDataAdapter.h"
 
 #include "Foundation/ZXmlHelpers.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Hardware/Zuzer/IInterfaceChannel.h"
+#include "HardwareInterfaces/IInterfaceChannel.h"
 
 #include <QString>
 #include <QVector>
