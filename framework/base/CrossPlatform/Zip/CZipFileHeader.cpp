@@ -393,6 +393,8 @@ bool CZipFileHeader::SetFileName(const QString& name)
         m_hasRawName = oldHasRaw;
         return true;
     }
+    // Marked changed first, so that committing at once sees the change.
+    SetModified(true);
     if (!m_owner->OnEntryRenamed(this)) {
         m_name = oldName;
         m_rawName = oldRaw;
@@ -400,7 +402,6 @@ bool CZipFileHeader::SetFileName(const QString& name)
         m_stringState = stateBefore;
         return false;
     }
-    SetModified(true);
     return true;
 }
 

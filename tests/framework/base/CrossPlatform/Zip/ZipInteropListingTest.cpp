@@ -10,10 +10,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,7 +51,7 @@ protected:
     // Our listing must agree with python's, entry by entry.
     void ExpectSameListing(const QString& archive)
     {
-        const QJsonArray python = ZipTest::PythonInfoList(archive);
+        const QList<QByteArray> python = ZipTest::PythonListing(archive);
         ASSERT_FALSE(python.isEmpty()) << "python could not list " << archive.toStdString();
         CZipFile file;
         ASSERT_TRUE(file.Open(archive, CZipAbstractFile::ModeRead, false));
@@ -61,33 +60,16 @@ protected:
         CZipCentralDir directory(storage);
         directory.Init();
         directory.Read();
-        ASSERT_EQ(directory.GetCount(), ZipIndex(python.size()));
-        for (const QJsonValue& value : python) {
-            const QJsonObject entry = value.toObject();
-            const QString name = entry.value(QStringLiteral("filename")).toString();
-            const ZipIndex index = directory.FindEntry(name, true);
-            ASSERT_NE(index, kZipNoEntry) << name.toStdString();
-            const CZipFileHeader* header = directory.GetAt(index);
-            EXPECT_EQ(header->GetMethod(), entry.value(QStringLiteral("compress_type")).toInt())
-                << name.toStdString();
-            EXPECT_EQ(header->GetCrc32(), quint32(entry.value(QStringLiteral("CRC")).toDouble()));
-            EXPECT_EQ(header->GetCompressedSize(),
-                      quint64(entry.value(QStringLiteral("compress_size")).toDouble()));
-            EXPECT_EQ(header->GetUncompressedSize(),
-                      quint64(entry.value(QStringLiteral("file_size")).toDouble()));
-            EXPECT_EQ(header->GetOffset(), quint64(entry.value(QStringLiteral("header_offset")).toDouble()));
-            EXPECT_EQ(header->GetFlags(), entry.value(QStringLiteral("flag_bits")).toInt());
-            EXPECT_EQ(header->GetSystem(), entry.value(QStringLiteral("create_system")).toInt());
-            const QJsonArray time = entry.value(QStringLiteral("date_time")).toArray();
-            const quint16 date = header->GetDosDate();
-            const quint16 clock = header->GetDosTime();
-            EXPECT_EQ((date >> 9) + 1980, time.at(0).toInt());
-            EXPECT_EQ((date >> 5) & 0xF, time.at(1).toInt());
-            EXPECT_EQ(date & 0x1F, time.at(2).toInt());
-            EXPECT_EQ(clock >> 11, time.at(3).toInt());
-            EXPECT_EQ((clock >> 5) & 0x3F, time.at(4).toInt());
-            EXPECT_EQ((clock & 0x1F) * 2, time.at(5).toInt());
+        QList<QByteArray> ours;
+        for (ZipIndex i = 0; i < directory.GetCount(); ++i) {
+            ours << ZipTest::ListingLine(*directory.GetAt(i));
+            // Each name is found again.
+            EXPECT_EQ(directory.FindEntry(directory.GetAt(i)->GetFileName(), true), i);
         }
+        std::sort(ours.begin(), ours.end());
+        ASSERT_EQ(ours.size(), python.size());
+        for (int i = 0; i < ours.size(); ++i)
+            ASSERT_EQ(ours.at(i), python.at(i)) << "entry " << i;
         storage.Close(false, false);
     }
 

@@ -1,10 +1,10 @@
 #include "ZipTestSupport.h"
 
-#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <bzlib.h>
 #include <zlib.h>
 
 namespace ZipTest {
@@ -23,6 +23,45 @@ template <typename T> void Put(QByteArray& out, T value)
 quint32 Crc32(const QByteArray& data)
 {
     return quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
+}
+
+QByteArray RawDeflate(const QByteArray& data, int level)
+{
+    z_stream stream{};
+    deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))) + 16, 0);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray Bzip2(const QByteArray& data, int blockSize)
+{
+    unsigned int length = unsigned(data.size() + data.size() / 50 + 1000);
+    QByteArray out(int(length), 0);
+    BZ2_bzBuffToBuffCompress(out.data(), &length, const_cast<char*>(data.constData()), unsigned(data.size()),
+                             blockSize, 0, 0);
+    out.resize(int(length));
+    return out;
+}
+
+QByteArray RandomBytes(int size, quint32 seed)
+{
+    QByteArray out;
+    out.reserve(size);
+    quint64 state = seed * 0x9E3779B97F4A7C15ULL + 1;
+    for (int i = 0; i < size; ++i) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        out.append(char(state >> 32));
+    }
+    return out;
 }
 
 quint16 ReadU16(const QByteArray& bytes, int at)
@@ -180,29 +219,64 @@ bool RunProgram(const QString& program, const QStringList& arguments, const QStr
 
 bool RunPython(const QString& script, const QStringList& arguments, QByteArray* output)
 {
-    const QString python = FindProgram({QStringLiteral("python3")});
+    // The interpreter itself, asked once: a version manager's wrapper on the
+    // path costs a second per start.
+    static const QString python = [] {
+        const QString found = FindProgram({QStringLiteral("python3")});
+        QByteArray executable;
+        if (found.isEmpty() ||
+            !RunProgram(found, {QStringLiteral("-c"), QStringLiteral("import sys; print(sys.executable)")},
+                        QString(), &executable))
+            return found;
+        const QString direct = QString::fromLocal8Bit(executable.trimmed());
+        return direct.isEmpty() ? found : direct;
+    }();
     if (python.isEmpty())
         return false;
     return RunProgram(python, QStringList{QStringLiteral("-c"), script} + arguments, QString(), output);
 }
 
-QJsonArray PythonInfoList(const QString& archivePath)
+QList<QByteArray> PythonListing(const QString& archivePath)
 {
     static const char* script = R"(
-import json, sys, zipfile
+import sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
-    out = []
+    lines = []
     for i in z.infolist():
-        out.append(dict(filename=i.filename, compress_type=i.compress_type, CRC=i.CRC,
-                        compress_size=i.compress_size, file_size=i.file_size,
-                        date_time=list(i.date_time), flag_bits=i.flag_bits,
-                        create_system=i.create_system, header_offset=i.header_offset))
-    sys.stdout.write(json.dumps(out))
+        fields = [i.filename, i.compress_type, i.CRC, i.compress_size, i.file_size, *i.date_time,
+                  i.flag_bits, i.create_system, i.header_offset]
+        lines.append("\t".join(str(f) for f in fields))
+    sys.stdout.buffer.write(("\n".join(sorted(lines)) + "\n").encode("utf-8"))
 )";
     QByteArray output;
     if (!RunPython(QString::fromLatin1(script), {archivePath}, &output))
-        return QJsonArray();
-    return QJsonDocument::fromJson(output).array();
+        return {};
+    QList<QByteArray> lines = output.split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+QByteArray ListingLine(const CZipFileHeader& header)
+{
+    const quint16 date = header.GetDosDate();
+    const quint16 time = header.GetDosTime();
+    const QList<qint64> numbers = {header.GetMethod(),
+                                   header.GetCrc32(),
+                                   qint64(header.GetCompressedSize()),
+                                   qint64(header.GetUncompressedSize()),
+                                   (date >> 9) + 1980,
+                                   (date >> 5) & 0xF,
+                                   date & 0x1F,
+                                   time >> 11,
+                                   (time >> 5) & 0x3F,
+                                   (time & 0x1F) * 2,
+                                   header.GetFlags(),
+                                   header.GetSystem(),
+                                   qint64(header.GetOffset())};
+    QByteArray line = header.GetFileName().toUtf8();
+    for (qint64 number : numbers)
+        line += '\t' + QByteArray::number(number);
+    return line;
 }
 
 } // namespace ZipTest

@@ -9,7 +9,7 @@
 #include "Zip/CZipStorage.h"
 
 #include <QByteArray>
-#include <QJsonArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +68,11 @@ struct RawArchive
 };
 
 quint32 Crc32(const QByteArray& data);
+// A raw deflate stream (no zlib header) and a bzip2 stream of the data.
+QByteArray RawDeflate(const QByteArray& data, int level = 6);
+QByteArray Bzip2(const QByteArray& data, int blockSize = 9);
+// Bytes that do not compress.
+QByteArray RandomBytes(int size, quint32 seed);
 // The central header as a CZipFileHeader would give it, for field checks.
 quint16 ReadU16(const QByteArray& bytes, int at);
 quint32 ReadU32(const QByteArray& bytes, int at);
@@ -81,9 +86,12 @@ bool RunProgram(const QString& program, const QStringList& arguments,
                 const QString& workingFolder = QString(), QByteArray* output = nullptr);
 // python3 running a script text with arguments.
 bool RunPython(const QString& script, const QStringList& arguments, QByteArray* output = nullptr);
-// python's zipfile listing of an archive: one object per entry with
-// filename, compress_type, CRC, compress_size, file_size, date_time (six
-// numbers), flag_bits, create_system, header_offset; empty when python fails.
-QJsonArray PythonInfoList(const QString& archivePath);
+// python's zipfile listing of an archive, one line per entry sorted by
+// name: filename, compress_type, CRC, compress_size, file_size, the six
+// date_time numbers, flag_bits, create_system and header_offset, separated
+// by tabs (UTF-8). Empty when python fails.
+QList<QByteArray> PythonListing(const QString& archivePath);
+// The same line for one of our headers.
+QByteArray ListingLine(const CZipFileHeader& header);
 
 } // namespace ZipTest
