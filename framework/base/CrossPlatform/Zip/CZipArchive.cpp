@@ -437,7 +437,8 @@ bool CZipArchive::ExtractEntry(ZipIndex index, const QString& folder, bool fullP
         return true;
     }
 
-    if (destination.Exists() != 0) {
+    const bool occupied = destination.Exists() != 0;
+    if (occupied) {
         qint64 existing = 0;
         const qint64 entryTime = header->GetModificationTime();
         if ((flags & ExtractKeepNewer) && entryTime > 0 && destination.GetModificationTime(existing) &&
@@ -449,11 +450,19 @@ bool CZipArchive::ExtractEntry(ZipIndex index, const QString& folder, bool fullP
             }
             return true;
         }
-        destination.Remove(flags);
     }
-
+    // The entry is opened before anything in the way goes, so an entry that
+    // cannot be read costs no file.
     if (!OpenEntryForReading(index))
         return false;
+    if (occupied) {
+        try {
+            destination.Remove(flags);
+        } catch (...) {
+            CloseEntryForReading(true);
+            throw;
+        }
+    }
     if (callback)
         callback->SetTotal(header->GetUncompressedSize());
 

@@ -236,6 +236,10 @@ TEST_F(ZipExtractTest, AnUnknownMethodCannotBeOpened)
     EXPECT_FALSE(archive.OpenEntryForReading(0));
     EXPECT_EQ(Extract(archive, 0), 0);
     EXPECT_FALSE(QFile::exists(Out(QStringLiteral("lzma.bin"))));
+    // A file already there stays when the entry cannot be read.
+    WriteFile(Out(QStringLiteral("lzma.bin")), QByteArray("kept"));
+    EXPECT_EQ(Extract(archive, 0), 0);
+    EXPECT_EQ(ReadFile(Out(QStringLiteral("lzma.bin"))), QByteArray("kept"));
     // The archive is usable afterwards.
     EXPECT_FALSE(archive.OpenEntryForReading(0));
     archive.CloseArchive();
