@@ -15,6 +15,11 @@ packages=(
   bison
   # An outside reference for the calculator's parse benchmark only; nothing else links it.
   libmuparser-dev
+  # Zip archives made and checked by other programs, for the zip layer's
+  # interoperability tests only.
+  zip unzip 7zip libarchive-tools
+  # An outside reference for the zip benchmarks only; nothing else links it.
+  libminizip-dev
 )
 
 missing=()

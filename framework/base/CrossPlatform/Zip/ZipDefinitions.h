@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Values of the zip format and of this layer that several classes share.
+
+// Entry indexes are unsigned 64-bit; all bits set means no entry.
+using ZipIndex = quint64;
+constexpr ZipIndex kZipNoEntry = ~ZipIndex(0);
+
+namespace ZipSignature {
+constexpr quint32 Local = 0x04034B50;
+constexpr quint32 Central = 0x02014B50;
+constexpr quint32 EndRecord = 0x06054B50;
+constexpr quint32 Zip64EndRecord = 0x06064B50;
+constexpr quint32 Zip64Locator = 0x07064B50;
+constexpr quint32 DataDescriptor = 0x08074B50;
+} // namespace ZipSignature
+
+namespace ZipMethod {
+constexpr quint16 Stored = 0;
+constexpr quint16 Deflate = 8;
+constexpr quint16 Bzip2 = 12;
+// Written in place of the compression method of an AES-encrypted entry.
+constexpr quint16 Aes = 99;
+} // namespace ZipMethod
+
+namespace ZipEncryption {
+constexpr int Standard = 0;
+constexpr int Aes128 = 1;
+constexpr int Aes192 = 2;
+constexpr int Aes256 = 3;
+constexpr int None = 255;
+} // namespace ZipEncryption
+
+// The systems of the version-made-by field that this layer converts.
+namespace ZipSystem {
+constexpr int Dos = 0;
+constexpr int Unix = 3;
+constexpr int OS2 = 6;
+constexpr int Macintosh = 7;
+constexpr int Ntfs = 11;
+constexpr int Vfat = 15;
+constexpr int OsX = 20;
+} // namespace ZipSystem
+
+// Host file attributes (the Windows attribute bits this layer keeps).
+namespace ZipAttribute {
+constexpr quint32 ReadOnly = 0x01;
+constexpr quint32 Hidden = 0x02;
+constexpr quint32 Directory = 0x10;
+constexpr quint32 Archive = 0x20;
+} // namespace ZipAttribute
+
+// Code pages of the byte forms of names, comments and passwords.
+namespace ZipCodePage {
+constexpr int Ansi = 0;
+constexpr int Oem = 1;
+constexpr int Utf8 = 65001;
+} // namespace ZipCodePage
+
+// Archive open modes; the bits combine.
+namespace ZipOpenMode {
+constexpr int Normal = 1;
+constexpr int ReadOnly = 3;
+constexpr int Create = 4;
+constexpr int CreateAppend = 12;
+constexpr int Split = 0x100;
+constexpr int BinarySplit = 0x200;
+constexpr int Span = 0x400;
+} // namespace ZipOpenMode
