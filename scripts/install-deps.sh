@@ -15,6 +15,10 @@ packages=(
   bison
   # An outside reference for the calculator's parse benchmark only; nothing else links it.
   libmuparser-dev
+  # The MathML renderer's default families resolve through fontconfig to the
+  # URW fonts (Century Schoolbook L, URW Chancery L) and DejaVu; its pixel
+  # tests pin DejaVu. xmllint checks the MathML it writes.
+  fonts-dejavu-core fonts-urw-base35 libxml2-utils
 )
 
 missing=()

@@ -1,0 +1,14 @@
+#pragma once
+
+// A base with a superscript (msup).
+
+#include "MmlSubsupBaseNode.h"
+
+class MmlMsupNode : public MmlSubsupBaseNode
+{
+public:
+    MmlMsupNode(MmlDocument* document, const MmlAttributeMap& attributes)
+        : MmlSubsupBaseNode(MsupNode, document, attributes)
+    {
+    }
+};

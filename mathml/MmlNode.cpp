@@ -1,0 +1,343 @@
+#include "MmlNode.h"
+
+#include "MmlAttributeValues.h"
+#include "MmlDocument.h"
+#include "MmlElementTable.h"
+
+#include <QFontMetrics>
+
+#include <cmath>
+
+namespace {
+
+// Script levels beyond these change nothing: fonts stop shrinking at 4 and
+// growing long before.
+constexpr qint64 kLevelLimit = 1000000;
+// Negative levels enlarge a font by at most this many steps.
+constexpr int kMaxEnlargingSteps = 8;
+// Fonts never shrink below this size.
+constexpr int kMinFontSize = 4;
+
+int clampLevel(qint64 level)
+{
+    return int(qBound(-kLevelLimit, level, kLevelLimit));
+}
+
+} // namespace
+
+MmlNode::MmlNode(NodeType type, MmlDocument* document, const MmlAttributeMap& attributes)
+    : m_attributes(attributes), m_nodeType(type), m_document(document)
+{
+}
+
+MmlNode::~MmlNode()
+{
+    // Children are released one by one, so a long row does not recurse
+    // along its sibling chain.
+    while (m_firstChild) {
+        std::unique_ptr<MmlNode> child = std::move(m_firstChild);
+        m_firstChild = std::move(child->m_nextSibling);
+    }
+}
+
+MmlNode* MmlNode::firstSibling() const
+{
+    if (m_parent)
+        return m_parent->firstChild();
+    const MmlNode* node = this;
+    while (node->m_previousSibling)
+        node = node->m_previousSibling;
+    return const_cast<MmlNode*>(node);
+}
+
+MmlNode* MmlNode::lastSibling() const
+{
+    if (m_parent)
+        return m_parent->lastChild();
+    const MmlNode* node = this;
+    while (node->m_nextSibling)
+        node = node->m_nextSibling.get();
+    return const_cast<MmlNode*>(node);
+}
+
+void MmlNode::appendChildNode(std::unique_ptr<MmlNode> child)
+{
+    Q_ASSERT(child && !child->m_parent && !child->m_previousSibling && !child->m_nextSibling);
+    MmlNode* raw = child.get();
+    raw->m_parent = this;
+    if (m_lastChild) {
+        raw->m_previousSibling = m_lastChild;
+        m_lastChild->m_nextSibling = std::move(child);
+    } else {
+        m_firstChild = std::move(child);
+    }
+    m_lastChild = raw;
+}
+
+int MmlNode::depth() const
+{
+    int depth = 0;
+    for (const MmlNode* node = m_parent; node; node = node->m_parent)
+        ++depth;
+    return depth;
+}
+
+QString MmlNode::ownAttribute(const QString& name, const QString& def) const
+{
+    const auto it = m_attributes.constFind(name);
+    return it == m_attributes.constEnd() ? def : *it;
+}
+
+QString MmlNode::inheritedAttribute(const QString& name, const QString& def) const
+{
+    for (const MmlNode* node = this; node; node = node->m_parent) {
+        if (node == this || node->m_nodeType == MstyleNode) {
+            const auto it = node->m_attributes.constFind(name);
+            if (it != node->m_attributes.constEnd())
+                return *it;
+        }
+    }
+    return def;
+}
+
+QString MmlNode::text() const
+{
+    QString result;
+    bool first = true;
+    for (const MmlNode* child = firstChild(); child; child = child->nextSibling()) {
+        if (child->nodeType() != TextNode)
+            continue;
+        if (!first)
+            result += QLatin1Char(' ');
+        result += child->text();
+        first = false;
+    }
+    return result;
+}
+
+QFont MmlNode::font() const
+{
+    const MmlDocument* doc = document();
+    QFont font(doc->fontName(NormalFont));
+    font.setItalic(false);
+
+    const bool pixels = doc->pixelSizeMode();
+    int size = pixels ? doc->baseFontPixelSize() : doc->baseFontPointSize();
+    const int level = scriptlevel();
+    if (level > 0) {
+        // Once at the floor, further levels change nothing.
+        for (int i = 0; i < level && size > kMinFontSize; ++i)
+            size = int(size * 0.7071);
+    } else if (level < 0) {
+        const int steps = qMin(-level, kMaxEnlargingSteps);
+        for (int i = 0; i < steps && size < MmlAttributeValues::kMaxFontSize; ++i)
+            size = int(size / 0.7071);
+    }
+    size = qBound(kMinFontSize, size, MmlAttributeValues::kMaxFontSize);
+    if (pixels)
+        font.setPixelSize(size);
+    else
+        font.setPointSize(size);
+
+    const QFontMetrics metrics = doc->fontMetrics(font);
+    const int em = metrics.boundingRect(QLatin1Char('m')).width();
+    const int ex = metrics.boundingRect(QLatin1Char('x')).height();
+
+    const MmlAttributeMap attributes = fontAttributes();
+    const auto variantValue = attributes.constFind(QStringLiteral("mathvariant"));
+    if (variantValue != attributes.constEnd()) {
+        bool ok = false;
+        const int variant = MmlAttributeValues::interpretMathVariant(*variantValue, &ok);
+        if (ok) {
+            if (variant & ScriptMV)
+                font.setFamily(doc->fontName(ScriptFont));
+            if (variant & FrakturMV)
+                font.setFamily(doc->fontName(FrakturFont));
+            if (variant & SansSerifMV)
+                font.setFamily(doc->fontName(SansSerifFont));
+            if (variant & MonospaceMV)
+                font.setFamily(doc->fontName(MonospaceFont));
+            if (variant & DoubleStruckMV)
+                font.setFamily(doc->fontName(DoublestruckFont));
+            if (variant & BoldMV)
+                font.setWeight(QFont::Bold);
+            if (variant & ItalicMV)
+                font.setItalic(true);
+        }
+    }
+
+    const auto sizeValue = attributes.constFind(QStringLiteral("mathsize"));
+    if (sizeValue != attributes.constEnd())
+        font = MmlAttributeValues::interpretMathSize(*sizeValue, font, em, ex);
+
+    font = MmlAttributeValues::interpretDepreciatedFontAttr(attributes, font, em, ex);
+
+    if (nodeType() == MiNode && !attributes.contains(QStringLiteral("mathvariant")) &&
+        !attributes.contains(QStringLiteral("fontstyle")) && text().size() == 1)
+        font.setItalic(true);
+
+    if (nodeType() == MoNode) {
+        font.setItalic(false);
+        font.setWeight(QFont::Normal);
+    }
+    return font;
+}
+
+QColor MmlNode::color() const
+{
+    for (const MmlNode* node = this; node; node = node->parent()) {
+        if (node->nodeType() == MerrorNode)
+            return QColor(Qt::red);
+    }
+    QString value = inheritedAttribute(QStringLiteral("mathcolor"));
+    if (value.isNull())
+        value = inheritedAttribute(QStringLiteral("color"));
+    return value.isNull() ? QColor() : QColor(value);
+}
+
+QColor MmlNode::background() const
+{
+    QString value = inheritedAttribute(QStringLiteral("mathbackground"));
+    if (value.isNull())
+        value = inheritedAttribute(QStringLiteral("background"));
+    return value.isNull() ? QColor() : QColor(value);
+}
+
+int MmlNode::scriptlevel(const MmlNode*) const
+{
+    const int base = m_parent ? m_parent->scriptlevel(this) : 0;
+    const auto it = m_attributes.constFind(QStringLiteral("scriptlevel"));
+    if (it == m_attributes.constEnd())
+        return base;
+    const QString& value = *it;
+    if (value.startsWith(QLatin1Char('+')) || value.startsWith(QLatin1Char('-'))) {
+        if (value == QLatin1String("+"))
+            return clampLevel(qint64(base) + 1);
+        if (value == QLatin1String("-"))
+            return clampLevel(qint64(base) - 1);
+        bool ok = false;
+        const qint64 step = value.toLongLong(&ok, 10);
+        if (!ok) {
+            qWarning(
+                "%s",
+                QStringLiteral("MmlNode::scriptlevel(): bad value %1").arg(value).toLatin1().constData());
+            return base;
+        }
+        return clampLevel(qint64(base) + qBound(-kLevelLimit, step, kLevelLimit));
+    }
+    bool ok = false;
+    const qint64 level = value.toLongLong(&ok, 10);
+    if (!ok) {
+        qWarning("%s",
+                 ("MmlNode::scriptlevel(): could not parse value: \"" + value.toLatin1() + '"').constData());
+        return base;
+    }
+    return clampLevel(level);
+}
+
+int MmlNode::em() const
+{
+    return document()->fontMetrics(font()).boundingRect(QLatin1Char('m')).width();
+}
+
+int MmlNode::ex() const
+{
+    return document()->fontMetrics(font()).boundingRect(QLatin1Char('x')).height();
+}
+
+int MmlNode::interpretSpacing(const QString& value, bool* ok) const
+{
+    const QFontMetrics metrics = document()->fontMetrics(font());
+    return MmlAttributeValues::interpretSpacing(value, metrics.boundingRect(QLatin1Char('m')).width(),
+                                                metrics.boundingRect(QLatin1Char('x')).height(), ok);
+}
+
+MmlAttributeMap MmlNode::fontAttributes() const
+{
+    static const struct
+    {
+        const char* name;
+        const char* preferred;
+    } kPairs[] = {
+        {"mathvariant", nullptr},      {"mathsize", nullptr},        {"fontsize", "mathsize"},
+        {"fontweight", "mathvariant"}, {"fontstyle", "mathvariant"}, {"fontfamily", "mathvariant"},
+    };
+    MmlAttributeMap result;
+    for (const MmlNode* node = this; node; node = node->parent()) {
+        if (node != this && node->nodeType() != MstyleNode)
+            continue;
+        for (const auto& pair : kPairs) {
+            const QString name = QLatin1String(pair.name);
+            if (result.contains(name) || (pair.preferred && result.contains(QLatin1String(pair.preferred))))
+                continue;
+            const auto it = node->m_attributes.constFind(name);
+            if (it != node->m_attributes.constEnd())
+                result.insert(name, *it);
+        }
+    }
+    return result;
+}
+
+QRect MmlNode::parentRect() const
+{
+    if (m_stretched)
+        return m_stretchedRect;
+    return m_ownRect.translated(m_relativeOrigin);
+}
+
+QRect MmlNode::deviceRect() const
+{
+    if (!m_parent)
+        return m_ownRect.translated(m_relativeOrigin);
+    const QRect pdr = m_parent->deviceRect();
+    const QRect pmr = m_parent->ownRect();
+    const QRect pr = parentRect();
+    const float scaleW = pmr.width() != 0 ? float(pdr.width()) / float(pmr.width()) : 0.0f;
+    const float scaleH = pmr.height() != 0 ? float(pdr.height()) / float(pmr.height()) : 0.0f;
+    const auto round = [](float value) { return MmlAttributeValues::clampLength(double(value) + 0.5); };
+    return QRect(round(pdr.left() + (pr.left() - pmr.left()) * scaleW),
+                 round(pdr.top() + (pr.top() - pmr.top()) * scaleH), round(pr.width() * scaleW),
+                 round(pr.height() * scaleH));
+}
+
+void MmlNode::setRelativeOrigin(const QPoint& p)
+{
+    m_relativeOrigin = QPoint(p.x() - m_ownRect.left(), p.y());
+    m_stretched = false;
+}
+
+void MmlNode::stretchTo(const QRect& rect)
+{
+    m_stretchedRect = rect;
+    m_stretched = true;
+}
+
+void MmlNode::copyGeometry(const MmlNode& other)
+{
+    m_ownRect = other.m_ownRect;
+    m_stretchedRect = other.m_stretchedRect;
+    m_relativeOrigin = other.m_relativeOrigin;
+    m_stretched = other.m_stretched;
+}
+
+QString MmlNode::rectToString(const QRect& rect)
+{
+    return QStringLiteral("[(%1, %2), %3x%4]")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+QString MmlNode::toDebugString() const
+{
+    return QStringLiteral("%1 %2 mr=%3 pr=%4 dr=%5 ro=(%7, %8) str=%9")
+        .arg(MmlElementTable::typeName(nodeType()))
+        .arg(quintptr(this), 0, 16)
+        .arg(rectToString(ownRect()))
+        .arg(rectToString(parentRect()))
+        .arg(rectToString(deviceRect()))
+        .arg(relativeOrigin().x())
+        .arg(relativeOrigin().y())
+        .arg(int(isStretched()));
+}
