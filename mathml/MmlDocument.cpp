@@ -30,6 +30,7 @@
 #include "MmlUnknownNode.h"
 
 #include <QDomDocument>
+#include <QPainter>
 #include <QVector>
 
 const char* const MmlDocument::kMathMLNamespace = "http://www.w3.org/1998/Math/MathML";
@@ -39,6 +40,8 @@ namespace {
 const char* const kFontDefaults[Mml::FontRoleCount] = {
     "Century Schoolbook L", "Fraktur", "Luxi Sans", "Urw Chancery L", "Luxi Mono", "Doublestruck",
 };
+
+bool g_drawFrames = false;
 
 // Metrics kept per document before the cache starts afresh.
 constexpr int kMaxCachedFonts = 256;
@@ -216,6 +219,7 @@ MmlDocument::MmlDocument(const MmlDocument& other)
     for (int role = 0; role < FontRoleCount; ++role)
         m_fontNames[role] = other.m_fontNames[role];
     copyTree(other);
+    layout();
 }
 
 MmlDocument::~MmlDocument() = default;
@@ -292,7 +296,39 @@ bool MmlDocument::setContent(const QString& text, QString* errorMsg, int* errorL
     if (!ok)
         return false;
     m_root = std::move(root);
+    layout();
     return true;
+}
+
+void MmlDocument::layout()
+{
+    if (!m_root)
+        return;
+    m_root->layout();
+    m_root->stretch();
+}
+
+void MmlDocument::paint(QPainter* painter, const QPoint& pos) const
+{
+    if (!m_root || !painter || !painter->isActive())
+        return;
+    m_root->setRelativeOrigin(QPoint(pos.x(), pos.y() - m_root->ownRect().top()));
+    m_root->paint(painter);
+}
+
+QSize MmlDocument::size() const
+{
+    return m_root ? m_root->deviceRect().size() : QSize(0, 0);
+}
+
+bool MmlDocument::drawFrames()
+{
+    return g_drawFrames;
+}
+
+void MmlDocument::setDrawFrames(bool draw)
+{
+    g_drawFrames = draw;
 }
 
 Mml::NodeType MmlDocument::nodeTypeOf(const QDomNode& domNode)

@@ -12,6 +12,8 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <memory>
@@ -44,6 +46,18 @@ public:
     bool setContent(const QString& text, QString* errorMsg = nullptr, int* errorLine = nullptr,
                     int* errorColumn = nullptr);
     MmlNode* rootNode() const { return m_root.get(); }
+
+    // Lays the tree out afresh (then stretches its operators).
+    void layout();
+    // Paints the tree with the top-left corner of its rectangle at pos.
+    void paint(QPainter* painter, const QPoint& pos) const;
+    // The size of the laid-out tree; 0 x 0 without one.
+    QSize size() const;
+
+    // Whether painting draws every node's frame and axis (for debugging);
+    // one flag for the whole process.
+    static bool drawFrames();
+    static void setDrawFrames(bool draw);
 
     // --- fonts ---
     // The family of a role; a null string outside the six roles.

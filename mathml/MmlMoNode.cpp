@@ -2,6 +2,7 @@
 
 #include "MmlAttributeValues.h"
 #include "MmlOperatorDictionary.h"
+#include "OperatorEntry.h"
 
 MmlMoNode::MmlMoNode(MmlDocument* document, const MmlAttributeMap& attributes)
     : MmlTokenNode(MoNode, document, attributes)
@@ -67,4 +68,50 @@ int MmlMoNode::rspace() const
 QString MmlMoNode::toDebugString() const
 {
     return MmlNode::toDebugString() + QStringLiteral(" form=%1").arg(int(form()));
+}
+
+void MmlMoNode::layoutSymbol()
+{
+    MmlNode* child = firstChild();
+    if (!child)
+        return;
+    child->setRelativeOrigin(QPoint(0, 0));
+    lookUpOperator();
+}
+
+QRect MmlMoNode::symbolRect() const
+{
+    const MmlNode* child = firstChild();
+    if (!child)
+        return QRect(0, 0, 0, 0);
+    const QRect c = child->ownRect();
+    const int before = lspace();
+    const int after = rspace();
+    return QRect(-before, c.top(), c.width() + before + after, c.height());
+}
+
+void MmlMoNode::stretch()
+{
+    const MmlNode* up = parent();
+    if (!up || !m_oper)
+        return;
+    const StretchDir direction = m_oper->stretchDir;
+    const bool sideways = direction == HStretch || direction == HVStretch;
+    if (sideways && up->nodeType() == MrowNode && !(isFirstSibling() && isLastSibling()))
+        return;
+    const QRect pmr = up->ownRect();
+    const QRect pr = parentRect();
+    switch (direction) {
+    case VStretch:
+        stretchTo(QRect(pr.left(), pmr.top(), pr.width(), pmr.height()));
+        break;
+    case HStretch:
+        stretchTo(QRect(pmr.left(), pr.top(), pmr.width(), pr.height()));
+        break;
+    case HVStretch:
+        stretchTo(pmr);
+        break;
+    case NoStretch:
+        break;
+    }
 }

@@ -30,6 +30,14 @@ public:
     virtual int rspace() const;
 
     QString toDebugString() const override;
+    // Stretches the operator to its parent in the dictionary's direction;
+    // not an operator stretching sideways among the siblings of a row.
+    void stretch() override;
+
+protected:
+    void layoutSymbol() override;
+    // The text with the space before and after it.
+    QRect symbolRect() const override;
 
 private:
     int spacing(const char* name) const;

@@ -11,4 +11,6 @@ public:
         : MmlNode(MphantomNode, document, attributes)
     {
     }
+
+    void paint(QPainter*) override {}
 };

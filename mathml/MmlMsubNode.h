@@ -1,6 +1,6 @@
 #pragma once
 
-// A base with a subscript (msub).
+// A base with a subscript (msub) after it.
 
 #include "MmlSubsupBaseNode.h"
 
@@ -11,4 +11,7 @@ public:
         : MmlSubsupBaseNode(MsubNode, document, attributes)
     {
     }
+
+protected:
+    void layoutSymbol() override;
 };

@@ -17,4 +17,7 @@ public:
     MmlNode* superscript() const { return subscript() ? subscript()->nextSibling() : nullptr; }
 
     int scriptlevel(const MmlNode* child = nullptr) const override;
+
+protected:
+    void layoutSymbol() override;
 };

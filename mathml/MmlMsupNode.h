@@ -1,6 +1,6 @@
 #pragma once
 
-// A base with a superscript (msup).
+// A base with a superscript (msup) after it.
 
 #include "MmlSubsupBaseNode.h"
 
@@ -11,4 +11,7 @@ public:
         : MmlSubsupBaseNode(MsupNode, document, attributes)
     {
     }
+
+protected:
+    void layoutSymbol() override;
 };

@@ -16,4 +16,7 @@ public:
     MmlNode* underscript() const { return base() ? base()->nextSibling() : nullptr; }
 
     int scriptlevel(const MmlNode* child = nullptr) const override;
+
+protected:
+    void layoutSymbol() override;
 };

@@ -18,4 +18,7 @@ public:
     MmlNode* overscript() const { return underscript() ? underscript()->nextSibling() : nullptr; }
 
     int scriptlevel(const MmlNode* child = nullptr) const override;
+
+protected:
+    void layoutSymbol() override;
 };

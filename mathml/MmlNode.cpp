@@ -5,6 +5,7 @@
 #include "MmlElementTable.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 
 #include <cmath>
 
@@ -318,6 +319,95 @@ void MmlNode::copyGeometry(const MmlNode& other)
     m_stretchedRect = other.m_stretchedRect;
     m_relativeOrigin = other.m_relativeOrigin;
     m_stretched = other.m_stretched;
+}
+
+void MmlNode::layout()
+{
+    m_stretchedRect = QRect(0, 0, 0, 0);
+    m_stretched = false;
+    m_relativeOrigin = QPoint(0, 0);
+    for (MmlNode* child = firstChild(); child; child = child->nextSibling())
+        child->layout();
+    layoutSymbol();
+    updateOwnRect();
+    if (!m_parent)
+        m_relativeOrigin = QPoint(0, 0);
+}
+
+void MmlNode::stretch()
+{
+    for (MmlNode* child = firstChild(); child; child = child->nextSibling())
+        child->stretch();
+}
+
+void MmlNode::updateOwnRect()
+{
+    QRect rect = symbolRect();
+    for (const MmlNode* child = firstChild(); child; child = child->nextSibling())
+        rect |= child->parentRect();
+    m_ownRect = rect;
+}
+
+void MmlNode::layoutSymbol()
+{
+    const MmlNode* previous = nullptr;
+    for (MmlNode* child = firstChild(); child; child = child->nextSibling()) {
+        const int x = previous ? previous->parentRect().right() + 2 : 0;
+        child->setRelativeOrigin(QPoint(x, 0));
+        previous = child;
+    }
+}
+
+QRect MmlNode::symbolRect() const
+{
+    return QRect(0, 0, 0, 0);
+}
+
+void MmlNode::paint(QPainter* painter)
+{
+    if (!m_ownRect.isValid())
+        return;
+    painter->save();
+
+    QTransform transform;
+    transform.translate(m_relativeOrigin.x(), m_relativeOrigin.y());
+    if (m_nodeType == TextNode) {
+        const QRect device = deviceRect();
+        transform.scale(double(device.width()) / m_ownRect.width(),
+                        double(device.height()) / m_ownRect.height());
+    }
+    painter->setWorldTransform(transform, true);
+
+    const QColor foreground = color();
+    const QColor backdrop = background();
+    if (backdrop.isValid())
+        painter->fillRect(m_ownRect, backdrop);
+    if (foreground.isValid()) {
+        QPen pen = painter->pen();
+        pen.setColor(foreground);
+        painter->setPen(pen);
+    }
+
+    for (MmlNode* child = firstChild(); child; child = child->nextSibling())
+        child->paint(painter);
+    paintSymbol(painter);
+    painter->restore();
+}
+
+void MmlNode::paintSymbol(QPainter* painter) const
+{
+    if (!MmlDocument::drawFrames() || !m_ownRect.isValid())
+        return;
+    painter->save();
+    painter->setBrush(Qt::NoBrush);
+    QPen pen = painter->pen();
+    pen.setColor(Qt::red);
+    painter->setPen(pen);
+    painter->drawRect(m_ownRect);
+    pen.setStyle(Qt::DotLine);
+    painter->setPen(pen);
+    painter->drawLine(m_ownRect.left(), 0, m_ownRect.right(), 0);
+    painter->restore();
 }
 
 QString MmlNode::rectToString(const QRect& rect)

@@ -93,10 +93,34 @@ public:
     // Copies the geometry of another node (a copied tree keeps its layout).
     void copyGeometry(const MmlNode& other);
 
+    // --- layout ---
+    // Lays out the children, places them (layoutSymbol) and takes the union
+    // of what the node draws itself and where its children lie as its own
+    // rectangle.
+    virtual void layout();
+    // Stretches operators to their parents, once the whole tree is laid out.
+    virtual void stretch();
+    // Own rectangle = symbolRect united with the children's parent rectangles.
+    void updateOwnRect();
+
+    // --- painting ---
+    // Paints the node and its subtree in the painter's current coordinates
+    // (those of the parent).
+    virtual void paint(QPainter* painter);
+
     // --- debugging ---
     virtual QString toDebugString() const;
 
 protected:
+    // Places the children; the default sets them side by side, 1 pixel
+    // apart, on one axis.
+    virtual void layoutSymbol();
+    // Paints what the node draws itself, after its children: the default
+    // draws the debug frame and axis when the document asks for them.
+    virtual void paintSymbol(QPainter* painter) const;
+    // What the node covers itself, in its own coordinates: nothing by default.
+    virtual QRect symbolRect() const;
+
     static QString rectToString(const QRect& rect);
 
 private:

@@ -1,5 +1,9 @@
 #include "MmlTextNode.h"
 
+#include "MmlDocument.h"
+
+#include <QPainter>
+
 namespace {
 
 bool isTrimmedSpace(QChar c)
@@ -51,4 +55,22 @@ int MmlTextNode::scriptlevel(const MmlNode*) const
 QString MmlTextNode::toDebugString() const
 {
     return MmlNode::toDebugString() + QStringLiteral(", text=\"") + m_text + QLatin1Char('"');
+}
+
+QRect MmlTextNode::symbolRect() const
+{
+    const QFontMetrics metrics = document()->fontMetrics(font());
+    return metrics.tightBoundingRect(m_text).translated(0, metrics.strikeOutPos());
+}
+
+void MmlTextNode::paintSymbol(QPainter* painter) const
+{
+    MmlNode::paintSymbol(painter);
+    const QFont textFont = font();
+    painter->save();
+    painter->setFont(textFont);
+    if (m_leftToRight)
+        painter->setLayoutDirection(Qt::LeftToRight);
+    painter->drawText(QPoint(0, document()->fontMetrics(textFont).strikeOutPos()), m_text);
+    painter->restore();
 }

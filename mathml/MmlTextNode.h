@@ -24,6 +24,12 @@ public:
     int scriptlevel(const MmlNode* child = nullptr) const override;
     QString toDebugString() const override;
 
+protected:
+    // The text's tight bounding rectangle in the parent's font, with the
+    // axis (the font's strike-out position above the baseline) at y = 0.
+    QRect symbolRect() const override;
+    void paintSymbol(QPainter* painter) const override;
+
     // The text as the constructor keeps it.
     static QString normalise(const QString& text);
 

@@ -221,6 +221,10 @@ TEST_F(MmlParser, DeepNestingIsRefusedWithAMessage)
                QStringLiteral("</math>");
     };
     parse(nested(200));
+    // A copy of a tree as deep as the builder allows is made and laid out.
+    const MmlDocument copy(document);
+    EXPECT_EQ(mmltest::findAll(copy.rootNode(), Mml::MrowNode).size(), 201);
+    EXPECT_GT(copy.size().width(), 0);
     for (int depth : {300, 10000, 100000}) {
         int line = 0;
         EXPECT_EQ(parseError(nested(depth), &line), QStringLiteral("formula nested deeper than 256 levels"));

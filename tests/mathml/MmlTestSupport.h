@@ -53,18 +53,6 @@ inline QString treeText(const MmlNode* node)
     return name + QLatin1Char('(') + children.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
-// The first node of the type in document order, or null.
-inline MmlNode* findNode(MmlNode* node, Mml::NodeType type, int skip = 0)
-{
-    for (; node; node = node->nextSibling()) {
-        if (node->nodeType() == type && skip-- == 0)
-            return node;
-        if (MmlNode* found = findNode(node->firstChild(), type, skip))
-            return found;
-    }
-    return nullptr;
-}
-
 // Nodes of a type in document order.
 inline QList<MmlNode*> findAll(MmlNode* node, Mml::NodeType type)
 {
@@ -75,6 +63,13 @@ inline QList<MmlNode*> findAll(MmlNode* node, Mml::NodeType type)
         found += findAll(node->firstChild(), type);
     }
     return found;
+}
+
+// The node of the type after skipping as many in document order, or null.
+inline MmlNode* findNode(MmlNode* node, Mml::NodeType type, int skip = 0)
+{
+    const QList<MmlNode*> found = findAll(node, type);
+    return skip < found.size() ? found[skip] : nullptr;
 }
 
 // A document with pinned fonts and helpers to parse into it.
