@@ -28,6 +28,7 @@
 #include "MmlMunderoverNode.h"
 #include "MmlTextNode.h"
 #include "MmlUnknownNode.h"
+#include "MmlWriter.h"
 
 #include <QDomDocument>
 #include <QPainter>
@@ -243,14 +244,18 @@ void MmlDocument::setFontName(FontRole role, const QString& family)
     m_fontNames[role] = family;
 }
 
-QFontMetrics MmlDocument::fontMetrics(const QFont& font) const
+MmlDocument::FontMeasures MmlDocument::fontMeasures(const QFont& font) const
 {
     const auto it = m_metrics.constFind(font);
     if (it != m_metrics.constEnd())
         return *it;
     if (m_metrics.size() >= kMaxCachedFonts)
         m_metrics.clear();
-    return *m_metrics.insert(font, QFontMetrics(font));
+    const QFontMetrics metrics(font);
+    const FontMeasures measures{metrics, metrics.boundingRect(QLatin1Char('m')).width(),
+                                metrics.boundingRect(QLatin1Char('x')).height()};
+    m_metrics.insert(font, measures);
+    return measures;
 }
 
 bool MmlDocument::setContent(const QString& text, QString* errorMsg, int* errorLine, int* errorColumn)
@@ -319,6 +324,27 @@ void MmlDocument::paint(QPainter* painter, const QPoint& pos) const
 QSize MmlDocument::size() const
 {
     return m_root ? m_root->deviceRect().size() : QSize(0, 0);
+}
+
+QString MmlDocument::toMathML() const
+{
+    return MmlWriter::toMathML(m_root.get());
+}
+
+void MmlDocument::dump() const
+{
+    QString indent;
+    for (const MmlNode* node = m_root.get(); node; node = node->nextSibling())
+        _dump(node, indent);
+}
+
+void MmlDocument::_dump(const MmlNode* node, QString& indent)
+{
+    qWarning().noquote() << indent + node->toDebugString();
+    indent += QStringLiteral("  ");
+    for (const MmlNode* child = node->firstChild(); child; child = child->nextSibling())
+        _dump(child, indent);
+    indent.chop(2);
 }
 
 bool MmlDocument::drawFrames()

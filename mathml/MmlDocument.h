@@ -54,6 +54,11 @@ public:
     // The size of the laid-out tree; 0 x 0 without one.
     QSize size() const;
 
+    // The tree as MathML text ("mml:" elements); empty without a tree.
+    QString toMathML() const;
+    // Logs one line per node (its debug string), children indented by two blanks.
+    void dump() const;
+
     // Whether painting draws every node's frame and axis (for debugging);
     // one flag for the whole process.
     static bool drawFrames();
@@ -71,8 +76,16 @@ public:
     // from the base point size.
     bool pixelSizeMode() const { return m_pixelSizeMode; }
     void setPixelSizeMode(bool pixels) { m_pixelSizeMode = pixels; }
-    // The metrics of a font, kept per font.
-    QFontMetrics fontMetrics(const QFont& font) const;
+    // The metrics of a font, kept per font, with its em (the width of "m")
+    // and ex (the height of "x").
+    struct FontMeasures
+    {
+        QFontMetrics metrics;
+        int em;
+        int ex;
+    };
+    FontMeasures fontMeasures(const QFont& font) const;
+    QFontMetrics fontMetrics(const QFont& font) const { return fontMeasures(font).metrics; }
 
     // --- building ---
     static NodeType nodeTypeOf(const QDomNode& domNode);
@@ -101,10 +114,12 @@ public:
     bool copyTree(const MmlDocument& source);
 
 private:
+    static void _dump(const MmlNode* node, QString& indent);
+
     std::unique_ptr<MmlNode> m_root;
     QString m_fontNames[FontRoleCount];
     int m_baseFontPointSize = 16;
     int m_baseFontPixelSize = 22;
     bool m_pixelSizeMode = true;
-    mutable QHash<QFont, QFontMetrics> m_metrics;
+    mutable QHash<QFont, FontMeasures> m_metrics;
 };

@@ -140,11 +140,17 @@ QFont MmlNode::font() const
     else
         font.setPointSize(size);
 
-    const QFontMetrics metrics = doc->fontMetrics(font);
-    const int em = metrics.boundingRect(QLatin1Char('m')).width();
-    const int ex = metrics.boundingRect(QLatin1Char('x')).height();
-
     const MmlAttributeMap attributes = fontAttributes();
+    if (attributes.isEmpty()) {
+        if (nodeType() == MiNode && text().size() == 1)
+            font.setItalic(true);
+        return font;
+    }
+    // em and ex of the scaled font, for the sizes the attributes give.
+    const MmlDocument::FontMeasures measures = doc->fontMeasures(font);
+    const int em = measures.em;
+    const int ex = measures.ex;
+
     const auto variantValue = attributes.constFind(QStringLiteral("mathvariant"));
     if (variantValue != attributes.constEnd()) {
         bool ok = false;
@@ -238,42 +244,41 @@ int MmlNode::scriptlevel(const MmlNode*) const
 
 int MmlNode::em() const
 {
-    return document()->fontMetrics(font()).boundingRect(QLatin1Char('m')).width();
+    return document()->fontMeasures(font()).em;
 }
 
 int MmlNode::ex() const
 {
-    return document()->fontMetrics(font()).boundingRect(QLatin1Char('x')).height();
+    return document()->fontMeasures(font()).ex;
 }
 
 int MmlNode::interpretSpacing(const QString& value, bool* ok) const
 {
-    const QFontMetrics metrics = document()->fontMetrics(font());
-    return MmlAttributeValues::interpretSpacing(value, metrics.boundingRect(QLatin1Char('m')).width(),
-                                                metrics.boundingRect(QLatin1Char('x')).height(), ok);
+    const MmlDocument::FontMeasures measures = document()->fontMeasures(font());
+    return MmlAttributeValues::interpretSpacing(value, measures.em, measures.ex, ok);
 }
 
 MmlAttributeMap MmlNode::fontAttributes() const
 {
-    static const struct
-    {
-        const char* name;
-        const char* preferred;
-    } kPairs[] = {
-        {"mathvariant", nullptr},      {"mathsize", nullptr},        {"fontsize", "mathsize"},
-        {"fontweight", "mathvariant"}, {"fontstyle", "mathvariant"}, {"fontfamily", "mathvariant"},
+    // (name, preferred name) in the order they are looked at.
+    static const QString kNames[][2] = {
+        {QStringLiteral("mathvariant"), QString()},
+        {QStringLiteral("mathsize"), QString()},
+        {QStringLiteral("fontsize"), QStringLiteral("mathsize")},
+        {QStringLiteral("fontweight"), QStringLiteral("mathvariant")},
+        {QStringLiteral("fontstyle"), QStringLiteral("mathvariant")},
+        {QStringLiteral("fontfamily"), QStringLiteral("mathvariant")},
     };
     MmlAttributeMap result;
     for (const MmlNode* node = this; node; node = node->parent()) {
-        if (node != this && node->nodeType() != MstyleNode)
+        if ((node != this && node->nodeType() != MstyleNode) || node->m_attributes.isEmpty())
             continue;
-        for (const auto& pair : kPairs) {
-            const QString name = QLatin1String(pair.name);
-            if (result.contains(name) || (pair.preferred && result.contains(QLatin1String(pair.preferred))))
+        for (const auto& pair : kNames) {
+            if (result.contains(pair[0]) || (!pair[1].isNull() && result.contains(pair[1])))
                 continue;
-            const auto it = node->m_attributes.constFind(name);
+            const auto it = node->m_attributes.constFind(pair[0]);
             if (it != node->m_attributes.constEnd())
-                result.insert(name, *it);
+                result.insert(pair[0], *it);
         }
     }
     return result;
