@@ -232,6 +232,10 @@ TEST_F(MmlTableLayout, WidthAndColumnWidths)
         parseMath(table(QStringLiteral("columnwidth=\"%1\"").arg(QLatin1String(item))));
         EXPECT_EQ(tableNode()->columnWidths(), (QVector<int>{30, 40, 20}));
     }
+    EXPECT_TRUE(
+        log.GetLines().contains(QStringLiteral("MmlMtableNode::layoutSymbol(): could not parse value x%")));
+    EXPECT_TRUE(
+        log.GetLines().contains(QStringLiteral("MmlMtableNode::layoutSymbol(): could not parse value -5%")));
     // Absurd lengths are clamped, not overflowed.
     for (const char* attributes :
          {"width=\"1e30em\"", "width=\"-1e30em\"", "columnwidth=\"1e30em\"",

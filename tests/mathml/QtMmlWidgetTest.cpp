@@ -54,11 +54,10 @@ TEST(QtMmlWidget, SizeHintAndFontSettings)
     widget.setBaseFontPointSize(3); // ignored
     EXPECT_EQ(widget.baseFontPointSize(), 16);
     EXPECT_EQ(widget.sizeHint(), at16);
-    widget.setBaseFontPointSize(4); // laid out again at once
+    widget.setBaseFontPointSize(4); // laid out again at once: fonts are sized in points
     EXPECT_EQ(widget.baseFontPointSize(), 4);
     EXPECT_LT(widget.sizeHint().height(), at16.height());
 
-    // The widget sizes fonts in points: the document's pixel size does not count.
     widget.setFontName(Mml::SansSerifFont, QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(widget.fontName(Mml::SansSerifFont), QStringLiteral("DejaVu Sans"));
     widget.clear();
