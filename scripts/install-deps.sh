@@ -20,6 +20,10 @@ packages=(
   zip unzip 7zip libarchive-tools
   # An outside reference for the zip benchmarks only; nothing else links it.
   libminizip-dev
+  # The MathML renderer's default families resolve through fontconfig to the
+  # URW fonts (Century Schoolbook L, URW Chancery L) and DejaVu; its pixel
+  # tests pin DejaVu. xmllint checks the MathML it writes.
+  fonts-dejavu-core fonts-urw-base35 libxml2-utils
 )
 
 missing=()
