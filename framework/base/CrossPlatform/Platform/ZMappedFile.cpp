@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -27,7 +28,33 @@ void RaiseOpenFileLimit()
     });
 }
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// Cleared once the kernel has refused the advice as unknown, so that older
+// kernels are asked only once.
+std::atomic<bool> g_populateSupported{true};
+
 } // namespace
+
+bool ZMappedFile::PopulateForWriting(uchar* address, qint64 bytes)
+{
+    if (!g_populateSupported.load(std::memory_order_relaxed) || address == nullptr || bytes <= 0)
+        return false;
+    if (madvise(address, static_cast<size_t>(bytes), MADV_POPULATE_WRITE) == 0)
+        return true;
+    // EINVAL: a kernel that does not know the advice. Anything else (memory
+    // short for the moment) leaves the pages to be faulted in one by one.
+    if (errno == EINVAL)
+        g_populateSupported.store(false, std::memory_order_relaxed);
+    return false;
+}
+
+bool ZMappedFile::IsPopulateSupported()
+{
+    return g_populateSupported.load(std::memory_order_relaxed);
+}
 
 ZMappedFile::~ZMappedFile()
 {
@@ -155,6 +182,10 @@ uchar* ZMappedFile::Map(qint64 bytes)
     m_map = static_cast<uchar*>(address);
     m_mapBytes = bytes;
     m_error = 0;
+    // The stores write into fresh pages sample by sample; taking the first
+    // touch of every page here, in one call, keeps the page faults out of
+    // the appends.
+    PopulateForWriting(m_map, m_mapBytes);
     // The mapping keeps the file's contents reachable; the descriptor is not needed.
     ReleaseDescriptor();
     return m_map;

@@ -4,7 +4,9 @@
 
 // A memory-mapped file on Linux (open, posix_fallocate, mmap). The descriptor is
 // only held while the file is being sized or mapped, so thousands of mapped stores
-// do not use thousands of descriptors.
+// do not use thousands of descriptors. Every mapping is populated for writing
+// (MADV_POPULATE_WRITE) where the kernel knows the advice; elsewhere the pages
+// are faulted in as they are first written, with no other difference.
 class ZMappedFile : public IMappedFile
 {
 public:
@@ -24,6 +26,12 @@ public:
     bool IsMapped() const override { return m_map != nullptr; }
     int GetError() const override { return m_error; }
     QString GetErrorString() const override;
+
+    // Asks the kernel to fault in [address, address + bytes) writable now;
+    // false when it would not (an older kernel is asked once only). Thread-safe.
+    static bool PopulateForWriting(uchar* address, qint64 bytes);
+    // Whether the kernel has not refused the advice so far.
+    static bool IsPopulateSupported();
 
 private:
     bool Descriptor();

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,34 @@ TEST_F(ZMappedFileTest, WritesThroughTheMappingReachTheFileAfterGrowth)
     EXPECT_EQ(file.GetSize(), 100);
     file.Close();
     EXPECT_EQ(QFileInfo(Path("a.tmp")).size(), 100);
+}
+
+TEST_F(ZMappedFileTest, AFreshMappingIsPopulatedWhereTheKernelCanAndWritesAsUsual)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const qint64 bytes = 64 * page;
+    ZMappedFile file;
+    ASSERT_TRUE(file.Open(Path("populated.tmp"), true));
+    ASSERT_TRUE(file.Resize(bytes));
+    uchar* begin = file.Map(bytes);
+    ASSERT_NE(begin, nullptr);
+    if (ZMappedFile::IsPopulateSupported()) {
+        // Every page is in memory before anything was written.
+        std::vector<unsigned char> resident(64);
+        ASSERT_EQ(mincore(begin, size_t(bytes), resident.data()), 0);
+        for (size_t i = 0; i < resident.size(); ++i)
+            EXPECT_TRUE(resident[i] & 1) << "page " << i;
+    }
+    // Populating writes nothing: the fresh file still reads as zeros.
+    EXPECT_EQ(begin[0], 0);
+    EXPECT_EQ(begin[bytes - 1], 0);
+    begin[bytes - 1] = 7;
+    ASSERT_TRUE(file.Unmap());
+    file.Close();
+    QFile written(Path("populated.tmp"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().at(int(bytes - 1)), char(7));
+    EXPECT_FALSE(ZMappedFile::PopulateForWriting(nullptr, bytes));
 }
 
 TEST_F(ZMappedFileTest, AnImpossibleSizeIsAnErrorAndLeavesTheFileAsItWas)
