@@ -149,6 +149,11 @@ public:
         value = m_column->samples[index].value;
         return ZData::DataError::NoError;
     }
+    ZData::DataError GetLastData(ZDataValue& value) const override
+    {
+        const uint32_t count = GetDataCount();
+        return count == 0 ? ZData::DataError::InvalidIndex : GetDataAtIndex(count - 1, value);
+    }
     ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
                                       QVector<ZDataValue>& values) const override
     {

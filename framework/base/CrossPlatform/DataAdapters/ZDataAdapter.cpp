@@ -17,12 +17,16 @@ ZDataAdapter::ZDataAdapter(uint32_t rank) : m_rank(rank) {}
 
 ZDataAdapter::~ZDataAdapter()
 {
-    // The adapter below keeps its own link (it must be taken out first); the
-    // one above forgets this one so that it never reaches a destroyed reader.
+    // An adapter destroyed while linked takes itself out first: the adapter
+    // below then reads the one above, and neither keeps this one's address.
+    ZDataAdapter* upstream = m_upstream;
+    ZDataAdapter* downstream = m_downstream;
     m_downstream = nullptr;
-    if (m_upstream && m_upstream->m_downstream == this)
-        m_upstream->m_downstream = nullptr;
     DetachUpstream();
+    if (upstream && upstream->m_downstream == this)
+        upstream->m_downstream = nullptr;
+    if (downstream && downstream->m_upstream == this)
+        downstream->SetUpstreamAdapter(upstream);
 }
 
 // ---- links ------------------------------------------------------------------
@@ -129,6 +133,11 @@ ZDataAdapter* ZDataAdapter::FindChainEnd(bool upstream)
 }
 
 // ---- relays -----------------------------------------------------------------
+
+void ZDataAdapter::SetUpstreamEdit(ZData::IDataEdit* edit)
+{
+    m_upstreamEdit = edit;
+}
 
 void ZDataAdapter::RaiseDataChanged(ZData::IDataRead&, ZData::ZDataChangedEventArgs& args)
 {

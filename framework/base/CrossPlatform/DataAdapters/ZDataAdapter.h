@@ -24,7 +24,7 @@ public:
     explicit ZDataAdapter(uint32_t rank);
     ZDataAdapter(const ZDataAdapter&) = delete;
     ZDataAdapter& operator=(const ZDataAdapter&) = delete;
-    // Detaches from the upstream adapter and forgets the downstream one.
+    // Takes itself out of its chain (joining its neighbours) when still linked.
     ~ZDataAdapter() override;
 
     // IDataRead, forwarded upstream.
@@ -133,6 +133,9 @@ public:
 protected:
     // The downstream link alone; the downstream adapter keeps its own.
     void SetDownstreamLink(ZDataAdapter* adapter) { m_downstream = adapter; }
+    // Where the edits go: a source adapter, which has no upstream, hands them
+    // to the column it reads; linking an upstream replaces it.
+    void SetUpstreamEdit(ZData::IDataEdit* edit);
 
 private:
     ZDataAdapter* m_upstream = nullptr;

@@ -23,4 +23,16 @@ struct ZDataAdapterDescriptor
     QVariant parameter1 = 0.0;
     QVariant parameter2 = 0.0;
     QVariant parameter3;
+
+    // A request to remove the input's adapter of the type.
+    static ZDataAdapterDescriptor MakeAdapterDescriptorForType(int type);
+    // Sets or adds an offset adapter (1007, rank 300) with the offset.
+    static ZDataAdapterDescriptor MakeOffsetAdapterDescriptor(double offset);
+    // Sets or adds a smoothing adapter (1010, rank 49) over the point count.
+    static ZDataAdapterDescriptor MakeSmoothingAdapterDescriptor(int pointCount);
+    // The change that undoes `requestAction` on `requestType`, given the
+    // descriptor of the input's adapter of that type before the change
+    // (type 0 when it had none).
+    static ZDataAdapterDescriptor MakeInverseAdapterDescriptor(int requestAction, int requestType,
+                                                               const ZDataAdapterDescriptor& previous);
 };

@@ -15,6 +15,8 @@ ZDataSetAdapter::ZDataSetAdapter(ZDataSet* dataSet) : ZDataAdapter(0), m_dataSet
         m_dataSet->CollectionStarted.AddHandler(MakeDelegate(this, &ZDataSetAdapter::OnCollectionStarted));
         m_dataSet->CollectionEnded.AddHandler(MakeDelegate(this, &ZDataSetAdapter::OnCollectionEnded));
         m_dataSet->Deleted.AddHandler(MakeDelegate(this, &ZDataSetAdapter::OnDataSetDeleted));
+        // The base's edit forwarding serves: edits go to the data set.
+        SetUpstreamEdit(m_dataSet);
     }
     auto live = std::make_unique<ZDataSetReadAccess>(m_dataSet);
     m_current = live.get();
@@ -38,6 +40,7 @@ void ZDataSetAdapter::ForgetDataSet()
         m_dataSet->Deleted.RemoveHandler(MakeDelegate(this, &ZDataSetAdapter::OnDataSetDeleted));
     }
     m_dataSet = nullptr;
+    SetUpstreamEdit(nullptr);
     // The views must not keep the address of a data set that is gone.
     for (auto& entry : m_accesses)
         entry.second->ForgetDataSet();
@@ -209,141 +212,4 @@ uint32_t ZDataSetAdapter::FindIndependentValue(const ZDataValue& x) const
 DataError ZDataSetAdapter::GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const
 {
     return m_current ? m_current->GetRawIndependentAtIndex(index, value) : DataError::NoDataConnection;
-}
-
-// ---- edits -------------------------------------------------------------------------------
-
-DataError ZDataSetAdapter::SetDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                          const ZStringValue& dependent)
-{
-    return m_dataSet ? m_dataSet->SetDataAtIndex(index, independent, dependent) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::SetDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                          const ZDataValue& dependent)
-{
-    return m_dataSet ? m_dataSet->SetDataAtIndex(index, independent, dependent) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent)
-{
-    return m_dataSet ? m_dataSet->SetDataAtValue(independent, dependent) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::AppendData(const ZDataValue& independent, const ZStringValue& dependent)
-{
-    return m_dataSet ? m_dataSet->AppendData(independent, dependent) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::AppendData(const ZDataValue& independent, const ZDataValue& dependent)
-{
-    return m_dataSet ? m_dataSet->AppendData(independent, dependent) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::AppendDataBlock(const QVector<ZDataValue>& independent,
-                                           const QVector<ZDataValue>& dependent)
-{
-    return m_dataSet ? m_dataSet->AppendDataBlock(independent, dependent) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                             const ZStringValue& dependent)
-{
-    return m_dataSet
-               ? static_cast<ZData::IDataEdit*>(m_dataSet)->InsertDataAtIndex(index, independent, dependent)
-               : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                             const ZDataValue& dependent)
-{
-    return m_dataSet
-               ? static_cast<ZData::IDataEdit*>(m_dataSet)->InsertDataAtIndex(index, independent, dependent)
-               : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
-                                                  const QVector<ZDataValue>& dependent)
-{
-    // Each vector goes in as what it is: the independent values stay x-values.
-    return m_dataSet ? static_cast<ZData::IDataEdit*>(m_dataSet)->InsertDataBlockAtIndex(index, independent,
-                                                                                         dependent)
-                     : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
-                                                const ZStringValue& dependent)
-{
-    return m_dataSet ? static_cast<ZData::IDataEdit*>(m_dataSet)->ReplaceStringAtIndex(index, independent,
-                                                                                       dependent)
-                     : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                              const ZDataValue& dependent)
-{
-    return m_dataSet
-               ? static_cast<ZData::IDataEdit*>(m_dataSet)->ReplaceDataAtIndex(index, independent, dependent)
-               : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::SetDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
-                                               const QVector<ZDataValue>& dependent)
-{
-    return m_dataSet ? m_dataSet->SetDataBlockAtIndex(index, independent, dependent)
-                     : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::SetDependentBlockAtIndex(uint32_t index, const QVector<ZDataValue>& dependent)
-{
-    return m_dataSet ? m_dataSet->SetDependentBlockAtIndex(index, dependent) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::ClearDataAtIndex(uint32_t index)
-{
-    return m_dataSet ? static_cast<ZData::IDataEdit*>(m_dataSet)->ClearDataAtIndex(index)
-                     : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::ClearDataRangeAtIndex(uint32_t first, uint32_t last)
-{
-    return m_dataSet ? m_dataSet->ClearDataRangeAtIndex(first, last) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::ClearAllData()
-{
-    return m_dataSet ? static_cast<ZData::IDataEdit*>(m_dataSet)->ClearAllData()
-                     : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::DeleteDataAtIndex(uint32_t index)
-{
-    return m_dataSet ? static_cast<ZData::IDataEdit*>(m_dataSet)->DeleteDataAtIndex(index)
-                     : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record)
-{
-    return m_dataSet ? m_dataSet->DeleteDataRangeAtIndex(id, first, last, record)
-                     : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::RecoverDeletedDataBlock(const QUuid& id)
-{
-    return m_dataSet ? m_dataSet->RecoverDeletedDataBlock(id) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
-{
-    return m_dataSet ? m_dataSet->ExcludeDataRangeAtIndex(id, first, last) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last)
-{
-    return m_dataSet ? m_dataSet->IncludeDataRangeAtIndex(id, first, last) : DataError::NoDataConnection;
-}
-
-DataError ZDataSetAdapter::RecoverExcludedDataBlock(const QUuid& id)
-{
-    return m_dataSet ? m_dataSet->RecoverExcludedDataBlock(id) : DataError::NoDataConnection;
 }

@@ -17,7 +17,7 @@ class ZDataSetDeletedEventArgs;
 // data set's change and collection notices down the chain and reads through
 // one of three views that the bundle input chooses: 0 the live reads, 1 the
 // completed buffer, 2 every sample whatever a replay hides. Edits go to the
-// data set. Once the data set is deleted every read and edit answers
+// data set through the base's forwarding. Once the data set is deleted every read and edit answers
 // NoDataConnection and the counts 0. Nothing is ever placed above it.
 class ZDataSetAdapter : public ZDataAdapter
 {
@@ -69,39 +69,6 @@ public:
     uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
     uint32_t FindIndependentValue(const ZDataValue& x) const override;
     ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
-
-    // IDataEdit, on the data set.
-    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                    const ZStringValue& dependent) override;
-    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                    const ZDataValue& dependent) override;
-    ZData::DataError SetDataAtValue(const ZDataValue& independent, const ZDataValue& dependent) override;
-    ZData::DataError AppendData(const ZDataValue& independent, const ZStringValue& dependent) override;
-    ZData::DataError AppendData(const ZDataValue& independent, const ZDataValue& dependent) override;
-    ZData::DataError AppendDataBlock(const QVector<ZDataValue>& independent,
-                                     const QVector<ZDataValue>& dependent) override;
-    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                       const ZStringValue& dependent) override;
-    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                       const ZDataValue& dependent) override;
-    ZData::DataError InsertDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
-                                            const QVector<ZDataValue>& dependent) override;
-    ZData::DataError ReplaceStringAtIndex(uint32_t index, const ZDataValue& independent,
-                                          const ZStringValue& dependent) override;
-    ZData::DataError ReplaceDataAtIndex(uint32_t index, const ZDataValue& independent,
-                                        const ZDataValue& dependent) override;
-    ZData::DataError SetDataBlockAtIndex(uint32_t index, const QVector<ZDataValue>& independent,
-                                         const QVector<ZDataValue>& dependent) override;
-    ZData::DataError SetDependentBlockAtIndex(uint32_t index, const QVector<ZDataValue>& dependent) override;
-    ZData::DataError ClearDataAtIndex(uint32_t index) override;
-    ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last) override;
-    ZData::DataError ClearAllData() override;
-    ZData::DataError DeleteDataAtIndex(uint32_t index) override;
-    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record) override;
-    ZData::DataError RecoverDeletedDataBlock(const QUuid& id) override;
-    ZData::DataError ExcludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) override;
-    ZData::DataError IncludeDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last) override;
-    ZData::DataError RecoverExcludedDataBlock(const QUuid& id) override;
 
 private:
     // The data set's events.

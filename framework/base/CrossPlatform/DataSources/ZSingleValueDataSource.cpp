@@ -1,5 +1,7 @@
 #include "DataSources/ZSingleValueDataSource.h"
 
+#include "DataAdapters/ZConstantDataAdapter.h"
+#include "DataStore/Contracts/ISingleValueDataSource.h"
 #include "DataStore/Contracts/ZSingleValueChangedEventArgs.h"
 #include "DataStore/DataSet/ZDataSymbolChangedEventArgs.h"
 #include "DataStore/Values/ZUnitConversion.h"
@@ -156,4 +158,9 @@ void ZSingleValueDataSource::Load(const QDomElement& element)
         m_symbol.Load(symbol);
         m_hasSymbol = true;
     }
+}
+
+std::unique_ptr<ZDataAdapter> ZSingleValueDataSource::CreateDataAdapter()
+{
+    return std::make_unique<ZConstantDataAdapter>(dynamic_cast<ZData::ISingleValueDataSource*>(this));
 }

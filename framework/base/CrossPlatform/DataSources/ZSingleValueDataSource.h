@@ -4,6 +4,10 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZDataSymbol.h"
 
+#include <memory>
+
+class ZDataAdapter;
+
 namespace ZData {
 class ZDataSymbolChangedEventArgs;
 class ZSingleValueChangedEventArgs;
@@ -38,6 +42,10 @@ public:
     virtual int GetValueInUnit(ZDataValue& value, ZData::UnitType unit) const;
     virtual void RaiseSingleValueChanged(ZData::ZSingleValueChangedEventArgs& args) = 0;
     virtual void RaiseDataSymbolChanged(ZData::ZDataSymbolChangedEventArgs& args) = 0;
+
+    // The head of a bundle input's chain over this source: a constant
+    // adapter presenting the value as a column of one point.
+    virtual std::unique_ptr<ZDataAdapter> CreateDataAdapter();
 
     virtual void SetDataSymbol(const ZDataSymbol& symbol);
     virtual ZDataSymbol GetDataSymbol();

@@ -1,4 +1,5 @@
 #include "DataAdapters/ZDataAdapter.h"
+#include "DataStore/Values/AdapterTypeCodes.h"
 #include "fakes/FakeDataBundle.h"
 #include "support/MessageCapture.h"
 
@@ -145,6 +146,86 @@ TEST_F(AdapterChainTest, RanksChangeOnlyUnlinkedAndPersistAsAttributes)
     EXPECT_EQ(300u, loaded.GetRank());
     loaded.Load(document.createElement(QStringLiteral("DataAdapter")));
     EXPECT_EQ(0u, loaded.GetRank()) << "a missing rank reads as 0";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AdapterChainTest, DestroyingALinkedAdapterJoinsItsNeighbours)
+{
+    Add(49, 1010);
+    Add(50, 1003);
+    Add(300, 1007);
+    // Destroyed while linked: the chain closes over the gap.
+    adapters.erase(adapters.begin() + 1);
+    EXPECT_EQ((QList<int>{1000, 1010, 1007, 1004}), Types());
+    column->Append({{0.0, ZDataValue(1.0)}});
+    ZDataValue value;
+    EXPECT_EQ(ZData::DataError::NoError, input.GetDataAtIndex(0, value));
+    EXPECT_EQ(1, input.changesSeen.size());
+    // Destroying the top transforming link and then the source leaves the input open.
+    adapters.erase(adapters.begin());
+    adapters.clear();
+    EXPECT_EQ(&source, input.GetUpstreamAdapter());
+}
+
+TEST(AdapterChainEndsTest, DestroyingTheSourceLeavesTheChainWithoutData)
+{
+    FakeBundleInput input;
+    RankedAdapter middle(50, 1003);
+    {
+        FakeColumnAdapter source;
+        input.SetUpstreamAdapter(&source);
+        input.AddUpstreamAdapter(&middle);
+    }
+    EXPECT_EQ(nullptr, middle.GetUpstreamAdapter());
+    EXPECT_EQ(0u, input.GetDataCount());
+    ZDataValue value;
+    EXPECT_EQ(ZData::DataError::NoDataConnection, input.GetDataAtIndex(0, value));
+    middle.RemoveFromChain();
+}
+
+TEST(AdapterDescriptorTest, TheInverseOfAChangeUndoesIt)
+{
+    ZDataAdapterDescriptor previous;
+    previous.type = 1007;
+    previous.rank = 300;
+    previous.parameter1 = 1.5;
+    const ZDataAdapterDescriptor none;
+    struct Case
+    {
+        int action;
+        bool existed;
+        int expectedAction;
+        int expectedType;
+    } cases[] = {
+        {1, true, 0, 0},  {1, false, 2, 1007}, {2, true, 1, 1007},  {2, false, 0, 0}, {3, true, 3, 1007},
+        {3, false, 0, 0}, {4, true, 3, 1007},  {4, false, 2, 1007}, {0, true, 0, 0},  {9, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ZDataAdapterDescriptor inverse =
+            ZDataAdapterDescriptor::MakeInverseAdapterDescriptor(c.action, 1007, c.existed ? previous : none);
+        EXPECT_EQ(c.expectedAction, inverse.action) << c.action << " " << c.existed;
+        EXPECT_EQ(c.expectedType, inverse.type) << c.action << " " << c.existed;
+        if (c.expectedAction == 1 || c.expectedAction == 3) {
+            EXPECT_DOUBLE_EQ(1.5, inverse.parameter1.toDouble());
+        }
+    }
+    const ZDataAdapterDescriptor smoothing =
+        ZDataAdapterDescriptor::MakeInverseAdapterDescriptor(4, 1010, none);
+    EXPECT_EQ(2, smoothing.action);
+    EXPECT_EQ(1010, smoothing.type);
+    EXPECT_EQ(0, smoothing.rank);
+    EXPECT_FALSE(smoothing.parameter3.isValid());
+    EXPECT_EQ(4, ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(2.0).action);
+    EXPECT_EQ(49, ZDataAdapterDescriptor::MakeSmoothingAdapterDescriptor(5).rank);
+}
+
+TEST(AdapterDescriptorTest, OnlyTheFourPreviewCodesArePreviews)
+{
+    for (int code = 990; code < 1030; ++code)
+        EXPECT_EQ(code >= 1013 && code <= 1016, ZData::IsPreviewAdapterType(code)) << code;
 }
 
 } // namespace

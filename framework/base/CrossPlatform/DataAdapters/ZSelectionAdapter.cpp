@@ -1,0 +1,106 @@
+#include "DataAdapters/ZSelectionAdapter.h"
+
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionSet.h"
+
+#include <vector>
+
+using ZData::DataError;
+
+namespace {
+
+// Holds the mutex when it could be had within the wait.
+class TimedLock
+{
+public:
+    TimedLock(QMutex& mutex, int wait) : m_mutex(mutex), m_locked(mutex.tryLock(wait)) {}
+    ~TimedLock()
+    {
+        if (m_locked)
+            m_mutex.unlock();
+    }
+    TimedLock(const TimedLock&) = delete;
+    TimedLock& operator=(const TimedLock&) = delete;
+    bool IsLocked() const { return m_locked; }
+
+private:
+    QMutex& m_mutex;
+    bool m_locked;
+};
+
+} // namespace
+
+ZSelectionAdapter::ZSelectionAdapter(const QUuid& scopeId, const ZSelectionSetKey& key)
+    : ZDataAdapter(DefaultRank), m_scopeId(scopeId), m_key(key)
+{
+}
+
+void ZSelectionAdapter::GetDescriptor(ZDataAdapterDescriptor& descriptor) const
+{
+    descriptor = ZDataAdapterDescriptor();
+    descriptor.type = AdapterType;
+    descriptor.rank = int(GetRank());
+}
+
+void ZSelectionAdapter::MarkValue(uint32_t index, ZDataValue& value) const
+{
+    const ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_scopeId, m_key);
+    if (set && set->IsPointSelected(index, value))
+        value.AddAttributes(SelectedAttribute);
+    else
+        value.RemoveAttributes(SelectedAttribute);
+}
+
+DataError ZSelectionAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
+{
+    TimedLock lock(m_mutex, m_lockWait);
+    if (!lock.IsLocked())
+        return DataError::UndefinedResult;
+    const DataError error = ZDataAdapter::GetDataAtIndex(index, value);
+    if (error == DataError::NoError)
+        MarkValue(index, value);
+    return error;
+}
+
+DataError ZSelectionAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
+{
+    TimedLock lock(m_mutex, m_lockWait);
+    if (!lock.IsLocked())
+        return DataError::UndefinedResult;
+    const DataError error = ZDataAdapter::GetDataAtValue(x, index, value);
+    if (error == DataError::NoError)
+        MarkValue(index, value);
+    return error;
+}
+
+DataError ZSelectionAdapter::GetLastData(ZDataValue& value) const
+{
+    TimedLock lock(m_mutex, m_lockWait);
+    if (!lock.IsLocked())
+        return DataError::UndefinedResult;
+    const DataError error = ZDataAdapter::GetLastData(value);
+    if (error == DataError::NoError)
+        MarkValue(GetDataCount() - 1, value);
+    return error;
+}
+
+DataError ZSelectionAdapter::GetDataAtIndices(uint32_t first, uint32_t& count,
+                                              QVector<ZDataValue>& values) const
+{
+    TimedLock lock(m_mutex, m_lockWait);
+    if (!lock.IsLocked())
+        return DataError::UndefinedResult;
+    const DataError error = ZDataAdapter::GetDataAtIndices(first, count, values);
+    if (error != DataError::NoError)
+        return error;
+    const ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_scopeId, m_key);
+    if (!set) {
+        for (ZDataValue& value : values)
+            value.RemoveAttributes(SelectedAttribute);
+        return error;
+    }
+    std::vector<ZDataValue> marked(values.begin(), values.end());
+    set->MarkSelectedValues(first, marked);
+    std::copy(marked.begin(), marked.end(), values.begin());
+    return error;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+namespace ZData {
+class ZDataChangedEventArgs;
+class ZDataSetAddedEventArgs;
+class ZDataSetDeletedEventArgs;
+class ZDataSourceDeletedEventArgs;
+class ZDataSourceTypeChangingArgs;
+class ZErrorOptionsChangedEventArgs;
+class ZUnitChangedEventArgs;
+} // namespace ZData
+class ZDataInput;
+
+// What a bundle input tells the bundle that owns it: the changes of its
+// column and the events of its source, each with the input. An owner
+// overrides what it follows; the rest is ignored. GUI thread, except
+// OnInputDataChanged, which comes on the thread that changed the column.
+class IInputOwner
+{
+public:
+    virtual ~IInputOwner() = default;
+
+    virtual void OnDataChanged(ZDataInput&, ZData::ZDataChangedEventArgs&) {}
+    virtual void OnBurstStarted(ZDataInput&) {}
+    virtual void OnBurstEnded(ZDataInput&) {}
+    virtual void OnDataSetAdded(ZDataInput&, ZData::ZDataSetAddedEventArgs&) {}
+    // Only for the data set the input reads.
+    virtual void OnDataSetDeleted(ZDataInput&, ZData::ZDataSetDeletedEventArgs&) {}
+    virtual void OnDataSourceDeleted(ZDataInput&, ZData::ZDataSourceDeletedEventArgs&) {}
+    virtual void OnDataSourceTypeChanging(ZDataInput&, ZData::ZDataSourceTypeChangingArgs&) {}
+    virtual void OnSourceUnitChanged(ZDataInput&, ZData::ZUnitChangedEventArgs&) {}
+    virtual void OnErrorOptionsChanged(ZDataInput&, ZData::ZErrorOptionsChangedEventArgs&) {}
+    virtual void OnNumberFormatterChanged(ZDataInput&) {}
+    // Whether changes are still waiting to be handled (the statistics read
+    // a column as live while they are).
+    virtual bool IsChangeQueueEmpty() const { return true; }
+};

@@ -1,0 +1,1119 @@
+#include "DataBundles/ZDataInput.h"
+
+#include "DataAdapters/ZConstantDataAdapter.h"
+#include "DataAdapters/ZUnitConverterAdapter.h"
+#include "DataBundles/IInputOwner.h"
+#include "DataBundles/ZErrorOptionsChangedEventArgs.h"
+#include "DataSources/ZDataSetAdapter.h"
+#include "DataSources/ZDataSetReadAccess.h"
+#include "DataSources/ZSingleValueDataSource.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/ISingleValueDataSource.h"
+#include "DataStore/Contracts/ZDataSetAddedEventArgs.h"
+#include "DataStore/Contracts/ZDataSourceTypeChangingArgs.h"
+#include "DataStore/Contracts/ZErrorChangedEventArgs.h"
+#include "DataStore/Contracts/ZNumberFormatterChangedEventArgs.h"
+#include "DataStore/Contracts/ZUnitChangedEventArgs.h"
+#include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
+#include "DataStore/Storage/ZReferenceCache.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using ZData::DataError;
+
+namespace {
+
+constexpr int kTimeSourceType = 1002;
+constexpr int kIndexSourceType = 1006;
+
+QString ErrorText(DataError error)
+{
+    return QStringLiteral("error(%1) = %2")
+        .arg(ZData::ToCode(error))
+        .arg(ZData::DataErrorToString(ZData::ToCode(error)));
+}
+
+// Deletes an adapter taken out of a chain when its kind may be deleted.
+void Discard(ZDataAdapter* adapter)
+{
+    if (adapter && adapter->IsRemovable())
+        delete adapter;
+}
+
+} // namespace
+
+ZDataInput::ZDataInput(IInputOwner* owner) : ZDataAdapter(InputRank), m_owner(owner) {}
+
+ZDataInput::~ZDataInput()
+{
+    m_maxErrorInput.reset();
+    m_minErrorInput.reset();
+    DetachSourceAdapter();
+    DisconnectSource(false);
+    DeleteAlignedCaches();
+}
+
+void ZDataInput::GetDescriptor(ZDataAdapterDescriptor& descriptor) const
+{
+    descriptor = ZDataAdapterDescriptor();
+    descriptor.type = AdapterType;
+    descriptor.rank = int(GetRank());
+}
+
+// ---- the chain ------------------------------------------------------------------------
+
+void ZDataInput::AddUpstreamAdapter(ZDataAdapter* adapter)
+{
+    ZDataAdapter::AddUpstreamAdapter(adapter);
+    if (!adapter || adapter->GetDownstreamAdapter() == nullptr)
+        return;
+    for (ZDataInput* errorInput : {m_maxErrorInput.get(), m_minErrorInput.get()}) {
+        if (!errorInput)
+            continue;
+        if (ZDataAdapter* copy = adapter->Clone())
+            errorInput->AddUpstreamAdapter(copy);
+    }
+}
+
+void ZDataInput::SetUpstreamAdapter(ZDataAdapter* adapter)
+{
+    const bool changed = adapter != GetUpstreamAdapter();
+    ZDataAdapter::SetUpstreamAdapter(adapter);
+    if (!changed)
+        return;
+    QWriteLocker lock(&m_lock);
+    // The caches refer to the reader above; one that is gone must not be read.
+    if (m_readCache || m_separateWorkCache) {
+        m_readCache.reset();
+        m_separateWorkCache.reset();
+    }
+    ResetCachesLocked();
+}
+
+ZUnitConverterAdapter* ZDataInput::GetUnitConverter() const
+{
+    return static_cast<ZUnitConverterAdapter*>(
+        const_cast<ZDataInput*>(this)->FindAdapterOfType(ZUnitConverterAdapter::AdapterType, true));
+}
+
+bool ZDataInput::RemoveAdapterOfType(int type)
+{
+    ZDataAdapter* adapter =
+        GetUpstreamAdapter() ? GetUpstreamAdapter()->FindAdapterOfType(type, true) : nullptr;
+    if (!adapter)
+        return false;
+    adapter->RemoveFromChain();
+    Discard(adapter);
+    return true;
+}
+
+void ZDataInput::RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args)
+{
+    if (m_windowMode) {
+        QWriteLocker lock(&m_lock);
+        if (args.GetChangeType() != ZData::DataChangeType::Appended)
+            ResetCachesLocked();
+    }
+    if (m_owner)
+        m_owner->OnDataChanged(*this, args);
+    if (DataChanged.GetHandlerCount() > 0)
+        DataChanged.Raise(sender, args);
+}
+
+void ZDataInput::RaiseDataCollectionStarted(ZData::IDataRead&)
+{
+    m_burstComplete = false;
+    if (m_owner)
+        m_owner->OnBurstStarted(*this);
+    if (DataCollectionStarted.GetHandlerCount() > 0)
+        DataCollectionStarted.Raise(*this);
+}
+
+void ZDataInput::RaiseDataCollectionEnded(ZData::IDataRead&)
+{
+    m_burstComplete = true;
+    if (m_owner)
+        m_owner->OnBurstEnded(*this);
+    if (DataCollectionEnded.GetHandlerCount() > 0)
+        DataCollectionEnded.Raise(*this);
+}
+
+// ---- binding ----------------------------------------------------------------------------
+
+bool ZDataInput::HasDataSetSource() const
+{
+    ZDataAdapter* top = const_cast<ZDataInput*>(this)->FindChainEnd(true);
+    return top != this && top->GetAdapterType() == ZDataSetAdapter::AdapterType;
+}
+
+void ZDataInput::SetDataSetAccessMode(int mode)
+{
+    ZDataAdapter* top = FindChainEnd(true);
+    if (top == this || top->GetAdapterType() != ZDataSetAdapter::AdapterType)
+        return;
+    auto* adapter = static_cast<ZDataSetAdapter*>(top);
+    if (adapter->GetReadAccess() && adapter->GetReadAccess()->GetAccessKind() == mode)
+        return;
+    adapter->SetReadAccessKind(mode);
+    ResetCaches();
+}
+
+bool ZDataInput::IsSourceReady() const
+{
+    return !m_source || m_source->IsValid();
+}
+
+void ZDataInput::DetachSourceAdapter()
+{
+    ZDataAdapter* top = FindChainEnd(true);
+    if (top != this && (top->GetAdapterType() == ZDataSetAdapter::AdapterType ||
+                        top->GetAdapterType() == ZConstantDataAdapter::AdapterType)) {
+        top->RemoveFromChain();
+        Discard(top);
+    }
+    m_dataSet = nullptr;
+    m_rememberedId = QUuid();
+    DeleteAlignedCaches();
+}
+
+void ZDataInput::RemoveAllUpstreamAdapters()
+{
+    while (ZDataAdapter* upstream = GetUpstreamAdapter()) {
+        ZDataAdapter* top = upstream->FindChainEnd(true);
+        top->RemoveFromChain();
+        // A source adapter detaches its downstream only; make sure the chain shrinks.
+        if (GetUpstreamAdapter() == top)
+            ZDataAdapter::SetUpstreamAdapter(nullptr);
+        Discard(top);
+    }
+}
+
+void ZDataInput::DisconnectSource(bool keepAdapters)
+{
+    if (!keepAdapters)
+        RemoveAllUpstreamAdapters();
+    m_rememberedId = QUuid();
+    Unsubscribe();
+    m_source = nullptr;
+    m_measurement = nullptr;
+    if (!keepAdapters) {
+        for (ZDataInput* errorInput : {m_maxErrorInput.get(), m_minErrorInput.get()}) {
+            if (errorInput) {
+                errorInput->DetachSourceAdapter();
+                errorInput->DisconnectSource(false);
+            }
+        }
+        m_formatter = ZNumberFormatter();
+    }
+}
+
+void ZDataInput::Subscribe()
+{
+    if (!m_source)
+        return;
+    m_source->DataSourceTypeChanging.AddHandler(MakeDelegate(this, &ZDataInput::OnTypeChanging));
+    m_source->UnitChanged.AddHandler(MakeDelegate(this, &ZDataInput::OnUnitChanged));
+    m_source->DataSourceDeleted.AddHandler(MakeDelegate(this, &ZDataInput::OnSourceDeleted));
+    m_source->NumberFormatterChanged.AddHandler(MakeDelegate(this, &ZDataInput::OnNumberFormatterChanged));
+    m_source->ErrorChanged.AddHandler(MakeDelegate(this, &ZDataInput::OnErrorChanged));
+    if (m_measurement) {
+        m_measurement->DataSetAdded.AddHandler(MakeDelegate(this, &ZDataInput::OnDataSetAdded));
+        m_measurement->DataSetDeleted.AddHandler(MakeDelegate(this, &ZDataInput::OnDataSetDeleted));
+    }
+}
+
+void ZDataInput::Unsubscribe()
+{
+    if (!m_source)
+        return;
+    m_source->DataSourceTypeChanging.RemoveHandler(MakeDelegate(this, &ZDataInput::OnTypeChanging));
+    m_source->UnitChanged.RemoveHandler(MakeDelegate(this, &ZDataInput::OnUnitChanged));
+    m_source->DataSourceDeleted.RemoveHandler(MakeDelegate(this, &ZDataInput::OnSourceDeleted));
+    m_source->NumberFormatterChanged.RemoveHandler(MakeDelegate(this, &ZDataInput::OnNumberFormatterChanged));
+    m_source->ErrorChanged.RemoveHandler(MakeDelegate(this, &ZDataInput::OnErrorChanged));
+    if (m_measurement) {
+        m_measurement->DataSetAdded.RemoveHandler(MakeDelegate(this, &ZDataInput::OnDataSetAdded));
+        m_measurement->DataSetDeleted.RemoveHandler(MakeDelegate(this, &ZDataInput::OnDataSetDeleted));
+    }
+}
+
+void ZDataInput::SetDataSource(ZData::IDataSource* source, const QUuid& dataSetId, bool keepAdapters)
+{
+    auto* measurement = dynamic_cast<ZData::IDataMeasurement*>(source);
+    bool sourceChanged = false;
+    bool changed = false;
+    if (!measurement) {
+        auto* single = dynamic_cast<ZData::ISingleValueDataSource*>(source);
+        if (source && !single)
+            return;
+        if (source == m_source)
+            return;
+        if (m_source) {
+            sourceChanged = true;
+            m_source->ReleaseReference();
+        }
+        DetachSourceAdapter();
+        DisconnectSource(keepAdapters);
+        m_source = source;
+        m_measurement = nullptr;
+        changed = true;
+        if (single) {
+            Subscribe();
+            std::unique_ptr<ZDataAdapter> adapter;
+            if (auto* implementation = dynamic_cast<ZSingleValueDataSource*>(source))
+                adapter = implementation->CreateDataAdapter();
+            else
+                adapter = std::make_unique<ZConstantDataAdapter>(single);
+            ZDataAdapter* top = FindChainEnd(true);
+            top->AddUpstreamAdapter(adapter.release());
+            ResetNumberFormatter();
+            m_source->AddReference();
+        }
+    } else {
+        if (source != m_source) {
+            if (m_source) {
+                sourceChanged = true;
+                m_source->ReleaseReference();
+            }
+            DetachSourceAdapter();
+            DisconnectSource(keepAdapters);
+            m_source = source;
+            m_measurement = measurement;
+            Subscribe();
+            if (!keepAdapters)
+                ResetNumberFormatter();
+            m_source->AddReference();
+            changed = true;
+        }
+        const bool sameDataSet = m_dataSet && m_dataSet->GetDataSetID() == dataSetId;
+        if (!sameDataSet) {
+            // A data-set adapter whose data set is gone still heads the chain.
+            if (m_dataSet || HasDataSetSource()) {
+                DetachSourceAdapter();
+                changed = true;
+            }
+            if (!dataSetId.isNull()) {
+                if (ZDataSetAdapter* adapter = m_measurement->CreateDataSetAdapter(dataSetId)) {
+                    // The source adapter goes above every adapter the input kept.
+                    FindChainEnd(true)->SetUpstreamAdapter(adapter);
+                    m_dataSet = adapter->GetDataInfo();
+                    changed = true;
+                }
+                m_rememberedId = m_dataSet ? QUuid() : dataSetId;
+            }
+        }
+    }
+    if (sourceChanged)
+        m_usingDefaultFormat = true;
+    if (changed) {
+        QWriteLocker lock(&m_lock);
+        ResetCachesLocked();
+    }
+}
+
+ZDataToken ZDataInput::GetToken() const
+{
+    return ZDataToken(m_source ? m_source->GetEUID() : QUuid(),
+                      m_dataSet ? m_dataSet->GetDataSetID() : QUuid(),
+                      m_source ? m_source->GetDataSourceType() : 0, GetUnit());
+}
+
+ZData::UnitType ZDataInput::GetUnit() const
+{
+    if (ZUnitConverterAdapter* converter = GetUnitConverter())
+        return converter->GetConverterUnit();
+    return m_source ? m_source->GetDefaultUnit() : ZData::UnitType(-1);
+}
+
+bool ZDataInput::IsTimeDataSet() const
+{
+    return m_dataSet && m_dataSet->GetIndependentVariableType() == 1;
+}
+
+bool ZDataInput::MatchesSource(const QUuid& euid) const
+{
+    if (euid.isNull())
+        return m_source == nullptr;
+    if (euid == ZDataRepository::PlaceholderEUID)
+        return m_source != nullptr;
+    return m_source && m_source->GetEUID() == euid;
+}
+
+// ---- reads ---------------------------------------------------------------------------------
+
+uint32_t ZDataInput::GetDataCount() const
+{
+    {
+        QReadLocker lock(&m_lock);
+        if (m_readCache)
+            return m_readCache->GetCount();
+    }
+    return ZDataAdapter::GetDataCount();
+}
+
+uint32_t ZDataInput::GetAcceptedDataCount() const
+{
+    {
+        QReadLocker lock(&m_lock);
+        if (m_readCache)
+            return m_readCache->GetAcceptedCount();
+    }
+    return ZDataAdapter::GetAcceptedDataCount();
+}
+
+DataError ZDataInput::GetDataAtIndex(uint32_t index, ZDataValue& value) const
+{
+    {
+        QReadLocker lock(&m_lock);
+        if (m_readCache)
+            return m_readCache->GetValue(index, value);
+    }
+    return ZDataAdapter::GetDataAtIndex(index, value);
+}
+
+DataError ZDataInput::GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const
+{
+    {
+        QReadLocker lock(&m_lock);
+        if (m_readCache)
+            return m_readCache->GetValues(first, count, values);
+    }
+    return ZDataAdapter::GetDataAtIndices(first, count, values);
+}
+
+DataError ZDataInput::GetLastData(ZDataValue& value) const
+{
+    {
+        QReadLocker lock(&m_lock);
+        if (m_readCache) {
+            const uint32_t count = m_readCache->GetCount();
+            return count == 0 ? DataError::InvalidIndex : m_readCache->GetValue(count - 1, value);
+        }
+    }
+    return ZDataAdapter::GetLastData(value);
+}
+
+DataError ZDataInput::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
+{
+    {
+        QReadLocker lock(&m_lock);
+        if (m_readCache)
+            return DataError::InvalidOperation;
+    }
+    return ZDataAdapter::GetDataAtValue(x, index, value);
+}
+
+DataError ZDataInput::GetStringAtValue(const ZDataValue& x, uint32_t& index, ZStringValue& value) const
+{
+    {
+        QReadLocker lock(&m_lock);
+        if (m_readCache)
+            return DataError::InvalidOperation;
+    }
+    return ZDataAdapter::GetStringAtValue(x, index, value);
+}
+
+DataError ZDataInput::GetStringAtIndex(uint32_t index, ZStringValue& value) const
+{
+    if (!m_readCache && !GetUpstreamAdapter())
+        return DataError::NoDataConnection;
+    if (!m_source)
+        return DataError::InvalidIndex;
+    if (m_dataSet && m_measurement && m_measurement->GetValueType() != 1)
+        return ZDataAdapter::GetStringAtIndex(index, value);
+    ZDataValue number;
+    const DataError error = GetDataAtIndex(index, number);
+    if (error == DataError::NoError)
+        value = ZStringValue::FromValue(number, m_formatter);
+    return error;
+}
+
+DataError ZDataInput::GetLastString(ZStringValue& value) const
+{
+    if (!m_readCache && !GetUpstreamAdapter())
+        return DataError::NoDataConnection;
+    if (!m_source)
+        return DataError::InvalidIndex;
+    if (m_dataSet && m_measurement && m_measurement->GetValueType() != 1)
+        return ZDataAdapter::GetLastString(value);
+    ZDataValue number;
+    const DataError error = GetLastData(number);
+    if (error == DataError::NoError)
+        value = ZStringValue::FromValue(number, m_formatter);
+    return error;
+}
+
+// ---- window ----------------------------------------------------------------------------------
+
+void ZDataInput::SetWindowMode(bool on)
+{
+    QWriteLocker lock(&m_lock);
+    m_windowMode = on;
+    ResetCachesLocked();
+}
+
+DataError ZDataInput::LoadWindow(uint32_t index)
+{
+    const uint32_t start = index >= uint32_t(WindowLead) ? index - WindowLead : index;
+    uint32_t count = WindowSize;
+    QVector<ZDataValue> values;
+    DataError error = ZDataAdapter::GetDataAtIndices(start, count, values);
+    QVector<ZDataValue> independents;
+    if (error == DataError::NoError) {
+        uint32_t independentCount = WindowSize;
+        error = ZDataAdapter::GetIndependentAtIndices(start, independentCount, independents);
+    }
+    QWriteLocker lock(&m_lock);
+    if (error != DataError::NoError) {
+        ResetCachesLocked();
+        return error;
+    }
+    m_windowValues = std::move(values);
+    m_windowIndependents = std::move(independents);
+    m_windowFirst = start;
+    return DataError::NoError;
+}
+
+DataError ZDataInput::ReadWindowValue(uint32_t index, ZDataValue& value)
+{
+    if (!m_windowMode)
+        return ZDataAdapter::GetDataAtIndex(index, value);
+    {
+        QReadLocker lock(&m_lock);
+        if (m_windowFirst != NoIndex && index >= m_windowFirst &&
+            index - m_windowFirst < uint32_t(m_windowValues.size())) {
+            value = m_windowValues.at(int(index - m_windowFirst));
+            return DataError::NoError;
+        }
+    }
+    const DataError error = LoadWindow(index);
+    if (error != DataError::NoError)
+        return error;
+    QReadLocker lock(&m_lock);
+    if (index - m_windowFirst >= uint32_t(m_windowValues.size()))
+        return DataError::InvalidIndex;
+    value = m_windowValues.at(int(index - m_windowFirst));
+    return DataError::NoError;
+}
+
+DataError ZDataInput::ReadWindowIndependent(uint32_t index, ZDataValue& value)
+{
+    if (!m_windowMode)
+        return ZDataAdapter::GetIndependentAtIndex(index, value);
+    {
+        QReadLocker lock(&m_lock);
+        if (m_windowFirst != NoIndex && index >= m_windowFirst &&
+            index - m_windowFirst < uint32_t(m_windowIndependents.size())) {
+            value = m_windowIndependents.at(int(index - m_windowFirst));
+            return DataError::NoError;
+        }
+    }
+    const DataError error = LoadWindow(index);
+    if (error != DataError::NoError)
+        return error;
+    QReadLocker lock(&m_lock);
+    if (index - m_windowFirst >= uint32_t(m_windowIndependents.size()))
+        return DataError::InvalidIndex;
+    value = m_windowIndependents.at(int(index - m_windowFirst));
+    return DataError::NoError;
+}
+
+DataError ZDataInput::FindWindowValue(const ZDataValue& x, uint32_t& index, ZDataValue& value)
+{
+    if (!m_windowMode)
+        return ZDataAdapter::GetDataAtValue(x, index, value);
+    bool inside = false;
+    {
+        QReadLocker lock(&m_lock);
+        inside = !m_windowIndependents.isEmpty() && !(x < m_windowIndependents.first()) &&
+                 !(m_windowIndependents.last() < x);
+    }
+    if (!inside) {
+        uint32_t found = NoIndex;
+        ZDataValue ignored;
+        const DataError error = ZDataAdapter::GetDataAtValue(x, found, ignored);
+        if (error != DataError::NoError)
+            return error;
+        const DataError loaded = LoadWindow(found);
+        if (loaded != DataError::NoError)
+            return loaded;
+    }
+    QReadLocker lock(&m_lock);
+    const auto it = std::lower_bound(m_windowIndependents.cbegin(), m_windowIndependents.cend(), x,
+                                     [](const ZDataValue& a, const ZDataValue& b) { return a < b; });
+    if (it == m_windowIndependents.cend())
+        return DataError::ValueNotFound;
+    const int position = int(it - m_windowIndependents.cbegin());
+    if (position >= m_windowValues.size())
+        return DataError::ValueNotFound;
+    index = m_windowFirst + uint32_t(position);
+    value = m_windowValues.at(position);
+    return DataError::NoError;
+}
+
+// ---- aligned caches ---------------------------------------------------------------------------
+
+void ZDataInput::CreateAlignedCaches(bool separate)
+{
+    QWriteLocker lock(&m_lock);
+    ZData::IDataRead* upstream = GetUpstreamAdapter();
+    const uint32_t upstreamCount = upstream ? upstream->GetDataCount() : 0;
+    if (!m_readCache) {
+        m_readCache = std::make_unique<ZReferenceCache>(upstream);
+        m_readCache->Reserve(upstreamCount);
+    }
+    if (separate != bool(m_separateWorkCache)) {
+        if (separate) {
+            m_separateWorkCache = std::make_unique<ZReferenceCache>(upstream);
+            m_separateWorkCache->Reserve(upstreamCount);
+        } else {
+            m_separateWorkCache.reset();
+        }
+    }
+    ZReferenceCache* work = m_separateWorkCache ? m_separateWorkCache.get() : m_readCache.get();
+    work->Clear();
+    m_writeFailureReported = false;
+    m_alignedLastIndex = NoIndex;
+    ResetCachesLocked();
+}
+
+void ZDataInput::SwapAlignedCaches()
+{
+    QWriteLocker lock(&m_lock);
+    if (!m_separateWorkCache)
+        return;
+    FlushWriteCacheLocked();
+    std::swap(m_readCache, m_separateWorkCache);
+    m_separateWorkCache->Clear();
+    m_writeFailureReported = false;
+    m_alignedLastIndex = NoIndex;
+    ResetCachesLocked();
+}
+
+void ZDataInput::DropWorkCache()
+{
+    QWriteLocker lock(&m_lock);
+    m_separateWorkCache.reset();
+}
+
+void ZDataInput::DeleteAlignedCaches()
+{
+    QWriteLocker lock(&m_lock);
+    m_separateWorkCache.reset();
+    m_readCache.reset();
+    m_writeCache.clear();
+}
+
+DataError ZDataInput::TruncateAlignedCache(uint32_t lastKept)
+{
+    QWriteLocker lock(&m_lock);
+    ZReferenceCache* work = m_separateWorkCache ? m_separateWorkCache.get() : m_readCache.get();
+    if (!work)
+        return DataError::UnitializedStorage;
+    const uint32_t count = work->GetCount();
+    DataError error = DataError::NoError;
+    if (lastKept == NoIndex) {
+        m_writeCache.clear();
+        work->Clear();
+    } else if (lastKept == NoIndex - 1 || count == 0 || lastKept >= count - 1) {
+        return DataError::NoError;
+    } else {
+        error = FlushWriteCacheLocked();
+        if (work->GetCount() > lastKept + 1)
+            error = work->DeleteRange(lastKept + 1, work->GetCount() - 1);
+    }
+    m_alignedLastIndex = work->GetCount() == 0 ? NoIndex : work->GetCount() - 1;
+    return error;
+}
+
+void ZDataInput::ClearAlignedCache()
+{
+    TruncateAlignedCache(NoIndex);
+}
+
+DataError ZDataInput::AppendToWriteCache(const ZDataValue& value)
+{
+    QWriteLocker lock(&m_lock);
+    DataError error = DataError::NoError;
+    if (m_writeCache.size() >= WriteCacheBatch)
+        error = FlushWriteCacheLocked();
+    m_writeCache.append(value);
+    return error;
+}
+
+DataError ZDataInput::AppendAlignedValue(const ZDataValue& value, uint32_t sourceIndex)
+{
+    if (value.HasAttributes(InterpolatedBit) || sourceIndex == NoIndex)
+        return AppendToWriteCache(value);
+    uint32_t bits = ReferenceBit;
+    if (value.HasAttributes(PreviewBit))
+        bits |= 0x600;
+    return AppendToWriteCache(ZDataValue(bits, double(sourceIndex)));
+}
+
+DataError ZDataInput::FlushWriteCache()
+{
+    QWriteLocker lock(&m_lock);
+    return FlushWriteCacheLocked();
+}
+
+DataError ZDataInput::FlushWriteCacheLocked()
+{
+    ZReferenceCache* work = m_separateWorkCache ? m_separateWorkCache.get() : m_readCache.get();
+    if (!work || m_writeCache.isEmpty())
+        return DataError::NoError;
+    const DataError error = work->AppendValues(m_writeCache);
+    if (error != DataError::NoError) {
+        if (!m_writeFailureReported) {
+            qDebug().noquote() << QStringLiteral(
+                                      "ZDataInput::_FlushWriteCache failed to write to storage buffer: "
+                                      "error = %1(%2)")
+                                      .arg(ZData::DataErrorToString(ZData::ToCode(error)))
+                                      .arg(ZData::ToCode(error));
+            m_writeFailureReported = true;
+        }
+        // The values stay queued: a later flush writes them, nothing is lost.
+        return error;
+    }
+    m_writeCache.clear();
+    m_alignedLastIndex = work->GetCount() == 0 ? NoIndex : work->GetCount() - 1;
+    return DataError::NoError;
+}
+
+void ZDataInput::ResetCaches()
+{
+    QWriteLocker lock(&m_lock);
+    ResetCachesLocked();
+}
+
+void ZDataInput::ResetCachesLocked()
+{
+    m_writeCache.clear();
+    m_windowValues.clear();
+    m_windowIndependents.clear();
+    m_windowFirst = NoIndex;
+}
+
+uint32_t ZDataInput::GetAlignedCount() const
+{
+    {
+        QReadLocker lock(&m_lock);
+        if (m_separateWorkCache)
+            return m_separateWorkCache->GetCount();
+        if (m_readCache)
+            return m_readCache->GetCount();
+    }
+    return GetDataCount();
+}
+
+uint32_t ZDataInput::MapToAlignedIndex(uint32_t index, bool forward) const
+{
+    QReadLocker lock(&m_lock);
+    const ZReferenceCache* work = m_separateWorkCache ? m_separateWorkCache.get() : m_readCache.get();
+    return work ? work->FindReferencedIndex(index, forward) : NoIndex;
+}
+
+uint32_t ZDataInput::FindAlignedIndex(double sourceIndex) const
+{
+    QReadLocker lock(&m_lock);
+    const ZReferenceCache* work = m_separateWorkCache ? m_separateWorkCache.get() : m_readCache.get();
+    return work ? work->FindReference(sourceIndex) : NoIndex;
+}
+
+// ---- edits ---------------------------------------------------------------------------------------
+
+DataError ZDataInput::CheckEdit(uint32_t first, uint32_t last, EditCheck check) const
+{
+    if (check == EditCheck::Index && first == NoIndex)
+        return DataError::InvalidIndex;
+    if (check == EditCheck::Range && (first == NoIndex || last == NoIndex || last < first))
+        return DataError::InvalidIndex;
+    if (!HasDataSetSource())
+        return DataError::NoDataConnection;
+    if (check != EditCheck::None && m_source) {
+        const int type = m_source->GetDataSourceType();
+        if (type == kTimeSourceType || type == kIndexSourceType)
+            return DataError::InvalidOperation;
+    }
+    return DataError::NoError;
+}
+
+DataError ZDataInput::Logged(DataError error, const QString& message) const
+{
+    if (error != DataError::NoError)
+        qDebug().noquote() << message;
+    return error;
+}
+
+DataError ZDataInput::SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                     const ZDataValue& dependent)
+{
+    DataError error = CheckEdit(index, index, EditCheck::Index);
+    if (error == DataError::NoError)
+        error = ZDataAdapter::SetDataAtIndex(index, independent, dependent);
+    return Logged(error,
+                  QStringLiteral("ZDataInput::SetDataAtIndex: Error adding/modifying data, %1, index = %2")
+                      .arg(ErrorText(error))
+                      .arg(index));
+}
+
+DataError ZDataInput::SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                     const ZStringValue& dependent)
+{
+    DataError error = CheckEdit(index, index, EditCheck::Index);
+    if (error == DataError::NoError)
+        error = ZDataAdapter::SetDataAtIndex(index, independent, dependent);
+    return Logged(error, QStringLiteral(
+                             "ZDataInput::SetDataAtIndex: Error adding/modifying string data, %1, index = %2")
+                             .arg(ErrorText(error))
+                             .arg(index));
+}
+
+DataError ZDataInput::InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                        const ZDataValue& dependent)
+{
+    DataError error = CheckEdit(index, index, EditCheck::Index);
+    if (error == DataError::NoError)
+        error = ZDataAdapter::InsertDataAtIndex(index, independent, dependent);
+    return Logged(error,
+                  QStringLiteral("ZDataInput::InsertDataAtIndex: Error inserting data, %1, beforeIndex = %2")
+                      .arg(ErrorText(error))
+                      .arg(index));
+}
+
+DataError ZDataInput::InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                        const ZStringValue& dependent)
+{
+    DataError error = CheckEdit(index, index, EditCheck::Index);
+    if (error == DataError::NoError)
+        error = ZDataAdapter::InsertDataAtIndex(index, independent, dependent);
+    return Logged(error,
+                  QStringLiteral("ZDataInput::InsertDataAtIndex: Error adding/modifying string data, %1, "
+                                 "beforeIndex = %2")
+                      .arg(ErrorText(error))
+                      .arg(index));
+}
+
+DataError ZDataInput::ClearDataRangeAtIndex(uint32_t first, uint32_t last)
+{
+    DataError error = CheckEdit(first, last, EditCheck::Range);
+    if (error == DataError::NoError)
+        error = ZDataAdapter::ClearDataRangeAtIndex(first, last);
+    return Logged(error,
+                  QStringLiteral("ZDataInput::ClearDataRangeAtIndex: Error clearing data range, %1, begin "
+                                 "index = %2, end index = %3")
+                      .arg(ErrorText(error))
+                      .arg(first)
+                      .arg(last));
+}
+
+DataError ZDataInput::DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record)
+{
+    DataError error = CheckEdit(first, last, EditCheck::Range);
+    if (error == DataError::NoError)
+        error = ZDataAdapter::DeleteDataRangeAtIndex(id, first, last, record);
+    return Logged(error,
+                  QStringLiteral("ZDataInput::DeleteDataRangeAtIndex: Error deleting data range, %1, begin "
+                                 "index = %2, end index = %3")
+                      .arg(ErrorText(error))
+                      .arg(first)
+                      .arg(last));
+}
+
+DataError ZDataInput::RecoverDeletedDataBlock(const QUuid& id)
+{
+    DataError error = CheckEdit(0, 0, EditCheck::None);
+    if (error == DataError::NoError && m_source &&
+        (m_source->GetDataSourceType() == kTimeSourceType ||
+         m_source->GetDataSourceType() == kIndexSourceType))
+        error = DataError::InvalidOperation;
+    if (error == DataError::NoError)
+        error = ZDataAdapter::RecoverDeletedDataBlock(id);
+    return Logged(error, QStringLiteral("ZDataInput::RecoverDeletedDataBlock: Error deleting data range, %1, "
+                                        "transaction ID = %2")
+                             .arg(ErrorText(error))
+                             .arg(id.toString()));
+}
+
+DataError ZDataInput::ExcludeData(QUuid& id, uint32_t first, uint32_t last)
+{
+    DataError error = CheckEdit(first, last, EditCheck::Range);
+    if (error == DataError::NoError)
+        error = ZDataAdapter::ExcludeDataRangeAtIndex(id, first, last);
+    return Logged(error,
+                  QStringLiteral("ZDataInput::ExludeData: Error excluding data range, %1, begin index = "
+                                 "%2, end index = %3")
+                      .arg(ErrorText(error))
+                      .arg(first)
+                      .arg(last));
+}
+
+DataError ZDataInput::IncludeData(QUuid& id, uint32_t first, uint32_t last)
+{
+    DataError error = CheckEdit(first, last, EditCheck::Range);
+    if (error == DataError::NoError)
+        error = ZDataAdapter::IncludeDataRangeAtIndex(id, first, last);
+    return Logged(error,
+                  QStringLiteral("ZDataInput::ExludeData: Error including data range, %1, begin index = "
+                                 "%2, end index = %3")
+                      .arg(ErrorText(error))
+                      .arg(first)
+                      .arg(last));
+}
+
+// ---- ranges ------------------------------------------------------------------------------------------
+
+DataError ZDataInput::GetSourceRange(ZDataValue& minimum, ZDataValue& maximum) const
+{
+    if (!m_source)
+        return DataError::NoDataConnection;
+    minimum = ZDataValue(m_source->GetDefaultMinimumDisplayValue());
+    maximum = ZDataValue(m_source->GetDefaultMaximumDisplayValue());
+    TransformValue(minimum);
+    TransformValue(maximum);
+    return DataError::NoError;
+}
+
+DataError ZDataInput::GetMeasurementRange(ZDataValue& minimum, ZDataValue& maximum) const
+{
+    if (m_measurement) {
+        const DataError error = m_measurement->GetValueRange(minimum, maximum);
+        if (error != DataError::NoError)
+            return error;
+        if (ZUnitConverterAdapter* converter = GetUnitConverter()) {
+            converter->ConvertForward(minimum);
+            converter->ConvertForward(maximum);
+        }
+        return DataError::NoError;
+    }
+    if (m_source) {
+        const DataError error = GetLastData(minimum);
+        maximum = minimum;
+        return error;
+    }
+    return DataError::NoDataConnection;
+}
+
+DataError ZDataInput::GetDataRange(ZDataValue& minimum, ZDataValue& maximum, bool& noStatistics) const
+{
+    // The statistics of the column are kept by the bundle's statistics
+    // object; an input without one has no range to give.
+    minimum.Clear();
+    maximum.Clear();
+    noStatistics = true;
+    return DataError::ValueNotFound;
+}
+
+void ZDataInput::ToInputUnits(ZDataValue& value) const
+{
+    if (ZUnitConverterAdapter* converter = GetUnitConverter())
+        converter->ConvertForward(value);
+}
+
+void ZDataInput::FromInputUnits(ZDataValue& value) const
+{
+    if (ZUnitConverterAdapter* converter = GetUnitConverter())
+        converter->ConvertBack(value);
+}
+
+// ---- error bars -----------------------------------------------------------------------------------------
+
+void ZDataInput::NotifyErrorOptions(bool valueChanged, int which, double value)
+{
+    if (!m_owner)
+        return;
+    ZData::ZErrorOptionsChangedEventArgs args(m_inputIndex, m_showErrors, valueChanged,
+                                              valueChanged ? which : 0, valueChanged ? value : 0.0,
+                                              m_accuracyType);
+    m_owner->OnErrorOptionsChanged(*this, args);
+}
+
+void ZDataInput::SetAccuracyType(int type)
+{
+    if (type < 0 || type > 3 || type == m_accuracyType)
+        return;
+    m_accuracyType = type;
+    NotifyErrorOptions(true, 0, GetAccuracy(0));
+}
+
+double ZDataInput::GetAccuracy(int which) const
+{
+    if (m_accuracyType == 3)
+        return 0.0;
+    if (m_source && m_accuracyType == 0)
+        return m_source->GetDefaultAccuracy();
+    const int type = std::clamp(m_accuracyType, 0, 2);
+    return which == 1 ? m_minAccuracy[type] : m_maxAccuracy[type];
+}
+
+void ZDataInput::SetAccuracy(int which, double value)
+{
+    if (m_accuracyType == 3 || (which != 0 && which != 1))
+        return;
+    double& stored = which == 1 ? m_minAccuracy[m_accuracyType] : m_maxAccuracy[m_accuracyType];
+    const double old = stored;
+    stored = value;
+    m_usingGlobalDefaultAccuracy = false;
+    if (old != value)
+        NotifyErrorOptions(true, which, value);
+}
+
+void ZDataInput::SetShowErrors(bool show)
+{
+    if (show == m_showErrors)
+        return;
+    m_showErrors = show;
+    NotifyErrorOptions(false, 0, 0.0);
+}
+
+ZDataInput* ZDataInput::MakeErrorInput(int which)
+{
+    std::unique_ptr<ZDataInput>& slot = which == 1 ? m_minErrorInput : m_maxErrorInput;
+    if (!slot) {
+        slot = std::make_unique<ZDataInput>(m_owner);
+        slot->SetInputIndex(0);
+        slot->SetTrackingMode(StayOnDataSet);
+        for (ZDataAdapter* adapter = GetUpstreamAdapter(); adapter; adapter = adapter->GetUpstreamAdapter()) {
+            if (ZDataAdapter* copy = adapter->Clone())
+                slot->AddUpstreamAdapter(copy);
+        }
+    }
+    return slot.get();
+}
+
+ZDataInput* ZDataInput::GetErrorInput(int which) const
+{
+    return which == 1 ? m_minErrorInput.get() : m_maxErrorInput.get();
+}
+
+void ZDataInput::SetErrorToken(const ZDataToken& token, int which, ZData::IDataSource* source)
+{
+    ZDataToken& stored = which == 1 ? m_minErrorToken : m_maxErrorToken;
+    const bool same = stored.GetEUID() == token.GetEUID() && stored.GetDataSetID() == token.GetDataSetID() &&
+                      stored.GetUnitType() == token.GetUnitType();
+    stored = token;
+    ZDataInput* errorInput = MakeErrorInput(which);
+    QUuid dataSetId = token.GetDataSetID();
+    if (dataSetId.isNull() && m_dataSet)
+        dataSetId = m_dataSet->GetDataSetID();
+    errorInput->SetDataSource(source, dataSetId, true);
+    m_usingGlobalDefaultAccuracy = false;
+    if (!same)
+        NotifyErrorOptions(true, which, 0.0);
+}
+
+double ZDataInput::GetErrorAt(uint32_t index, int which) const
+{
+    if (m_accuracyType == 3) {
+        ZDataInput* errorInput = GetErrorInput(which);
+        ZDataValue value;
+        if (!errorInput || errorInput->GetDataAtIndex(index, value) != DataError::NoError || value.IsEmpty())
+            return std::numeric_limits<double>::quiet_NaN();
+        return std::fabs(value.ToDouble());
+    }
+    const double accuracy = std::fabs(GetAccuracy(which));
+    if (m_accuracyType == 1) {
+        ZDataValue value;
+        if (GetDataAtIndex(index, value) != DataError::NoError || !value.IsRealNumber())
+            return std::numeric_limits<double>::quiet_NaN();
+        return std::fabs(value.ToDouble()) * 0.01 * accuracy;
+    }
+    return accuracy;
+}
+
+void ZDataInput::UseSourceDefaultAccuracy()
+{
+    if (!m_source)
+        return;
+    m_accuracyType = std::clamp(m_source->GetAccuracyType(), 0, 3);
+    for (int type = 0; type < 3; ++type) {
+        m_minAccuracy[type] = m_source->GetMinAccuracy(type);
+        m_maxAccuracy[type] = m_source->GetMaxAccuracy(type);
+    }
+    m_minErrorToken = m_source->GetMinAccuracyToken();
+    m_maxErrorToken = m_source->GetMaxAccuracyToken();
+    m_usingGlobalDefaultAccuracy = true;
+    if (m_owner) {
+        ZData::ZErrorOptionsChangedEventArgs args(0, m_showErrors, false, 0, 0.0, 0);
+        m_owner->OnErrorOptionsChanged(*this, args);
+    }
+}
+
+// ---- number format ---------------------------------------------------------------------------------------
+
+void ZDataInput::SetNumberFormatter(const ZNumberFormatter& formatter, bool usingDefault)
+{
+    const bool changed = !(formatter == m_formatter);
+    if (changed) {
+        m_formatter = formatter;
+        if (m_owner)
+            m_owner->OnNumberFormatterChanged(*this);
+    }
+    m_usingDefaultFormat = usingDefault;
+}
+
+void ZDataInput::ResetNumberFormatter()
+{
+    SetNumberFormatter(m_source ? m_source->GetNumberFormatter() : ZNumberFormatter(), true);
+}
+
+// ---- source events
+// -------------------------------------------------------------------------------------------
+
+void ZDataInput::OnDataSetAdded(ZData::IDataMeasurement&, ZData::ZDataSetAddedEventArgs& args)
+{
+    if (m_owner)
+        m_owner->OnDataSetAdded(*this, args);
+}
+
+void ZDataInput::OnDataSetDeleted(ZData::IDataMeasurement&, ZData::ZDataSetDeletedEventArgs& args)
+{
+    if (!m_dataSet || m_dataSet->GetDataSetID() != args.GetDataSetID())
+        return;
+    if (m_owner)
+        m_owner->OnDataSetDeleted(*this, args);
+    else
+        DetachSourceAdapter();
+}
+
+void ZDataInput::OnSourceDeleted(ZData::IDataSource&, ZData::ZDataSourceDeletedEventArgs& args)
+{
+    if (m_owner) {
+        m_owner->OnDataSourceDeleted(*this, args);
+        return;
+    }
+    DetachSourceAdapter();
+    DisconnectSource(false);
+}
+
+void ZDataInput::OnTypeChanging(ZData::IDataSource&, ZData::ZDataSourceTypeChangingArgs& args)
+{
+    if (m_owner)
+        m_owner->OnDataSourceTypeChanging(*this, args);
+}
+
+void ZDataInput::OnUnitChanged(ZData::IDataSource&, ZData::ZUnitChangedEventArgs& args)
+{
+    if (m_owner)
+        m_owner->OnSourceUnitChanged(*this, args);
+}
+
+void ZDataInput::OnNumberFormatterChanged(ZData::IDataSource&, ZData::ZNumberFormatterChangedEventArgs&)
+{
+    if (m_usingDefaultFormat)
+        ResetNumberFormatter();
+}
+
+void ZDataInput::OnErrorChanged(ZData::IDataSource&, ZData::ZErrorChangedEventArgs&)
+{
+    if (m_usingGlobalDefaultAccuracy)
+        UseSourceDefaultAccuracy();
+}

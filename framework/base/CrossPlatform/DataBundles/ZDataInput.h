@@ -1,0 +1,278 @@
+#pragma once
+
+#include "DataAdapters/ZDataAdapter.h"
+#include "DataStore/Values/ZDataToken.h"
+#include "Foundation/ZNumberFormatter.h"
+
+#include <QReadWriteLock>
+#include <QUuid>
+#include <QVector>
+
+#include <memory>
+
+class IInputOwner;
+class ZReferenceCache;
+class ZUnitConverterAdapter;
+
+namespace ZData {
+class IDataMeasurement;
+class IDataSource;
+class ISingleValueDataSource;
+class ZDataSetAddedEventArgs;
+class ZDataSetDeletedEventArgs;
+class ZDataSourceDeletedEventArgs;
+class ZDataSourceTypeChangingArgs;
+class ZErrorChangedEventArgs;
+class ZNumberFormatterChangedEventArgs;
+class ZUnitChangedEventArgs;
+} // namespace ZData
+
+// One column of a data bundle: the bottom link of an adapter chain (type 1004,
+// the largest rank). It binds itself to a data source of the repository (a
+// data set of a measurement through the data-set adapter the measurement
+// makes, or a single-value source through its constant adapter), owns and
+// deletes every adapter above it, turns the source's events into calls on its
+// owner, formats values as text, keeps the column's error-bar settings and the
+// caches the bundle's alignment fills: a window of source values, a read and a
+// work reference cache and a write cache that batches appends to the work
+// cache. The caches are guarded by a recursive read-write lock; reads
+// forwarded up the chain are made without it. GUI thread, except the reads.
+class ZDataInput : public ZDataAdapter
+{
+public:
+    static constexpr int AdapterType = 1004;
+    static constexpr uint32_t InputRank = 2147483647u;
+    static constexpr uint32_t NoIndex = 0xFFFFFFFFu;
+    static constexpr int WindowSize = 10000;
+    static constexpr int WindowLead = 100;
+    static constexpr int WriteCacheBatch = 10000;
+    // Tracking modes: stay on the bound data set, follow new ones, stay,
+    // follow the latest.
+    enum TrackingMode
+    {
+        StayOnDataSet = 0,
+        FollowNewDataSets = 1,
+        Stay = 2,
+        FollowLatest = 3
+    };
+    // Value-attribute bits of the aligned cache's records.
+    static constexpr uint32_t InterpolatedBit = 0x100;
+    static constexpr uint32_t ReferenceBit = 0x200;
+    static constexpr uint32_t PreviewBit = 0x400;
+
+    explicit ZDataInput(IInputOwner* owner);
+    // Deletes the error inputs and every adapter above this one.
+    ~ZDataInput() override;
+
+    // ---- the chain ----
+    ZDataAdapter* Clone() const override { return nullptr; }
+    int GetAdapterType() const override { return AdapterType; }
+    void GetDescriptor(ZDataAdapterDescriptor& descriptor) const override;
+    bool IsRemovable() const override { return false; }
+    // Also puts a copy of a copyable adapter above each error input.
+    void AddUpstreamAdapter(ZDataAdapter* adapter) override;
+    void AddDownstreamAdapter(ZDataAdapter*) override {}
+    void RemoveFromChain() override {}
+    // Points the reference caches at the new upstream.
+    void SetUpstreamAdapter(ZDataAdapter* adapter) override;
+    void RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args) override;
+    void RaiseDataCollectionStarted(ZData::IDataRead& sender) override;
+    void RaiseDataCollectionEnded(ZData::IDataRead& sender) override;
+    // Takes the adapter of the type out and deletes it; false when there is none.
+    bool RemoveAdapterOfType(int type);
+    ZUnitConverterAdapter* GetUnitConverter() const;
+
+    // ---- binding ----
+    IInputOwner* GetOwner() const { return m_owner; }
+    int GetInputIndex() const { return m_inputIndex; }
+    void SetInputIndex(int index) { m_inputIndex = index; }
+    // Binds the input to the source and, for a measurement, to its data set of
+    // the id (a null id: none yet). A null source unbinds it. Keeping the
+    // adapters leaves the ones below the source adapter in place.
+    void SetDataSource(ZData::IDataSource* source, const QUuid& dataSetId, bool keepAdapters = false);
+    // Takes the source adapter out and deletes it, with the data set and caches.
+    void DetachSourceAdapter();
+    // Forgets the source; without keepAdapters every adapter above goes too.
+    void DisconnectSource(bool keepAdapters);
+    ZData::IDataSource* GetDataSource() const { return m_source; }
+    ZData::IDataMeasurement* GetMeasurement() const { return m_measurement; }
+    ZData::IDataInfo* GetDataSet() const { return m_dataSet; }
+    // The data set asked for and not found yet, which the bundle comes back to.
+    const QUuid& GetRememberedDataSetId() const { return m_rememberedId; }
+    int GetTrackingMode() const { return m_trackingMode; }
+    void SetTrackingMode(int mode) { m_trackingMode = mode; }
+    bool IsBurstComplete() const { return m_burstComplete; }
+    bool HasDataSetSource() const;
+    // The view the data-set adapter reads through (0 live, 1 completed
+    // buffer, 2 every sample); a change resets the caches.
+    void SetDataSetAccessMode(int mode);
+    bool IsSourceReady() const;
+    // EUID, data-set id, source type and the unit the input shows.
+    ZDataToken GetToken() const;
+    ZData::UnitType GetUnit() const;
+    bool IsTimeDataSet() const;
+    // A null id matches an unbound input, the repository's placeholder any
+    // bound input, else the source's EUID.
+    bool MatchesSource(const QUuid& euid) const;
+
+    // ---- reads ----
+    ZData::IDataInfo* GetDataInfo() override { return m_dataSet; }
+    uint32_t GetDataCount() const override;
+    uint32_t GetAcceptedDataCount() const override;
+    ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
+                                      QVector<ZDataValue>& values) const override;
+    ZData::DataError GetLastData(ZDataValue& value) const override;
+    // InvalidOperation while a read cache exists.
+    ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
+    ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
+                                      ZStringValue& value) const override;
+    // Numeric columns are formatted with the input's number formatter.
+    ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
+    ZData::DataError GetLastString(ZStringValue& value) const override;
+
+    // ---- window reads (alignment, interpolation) ----
+    // Window mode: reads of the source go through a window of WindowSize
+    // values that starts WindowLead before the index asked for.
+    void SetWindowMode(bool on);
+    bool IsWindowMode() const { return m_windowMode; }
+    ZData::DataError ReadWindowValue(uint32_t index, ZDataValue& value);
+    ZData::DataError ReadWindowIndependent(uint32_t index, ZDataValue& value);
+    // The first independent value not below x, its index and dependent value.
+    ZData::DataError FindWindowValue(const ZDataValue& x, uint32_t& index, ZDataValue& value);
+    // The window's first index; NoIndex when empty.
+    uint32_t GetWindowFirst() const { return m_windowFirst; }
+
+    // ---- aligned caches ----
+    // Creates the read cache (and a separate work cache when asked) over the upstream.
+    void CreateAlignedCaches(bool separate);
+    void SwapAlignedCaches();
+    void DropWorkCache();
+    void DeleteAlignedCaches();
+    bool HasReadCache() const { return m_readCache != nullptr; }
+    // Keeps the entries up to lastKept (-1 none; -2 all).
+    ZData::DataError TruncateAlignedCache(uint32_t lastKept);
+    void ClearAlignedCache();
+    // Queues a value for the work cache, flushing a full batch first.
+    ZData::DataError AppendToWriteCache(const ZDataValue& value);
+    // Queues a reference to the source's value at the index, or the value
+    // itself when it was interpolated or there is no source index.
+    ZData::DataError AppendAlignedValue(const ZDataValue& value, uint32_t sourceIndex);
+    // Appends the write cache to the work cache. On failure the values stay
+    // queued and the error is answered (and logged once until the caches are
+    // cleared).
+    ZData::DataError FlushWriteCache();
+    int GetWriteCacheCount() const { return m_writeCache.size(); }
+    void ResetCaches();
+    uint32_t GetAlignedCount() const;
+    uint32_t MapToAlignedIndex(uint32_t index, bool forward) const;
+    uint32_t FindAlignedIndex(double sourceIndex) const;
+
+    // ---- edits: checked, then forwarded ----
+    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                    const ZStringValue& dependent) override;
+    ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                    const ZDataValue& dependent) override;
+    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZStringValue& dependent) override;
+    ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
+                                       const ZDataValue& dependent) override;
+    ZData::DataError ClearDataRangeAtIndex(uint32_t first, uint32_t last) override;
+    ZData::DataError DeleteDataRangeAtIndex(QUuid& id, uint32_t first, uint32_t last, bool record) override;
+    ZData::DataError RecoverDeletedDataBlock(const QUuid& id) override;
+    ZData::DataError ExcludeData(QUuid& id, uint32_t first, uint32_t last);
+    ZData::DataError IncludeData(QUuid& id, uint32_t first, uint32_t last);
+
+    // ---- ranges ----
+    // The source's display range through the chain's transforms; 0 when filled.
+    ZData::DataError GetSourceRange(ZDataValue& minimum, ZDataValue& maximum) const;
+    ZData::DataError GetMeasurementRange(ZDataValue& minimum, ZDataValue& maximum) const;
+    // From the statistics: ValueNotFound with the flag set while there are none.
+    ZData::DataError GetDataRange(ZDataValue& minimum, ZDataValue& maximum, bool& noStatistics) const;
+    void ToInputUnits(ZDataValue& value) const;
+    void FromInputUnits(ZDataValue& value) const;
+
+    // ---- error bars (which: 0 upper, 1 lower) ----
+    int GetAccuracyType() const { return m_accuracyType; }
+    void SetAccuracyType(int type);
+    double GetAccuracy(int which) const;
+    void SetAccuracy(int which, double value);
+    bool GetShowErrors() const { return m_showErrors; }
+    void SetShowErrors(bool show);
+    bool IsUsingGlobalDefaultAccuracy() const { return m_usingGlobalDefaultAccuracy; }
+    void SetUsingGlobalDefaultAccuracy(bool on) { m_usingGlobalDefaultAccuracy = on; }
+    ZDataToken GetErrorToken(int which) const { return which == 1 ? m_minErrorToken : m_maxErrorToken; }
+    // Binds the error column of the bound: the source of the token's EUID
+    // (found through the resolver) and its data set.
+    void SetErrorToken(const ZDataToken& token, int which, ZData::IDataSource* source);
+    ZDataInput* GetErrorInput(int which) const;
+    // The error of the value at the index, never negative; NaN when it cannot be read.
+    double GetErrorAt(uint32_t index, int which) const;
+    // Copies the error settings of the source.
+    void UseSourceDefaultAccuracy();
+
+    // ---- number format ----
+    const ZNumberFormatter& GetNumberFormatter() const { return m_formatter; }
+    bool IsUsingDefaultNumberFormat() const { return m_usingDefaultFormat; }
+    void SetNumberFormatter(const ZNumberFormatter& formatter, bool usingDefault);
+    void ResetNumberFormatter();
+
+private:
+    enum class EditCheck
+    {
+        Index,
+        Range,
+        None
+    };
+    ZData::DataError CheckEdit(uint32_t first, uint32_t last, EditCheck check) const;
+    ZData::DataError Logged(ZData::DataError error, const QString& message) const;
+    void Subscribe();
+    void Unsubscribe();
+    void RemoveAllUpstreamAdapters();
+    ZData::DataError FlushWriteCacheLocked();
+    void ResetCachesLocked();
+    ZData::DataError LoadWindow(uint32_t index);
+    ZDataInput* MakeErrorInput(int which);
+    void NotifyErrorOptions(bool valueChanged, int which, double value);
+
+    void OnDataSetAdded(ZData::IDataMeasurement& sender, ZData::ZDataSetAddedEventArgs& args);
+    void OnDataSetDeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetDeletedEventArgs& args);
+    void OnSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args);
+    void OnTypeChanging(ZData::IDataSource& sender, ZData::ZDataSourceTypeChangingArgs& args);
+    void OnUnitChanged(ZData::IDataSource& sender, ZData::ZUnitChangedEventArgs& args);
+    void OnNumberFormatterChanged(ZData::IDataSource& sender, ZData::ZNumberFormatterChangedEventArgs& args);
+    void OnErrorChanged(ZData::IDataSource& sender, ZData::ZErrorChangedEventArgs& args);
+
+    IInputOwner* m_owner;
+    int m_inputIndex = -1;
+    ZData::IDataSource* m_source = nullptr;
+    ZData::IDataMeasurement* m_measurement = nullptr;
+    ZData::IDataInfo* m_dataSet = nullptr;
+    QUuid m_rememberedId;
+    int m_trackingMode = FollowLatest;
+    bool m_burstComplete = true;
+
+    ZNumberFormatter m_formatter;
+    bool m_usingDefaultFormat = true;
+
+    int m_accuracyType = 0;
+    double m_minAccuracy[3] = {0.0, 0.0, 0.0};
+    double m_maxAccuracy[3] = {0.0, 0.0, 0.0};
+    ZDataToken m_minErrorToken;
+    ZDataToken m_maxErrorToken;
+    std::unique_ptr<ZDataInput> m_minErrorInput;
+    std::unique_ptr<ZDataInput> m_maxErrorInput;
+    bool m_usingGlobalDefaultAccuracy = true;
+    bool m_showErrors = false;
+
+    mutable QReadWriteLock m_lock{QReadWriteLock::Recursive};
+    std::unique_ptr<ZReferenceCache> m_readCache;
+    std::unique_ptr<ZReferenceCache> m_separateWorkCache;
+    bool m_writeFailureReported = false;
+    uint32_t m_alignedLastIndex = NoIndex;
+    bool m_windowMode = false;
+    QVector<ZDataValue> m_windowValues;
+    QVector<ZDataValue> m_windowIndependents;
+    uint32_t m_windowFirst = NoIndex;
+    QVector<ZDataValue> m_writeCache;
+};

@@ -1,0 +1,244 @@
+#include "DataBundles/ZDataInput.h"
+#include "DataAdapters/ZAdapterOffset.h"
+#include "DataAdapters/ZConstantDataAdapter.h"
+#include "DataBundles/IInputOwner.h"
+#include "DataSources/ZDataSetAdapter.h"
+#include "DataSources/ZExperimentalConstant.h"
+#include "framework/base/CrossPlatform/DataSources/TestKinds.h"
+#include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
+#include "framework/base/CrossPlatform/DataStore/StagingFolderFixture.h"
+#include "support/MessageCapture.h"
+
+#include <gtest/gtest.h>
+
+using ZData::DataError;
+using namespace datasettest;
+
+namespace {
+
+// Counts what the input tells its owner.
+class RecordingOwner : public IInputOwner
+{
+public:
+    void OnDataChanged(ZDataInput&, ZData::ZDataChangedEventArgs&) override { ++changes; }
+    void OnErrorOptionsChanged(ZDataInput&, ZData::ZErrorOptionsChangedEventArgs&) override
+    {
+        ++errorOptions;
+    }
+    int changes = 0;
+    int errorOptions = 0;
+};
+
+// An input bound to a measurement of the given type code with one run of n
+// samples (time i / 10, value 100 + i).
+class DataInputTest : public StagingFolderTest
+{
+protected:
+    void Bind(int32_t type, int n)
+    {
+        input.reset();
+        measurement = std::make_unique<TestMeasurementKind>(QUuid::createUuid(), type);
+        auto dataSet =
+            std::make_unique<ZDataSet>(runId, 1u, 1, false, ZDataSet::TimeVariable, Numbers(Times(0, n)),
+                                       Numbers(Values(0, n)), measurement.get());
+        dataSetRaw = dataSet.get();
+        ASSERT_TRUE(measurement->AddDataSet(std::move(dataSet)));
+        input = std::make_unique<ZDataInput>(&owner);
+        input->SetDataSource(measurement.get(), runId);
+        ASSERT_EQ(dataSetRaw, input->GetDataSet());
+    }
+    void TearDown() override
+    {
+        input.reset();
+        measurement.reset();
+        StagingFolderTest::TearDown();
+    }
+
+    QUuid runId = QUuid::createUuid();
+    RecordingOwner owner;
+    std::unique_ptr<TestMeasurementKind> measurement;
+    ZDataSet* dataSetRaw = nullptr;
+    std::unique_ptr<ZDataInput> input;
+};
+
+TEST_F(DataInputTest, BindingPutsTheDataSetAdapterOnTopAndReadsThroughIt)
+{
+    Bind(1000, 20);
+    EXPECT_TRUE(input->HasDataSetSource());
+    EXPECT_EQ(20u, input->GetDataCount());
+    ZDataValue value;
+    ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(3, value));
+    EXPECT_DOUBLE_EQ(103.0, value.ToDouble());
+    const ZDataToken token = input->GetToken();
+    EXPECT_EQ(measurement->GetEUID(), token.GetEUID());
+    EXPECT_EQ(runId, token.GetDataSetID());
+    EXPECT_TRUE(input->MatchesSource(measurement->GetEUID()));
+    EXPECT_FALSE(input->MatchesSource(QUuid()));
+
+    ASSERT_EQ(DataError::NoError, dataSetRaw->AppendData(ZDataValue(2.0), ZDataValue(120.0)));
+    EXPECT_EQ(1, owner.changes);
+
+    // A data set that does not exist yet is remembered.
+    const QUuid later = QUuid::createUuid();
+    input->SetDataSource(measurement.get(), later);
+    EXPECT_EQ(nullptr, input->GetDataSet());
+    EXPECT_EQ(later, input->GetRememberedDataSetId());
+    EXPECT_FALSE(input->HasDataSetSource());
+}
+
+TEST_F(DataInputTest, EditsAreCheckedBeforeTheyGoUpstream)
+{
+    struct Case
+    {
+        int32_t type;
+        uint32_t first;
+        uint32_t last;
+        DataError expected;
+    } cases[] = {
+        {1000, 0xFFFFFFFFu, 0, DataError::InvalidIndex}, {1000, 5, 4, DataError::InvalidIndex},
+        {1000, 0, 0xFFFFFFFFu, DataError::InvalidIndex}, {1002, 1, 2, DataError::InvalidOperation},
+        {1006, 1, 2, DataError::InvalidOperation},       {1000, 1, 2, DataError::NoError},
+    };
+    MessageCapture messages;
+    for (const Case& c : cases) {
+        Bind(c.type, 10);
+        EXPECT_EQ(c.expected, input->ClearDataRangeAtIndex(c.first, c.last)) << c.type << " " << c.first;
+    }
+    // The last binding is a sensor column: the unset index is refused before the data set sees it.
+    EXPECT_EQ(DataError::InvalidIndex, input->SetDataAtIndex(0xFFFFFFFFu, ZDataValue(), ZDataValue(1.0)));
+    EXPECT_EQ(10u, dataSetRaw->GetDataCount());
+    ZDataValue value;
+    ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(1, value));
+    EXPECT_TRUE(value.IsEmpty());
+    ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(0, value));
+    EXPECT_DOUBLE_EQ(100.0, value.ToDouble());
+    EXPECT_TRUE(messages.GetLines()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("ZDataInput::ClearDataRangeAtIndex: Error clearing data range, "
+                                             "error(2) = InvalidIndex, begin index = 5, end index = 4")));
+
+    // A single-value column has no data set to edit.
+    ZExperimentalConstant constant(QUuid::createUuid(), true);
+    ZDataInput constantInput(nullptr);
+    constantInput.SetDataSource(&constant, QUuid());
+    EXPECT_EQ(ZConstantDataAdapter::AdapterType, constantInput.GetUpstreamAdapter()->GetAdapterType());
+    EXPECT_EQ(DataError::NoDataConnection, constantInput.SetDataAtIndex(0, ZDataValue(), ZDataValue(1.0)));
+    EXPECT_EQ(DataError::InvalidIndex,
+              constantInput.SetDataAtIndex(0xFFFFFFFFu, ZDataValue(), ZDataValue(1.0)));
+}
+
+TEST_F(DataInputTest, AWindowStartsALeadBeforeTheIndexRead)
+{
+    Bind(1000, 1000);
+    input->SetWindowMode(true);
+    struct Case
+    {
+        uint32_t index;
+        uint32_t first;
+    } cases[] = {{50, 50}, {250, 150}, {100, 0}, {999, 899}};
+    for (const Case& c : cases) {
+        input->ResetCaches();
+        ZDataValue value;
+        ASSERT_EQ(DataError::NoError, input->ReadWindowValue(c.index, value));
+        EXPECT_DOUBLE_EQ(100.0 + c.index, value.ToDouble());
+        EXPECT_EQ(c.first, input->GetWindowFirst()) << c.index;
+    }
+    // A read before the window loads it again; one inside does not.
+    ZDataValue value;
+    ASSERT_EQ(DataError::NoError, input->ReadWindowIndependent(140, value));
+    EXPECT_DOUBLE_EQ(14.0, value.ToDouble());
+    EXPECT_EQ(40u, input->GetWindowFirst());
+    ASSERT_EQ(DataError::NoError, input->ReadWindowValue(900, value));
+    EXPECT_EQ(40u, input->GetWindowFirst());
+    uint32_t index = 0;
+    ASSERT_EQ(DataError::NoError, input->FindWindowValue(ZDataValue(90.05), index, value));
+    EXPECT_EQ(901u, index);
+    EXPECT_DOUBLE_EQ(1001.0, value.ToDouble());
+    EXPECT_EQ(DataError::InvalidIndex, input->ReadWindowValue(1000, value));
+}
+
+TEST_F(DataInputTest, TheWriteCacheFlushesWholeBatchesAndTheReadCacheServesReads)
+{
+    Bind(1000, 10);
+    input->CreateAlignedCaches(false);
+    for (int i = 0; i < ZDataInput::WriteCacheBatch; ++i)
+        ASSERT_EQ(DataError::NoError, input->AppendAlignedValue(ZDataValue(1.0), uint32_t(i % 10)));
+    EXPECT_EQ(0u, input->GetAlignedCount());
+    ASSERT_EQ(DataError::NoError, input->AppendToWriteCache(ZDataValue(7.0)));
+    EXPECT_EQ(uint32_t(ZDataInput::WriteCacheBatch), input->GetAlignedCount());
+    EXPECT_EQ(1, input->GetWriteCacheCount());
+    ASSERT_EQ(DataError::NoError, input->FlushWriteCache());
+
+    ZDataValue value;
+    ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(13, value));
+    EXPECT_DOUBLE_EQ(103.0, value.ToDouble());
+    ASSERT_EQ(DataError::NoError, input->GetLastData(value));
+    EXPECT_DOUBLE_EQ(7.0, value.ToDouble());
+    uint32_t index = 0;
+    EXPECT_EQ(DataError::InvalidOperation, input->GetDataAtValue(ZDataValue(0.1), index, value));
+    ASSERT_EQ(DataError::NoError, input->TruncateAlignedCache(4));
+    EXPECT_EQ(5u, input->GetAlignedCount());
+    input->DeleteAlignedCaches();
+    EXPECT_EQ(DataError::NoError, input->GetDataAtValue(ZDataValue(0.1), index, value));
+}
+
+TEST_F(DataInputTest, AFailedFlushKeepsTheValuesAndReportsTheError)
+{
+    Bind(1000, 10);
+    input->CreateAlignedCaches(false);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(DataError::NoError, input->AppendToWriteCache(ZDataValue(double(i))));
+    // The store cannot grow (a full disk): the values stay queued.
+    m_files.failResize = [](qint64) { return true; };
+    MessageCapture messages;
+    EXPECT_NE(DataError::NoError, input->FlushWriteCache());
+    EXPECT_EQ(3000, input->GetWriteCacheCount());
+    EXPECT_EQ(0u, input->GetAlignedCount());
+    EXPECT_NE(DataError::NoError, input->FlushWriteCache());
+    EXPECT_EQ(3000, input->GetWriteCacheCount());
+    const QStringList failures = messages.GetLines().filter(
+        QStringLiteral("ZDataInput::_FlushWriteCache failed to write to storage buffer"));
+    EXPECT_EQ(1, failures.size()) << "logged once until the caches are cleared";
+}
+
+TEST_F(DataInputTest, RangesAndErrorBars)
+{
+    Bind(1000, 10);
+    ZDataValue minimum;
+    ZDataValue maximum;
+    bool noStatistics = false;
+    EXPECT_EQ(DataError::ValueNotFound, input->GetDataRange(minimum, maximum, noStatistics));
+    EXPECT_TRUE(noStatistics);
+
+    measurement->SetDefaultMinimumDisplayValue(-1.0);
+    measurement->SetDefaultMaximumDisplayValue(4.0);
+    auto offset = std::make_unique<ZAdapterOffset>(ZAdapterOffset::OffsetType, 10.0);
+    input->AddUpstreamAdapter(offset.release());
+    EXPECT_EQ(DataError::NoError, input->GetSourceRange(minimum, maximum));
+    EXPECT_DOUBLE_EQ(9.0, minimum.ToDouble());
+    EXPECT_DOUBLE_EQ(14.0, maximum.ToDouble());
+
+    ASSERT_EQ(DataError::NoError, dataSetRaw->SetDataAtIndex(2, ZDataValue(0.2), ZDataValue(-30.0)));
+    input->SetAccuracyType(1);
+    input->SetAccuracy(0, 5.0);
+    // -30 stored, -20 read through the offset.
+    EXPECT_DOUBLE_EQ(1.0, input->GetErrorAt(2, 0));
+    input->SetAccuracyType(2);
+    input->SetAccuracy(1, -0.5);
+    EXPECT_DOUBLE_EQ(0.5, input->GetErrorAt(2, 1));
+    EXPECT_EQ(4, owner.errorOptions);
+    EXPECT_FALSE(input->IsUsingGlobalDefaultAccuracy());
+}
+
+TEST_F(DataInputTest, DestroyingTheInputDeletesItsChainAndLeavesTheSourceAlone)
+{
+    Bind(1000, 10);
+    input->AddUpstreamAdapter(new ZAdapterOffset(ZAdapterOffset::OffsetType, 1.0));
+    input->AddUpstreamAdapter(new ZAdapterOffset(ZAdapterOffset::DateOffsetType, 2.0));
+    input.reset();
+    // The data set no longer has a reader: appending raises into nobody.
+    EXPECT_EQ(DataError::NoError, dataSetRaw->AppendData(ZDataValue(1.0), ZDataValue(1.0)));
+    EXPECT_EQ(0, owner.changes);
+}
+
+} // namespace
