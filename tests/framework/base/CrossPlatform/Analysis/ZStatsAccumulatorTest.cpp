@@ -222,3 +222,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// The fuzz target's seeds load into lists whose valid entries are finite and
+// survive a save and load unchanged.
+TEST(ZStatsAttributes, FuzzSeedsLoadIntoSoundLists)
+{
+    const QDir seeds(QStringLiteral(KINETRA_STATS_SEEDS_DIR));
+    const QStringList names = seeds.entryList(QDir::Files);
+    ASSERT_GE(names.size(), 3);
+    int validEntries = 0;
+    for (const QString& name : names) {
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(file.readAll())) << name.toStdString();
+        QDomElement element = document.documentElement();
+        if (element.tagName() != QStringLiteral("Statistics"))
+            element = element.firstChildElement(QStringLiteral("Statistics"));
+        ZDataStatsList list;
+        ZStatsAttributes::Load(element, list);
+        ASSERT_EQ(list.size(), ZDataStatsResult::PositionCount);
+        QDomDocument saved;
+        QDomElement again = saved.createElement(QStringLiteral("Statistics"));
+        ZStatsAttributes::Save(list, again);
+        ZDataStatsList reloaded;
+        ZStatsAttributes::Load(again, reloaded);
+        for (int p = ZDataStatsResult::Min; p <= ZDataStatsResult::Area; ++p) {
+            if (!list[p].IsValid())
+                continue;
+            ++validEntries;
+            EXPECT_TRUE(std::isfinite(list[p].ToDouble())) << name.toStdString() << " " << p;
+            EXPECT_TRUE(reloaded[p].IsValid());
+            EXPECT_EQ(reloaded[p].ToDouble(), list[p].ToDouble());
+        }
+    }
+    EXPECT_GT(validEntries, 6);
+}
+
+} // namespace
