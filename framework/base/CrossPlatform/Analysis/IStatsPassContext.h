@@ -27,4 +27,7 @@ public:
 
     virtual ~IStatsPassContext() = default;
     virtual Pass DescribePass() const = 0;
+    // The number of (non-internal) selections of the column; asked on the
+    // owner's thread when a result is announced.
+    virtual int GetSelectionCount() const { return 0; }
 };
