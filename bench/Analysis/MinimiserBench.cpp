@@ -93,9 +93,10 @@ std::vector<double> RunLmdif(const Setup& s)
     const int n = s.start.size();
     const int m = s.points.Count();
     Reference reference{s.model.get(), &s.points, s.start};
-    std::vector<double> x(size_t(n)), fvec(size_t(m)), diag(size_t(n)), fjac(size_t(m) * n), qtf(size_t(n)),
-        wa1(size_t(n)), wa2(size_t(n)), wa3(size_t(n)), wa4(size_t(m));
-    std::vector<int> ipvt(size_t(n));
+    const size_t nn = size_t(n);
+    const size_t mm = size_t(m);
+    std::vector<double> x(nn), fvec(mm), diag(nn), fjac(mm * nn), qtf(nn), wa1(nn), wa2(nn), wa3(nn), wa4(mm);
+    std::vector<int> ipvt(nn);
     for (int j = 0; j < n; ++j)
         x[size_t(j)] = s.start[j].value;
     int nfev = 0;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cfloat>
+#include <cmath>
 
 namespace {
 

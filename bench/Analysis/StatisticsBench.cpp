@@ -41,17 +41,14 @@ const std::vector<double>& Plain()
     return plain;
 }
 
-// The accumulator over the column in the blocks the worker reads.
+// The accumulator over the column in the blocks the worker reads, as the
+// worker's pass feeds it.
 void Pass(ZStatsAccumulator& stats, int from, int to)
 {
     const ZStatsAccumulator::Rules rules;
-    const ZDataValue none;
     const QVector<ZDataValue>& column = Column();
-    for (int block = from; block < to; block += kBlock) {
-        const int end = std::min(to, block + kBlock);
-        for (int i = block; i < end; ++i)
-            stats.AddPoint(column[i], none, rules);
-    }
+    for (int block = from; block < to; block += kBlock)
+        stats.AddBlock(column.constData() + block, nullptr, std::min(to, block + kBlock) - block, rules);
 }
 
 void BM_StatisticsFullPass(benchmark::State& state)

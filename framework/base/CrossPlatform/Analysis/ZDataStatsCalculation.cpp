@@ -233,7 +233,6 @@ void ZDataStatsCalculation::Compute()
 
     QVector<ZDataValue> values;
     QVector<ZDataValue> partners;
-    const ZDataValue none;
     for (;;) {
         uint32_t start;
         ZStatsAccumulator working;
@@ -276,8 +275,7 @@ void ZDataStatsCalculation::Compute()
                 return;
             }
         }
-        for (uint32_t i = 0; i < got; ++i)
-            working.AddPoint(values[int(i)], readPartner ? partners[int(i)] : none, rules);
+        working.AddBlock(values.constData(), readPartner ? partners.constData() : nullptr, int(got), rules);
 
         ZDataStatsList snapshot;
         int progress = 0;

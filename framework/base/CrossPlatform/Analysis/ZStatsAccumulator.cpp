@@ -1,5 +1,6 @@
 #include "Analysis/ZStatsAccumulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,7 +27,7 @@ void ZStatsAccumulator::Reset()
     m_lastB = ZDataValue();
 }
 
-bool ZStatsAccumulator::AddPoint(const ZDataValue& a, const ZDataValue& b, const Rules& rules)
+bool ZStatsAccumulator::Accepts(const ZDataValue& a, const ZDataValue& b, const Rules& rules) const
 {
     if (a.HasAttributes(ExcludedMark))
         return false;
@@ -37,6 +38,77 @@ bool ZStatsAccumulator::AddPoint(const ZDataValue& a, const ZDataValue& b, const
     if (!IsFiniteReal(a))
         return false;
     if (rules.selection && !a.HasAttributes(SelectedMark) && !(rules.area && b.HasAttributes(SelectedMark)))
+        return false;
+    return true;
+}
+
+uint64_t ZStatsAccumulator::AddBlock(const ZDataValue* a, const ZDataValue* b, int count, const Rules& rules)
+{
+    const ZDataValue none;
+    if (rules.area && b) {
+        uint64_t accepted = 0;
+        for (int i = 0; i < count; ++i)
+            accepted += AddPoint(a[i], b[i], rules) ? 1 : 0;
+        return accepted;
+    }
+    constexpr int kChunk = 1024;
+    double values[kChunk];
+    uint64_t accepted = 0;
+    for (int start = 0; start < count; start += kChunk) {
+        const int end = std::min(count, start + kChunk);
+        int n = 0;
+        for (int i = start; i < end; ++i)
+            if (Accepts(a[i], b ? b[i] : none, rules))
+                values[n++] = a[i].GetRawValue();
+        MergeValues(values, n);
+        accepted += uint64_t(n);
+    }
+    return accepted;
+}
+
+void ZStatsAccumulator::MergeValues(const double* values, int count)
+{
+    if (count == 0)
+        return;
+    double low = values[0], high = values[0], sum = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double x = values[i];
+        low = x < low ? x : low;
+        high = x > high ? x : high;
+        sum += x;
+    }
+    const double n = double(count);
+    // Two passes over the block: its mean, then the squared deviations from
+    // it, corrected by the rounding left in the mean.
+    const double blockMean = sum / n;
+    double squares = 0.0, residual = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double d = values[i] - blockMean;
+        squares += d * d;
+        residual += d;
+    }
+    const double blockM2 = squares - residual * residual / n;
+    if (low < m_min)
+        m_min = low;
+    if (high > m_max)
+        m_max = high;
+    if (m_count == 0) {
+        m_count = uint64_t(count);
+        m_mean = blockMean + residual / n;
+        m_m2 = blockM2;
+        return;
+    }
+    const double before = double(m_count);
+    const double total = before + n;
+    const double delta = (blockMean + residual / n) - m_mean;
+    m_mean += delta * n / total;
+    m_m2 += blockM2 + delta * delta * before * n / total;
+    m_count += uint64_t(count);
+}
+
+bool ZStatsAccumulator::AddPoint(const ZDataValue& a, const ZDataValue& b, const Rules& rules)
+{
+    if (!Accepts(a, b, rules))
         return false;
 
     AddValue(a.GetRawValue());

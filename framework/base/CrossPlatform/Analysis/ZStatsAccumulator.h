@@ -39,6 +39,12 @@ public:
     // without partner). Returns whether the point was accepted. A value that
     // is not a finite real number is never accepted.
     bool AddPoint(const ZDataValue& a, const ZDataValue& b, const Rules& rules);
+    // A block of points (b may be null: no partner), judged as AddPoint
+    // judges each; the accepted values are merged into the running figures
+    // in one step (mean and spread of the block, then the pairwise merge),
+    // which is both faster and at least as accurate as one update per value.
+    // Returns the number accepted.
+    uint64_t AddBlock(const ZDataValue* a, const ZDataValue* b, int count, const Rules& rules);
     // A plain accepted value (no area).
     void AddValue(double x);
 
@@ -58,6 +64,8 @@ public:
 
 private:
     void AddArea(const ZDataValue& a, const ZDataValue& b);
+    bool Accepts(const ZDataValue& a, const ZDataValue& b, const Rules& rules) const;
+    void MergeValues(const double* values, int count);
 
     uint64_t m_count = 0;
     double m_min = 0.0;

@@ -265,3 +265,45 @@ TEST(ZStatsAttributes, FuzzSeedsLoadIntoSoundLists)
 }
 
 } // namespace
+
+namespace {
+
+// Blocks merged in one step give what one update per value gives, for any
+// split, also far from zero.
+TEST(ZStatsAccumulator, BlocksMergeLikeSingleValues)
+{
+    QVector<ZDataValue> values;
+    for (int i = 0; i < 5000; ++i)
+        values.append(ZDataValue(1e9 + std::cos(i * 0.7) * 3.0 + (i % 7 == 0 ? 0.5 : 0.0)));
+    values[17] = ZDataValue(ZStatsAccumulator::ExcludedMark, 1e12);
+    values[99] = ZDataValue(std::nan(""));
+    ZStatsAccumulator single;
+    for (const ZDataValue& v : values)
+        single.AddPoint(v, ZDataValue(), ZStatsAccumulator::Rules());
+    long double sum = 0;
+    for (const ZDataValue& v : values)
+        if (v.IsRealNumber() && !v.HasAttributes(ZStatsAccumulator::ExcludedMark))
+            sum += v.GetRawValue();
+    const long double mean = sum / 4998;
+    long double squares = 0;
+    for (const ZDataValue& v : values)
+        if (v.IsRealNumber() && !v.HasAttributes(ZStatsAccumulator::ExcludedMark))
+            squares += (v.GetRawValue() - mean) * (v.GetRawValue() - mean);
+    const double exactStdDev = double(std::sqrt(squares / 4997));
+    EXPECT_NEAR(single.GetMean(), double(mean), 2e-6);
+    EXPECT_NEAR(single.GetStdDev(), exactStdDev, 1e-9 * exactStdDev);
+    for (int split : {1, 10, 1024, 3000, 4999}) {
+        ZStatsAccumulator blocks;
+        EXPECT_EQ(blocks.AddBlock(values.constData(), nullptr, split, ZStatsAccumulator::Rules()) +
+                      blocks.AddBlock(values.constData() + split, nullptr, values.size() - split,
+                                      ZStatsAccumulator::Rules()),
+                  4998u);
+        EXPECT_EQ(blocks.GetCount(), single.GetCount()) << split;
+        EXPECT_NEAR(blocks.GetMean(), double(mean), 5e-7) << split;
+        EXPECT_NEAR(blocks.GetStdDev(), exactStdDev, 1e-9 * exactStdDev) << split;
+        EXPECT_EQ(blocks.GetMin(), single.GetMin());
+        EXPECT_EQ(blocks.GetMax(), single.GetMax());
+    }
+}
+
+} // namespace
