@@ -5,6 +5,19 @@
 
 namespace {
 
+// From this span on the butterflies run block by block.
+constexpr unsigned int kBlockOuterSpan = 64;
+
+inline void Butterfly(double* e, unsigned int i, unsigned int k, double wr, double wi)
+{
+    const double tr = wr * e[k] - wi * e[k + 1];
+    const double ti = wr * e[k + 1] + wi * e[k];
+    e[k] = e[i] - tr;
+    e[k + 1] = e[i + 1] - ti;
+    e[i] += tr;
+    e[i + 1] += ti;
+}
+
 // In-place radix-2 complex transform (positive exponent) of m complex values
 // stored as pairs at e[1], e[2] ... e[2m - 1], e[2m] (one-based).
 void TransformComplex(double* e, unsigned int m)
@@ -29,21 +42,31 @@ void TransformComplex(double* e, unsigned int m)
         const double s = std::sin(0.5 * theta);
         const double wpr = -2.0 * s * s;
         const double wpi = std::sin(theta);
-        double wr = 1.0;
-        double wi = 0.0;
-        for (unsigned int group = 1; group < span; group += 2) {
-            for (unsigned int i = group; i <= n; i += step) {
-                const unsigned int k = i + span;
-                const double tr = wr * e[k] - wi * e[k + 1];
-                const double ti = wr * e[k + 1] + wi * e[k];
-                e[k] = e[i] - tr;
-                e[k + 1] = e[i + 1] - ti;
-                e[i] += tr;
-                e[i + 1] += ti;
+        if (span < kBlockOuterSpan) {
+            double wr = 1.0;
+            double wi = 0.0;
+            for (unsigned int group = 1; group < span; group += 2) {
+                for (unsigned int i = group; i <= n; i += step)
+                    Butterfly(e, i, i + span, wr, wi);
+                const double old = wr;
+                wr = old * wpr - wi * wpi + wr;
+                wi = wi * wpr + old * wpi + wi;
             }
-            const double old = wr;
-            wr = old * wpr - wi * wpi + wr;
-            wi = wi * wpr + old * wpi + wi;
+        } else {
+            // Wide spans: block by block, so that each block is swept once
+            // while it is in the cache. The twiddles run through the same
+            // recurrence in every block and so take the same values.
+            for (unsigned int block = 1; block <= n; block += step) {
+                double wr = 1.0;
+                double wi = 0.0;
+                for (unsigned int group = 1; group < span; group += 2) {
+                    const unsigned int i = block + group - 1;
+                    Butterfly(e, i, i + span, wr, wi);
+                    const double old = wr;
+                    wr = old * wpr - wi * wpi + wr;
+                    wi = wi * wpr + old * wpi + wi;
+                }
+            }
         }
     }
 }

@@ -5,10 +5,12 @@
 #include <QMutexLocker>
 
 #include <cfloat>
+#include <limits>
 
 namespace {
 
 constexpr uint32_t kExcludedMark = 0x20000;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
@@ -173,24 +175,30 @@ void ZNearestDataPointThread::Search()
         if (count > remaining)
             count = remaining;
         const int usable = std::min(count, std::min(xs.size(), ys.size()));
+        const ZDataValue* xData = xs.constData();
+        const ZDataValue* yData = ys.constData();
         for (int i = 0; i < count; ++i) {
-            if (m_stop.load(std::memory_order_relaxed) || m_repeat.load(std::memory_order_relaxed))
-                return;
-            if (m_cancelled.load(std::memory_order_relaxed)) {
-                Report(false, false, false);
-                return;
+            // Requests, stops and cancels are looked at every few hundred
+            // points: a few microseconds at most.
+            if ((i & 255) == 0) {
+                if (m_stop.load(std::memory_order_relaxed) || m_repeat.load(std::memory_order_relaxed))
+                    return;
+                if (m_cancelled.load(std::memory_order_relaxed)) {
+                    Report(false, false, false);
+                    return;
+                }
             }
             if (i >= usable)
-                continue;
-            const ZDataValue& xv = xs[i];
-            const ZDataValue& yv = ys[i];
-            const double x = xv.ToDouble();
-            const double y = yv.ToDouble();
+                break;
+            const ZDataValue& xv = xData[i];
+            const ZDataValue& yv = yData[i];
+            const double x = xv.IsImaginary() ? kNaN : xv.GetRawValue();
+            const double y = yv.IsImaginary() ? kNaN : yv.GetRawValue();
             if (x < smallestX - Tolerance)
                 smallestX = x;
             if (x > largestX + Tolerance)
                 largestX = x;
-            if (xv.HasAttributes(kExcludedMark) || yv.HasAttributes(kExcludedMark))
+            if (((xv.GetAttributes() | yv.GetAttributes()) & kExcludedMark) != 0)
                 continue;
             const double dx = request.weightX * (request.x - x);
             const double dy = request.weightY * (request.y - y);
