@@ -32,6 +32,13 @@ public:
         }
         SetPoints(x, y);
     }
+    void AppendPoint(double x, double y)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_x.append(ZDataValue(x));
+        m_y.append(ZDataValue(y));
+        m_count = m_x.size();
+    }
     void SetCount(int count)
     {
         QMutexLocker lock(&m_mutex);

@@ -195,6 +195,27 @@ TEST_F(NearestPointTest, ANewRequestDuringAScanGetsAFreshAnswer)
     EXPECT_EQ(answers.received[0].PointIndex, 100);
 }
 
+TEST_F(NearestPointTest, SearchesWhileAnotherThreadAppendsPoints)
+{
+    source.SetPlainPoints({{0, 0}});
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> recorder(QThread::create([&] {
+        for (int i = 1; i <= 300 && !done.load(); ++i) {
+            source.AppendPoint(i, 0.0);
+            QThread::msleep(1);
+        }
+    }));
+    recorder->start();
+    for (int request = 0; request < 20; ++request) {
+        const ZData::ZFindNearestPointEventArgs answer = Find(1e6, 0);
+        EXPECT_TRUE(answer.Found);
+        EXPECT_EQ(answer.ValueX, double(answer.PointIndex));
+        EXPECT_FALSE(answer.HasPointsAfter);
+    }
+    done = true;
+    recorder->wait();
+}
+
 TEST_F(NearestPointTest, DestroyedDuringAScanDropsTheLateAnswer)
 {
     std::vector<std::pair<double, double>> points;
