@@ -20,6 +20,9 @@ packages=(
   zip unzip 7zip libarchive-tools
   # An outside reference for the zip benchmarks only; nothing else links it.
   libminizip-dev
+  # Outside references for the analysis benchmarks only (spectrum, histogram,
+  # minimiser); nothing else links them.
+  libfftw3-dev libgsl-dev libcminpack-dev
   # The MathML renderer's default families resolve through fontconfig to the
   # URW fonts (Century Schoolbook L, URW Chancery L) and DejaVu; its pixel
   # tests pin DejaVu. xmllint checks the MathML it writes.

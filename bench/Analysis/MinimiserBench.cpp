@@ -1,0 +1,153 @@
+// Curve fits through the fit arithmetic (lmmin) beside cminpack's lmdif on
+// the same seeded noisy problems and the same residual function, for 10^3 to
+// 10^5 points and 3 to 7 parameters. Each pair also reports the largest
+// relative difference of the fitted parameters (maxRelDiff).
+#include "Analysis/CreateCurveFitFunction.h"
+#include "Analysis/ZCurveFitPoints.h"
+#include "Analysis/ZCurveFitSolver.h"
+
+#include <benchmark/benchmark.h>
+#include <cminpack-1/cminpack.h>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Problem
+{
+    int type;
+    int terms;
+    std::vector<double> truth;
+    std::vector<double> start;
+    double low, high;
+};
+
+const std::vector<Problem>& Problems()
+{
+    static const std::vector<Problem> problems = {
+        {ZData::EXPONENTIAL_NATURAL, 0, {0.5, 3.0, 1.7}, {0.3, 2.0, 1.2}, 0.0, 5.0},
+        {ZData::GAUSSIAN, 0, {2.0, 0.7, 1.3, 0.5}, {1.5, 0.5, 1.0, 0.3}, -5.0, 5.0},
+        {ZData::SINE_DAMPED, 0, {2.0, 0.3, 4.0, 0.8, 0.5}, {1.8, 0.25, 3.95, 0.7, 0.4}, 0.0, 10.0},
+        {ZData::SINE, 2, {0.5, 1.5, 2.0, 0.3, 0.7, 5.0, 1.0}, {0.4, 1.4, 1.98, 0.35, 0.6, 4.98, 0.9}, 0.0, 10.0},
+    };
+    return problems;
+}
+
+struct Setup
+{
+    std::unique_ptr<ZData::IDataCurveFitFunction> model;
+    ZCurveFitPoints points;
+    QVector<ZData::CurveFit::Params> start;
+};
+
+Setup Make(int problemIndex, int m)
+{
+    const Problem& p = Problems()[size_t(problemIndex)];
+    Setup s;
+    s.model.reset(CreateCurveFitFunction(p.type));
+    s.model->SetTermCount(p.terms);
+    QVector<ZData::CurveFit::Params> truth;
+    for (double v : p.truth) {
+        ZData::CurveFit::Params q;
+        q.value = v;
+        truth.append(q);
+    }
+    std::mt19937_64 random(57u + unsigned(m) + unsigned(problemIndex));
+    std::normal_distribution<double> noise(0.0, 0.02);
+    for (int i = 0; i < m; ++i) {
+        const double x = p.low + (p.high - p.low) * i / (m - 1);
+        s.points.Add(x, s.model->Evaluate(x, truth) + noise(random));
+    }
+    s.points.Finish(false);
+    for (double v : p.start) {
+        ZData::CurveFit::Params q;
+        q.value = v;
+        s.start.append(q);
+    }
+    return s;
+}
+
+struct Reference
+{
+    const ZData::IDataCurveFitFunction* model;
+    const ZCurveFitPoints* points;
+    QVector<ZData::CurveFit::Params> params;
+};
+
+int Residuals(void* data, int m, int n, const double* x, double* fvec, int)
+{
+    Reference& r = *static_cast<Reference*>(data);
+    for (int j = 0; j < n; ++j)
+        r.params[j].value = x[j];
+    for (int i = 0; i < m; ++i)
+        fvec[i] = r.points->y[size_t(i)] - r.model->Evaluate(r.points->x[size_t(i)], r.params);
+    return 0;
+}
+
+std::vector<double> RunLmdif(const Setup& s)
+{
+    const int n = s.start.size();
+    const int m = s.points.Count();
+    Reference reference{s.model.get(), &s.points, s.start};
+    const size_t nn = size_t(n);
+    const size_t mm = size_t(m);
+    std::vector<double> x(nn), fvec(mm), diag(nn), fjac(mm * nn), qtf(nn), wa1(nn), wa2(nn), wa3(nn), wa4(mm);
+    std::vector<int> ipvt(nn);
+    for (int j = 0; j < n; ++j)
+        x[size_t(j)] = s.start[j].value;
+    int nfev = 0;
+    const double tol = 30 * DBL_EPSILON;
+    lmdif(Residuals, &reference, m, n, x.data(), fvec.data(), tol, tol, tol, 10000 * (n + 1), tol, diag.data(), 1,
+          100.0, 0, &nfev, fjac.data(), m, ipvt.data(), qtf.data(), wa1.data(), wa2.data(), wa3.data(), wa4.data());
+    return x;
+}
+
+std::vector<double> RunLmmin(const Setup& s)
+{
+    std::atomic<bool> running{true};
+    ZCurveFitSolver solver(*s.model, s.points, running);
+    QVector<ZData::CurveFit::Params> params = s.start;
+    solver.Run(params, false, false, 10000);
+    std::vector<double> x;
+    for (const auto& p : params)
+        x.push_back(p.value);
+    return x;
+}
+
+void BM_lmmin(benchmark::State& state)
+{
+    const Setup s = Make(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunLmmin(s));
+    const std::vector<double> a = RunLmmin(s);
+    const std::vector<double> b = RunLmdif(s);
+    double worst = 0.0;
+    for (size_t j = 0; j < a.size(); ++j)
+        worst = std::max(worst, std::fabs(a[j] - b[j]) / std::max(1e-300, std::fabs(b[j])));
+    state.counters["n"] = double(a.size());
+    state.counters["maxRelDiff"] = worst;
+}
+
+void BM_ReferenceLmdif(benchmark::State& state)
+{
+    const Setup s = Make(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunLmdif(s));
+    state.counters["n"] = double(s.start.size());
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    for (int problem = 0; problem < 4; ++problem)
+        for (int m : {1000, 10000, 100000})
+            b->Args({problem, m});
+}
+
+BENCHMARK(BM_lmmin)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceLmdif)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+} // namespace

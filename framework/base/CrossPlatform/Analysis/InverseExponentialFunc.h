@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Analysis/IDataCurveFitFunction.h"
+
+// The fit model y = p1 (1 - e^(-p2 (x - p3))) + p0.
+class InverseExponentialFunc : public ZData::IDataCurveFitFunction
+{
+public:
+    int GetType() const override { return ZData::INVERSE_EXPONENTIAL; }
+    double Evaluate(double x, const QVector<ZData::CurveFit::Params>& params) const override;
+    int GetParameterCount() const override { return 4; }
+};

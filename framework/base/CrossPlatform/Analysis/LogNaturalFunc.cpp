@@ -1,0 +1,11 @@
+#include "Analysis/LogNaturalFunc.h"
+
+#include <cmath>
+
+double LogNaturalFunc::Evaluate(double x, const QVector<ZData::CurveFit::Params>& params) const
+{
+    double v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = params[i].value;
+    return v[0] * std::log(v[1] * (x - v[2])) + v[3];
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Analysis/IDataCurveFitFunction.h"
+
+// The fit model y = p0 ln(p1 (x - p2)) + p3.
+class LogNaturalFunc : public ZData::IDataCurveFitFunction
+{
+public:
+    int GetType() const override { return ZData::LOG_NATURAL; }
+    double Evaluate(double x, const QVector<ZData::CurveFit::Params>& params) const override;
+    int GetParameterCount() const override { return 4; }
+};

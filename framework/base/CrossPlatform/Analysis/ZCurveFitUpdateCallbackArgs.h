@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Foundation/ZThreadCompletionArgs.h"
+
+// The number of residual evaluations of a finished fit.
+class ZCurveFitUpdateCallbackArgs : public ZThreadCompletionArgs
+{
+public:
+    explicit ZCurveFitUpdateCallbackArgs(int count = 0) : evaluations(count) {}
+    int evaluations;
+};

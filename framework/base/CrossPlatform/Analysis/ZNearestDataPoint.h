@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Analysis/NearestDataPointFoundArgs.h"
+#include "Analysis/ZFindNearestPointEventArgs.h"
+#include "Foundation/ZEvent.h"
+#include "Foundation/ZEventHandlerHost.h"
+
+#include <functional>
+#include <memory>
+
+class INearestPointSource;
+class ZNearestDataPointThread;
+
+// Finds the data point nearest to a position for the bundle that owns it: a
+// worker scans the points, the answer comes back on the thread that made the
+// first request and is raised there as NearestPointFound. GUI thread.
+class ZNearestDataPoint : public ZEventHandlerHost
+{
+public:
+    ZNearestDataPoint();
+    // Stops the worker and waits for it; answers still queued are dropped.
+    ~ZNearestDataPoint() override;
+    ZNearestDataPoint(const ZNearestDataPoint&) = delete;
+    ZNearestDataPoint& operator=(const ZNearestDataPoint&) = delete;
+
+    // The points to search; must outlive this object or be replaced first.
+    void SetSource(INearestPointSource* source);
+    // Returns at once; the answer follows through NearestPointFound. With
+    // suppressSearch set no answer comes.
+    void FindNearestPoint(double x, double y, double weightX, double weightY, bool suppressSearch);
+    // Ends the worker; it answers no later request.
+    void StopSearch();
+    // The owner's data changed: a deletion (4) or a completed frame (8)
+    // ends a running scan with Found false; other kinds do not disturb it.
+    void OnDataChangeKind(int changeKind);
+    // Injectable pause of the worker between blocks (before the first search).
+    void SetPauseFunction(std::function<void(int)> pause);
+
+    ZEvent<INearestPointSource&, ZData::ZFindNearestPointEventArgs&> NearestPointFound;
+
+private:
+    void CreateSearchThread();
+    void OnNearestPointFound(NearestDataPointFoundArgs args);
+
+    INearestPointSource* m_source = nullptr;
+    std::unique_ptr<ZNearestDataPointThread> m_worker;
+    std::function<void(int)> m_pause;
+};

@@ -1,0 +1,630 @@
+#include "Analysis/lmmin.h"
+
+#include <QDebug>
+#include <QString>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr double kMachinePrecision = DBL_EPSILON;
+constexpr double kDwarf = DBL_MIN;
+
+// Euclidean norm guarded against underflow and overflow of the squares.
+double EuclideanNorm(int n, const double* x)
+{
+    constexpr double small = 3.834e-20;
+    constexpr double large = 1.304e19;
+    double s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    double x1max = 0.0, x3max = 0.0;
+    const double giant = large / n;
+    for (int i = 0; i < n; ++i) {
+        const double xabs = std::fabs(x[i]);
+        if (xabs > small && xabs < giant) {
+            s2 += xabs * xabs;
+        } else if (xabs <= small) {
+            if (xabs > x3max) {
+                const double r = x3max / xabs;
+                s3 = 1.0 + s3 * r * r;
+                x3max = xabs;
+            } else if (xabs != 0.0) {
+                const double r = xabs / x3max;
+                s3 += r * r;
+            }
+        } else {
+            if (xabs > x1max) {
+                const double r = x1max / xabs;
+                s1 = 1.0 + s1 * r * r;
+                x1max = xabs;
+            } else {
+                const double r = xabs / x1max;
+                s1 += r * r;
+            }
+        }
+    }
+    if (s1 != 0.0)
+        return x1max * std::sqrt(s1 + (s2 / x1max) / x1max);
+    if (s2 != 0.0) {
+        if (s2 >= x3max)
+            return std::sqrt(s2 * (1.0 + (x3max / s2) * (x3max * s3)));
+        return std::sqrt(x3max * ((s2 / x3max) + (x3max * s3)));
+    }
+    return x3max * std::sqrt(s3);
+}
+
+// Householder QR with column pivoting of the m x n column-major matrix a
+// (leading dimension m). On return the upper triangle holds R without its
+// diagonal (rdiag), the lower part the Householder vectors; pivot[j] names
+// the original column at position j; acnorm the original column norms.
+void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm, double* wa)
+{
+    for (int j = 0; j < n; ++j) {
+        acnorm[j] = EuclideanNorm(m, a + size_t(j) * m);
+        rdiag[j] = acnorm[j];
+        wa[j] = rdiag[j];
+        pivot[j] = j;
+    }
+    const int minmn = std::min(m, n);
+    for (int j = 0; j < minmn; ++j) {
+        int kmax = j;
+        for (int k = j; k < n; ++k)
+            if (rdiag[k] > rdiag[kmax])
+                kmax = k;
+        if (kmax != j) {
+            std::swap_ranges(a + size_t(j) * m, a + size_t(j) * m + m, a + size_t(kmax) * m);
+            rdiag[kmax] = rdiag[j];
+            wa[kmax] = wa[j];
+            std::swap(pivot[j], pivot[kmax]);
+        }
+        double* column = a + size_t(j) * m;
+        double ajnorm = EuclideanNorm(m - j, column + j);
+        if (ajnorm != 0.0) {
+            if (column[j] < 0.0)
+                ajnorm = -ajnorm;
+            for (int i = j; i < m; ++i)
+                column[i] /= ajnorm;
+            column[j] += 1.0;
+            for (int k = j + 1; k < n; ++k) {
+                double* other = a + size_t(k) * m;
+                double sum = 0.0;
+                for (int i = j; i < m; ++i)
+                    sum += column[i] * other[i];
+                const double t = sum / column[j];
+                for (int i = j; i < m; ++i)
+                    other[i] -= t * column[i];
+                if (rdiag[k] != 0.0) {
+                    const double r = other[j] / rdiag[k];
+                    rdiag[k] *= std::sqrt(std::max(0.0, 1.0 - r * r));
+                    const double q = rdiag[k] / wa[k];
+                    if (0.05 * q * q <= kMachinePrecision) {
+                        rdiag[k] = EuclideanNorm(m - j - 1, other + j + 1);
+                        wa[k] = rdiag[k];
+                    }
+                }
+            }
+        }
+        rdiag[j] = -ajnorm;
+    }
+}
+
+// Solves R z = Q^T b in the least-squares sense with the diagonal D added:
+// min |(A; D) x - (b; 0)|, given the QR factors of A (upper triangle of r,
+// leading dimension ldr), the pivots and qtb. sdiag receives the diagonal of
+// the triangular factor of the augmented system.
+void SolveDamped(int n, double* r, int ldr, const int* pivot, const double* diag, const double* qtb, double* x,
+                 double* sdiag, double* wa)
+{
+    auto R = [r, ldr](int i, int j) -> double& { return r[size_t(j) * ldr + i]; };
+    for (int j = 0; j < n; ++j) {
+        for (int i = j; i < n; ++i)
+            R(i, j) = R(j, i);
+        x[j] = R(j, j);
+        wa[j] = qtb[j];
+    }
+    for (int j = 0; j < n; ++j) {
+        const int l = pivot[j];
+        if (diag[l] != 0.0) {
+            for (int k = j; k < n; ++k)
+                sdiag[k] = 0.0;
+            sdiag[j] = diag[l];
+            double qtbpj = 0.0;
+            for (int k = j; k < n; ++k) {
+                if (sdiag[k] == 0.0)
+                    continue;
+                double sine, cosine;
+                if (std::fabs(R(k, k)) < std::fabs(sdiag[k])) {
+                    const double cotangent = R(k, k) / sdiag[k];
+                    sine = 0.5 / std::sqrt(0.25 + 0.25 * cotangent * cotangent);
+                    cosine = sine * cotangent;
+                } else {
+                    const double tangent = sdiag[k] / R(k, k);
+                    cosine = 0.5 / std::sqrt(0.25 + 0.25 * tangent * tangent);
+                    sine = cosine * tangent;
+                }
+                R(k, k) = cosine * R(k, k) + sine * sdiag[k];
+                const double t = cosine * wa[k] + sine * qtbpj;
+                qtbpj = -sine * wa[k] + cosine * qtbpj;
+                wa[k] = t;
+                for (int i = k + 1; i < n; ++i) {
+                    const double u = cosine * R(i, k) + sine * sdiag[i];
+                    sdiag[i] = -sine * R(i, k) + cosine * sdiag[i];
+                    R(i, k) = u;
+                }
+            }
+        }
+        sdiag[j] = R(j, j);
+        R(j, j) = x[j];
+    }
+    int nsing = n;
+    for (int j = 0; j < n; ++j) {
+        if (sdiag[j] == 0.0 && nsing == n)
+            nsing = j;
+        if (nsing < n)
+            wa[j] = 0.0;
+    }
+    for (int j = nsing - 1; j >= 0; --j) {
+        double sum = 0.0;
+        for (int i = j + 1; i < nsing; ++i)
+            sum += R(i, j) * wa[i];
+        wa[j] = (wa[j] - sum) / sdiag[j];
+    }
+    for (int j = 0; j < n; ++j)
+        x[pivot[j]] = wa[j];
+}
+
+// The Levenberg-Marquardt parameter: finds par so that the damped step x
+// has |D x| within 10% of delta (or par = 0 when the Gauss-Newton step fits).
+void FindLevenbergParameter(int n, double* r, int ldr, const int* pivot, const double* diag, const double* qtb,
+                            double delta, double* par, double* x, double* sdiag, double* wa1, double* wa2)
+{
+    auto R = [r, ldr](int i, int j) -> double& { return r[size_t(j) * ldr + i]; };
+    int nsing = n;
+    for (int j = 0; j < n; ++j) {
+        wa1[j] = qtb[j];
+        if (R(j, j) == 0.0 && nsing == n)
+            nsing = j;
+        if (nsing < n)
+            wa1[j] = 0.0;
+    }
+    for (int j = nsing - 1; j >= 0; --j) {
+        wa1[j] /= R(j, j);
+        const double t = wa1[j];
+        for (int i = 0; i < j; ++i)
+            wa1[i] -= R(i, j) * t;
+    }
+    for (int j = 0; j < n; ++j)
+        x[pivot[j]] = wa1[j];
+
+    int iter = 0;
+    for (int j = 0; j < n; ++j)
+        wa2[j] = diag[j] * x[j];
+    double dxnorm = EuclideanNorm(n, wa2);
+    double fp = dxnorm - delta;
+    if (fp <= 0.1 * delta) {
+        *par = 0.0;
+        return;
+    }
+
+    double parl = 0.0;
+    if (nsing >= n) {
+        for (int j = 0; j < n; ++j) {
+            const int l = pivot[j];
+            wa1[j] = diag[l] * (wa2[l] / dxnorm);
+        }
+        for (int j = 0; j < n; ++j) {
+            double sum = 0.0;
+            for (int i = 0; i < j; ++i)
+                sum += R(i, j) * wa1[i];
+            wa1[j] = (wa1[j] - sum) / R(j, j);
+        }
+        const double t = EuclideanNorm(n, wa1);
+        parl = ((fp / delta) / t) / t;
+    }
+
+    for (int j = 0; j < n; ++j) {
+        double sum = 0.0;
+        for (int i = 0; i <= j; ++i)
+            sum += R(i, j) * qtb[i];
+        wa1[j] = sum / diag[pivot[j]];
+    }
+    const double gnorm = EuclideanNorm(n, wa1);
+    double paru = gnorm / delta;
+    if (paru == 0.0)
+        paru = kDwarf / std::min(delta, 0.1);
+
+    *par = std::max(*par, parl);
+    *par = std::min(*par, paru);
+    if (*par == 0.0)
+        *par = gnorm / dxnorm;
+
+    for (;;) {
+        ++iter;
+        if (*par == 0.0)
+            *par = std::max(kDwarf, 0.001 * paru);
+        const double root = std::sqrt(*par);
+        for (int j = 0; j < n; ++j)
+            wa1[j] = root * diag[j];
+        SolveDamped(n, r, ldr, pivot, wa1, qtb, x, sdiag, wa2);
+        for (int j = 0; j < n; ++j)
+            wa2[j] = diag[j] * x[j];
+        dxnorm = EuclideanNorm(n, wa2);
+        const double previous = fp;
+        fp = dxnorm - delta;
+        if (std::fabs(fp) <= 0.1 * delta || (parl == 0.0 && fp <= previous && previous < 0.0) || iter == 10)
+            break;
+        for (int j = 0; j < n; ++j) {
+            const int l = pivot[j];
+            wa1[j] = diag[l] * (wa2[l] / dxnorm);
+        }
+        for (int j = 0; j < n; ++j) {
+            wa1[j] /= sdiag[j];
+            const double t = wa1[j];
+            for (int i = j + 1; i < n; ++i)
+                wa1[i] -= R(i, j) * t;
+        }
+        const double t = EuclideanNorm(n, wa1);
+        const double parc = ((fp / delta) / t) / t;
+        if (fp > 0.0)
+            parl = std::max(parl, *par);
+        if (fp < 0.0)
+            paru = std::min(paru, *par);
+        *par = std::max(parl, *par + parc);
+    }
+}
+
+// Turns the R factor (upper triangle of r) into the permuted covariance
+// (R^T R)^-1; columns beyond the numerical rank (|R(k,k)| <= tol |R(0,0)|)
+// get zeros.
+void FormCovariance(int n, double* r, int ldr, const int* pivot, double tol, double* wa)
+{
+    auto R = [r, ldr](int i, int j) -> double& { return r[size_t(j) * ldr + i]; };
+    const double tolr = tol * std::fabs(R(0, 0));
+    int l = -1;
+    for (int k = 0; k < n; ++k) {
+        if (std::fabs(R(k, k)) <= tolr)
+            break;
+        R(k, k) = 1.0 / R(k, k);
+        for (int j = 0; j < k; ++j) {
+            const double t = R(k, k) * R(j, k);
+            R(j, k) = 0.0;
+            for (int i = 0; i <= j; ++i)
+                R(i, k) -= t * R(i, j);
+        }
+        l = k;
+    }
+    for (int k = 0; k <= l; ++k) {
+        for (int j = 0; j < k; ++j) {
+            const double t = R(j, k);
+            for (int i = 0; i <= j; ++i)
+                R(i, j) += t * R(i, k);
+        }
+        const double t = R(k, k);
+        for (int i = 0; i <= k; ++i)
+            R(i, k) *= t;
+    }
+    for (int j = 0; j < n; ++j) {
+        const int jj = pivot[j];
+        const bool singular = j > l;
+        for (int i = 0; i <= j; ++i) {
+            if (singular)
+                R(i, j) = 0.0;
+            const int ii = pivot[i];
+            if (ii > jj)
+                R(ii, jj) = R(i, j);
+            if (ii < jj)
+                R(jj, ii) = R(i, j);
+        }
+        wa[jj] = R(j, j);
+    }
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i <= j; ++i)
+            R(i, j) = R(j, i);
+        R(j, j) = wa[j];
+    }
+}
+
+bool AllFinite(int m, const double* values)
+{
+    for (int i = 0; i < m; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void lmmin::Printout(int n, const double* par, int m, const double* fvec, int printflags, int iflag, int iter,
+                     int nfev)
+{
+    if (printflags & 1) {
+        if (iflag == 0)
+            std::printf("starting minimization              ");
+        else if (iflag == 1)
+            std::printf("determining gradient (iteration %2d)", iter);
+        else if (iflag == 2)
+            std::printf("trying step in gradient direction  ");
+        else if (iflag == -1)
+            std::printf("terminated after %3d evaluations   ", nfev);
+    }
+    if (printflags & 2) {
+        std::printf("  par: ");
+        for (int i = 0; i < n; ++i)
+            std::printf(" %18.11g", par[i]);
+        std::printf(" => norm: %18.11g", EuclideanNorm(m, fvec));
+    }
+    if (printflags & 3)
+        std::printf("\n");
+    if ((printflags & 8) || ((printflags & 4) && iflag == -1)) {
+        std::printf("  residuals:\n");
+        for (int i = 0; i < m; ++i)
+            std::printf("    fvec[%2d]=%12g\n", i, fvec[i]);
+    }
+}
+
+void lmmin::PrintJacobian(int m, int n, const double* matrix)
+{
+    qDebug().noquote() << "<<<<<<<<<< Jacobian Matrix >>>>>>>>>>";
+    for (int i = 0; i < m; ++i) {
+        QString line;
+        for (int j = 0; j < n; ++j)
+            line += QStringLiteral("%1 ").arg(matrix[size_t(j) * m + i], 10, 'f', 5);
+        qDebug().noquote() << line;
+    }
+    qDebug().noquote() << "<<<<<<<<<< Jacobian Matrix >>>>>>>>>>";
+}
+
+void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control_struct* control,
+                     lm_status_struct* status)
+{
+    status->nfev = 0;
+    status->fnorm = 0.0;
+    status->outcome = ImproperInput;
+
+    std::vector<double> fvec, fjac, diag, qtf, wa1, wa2, wa3, wa4;
+    std::vector<int> pivot;
+    try {
+        const size_t mm = m > 0 ? size_t(m) : 0;
+        const size_t nn = n > 0 ? size_t(n) : 0;
+        fvec.resize(mm);
+        fjac.resize(mm * nn);
+        diag.resize(nn);
+        qtf.resize(nn);
+        wa1.resize(nn);
+        wa2.resize(nn);
+        wa3.resize(nn);
+        wa4.resize(mm);
+        pivot.assign(nn, -1);
+    } catch (const std::bad_alloc&) {
+        status->outcome = OutOfMemory;
+        return;
+    }
+    if (parerr)
+        std::fill(parerr, parerr + std::max(n, 0), 0.0);
+
+    const double ftol = control->ftol;
+    const double xtol = control->xtol;
+    const double gtol = control->gtol;
+    const double eps = std::sqrt(std::max(control->epsilon, kMachinePrecision));
+    const bool scaled = control->scale_diag != 0;
+    const int maxfev = control->patience * (n + 1);
+    const double factor = control->stepbound;
+
+    int info = 0;
+    int iter = 0;
+    int outcome = -1;
+    auto evaluate = [&](const double* x, double* f, int iflagPrint) -> bool {
+        info = 0;
+        Evaluate(x, m, f, &info, iter);
+        ++status->nfev;
+        if (info < 0)
+            return false;
+        Printout(n, x, m, f, control->printflags, iflagPrint, iter, status->nfev);
+        if (!AllFinite(m, f)) {
+            info = -1;
+            return false;
+        }
+        return true;
+    };
+
+    if (n < 1 || m < n || ftol < 0.0 || xtol < 0.0 || gtol < 0.0 || maxfev <= 0 || !(factor > 0.0)) {
+        outcome = ImproperInput;
+    }
+    if (!scaled)
+        std::fill(diag.begin(), diag.end(), 1.0);
+
+    if (outcome < 0) {
+        double* x = par;
+        double fnorm = 0.0, xnorm = 0.0, delta = 0.0, levenberg = 0.0;
+        if (!evaluate(x, fvec.data(), 0)) {
+            outcome = Stopped;
+        } else {
+            fnorm = EuclideanNorm(m, fvec.data());
+            if (fnorm <= kDwarf)
+                outcome = FoundZero;
+        }
+        iter = 1;
+        while (outcome < 0) {
+            // Forward-difference Jacobian.
+            for (int j = 0; j < n && outcome < 0; ++j) {
+                const double saved = x[j];
+                double h = eps * std::fabs(saved);
+                if (h < eps * eps)
+                    h = eps * eps;
+                x[j] = saved + h;
+                const bool ok = evaluate(x, wa4.data(), 1);
+                x[j] = saved;
+                if (!ok) {
+                    outcome = Stopped;
+                    break;
+                }
+                double* column = fjac.data() + size_t(j) * m;
+                for (int i = 0; i < m; ++i)
+                    column[i] = (wa4[size_t(i)] - fvec[size_t(i)]) / h;
+            }
+            if (outcome >= 0)
+                break;
+
+            FactorQR(m, n, fjac.data(), pivot.data(), wa1.data(), wa2.data(), wa3.data());
+
+            if (iter == 1) {
+                if (scaled)
+                    for (int j = 0; j < n; ++j)
+                        diag[size_t(j)] = wa2[size_t(j)] == 0.0 ? 1.0 : wa2[size_t(j)];
+                for (int j = 0; j < n; ++j)
+                    wa3[size_t(j)] = diag[size_t(j)] * x[j];
+                xnorm = EuclideanNorm(n, wa3.data());
+                delta = factor * xnorm;
+                if (delta == 0.0)
+                    delta = factor;
+            }
+
+            // Q^T fvec into qtf; the diagonal of R back into fjac.
+            std::copy(fvec.begin(), fvec.end(), wa4.begin());
+            for (int j = 0; j < n; ++j) {
+                double* column = fjac.data() + size_t(j) * m;
+                if (column[j] != 0.0) {
+                    double sum = 0.0;
+                    for (int i = j; i < m; ++i)
+                        sum += column[i] * wa4[size_t(i)];
+                    const double t = -sum / column[j];
+                    for (int i = j; i < m; ++i)
+                        wa4[size_t(i)] += column[i] * t;
+                }
+                column[j] = wa1[size_t(j)];
+                qtf[size_t(j)] = wa4[size_t(j)];
+            }
+
+            // Scaled gradient norm.
+            double gnorm = 0.0;
+            if (fnorm != 0.0) {
+                for (int j = 0; j < n; ++j) {
+                    const int l = pivot[size_t(j)];
+                    if (wa2[size_t(l)] == 0.0)
+                        continue;
+                    const double* column = fjac.data() + size_t(j) * m;
+                    double sum = 0.0;
+                    for (int i = 0; i <= j; ++i)
+                        sum += column[i] * (qtf[size_t(i)] / fnorm);
+                    gnorm = std::max(gnorm, std::fabs(sum / wa2[size_t(l)]));
+                }
+            }
+            if (gnorm <= gtol) {
+                outcome = Orthogonal;
+                break;
+            }
+            if (scaled)
+                for (int j = 0; j < n; ++j)
+                    diag[size_t(j)] = std::max(diag[size_t(j)], wa2[size_t(j)]);
+
+            // Trial steps until one reduces the sum of squares.
+            for (;;) {
+                FindLevenbergParameter(n, fjac.data(), m, pivot.data(), diag.data(), qtf.data(), delta, &levenberg,
+                                       wa1.data(), wa2.data(), wa3.data(), wa4.data());
+                for (int j = 0; j < n; ++j) {
+                    wa1[size_t(j)] = -wa1[size_t(j)];
+                    wa2[size_t(j)] = x[j] + wa1[size_t(j)];
+                    wa3[size_t(j)] = diag[size_t(j)] * wa1[size_t(j)];
+                }
+                const double pnorm = EuclideanNorm(n, wa3.data());
+                if (iter == 1)
+                    delta = std::min(delta, pnorm);
+
+                if (!evaluate(wa2.data(), wa4.data(), 2)) {
+                    outcome = Stopped;
+                    break;
+                }
+                const double fnorm1 = EuclideanNorm(m, wa4.data());
+
+                double actred = -1.0;
+                if (0.1 * fnorm1 < fnorm) {
+                    const double q = fnorm1 / fnorm;
+                    actred = 1.0 - q * q;
+                }
+                for (int j = 0; j < n; ++j) {
+                    wa3[size_t(j)] = 0.0;
+                    const double t = wa1[size_t(pivot[size_t(j)])];
+                    const double* column = fjac.data() + size_t(j) * m;
+                    for (int i = 0; i <= j; ++i)
+                        wa3[size_t(i)] += column[i] * t;
+                }
+                const double temp1 = EuclideanNorm(n, wa3.data()) / fnorm;
+                const double temp2 = std::sqrt(levenberg) * pnorm / fnorm;
+                const double prered = temp1 * temp1 + temp2 * temp2 / 0.5;
+                const double dirder = -(temp1 * temp1 + temp2 * temp2);
+                const double ratio = prered != 0.0 ? actred / prered : 0.0;
+
+                if (ratio <= 0.25) {
+                    double t = actred >= 0.0 ? 0.5 : 0.5 * dirder / (dirder + 0.55 * actred);
+                    if (0.1 * fnorm1 >= fnorm || t < 0.1)
+                        t = 0.1;
+                    delta = t * std::min(delta, pnorm / 0.1);
+                    levenberg /= t;
+                } else if (levenberg == 0.0 || ratio >= 0.75) {
+                    delta = pnorm / 0.5;
+                    levenberg *= 0.5;
+                }
+
+                if (ratio >= 1e-4) {
+                    for (int j = 0; j < n; ++j) {
+                        x[j] = wa2[size_t(j)];
+                        wa2[size_t(j)] = diag[size_t(j)] * x[j];
+                    }
+                    std::copy(wa4.begin(), wa4.end(), fvec.begin());
+                    xnorm = EuclideanNorm(n, wa2.data());
+                    fnorm = fnorm1;
+                    ++iter;
+                }
+
+                if (fnorm <= kDwarf) {
+                    outcome = FoundZero;
+                    break;
+                }
+                int converged = 0;
+                if (std::fabs(actred) <= ftol && prered <= ftol && 0.5 * ratio <= 1.0)
+                    converged = 1;
+                if (delta <= xtol * xnorm)
+                    converged += 2;
+                if (converged != 0) {
+                    outcome = converged;
+                    break;
+                }
+                if (status->nfev >= maxfev) {
+                    outcome = Exhausted;
+                    break;
+                }
+                if (std::fabs(actred) <= kMachinePrecision && prered <= kMachinePrecision && 0.5 * ratio <= 1.0) {
+                    outcome = FtolTooSmall;
+                    break;
+                }
+                if (delta <= kMachinePrecision * xnorm) {
+                    outcome = XtolTooSmall;
+                    break;
+                }
+                if (gnorm <= kMachinePrecision) {
+                    outcome = GtolTooSmall;
+                    break;
+                }
+                if (ratio >= 1e-4)
+                    break;
+            }
+        }
+        status->fnorm = EuclideanNorm(m, fvec.data());
+    }
+
+    Printout(n, par, m, fvec.data(), control->printflags, -1, iter, status->nfev);
+    status->outcome = outcome;
+
+    if (outcome <= ConvergedBoth && parerr && n >= 1 &&
+        std::all_of(pivot.begin(), pivot.end(), [n](int p) { return p >= 0 && p < n; })) {
+        FormCovariance(n, fjac.data(), m, pivot.data(), 1e-14, wa1.data());
+        for (int j = 0; j < n; ++j) {
+            const double v = fjac[size_t(j) * m + size_t(j)];
+            parerr[j] = v > 0.0 ? std::sqrt(v) : 0.0;
+        }
+    }
+}

@@ -1,0 +1,270 @@
+#include "Analysis/CreateCurveFitFunction.h"
+#include "Analysis/ZCurveFitGuesses.h"
+#include "Analysis/ZCurveFitPoints.h"
+#include "Analysis/ZCurveFitSolver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace {
+
+using Params = QVector<ZData::CurveFit::Params>;
+
+Params Start(std::vector<double> values, std::vector<bool> locked = {})
+{
+    Params params;
+    for (size_t i = 0; i < values.size(); ++i) {
+        ZData::CurveFit::Params p;
+        p.value = values[i];
+        p.locked = i < locked.size() && locked[i];
+        params.append(p);
+    }
+    return params;
+}
+
+ZCurveFitPoints Points(const std::vector<double>& x, const std::vector<double>& y)
+{
+    ZCurveFitPoints points;
+    for (size_t i = 0; i < x.size(); ++i)
+        points.Add(x[i], y[i]);
+    points.Finish(true);
+    return points;
+}
+
+std::unique_ptr<ZData::IDataCurveFitFunction> Model(int type, int terms = 0)
+{
+    std::unique_ptr<ZData::IDataCurveFitFunction> model(CreateCurveFitFunction(type));
+    model->SetTermCount(terms);
+    return model;
+}
+
+TEST(ZCurveFitSolver, ThreePointsOnALineGiveItExactly)
+{
+    const ZCurveFitPoints points = Points({0, 1, 2}, {1, 3, 5});
+    auto line = Model(ZData::POLYNOMIAL, 2);
+    std::atomic<bool> running{true};
+    ZCurveFitSolver solver(*line, points, running);
+    Params params = Start({0, 0});
+    const ZCurveFitOutcome outcome = solver.Run(params, true, false, 10000);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.evaluations, 0);
+    EXPECT_DOUBLE_EQ(params[1].value, 2.0);
+    EXPECT_DOUBLE_EQ(params[0].value, 1.0);
+    EXPECT_EQ(outcome.correlation, 1.0);
+    EXPECT_EQ(params[0].error, 0.0);
+    EXPECT_EQ(params[1].error, 0.0);
+    EXPECT_EQ(outcome.meanSquaredResidual, 0.0);
+}
+
+// Uncentred sums lose every digit of the slope here.
+TEST(ZCurveFitSolver, LineFarFromTheOriginKeepsItsSlope)
+{
+    std::vector<double> x, y;
+    for (int i = 0; i < 100; ++i) {
+        x.push_back(1e6 + 0.001 * i);
+        y.push_back(2 * x.back() + 1);
+    }
+    double intercept, slope, interceptError, slopeError, correlation;
+    ASSERT_EQ(ZCurveFitSolver::FitLine(Points(x, y), false, intercept, slope, interceptError, slopeError,
+                                       correlation),
+              0);
+    EXPECT_NEAR(slope, 2.0, 1e-6);
+    EXPECT_NEAR(intercept, 1.0, 0.05);
+    EXPECT_NEAR(correlation, 1.0, 1e-9);
+}
+
+TEST(ZCurveFitSolver, LineWithoutSpreadInXCannotBeSolved)
+{
+    double intercept = 9, slope = 9, interceptError, slopeError, correlation;
+    EXPECT_EQ(ZCurveFitSolver::FitLine(Points({2, 2, 2}, {1, 2, 3}), false, intercept, slope, interceptError,
+                                       slopeError, correlation),
+              10);
+    EXPECT_EQ(slope, 0.0);
+    EXPECT_EQ(intercept, 0.0);
+    EXPECT_EQ(ZCurveFitSolver::FitLine(Points({1}, {1}), false, intercept, slope, interceptError, slopeError,
+                                       correlation),
+              10);
+}
+
+TEST(ZCurveFitSolver, WeightedLineFollowsThePreciseOnes)
+{
+    ZCurveFitPoints points;
+    points.withErrors = true;
+    points.Add(0, 0, 0.01);
+    points.Add(1, 1, 0.01);
+    points.Add(2, 2, 0.01);
+    points.Add(3, 10, 100.0); // an outlier with a large error barely counts
+    points.Finish(false);
+    double intercept, slope, interceptError, slopeError, correlation;
+    ASSERT_EQ(ZCurveFitSolver::FitLine(points, true, intercept, slope, interceptError, slopeError, correlation), 0);
+    EXPECT_NEAR(slope, 1.0, 1e-3);
+    EXPECT_NEAR(intercept, 0.0, 1e-3);
+    EXPECT_GT(slopeError, 0.0);
+}
+
+TEST(ZCurveFitSolver, AllParametersLockedIsStatusThree)
+{
+    const ZCurveFitPoints points = Points({0, 1, 2, 3}, {1, 2, 2, 4});
+    auto model = Model(ZData::EXPONENTIAL_NATURAL);
+    std::atomic<bool> running{true};
+    ZCurveFitSolver solver(*model, points, running);
+    Params params = Start({1, 2, 0.5}, {true, true, true});
+    const ZCurveFitOutcome outcome = solver.Run(params, false, false, 10000);
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(params[0].value, 1.0);
+    EXPECT_EQ(params[1].value, 2.0);
+    EXPECT_EQ(params[2].value, 0.5);
+}
+
+TEST(ZCurveFitSolver, AStoppedFitHasNoResidualAndNoErrors)
+{
+    const ZCurveFitPoints points = Points({0, 1, 2, 3, 4}, {1, 2, 2, 4, 5});
+    auto model = Model(ZData::EXPONENTIAL_NATURAL);
+    std::atomic<bool> running{false};
+    ZCurveFitSolver solver(*model, points, running);
+    Params params = Start({1, 2, 0.5});
+    const ZCurveFitOutcome outcome = solver.Run(params, false, false, 10000);
+    EXPECT_EQ(outcome.status, 11);
+    EXPECT_TRUE(std::isnan(outcome.meanSquaredResidual));
+    for (const auto& p : params)
+        EXPECT_EQ(p.error, 0.0);
+}
+
+TEST(ZCurveFitSolver, FewerPointsThanParametersGiveNoErrors)
+{
+    const ZCurveFitPoints points = Points({0, 1, 2}, {1, 2.5, 2});
+    auto model = Model(ZData::POLYNOMIAL, 4);
+    std::atomic<bool> running{true};
+    ZCurveFitSolver solver(*model, points, running);
+    Params params = Start({0, 0, 0, 0});
+    solver.Run(params, false, false, 10000);
+    for (const auto& p : params)
+        EXPECT_TRUE(std::isnan(p.error));
+}
+
+TEST(ZCurveFitSolver, ZeroPointsAreImproperInput)
+{
+    const ZCurveFitPoints points;
+    auto model = Model(ZData::GAUSSIAN);
+    std::atomic<bool> running{true};
+    ZCurveFitSolver solver(*model, points, running);
+    Params params = Start({1, 0, 1, 0});
+    const ZCurveFitOutcome outcome = solver.Run(params, false, false, 10000);
+    EXPECT_EQ(outcome.status, 10);
+    EXPECT_TRUE(std::isnan(outcome.meanSquaredResidual));
+}
+
+// One parameter whose value is 0 has no trustworthy error; the others keep
+// theirs.
+TEST(ZCurveFitSolver, ErrorsAreJudgedOneParameterAtATime)
+{
+    Params params = Start({0.0, 2.5, 350.0, 0.004, 7.0});
+    params[0].error = 0.1;
+    params[1].error = 0.3;
+    params[2].error = 40.0;
+    params[3].error = 0.05;
+    params[4].error = 0.0;
+    ZCurveFitSolver::JudgeErrors(params);
+    EXPECT_TRUE(std::isnan(params[0].error));
+    EXPECT_EQ(params[1].error, 0.3);
+    EXPECT_EQ(params[2].error, 40.0);
+    EXPECT_TRUE(std::isnan(params[3].error)); // 0.05 >= 10 * 0.004
+    EXPECT_TRUE(std::isnan(params[4].error)); // zero
+}
+
+TEST(ZCurveFitSolver, NoisyGaussianConvergesFromItsGuesses)
+{
+    std::mt19937_64 random(57);
+    std::normal_distribution<double> noise(0.0, 0.01);
+    std::vector<double> x, y;
+    for (int i = 0; i < 200; ++i) {
+        x.push_back(-5 + 0.05 * i);
+        y.push_back(2.0 * std::exp(-(x.back() - 0.7) * (x.back() - 0.7) / (2 * 1.3 * 1.3)) + 0.5 + noise(random));
+    }
+    const ZCurveFitPoints points = Points(x, y);
+    auto model = Model(ZData::GAUSSIAN);
+    Params params = Start({1, 0, 1, 0});
+    ZCurveFitGuesses::Apply(ZData::GAUSSIAN, points, params);
+    EXPECT_NEAR(params[1].value, points.meanX, 1e-12);
+    std::atomic<bool> running{true};
+    ZCurveFitSolver solver(*model, points, running);
+    const ZCurveFitOutcome outcome = solver.Run(params, false, false, 10000);
+    EXPECT_LE(outcome.status, 4);
+    EXPECT_NEAR(params[0].value, 2.0, 0.02);
+    EXPECT_NEAR(params[1].value, 0.7, 0.02);
+    EXPECT_NEAR(std::fabs(params[2].value), 1.3, 0.02);
+    EXPECT_NEAR(params[3].value, 0.5, 0.02);
+    for (const auto& p : params)
+        EXPECT_TRUE(std::isfinite(p.error) && p.error > 0.0 && p.error < 0.02);
+    EXPECT_NEAR(outcome.meanSquaredResidual, 1e-4, 3e-5);
+}
+
+TEST(ZCurveFitGuesses, SineGuessesLeadTheFitToTheSignal)
+{
+    std::vector<double> x, y;
+    for (int i = 0; i < 300; ++i) {
+        x.push_back(10.0 + 0.02 * i);
+        y.push_back(1.5 * std::sin(4.0 * x.back() + 0.8) - 0.3);
+    }
+    const ZCurveFitPoints points = Points(x, y);
+    auto model = Model(ZData::SINE, 1);
+    Params params = Start({0, 1, 1, 0});
+    ZCurveFitGuesses::Apply(ZData::SINE, points, params);
+    EXPECT_NEAR(params[2].value, 4.0, 0.5);
+    EXPECT_NEAR(params[1].value, 1.5, 1e-3);
+    EXPECT_NEAR(params[0].value, -0.3, 1e-3);
+    std::atomic<bool> running{true};
+    ZCurveFitSolver solver(*model, points, running);
+    const ZCurveFitOutcome outcome = solver.Run(params, false, false, 10000);
+    EXPECT_LE(outcome.status, 4);
+    EXPECT_LT(outcome.meanSquaredResidual, 1e-20);
+    EXPECT_NEAR(params[2].value, 4.0, 1e-9);
+}
+
+TEST(ZCurveFitGuesses, FewPointsGiveSinePhaseZero)
+{
+    const ZCurveFitPoints points = Points({0, 1, 2, 3, 4, 5}, {0, 1, 0, -1, 0, 1});
+    Params params = Start({9, 9, 9, 9});
+    ZCurveFitGuesses::Apply(ZData::SINE, points, params);
+    EXPECT_EQ(params[3].value, 0.0);
+    EXPECT_EQ(params[1].value, 1.0);
+    EXPECT_EQ(params[0].value, 0.0);
+}
+
+TEST(ZCurveFitGuesses, CosineSquaredAtOneXFindsNoPeriod)
+{
+    const ZCurveFitPoints points = Points({3, 3, 3, 3, 3, 3, 3, 3}, {1, 2, 3, 4, 3, 2, 1, 0});
+    Params params = Start({9, 9, 9, 9});
+    ZCurveFitGuesses::Apply(ZData::COSINE_SQUARED, points, params);
+    EXPECT_DOUBLE_EQ(params[3].value, -M_PI / 2);
+    EXPECT_EQ(params[2].value, 0.0);
+    EXPECT_EQ(params[1].value, 4.0);
+    EXPECT_EQ(params[0].value, 0.0);
+}
+
+TEST(ZCurveFitGuesses, OnePointGaussianAndClearedFlagsKeepValues)
+{
+    const ZCurveFitPoints points = Points({2.5}, {1});
+    Params params = Start({9, 9, 9, 9});
+    params[1].estimateInitialGuess = false;
+    ZCurveFitGuesses::Apply(ZData::GAUSSIAN, points, params);
+    EXPECT_EQ(params[2].value, 0.0);
+    EXPECT_EQ(params[1].value, 9.0);
+}
+
+TEST(ZCurveFitGuesses, AngularFrequencyOfASampledSine)
+{
+    std::vector<double> y;
+    for (int i = 0; i < 1000; ++i)
+        y.push_back(std::sin(2 * M_PI * 16 * i / 512.0));
+    EXPECT_NEAR(ZCurveFitGuesses::EstimateAngularFrequency(y.data(), 1000, 0.01), 2 * M_PI * 16 / (512 * 0.01),
+                1e-9);
+    EXPECT_EQ(ZCurveFitGuesses::EstimateAngularFrequency(y.data(), 3, 0.01), 0.0);
+    EXPECT_EQ(ZCurveFitGuesses::EstimateAngularFrequency(y.data(), 100, 0.0), 0.0);
+    EXPECT_EQ(ZCurveFitGuesses::EstimateAngularFrequency(nullptr, 100, 1.0), 0.0);
+}
+
+} // namespace
