@@ -92,7 +92,7 @@ void ZUndoStack::BuildStacks()
     m_group = group;
     m_mainStack = main;
     m_editStack = edit;
-    group->setActiveStack(main);
+    SetActive(main);
     connect(main, &QUndoStack::cleanChanged, this, &ZUndoStack::IsCleanChanged);
 }
 
@@ -103,7 +103,22 @@ bool ZUndoStack::IsSwitchedOn() const
 
 QUndoStack* ZUndoStack::ActiveStack() const
 {
-    return IsSwitchedOn() ? m_group->activeStack() : nullptr;
+    return IsSwitchedOn() ? m_active.data() : nullptr;
+}
+
+void ZUndoStack::SetActive(QUndoStack* stack)
+{
+    m_active = stack;
+    if (m_groupBound && !m_group.isNull())
+        m_group->setActiveStack(stack);
+}
+
+void ZUndoStack::BindGroup()
+{
+    if (m_group.isNull())
+        return;
+    m_groupBound = true;
+    m_group->setActiveStack(m_active.data());
 }
 
 void ZUndoStack::RunOnce(QUndoCommand* command)
@@ -167,33 +182,34 @@ void ZUndoStack::Clear()
 
 bool ZUndoStack::CanUndo() const
 {
-    if (!IsSwitchedOn() || !m_group->canUndo())
-        return false;
-    if (m_undoFloor == -1)
-        return true;
     const QUndoStack* stack = ActiveStack();
-    return stack && stack->index() > m_undoFloor;
+    if (!stack || !stack->canUndo())
+        return false;
+    return m_undoFloor == -1 || stack->index() > m_undoFloor;
 }
 
 bool ZUndoStack::CanRedo() const
 {
-    return IsSwitchedOn() && m_group->canRedo();
+    const QUndoStack* stack = ActiveStack();
+    return stack && stack->canRedo();
 }
 
 void ZUndoStack::Undo()
 {
     if (!CanUndo())
         return;
-    NotifyAction(UndoActionIDs::Undo, CurrentStackType(), m_group->undoText());
-    m_group->undo();
+    QUndoStack* stack = ActiveStack();
+    NotifyAction(UndoActionIDs::Undo, CurrentStackType(), stack->undoText());
+    stack->undo();
 }
 
 void ZUndoStack::Redo()
 {
     if (!CanRedo())
         return;
-    NotifyAction(UndoActionIDs::Redo, CurrentStackType(), m_group->redoText());
-    m_group->redo();
+    QUndoStack* stack = ActiveStack();
+    NotifyAction(UndoActionIDs::Redo, CurrentStackType(), stack->redoText());
+    stack->redo();
 }
 
 int ZUndoStack::Index() const
@@ -228,14 +244,14 @@ int ZUndoStack::SetUndoFloor()
 void ZUndoStack::ActivateEditStack()
 {
     if (IsSwitchedOn() && !m_editStack.isNull())
-        m_group->setActiveStack(m_editStack);
+        SetActive(m_editStack);
 }
 
 void ZUndoStack::ActivateMainStack(bool clearEdit)
 {
     if (!IsSwitchedOn() || m_mainStack.isNull())
         return;
-    m_group->setActiveStack(m_mainStack);
+    SetActive(m_mainStack);
     if (clearEdit && !m_editStack.isNull()) {
         NotifyAction(UndoActionIDs::Clear, StackTypeID::Edit, QStringLiteral("cleared"));
         m_editStack->clear();
@@ -244,14 +260,14 @@ void ZUndoStack::ActivateMainStack(bool clearEdit)
 
 bool ZUndoStack::IsEditStackActive() const
 {
-    return !m_group.isNull() && !m_editStack.isNull() && m_group->activeStack() == m_editStack.data();
+    return !m_group.isNull() && !m_editStack.isNull() && m_active.data() == m_editStack.data();
 }
 
 StackTypeID::Enum ZUndoStack::CurrentStackType() const
 {
     if (m_group.isNull())
         return StackTypeID::Unknown;
-    const QUndoStack* active = m_group->activeStack();
+    const QUndoStack* active = m_active.data();
     if (active && active == m_editStack.data())
         return StackTypeID::Edit;
     if (active && active == m_mainStack.data())
@@ -263,6 +279,7 @@ QAction* ZUndoStack::CreateUndoAction(QObject* parent, const QString& prefix)
 {
     if (!IsSwitchedOn())
         return nullptr;
+    BindGroup();
     QAction* action = m_group->createUndoAction(parent, prefix);
     // The group connects by signature; so must the disconnection.
     disconnect(action, SIGNAL(triggered()), m_group.data(), SLOT(undo()));
@@ -274,6 +291,7 @@ QAction* ZUndoStack::CreateRedoAction(QObject* parent, const QString& prefix)
 {
     if (!IsSwitchedOn())
         return nullptr;
+    BindGroup();
     QAction* action = m_group->createRedoAction(parent, prefix);
     disconnect(action, SIGNAL(triggered()), m_group.data(), SLOT(redo()));
     connect(action, &QAction::triggered, this, &ZUndoStack::Redo);
@@ -285,18 +303,35 @@ void ZUndoStack::SetViewStack(QUndoView* view, bool main)
     if (!view)
         return;
     QUndoStack* stack = main ? m_mainStack.data() : m_editStack.data();
-    if (stack)
+    if (stack) {
+        BindGroup();
         view->setStack(stack);
+    }
 }
 
 QString ZUndoStack::BuildNotification(UndoActionIDs::Enum action, StackTypeID::Enum stack,
                                       const QString& text) const
 {
-    if (action == UndoActionIDs::BeginMacro || action == UndoActionIDs::EndMacro)
-        return ActionText(action) + QStringLiteral(" on ") + StackText(stack) + QStringLiteral(": ") + text +
-               QStringLiteral(" (") + QString::number(m_macroDepth) + QLatin1Char(')');
-    return QStringLiteral("Undo/Redo: ") + ActionText(action) + QLatin1Char(' ') + StackText(stack) +
-           QStringLiteral(" action: ") + text;
+    QString message;
+    message.reserve(48 + text.size());
+    if (action == UndoActionIDs::BeginMacro || action == UndoActionIDs::EndMacro) {
+        message += ActionText(action);
+        message += QLatin1String(" on ");
+        message += StackText(stack);
+        message += QLatin1String(": ");
+        message += text;
+        message += QLatin1String(" (");
+        message += QString::number(m_macroDepth);
+        message += QLatin1Char(')');
+        return message;
+    }
+    message += QLatin1String("Undo/Redo: ");
+    message += ActionText(action);
+    message += QLatin1Char(' ');
+    message += StackText(stack);
+    message += QLatin1String(" action: ");
+    message += text;
+    return message;
 }
 
 void ZUndoStack::NotifyAction(UndoActionIDs::Enum action, StackTypeID::Enum stack, const QString& text)
@@ -308,7 +343,11 @@ void ZUndoStack::NotifyAction(UndoActionIDs::Enum action, StackTypeID::Enum stac
     if (!logged && !signalled)
         return;
     const QString message = BuildNotification(action, stack, text);
-    if (logged)
-        QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO).debug(lcUndoStack()).noquote() << message;
+    if (logged) {
+        // Straight to the message handler: a debug stream per push costs
+        // more than the push itself.
+        const QMessageLogContext context(__FILE__, __LINE__, Q_FUNC_INFO, lcUndoStack().categoryName());
+        qt_message_output(QtDebugMsg, context, message);
+    }
     emit undoRedoActionTaken(message);
 }

@@ -33,7 +33,8 @@ enum Enum
 
 // The process-wide object through which every change of the plot library is
 // executed and, when undo is switched on, recorded: plot changes on the "Main
-// Undo Stack", text editing on the "Edit Undo Stack", both in one group. It
+// Undo Stack", text editing on the "Edit Undo Stack", both in one group; one
+// of them is the active stack that macros, undo and redo act on. It
 // is created switched off; then each pushed command runs its redo() once and
 // is deleted, and macros, undo and redo do nothing. GUI thread only.
 class ZUndoStack : public QObject
@@ -100,7 +101,15 @@ private:
     QUndoStack* ActiveStack() const;
     static void RunOnce(QUndoCommand* command);
 
+    // Points the group at the active stack. The group follows the active
+    // stack only once its actions or a view are in use: a group watching a
+    // stack answers every push with half a dozen signals.
+    void BindGroup();
+    void SetActive(QUndoStack* stack);
+
     bool m_enabled = false;
+    bool m_groupBound = false;
+    QPointer<QUndoStack> m_active;
     QPointer<QUndoGroup> m_group;
     QPointer<QUndoStack> m_mainStack;
     QPointer<QUndoStack> m_editStack;
