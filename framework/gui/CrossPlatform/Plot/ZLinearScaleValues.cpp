@@ -781,9 +781,11 @@ bool ZLinearScaleValues::Load(const QDomNode& node)
 
     // A size of 0, a tiny or negative one or one that is not a number would
     // make every loop over ticks endless: choose one for the range instead.
+    // A size that would give more divisions than any choice makes counts as
+    // unusable as well.
     const bool sizeUsable = Finite(state.divisionSize) && state.divisionSize > 0.0 &&
                             Finite(state.maximum - state.minimum) &&
-                            std::fabs(state.maximum - state.minimum) / state.divisionSize <= 1e6;
+                            std::fabs(state.maximum - state.minimum) / state.divisionSize <= kMajorCountLimit - 2.0;
 
     const ZScaleState previous = m_state;
     m_state = state;
@@ -804,5 +806,6 @@ bool ZLinearScaleValues::Load(const QDomNode& node)
     }
     if (!Finite(m_state.firstMajorValue))
         m_state.firstMajorValue = std::floor(m_state.minimum / m_state.divisionSize) * m_state.divisionSize;
+    m_state.majorCount = std::min(m_state.majorCount, kMajorCountLimit);
     return true;
 }

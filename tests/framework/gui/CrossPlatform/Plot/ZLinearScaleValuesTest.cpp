@@ -427,7 +427,7 @@ TEST(ZLinearScaleValuesTest, LoadSurvivesHostileValues)
                 EXPECT_LT(s.minimum, s.maximum);
                 EXPECT_TRUE(std::isfinite(s.divisionSize));
                 EXPECT_GT(s.divisionSize, 0.0);
-                EXPECT_LE(s.unitRange / s.divisionSize, 1e6);
+                EXPECT_LE(s.unitRange / s.divisionSize, 30.0);
                 EXPECT_GE(s.majorCount, 0.0);
                 EXPECT_LE(s.majorCount, 30.0);
                 EXPECT_GE(s.minorCount, 1.0);
