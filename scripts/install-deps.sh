@@ -27,6 +27,8 @@ packages=(
   # URW fonts (Century Schoolbook L, URW Chancery L) and DejaVu; its pixel
   # tests pin DejaVu. xmllint checks the MathML it writes.
   fonts-dejavu-core fonts-urw-base35 libxml2-utils
+  # An outside reference for the plot library's benchmarks only; nothing else links it.
+  libqcustomplot-dev
 )
 
 missing=()

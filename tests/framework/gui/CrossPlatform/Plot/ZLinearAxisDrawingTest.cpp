@@ -1,0 +1,207 @@
+#include "AxisTestSupport.h"
+
+#include "Plot/ZAxisTickLayout.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Render(ZLinearAxis& axis)
+{
+    QImage image(axis.size().toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    axis.paint(&painter, nullptr, nullptr);
+    return image;
+}
+
+// Whether any pixel of the column range [x - 1, x + 1] at row y is the grid
+// grey (192) rather than white or the lighter minor grey.
+bool MajorTickAt(const QImage& image, double x, int y)
+{
+    for (int column = int(std::floor(x)) - 1; column <= int(std::floor(x)) + 1; ++column) {
+        if (column < 0 || column >= image.width())
+            continue;
+        if (qGray(image.pixel(column, y)) < 215)
+            return true;
+    }
+    return false;
+}
+
+bool IsFocusBlue(QRgb pixel)
+{
+    return qBlue(pixel) > 240 && qRed(pixel) < 225 && qGreen(pixel) < 235;
+}
+
+class AxisDrawingTest : public ::testing::Test
+{
+protected:
+    QString SavePicture(const QImage& image, const QString& name)
+    {
+        // KINETRA_KEEP_PICTURES names a folder that keeps them for a look.
+        const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
+        const QString path = QDir(keep.isEmpty() ? m_folder.path() : keep).filePath(name);
+        image.save(path);
+        return path;
+    }
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+TEST_F(AxisDrawingTest, HorizontalAxisDrawsAMajorTickAtEveryMajorValueAndAFocusFrameOnlyWithFocus)
+{
+    QGraphicsScene scene;
+    auto axis = MakeAxis(true, 400);
+    scene.addItem(axis.get());
+    ASSERT_TRUE(axis->SetUnitRange(0, 20));
+    const ZLinearScaleValues& values = axis->GetScaleValues();
+
+    QImage image = Render(*axis);
+    SavePicture(image, QStringLiteral("axis-horizontal.png"));
+    int ticks = 0;
+    for (double v = values.GetFirstMajorDivisionValue(); v <= axis->GetMaximum(); v += values.GetMajorDivisionSize()) {
+        const double x = axis->ValueToPosition(v);
+        if (x > image.width() - 1)
+            break; // on the far edge, outside the picture
+        EXPECT_TRUE(MajorTickAt(image, x, 3)) << "no tick at " << v;
+        ++ticks;
+    }
+    EXPECT_GE(ticks, 4);
+    // Between two major ticks there is no major grey.
+    const double middle = axis->ValueToPosition(values.GetFirstMajorDivisionValue() + values.GetMajorDivisionSize() / 2);
+    EXPECT_GE(qGray(image.pixel(int(middle) + 1, 5)), 215);
+    EXPECT_FALSE(IsFocusBlue(image.pixel(2, 20)));
+
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&scene, &activate);
+    axis->setFocus();
+    ASSERT_TRUE(axis->hasFocus());
+    image = Render(*axis);
+    SavePicture(image, QStringLiteral("axis-horizontal-focus.png"));
+    EXPECT_TRUE(IsFocusBlue(image.pixel(2, 20))) << std::hex << image.pixel(2, 20);
+    scene.removeItem(axis.get());
+}
+
+TEST_F(AxisDrawingTest, VerticalAxisTicksAndLabelsStayInside)
+{
+    auto axis = MakeAxis(false, 300);
+    ASSERT_TRUE(axis->SetUnitRange(-0.3, 9.7));
+    const QImage image = Render(*axis);
+    SavePicture(image, QStringLiteral("axis-vertical.png"));
+    const QRectF r = axis->GetAxisRect();
+    QList<QLineF> major, minor;
+    axis->ComputeTickLines(major, minor);
+    int inside = 0;
+    for (const QLineF& line : major) {
+        if (line.y1() > r.top() - 2 && line.y1() < r.bottom() + 2)
+            ++inside;
+        if (line.y1() >= 0 && line.y1() < image.height()) {
+            EXPECT_LT(qGray(image.pixel(int(r.right()) - 3, int(line.y1()))), 215) << line.y1();
+        }
+    }
+    ASSERT_LT(inside, major.size()) << "the first tick lies below the axis";
+    EXPECT_EQ(axis->GetLabelRectangles().size(), inside);
+    for (const QRectF& box : axis->GetLabelRectangles()) {
+        EXPECT_GE(box.top(), r.top() + 3 - 1e-9);
+        EXPECT_LE(box.bottom(), r.bottom() - 3 + 1e-9);
+        EXPECT_LE(box.right(), r.right() - axis->GetLabelGap() - axis->GetMajorTickLength() + 1e-9);
+    }
+}
+
+TEST_F(AxisDrawingTest, HorizontalLabelsArePushedInsideAndOutsideTicksGetNone)
+{
+    auto axis = MakeAxis(true, 300);
+    ASSERT_TRUE(axis->SetUnitRange(-0.5, 9.5));
+    Render(*axis);
+    const QRectF r = axis->GetAxisRect();
+    QList<QLineF> major, minor;
+    axis->ComputeTickLines(major, minor);
+    int inside = 0;
+    for (const QLineF& line : major)
+        inside += line.x1() > r.left() - 2 && line.x1() < r.right() + 2;
+    EXPECT_LT(inside, major.size());
+    ASSERT_EQ(axis->GetLabelRectangles().size(), inside);
+    EXPECT_GE(axis->GetLabelRectangles().first().left(), r.left() + 3 - 1e-9);
+    EXPECT_LE(axis->GetLabelRectangles().last().right(), r.right() - 3 + 1e-9);
+}
+
+TEST_F(AxisDrawingTest, HiddenScaleValuesDrawNeitherLabelsNorTicks)
+{
+    auto axis = MakeAxis(true, 300);
+    ASSERT_TRUE(axis->SetUnitRange(0, 10));
+    axis->SetShowScaleValues(false);
+    const QImage image = Render(*axis);
+    SavePicture(image, QStringLiteral("axis-hidden.png"));
+    EXPECT_TRUE(axis->GetLabelRectangles().isEmpty());
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+}
+
+TEST_F(AxisDrawingTest, ThicknessNeverDropsBelowFifteen)
+{
+    struct Case
+    {
+        bool horizontal;
+        bool scaleValues;
+        bool major;
+        bool minor;
+    };
+    const Case cases[] = {{true, false, false, false}, {false, false, true, true}, {true, true, false, false},
+                          {false, true, true, false}};
+    for (const Case& c : cases) {
+        auto axis = MakeAxis(c.horizontal, 300);
+        axis->SetShowScaleValues(c.scaleValues);
+        axis->SetShowMajorDivisions(c.major);
+        axis->SetShowMinorDivisions(c.minor);
+        const double thickness = ZAxisTickLayout::Thickness(*axis);
+        EXPECT_GE(thickness, 15.0);
+        if (!c.scaleValues) {
+            EXPECT_EQ(thickness, 15.0);
+        }
+    }
+    auto axis = MakeAxis(false, 300);
+    ASSERT_TRUE(axis->SetUnitRange(-123456, 654321));
+    EXPECT_GT(ZAxisTickLayout::Thickness(*axis), 40.0) << "wide labels need room";
+}
+
+TEST_F(AxisDrawingTest, SizeContainerIsToldOnlyWhenTheThicknessChanges)
+{
+    RecordingSizeContainer container;
+    auto axis = MakeAxis(false, 300, nullptr, &container);
+    axis->resize(ZAxisTickLayout::Thickness(*axis), 300);
+    container.vertical.clear();
+    axis->ReportSizeToContainer();
+    EXPECT_TRUE(container.vertical.isEmpty());
+    ASSERT_TRUE(axis->SetUnitRange(-1234567, 7654321));
+    EXPECT_FALSE(container.vertical.isEmpty());
+    EXPECT_TRUE(container.horizontal.isEmpty());
+}
+
+TEST_F(AxisDrawingTest, DocumentDivisionSizesDoNotRunTheTickLoopsAway)
+{
+    for (double size : {0.0, 1e-12, double(NAN), -2.0, 1e-300}) {
+        auto axis = MakeAxis(true, 300);
+        ZScaleState state = axis->GetScaleState();
+        state.divisionSize = size;
+        state.majorCount = 1e9;
+        axis->SetScaleState(state);
+        QList<QLineF> major, minor;
+        axis->ComputeTickLines(major, minor);
+        EXPECT_LE(major.size(), 31) << size;
+        Render(*axis);
+        auto vertical = MakeAxis(false, 300);
+        vertical->SetScaleState(state);
+        vertical->ComputeTickLines(major, minor);
+        EXPECT_LE(major.size(), 31) << size;
+        Render(*vertical);
+    }
+}
