@@ -2,6 +2,8 @@
 
 #include "Foundation/ISavable.h"
 
+#include <QString>
+
 struct ProgressCounter;
 
 // The application's workspace as the framework sees it: the main window
@@ -16,4 +18,14 @@ public:
     virtual void EndProgressTask(const ProgressCounter& counter) = 0;
     // One more step is done; throws ProgressCancelException when the user cancelled.
     virtual void ProgressStepDone(const ProgressCounter& counter) = 0;
+
+    // The document manager's calls around opening, saving and new documents.
+    // Shows the progress dialog (with a cancel button when cancellable).
+    virtual void ShowProgress(bool cancellable, const QString& title, const QString& text) = 0;
+    virtual void CloseProgress() = 0;
+    // A new document exists: the application fills it with its default experiment.
+    virtual void NewDocumentCreated() = 0;
+    // Before and after the live experiment is emptied for another document.
+    virtual void PrepareForReset() = 0;
+    virtual void ResetDone() = 0;
 };

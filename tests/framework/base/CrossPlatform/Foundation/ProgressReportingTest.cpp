@@ -15,6 +15,11 @@ class RecordingWorkspace : public IWorkspace
 public:
     void Save(QDomElement&) override {}
     void Load(const QDomElement&) override {}
+    void ShowProgress(bool, const QString&, const QString&) override {}
+    void CloseProgress() override {}
+    void NewDocumentCreated() override {}
+    void PrepareForReset() override {}
+    void ResetDone() override {}
     void BeginProgressTask(const ProgressCounter& c) override { Record("begin", c); }
     void EndProgressTask(const ProgressCounter& c) override { Record("end", c); }
     void ProgressStepDone(const ProgressCounter& c) override

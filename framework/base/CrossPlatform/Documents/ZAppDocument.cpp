@@ -1,0 +1,73 @@
+#include "Documents/ZAppDocument.h"
+
+#include "DataStore/Storage/StagingFileNames.h"
+#include "Documents/FileException.h"
+#include "Foundation/ZApplicationPaths.h"
+#include "Zip/CZipException.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kMainFileName = QStringLiteral("main.xml");
+
+QDateTime FolderCreationTime(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isDir())
+        return QDateTime();
+    // Not every file system keeps a birth time; the last change is the next best.
+    QDateTime created = info.birthTime();
+    if (!created.isValid())
+        created = info.lastModified();
+    return created;
+}
+
+} // namespace
+
+ZAppDocument::ZAppDocument(const QString& name, QObject* parent) : QObject(parent), m_name(name)
+{
+    GetDocumentsRootFolder();
+    m_creationTime = FolderCreationTime(GetDocumentFolderPath(name));
+}
+
+ZAppDocument::~ZAppDocument() = default;
+
+void ZAppDocument::WriteDocumentToMainFile(const QDomDocument& document)
+{
+    const QString path = GetStagingFilePath(kMainFileName);
+    if (path.isEmpty())
+        throw FileException(CZipException::FileError, FileException::MainFileFailed, kMainFileName);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug("Could not open main.xml for writing");
+        throw FileException(CZipException::FileError, FileException::MainFileFailed, path);
+    }
+    const QByteArray bytes = document.toByteArray(1);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        qDebug() << "Could not write main.xml:" << file.errorString();
+        throw FileException(CZipException::FileError, FileException::MainFileFailed, path);
+    }
+}
+
+QDir ZAppDocument::GetDocumentsRootFolder()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                         QLatin1Char('/') + GetSettingsApplicationName();
+    QDir().mkpath(path);
+    return QDir(path);
+}
+
+bool ZAppDocument::IsValidName(const QString& name)
+{
+    return !name.isEmpty() && ToFileNameComponent(name) == name;
+}
+
+QString ZAppDocument::GetDocumentFolderPath(const QString& name)
+{
+    return GetDocumentsRootFolder().absoluteFilePath(name);
+}

@@ -1,0 +1,243 @@
+// The document manager: new, open and save in file mode, the folder store,
+// the crash guard and the order in which the live experiment is emptied.
+#include "DocumentTestSupport.h"
+
+#include "../Zip/ZipTestSupport.h"
+
+#include "Documents/FileException.h"
+#include "Documents/ZAppDocumentModel.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimerEvent>
+#include <QUrl>
+
+using namespace DocumentTests;
+
+namespace {
+
+QStringList g_messages;
+
+void CollectMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_messages << message;
+}
+
+const QStringList kResetOrder{QStringLiteral("prepare reset"),      QStringLiteral("namespaces"),
+                              QStringLiteral("experiment control"), QStringLiteral("repository"),
+                              QStringLiteral("calculator"),         QStringLiteral("hardware"),
+                              QStringLiteral("reset done")};
+
+class AppDocumentManagerTest : public DocumentFixture
+{
+protected:
+    void TearDown() override
+    {
+        manager.reset();
+        DocumentFixture::TearDown();
+    }
+    void Start(bool folderStore)
+    {
+        manager = std::make_unique<TestManager>(folderStore);
+        manager->OpenStartDocument();
+        workspace.calls.clear();
+    }
+    QString RunFolder() const
+    {
+        return Root() + QStringLiteral("/Kinetra_") + QString::number(QCoreApplication::applicationPid());
+    }
+    QStringList Subfolders(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    bool Guard() const { return Setting(QStringLiteral("isOpeningDocument")).toBool(); }
+
+    // A saved document holding a data file with the given text.
+    QString SaveDocumentFile(const QString& fileName, const QByteArray& text)
+    {
+        EXPECT_TRUE(WriteAll(GetStagingFilePath(QStringLiteral("data/a.tmp")), text));
+        manager->Current()->fileNames = QStringList{QStringLiteral("data/a.tmp")};
+        manager->Current()->title = QString::fromUtf8(text);
+        EXPECT_TRUE(manager->SaveDocument(Home(fileName)));
+        manager->Current()->fileNames.clear();
+        return Home(fileName);
+    }
+
+    std::unique_ptr<TestManager> manager;
+};
+
+TEST_F(AppDocumentManagerTest, FileModeKeepsOneStagingFolderAndEmptiesItForANewDocument)
+{
+    Start(false);
+    EXPECT_EQ(GetExperimentStagingPath(), RunFolder());
+    EXPECT_EQ(Subfolders(RunFolder()), (QStringList{"data", "images", "videos"}));
+    EXPECT_EQ(manager->CurrentDocumentName(), QFileInfo(RunFolder()).fileName());
+    ASSERT_TRUE(WriteAll(RunFolder() + QStringLiteral("/data/old.tmp"), "old"));
+
+    manager->NewDocument();
+    EXPECT_EQ(GetExperimentStagingPath(), RunFolder());
+    EXPECT_EQ(Subfolders(RunFolder()), (QStringList{"data", "images", "videos"}));
+    EXPECT_TRUE(QDir(RunFolder() + QStringLiteral("/data")).isEmpty());
+    EXPECT_EQ(workspace.calls, kResetOrder + QStringList{QStringLiteral("new document")});
+    EXPECT_EQ(manager->GetModel()->rowCount(), 1);
+
+    manager.reset();
+    EXPECT_FALSE(QFileInfo::exists(RunFolder()));
+}
+
+TEST_F(AppDocumentManagerTest, SavedDocumentsOpenAgainWhateverTheCaseOfTheirExtension)
+{
+    Start(false);
+    const QString file = SaveDocumentFile(QStringLiteral("X.KN"), "first");
+    EXPECT_EQ(workspace.calls.first(), QStringLiteral("show"));
+    EXPECT_EQ(workspace.calls.last(), QStringLiteral("close"));
+    manager->NewDocument();
+    workspace.calls.clear();
+
+    EXPECT_TRUE(manager->OpenDocument(file));
+    EXPECT_EQ(ReadAll(RunFolder() + QStringLiteral("/data/a.tmp")), QByteArray("first"));
+    EXPECT_EQ(manager->Current()->title, QStringLiteral("first"));
+    EXPECT_EQ(Subfolders(RunFolder()), (QStringList{"data", "images", "main.xml", "videos"}));
+    EXPECT_FALSE(QFileInfo::exists(RunFolder() + QStringLiteral(".opening")));
+    EXPECT_FALSE(manager->IsOpening());
+    EXPECT_FALSE(Guard());
+    // The file is checked and unpacked before the experiment is emptied.
+    const int loading = workspace.calls.indexOf(QStringLiteral("loading"));
+    const int reset = workspace.calls.indexOf(QStringLiteral("prepare reset"));
+    EXPECT_EQ(workspace.calls.first(), QStringLiteral("loading"));
+    EXPECT_LT(loading, reset);
+    EXPECT_EQ(workspace.calls.mid(reset, kResetOrder.size()), kResetOrder);
+    EXPECT_EQ(workspace.calls.last(), QStringLiteral("loaded"));
+}
+
+TEST_F(AppDocumentManagerTest, AFailedOrCancelledOpenEndsWithANewEmptyDocument)
+{
+    Start(false);
+    const QString good = SaveDocumentFile(QStringLiteral("good.kn"), "kept");
+    QFile::copy(good, Home(QStringLiteral("a.kn.bak")));
+    ASSERT_TRUE(ZipTest::RunPython(QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], "
+                                                  "'w') as z: z.writestr('data/a.tmp', 'x')"),
+                                   {Home(QStringLiteral("nomain.kn"))}));
+
+    struct Case
+    {
+        const char* label;
+        QString path;
+        int cancelAtStep;
+        QString message;
+        FileException::Reason reason;
+    } cases[] = {
+        {"wrong extension", Home(QStringLiteral("a.kn.bak")), -1,
+         QStringLiteral("Open experiment file exception! System Error code = 222"),
+         FileException::WrongExtension},
+        {"no main.xml", Home(QStringLiteral("nomain.kn")), -1, QString(), FileException::MissingMainFile},
+        {"missing file", Home(QStringLiteral("absent.kn")), -1, QString(), FileException::ArchiveFailed},
+        {"cancelled while extracting", good, 3, QStringLiteral("Open experiment cancelled!"),
+         FileException::ArchiveFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(WriteAll(RunFolder() + QStringLiteral("/data/live.tmp"), "live"));
+        workspace.steps = 0;
+        workspace.cancelAtStep = c.cancelAtStep;
+        workspace.calls.clear();
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(CollectMessage);
+        bool cancelled = false;
+        try {
+            manager->OpenDocument(c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const FileException& e) {
+            EXPECT_EQ(e.GetReason(), c.reason);
+            if (c.reason == FileException::WrongExtension)
+                EXPECT_EQ(e.GetCode(), 222);
+        } catch (const ProgressCancelException&) {
+            cancelled = true;
+        }
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(cancelled, c.cancelAtStep >= 0);
+        if (!c.message.isEmpty())
+            EXPECT_TRUE(g_messages.contains(c.message)) << g_messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(Guard());
+        EXPECT_FALSE(manager->IsOpening());
+        EXPECT_FALSE(experiment.loading);
+        EXPECT_TRUE(workspace.calls.contains(QStringLiteral("close")));
+        EXPECT_EQ(workspace.calls.last(), QStringLiteral("new document"));
+        EXPECT_EQ(Subfolders(RunFolder()), (QStringList{"data", "images", "videos"}));
+        EXPECT_TRUE(QDir(RunFolder() + QStringLiteral("/data")).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(RunFolder() + QStringLiteral(".opening")));
+    }
+    workspace.cancelAtStep = -1;
+}
+
+TEST_F(AppDocumentManagerTest, AFailingDocumentClassIsReportedNotIgnored)
+{
+    Start(false);
+    manager->Current()->failWrite = true;
+    const QString target = Home(QStringLiteral("x.kn"));
+    EXPECT_THROW(manager->SaveDocument(target), FileException);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(workspace.calls.last(), QStringLiteral("close"));
+}
+
+TEST_F(AppDocumentManagerTest, FolderStoreNamesNewDocumentsWithTheFirstFreeNumber)
+{
+    QDir(Root()).mkdir(QStringLiteral("Untitled 1"));
+    QDir(Root()).mkdir(QStringLiteral("Untitled 3"));
+    SetSetting(QStringLiteral("CurrentDocument"), QString());
+    Start(true);
+    EXPECT_EQ(manager->CurrentDocumentName(), QStringLiteral("Untitled 2"));
+    EXPECT_EQ(GetExperimentStagingPath(), Root() + QStringLiteral("/Untitled 2"));
+    EXPECT_TRUE(QFileInfo(Root() + QStringLiteral("/Untitled 2/main.xml")).isFile());
+    EXPECT_EQ(manager->GetModel()->rowCount(), 4);
+
+    // Opening a file whose name is taken twice over.
+    QDir(Root()).mkdir(QStringLiteral("Run"));
+    QDir(Root()).mkdir(QStringLiteral("Run - Copy"));
+    ASSERT_TRUE(ZipTest::RunPython(
+        QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z: "
+                       "z.writestr('main.xml', '<Kinetra><Header Title=\"from file\"/></Kinetra>')"),
+        {Home(QStringLiteral("Run.kn"))}));
+    EXPECT_TRUE(manager->OpenDocument(QUrl::fromLocalFile(Home(QStringLiteral("Run.kn")))));
+    EXPECT_EQ(manager->CurrentDocumentName(), QStringLiteral("Run - Copy - Copy"));
+    EXPECT_EQ(manager->Current()->title, QStringLiteral("from file"));
+    EXPECT_FALSE(manager->OpenDocument(QUrl(QStringLiteral("http://example.invalid/Run.kn"))));
+}
+
+TEST_F(AppDocumentManagerTest, FolderStoreReopensTheCurrentDocumentUnlessTheLastOpenNeverEnded)
+{
+    for (const bool guardLeftSet : {false, true}) {
+        SCOPED_TRACE(guardLeftSet);
+        QDir(Root()).removeRecursively();
+        ASSERT_TRUE(WriteAll(Root() + QStringLiteral("/Mine/main.xml"),
+                             "<Kinetra><Header Title=\"mine\"/></Kinetra>"));
+        SetSetting(QStringLiteral("CurrentDocument"), QStringLiteral("Mine"));
+        SetSetting(QStringLiteral("isOpeningDocument"), guardLeftSet);
+        Start(true);
+        EXPECT_EQ(manager->CurrentDocumentName(),
+                  guardLeftSet ? QStringLiteral("Untitled 1") : QStringLiteral("Mine"));
+        EXPECT_EQ(manager->Current()->reads, guardLeftSet ? 0 : 1);
+        EXPECT_FALSE(Guard());
+        manager.reset();
+    }
+}
+
+TEST_F(AppDocumentManagerTest, FolderStoreAutosavesAndDoesNotReopenTheOpenDocument)
+{
+    Start(true);
+    TestDocument* current = manager->Current();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(ZAppDocumentManager::kAutosaveIntervalMs, 300000);
+    ASSERT_NE(manager->GetAutosaveTimerId(), 0);
+    const int writes = current->writes;
+    QTimerEvent tick(manager->GetAutosaveTimerId());
+    manager->timerEvent(&tick);
+    EXPECT_EQ(current->writes, writes + 1);
+
+    EXPECT_TRUE(manager->OpenDocument(manager->CurrentDocumentName()));
+    EXPECT_EQ(current->writes, writes + 1);
+    EXPECT_EQ(current->reads, 0);
+    EXPECT_FALSE(Guard());
+}
+
+} // namespace

@@ -1,0 +1,445 @@
+// The document file: what it holds and in what order, which staged files it
+// may carry, how it replaces its target, and what it refuses to unpack.
+#include "DocumentTestSupport.h"
+
+#include "../Zip/ZipTestSupport.h"
+
+#include "Documents/FileException.h"
+#include "Documents/ZDocumentArchive.h"
+#include "Zip/CZipArchive.h"
+#include "Zip/CZipFileHeader.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+using namespace DocumentTests;
+
+namespace {
+
+struct EntryInfo
+{
+    QString name;
+    quint16 method;
+};
+
+QList<EntryInfo> Entries(const QString& path)
+{
+    QList<EntryInfo> entries;
+    CZipArchive zip;
+    zip.OpenArchive(path, ZipOpenMode::ReadOnly);
+    for (ZipIndex i = 0; i < zip.GetEntryCount(); ++i) {
+        const CZipFileHeader* header = zip.GetEntryHeader(i);
+        entries.append({header->GetFileName(), header->GetMethod()});
+    }
+    zip.CloseArchive();
+    return entries;
+}
+
+QStringList EntryNames(const QString& path)
+{
+    QStringList names;
+    for (const EntryInfo& entry : Entries(path))
+        names << entry.name;
+    return names;
+}
+
+// Every file below a folder, relative path -> bytes.
+QMap<QString, QByteArray> Tree(const QString& root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree.insert(QDir(root).relativeFilePath(path), ReadAll(path));
+    }
+    return tree;
+}
+
+class DocumentArchiveTest : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        staging = Root() + QStringLiteral("/doc");
+        QDir().mkpath(staging);
+        SetExperimentStagingPath(QDir(staging));
+        CreateStagingSubfolders();
+        document = std::make_unique<TestDocument>(QStringLiteral("doc"));
+    }
+
+    QString Stage(const QString& relative, const QByteArray& bytes)
+    {
+        EXPECT_TRUE(WriteAll(staging + QLatin1Char('/') + relative, bytes));
+        return relative;
+    }
+
+    // Builds main.xml of the document and writes the archive.
+    void Save(const QString& target, IDocumentFileSystem& files = ZDocumentFileSystem::Instance())
+    {
+        QDomDocument xml;
+        ASSERT_TRUE(document->WriteDocument(xml));
+        ZDocumentArchive::Write(document->GetName(), xml, target, files);
+    }
+
+    // An archive made by python's zipfile from a list of entries given as
+    // "name|data|mode" lines (mode: octal Unix mode, 0 for none).
+    QString MakeForeignArchive(const QString& fileName, const QStringList& entries)
+    {
+        const QString path = Home(fileName);
+        static const char* script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as z:
+    for line in sys.argv[2:]:
+        name, data, mode = line.split("|")
+        info = zipfile.ZipInfo(name)
+        if int(mode, 8):
+            info.create_system = 3
+            info.external_attr = int(mode, 8) << 16
+        z.writestr(info, data)
+)";
+        QStringList arguments{path};
+        arguments << entries;
+        if (!ZipTest::RunPython(QString::fromLatin1(script), arguments))
+            return QString();
+        return path;
+    }
+
+    QString staging;
+    std::unique_ptr<TestDocument> document;
+};
+
+TEST_F(DocumentArchiveTest, MainFileComesFirstThenTheNamedFilesDepthFirstInDocumentOrder)
+{
+    QDomDocument xml;
+    ASSERT_TRUE(xml.setContent(QStringLiteral(
+        "<Kinetra FileName='data/root.bin'><A FileName='data/a.bin'><B FileName='data/b.bin'/></A>"
+        "<C FileName=''/><D/><E FileName='data/e.bin'/></Kinetra>")));
+    EXPECT_EQ(ZDocumentArchive::CollectFileNames(xml),
+              (QStringList{QStringLiteral("data/a.bin"), QStringLiteral("data/b.bin"),
+                           QStringLiteral("data/e.bin")}));
+
+    document->fileNames =
+        QStringList{Stage(QStringLiteral("data/s2.bin"), QByteArray(3000, 'x')),
+                    Stage(QStringLiteral("data/s1.bin"), QByteArray("tiny")), QStringLiteral("data/s2.bin")};
+    Save(Home(QStringLiteral("out.kn")));
+    const QList<EntryInfo> entries = Entries(Home(QStringLiteral("out.kn")));
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[0].name, QStringLiteral("main.xml"));
+    EXPECT_EQ(entries[1].name, QStringLiteral("data/s2.bin"));
+    EXPECT_EQ(entries[2].name, QStringLiteral("data/s1.bin"));
+    // A repeated name is packed again.
+    EXPECT_EQ(entries[3].name, QStringLiteral("data/s2.bin"));
+    EXPECT_EQ(entries[0].method, 8);
+    EXPECT_EQ(entries[1].method, 8);
+    // Files under 5 bytes are stored.
+    EXPECT_EQ(entries[2].method, 0);
+}
+
+TEST_F(DocumentArchiveTest, NoNamesGiveOneEntryAndOneProgressStep)
+{
+    Save(Home(QStringLiteral("empty.kn")));
+    EXPECT_EQ(EntryNames(Home(QStringLiteral("empty.kn"))), QStringList{QStringLiteral("main.xml")});
+    EXPECT_EQ(workspace.calls, (QStringList{QStringLiteral("begin 1"), QStringLiteral("end")}));
+    EXPECT_EQ(workspace.steps, 1);
+}
+
+TEST_F(DocumentArchiveTest, OnlyFilesOfTheStagingSubfoldersArePacked)
+{
+    const QString outside = Home(QStringLiteral("secret.txt"));
+    ASSERT_TRUE(WriteAll(outside, "private key"));
+    Stage(QStringLiteral("data/good.bin"), "good data");
+    Stage(QStringLiteral("main2.xml"), "not a staged sample");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(staging + QStringLiteral("/data/link.bin")).constData()),
+              0);
+    QDir().mkpath(staging + QStringLiteral("/data/sub"));
+    Stage(QStringLiteral("data/sub/deep.bin"), "deep");
+    document->fileNames =
+        QStringList{QStringLiteral("data/good.bin"),     outside,
+                    QStringLiteral("../secret.txt"),     QStringLiteral("data/../../secret.txt"),
+                    QStringLiteral("data/link.bin"),     QStringLiteral("main2.xml"),
+                    QStringLiteral("data/sub/deep.bin"), QStringLiteral("data/missing.bin"),
+                    QStringLiteral("C:secret.txt"),      QStringLiteral("data\\good.bin")};
+    Save(Home(QStringLiteral("out.kn")));
+    EXPECT_EQ(EntryNames(Home(QStringLiteral("out.kn"))),
+              (QStringList{QStringLiteral("main.xml"), QStringLiteral("data/good.bin"),
+                           QStringLiteral("data/good.bin")}));
+}
+
+TEST_F(DocumentArchiveTest, RecordedDataRoundTripsByteForByte)
+{
+    document->fileNames = QStringList{Stage(QStringLiteral("data/run1.tmp"), ZipTest::RandomBytes(200000, 7)),
+                                      Stage(QStringLiteral("data/run2.tmp"), QByteArray(100000, '\0')),
+                                      Stage(QStringLiteral("images/shot.png"), ZipTest::RandomBytes(3000, 9)),
+                                      Stage(QStringLiteral("data/one.tmp"), QByteArray("1"))};
+    Save(Home(QStringLiteral("round.kn")));
+    const auto before = Tree(staging);
+
+    const QString other = Root() + QStringLiteral("/unpacked");
+    QDir().mkpath(other);
+    ZDocumentArchive::Extract(Home(QStringLiteral("round.kn")), QStringLiteral(".kn"), other);
+    EXPECT_EQ(Tree(other), before);
+}
+
+TEST_F(DocumentArchiveTest, OurFilesPassUnzipAndPythonAndZipMadeFilesOpen)
+{
+    const QString unzip = ZipTest::FindProgram({QStringLiteral("unzip")});
+    const QString zip = ZipTest::FindProgram({QStringLiteral("zip")});
+    if (unzip.isEmpty() || zip.isEmpty())
+        GTEST_SKIP() << "zip and unzip are needed";
+    document->fileNames = QStringList{Stage(QStringLiteral("data/a.tmp"), ZipTest::RandomBytes(70000, 1)),
+                                      Stage(QStringLiteral("videos/v.bin"), QByteArray(90000, 'v'))};
+    Save(Home(QStringLiteral("ours.kn")));
+    EXPECT_TRUE(ZipTest::RunProgram(unzip, {QStringLiteral("-t"), Home(QStringLiteral("ours.kn"))}));
+    QByteArray output;
+    ASSERT_TRUE(ZipTest::RunPython(
+        QStringLiteral("import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).testzip())"),
+        {Home(QStringLiteral("ours.kn"))}, &output));
+    EXPECT_EQ(output.trimmed(), QByteArray("None"));
+
+    // zip -r of the staging folder, opened back into a fresh folder.
+    ASSERT_TRUE(ZipTest::RunProgram(
+        zip,
+        {QStringLiteral("-q"), QStringLiteral("-r"), Home(QStringLiteral("theirs.kn")), QStringLiteral(".")},
+        staging));
+    const QString other = Root() + QStringLiteral("/theirs");
+    QDir().mkpath(other);
+    ZDocumentArchive::Extract(Home(QStringLiteral("theirs.kn")), QStringLiteral(".kn"), other);
+    EXPECT_EQ(Tree(other), Tree(staging));
+}
+
+TEST_F(DocumentArchiveTest, TheExtensionIsCheckedWithoutRegardToCase)
+{
+    struct Case
+    {
+        const char* path;
+        bool accepted;
+    } cases[] = {{"X.KN", true},      {"x.kn", true},   {"x.Kn", true},
+                 {"a.kn.bak", false}, {"a.knx", false}, {"akn", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.accepted) {
+            EXPECT_NO_THROW(
+                ZDocumentArchive::CheckExtension(QString::fromLatin1(c.path), QStringLiteral(".kn")));
+            continue;
+        }
+        try {
+            ZDocumentArchive::Extract(Home(QString::fromLatin1(c.path)), QStringLiteral(".kn"), staging);
+            ADD_FAILURE() << "accepted";
+        } catch (const FileException& e) {
+            EXPECT_EQ(e.GetCode(), 222);
+            EXPECT_EQ(e.GetReason(), FileException::WrongExtension);
+        }
+    }
+}
+
+TEST_F(DocumentArchiveTest, HostileArchivesAreRefusedAndNothingLandsOutsideTheFolder)
+{
+    struct Case
+    {
+        const char* label;
+        QStringList entries;
+        FileException::Reason reason;
+    } cases[] = {
+        {"parent", {"main.xml|<Kinetra/>|0", "../x|escaped|0"}, FileException::ArchiveFailed},
+        {"absolute", {"main.xml|<Kinetra/>|0", "/tmp/kinetra-abs-x|escaped|0"}, FileException::ArchiveFailed},
+        {"drive", {"main.xml|<Kinetra/>|0", "C:x|escaped|0"}, FileException::ArchiveFailed},
+        {"nested parent", {"main.xml|<Kinetra/>|0", "data/../../x|escaped|0"}, FileException::ArchiveFailed},
+        {"no main.xml", {"data/a.tmp|data|0"}, FileException::MissingMainFile},
+    };
+    const QString folder = Root() + QStringLiteral("/in");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = MakeForeignArchive(QStringLiteral("hostile.kn"), c.entries);
+        if (path.isEmpty())
+            GTEST_SKIP() << "python3 is needed";
+        QDir().mkpath(folder);
+        try {
+            ZDocumentArchive::Extract(path, QStringLiteral(".kn"), folder);
+            ADD_FAILURE() << "opened";
+        } catch (const FileException& e) {
+            EXPECT_EQ(e.GetReason(), c.reason);
+        }
+        EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/x")));
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/kinetra-abs-x")));
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/../x")));
+        QFile::remove(path);
+    }
+}
+
+TEST_F(DocumentArchiveTest, LinkEntriesBecomePlainFilesAndDuplicatesLeaveOneFile)
+{
+    const QString path = MakeForeignArchive(
+        QStringLiteral("links.kn"),
+        {QStringLiteral("main.xml|<Kinetra/>|0"), QStringLiteral("data/link|/etc/passwd|120777"),
+         QStringLiteral("data/twice|first|0"), QStringLiteral("data/twice|second|0")});
+    if (path.isEmpty())
+        GTEST_SKIP() << "python3 is needed";
+    const QString folder = Root() + QStringLiteral("/in");
+    QDir().mkpath(folder);
+    ZDocumentArchive::Extract(path, QStringLiteral(".kn"), folder);
+    const QFileInfo link(folder + QStringLiteral("/data/link"));
+    EXPECT_FALSE(link.isSymLink());
+    EXPECT_EQ(ReadAll(link.filePath()), QByteArray("/etc/passwd"));
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/data/twice")), QByteArray("second"));
+}
+
+TEST_F(DocumentArchiveTest, DamagedArchivesRaiseTheArchiveCode)
+{
+    document->fileNames = QStringList{Stage(QStringLiteral("data/a.tmp"), ZipTest::RandomBytes(5000, 3))};
+    Save(Home(QStringLiteral("good.kn")));
+    const QByteArray good = ReadAll(Home(QStringLiteral("good.kn")));
+    // The stored name "data/a.tmp" begins its local header's name field.
+    const int dataEntry = good.indexOf("data/a.tmp");
+    ASSERT_GT(dataEntry, 30);
+    const int localHeader = dataEntry - 30;
+
+    QByteArray badCrc = good;
+    badCrc[dataEntry + 10 + 100] = char(badCrc[dataEntry + 10 + 100] ^ 0x55);
+    QByteArray unknownMethod = good;
+    unknownMethod[localHeader + 8] = 99;
+    const int central = good.indexOf(QByteArray("PK\x01\x02", 4), dataEntry);
+    const int centralData = good.indexOf("data/a.tmp", central) - 46;
+    unknownMethod[centralData + 10] = 99;
+    QByteArray bomb = good;
+    // The declared size of the data entry far beyond what it may expand to.
+    bomb[centralData + 24] = char(0xff);
+    bomb[centralData + 25] = char(0xff);
+    bomb[centralData + 26] = char(0xff);
+    bomb[centralData + 27] = char(0x7f);
+
+    struct Case
+    {
+        const char* label;
+        QByteArray bytes;
+    } cases[] = {{"bad crc", badCrc},
+                 {"truncated", good.left(good.size() / 2)},
+                 {"unknown method", unknownMethod},
+                 {"bomb", bomb},
+                 {"empty", QByteArray()}};
+    const QString folder = Root() + QStringLiteral("/in");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QDir().mkpath(folder);
+        ASSERT_TRUE(WriteAll(Home(QStringLiteral("bad.kn")), c.bytes));
+        try {
+            ZDocumentArchive::Extract(Home(QStringLiteral("bad.kn")), QStringLiteral(".kn"), folder);
+            ADD_FAILURE() << "opened";
+        } catch (const FileException& e) {
+            EXPECT_EQ(e.GetReason(), FileException::ArchiveFailed);
+            EXPECT_NE(e.GetCode(), 0);
+        }
+        // A file that failed its check is not left behind.
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/data/a.tmp")));
+        QDir(folder).removeRecursively();
+    }
+}
+
+TEST_F(DocumentArchiveTest, TheTemporaryFileLiesBesideTheTargetAndGoesAway)
+{
+    FaultyFileSystem files;
+    QDir().mkpath(Home(QStringLiteral("out")));
+    Save(Home(QStringLiteral("out/plain")), files);
+    ASSERT_EQ(files.created.size(), 1);
+    EXPECT_EQ(files.created[0], Home(QStringLiteral("out/doc_temp.")));
+    EXPECT_EQ(files.folderSyncs, 1);
+    EXPECT_EQ(QDir(Home(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("plain")});
+
+    // A stale temporary file of an earlier run is left alone.
+    ASSERT_TRUE(WriteAll(Home(QStringLiteral("out/doc_temp.kn")), "stale"));
+    Save(Home(QStringLiteral("out/next.kn")), files);
+    EXPECT_EQ(ReadAll(Home(QStringLiteral("out/doc_temp.kn"))), QByteArray("stale"));
+    EXPECT_EQ(EntryNames(Home(QStringLiteral("out/next.kn"))), QStringList{QStringLiteral("main.xml")});
+}
+
+TEST_F(DocumentArchiveTest, AFailureAtAnyPointLeavesTheOldDocumentWhole)
+{
+    const QString target = Home(QStringLiteral("keep.kn"));
+    document->fileNames = QStringList{Stage(QStringLiteral("data/old.tmp"), QByteArray("old run"))};
+    Save(target);
+    const QByteArray old = ReadAll(target);
+    document->fileNames = QStringList{Stage(QStringLiteral("data/a.tmp"), ZipTest::RandomBytes(300000, 5)),
+                                      Stage(QStringLiteral("data/b.tmp"), ZipTest::RandomBytes(100, 6))};
+
+    // Count the writes of one whole save, then fail each of them in turn.
+    FaultyFileSystem counting;
+    int total = 0;
+    {
+        counting.writesLeft = 1 << 30;
+        Save(Home(QStringLiteral("count.kn")), counting);
+        total = (1 << 30) - counting.writesLeft;
+    }
+    ASSERT_GT(total, 3);
+    for (int failAt = 0; failAt < total; ++failAt) {
+        SCOPED_TRACE(failAt);
+        FaultyFileSystem files;
+        files.writesLeft = failAt;
+        try {
+            Save(target, files);
+            ADD_FAILURE() << "saved";
+        } catch (const FileException& e) {
+            EXPECT_EQ(e.GetCode(), ENOSPC);
+        }
+        EXPECT_EQ(ReadAll(target), old);
+        EXPECT_FALSE(QFileInfo::exists(files.created.value(0)));
+    }
+
+    struct Case
+    {
+        const char* label;
+        std::function<void(FaultyFileSystem&)> arrange;
+        int code;
+    } cases[] = {
+        {"flush", [](FaultyFileSystem& f) { f.failFlush = true; }, EIO},
+        {"rename", [](FaultyFileSystem& f) { f.replaceError = EXDEV; }, EXDEV},
+        {"read-only folder", [](FaultyFileSystem& f) { f.createError = EACCES; }, EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FaultyFileSystem files;
+        c.arrange(files);
+        try {
+            Save(target, files);
+            ADD_FAILURE() << "saved";
+        } catch (const FileException& e) {
+            EXPECT_EQ(e.GetCode(), c.code);
+        }
+        EXPECT_EQ(ReadAll(target), old);
+        EXPECT_EQ(QDir(Home()).entryList({QStringLiteral("*temp*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+TEST_F(DocumentArchiveTest, ACancelledSaveLeavesTheTargetAndNoTemporaryFile)
+{
+    const QString target = Home(QStringLiteral("keep.kn"));
+    Save(target);
+    const QByteArray old = ReadAll(target);
+    document->fileNames =
+        QStringList{Stage(QStringLiteral("data/a.tmp"), "a"), Stage(QStringLiteral("data/b.tmp"), "b")};
+    workspace.steps = 0;
+    workspace.cancelAtStep = 2;
+    EXPECT_THROW(Save(target), ProgressCancelException);
+    EXPECT_EQ(ReadAll(target), old);
+    EXPECT_EQ(QDir(Home()).entryList({QStringLiteral("*temp*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(DocumentArchiveTest, AMissingMainFileRaisesInsteadOfSavingAStaleDocument)
+{
+    QDomDocument xml;
+    ASSERT_TRUE(xml.setContent(QStringLiteral("<Kinetra/>")));
+    try {
+        ZDocumentArchive::Write(QStringLiteral("doc"), xml, Home(QStringLiteral("x.kn")),
+                                ZDocumentFileSystem::Instance());
+        ADD_FAILURE() << "saved";
+    } catch (const FileException& e) {
+        EXPECT_EQ(e.GetReason(), FileException::MainFileFailed);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Home(QStringLiteral("x.kn"))));
+}
+
+} // namespace
