@@ -9,6 +9,7 @@
 #include "Zip/CZipExtractDestination.h"
 #include "Zip/CZipFile.h"
 #include "Zip/CZipFileHeader.h"
+#include "Zip/CZipPasswordGuard.h"
 #include "Zip/CZipPathComponent.h"
 #include "Zip/CZipProgressCallback.h"
 #include "Zip/CZipString.h"
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -80,6 +82,7 @@ bool CZipArchive::OpenArchiveFile(CZipAbstractFile& file, int mode)
 
 void CZipArchive::OpenCommon(int mode)
 {
+    m_password.Release();
     m_entryState = 0;
     m_rootPath.clear();
     m_centralDir.Init();
@@ -131,6 +134,7 @@ QString CZipArchive::CloseArchive(int mode, bool updateTime)
     m_compressor.reset();
     m_cryptograph.reset();
     const QString path = m_storage.Close(wroteDirectory, mode != CloseAfterException);
+    m_password.Release();
     if (updateTime && !path.isEmpty() && newest > 0)
         ZipOs::SetFileTimesByPath(path, &newest, nullptr, nullptr);
     return path;
@@ -200,17 +204,26 @@ bool CZipArchive::SetPassword(const QString& password)
 {
     if (m_entryState != 0)
         return false;
-    return password.isEmpty();
+    if (password.isEmpty()) {
+        m_password.Release();
+        return true;
+    }
+    return ZipOs::TextToBytes(password, m_password,
+                              CZipCompatibility::GetPasswordCodePage(m_systemCompatibility)) >= 0;
 }
 
 QString CZipArchive::GetPassword() const
 {
-    return QString();
+    QString text;
+    if (m_password.GetSize() > 0)
+        ZipOs::BytesToText(m_password.GetBuffer(), m_password.GetSize(),
+                           CZipCompatibility::GetPasswordCodePage(m_systemCompatibility), text);
+    return text;
 }
 
 bool CZipArchive::WillEncrypt() const
 {
-    return false;
+    return m_password.GetSize() > 0 && m_encryptionMethod != ZipEncryption::None;
 }
 
 void CZipArchive::SetRootPath(const QString& path)
@@ -246,7 +259,7 @@ void CZipArchive::CreateCryptograph(int encryptionMethod)
 {
     if (m_cryptograph && m_cryptograph->CanHandle(encryptionMethod))
         return;
-    m_cryptograph.reset();
+    m_cryptograph = CZipCryptograph::CreateCryptograph(encryptionMethod);
 }
 
 void CZipArchive::CreateCompressor(quint16 method)
@@ -365,23 +378,45 @@ bool CZipArchive::OpenEntryForReading(ZipIndex index)
         return false;
     }
     if (header->IsEncrypted()) {
-        m_centralDir.ClearOpenedEntry();
-        ThrowError(CZipException::BadPassword);
+        try {
+            StartDecryption(*header);
+        } catch (...) {
+            m_cryptograph.reset();
+            m_centralDir.ClearOpenedEntry();
+            throw;
+        }
+    } else {
+        m_cryptograph.reset();
     }
-    m_cryptograph.reset();
     try {
         CheckLimits(*header);
         CreateCompressor(method);
-        m_compressor->StartDecompression(header, nullptr);
+        m_compressor->StartDecompression(header, m_cryptograph.get());
     } catch (...) {
         if (m_compressor)
             m_compressor->EndDecompression(true);
+        m_cryptograph.reset();
         m_centralDir.ClearOpenedEntry();
         throw;
     }
     m_extractedTotal += header->GetUncompressedSize();
     m_entryState = -1;
     return true;
+}
+
+void CZipArchive::StartDecryption(CZipFileHeader& header)
+{
+    if (m_password.GetSize() == 0)
+        ThrowError(CZipException::BadPassword);
+    // The encryption header and trailer must fit in the entry.
+    if (header.GetCompressedSize() < header.GetEncryptionOverhead())
+        ThrowError(CZipException::BadZipFile);
+    CreateCryptograph(header.GetEncryptionMethod());
+    if (!m_cryptograph)
+        ThrowError(CZipException::BadZipFile);
+    const bool ignoreCheck = m_centralDir.GetIgnoredChecks() & CZipCentralDir::CheckPassword;
+    if (!m_cryptograph->InitDecode(m_password, header, m_storage, ignoreCheck))
+        ThrowError(CZipException::BadPassword);
 }
 
 quint32 CZipArchive::ReadEntry(void* buffer, quint32 count)
@@ -399,11 +434,27 @@ int CZipArchive::CloseEntryForReading(bool afterException)
     int result = 1;
     bool badCrc = false;
     if (!afterException) {
-        if (m_compressor->GetUncompressedLeft() > 0)
+        if (m_compressor->GetUncompressedLeft() > 0) {
             result = -1;
-        else if (!(m_centralDir.GetIgnoredChecks() & CZipCentralDir::CheckDataCrc) &&
-                 !header->IsCrcIgnored() && m_compressor->GetCrc() != header->GetCrc32())
-            badCrc = true;
+        } else {
+            if (m_cryptograph) {
+                // The code covers every byte of the data, also those the
+                // decompressor did not need; it is checked before the CRC.
+                try {
+                    m_compressor->SkipCompressedLeft();
+                    m_cryptograph->FinishDecode(*header, m_storage);
+                } catch (...) {
+                    m_compressor->EndDecompression(true);
+                    m_cryptograph.reset();
+                    m_entryState = 0;
+                    m_centralDir.CloseEntry(true);
+                    throw;
+                }
+            }
+            if (!(m_centralDir.GetIgnoredChecks() & CZipCentralDir::CheckDataCrc) &&
+                !header->IsCrcIgnored() && m_compressor->GetCrc() != header->GetCrc32())
+                badCrc = true;
+        }
     }
     m_compressor->EndDecompression(afterException);
     m_cryptograph.reset();
@@ -614,7 +665,7 @@ bool CZipArchive::OpenNewEntry(CZipFileHeader& header, int level, ZipIndex repla
     try {
         added->WriteLocal(m_storage);
         if (m_cryptograph)
-            m_cryptograph->InitEncode(CZipAutoBuffer(), *added, m_storage);
+            m_cryptograph->InitEncode(m_password, *added, m_storage);
         m_compressor->StartCompression(level, added, m_cryptograph.get());
     } catch (...) {
         m_centralDir.RemoveEntry(m_centralDir.GetCount() - 1);
@@ -745,6 +796,9 @@ bool CZipArchive::AddEntry(CZipAddRequest& request)
             check = false;
         }
     }
+    std::optional<CZipPasswordGuard> noPassword;
+    if (noPasswordIfEmpty && lengthKnown && length == 0)
+        noPassword.emplace(*this);
     // A temporary archive serves only segmented archives and replaced inner
     // entries, neither of which can be made yet.
     if (useTemporary && lengthKnown)
@@ -760,6 +814,9 @@ bool CZipArchive::AddFolder(CZipAddRequest& request, CZipFileHeader& header)
         callback->SetTotal(0);
     }
     CallbackEndGuard end(callback);
+    std::optional<CZipPasswordGuard> noPassword;
+    if (request.flags & CZipAddRequest::NoPasswordForFolders)
+        noPassword.emplace(*this);
     if (!OpenNewEntry(header, 0, request.replaceIndex))
         return false;
     try {

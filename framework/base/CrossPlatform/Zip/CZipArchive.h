@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Zip/CZipAutoBuffer.h"
 #include "Zip/CZipCentralDir.h"
 #include "Zip/CZipExtractLimits.h"
 #include "Zip/CZipStorage.h"
@@ -34,8 +35,10 @@ class CZipProgressCallback;
 // error is raised.
 //
 // One archive holds one volume: split, binary-split and spanned archives
-// cannot be opened or created yet. Entries are not encrypted yet: a
-// password cannot be set, and an encrypted entry cannot be read (213).
+// cannot be opened or created yet. With a password set, new entries are
+// encrypted (traditionally by default, AES with SetEncryptionMethod 1-3);
+// an encrypted entry read without a password or with a refused one raises
+// 213, an AES entry whose authentication code fails 224.
 // Entries are appended, or replace the last one; replacing an inner entry
 // and renaming written entries are refused.
 class CZipArchive : private CZipCentralDir::Owner
@@ -104,9 +107,12 @@ public:
     // 0, 3, 6, 7, 11, 15 or 20; refused when closed or writing an entry.
     bool SetSystemCompatibility(int system);
     int GetSystemCompatibility() const { return m_systemCompatibility; }
-    // Clearing (an empty password) is accepted while no entry is open;
-    // setting one is refused: entries are not encrypted yet.
+    // Refused while an entry is open; empty clears it. The text becomes
+    // bytes in UTF-8 for systems 3, 7 and 20, else in Windows-1252. Opening
+    // and closing the archive clear it.
     bool SetPassword(const QString& password);
+    // The password as text by the same rule: setting it again gives the
+    // same bytes.
     QString GetPassword() const;
     bool WillEncrypt() const;
     // Ignored when closed or with an entry open; trailing separators go.
@@ -175,7 +181,7 @@ public:
     [[noreturn]] void ThrowError(int code, const QString& path = QString()) const;
 
 protected:
-    // The cryptograph for an encryption method; none exists yet.
+    // Keeps the cryptograph when it serves the method, else makes one.
     virtual void CreateCryptograph(int encryptionMethod);
     virtual void CreateCompressor(quint16 method);
 
@@ -196,6 +202,9 @@ private:
                      quint64 length);
     void StopWhileAdding(bool complete, bool segmentedOrReplacing, CZipProgressCallback* callback);
     bool IsCompressionEffective(const CZipFileHeader& header) const;
+    // Sets up the cryptograph of an encrypted entry being opened: 213 without
+    // a password or when it is refused, 201 when the entry is too short.
+    void StartDecryption(CZipFileHeader& header);
 
     bool m_removeDriveLetter = true;
     std::map<int, CZipProgressCallback*> m_callbacks;
@@ -209,6 +218,7 @@ private:
     QString m_rootPath;
     QString m_tempPath;
     int m_systemCompatibility = 0;
+    CZipAutoBuffer m_password;
     std::unique_ptr<CZipCryptograph> m_cryptograph;
     std::unique_ptr<CZipCompressor> m_compressor;
     int m_encryptionMethod = 0;

@@ -119,7 +119,8 @@ TEST_F(ZipArchiveTest, RefusedSettingsChangeNothing)
     EXPECT_FALSE(archive.SetSystemCompatibility(1));
     EXPECT_TRUE(archive.SetSystemCompatibility(3));
     EXPECT_TRUE(archive.SetPassword(QString()));
-    EXPECT_FALSE(archive.SetPassword(QStringLiteral("secret")));
+    // A password under encryption method 255 encrypts nothing.
+    EXPECT_TRUE(archive.SetPassword(QStringLiteral("secret")));
     EXPECT_FALSE(archive.WillEncrypt());
     CZipFileHeader header;
     header.SetFileName(QStringLiteral("open"));
