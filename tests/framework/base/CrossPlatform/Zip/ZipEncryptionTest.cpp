@@ -340,19 +340,18 @@ TEST(ZipEncryptionTest, SmallAesEntriesStoreNoCrcAndLargerOnesHaveItChecked)
         EXPECT_EQ(ZipTest::ReadU32(bytes, central + 16), stored);
         EXPECT_EQ(Read(bytes, 0, QStringLiteral("pw")).data, data);
 
-        // Reading AE-2 above passed with a CRC field of 0, so it was not
-        // compared; AE-1's is: the same wrong CRC in both headers fails.
-        if (c.version == 1) {
-            QByteArray wrong = bytes;
-            const quint32 bad = stored ^ 0x01000000;
-            for (const int at : {14, central + 16}) {
-                for (int i = 0; i < 4; ++i)
-                    wrong[at + i] = char(bad >> (8 * i));
-            }
-            const ReadResult result = Read(wrong, 0, QStringLiteral("pw"));
-            EXPECT_TRUE(result.complete);
-            EXPECT_EQ(result.code, CZipException::BadCrc);
+        // The same other CRC in both headers: AE-1 compares it with the
+        // data; AE-2 ignores it, as libzip writes the real one there.
+        QByteArray other = bytes;
+        const quint32 value = c.version == 1 ? stored ^ 0x01000000 : ZipTest::Crc32(data);
+        for (const int at : {14, central + 16}) {
+            for (int i = 0; i < 4; ++i)
+                other[at + i] = char(value >> (8 * i));
         }
+        const ReadResult result = Read(other, 0, QStringLiteral("pw"));
+        EXPECT_TRUE(result.complete);
+        EXPECT_EQ(result.data, data);
+        EXPECT_EQ(result.code, c.version == 1 ? CZipException::BadCrc : 0);
     }
 }
 
