@@ -596,30 +596,6 @@ bool CZipArchive::RemoveLastEntry(bool force)
     return true;
 }
 
-bool CZipArchive::CheckReplaceIndex(ZipIndex& index)
-{
-    if (index == kZipNoEntry)
-        return true;
-    if (m_storage.IsSegmented() || (index >> 32) != 0 || index >= m_centralDir.GetCount())
-        return false;
-    if (index + 1 == m_centralDir.GetCount()) {
-        RemoveLastEntry(true);
-        index = kZipNoEntry;
-        return true;
-    }
-    // Making room for an entry among the others is not available yet.
-    return false;
-}
-
-bool CZipArchive::CommitChanges()
-{
-    if (IsClosed() || m_storage.IsReadOnly() || m_storage.IsSegmented() || m_entryState != 0)
-        return false;
-    // Rewriting local headers in place is not available yet: a changed
-    // entry cannot be committed (renames are refused through this answer).
-    return !m_centralDir.IsAnyEntryModified();
-}
-
 bool CZipArchive::OpenNewEntry(CZipFileHeader& header, int level, ZipIndex replaceIndex)
 {
     if (IsClosed() || m_storage.IsReadOnly() || m_storage.IsExistingSegmented() || m_entryState != 0)
@@ -652,6 +628,9 @@ bool CZipArchive::OpenNewEntry(CZipFileHeader& header, int level, ZipIndex repla
     }
     if (level < -1 || level > 9)
         level = -1;
+    // An entry written into another's room must know its size: stored.
+    if (replaceIndex != kZipNoEntry)
+        level = 0;
     header.SetMethod(m_compressionMethod);
     if (level != 0 && m_compressionMethod == ZipMethod::Stored)
         level = 0;
@@ -663,12 +642,26 @@ bool CZipArchive::OpenNewEntry(CZipFileHeader& header, int level, ZipIndex repla
     CreateCompressor(header.GetMethod());
     CZipFileHeader* added = m_centralDir.AddNewEntry(header, replaceIndex, level);
     try {
+        m_replacing = replaceIndex != kZipNoEntry;
+        if (m_replacing) {
+            const quint64 start = m_storage.GetPosition();
+            const quint64 needed = added->GetLocalSize() +
+                                   added->GetDataDescriptorSize(added->IsEncrypted()) +
+                                   added->GetLocalCompressedSize();
+            MakeSpaceForReplace(replaceIndex, needed, added->GetFileName());
+            m_replaceLeft = added->GetLocalUncompressedSize();
+            m_replaceEnd = start + needed;
+        }
         added->WriteLocal(m_storage);
         if (m_cryptograph)
             m_cryptograph->InitEncode(m_password, *added, m_storage);
         m_compressor->StartCompression(level, added, m_cryptograph.get());
     } catch (...) {
-        m_centralDir.RemoveEntry(m_centralDir.GetCount() - 1);
+        m_replacing = false;
+        if (replaceIndex != kZipNoEntry)
+            m_centralDir.ClearOpenedEntry();
+        else
+            m_centralDir.RemoveEntry(m_centralDir.GetCount() - 1);
         throw;
     }
     m_entryState = 1;
@@ -679,6 +672,12 @@ bool CZipArchive::WriteNewEntry(const void* data, quint32 count)
 {
     if (m_entryState != 1)
         return false;
+    if (m_replacing) {
+        // More data than the room was made for would overwrite the next entry.
+        if (count > m_replaceLeft)
+            ThrowError(CZipException::InternalError);
+        m_replaceLeft -= count;
+    }
     m_compressor->CompressBlock(data, count);
     return true;
 }
@@ -697,8 +696,12 @@ bool CZipArchive::CloseNewEntry(bool afterException)
             if (m_cryptograph)
                 m_cryptograph->FinishEncode(*header, m_storage);
             m_centralDir.CloseNewEntry();
+            if (m_replacing && (m_replaceLeft != 0 || m_storage.GetPosition() != m_replaceEnd))
+                ThrowError(CZipException::InternalError);
         }
+        m_replacing = false;
     } catch (...) {
+        m_replacing = false;
         m_cryptograph.reset();
         m_centralDir.ClearOpenedEntry();
         throw;
@@ -791,6 +794,8 @@ bool CZipArchive::AddEntry(CZipAddRequest& request)
         }
         if (!lengthKnown) {
             check = false;
+            if (replacing)
+                level = 0;
         } else if (storeSmall && length < 5) {
             level = 0;
             check = false;
@@ -799,10 +804,8 @@ bool CZipArchive::AddEntry(CZipAddRequest& request)
     std::optional<CZipPasswordGuard> noPassword;
     if (noPasswordIfEmpty && lengthKnown && length == 0)
         noPassword.emplace(*this);
-    // A temporary archive serves only segmented archives and replaced inner
-    // entries, neither of which can be made yet.
     if (useTemporary && lengthKnown)
-        return false;
+        return AddThroughTemporary(request, header, level, check, length);
     return AddFileData(request, header, level, check, lengthKnown, length);
 }
 
