@@ -1,5 +1,7 @@
 #include "Zip/CZipCounterModeCipher.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,14 +13,16 @@ CZipCounterModeCipher::CZipCounterModeCipher(const void* key, int keyLength, boo
 
 void CZipCounterModeCipher::NextRun()
 {
-    // Bytes 8 to 15 of every counter block stay zero from construction.
     for (int block = 0; block < kRunBlocks; ++block) {
         ++m_counter;
-        quint8* bytes = m_blocks.data() + block * ZipCrypto::kAesBlockSize;
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = quint8(m_counter >> (8 * i));
+        // Bytes 0 to 7: the counter, least significant byte first; bytes 8
+        // to 15 stay zero.
+        const quint64 little = qToLittleEndian(m_counter);
+        quint8* bytes = m_keystream.data() + block * ZipCrypto::kAesBlockSize;
+        std::memcpy(bytes, &little, 8);
+        std::memset(bytes + 8, 0, 8);
     }
-    ZipCrypto::AesEncryptBlocks(m_blocks.data(), m_keystream.data(), kRunBlocks, m_key);
+    ZipCrypto::AesEncryptBlocks(m_keystream.data(), m_keystream.data(), kRunBlocks, m_key);
     m_position = 0;
 }
 

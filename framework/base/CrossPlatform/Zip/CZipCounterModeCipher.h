@@ -29,7 +29,7 @@ public:
     bool IsForEncryption() const { return m_forEncryption; }
 
 private:
-    static constexpr int kRunBlocks = 256;
+    static constexpr int kRunBlocks = 512;
     static constexpr int kRunSize = kRunBlocks * ZipCrypto::kAesBlockSize;
 
     void NextRun();
@@ -37,8 +37,8 @@ private:
     ZipCrypto::AesKey m_key;
     // The value of the last counter block encrypted.
     quint64 m_counter = 0;
-    std::array<quint8, kRunSize> m_blocks{};
-    std::array<quint8, kRunSize> m_keystream{};
+    // The counter blocks of a run, encrypted in place into the keystream.
+    alignas(16) std::array<quint8, kRunSize> m_keystream{};
     // Next keystream byte; kRunSize means used up.
     int m_position = kRunSize;
     bool m_forEncryption;
