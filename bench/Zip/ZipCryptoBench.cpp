@@ -15,6 +15,7 @@
 #include <openssl/params.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -121,5 +122,95 @@ void BM_OpensslPbkdf2(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpensslPbkdf2)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The machine these run on is shared: the pairs below time ours and the
+// reference alternately in each iteration (thread CPU time), so both see
+// the same load, and report their ratio.
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void BM_PairedAes256CtrHmac(benchmark::State& state)
+{
+    std::vector<unsigned char>& data = Data();
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    double ours = 0;
+    double reference = 0;
+    quint8 code[20];
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        {
+            CZipCounterModeCipher cipher(kKey, 32, true);
+            ZipCrypto::HmacSha1Context hmac;
+            ZipCrypto::HmacSha1Begin(hmac);
+            ZipCrypto::HmacSha1Key(hmac, kMacKey, sizeof kMacKey);
+            for (size_t at = 0; at < data.size(); at += kPiece) {
+                cipher.Transform(data.data() + at, kPiece);
+                ZipCrypto::HmacSha1Data(hmac, data.data() + at, kPiece);
+            }
+            ZipCrypto::HmacSha1End(hmac, code, 10);
+        }
+        const double t1 = ThreadSeconds();
+        {
+            EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+            unsigned char iv[16] = {1};
+            EVP_EncryptInit_ex(cipher, EVP_aes_256_ctr(), nullptr, kKey, iv);
+            EVP_MAC_CTX* hmac = EVP_MAC_CTX_new(mac);
+            char digest[] = "SHA1";
+            const OSSL_PARAM parameters[] = {
+                OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                OSSL_PARAM_construct_end()};
+            EVP_MAC_init(hmac, kMacKey, sizeof kMacKey, parameters);
+            for (size_t at = 0; at < data.size(); at += kPiece) {
+                int written = 0;
+                EVP_EncryptUpdate(cipher, data.data() + at, &written, data.data() + at, int(kPiece));
+                EVP_MAC_update(hmac, data.data() + at, kPiece);
+            }
+            size_t size = 0;
+            EVP_MAC_final(hmac, code, &size, sizeof code);
+            EVP_MAC_CTX_free(hmac);
+            EVP_CIPHER_CTX_free(cipher);
+        }
+        const double t2 = ThreadSeconds();
+        ours += t1 - t0;
+        reference += t2 - t1;
+        benchmark::DoNotOptimize(code);
+    }
+    EVP_MAC_free(mac);
+    state.counters["ours_ms"] = 1e3 * ours / double(state.iterations());
+    state.counters["openssl_ms"] = 1e3 * reference / double(state.iterations());
+    state.counters["ratio"] = ours / reference;
+}
+BENCHMARK(BM_PairedAes256CtrHmac)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_PairedEntryKeyDerivation(benchmark::State& state)
+{
+    CZipAutoBuffer password(quint32(std::strlen(kPassword)));
+    std::memcpy(password.GetBuffer(), kPassword, password.GetSize());
+    CZipAesCryptograph cryptograph(3);
+    quint8 verifier[2];
+    unsigned char out[66];
+    double ours = 0;
+    double reference = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        cryptograph.DeriveKeys(password, kSalt, verifier);
+        const double t1 = ThreadSeconds();
+        PKCS5_PBKDF2_HMAC_SHA1(kPassword, int(std::strlen(kPassword)), kSalt, sizeof kSalt, 1000, sizeof out,
+                               out);
+        const double t2 = ThreadSeconds();
+        ours += t1 - t0;
+        reference += t2 - t1;
+        benchmark::DoNotOptimize(verifier);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["ours_us"] = 1e6 * ours / double(state.iterations());
+    state.counters["openssl_us"] = 1e6 * reference / double(state.iterations());
+    state.counters["ratio"] = ours / reference;
+}
+BENCHMARK(BM_PairedEntryKeyDerivation)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 } // namespace

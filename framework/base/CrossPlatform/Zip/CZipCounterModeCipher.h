@@ -37,7 +37,9 @@ private:
     ZipCrypto::AesKey m_key;
     // The value of the last counter block encrypted.
     quint64 m_counter = 0;
-    // The counter blocks of a run, encrypted in place into the keystream.
+    // The counter blocks of a run as 64-bit halves: the low half holds the
+    // counter in little-endian byte order, the high half stays zero.
+    alignas(16) std::array<quint64, 2 * kRunBlocks> m_blocks{};
     alignas(16) std::array<quint8, kRunSize> m_keystream{};
     // Next keystream byte; kRunSize means used up.
     int m_position = kRunSize;
