@@ -8,6 +8,8 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libbz2-dev libusb-1.0-0-dev
+  # libcrypto: the hash, MAC, key derivation and AES of encrypted zip entries.
+  libssl-dev
   dbus python3 locales
   # The zone database: local-time tests read New York's and Kolkata's rules.
   tzdata
@@ -18,6 +20,10 @@ packages=(
   # Zip archives made and checked by other programs, for the zip layer's
   # interoperability tests only.
   zip unzip 7zip libarchive-tools
+  # libzip's ziptool reads and writes AES-encrypted entries in the zip
+  # layer's encryption tests; the openssl program cross-checks its key
+  # derivation. Tests only.
+  ziptool openssl
   # An outside reference for the zip benchmarks only; nothing else links it.
   libminizip-dev
   # Outside references for the analysis benchmarks only (spectrum, histogram,

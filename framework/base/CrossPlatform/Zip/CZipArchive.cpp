@@ -9,6 +9,7 @@
 #include "Zip/CZipExtractDestination.h"
 #include "Zip/CZipFile.h"
 #include "Zip/CZipFileHeader.h"
+#include "Zip/CZipPasswordGuard.h"
 #include "Zip/CZipPathComponent.h"
 #include "Zip/CZipProgressCallback.h"
 #include "Zip/CZipString.h"
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -80,6 +82,7 @@ bool CZipArchive::OpenArchiveFile(CZipAbstractFile& file, int mode)
 
 void CZipArchive::OpenCommon(int mode)
 {
+    m_password.Release();
     m_entryState = 0;
     m_rootPath.clear();
     m_centralDir.Init();
@@ -131,6 +134,7 @@ QString CZipArchive::CloseArchive(int mode, bool updateTime)
     m_compressor.reset();
     m_cryptograph.reset();
     const QString path = m_storage.Close(wroteDirectory, mode != CloseAfterException);
+    m_password.Release();
     if (updateTime && !path.isEmpty() && newest > 0)
         ZipOs::SetFileTimesByPath(path, &newest, nullptr, nullptr);
     return path;
@@ -200,17 +204,26 @@ bool CZipArchive::SetPassword(const QString& password)
 {
     if (m_entryState != 0)
         return false;
-    return password.isEmpty();
+    if (password.isEmpty()) {
+        m_password.Release();
+        return true;
+    }
+    return ZipOs::TextToBytes(password, m_password,
+                              CZipCompatibility::GetPasswordCodePage(m_systemCompatibility)) >= 0;
 }
 
 QString CZipArchive::GetPassword() const
 {
-    return QString();
+    QString text;
+    if (m_password.GetSize() > 0)
+        ZipOs::BytesToText(m_password.GetBuffer(), m_password.GetSize(),
+                           CZipCompatibility::GetPasswordCodePage(m_systemCompatibility), text);
+    return text;
 }
 
 bool CZipArchive::WillEncrypt() const
 {
-    return false;
+    return m_password.GetSize() > 0 && m_encryptionMethod != ZipEncryption::None;
 }
 
 void CZipArchive::SetRootPath(const QString& path)
@@ -246,7 +259,7 @@ void CZipArchive::CreateCryptograph(int encryptionMethod)
 {
     if (m_cryptograph && m_cryptograph->CanHandle(encryptionMethod))
         return;
-    m_cryptograph.reset();
+    m_cryptograph = CZipCryptograph::CreateCryptograph(encryptionMethod);
 }
 
 void CZipArchive::CreateCompressor(quint16 method)
@@ -365,23 +378,45 @@ bool CZipArchive::OpenEntryForReading(ZipIndex index)
         return false;
     }
     if (header->IsEncrypted()) {
-        m_centralDir.ClearOpenedEntry();
-        ThrowError(CZipException::BadPassword);
+        try {
+            StartDecryption(*header);
+        } catch (...) {
+            m_cryptograph.reset();
+            m_centralDir.ClearOpenedEntry();
+            throw;
+        }
+    } else {
+        m_cryptograph.reset();
     }
-    m_cryptograph.reset();
     try {
         CheckLimits(*header);
         CreateCompressor(method);
-        m_compressor->StartDecompression(header, nullptr);
+        m_compressor->StartDecompression(header, m_cryptograph.get());
     } catch (...) {
         if (m_compressor)
             m_compressor->EndDecompression(true);
+        m_cryptograph.reset();
         m_centralDir.ClearOpenedEntry();
         throw;
     }
     m_extractedTotal += header->GetUncompressedSize();
     m_entryState = -1;
     return true;
+}
+
+void CZipArchive::StartDecryption(CZipFileHeader& header)
+{
+    if (m_password.GetSize() == 0)
+        ThrowError(CZipException::BadPassword);
+    // The encryption header and trailer must fit in the entry.
+    if (header.GetCompressedSize() < header.GetEncryptionOverhead())
+        ThrowError(CZipException::BadZipFile);
+    CreateCryptograph(header.GetEncryptionMethod());
+    if (!m_cryptograph)
+        ThrowError(CZipException::BadZipFile);
+    const bool ignoreCheck = m_centralDir.GetIgnoredChecks() & CZipCentralDir::CheckPassword;
+    if (!m_cryptograph->InitDecode(m_password, header, m_storage, ignoreCheck))
+        ThrowError(CZipException::BadPassword);
 }
 
 quint32 CZipArchive::ReadEntry(void* buffer, quint32 count)
@@ -399,11 +434,27 @@ int CZipArchive::CloseEntryForReading(bool afterException)
     int result = 1;
     bool badCrc = false;
     if (!afterException) {
-        if (m_compressor->GetUncompressedLeft() > 0)
+        if (m_compressor->GetUncompressedLeft() > 0) {
             result = -1;
-        else if (!(m_centralDir.GetIgnoredChecks() & CZipCentralDir::CheckDataCrc) &&
-                 !header->IsCrcIgnored() && m_compressor->GetCrc() != header->GetCrc32())
-            badCrc = true;
+        } else {
+            if (m_cryptograph) {
+                // The code covers every byte of the data, also those the
+                // decompressor did not need; it is checked before the CRC.
+                try {
+                    m_compressor->SkipCompressedLeft();
+                    m_cryptograph->FinishDecode(*header, m_storage);
+                } catch (...) {
+                    m_compressor->EndDecompression(true);
+                    m_cryptograph.reset();
+                    m_entryState = 0;
+                    m_centralDir.CloseEntry(true);
+                    throw;
+                }
+            }
+            if (!(m_centralDir.GetIgnoredChecks() & CZipCentralDir::CheckDataCrc) &&
+                !header->IsCrcIgnored() && m_compressor->GetCrc() != header->GetCrc32())
+                badCrc = true;
+        }
     }
     m_compressor->EndDecompression(afterException);
     m_cryptograph.reset();
@@ -545,30 +596,6 @@ bool CZipArchive::RemoveLastEntry(bool force)
     return true;
 }
 
-bool CZipArchive::CheckReplaceIndex(ZipIndex& index)
-{
-    if (index == kZipNoEntry)
-        return true;
-    if (m_storage.IsSegmented() || (index >> 32) != 0 || index >= m_centralDir.GetCount())
-        return false;
-    if (index + 1 == m_centralDir.GetCount()) {
-        RemoveLastEntry(true);
-        index = kZipNoEntry;
-        return true;
-    }
-    // Making room for an entry among the others is not available yet.
-    return false;
-}
-
-bool CZipArchive::CommitChanges()
-{
-    if (IsClosed() || m_storage.IsReadOnly() || m_storage.IsSegmented() || m_entryState != 0)
-        return false;
-    // Rewriting local headers in place is not available yet: a changed
-    // entry cannot be committed (renames are refused through this answer).
-    return !m_centralDir.IsAnyEntryModified();
-}
-
 bool CZipArchive::OpenNewEntry(CZipFileHeader& header, int level, ZipIndex replaceIndex)
 {
     if (IsClosed() || m_storage.IsReadOnly() || m_storage.IsExistingSegmented() || m_entryState != 0)
@@ -601,6 +628,9 @@ bool CZipArchive::OpenNewEntry(CZipFileHeader& header, int level, ZipIndex repla
     }
     if (level < -1 || level > 9)
         level = -1;
+    // An entry written into another's room must know its size: stored.
+    if (replaceIndex != kZipNoEntry)
+        level = 0;
     header.SetMethod(m_compressionMethod);
     if (level != 0 && m_compressionMethod == ZipMethod::Stored)
         level = 0;
@@ -612,12 +642,26 @@ bool CZipArchive::OpenNewEntry(CZipFileHeader& header, int level, ZipIndex repla
     CreateCompressor(header.GetMethod());
     CZipFileHeader* added = m_centralDir.AddNewEntry(header, replaceIndex, level);
     try {
+        m_replacing = replaceIndex != kZipNoEntry;
+        if (m_replacing) {
+            const quint64 start = m_storage.GetPosition();
+            const quint64 needed = added->GetLocalSize() +
+                                   added->GetDataDescriptorSize(added->IsEncrypted()) +
+                                   added->GetLocalCompressedSize();
+            MakeSpaceForReplace(replaceIndex, needed, added->GetFileName());
+            m_replaceLeft = added->GetLocalUncompressedSize();
+            m_replaceEnd = start + needed;
+        }
         added->WriteLocal(m_storage);
         if (m_cryptograph)
-            m_cryptograph->InitEncode(CZipAutoBuffer(), *added, m_storage);
+            m_cryptograph->InitEncode(m_password, *added, m_storage);
         m_compressor->StartCompression(level, added, m_cryptograph.get());
     } catch (...) {
-        m_centralDir.RemoveEntry(m_centralDir.GetCount() - 1);
+        m_replacing = false;
+        if (replaceIndex != kZipNoEntry)
+            m_centralDir.ClearOpenedEntry();
+        else
+            m_centralDir.RemoveEntry(m_centralDir.GetCount() - 1);
         throw;
     }
     m_entryState = 1;
@@ -628,6 +672,12 @@ bool CZipArchive::WriteNewEntry(const void* data, quint32 count)
 {
     if (m_entryState != 1)
         return false;
+    if (m_replacing) {
+        // More data than the room was made for would overwrite the next entry.
+        if (count > m_replaceLeft)
+            ThrowError(CZipException::InternalError);
+        m_replaceLeft -= count;
+    }
     m_compressor->CompressBlock(data, count);
     return true;
 }
@@ -646,8 +696,12 @@ bool CZipArchive::CloseNewEntry(bool afterException)
             if (m_cryptograph)
                 m_cryptograph->FinishEncode(*header, m_storage);
             m_centralDir.CloseNewEntry();
+            if (m_replacing && (m_replaceLeft != 0 || m_storage.GetPosition() != m_replaceEnd))
+                ThrowError(CZipException::InternalError);
         }
+        m_replacing = false;
     } catch (...) {
+        m_replacing = false;
         m_cryptograph.reset();
         m_centralDir.ClearOpenedEntry();
         throw;
@@ -740,15 +794,18 @@ bool CZipArchive::AddEntry(CZipAddRequest& request)
         }
         if (!lengthKnown) {
             check = false;
+            if (replacing)
+                level = 0;
         } else if (storeSmall && length < 5) {
             level = 0;
             check = false;
         }
     }
-    // A temporary archive serves only segmented archives and replaced inner
-    // entries, neither of which can be made yet.
+    std::optional<CZipPasswordGuard> noPassword;
+    if (noPasswordIfEmpty && lengthKnown && length == 0)
+        noPassword.emplace(*this);
     if (useTemporary && lengthKnown)
-        return false;
+        return AddThroughTemporary(request, header, level, check, length);
     return AddFileData(request, header, level, check, lengthKnown, length);
 }
 
@@ -760,6 +817,9 @@ bool CZipArchive::AddFolder(CZipAddRequest& request, CZipFileHeader& header)
         callback->SetTotal(0);
     }
     CallbackEndGuard end(callback);
+    std::optional<CZipPasswordGuard> noPassword;
+    if (request.flags & CZipAddRequest::NoPasswordForFolders)
+        noPassword.emplace(*this);
     if (!OpenNewEntry(header, 0, request.replaceIndex))
         return false;
     try {

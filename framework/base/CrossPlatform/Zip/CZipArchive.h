@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Zip/CZipAutoBuffer.h"
 #include "Zip/CZipCentralDir.h"
 #include "Zip/CZipExtractLimits.h"
 #include "Zip/CZipStorage.h"
@@ -34,10 +35,13 @@ class CZipProgressCallback;
 // error is raised.
 //
 // One archive holds one volume: split, binary-split and spanned archives
-// cannot be opened or created yet. Entries are not encrypted yet: a
-// password cannot be set, and an encrypted entry cannot be read (213).
-// Entries are appended, or replace the last one; replacing an inner entry
-// and renaming written entries are refused.
+// cannot be opened or created yet. With a password set, new entries are
+// encrypted (traditionally by default, AES with SetEncryptionMethod 1-3);
+// an encrypted entry read without a password or with a refused one raises
+// 213, an AES entry whose authentication code fails 224.
+// Entries are appended or replace another where it lies (the data after it
+// move to fit); replacing needs the entries to fill the file from its start
+// to the directory without gaps or overlaps, else 201.
 class CZipArchive : private CZipCentralDir::Owner
 {
 public:
@@ -104,9 +108,12 @@ public:
     // 0, 3, 6, 7, 11, 15 or 20; refused when closed or writing an entry.
     bool SetSystemCompatibility(int system);
     int GetSystemCompatibility() const { return m_systemCompatibility; }
-    // Clearing (an empty password) is accepted while no entry is open;
-    // setting one is refused: entries are not encrypted yet.
+    // Refused while an entry is open; empty clears it. The text becomes
+    // bytes in UTF-8 for systems 3, 7 and 20, else in Windows-1252. Opening
+    // and closing the archive clear it.
     bool SetPassword(const QString& password);
+    // The password as text by the same rule: setting it again gives the
+    // same bytes.
     QString GetPassword() const;
     bool WillEncrypt() const;
     // Ignored when closed or with an entry open; trailing separators go.
@@ -152,10 +159,26 @@ public:
     bool OpenNewEntry(CZipFileHeader& header, int level = -1, ZipIndex replaceIndex = kZipNoEntry);
     bool WriteNewEntry(const void* data, quint32 count);
     bool CloseNewEntry(bool afterException = false);
-    // Accepts an index of none; refuses an invalid one and (not yet
-    // supported) an inner one; the last entry is removed and the request
-    // becomes an append.
+    // Accepts an index of none; refuses an invalid one and any in a
+    // segmented archive; the last entry is removed and the request becomes
+    // an append. 201 when the entries do not fill the file end to end.
     bool CheckReplaceIndex(ZipIndex& index);
+    // Copies entry 0 of another open archive as it is stored (encrypting it
+    // on the way when it is not encrypted and this archive has a password),
+    // appended or replacing an entry. False when either archive is closed or
+    // has an entry open, or the source is empty.
+    bool CopyEntryFrom(CZipArchive& source, ZipIndex replaceIndex = kZipNoEntry,
+                       CZipProgressCallback* callback = nullptr);
+    // Gives the entry at the storage's position (the one replaced, at index)
+    // exactly needed bytes: the data after its room move up or down and the
+    // offsets of the entries there with them.
+    void MakeSpaceForReplace(ZipIndex index, quint64 needed, const QString& name);
+    // Moves the archive bytes [start, end) up (towards the end) or down by
+    // amount, in pieces of the buffer size, reporting each piece. 201 for
+    // offsets past the signed 64-bit range or a move below the start, 206
+    // when the callback stops it, 215 when the bytes moved do not add up.
+    void MoveData(quint64 start, quint64 end, quint64 amount, CZipProgressCallback* callback, bool up,
+                  bool lastReport);
     // Rewrites changed local headers: true when none changed.
     bool CommitChanges() override;
 
@@ -175,7 +198,7 @@ public:
     [[noreturn]] void ThrowError(int code, const QString& path = QString()) const;
 
 protected:
-    // The cryptograph for an encryption method; none exists yet.
+    // Keeps the cryptograph when it serves the method, else makes one.
     virtual void CreateCryptograph(int encryptionMethod);
     virtual void CreateCompressor(quint16 method);
 
@@ -196,6 +219,17 @@ private:
                      quint64 length);
     void StopWhileAdding(bool complete, bool segmentedOrReplacing, CZipProgressCallback* callback);
     bool IsCompressionEffective(const CZipFileHeader& header) const;
+    // Whether the local records and data of the entries follow each other
+    // from the start of the archive to its directory (or end) exactly.
+    bool EntriesTileTheFile();
+    // Adding through a temporary archive: compressed there first, then
+    // copied raw (replacing, or checking the compression of a segmented
+    // archive).
+    bool AddThroughTemporary(CZipAddRequest& request, CZipFileHeader& header, int level, bool check,
+                             quint64 length);
+    // Sets up the cryptograph of an encrypted entry being opened: 213 without
+    // a password or when it is refused, 201 when the entry is too short.
+    void StartDecryption(CZipFileHeader& header);
 
     bool m_removeDriveLetter = true;
     std::map<int, CZipProgressCallback*> m_callbacks;
@@ -209,11 +243,17 @@ private:
     QString m_rootPath;
     QString m_tempPath;
     int m_systemCompatibility = 0;
+    CZipAutoBuffer m_password;
     std::unique_ptr<CZipCryptograph> m_cryptograph;
     std::unique_ptr<CZipCompressor> m_compressor;
     int m_encryptionMethod = 0;
     quint16 m_compressionMethod = 8;
     int m_bufferSize = 65536;
     CZipExtractLimits m_limits;
+    // While an entry replaces another: the data bytes still planned (its
+    // room holds no more) and where its room ends.
+    bool m_replacing = false;
+    quint64 m_replaceLeft = 0;
+    quint64 m_replaceEnd = 0;
     quint64 m_extractedTotal = 0;
 };

@@ -58,6 +58,13 @@ quint32 CZipCompressor::ReadCompressed(char* buffer, quint32 count)
     return count;
 }
 
+void CZipCompressor::SkipCompressedLeft()
+{
+    char scratch[4096];
+    while (m_compressedLeft > 0)
+        ReadCompressed(scratch, sizeof scratch);
+}
+
 void CZipCompressor::UpdateCrc(const void* data, quint32 count)
 {
     m_crc = quint32(crc32(m_crc, static_cast<const Bytef*>(data), count));

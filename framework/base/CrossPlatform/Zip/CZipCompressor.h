@@ -68,6 +68,10 @@ public:
     // bytes not yet delivered.
     quint32 GetCrc() const { return m_crc; }
     quint64 GetUncompressedLeft() const { return m_uncompressedLeft; }
+    quint64 GetCompressedLeft() const { return m_compressedLeft; }
+    // Reads (and decrypts) the compressed bytes the decompressor left, so
+    // that an encryption trailer after them can be read.
+    void SkipCompressedLeft();
 
 protected:
     // Raises the code (mapped first when it is a library result) with the

@@ -785,7 +785,9 @@ bool CZipFileHeader::CheckDataDescriptor(CZipStorage& storage) const
     const quint64 compressed = width == 8 ? U64(p + 4) : U32(p + 4);
     const quint64 uncompressed = width == 8 ? U64(p + 4 + width) : U32(p + 4 + width);
     const quint32 crc = U32(p);
-    return crc == (m_noCrc ? 0 : m_crc32) && compressed == m_compressedSize &&
+    // AE-2 entries carry no CRC: whatever their fields hold means nothing
+    // (libzip writes the real one, others 0).
+    return (m_noCrc || crc == m_crc32) && compressed == m_compressedSize &&
            uncompressed == m_uncompressedSize;
 }
 
@@ -835,7 +837,7 @@ bool CZipFileHeader::ReadLocal(CZipStorage& storage, quint32 ignoredChecks)
         return false;
     if (!(flags & FlagDataDescriptor) && !(ignoredChecks & CZipCentralDir::CheckSizes) &&
         !(ignoredChecks & CZipCentralDir::CheckCrc)) {
-        if (crc != (m_noCrc ? 0 : m_crc32) || (localCompressed != 0 && localCompressed != m_compressedSize) ||
+        if ((!m_noCrc && crc != m_crc32) || (localCompressed != 0 && localCompressed != m_compressedSize) ||
             localUncompressed != m_uncompressedSize)
             return false;
     }

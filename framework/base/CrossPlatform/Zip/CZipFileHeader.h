@@ -156,6 +156,11 @@ public:
     void SetEncryptionMethod(int method) { m_encryptionMethod = quint8(method); }
     bool IsEncrypted() const { return m_encryptionMethod != ZipEncryption::None; }
     bool IsDataDescriptor() const { return m_flags & FlagDataDescriptor; }
+    // Whether the sizes follow the data in a descriptor (flag bit 3).
+    void SetDataDescriptor(bool descriptor)
+    {
+        m_flags = descriptor ? quint16(m_flags | FlagDataDescriptor) : quint16(m_flags & ~FlagDataDescriptor);
+    }
     bool IsCrcIgnored() const { return m_noCrc; }
     void SetCrcIgnored(bool ignored) { m_noCrc = ignored; }
     bool IsModified() const { return m_stringState & Modified; }

@@ -1,0 +1,389 @@
+// CZipArchive: the operations that change entries already written: making
+// room to replace an entry in place, moving data inside the archive file,
+// raw copies from another archive, the temporary archive of a replaced
+// entry, and rewriting local headers that changed (renames).
+#include "Zip/CZipArchive.h"
+
+#include "Zip/CZipAbstractFile.h"
+#include "Zip/CZipAddRequest.h"
+#include "Zip/CZipCryptograph.h"
+#include "Zip/CZipException.h"
+#include "Zip/CZipFileHeader.h"
+#include "Zip/CZipMemFile.h"
+#include "Zip/CZipProgressCallback.h"
+#include "Zip/ZipOs.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr quint64 kMaxOffset = quint64(std::numeric_limits<qint64>::max());
+
+quint16 U16(const uchar* p)
+{
+    return quint16(p[0] | (p[1] << 8));
+}
+
+quint32 U32(const uchar* p)
+{
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
+
+// Reports a stop asked by a callback as 206.
+void StopIfAsked(CZipProgressCallback* callback, bool goOn, const CZipArchive& archive)
+{
+    if (goOn)
+        return;
+    if (callback)
+        callback->CallbackEnd();
+    archive.ThrowError(CZipException::AbortedAction);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the layout
+
+bool CZipArchive::EntriesTileTheFile()
+{
+    CZipAbstractFile* file = m_storage.GetFile();
+    if (!file)
+        return false;
+    m_storage.Flush();
+    const quint64 leading = m_storage.GetLeadingOffset();
+    const quint64 length = file->GetLength();
+    if (length < leading)
+        return false;
+    const CZipCentralDir::Info& info = m_centralDir.GetInfo();
+    const quint64 end = info.directoryPresent ? info.directoryOffset : length - leading;
+    if (end > length - leading)
+        return false;
+
+    std::vector<std::pair<quint64, const CZipFileHeader*>> order;
+    for (ZipIndex i = 0; i < m_centralDir.GetCount(); ++i) {
+        const CZipFileHeader* header = m_centralDir.GetAt(i);
+        order.emplace_back(header->GetOffset(), header);
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const quint64 position = file->GetPosition();
+    quint64 expected = 0;
+    bool tiles = true;
+    for (const auto& [offset, header] : order) {
+        if (offset != expected || end - std::min(end, offset) < 30) {
+            tiles = false;
+            break;
+        }
+        uchar head[30];
+        file->Seek(qint64(offset + leading), CZipAbstractFile::Begin);
+        if (file->Read(head, sizeof head) != sizeof head || U32(head) != 0x04034B50) {
+            tiles = false;
+            break;
+        }
+        quint64 next = offset + 30 + U16(head + 26) + U16(head + 28);
+        if (header->GetCompressedSize() > kMaxOffset - next) {
+            tiles = false;
+            break;
+        }
+        next += header->GetCompressedSize();
+        if (U16(head + 6) & CZipFileHeader::FlagDataDescriptor) {
+            const bool wide = header->GetCompressedSize() >= 0xFFFFFFFFULL ||
+                              header->GetUncompressedSize() >= 0xFFFFFFFFULL;
+            uchar signature[4] = {0, 0, 0, 0};
+            if (next < end) {
+                file->Seek(qint64(next + leading), CZipAbstractFile::Begin);
+                file->Read(signature, 4);
+            }
+            next += (U32(signature) == 0x08074B50 ? 4 : 0) + (wide ? 20 : 12);
+        }
+        if (next > end) {
+            tiles = false;
+            break;
+        }
+        expected = next;
+    }
+    file->Seek(qint64(position), CZipAbstractFile::Begin);
+    return tiles && expected == end;
+}
+
+bool CZipArchive::CheckReplaceIndex(ZipIndex& index)
+{
+    if (index == kZipNoEntry)
+        return true;
+    if (m_storage.IsSegmented() || (index >> 32) != 0 || index >= m_centralDir.GetCount())
+        return false;
+    // Both the cut after the last entry and the moves around an inner one
+    // would overwrite other data unless the entries lie end to end.
+    if (!EntriesTileTheFile())
+        ThrowError(CZipException::BadZipFile);
+    if (index + 1 == m_centralDir.GetCount()) {
+        const CZipFileHeader* last = m_centralDir.GetAt(index);
+        for (ZipIndex i = 0; i < index; ++i) {
+            if (m_centralDir.GetAt(i)->GetOffset() > last->GetOffset())
+                return true; // the last by index lies inside: replaced in place
+        }
+        RemoveLastEntry(true);
+        index = kZipNoEntry;
+    }
+    return true;
+}
+
+void CZipArchive::MakeSpaceForReplace(ZipIndex index, quint64 needed, const QString& name)
+{
+    m_storage.Flush();
+    const quint64 start = m_storage.GetPosition();
+    const quint64 fileEnd = m_storage.GetFile()->GetLength() - m_storage.GetLeadingOffset();
+    quint64 roomEnd = fileEnd;
+    for (ZipIndex i = 0; i < m_centralDir.GetCount(); ++i) {
+        const quint64 offset = m_centralDir.GetAt(i)->GetOffset();
+        if (i != index && offset > start && offset < roomEnd)
+            roomEnd = offset;
+    }
+    const quint64 room = roomEnd - start;
+    if (needed != room) {
+        CZipProgressCallback* callback = GetCallback(CZipProgressCallback::ReplaceMove);
+        if (callback) {
+            callback->Init(name, GetArchivePath());
+            callback->SetTotal(fileEnd - roomEnd);
+        }
+        const bool up = needed > room;
+        const quint64 difference = up ? needed - room : room - needed;
+        if (up) {
+            if (difference > kMaxOffset - fileEnd - m_storage.GetLeadingOffset())
+                ThrowError(CZipException::BadZipFile);
+            m_storage.GetFile()->SetLength(fileEnd + difference + m_storage.GetLeadingOffset());
+        }
+        MoveData(roomEnd, fileEnd, difference, callback, up, true);
+        if (!up)
+            m_storage.GetFile()->SetLength(fileEnd - difference + m_storage.GetLeadingOffset());
+        if (callback)
+            callback->CallbackEnd();
+        for (ZipIndex i = 0; i < m_centralDir.GetCount(); ++i) {
+            CZipFileHeader* header = m_centralDir.GetAt(i);
+            if (i != index && header->GetOffset() >= roomEnd)
+                header->SetOffset(up ? header->GetOffset() + difference : header->GetOffset() - difference);
+        }
+    }
+    m_storage.Seek(start);
+}
+
+void CZipArchive::MoveData(quint64 start, quint64 end, quint64 amount, CZipProgressCallback* callback,
+                           bool up, bool lastReport)
+{
+    if (amount == 0)
+        return;
+    const quint64 leading = m_storage.GetLeadingOffset();
+    // Every position must be a valid file offset: nothing is sought from
+    // the file's end.
+    if (start > end || end > kMaxOffset - leading || (up && amount > kMaxOffset - leading - end) ||
+        (!up && amount > start))
+        ThrowError(CZipException::BadZipFile);
+    CZipAbstractFile* file = m_storage.GetFile();
+    m_storage.Flush();
+    std::vector<char> buffer(size_t(std::max(m_bufferSize, 4096)));
+    quint64 moved = 0;
+    quint64 position = up ? end : start;
+    while (up ? position > start : position < end) {
+        const quint32 piece =
+            quint32(std::min<quint64>(buffer.size(), up ? position - start : end - position));
+        const quint64 from = up ? position - piece : position;
+        const quint64 to = up ? from + amount : from - amount;
+        file->Seek(qint64(from + leading), CZipAbstractFile::Begin);
+        const quint32 got = file->Read(buffer.data(), piece);
+        if (got != piece)
+            break;
+        file->Seek(qint64(to + leading), CZipAbstractFile::Begin);
+        file->Write(buffer.data(), piece);
+        moved += piece;
+        position = up ? from : from + piece;
+        if (callback)
+            StopIfAsked(callback, callback->Advance(piece), *this);
+    }
+    if (lastReport && callback)
+        StopIfAsked(callback, callback->AdvanceLast(), *this);
+    if (moved != end - start)
+        ThrowError(CZipException::InternalError);
+}
+
+// ---------------------------------------------------------------- raw copies
+
+bool CZipArchive::CopyEntryFrom(CZipArchive& source, ZipIndex replaceIndex, CZipProgressCallback* callback)
+{
+    if (IsClosed() || source.IsClosed() || m_entryState != 0 || source.m_entryState != 0 ||
+        m_storage.IsExistingSegmented() || m_storage.IsReadOnly() || source.GetEntryCount() == 0)
+        return false;
+    source.m_centralDir.OpenEntry(0);
+    const CZipFileHeader* original = source.m_centralDir.GetAt(0);
+    source.m_centralDir.ClearOpenedEntry();
+    CZipFileHeader copy = *original;
+    // All that lies between the local header and a descriptor.
+    const quint64 raw = original->GetCompressedSize();
+    copy.SetSystem(m_systemCompatibility);
+
+    if (!CheckReplaceIndex(replaceIndex))
+        return false;
+    const bool replacing = replaceIndex != kZipNoEntry;
+    if (replacing && m_storage.IsSegmented())
+        return false;
+
+    const bool encrypt = !original->IsEncrypted() &&
+                         (original->IsDataDescriptor() || original->GetMethod() != ZipMethod::Stored) &&
+                         WillEncrypt();
+    if (encrypt) {
+        copy.SetEncryptionMethod(m_encryptionMethod);
+        CreateCryptograph(m_encryptionMethod);
+    } else {
+        m_cryptograph.reset();
+    }
+    const quint64 total = raw + (encrypt ? CZipCryptograph::GetEncryptedInfoSize(m_encryptionMethod) : 0);
+    copy.SetLocalSizes(total, original->GetUncompressedSize());
+    CZipFileHeader* added = m_centralDir.AddNewEntry(copy, replaceIndex, copy.GetCompressionLevel(), true);
+    if (!encrypt) {
+        // As stored: the same flags for the check byte and sizes, the same
+        // CRC rule for AES.
+        added->SetDataDescriptor(original->IsDataDescriptor());
+        added->SetCrcIgnored(original->IsCrcIgnored());
+    }
+    added->SetLocalSizes(total, original->GetUncompressedSize());
+    added->SetCompressedSize(encrypt ? 0 : raw);
+
+    std::vector<char> buffer(size_t(std::max(m_bufferSize, 4096)));
+    quint64 copied = 0;
+    try {
+        quint64 roomEnd = 0;
+        if (replacing) {
+            const quint64 start = m_storage.GetPosition();
+            const quint64 needed =
+                added->GetLocalSize() + added->GetDataDescriptorSize(added->IsEncrypted()) + total;
+            MakeSpaceForReplace(replaceIndex, needed, added->GetFileName());
+            roomEnd = start + needed;
+        }
+        if (callback) {
+            callback->Init(added->GetFileName(), source.GetArchivePath());
+            callback->SetTotal(raw);
+        }
+        added->WriteLocal(m_storage);
+        if (encrypt)
+            m_cryptograph->InitEncode(m_password, *added, m_storage);
+        bool stopped = false;
+        while (copied < raw) {
+            const quint32 piece = quint32(std::min<quint64>(buffer.size(), raw - copied));
+            const quint32 got = source.m_storage.Read(buffer.data(), piece, false);
+            if (got == 0)
+                break;
+            if (encrypt)
+                m_cryptograph->Encode(buffer.data(), got);
+            m_storage.Write(buffer.data(), got, false);
+            copied += got;
+            if (callback && !callback->Advance(got)) {
+                stopped = true;
+                break;
+            }
+        }
+        const bool complete = copied == raw;
+        if (complete) {
+            if (encrypt) {
+                m_cryptograph->FinishEncode(*added, m_storage);
+                added->SetCompressedSize(added->GetCompressedSize() + raw);
+            }
+            added->WriteDataDescriptor(m_storage);
+        }
+        m_centralDir.ClearOpenedEntry();
+        m_storage.Flush();
+        if (stopped) {
+            callback->CallbackEnd();
+            if (!complete) {
+                if (replacing || m_storage.IsSegmented())
+                    ThrowError(CZipException::AbortedAction);
+                m_centralDir.RemoveLastEntry();
+            }
+            ThrowError(CZipException::AbortedSafely);
+        }
+        if (!complete)
+            ThrowError(CZipException::BadZipFile);
+        if (replacing && m_storage.GetPosition() != roomEnd)
+            ThrowError(CZipException::InternalError);
+    } catch (...) {
+        m_centralDir.ClearOpenedEntry();
+        m_cryptograph.reset();
+        throw;
+    }
+    if (callback)
+        callback->CallbackEnd();
+    m_cryptograph.reset();
+    AutoFlush();
+    return true;
+}
+
+bool CZipArchive::AddThroughTemporary(CZipAddRequest& request, CZipFileHeader& header, int level, bool check,
+                                      quint64 length)
+{
+    const bool inMemory = check && (request.flags & CZipAddRequest::CheckInMemory);
+    const ZipIndex replaceIndex = request.replaceIndex;
+    QString tempPath;
+    if (!inMemory) {
+        tempPath = ZipOs::MakeTempFileName(m_tempPath, length);
+        if (tempPath.isEmpty()) {
+            // No room for a temporary archive: the file goes in directly,
+            // stored when it replaces another.
+            return AddFileData(request, header, replaceIndex != kZipNoEntry ? 0 : level, false, true, length);
+        }
+    }
+    CZipMemFile memory(1024);
+    CZipArchive temporary;
+    const bool opened = inMemory ? temporary.OpenArchiveFile(memory, ZipOpenMode::Create)
+                                 : temporary.OpenArchive(tempPath, ZipOpenMode::Create);
+    if (!opened)
+        return false;
+    auto cleanUp = [&](bool success) {
+        temporary.CloseArchive(success ? CloseNormal : CloseAfterException);
+        if (!tempPath.isEmpty())
+            ZipOs::RemoveFile(tempPath, false);
+    };
+    bool result = false;
+    try {
+        temporary.m_rootPath = m_rootPath;
+        temporary.m_password = m_password;
+        temporary.m_encryptionMethod = m_encryptionMethod;
+        temporary.m_compressionMethod = m_compressionMethod;
+        temporary.m_systemCompatibility = m_systemCompatibility;
+        if (CZipProgressCallback* callback = GetCallback(CZipProgressCallback::Add))
+            temporary.SetCallback(callback, CZipProgressCallback::Add);
+        CZipAddRequest inner = request;
+        inner.flags = 0;
+        inner.replaceIndex = kZipNoEntry;
+        inner.level = level;
+        if (!temporary.AddEntry(inner)) {
+            result = false;
+        } else if (check && !temporary.IsCompressionEffective(*temporary.GetEntryHeader(0))) {
+            CZipAddRequest stored = request;
+            stored.level = 0;
+            stored.flags = CZipAddRequest::Restored;
+            stored.entryName = temporary.GetEntryHeader(0)->GetFileName();
+            stored.replaceIndex = replaceIndex;
+            result = AddEntry(stored);
+        } else {
+            temporary.m_storage.Flush();
+            result = CopyEntryFrom(temporary, replaceIndex, GetCallback(CZipProgressCallback::AddTmp));
+        }
+    } catch (...) {
+        cleanUp(false);
+        throw;
+    }
+    cleanUp(result);
+    return result;
+}
+
+// ---------------------------------------------------------------- committing
+
+bool CZipArchive::CommitChanges()
+{
+    if (IsClosed() || m_storage.IsReadOnly() || m_storage.IsSegmented() || m_entryState != 0)
+        return false;
+    // Rewriting local headers in place is not available yet: a changed
+    // entry cannot be committed (renames are refused through this answer).
+    return !m_centralDir.IsAnyEntryModified();
+}
