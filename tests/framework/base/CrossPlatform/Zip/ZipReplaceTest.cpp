@@ -359,6 +359,19 @@ TEST_F(ZipReplaceTest, RenamedEntriesGetNewLocalHeadersAndTheDataBetweenThemMove
     }
 }
 
+TEST_F(ZipReplaceTest, AStopAskedWhileCommittingRaises206)
+{
+    const QString path = MakeArchive(QStringLiteral("stop.zip"));
+    CZipArchive archive;
+    ASSERT_TRUE(archive.OpenArchive(path));
+    StoppingCallback callback;
+    archive.SetCallback(&callback, CZipProgressCallback::RenameImmediate);
+    EXPECT_EQ(CodeOf([&] { archive.GetEntryHeader(0)->SetFileName(QStringLiteral("a longer first name")); }),
+              CZipException::AbortedAction);
+    EXPECT_EQ(callback.calls, 1);
+    archive.CloseArchive(CZipArchive::CloseAfterException);
+}
+
 TEST_F(ZipReplaceTest, RenamingRefusesArchivesWhoseEntriesDoNotTile)
 {
     ZipTest::RawArchive gap;
