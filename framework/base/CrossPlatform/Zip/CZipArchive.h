@@ -179,8 +179,13 @@ public:
     // when the callback stops it, 215 when the bytes moved do not add up.
     void MoveData(quint64 start, quint64 end, quint64 amount, CZipProgressCallback* callback, bool up,
                   bool lastReport);
-    // Rewrites changed local headers: true when none changed.
+    // Rewrites the local headers of renamed entries, moving the data after
+    // them; true when none changed. 201 when the entries do not fill the
+    // file end to end, 206 when the callback (type 0x200) stops it.
     bool CommitChanges() override;
+    // 1: a rename is committed at once; 0: when the archive is closed.
+    int GetCommitMode() const { return m_commitMode; }
+    void SetCommitMode(int mode) { m_commitMode = mode == 0 ? 0 : 1; }
 
     // Extracting and reading.
     bool ExtractEntry(ZipIndex index, const QString& folder, bool fullPath = true,

@@ -383,7 +383,109 @@ bool CZipArchive::CommitChanges()
 {
     if (IsClosed() || m_storage.IsReadOnly() || m_storage.IsSegmented() || m_entryState != 0)
         return false;
-    // Rewriting local headers in place is not available yet: a changed
-    // entry cannot be committed (renames are refused through this answer).
-    return !m_centralDir.IsAnyEntryModified();
+    if (!m_centralDir.IsAnyEntryModified())
+        return true;
+    // The data between changed headers move; that is only safe when the
+    // entries lie end to end.
+    if (!EntriesTileTheFile())
+        ThrowError(CZipException::BadZipFile);
+
+    std::vector<std::pair<quint64, ZipIndex>> order;
+    for (ZipIndex i = 0; i < m_centralDir.GetCount(); ++i)
+        order.emplace_back(m_centralDir.GetAt(i)->GetOffset(), i);
+    std::sort(order.begin(), order.end());
+
+    struct Record
+    {
+        CZipFileHeader* header;
+        quint64 offset;
+        quint64 dataStart;
+        quint64 rangeEnd;
+        // The shift of everything after this entry's local header.
+        qint64 shift;
+    };
+    std::vector<Record> records;
+    qint64 running = 0;
+    for (const auto& [offset, index] : order) {
+        CZipFileHeader* header = m_centralDir.GetAt(index);
+        if (!header->IsModified())
+            continue;
+        m_centralDir.OpenEntry(index);
+        m_centralDir.ClearOpenedEntry();
+        const quint64 oldLocal = header->GetLocalHeaderSize();
+        const quint64 newLocal = header->GetLocalSize();
+        running += qint64(newLocal) - qint64(oldLocal);
+        records.push_back({header, offset, offset + oldLocal, 0, running});
+    }
+    if (!m_centralDir.BeginModification())
+        return false;
+    CZipAbstractFile* file = m_storage.GetFile();
+    const quint64 leading = m_storage.GetLeadingOffset();
+    const quint64 end = file->GetLength() - leading;
+    quint64 work = 0;
+    for (size_t k = 0; k < records.size(); ++k) {
+        records[k].rangeEnd = k + 1 < records.size() ? records[k + 1].offset : end;
+        work += records[k].rangeEnd - records[k].dataStart;
+    }
+    CZipProgressCallback* callback = GetCallback(CZipProgressCallback::RenameImmediate);
+    if (callback) {
+        callback->Init(QString(), GetArchivePath());
+        callback->SetTotal(work);
+    }
+    if (running > 0)
+        file->SetLength(end + quint64(running) + leading);
+    // From the last range back: one moving up goes at once; a run of ranges
+    // moving down (or staying) goes in ascending order, each into room the
+    // one before it left.
+    std::vector<size_t> run;
+    auto moveRun = [&] {
+        for (auto it = run.rbegin(); it != run.rend(); ++it) {
+            const Record& r = records[*it];
+            if (r.shift < 0)
+                MoveData(r.dataStart, r.rangeEnd, quint64(-r.shift), callback, false, false);
+        }
+        run.clear();
+    };
+    for (size_t k = records.size(); k-- > 0;) {
+        const Record& r = records[k];
+        if (r.shift > 0) {
+            moveRun();
+            MoveData(r.dataStart, r.rangeEnd, quint64(r.shift), callback, true, false);
+        } else {
+            run.push_back(k);
+        }
+    }
+    moveRun();
+    if (callback && !callback->AdvanceLast()) {
+        callback->CallbackEnd();
+        ThrowError(CZipException::AbortedAction);
+    }
+    if (running < 0)
+        file->SetLength(end - quint64(-running) + leading);
+
+    qint64 previous = 0;
+    size_t next = 0;
+    for (size_t k = 0; k < records.size(); ++k) {
+        Record& r = records[k];
+        // The untouched entries of this range move with it.
+        while (next < order.size() && order[next].first <= r.offset)
+            ++next;
+        for (; next < order.size() && order[next].first < r.rangeEnd; ++next) {
+            CZipFileHeader* moved = m_centralDir.GetAt(order[next].second);
+            moved->SetOffset(quint64(qint64(moved->GetOffset()) + r.shift));
+        }
+        m_storage.Seek(quint64(qint64(r.offset) + previous));
+        const quint32 planned = r.header->GetLocalSize();
+        r.header->WriteLocal(m_storage);
+        m_storage.Flush();
+        if (r.header->GetLocalHeaderSize() != planned)
+            ThrowError(CZipException::InternalError);
+        r.header->SetModified(false);
+        previous = r.shift;
+    }
+    m_storage.SeekToEnd();
+    if (callback)
+        callback->CallbackEnd();
+    AutoFlush();
+    return true;
 }

@@ -445,9 +445,9 @@ TEST_F(ZipArchiveTest, ReplacingTheLastEntryAppendsAnew)
     ASSERT_TRUE(archive.CloseNewEntry());
     EXPECT_EQ(archive.GetEntryCount(), 2u);
     EXPECT_EQ(archive.GetEntryHeader(1)->GetFileName(), QStringLiteral("c"));
-    // Entries already written keep their names.
-    EXPECT_FALSE(archive.GetEntryHeader(0)->SetFileName(QStringLiteral("renamed")));
-    EXPECT_EQ(archive.GetEntryHeader(0)->GetFileName(), QStringLiteral("a"));
+    // Entries already written can be renamed.
+    EXPECT_TRUE(archive.GetEntryHeader(0)->SetFileName(QStringLiteral("renamed")));
+    EXPECT_EQ(archive.GetEntryHeader(0)->GetFileName(), QStringLiteral("renamed"));
     archive.CloseArchive();
 }
 

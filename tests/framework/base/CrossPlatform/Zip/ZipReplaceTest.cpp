@@ -307,4 +307,93 @@ TEST_F(ZipReplaceTest, RawCopiesKeepTheDataAndEncryptWhenTheTargetHasAPassword)
     source.CloseArchive();
 }
 
+TEST_F(ZipReplaceTest, RenamedEntriesGetNewLocalHeadersAndTheDataBetweenThemMove)
+{
+    struct Case
+    {
+        const char* what;
+        int commitMode;
+        std::vector<std::pair<int, const char*>> renames;
+    };
+    const Case cases[] = {
+        {"one longer, at once", 1, {{1, "a much longer name for the second entry"}}},
+        {"one shorter, at once", 1, {{3, "d"}}},
+        {"longer then shorter, at close", 0, {{0, "first entry, longer"}, {2, "c"}, {4, "last/entry/name"}}},
+        {"shorter then longer, at close",
+         0,
+         {{1, "b"}, {3, "a name long enough to pass what the first gave"}}},
+        {"same lengths, at close", 0, {{0, "f0"}, {4, "f4"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = MakeArchive(QStringLiteral("n.zip"));
+        const auto before = Contents(path);
+        {
+            CZipArchive archive;
+            ASSERT_TRUE(archive.OpenArchive(path));
+            archive.SetCommitMode(c.commitMode);
+            for (const auto& [index, name] : c.renames)
+                ASSERT_TRUE(archive.GetEntryHeader(ZipIndex(index))->SetFileName(QString::fromLatin1(name)));
+            archive.CloseArchive();
+        }
+        ExpectUnzipPasses(path);
+        std::map<QString, QByteArray> expected;
+        for (int i = 0; i < 5; ++i)
+            expected[QStringLiteral("e%1").arg(i)] = Data(i);
+        for (const auto& [index, name] : c.renames) {
+            expected.erase(QStringLiteral("e%1").arg(index));
+            expected[QString::fromLatin1(name)] = Data(index);
+        }
+        EXPECT_EQ(Contents(path), expected);
+        // Each local header carries the new name.
+        const QByteArray bytes = ReadAll(path);
+        CZipArchive reader;
+        ASSERT_TRUE(reader.OpenArchive(path, ZipOpenMode::ReadOnly));
+        for (ZipIndex i = 0; i < reader.GetEntryCount(); ++i) {
+            const int at = int(reader.GetEntryHeader(i)->GetOffset());
+            EXPECT_EQ(bytes.mid(at + 30, ZipTest::ReadU16(bytes, at + 26)),
+                      reader.GetEntryHeader(i)->GetFileName().toUtf8());
+        }
+        reader.CloseArchive();
+        QFile::remove(path);
+    }
+}
+
+TEST_F(ZipReplaceTest, AStopAskedWhileCommittingRaises206)
+{
+    const QString path = MakeArchive(QStringLiteral("stop.zip"));
+    CZipArchive archive;
+    ASSERT_TRUE(archive.OpenArchive(path));
+    StoppingCallback callback;
+    archive.SetCallback(&callback, CZipProgressCallback::RenameImmediate);
+    EXPECT_EQ(CodeOf([&] { archive.GetEntryHeader(0)->SetFileName(QStringLiteral("a longer first name")); }),
+              CZipException::AbortedAction);
+    EXPECT_EQ(callback.calls, 1);
+    archive.CloseArchive(CZipArchive::CloseAfterException);
+}
+
+TEST_F(ZipReplaceTest, RenamingRefusesArchivesWhoseEntriesDoNotTile)
+{
+    ZipTest::RawArchive gap;
+    ZipTest::RawEntry entry;
+    entry.name = "a";
+    entry.data = QByteArray("gap after") + QByteArray(7, 'x');
+    entry.compressedSize = 9;
+    entry.uncompressedSize = 9;
+    entry.crc = ZipTest::Crc32(QByteArray("gap after"));
+    ZipTest::RawEntry second;
+    second.name = "b";
+    second.data = "second";
+    gap.entries = {entry, second};
+    const QByteArray bytes = gap.Build();
+    CZipMemFile memory;
+    memory.Write(bytes.constData(), quint32(bytes.size()));
+    CZipArchive archive;
+    ASSERT_TRUE(archive.OpenArchiveFile(memory, ZipOpenMode::Normal));
+    EXPECT_EQ(CodeOf([&] { archive.GetEntryHeader(0)->SetFileName(QStringLiteral("longer name")); }),
+              CZipException::BadZipFile);
+    archive.CloseArchive(CZipArchive::CloseAfterException);
+    EXPECT_EQ(QByteArray(memory.GetData(), int(memory.GetLength())), bytes);
+}
+
 } // namespace
