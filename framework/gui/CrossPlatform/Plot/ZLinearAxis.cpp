@@ -377,20 +377,33 @@ bool ZLinearAxis::AutoScaleToIncludeRange(double low, double high)
 
 bool ZLinearAxis::Translate(double units, bool notify)
 {
+    return TranslateRange(units, notify, false);
+}
+
+bool ZLinearAxis::TranslateKeepingDivisions(double units, bool notify)
+{
+    return TranslateRange(units, notify, true);
+}
+
+bool ZLinearAxis::TranslateRange(double units, bool notify, bool keepDivisions)
+{
     if (m_translationLocked || !std::isfinite(units))
         return false;
     const double shift = m_horizontal ? units : -units;
     double minimum = GetMinimum() - shift;
     double maximum = GetMaximum() - shift;
-    if (m_stopAtZero && ((GetMinimum() >= -m_zeroTolerance && shift < 0) ||
-                         (GetMaximum() <= m_zeroTolerance && shift > 0)))
+    if (!keepDivisions && m_stopAtZero &&
+        ((GetMinimum() >= -m_zeroTolerance && shift < 0) || (GetMaximum() <= m_zeroTolerance && shift > 0)))
         return false;
     if (MinimumCheckFails(minimum) || MaximumCheckFails(maximum))
         return false;
     if (m_snapToZero && m_pixelsPerUnit > 0.0) {
+        // An end that sits on zero stays there until a move goes further
+        // than the snap distance in one step.
         const double distance = m_snapDistance / m_pixelsPerUnit;
         const double range = m_scaleValues.GetUnitRange();
         bool maximumSnapped = false;
+        bool minimumSnapped = false;
         if (distance > std::fabs(maximum)) {
             minimum = -range;
             maximum = 0.0;
@@ -399,52 +412,20 @@ bool ZLinearAxis::Translate(double units, bool notify)
         if (distance > std::fabs(minimum)) {
             minimum = 0.0;
             maximum = range;
-            if (GetMinimum() == 0.0)
+            minimumSnapped = true;
+        }
+        if (keepDivisions) {
+            if ((maximumSnapped || minimumSnapped) && (GetMinimum() == 0.0 || GetMaximum() == 0.0))
                 return false;
-        }
-        if (maximumSnapped && GetMaximum() == 0.0)
+        } else if ((minimumSnapped && GetMinimum() == 0.0) || (maximumSnapped && GetMaximum() == 0.0)) {
             return false;
+        }
     }
     ApplyAllowableLimits(minimum, maximum);
     if (!m_scaleValues.SetUnitRange(minimum, maximum))
         return false;
-    ChooseDivisionsForLabels();
-    UpdateScaleFactor();
-    UpdateLabelDecimals();
-    if (notify)
-        NotifyCustomers(TranslatedType, true);
-    return true;
-}
-
-bool ZLinearAxis::TranslateKeepingDivisions(double units, bool notify)
-{
-    if (m_translationLocked || !std::isfinite(units))
-        return false;
-    const double shift = m_horizontal ? units : -units;
-    double minimum = GetMinimum() - shift;
-    double maximum = GetMaximum() - shift;
-    if (MinimumCheckFails(minimum) || MaximumCheckFails(maximum))
-        return false;
-    if (m_snapToZero && m_pixelsPerUnit > 0.0) {
-        const double distance = m_snapDistance / m_pixelsPerUnit;
-        const double range = m_scaleValues.GetUnitRange();
-        bool snapped = false;
-        if (distance > std::fabs(maximum)) {
-            minimum = -range;
-            maximum = 0.0;
-            snapped = true;
-        }
-        if (distance > std::fabs(minimum)) {
-            minimum = 0.0;
-            maximum = range;
-            snapped = true;
-        }
-        if (snapped && (GetMinimum() == 0.0 || GetMaximum() == 0.0))
-            return false;
-    }
-    ApplyAllowableLimits(minimum, maximum);
-    if (!m_scaleValues.SetUnitRange(minimum, maximum))
-        return false;
+    if (!keepDivisions)
+        ChooseDivisionsForLabels();
     UpdateScaleFactor();
     UpdateLabelDecimals();
     if (notify)

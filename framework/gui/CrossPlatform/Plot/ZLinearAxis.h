@@ -235,6 +235,7 @@ private:
     bool MinimumCheckFails(double candidate) const;
     bool MaximumCheckFails(double candidate) const;
     bool AcceptRange(double minimum, double maximum);
+    bool TranslateRange(double units, bool notify, bool keepDivisions);
     bool ScaleCore(double lo, double hi, double amount);
     bool StepDivisionsByPixels(double pixels);
     void TellCustomer(ZLinearAxisCustomer* customer, int type);
