@@ -289,7 +289,11 @@ bool ZLinearAxis::SetUnitRangeQuietly(double a, double b)
 {
     if (!AcceptRange(a, b))
         return false;
+    // Quiet means quiet: not even the new divisions are told.
+    const bool suppressed = m_notificationsSuppressed;
+    m_notificationsSuppressed = true;
     ChooseDivisionsForLabels();
+    m_notificationsSuppressed = suppressed;
     UpdateScaleFactor();
     UpdateLabelDecimals();
     if (m_plotArea)
