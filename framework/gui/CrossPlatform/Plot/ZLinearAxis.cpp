@@ -8,10 +8,10 @@
 #include "Plot/IAxisPlotArea.h"
 #include "Plot/IInterdependentSizeObjectContainer.h"
 #include "Plot/ILinearAxisOwner.h"
+#include "Plot/UndoLinearAxisChange.h"
 #include "Plot/ZAxisPointerHandler.h"
 #include "Plot/ZAxisTickLayout.h"
 #include "Plot/ZLinearAxisPersistence.h"
-#include "Plot/UndoLinearAxisChange.h"
 #include "Plot/ZUndoStack.h"
 
 #include <QCursor>
@@ -49,9 +49,7 @@ QColor WithAlpha(QColor color, int alpha)
 
 ZLinearAxis::ZLinearAxis(QGraphicsItem* parent, IInterdependentSizeObjectContainer* sizeContainer,
                          ILinearAxisOwner* owner, bool horizontal, bool showMinorTicks)
-    : QGraphicsWidget(parent),
-      m_minorTicksShown(showMinorTicks),
-      m_sizeContainer(sizeContainer),
+    : QGraphicsWidget(parent), m_minorTicksShown(showMinorTicks), m_sizeContainer(sizeContainer),
       m_horizontal(horizontal)
 {
     m_scaleValues.SetOwner(this);
@@ -607,7 +605,8 @@ void ZLinearAxis::ApplyDivisionPattern(double count, double minorCount, double f
     const double span = m_majorTicksShown ? count * m_scaleValues.GetMajorDivisionSize() : 0.0;
     const double first = m_scaleValues.GetFirstMajorDivisionValue();
     const double end = first + span;
-    const bool beyond = (m_enforceMaximum && end > m_maximumAllowable) || (m_enforceMinimum && first < m_minimumAllowable);
+    const bool beyond =
+        (m_enforceMaximum && end > m_maximumAllowable) || (m_enforceMinimum && first < m_minimumAllowable);
     if (!beyond && span > 0.0 && Finite(first, end)) {
         m_scaleValues.SetRangeDirectly(first, end);
         UpdateLabelDecimals();
@@ -633,13 +632,16 @@ void ZLinearAxis::SetScaleState(const ZScaleState& state)
     NotifyCustomers(RangeChangedType, true);
 }
 
-void ZLinearAxis::GetTickLayout(int& minorCount, int& majorCount, double& first, double& size, double& zeroTolerance,
-                                int& decimals) const
+void ZLinearAxis::GetTickLayout(int& minorCount, int& majorCount, double& first, double& size,
+                                double& zeroTolerance, int& decimals) const
 {
     const double minor = m_scaleValues.GetMinorDivisionCount();
     const double major = m_scaleValues.GetMajorDivisionCount();
-    minorCount = m_minorTicksShown && std::isfinite(minor) ? int(std::clamp(minor, 0.0, double(kMaxMinorPerMajor))) : 0;
-    majorCount = m_majorTicksShown && std::isfinite(major) ? int(std::clamp(major, 0.0, double(kMaxTickLines))) : 0;
+    minorCount = m_minorTicksShown && std::isfinite(minor)
+                     ? int(std::clamp(minor, 0.0, double(kMaxMinorPerMajor)))
+                     : 0;
+    majorCount =
+        m_majorTicksShown && std::isfinite(major) ? int(std::clamp(major, 0.0, double(kMaxTickLines))) : 0;
     first = m_scaleValues.GetFirstMajorDivisionValue();
     size = m_scaleValues.GetMajorDivisionSize();
     zeroTolerance = m_zeroTolerance;
@@ -864,7 +866,8 @@ void ZLinearAxis::SyncWithAxis(int type, ZLinearAxis* master, bool copyScale)
             m_axisRect.setHeight(master->m_axisRect.height());
         master->ComputeTickLines(m_majorTickLines, m_minorTickLines);
         const double masterSize = master->m_scaleValues.GetMajorDivisionSize();
-        const double masterMinor = master->m_minorTicksShown ? master->m_scaleValues.GetMinorDivisionCount() : 0.0;
+        const double masterMinor =
+            master->m_minorTicksShown ? master->m_scaleValues.GetMinorDivisionCount() : 0.0;
         const int zeroClass = ZLinearScaleValues::ZeroClass(master->GetMinimum(), master->GetMaximum());
         m_scaleValues.AlignToDivisionPattern(m_majorTickLines.size(), masterMinor,
                                              master->m_scaleValues.GetFirstMajorDivisionValue() / masterSize,
@@ -873,7 +876,8 @@ void ZLinearAxis::SyncWithAxis(int type, ZLinearAxis* master, bool copyScale)
         if (lines >= 2) {
             const QLineF& firstLine = m_majorTickLines.first();
             const QLineF& lastLine = m_majorTickLines.last();
-            const double span = m_horizontal ? lastLine.x1() - firstLine.x1() : firstLine.y1() - lastLine.y1();
+            const double span =
+                m_horizontal ? lastLine.x1() - firstLine.x1() : firstLine.y1() - lastLine.y1();
             double ppu = std::fabs(span / ((lines - 1) * m_scaleValues.GetMajorDivisionSize()));
             if (!(std::isfinite(ppu) && ppu > 0.0))
                 ppu = 1.0;
@@ -1079,8 +1083,8 @@ void ZLinearAxis::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     if (m_fadeWhenInactive)
         alpha = hasFocus() ? 220 : (m_hovered ? 128 : 64);
     painter->setFont(m_font);
-    ZAxisTickLayout::Paint(*this, *painter, WithAlpha(m_majorGridColor, alpha), WithAlpha(m_minorGridColor, alpha),
-                           WithAlpha(m_scaleValueColor, alpha));
+    ZAxisTickLayout::Paint(*this, *painter, WithAlpha(m_majorGridColor, alpha),
+                           WithAlpha(m_minorGridColor, alpha), WithAlpha(m_scaleValueColor, alpha));
     const int mode = m_owner ? m_owner->GetOwnerInteractionMode() : 0;
     if (mode != 0 && m_owner->IsDependentAxis(this)) {
         if (!m_horizontal && mode == 1 && m_hovered) {

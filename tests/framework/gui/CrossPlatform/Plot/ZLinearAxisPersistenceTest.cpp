@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QDomDocument>
-#include <QGraphicsScene>
 #include <QDomElement>
+#include <QGraphicsScene>
 #include <gtest/gtest.h>
 
 namespace {

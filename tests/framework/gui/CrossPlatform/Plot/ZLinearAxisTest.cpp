@@ -168,8 +168,8 @@ TEST(ZLinearAxisTest, AutoScaleRespectsLimitsThresholdsLocksAndTheOwner)
     EXPECT_EQ(axis->GetMaximum(), 100.0);
 
     ASSERT_TRUE(axis->SetUnitRange(0, 10));
-    const double tenthOfMinor = axis->GetScaleValues().GetMajorDivisionSize() /
-                                axis->GetScaleValues().GetMinorDivisionCount() / 10;
+    const double tenthOfMinor =
+        axis->GetScaleValues().GetMajorDivisionSize() / axis->GetScaleValues().GetMinorDivisionCount() / 10;
     EXPECT_FALSE(axis->AutoScaleToIncludeRange(0, 10 + tenthOfMinor / 2));
     EXPECT_EQ(axis->GetMaximum(), 10.0);
     EXPECT_FALSE(axis->AutoScaleToIncludeRange(0, NAN));
@@ -277,7 +277,8 @@ TEST(ZLinearAxisTest, LinkedAxisCopiesTheMastersScale)
     follower->LinkToAxis(master.get(), ZLinearAxis::CopyLink);
     EXPECT_EQ(follower->GetMinimum(), -3.0);
     EXPECT_EQ(follower->GetMaximum(), 27.0);
-    EXPECT_EQ(follower->GetScaleValues().GetMajorDivisionSize(), master->GetScaleValues().GetMajorDivisionSize());
+    EXPECT_EQ(follower->GetScaleValues().GetMajorDivisionSize(),
+              master->GetScaleValues().GetMajorDivisionSize());
     ASSERT_TRUE(master->SetUnitRange(100, 200));
     EXPECT_EQ(follower->GetMinimum(), 100.0) << "a horizontal follower syncs on every range change";
     follower->LinkToAxis(nullptr, ZLinearAxis::NoLink);
