@@ -93,6 +93,10 @@ public:
         m_log->append(QStringLiteral("plot:scales locked %1").arg(locked));
     }
     bool AnyDependentAxisScalingLocked() const override { return anyScalingLocked; }
+    void SetOriginLockedForMultiAxis(bool locked) override
+    {
+        m_log->append(QStringLiteral("plot:origin locked %1").arg(locked));
+    }
     void RangeChanged(ZLinearAxis*) override { m_log->append(QStringLiteral("plot:range")); }
     void AxisDestroyed(ZLinearAxis*) override { m_log->append(QStringLiteral("plot:destroyed")); }
 
