@@ -52,7 +52,8 @@ void BM_Reference_QCPAxisTickerGenerate(benchmark::State& state)
     const QLocale locale = QLocale::c();
     int64_t i = 0;
     for (auto _ : state) {
-        ticker.generate(QCPRange(-1.25, RangeEnd(i++)), locale, QLatin1Char('g'), 6, ticks, &subTicks, &labels);
+        ticker.generate(QCPRange(-1.25, RangeEnd(i++)), locale, QLatin1Char('g'), 6, ticks, &subTicks,
+                        &labels);
         benchmark::DoNotOptimize(ticks.data());
     }
 }

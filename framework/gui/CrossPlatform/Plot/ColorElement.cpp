@@ -25,7 +25,8 @@ bool ReadColorElement(const QDomNode& parent, const QString& name, QColor& color
     const QDomElement element = parent.firstChildElement(name);
     if (element.isNull())
         return false;
-    const QString names[4] = {QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"), QStringLiteral("A")};
+    const QString names[4] = {QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"),
+                              QStringLiteral("A")};
     for (int i = 0; i < 4; ++i) {
         qint32 value = 0;
         // Out of 0..255 is refused as well: QColor would warn and go invalid.

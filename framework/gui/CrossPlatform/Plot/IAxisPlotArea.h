@@ -12,5 +12,6 @@ public:
     virtual void FollowAxis(ZLinearAxis* axis) = 0;
     virtual bool GetScalesLockedForMultiAxis() const = 0;
     virtual void SetScalesLockedForMultiAxis(bool locked) = 0;
+    virtual void SetOriginLockedForMultiAxis(bool locked) = 0;
     virtual bool AnyDependentAxisScalingLocked() const = 0;
 };

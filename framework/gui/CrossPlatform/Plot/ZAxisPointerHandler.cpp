@@ -54,8 +54,8 @@ bool ZAxisPointerHandler::DragScale(ZLinearAxis& axis, const QPointF& position, 
         return false;
     ZLinearAxis::DragSnapshot& drag = axis.m_drag;
     const bool horizontal = axis.IsHorizontal();
-    const double moved = std::trunc(horizontal ? position.x() - drag.lastPosition.x()
-                                               : position.y() - drag.lastPosition.y());
+    const double moved =
+        std::trunc(horizontal ? position.x() - drag.lastPosition.x() : position.y() - drag.lastPosition.y());
     if (moved == 0.0)
         return false;
     if (axis.GetManualScaleControl()) {
@@ -123,8 +123,8 @@ bool ZAxisPointerHandler::DragScale(ZLinearAxis& axis, const QPointF& position, 
 bool ZAxisPointerHandler::DragTranslate(ZLinearAxis& axis, const QPointF& position, bool notify)
 {
     ZLinearAxis::DragSnapshot& drag = axis.m_drag;
-    const double moved = axis.IsHorizontal() ? position.x() - drag.lastPosition.x()
-                                             : position.y() - drag.lastPosition.y();
+    const double moved =
+        axis.IsHorizontal() ? position.x() - drag.lastPosition.x() : position.y() - drag.lastPosition.y();
     if (moved == 0.0 || axis.GetPixelsPerUnit() == 0.0)
         return false;
     if (!axis.Translate(moved / axis.GetPixelsPerUnit(), notify))
@@ -153,8 +153,8 @@ void ZAxisPointerHandler::Move(ZLinearAxis& axis, QGraphicsSceneMouseEvent* even
     if (event->buttons() & Qt::LeftButton) {
         if (axis.m_dragging) {
             IAxisPlotArea* plot = axis.GetPlotArea();
-            if (event->pos().y() != axis.m_drag.lastPosition.y() && plot && plot->GetScalesLockedForMultiAxis() &&
-                plot->AnyDependentAxisScalingLocked())
+            if (event->pos().y() != axis.m_drag.lastPosition.y() && plot &&
+                plot->GetScalesLockedForMultiAxis() && plot->AnyDependentAxisScalingLocked())
                 plot->SetScalesLockedForMultiAxis(false);
             DragScale(axis, event->pos(), true);
         } else {

@@ -154,8 +154,8 @@ double ZAxisTickLayout::Thickness(ZLinearAxis& axis)
     return std::max(thickness, 15.0);
 }
 
-void ZAxisTickLayout::Paint(ZLinearAxis& axis, QPainter& painter, const QColor& majorColor, const QColor& minorColor,
-                            const QColor& valueColor)
+void ZAxisTickLayout::Paint(ZLinearAxis& axis, QPainter& painter, const QColor& majorColor,
+                            const QColor& minorColor, const QColor& valueColor)
 {
     QList<QLineF> major;
     QList<QLineF> minor;

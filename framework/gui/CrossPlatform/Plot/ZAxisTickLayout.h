@@ -33,6 +33,6 @@ public:
     static double Thickness(ZLinearAxis& axis);
     // Draws the labels and then the tick lines; fills the axis's label
     // rectangles.
-    static void Paint(ZLinearAxis& axis, QPainter& painter, const QColor& majorColor, const QColor& minorColor,
-                      const QColor& valueColor);
+    static void Paint(ZLinearAxis& axis, QPainter& painter, const QColor& majorColor,
+                      const QColor& minorColor, const QColor& valueColor);
 };

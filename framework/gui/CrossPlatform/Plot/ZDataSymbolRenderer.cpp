@@ -91,19 +91,22 @@ QByteArray ZDataSymbolRenderer::BuildSvg(const ZDataSymbol& symbol)
         painter.drawEllipse(QRect(0, 0, 64, 64));
         break;
     case 3:
-        painter.drawPolygon(Points({{32, 1}, {33, 1}, {63, 32}, {63, 33}, {33, 63}, {32, 63}, {1, 33}, {1, 32}}),
-                            Qt::OddEvenFill);
+        painter.drawPolygon(
+            Points({{32, 1}, {33, 1}, {63, 32}, {63, 33}, {33, 63}, {32, 63}, {1, 33}, {1, 32}}),
+            Qt::OddEvenFill);
         break;
     case 4:
-        painter.drawPolygon(Points({{1, 1}, {1, 63}, {32, 33}, {33, 33}, {63, 63}, {63, 1}, {33, 32}, {32, 32}}),
-                            Qt::OddEvenFill);
+        painter.drawPolygon(
+            Points({{1, 1}, {1, 63}, {32, 33}, {33, 33}, {63, 63}, {63, 1}, {33, 32}, {32, 32}}),
+            Qt::OddEvenFill);
         break;
     case 5:
         painter.drawPolygon(Points({{1, 10}, {63, 10}, {33, 63}, {32, 63}}), Qt::OddEvenFill);
         break;
     case 6:
-        painter.drawPolygon(Points({{1, 1}, {63, 1}, {33, 32}, {33, 33}, {63, 63}, {1, 63}, {32, 33}, {32, 32}}),
-                            Qt::OddEvenFill);
+        painter.drawPolygon(
+            Points({{1, 1}, {63, 1}, {33, 32}, {33, 33}, {63, 63}, {1, 63}, {32, 33}, {32, 32}}),
+            Qt::OddEvenFill);
         break;
     case 7:
         painter.drawPolygon(Points({{10, 1}, {64, 32}, {64, 33}, {10, 63}}), Qt::OddEvenFill);

@@ -8,10 +8,10 @@
 #include "Plot/IAxisPlotArea.h"
 #include "Plot/IInterdependentSizeObjectContainer.h"
 #include "Plot/ILinearAxisOwner.h"
+#include "Plot/UndoLinearAxisChange.h"
 #include "Plot/ZAxisPointerHandler.h"
 #include "Plot/ZAxisTickLayout.h"
 #include "Plot/ZLinearAxisPersistence.h"
-#include "Plot/UndoLinearAxisChange.h"
 #include "Plot/ZUndoStack.h"
 
 #include <QCursor>
@@ -49,9 +49,7 @@ QColor WithAlpha(QColor color, int alpha)
 
 ZLinearAxis::ZLinearAxis(QGraphicsItem* parent, IInterdependentSizeObjectContainer* sizeContainer,
                          ILinearAxisOwner* owner, bool horizontal, bool showMinorTicks)
-    : QGraphicsWidget(parent),
-      m_minorTicksShown(showMinorTicks),
-      m_sizeContainer(sizeContainer),
+    : QGraphicsWidget(parent), m_minorTicksShown(showMinorTicks), m_sizeContainer(sizeContainer),
       m_horizontal(horizontal)
 {
     m_scaleValues.SetOwner(this);
@@ -289,7 +287,11 @@ bool ZLinearAxis::SetUnitRangeQuietly(double a, double b)
 {
     if (!AcceptRange(a, b))
         return false;
+    // Quiet means quiet: not even the new divisions are told.
+    const bool suppressed = m_notificationsSuppressed;
+    m_notificationsSuppressed = true;
     ChooseDivisionsForLabels();
+    m_notificationsSuppressed = suppressed;
     UpdateScaleFactor();
     UpdateLabelDecimals();
     if (m_plotArea)
@@ -377,20 +379,33 @@ bool ZLinearAxis::AutoScaleToIncludeRange(double low, double high)
 
 bool ZLinearAxis::Translate(double units, bool notify)
 {
+    return TranslateRange(units, notify, false);
+}
+
+bool ZLinearAxis::TranslateKeepingDivisions(double units, bool notify)
+{
+    return TranslateRange(units, notify, true);
+}
+
+bool ZLinearAxis::TranslateRange(double units, bool notify, bool keepDivisions)
+{
     if (m_translationLocked || !std::isfinite(units))
         return false;
     const double shift = m_horizontal ? units : -units;
     double minimum = GetMinimum() - shift;
     double maximum = GetMaximum() - shift;
-    if (m_stopAtZero && ((GetMinimum() >= -m_zeroTolerance && shift < 0) ||
-                         (GetMaximum() <= m_zeroTolerance && shift > 0)))
+    if (!keepDivisions && m_stopAtZero &&
+        ((GetMinimum() >= -m_zeroTolerance && shift < 0) || (GetMaximum() <= m_zeroTolerance && shift > 0)))
         return false;
     if (MinimumCheckFails(minimum) || MaximumCheckFails(maximum))
         return false;
     if (m_snapToZero && m_pixelsPerUnit > 0.0) {
+        // An end that sits on zero stays there until a move goes further
+        // than the snap distance in one step.
         const double distance = m_snapDistance / m_pixelsPerUnit;
         const double range = m_scaleValues.GetUnitRange();
         bool maximumSnapped = false;
+        bool minimumSnapped = false;
         if (distance > std::fabs(maximum)) {
             minimum = -range;
             maximum = 0.0;
@@ -399,52 +414,20 @@ bool ZLinearAxis::Translate(double units, bool notify)
         if (distance > std::fabs(minimum)) {
             minimum = 0.0;
             maximum = range;
-            if (GetMinimum() == 0.0)
+            minimumSnapped = true;
+        }
+        if (keepDivisions) {
+            if ((maximumSnapped || minimumSnapped) && (GetMinimum() == 0.0 || GetMaximum() == 0.0))
                 return false;
-        }
-        if (maximumSnapped && GetMaximum() == 0.0)
+        } else if ((minimumSnapped && GetMinimum() == 0.0) || (maximumSnapped && GetMaximum() == 0.0)) {
             return false;
+        }
     }
     ApplyAllowableLimits(minimum, maximum);
     if (!m_scaleValues.SetUnitRange(minimum, maximum))
         return false;
-    ChooseDivisionsForLabels();
-    UpdateScaleFactor();
-    UpdateLabelDecimals();
-    if (notify)
-        NotifyCustomers(TranslatedType, true);
-    return true;
-}
-
-bool ZLinearAxis::TranslateKeepingDivisions(double units, bool notify)
-{
-    if (m_translationLocked || !std::isfinite(units))
-        return false;
-    const double shift = m_horizontal ? units : -units;
-    double minimum = GetMinimum() - shift;
-    double maximum = GetMaximum() - shift;
-    if (MinimumCheckFails(minimum) || MaximumCheckFails(maximum))
-        return false;
-    if (m_snapToZero && m_pixelsPerUnit > 0.0) {
-        const double distance = m_snapDistance / m_pixelsPerUnit;
-        const double range = m_scaleValues.GetUnitRange();
-        bool snapped = false;
-        if (distance > std::fabs(maximum)) {
-            minimum = -range;
-            maximum = 0.0;
-            snapped = true;
-        }
-        if (distance > std::fabs(minimum)) {
-            minimum = 0.0;
-            maximum = range;
-            snapped = true;
-        }
-        if (snapped && (GetMinimum() == 0.0 || GetMaximum() == 0.0))
-            return false;
-    }
-    ApplyAllowableLimits(minimum, maximum);
-    if (!m_scaleValues.SetUnitRange(minimum, maximum))
-        return false;
+    if (!keepDivisions)
+        ChooseDivisionsForLabels();
     UpdateScaleFactor();
     UpdateLabelDecimals();
     if (notify)
@@ -622,7 +605,8 @@ void ZLinearAxis::ApplyDivisionPattern(double count, double minorCount, double f
     const double span = m_majorTicksShown ? count * m_scaleValues.GetMajorDivisionSize() : 0.0;
     const double first = m_scaleValues.GetFirstMajorDivisionValue();
     const double end = first + span;
-    const bool beyond = (m_enforceMaximum && end > m_maximumAllowable) || (m_enforceMinimum && first < m_minimumAllowable);
+    const bool beyond =
+        (m_enforceMaximum && end > m_maximumAllowable) || (m_enforceMinimum && first < m_minimumAllowable);
     if (!beyond && span > 0.0 && Finite(first, end)) {
         m_scaleValues.SetRangeDirectly(first, end);
         UpdateLabelDecimals();
@@ -648,13 +632,16 @@ void ZLinearAxis::SetScaleState(const ZScaleState& state)
     NotifyCustomers(RangeChangedType, true);
 }
 
-void ZLinearAxis::GetTickLayout(int& minorCount, int& majorCount, double& first, double& size, double& zeroTolerance,
-                                int& decimals) const
+void ZLinearAxis::GetTickLayout(int& minorCount, int& majorCount, double& first, double& size,
+                                double& zeroTolerance, int& decimals) const
 {
     const double minor = m_scaleValues.GetMinorDivisionCount();
     const double major = m_scaleValues.GetMajorDivisionCount();
-    minorCount = m_minorTicksShown && std::isfinite(minor) ? int(std::clamp(minor, 0.0, double(kMaxMinorPerMajor))) : 0;
-    majorCount = m_majorTicksShown && std::isfinite(major) ? int(std::clamp(major, 0.0, double(kMaxTickLines))) : 0;
+    minorCount = m_minorTicksShown && std::isfinite(minor)
+                     ? int(std::clamp(minor, 0.0, double(kMaxMinorPerMajor)))
+                     : 0;
+    majorCount =
+        m_majorTicksShown && std::isfinite(major) ? int(std::clamp(major, 0.0, double(kMaxTickLines))) : 0;
     first = m_scaleValues.GetFirstMajorDivisionValue();
     size = m_scaleValues.GetMajorDivisionSize();
     zeroTolerance = m_zeroTolerance;
@@ -879,7 +866,8 @@ void ZLinearAxis::SyncWithAxis(int type, ZLinearAxis* master, bool copyScale)
             m_axisRect.setHeight(master->m_axisRect.height());
         master->ComputeTickLines(m_majorTickLines, m_minorTickLines);
         const double masterSize = master->m_scaleValues.GetMajorDivisionSize();
-        const double masterMinor = master->m_minorTicksShown ? master->m_scaleValues.GetMinorDivisionCount() : 0.0;
+        const double masterMinor =
+            master->m_minorTicksShown ? master->m_scaleValues.GetMinorDivisionCount() : 0.0;
         const int zeroClass = ZLinearScaleValues::ZeroClass(master->GetMinimum(), master->GetMaximum());
         m_scaleValues.AlignToDivisionPattern(m_majorTickLines.size(), masterMinor,
                                              master->m_scaleValues.GetFirstMajorDivisionValue() / masterSize,
@@ -888,7 +876,8 @@ void ZLinearAxis::SyncWithAxis(int type, ZLinearAxis* master, bool copyScale)
         if (lines >= 2) {
             const QLineF& firstLine = m_majorTickLines.first();
             const QLineF& lastLine = m_majorTickLines.last();
-            const double span = m_horizontal ? lastLine.x1() - firstLine.x1() : firstLine.y1() - lastLine.y1();
+            const double span =
+                m_horizontal ? lastLine.x1() - firstLine.x1() : firstLine.y1() - lastLine.y1();
             double ppu = std::fabs(span / ((lines - 1) * m_scaleValues.GetMajorDivisionSize()));
             if (!(std::isfinite(ppu) && ppu > 0.0))
                 ppu = 1.0;
@@ -1094,8 +1083,8 @@ void ZLinearAxis::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     if (m_fadeWhenInactive)
         alpha = hasFocus() ? 220 : (m_hovered ? 128 : 64);
     painter->setFont(m_font);
-    ZAxisTickLayout::Paint(*this, *painter, WithAlpha(m_majorGridColor, alpha), WithAlpha(m_minorGridColor, alpha),
-                           WithAlpha(m_scaleValueColor, alpha));
+    ZAxisTickLayout::Paint(*this, *painter, WithAlpha(m_majorGridColor, alpha),
+                           WithAlpha(m_minorGridColor, alpha), WithAlpha(m_scaleValueColor, alpha));
     const int mode = m_owner ? m_owner->GetOwnerInteractionMode() : 0;
     if (mode != 0 && m_owner->IsDependentAxis(this)) {
         if (!m_horizontal && mode == 1 && m_hovered) {

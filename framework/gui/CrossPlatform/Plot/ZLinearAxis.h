@@ -63,8 +63,8 @@ public:
         AlignedGridLink = 4,
     };
 
-    ZLinearAxis(QGraphicsItem* parent, IInterdependentSizeObjectContainer* sizeContainer, ILinearAxisOwner* owner,
-                bool horizontal, bool showMinorTicks);
+    ZLinearAxis(QGraphicsItem* parent, IInterdependentSizeObjectContainer* sizeContainer,
+                ILinearAxisOwner* owner, bool horizontal, bool showMinorTicks);
     ~ZLinearAxis() override;
 
     // Ends the quiet start: customers are told from now on.
@@ -119,8 +119,8 @@ public:
     int GetLabelDecimalCount() const { return m_labelDecimals; }
     double GetMaximumMajorCount() const { return m_maximumMajorCount; }
     double GetMinimumMajorCount() const { return m_minimumMajorCount; }
-    virtual void GetTickLayout(int& minorCount, int& majorCount, double& first, double& size, double& zeroTolerance,
-                               int& decimals) const;
+    virtual void GetTickLayout(int& minorCount, int& majorCount, double& first, double& size,
+                               double& zeroTolerance, int& decimals) const;
 
     // Linking to a master axis (modes 1 copy, 2 zero line, 4 aligned grid).
     void LinkToAxis(ZLinearAxis* master, int mode);
@@ -235,6 +235,7 @@ private:
     bool MinimumCheckFails(double candidate) const;
     bool MaximumCheckFails(double candidate) const;
     bool AcceptRange(double minimum, double maximum);
+    bool TranslateRange(double units, bool notify, bool keepDivisions);
     bool ScaleCore(double lo, double hi, double amount);
     bool StepDivisionsByPixels(double pixels);
     void TellCustomer(ZLinearAxisCustomer* customer, int type);

@@ -783,9 +783,9 @@ bool ZLinearScaleValues::Load(const QDomNode& node)
     // make every loop over ticks endless: choose one for the range instead.
     // A size that would give more divisions than any choice makes counts as
     // unusable as well.
-    const bool sizeUsable = Finite(state.divisionSize) && state.divisionSize > 0.0 &&
-                            Finite(state.maximum - state.minimum) &&
-                            std::fabs(state.maximum - state.minimum) / state.divisionSize <= kMajorCountLimit - 2.0;
+    const bool sizeUsable =
+        Finite(state.divisionSize) && state.divisionSize > 0.0 && Finite(state.maximum - state.minimum) &&
+        std::fabs(state.maximum - state.minimum) / state.divisionSize <= kMajorCountLimit - 2.0;
 
     const ZScaleState previous = m_state;
     m_state = state;

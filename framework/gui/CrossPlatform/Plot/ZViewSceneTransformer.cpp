@@ -96,7 +96,8 @@ QPointF ZViewSceneTransformer::EmbeddedWidgetPointToScene(QWidget* widget, const
 {
     QWidget* top = TopLevelAncestor(widget);
     QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
-    QPointF point = QPointF(widget->mapTo(top, widgetPoint.toPoint())) + (widgetPoint - widgetPoint.toPoint());
+    QPointF point =
+        QPointF(widget->mapTo(top, widgetPoint.toPoint())) + (widgetPoint - widgetPoint.toPoint());
     point.ry() += 1.0;
     if (proxy->flags() & QGraphicsItem::ItemIgnoresTransformations) {
         point = view->transform().inverted().map(point) + proxy->pos();
@@ -153,7 +154,8 @@ QRectF ZViewSceneTransformer::MapWidgetRectOut(QWidget* widget, const QRect& rec
             return QRectF(QPointF(widget->mapToGlobal(rect.topLeft())),
                           QPointF(widget->mapToGlobal(rect.bottomRight())));
         QWidget* top = TopLevelAncestor(widget);
-        return QRectF(QPointF(widget->mapTo(top, rect.topLeft())), QPointF(widget->mapTo(top, rect.bottomRight())));
+        return QRectF(QPointF(widget->mapTo(top, rect.topLeft())),
+                      QPointF(widget->mapTo(top, rect.bottomRight())));
     }
     QGraphicsView* view = GetView();
     if (!view)

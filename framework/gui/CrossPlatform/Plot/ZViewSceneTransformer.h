@@ -50,7 +50,8 @@ public:
 
 private:
     // The point in scene coordinates for a point of an embedded widget.
-    static QPointF EmbeddedWidgetPointToScene(QWidget* widget, const QPointF& widgetPoint, QGraphicsView* view);
+    static QPointF EmbeddedWidgetPointToScene(QWidget* widget, const QPointF& widgetPoint,
+                                              QGraphicsView* view);
     static QRectF ViewRectOut(QGraphicsView* view, const QPolygonF& scenePolygon, bool toScreen);
 
     static ZViewSceneTransformer* s_instance;

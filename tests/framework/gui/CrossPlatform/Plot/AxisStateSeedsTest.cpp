@@ -24,7 +24,8 @@ TEST(AxisStateSeedsTest, EverySeedLoadsIntoAUsableModelAndAxis)
 
         ZLinearScaleValues values;
         values.Load(root);
-        ZLinearAxis axis(nullptr, nullptr, nullptr, root.attribute(QStringLiteral("vertical")).isEmpty(), true);
+        ZLinearAxis axis(nullptr, nullptr, nullptr, root.attribute(QStringLiteral("vertical")).isEmpty(),
+                         true);
         axis.resize(300, 300);
         axis.Load(root);
         for (const ZScaleState& s : {values.GetState(), axis.GetScaleState()}) {

@@ -48,7 +48,8 @@ public:
 class RecordingCustomer : public ZLinearAxisCustomer
 {
 public:
-    RecordingCustomer(QString name, std::shared_ptr<QStringList> log) : m_name(std::move(name)), m_log(std::move(log))
+    RecordingCustomer(QString name, std::shared_ptr<QStringList> log)
+        : m_name(std::move(name)), m_log(std::move(log))
     {
     }
     void DivisionsChanged(ZLinearAxis*) override { Add(QStringLiteral("divisions")); }
@@ -65,7 +66,10 @@ public:
     {
         Add(QStringLiteral("unit %1->%2").arg(oldUnit).arg(newUnit));
     }
-    void FocusChanged(ZLinearAxis*, bool focus) override { Add(focus ? QStringLiteral("focus in") : QStringLiteral("focus out")); }
+    void FocusChanged(ZLinearAxis*, bool focus) override
+    {
+        Add(focus ? QStringLiteral("focus in") : QStringLiteral("focus out"));
+    }
 
     std::function<void(ZLinearAxis*)> onRange;
 
@@ -89,6 +93,10 @@ public:
         m_log->append(QStringLiteral("plot:scales locked %1").arg(locked));
     }
     bool AnyDependentAxisScalingLocked() const override { return anyScalingLocked; }
+    void SetOriginLockedForMultiAxis(bool locked) override
+    {
+        m_log->append(QStringLiteral("plot:origin locked %1").arg(locked));
+    }
     void RangeChanged(ZLinearAxis*) override { m_log->append(QStringLiteral("plot:range")); }
     void AxisDestroyed(ZLinearAxis*) override { m_log->append(QStringLiteral("plot:destroyed")); }
 
@@ -100,7 +108,8 @@ private:
 };
 
 // An axis of a given size, told from the start (its label initialised).
-inline std::unique_ptr<ZLinearAxis> MakeAxis(bool horizontal, double length, ILinearAxisOwner* owner = nullptr,
+inline std::unique_ptr<ZLinearAxis> MakeAxis(bool horizontal, double length,
+                                             ILinearAxisOwner* owner = nullptr,
                                              IInterdependentSizeObjectContainer* container = nullptr,
                                              QGraphicsItem* parent = nullptr)
 {

@@ -38,7 +38,8 @@ TEST(ZDataSymbolRendererTest, PicturesAreTitled64PixelSvgs)
 TEST(ZDataSymbolRendererTest, ShapesZeroToEightAreFilledAndOthersEmpty)
 {
     // A point inside every shape, away from the edges of the thin ones.
-    const QPoint inside[9] = {{32, 40}, {32, 32}, {32, 32}, {32, 32}, {10, 32}, {32, 20}, {32, 10}, {20, 32}, {44, 32}};
+    const QPoint inside[9] = {{32, 40}, {32, 32}, {32, 32}, {32, 32}, {10, 32},
+                              {32, 20}, {32, 10}, {20, 32}, {44, 32}};
     for (int shape = 0; shape <= 10; ++shape) {
         ZDataSymbolRenderer renderer(Symbol(shape, qRgb(200, 40, 10)));
         const QImage image = Paint(renderer);

@@ -67,7 +67,8 @@ TEST_F(AxisDrawingTest, HorizontalAxisDrawsAMajorTickAtEveryMajorValueAndAFocusF
     QImage image = Render(*axis);
     SavePicture(image, QStringLiteral("axis-horizontal.png"));
     int ticks = 0;
-    for (double v = values.GetFirstMajorDivisionValue(); v <= axis->GetMaximum(); v += values.GetMajorDivisionSize()) {
+    for (double v = values.GetFirstMajorDivisionValue(); v <= axis->GetMaximum();
+         v += values.GetMajorDivisionSize()) {
         const double x = axis->ValueToPosition(v);
         if (x > image.width() - 1)
             break; // on the far edge, outside the picture
@@ -76,7 +77,8 @@ TEST_F(AxisDrawingTest, HorizontalAxisDrawsAMajorTickAtEveryMajorValueAndAFocusF
     }
     EXPECT_GE(ticks, 4);
     // Between two major ticks there is no major grey.
-    const double middle = axis->ValueToPosition(values.GetFirstMajorDivisionValue() + values.GetMajorDivisionSize() / 2);
+    const double middle =
+        axis->ValueToPosition(values.GetFirstMajorDivisionValue() + values.GetMajorDivisionSize() / 2);
     EXPECT_GE(qGray(image.pixel(int(middle) + 1, 5)), 215);
     EXPECT_FALSE(IsFocusBlue(image.pixel(2, 20)));
 
@@ -155,7 +157,9 @@ TEST_F(AxisDrawingTest, ThicknessNeverDropsBelowFifteen)
         bool major;
         bool minor;
     };
-    const Case cases[] = {{true, false, false, false}, {false, false, true, true}, {true, true, false, false},
+    const Case cases[] = {{true, false, false, false},
+                          {false, false, true, true},
+                          {true, true, false, false},
                           {false, true, true, false}};
     for (const Case& c : cases) {
         auto axis = MakeAxis(c.horizontal, 300);

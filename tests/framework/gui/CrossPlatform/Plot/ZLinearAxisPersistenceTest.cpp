@@ -1,13 +1,15 @@
 #include "AxisTestSupport.h"
 
 #include "Plot/UndoLinearAxisChange.h"
+#include "Plot/UndoRedoLockAxis.h"
+#include "Plot/UndoRedoSetMinAndMaxAxisValues.h"
 #include "Plot/ZUndoStack.h"
 #include "fakes/FakeAxisDataBundle.h"
 
 #include <QApplication>
 #include <QDomDocument>
-#include <QGraphicsScene>
 #include <QDomElement>
+#include <QGraphicsScene>
 #include <gtest/gtest.h>
 
 namespace {
@@ -176,4 +178,42 @@ TEST(UndoLinearAxisChangeTest, PendingChangeIsDiscardedOnFocusOut)
     axis->clearFocus();
     EXPECT_EQ(axis->GetPendingChange(), nullptr);
     scene.removeItem(axis.get());
+}
+
+TEST(AxisLockCommandsTest, LockCommandsSetTheirLockAndUndoRestoresThePlotsLocks)
+{
+    auto log = std::make_shared<QStringList>();
+    FakePlotArea plot(log);
+    auto axis = MakeAxis(false, 300);
+    UndoRedoLockAxisTranslation translation(&plot, axis.get(), true, true, false);
+    translation.redo();
+    EXPECT_TRUE(axis->GetTranslationLocked());
+    EXPECT_FALSE(axis->GetScalingLocked());
+    translation.undo();
+    EXPECT_FALSE(axis->GetTranslationLocked());
+    EXPECT_EQ(*log,
+              (QStringList{QStringLiteral("plot:origin locked 1"), QStringLiteral("plot:scales locked 0")}));
+
+    UndoRedoLockAxisScaling scaling(nullptr, axis.get(), true, false, false);
+    scaling.redo();
+    EXPECT_TRUE(axis->GetScalingLocked());
+    scaling.undo();
+    EXPECT_FALSE(axis->GetScalingLocked());
+    axis.reset();
+    scaling.redo(); // the axis is gone: nothing happens
+}
+
+TEST(AxisLockCommandsTest, RangeCommandRestoresTheRangeItFound)
+{
+    auto axis = MakeAxis(true, 300);
+    ASSERT_TRUE(axis->SetUnitRange(2, 8));
+    UndoRedoSetMinAndMaxAxisValues command(axis.get(), -5, 50);
+    command.redo();
+    EXPECT_EQ(axis->GetMinimum(), -5.0);
+    EXPECT_EQ(axis->GetMaximum(), 50.0);
+    command.undo();
+    EXPECT_EQ(axis->GetMinimum(), 2.0);
+    EXPECT_EQ(axis->GetMaximum(), 8.0);
+    axis.reset();
+    command.undo();
 }

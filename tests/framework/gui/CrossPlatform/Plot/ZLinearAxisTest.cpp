@@ -168,8 +168,8 @@ TEST(ZLinearAxisTest, AutoScaleRespectsLimitsThresholdsLocksAndTheOwner)
     EXPECT_EQ(axis->GetMaximum(), 100.0);
 
     ASSERT_TRUE(axis->SetUnitRange(0, 10));
-    const double tenthOfMinor = axis->GetScaleValues().GetMajorDivisionSize() /
-                                axis->GetScaleValues().GetMinorDivisionCount() / 10;
+    const double tenthOfMinor =
+        axis->GetScaleValues().GetMajorDivisionSize() / axis->GetScaleValues().GetMinorDivisionCount() / 10;
     EXPECT_FALSE(axis->AutoScaleToIncludeRange(0, 10 + tenthOfMinor / 2));
     EXPECT_EQ(axis->GetMaximum(), 10.0);
     EXPECT_FALSE(axis->AutoScaleToIncludeRange(0, NAN));
@@ -277,7 +277,8 @@ TEST(ZLinearAxisTest, LinkedAxisCopiesTheMastersScale)
     follower->LinkToAxis(master.get(), ZLinearAxis::CopyLink);
     EXPECT_EQ(follower->GetMinimum(), -3.0);
     EXPECT_EQ(follower->GetMaximum(), 27.0);
-    EXPECT_EQ(follower->GetScaleValues().GetMajorDivisionSize(), master->GetScaleValues().GetMajorDivisionSize());
+    EXPECT_EQ(follower->GetScaleValues().GetMajorDivisionSize(),
+              master->GetScaleValues().GetMajorDivisionSize());
     ASSERT_TRUE(master->SetUnitRange(100, 200));
     EXPECT_EQ(follower->GetMinimum(), 100.0) << "a horizontal follower syncs on every range change";
     follower->LinkToAxis(nullptr, ZLinearAxis::NoLink);
@@ -345,4 +346,111 @@ TEST(ZLinearAxisTest, PadRangeWidensByTenPixelsAndReportsTheZeroClass)
     low = 2;
     high = 12;
     EXPECT_EQ(axis->PadRange(low, high), 0);
+}
+
+TEST(ZLinearAxisTest, ScaleAboutZeroRefusesARangeThatDividesByZero)
+{
+    auto axis = MakeAxis(false, 200);
+    ASSERT_TRUE(axis->SetUnitRange(-10, 10));
+    // Window y pair (-5, 5): the zero line stays, the span halves.
+    EXPECT_TRUE(axis->Scale(QRectF(QPointF(0, -5), QPointF(1, 5)), 3, true));
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), -5.0);
+    EXPECT_DOUBLE_EQ(axis->GetMaximum(), 5.0);
+
+    ASSERT_TRUE(axis->SetUnitRange(0, 10));
+    EXPECT_FALSE(axis->Scale(QRectF(QPointF(0, 0), QPointF(1, 0)), 3, true)) << "0 / 0 at the bottom edge";
+    EXPECT_EQ(axis->GetMinimum(), 0.0);
+    EXPECT_EQ(axis->GetMaximum(), 10.0);
+    EXPECT_FALSE(axis->Scale(QRectF(QPointF(0, 2), QPointF(1, 8)), 0, true)) << "no amount, no change";
+}
+
+TEST(ZLinearAxisTest, DragScaleWithThePointerOrTheGrabOnTheZeroLineChangesNothing)
+{
+    auto axis = MakeAxis(false, 200);
+    ASSERT_TRUE(axis->SetUnitRange(-10, 10));
+    axis->BeginDrag(QPointF(30, 50));
+    EXPECT_FALSE(axis->DragScale(QPointF(30, 100), true)) << "the pointer on the zero line";
+    axis->BeginDrag(QPointF(30, 100));
+    EXPECT_FALSE(axis->DragScale(QPointF(30, 90), true)) << "zero grabbed";
+    EXPECT_EQ(axis->GetMinimum(), -10.0);
+    EXPECT_EQ(axis->GetMaximum(), 10.0);
+    axis->BeginDrag(QPointF(30, 50));
+    EXPECT_TRUE(axis->DragScale(QPointF(30, 75), true));
+    EXPECT_NEAR(axis->PositionToValue(75), 5.0, 1e-9);
+    axis->DiscardPendingChange();
+}
+
+TEST(ZLinearAxisTest, ClockTimeMeasurementSwitchesToDateTimeFromTheOwnersOrigin)
+{
+    FakeAxisDataBundle bundle;
+    bundle.clockTime[0] = true;
+    RecordingAxisOwner owner;
+    owner.bundle = &bundle;
+    auto axis = MakeAxis(true, 400, &owner);
+    ASSERT_EQ(axis->GetDataBundle(), &bundle);
+    const ZDataToken token(QUuid::createUuid(), QUuid(), 1002, 0);
+    axis->SetMeasurement(token);
+    EXPECT_EQ(bundle.tokens[0], token);
+    EXPECT_TRUE(axis->GetScaleValues().IsDateTimeMode());
+    EXPECT_EQ(axis->GetMinimum(), 1.7e9);
+    EXPECT_EQ(axis->GetMaximum(), 1.7e9 + 10);
+    EXPECT_EQ(axis->GetMeasurementToken(), token);
+}
+
+TEST(ZLinearAxisTest, QuietRangeChangeLetsThePlotFollowInsteadOfTellingCustomers)
+{
+    auto log = std::make_shared<QStringList>();
+    FakePlotArea plot(log);
+    RecordingCustomer renderer(QStringLiteral("renderer"), log);
+    auto axis = MakeAxis(false, 200, nullptr, nullptr, &plot);
+    axis->AddCustomer(&renderer);
+    ASSERT_TRUE(axis->SetUnitRangeQuietly(0, 40));
+    EXPECT_EQ(*log, QStringList{QStringLiteral("plot:follow")});
+    EXPECT_EQ(axis->GetMaximum(), 40.0);
+    axis->RemoveCustomer(&renderer);
+}
+
+TEST(ZLinearAxisTest, CustomersDataRangeCombinesThoseThatAnswer)
+{
+    struct Ranged : ZLinearAxisCustomer
+    {
+        Ranged(bool answers, double low, double high) : m_answers(answers), m_low(low), m_high(high) {}
+        void AxisDestroyed(ZLinearAxis*) override {}
+        bool GetDataRange(ZLinearAxis*, double& minimum, double& maximum) override
+        {
+            minimum = m_low;
+            maximum = m_high;
+            return m_answers;
+        }
+        bool m_answers;
+        double m_low;
+        double m_high;
+    };
+    Ranged a(true, 0, 5);
+    Ranged silent(false, -100, 100);
+    Ranged b(true, -2, 3);
+    auto axis = MakeAxis(true, 200);
+    double minimum = 0;
+    double maximum = 0;
+    EXPECT_FALSE(axis->GetCustomersDataRange(minimum, maximum));
+    axis->AddCustomer(&a);
+    axis->AddCustomer(&silent);
+    axis->AddCustomer(&b);
+    ASSERT_TRUE(axis->GetCustomersDataRange(minimum, maximum));
+    EXPECT_EQ(minimum, -2.0);
+    EXPECT_EQ(maximum, 5.0);
+}
+
+TEST(ZLinearAxisTest, DivisionPatternSetsTheRangeFromTheGrid)
+{
+    auto axis = MakeAxis(false, 300);
+    ASSERT_TRUE(axis->SetUnitRange(-3, 17));
+    axis->ApplyDivisionPattern(5, 2, -1, 3);
+    const double size = axis->GetScaleValues().GetMajorDivisionSize();
+    EXPECT_EQ(axis->GetMinimum(), -size);
+    EXPECT_EQ(axis->GetMaximum(), 4 * size);
+    EXPECT_EQ(axis->GetScaleValues().GetMajorDivisionCount(), 5.0);
+    EXPECT_LE(axis->GetMinimum(), -3.0);
+    EXPECT_GE(axis->GetMaximum(), 17.0);
+    EXPECT_DOUBLE_EQ(axis->GetPixelsPerUnit(), 300.0 / (5 * size));
 }

@@ -1,5 +1,5 @@
-#include "Plot/IScaleValueControllerOwner.h"
 #include "Plot/ZLinearScaleValues.h"
+#include "Plot/IScaleValueControllerOwner.h"
 
 #include <QDomDocument>
 #include <QDomElement>
@@ -209,8 +209,8 @@ TEST(ZLinearScaleValuesTest, DateTimeLabelFormatsByRangeClass)
         int first;
         int other;
     };
-    const Case cases[] = {{100, 1, 5},     {3600, 1, 5},       {86400, 1, 5},     {500000, 7, 4},
-                          {2e6, 7, 4},     {3e7, 6, 3},        {1e8, 2, 2}};
+    const Case cases[] = {{100, 1, 5}, {3600, 1, 5}, {86400, 1, 5}, {500000, 7, 4},
+                          {2e6, 7, 4}, {3e7, 6, 3},  {1e8, 2, 2}};
     for (const Case& c : cases) {
         ZLinearScaleValues values;
         values.SetDateTimeMode(true);
@@ -350,7 +350,8 @@ TEST(ZLinearScaleValuesTest, SaveAndLoadRoundTripEverySavedValue)
     ASSERT_FALSE(element.isNull());
     EXPECT_EQ(element.attributes().count(), 17);
     EXPECT_EQ(element.attribute(QStringLiteral("ZLASVCMinimumUnitValue")), QStringLiteral("-3.25"));
-    EXPECT_EQ(element.attribute(QStringLiteral("ZLASVCManuallyControlMinorDivisionCount")), QStringLiteral("1"));
+    EXPECT_EQ(element.attribute(QStringLiteral("ZLASVCManuallyControlMinorDivisionCount")),
+              QStringLiteral("1"));
 
     ZLinearScaleValues loaded;
     ASSERT_TRUE(loaded.Load(root));
@@ -399,17 +400,22 @@ TEST(ZLinearScaleValuesTest, LoadClampsTheTickIndexAndDefaultsTheLastCommandedRa
 TEST(ZLinearScaleValuesTest, LoadSurvivesHostileValues)
 {
     const char* texts[] = {"", "nan", "inf", "-inf", "1e308", "-1", "2147483647", "0", "1e-12", "abc"};
-    const char* attributes[] = {"ZLASVCMajorDivisionSize", "ZLASVCNumberOfMajorDivisions",
-                                "ZLASVCNumberOfMinorDivisions", "ZLASVCFirstMajorDivisionValue",
-                                "ZLASVCCurrentlySelectedTickSettingsIndex", "ZLASVCUnitRangeExponent",
-                                "ZLASVCMinimumUnitValue", "ZLASVCMaximumUnitValue"};
+    const char* attributes[] = {"ZLASVCMajorDivisionSize",
+                                "ZLASVCNumberOfMajorDivisions",
+                                "ZLASVCNumberOfMinorDivisions",
+                                "ZLASVCFirstMajorDivisionValue",
+                                "ZLASVCCurrentlySelectedTickSettingsIndex",
+                                "ZLASVCUnitRangeExponent",
+                                "ZLASVCMinimumUnitValue",
+                                "ZLASVCMaximumUnitValue"};
     for (const char* attribute : attributes) {
         for (const char* text : texts) {
             for (const char* lock : {"0", "1"}) {
                 QDomDocument document;
                 QDomElement root = document.createElement(QStringLiteral("Root"));
                 document.appendChild(root);
-                QDomElement element = document.createElement(QStringLiteral("ZLinearAxisScaleValueController"));
+                QDomElement element =
+                    document.createElement(QStringLiteral("ZLinearAxisScaleValueController"));
                 element.setAttribute(QStringLiteral("ZLASVCLockEndPoints"), QString::fromLatin1(lock));
                 element.setAttribute(QStringLiteral("ZLASVCMinimumUnitValue"), QStringLiteral("-5"));
                 element.setAttribute(QStringLiteral("ZLASVCMaximumUnitValue"), QStringLiteral("5"));

@@ -116,7 +116,8 @@ TEST_F(SwitchedOnUndoStackTest, NestedMacroLogsItsDepthOnBeginAndEnd)
     const QStringList lines = capture.GetLines();
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Begin Macro on Main: Outer (1)"),
                                   QStringLiteral("Begin Macro on Main: T (2)"),
-                                  QStringLiteral("End Macro on Main:  (2)"), QStringLiteral("End Macro on Main:  (1)")}));
+                                  QStringLiteral("End Macro on Main:  (2)"),
+                                  QStringLiteral("End Macro on Main:  (1)")}));
 }
 
 TEST_F(SwitchedOnUndoStackTest, MacroBecomesOneUndoStep)

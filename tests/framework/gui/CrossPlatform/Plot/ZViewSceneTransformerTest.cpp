@@ -1,5 +1,5 @@
-#include "Plot/IGUIAppearance.h"
 #include "Plot/ZViewSceneTransformer.h"
+#include "Plot/IGUIAppearance.h"
 
 #include "support/MessageCapture.h"
 
@@ -47,7 +47,10 @@ public:
     bool IsHighDpi() const override { return false; }
     double GetFontScaleFactor() const override { return 1.0; }
     int GetScaleFactor() const override { return 1; }
-    void SetPrinterFriendly(bool isPrinterFriendly) override { emit UpdateColorAppearance(isPrinterFriendly); }
+    void SetPrinterFriendly(bool isPrinterFriendly) override
+    {
+        emit UpdateColorAppearance(isPrinterFriendly);
+    }
 };
 
 class ViewSceneTransformerTest : public ::testing::Test
