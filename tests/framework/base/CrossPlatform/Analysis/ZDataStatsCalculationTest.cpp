@@ -1,5 +1,5 @@
-#include "Analysis/IStatsPassContext.h"
 #include "Analysis/ZDataStatsCalculation.h"
+#include "Analysis/IStatsPassContext.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "fakes/FakeDataRead.h"
 #include "support/WaitUntil.h"
@@ -36,7 +36,8 @@ public:
         QMutexLocker lock(&mutex);
         return FakeDataRead::GetDataCount();
     }
-    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& out) const override
+    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
+                                      QVector<ZDataValue>& out) const override
     {
         QMutexLocker lock(&mutex);
         reads.push_back(first);
