@@ -122,6 +122,7 @@ protected:
 
     std::unique_ptr<_ThreadWithMessageQueueQT> queue;
     GuardedColumn input;
+    GuardedColumn partner; // the links outlive the worker
     FixedContext context;
     Results results;
     std::unique_ptr<ZDataStatsCalculation> worker;
@@ -191,7 +192,6 @@ TEST_F(StatsWorkerTest, SelectionCoveringNoValueLeavesNoValidEntry)
 TEST_F(StatsWorkerTest, PartnerGivesTheAreaUpToTheShorterColumn)
 {
     input.Append({2, 2, 2, 99});
-    GuardedColumn partner;
     partner.Append({0, 1, 2});
     context.role = IStatsPassContext::Abscissa;
     context.area = true;
