@@ -32,7 +32,12 @@ const std::vector<Problem>& Problems()
         {ZData::EXPONENTIAL_NATURAL, 0, {0.5, 3.0, 1.7}, {0.3, 2.0, 1.2}, 0.0, 5.0},
         {ZData::GAUSSIAN, 0, {2.0, 0.7, 1.3, 0.5}, {1.5, 0.5, 1.0, 0.3}, -5.0, 5.0},
         {ZData::SINE_DAMPED, 0, {2.0, 0.3, 4.0, 0.8, 0.5}, {1.8, 0.25, 3.95, 0.7, 0.4}, 0.0, 10.0},
-        {ZData::SINE, 2, {0.5, 1.5, 2.0, 0.3, 0.7, 5.0, 1.0}, {0.4, 1.4, 1.98, 0.35, 0.6, 4.98, 0.9}, 0.0, 10.0},
+        {ZData::SINE,
+         2,
+         {0.5, 1.5, 2.0, 0.3, 0.7, 5.0, 1.0},
+         {0.4, 1.4, 1.98, 0.35, 0.6, 4.98, 0.9},
+         0.0,
+         10.0},
     };
     return problems;
 }
@@ -101,8 +106,9 @@ std::vector<double> RunLmdif(const Setup& s)
         x[size_t(j)] = s.start[j].value;
     int nfev = 0;
     const double tol = 30 * DBL_EPSILON;
-    lmdif(Residuals, &reference, m, n, x.data(), fvec.data(), tol, tol, tol, 10000 * (n + 1), tol, diag.data(), 1,
-          100.0, 0, &nfev, fjac.data(), m, ipvt.data(), qtf.data(), wa1.data(), wa2.data(), wa3.data(), wa4.data());
+    lmdif(Residuals, &reference, m, n, x.data(), fvec.data(), tol, tol, tol, 10000 * (n + 1), tol,
+          diag.data(), 1, 100.0, 0, &nfev, fjac.data(), m, ipvt.data(), qtf.data(), wa1.data(), wa2.data(),
+          wa3.data(), wa4.data());
     return x;
 }
 

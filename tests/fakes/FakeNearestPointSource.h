@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QVector>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -84,8 +85,12 @@ public:
         if (start < 0 || start >= m_x.size())
             return ZData::DataError::InvalidIndex;
         count = std::min(count, m_x.size() - start);
-        x = m_x.mid(start, count);
-        y = m_y.mid(start, count);
+        // Into the caller's vectors, reusing their storage as a bundle's
+        // block read does.
+        x.resize(count);
+        y.resize(count);
+        std::copy(m_x.constBegin() + start, m_x.constBegin() + start + count, x.begin());
+        std::copy(m_y.constBegin() + start, m_y.constBegin() + start + count, y.begin());
         return ZData::DataError::NoError;
     }
 

@@ -9,9 +9,9 @@ public:
     // How the partner column takes part in a pass.
     enum PartnerRole
     {
-        NoPartner = 0,     // statistics without area; the partner is not read
-        TimeOrIndex = 1,   // the partner's excluded mark excludes; area only with a selection
-        Abscissa = 2       // the partner gives the abscissae of the area
+        NoPartner = 0,   // statistics without area; the partner is not read
+        TimeOrIndex = 1, // the partner's excluded mark excludes; area only with a selection
+        Abscissa = 2     // the partner gives the abscissae of the area
     };
 
     struct Pass

@@ -14,9 +14,10 @@
 #include <limits>
 
 ZCurveFit::ZCurveFit(ICurveFitOwner* owner)
-    : m_owner(owner),
-      m_update(std::make_unique<ZThreadCompletionCallback<ZCurveFitUpdateCallbackArgs>>(this, &ZCurveFit::OnFitUpdate)),
-      m_completion(std::make_unique<ZThreadCompletionCallback<ZThreadCompletionArgs>>(this, &ZCurveFit::OnFitCompleted))
+    : m_owner(owner), m_update(std::make_unique<ZThreadCompletionCallback<ZCurveFitUpdateCallbackArgs>>(
+                          this, &ZCurveFit::OnFitUpdate)),
+      m_completion(std::make_unique<ZThreadCompletionCallback<ZThreadCompletionArgs>>(
+          this, &ZCurveFit::OnFitCompleted))
 {
 }
 

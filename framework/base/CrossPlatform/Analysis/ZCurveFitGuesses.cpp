@@ -38,13 +38,14 @@ bool Flagged(const QVector<ZData::CurveFit::Params>& params, int index)
 }
 
 // The sine families: frequency, amplitude, offset, phase.
-void GuessSine(const ZCurveFitPoints& points, QVector<ZData::CurveFit::Params>& params, int amplitude, int offset)
+void GuessSine(const ZCurveFitPoints& points, QVector<ZData::CurveFit::Params>& params, int amplitude,
+               int offset)
 {
     const int n = points.Count();
     const bool wantsPeriod = Flagged(params, 2) || Flagged(params, 3);
     if (wantsPeriod && n > 2) {
-        const double w = ZCurveFitGuesses::EstimateAngularFrequency(
-            points.y.data(), n, std::fabs(points.x[1] - points.x[0]));
+        const double w = ZCurveFitGuesses::EstimateAngularFrequency(points.y.data(), n,
+                                                                    std::fabs(points.x[1] - points.x[0]));
         if (w != 0.0)
             Guess(params, 2, w);
     }
@@ -53,15 +54,16 @@ void GuessSine(const ZCurveFitPoints& points, QVector<ZData::CurveFit::Params>& 
     if (wantsPeriod) {
         double phase = 0.0;
         double frequency = params[2].value;
-        ZCurveFitGuesses::EstimatePhase(points.x.data(), points.y.data(), n, points.minX, points.maxX, points.midY,
-                                        phase, frequency);
+        ZCurveFitGuesses::EstimatePhase(points.x.data(), points.y.data(), n, points.minX, points.maxX,
+                                        points.midY, phase, frequency);
         Guess(params, 3, phase);
     }
 }
 
 } // namespace
 
-void ZCurveFitGuesses::Apply(int type, const ZCurveFitPoints& points, QVector<ZData::CurveFit::Params>& params)
+void ZCurveFitGuesses::Apply(int type, const ZCurveFitPoints& points,
+                             QVector<ZData::CurveFit::Params>& params)
 {
     switch (type) {
     case ZData::INVERSE_SQUARE:
@@ -127,8 +129,8 @@ double ZCurveFitGuesses::EstimateAngularFrequency(const double* y, int count, do
     return 2.0 * kPi * (peak - 1.0) / (n * dx);
 }
 
-void ZCurveFitGuesses::EstimatePhase(const double* x, const double* y, int n, double smallestX, double largestX,
-                                     double midY, double& phaseOut, double& frequencyOut)
+void ZCurveFitGuesses::EstimatePhase(const double* x, const double* y, int n, double smallestX,
+                                     double largestX, double midY, double& phaseOut, double& frequencyOut)
 {
     double phase = 0.0;
     double frequency = frequencyOut;
@@ -206,7 +208,8 @@ void ZCurveFitGuesses::EstimatePhase(const double* x, const double* y, int n, do
         }
 
         const double d = y[i] - y[s];
-        if (firstTrend != 0 && ((Sign(d) != Sign(previousD) && Sign(d) != 0) || (previousD == 0.0 && d != 0.0))) {
+        if (firstTrend != 0 &&
+            ((Sign(d) != Sign(previousD) && Sign(d) != 0) || (previousD == 0.0 && d != 0.0))) {
             startCrossed = true;
             ++startCrossings;
         }

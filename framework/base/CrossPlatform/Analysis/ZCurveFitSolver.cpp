@@ -119,8 +119,8 @@ ZCurveFitOutcome ZCurveFitSolver::Run(QVector<ZData::CurveFit::Params>& params, 
     int status = 10;
     if (bothFree) {
         double intercept, slope, interceptError, slopeError, correlation;
-        status = FitLine(m_points, weighted && m_model.IsWeighted(), intercept, slope, interceptError, slopeError,
-                         correlation);
+        status = FitLine(m_points, weighted && m_model.IsWeighted(), intercept, slope, interceptError,
+                         slopeError, correlation);
         params[0].value = intercept;
         params[1].value = slope;
         params[0].error = interceptError;
@@ -138,7 +138,8 @@ ZCurveFitOutcome ZCurveFitSolver::Run(QVector<ZData::CurveFit::Params>& params, 
             for (int j = 0; j < m_free.size(); ++j)
                 values[size_t(j)] = params[m_free[j]].value;
             const double tolerance = 30.0 * DBL_EPSILON;
-            const lm_control_struct control{tolerance, tolerance, tolerance, tolerance, 100.0, patience, 1, 0};
+            const lm_control_struct control{tolerance, tolerance, tolerance, tolerance,
+                                            100.0,     patience,  1,         0};
             lm_status_struct result{};
             m_params = &params;
             Minimize(m_free.size(), values.data(), m_points.Count(), errors.data(), &control, &result);

@@ -33,7 +33,8 @@ void ZDataStatsCalculation::SetCompletionCallback(
     m_callback = std::move(callback);
 }
 
-void ZDataStatsCalculation::SetLinks(ZData::IDataRead* input, ZData::IDataRead* partner, IStatsPassContext* context)
+void ZDataStatsCalculation::SetLinks(ZData::IDataRead* input, ZData::IDataRead* partner,
+                                     IStatsPassContext* context)
 {
     QMutexLocker lock(&m_state);
     m_input = input;

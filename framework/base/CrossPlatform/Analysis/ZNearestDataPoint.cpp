@@ -37,7 +37,8 @@ void ZNearestDataPoint::CreateSearchThread()
         this, &ZNearestDataPoint::OnNearestPointFound));
 }
 
-void ZNearestDataPoint::FindNearestPoint(double x, double y, double weightX, double weightY, bool suppressSearch)
+void ZNearestDataPoint::FindNearestPoint(double x, double y, double weightX, double weightY,
+                                         bool suppressSearch)
 {
     if (!m_worker)
         CreateSearchThread();

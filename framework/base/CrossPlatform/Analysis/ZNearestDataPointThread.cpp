@@ -45,7 +45,8 @@ void ZNearestDataPointThread::SetPauseFunction(std::function<void(int)> pause)
     m_pause = std::move(pause);
 }
 
-void ZNearestDataPointThread::StartSearch(double x, double y, double weightX, double weightY, bool suppressSearch)
+void ZNearestDataPointThread::StartSearch(double x, double y, double weightX, double weightY,
+                                          bool suppressSearch)
 {
     {
         QMutexLocker lock(&m_requestMutex);

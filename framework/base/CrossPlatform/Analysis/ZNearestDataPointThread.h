@@ -44,7 +44,8 @@ public:
     void SetSource(INearestPointSource* source);
     // Takes ownership; replaces and deletes a previous callback under the
     // result guard.
-    void SetCompletionCallback(std::unique_ptr<ZThreadCompletionCallback<NearestDataPointFoundArgs>> callback);
+    void
+    SetCompletionCallback(std::unique_ptr<ZThreadCompletionCallback<NearestDataPointFoundArgs>> callback);
     // The pause after each block and between retries (milliseconds given);
     // injectable for tests and benchmarks. Call before the first search.
     void SetPauseFunction(std::function<void(int)> pause);

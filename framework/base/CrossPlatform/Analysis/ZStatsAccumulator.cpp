@@ -113,8 +113,8 @@ bool ZStatsAccumulator::AddPoint(const ZDataValue& a, const ZDataValue& b, const
 
     AddValue(a.GetRawValue());
     if (rules.area) {
-        if (m_hasLast && (!rules.selection || m_lastA.HasAttributes(SelectedMark) ||
-                          m_lastB.HasAttributes(SelectedMark)))
+        if (m_hasLast &&
+            (!rules.selection || m_lastA.HasAttributes(SelectedMark) || m_lastB.HasAttributes(SelectedMark)))
             AddArea(a, b);
         m_hasArea = true;
         m_lastA = a;

@@ -15,9 +15,9 @@ struct SavedEntry
 };
 
 constexpr SavedEntry kSaved[] = {
-    {ZDataStatsResult::Min, "StatMin"},       {ZDataStatsResult::Max, "StatMax"},
-    {ZDataStatsResult::Mean, "StatMean"},     {ZDataStatsResult::StdDev, "StatStdDev"},
-    {ZDataStatsResult::Count, "StatCount"},   {ZDataStatsResult::Mode, "StatMode"},
+    {ZDataStatsResult::Min, "StatMin"},     {ZDataStatsResult::Max, "StatMax"},
+    {ZDataStatsResult::Mean, "StatMean"},   {ZDataStatsResult::StdDev, "StatStdDev"},
+    {ZDataStatsResult::Count, "StatCount"}, {ZDataStatsResult::Mode, "StatMode"},
     {ZDataStatsResult::Area, "StatArea"},
 };
 

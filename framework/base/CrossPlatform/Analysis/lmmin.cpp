@@ -116,8 +116,8 @@ void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm
 // min |(A; D) x - (b; 0)|, given the QR factors of A (upper triangle of r,
 // leading dimension ldr), the pivots and qtb. sdiag receives the diagonal of
 // the triangular factor of the augmented system.
-void SolveDamped(int n, double* r, int ldr, const int* pivot, const double* diag, const double* qtb, double* x,
-                 double* sdiag, double* wa)
+void SolveDamped(int n, double* r, int ldr, const int* pivot, const double* diag, const double* qtb,
+                 double* x, double* sdiag, double* wa)
 {
     auto R = [r, ldr](int i, int j) -> double& { return r[size_t(j) * ldr + i]; };
     for (int j = 0; j < n; ++j) {
@@ -179,8 +179,9 @@ void SolveDamped(int n, double* r, int ldr, const int* pivot, const double* diag
 
 // The Levenberg-Marquardt parameter: finds par so that the damped step x
 // has |D x| within 10% of delta (or par = 0 when the Gauss-Newton step fits).
-void FindLevenbergParameter(int n, double* r, int ldr, const int* pivot, const double* diag, const double* qtb,
-                            double delta, double* par, double* x, double* sdiag, double* wa1, double* wa2)
+void FindLevenbergParameter(int n, double* r, int ldr, const int* pivot, const double* diag,
+                            const double* qtb, double delta, double* par, double* x, double* sdiag,
+                            double* wa1, double* wa2)
 {
     auto R = [r, ldr](int i, int j) -> double& { return r[size_t(j) * ldr + i]; };
     int nsing = n;
@@ -523,8 +524,8 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
 
             // Trial steps until one reduces the sum of squares.
             for (;;) {
-                FindLevenbergParameter(n, fjac.data(), m, pivot.data(), diag.data(), qtf.data(), delta, &levenberg,
-                                       wa1.data(), wa2.data(), wa3.data(), wa4.data());
+                FindLevenbergParameter(n, fjac.data(), m, pivot.data(), diag.data(), qtf.data(), delta,
+                                       &levenberg, wa1.data(), wa2.data(), wa3.data(), wa4.data());
                 for (int j = 0; j < n; ++j) {
                     wa1[size_t(j)] = -wa1[size_t(j)];
                     wa2[size_t(j)] = x[j] + wa1[size_t(j)];
@@ -597,7 +598,8 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                     outcome = Exhausted;
                     break;
                 }
-                if (std::fabs(actred) <= kMachinePrecision && prered <= kMachinePrecision && 0.5 * ratio <= 1.0) {
+                if (std::fabs(actred) <= kMachinePrecision && prered <= kMachinePrecision &&
+                    0.5 * ratio <= 1.0) {
                     outcome = FtolTooSmall;
                     break;
                 }

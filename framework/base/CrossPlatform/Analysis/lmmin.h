@@ -51,8 +51,8 @@ public:
     // Progress report: iflag 0 after the first evaluation, 1 after each
     // Jacobian column, 2 after each trial step, -1 once at the end. Writes to
     // standard output as printflags asks.
-    virtual void Printout(int n, const double* par, int m, const double* fvec, int printflags, int iflag, int iter,
-                          int nfev);
+    virtual void Printout(int n, const double* par, int m, const double* fvec, int printflags, int iflag,
+                          int iter, int nfev);
     // The m residuals at par into fvec. Setting *info negative stops the
     // minimisation (outcome Stopped). iter is the outer iteration number.
     virtual void Evaluate(const double* par, int m, double* fvec, int* info, int iter) = 0;

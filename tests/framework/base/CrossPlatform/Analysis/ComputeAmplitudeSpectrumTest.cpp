@@ -44,11 +44,13 @@ const double kHalfRoot2 = std::sqrt(2.0) / 2.0;
 INSTANTIATE_TEST_SUITE_P(
     Spectrum, SpectrumKnownSignals,
     ::testing::Values(
-        SpectrumCase{"QuarterRateCosine", {1, 0, -1, 0, 1, 0, -1, 0}, {{1, 0}, {2, 0}, {3, 1.0}, {4, 0}, {5, 0}}, 3},
+        SpectrumCase{
+            "QuarterRateCosine", {1, 0, -1, 0, 1, 0, -1, 0}, {{1, 0}, {2, 0}, {3, 1.0}, {4, 0}, {5, 0}}, 3},
         SpectrumCase{"ConstantHasOnlyDc", {3, 3, 3, 3}, {{1, 3.0}, {2, 0}, {3, 0}}, 1},
         SpectrumCase{"AlternatingIsNyquistDoubled", {1, -1, 1, -1}, {{1, 0}, {2, 0}, {3, 2.0}}, 3},
         SpectrumCase{"PairsGiveDcAndTwoBins", {1, 1, 0, 0, 1, 1, 0, 0}, {{1, 0.5}, {3, kHalfRoot2}}, 3},
-        SpectrumCase{"AllZeroNamesNoPeak", {0, 0, 0, 0, 0, 0, 0, 0}, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}, 1},
+        SpectrumCase{
+            "AllZeroNamesNoPeak", {0, 0, 0, 0, 0, 0, 0, 0}, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}, 1},
         // Bin 1 and the Nyquist bin both have amplitude 1: the lower one wins.
         SpectrumCase{"EqualPeaksNameTheLowerBin", {1, 1, -1, 1}, {{1, 0.5}, {2, 1.0}, {3, 1.0}}, 2}),
     [](const ::testing::TestParamInfo<SpectrumCase>& info) { return std::string(info.param.name); });
@@ -97,7 +99,8 @@ TEST(ComputeAmplitudeSpectrum, MatchesADirectTransformOfRandomData)
             peak = std::max(peak, expected[k]);
         }
         for (unsigned k = 0; k <= n / 2; ++k)
-            ASSERT_NEAR(buffer[k + 1], double(expected[k]), 1e-12 * double(peak)) << "n " << n << " bin " << k;
+            ASSERT_NEAR(buffer[k + 1], double(expected[k]), 1e-12 * double(peak))
+                << "n " << n << " bin " << k;
     }
 }
 

@@ -1,7 +1,7 @@
+#include "Analysis/ZCurveFitSolver.h"
 #include "Analysis/CreateCurveFitFunction.h"
 #include "Analysis/ZCurveFitGuesses.h"
 #include "Analysis/ZCurveFitPoints.h"
-#include "Analysis/ZCurveFitSolver.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,8 @@ TEST(ZCurveFitSolver, WeightedLineFollowsThePreciseOnes)
     points.Add(3, 10, 100.0); // an outlier with a large error barely counts
     points.Finish(false);
     double intercept, slope, interceptError, slopeError, correlation;
-    ASSERT_EQ(ZCurveFitSolver::FitLine(points, true, intercept, slope, interceptError, slopeError, correlation), 0);
+    ASSERT_EQ(
+        ZCurveFitSolver::FitLine(points, true, intercept, slope, interceptError, slopeError, correlation), 0);
     EXPECT_NEAR(slope, 1.0, 1e-3);
     EXPECT_NEAR(intercept, 0.0, 1e-3);
     EXPECT_GT(slopeError, 0.0);
@@ -182,7 +183,8 @@ TEST(ZCurveFitSolver, NoisyGaussianConvergesFromItsGuesses)
     std::vector<double> x, y;
     for (int i = 0; i < 200; ++i) {
         x.push_back(-5 + 0.05 * i);
-        y.push_back(2.0 * std::exp(-(x.back() - 0.7) * (x.back() - 0.7) / (2 * 1.3 * 1.3)) + 0.5 + noise(random));
+        y.push_back(2.0 * std::exp(-(x.back() - 0.7) * (x.back() - 0.7) / (2 * 1.3 * 1.3)) + 0.5 +
+                    noise(random));
     }
     const ZCurveFitPoints points = Points(x, y);
     auto model = Model(ZData::GAUSSIAN);
@@ -260,8 +262,8 @@ TEST(ZCurveFitGuesses, AngularFrequencyOfASampledSine)
     std::vector<double> y;
     for (int i = 0; i < 1000; ++i)
         y.push_back(std::sin(2 * M_PI * 16 * i / 512.0));
-    EXPECT_NEAR(ZCurveFitGuesses::EstimateAngularFrequency(y.data(), 1000, 0.01), 2 * M_PI * 16 / (512 * 0.01),
-                1e-9);
+    EXPECT_NEAR(ZCurveFitGuesses::EstimateAngularFrequency(y.data(), 1000, 0.01),
+                2 * M_PI * 16 / (512 * 0.01), 1e-9);
     EXPECT_EQ(ZCurveFitGuesses::EstimateAngularFrequency(y.data(), 3, 0.01), 0.0);
     EXPECT_EQ(ZCurveFitGuesses::EstimateAngularFrequency(y.data(), 100, 0.0), 0.0);
     EXPECT_EQ(ZCurveFitGuesses::EstimateAngularFrequency(nullptr, 100, 1.0), 0.0);

@@ -1,7 +1,7 @@
+#include "Analysis/ZCurveFit.h"
 #include "Analysis/CreateCurveFitFunction.h"
 #include "Analysis/ICurveFitOwner.h"
 #include "Analysis/ICurveFitSource.h"
-#include "Analysis/ZCurveFit.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
 

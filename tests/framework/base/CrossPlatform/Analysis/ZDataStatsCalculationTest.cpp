@@ -1,5 +1,5 @@
-#include "Analysis/IStatsPassContext.h"
 #include "Analysis/ZDataStatsCalculation.h"
+#include "Analysis/IStatsPassContext.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "fakes/FakeDataRead.h"
 #include "support/WaitUntil.h"
@@ -36,7 +36,8 @@ public:
         QMutexLocker lock(&mutex);
         return FakeDataRead::GetDataCount();
     }
-    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& out) const override
+    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
+                                      QVector<ZDataValue>& out) const override
     {
         QMutexLocker lock(&mutex);
         reads.push_back(first);
@@ -121,6 +122,7 @@ protected:
 
     std::unique_ptr<_ThreadWithMessageQueueQT> queue;
     GuardedColumn input;
+    GuardedColumn partner; // the links outlive the worker
     FixedContext context;
     Results results;
     std::unique_ptr<ZDataStatsCalculation> worker;
@@ -190,7 +192,6 @@ TEST_F(StatsWorkerTest, SelectionCoveringNoValueLeavesNoValidEntry)
 TEST_F(StatsWorkerTest, PartnerGivesTheAreaUpToTheShorterColumn)
 {
     input.Append({2, 2, 2, 99});
-    GuardedColumn partner;
     partner.Append({0, 1, 2});
     context.role = IStatsPassContext::Abscissa;
     context.area = true;

@@ -26,7 +26,8 @@ public:
         QMutexLocker lock(&mutex);
         return FakeDataRead::GetDataCount();
     }
-    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& out) const override
+    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
+                                      QVector<ZDataValue>& out) const override
     {
         QMutexLocker lock(&mutex);
         return FakeDataRead::GetDataAtIndices(first, count, out);
@@ -53,7 +54,10 @@ public:
 class Announcements : public ZEventHandlerHost
 {
 public:
-    void OnStats(ZData::IDataRead&, ZData::ZDataStatsEventArgs& args) { received.push_back(args.GetResult()); }
+    void OnStats(ZData::IDataRead&, ZData::ZDataStatsEventArgs& args)
+    {
+        received.push_back(args.GetResult());
+    }
     std::vector<ZDataStatsResult> received;
 };
 
@@ -88,7 +92,8 @@ TEST_F(DataStatsTest, CalculationAnnouncesTheColumnsStatistics)
     column.Replace({1, 2, 3, 4});
     column.info.live = true;
     stats->Calculate(1, QStringLiteral("Position"));
-    ASSERT_TRUE(WaitUntil([&] { return !announcements.received.empty() && announcements.received.back().complete; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !announcements.received.empty() && announcements.received.back().complete; }));
     const ZDataStatsResult& result = announcements.received.back();
     EXPECT_EQ(Count(result), 4.0);
     EXPECT_EQ(result.progress, 100);
@@ -103,7 +108,8 @@ TEST_F(DataStatsTest, AppendingRunsAnIncrementalPass)
 {
     column.Replace({1, 2, 3, 4});
     stats->Calculate(1);
-    ASSERT_TRUE(WaitUntil([&] { return !announcements.received.empty() && Count(announcements.received.back()) == 4; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !announcements.received.empty() && Count(announcements.received.back()) == 4; }));
     column.Replace({1, 2, 3, 4, 10});
     column.Change(ZData::DataChangeType::Appended);
     ASSERT_TRUE(WaitUntil([&] { return Count(announcements.received.back()) == 5; }));
@@ -114,7 +120,8 @@ TEST_F(DataStatsTest, DeletingAllValuesAnnouncesTheResetAtOnce)
 {
     column.Replace({1, 2, 3});
     stats->Calculate(1);
-    ASSERT_TRUE(WaitUntil([&] { return !announcements.received.empty() && Count(announcements.received.back()) == 3; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !announcements.received.empty() && Count(announcements.received.back()) == 3; }));
     const size_t before = announcements.received.size();
     column.Replace({});
     column.Change(ZData::DataChangeType::Deleted);
@@ -130,7 +137,8 @@ TEST_F(DataStatsTest, SaveThenLoadRestoresTheValuesAsComplete)
 {
     column.Replace({2, 4, 9});
     stats->Calculate(1);
-    ASSERT_TRUE(WaitUntil([&] { return !announcements.received.empty() && Count(announcements.received.back()) == 3; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !announcements.received.empty() && Count(announcements.received.back()) == 3; }));
     QDomDocument document;
     QDomElement element = document.createElement(QStringLiteral("Statistics"));
     stats->Save(element);

@@ -41,15 +41,16 @@ TEST_P(ZHistogramBinsCases, CountValuesIntoCentredBins)
     EXPECT_EQ(bins.GetCounts(), QVector<int>(c.counts.begin(), c.counts.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bins, ZHistogramBinsCases,
-                         ::testing::Values(BinCase{"OneTwoThree", 1.0, {1, 2, 3}, 0.5, {1, 1, 1}},
-                                           BinCase{"UpperEdgeGetsItsOwnBin", 1.0, {0.5, 1.5}, 0.5, {1, 1}},
-                                           BinCase{"SmallPositive", 1.0, {0.2}, -0.5, {1}},
-                                           BinCase{"SmallNegative", 1.0, {-0.7}, -1.5, {1}},
-                                           BinCase{"InteriorEdgeGoesUp", 1.0, {0.0, 0.5, 1.2}, -0.5, {1, 2}},
-                                           BinCase{"WideBins", 2.0, {-3, -1, 0, 0.9, 1, 5}, -3.0, {1, 3, 1, 0, 1}},
-                                           BinCase{"Repeated", 0.5, {2, 2, 2}, 1.75, {3}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bins, ZHistogramBinsCases,
+    ::testing::Values(BinCase{"OneTwoThree", 1.0, {1, 2, 3}, 0.5, {1, 1, 1}},
+                      BinCase{"UpperEdgeGetsItsOwnBin", 1.0, {0.5, 1.5}, 0.5, {1, 1}},
+                      BinCase{"SmallPositive", 1.0, {0.2}, -0.5, {1}},
+                      BinCase{"SmallNegative", 1.0, {-0.7}, -1.5, {1}},
+                      BinCase{"InteriorEdgeGoesUp", 1.0, {0.0, 0.5, 1.2}, -0.5, {1, 2}},
+                      BinCase{"WideBins", 2.0, {-3, -1, 0, 0.9, 1, 5}, -3.0, {1, 3, 1, 0, 1}},
+                      BinCase{"Repeated", 0.5, {2, 2, 2}, 1.75, {3}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZHistogramBins, FirstBinCentreAndStatisticsOfOneTwoThree)
 {

@@ -113,12 +113,13 @@ TEST_P(NearestPointScan, ReportsTheNearestUsablePoint)
 
 INSTANTIATE_TEST_SUITE_P(
     Scan, NearestPointScan,
-    ::testing::Values(ScanCase{"TieGoesToTheLowerIndex", {{0, 0}, {2, 0}, {1, 5}}, {}, 1, 0, 0, false, true},
-                      ScanCase{"FirstPointHasOnlyPointsAfter", {{0, 0}, {1, 1}, {2, 2}}, {}, -1, 0, 0, false, true},
-                      ScanCase{"MiddlePointHasBoth", {{0, 0}, {1, 1}, {2, 2}}, {}, 1, 1, 1, true, true},
-                      ScanCase{"ExcludedNeverReportedButCounted", {{0, 0}, {1, 1}, {2, 2}}, {0, 2}, 0, 0, 1, true, true},
-                      ScanCase{"NearlyEqualXIsTheSameX", {{1, 0}, {1 + 5e-10, 3}, {2, 0}}, {}, 1, 3, 1, false, true},
-                      ScanCase{"WeightsAreApplied", {{0, 10}, {10, 0}}, {}, 4, 4, 0, false, true}),
+    ::testing::Values(
+        ScanCase{"TieGoesToTheLowerIndex", {{0, 0}, {2, 0}, {1, 5}}, {}, 1, 0, 0, false, true},
+        ScanCase{"FirstPointHasOnlyPointsAfter", {{0, 0}, {1, 1}, {2, 2}}, {}, -1, 0, 0, false, true},
+        ScanCase{"MiddlePointHasBoth", {{0, 0}, {1, 1}, {2, 2}}, {}, 1, 1, 1, true, true},
+        ScanCase{"ExcludedNeverReportedButCounted", {{0, 0}, {1, 1}, {2, 2}}, {0, 2}, 0, 0, 1, true, true},
+        ScanCase{"NearlyEqualXIsTheSameX", {{1, 0}, {1 + 5e-10, 3}, {2, 0}}, {}, 1, 3, 1, false, true},
+        ScanCase{"WeightsAreApplied", {{0, 10}, {10, 0}}, {}, 4, 4, 0, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NearestPointTest, ReadsInBlocksWithAPauseAfterEach)
@@ -152,8 +153,9 @@ TEST_F(NearestPointTest, DeletionOrCompletedFrameEndsAScanOtherChangesDoNot)
         std::atomic<bool> notified{false};
         source.SetBeforeRead([&](int start) {
             if (start == 10000 && !notified.exchange(true))
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [&, kind] { finder->OnDataChangeKind(kind); },
-                                          Qt::BlockingQueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [&, kind] { finder->OnDataChangeKind(kind); },
+                    Qt::BlockingQueuedConnection);
         });
         const ZData::ZFindNearestPointEventArgs answer = Find(29999, 0);
         EXPECT_EQ(answer.Found, kind != 4 && kind != 8) << kind;
@@ -184,9 +186,9 @@ TEST_F(NearestPointTest, ANewRequestDuringAScanGetsAFreshAnswer)
     std::atomic<bool> asked{false};
     source.SetBeforeRead([&](int start) {
         if (start == 10000 && !asked.exchange(true))
-            QMetaObject::invokeMethod(QCoreApplication::instance(),
-                                      [&] { finder->FindNearestPoint(100, 0, 1, 1, false); },
-                                      Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&] { finder->FindNearestPoint(100, 0, 1, 1, false); },
+                Qt::BlockingQueuedConnection);
     });
     finder->FindNearestPoint(29000, 0, 1, 1, false);
     ASSERT_TRUE(WaitUntil([&] { return !answers.received.empty(); }));

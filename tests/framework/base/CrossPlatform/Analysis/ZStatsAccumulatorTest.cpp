@@ -35,8 +35,8 @@ TEST(ZStatsAccumulator, FourValuesGiveTheirStatistics)
     EXPECT_DOUBLE_EQ(list[ZDataStatsResult::Mean].ToDouble(), 2.5);
     EXPECT_EQ(list[ZDataStatsResult::Count].ToDouble(), 4.0);
     EXPECT_NEAR(list[ZDataStatsResult::StdDev].ToDouble(), std::sqrt(5.0 / 3.0), 1e-15);
-    for (int p : {ZDataStatsResult::Min, ZDataStatsResult::Max, ZDataStatsResult::Mean, ZDataStatsResult::StdDev,
-                  ZDataStatsResult::Count})
+    for (int p : {ZDataStatsResult::Min, ZDataStatsResult::Max, ZDataStatsResult::Mean,
+                  ZDataStatsResult::StdDev, ZDataStatsResult::Count})
         EXPECT_TRUE(list[p].IsValid()) << p;
     EXPECT_FALSE(list[ZDataStatsResult::Mode].IsValid());
     EXPECT_FALSE(list[ZDataStatsResult::Area].IsValid());
@@ -131,7 +131,8 @@ TEST(ZStatsAccumulator, ExcludedPreviewAndNonNumbersChangeNeitherCountNorArea)
     EXPECT_EQ(stats.GetMax(), 2.0);
 
     ZStatsAccumulator withPreview;
-    EXPECT_TRUE(withPreview.AddPoint(Marked(100.0, ZStatsAccumulator::PreviewMark), ZDataValue(), Rules{true}));
+    EXPECT_TRUE(
+        withPreview.AddPoint(Marked(100.0, ZStatsAccumulator::PreviewMark), ZDataValue(), Rules{true}));
 }
 
 TEST(ZStatsAccumulator, PartnerMarksCountOnlyWhereTheRulesSaySo)

@@ -1,0 +1,159 @@
+// Fits of seeded noisy data for every fixed model, through the fit
+// arithmetic, beside cminpack's lmdif and covar on the same residuals: the
+// parameters and their scaled errors agree to 1e-6 relative.
+#include "Analysis/CreateCurveFitFunction.h"
+#include "Analysis/ZCurveFitPoints.h"
+#include "Analysis/ZCurveFitSolver.h"
+
+#include <cminpack-1/cminpack.h>
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct ModelProblem
+{
+    const char* name;
+    int type;
+    int terms;
+    std::vector<double> truth;
+    std::vector<bool> locked; // redundant parameters of a model are held
+    double low, high;
+};
+
+struct Reference
+{
+    const ZData::IDataCurveFitFunction* model;
+    const ZCurveFitPoints* points;
+    QVector<ZData::CurveFit::Params> params;
+    std::vector<int> free;
+};
+
+int Residuals(void* data, int m, int n, const double* x, double* fvec, int)
+{
+    Reference& r = *static_cast<Reference*>(data);
+    for (int j = 0; j < n; ++j)
+        r.params[r.free[size_t(j)]].value = x[j];
+    for (int i = 0; i < m; ++i)
+        fvec[i] = r.points->y[size_t(i)] - r.model->Evaluate(r.points->x[size_t(i)], r.params);
+    return 0;
+}
+
+class lmminAgainstLmdif : public ::testing::TestWithParam<ModelProblem>
+{
+};
+
+TEST_P(lmminAgainstLmdif, GiveTheSameParametersAndErrors)
+{
+    const ModelProblem& p = GetParam();
+    std::unique_ptr<ZData::IDataCurveFitFunction> model(CreateCurveFitFunction(p.type));
+    model->SetTermCount(p.terms);
+    ASSERT_EQ(model->GetParameterCount(), int(p.truth.size()));
+
+    QVector<ZData::CurveFit::Params> truth, start;
+    for (size_t j = 0; j < p.truth.size(); ++j) {
+        ZData::CurveFit::Params t;
+        t.value = p.truth[j];
+        truth.append(t);
+        ZData::CurveFit::Params s = t;
+        s.locked = j < p.locked.size() && p.locked[j];
+        if (!s.locked)
+            s.value = p.truth[j] * 1.05 + 0.02;
+        start.append(s);
+    }
+    ZCurveFitPoints points;
+    std::mt19937_64 random(20261213u + unsigned(p.type));
+    std::normal_distribution<double> noise(0.0, 1e-3);
+    const int m = 200;
+    for (int i = 0; i < m; ++i) {
+        const double x = p.low + (p.high - p.low) * i / (m - 1);
+        points.Add(x, model->Evaluate(x, truth) + noise(random));
+    }
+    points.Finish(false);
+
+    std::atomic<bool> running{true};
+    ZCurveFitSolver solver(*model, points, running);
+    QVector<ZData::CurveFit::Params> fitted = start;
+    const ZCurveFitOutcome outcome = solver.Run(fitted, false, false, 10000);
+    ASSERT_LE(outcome.status, 4) << p.name;
+
+    Reference reference{model.get(), &points, start, {}};
+    for (int j = 0; j < start.size(); ++j)
+        if (!start[j].locked)
+            reference.free.push_back(j);
+    const int n = int(reference.free.size());
+    const size_t nn = size_t(n), mm = size_t(m);
+    std::vector<double> x(nn), fvec(mm), diag(nn), fjac(mm * nn), qtf(nn), wa1(nn), wa2(nn), wa3(nn), wa4(mm);
+    std::vector<int> ipvt(nn);
+    for (int j = 0; j < n; ++j)
+        x[size_t(j)] = start[reference.free[size_t(j)]].value;
+    int nfev = 0;
+    const double tol = 30 * DBL_EPSILON;
+    const int info = lmdif(Residuals, &reference, m, n, x.data(), fvec.data(), tol, tol, tol, 10000 * (n + 1),
+                           tol, diag.data(), 1, 100.0, 0, &nfev, fjac.data(), m, ipvt.data(), qtf.data(),
+                           wa1.data(), wa2.data(), wa3.data(), wa4.data());
+    ASSERT_GE(info, 1);
+    ASSERT_LE(info, 4);
+    covar(n, fjac.data(), m, ipvt.data(), 1e-14, wa1.data());
+    double ssr = 0.0;
+    for (int j = 0; j < n; ++j)
+        reference.params[reference.free[size_t(j)]].value = x[size_t(j)];
+    for (int i = 0; i < m; ++i)
+        ssr += std::pow(points.y[size_t(i)] - model->Evaluate(points.x[size_t(i)], reference.params), 2);
+    const double scale = std::sqrt(ssr / (m - n));
+
+    for (int j = 0; j < n; ++j) {
+        const int index = reference.free[size_t(j)];
+        const double expectedValue = x[size_t(j)];
+        const double expectedError = std::sqrt(fjac[size_t(j) * mm + size_t(j)]) * scale;
+        EXPECT_NEAR(fitted[index].value, expectedValue, 1e-6 * std::max(1e-3, std::fabs(expectedValue)))
+            << p.name << " p" << index;
+        EXPECT_NEAR(fitted[index].error, expectedError, 1e-6 * expectedError) << p.name << " p" << index;
+    }
+    for (int j = 0; j < start.size(); ++j) {
+        if (start[j].locked) {
+            EXPECT_EQ(fitted[j].value, start[j].value);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, lmminAgainstLmdif,
+    ::testing::Values(
+        ModelProblem{"Polynomial", ZData::POLYNOMIAL, 3, {1, 2, 3}, {}, -2, 2},
+        ModelProblem{"Power", ZData::POWER, 0, {1, 2, 0.5, 1.5}, {}, 1, 5},
+        ModelProblem{"Inverse", ZData::INVERSE, 0, {1, 6, -1}, {}, 0, 5},
+        ModelProblem{"InverseSquare", ZData::INVERSE_SQUARE, 0, {1, 6, -1}, {}, 0, 5},
+        ModelProblem{"InverseNth", ZData::INVERSE_NTH, 0, {1, 6, -1, 1.5}, {}, 0, 5},
+        ModelProblem{"Exponential",
+                     ZData::EXPONENTIAL,
+                     0,
+                     {1, 2, -0.7, 0, M_E},
+                     {false, false, false, true, true},
+                     0,
+                     4},
+        ModelProblem{"ExponentialBase10", ZData::EXPONENTIAL_BASE_10, 0, {1, 2, -0.3}, {}, 0, 4},
+        ModelProblem{"ExponentialNatural", ZData::EXPONENTIAL_NATURAL, 0, {0.5, 3, 1.7}, {}, 0, 5},
+        ModelProblem{"InverseExponential",
+                     ZData::INVERSE_EXPONENTIAL,
+                     0,
+                     {0.5, 3, 1.2, 0},
+                     {false, false, false, true},
+                     0,
+                     5},
+        ModelProblem{"Log", ZData::LOG, 0, {1, 2, 1, -1, M_E}, {false, false, true, false, true}, 0, 5},
+        ModelProblem{"LogBase10", ZData::LOG_BASE_10, 0, {2, 1, -1, 0.5}, {false, true, false, false}, 0, 5},
+        ModelProblem{"LogNatural", ZData::LOG_NATURAL, 0, {2, 1, -1, 0.5}, {false, true, false, false}, 0, 5},
+        ModelProblem{"Sine", ZData::SINE, 1, {0.5, 1.5, 2, 0.3}, {}, 0, 10},
+        ModelProblem{"Gaussian", ZData::GAUSSIAN, 0, {2, 0.7, 1.3, 0.5}, {}, -5, 5},
+        ModelProblem{"GaussianNormalized", ZData::GAUSSIAN_NORMALIZED, 0, {0.3, 0.1, 0.8}, {}, -4, 4},
+        ModelProblem{"SineDamped", ZData::SINE_DAMPED, 0, {2, 0.3, 4, 0.8, 0.5}, {}, 0, 10},
+        ModelProblem{"CosineSquared", ZData::COSINE_SQUARED, 0, {0.5, 2, 1.3, 0.4}, {}, 0, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
