@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QTimerEvent>
 #include <QUrl>
+#include <QWidget>
 
 using namespace DocumentTests;
 
@@ -238,6 +240,24 @@ TEST_F(AppDocumentManagerTest, FolderStoreAutosavesAndDoesNotReopenTheOpenDocume
     EXPECT_EQ(current->writes, writes + 1);
     EXPECT_EQ(current->reads, 0);
     EXPECT_FALSE(Guard());
+}
+
+TEST_F(AppDocumentManagerTest, NewAndSavedDocumentsGetAThumbnailOfTheView)
+{
+    QWidget view;
+    view.resize(80, 60);
+    view.setAutoFillBackground(true);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    view.setPalette(palette);
+    ZAppDocumentManager::s_thumbnailSize = QSize(20, 15);
+    manager = std::make_unique<TestManager>(true, &view);
+    manager->OpenStartDocument();
+    ZAppDocumentManager::s_thumbnailSize = QSize(0, 0);
+    const QImage thumbnail(GetStagingFilePath(QStringLiteral("thumbnail.png")));
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(thumbnail.size(), QSize(20, 15));
+    EXPECT_EQ(QColor(thumbnail.pixel(10, 7)), QColor(Qt::red));
 }
 
 } // namespace
