@@ -227,6 +227,11 @@ public:
                 out.write(file.second);
         }
         for (const auto& link : input.links) {
+            // A link inside a subfolder that an earlier part made a link would
+            // land outside the staging folder.
+            const int slash = link.first.indexOf(QLatin1Char('/'));
+            if (slash > 0 && QFileInfo(Path() + QLatin1Char('/') + link.first.left(slash)).isSymLink())
+                continue;
             const QString name = Path() + QLatin1Char('/') + link.first;
             const QFileInfo existing(name);
             if (existing.isDir() && !existing.isSymLink())

@@ -9,8 +9,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImage>
+#include <QStandardPaths>
 #include <QTimerEvent>
 #include <QUrl>
+#include <QWidget>
 
 using namespace DocumentTests;
 
@@ -238,6 +241,74 @@ TEST_F(AppDocumentManagerTest, FolderStoreAutosavesAndDoesNotReopenTheOpenDocume
     EXPECT_EQ(current->writes, writes + 1);
     EXPECT_EQ(current->reads, 0);
     EXPECT_FALSE(Guard());
+}
+
+TEST_F(AppDocumentManagerTest, NewAndSavedDocumentsGetAThumbnailOfTheView)
+{
+    QWidget view;
+    view.resize(80, 60);
+    view.setAutoFillBackground(true);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    view.setPalette(palette);
+    ZAppDocumentManager::s_thumbnailSize = QSize(20, 15);
+    manager = std::make_unique<TestManager>(true, &view);
+    manager->OpenStartDocument();
+    ZAppDocumentManager::s_thumbnailSize = QSize(0, 0);
+    const QImage thumbnail(GetStagingFilePath(QStringLiteral("thumbnail.png")));
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(thumbnail.size(), QSize(20, 15));
+    EXPECT_EQ(QColor(thumbnail.pixel(10, 7)), QColor(Qt::red));
+}
+
+TEST_F(AppDocumentManagerTest, ImportTakesDocumentFilesFromTheDocumentsFolderOnly)
+{
+    Start(true);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(documents.startsWith(Home()));
+    QDir().mkpath(documents);
+    ASSERT_TRUE(ZipTest::RunPython(
+        QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                       " z.writestr('main.xml', '<Kinetra/>')\n z.writestr('data/a.tmp', 'imported')"),
+        {documents + QStringLiteral("/Trip.kn")}));
+    ASSERT_TRUE(WriteAll(Home(QStringLiteral("Outside.kn")), "not here"));
+    EXPECT_EQ(manager->GetImportDocumentNames(), QStringList{QStringLiteral("Trip.kn")});
+    const QString staging = GetExperimentStagingPath();
+
+    manager->ImportDomument(QStringLiteral("../Outside.kn"));
+    manager->ImportDomument(QStringLiteral("Missing.kn"));
+    EXPECT_EQ(manager->GetModel()->FindDocument(QStringLiteral("Outside")), nullptr);
+    manager->ImportDomument(QStringLiteral("Trip.kn"));
+    EXPECT_NE(manager->GetModel()->FindDocument(QStringLiteral("Trip")), nullptr);
+    EXPECT_EQ(ReadAll(Root() + QStringLiteral("/Trip/data/a.tmp")), QByteArray("imported"));
+    EXPECT_EQ(GetExperimentStagingPath(), staging);
+}
+
+TEST_F(AppDocumentManagerTest, AnExportGetsTheXmlOfTheOneDocumentInQuestion)
+{
+    Start(true);
+    const QString current = manager->CurrentDocumentName();
+    ASSERT_TRUE(
+        WriteAll(Root() + QStringLiteral("/Other/main.xml"), "<Kinetra><Header Title=\"other\"/></Kinetra>"));
+    manager->GetModel()->AddDocument(manager->CreateDocumentObject(QStringLiteral("Other")));
+    ZAppDocumentModel* model = manager->GetModel();
+    const int other = model->rowCount() - 1;
+
+    QDomDocument none;
+    EXPECT_EQ(manager->PrepareDocumentForStaging(none), model->CurrentDocument());
+    EXPECT_EQ(none.documentElement().tagName(), QStringLiteral("Kinetra"));
+
+    model->setData(model->index(other), true, ZAppDocumentModel::SelectedRole);
+    QDomDocument one;
+    EXPECT_EQ(manager->PrepareDocumentForStaging(one), model->FindDocument(QStringLiteral("Other")));
+    EXPECT_EQ(one.documentElement().firstChildElement().attribute(QStringLiteral("Title")),
+              QStringLiteral("other"));
+
+    for (int row = 1; row < model->rowCount(); ++row)
+        model->setData(model->index(row), true, ZAppDocumentModel::SelectedRole);
+    QDomDocument two;
+    EXPECT_EQ(manager->PrepareDocumentForStaging(two), nullptr);
+    EXPECT_EQ(manager->CurrentDocumentName(), current);
 }
 
 } // namespace

@@ -102,7 +102,8 @@ public:
 class TestManager : public ZAppDocumentManager
 {
 public:
-    TestManager(bool folderStore, QWidget* view = nullptr) : ZAppDocumentManager(false, folderStore, view)
+    explicit TestManager(bool folderStore, QWidget* view = nullptr)
+        : ZAppDocumentManager(view != nullptr, folderStore, view)
     {
         SetDocumentExtension(QStringLiteral(".kn"));
     }
