@@ -10,6 +10,8 @@
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaPollContext.h"
+#include "Hardware/NorvaTriggerState.h"
 #include "Hardware/NorvaSensor.h"
 #include "HardwareInterfaces/ZNewDataEventArgs.h"
 #include "Interfaces/TrellisInterface.h"
@@ -110,6 +112,7 @@ struct Road
         trellis.reset();
     }
     DatasheetManager datasheets;
+    NorvaTriggerState trigger;
     AcceptingDevice device;
     std::unique_ptr<TrellisInterface> trellis;
     NorvaSensor* sensor = nullptr;
@@ -137,8 +140,12 @@ template <typename Step> void RunPolls(benchmark::State& state, Step step)
 void BM_TrellisPoll(benchmark::State& state)
 {
     RunPolls(state, [](Road& road, const std::vector<uchar>& bytes) {
-        road.trellis->GetTrellisDriver()->QueueMultichannelData(bytes.data(), int(bytes.size()));
-        road.trellis->PollForData();
+        road.trellis->GetTrellisDriver()->QueueStreamBytes(bytes.data(), int(bytes.size()));
+        // The manager's poll: a context, its events held and raised after.
+        NorvaPollContext poll(road.trigger, nullptr, nullptr, nullptr);
+        poll.BeginHolding();
+        road.trellis->PollForData(poll);
+        poll.RaiseHeld();
     });
 }
 BENCHMARK(BM_TrellisPoll);
@@ -149,7 +156,7 @@ void BM_TrellisPollRecordByRecord(benchmark::State& state)
     std::vector<uchar> taken(TrellisInterface::kStreamBufferSize);
     RunPolls(state, [&taken](Road& road, const std::vector<uchar>& bytes) {
         TrellisDriver* driver = road.trellis->GetTrellisDriver();
-        driver->QueueMultichannelData(bytes.data(), int(bytes.size()));
+        driver->QueueStreamBytes(bytes.data(), int(bytes.size()));
         int received = 0;
         driver->ReadStream(0, taken.data(), int(taken.size()), kRecordSize, &received);
         for (int at = 0; at + kRecordSize <= received; at += kRecordSize)
@@ -164,7 +171,7 @@ void BM_FifoOnly(benchmark::State& state)
     std::vector<uchar> taken(TrellisInterface::kStreamBufferSize);
     RunPolls(state, [&taken](Road& road, const std::vector<uchar>& bytes) {
         TrellisDriver* driver = road.trellis->GetTrellisDriver();
-        driver->QueueMultichannelData(bytes.data(), int(bytes.size()));
+        driver->QueueStreamBytes(bytes.data(), int(bytes.size()));
         int received = 0;
         driver->ReadStream(0, taken.data(), int(taken.size()), kRecordSize, &received);
         benchmark::DoNotOptimize(received);
