@@ -11,7 +11,6 @@
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaPollContext.h"
-#include "Hardware/NorvaTriggerState.h"
 #include "Hardware/NorvaSensor.h"
 #include "HardwareInterfaces/ZNewDataEventArgs.h"
 #include "Interfaces/TrellisInterface.h"
@@ -112,7 +111,6 @@ struct Road
         trellis.reset();
     }
     DatasheetManager datasheets;
-    NorvaTriggerState trigger;
     AcceptingDevice device;
     std::unique_ptr<TrellisInterface> trellis;
     NorvaSensor* sensor = nullptr;
@@ -141,8 +139,9 @@ void BM_TrellisPoll(benchmark::State& state)
 {
     RunPolls(state, [](Road& road, const std::vector<uchar>& bytes) {
         road.trellis->GetTrellisDriver()->QueueStreamBytes(bytes.data(), int(bytes.size()));
-        // The manager's poll: a context, its events held and raised after.
-        NorvaPollContext poll(road.trigger, nullptr, nullptr, nullptr);
+        // The manager's poll: a context (no trigger, no manager), its events
+        // held and raised after.
+        NorvaPollContext poll(nullptr, nullptr, nullptr, nullptr);
         poll.BeginHolding();
         road.trellis->PollForData(poll);
         poll.RaiseHeld();

@@ -206,7 +206,7 @@ void NorvaHardware::PollInterfaces()
     INorvaDigitalAdapter* adapter = ExistingAdapterPorts();
     auto* digitalEvents = adapter ? dynamic_cast<INorvaDigitalInterface*>(GetDigitalEventInterface())
                                   : m_digitalEvents.get();
-    NorvaPollContext poll(m_triggerState, this, adapter, digitalEvents);
+    NorvaPollContext poll(&m_triggerState, this, adapter, digitalEvents);
     poll.BeginHolding();
     ForEachListed([&poll](INorvaInterface& hardwareInterface) { hardwareInterface.PollForData(poll); });
     if (m_sampling)

@@ -18,7 +18,7 @@ void RaiseNewDataNow(Zuzer::IDataStreamProvider& stream, const double* pairs, in
 
 } // namespace
 
-NorvaPollContext::NorvaPollContext(NorvaTriggerState& trigger, Zuzer::IZuzer* manager,
+NorvaPollContext::NorvaPollContext(NorvaTriggerState* trigger, Zuzer::IZuzer* manager,
                                    INorvaDigitalAdapter* adapter, INorvaDigitalInterface* digitalEvents)
     : m_trigger(trigger), m_manager(manager), m_adapter(adapter), m_digitalEvents(digitalEvents)
 {

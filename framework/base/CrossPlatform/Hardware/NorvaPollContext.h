@@ -36,16 +36,17 @@ class IZuzer;
 class NorvaPollContext
 {
 public:
-    // manager: the events' sender (null: hardware errors and frame arrivals
-    // are dropped). adapter and events may be null (no digital adapter, no
-    // digital event interface).
-    NorvaPollContext(NorvaTriggerState& trigger, Zuzer::IZuzer* manager, INorvaDigitalAdapter* adapter,
+    // trigger: the run's trigger state (null: no trigger). manager: the
+    // events' sender (null: hardware errors and frame arrivals are dropped).
+    // adapter and events may be null (no digital adapter, no digital event
+    // interface).
+    NorvaPollContext(NorvaTriggerState* trigger, Zuzer::IZuzer* manager, INorvaDigitalAdapter* adapter,
                      INorvaDigitalInterface* digitalEvents);
     ~NorvaPollContext();
     NorvaPollContext(const NorvaPollContext&) = delete;
     NorvaPollContext& operator=(const NorvaPollContext&) = delete;
 
-    NorvaTriggerState& GetTriggerState() const { return m_trigger; }
+    NorvaTriggerState* GetTriggerState() const { return m_trigger; }
     INorvaDigitalAdapter* GetDigitalAdapter() const { return m_adapter; }
     INorvaDigitalInterface* GetDigitalEvents() const { return m_digitalEvents; }
 
@@ -81,7 +82,7 @@ private:
         std::function<void()> other;
     };
 
-    NorvaTriggerState& m_trigger;
+    NorvaTriggerState* m_trigger;
     Zuzer::IZuzer* m_manager;
     INorvaDigitalAdapter* m_adapter;
     INorvaDigitalInterface* m_digitalEvents;

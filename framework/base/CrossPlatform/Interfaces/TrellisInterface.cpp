@@ -459,16 +459,16 @@ void TrellisInterface::PollForData(NorvaPollContext& poll)
 {
     if (!m_driver || !m_runConfigured)
         return;
-    const NorvaTriggerState& trigger = poll.GetTriggerState();
+    const NorvaTriggerState* trigger = poll.GetTriggerState();
     for (int i = 0; i < GetChannelCount(); ++i) {
         NorvaSensor* sensor = GetChannel(i)->GetNorvaSensor();
         if (!sensor || !sensor->IsActive())
             continue;
         // While the device watches for its trigger the channel streams
         // status bytes.
-        const INorvaMeasurement* triggerMeasurement = trigger.GetTriggerMeasurement();
+        const INorvaMeasurement* triggerMeasurement = trigger ? trigger->GetTriggerMeasurement() : nullptr;
         const bool watching =
-            trigger.IsInhibited() && triggerMeasurement && triggerMeasurement->GetSensor() == sensor;
+            trigger && trigger->IsInhibited() && triggerMeasurement && triggerMeasurement->GetSensor() == sensor;
         const int recordSize = watching ? 1 : sensor->GetRecordSize();
         if (recordSize <= 0)
             continue;
@@ -506,7 +506,9 @@ void TrellisInterface::PollForData(NorvaPollContext& poll)
 
 bool TrellisInterface::ReadTriggerFrame(int position, NorvaSensor* sensor, NorvaPollContext& poll)
 {
-    NorvaTriggerState& trigger = poll.GetTriggerState();
+    if (!poll.GetTriggerState())
+        return false;
+    NorvaTriggerState& trigger = *poll.GetTriggerState();
     trigger.SetFired(true);
     for (int j = 0; j < GetChannelCount(); ++j)
         m_driver->StopStreaming(j, 0);

@@ -35,7 +35,7 @@ constexpr int kDynamoType = 4;
 void PollOnce(TrellisInterface& trellis)
 {
     NorvaHardware* hardware = NorvaHardware::Instance();
-    NorvaPollContext poll(hardware->GetNorvaTriggerState(), hardware,
+    NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware,
                           dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
                           dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
     trellis.PollForData(poll);
