@@ -88,4 +88,31 @@ function(kinetra_add_subsystem target)
     target_include_directories(${target} INTERFACE ${KINETRA_BASE_DIR})
     target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${_qt})
   endif()
+  # What the include check needs: the folder the target owns and the targets
+  # it may see.
+  set_property(GLOBAL APPEND PROPERTY KINETRA_SUBSYSTEMS ${target})
+  set_target_properties(${target} PROPERTIES
+    KINETRA_FOLDER ${CMAKE_CURRENT_SOURCE_DIR} KINETRA_DEPS "${ARG_DEPS}")
 endfunction()
+
+# Writes the subsystems, one a line, for the include check
+# (scripts/check_includes.py): "target|folder|direct deps|include folders",
+# lists separated by ';'. Runs once every folder has been added.
+function(kinetra_write_subsystem_manifest)
+  get_property(_targets GLOBAL PROPERTY KINETRA_SUBSYSTEMS)
+  set(_text "")
+  foreach(_t IN LISTS _targets)
+    get_target_property(_folder ${_t} KINETRA_FOLDER)
+    get_target_property(_deps ${_t} KINETRA_DEPS)
+    get_target_property(_roots ${_t} INTERFACE_INCLUDE_DIRECTORIES)
+    if(NOT _deps)
+      set(_deps "")
+    endif()
+    if(NOT _roots)
+      set(_roots "")
+    endif()
+    string(APPEND _text "${_t}|${_folder}|${_deps}|${_roots}\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/KinetraSubsystems.txt "${_text}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kinetra_write_subsystem_manifest)

@@ -10,6 +10,7 @@
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 #include "HardwareInterfaces/ZNewDataEventArgs.h"
 #include "Interfaces/TrellisInterface.h"
@@ -137,8 +138,13 @@ template <typename Step> void RunPolls(benchmark::State& state, Step step)
 void BM_TrellisPoll(benchmark::State& state)
 {
     RunPolls(state, [](Road& road, const std::vector<uchar>& bytes) {
-        road.trellis->GetTrellisDriver()->QueueMultichannelData(bytes.data(), int(bytes.size()));
-        road.trellis->PollForData();
+        road.trellis->GetTrellisDriver()->QueueStreamBytes(bytes.data(), int(bytes.size()));
+        // The manager's poll: a context (no trigger, no manager), its events
+        // held and raised after.
+        NorvaPollContext poll(nullptr, nullptr, nullptr, nullptr);
+        poll.BeginHolding();
+        road.trellis->PollForData(poll);
+        poll.RaiseHeld();
     });
 }
 BENCHMARK(BM_TrellisPoll);
@@ -149,7 +155,7 @@ void BM_TrellisPollRecordByRecord(benchmark::State& state)
     std::vector<uchar> taken(TrellisInterface::kStreamBufferSize);
     RunPolls(state, [&taken](Road& road, const std::vector<uchar>& bytes) {
         TrellisDriver* driver = road.trellis->GetTrellisDriver();
-        driver->QueueMultichannelData(bytes.data(), int(bytes.size()));
+        driver->QueueStreamBytes(bytes.data(), int(bytes.size()));
         int received = 0;
         driver->ReadStream(0, taken.data(), int(taken.size()), kRecordSize, &received);
         for (int at = 0; at + kRecordSize <= received; at += kRecordSize)
@@ -164,7 +170,7 @@ void BM_FifoOnly(benchmark::State& state)
     std::vector<uchar> taken(TrellisInterface::kStreamBufferSize);
     RunPolls(state, [&taken](Road& road, const std::vector<uchar>& bytes) {
         TrellisDriver* driver = road.trellis->GetTrellisDriver();
-        driver->QueueMultichannelData(bytes.data(), int(bytes.size()));
+        driver->QueueStreamBytes(bytes.data(), int(bytes.size()));
         int received = 0;
         driver->ReadStream(0, taken.data(), int(taken.size()), kRecordSize, &received);
         benchmark::DoNotOptimize(received);

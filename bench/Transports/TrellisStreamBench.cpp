@@ -41,7 +41,7 @@ std::vector<uchar> FramedRead()
     return bytes;
 }
 
-void BM_QueueMultichannelData(benchmark::State& state)
+void BM_QueueStreamBytes(benchmark::State& state)
 {
     AcceptingDevice device;
     TrellisDriver driver(false);
@@ -51,7 +51,7 @@ void BM_QueueMultichannelData(benchmark::State& state)
     const std::vector<uchar> read = FramedRead();
     std::vector<char> out(kReadSize);
     for (auto _ : state) {
-        driver.QueueMultichannelData(read.data(), int(read.size()));
+        driver.QueueStreamBytes(read.data(), int(read.size()));
         int received = 0;
         driver.ReadStream(0, out.data(), kReadSize, 1, &received);
         driver.ReadStream(1, out.data(), kReadSize, 1, &received);
@@ -61,7 +61,7 @@ void BM_QueueMultichannelData(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kReadSize);
     driver.SetUsbDriver(nullptr);
 }
-BENCHMARK(BM_QueueMultichannelData);
+BENCHMARK(BM_QueueStreamBytes);
 
 void BM_FifoPutGet(benchmark::State& state)
 {

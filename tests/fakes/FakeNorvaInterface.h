@@ -171,7 +171,7 @@ public:
         if (std::function<void()> hook = onPollForConnections)
             hook();
     }
-    void PollForData() override
+    void PollForData(NorvaPollContext& poll) override
     {
         ++dataPolls;
         if (std::function<void()> hook = onPollForData)
@@ -657,8 +657,15 @@ public:
         reannounced.append(adapterSensor);
     }
     void RebuildChannelMap() override { Log("RebuildChannelMap"); }
+    bool ProcessAdapterData(INorvaSensor* adapterSensor, const unsigned char*, int count,
+                            NorvaPollContext&) override
+    {
+        adapterBytes += count;
+        return IndexOfSensor(adapterSensor) >= 0;
+    }
 
     std::vector<Port> ports;
+    int adapterBytes = 0;
     std::vector<int> hostChannels;
     double storedGateSpacing = 0.0;
     QVector<QPair<const Zuzer::IInterfaceChannel*, double>> channelTimeOffsets;

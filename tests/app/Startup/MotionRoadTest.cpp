@@ -26,7 +26,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <vector>
 
 namespace {
@@ -68,6 +70,28 @@ void ExpectTrajectory(const Samples& samples, size_t count)
         EXPECT_NEAR(samples.values[k], EmulatedMotionCart::Distance(kPeriod * double(k)), 0.001) << k;
     }
 }
+
+// A subscriber of the position's samples whose first handler stops the run
+// and has another thread rescan, which takes the manager's sampling lock, and
+// waits for it with a time-out: the lock must be free while the samples are
+// handed over.
+struct LockTakingSubscriber : ZEventHandlerHost
+{
+    void OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& args)
+    {
+        pairs += args.GetRecordCount();
+        if (rescan.valid())
+            return;
+        hardware->StopSampling(false, false);
+        rescan = std::async(std::launch::async, [this] { hardware->Rescan(); });
+        tookLock = rescan.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    }
+    NorvaHardware* hardware = nullptr;
+    // Waited for after the poll when the handler gave up on it.
+    std::future<void> rescan;
+    bool tookLock = false;
+    qint64 pairs = 0;
+};
 
 struct ErrorCodes : ZEventHandlerHost
 {
@@ -226,6 +250,29 @@ TEST_F(MotionRoadTest, UnpluggingMidRunKeepsEverySampleAndTheRepositoryRecordsOn
     EndRun();
     ExpectTrajectory(Read(*column->FindDataSet(kRunGroup, 2)), 40);
     ExpectTrajectory(Read(*column->FindDataSet(kRunGroup, 1)), 80);
+}
+
+TEST_F(MotionRoadTest, ASubscriberMayTakeTheManagersLockWhileItsSamplesArrive)
+{
+    TrellisEmulator* emulator = PlugDynamo();
+    NorvaSensor* sensor = PluggedSensor();
+    ASSERT_NE(sensor, nullptr);
+    auto* position = dynamic_cast<Zuzer::IDataStreamProvider*>(sensor->FindMeasurementById(kPositionId));
+    ASSERT_NE(position, nullptr);
+    LockTakingSubscriber subscriber;
+    subscriber.hardware = hardware;
+    position->NewData.AddHandler(MakeDelegate(&subscriber, &LockTakingSubscriber::OnNewData));
+
+    BeginRun(1);
+    emulator->AdvanceTime(1.0);
+    PollUntil([&] { return subscriber.rescan.valid(); });
+    ASSERT_TRUE(subscriber.rescan.valid()) << "no samples arrived";
+    subscriber.rescan.wait();
+    EXPECT_TRUE(subscriber.tookLock) << "the samples were handed over under the manager's lock";
+    EXPECT_GT(subscriber.pairs, 0);
+    EXPECT_FALSE(hardware->IsSampling());
+    position->NewData.RemoveHandler(MakeDelegate(&subscriber, &LockTakingSubscriber::OnNewData));
+    EndRun();
 }
 
 // A device that goes before any sample flows: already gone when it is

@@ -1,7 +1,7 @@
 #include "DataSources/ZCalculationThread.h"
 
-#include "Calculator/CalcPoint.h"
 #include "DataSources/ICalculationThreadOwner.h"
+#include "DataStore/Contracts/CalcPoint.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/IDataBundlenD.h"
 #include "DataStore/DataSet/ZDataSet.h"

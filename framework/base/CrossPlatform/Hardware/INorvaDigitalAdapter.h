@@ -3,6 +3,7 @@
 #include "HardwareInterfaces/IInterfaceChannel.h"
 
 class INorvaSensor;
+class NorvaPollContext;
 
 // The port operations of the digital adapter interface (type 1), which the
 // hardware manager drives besides its INorvaInterface face: one process-wide
@@ -49,4 +50,9 @@ public:
     // Rebuilds the map from channels to ports after the interfaces were
     // taken out by a settings load.
     virtual void RebuildChannelMap() = 0;
+    // Decodes count stream bytes of the adapter sensor for the sensors and
+    // the digital events of its port, during the poll; false for a sensor
+    // without a port.
+    virtual bool ProcessAdapterData(INorvaSensor* adapterSensor, const unsigned char* bytes, int count,
+                                    NorvaPollContext& poll) = 0;
 };

@@ -9,6 +9,7 @@
 
 class INorvaSensor;
 class ISerialPort;
+class NorvaPollContext;
 class QDomElement;
 
 namespace Zuzer {
@@ -30,8 +31,9 @@ public:
     // The idle rescan's look for devices and sensors.
     virtual void PollForConnections() = 0;
     // Reads the driver and hands the sample bytes to the sensors; may report a
-    // device trigger to the manager's trigger state.
-    virtual void PollForData() = 0;
+    // device trigger to the poll's trigger state. Everything the poll needs
+    // comes with it: the interface does not reach back into the manager.
+    virtual void PollForData(NorvaPollContext& poll) = 0;
     // Configures the channels for a run.
     virtual bool PrepareSampling() = 0;
     // startCode: the bus frame (or millisecond) modulo 2048 at which to begin,

@@ -105,12 +105,7 @@ void NorvaHardware::InitializeInstance()
 
 void NorvaHardware::ExitInstance()
 {
-    bool ended = false;
-    {
-        QMutexLocker lock(&m_idleMutex);
-        ended = DisarmSuspendDeadline();
-    }
-    if (ended)
+    if (m_suspension.DisarmDeadline())
         RaiseSuspendEnded();
 
     LockSampling();
@@ -129,11 +124,7 @@ void NorvaHardware::ExitInstance()
         qDebug("Killing Hardware Idle Thread");
         // The thread takes the sampling lock itself.
         UnlockSampling();
-        {
-            QMutexLocker lock(&m_idleMutex);
-            m_idleThread->RequestStop();
-            m_idleCondition.wakeOne();
-        }
+        m_suspension.WakeOne([this] { m_idleThread->RequestStop(); });
         m_idleThread->wait();
         LockSampling();
         m_idleThread.reset();
@@ -211,25 +202,17 @@ void NorvaHardware::StopTimers()
 
 void NorvaHardware::WaitIdle(int ms, const std::atomic<bool>& stop, bool whileSuspended)
 {
-    QMutexLocker lock(&m_idleMutex);
-    if (stop || (whileSuspended && !m_suspended))
-        return;
-    if (ms < 0)
-        m_idleCondition.wait(&m_idleMutex);
-    else
-        m_idleCondition.wait(&m_idleMutex, static_cast<unsigned long>(ms));
+    m_suspension.WaitIdle(ms, stop, whileSuspended);
 }
 
 bool NorvaHardware::IsSuspended() const
 {
-    QMutexLocker lock(&m_idleMutex);
-    return m_suspended;
+    return m_suspension.IsSuspended();
 }
 
 bool NorvaHardware::IsSuspendDeadlineArmed() const
 {
-    QMutexLocker lock(&m_idleMutex);
-    return m_suspendDeadlineArmed;
+    return m_suspension.IsDeadlineArmed();
 }
 
 qint64 NorvaHardware::GetNowMs() const
@@ -281,15 +264,10 @@ void NorvaHardware::Rescan()
     if (s_rescanInProgress.exchange(true))
         return;
 
-    const qint64 now = GetNowMs();
-    bool ended = false;
-    {
-        QMutexLocker lock(&m_idleMutex);
-        if (m_suspended && m_suspendDeadlineArmed)
-            ended = CheckSuspendDeadline(now);
-        SendKeepAlive(now);
-    }
-    if (ended)
+    const NorvaSuspension::Step step = m_suspension.OnRescan(GetNowMs());
+    if (step.keepAlive)
+        SendKeepAlive();
+    if (step.ended)
         RaiseSuspendEnded();
 
     LockSampling();
@@ -343,32 +321,9 @@ bool NorvaHardware::StartBLETimeSync()
 
 // ---- suspension and keep-alive ----
 
-void NorvaHardware::SendKeepAlive(qint64 now)
+void NorvaHardware::SendKeepAlive()
 {
-    if (now < m_nextKeepAlive)
-        return;
-    if (m_suspended) {
-        if (!m_suspendDeadlineArmed)
-            return;
-        m_nextKeepAlive = now + kSuspendedRescanIntervalMs;
-    } else {
-        m_nextKeepAlive = now + kKeepAliveIntervalMs;
-    }
     ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ServiceDriver(); });
-}
-
-bool NorvaHardware::CheckSuspendDeadline(qint64 now)
-{
-    return now > m_suspendDeadline && DisarmSuspendDeadline();
-}
-
-bool NorvaHardware::DisarmSuspendDeadline()
-{
-    if (!m_suspendDeadlineArmed)
-        return false;
-    m_suspendDeadlineArmed = false;
-    m_suspendDeadline = 0;
-    return true;
 }
 
 void NorvaHardware::RaiseSuspendEnded()
@@ -391,13 +346,8 @@ void NorvaHardware::Suspend()
         m_rescanTimer->Start();
         m_pollTimer->Stop();
     }
-    QMutexLocker lock(&m_idleMutex);
-    const qint64 now = GetNowMs();
-    m_suspended = true;
-    m_suspendDeadlineArmed = true;
-    m_suspendDeadline = now + kSuspendDurationMs;
-    m_nextKeepAlive = now;
-    SendKeepAlive(now);
+    if (m_suspension.Begin(GetNowMs(), kSuspendDurationMs))
+        SendKeepAlive();
 }
 
 void NorvaHardware::Resume()
@@ -405,19 +355,9 @@ void NorvaHardware::Resume()
     if (!IsSuspended())
         return;
     ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ResetSampleState(); });
-    bool ended = false;
-    {
-        QMutexLocker lock(&m_idleMutex);
-        m_nextKeepAlive = GetNowMs() + kKeepAliveIntervalMs;
-        ended = DisarmSuspendDeadline();
-    }
-    if (ended)
+    if (m_suspension.Resume(GetNowMs()))
         RaiseSuspendEnded();
-    {
-        QMutexLocker lock(&m_idleMutex);
-        m_suspended = false;
-        m_idleCondition.wakeAll();
-    }
+    m_suspension.Finish();
     if (m_timerMode && m_rescanTimer && m_pollTimer) {
         m_rescanTimer->Stop();
         m_rescanTimer->SetInterval(kRescanIntervalMs);

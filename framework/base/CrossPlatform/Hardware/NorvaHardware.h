@@ -2,6 +2,7 @@
 
 #include "Foundation/ZDerivativeSettings.h"
 #include "Foundation/ZEventHandlerHost.h"
+#include "Hardware/NorvaSuspension.h"
 #include "Hardware/NorvaTriggerState.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
@@ -14,7 +15,6 @@
 #include <QSet>
 #include <QString>
 #include <QVector>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
@@ -46,11 +46,13 @@ class ZTimerElapsedEventArgs;
 // Threads: created and destroyed on the GUI thread. In timer mode (the
 // program's) the polls, rescans and events all run on that thread. In thread
 // mode a polling thread runs them; samplingMutex then serialises a poll, a
-// rescan and the shutdown, and idleMutex guards the suspension fields. Events
-// of a poll are raised with samplingMutex held: a handler may stop or start
-// sampling, and a rescan asked for from inside a poll or rescan on the same
-// thread returns at once. USB devices arrive and go inside the rescan, under
-// the same lock.
+// rescan and the shutdown, and the suspension guards its own fields. The
+// events of a poll (NewData, the trigger frame's, the interfaces' errors) are
+// held by its NorvaPollContext and raised after samplingMutex is released, on
+// the polling thread, before it polls or rescans again: a handler may take
+// its own locks, stop or start sampling, or poll. A rescan asked for from
+// inside a rescan on the same thread returns at once. USB devices arrive and
+// go inside the rescan, under the same lock.
 class NorvaHardware : public Zuzer::IZuzer, public UsbDriverEventHandler, public ZEventHandlerHost
 {
 public:
@@ -381,11 +383,8 @@ private:
     void WaitIdle(int ms, const std::atomic<bool>& stop, bool whileSuspended = false);
     bool IsSuspendDeadlineArmed() const;
 
-    // Suspension, keep-alive and time synchronisation; idleMutex held.
-    void SendKeepAlive(qint64 now);
-    // Ends a suspension whose deadline has passed; answers whether it did.
-    bool CheckSuspendDeadline(qint64 now);
-    bool DisarmSuspendDeadline();
+    // Keep-alive and time synchronisation.
+    void SendKeepAlive();
     void RaiseSuspendEnded();
     void SyncWirelessClocks();
 
@@ -395,6 +394,9 @@ private:
     bool HoldsSamplingLock() const;
     // The trigger frame of a poll.
     void HandleTrigger();
+    // Raises an event at once, or holds it with the poll's other events when
+    // this thread is polling.
+    void RaiseOrHold(std::function<void()> raise);
     bool IsFrameComplete();
 
     // Interface list upkeep.
@@ -502,15 +504,8 @@ private:
     bool m_discardUnplaced = false;
     bool m_askBeforeReplace = false;
     int m_settingsVersion = 0;
-    // The suspension fields, under m_idleMutex; times in milliseconds on the
-    // monotonic clock (64-bit: no wrap in the life of the program).
-    bool m_suspended = false;
-    bool m_suspendDeadlineArmed = false;
-    qint64 m_suspendDeadline = 0;
-    qint64 m_nextKeepAlive = 0;
     bool m_timeSyncPending = false;
-    mutable QMutex m_idleMutex;
-    QWaitCondition m_idleCondition;
+    NorvaSuspension m_suspension{kKeepAliveIntervalMs, kSuspendedRescanIntervalMs};
 
     // When the current trigger frame began to wait for post-trigger data.
     qint64 m_triggerHandledAt = 0;

@@ -9,6 +9,7 @@
 #include "Hardware/INorvaMeasurement.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/IUsbDriverTiming.h"
+#include "Hardware/NorvaPollContext.h"
 #include "HardwareInterfaces/IDataStreamProvider.h"
 
 #include <QDebug>
@@ -52,7 +53,7 @@ Zuzer::ZuzerError::Enum NorvaHardware::StartSampling(bool restarting)
     for (INorvaMeasurement* measurement : CollectMeasurements(true))
         measurement->ConfigureSampleBuffer(kSampleBufferPairs, !triggered);
     if (triggered)
-        TriggerArmed.Raise(0);
+        RaiseOrHold([this] { TriggerArmed.Raise(0); });
     AssignSensorTimeOffsets();
     if (INorvaSensor* timers = GetDigitalEventsSensor())
         timers->ResetMeasurements();
@@ -175,8 +176,18 @@ void NorvaHardware::StartSamplingAgain()
     if (StartSampling(true) == Zuzer::ZuzerError::Ok)
         return;
     // Whoever started the run believes it still runs: tell it.
-    Zuzer::ErrorEventArgs args(Zuzer::ZuzerError::FailedToStartSampling);
-    HardwareError.Raise(*this, args);
+    RaiseOrHold([this] {
+        Zuzer::ErrorEventArgs args(Zuzer::ZuzerError::FailedToStartSampling);
+        HardwareError.Raise(*this, args);
+    });
+}
+
+void NorvaHardware::RaiseOrHold(std::function<void()> raise)
+{
+    if (NorvaPollContext* poll = NorvaPollContext::Current())
+        poll->Raise(std::move(raise));
+    else
+        raise();
 }
 
 // ---- the poll ----
@@ -188,10 +199,21 @@ void NorvaHardware::PollInterfaces()
     if (!m_sampling || HoldsSamplingLock())
         return;
     LockSampling();
-    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.PollForData(); });
+    // The poll's events wait until the lock is released: a handler may take
+    // locks of its own, or this one, from any thread.
+    // The edges of the digital adapter's inputs go to the digital event
+    // interface, made when an adapter first needs it.
+    INorvaDigitalAdapter* adapter = ExistingAdapterPorts();
+    auto* digitalEvents = adapter ? dynamic_cast<INorvaDigitalInterface*>(GetDigitalEventInterface())
+                                  : m_digitalEvents.get();
+    NorvaPollContext poll(&m_triggerState, this, adapter, digitalEvents);
+    poll.BeginHolding();
+    ForEachListed([&poll](INorvaInterface& hardwareInterface) { hardwareInterface.PollForData(poll); });
     if (m_sampling)
         HandleTrigger();
+    poll.EndHolding();
     UnlockSampling();
+    poll.RaiseHeld();
 }
 
 void NorvaHardware::HandleTrigger()
@@ -201,8 +223,10 @@ void NorvaHardware::HandleTrigger()
             for (INorvaMeasurement* measurement : CollectMeasurements(false)) {
                 Zuzer::IDataStreamProvider* stream = measurement->GetDataStreamProvider();
                 if (stream && measurement->IsSwitchedOn()) {
-                    Zuzer::MeasurementEventArgs args(measurement);
-                    (stream->*event).Raise(*this, args);
+                    RaiseOrHold([this, event, stream, measurement] {
+                        Zuzer::MeasurementEventArgs args(measurement);
+                        (stream->*event).Raise(*this, args);
+                    });
                 }
             }
         };
@@ -218,7 +242,7 @@ void NorvaHardware::HandleTrigger()
         return;
 
     raise(&Zuzer::IDataStreamProvider::DataBlockFinished);
-    TriggerCompleted.Raise(0);
+    RaiseOrHold([this] { TriggerCompleted.Raise(0); });
     if (m_triggerState.IsSingleFrame())
         StopSampling(false, false);
     else

@@ -63,9 +63,10 @@ void NorvaInterfaceChannel::SetQualifierFlags(bool first, bool second)
 void NorvaInterfaceChannel::SetSensor(Zuzer::ISensor* sensor)
 {
     m_sensor = sensor;
+    m_norvaSensor = dynamic_cast<NorvaSensor*>(sensor);
     if (sensor) {
-        if (auto* placed = dynamic_cast<NorvaSensor*>(sensor))
-            placed->SetInterface(m_interface);
+        if (m_norvaSensor)
+            m_norvaSensor->SetInterface(m_interface);
         return;
     }
     if (NorvaHardware* hardware = NorvaHardware::Instance()) {

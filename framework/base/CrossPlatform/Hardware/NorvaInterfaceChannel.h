@@ -8,6 +8,7 @@
 class DatasheetManager;
 class INorvaInterface;
 class NorvaOutput;
+class NorvaSensor;
 
 namespace Zuzer {
 class ISensor;
@@ -41,6 +42,9 @@ public:
     // ---- Zuzer::IInterfaceChannel ----
     Zuzer::IInterface* GetInterface() const override;
     Zuzer::ISensor* GetSensor() const override { return m_sensor; }
+    // The same sensor as the sensor model's, or null (none, or another kind
+    // of sensor): what the polls decode samples with.
+    NorvaSensor* GetNorvaSensor() const { return m_norvaSensor; }
     Zuzer::IOutput* GetOutput() const override;
     int GetChannelType() const override { return m_channelType; }
     int GetChannelID() const override { return m_channelId; }
@@ -54,7 +58,11 @@ public:
     double GetValue() const override { return m_value; }
     bool AddAttachment(qint64 attachment) override;
     QVector<Zuzer::ICustomTimer*> GetCustomTimers() const override { return m_customTimers; }
-    void ClearSensor() override { m_sensor = nullptr; }
+    void ClearSensor() override
+    {
+        m_sensor = nullptr;
+        m_norvaSensor = nullptr;
+    }
 
     // ---- the sensor and the output ----
     // Places the sensor (null clears the channel and raises the manager's
@@ -149,6 +157,7 @@ private:
     int m_detectedSensorId = 0;
     double m_value = 0.0;
     Zuzer::ISensor* m_sensor = nullptr;
+    NorvaSensor* m_norvaSensor = nullptr;
     NorvaOutput* m_output = nullptr;
     INorvaInterface* m_interface;
     int m_channelType = OtherChannel;

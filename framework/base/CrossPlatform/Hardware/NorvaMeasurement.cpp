@@ -13,6 +13,7 @@
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/Macros/PolynomialCalibrationSet.h"
 #include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaPollContext.h"
 #include "HardwareInterfaces/MeasurementEventArgs.h"
 
 #include <QDebug>
@@ -338,6 +339,11 @@ void NorvaMeasurement::RaiseNewData(const double* pairs, int count)
     if (m_internal || !m_available || Process().newDataPaused || m_switchedOff || count < 1 ||
         NewData.GetHandlerCount() == 0)
         return;
+    // During a poll the event waits until the manager's lock is released.
+    if (NorvaPollContext* poll = NorvaPollContext::Current()) {
+        poll->RaiseNewData(*this, pairs, count);
+        return;
+    }
     Zuzer::ZNewDataEventArgs args(pairs, count);
     NewData.Raise(*this, args);
 }

@@ -22,7 +22,9 @@ class QDomElement;
 // sensor's datasheet describes it: its names and identity, units and display
 // hints, flags, and the macro that decodes its values. The last station of
 // every sample: the macro's sample buffer hands the decoded pairs to
-// RaiseNewData, which raises NewData on the measurement's data stream. Its
+// RaiseNewData, which raises NewData on the measurement's data stream (during
+// the manager's poll its NorvaPollContext holds the event until the
+// manager's lock is released). Its
 // calibration is a part of its own (GetCalibration).
 //
 // The sensor creates, owns and deletes its measurements; a measurement owns

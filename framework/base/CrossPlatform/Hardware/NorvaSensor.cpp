@@ -6,7 +6,6 @@
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/SleepMilliseconds.h"
 #include "Foundation/ZExperimentUIDManager.h"
-#include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZXmlHelpers.h"
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaInterface.h"
@@ -19,7 +18,12 @@
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaRateText.h"
+#include "Hardware/NorvaSensorElement.h"
 #include "Hardware/NorvaSensorFactory.h"
+#include "Hardware/NorvaSensorGain.h"
+#include "Hardware/NorvaSensorProfiles.h"
+#include "Hardware/NorvaSensorWheel.h"
 #include "HardwareInterfaces/ICalibrationInfo.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/UsbDriver.h"
@@ -36,15 +40,14 @@ constexpr int kGroup3 = 3;
 constexpr int kGroup6 = 6;
 constexpr int kGroup22 = 22;
 constexpr int kGroup25 = 25;
-constexpr int kNoTimingConfiguration = 32;
 
 // Calibration kinds that make a sensor calibratable, and the polynomial one.
 constexpr int kCalibrationBits = 0x187;
 constexpr int kPolynomialBit = 0x10;
 
-bool IsRotaryId(int id)
+bool Has(int sensorId, NorvaSensorProfiles::Trait trait)
 {
-    return id == 21131 || id == 23013;
+    return NorvaSensorProfiles::Has(sensorId, trait);
 }
 
 int IntAttribute(const QDomElement& element, const char* name, int fallback = 0)
@@ -119,28 +122,7 @@ void NorvaSensor::RegisterCreator(DatasheetManager* datasheets)
 
 double NorvaSensor::PeriodFromRateText(const QString& text, double fallback)
 {
-    struct Unit
-    {
-        const char* suffix;
-        bool frequency;
-        double scale;
-    };
-    // Longer suffixes first: "ms" before "s", "kHz" before "Hz".
-    static const Unit kUnits[] = {{"kHz", true, 1000.0}, {"Hz", true, 1.0},    {"ms", false, 1e-3},
-                                  {"us", false, 1e-6},   {"min", false, 60.0}, {"s", false, 1.0}};
-    const QString trimmed = text.trimmed();
-    for (const Unit& unit : kUnits) {
-        const QLatin1String suffix(unit.suffix);
-        if (!trimmed.endsWith(suffix) || trimmed.size() == suffix.size())
-            continue;
-        double number = 0.0;
-        if (!StoredTextToDouble(trimmed.left(trimmed.size() - suffix.size()).trimmed(), number) ||
-            !std::isfinite(number) || number <= 0.0)
-            return fallback;
-        const double period = unit.frequency ? 1.0 / (number * unit.scale) : number * unit.scale;
-        return std::isfinite(period) && period > 0.0 ? period : fallback;
-    }
-    return fallback;
+    return NorvaRateText::PeriodOf(text, fallback);
 }
 
 // ---- datasheet ----
@@ -167,7 +149,7 @@ bool NorvaSensor::IsGroup22() const
 
 bool NorvaSensor::IsDigitalAdapterSensor() const
 {
-    return m_typeId == 266 || m_typeId == 1128 || m_typeId == 1129 || m_typeId == 2055;
+    return Has(m_typeId, NorvaSensorProfiles::DigitalAdapter);
 }
 
 bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
@@ -201,20 +183,7 @@ bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
     m_requestedPeriod = m_samplePeriod;
 
     m_model = datasheet.attribute(QStringLiteral("Model"));
-    switch (IntAttribute(datasheet, "Gain")) {
-    case 10:
-        m_gainIndex = 1;
-        break;
-    case 100:
-        m_gainIndex = 2;
-        break;
-    case 1000:
-        m_gainIndex = 3;
-        break;
-    default:
-        m_gainIndex = 0;
-        break;
-    }
+    m_gainIndex = NorvaSensorGain::IndexOfGain(IntAttribute(datasheet, "Gain"));
     m_sendResetCmd = FlagAttribute(datasheet, "SendResetCmd");
     m_zeroOnRead = FlagAttribute(datasheet, "ZeroOnRead");
     m_hasOffsetZero = false;
@@ -231,7 +200,7 @@ bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
             m_hasCalibration = true;
         if (kinds & kPolynomialBit)
             m_hasCalibration = m_hasPolynomialCalibration = true;
-        if (IsDigitalAdapterSensor() && m_typeId != 266 && m_typeId != 2055)
+        if (IsDigitalAdapterSensor() && !Has(m_typeId, NorvaSensorProfiles::PhotogateTimer))
             measurement->SetInternal(true);
         if (measurement->IsOffsetZero())
             m_hasOffsetZero = true;
@@ -265,7 +234,7 @@ bool NorvaSensor::LoadDatasheet(const QDomElement& datasheet)
         m_gainInputs = 1;
         m_maxGain = 100;
         m_supportsGain = true;
-    } else if (IsGroup3() && (m_typeId == 243 || m_typeId == 235)) {
+    } else if (IsGroup3() && Has(m_typeId, NorvaSensorProfiles::TwoGainInputs)) {
         m_gainInputs = 2;
         m_maxGain = 100;
         m_supportsGain = true;
@@ -296,8 +265,7 @@ void NorvaSensor::EnsureDefaultMeasurement(bool noDefault)
     std::vector<NorvaMeasurement*> visible = GetVisibleMeasurements();
     if (visible.empty())
         return;
-    const bool secondFirst =
-        (m_typeId >= 20000 && m_typeId <= 20299) || (m_typeId >= 30000 && m_typeId <= 30099);
+    const bool secondFirst = Has(m_typeId, NorvaSensorProfiles::SecondMeasurementDefault);
     visible[secondFirst && visible.size() > 1 ? 1 : 0]->SetDefaultMeas(true);
 }
 
@@ -320,84 +288,27 @@ void NorvaSensor::EnsurePreferredMeasurement()
 void NorvaSensor::InitSensorOptions()
 {
     BuildGainList();
-    if (IsRotaryId(m_typeId)) {
-        m_supportsResolution = true;
-        m_resolution = 360;
-    }
-    SetDistanceForFullRotation(0.15);
-    if (m_typeId == 1131 || IsRotaryId(m_typeId)) {
-        m_hasDistancePresets = true;
-        m_distancePresets = {{0, 0.0789}, {1, 0.03}, {2, 0.09}, {3, 0.15}, {4, 0.175}, {5, 0.0}};
-    }
+    NorvaSensorWheel::InitOptions(*this);
 }
 
 void NorvaSensor::BuildGainList()
 {
-    m_gainList.clear();
-    if (m_interface && m_interface->GetInterfaceType() == ZData::Basalt) {
-        auto* channel = dynamic_cast<NorvaInterfaceChannel*>(m_interface->FindChannelEntry(this));
-        if (!channel)
-            return;
-        if (channel->GetChannelID() == 2) {
-            m_supportsGain = true;
-            m_maxGain = 1;
-            m_gainList = {1};
-            m_gainIndex = 0;
-        } else if (channel->GetChannelType() == NorvaInterfaceChannel::ClassicAnalog) {
-            m_supportsGain = true;
-            m_maxGain = 10;
-            m_gainList = {1, 10};
-            m_gainIndex = std::min(m_gainIndex, 1);
-        }
-        return;
-    }
-    if (IsGroup6()) {
-        m_supportsGain = true;
-        m_maxGain = 100;
-        m_gainList = {1, 10, 100};
-        if (m_interface && m_interface->GetInterfaceType() == ZData::Quartz) {
-            m_maxGain = 1000;
-            m_gainList.append(1000);
-        }
-    } else if (IsGroup3() && (m_typeId == 243 || m_typeId == 235)) {
-        m_supportsGain = true;
-        m_gainInputs = 2;
-        m_maxGain = 100;
-        m_gainList = {1, 10, 100};
-    }
+    NorvaSensorGain::BuildGainList(*this);
 }
 
 void NorvaSensor::SetResolution(int counts)
 {
-    if (!IsRotaryId(m_typeId))
-        return;
-    m_resolution = counts;
-    NorvaMeasurementMacro* macro = m_macros.FindMacroByMeasurementId(11);
-    if (macro && counts > 0)
-        macro->SetParameter(0, 360.0 / counts);
+    NorvaSensorWheel::SetResolution(*this, counts);
 }
 
 void NorvaSensor::SetDistanceForFullRotation(double metres)
 {
-    if (m_typeId != 1131 && m_typeId != 2047 && !IsRotaryId(m_typeId))
-        return;
-    m_distanceForFullRotation = metres;
-    if (m_typeId == 2047) {
-        if (NorvaMeasurement* constant = FindMeasurementByKey(NorvaMeasurement::ConstRMSLinear))
-            constant->SetValue(metres);
-        return;
-    }
-    if (NorvaMeasurementMacro* macro = m_macros.FindMacroByMeasurementId(7))
-        macro->SetParameter(0, m_typeId == 1131 ? metres : metres / 360.0);
+    NorvaSensorWheel::SetDistanceForFullRotation(*this, metres);
 }
 
 int NorvaSensor::GetDistancePresetIndex() const
 {
-    for (const auto& preset : m_distancePresets) {
-        if (preset.second == m_distanceForFullRotation)
-            return preset.first;
-    }
-    return 5;
+    return NorvaSensorWheel::PresetIndexOf(*this);
 }
 
 bool NorvaSensor::CanChangeSign() const
@@ -424,74 +335,12 @@ bool NorvaSensor::GetChangeSign() const
 
 bool NorvaSensor::NeedsSettleDelay() const
 {
-    return m_typeId == 1130 || m_typeId == 2048 || m_typeId == 21130 || m_typeId == 23012;
+    return Has(m_typeId, NorvaSensorProfiles::MotionDetector);
 }
 
 bool NorvaSensor::UpdateVoltageRangeNames()
 {
-    // Each measurement is paired with its own macro: the macro list is in
-    // evaluation order, which need not be the datasheet's.
-    auto findByName = [this](const QString& text, size_t from, bool needSimpleCal) -> NorvaMeasurement* {
-        for (size_t i = from; i < m_measurements.size(); ++i) {
-            NorvaMeasurement* measurement = m_measurements[i].get();
-            if (!measurement->GetName().contains(text) || !measurement->GetMacro())
-                continue;
-            if (needSimpleCal && !dynamic_cast<NorvaMacroSimpleCal*>(measurement->GetMacro()))
-                continue;
-            return measurement;
-        }
-        return nullptr;
-    };
-    auto pointAt = [](NorvaMeasurement* voltage, NorvaMeasurement* raw) {
-        if (!voltage || !raw || voltage == raw)
-            return;
-        NorvaMeasurementMacro* macro = voltage->GetMacro();
-        if (macro->GetInputIds().empty())
-            return;
-        std::vector<int> ids = macro->GetInputIds();
-        ids[0] = raw->GetID();
-        macro->SetInputIds(ids);
-    };
-    auto gainTag = [](int index) {
-        return index == 1   ? QStringLiteral("10x")
-               : index == 2 ? QStringLiteral("100x")
-                            : QStringLiteral("1x");
-    };
-    bool changed = false;
-    if (IsGroup6()) {
-        const QString tag = m_gainIndex == 1   ? QStringLiteral("V10X")
-                            : m_gainIndex == 2 ? QStringLiteral("V100X")
-                                               : QStringLiteral("V1X");
-        NorvaMeasurement* voltage = findByName(QStringLiteral("Voltage"), 0, false);
-        NorvaMeasurement* raw = findByName(tag, 0, false);
-        if (voltage && raw) {
-            pointAt(voltage, raw);
-            changed = true;
-        }
-    } else if (IsGroup3() && (m_typeId == 243 || m_typeId == 235)) {
-        for (int input = 1; input <= 2; ++input) {
-            const QString tag =
-                QString::number(input) + gainTag(input == 1 ? m_gainIndex : m_secondGainIndex);
-            const size_t from = size_t(input - 1) * (m_measurements.size() / 2);
-            NorvaMeasurement* voltage = findByName(QStringLiteral("Voltage %1").arg(input), from, true);
-            NorvaMeasurement* raw = findByName(tag, 0, false);
-            if (voltage && raw) {
-                pointAt(voltage, raw);
-                changed = true;
-            }
-        }
-    }
-    if (changed) {
-        // The inputs are bound again, by measurement, and the order follows.
-        std::vector<NorvaMeasurementMacro*> macros;
-        for (const auto& measurement : m_measurements) {
-            if (measurement->GetMacro())
-                macros.push_back(measurement->GetMacro());
-        }
-        m_macros.ResolveMacroInputs(macros);
-        m_recordSize = m_macros.RecordSize();
-    }
-    return true;
+    return NorvaSensorGain::PointVoltageAtGain(*this);
 }
 
 // ---- state ----
@@ -522,7 +371,7 @@ bool NorvaSensor::IsReady() const
     if (m_detached)
         return false;
     if (!m_interface)
-        return m_typeId == 21000;
+        return Has(m_typeId, NorvaSensorProfiles::ReadyWithoutInterface);
     bool held = false;
     for (Zuzer::IInterfaceChannel* channel : m_channels) {
         if (!channel || channel->GetSensor() != this)
@@ -745,7 +594,7 @@ void NorvaSensor::AnnounceSensor()
             RaiseAdded(measurement.get(), false);
     }
     Raise(&Zuzer::IZuzer::SensorMeasurementsAdded, this);
-    if (!IsDigitalAdapterSensor() && m_typeId != 221)
+    if (!IsDigitalAdapterSensor() && !Has(m_typeId, NorvaSensorProfiles::Group6Alias))
         return;
     if (hardware && hardware->IsLoadingSettings())
         hardware->QueueDeferredSensor(this);
@@ -923,7 +772,7 @@ int NorvaSensor::GetAdapterPortSensorId() const
 
 bool NorvaSensor::IsUnplacedDigitalSensor() const
 {
-    if (m_typeId == 221) {
+    if (Has(m_typeId, NorvaSensorProfiles::Group6Alias)) {
         const NorvaInterfaceChannel* first = FirstChannel();
         return first && first->GetSensor() == this;
     }
@@ -985,7 +834,7 @@ double NorvaSensor::GetMinRatePeriod() const
 double NorvaSensor::GetMaxRatePeriod(bool adjusted, bool burst) const
 {
     double period = burst ? m_maxBurstPeriod : m_maxRatePeriod;
-    if (IsGroup6() || m_typeId == 20300 || m_typeId == 20302)
+    if (IsGroup6() || Has(m_typeId, NorvaSensorProfiles::NoRateLimit))
         period = 1e-7;
     if (adjusted && m_interface)
         period = m_interface->RoundSamplePeriod(this, period, burst);
@@ -999,7 +848,7 @@ QVector<Zuzer::ISensor*> NorvaSensor::GetRateLinkedSensors() const
 
 int NorvaSensor::SetSamplePeriod(double seconds)
 {
-    if (m_typeId == 23008) {
+    if (Has(m_typeId, NorvaSensorProfiles::FixedOneSecond)) {
         m_samplePeriod = m_requestedPeriod = 1.0;
         return 0;
     }
@@ -1014,15 +863,14 @@ int NorvaSensor::SetSamplePeriod(double seconds)
         if (adapter) {
             for (Zuzer::IInterfaceChannel* channel : adapter->GetAdapterChannels(this)) {
                 const Zuzer::ISensor* held = channel ? channel->GetSensor() : nullptr;
-                const int id = held ? held->GetSensorId() : 0;
-                if (id == 21130 || id == 23012 || id == 21131 || id == 23013)
+                if (held && Has(held->GetSensorId(), NorvaSensorProfiles::ReadsAdapterRecords))
                     sharesWithStream = true;
             }
         }
         if (!sharesWithStream) {
             double fixed = 0.001;
             if (m_interface && !m_interface->GetUsbDriver() && m_interface->GetBLEDriver())
-                fixed = (m_typeId == 266 || m_typeId == 2055) ? 0.02 : 0.01;
+                fixed = Has(m_typeId, NorvaSensorProfiles::PhotogateTimer) ? 0.02 : 0.01;
             else if (m_interface && m_interface->GetUsbDriver() &&
                      m_interface->GetUsbDriver()->GetTransportKind() == 2)
                 fixed = 0.005;
@@ -1149,71 +997,12 @@ bool NorvaSensor::PrepareStart()
 
 bool NorvaSensor::Save(QDomElement& element)
 {
-    WriteIntAttribute(element, QStringLiteral("ID"), m_typeId);
-    WriteDoubleAttribute(element, QStringLiteral("SamplePeriod"), m_samplePeriod);
-    element.setAttribute(QStringLiteral("Name"), m_name);
-    element.setAttribute(QStringLiteral("EUID"), m_euid.toString());
-    WriteIntAttribute(element, QStringLiteral("SensorGain"), m_gainIndex);
-    WriteIntAttribute(element, QStringLiteral("SensorResolution"), m_resolution);
-    WriteDoubleAttribute(element, QStringLiteral("DistanceForFullRotation"), m_distanceForFullRotation);
-    if (m_timingType != kNoTimingConfiguration) {
-        WriteIntAttribute(element, QStringLiteral("UKTimingConfigurationType"), m_timingType);
-        WriteIntAttribute(element, QStringLiteral("UKTimingConfigurationMeasMask"), m_timingMask);
-    }
-    WriteBoolAttribute(element, QStringLiteral("SensorZeroOnStart"), m_zeroOnStart);
-    WriteBoolAttribute(element, QStringLiteral("UserTurnedSensorOn"), m_userTurnedOn);
-    QDomDocument document = element.ownerDocument();
-    for (const auto& measurement : m_measurements) {
-        QDomElement child = document.createElement(QStringLiteral("Measurement"));
-        element.appendChild(child);
-        measurement->Save(child);
-        if (measurement->IsISE() && measurement->IsSwitchedOn() && !measurement->IsInternal())
-            WriteIntAttribute(element, QStringLiteral("ConfiguredISEID"), measurement->GetID());
-    }
-    return true;
+    return NorvaSensorElement::Save(*this, element);
 }
 
 bool NorvaSensor::Load(const QDomElement& element)
 {
-    // A period the document cannot give (missing, malformed, not positive)
-    // keeps the sensor's own: a period of 0 would stamp every sample alike.
-    double period = 0.0;
-    if (ReadDoubleAttribute(element, QStringLiteral("SamplePeriod"), period) && std::isfinite(period) &&
-        period > 0.0)
-        m_samplePeriod = period;
-    m_euid = QUuid(element.attribute(QStringLiteral("EUID")));
-    if (ZLocaleSettings::GetInstance().GetReadStoredNames() && element.hasAttribute(QStringLiteral("Name")))
-        m_name = element.attribute(QStringLiteral("Name"));
-    m_gainIndex = std::clamp(IntAttribute(element, "SensorGain"), 0, 3);
-    m_resolution = IntAttribute(element, "SensorResolution");
-    double distance = 0.0;
-    if (!ReadDoubleAttribute(element, QStringLiteral("DistanceForFullRotation"), distance) ||
-        !std::isfinite(distance))
-        distance = 0.0;
-    m_distanceForFullRotation = distance;
-    ReadBoolAttribute(element, QStringLiteral("SensorZeroOnStart"), m_zeroOnStart);
-    ReadBoolAttribute(element, QStringLiteral("UserTurnedSensorOn"), m_userTurnedOn);
-    if (m_typeId == 1128 || m_typeId == 1129)
-        m_samplePeriod = m_defaultPeriod;
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    if (hardware && hardware->IsLoadingSettings() && hardware->GetSettingsVersion() < 1 && m_typeId != 131 &&
-        m_typeId != 206 && m_typeId != 208 && m_typeId != 1131)
-        m_zeroOnStart = false;
-    SetResolution(m_resolution);
-    SetDistanceForFullRotation(m_distanceForFullRotation);
-    for (QDomElement child = element.firstChildElement(QStringLiteral("Measurement")); !child.isNull();
-         child = child.nextSiblingElement(QStringLiteral("Measurement"))) {
-        qint32 id = 0;
-        if (!ReadIntAttribute(child, QStringLiteral("ID"), id))
-            continue;
-        if (NorvaMeasurement* measurement = FindMeasurementById(id))
-            measurement->Load(child);
-    }
-    if (element.hasAttribute(QStringLiteral("UKTimingConfigurationType"))) {
-        m_timingType = IntAttribute(element, "UKTimingConfigurationType", kNoTimingConfiguration);
-        m_timingMask = IntAttribute(element, "UKTimingConfigurationMeasMask");
-    }
-    return true;
+    return NorvaSensorElement::Load(*this, element);
 }
 
 NorvaMeasurement* NorvaSensor::AddCustomTimerMeasurement(const QString& name, bool announce)
@@ -1301,7 +1090,7 @@ bool NorvaSensor::QueryUse()
 
 bool NorvaSensor::CheckGroup6Channel() const
 {
-    if (m_typeId == 221)
+    if (Has(m_typeId, NorvaSensorProfiles::Group6Alias))
         return true;
     if (!m_interface || !m_interface->IsTrellisFamilyType() || !InGroup(kGroup6))
         return false;

@@ -259,8 +259,14 @@ public:
 
     static constexpr double kInitialPeriod = 0.5;
     static constexpr double kDefaultRatePeriod = 0.1;
+    // The timing configuration of a sensor that has none.
+    static constexpr int kNoTimingConfiguration = 32;
 
 private:
+    friend class NorvaSensorElement;
+    friend class NorvaSensorGain;
+    friend class NorvaSensorWheel;
+
     bool InGroup(int group) const;
     NorvaMeasurement* MeasurementOfMacro(const NorvaMeasurementMacro* macro) const;
     void BuildGainList();
@@ -315,7 +321,7 @@ private:
     QVector<int> m_gainList;
     int m_resolution = 0;
     double m_distanceForFullRotation = 0.0;
-    int m_timingType = 32;
+    int m_timingType = kNoTimingConfiguration;
     int m_timingMask = 0;
     bool m_zeroOnStart = true;
     bool m_zeroOnRead = false;

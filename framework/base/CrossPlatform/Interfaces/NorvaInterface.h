@@ -75,7 +75,7 @@ public:
     // ---- INorvaInterface: polls and runs ----
     bool ServiceDriver() override { return false; }
     void PollForConnections() override {}
-    void PollForData() override {}
+    void PollForData(NorvaPollContext& poll) override {}
     bool PrepareSampling() override { return true; }
     bool StartSampling(int) override { return true; }
     // Lets the derivatives of every active sensor run out; true.

@@ -10,7 +10,9 @@
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
+#include "Hardware/NorvaSensorProfiles.h"
 #include "HardwareInterfaces/ChannelEventArgs.h"
 #include "HardwareInterfaces/ErrorEventArgs.h"
 #include "HardwareInterfaces/InterfaceEventArgs.h"
@@ -34,18 +36,18 @@ constexpr int kDeftGateSlots = 5;
 
 bool IsMotionSensor(int id)
 {
-    return id == 1130 || id == 2048 || id == 21130 || id == 23012;
+    return NorvaSensorProfiles::Has(id, NorvaSensorProfiles::MotionDetector);
 }
 
 bool IsRotaryMotionSensor(int id)
 {
-    return id == 1131 || id == 2047 || id == 21131 || id == 23013;
+    return NorvaSensorProfiles::Has(id, NorvaSensorProfiles::RotaryMotion);
 }
 
 // Sensors behind a 1129 that decode the adapter's records themselves.
 bool ReadsAdapterRecords(int id)
 {
-    return id == 21130 || id == 21131 || id == 23012 || id == 23013;
+    return NorvaSensorProfiles::Has(id, NorvaSensorProfiles::ReadsAdapterRecords);
 }
 
 bool IsDigitalCounter(const Zuzer::ISensor* sensor)
@@ -76,9 +78,10 @@ void TrellisDigitalInterface::RegisterCreator(DatasheetManager* datasheets)
 
 int TrellisDigitalInterface::PortSize(int sensorId)
 {
-    if (sensorId == kDeftGate || sensorId == kDeftGate2055)
+    const std::uint32_t traits = NorvaSensorProfiles::TraitsOf(sensorId);
+    if (traits & NorvaSensorProfiles::PhotogateTimer)
         return 4;
-    if (sensorId == kTwoInputAdapter || sensorId == kMotionAdapter)
+    if (traits & NorvaSensorProfiles::TwoInputAdapter)
         return 2;
     return 0;
 }
@@ -316,7 +319,7 @@ bool TrellisDigitalInterface::ReadDeftGateCal(INorvaSensor* adapterSensor, doubl
     const Port* port = PortOf(adapterSensor);
     const int id = adapterSensor ? adapterSensor->GetSensorId() : 0;
     IDigitalAdapterHost* host = HostOf(adapterSensor);
-    if (!port || (id != kDeftGate && id != kDeftGate2055) || !host)
+    if (!port || !NorvaSensorProfiles::Has(id, NorvaSensorProfiles::PhotogateTimer) || !host)
         return false;
     QVector<double> values;
     if (!host->ReadSensorFactoryCalData(HostChannelOf(*port).position, 1, values) || values.isEmpty()) {
@@ -567,7 +570,7 @@ double TrellisDigitalInterface::ReadInstantValue(Zuzer::IMeasurement* measuremen
         return 0.0;
     const int sensorId = sensor->GetSensorId();
     // The motion sensor's echo needs a moment before the record holds it.
-    if (sensorId == 21130 || sensorId == 23012)
+    if (NorvaSensorProfiles::Has(sensorId, NorvaSensorProfiles::MotionDetector))
         QThread::msleep(20);
     if (!ProcessData(port->adapter, record, size, true))
         return 0.0;
@@ -578,9 +581,13 @@ double TrellisDigitalInterface::ReadInstantValue(Zuzer::IMeasurement* measuremen
 
 void TrellisDigitalInterface::AddEvent(const Port& port, int position, double time, int value, int edge)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    auto* events =
-        hardware ? dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()) : nullptr;
+    INorvaDigitalInterface* events = nullptr;
+    if (m_poll) {
+        events = m_poll->GetDigitalEvents();
+    } else if (NorvaHardware* hardware = NorvaHardware::Instance()) {
+        // A single read outside a poll.
+        events = dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface());
+    }
     if (!events)
         return;
     NorvaDigitalEvent event;
@@ -593,13 +600,23 @@ void TrellisDigitalInterface::AddEvent(const Port& port, int position, double ti
 
 void TrellisDigitalInterface::FlushCounter(const Port& port, ChannelRecord& record, int position)
 {
-    if (auto* sensor = dynamic_cast<NorvaSensor*>(GetChannel(port.firstChannel + position)->GetSensor())) {
+    if (NorvaSensor* sensor = GetChannel(port.firstChannel + position)->GetNorvaSensor()) {
         uchar sample[2];
         qToLittleEndian(quint16(record.sum & 0xFFFF), sample);
         sensor->ProcessSampleData(sample, 2, false);
     }
     record.sum = 0;
     record.records = 0;
+}
+
+bool TrellisDigitalInterface::ProcessAdapterData(INorvaSensor* adapterSensor, const uchar* bytes, int count,
+                                                 NorvaPollContext& poll)
+{
+    NorvaPollContext* outer = m_poll;
+    m_poll = &poll;
+    const bool processed = ProcessData(adapterSensor, bytes, count, false);
+    m_poll = outer;
+    return processed;
 }
 
 bool TrellisDigitalInterface::ProcessData(INorvaSensor* adapterSensor, const uchar* bytes, int count,
@@ -625,7 +642,7 @@ void TrellisDigitalInterface::DecodeTwoInput(Port& port, const uchar* bytes, int
         return;
     if (port.state == -1)
         port.state = bytes[4] & 0x03;
-    auto* first = dynamic_cast<NorvaSensor*>(GetChannel(port.firstChannel)->GetSensor());
+    NorvaSensor* first = GetChannel(port.firstChannel)->GetNorvaSensor();
     if (first && ReadsAdapterRecords(first->GetSensorId())) {
         // The sensor's own 4-byte records, in order, as one block.
         QByteArray own(records * 4, Qt::Uninitialized);
@@ -677,7 +694,9 @@ void TrellisDigitalInterface::DecodeDeftGate(Port& port, const uchar* bytes, int
             if (flags & 0x20) {
                 qDebug("Deft Gate hardware overflow error");
                 StopSampling();
-                if (NorvaHardware* hardware = NorvaHardware::Instance()) {
+                if (m_poll) {
+                    m_poll->ReportError(Zuzer::ZuzerError::DataOverflowError);
+                } else if (NorvaHardware* hardware = NorvaHardware::Instance()) {
                     Zuzer::ErrorEventArgs args(Zuzer::ZuzerError::DataOverflowError);
                     hardware->HardwareError.Raise(*hardware, args);
                 }

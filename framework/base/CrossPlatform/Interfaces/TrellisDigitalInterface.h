@@ -92,6 +92,10 @@ public:
     void SetChannelTimeOffset(const Zuzer::IInterfaceChannel* channel, double seconds) override;
     void ReannounceAdapterSensors(INorvaSensor* adapterSensor) override;
     void RebuildChannelMap() override {}
+    // ProcessData during a poll: the port's edges go to the poll's digital
+    // event interface and its faults into the poll's events.
+    bool ProcessAdapterData(INorvaSensor* adapterSensor, const uchar* bytes, int count,
+                            NorvaPollContext& poll) override;
 
     // Decodes count bytes of the adapter sensor's stream; false when the
     // sensor has no port or its port lies beyond the channels. Bytes past
@@ -140,4 +144,6 @@ private:
     void RemoveAllSensors();
 
     std::vector<Port> m_ports;
+    // The poll being decoded for, or null (a single read).
+    NorvaPollContext* m_poll = nullptr;
 };

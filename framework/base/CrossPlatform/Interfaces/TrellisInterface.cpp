@@ -2,13 +2,16 @@
 
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
+#include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaInterfaceFactory.h"
 #include "Hardware/NorvaMeasurement.h"
+#include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
+#include "Hardware/NorvaSensorProfiles.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Interfaces/RoamerLogReader.h"
@@ -265,7 +268,10 @@ double TrellisInterface::RoundSamplePeriod(const Zuzer::ISensor* sensor, double 
     }
     if (GetInterfaceType() == ZData::Pelica) {
         const double steps = std::floor(period * 20000.0 + 0.001) / 20000.0;
-        const double floor = sensor && sensor->GetSensorId() == 2001 ? 2e-5 : 5e-5;
+        const double floor =
+            sensor && NorvaSensorProfiles::Has(sensor->GetSensorId(), NorvaSensorProfiles::FastLoggerInput)
+                ? 2e-5
+                : 5e-5;
         return std::max(steps, floor);
     }
     return DevicePeriod(period);
@@ -316,6 +322,15 @@ bool TrellisInterface::PrepareSampling()
         }
         if (sensor->SupportsTrigger() && !ArmTrigger(i, sensor, period))
             return false;
+        // The gain chosen for each input goes to the sensor, and its voltage
+        // reads the raw measurement of that gain.
+        if (sensor->SupportsGain()) {
+            if (!SetSensorRange(sensor, sensor->GetGainIndex(), 0))
+                return false;
+            if (sensor->GetGainInputCount() > 1 && !SetSensorRange(sensor, sensor->GetSecondGainIndex(), 1))
+                return false;
+            sensor->UpdateVoltageRangeNames();
+        }
     }
     return true;
 }
@@ -440,37 +455,33 @@ bool TrellisInterface::StopSampling()
     return NorvaInterface::StopSampling();
 }
 
-void TrellisInterface::PollForData()
+void TrellisInterface::PollForData(NorvaPollContext& poll)
 {
     if (!m_driver || !m_runConfigured)
         return;
-    NorvaHardware* hardware = NorvaHardware::Instance();
+    const NorvaTriggerState* trigger = poll.GetTriggerState();
     for (int i = 0; i < GetChannelCount(); ++i) {
-        auto* sensor = dynamic_cast<NorvaSensor*>(GetChannel(i)->GetSensor());
+        NorvaSensor* sensor = GetChannel(i)->GetNorvaSensor();
         if (!sensor || !sensor->IsActive())
             continue;
         // While the device watches for its trigger the channel streams
         // status bytes.
-        bool watching = false;
-        if (hardware) {
-            const NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
-            const INorvaMeasurement* measurement = trigger.GetTriggerMeasurement();
-            watching = trigger.IsInhibited() && measurement && measurement->GetSensor() == sensor;
-        }
+        const INorvaMeasurement* triggerMeasurement = trigger ? trigger->GetTriggerMeasurement() : nullptr;
+        const bool watching =
+            trigger && trigger->IsInhibited() && triggerMeasurement && triggerMeasurement->GetSensor() == sensor;
         const int recordSize = watching ? 1 : sensor->GetRecordSize();
         if (recordSize <= 0)
             continue;
         int received = 0;
         if (!m_driver->ReadStream(i, m_streamBuffer.data(), kStreamBufferSize, recordSize, &received)) {
-            if (!m_errorRaised && hardware) {
+            if (!m_errorRaised) {
                 const int error = m_driver->GetStreamError();
                 const Zuzer::ZuzerError::Enum code = error == TrellisDriver::StreamHardwareOverflow ||
                                                              error == TrellisDriver::StreamFifoOverflow
                                                          ? Zuzer::ZuzerError::DataOverflowError
                                                          : Zuzer::ZuzerError::DataReadError;
                 m_errorRaised = true;
-                Zuzer::ErrorEventArgs args(code);
-                hardware->HardwareError.Raise(*hardware, args);
+                poll.ReportError(code);
             }
             continue;
         }
@@ -479,27 +490,25 @@ void TrellisInterface::PollForData()
         if (watching) {
             const auto fired = std::find_if(m_streamBuffer.begin(), m_streamBuffer.begin() + received,
                                             [](uchar status) { return status & 1; });
-            if (fired != m_streamBuffer.begin() + received && !ReadTriggerFrame(i, sensor))
+            if (fired != m_streamBuffer.begin() + received && !ReadTriggerFrame(i, sensor, poll))
                 return;
             continue;
         }
         if (sensor->IsDigitalAdapterSensor()) {
             // An adapter's records belong to the sensors on its inputs.
-            auto* adapter =
-                hardware ? dynamic_cast<TrellisDigitalInterface*>(hardware->GetDigitalAdapterInterface(false))
-                         : nullptr;
-            if (adapter)
-                adapter->ProcessData(sensor, m_streamBuffer.data(), received, false);
+            if (INorvaDigitalAdapter* adapter = poll.GetDigitalAdapter())
+                adapter->ProcessAdapterData(sensor, m_streamBuffer.data(), received, poll);
             continue;
         }
         sensor->ProcessSampleData(m_streamBuffer.data(), received, false);
     }
 }
 
-bool TrellisInterface::ReadTriggerFrame(int position, NorvaSensor* sensor)
+bool TrellisInterface::ReadTriggerFrame(int position, NorvaSensor* sensor, NorvaPollContext& poll)
 {
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
+    if (!poll.GetTriggerState())
+        return false;
+    NorvaTriggerState& trigger = *poll.GetTriggerState();
     trigger.SetFired(true);
     for (int j = 0; j < GetChannelCount(); ++j)
         m_driver->StopStreaming(j, 0);
@@ -532,8 +541,7 @@ bool TrellisInterface::ReadTriggerFrame(int position, NorvaSensor* sensor)
         return false;
     if (!m_driver->ReadSpiData(position, 0, 0, 0, m_frameBuffer.data(), int(bytes), &received))
         return false;
-    if (hardware)
-        hardware->SampleDataReceived.Raise(0);
+    poll.ReportSampleDataReceived();
     sensor->ProcessSampleData(m_frameBuffer.data(), std::min<qint64>(received, bytes), false);
     sensor->SetFrameComplete();
     return true;
@@ -566,8 +574,8 @@ int TrellisInterface::GetSensorHardwareState(const Zuzer::ISensor* sensor)
     const int position = own ? PositionOf(FindChannelEntry(own)) : -1;
     if (!m_driver || position < 0)
         return -1;
-    const int id = own->GetSensorId();
-    if (id == 1128) {
+    const std::uint32_t traits = NorvaSensorProfiles::TraitsOf(own->GetSensorId());
+    if (traits & NorvaSensorProfiles::StateFromSample) {
         uchar sample[7] = {};
         int received = 0;
         if (!m_driver->ReadChannelSample(position, sample, int(sizeof sample), &received) || received < 7)
@@ -582,7 +590,7 @@ int TrellisInterface::GetSensorHardwareState(const Zuzer::ISensor* sensor)
     if (!m_driver->ReadSpiData(position, kSpiSensorState, 0, 0, word, size, &received))
         return -1;
     const quint32 state = qFromLittleEndian<quint32>(word);
-    return id == 1129 ? int((state >> 4) & 3) : int(state);
+    return (traits & NorvaSensorProfiles::StateInHighBits) ? int((state >> 4) & 3) : int(state);
 }
 
 bool TrellisInterface::ReadSensorFactoryCalData(int position, int count, QVector<double>& values)
@@ -599,7 +607,7 @@ bool TrellisInterface::ReadSensorFactoryCalData(int position, int count, QVector
         return false;
     received = std::min(received, int(block.size()));
     const Zuzer::ISensor* sensor = channel->GetSensor();
-    if (sensor && (sensor->GetSensorId() == 266 || sensor->GetSensorId() == 2055)) {
+    if (sensor && NorvaSensorProfiles::Has(sensor->GetSensorId(), NorvaSensorProfiles::PhotogateTimer)) {
         // The photogate's gate spacing is one double.
         if (received < 8)
             return false;
@@ -687,7 +695,7 @@ bool TrellisInterface::SetSensorRange(NorvaSensor* sensor, int code, int input)
     // Request 0xC6 carries the command in the high byte of its value.
     if (sensor->CheckGroup6Channel())
         return m_driver->WriteSpiData(position, code, kSpiRange, 0, nullptr, 0);
-    if (sensor->GetSensorId() == 243)
+    if (NorvaSensorProfiles::Has(sensor->GetSensorId(), NorvaSensorProfiles::RangeByInput))
         return m_driver->WriteSpiData(position, input, code, kSpiRange, nullptr, 0);
     return true;
 }
@@ -794,7 +802,7 @@ public:
     }
     void OnSampleData(const uchar* bytes, qint64 length, double period) override
     {
-        if (!m_current || m_current->GetSensorId() == 1128 || m_current->GetSensorId() == 1129)
+        if (!m_current || NorvaSensorProfiles::Has(m_current->GetSensorId(), NorvaSensorProfiles::TwoInputAdapter))
             return;
         m_current->SetSamplePeriod(period);
         m_current->ProcessSampleData(bytes, length, false);

@@ -43,7 +43,7 @@ public:
     bool StopSampling() override;
     // Hands each active sensor the whole records its channel's FIFO holds; a
     // stream that ended is reported once per run.
-    void PollForData() override;
+    void PollForData(NorvaPollContext& poll) override;
     double RoundSamplePeriod(const Zuzer::ISensor* sensor, double period, bool burst) const override;
     // The last battery status read: the percent (-1 before any) and the two
     // flags of the status word.
@@ -127,7 +127,7 @@ private:
     bool ArmTrigger(int position, NorvaSensor* sensor, double period);
     // The trigger fired: reads the frame around it and hands it to the
     // sensor; false when a request failed.
-    bool ReadTriggerFrame(int position, NorvaSensor* sensor);
+    bool ReadTriggerFrame(int position, NorvaSensor* sensor, NorvaPollContext& poll);
 
     std::unique_ptr<TrellisDriver> m_driver;
     bool m_errorRaised = false;

@@ -908,11 +908,11 @@ bool TrellisDriver::ReadStreamRaw(void* buffer, int length, int* transferred)
     return m_usb && m_usb->BulkReadRequest(kStreamEndpoint, buffer, length, transferred);
 }
 
-void TrellisDriver::QueueMultichannelData(const uchar* bytes, int count)
+void TrellisDriver::QueueStreamBytes(const uchar* bytes, int count)
 {
     if (!bytes || count <= 0 || !m_streaming || m_streamError != StreamOk)
         return;
-    const int error = m_fifos.QueueMultichannelData(bytes, count);
+    const int error = m_fifos.QueueStreamBytes(bytes, count);
     if (error != StreamOk)
         EndStream(error);
 }
@@ -970,7 +970,5 @@ void TrellisDriver::PollStreamOnce()
         return;
     }
     received = std::max(0, std::min(received, kStreamReadSize));
-    const int error = m_fifos.QueueStreamBytes(m_streamBuffer.data(), received);
-    if (error != StreamOk)
-        EndStream(error);
+    QueueStreamBytes(m_streamBuffer.data(), received);
 }

@@ -239,8 +239,11 @@ public:
     bool IsStreaming() const { return m_streaming; }
     bool ResetStreamPipe();
     bool ReadStreamRaw(void* buffer, int length, int* transferred);
-    // Sorts framed stream bytes into the channel FIFOs.
-    void QueueMultichannelData(const uchar* bytes, int count);
+    // Sorts bytes read from the stream endpoint into the channel FIFOs
+    // (framed by channel when the device has more than one FIFO) and ends the
+    // stream on a fault; nothing while the stream is not running. The stream
+    // thread's own path (PollStreamOnce).
+    void QueueStreamBytes(const uchar* bytes, int count);
 
     // The stream thread's loop; it runs on the stream thread.
     void SampleThread();

@@ -3,7 +3,10 @@
 // from the device's echo times to position and velocity pairs.
 #include "SensorModelFixture.h"
 
+#include "Hardware/INorvaDigitalAdapter.h"
+#include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaPollContext.h"
 #include "Interfaces/TrellisDigitalInterface.h"
 #include "Interfaces/TrellisInterface.h"
 #include "Transports/TrellisDriver.h"
@@ -25,6 +28,18 @@ constexpr int kMotionSensor = EmulatedMotionCart::kMotionSensor;
 constexpr int kMotionAdapter = 1129;
 constexpr int kDynamoProduct = 5;
 constexpr int kDynamoType = 4;
+
+// One poll of the interface as the manager hands it over, with the manager's
+// trigger state, digital adapter and digital event interface; its events are
+// raised at once.
+void PollOnce(TrellisInterface& trellis)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware,
+                          dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
+                          dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
+    trellis.PollForData(poll);
+}
 
 struct PeriodCase
 {
@@ -76,7 +91,7 @@ protected:
         QElapsedTimer timer;
         timer.start();
         while (!done() && timer.elapsed() < 10000) {
-            trellis->PollForData();
+            PollOnce(*trellis);
             QThread::msleep(2);
         }
         return done();
@@ -156,7 +171,7 @@ TEST_F(TrellisTest, StreamThatEndsIsReportedOncePerRun)
     emulator.Unplug();
     ASSERT_TRUE(PollUntil([&] { return !errors.codes.empty(); }));
     for (int i = 0; i < 5; ++i)
-        trellis->PollForData();
+        PollOnce(*trellis);
     EXPECT_EQ(errors.codes.size(), 1u);
 }
 
@@ -179,7 +194,7 @@ TEST_F(TrellisTest, MotionSensorRoadGivesPositionsOfTheTrajectory)
     ASSERT_TRUE(PollUntil([&] { return position.times.size() >= 200; }))
         << position.times.size() << " pairs, " << emulator.GetStreamedByteCount() << " bytes streamed in "
         << emulator.GetStreamReadCount() << " reads, index " << sensor->GetSampleIndex();
-    trellis->PollForData();
+    PollOnce(*trellis);
     trellis->StopSampling();
 
     ASSERT_EQ(position.times.size(), 200u) << "no gaps and no duplicates";
@@ -238,7 +253,7 @@ TEST_F(TrellisTest, MotionSensorBehindTheAdapterGivesThePositionsOfTheTrajectory
     ASSERT_TRUE(trellis->StartSampling(INorvaInterface::kNoStartCode));
     ASSERT_TRUE(PollUntil([&] { return position.times.size() >= 200; }))
         << position.times.size() << " pairs, " << emulator.GetStreamedByteCount() << " bytes streamed";
-    trellis->PollForData();
+    PollOnce(*trellis);
     trellis->StopSampling();
 
     ASSERT_EQ(position.times.size(), 200u) << "no gaps and no duplicates";
@@ -505,6 +520,48 @@ protected:
     int frameLength = 0;
 };
 
+// A run's preparation sends the gain chosen for a gain-switching sensor as
+// its range (command 9), and nothing of the kind for a sensor without gains.
+class TrellisRangeTest : public SensorModelTest
+{
+protected:
+    // The range requests sent while a run is prepared with the sensor of the
+    // id on channel 0 at the gain index.
+    QVector<int> RangeRequestsFor(int sensorId, int gainIndex)
+    {
+        NorvaSensor::RegisterCreator(&datasheets);
+        TrellisEmulator emulator{4, 2};
+        EmulatedSensor plugged;
+        plugged.memory = EmulatedSensor::MakeMemory(sensorId, QByteArray("DS"));
+        emulator.AttachSensor(0, plugged);
+        TrellisInterface trellis(3, &datasheets);
+        EXPECT_TRUE(trellis.SetDriver(&emulator));
+        trellis.GetChannel(0)->SetManualChoice(true);
+        NorvaSensor* sensor = trellis.AddSensor({trellis.GetChannel(0)}, sensorId, false, false);
+        if (!sensor) {
+            ADD_FAILURE() << "no sensor " << sensorId;
+            return {};
+        }
+        sensor->InitSensorOptions();
+        sensor->SetGainIndex(gainIndex);
+        EXPECT_TRUE(trellis.PrepareSampling());
+        QVector<int> ranges;
+        for (const EmulatedRequest& request : emulator.GetRequests(0xC6)) {
+            if (!request.in && ((request.value >> 8) & 0xFF) == 9 && (request.index & 0xFF) == 0)
+                ranges.append(request.value & 0xFF);
+        }
+        trellis.SetDriver(nullptr);
+        return ranges;
+    }
+};
+
+TEST_F(TrellisRangeTest, PreparationSendsTheChosenGainOfAGroup6Sensor)
+{
+    EXPECT_EQ(RangeRequestsFor(5006, 2), QVector<int>{2});
+    EXPECT_EQ(RangeRequestsFor(5006, 0), QVector<int>{0});
+    EXPECT_TRUE(RangeRequestsFor(5005, 2).isEmpty()) << "a sensor without gains has no range";
+}
+
 TEST_F(TrellisTriggerFrameTest, FrameOfMoreThanTheStreamBufferIsReadWhole)
 {
     NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
@@ -527,7 +584,7 @@ TEST_F(TrellisTriggerFrameTest, FrameOfMoreThanTheStreamBufferIsReadWhole)
     QElapsedTimer timer;
     timer.start();
     while (!sensor->IsFrameComplete() && timer.elapsed() < 10000) {
-        trellis->PollForData();
+        PollOnce(*trellis);
         QThread::msleep(2);
     }
     ASSERT_TRUE(sensor->IsFrameComplete());
@@ -560,15 +617,15 @@ TEST_F(TrellisTest, RecordSplitAcrossPollsIsDecodedOnceWhole)
     };
     const QByteArray first = framed(QByteArray::fromHex("a00b0000"
                                                         "a10b"));
-    driver->QueueMultichannelData(reinterpret_cast<const uchar*>(first.constData()), first.size());
+    driver->QueueStreamBytes(reinterpret_cast<const uchar*>(first.constData()), first.size());
     const int start = sensor->GetSampleIndex();
-    trellis->PollForData();
+    PollOnce(*trellis);
     EXPECT_EQ(sensor->GetSampleIndex(), start + 1) << "the half record waits";
-    trellis->PollForData();
+    PollOnce(*trellis);
     EXPECT_EQ(sensor->GetSampleIndex(), start + 1);
     const QByteArray second = framed(QByteArray::fromHex("0000"));
-    driver->QueueMultichannelData(reinterpret_cast<const uchar*>(second.constData()), second.size());
-    trellis->PollForData();
+    driver->QueueStreamBytes(reinterpret_cast<const uchar*>(second.constData()), second.size());
+    PollOnce(*trellis);
     EXPECT_EQ(sensor->GetSampleIndex(), start + 2);
     trellis->StopSampling();
 }

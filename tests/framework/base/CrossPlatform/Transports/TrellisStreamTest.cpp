@@ -280,7 +280,7 @@ TEST(TrellisQueue, IgnoresBytesOnceTheStreamEnded)
 {
     TrellisDriver driver(false);
     driver.SetFifoCount(2);
-    driver.QueueMultichannelData(reinterpret_cast<const uchar*>("\xC3\x00\x01\x00Z"), 5);
+    driver.QueueStreamBytes(reinterpret_cast<const uchar*>("\xC3\x00\x01\x00Z"), 5);
     char buffer[4];
     int received = -1;
     EXPECT_FALSE(driver.ReadStream(0, buffer, 4, 1, &received));

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "HardwareInterfaces/ZuzerError.h"
+
+#include <functional>
+#include <vector>
+
+class INorvaDigitalAdapter;
+class INorvaDigitalInterface;
+class NorvaTriggerState;
+
+namespace Zuzer {
+class IDataStreamProvider;
+class IZuzer;
+} // namespace Zuzer
+
+// One poll of the interfaces, as the hardware manager hands it to each of
+// them: what the poll works with (the run's trigger state, the digital
+// adapter that takes the records of adapter sensors, the digital event
+// interface that takes their edges) and what it gives rise to. The data then
+// flows one way, from the device through the interface, the sensors and their
+// macros to the measurements, without a call back into the manager.
+//
+// The events of a poll (NewData of every measurement, the hardware errors the
+// interfaces meet, the arrival of a trigger frame) are held, in the order they
+// happened, while the manager holds its sampling lock, and raised by
+// RaiseHeld once the manager has released it: a handler may then take any
+// lock of its own, or the manager's, without a deadlock. A measurement finds
+// the poll of its thread through Current (it sits at the end of a long chain
+// that the poll does not pass through); outside a poll it raises at once.
+//
+// Threads: made, filled and raised on the thread that polls. Whatever a held
+// event refers to must live until RaiseHeld: the manager raises before it
+// polls, rescans or shuts down again, and those are the only places that
+// remove interfaces while a run samples.
+class NorvaPollContext
+{
+public:
+    // trigger: the run's trigger state (null: no trigger). manager: the
+    // events' sender (null: hardware errors and frame arrivals are dropped).
+    // adapter and events may be null (no digital adapter, no digital event
+    // interface).
+    NorvaPollContext(NorvaTriggerState* trigger, Zuzer::IZuzer* manager, INorvaDigitalAdapter* adapter,
+                     INorvaDigitalInterface* digitalEvents);
+    ~NorvaPollContext();
+    NorvaPollContext(const NorvaPollContext&) = delete;
+    NorvaPollContext& operator=(const NorvaPollContext&) = delete;
+
+    NorvaTriggerState* GetTriggerState() const { return m_trigger; }
+    INorvaDigitalAdapter* GetDigitalAdapter() const { return m_adapter; }
+    INorvaDigitalInterface* GetDigitalEvents() const { return m_digitalEvents; }
+
+    // The interface met a device fault: HardwareError with the code.
+    void ReportError(Zuzer::ZuzerError::Enum code);
+    // A trigger frame's samples arrived: SampleDataReceived.
+    void ReportSampleDataReceived();
+    // NewData of the stream with count (time, value) pairs: raised at once
+    // when no events are being held, else the pairs are copied and held.
+    void RaiseNewData(Zuzer::IDataStreamProvider& stream, const double* pairs, int count);
+    // Any other event of the poll, in order with the rest.
+    void Raise(std::function<void()> raise);
+
+    // The poll holding its events on this thread, or null.
+    static NorvaPollContext* Current();
+    // From here on this thread's events are held (until RaiseHeld), or
+    // raised at once again. A context held on a thread must end its holding
+    // there.
+    void BeginHolding();
+    void EndHolding();
+    bool IsHolding() const { return m_holding; }
+    // Stops holding and raises what was held, in order; a handler that polls
+    // again gets a poll of its own.
+    void RaiseHeld();
+    int GetHeldCount() const { return int(m_held.size()); }
+
+private:
+    struct Held
+    {
+        Zuzer::IDataStreamProvider* stream = nullptr;
+        size_t firstValue = 0;
+        int count = 0;
+        std::function<void()> other;
+    };
+
+    NorvaTriggerState* m_trigger;
+    Zuzer::IZuzer* m_manager;
+    INorvaDigitalAdapter* m_adapter;
+    INorvaDigitalInterface* m_digitalEvents;
+    bool m_holding = false;
+    NorvaPollContext* m_previous = nullptr;
+    std::vector<Held> m_held;
+    std::vector<double> m_values;
+};
