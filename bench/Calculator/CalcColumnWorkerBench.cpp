@@ -217,40 +217,6 @@ void BM_CalcColumnHypotThroughTheWorker(benchmark::State& state)
 }
 BENCHMARK(BM_CalcColumnHypotThroughTheWorker)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// sqrt(x^2+y^2) by the evaluator alone, into arrays of values.
-void BM_CalcHypotIntoArrays(benchmark::State& state)
-{
-    const int rows = int(state.range(0));
-    const Columns columns(rows);
-    ParsedColumn expression(kHypot);
-    FakeCalcRowSource source;
-    if (!expression.IsReady()) {
-        state.SkipWithError("the expression did not parse");
-        return;
-    }
-    source.AddColumn(nullptr, columns.first);
-    source.AddColumn(nullptr, columns.second);
-    constexpr int kPiece = ZCalculationThread::PieceRows;
-    std::vector<quint8> status(kPiece);
-    std::vector<double> y(kPiece), x(kPiece);
-    std::vector<uint32_t> yFlags(kPiece), xFlags(kPiece);
-    const CalcRowValues values{status.data(), y.data(), yFlags.data(), x.data(), xFlags.data()};
-    const QUuid run = QUuid::createUuid();
-    for (auto _ : state) {
-        for (int row = 0; row < rows; row += kPiece) {
-            const int count = std::min(kPiece, rows - row);
-            if (expression.EvaluateRowValues(run, row, count, &source, false, values) != count) {
-                state.SkipWithError("rows missing");
-                return;
-            }
-        }
-        benchmark::DoNotOptimize(y.data());
-    }
-    state.counters["rows/s"] =
-        benchmark::Counter(double(state.iterations()) * double(rows), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_CalcHypotIntoArrays)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-
 void BM_HandHypotFloor(benchmark::State& state)
 {
     const int rows = int(state.range(0));

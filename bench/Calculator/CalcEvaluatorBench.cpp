@@ -374,4 +374,30 @@ void BM_CalcPeriodOfAWave(benchmark::State& state)
 }
 BENCHMARK(BM_CalcPeriodOfAWave)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// sqrt(x^2+y^2) over the same arrays: squares multiply, the rest runs in the
+// block loops.
+void BM_CalcHypot(benchmark::State& state)
+{
+    const Columns columns(int(state.range(0)));
+    Calculation calculation("sqrt([Position 1 (m)]^2+[Position, Ch X2 (m)]^2)",
+                            {{"[Position 1]", &columns.position}, {"[Position, Ch X2]", &columns.target}});
+    if (!calculation.IsReady()) {
+        state.SkipWithError("the expression did not parse");
+        return;
+    }
+    const double a = columns.position.back();
+    const double b = columns.target.back();
+    const double expected = std::sqrt(a * a + b * b);
+    for (auto _ : state) {
+        const ZCalcEvalResult result = calculation.Column();
+        if (result.status != 0 || result.y.GetRawValue() != expected) {
+            state.SkipWithError("the value differs from the hand loop's");
+            break;
+        }
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CalcHypot)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
 } // namespace
