@@ -2,7 +2,7 @@
 // over 10^6 rows, all rows at once (into arrays of values, as a calculated
 // column keeps them, and into result records) and one row per call, beside a
 // hand-written loop computing the same score (the floor) and muParser's bulk
-// evaluation of the per-row part of the score (the running mean of the
+// evaluation on one thread of the per-row part of the score (the running mean of the
 // distance, which muParser has no function for, is computed beside it in the
 // timed loop). And rows per second of the period of a flat signal, whose
 // cycles never complete, at 10^3 to 10^5 rows.
@@ -13,19 +13,20 @@
 // bytes as the data store's own block reads (one copy of the stored records),
 // and none of the test double's per-value splitting. It takes the hint to
 // bring the next rows in ahead.
-#include "Calculator/CalcRowValues.h"
 #include "Calculator/ICalcRowSource.h"
 #include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcEvaluator.h"
 #include "Calculator/ZCalcExpression.h"
 #include "Calculator/ZCalcLocalization.h"
 #include "Calculator/ZCalcParser.h"
+#include "DataStore/Contracts/CalcRowValues.h"
 #include "fakes/FakeCalcNameScopes.h"
 #include "fakes/FakeCalcRowSource.h"
 
 #include <benchmark/benchmark.h>
 
 #include <muParser.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -312,6 +313,9 @@ void BM_MuParserBulkScoreReference(benchmark::State& state)
     const Columns columns(rows);
     std::vector<double> mean(std::size_t(rows), 0.0);
     std::vector<double> results(std::size_t(rows), 0.0);
+    // One thread: muParser's bulk loop runs on OpenMP threads, which the
+    // benchmark's timer of the main thread would not count.
+    omp_set_num_threads(1);
     mu::Parser parser;
     try {
         parser.DefineVar("m", mean.data());
@@ -369,5 +373,31 @@ void BM_CalcPeriodOfAWave(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * double(state.range(0)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CalcPeriodOfAWave)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// sqrt(x^2+y^2) over the same arrays: squares multiply, the rest runs in the
+// block loops.
+void BM_CalcHypot(benchmark::State& state)
+{
+    const Columns columns(int(state.range(0)));
+    Calculation calculation("sqrt([Position 1 (m)]^2+[Position, Ch X2 (m)]^2)",
+                            {{"[Position 1]", &columns.position}, {"[Position, Ch X2]", &columns.target}});
+    if (!calculation.IsReady()) {
+        state.SkipWithError("the expression did not parse");
+        return;
+    }
+    const double a = columns.position.back();
+    const double b = columns.target.back();
+    const double expected = std::sqrt(a * a + b * b);
+    for (auto _ : state) {
+        const ZCalcEvalResult result = calculation.Column();
+        if (result.status != 0 || result.y.GetRawValue() != expected) {
+            state.SkipWithError("the value differs from the hand loop's");
+            break;
+        }
+    }
+    state.counters["rows/s"] =
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CalcHypot)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -136,4 +136,24 @@ void BM_ParseSameXmlWithDomAlone(benchmark::State& state)
 }
 BENCHMARK(BM_ParseSameXmlWithDomAlone)->Unit(benchmark::kMillisecond);
 
+// A scope whose only expression sits at line N - 1: the lines before it are
+// padding that the load keeps as placeholders. The time should grow with N
+// no faster than linearly (per-line figure flat from 10^3 to 10^5).
+void BM_LoadOneFarLine(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    PersistenceWorld world;
+    const QByteArray text = "<CalculationManager><Container Scope=\"1\"><Expression Index=\"" +
+                            QByteArray::number(lines - 1) + "\"/></Container></CalculationManager>";
+    for (auto _ : state) {
+        QDomDocument document;
+        document.setContent(text);
+        world.manager->Load(document.documentElement());
+    }
+    if (world.manager->GetScopeSet()->GetContainer(1)->GetExpressionCount() != lines)
+        state.SkipWithError("the load lost lines");
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_LoadOneFarLine)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -4,10 +4,10 @@
 // with one block write; the time from the last queued row to the output's
 // calculation-pending flag going clear; and a burst of one-row appends,
 // which the queue merges into one job.
-#include "Calculator/CalcPoint.h"
 #include "Calculator/ICalcRowSource.h"
 #include "DataSources/ICalculationThreadOwner.h"
 #include "DataSources/ZCalculationThread.h"
+#include "DataStore/Contracts/CalcPoint.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZDataStorageFactory.h"

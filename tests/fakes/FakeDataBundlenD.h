@@ -5,7 +5,8 @@
 // row source's column i is that data set's values, and the row count is the
 // shortest input's. Records its set-up calls; a test raises its data-changed
 // event with DeliverRows, and ProcessRequest after RequestAllRows delivers
-// every row as appended.
+// every row as appended. The row source reads its data sets as a bundle does,
+// many rows through the block read.
 
 #include "Calculator/ICalcRowSource.h"
 #include "DataStore/Contracts/IDataBundlenD.h"
@@ -102,6 +103,30 @@ public:
         if (column < 0 || column >= m_inputs.size() || !m_inputs[column] || row < 0)
             return 5;
         return m_inputs[column]->GetDataAtIndex(uint32_t(row), value) == ZData::DataError(0) ? 0 : 5;
+    }
+    // Many rows of one input through the data set's block read, as a bundle
+    // reads them: no more rows than every input holds.
+    int GetValues(int column, int firstRow, int count, double* values, uint32_t* flags) const override
+    {
+        if (column < 0 || column >= m_inputs.size() || !m_inputs[column] || firstRow < 0 || count <= 0)
+            return 0;
+        count = std::min(count, std::max(0, GetRowCount() - firstRow));
+        constexpr int kPiece = 256;
+        ZDataValue piece[kPiece];
+        int done = 0;
+        while (done < count) {
+            uint32_t read = uint32_t(std::min(kPiece, count - done));
+            if (m_inputs[column]->ReadDataInto(uint32_t(firstRow + done), read, piece) !=
+                    ZData::DataError(0) ||
+                read == 0)
+                break;
+            for (uint32_t i = 0; i < read; ++i) {
+                values[done + int(i)] = piece[i].GetRawValue();
+                flags[done + int(i)] = piece[i].GetFlags();
+            }
+            done += int(read);
+        }
+        return done;
     }
     int GetRowCount() const override
     {

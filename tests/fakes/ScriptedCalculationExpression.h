@@ -7,8 +7,8 @@
 // Counts its row evaluations, which may run on a calculation thread; an
 // optional gate holds every evaluation until opened.
 
-#include "Calculator/CalcPoint.h"
 #include "Calculator/ICalcRowSource.h"
+#include "DataStore/Contracts/CalcPoint.h"
 #include "DataStore/Contracts/ICalcEvaluationJobs.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Values/ZDataValue.h"

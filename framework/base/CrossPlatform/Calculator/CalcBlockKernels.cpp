@@ -171,8 +171,12 @@ CALC_WIDE_LOOPS bool PlainOperator(qint32 type, const View& a, const View& b, co
             switch (type) {
             case Power:
             case SuperscriptPower:
-                Map2(a.values, a.value, b.values, b.value, out.values, count,
-                     [](double x, double y) { return std::pow(x, y); });
+                // A square over the rows multiplies in the loop itself.
+                if (b.values == nullptr && b.value == 2.0)
+                    Map1(a.values, a.value, out.values, count, [](double x) { return x * x; });
+                else
+                    Map2(a.values, a.value, b.values, b.value, out.values, count,
+                         [](double x, double y) { return CalcMathFunctions::Power(x, y); });
                 return true;
             case Greater:
                 Map2(a.values, a.value, b.values, b.value, out.values, count,

@@ -96,6 +96,24 @@ ZDataValue Unary(qint32 id, const ZDataValue& x, bool degrees)
     }
 }
 
+double Power(double x, double y)
+{
+    if (y == 2.0)
+        return x * x;
+    if (y == 3.0) {
+        // x * x * x rounds twice and misses the nearest double in about one
+        // case of four. The square's rounding error is exact by fma, and so
+        // is the product's: their sum corrects the last bit.
+        const double square = x * x;
+        const double squareError = std::fma(x, x, -square);
+        const double cube = square * x;
+        if (!std::isfinite(cube) || cube == 0.0)
+            return cube;
+        return cube + (std::fma(square, x, -cube) + squareError * x);
+    }
+    return std::pow(x, y);
+}
+
 ZDataValue Binary(qint32 id, const ZDataValue& a, const ZDataValue& b)
 {
     switch (id) {
@@ -129,7 +147,7 @@ ZDataValue Binary(qint32 id, const ZDataValue& a, const ZDataValue& b)
         return ZDataValue::NotEqualTo(a, b);
     case 10:
     case 19:
-        return ZDataValue(ZDataValue::CombinedAttributes(a, b), std::pow(x, y));
+        return ZDataValue(ZDataValue::CombinedAttributes(a, b), Power(x, y));
     case 29:
         return Truth(x != 0.0 && y != 0.0, a, b);
     case 30:

@@ -20,6 +20,10 @@ ZDataValue Unary(qint32 id, const ZDataValue& x, bool degrees);
 // Operators and functions of two arguments (ids 0-10, 19, 29-33, 54). Other
 // ids give an empty value.
 ZDataValue Binary(qint32 id, const ZDataValue& a, const ZDataValue& b);
+// x to the power y. Squares and cubes are multiplied out: a square is
+// x * x (the value pow gives), a cube the exactly rounded product (pow's
+// value, or a closer one where pow is off by its last bit).
+double Power(double x, double y);
 // random(): uniform in [0, 1).
 ZDataValue Random();
 // Whether the id is computed by Unary or Binary.

@@ -24,6 +24,7 @@ class ZCalcLocalization;
 namespace ZCalculationSupport {
 class ICalculationExpression;
 class ICalculationServices;
+class IUserCurveFitExpression;
 } // namespace ZCalculationSupport
 
 namespace ZCalcParserLib {
@@ -33,6 +34,7 @@ class ICalculationParser;
 class ICalculationParserConfiguration;
 class ICalculationScopeContainer;
 class ICalculationTransactionInfo;
+class IUserCurveFitExpressionAccess;
 
 class ICalculationManager : public ISavable
 {
@@ -75,6 +77,10 @@ public:
     virtual ZCalculationSupport::ICalculationServices* GetCalculationServices() = 0;
     virtual ICalculationExpressionAccess*
     GetExpressionAccess(ZCalculationSupport::ICalculationExpression* expression) = 0;
+    // The editing side of a user curve-fit formula the manager made; null for
+    // anything else.
+    virtual IUserCurveFitExpressionAccess*
+    GetUserCurveFitExpressionAccess(ZCalculationSupport::IUserCurveFitExpression* expression) = 0;
     virtual void RaiseExpressionRestored(ICalculationExpressionAccess* expression, int value) = 0;
 
     ZEvent<ICalculationManager&, ZExpressionRestoredEventArgs&> ExpressionRestored;

@@ -2,12 +2,13 @@
 
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcNodeWalks.h"
-#include "Calculator/CalcPoint.h"
 #include "Calculator/CalcSourceLinks.h"
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ICalcRowSource.h"
 #include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcEvaluator.h"
+#include "DataStore/Contracts/CalcPoint.h"
+#include "DataStore/Contracts/CalcRowValues.h"
 #include "DataStore/Contracts/ICalcEvaluationJobs.h"
 #include "DataStore/Contracts/IDataSource.h"
 
@@ -73,6 +74,31 @@ int ZCalcBaseExpression::EvaluateRows(const QUuid& run, int firstRow, int count,
     }
     if (done == wanted && wanted < count) {
         codes[done] = CalcEvalStatus::RowOutOfRange;
+        return done + 1;
+    }
+    return done;
+}
+
+int ZCalcBaseExpression::EvaluateRowValues(const QUuid& run, int firstRow, int count,
+                                           const ICalcRowSource* rows, bool useRowNumber,
+                                           const CalcRowValues& values)
+{
+    if (count <= 0)
+        return 0;
+    if (!m_evaluator) {
+        values.status[0] = quint8(CalcEvalStatus::NoEvaluator);
+        return 1;
+    }
+    const int available = rows == nullptr || firstRow < 0 ? 0 : std::max(0, rows->GetRowCount() - firstRow);
+    const int wanted = std::min(count, available);
+    const int done = wanted == 0 ? 0
+                                 : m_evaluator->EvaluateRows(m_root, run, firstRow, wanted,
+                                                             useRowNumber ? -1 : m_independentColumn,
+                                                             &m_bindings, rows, values);
+    if (done == wanted && wanted < count) {
+        values.status[done] = quint8(CalcEvalStatus::RowOutOfRange);
+        values.y[done] = 0.0;
+        values.yFlags[done] = ZDataValue::Real;
         return done + 1;
     }
     return done;

@@ -24,6 +24,7 @@
 struct CalcFitParameters;
 struct CalcNode;
 struct CalcPoint;
+struct CalcRowValues;
 class ICalcEvaluationJobs;
 class ICalcNameScopes;
 class ICalcRowSource;
@@ -57,6 +58,10 @@ public:
     // 4). The number of codes written. Calculation thread.
     virtual int EvaluateRows(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows,
                              bool useRowNumber, int* codes, CalcPoint* points);
+    // The same rows into arrays of values (ICalculationExpression::
+    // EvaluateRowValues), straight from the evaluator. Calculation thread.
+    virtual int EvaluateRowValues(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows,
+                                  bool useRowNumber, const CalcRowValues& values);
     // At an independent value with the parameters of a curve fit: 3 without
     // evaluator; on 0 the result (NaN for an imaginary value).
     virtual int EvaluateWith(const ZDataValue& value, const CalcFitParameters& parameters,

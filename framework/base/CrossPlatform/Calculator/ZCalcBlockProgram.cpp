@@ -1,6 +1,7 @@
 #include "Calculator/ZCalcBlockProgram.h"
 
 #include "Calculator/CalcBlockKernels.h"
+#include "Calculator/CalcBlockNodes.h"
 #include "Calculator/CalcMathFunctions.h"
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcNodeOperations.h"
@@ -27,139 +28,7 @@ using CalcNodeOperations::kKeptFlags;
 
 using CalcBlockKernels::kMissing;
 constexpr uint32_t kReal = ZDataValue::Real;
-
-// The children of one node (three at most).
-struct ChildList
-{
-    CalcNode* node[3] = {nullptr, nullptr, nullptr};
-    int count = 0;
-    void Add(CalcNode* child) { node[count++] = child; }
-};
-
-bool IsBinaryOperator(qint32 type)
-{
-    return (type >= Add && type <= ImplicitMultiply) || (type >= Power && type <= LessEqual);
-}
-
-bool IsBranch(qint32 type)
-{
-    return type == BranchIfThen || type == BranchIfThenElse;
-}
-
-quint64 Bits(double value)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
-quint64 SlotBits(const CalcNodeSlot& slot)
-{
-    quint64 bits = 0;
-    std::memcpy(&bits, &slot, std::min(sizeof(bits), sizeof(slot)));
-    return bits;
-}
-
-// The children an evaluation of the node evaluates, in order (null for an
-// argument position left empty); false when the node cannot be computed over
-// blocks: it ends or changes the evaluation of its row, or is malformed.
-bool ChildrenOf(CalcNode* node, ChildList& children)
-{
-    children = ChildList();
-    if (node->valueState == CalcValueState::Constant)
-        return true;
-    const qint32 type = node->type;
-    if (IsBinaryOperator(type)) {
-        if (node->left.node == nullptr || node->right.node == nullptr)
-            return false;
-        children.Add(node->left.node);
-        children.Add(node->right.node);
-        return true;
-    }
-    switch (type) {
-    case Number:
-    case DegreesNumber:
-    case Infinity:
-    case Reference:
-    case FunctionDefinition:
-    case EmptyParameter:
-        return true;
-    case AbsoluteValue:
-    case UnaryPlus:
-    case UnaryMinus:
-    case Parentheses:
-        if (node->left.node == nullptr)
-            return false;
-        children.Add(node->left.node);
-        return true;
-    case BuiltinCall: {
-        const qint32 id = node->left.symbol ? node->left.symbol->functionId : -1;
-        if (ZCalcFunctionTable::IsTransform(id) || id == 53)
-            return false;
-        CalcNode* arguments = node->right.node;
-        if (CalcMathFunctions::IsBinary(id)) {
-            const bool list = arguments && arguments->type == ArgumentList;
-            children.Add(list ? arguments->left.node : arguments);
-            children.Add(list ? arguments->right.node : nullptr);
-        } else if (CalcMathFunctions::IsUnary(id) || id == 62) {
-            children.Add(arguments);
-        }
-        return true;
-    }
-    case Transform: {
-        const ZCalcTransformCall* record = node->left.transform;
-        if (record == nullptr || record->GetTransform() == nullptr || record->NeedsEvaluator() ||
-            record->GetDataArgument() == nullptr)
-            return false;
-        children.Add(record->GetDataArgument());
-        if (record->GetSecondArgument())
-            children.Add(record->GetSecondArgument());
-        return true;
-    }
-    case ArgumentList:
-    case Sequence:
-    case ModelRange:
-    case ValueRange:
-        children.Add(node->left.node);
-        children.Add(node->right.node);
-        return true;
-    case BranchIfThen:
-        if (node->left.node == nullptr || node->right.node == nullptr)
-            return false;
-        children.Add(node->left.node);
-        children.Add(node->right.node);
-        return true;
-    case BranchIfThenElse: {
-        const CalcNode* branches = node->right.node;
-        if (branches == nullptr || branches->type != BranchThenElse)
-            return true; // real 0, nothing evaluated
-        if (node->left.node == nullptr || branches->left.node == nullptr || branches->right.node == nullptr)
-            return false;
-        children.Add(node->left.node);
-        children.Add(branches->left.node);
-        children.Add(branches->right.node);
-        return true;
-    }
-    case Assignment:
-        // Only at the root (Analyze): the symbol it assigns is written after
-        // each block.
-        if (node->right.node == nullptr)
-            return false;
-        children.Add(node->right.node);
-        return true;
-    default:
-        // User function calls change symbols while a row is evaluated; other
-        // kinds are not evaluated at all.
-        return false;
-    }
-}
-
-// The constant an empty argument position stands for: an empty value for a
-// function's argument, real 0 in a list.
-ZDataValue EmptyPosition(const CalcNode* parent)
-{
-    return parent->type == BuiltinCall ? ZDataValue() : ZDataValue(0.0);
-}
+constexpr qint32 kRandomId = CalcBlockNodes::kRandomId;
 
 } // namespace
 
@@ -171,51 +40,27 @@ struct ZCalcBlockProgram::Register
 
 ZCalcBlockProgram::~ZCalcBlockProgram() = default;
 
-namespace {
-
-// Whether the children an evaluation goes on to are read through something
-// other than the node's own kind, state and slots (an argument list, the pair
-// of an if's sides, a call record). A stored constant has none.
-bool HasIndirectChildren(const CalcNode* node)
-{
-    return node->valueState != CalcValueState::Constant &&
-           (node->type == BuiltinCall || node->type == Transform || node->type == BranchIfThenElse);
-}
-
-// What a node's symbol or call record stands for: the symbol's kind and
-// function, the record's transform.
-quint64 MeaningOf(const CalcNode* node)
-{
-    if ((node->type == Reference || node->type == BuiltinCall) && node->left.symbol)
-        return quint64(quint32(node->left.symbol->kind)) << 32 | quint32(node->left.symbol->functionId);
-    if (node->type == Transform && node->left.transform)
-        return quint64(quintptr(node->left.transform->GetTransform()));
-    return 0;
-}
-
-} // namespace
-
 ZCalcBlockProgram::NodeRecord ZCalcBlockProgram::RecordOf(const CalcNode* node)
 {
     NodeRecord record{node,
                       node->type,
                       node->valueState,
-                      Bits(node->storedValue),
-                      SlotBits(node->left),
-                      SlotBits(node->right),
-                      MeaningOf(node),
+                      CalcBlockNodes::Bits(node->storedValue),
+                      CalcBlockNodes::SlotBits(node->left),
+                      CalcBlockNodes::SlotBits(node->right),
+                      CalcBlockNodes::MeaningOf(node),
                       {nullptr, nullptr, nullptr},
                       0,
                       false,
                       false};
     // The children the walk goes on to, as read through argument lists,
     // branch pairs and call records.
-    ChildList children;
-    record.compiles = ChildrenOf(const_cast<CalcNode*>(node), children);
+    CalcBlockNodes::ChildList children;
+    record.compiles = CalcBlockNodes::ChildrenOf(const_cast<CalcNode*>(node), children);
     for (int i = 0; i < children.count; ++i)
         record.children[i] = children.node[i];
     record.childCount = children.count;
-    record.indirect = HasIndirectChildren(node);
+    record.indirect = CalcBlockNodes::HasIndirectChildren(node);
     return record;
 }
 
@@ -224,8 +69,10 @@ bool ZCalcBlockProgram::IsAsRecorded(const NodeRecord& record)
     // Field by field from the node, without a record of it in between.
     const CalcNode* node = record.node;
     if (node->type != record.type || node->valueState != record.valueState ||
-        Bits(node->storedValue) != record.stored || SlotBits(node->left) != record.left ||
-        SlotBits(node->right) != record.right || MeaningOf(node) != record.meaning)
+        CalcBlockNodes::Bits(node->storedValue) != record.stored ||
+        CalcBlockNodes::SlotBits(node->left) != record.left ||
+        CalcBlockNodes::SlotBits(node->right) != record.right ||
+        CalcBlockNodes::MeaningOf(node) != record.meaning)
         return false;
     // Other nodes' children are their slots, compared above.
     if (!record.indirect)
@@ -240,8 +87,8 @@ bool ZCalcBlockProgram::IsAsRecorded(const NodeRecord& record)
         return (list ? arguments->left.node : arguments) == record.children[0] &&
                (list ? arguments->right.node : nullptr) == record.children[1];
     }
-    ChildList children;
-    if (ChildrenOf(const_cast<CalcNode*>(node), children) != record.compiles ||
+    CalcBlockNodes::ChildList children;
+    if (CalcBlockNodes::ChildrenOf(const_cast<CalcNode*>(node), children) != record.compiles ||
         children.count != record.childCount)
         return false;
     for (int i = 0; i < children.count; ++i) {
@@ -257,13 +104,13 @@ void ZCalcBlockProgram::Walk(CalcNode* root, std::vector<CalcNode*>& pending, Vi
     pending.clear();
     if (root)
         pending.push_back(root);
-    ChildList children;
+    CalcBlockNodes::ChildList children;
     while (!pending.empty()) {
         CalcNode* node = pending.back();
         pending.pop_back();
         if (!visit(node))
             return;
-        ChildrenOf(node, children);
+        CalcBlockNodes::ChildrenOf(node, children);
         for (int i = children.count - 1; i >= 0; --i) {
             if (children.node[i])
                 pending.push_back(children.node[i]);
@@ -283,19 +130,19 @@ std::unique_ptr<ZCalcBlockProgram> ZCalcBlockProgram::Analyze(CalcNode* root, bo
     struct Frame
     {
         CalcNode* node;
-        ChildList children;
+        CalcBlockNodes::ChildList children;
         int next;
     };
     std::vector<Frame> frames;
     const CalcSymbol* assigned = root->type == Assignment ? root->left.symbol : nullptr;
     const auto enter = [&frames, root, assigned](CalcNode* node) {
-        Frame frame{node, ChildList(), 0};
+        Frame frame{node, CalcBlockNodes::ChildList(), 0};
         // An assignment below the root, or a tree reading what its root
         // assigns, would see the symbol change within a block.
         if ((node->type == Assignment && node != root) ||
             (assigned && node->type == Reference && node->left.symbol == assigned))
             return false;
-        if (!ChildrenOf(node, frame.children))
+        if (!CalcBlockNodes::ChildrenOf(node, frame.children))
             return false;
         frames.push_back(frame);
         return true;
@@ -325,6 +172,8 @@ std::unique_ptr<ZCalcBlockProgram> ZCalcBlockProgram::Analyze(CalcNode* root, bo
                 info.shape = Shape::Symbol;
             else
                 info.shape = node->valueState == CalcValueState::Bound ? Shape::Rows : Shape::Constant;
+        } else if (node->type == BuiltinCall && symbol && symbol->functionId == kRandomId) {
+            info.shape = Shape::Rows;
         } else if (node->type == Transform) {
             info.shape = Shape::Rows;
             info.transforms = true;
@@ -339,7 +188,7 @@ std::unique_ptr<ZCalcBlockProgram> ZCalcBlockProgram::Analyze(CalcNode* root, bo
                     info.shape = Shape::Rows;
                 info.transforms = info.transforms || below.transforms;
                 // A column function must see every row: none inside a branch.
-                if (i > 0 && IsBranch(node->type) && below.transforms)
+                if (i > 0 && CalcBlockNodes::IsBranch(node->type) && below.transforms)
                     return nullptr;
             }
         }
@@ -390,7 +239,7 @@ ZCalcBlockProgram::Operand ZCalcBlockProgram::ConstantOperand(ZCalcEvaluator& ev
     if (path.empty()) {
         // Evaluated as the first row would evaluate it, storing what it stores.
         ZCalcEvalContext context;
-        value = evaluator.EvaluateNode(node, context);
+        value = evaluator.EvaluateCalcNode(node, context);
     } else {
         value = evaluator.PeekNode(node);
         m_pending.push_back({node, path, false});
@@ -445,8 +294,9 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
         const Operand& a = instruction.a;
         const Operand& b = instruction.b;
         const Operand& c = instruction.c;
-        return Key(int(instruction.op), instruction.code, instruction.flag, a.reg, a.symbol, Bits(a.value),
-                   a.flags, b.reg, b.symbol, Bits(b.value), b.flags, c.reg, c.symbol, Bits(c.value), c.flags);
+        return Key(int(instruction.op), instruction.code, instruction.flag, a.reg, a.symbol,
+                   CalcBlockNodes::Bits(a.value), a.flags, b.reg, b.symbol, CalcBlockNodes::Bits(b.value),
+                   b.flags, c.reg, c.symbol, CalcBlockNodes::Bits(c.value), c.flags);
     };
     const auto emitShared = [&](const Instruction& instruction) {
         const Key key = keyOf(instruction);
@@ -461,7 +311,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
     struct Frame
     {
         CalcNode* node;
-        ChildList children;
+        CalcBlockNodes::ChildList children;
         int next;
         std::size_t operands;
         int branch;
@@ -473,7 +323,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
     // A child's value: a constant, a variable, a column read, or a frame.
     const auto push = [&](CalcNode* parent, CalcNode* node) {
         if (node == nullptr) {
-            const ZDataValue value = EmptyPosition(parent);
+            const ZDataValue value = CalcBlockNodes::EmptyPosition(parent);
             Operand operand;
             operand.value = value.GetRawValue();
             operand.flags = value.GetFlags();
@@ -504,9 +354,9 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
             operands.push_back(operand);
             return;
         }
-        Frame frame{node, ChildList(), 0, operands.size(), -1};
-        ChildrenOf(node, frame.children);
-        if (IsBranch(node->type))
+        Frame frame{node, CalcBlockNodes::ChildList(), 0, operands.size(), -1};
+        CalcBlockNodes::ChildrenOf(node, frame.children);
+        if (CalcBlockNodes::IsBranch(node->type))
             frame.branch = m_branches++;
         frames.push_back(frame);
     };
@@ -544,7 +394,7 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
         Operand result;
         Instruction instruction;
         instruction.code = type;
-        if (IsBinaryOperator(type)) {
+        if (CalcBlockNodes::IsBinaryOperator(type)) {
             instruction.op = Op::Operator;
             instruction.a = operand(0);
             instruction.b = operand(1);
@@ -558,6 +408,11 @@ bool ZCalcBlockProgram::Build(ZCalcEvaluator& evaluator)
             instruction.op = Op::Prefix;
             instruction.a = operand(0);
             result = emitShared(instruction);
+        } else if (type == BuiltinCall && node->left.symbol->functionId == kRandomId) {
+            // Never shared: each call draws values of its own.
+            instruction.op = Op::Random;
+            instruction.code = kRandomId;
+            result = Emit(instruction);
         } else if (type == BuiltinCall) {
             const qint32 id = node->left.symbol->functionId;
             instruction.code = id;
@@ -997,6 +852,13 @@ void ZCalcBlockProgram::Compute(const Instruction& instruction, int count)
     case Op::Pair:
         plain = CalcBlockKernels::Pair(a, b, output, count);
         break;
+    case Op::Random:
+        for (int i = 0; i < count; ++i) {
+            out.value[i] = CalcMathFunctions::Random().GetRawValue();
+            out.flags[i] = ZDataValue::Real;
+        }
+        plain = true;
+        break;
     case Op::Select:
         plain = CalcBlockKernels::Select(instruction.code == BranchIfThenElse, a, b, ViewOf(instruction.c),
                                          m_taken.data() + std::size_t(instruction.branch) * kBlockRows,
@@ -1020,7 +882,7 @@ void ZCalcBlockProgram::StoreTakenConstants(ZCalcEvaluator& evaluator, int count
                     reached && m_taken[std::size_t(step.first) * kBlockRows + std::size_t(i)] == step.second;
             if (reached) {
                 ZCalcEvalContext context;
-                evaluator.EvaluateNode(pending.node, context);
+                evaluator.EvaluateCalcNode(pending.node, context);
                 pending.stored = true;
                 m_hasStored = true;
             }
@@ -1085,6 +947,7 @@ int ZCalcBlockProgram::Execute(const QUuid& run, int firstRow, int count, const 
         case Op::CallTwo:
         case Op::Pair:
         case Op::Select:
+        case Op::Random:
             Compute(instruction, rows);
             break;
         case Op::Transform: {

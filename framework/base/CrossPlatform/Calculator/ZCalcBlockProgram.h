@@ -11,10 +11,19 @@
 // state from block to block; the independent value x is carried through the
 // block in instruction order, as a walk over one row carries it.
 //
-// Only trees whose rows cannot end the evaluation compile: no user function
-// calls, assignments but at the root, random values, smoothing, column
-// functions without their transform, or column functions inside a branch of
-// an if. Subtrees that
+// Only trees whose rows cannot end the evaluation compile. These node kinds
+// send the whole tree back to the evaluator's walk over one row at a time:
+//   - user function calls (they change their parameters' symbols per row),
+//   - assignments anywhere but at the root, and a tree reading the symbol
+//     its root assigns (the symbol would change within a block),
+//   - smoothing (its transform evaluates its argument through the walk),
+//   - column functions whose transform needs the evaluator, or without a
+//     transform or data argument,
+//   - column functions inside a branch of an if (they must see every row),
+//   - nodes with a missing operand (a malformed tree),
+//   - trees needing more than kRegisterLimit arrays at once.
+// random() compiles to its own instruction, never shared between calls, that
+// draws a value per row. Subtrees that
 // read no row are computed once when the program is built, storing their
 // values in the tree as the first row's walk would; those inside a branch are
 // stored after the first block in which that branch is taken.
@@ -23,9 +32,9 @@
 // tree still is the one compiled. Used by one thread at a time; no locks.
 
 #include "Calculator/CalcBlockKernels.h"
-#include "Calculator/CalcRowValues.h"
 #include "Calculator/ZCalcEvalResult.h"
 #include "DataStore/Contracts/CalcBinding.h"
+#include "DataStore/Contracts/CalcRowValues.h"
 
 #include <QUuid>
 #include <cstdint>
@@ -118,7 +127,8 @@ private:
         CallTwo,
         Pair,
         Select,
-        Transform
+        Transform,
+        Random
     };
     // An input of an instruction: a value computed per row (its instruction,
     // later its array), or one value for the whole block (a constant, or a

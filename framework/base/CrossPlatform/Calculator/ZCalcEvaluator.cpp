@@ -4,13 +4,13 @@
 #include "Calculator/CalcMathFunctions.h"
 #include "Calculator/CalcNode.h"
 #include "Calculator/CalcNodeOperations.h"
-#include "Calculator/CalcRowValues.h"
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ICalcNameScopes.h"
 #include "Calculator/ICalcRowSource.h"
 #include "Calculator/ZCalcBlockProgram.h"
 #include "Calculator/ZCalcFunctionTable.h"
 #include "Calculator/ZCalcTransformCall.h"
+#include "DataStore/Contracts/CalcRowValues.h"
 #include "DataStore/Values/ZUnitConversion.h"
 
 #include <QDebug>
@@ -228,12 +228,12 @@ ZDataValue ZCalcEvaluator::PeekNode(CalcNode* node)
     ZCalcEvalContext context;
     const bool store = m_storeConstants;
     m_storeConstants = false;
-    const ZDataValue value = EvaluateNode(node, context);
+    const ZDataValue value = EvaluateCalcNode(node, context);
     m_storeConstants = store;
     return value;
 }
 
-ZDataValue ZCalcEvaluator::EvaluateNode(CalcNode* node, ZCalcEvalContext& context)
+ZDataValue ZCalcEvaluator::EvaluateCalcNode(CalcNode* node, ZCalcEvalContext& context)
 {
     const Slot slot = Run(node, context);
     if (IsMissing(slot) && context.status == CalcEvalStatus::Point)

@@ -87,7 +87,7 @@ public:
     // A node in the caller's context (the smoothing transform evaluates its
     // argument at other rows); a node without value sets the context's status
     // to 1 when it was 0.
-    ZDataValue EvaluateNode(CalcNode* node, ZCalcEvalContext& context);
+    ZDataValue EvaluateCalcNode(CalcNode* node, ZCalcEvalContext& context);
 
     // Forgets the constant values stored in the tree.
     static void ClearNodeValues(CalcNode* root);

@@ -120,6 +120,11 @@ public:
     {
         return ZCalcBaseExpression::EvaluateRows(run, firstRow, count, rows, useRowNumber, codes, points);
     }
+    int EvaluateRowValues(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows,
+                          bool useRowNumber, const CalcRowValues& values) override
+    {
+        return ZCalcBaseExpression::EvaluateRowValues(run, firstRow, count, rows, useRowNumber, values);
+    }
     void AddEvaluationJobs(ICalcEvaluationJobs* jobs) override
     {
         ZCalcBaseExpression::AddEvaluationJobs(jobs);

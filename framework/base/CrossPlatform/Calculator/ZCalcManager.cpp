@@ -11,6 +11,7 @@
 #include "Calculator/ZCalcScopedExpression.h"
 #include "Calculator/ZCalcTextWriter.h"
 #include "Calculator/ZCalcTransactionInfo.h"
+#include "Calculator/ZUserCurveFitExpression.h"
 #include "DataStore/Contracts/ICommonCalculationSource.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -49,6 +50,8 @@ ZCalcManager::~ZCalcManager()
         if (repository->GetCalculationServices() == this)
             repository->SetCalculationServices(nullptr);
     }
+    // The formulas go before the parser they were parsed with.
+    m_curveFits.clear();
     Teardown(true);
     if (ZCalcScopedExpression::GetFormatter() == m_textWriter.get())
         ZCalcScopedExpression::SetFormatter(nullptr);
@@ -58,8 +61,37 @@ ZCalcManager::~ZCalcManager()
 
 void ZCalcManager::Reset()
 {
+    for (const auto& formula : m_curveFits)
+        formula->ReleaseParser();
     Teardown(true);
     Rebuild();
+    if (m_parser) {
+        for (const auto& formula : m_curveFits)
+            formula->SetParser(*m_parser);
+    }
+}
+
+ZCalculationSupport::IUserCurveFitExpression* ZCalcManager::CreateUserCurveFitExpression()
+{
+    if (!m_parser)
+        return nullptr;
+    m_curveFits.push_back(std::make_unique<ZUserCurveFitExpression>(*m_parser));
+    return m_curveFits.back().get();
+}
+
+void ZCalcManager::DeleteUserCurveFitExpression(ZCalculationSupport::IUserCurveFitExpression* expression)
+{
+    const auto found =
+        std::find_if(m_curveFits.begin(), m_curveFits.end(),
+                     [expression](const auto& formula) { return formula.get() == expression; });
+    if (expression != nullptr && found != m_curveFits.end())
+        m_curveFits.erase(found);
+}
+
+ZCalcParserLib::IUserCurveFitExpressionAccess*
+ZCalcManager::GetUserCurveFitExpressionAccess(ZCalculationSupport::IUserCurveFitExpression* expression)
+{
+    return dynamic_cast<ZUserCurveFitExpression*>(expression);
 }
 
 void ZCalcManager::Teardown(bool releaseSymbols)

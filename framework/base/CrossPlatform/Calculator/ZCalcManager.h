@@ -13,6 +13,7 @@
 #include "Calculator/ICalculationManager.h"
 #include "Calculator/ZCalcLocalization.h"
 #include "DataStore/Contracts/ICalculationServices.h"
+#include "DataStore/Contracts/IUserCurveFitExpressionService.h"
 
 #include <QMap>
 #include <memory>
@@ -23,9 +24,11 @@ class ZCalcScopeContainer;
 class ZCalcScopeSet;
 
 class ZCalcTextWriter;
+class ZUserCurveFitExpression;
 
 class ZCalcManager : public ZCalcParserLib::ICalculationManager,
-                     public ZCalculationSupport::ICalculationServices
+                     public ZCalculationSupport::ICalculationServices,
+                     public ZCalculationSupport::IUserCurveFitExpressionService
 {
 public:
     ZCalcManager();
@@ -70,6 +73,22 @@ public:
     void RaiseExpressionRestored(ZCalcParserLib::ICalculationExpressionAccess* expression,
                                  int value) override;
 
+    ZCalcParserLib::IUserCurveFitExpressionAccess*
+    GetUserCurveFitExpressionAccess(ZCalculationSupport::IUserCurveFitExpression* expression) override;
+
+    // ICalculationServices
+    ZCalculationSupport::IUserCurveFitExpressionService* GetUserCurveFitExpressionService() override
+    {
+        return this;
+    }
+    // IUserCurveFitExpressionService: the formulas live until deleted here or
+    // until the manager goes; a reset keeps them, parsed again by the new
+    // parser, so that the curve fits holding them keep working. Null while
+    // there is no parser.
+    ZCalculationSupport::IUserCurveFitExpression* CreateUserCurveFitExpression() override;
+    void DeleteUserCurveFitExpression(ZCalculationSupport::IUserCurveFitExpression* expression) override;
+    int GetUserCurveFitExpressionCount() const { return int(m_curveFits.size()); }
+
     // ICalculationServices: the extensions answer, in registration order.
     bool DescribeSource(const QUuid& source, int32_t& type, int32_t& dataSetCount,
                         bool& tracksRuns) const override;
@@ -97,4 +116,6 @@ private:
     bool m_localisedTokensInstalled = false;
     std::vector<ICalculationExtension*> m_extensions;
     ZCalcLocalization m_localization;
+    // The user curve-fit formulas, in the order made; gone before the parser.
+    std::vector<std::unique_ptr<ZUserCurveFitExpression>> m_curveFits;
 };

@@ -11,7 +11,11 @@
 #include "Calculator/ZCalcExpression.h"
 #include "Calculator/ZCalcParser.h"
 #include "Calculator/ZCalcSaveOpenHelper.h"
+#include "Calculator/ZCalcScopeCommit.h"
+#include "Calculator/ZCalcScopeContainer_p.h"
+#include "Calculator/ZCalcScopePersistence.h"
 #include "Calculator/ZCalcScopeSet.h"
+#include "Calculator/ZCalcScopeSymbolNotices.h"
 #include "Calculator/ZCalcScopedExpression.h"
 #include "Calculator/ZCalcTransactionInfo.h"
 
@@ -23,47 +27,7 @@
 
 using ZCalcParserLib::ICalculationTransactionInfo;
 
-namespace {
-
-bool IsAssignmentRoot(const CalcNode* root)
-{
-    return root && root->type == CalcNodeType::Assignment;
-}
-
-bool IsPendingRoot(const CalcNode* root)
-{
-    return root && root->type == CalcNodeType::BadAssignment;
-}
-
-bool IsAcceptable(int status)
-{
-    return CalcCheckResult::IsStatusAcceptable(status);
-}
-
-bool IsSourceSymbol(const CalcSymbol* symbol)
-{
-    return symbol && symbol->kind >= CalcSymbolKind::ColumnReference &&
-           symbol->kind <= CalcSymbolKind::OtherColumn;
-}
-
-// Whether the symbol's own dependency chain names the other (itself too).
-bool ChainNames(const CalcSymbol* symbol, const CalcSymbol* other)
-{
-    for (const CalcSymbolCell* cell = symbol->dependencies; cell; cell = cell->next) {
-        if (cell->symbol == other)
-            return true;
-    }
-    return false;
-}
-
-CalcPointerList<CalcSymbol> SingleSymbol(CalcSymbol* symbol)
-{
-    CalcPointerList<CalcSymbol> list;
-    list.Append(symbol);
-    return list;
-}
-
-} // namespace
+using namespace CalcScopeRules;
 
 ZCalcScopeContainer::ZCalcScopeContainer(int scope, bool identityManagement)
     : m_scope(scope), m_identityManagement(identityManagement)
@@ -90,13 +54,24 @@ ZCalcDataSourceManager* ZCalcScopeContainer::SourceManager() const
 
 ZCalcScopedExpression* ZCalcScopeContainer::GetLine(int index) const
 {
-    return index >= 0 && index < int(m_lines.size()) ? m_lines[std::size_t(index)].get() : nullptr;
+    if (index < 0 || index >= int(m_lines.size()))
+        return nullptr;
+    std::unique_ptr<ZCalcScopedExpression>& line = m_lines[std::size_t(index)];
+    // A placeholder left by loading becomes a line when someone asks for it.
+    if (!line)
+        line = std::make_unique<ZCalcScopedExpression>(nullptr, nullptr);
+    return line.get();
+}
+
+int ZCalcScopeContainer::GetMadeLineCount() const
+{
+    return int(std::count_if(m_lines.begin(), m_lines.end(), [](const auto& line) { return bool(line); }));
 }
 
 int ZCalcScopeContainer::IndexOf(const ZCalcScopedExpression* line) const
 {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].get() == line)
+        if (m_lines[i] && m_lines[i].get() == line)
             return int(i);
     }
     return -1;
@@ -114,14 +89,16 @@ ZCalcParserLib::ICalculationExpressionAccess* ZCalcScopeContainer::GetExpression
 
 bool ZCalcScopeContainer::IsExpressionEmpty(int index) const
 {
-    const ZCalcScopedExpression* line = GetLine(index);
+    // A placeholder is empty; asking does not make it.
+    const ZCalcScopedExpression* line =
+        index >= 0 && index < int(m_lines.size()) ? m_lines[std::size_t(index)].get() : nullptr;
     return line == nullptr || !line->HasRoot();
 }
 
 int ZCalcScopeContainer::FindFirstEmptyExpression() const
 {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i]->GetExpressionObject() && !m_lines[i]->HasRoot())
+        if (m_lines[i] && m_lines[i]->GetExpressionObject() && !m_lines[i]->HasRoot())
             return int(i);
     }
     return -1;
@@ -157,6 +134,8 @@ bool ZCalcScopeContainer::IsScopeEmpty() const
     if (m_symbols.Count() > 0)
         return false;
     for (const auto& line : m_lines) {
+        if (!line)
+            continue; // a placeholder
         if (line->HasRoot())
             return false;
     }
@@ -195,9 +174,9 @@ void ZCalcScopeContainer::MarkChanged(int index, bool raiseAtOnce)
 {
     if (index < 0 || index >= int(m_lines.size()))
         return;
-    if (std::find(m_changed.begin(), m_changed.end(), index) == m_changed.end()) {
-        m_changed.push_back(index);
-        m_lines[std::size_t(index)]->DropCaches();
+    if (m_changed.Mark(index)) {
+        if (ZCalcScopedExpression* line = m_lines[std::size_t(index)].get())
+            line->DropCaches();
     }
     if (raiseAtOnce && m_batchSymbol == nullptr)
         RaiseChanged();
@@ -213,25 +192,20 @@ void ZCalcScopeContainer::MarkRangeChanged(int first, int last)
 
 bool ZCalcScopeContainer::RaiseChanged()
 {
-    if (m_changed.empty())
+    if (m_changed.IsEmpty())
         return false;
     if (Changed.GetHandlerCount() == 0) {
-        m_changed.clear();
+        m_changed.Clear();
         return true;
     }
     // Receivers read the list while the event runs; one that edits the scope
     // again starts a list of its own, which its own raise reports.
-    std::vector<int> raised;
-    raised.swap(m_changed);
-    std::vector<int> pending;
-    m_changed = raised;
+    const int raised = m_changed.Count();
     Changed.Raise(this);
     // What a receiver marked after the raised list stays for the next notice.
-    if (m_changed.size() > raised.size())
-        pending.assign(m_changed.begin() + std::ptrdiff_t(raised.size()), m_changed.end());
-    m_changed.clear();
-    if (!pending.empty()) {
-        m_changed = pending;
+    std::vector<int> all = m_changed.Take();
+    if (int(all.size()) > raised) {
+        m_changed.MarkAll(std::vector<int>(all.begin() + raised, all.end()));
         RaiseChanged();
     }
     return true;
@@ -239,7 +213,7 @@ bool ZCalcScopeContainer::RaiseChanged()
 
 int ZCalcScopeContainer::GetChangedIndex(int position) const
 {
-    return position >= 0 && position < int(m_changed.size()) ? m_changed[std::size_t(position)] : -1;
+    return m_changed.At(position);
 }
 
 // ---- structural edits ----
@@ -251,7 +225,7 @@ int ZCalcScopeContainer::FindDefiningExpression(const CalcSymbol* symbol, bool p
         return -1;
     if (symbol->definition) {
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
-            if (m_lines[i]->GetRoot() == symbol->definition) {
+            if (m_lines[i] && m_lines[i]->GetRoot() == symbol->definition) {
                 isAssignment = true;
                 return int(i);
             }
@@ -259,7 +233,7 @@ int ZCalcScopeContainer::FindDefiningExpression(const CalcSymbol* symbol, bool p
     }
     if (pendingToo) {
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
-            if (m_lines[i]->IsBadAssignmentOf(symbol)) {
+            if (m_lines[i] && m_lines[i]->IsBadAssignmentOf(symbol)) {
                 isAssignment = false;
                 return int(i);
             }
@@ -273,7 +247,7 @@ int ZCalcScopeContainer::FindPendingAssignment(const CalcSymbol* symbol, bool ev
     if (symbol == nullptr || (symbol->definition && !evenWhenDefined))
         return -1;
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i]->IsBadAssignmentOf(symbol))
+        if (m_lines[i] && m_lines[i]->IsBadAssignmentOf(symbol))
             return int(i);
     }
     return -1;
@@ -282,7 +256,7 @@ int ZCalcScopeContainer::FindPendingAssignment(const CalcSymbol* symbol, bool ev
 int ZCalcScopeContainer::FindExpressionByEUID(const QUuid& euid) const
 {
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i]->GetExpressionObject() && m_lines[i]->GetEUID() == euid)
+        if (m_lines[i] && m_lines[i]->GetExpressionObject() && m_lines[i]->GetEUID() == euid)
             return int(i);
     }
     return -1;
@@ -456,9 +430,9 @@ bool ZCalcScopeContainer::AddPendingAssignment(ZCalcExpression* expression)
         m_lines.insert(m_lines.begin() + target, NewLine(nullptr));
     }
     expression->UpdateDependencies();
-    m_lines[std::size_t(target)]->ReplaceExpression(expression, false);
-    m_lines[std::size_t(target)]->GetExpressionObject()->RefreshResultSource(
-        m_lines[std::size_t(target)].get());
+    ZCalcScopedExpression* line = GetLine(target);
+    line->ReplaceExpression(expression, false);
+    line->GetExpressionObject()->RefreshResultSource(line);
     MarkChanged(target, true);
     return false;
 }
@@ -521,11 +495,7 @@ bool ZCalcScopeContainer::RemoveExpression(int index, bool release, ICalculation
     if (m_lines.size() > 1) {
         m_lines.erase(m_lines.begin() + index);
         // Indices after the line shifted.
-        for (int& changed : m_changed) {
-            if (changed > index)
-                --changed;
-        }
-        m_changed.erase(std::remove(m_changed.begin(), m_changed.end(), index), m_changed.end());
+        m_changed.LineRemoved(index);
     } else {
         // The only line stays, as an empty line.
         m_lines[0] = NewLine(nullptr);
@@ -538,17 +508,13 @@ bool ZCalcScopeContainer::RemoveExpression(int index, bool release, ICalculation
 void ZCalcScopeContainer::DeleteLine(int index)
 {
     m_lines.erase(m_lines.begin() + index);
-    m_changed.erase(std::remove(m_changed.begin(), m_changed.end(), index), m_changed.end());
-    for (int& changed : m_changed) {
-        if (changed > index)
-            --changed;
-    }
+    m_changed.LineRemoved(index);
     MarkRangeChanged(index, int(m_lines.size()) - 1);
 }
 
 bool ZCalcScopeContainer::RemoveLineIfEmpty(int index)
 {
-    if (!IsExpressionEmpty(index) || GetLine(index) == nullptr)
+    if (index < 0 || index >= int(m_lines.size()) || !IsExpressionEmpty(index))
         return false;
     DeleteLine(index);
     return true;
@@ -597,11 +563,11 @@ bool ZCalcScopeContainer::ApplyParseSettings(int index, const CalcExpressionOpti
 
 void ZCalcScopeContainer::Clear(bool releaseSources)
 {
-    m_changed.clear();
+    m_changed.Clear();
     std::vector<std::unique_ptr<ZCalcScopedExpression>> lines;
     lines.swap(m_lines);
     for (auto& line : lines) {
-        if (ZCalcExpression* expression = line->GetExpressionObject()) {
+        if (ZCalcExpression* expression = line ? line->GetExpressionObject() : nullptr) {
             if (releaseSources) {
                 CalcSourceRefreshExpression(expression->GetResultSource(), nullptr);
                 expression->DropResultSource(false);
@@ -924,6 +890,8 @@ void ZCalcScopeContainer::NotifyDependents(CalcSymbol* symbol, ICalculationTrans
     }
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         ZCalcScopedExpression* line = m_lines[i].get();
+        if (line == nullptr)
+            continue; // a placeholder
         if (IsAssignmentRoot(line->GetRoot()) || !line->IsUnnamedWithDependencies() ||
             !line->DependsOn(symbol))
             continue;
@@ -941,7 +909,7 @@ int ZCalcScopeContainer::FindDefiningLine(const CalcSymbol* symbol, LineRoots& r
         roots.roots.clear();
         roots.roots.reserve(m_lines.size());
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
-            if (const CalcNode* root = m_lines[i]->GetRoot())
+            if (const CalcNode* root = m_lines[i] ? m_lines[i]->GetRoot() : nullptr)
                 roots.roots.emplace_back(root, int(i));
         }
         std::stable_sort(roots.roots.begin(), roots.roots.end(), [](const auto& a, const auto& b) {
@@ -1057,6 +1025,8 @@ void ZCalcScopeContainer::PropagateChange(CalcSymbol* symbol, int reason, ICalcu
     }
     for (std::size_t i = 0; i < m_lines.size(); ++i) {
         ZCalcScopedExpression* line = m_lines[i].get();
+        if (line == nullptr)
+            continue; // a placeholder
         if (IsAssignmentRoot(line->GetRoot()) || !line->DependsOn(symbol))
             continue;
         ZCalcExpression* expression = line->GetExpressionObject();
@@ -1091,6 +1061,8 @@ void ZCalcScopeContainer::SweepOrphans(const CalcPointerList<CalcSymbol>& symbol
             continue;
         bool used = false;
         for (const auto& line : m_lines) {
+            if (!line)
+                continue; // a placeholder
             if (!IsAssignmentRoot(line->GetRoot()) && line->GetExpressionObject() &&
                 line->GetExpressionObject()->GetDependencyList() &&
                 line->GetExpressionObject()->GetDependencyList()->Contains(symbol)) {
@@ -1110,7 +1082,7 @@ void ZCalcScopeContainer::SweepOrphans(const CalcPointerList<CalcSymbol>& symbol
         m_symbols.RemoveAndRelease(symbol, true);
     }
     if (lowest >= 0) {
-        m_changed.clear();
+        m_changed.Clear();
         if (lowest < int(m_lines.size()))
             MarkRangeChanged(lowest, int(m_lines.size()) - 1);
         else
@@ -1122,613 +1094,99 @@ void ZCalcScopeContainer::CollectReaders(const CalcSymbol* symbol,
                                          std::vector<ZCalcScopedExpression*>& readers) const
 {
     for (const auto& line : m_lines) {
+        if (!line)
+            continue; // a placeholder
         if (line->DependsOn(symbol))
             readers.push_back(line.get());
     }
 }
 
-void ZCalcScopeContainer::SymbolChanged(CalcSymbol* symbol, int code)
+// ---- work done by the classes that take a scope's lines in hand ----
+
+void ZCalcScopeContainer::Save(QDomElement& element)
 {
-    ZCalcDependencyTable table(m_symbols, SingleSymbol(symbol), false);
-    CalcPointerList<CalcSymbol> dependents;
-    int ready = 0;
-    table.CollectDependents(symbol, dependents, ready);
-    LineRoots roots;
-    for (CalcSymbol* d : dependents) {
-        const int index = FindDefiningLine(d, roots);
-        if (ZCalcScopedExpression* line = GetLine(index)) {
-            line->MarkSymbolReferences(symbol, code != 0, false, true);
-            MarkChanged(index, false);
-        }
-        if (code == 0)
-            RemoveDependency(d, symbol);
-    }
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        ZCalcScopedExpression* line = m_lines[i].get();
-        if (IsAssignmentRoot(line->GetRoot()) || !line->DependsOn(symbol))
-            continue;
-        line->MarkSymbolReferences(symbol, code != 0, false, false);
-        MarkChanged(int(i), false);
-    }
-    RaiseChanged();
+    ZCalcScopePersistence(*this).Save(element);
 }
 
-void ZCalcScopeContainer::SymbolDetached(CalcSymbol* symbol)
+void ZCalcScopeContainer::Load(const QDomElement& element)
 {
-    for (CalcSymbol* s = m_symbols.Next(nullptr); s; s = m_symbols.Next(s)) {
-        RemoveDependency(s, symbol);
-        if (s->twin == symbol)
-            s->twin = nullptr;
-    }
-    for (const auto& line : m_lines) {
-        ZCalcExpression* expression = line->GetExpressionObject();
-        if (expression == nullptr)
-            continue;
-        // No tree keeps pointing at a symbol that goes away.
-        expression->DetachSymbol(symbol);
-        line->DropCaches();
-    }
-}
-
-void ZCalcScopeContainer::SymbolsDetached(const QSet<const CalcSymbol*>& symbols)
-{
-    if (symbols.isEmpty())
-        return;
-    for (CalcSymbol* s = m_symbols.Next(nullptr); s; s = m_symbols.Next(s)) {
-        RemoveDependencies(s, symbols);
-        if (symbols.contains(s->twin))
-            s->twin = nullptr;
-    }
-    for (const auto& line : m_lines) {
-        ZCalcExpression* expression = line->GetExpressionObject();
-        if (expression == nullptr)
-            continue;
-        expression->DetachSymbols(symbols);
-        line->DropCaches();
-    }
-}
-
-int ZCalcScopeContainer::RenameSymbol(CalcSymbol* oldSymbol, CalcSymbol* newSymbol, bool useRecord,
-                                      bool rightSidesOnly)
-{
-    if (oldSymbol == nullptr || newSymbol == nullptr || oldSymbol == newSymbol)
-        return 0;
-    if (useRecord && !m_renames.empty() && oldSymbol->scope == m_scope) {
-        oldSymbol->kind = m_renames.back().kind;
-        oldSymbol->euid = m_renames.back().oldEuid;
-    }
-    int count = 0;
-    // Defined symbols whose chains still name the old symbol after their own
-    // line was handled keep them; only those can meet the chain pass below.
-    std::vector<const CalcSymbol*> noted;
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        ZCalcScopedExpression* line = m_lines[i].get();
-        ZCalcExpression* expression = line->GetExpressionObject();
-        if (expression == nullptr || !expression->HasTree())
-            continue;
-        const bool defines = line->GetResultSymbol(false) == oldSymbol;
-        if (line->DependsOn(oldSymbol)) {
-            if (expression->ReplaceSymbol(oldSymbol, newSymbol, rightSidesOnly || !defines)) {
-                line->DropCaches();
-                ++count;
-                MarkChanged(int(i), false);
-                CalcSourceCommonRecalculate(expression->GetResultEuid());
-            }
-        } else if (defines) {
-            if (expression->ReplaceSymbol(oldSymbol, newSymbol, rightSidesOnly)) {
-                if (!rightSidesOnly)
-                    newSymbol->definition = expression->GetRoot();
-                line->Refresh();
-                MarkChanged(int(i), false);
-            }
-        } else if (line->IsBadAssignmentOf(oldSymbol)) {
-            expression->GetRoot()->left.symbol = newSymbol;
-            MarkChanged(int(i), false);
-        }
-        const CalcSymbol* defined = line->GetResultSymbol(true);
-        if (defined && ChainNames(defined, oldSymbol))
-            noted.push_back(defined);
-    }
-    for (CalcSymbol* s = m_symbols.Next(nullptr); s; s = m_symbols.Next(s)) {
-        if (!ChainNames(s, oldSymbol) || std::find(noted.begin(), noted.end(), s) != noted.end())
-            continue;
-        for (CalcSymbolCell* cell = s->dependencies; cell; cell = cell->next) {
-            if (cell->symbol == oldSymbol)
-                cell->symbol = newSymbol;
-        }
-    }
-    RaiseChanged();
-    return count;
-}
-
-bool ZCalcScopeContainer::ReplaceSymbol(CalcSymbol* oldSymbol, CalcSymbol* newSymbol)
-{
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        ZCalcScopedExpression* line = m_lines[i].get();
-        ZCalcExpression* expression = line->GetExpressionObject();
-        if (expression == nullptr || !expression->HasTree())
-            continue;
-        if (expression->ReplaceSymbol(oldSymbol, newSymbol, true)) {
-            line->DropCaches();
-            MarkChanged(int(i), false);
-            CalcSourceCommonRecalculate(expression->GetResultEuid());
-            expression->Recheck(line);
-        }
-    }
-    for (CalcSymbol* s = m_symbols.Next(nullptr); s; s = m_symbols.Next(s)) {
-        for (CalcSymbolCell* cell = s->dependencies; cell; cell = cell->next) {
-            if (cell->symbol == oldSymbol)
-                cell->symbol = newSymbol;
-        }
-        if (s->twin == oldSymbol)
-            s->twin = newSymbol;
-    }
-    RaiseChanged();
-    return true;
-}
-
-void ZCalcScopeContainer::MarkLinesBoundTo(const QUuid& source, const QUuid& dataSet)
-{
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        ZCalcExpression* expression = m_lines[i]->GetExpressionObject();
-        if (expression == nullptr)
-            continue;
-        for (const CalcBinding& binding : expression->GetBindings()) {
-            if (binding.source == source && binding.run == dataSet) {
-                m_lines[i]->DropCaches();
-                MarkChanged(int(i), false);
-                break;
-            }
-        }
-    }
-    RaiseChanged();
-}
-
-bool ZCalcScopeContainer::PushRenameRecord(CalcSymbol* newSymbol, CalcSymbol* oldSymbol)
-{
-    if (newSymbol == nullptr || oldSymbol == nullptr)
-        return false;
-    bool pushed = false;
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        ZCalcScopedExpression* line = m_lines[i].get();
-        if (line->GetResultSymbol(true) == newSymbol || !line->DependsOn(oldSymbol))
-            continue;
-        if (!pushed) {
-            RenameRecord record;
-            record.kind = oldSymbol->kind;
-            record.oldName = oldSymbol->name;
-            record.oldEuid = oldSymbol->euid;
-            record.newName = newSymbol->name;
-            record.newEuid = newSymbol->euid;
-            m_renames.push_back(record);
-            oldSymbol->value = newSymbol->value;
-            pushed = true;
-        }
-        m_renames.back().texts.insert(int(i), line->GetText(0));
-        m_renames.back().euids.insert(int(i), line->GetEUID());
-    }
-    return pushed;
-}
-
-bool ZCalcScopeContainer::IsTopRenameRecord(const CalcSymbol* symbol, const QByteArray& newName) const
-{
-    if (m_renames.empty() || symbol == nullptr)
-        return false;
-    const RenameRecord& top = m_renames.back();
-    return top.newEuid == symbol->euid && top.newName == newName && top.oldName == symbol->name;
-}
-
-bool ZCalcScopeContainer::ReplayRenameRecord(CalcSymbol* oldSymbol, CalcSymbol* newSymbol)
-{
-    Q_UNUSED(oldSymbol);
-    Q_UNUSED(newSymbol);
-    if (m_renames.empty() || m_renames.back().euids.isEmpty())
-        return false;
-    for (auto it = m_renames.back().euids.cbegin(); it != m_renames.back().euids.cend(); ++it) {
-        ZCalcScopedExpression* line = GetLine(it.key());
-        if (line == nullptr || line->GetExpressionObject() == nullptr)
-            continue;
-        CalcSymbol* defined = line->GetResultSymbol(true);
-        const int before = line->GetKind();
-        line->GetExpressionObject()->Recheck(line);
-        if (!line->IsValid(false)) {
-            if (defined)
-                defined->kind = CalcSymbolKind::Undefined;
-            continue;
-        }
-        // The line keeps its source while its kind of result stays.
-        const QUuid target = DataClass(line->GetKind()) == DataClass(before)
-                                 ? it.value()
-                                 : LookupIdentity(before, line->GetKind(), it.value());
-        if (!target.isNull()) {
-            if (CalcSourceFind(target) || CalcSourceCanRestore(target))
-                line->GetExpressionObject()->SetResultEuid(target, true);
-            if (defined)
-                defined->euid = target;
-        }
-        line->GetExpressionObject()->RefreshResultSource(line);
-        MarkChanged(it.key(), false);
-    }
-    RaiseChanged();
-    return true;
-}
-
-bool ZCalcScopeContainer::PopRenameRecord()
-{
-    if (m_renames.empty())
-        return false;
-    m_renames.pop_back();
-    return true;
-}
-
-// ---- source batches ----
-
-bool ZCalcScopeContainer::BeginSourceBatch(const QUuid& euid)
-{
-    ZCalcDataSourceManager* manager = SourceManager();
-    CalcSymbol* symbol = manager ? manager->FindSymbolByEUID(euid) : nullptr;
-    if (symbol == nullptr || m_batchSymbol)
-        return false;
-    if (!m_batchTable)
-        m_batchTable = std::make_unique<ZCalcDependencyTable>(m_symbols, true);
-    bool any = false;
-    for (int i = 0; i < m_batchTable->Count() && !any; ++i) {
-        bool other = false;
-        any = m_batchTable->DependsOn(i, symbol, other) ||
-              (symbol->twin && m_batchTable->DependsOn(i, symbol->twin, other));
-    }
-    if (!any && !m_batchTable->Find(symbol, false) &&
-        !(symbol->twin && m_batchTable->Find(symbol->twin, false))) {
-        m_batchTable.reset();
-        return false;
-    }
-    m_batchSymbol = symbol;
-    return true;
-}
-
-bool ZCalcScopeContainer::IsInSourceBatch(const QUuid& euid, bool mark)
-{
-    if (!m_batchTable)
-        return false;
-    ZCalcDataSourceManager* manager = SourceManager();
-    CalcSymbol* symbol = manager ? manager->FindSymbolByEUID(euid) : nullptr;
-    if (symbol == nullptr)
-        return false;
-    if (m_batchTable->Find(symbol, mark))
-        return true;
-    return symbol->twin && m_batchTable->Find(symbol->twin, mark);
-}
-
-bool ZCalcScopeContainer::EndSourceBatch(const QUuid& euid)
-{
-    ZCalcDataSourceManager* manager = SourceManager();
-    CalcSymbol* symbol = manager ? manager->FindSymbolByEUID(euid) : nullptr;
-    if (symbol == nullptr || symbol != m_batchSymbol || !m_batchTable)
-        return false;
-    std::unique_ptr<ZCalcDependencyTable> table = std::move(m_batchTable);
-    m_batchSymbol = nullptr;
-    for (int i = 0; i < table->Count(); ++i) {
-        if (!table->IsMarked(i))
-            continue;
-        CalcSymbol* marked = table->SymbolAt(i);
-        bool isAssignment = false;
-        if (ZCalcScopedExpression* line = GetLine(FindDefiningExpression(marked, true, isAssignment)))
-            line->ValueChanged(IsSourceSymbol(marked));
-    }
-    return true;
-}
-
-// ---- transactions ----
-
-int ZCalcScopeContainer::PlaceText(const QString& text, int index, bool insert, const QUuid& euid,
-                                   ICalculationTransactionInfo* info)
-{
-    if (m_parser == nullptr || text.isEmpty())
-        return -1;
-    const int current = m_parser->GetCurrentScope();
-    m_parser->Reset();
-    m_parser->SetCurrentScope(m_scope);
-    m_parser->Parse(text, false);
-    ZCalcExpression* expression = m_parser->TakeCurrentExpression();
-    m_parser->SetCurrentScope(current);
-    if (expression == nullptr || !expression->HasTree()) {
-        delete expression;
-        return -1;
-    }
-    int placed = -1;
-    const int code = insert ? InsertExpression(index, expression, true, euid, info, placed)
-                            : AssignExpression(index, expression, true, euid, info, placed);
-    if (code != 0) {
-        delete expression;
-        return -1;
-    }
-    return placed;
+    ZCalcScopePersistence(*this).Load(element);
 }
 
 bool ZCalcScopeContainer::CopyFrom(ZCalcScopeContainer* source)
 {
-    if (source == nullptr)
-        return false;
-    if (source->IsScopeEmpty())
-        return true;
-    EnsureLine(0, true);
-    for (int i = 0; i < source->GetExpressionCount(); ++i) {
-        ZCalcScopedExpression* line = source->GetLine(i);
-        if (line == nullptr)
-            continue;
-        ZCalcTransactionInfo info(0);
-        const int placed = PlaceText(line->GetText(0x20), i, true, QUuid(), &info);
-        ZCalcScopedExpression* copy = GetLine(placed);
-        if (copy)
-            copy->SetTag(i);
-        // A line that is not copied whole would be removed from the source
-        // by the commit: the copy fails instead.
-        const bool acceptable = CalcCheckResult::IsStatusAcceptable(line->GetStatus());
-        if (!source->IsExpressionEmpty(i) &&
-            (copy == nullptr || (acceptable && !CalcCheckResult::IsStatusAcceptable(copy->GetStatus()))))
-            return false;
-    }
-    TrimEmptyLines(false, true, true);
-    return true;
-}
-
-bool ZCalcScopeContainer::ParsesAcceptably(const QString& text)
-{
-    if (m_parser == nullptr || text.isEmpty())
-        return false;
-    const int current = m_parser->GetCurrentScope();
-    m_parser->Reset();
-    m_parser->SetCurrentScope(m_scope);
-    m_parser->Parse(text, false);
-    const ZCalcExpression* expression = m_parser->GetCurrentExpression();
-    const bool acceptable = expression && expression->HasTree() &&
-                            CalcCheckResult::IsStatusAcceptable(expression->GetCheckResult().status);
-    m_parser->Reset();
-    m_parser->SetCurrentScope(current);
-    return acceptable;
-}
-
-bool ZCalcScopeContainer::CommitWouldParse(ZCalcScopeContainer* target)
-{
-    // Every text the commit would place, read from the target without
-    // changing it, parsed here in the working scope first: a working line
-    // that parses acceptably must still do so in the form the commit gives it.
-    for (int g = 0; g < GetExpressionCount(); ++g) {
-        ZCalcScopedExpression* line = GetLine(g);
-        if (line == nullptr || IsExpressionEmpty(g) ||
-            !CalcCheckResult::IsStatusAcceptable(line->GetStatus()))
-            continue;
-        const QString workingText = line->GetText(0);
-        const int tag = line->GetTag();
-        ZCalcScopedExpression* source = tag >= 0 ? target->GetLine(tag) : nullptr;
-        QString placed = workingText;
-        if (source) {
-            bool isAssignment = false;
-            const int h = target->FindDefiningExpression(source->GetResultSymbol(true), true, isAssignment);
-            ZCalcScopedExpression* targetLine = target->GetLine(h);
-            if (targetLine == nullptr)
-                continue;
-            const QString targetText = targetLine->GetText(0);
-            if (workingText == targetText)
-                continue;
-            const CalcSymbol* newName = line->GetResultSymbol(true);
-            const CalcSymbol* oldName = targetLine->GetResultSymbol(true);
-            const bool sameName = newName && oldName && newName->name == oldName->name;
-            if (!sameName && !targetLine->GetEUID().isNull()) {
-                const int workingEquals = workingText.indexOf(QLatin1Char('='));
-                const int targetEquals = targetText.indexOf(QLatin1Char('='));
-                const QString workingRight = workingEquals < 0 ? QString() : workingText.mid(workingEquals);
-                const QString targetRight = targetEquals < 0 ? QString() : targetText.mid(targetEquals);
-                if (workingRight == targetRight || oldName == nullptr)
-                    continue;
-                placed = QString::fromUtf8(oldName->name) + workingRight;
-            }
-        }
-        if (!ParsesAcceptably(placed))
-            return false;
-    }
-    return true;
+    return ZCalcScopeCommit(*this).CopyFrom(source);
 }
 
 bool ZCalcScopeContainer::CommitTo(ZCalcScopeContainer* target, const QList<QUuid>& euids,
                                    QMap<int, QUuid>& results)
 {
-    if (target == nullptr)
-        return false;
-    // Nothing is half-committed: a line that would no longer parse fails the
-    // commit before the target changes.
-    if (!CommitWouldParse(target))
-        return false;
-    QMap<int, int> indexByTag;
-    const int n = GetExpressionCount();
-    if (target->IsScopeEmpty()) {
-        target->EnsureLine(0, true);
-        for (int i = 0; i < n; ++i) {
-            ZCalcTransactionInfo info(1);
-            const int placed = target->PlaceText(GetLine(i)->GetText(0), i, true, euids.value(i), &info);
-            if (placed >= 0)
-                indexByTag.insert(GetLine(i)->GetTag(), placed);
-        }
-        target->TrimEmptyLines(false, true, true);
-    } else {
-        std::vector<CalcSymbol*> noted(std::size_t(n), nullptr);
-        std::vector<bool> kept(std::size_t(target->GetExpressionCount()), false);
-        for (int i = 0; i < n; ++i) {
-            const int tag = GetLine(i)->GetTag();
-            if (tag < 0 || tag >= int(kept.size()))
-                continue;
-            noted[std::size_t(i)] = target->GetLine(tag)->GetResultSymbol(true);
-            kept[std::size_t(tag)] = true;
-        }
-        for (int t = int(kept.size()) - 1; t >= 0; --t) {
-            if (!kept[std::size_t(t)]) {
-                ZCalcTransactionInfo info(1);
-                target->RemoveExpression(t, false, &info);
-            }
-        }
-        if (target->GetExpressionCount() == 0 || !target->IsExpressionEmpty(target->GetExpressionCount() - 1))
-            target->m_lines.push_back(target->NewLine(nullptr));
-        for (int g = 0; g < n; ++g) {
-            ZCalcScopedExpression* line = GetLine(g);
-            const int tag = line->GetTag();
-            ZCalcTransactionInfo info(1);
-            if (tag < 0) {
-                const int placed = target->PlaceText(line->GetText(0), g, true, euids.value(g), &info);
-                if (placed >= 0)
-                    indexByTag.insert(tag, placed);
-                continue;
-            }
-            bool isAssignment = false;
-            const int h = target->FindDefiningExpression(noted[std::size_t(g)], true, isAssignment);
-            ZCalcScopedExpression* targetLine = target->GetLine(h);
-            if (targetLine == nullptr)
-                continue;
-            const QString workingText = line->GetText(0);
-            const QString targetText = targetLine->GetText(0);
-            if (workingText == targetText)
-                continue;
-            const QUuid euid = targetLine->GetEUID();
-            const CalcSymbol* newName = line->GetResultSymbol(true);
-            const CalcSymbol* oldName = targetLine->GetResultSymbol(true);
-            if ((newName && oldName && newName->name == oldName->name) || euid.isNull()) {
-                target->PlaceText(workingText, g, false, euid, &info);
-                continue;
-            }
-            const int workingEquals = workingText.indexOf(QLatin1Char('='));
-            const int targetEquals = targetText.indexOf(QLatin1Char('='));
-            const QString workingRight = workingEquals < 0 ? QString() : workingText.mid(workingEquals);
-            const QString targetRight = targetEquals < 0 ? QString() : targetText.mid(targetEquals);
-            if (workingRight != targetRight && oldName)
-                target->PlaceText(QString::fromUtf8(oldName->name) + workingRight, g, false, euid, &info);
-            if (newName)
-                CalcSourceRename(euid, QString::fromUtf8(newName->name));
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        const int tag = GetLine(i)->GetTag();
-        const auto it = indexByTag.constFind(tag);
-        if (it == indexByTag.constEnd())
-            continue;
-        const QUuid euid = target->GetLine(it.value()) ? target->GetLine(it.value())->GetEUID() : QUuid();
-        if (!euid.isNull())
-            results.insert(tag, euid);
-    }
-    return true;
+    return ZCalcScopeCommit(*this).CommitTo(target, euids, results);
 }
 
-// ---- persistence ----
-
-void ZCalcScopeContainer::Save(QDomElement& element)
+bool ZCalcScopeContainer::BeginSourceBatch(const QUuid& euid)
 {
-    m_helper = std::make_unique<ZCalcSaveOpenHelper>(this, m_scope, 1.1);
-    element.setAttribute(QStringLiteral("Scope"), m_scope);
-    element.setAttribute(QStringLiteral("Count"), int(m_lines.size()));
-    element.setAttribute(QStringLiteral("RulesVersion"), QStringLiteral("1.1"));
-    QDomDocument document = element.ownerDocument();
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i]->GetExpressionObject() == nullptr)
-            continue;
-        QDomElement child = document.createElement(QStringLiteral("Expression"));
-        child.setAttribute(QStringLiteral("Index"), int(i));
-        m_lines[i]->Save(child);
-        element.appendChild(child);
-    }
-    m_helper.reset();
+    return ZCalcScopeSymbolNotices(*this).BeginSourceBatch(euid);
 }
 
-void ZCalcScopeContainer::Load(const QDomElement& element)
+bool ZCalcScopeContainer::IsInSourceBatch(const QUuid& euid, bool mark)
 {
-    bool ok = false;
-    double rules = element.attribute(QStringLiteral("RulesVersion"), QStringLiteral("1.0")).toDouble(&ok);
-    if (!ok)
-        rules = 1.0;
-    m_helper = std::make_unique<ZCalcSaveOpenHelper>(this, m_scope, rules);
-    int loaded = 0;
-    for (QDomElement child = element.firstChildElement(QStringLiteral("Expression")); !child.isNull();
-         child = child.nextSiblingElement(QStringLiteral("Expression"))) {
-        const int index = ZCalcSaveOpenHelper::ReadIntAttribute(child, QStringLiteral("Index"), -1);
-        if (index < 0)
-            continue;
-        if (index >= kMaxLoadedLines) {
-            qDebug() << "Calculator load: line index" << index << "of scope" << m_scope << "exceeds"
-                     << kMaxLoadedLines - 1 << "; the expression is skipped";
-            continue;
-        }
-        if (index < loaded) {
-            ZCalcScopedExpression* line = GetLine(index);
-            if (line->GetContainer() == nullptr)
-                line->SetContainer(this);
-            line->Load(child);
-            continue;
-        }
-        while (int(m_lines.size()) < index)
-            m_lines.push_back(std::make_unique<ZCalcScopedExpression>(nullptr, nullptr));
-        auto line = std::make_unique<ZCalcScopedExpression>(this, nullptr);
-        line->Load(child);
-        if (m_helper->WasDamaged())
-            m_helper->SetValidity(line.get(), -CalcStatus::SyntaxError);
-        m_lines.push_back(std::move(line));
-        loaded = index + 1;
-    }
-    ResolveAfterLoad();
-    m_helper.reset();
+    return ZCalcScopeSymbolNotices(*this).IsInSourceBatch(euid, mark);
 }
 
-void ZCalcScopeContainer::ResolveAfterLoad()
+bool ZCalcScopeContainer::EndSourceBatch(const QUuid& euid)
 {
-    if (m_lines.empty())
-        return;
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        ZCalcScopedExpression* line = m_lines[i].get();
-        MarkChanged(int(i), false);
-        if (line->GetExpressionObject() == nullptr)
-            continue;
-        CalcPointerList<CalcSymbol> unresolved;
-        CalcPointerList<CalcSymbol> referenced;
-        line->CheckAndCollect(&unresolved, &referenced, true);
-        int saved = 0;
-        if (m_helper->GetValidity(line, saved) && saved == -CalcStatus::SyntaxError) {
-            // A damaged tree was dropped on reading.
-            line->SetStatus(CalcStatus::SyntaxError);
-            continue;
-        }
-        if (line->GetStatus() == CalcStatus::MisplacedAssignSign && m_helper->GetValidity(line, saved)) {
-            QChar character;
-            if (m_helper->GetUnknownChar(line, character))
-                line->SetStatusAndText(saved, QString(character));
-            else
-                line->SetStatus(saved);
-        }
-        for (CalcSymbol* symbol : referenced) {
-            if (symbol->kind == CalcSymbolKind::CalculatedColumn && symbol->twin == nullptr)
-                unresolved.Append(symbol);
-        }
-        m_helper->RemoveDefined(unresolved);
-        if (!unresolved.IsEmpty()) {
-            m_helper->AddPending(int(i), unresolved);
-            continue;
-        }
-        if (CalcSymbol* defined = line->GetResultSymbol(false)) {
-            if (line->IsValid(false) && !CheckIsTyped(line->GetCheckResult()->sourceFlags))
-                defined->value = line->GetValue();
-        }
-        if (line->Bind(true))
-            m_helper->SymbolDefined(line->GetResultSymbol(false));
-        else if (CalcSymbol* defined = line->GetResultSymbol(false))
-            m_helper->SymbolDefined(defined);
-        while (m_helper->ReadyCount() > 0) {
-            ZCalcScopedExpression* ready = GetLine(m_helper->TakeReady());
-            if (ready == nullptr)
-                continue;
-            ready->Check(true);
-            ready->Bind(true);
-            CalcSymbol* defined = ready->GetResultSymbol(false);
-            if (defined == nullptr)
-                break;
-            if (ready->IsValid(false) && !CheckIsTyped(ready->GetCheckResult()->sourceFlags))
-                defined->value = ready->GetValue();
-            m_helper->SymbolDefined(defined);
-        }
-    }
-    RaiseChanged();
+    return ZCalcScopeSymbolNotices(*this).EndSourceBatch(euid);
+}
+
+void ZCalcScopeContainer::SymbolChanged(CalcSymbol* symbol, int code)
+{
+    ZCalcScopeSymbolNotices(*this).SymbolChanged(symbol, code);
+}
+
+void ZCalcScopeContainer::SymbolDetached(CalcSymbol* symbol)
+{
+    ZCalcScopeSymbolNotices(*this).SymbolDetached(symbol);
+}
+
+void ZCalcScopeContainer::SymbolsDetached(const QSet<const CalcSymbol*>& symbols)
+{
+    ZCalcScopeSymbolNotices(*this).SymbolsDetached(symbols);
+}
+
+int ZCalcScopeContainer::RenameSymbol(CalcSymbol* oldSymbol, CalcSymbol* newSymbol, bool useRecord,
+                                      bool rightSidesOnly)
+{
+    return ZCalcScopeSymbolNotices(*this).RenameSymbol(oldSymbol, newSymbol, useRecord, rightSidesOnly);
+}
+
+bool ZCalcScopeContainer::ReplaceSymbol(CalcSymbol* oldSymbol, CalcSymbol* newSymbol)
+{
+    return ZCalcScopeSymbolNotices(*this).ReplaceSymbol(oldSymbol, newSymbol);
+}
+
+void ZCalcScopeContainer::MarkLinesBoundTo(const QUuid& source, const QUuid& dataSet)
+{
+    ZCalcScopeSymbolNotices(*this).MarkLinesBoundTo(source, dataSet);
+}
+
+bool ZCalcScopeContainer::PushRenameRecord(CalcSymbol* newSymbol, CalcSymbol* oldSymbol)
+{
+    return ZCalcScopeSymbolNotices(*this).PushRenameRecord(newSymbol, oldSymbol);
+}
+
+bool ZCalcScopeContainer::IsTopRenameRecord(const CalcSymbol* symbol, const QByteArray& newName) const
+{
+    return ZCalcScopeSymbolNotices(const_cast<ZCalcScopeContainer&>(*this))
+        .IsTopRenameRecord(symbol, newName);
+}
+
+bool ZCalcScopeContainer::ReplayRenameRecord(CalcSymbol* oldSymbol, CalcSymbol* newSymbol)
+{
+    return ZCalcScopeSymbolNotices(*this).ReplayRenameRecord(oldSymbol, newSymbol);
+}
+
+bool ZCalcScopeContainer::PopRenameRecord()
+{
+    return ZCalcScopeSymbolNotices(*this).PopRenameRecord();
 }

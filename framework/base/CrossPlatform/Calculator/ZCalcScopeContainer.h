@@ -17,6 +17,7 @@
 // changed event may edit the scope again (the changed list it reads is taken
 // before the raise, and a nested raise reports only the newer changes).
 
+#include "Calculator/CalcChangedLines.h"
 #include "Calculator/CalcPointerList.h"
 #include "Calculator/CalcSymbolTable.h"
 #include "Calculator/ICalculationScopeContainer.h"
@@ -68,9 +69,13 @@ public:
     int FindDefiningExpression(const CalcSymbol* symbol, bool pendingToo, bool& isAssignment) const override;
     bool ApplyParseSettings(int index, const CalcExpressionOptions& settings, int value,
                             bool& changed) override;
-    int GetChangedCount() const override { return int(m_changed.size()); }
+    int GetChangedCount() const override { return m_changed.Count(); }
     int GetChangedIndex(int position) const override;
     void Clear(bool releaseSources) override;
+
+    // The lines that exist as objects: placeholders left by loading are
+    // counted once something asked for them.
+    int GetMadeLineCount() const;
 
     // The parser whose scope set and names the lines use (not owned).
     void SetParser(ZCalcParser* parser) { m_parser = parser; }
@@ -148,6 +153,11 @@ public:
     ZCalcSaveOpenHelper* GetSaveHelper() const { return m_helper.get(); }
 
 private:
+    // The classes that take the scope's lines in hand for one kind of work.
+    friend class ZCalcScopeCommit;
+    friend class ZCalcScopePersistence;
+    friend class ZCalcScopeSymbolNotices;
+
     enum class Variant
     {
         Fill,
@@ -169,14 +179,6 @@ private:
     using Identity = std::array<QUuid, 3>;
 
     int EnsureLine(int index, bool allowAppend);
-    // Parses the text into the scope, inserted before the line or assigned at
-    // it; the line index, or -1 when nothing was placed.
-    // Whether the text parses here with an acceptable status (nothing kept).
-    bool ParsesAcceptably(const QString& text);
-    // Whether every line the commit would write into the target parses.
-    bool CommitWouldParse(ZCalcScopeContainer* target);
-    int PlaceText(const QString& text, int index, bool insert, const QUuid& euid,
-                  ZCalcParserLib::ICalculationTransactionInfo* info);
     std::unique_ptr<ZCalcScopedExpression> NewLine(ZCalcExpression* expression);
     int ClassifyAssignment(int target, ZCalcExpression* expression, bool allowMove, bool keepIdentity,
                            int& definingIndex);
@@ -205,7 +207,6 @@ private:
                       ZCalcParserLib::ICalculationTransactionInfo* info);
     void DeleteLine(int index);
     bool RemoveLineIfEmpty(int index);
-    void ResolveAfterLoad();
     ZCalcDataSourceManager* SourceManager() const;
     void ReleaseBindings(const CalcBindingList& bindings);
     void SubscribeBindings(const CalcBindingList& bindings);
@@ -213,8 +214,9 @@ private:
     int m_scope;
     ZCalcParser* m_parser = nullptr;
     CalcSymbolTable m_symbols;
-    std::vector<std::unique_ptr<ZCalcScopedExpression>> m_lines;
-    std::vector<int> m_changed;
+    // A null entry is a placeholder line left by loading; GetLine makes it.
+    mutable std::vector<std::unique_ptr<ZCalcScopedExpression>> m_lines;
+    CalcChangedLines m_changed;
     std::unique_ptr<ZCalcSaveOpenHelper> m_helper;
     std::vector<Identity> m_morphs;
     CalcSymbol* m_batchSymbol = nullptr;

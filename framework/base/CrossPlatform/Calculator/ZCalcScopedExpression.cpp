@@ -10,6 +10,7 @@
 #include "Calculator/ZCalcExpression.h"
 #include "Calculator/ZCalcSaveOpenHelper.h"
 #include "Calculator/ZCalcScopeContainer.h"
+#include "DataStore/Contracts/CalcRowValues.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZNumberFormatter.h"
 
@@ -381,6 +382,19 @@ int ZCalcScopedExpression::EvaluateRows(const QUuid& run, int firstRow, int coun
         return 1;
     }
     return m_expression->EvaluateRows(run, firstRow, count, rows, useRowNumber, codes, points);
+}
+
+int ZCalcScopedExpression::EvaluateRowValues(const QUuid& run, int firstRow, int count,
+                                             const ICalcRowSource* rows, bool useRowNumber,
+                                             const CalcRowValues& values)
+{
+    if (count <= 0)
+        return 0;
+    if (!m_expression) {
+        values.status[0] = 2;
+        return 1;
+    }
+    return m_expression->EvaluateRowValues(run, firstRow, count, rows, useRowNumber, values);
 }
 
 void ZCalcScopedExpression::AddEvaluationJobs(ICalcEvaluationJobs* jobs)

@@ -84,6 +84,8 @@ public:
                    CalcPoint& point) override;
     int EvaluateRows(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows, bool useRowNumber,
                      int* codes, CalcPoint* points) override;
+    int EvaluateRowValues(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows,
+                          bool useRowNumber, const CalcRowValues& values) override;
     void AddEvaluationJobs(ICalcEvaluationJobs* jobs) override;
     void RemoveEvaluationJobs(ICalcEvaluationJobs* jobs) override;
 

@@ -14,8 +14,8 @@
 //
 // One evaluation at a time per run; no locks.
 
-#include "Calculator/CalcPoint.h"
 #include "Calculator/CalcPointRows.h"
+#include "DataStore/Contracts/CalcPoint.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -88,7 +88,7 @@ struct ZUserCurveFitExpression::EvaluationCopy
 };
 
 ZUserCurveFitExpression::ZUserCurveFitExpression(ZCalcParser& parser, ICalcTextEnvironment* environment)
-    : m_parser(parser), m_environment(environment)
+    : m_parser(&parser), m_environment(environment)
 {
 }
 
@@ -158,24 +158,32 @@ void ZUserCurveFitExpression::SetExpression(const QString& formula)
         m_scope->table.Clear();
     }
 
-    const int savedScope = m_parser.GetCurrentScope();
-    const bool savedFourth = m_parser.GetFourthOption();
-    ICalcNameScopes* savedScopes = m_parser.GetNameScopes();
+    if (m_parser == nullptr) {
+        // Between two parsers (the manager resets): parsed by the next one.
+        m_pendingFormula = formula;
+        m_pendingIndependent.clear();
+        CollectParameters();
+        return;
+    }
+    m_pendingFormula.clear();
+    const int savedScope = m_parser->GetCurrentScope();
+    const bool savedFourth = m_parser->GetFourthOption();
+    ICalcNameScopes* savedScopes = m_parser->GetNameScopes();
     m_scope->globals = savedScopes;
-    m_parser.SetNameScopes(m_scope.get());
-    m_parser.SetCurrentScope(kPrivateScope);
-    m_parser.SetFourthOption(false);
+    m_parser->SetNameScopes(m_scope.get());
+    m_parser->SetCurrentScope(kPrivateScope);
+    m_parser->SetFourthOption(false);
 
-    m_parser.Reset();
-    m_parser.Parse(formula, false);
-    const ZCalcExpression* parsed = m_parser.GetCurrentExpression();
+    m_parser->Reset();
+    m_parser->Parse(formula, false);
+    const ZCalcExpression* parsed = m_parser->GetCurrentExpression();
     if (parsed && parsed->HasTree() && CalcCheckResult::IsStatusAcceptable(parsed->GetCheckResult().status))
-        m_formula.reset(m_parser.TakeCurrentExpression());
-    m_parser.Reset();
+        m_formula.reset(m_parser->TakeCurrentExpression());
+    m_parser->Reset();
 
-    m_parser.SetCurrentScope(savedScope);
-    m_parser.SetNameScopes(savedScopes);
-    m_parser.SetFourthOption(savedFourth);
+    m_parser->SetCurrentScope(savedScope);
+    m_parser->SetNameScopes(savedScopes);
+    m_parser->SetFourthOption(savedFourth);
     m_scope->globals = nullptr;
     if (m_formula)
         m_formula->SetNameScopes(m_scope.get());
@@ -186,6 +194,37 @@ void ZUserCurveFitExpression::SetExpression(const QString& formula)
     }
     CollectParameters();
     PublishEvaluationCopy();
+}
+
+void ZUserCurveFitExpression::ReleaseParser()
+{
+    if (m_parser == nullptr)
+        return;
+    // The formula's tree reads the parser's constants, which go with it: the
+    // formula is kept as its text. The evaluation copy holds copies of every
+    // symbol it reads, so evaluations go on meanwhile.
+    m_pendingFormula = FormulaText(false);
+    m_pendingIndependent = m_independent ? QString::fromUtf8(m_independent->name) : QString();
+    m_independent = nullptr;
+    m_parameters.clear();
+    m_formula.reset();
+    if (m_scope)
+        m_scope->table.Clear();
+    m_parser = nullptr;
+}
+
+void ZUserCurveFitExpression::SetParser(ZCalcParser& parser)
+{
+    m_parser = &parser;
+    const QString formula = m_pendingFormula;
+    const QString independent = m_pendingIndependent;
+    m_pendingFormula.clear();
+    m_pendingIndependent.clear();
+    if (formula.isEmpty())
+        return;
+    SetExpression(formula);
+    if (!independent.isEmpty())
+        SetIndependentVariable(independent);
 }
 
 QString ZUserCurveFitExpression::FormulaText(bool rich) const

@@ -18,6 +18,7 @@
 #include "DataStore/Contracts/IUserCurveFitExpression.h"
 
 #include <QMutex>
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,11 @@ public:
     int SetIndependentVariableIndex(int position);
     // -1 when the formula was not accepted, else its line (0).
     int GetFormulaIndex() const { return m_formula ? 0 : -1; }
+    // The manager's parser goes away (a reset): the formula is kept as its
+    // text and independent variable's name, and evaluations go on with the
+    // formula as it was, until SetParser parses it with the next parser.
+    void ReleaseParser();
+    void SetParser(ZCalcParser& parser);
     // Each successful evaluation is logged when set.
     void SetDiagnostics(bool on) { m_diagnostics = on; }
 
@@ -75,7 +81,9 @@ private:
     // Publishes a new evaluation copy of the formula (none without formula).
     void PublishEvaluationCopy();
 
-    ZCalcParser& m_parser;
+    ZCalcParser* m_parser;        // null between ReleaseParser and SetParser
+    QString m_pendingFormula;     // the formula's text while there is no parser
+    QString m_pendingIndependent; // and its independent variable's name
     ICalcTextEnvironment* m_environment;
     bool m_diagnostics = false;
     CalcSymbol* m_independent = nullptr;

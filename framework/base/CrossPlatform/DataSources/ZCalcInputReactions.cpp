@@ -1,8 +1,10 @@
 #include "DataSources/ZCalcInputReactions.h"
 
 #include "DataSources/ZCalcLatestInputMapping.h"
+#include "DataSources/ZCalcOutputRuns.h"
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZCalculationThread.h"
+#include "DataSources/ZPendingCreateAndComputeDataSetAction.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/IDataBundlenD.h"
 #include "DataStore/Contracts/ZDataSetAddedEventArgs.h"
@@ -273,7 +275,7 @@ void ZCalcInputReactions::CreateAndComputeDataSetForInput(const QUuid& id, int32
     column.StartRunComputation(column.m_runEntries.value(output).bundle, output);
 }
 
-bool ZCalcInputReactions::RecomputeRun(const QUuid& outputId, bool)
+bool ZCalcInputReactions::RecomputeRun(const QUuid& outputId, bool refreshStorage)
 {
     ZCalculationMeasurement& column = m_column;
     auto it = column.m_runEntries.constFind(outputId);
@@ -287,7 +289,13 @@ bool ZCalcInputReactions::RecomputeRun(const QUuid& outputId, bool)
     const bool recording = column.IsCurrentRecordingDataSet(outputId);
     if (recording && entry.bundle)
         entry.bundle->StopUpdates();
+    const uint32_t previousRows = dataSet->GetDataCount();
     dataSet->ClearAllData(true);
+    if (refreshStorage) {
+        ZCalcOutputRuns(column).RefreshOutputStorage(*dataSet, previousRows);
+        if (entry.thread)
+            entry.thread->SetRowIndexIndependent(column.GetValueType() == 2);
+    }
     if (!entry.bundle)
         return true;
     if (recording) {
@@ -457,7 +465,12 @@ void ZCalcInputReactions::OnInputDataSetUndeleted(int32_t index, ZData::IDataMea
     ZCalculationMeasurement& column = m_column;
     ZDataSet* dataSet = &undeleted;
     const bool rebuild = !source.GetDataSetsTrackRuns() && InputHasDataSetCount(source.GetEUID(), index, 2);
-    if (rebuild)
+    if (column.AreDataSetEventsDeferred())
+        column.EnqueueDataSetEvent(ZCalculationMeasurement::InputDataSetRequest,
+                                   std::make_unique<ZPendingCreateAndComputeDataSetAction>(
+                                       dataSet->GetDataSetID(), dataSet->GetDataGroup(),
+                                       int32_t(dataSet->GetDataGroupNumber()), 1, rebuild, false));
+    else if (rebuild)
         column.RebuildOutputs(false);
     else
         column.CreateAndComputeDataSetForInput(dataSet->GetDataSetID(), dataSet->GetDataGroup(),

@@ -1,11 +1,14 @@
 #include "DataSources/ZCalculationMeasurement.h"
 
+#include "DataSources/ZCalcInputAnalysis.h"
 #include "DataSources/ZCalcInputReactions.h"
 #include "DataSources/ZCalcKeptDataSets.h"
 #include "DataSources/ZCalcLatestInputMapping.h"
 #include "DataSources/ZCalcModelForms.h"
+#include "DataSources/ZCalcOutputRuns.h"
 #include "DataSources/ZCalculationThread.h"
 #include "DataSources/ZDataAssociation.h"
+#include "DataSources/ZPendingCreateAndComputeDataSetAction.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/ICalculationServices.h"
 #include "DataStore/Contracts/IDataBundlenD.h"
@@ -374,8 +377,37 @@ int32_t ZCalculationMeasurement::BeginRecording(const QUuid& dataSetId, int32_t 
         return 0;
     const int32_t result = ZDataMeasurementWithInterface::BeginRecording(
         dataSetId, dataGroup, dataGroupNumber, recordingState, startTime, startSet, stopValue, collecting);
-    CreateAndComputeRunDataSet(dataSetId, dataGroup, dataGroupNumber, collecting);
+    if (AreDataSetEventsDeferred())
+        EnqueueDataSetEvent(NewRunRequest, std::make_unique<ZPendingCreateAndComputeDataSetAction>(
+                                               dataSetId, dataGroup, dataGroupNumber, 0, false, collecting));
+    else
+        CreateAndComputeRunDataSet(dataSetId, dataGroup, dataGroupNumber, collecting);
     return result;
+}
+
+bool ZCalculationMeasurement::IsSameQueuedEvent(const QueuedEvent& a, const QueuedEvent& b) const
+{
+    if (a.kind != InputDataSetRequest && a.kind != NewRunRequest)
+        return ZDataMeasurementWithInterface::IsSameQueuedEvent(a, b);
+    const auto* first = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(a.args.get());
+    const auto* second = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(b.args.get());
+    return a.kind == b.kind && first && second && first->dataSetId == second->dataSetId &&
+           first->mode == second->mode;
+}
+
+void ZCalculationMeasurement::RaiseQueuedEvent(QueuedEvent& record)
+{
+    const auto* request = dynamic_cast<const ZPendingCreateAndComputeDataSetAction*>(record.args.get());
+    if ((record.kind != InputDataSetRequest && record.kind != NewRunRequest) || !request) {
+        ZDataMeasurementWithInterface::RaiseQueuedEvent(record);
+        return;
+    }
+    if (record.kind == NewRunRequest)
+        CreateAndComputeRunDataSet(request->dataSetId, request->dataGroup, request->runNumber, request->flag);
+    else if (request->rebuild)
+        RebuildOutputs(false);
+    else
+        CreateAndComputeDataSetForInput(request->dataSetId, request->dataGroup, request->runNumber);
 }
 
 void ZCalculationMeasurement::SetRecordingState(double time, double value, int32_t recordingState,
@@ -625,9 +657,12 @@ void ZCalculationMeasurement::OnExpressionChanged(ZCalculationSupport::ICalculat
                 newMode = 1;
         }
         if (newMode != oldMode) {
-            for (const ZCalcRunEntry& entry : m_runEntries) {
-                if (entry.bundle)
-                    entry.bundle->SetAlignmentMode(newMode);
+            // The rows come again in the new alignment, into stores that fit
+            // the independent values the column now has.
+            for (const QUuid& id : m_runEntries.keys()) {
+                if (ZData::IDataBundlenD* bundle = m_runEntries.value(id).bundle)
+                    bundle->SetAlignmentMode(newMode);
+                RecomputeRun(id, true);
             }
             Recalculate(false);
         } else if (args.GetFlag()) {
@@ -887,397 +922,7 @@ void ZCalculationMeasurement::Load(const QDomElement& element)
 
 // ---- inputs ------------------------------------------------------------------------------------
 
-void ZCalculationMeasurement::ResetCalculation(bool dropAssociations, bool keep)
-{
-    if (!m_runEntries.isEmpty())
-        StopAllRunContexts();
-    if (!keep)
-        UnsubscribeDataSets();
-    if (m_independentInput != -1 && m_expression && Repository())
-        m_expression->RemoveBinding(m_independentInput, Repository()->GetMasterTimeToken().GetEUID(),
-                                    m_independentBundleInput);
-    m_inputSymbols.clear();
-    m_runInputDataSets.clear();
-    m_defaultInputDataSets.clear();
-    m_wantedRuns.clear();
-    m_inputLatestDataSets.clear();
-    m_independentInput = -1;
-    if (dropAssociations)
-        DeleteAssociations();
-}
-
-bool ZCalculationMeasurement::RebuildCalculation(bool keep)
-{
-    const bool tracked = m_dataSetsTrackRuns;
-    ResetCalculation(true, keep);
-    bool f10 = false, f20 = false;
-    if (m_expression && m_expression->GetCheckFlags(f10, f20)) {
-        // A range form: without flags a single model data set; with one,
-        // the model-range form that binding the expression built.
-        if (!f10 && !f20)
-            BuildSingleModelDataSet();
-        if (m_dataSetsTrackRuns != tracked) {
-            ZData::ZDataSetsTrackRunsChangedEventArgs args(m_dataSetsTrackRuns);
-            RaiseDataSetsTrackRunsChanged(args);
-        }
-        return m_dataSetsTrackRuns;
-    }
-    const ZCalculationSupport::ICalculationServices* services =
-        Repository() ? Repository()->GetCalculationServices() : nullptr;
-    const bool held = services && services->IsSourceHeld(GetEUID());
-    AnalyseInputs();
-    if (!held) {
-        DetermineWantedRuns(keep);
-        ReconcileOutputDataSets(true, keep);
-    }
-    if (m_dataSetsTrackRuns != tracked) {
-        ZData::ZDataSetsTrackRunsChangedEventArgs args(m_dataSetsTrackRuns);
-        RaiseDataSetsTrackRunsChanged(args);
-    }
-    return m_dataSetsTrackRuns;
-}
-
-void ZCalculationMeasurement::RevalidateInputs()
-{
-    const bool tracked = m_dataSetsTrackRuns;
-    if (!m_runEntries.isEmpty())
-        StopAllRunContexts();
-    m_wantedRuns.clear();
-    DetermineWantedRuns(false);
-    ReconcileOutputDataSets(true, false);
-    if (m_dataSetsTrackRuns != tracked) {
-        ZData::ZDataSetsTrackRunsChangedEventArgs args(m_dataSetsTrackRuns);
-        RaiseDataSetsTrackRunsChanged(args);
-    }
-}
-
-bool ZCalculationMeasurement::AnalyseInputs()
-{
-    m_sensorless = m_nameSource = m_usesTM = m_readsSensorInputs = false;
-    m_dataSetsTrackRuns = m_followsUserData = m_perRunInputMapping = m_latestInputMapping = false;
-    m_trackingInputCount = 0;
-    m_associationCount = 0;
-    m_independentInput = m_runGivingInput = m_independentBundleInput = -1;
-    m_alignmentMode = 1;
-    m_indVarType = m_expressionIndVarType = 2;
-    m_defaultInputDataSets.clear();
-    if (!m_expression || !Repository())
-        return false;
-    m_expression->GetBindings(m_inputSymbols);
-    if (m_inputSymbols.isEmpty())
-        return false;
-    const QUuid independentSource = Repository()->GetMasterTimeToken().GetEUID();
-    m_usesTM = m_expression->UsesTM();
-    if (m_expression->HasTypeFlag20000())
-        m_readsSensorInputs = true;
-
-    int multi = 0, multiUser = 0;
-    bool trackingSeen = false, allTimeBased = true, allGroupTimeBased = true;
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        ZData::IDataSource* source = Repository()->FindDataSource(m_inputSymbols[i].source);
-        if (source)
-            AnalyseInput(i, *source, multi, multiUser, trackingSeen, allTimeBased, allGroupTimeBased);
-        else
-            AnalyseMissingInput(i, multi, multiUser);
-    }
-    m_associationCount = int32_t(m_associations.size());
-    if (m_runGivingInput == -1)
-        m_runGivingInput = 0;
-
-    const int32_t tracking = m_trackingInputCount;
-    m_perRunInputMapping = tracking == 0 && multi == multiUser && multi > 0;
-    // Runs fed by user data that does not follow them read its latest data set.
-    m_latestInputMapping = tracking > 0 && multi == multiUser && multi > 0;
-    if (multi == 0 || multi == multiUser)
-        m_dataSetsTrackRuns = tracking > 0;
-    else
-        m_dataSetsTrackRuns = false;
-
-    if (allTimeBased) {
-        int32_t found = -1;
-        for (int32_t i = 0; i < m_inputSymbols.size() && found == -1; ++i) {
-            if (m_inputSymbols[i].source == independentSource && m_inputSymbols[i].dataSet.isNull())
-                found = i;
-        }
-        if (found == -1) {
-            m_independentBundleInput = m_independentInput = int32_t(m_inputSymbols.size());
-            m_defaultInputDataSets.append(QUuid());
-        } else {
-            m_independentBundleInput = found;
-            if (m_inputSymbols[found].independent)
-                m_independentInput = found;
-        }
-        m_expression->AddBinding(found == -1 ? m_independentBundleInput : found, independentSource,
-                                 m_independentBundleInput);
-        m_alignmentMode = 3;
-        m_indVarType = 1;
-    } else {
-        m_indVarType = 2;
-    }
-    if (m_readsSensorInputs)
-        m_sensorless = true;
-    m_expressionIndVarType = allGroupTimeBased ? 1 : 2;
-    m_expression->CopyBindingMarks(m_inputSymbols);
-    return true;
-}
-
-void ZCalculationMeasurement::AnalyseInput(int32_t index, ZData::IDataSource& source, int& multi,
-                                           int& multiUser, bool& trackingSeen, bool& allTimeBased,
-                                           bool& allGroupTimeBased)
-{
-    InputSymbol& symbol = m_inputSymbols[index];
-    bool storedNames = false;
-    if (source.GetNameSource(storedNames))
-        m_nameSource = true;
-    ZData::IDataMeasurement* measurement = MeasurementOf(&source);
-    QUuid defaultDataSet;
-    if (symbol.dataSet.isNull()) {
-        if (source.GetDataSetsTrackRuns()) {
-            ++m_trackingInputCount;
-            if (!trackingSeen)
-                m_runGivingInput = index;
-            trackingSeen = true;
-            if (source.GetDataSourceType() == 1001)
-                m_followsUserData = true;
-        } else {
-            const QList<QUuid> ids = measurement ? VisibleIds(*measurement) : QList<QUuid>();
-            if (ids.size() > 1) {
-                ++multi;
-                if (source.GetDataSourceType() == 1001) {
-                    ++multiUser;
-                    if (m_runGivingInput == -1)
-                        m_runGivingInput = index;
-                } else {
-                    m_runGivingInput = index;
-                }
-            } else if (ids.size() == 1) {
-                defaultDataSet = ids.first();
-            } else if (m_runGivingInput == -1) {
-                m_runGivingInput = index;
-            }
-        }
-    }
-    m_defaultInputDataSets.append(defaultDataSet);
-    if (measurement) {
-        if (allTimeBased && measurement->GetValueType() != 1)
-            allTimeBased = allGroupTimeBased = false;
-        else if (allGroupTimeBased && measurement->GetGroupValueType(0) != 1)
-            allGroupTimeBased = false;
-    } else {
-        allTimeBased = allGroupTimeBased = false;
-    }
-    if (source.GetEUID() != Repository()->GetMasterTimeToken().GetEUID())
-        AddAssociation(source.GetEUID(), symbol.dataSet);
-    symbol.column = index;
-}
-
-void ZCalculationMeasurement::AnalyseMissingInput(int32_t index, int& multi, int& multiUser)
-{
-    InputSymbol& symbol = m_inputSymbols[index];
-    const ZCalculationSupport::ICalculationServices* services = Repository()->GetCalculationServices();
-    int32_t type = 0, count = 0;
-    bool tracks = false;
-    const bool described = services && services->DescribeSource(symbol.source, type, count, tracks);
-    if (described && symbol.dataSet.isNull()) {
-        if (tracks) {
-            if (m_trackingInputCount++ == 0)
-                m_runGivingInput = index;
-        } else if (count >= 2) {
-            ++multi;
-            if (type == 1001)
-                ++multiUser;
-            m_runGivingInput = index;
-        }
-    }
-    if (m_runGivingInput == -1 && !(described && count == 1))
-        m_runGivingInput = index;
-    m_defaultInputDataSets.append(QUuid());
-    symbol.column = index;
-}
-
-void ZCalculationMeasurement::AddAssociation(const QUuid& sourceId, const QUuid& dataSetId)
-{
-    ZData::IDataMeasurement* source =
-        Repository() ? MeasurementOf(Repository()->FindDataSource(sourceId)) : nullptr;
-    if (!source)
-        return;
-    auto association = std::make_unique<ZDataAssociation>(this);
-    if (!dataSetId.isNull()) {
-        association->SetDataSetId(dataSetId);
-        if (ZData::IDataInfo* dataSet = source->GetDataSetInfo(dataSetId);
-            dataSet && dataSet->GetDataGroup() == RunGroup)
-            association->SetFollowedRunNumber(int32_t(dataSet->GetDataGroupNumber()));
-    }
-    association->AttachToSource(source);
-    m_associations.push_back(std::move(association));
-}
-
-void ZCalculationMeasurement::DeleteAssociations()
-{
-    while (!m_associations.empty()) {
-        std::unique_ptr<ZDataAssociation> association = std::move(m_associations.front());
-        m_associations.erase(m_associations.begin());
-        association->DetachFromSource();
-    }
-}
-
-int32_t ZCalculationMeasurement::IndexOfAssociation(const ZDataAssociation& association) const
-{
-    for (std::size_t i = 0; i < m_associations.size(); ++i) {
-        if (m_associations[i].get() == &association)
-            return int32_t(i);
-    }
-    return -1;
-}
-
 // ---- wanted runs ----------------------------------------------------------------------------------
-
-void ZCalculationMeasurement::DetermineWantedRuns(bool preferExisting)
-{
-    m_wantedRuns.clear();
-    if (m_inputSymbols.isEmpty() || !m_expression || !Repository())
-        return;
-    // Every named data set must exist.
-    if (m_expression->HasFlag200000()) {
-        for (const InputSymbol& symbol : m_inputSymbols) {
-            if (symbol.dataSet.isNull())
-                continue;
-            ZData::IDataMeasurement* source = MeasurementOf(Repository()->FindDataSource(symbol.source));
-            if (!source || !source->GetDataSetInfo(symbol.dataSet))
-                return;
-        }
-    }
-    bool allDefault = true;
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        if (m_inputSymbols[i].dataSet.isNull() && m_defaultInputDataSets.value(i).isNull())
-            allDefault = false;
-    }
-    if (m_expression->HasFlag400000() || allDefault) {
-        QUuid id;
-        const QList<QUuid> own = ListDataSetIDs(ZData::IDataMeasurement::OrdinaryDataSets);
-        if (preferExisting && own.size() == 1) {
-            id = own.first();
-        } else {
-            for (const QUuid& candidate : own) {
-                if (GetDataSet(candidate)->GetDataGroup() == SingleGroup) {
-                    id = candidate;
-                    break;
-                }
-            }
-            if (id.isNull()) {
-                if (ZData::IDataInfo* deleted = GetDeletedDataSetInfo(SingleGroup, 1))
-                    id = deleted->GetDataSetID();
-            }
-            if (id.isNull())
-                id = QUuid::createUuid();
-        }
-        m_wantedRuns.append({id, GetDataGroup(), 1});
-        return;
-    }
-    const auto everyDataSetOf = [this](int32_t input) {
-        ZData::IDataMeasurement* source = InputMeasurement(input);
-        if (!source)
-            return;
-        for (const QUuid& id : VisibleIds(*source)) {
-            if (ZData::IDataInfo* dataSet = source->GetDataSetInfo(id))
-                m_wantedRuns.append({id, dataSet->GetDataGroup(), int32_t(dataSet->GetDataGroupNumber())});
-        }
-    };
-    if (m_inputSymbols.size() == 1) {
-        if (m_perRunInputMapping && m_runGivingInput == 0)
-            WantedRunsFromInput(0);
-        else
-            everyDataSetOf(0);
-        return;
-    }
-    int32_t leading = m_runGivingInput;
-    if (m_dataSetsTrackRuns) {
-        if (leading == -1)
-            leading = 0;
-        if (m_latestInputMapping) {
-            ZCalcLatestInputMapping(*this).CollectLatestInputDataSets(leading);
-            return;
-        }
-        QList<QUuid> ids;
-        CommonRuns(leading, ids);
-        ZData::IDataMeasurement* source = InputMeasurement(leading);
-        for (const QUuid& id : ids) {
-            if (ZData::IDataInfo* dataSet = source ? source->GetDataSetInfo(id) : nullptr)
-                m_wantedRuns.append({id, dataSet->GetDataGroup(), int32_t(dataSet->GetDataGroupNumber())});
-        }
-        return;
-    }
-    if (leading == -1)
-        leading = 0;
-    if (m_perRunInputMapping)
-        WantedRunsFromInput(leading);
-    else
-        everyDataSetOf(leading);
-}
-
-int32_t ZCalculationMeasurement::CommonRuns(int32_t input, QList<QUuid>& ids) const
-{
-    ids.clear();
-    ZData::IDataMeasurement* leading = InputMeasurement(input);
-    if (!leading || !leading->GetDataSetsTrackRuns())
-        return -1;
-    ids = VisibleIds(*leading);
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        if (i == input || !m_inputSymbols[i].dataSet.isNull() || !m_defaultInputDataSets.value(i).isNull())
-            continue;
-        ZData::IDataMeasurement* other = InputMeasurement(i);
-        if (!other || !other->GetDataSetsTrackRuns())
-            continue;
-        const QList<QUuid> otherIds = VisibleIds(*other);
-        ids.erase(
-            std::remove_if(ids.begin(), ids.end(), [&](const QUuid& id) { return !otherIds.contains(id); }),
-            ids.end());
-    }
-    return int32_t(ids.size());
-}
-
-void ZCalculationMeasurement::WantedRunsFromInput(int32_t input)
-{
-    ZData::IDataMeasurement* source = InputMeasurement(input);
-    if (!source)
-        return;
-    for (const QUuid& id : VisibleIds(*source)) {
-        ZData::IDataInfo* dataSet = source->GetDataSetInfo(id);
-        if (!dataSet)
-            continue;
-        const QUuid output =
-            ResolveRunInputs(dataSet->GetDataGroup(), int32_t(dataSet->GetDataGroupNumber()));
-        if (!output.isNull())
-            m_wantedRuns.append({output, dataSet->GetDataGroup(), int32_t(dataSet->GetDataGroupNumber())});
-    }
-}
-
-QUuid ZCalculationMeasurement::ResolveRunInputs(int32_t dataGroup, int32_t runNumber)
-{
-    QList<QUuid> inputs;
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        if (!m_inputSymbols[i].dataSet.isNull()) {
-            inputs.append(m_inputSymbols[i].dataSet);
-        } else if (!m_defaultInputDataSets.value(i).isNull()) {
-            inputs.append(m_defaultInputDataSets.value(i));
-        } else {
-            ZData::IDataMeasurement* source = InputMeasurement(i);
-            ZData::IDataInfo* dataSet = source ? source->FindDataSetInfo(dataGroup, runNumber) : nullptr;
-            if (!dataSet)
-                return QUuid();
-            inputs.append(dataSet->GetDataSetID());
-        }
-    }
-    QUuid output;
-    if (ZDataSet* own = FindDataSet(dataGroup, runNumber))
-        output = own->GetDataSetID();
-    else if (ZData::IDataInfo* deleted = GetDeletedDataSetInfo(dataGroup, runNumber))
-        output = deleted->GetDataSetID();
-    else
-        output = QUuid::createUuid();
-    m_runInputDataSets[output] = inputs;
-    return output;
-}
 
 bool ZCalculationMeasurement::CanComputeRun(const QUuid& dataSetId, int32_t dataGroup, int32_t runNumber,
                                             int32_t& missing, QUuid& outputId)
@@ -1369,322 +1014,9 @@ bool ZCalculationMeasurement::RemapRunsAfterInputChange(int32_t input, const QUu
 
 // ---- reconciliation --------------------------------------------------------------------------------
 
-void ZCalculationMeasurement::ListOutputRuns(QList<ZCalcWantedRun>& runs) const
-{
-    runs.clear();
-    for (const QUuid& id : ListDataSetIDs(ZData::IDataMeasurement::OrdinaryDataSets)) {
-        if (ZDataSet* dataSet = GetDataSet(id))
-            runs.append({id, dataSet->GetDataGroup(), int32_t(dataSet->GetDataGroupNumber())});
-    }
-    std::stable_sort(runs.begin(), runs.end(), [](const ZCalcWantedRun& a, const ZCalcWantedRun& b) {
-        return a.dataGroup != b.dataGroup ? a.dataGroup < b.dataGroup
-                                          : uint32_t(a.runNumber) < uint32_t(b.runNumber);
-    });
-}
-
-void ZCalculationMeasurement::ReconcileOutputDataSets(bool deleteUndoable, bool keep)
-{
-    QList<ZCalcWantedRun> existing;
-    ListOutputRuns(existing);
-    QList<ZCalcWantedRun> wanted = m_wantedRuns;
-    std::stable_sort(wanted.begin(), wanted.end(), [](const ZCalcWantedRun& a, const ZCalcWantedRun& b) {
-        return a.dataGroup != b.dataGroup ? a.dataGroup < b.dataGroup
-                                          : uint32_t(a.runNumber) < uint32_t(b.runNumber);
-    });
-    QList<QUuid> removals;
-    int e = 0, w = 0;
-    while (e < existing.size() || w < wanted.size()) {
-        const int32_t eGroup = e < existing.size() ? existing[e].dataGroup : 0xFFFF;
-        const int32_t wGroup = w < wanted.size() ? wanted[w].dataGroup : 0xFFFF;
-        const uint32_t eRun = e < existing.size() ? uint32_t(existing[e].runNumber) : 0;
-        const uint32_t wRun = w < wanted.size() ? uint32_t(wanted[w].runNumber) : 0;
-        if (e < existing.size() && w < wanted.size() && eGroup == wGroup && eRun == wRun) {
-            const ZCalcWantedRun& match = existing[e];
-            ZDataSet* dataSet = GetDataSet(match.id);
-            const bool clear = !keep || IsComputedDataSet(match.id, true);
-            if (clear) {
-                dataSet->ClearAllData(true);
-                m_calcDataTypes.remove(match.id);
-            }
-            SubscribeDataSet(dataSet, true);
-            const bool synchronous = m_inInputUpdate && m_dataSetsTrackRuns &&
-                                     match.id == GetCurrentDataSetID() && dataSet->IsRecordingPending();
-            if (CreateRunContext(match.id, match.runNumber, false, synchronous) && clear)
-                StartRunComputation(m_runEntries.value(match.id).bundle, match.id);
-            if (clear && dataSet->GetDataGroup() != RunGroup && m_runInputDataSets.contains(match.id))
-                CopyRunName(*dataSet, match.id);
-            ++e;
-            ++w;
-        } else if (w < wanted.size() && (eGroup > wGroup || (eGroup == wGroup && eRun > wRun))) {
-            CreateWanted(wanted[w]);
-            ++w;
-        } else {
-            // Only computed data sets go when their run is no longer wanted:
-            // edited and stored ones hold what the user made.
-            if (IsComputedDataSet(existing[e].id, true))
-                removals.append(existing[e].id);
-            ++e;
-        }
-    }
-    for (int i = removals.size() - 1; i >= 0; --i)
-        RemoveOutput(removals[i], deleteUndoable);
-}
-
-void ZCalculationMeasurement::CreateWanted(const ZCalcWantedRun& wanted)
-{
-    if (!CreateRunContext(wanted.id, wanted.runNumber, false, IsCurrentRecordingDataSet(wanted.id)))
-        return;
-    bool found = false;
-    EnsureOutputDataSet(wanted, found);
-    StartRunComputation(m_runEntries.value(wanted.id).bundle, wanted.id);
-    ZDataSet* dataSet = GetDataSet(wanted.id);
-    if (found && dataSet && wanted.dataGroup != RunGroup && m_runInputDataSets.contains(wanted.id))
-        CopyRunName(*dataSet, wanted.id);
-}
-
-void ZCalculationMeasurement::RemoveOutput(const QUuid& id, bool deleteUndoable)
-{
-    DropRunContext(id);
-    ZDataSet* dataSet = GetDataSet(id);
-    if (!dataSet)
-        return;
-    if (deleteUndoable) {
-        DeleteOwnDataSet(id, true);
-        if (ZDataSet* deleted = GetDeletedDataSet(id))
-            deleted->ClearAllData(true);
-    } else {
-        DeleteOwnDataSet(id, false);
-    }
-}
-
-bool ZCalculationMeasurement::EnsureOutputDataSet(const ZCalcWantedRun& wanted, bool& found)
-{
-    found = true;
-    if (GetDataSet(wanted.id)) {
-        SetCurrentDataSet(wanted.id);
-        return true;
-    }
-    if (GetDeletedDataSet(wanted.id)) {
-        UndeleteOwnDataSet(wanted.id);
-        if (ZDataSet* dataSet = GetDataSet(wanted.id)) {
-            dataSet->ClearAllData(true);
-            SetCurrentDataSet(wanted.id);
-            return true;
-        }
-    }
-    found = false;
-    CreateOutputDataSet(wanted.id, wanted.runNumber, wanted.dataGroup, 0, true);
-    return false;
-}
-
 // ---- run contexts -------------------------------------------------------------------------------------
 
-bool ZCalculationMeasurement::CreateRunContext(const QUuid& outputId, int32_t runNumber, bool startNow,
-                                               bool synchronous)
-{
-    if (!Repository())
-        return false;
-    auto* bundle = dynamic_cast<ZData::IDataBundlenD*>(Repository()->CreateDataBundlenD(this));
-    if (!bundle)
-        return false;
-    DropRunContext(outputId);
-    bundle->SetUserDataAlignment(m_followsUserData || m_perRunInputMapping);
-    const ZDataToken independentToken = Repository()->GetMasterTimeToken();
-    bundle->ResetBundleInputs();
-    bundle->SetAlignmentMode(m_usesTM ? 1 : m_alignmentMode);
-    bundle->StopUpdates();
-    bundle->BeginInputs();
-    QUuid runGivingDataSet = outputId;
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        InputSymbol& symbol = m_inputSymbols[i];
-        QUuid chosen = symbol.dataSet;
-        if (chosen.isNull())
-            chosen = m_defaultInputDataSets.value(i);
-        if (chosen.isNull() && (m_perRunInputMapping || m_latestInputMapping) &&
-            m_runInputDataSets.contains(outputId))
-            chosen = m_runInputDataSets.value(outputId).value(i);
-        if (chosen.isNull())
-            chosen = outputId;
-        if (i == m_runGivingInput && !chosen.isNull())
-            runGivingDataSet = chosen;
-        symbol.column = bundle->AddInput(Repository()->MakeToken(symbol.source, chosen));
-        // A token of a source that does not follow runs names no data set:
-        // the input is told which one it reads.
-        if (!chosen.isNull())
-            bundle->SetInputDataSet(symbol.column, chosen);
-        bundle->RegisterInput(symbol.column);
-        if (symbol.unit != -1)
-            bundle->SetInputUnit(symbol.column, symbol.unit);
-    }
-    if (m_independentInput != -1) {
-        m_independentBundleInput = bundle->AddInput(independentToken);
-        bundle->SetInputDataSet(m_independentBundleInput, runGivingDataSet);
-        bundle->RegisterInput(m_independentBundleInput);
-    }
-    bundle->EndInputs();
-    ZCalcRunEntry entry;
-    entry.bundle = bundle;
-    entry.thread = new ZCalculationThread(synchronous, this);
-    entry.thread->SetRowIndexIndependent(GetValueType() == 2);
-    entry.thread->SetEvaluationLock(&m_evaluationLock);
-    m_runEntries.insert(outputId, entry);
-    m_runEntries[outputId].state = GetRunState(outputId);
-    bundle->DataChanged.AddHandler(MakeDelegate(this, &ZCalculationMeasurement::OnBundleDataChanged));
-    Q_UNUSED(runNumber);
-    if (startNow) {
-        if (!GetDataSet(outputId))
-            return false;
-        StartRunComputation(bundle, outputId);
-    }
-    return true;
-}
-
-bool ZCalculationMeasurement::StartRunComputation(ZData::IDataBundlenD* bundle, const QUuid& outputId)
-{
-    ZDataSet* dataSet = GetDataSet(outputId);
-    if (!bundle || !dataSet)
-        return false;
-    bundle->RequestAllRows(true);
-    dataSet->SetCalculationPending(true);
-    bundle->ProcessRequest();
-    // Nothing to compute (an empty bundle): the data set is final as it is.
-    ZCalculationThread* thread = GetRunThread(outputId);
-    if (thread && !thread->IsWorking() && thread->GetPendingJobCount() == 0 && !thread->isRunning())
-        dataSet->SetCalculationPending(false);
-    return true;
-}
-
-void ZCalculationMeasurement::DropRunContext(const QUuid& id)
-{
-    auto it = m_runEntries.find(id);
-    if (it == m_runEntries.end())
-        return;
-    const ZCalcRunEntry entry = *it;
-    m_runEntries.erase(it);
-    if (entry.bundle)
-        entry.bundle->StopUpdates();
-    // Deleting the worker waits until it has left: the bundle it reads goes next.
-    delete entry.thread;
-    DestroyRunContext(entry.bundle, id);
-}
-
-void ZCalculationMeasurement::DestroyRunContext(ZData::IDataBundlenD* bundle, const QUuid& outputId)
-{
-    if (!bundle)
-        return;
-    bundle->StopUpdates();
-    if (ZDataSet* dataSet = GetDataSet(outputId))
-        dataSet->SetCalculationPending(false);
-    bundle->DataChanged.RemoveHandler(MakeDelegate(this, &ZCalculationMeasurement::OnBundleDataChanged));
-    if (Repository())
-        Repository()->DeleteDataBundle(bundle);
-}
-
-void ZCalculationMeasurement::StopAllRunContexts()
-{
-    for (const QUuid& id : m_runEntries.keys())
-        DropRunContext(id);
-}
-
-void ZCalculationMeasurement::ClearComputedDataSets(bool stopWorkers)
-{
-    for (const QUuid& id : ListDataSetIDs(ZData::IDataMeasurement::AllDataSets)) {
-        if (stopWorkers) {
-            if (ZCalculationThread* thread = GetRunThread(id))
-                thread->Stop();
-        }
-        if (ZDataSet* dataSet = GetDataSet(id))
-            dataSet->ClearAllData(true);
-    }
-}
-
-int32_t ZCalculationMeasurement::GetRunState(const QUuid& outputId) const
-{
-    auto it = m_runEntries.constFind(outputId);
-    if (it != m_runEntries.constEnd() && GetDataGroup() == ModelGroup)
-        return m_expressionIndVarType;
-    if (it == m_runEntries.constEnd() || !it->bundle)
-        return 1;
-    int counted = 0;
-    for (int32_t i = 0; i < m_inputSymbols.size(); ++i) {
-        ZData::IDataMeasurement* source = InputMeasurement(i);
-        if (!source)
-            break;
-        QUuid read = m_inputSymbols[i].dataSet;
-        if (read.isNull())
-            read = m_defaultInputDataSets.value(i);
-        if (read.isNull())
-            read = outputId;
-        const int32_t type = source->GetDataSetValueType(read);
-        if (type != 1) {
-            if (source->GetDataSourceType() != 1002)
-                return type;
-            ++counted;
-        }
-    }
-    return counted == m_inputSymbols.size() ? 2 : 1;
-}
-
 // ---- output data sets --------------------------------------------------------------------------------
-
-void ZCalculationMeasurement::CreateOutputDataSet(const QUuid& id, int32_t runNumber, int32_t dataGroup,
-                                                  uint32_t capacity, bool copyName)
-{
-    if (dataGroup == RunGroup && m_followsUserData && GetDataSet(id)) {
-        SetCurrentDataSet(id);
-        return;
-    }
-    if (!Repository())
-        return;
-    std::unique_ptr<IDataStorage> dependent =
-        Repository()->CreateDataCache(1, capacity, StorageTolerance, true, true);
-    std::unique_ptr<IDataStorage> independent =
-        GetValueType() == 2 ? Repository()->CreateIndexCache()
-                            : Repository()->CreateDataCache(1, capacity, StorageTolerance, true, true);
-    if (!dependent || !independent)
-        return;
-    auto dataSet = std::make_unique<ZDataSet>(id, uint32_t(runNumber), dataGroup, true, m_indVarType,
-                                              std::move(independent), std::move(dependent), this);
-    ZDataSet* added = dataSet.get();
-    if (copyName)
-        CopyRunName(*added, id);
-    if (!ZDataMeasurement::AddDataSet(std::move(dataSet)))
-        return;
-    SubscribeDataSet(added, true);
-    ZDataSet* previous = GetDataSet(GetCurrentDataSetID());
-    if (previous && previous != added && previous->IsCalculationPending() &&
-        !GetRunThread(previous->GetDataSetID()))
-        previous->SetCalculationPending(false);
-    SetCurrentDataSet(id);
-}
-
-void ZCalculationMeasurement::CopyRunName(ZDataSet& dataSet, const QUuid& id)
-{
-    if (dataSet.GetDataGroup() == RunGroup)
-        return;
-    ZData::IDataMeasurement* source = InputMeasurement(m_runGivingInput);
-    if (source) {
-        QUuid inputId = id;
-        if (m_perRunInputMapping && m_runInputDataSets.contains(id))
-            inputId = m_runInputDataSets.value(id).value(m_runGivingInput);
-        if (ZData::IDataInfo* inputDataSet = source->GetDataSetInfo(inputId)) {
-            dataSet.SetName(inputDataSet->GetName());
-            return;
-        }
-    }
-    dataSet.SetName(g_defaultSetName);
-}
-
-QUuid ZCalculationMeasurement::FindOutputForInputDataSet(int32_t input, const QUuid& inputDataSetId) const
-{
-    if (GetDataSet(inputDataSetId))
-        return inputDataSetId;
-    for (auto it = m_runInputDataSets.constBegin(); it != m_runInputDataSets.constEnd(); ++it) {
-        if (it->value(input) == inputDataSetId && GetDataSet(it.key()))
-            return it.key();
-    }
-    return QUuid();
-}
 
 // ---- the inputs' notifications --------------------------------------------------------------------------
 
@@ -1774,4 +1106,89 @@ void ZCalculationMeasurement::OnAssociatedCollectionEnded(ZDataAssociation&, ZDa
     }
     if (ZDataSet* own = GetDataSet(dataSet.GetDataSetID()))
         own->EndDataCollection();
+}
+
+// ---- work done by the input analysis and the output runs ----
+
+void ZCalculationMeasurement::ResetCalculation(bool dropAssociations, bool keep)
+{
+    ZCalcInputAnalysis(*this).ResetCalculation(dropAssociations, keep);
+}
+
+bool ZCalculationMeasurement::RebuildCalculation(bool keep)
+{
+    return ZCalcInputAnalysis(*this).RebuildCalculation(keep);
+}
+
+void ZCalculationMeasurement::AddAssociation(const QUuid& sourceId, const QUuid& dataSetId)
+{
+    ZCalcInputAnalysis(*this).AddAssociation(sourceId, dataSetId);
+}
+
+void ZCalculationMeasurement::DeleteAssociations()
+{
+    ZCalcInputAnalysis(*this).DeleteAssociations();
+}
+
+int32_t ZCalculationMeasurement::IndexOfAssociation(const ZDataAssociation& association) const
+{
+    return ZCalcInputAnalysis(const_cast<ZCalculationMeasurement&>(*this)).IndexOfAssociation(association);
+}
+
+int32_t ZCalculationMeasurement::CommonRuns(int32_t input, QList<QUuid>& ids) const
+{
+    return ZCalcInputAnalysis(const_cast<ZCalculationMeasurement&>(*this)).CommonRuns(input, ids);
+}
+
+QUuid ZCalculationMeasurement::ResolveRunInputs(int32_t dataGroup, int32_t runNumber)
+{
+    return ZCalcInputAnalysis(*this).ResolveRunInputs(dataGroup, runNumber);
+}
+
+void ZCalculationMeasurement::ReconcileOutputDataSets(bool deleteUndoable, bool keep)
+{
+    ZCalcOutputRuns(*this).ReconcileOutputDataSets(deleteUndoable, keep);
+}
+
+bool ZCalculationMeasurement::EnsureOutputDataSet(const ZCalcWantedRun& wanted, bool& found)
+{
+    return ZCalcOutputRuns(*this).EnsureOutputDataSet(wanted, found);
+}
+
+bool ZCalculationMeasurement::CreateRunContext(const QUuid& outputId, int32_t runNumber, bool startNow,
+                                               bool synchronous)
+{
+    return ZCalcOutputRuns(*this).CreateRunContext(outputId, runNumber, startNow, synchronous);
+}
+
+bool ZCalculationMeasurement::StartRunComputation(ZData::IDataBundlenD* bundle, const QUuid& outputId)
+{
+    return ZCalcOutputRuns(*this).StartRunComputation(bundle, outputId);
+}
+
+void ZCalculationMeasurement::DropRunContext(const QUuid& id)
+{
+    ZCalcOutputRuns(*this).DropRunContext(id);
+}
+
+void ZCalculationMeasurement::StopAllRunContexts()
+{
+    ZCalcOutputRuns(*this).StopAllRunContexts();
+}
+
+void ZCalculationMeasurement::ClearComputedDataSets(bool stopWorkers)
+{
+    ZCalcOutputRuns(*this).ClearComputedDataSets(stopWorkers);
+}
+
+void ZCalculationMeasurement::CreateOutputDataSet(const QUuid& id, int32_t runNumber, int32_t dataGroup,
+                                                  uint32_t capacity, bool copyName)
+{
+    ZCalcOutputRuns(*this).CreateOutputDataSet(id, runNumber, dataGroup, capacity, copyName);
+}
+
+QUuid ZCalculationMeasurement::FindOutputForInputDataSet(int32_t input, const QUuid& inputDataSetId) const
+{
+    return ZCalcOutputRuns(const_cast<ZCalculationMeasurement&>(*this))
+        .FindOutputForInputDataSet(input, inputDataSetId);
 }

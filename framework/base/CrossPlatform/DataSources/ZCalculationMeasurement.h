@@ -140,6 +140,12 @@ public:
     void UndeleteDataSet(const QUuid&) override {}
     ZData::IDataControl* GetDataControl() override { return this; }
     void RaiseDataSetDeleted(ZData::ZDataSetDeletedEventArgs& args) override;
+    // The deferred create-and-compute requests (kinds 3 and 4): the same
+    // when kind, data-set id and mode agree; carried out when flushed.
+    static constexpr int32_t InputDataSetRequest = 3;
+    static constexpr int32_t NewRunRequest = 4;
+    bool IsSameQueuedEvent(const QueuedEvent& a, const QueuedEvent& b) const override;
+    void RaiseQueuedEvent(QueuedEvent& record) override;
     bool GetContainerFlag() const override;
     void Save(QDomElement& element) override;
     void Load(const QDomElement& element) override;
@@ -194,15 +200,13 @@ public:
     // Run bookkeeping.
     void ResetCalculation(bool dropAssociations, bool keep);
     bool RebuildCalculation(bool keep);
-    void RevalidateInputs();
-    bool AnalyseInputs();
-    void DetermineWantedRuns(bool preferExisting);
+
     int32_t CommonRuns(int32_t input, QList<QUuid>& ids) const;
     QUuid ResolveRunInputs(int32_t dataGroup, int32_t runNumber);
     void ReconcileOutputDataSets(bool deleteUndoable, bool keep);
     bool CreateRunContext(const QUuid& outputId, int32_t runNumber, bool startNow, bool synchronous);
     bool StartRunComputation(ZData::IDataBundlenD* bundle, const QUuid& outputId);
-    void DestroyRunContext(ZData::IDataBundlenD* bundle, const QUuid& outputId);
+
     void StopAllRunContexts();
     void ClearComputedDataSets(bool stopWorkers);
     void CreateOutputDataSet(const QUuid& id, int32_t runNumber, int32_t dataGroup, uint32_t capacity,
@@ -284,7 +288,9 @@ protected:
 
 private:
     friend class ZCalcKeptDataSets;
+    friend class ZCalcInputAnalysis;
     friend class ZCalcInputReactions;
+    friend class ZCalcOutputRuns;
     friend class ZCalcLatestInputMapping;
     friend class ZCalcModelForms;
     using PendingEdits = ZCalcPendingEdits;
@@ -297,18 +303,11 @@ private:
     void OnDataSetDataChanged(ZDataSet& dataSet, ZData::ZDataChangedEventArgs& args);
     void SubscribeDataSet(ZDataSet* dataSet, bool subscribe);
     void UnsubscribeDataSets();
-    void AnalyseInput(int32_t index, ZData::IDataSource& source, int& multi, int& multiUser,
-                      bool& trackingSeen, bool& allTimeBased, bool& allGroupTimeBased);
-    void AnalyseMissingInput(int32_t index, int& multi, int& multiUser);
-    void WantedRunsFromInput(int32_t input);
-    void ListOutputRuns(QList<ZCalcWantedRun>& runs) const;
-    void CreateWanted(const ZCalcWantedRun& wanted);
-    void RemoveOutput(const QUuid& id, bool deleteUndoable);
+
     bool EnsureOutputDataSet(const ZCalcWantedRun& wanted, bool& found);
     void DeleteOwnDataSet(const QUuid& id, bool undoable);
     void UndeleteOwnDataSet(const QUuid& id);
-    void CopyRunName(ZDataSet& dataSet, const QUuid& id);
-    int32_t GetRunState(const QUuid& outputId) const;
+
     void AddAssociation(const QUuid& sourceId, const QUuid& dataSetId);
     void DeleteAssociations();
     int32_t IndexOfAssociation(const ZDataAssociation& association) const;

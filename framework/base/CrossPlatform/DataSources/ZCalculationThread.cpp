@@ -2,6 +2,7 @@
 
 #include "DataSources/ICalculationThreadOwner.h"
 #include "DataStore/Contracts/CalcPoint.h"
+#include "DataStore/Contracts/CalcRowValues.h"
 #include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/IDataBundlenD.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -317,48 +318,93 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     if (m_evaluationLock)
         evaluating = std::make_unique<QMutexLocker>(m_evaluationLock);
     const QUuid run = m_dataSet ? m_dataSet->GetDataSetID() : QUuid();
-    // Room for every row up front (a job holds at most a chunk, unless merged).
-    const int expected = int(std::min<uint64_t>(uint64_t(job.last) - job.first + 1, uint64_t(ChunkRows) * 4));
+    const ICalcRowSource* rows = m_bundle ? m_bundle->GetRowSource() : nullptr;
+    // The job's rows, as far as a row number can reach.
+    if (job.first > uint32_t(std::numeric_limits<int>::max()))
+        return;
+    const uint64_t end =
+        std::min<uint64_t>(uint64_t(job.last) + 1, uint64_t(std::numeric_limits<int>::max()) + 1);
+    const int total = int(end - job.first);
+    // The values are written in place, the rows without a point squeezed out
+    // as they come; room for every row up front (a job holds at most a
+    // chunk, unless merged).
+    const int expected = int(std::min<uint64_t>(uint64_t(total), uint64_t(ChunkRows) * 4));
     job.values.reserve(expected);
     job.independents.reserve(expected);
-    const ICalcRowSource* rows = m_bundle ? m_bundle->GetRowSource() : nullptr;
-    // The rows are asked for many at a time, which the expression may compute
-    // in blocks; a stop is seen between them.
-    constexpr uint64_t RowsPerCall = 256;
-    int codes[RowsPerCall];
-    CalcPoint points[RowsPerCall];
-    for (uint64_t row = job.first; row <= job.last;) {
-        if (row > uint64_t(std::numeric_limits<int>::max()))
-            break;
-        const int count = int(
-            std::min({job.last - row + 1, RowsPerCall, uint64_t(std::numeric_limits<int>::max()) - row + 1}));
-        for (int i = 0; i < count; ++i) {
-            points[i].x = ZDataValue(0.0);
-            points[i].y = ZDataValue(0.0);
+    int kept = 0;
+    m_rowStatus.resize(PieceRows);
+    m_rowY.resize(PieceRows);
+    m_rowYFlags.resize(PieceRows);
+    m_rowX.resize(PieceRows);
+    m_rowXFlags.resize(PieceRows);
+    const CalcRowValues arrays{m_rowStatus.data(), m_rowY.data(), m_rowYFlags.data(), m_rowX.data(),
+                               m_rowXFlags.data()};
+    bool ended = false;
+    for (int done = 0; done < total && !ended;) {
+        const int row = int(job.first) + done;
+        const int count = std::min(total - done, PieceRows);
+        int produced = m_expression->EvaluateRowValues(run, row, count, rows, job.usesTM, arrays);
+        if (produced == 0)
+            produced = EvaluatePoints(job, row, count);
+        if (job.values.size() < kept + produced) {
+            job.values.resize(kept + produced);
+            job.independents.resize(kept + produced);
         }
-        int done = m_expression->EvaluateRows(run, int(row), count, rows, job.usesTM, codes, points);
-        // An expression that computes no rows at once is asked row by row.
-        if (done == 0) {
-            while (done < count) {
-                codes[done] = m_expression->EvaluateAt(run, int(row) + done, rows, job.usesTM, points[done]);
-                if (codes[done++] >= 2)
-                    break;
+        ZDataValue* values = job.values.data();
+        ZDataValue* independents = job.independents.data();
+        for (int i = 0; i < produced; ++i) {
+            const int status = m_rowStatus[std::size_t(i)];
+            if (status == 0) {
+                values[kept] = ZDataValue::FromRaw(m_rowYFlags[std::size_t(i)], m_rowY[std::size_t(i)]);
+                independents[kept] = ZDataValue::FromRaw(m_rowXFlags[std::size_t(i)], m_rowX[std::size_t(i)]);
+                ++kept;
+            } else if (status >= 2) {
+                ended = true;
+                break;
             }
         }
-        for (int i = 0; i < done; ++i) {
-            if (codes[i] == 0) {
-                job.values.append(points[i].y);
-                job.independents.append(points[i].x);
-            } else if (codes[i] >= 2) {
-                return;
-            }
-        }
-        if (done < count)
-            return;
-        row += uint64_t(count);
+        if (produced < count)
+            ended = true;
+        done += count;
         if (checkStop && m_stopRequested.load())
-            return;
+            break;
     }
+    job.values.resize(kept);
+    job.independents.resize(kept);
+}
+
+int ZCalculationThread::EvaluatePoints(ZCalculationJob& job, int row, int count)
+{
+    // An expression that computes no rows into arrays: points, many rows at
+    // a time when it can, else row by row.
+    const ICalcRowSource* rows = m_bundle ? m_bundle->GetRowSource() : nullptr;
+    const QUuid run = m_dataSet ? m_dataSet->GetDataSetID() : QUuid();
+    m_points.resize(std::size_t(count));
+    m_codes.resize(std::size_t(count));
+    for (CalcPoint& point : m_points) {
+        point.x = ZDataValue(0.0);
+        point.y = ZDataValue(0.0);
+    }
+    int done = m_expression->EvaluateRows(run, row, count, rows, job.usesTM, m_codes.data(), m_points.data());
+    if (done == 0) {
+        while (done < count) {
+            m_codes[std::size_t(done)] =
+                m_expression->EvaluateAt(run, row + done, rows, job.usesTM, m_points[std::size_t(done)]);
+            if (m_codes[std::size_t(done++)] >= 2)
+                break;
+        }
+    }
+    for (int i = 0; i < done; ++i) {
+        const CalcPoint& point = m_points[std::size_t(i)];
+        // A negative code skips its row as 1 does.
+        const int code = m_codes[std::size_t(i)];
+        m_rowStatus[std::size_t(i)] = quint8(code < 0 ? 1 : std::min(code, 255));
+        m_rowY[std::size_t(i)] = point.y.GetRawValue();
+        m_rowYFlags[std::size_t(i)] = point.y.GetFlags();
+        m_rowX[std::size_t(i)] = point.x.GetRawValue();
+        m_rowXFlags[std::size_t(i)] = point.x.GetFlags();
+    }
+    return done;
 }
 
 void ZCalculationThread::OnJobCompleted(ZThreadCompletionArgs)

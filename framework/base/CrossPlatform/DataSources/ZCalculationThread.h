@@ -24,6 +24,7 @@
 // worker evaluates; hand-backs arrive on the creating thread.
 
 #include "DataSources/ZCalculationJob.h"
+#include "DataStore/Contracts/CalcPoint.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "Foundation/ZThreadCompletionArgs.h"
 
@@ -35,6 +36,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class ICalculationThreadOwner;
 class ZDataSet;
@@ -52,6 +54,8 @@ class ZCalculationThread : public QThread
 public:
     // Rows of one chunk offered by QueueJobInChunks.
     static constexpr uint32_t ChunkRows = 500000;
+    // Rows the worker asks the expression for at a time.
+    static constexpr int PieceRows = 4096;
     // How long an idle worker waits for its inputs to settle before it looks
     // again; a queued job or Stop wakes it at once.
     static constexpr int IdlePollMilliseconds = 250;
@@ -136,7 +140,12 @@ private:
     // Clears calculation-pending once the worker has ended and every job it
     // evaluated was written.
     void ClearPendingWhenSettled();
+    // Worker: the job's rows into its values, in pieces of PieceRows rows
+    // evaluated into the worker's arrays (kept from job to job).
     void EvaluateRows(ZCalculationJob& job, bool checkStop);
+    // Worker: rows from an expression that gives points only, into the same
+    // arrays; the number of rows given.
+    int EvaluatePoints(ZCalculationJob& job, int row, int count);
 
     const bool m_synchronous;
     ICalculationThreadOwner* m_owner;
@@ -159,6 +168,15 @@ private:
     // a new thread.
     bool m_parked = false;
     std::atomic<bool> m_stopRequested{false};
+
+    // The worker's arrays of one piece of rows.
+    std::vector<quint8> m_rowStatus;
+    std::vector<double> m_rowY;
+    std::vector<uint32_t> m_rowYFlags;
+    std::vector<double> m_rowX;
+    std::vector<uint32_t> m_rowXFlags;
+    std::vector<int> m_codes;
+    std::vector<CalcPoint> m_points;
 
     QMutex m_callbackMutex;
     std::unique_ptr<ZThreadCompletionCallback<ZThreadCompletionArgs>> m_completionCallback;

@@ -15,8 +15,8 @@
 // One instance serves one evaluation at a time (the transform call record keeps
 // a copy per run for the transforms with state); no locks.
 
-#include "Calculator/CalcPoint.h"
 #include "Calculator/CalcPointRows.h"
+#include "DataStore/Contracts/CalcPoint.h"
 
 #include <QtGlobal>
 #include <cmath>

@@ -51,7 +51,7 @@ int ZCalcSmoothTransform::TransformWithEvaluator(ZCalcEvaluator& evaluator, Calc
     if (!m_filter.WindowBounds(context.row, rows, left, right)) {
         // Data shorter than the window: the row's own value.
         ZCalcEvalContext own = context;
-        output.y = evaluator.EvaluateNode(argument, own);
+        output.y = evaluator.EvaluateCalcNode(argument, own);
         if (own.status > CalcEvalStatus::NoPoint)
             context.status = own.status;
         return own.status;
@@ -68,7 +68,7 @@ int ZCalcSmoothTransform::TransformWithEvaluator(ZCalcEvaluator& evaluator, Calc
     for (int row = from; mustEvaluate && row <= high; ++row) {
         ZCalcEvalContext other = context;
         other.row = row;
-        const ZDataValue value = evaluator.EvaluateNode(argument, other);
+        const ZDataValue value = evaluator.EvaluateCalcNode(argument, other);
         if (other.status > CalcEvalStatus::NoPoint) {
             context.status = other.status;
             return other.status;

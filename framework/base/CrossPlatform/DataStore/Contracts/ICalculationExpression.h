@@ -26,6 +26,7 @@
 
 struct CalcFitParameters;
 struct CalcPoint;
+struct CalcRowValues;
 class ICalcEvaluationJobs;
 class ICalcRowSource;
 class ZDataValue;
@@ -159,6 +160,23 @@ public:
         (void)useRowNumber;
         (void)codes;
         (void)points;
+        return 0;
+    }
+
+    // The same rows into arrays: per row its code (status), y and, when the
+    // arrays are given, x; a row without a point holds an empty y. The number
+    // of rows written, ending after the first code of 2 or more; 0 from an
+    // expression that does not compute rows into arrays (this default): the
+    // caller then asks EvaluateRows or EvaluateAt.
+    virtual int EvaluateRowValues(const QUuid& run, int firstRow, int count, const ICalcRowSource* rows,
+                                  bool useRowNumber, const CalcRowValues& values)
+    {
+        (void)run;
+        (void)firstRow;
+        (void)count;
+        (void)rows;
+        (void)useRowNumber;
+        (void)values;
         return 0;
     }
 

@@ -10,10 +10,16 @@
 
 namespace ZCalculationSupport {
 
+class IUserCurveFitExpressionService;
+
 class ICalculationServices
 {
 public:
     virtual ~ICalculationServices() = default;
+
+    // Where the curve fit gets its user formulas (the manager itself); null
+    // from services that make none.
+    virtual IUserCurveFitExpressionService* GetUserCurveFitExpressionService() { return nullptr; }
 
     // Asks the scopes in order; true from the first that knows the source.
     virtual bool DescribeSource(const QUuid& source, int32_t& type, int32_t& dataSetCount,

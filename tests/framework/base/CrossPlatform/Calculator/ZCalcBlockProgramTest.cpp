@@ -8,9 +8,10 @@
 // when the rows start over or come out of order.
 #include "Calculator/ZCalcBlockProgram.h"
 #include "CalcEvalFixture.h"
-#include "Calculator/CalcRowValues.h"
+#include "Calculator/CalcMathFunctions.h"
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ZCalcTransformCall.h"
+#include "DataStore/Contracts/CalcRowValues.h"
 
 #include <gtest/gtest.h>
 
@@ -555,6 +556,7 @@ TEST(BlockEvaluation, EdgeValuesGiveTheWalksValues)
         texts.push_back("10^(" + column + ")");
         texts.push_back("(" + column + ")^(-1)");
         texts.push_back("(" + column + ")^2");
+        texts.push_back("(" + column + ")^3");
         for (const char* function : {"min", "max", "sum", "avg", "count", "first", "stddev", "timeof"})
             texts.push_back(std::string(function) + "(" + column + ")");
         for (const char* function : {"inrange", "filter", "limit"})
@@ -923,4 +925,116 @@ TEST(BlockEvaluation, TheNextBlocksRowsAreAskedForAhead)
             }
         }
     }
+}
+
+namespace {
+
+// The double nearest to x^2 and to x^3, from products in 113-bit precision.
+double NearestSquare(double x)
+{
+    return double(__float128(x) * __float128(x));
+}
+
+double NearestCube(double x)
+{
+    return double(__float128(x) * __float128(x) * __float128(x));
+}
+
+bool SameBits(double a, double b)
+{
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+} // namespace
+
+// Squares and cubes are multiplied out instead of going through pow: each is
+// the double nearest to the exact power, which is pow's value wherever pow's
+// own result is the nearest (the C library's pow misses it by its last bit
+// now and then, for cubes of ordinary numbers and for squares of very small
+// or large ones).
+TEST(BlockEvaluation, SquaresAndCubesMultiplyToPowsValues)
+{
+    const double kSmallest = std::numeric_limits<double>::denorm_min();
+    const double table[] = {0.0,       -0.0,   1.0,    -1.0,      0.1,        -0.1,       3.7,
+                            1.0 / 3.0, 2.5e-8, 1e-105, 1e105,     1.5e154,    -1.5e154,   1e200,
+                            kSmallest, -2.0,   kNaN,   kInfinity, -kInfinity, 123456.789, 1.0000000000000002};
+    for (const double x : table) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(SameBits(CalcMathFunctions::Power(x, 2.0), std::pow(x, 2.0)));
+        const double cube = CalcMathFunctions::Power(x, 3.0);
+        EXPECT_TRUE(SameBits(cube, std::pow(x, 3.0)));
+        if (std::isfinite(cube) && std::fabs(cube) > 1e-290)
+            EXPECT_TRUE(SameBits(cube, NearestCube(x)));
+    }
+    // A sweep over many magnitudes (results clear of the subnormal range): no
+    // power differs from the nearest double, and one differs from pow's only
+    // where pow misses the nearest double.
+    std::mt19937_64 random(7);
+    int offPow = 0;
+    int compared = 0;
+    for (int exponent = -90; exponent <= 90; exponent += 6) {
+        std::uniform_real_distribution<double> values(-std::pow(10.0, exponent), std::pow(10.0, exponent));
+        for (int i = 0; i < 20000; ++i) {
+            const double x = values(random);
+            const struct
+            {
+                double power;
+                double nearest;
+                double pow;
+            } powers[] = {{CalcMathFunctions::Power(x, 2.0), NearestSquare(x), std::pow(x, 2.0)},
+                          {CalcMathFunctions::Power(x, 3.0), NearestCube(x), std::pow(x, 3.0)}};
+            for (const auto& p : powers) {
+                if (!std::isfinite(p.nearest) || std::fabs(p.nearest) < 1e-290)
+                    continue;
+                ++compared;
+                ASSERT_TRUE(SameBits(p.power, p.nearest)) << x;
+                if (!SameBits(p.power, p.pow)) {
+                    ASSERT_FALSE(SameBits(p.pow, p.nearest)) << x;
+                    ++offPow;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000000);
+    // Other exponents still go through pow.
+    for (const double y : {0.5, -1.0, 2.5, 4.0, -2.0})
+        EXPECT_TRUE(SameBits(CalcMathFunctions::Power(1.7, y), std::pow(1.7, y))) << y;
+    RecordProperty("powersOffPow", offPow);
+}
+
+// random() is computed over blocks: a fresh value for every row and every
+// call, in [0, 1), never shared between two calls of one tree.
+TEST(BlockEvaluation, RandomValuesAreDrawnPerRowAndPerCall)
+{
+    CaseData data;
+    data.rows = 600;
+    std::mt19937 random(5);
+    data.a = RandomColumn(random, data.rows, Values::Ordinary, false);
+    data.b = RandomColumn(random, data.rows, Values::Ordinary, false);
+    data.t = RandomColumn(random, data.rows, Values::Ordinary, true);
+    Side side;
+    ASSERT_TRUE(side.Prepare(data, "random()-random()", false));
+    ASSERT_NE(ZCalcBlockProgram::Analyze(side.Tree(), false), nullptr);
+    const std::vector<ZCalcEvalResult> rows = BlockRows(side, 0, data.rows, -1, random);
+    ASSERT_EQ(int(rows.size()), data.rows);
+    int zeros = 0;
+    double lowest = 1.0, highest = -1.0;
+    for (const ZCalcEvalResult& row : rows) {
+        ASSERT_EQ(row.status, CalcEvalStatus::Point);
+        const double value = row.y.GetRawValue();
+        zeros += value == 0.0;
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+    }
+    EXPECT_LT(zeros, 3) << "the two calls share their values";
+    EXPECT_GT(lowest, -1.0);
+    EXPECT_LT(lowest, -0.5);
+    EXPECT_GT(highest, 0.5);
+    EXPECT_LT(highest, 1.0);
+    // The tree stored nothing: a second pass draws new values.
+    const std::vector<ZCalcEvalResult> again = BlockRows(side, 0, data.rows, -1, random);
+    int same = 0;
+    for (int i = 0; i < data.rows; ++i)
+        same += again[std::size_t(i)].y.GetRawValue() == rows[std::size_t(i)].y.GetRawValue();
+    EXPECT_LT(same, 3);
 }

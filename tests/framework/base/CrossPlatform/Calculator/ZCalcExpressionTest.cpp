@@ -4,11 +4,11 @@
 // evaluation jobs around every change.
 #include "CalcSourceFixture.h"
 #include "Calculator/CalcNodeWalks.h"
-#include "Calculator/CalcPoint.h"
 #include "Calculator/CalcSourceLinks.h"
 #include "Calculator/ZCalcEvalContext.h"
 #include "Calculator/ZCalcInternalExpression.h"
 #include "Calculator/ZCalcTransformCall.h"
+#include "DataStore/Contracts/CalcPoint.h"
 #include "DataStore/Contracts/ICalcEvaluationJobs.h"
 #include "DataStore/Repository/ZDataSummary.h"
 #include "DataStore/Repository/ZDataSummaryDefinition.h"

@@ -5,10 +5,19 @@
 #include "Calculator/ZCalcParser.h"
 #include "Calculator/ZCalcScopeContainer.h"
 #include "Calculator/ZCalcScopeSet.h"
+#include "Calculator/ZCalcScopedExpression.h"
+#include "Calculator/ZUserCurveFitExpression.h"
+#include "DataStore/Contracts/IUserCurveFitExpressionService.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "Foundation/ZEventHandlerHost.h"
 #include "fakes/ScopedStagingFolder.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
+
+#include <cmath>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -142,4 +151,108 @@ TEST_F(CalcManagerTest, ExtensionsRegisterTheirFunctionsOnceAndAnswerForSources)
     manager.RemoveExtension(&extension);
     EXPECT_EQ(manager.GetParserObject()->LookupFunction("extfn"), nullptr);
     EXPECT_NE(manager.GetParserObject()->LookupFunction("abs"), nullptr) << "the built-in of that id stays";
+}
+
+TEST_F(CalcManagerTest, AScopeWithOneFarLineLoadsAtOnceWithoutMakingItsPadding)
+{
+    ZCalcManager& manager = Made();
+    manager.Reset();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral("<CalculationManager><Container Scope=\"1\">"
+                                                   "<Expression Index=\"99999\"/>"
+                                                   "</Container></CalculationManager>")));
+    ZCalcScopeContainer* scope = manager.GetScopeSet()->GetContainer(1);
+    std::vector<int> changed;
+    struct Receiver : ZEventHandlerHost
+    {
+        std::vector<int>* lines;
+        void OnChanged(ZCalcParserLib::ICalculationScopeContainer* container)
+        {
+            for (int i = 0; i < container->GetChangedCount(); ++i)
+                lines->push_back(container->GetChangedIndex(i));
+        }
+    } receiver;
+    receiver.lines = &changed;
+    scope->Changed.AddHandler(MakeDelegate(&receiver, &Receiver::OnChanged));
+    QElapsedTimer timer;
+    timer.start();
+    manager.Load(document.documentElement());
+    // Quadratic marking took minutes here; a linear load takes milliseconds
+    // even under the sanitizers.
+    EXPECT_LT(timer.elapsed(), 5000);
+    scope->Changed.RemoveHandler(MakeDelegate(&receiver, &Receiver::OnChanged));
+
+    ASSERT_EQ(scope->GetExpressionCount(), 100000);
+    EXPECT_EQ(scope->GetMadeLineCount(), 1) << "the padding stays placeholders";
+    ASSERT_EQ(changed.size(), 100000u) << "every line is reported changed once";
+    EXPECT_EQ(changed.front(), 0);
+    EXPECT_EQ(changed.back(), 99999);
+    // A placeholder asked for is an empty line without expression.
+    EXPECT_TRUE(scope->IsExpressionEmpty(500));
+    ASSERT_NE(scope->GetLine(500), nullptr);
+    EXPECT_EQ(scope->GetLine(500)->GetExpressionObject(), nullptr);
+    EXPECT_EQ(scope->GetMadeLineCount(), 2);
+
+    // Saving writes the full count but only the loaded line.
+    QDomDocument out;
+    QDomElement saved = out.createElement(QStringLiteral("CalculationManager"));
+    out.appendChild(saved);
+    manager.Save(saved);
+    QDomElement container = saved.firstChildElement("Container").nextSiblingElement("Container");
+    EXPECT_EQ(container.attribute("Scope"), "1");
+    EXPECT_EQ(container.attribute("Count"), "100000");
+    EXPECT_EQ(container.elementsByTagName("Expression").size(), 1);
+}
+
+TEST_F(CalcManagerTest, CurveFitFormulasAreMadeDeletedAndKeptAcrossAReset)
+{
+    ZCalcManager& manager = Made();
+    manager.Reset();
+    ZCalculationSupport::IUserCurveFitExpressionService* service =
+        manager.GetCalculationServices()->GetUserCurveFitExpressionService();
+    ASSERT_EQ(service, &manager);
+    ZCalculationSupport::IUserCurveFitExpression* fit = service->CreateUserCurveFitExpression();
+    ZCalculationSupport::IUserCurveFitExpression* other = service->CreateUserCurveFitExpression();
+    ASSERT_NE(fit, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(manager.GetUserCurveFitExpressionCount(), 2);
+    ZCalcParserLib::IUserCurveFitExpressionAccess* access = manager.GetUserCurveFitExpressionAccess(fit);
+    ASSERT_NE(access, nullptr);
+    EXPECT_EQ(manager.GetUserCurveFitExpressionAccess(nullptr), nullptr);
+
+    // A formula reading a global constant, with its independent variable.
+    access->SetExpression(QString::fromUtf8("A*\xCF\x80*t+B"));
+    ASSERT_EQ(access->SetIndependentVariable(QStringLiteral("t")), 1);
+    QVector<ZData::CurveFit::Params> parameters(3);
+    parameters[0].value = 2.0;
+    parameters[2].value = 1.0;
+    double before = 0.0;
+    ASSERT_TRUE(fit->EvaluateExpression(0.5, parameters, before));
+    EXPECT_NEAR(before, M_PI + 1.0, 1e-12);
+
+    // The reset builds a new parser and new constants: the formula the curve
+    // fit holds still answers, with its independent variable.
+    manager.Reset();
+    EXPECT_EQ(manager.GetUserCurveFitExpressionCount(), 2);
+    double after = 0.0;
+    ASSERT_TRUE(fit->EvaluateExpression(0.5, parameters, after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(access->GetExpressionText(false), QString::fromUtf8("A*\xCF\x80*t+B"));
+    EXPECT_EQ(access->GetExpressionTemplate(), QString::fromUtf8("A*\xCF\x80*%1+B"));
+    // And it is parsed by the new parser from now on.
+    access->SetExpression(QStringLiteral("A*t^2"));
+    ASSERT_EQ(access->SetIndependentVariable(QStringLiteral("t")), 1);
+    ASSERT_TRUE(fit->EvaluateExpression(3.0, parameters, after));
+    EXPECT_DOUBLE_EQ(after, 18.0);
+
+    // Deleting: a stranger or null does nothing; each formula goes once.
+    service->DeleteUserCurveFitExpression(nullptr);
+    ZUserCurveFitExpression stranger(*manager.GetParserObject());
+    service->DeleteUserCurveFitExpression(&stranger);
+    EXPECT_EQ(manager.GetUserCurveFitExpressionCount(), 2);
+    service->DeleteUserCurveFitExpression(other);
+    EXPECT_EQ(manager.GetUserCurveFitExpressionCount(), 1);
+    service->DeleteUserCurveFitExpression(other);
+    EXPECT_EQ(manager.GetUserCurveFitExpressionCount(), 1);
+    // The rest go with the manager (the sanitizers see a leak or a late use).
 }

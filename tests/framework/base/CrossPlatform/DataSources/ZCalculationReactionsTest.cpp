@@ -331,3 +331,29 @@ TEST_F(CalculationReactionsTest, ANewUserDataSetTakesOverTheLaterRuns)
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Outputs().size(), 6);
 }
+
+TEST_F(CalculationReactionsTest, ARunBegunWhileEventsAreDeferredIsComputedWhenTheyAreFlushed)
+{
+    TestMeasurementKind* position = AddSensor();
+    const QUuid run1 = AddDataSet(*position, RunGroup, 1, 3);
+    Bind({position});
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(Outputs().size(), 1);
+
+    const QUuid run2 = AddDataSet(*position, RunGroup, 2, 4);
+    column->DeferDataSetEvents();
+    const int queuedBefore = column->GetQueuedEventCount();
+    column->BeginRecording(run2, RunGroup, 2, 1, 0.0, false, 0.0, true);
+    // The same request again is queued once.
+    column->BeginRecording(run2, RunGroup, 2, 1, 0.0, false, 0.0, true);
+    EXPECT_EQ(column->GetDataSet(run2), nullptr) << "nothing is made while events are deferred";
+    EXPECT_EQ(column->GetQueuedEventCount(), queuedBefore + 1);
+
+    column->FlushDataSetEvents();
+    EXPECT_EQ(column->GetQueuedEventCount(), 0);
+    ASSERT_NE(column->GetDataSet(run2), nullptr);
+    EXPECT_EQ(column->GetDataSet(run2)->GetDataGroupNumber(), 2u);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(column->GetDataSet(run2)->GetDataCount(), 4u);
+    EXPECT_NE(column->GetDataSet(run1), nullptr);
+}

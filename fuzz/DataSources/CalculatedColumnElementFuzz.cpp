@@ -1,0 +1,72 @@
+// Loads one "DataSource" element of arbitrary text into a calculated column,
+// as a document's columns are read: its attribute records of computed data
+// sets (with or without their edits) and its stored data sets. Saves it, loads
+// the save into a second column and saves that again. Checks: no crash, no
+// undefined behaviour; the reloaded column holds the same data sets, each with
+// its run number and data group; and a column saves the same text twice.
+#include "DataSources/ZCalculationMeasurement.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "support/StandInSources.h"
+#include "support/XmlMutator.h"
+
+#include <QDomDocument>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+KINETRA_XML_CUSTOM_MUTATOR
+
+namespace {
+
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+QByteArray SaveOf(ZCalculationMeasurement& column)
+{
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("DataSource"));
+    document.appendChild(element);
+    column.Save(element);
+    return document.toByteArray();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = [] {
+        qInstallMessageHandler(&Quiet);
+        FuzzSupport::StandInRepository();
+        return true;
+    }();
+    (void)ready;
+    QDomDocument document;
+    if (!document.setContent(QByteArray(reinterpret_cast<const char*>(data), int(size))))
+        return 0;
+
+    ZCalculationMeasurement column;
+    column.Load(document.documentElement());
+    const QByteArray saved = SaveOf(column);
+
+    QDomDocument again;
+    Check(again.setContent(saved));
+    ZCalculationMeasurement reloaded;
+    reloaded.Load(again.documentElement());
+    const QList<QUuid> ids = column.ListDataSetIDs(ZData::IDataMeasurement::AllDataSets);
+    Check(reloaded.ListDataSetIDs(ZData::IDataMeasurement::AllDataSets).size() == ids.size());
+    for (const QUuid& id : ids) {
+        const ZDataSet* first = column.GetDataSet(id);
+        const ZDataSet* second = reloaded.GetDataSet(id);
+        Check(first && second);
+        Check(first->GetDataGroup() == second->GetDataGroup());
+        Check(first->GetDataGroupNumber() == second->GetDataGroupNumber());
+    }
+    Check(SaveOf(reloaded) == saved);
+    return 0;
+}
