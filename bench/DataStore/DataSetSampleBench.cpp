@@ -4,6 +4,7 @@
 // same index into one array) and finding the index of a time in a time column
 // of three segments (beside std::lower_bound over the same times).
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/DataSet/ZDataSetReadView.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "Foundation/ZApplicationPaths.h"
 
@@ -137,6 +138,24 @@ void BM_DataSetRandomIndexRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DataSetRandomIndexRead);
+
+// The same reads through a read view, as a reader of many single samples
+// makes them: one view (one lock) for each pass over the 4096 indexes.
+void BM_DataSetViewRandomIndexRead(benchmark::State& state)
+{
+    std::unique_ptr<ZDataSet> dataSet = ThreeSegments();
+    const std::vector<uint32_t> indexes = RandomIndexes();
+    ZDataValue value;
+    while (state.KeepRunningBatch(4096)) {
+        ZDataSetReadView view(*dataSet);
+        for (uint32_t index : indexes) {
+            view.GetValue(index, value);
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DataSetViewRandomIndexRead);
 
 // Reference: the same indexes into one array of as many values.
 void BM_ArrayRandomIndexRead(benchmark::State& state)

@@ -179,7 +179,7 @@ public:
             ids.append(entry.second);
     }
     int32_t CountDataSets(int32_t) const override { return static_cast<int32_t>(m_dataSets.size()); }
-    ZDataSetAdapter* CreateDataSetAdapter(const QUuid&) override { return nullptr; }
+    ZDataAdapter* CreateDataSetAdapter(const QUuid&) override { return nullptr; }
     int32_t GetMeasurementDataType() const override { return 0; }
     int32_t GetValueType() const override { return 0; }
     bool IsHardwareReady() const override { return false; }

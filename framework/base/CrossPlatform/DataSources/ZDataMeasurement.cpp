@@ -214,7 +214,7 @@ QList<QUuid> ZDataMeasurement::GetDeletedDataSetIDs() const
     return ids;
 }
 
-ZDataSetAdapter* ZDataMeasurement::CreateDataSetAdapter(const QUuid& dataSetId)
+ZDataAdapter* ZDataMeasurement::CreateDataSetAdapter(const QUuid& dataSetId)
 {
     ZDataSet* dataSet = GetDataSet(dataSetId);
     return dataSet ? new ZDataSetAdapter(dataSet) : nullptr;

@@ -25,7 +25,7 @@
 
 class IDataStorage;
 class ZDataSet;
-class ZDataSetAdapter;
+class ZDataAdapter;
 class ZDataSymbol;
 class ZDataValue;
 
@@ -99,7 +99,7 @@ public:
     virtual ZData::IDataInfo* GetDataSetInfo(const QUuid& dataSetId);
     virtual ZData::IDataInfo* FindDataSetInfo(int32_t dataGroup, int32_t dataGroupNumber);
     virtual int32_t CountDataSets(int32_t flags) const;
-    virtual ZDataSetAdapter* CreateDataSetAdapter(const QUuid& dataSetId);
+    virtual ZDataAdapter* CreateDataSetAdapter(const QUuid& dataSetId);
     virtual int32_t GetMeasurementDataType() const { return 0; }
     virtual ZData::DataError GetValueRange(ZDataValue& minimum, ZDataValue& maximum) const;
     virtual int32_t GetValueType() const { return 0; }

@@ -36,7 +36,7 @@ public:
         return Base::FindDataSetInfo(group, number);
     }
     int32_t CountDataSets(int32_t flags) const override { return Base::CountDataSets(flags); }
-    ZDataSetAdapter* CreateDataSetAdapter(const QUuid& id) override { return Base::CreateDataSetAdapter(id); }
+    ZDataAdapter* CreateDataSetAdapter(const QUuid& id) override { return Base::CreateDataSetAdapter(id); }
     int32_t GetMeasurementDataType() const override { return Base::GetMeasurementDataType(); }
     int32_t GetValueType() const override { return Base::GetValueType(); }
     bool IsHardwareReady() const override { return Base::IsHardwareReady(); }

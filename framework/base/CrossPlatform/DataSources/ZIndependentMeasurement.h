@@ -171,13 +171,13 @@ protected:
     virtual ZData::IDataSource* FindSource(const QUuid& euid) const;
 
 private:
-    struct Cursor;
+    // Fills the data sets from the followed ones with the fields below.
+    friend class ZIndependentDataSetFiller;
+
     // The data sets an association stands for in the run of an own data set.
     QList<ZDataSet*> SourceDataSetsOf(const ZDataSet& own) const;
     QList<QUuid> CandidateIds(const ZDataAssociation& association, const QUuid& id) const;
     QList<ZDataSet*> TargetsOf(const ZDataAssociation& association, const ZDataSet& source) const;
-    void MergeSources(ZDataSet& own, const QList<ZDataSet*>& sources, const ZDataValue& from, QString& error,
-                      ZData::DataError& code);
     void SetRecordingFlags(ZDataSet* dataSet, bool collecting);
     int IndexOf(const ZDataAssociation* association) const;
 

@@ -1,6 +1,7 @@
 #include "DataSources/ZIndexMeasurement.h"
 
 #include "DataSources/ZDataAssociation.h"
+#include "DataSources/ZIndexDataSetAdapter.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
@@ -70,6 +71,11 @@ void ZIndexMeasurement::Register()
     ZDataSourceFactory::Register(SourceType, [](const ZDataSourceFactory::Args& args) {
         return std::unique_ptr<ZData::IDataSource>(std::make_unique<ZIndexMeasurement>(args.euid));
     });
+}
+
+ZDataAdapter* ZIndexMeasurement::CreateDataSetAdapter(const QUuid& dataSetId)
+{
+    return dataSetId == DataSetId ? new ZIndexDataSetAdapter(this) : nullptr;
 }
 
 // ---- associations ----

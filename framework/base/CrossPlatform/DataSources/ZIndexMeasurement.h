@@ -87,7 +87,8 @@ public:
     void GetDataSets(QList<ZData::IDataInfo*>& dataSets, int32_t flags) override;
     void GetDataSetIDs(QList<QUuid>& ids, int32_t flags) const override;
     int32_t CountDataSets(int32_t) const override { return 1; }
-    ZDataSetAdapter* CreateDataSetAdapter(const QUuid&) override { return nullptr; }
+    // A new index adapter (owned by the caller) for the own data-set id.
+    ZDataAdapter* CreateDataSetAdapter(const QUuid& dataSetId) override;
     int32_t GetMeasurementDataType() const override { return 1; }
     int32_t GetValueType() const override { return IndexVariable; }
     bool IsHardwareReady() const override { return true; }

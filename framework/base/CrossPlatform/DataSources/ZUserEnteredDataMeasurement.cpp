@@ -203,7 +203,7 @@ ZData::IDataInfo* ZUserEnteredDataMeasurement::GetDataSetInfo(const QUuid& id)
     return ZDataMeasurement::GetDataSetInfo(Resolve(id));
 }
 
-ZDataSetAdapter* ZUserEnteredDataMeasurement::CreateDataSetAdapter(const QUuid& id)
+ZDataAdapter* ZUserEnteredDataMeasurement::CreateDataSetAdapter(const QUuid& id)
 {
     return ZDataMeasurement::CreateDataSetAdapter(Resolve(id));
 }

@@ -78,7 +78,7 @@ public:
     ZData::IDataEdit* GetDataEdit(const QUuid& id) override;
     ZData::IDataRead* GetDataRead(const QUuid& id) override;
     ZData::IDataInfo* GetDataSetInfo(const QUuid& id) override;
-    ZDataSetAdapter* CreateDataSetAdapter(const QUuid& id) override;
+    ZDataAdapter* CreateDataSetAdapter(const QUuid& id) override;
     ZDataSet* GetDeletedDataSet(const QUuid& id) const override;
     ZDataSet* GetDataSet(const QUuid& id) const override;
     int32_t GetMeasurementDataType() const override { return m_storageType; }

@@ -13,7 +13,7 @@
 #include <QUuid>
 #include <cstdint>
 
-class ZDataSetAdapter;
+class ZDataAdapter;
 class ZDataSymbol;
 class ZDataValue;
 
@@ -58,7 +58,7 @@ public:
     virtual int32_t CountDataSets(int32_t flags) const = 0;
     // A new adapter over that data set, owned by the caller; null for an id
     // the measurement does not hold.
-    virtual ZDataSetAdapter* CreateDataSetAdapter(const QUuid& dataSetId) = 0;
+    virtual ZDataAdapter* CreateDataSetAdapter(const QUuid& dataSetId) = 0;
     // The sample kind the data sets store (1 numeric hardware samples).
     virtual int32_t GetMeasurementDataType() const = 0;
     virtual int32_t GetValueType() const = 0;

@@ -342,6 +342,22 @@ DataError ZDataSegmentList::ReadValue(uint32_t index, uint32_t limit, ZDataValue
                        : segment->GetDependentValue(index, value);
 }
 
+DataError ZDataSegmentList::ReadValueAnywhere(uint32_t index, ZDataValue& value, bool independent) const
+{
+    value.Clear();
+    for (const auto& segment : m_segments) {
+        const uint32_t base = segment->GetBaseIndex();
+        if (base == NoIndex || index < base)
+            break;
+        const uint32_t count = segment->GetCount();
+        if (index - base < count) {
+            IDataStorage* store = ColumnStore(*segment, independent);
+            return store ? store->GetValue(index - base, value) : DataError::UnitializedStorage;
+        }
+    }
+    return DataError::InvalidIndex;
+}
+
 DataError ZDataSegmentList::ReadBlock(uint32_t first, uint32_t limit, uint32_t& count,
                                       QVector<ZDataValue>& values, bool independent) const
 {
@@ -463,31 +479,30 @@ uint32_t ZDataSegmentList::FindIndexOfTime(const ZDataValue& x, uint32_t visible
     }
     if (m_segments.empty() || visible == 0)
         return NoIndex;
-    const uint32_t full = CountSamples();
-    const int64_t lastIndex = int64_t(full) - 1;
-    int64_t lo = 0;
-    int64_t hi = lastIndex;
-    int64_t mid = 0;
-    ZDataValue probe;
-    while (lo <= hi) {
-        mid = lo + (hi - lo) / 2;
-        if (Failed(ReadValue(uint32_t(mid), full, probe, true)))
+    // Segment by segment: the one whose last time is not below x holds the
+    // answer, found by the store's own binary search; past every segment the
+    // answer is the last sample, before the first none.
+    uint32_t lastBefore = NoIndex;
+    ZDataValue last;
+    for (const auto& segment : m_segments) {
+        IDataStorage* store = segment->GetIndependentStorage();
+        const uint32_t count = segment->GetCount();
+        if (count == 0 || !store || segment->GetBaseIndex() == NoIndex)
+            continue;
+        const uint32_t base = segment->GetBaseIndex();
+        if (Failed(store->GetValue(count - 1, last)))
             return NoIndex;
-        if (probe == x)
-            return uint32_t(mid);
-        if (probe < x) {
-            if (mid == lastIndex)
-                return uint32_t(mid);
-            lo = mid + 1;
-        } else {
-            if (mid == 0)
-                return NoIndex;
-            hi = mid - 1;
+        if (last < x) {
+            lastBefore = base + count - 1;
+            continue;
         }
+        bool found = false;
+        const uint32_t position = store->FindAscendingPosition(x, found);
+        if (found)
+            return base + position;
+        return position == 0 ? lastBefore : base + std::min(position, count) - 1;
     }
-    if (Failed(ReadValue(uint32_t(mid), full, probe, true)))
-        return NoIndex;
-    return x < probe ? uint32_t(mid - 1) : uint32_t(mid);
+    return lastBefore;
 }
 
 DataError ZDataSegmentList::ReadRawRecords(uint32_t first, uint32_t count, uint32_t provisional,

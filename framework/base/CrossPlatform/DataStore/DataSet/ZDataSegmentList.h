@@ -101,6 +101,8 @@ public:
     // Reads below limit, the samples the caller lets readers see. A value read
     // is cleared first; an index at or past limit is InvalidIndex.
     ZData::DataError ReadValue(uint32_t index, uint32_t limit, ZDataValue& value, bool independent) const;
+    // ReadValue with every sample as the limit, without counting them first.
+    ZData::DataError ReadValueAnywhere(uint32_t index, ZDataValue& value, bool independent) const;
     // Up to count values from first on (count becomes the number read),
     // straight into values; InvalidIndex (values empty) when first is not below limit.
     ZData::DataError ReadBlock(uint32_t first, uint32_t limit, uint32_t& count, QVector<ZDataValue>& values,

@@ -5,8 +5,8 @@
 #include "DataStore/DataSet/IDataSetContainer.h"
 #include "DataStore/DataSet/IDataSetRecordingOwner.h"
 #include "DataStore/DataSet/ZDataSegment.h"
+#include "DataStore/DataSet/ZDataSetSampleTransfer.h"
 #include "DataStore/DataSet/ZDataStats.h"
-#include "DataStore/DataSet/ZSampleBlockCodec.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Values/ZDataToken.h"
@@ -16,9 +16,6 @@
 #include <QDomElement>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QReadLocker>
-#include <QReadWriteLock>
-#include <QWriteLocker>
 #include <limits>
 
 using ZData::DataChangeType;
@@ -50,7 +47,7 @@ ZDataSet::ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dat
     : m_dataSetId(dataSetId), m_dataGroupNumber(dataGroupNumber), m_dataGroup(dataGroup), m_owner(owner),
       m_recordingOwner(dynamic_cast<IDataSetRecordingOwner*>(owner)),
       m_independentVariableType(independentVariableType), m_readOnly(readOnly),
-      m_lock(std::make_unique<QReadWriteLock>(QReadWriteLock::Recursive))
+      m_lock(std::make_unique<ZDataSetLock>())
 {
     m_segments.Append(std::make_unique<ZDataSegment>(std::move(dependent), std::move(independent)));
     if (m_dataGroup != kNoGroup)
@@ -59,7 +56,7 @@ ZDataSet::ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dat
 
 ZDataSet::ZDataSet(IDataSetContainer* owner)
     : m_owner(owner), m_recordingOwner(dynamic_cast<IDataSetRecordingOwner*>(owner)),
-      m_lock(std::make_unique<QReadWriteLock>(QReadWriteLock::Recursive))
+      m_lock(std::make_unique<ZDataSetLock>())
 {
 }
 
@@ -221,14 +218,14 @@ bool ZDataSet::IsEditable() const
 
 bool ZDataSet::HasOffset(bool independent) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     const IDataStorage* store = m_segments.GetFirstStore(independent);
     return store && store->HasOffset();
 }
 
 double ZDataSet::GetOffset(bool independent) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     const IDataStorage* store = m_segments.GetFirstStore(independent);
     return store ? store->GetOffset() : 0.0;
 }
@@ -255,7 +252,7 @@ void ZDataSet::AddSegment(std::unique_ptr<IDataStorage> dependent, std::unique_p
 void ZDataSet::StartNewSegment(std::unique_ptr<IDataStorage> dependent,
                                std::unique_ptr<IDataStorage> independent)
 {
-    QWriteLocker locker(m_lock.get());
+    ZDataSetLock::WriteGuard locker(*m_lock);
     AddSegment(std::move(dependent), std::move(independent));
 }
 
@@ -287,7 +284,7 @@ void ZDataSet::ReplaceReceivingStores(std::unique_ptr<IDataStorage> dependent,
     segment->SetCollectionCounter(m_buffers.GetCollectionCounter());
     ZDataSetEditor::Change change;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         change = m_editor.ReplaceReceiving(std::move(segment));
     }
     PublishInSamplingMode(change);
@@ -321,7 +318,7 @@ void ZDataSet::CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool
     // never wait for each other's locks.
     ZDataSegmentList::Segments copies;
     {
-        QReadLocker locker(source.m_lock.get());
+        ZDataSetLock::ReadGuard locker(*source.m_lock);
         copies = source.m_segments.CloneAll();
     }
     if (copies.empty())
@@ -331,7 +328,7 @@ void ZDataSet::CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool
         ClearAllData(true);
     uint32_t count = 0;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         for (auto& copy : copies)
             copy->SetCollectionCounter(m_buffers.GetCollectionCounter());
         m_segments.Assign(std::move(copies));
@@ -351,7 +348,7 @@ DataError ZDataSet::CopyReceivingRange(uint32_t first, uint32_t count,
 {
     independent.reset();
     dependent.reset();
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     const ZDataSegment* segment =
         completedBuffer ? m_buffers.GetCompleted(m_segments) : m_segments.GetReceiving();
     return segment ? segment->CopyRange(first, count, independent, dependent) : DataError::StorageBufferError;
@@ -361,20 +358,20 @@ DataError ZDataSet::CopyReceivingRange(uint32_t first, uint32_t count,
 
 uint32_t ZDataSet::GetAcceptedDataCount() const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     return m_replay.IsActive() ? m_replay.GetVisibleCount() : m_segments.CountAccepted();
 }
 
 void ZDataSet::GetDataCounts(uint32_t& count, uint32_t& accepted) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     count = GetDataCount();
     accepted = GetAcceptedDataCount();
 }
 
 DataError ZDataSet::GetStringAtIndex(uint32_t index, ZStringValue& value) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     return ReadStringLocked(index, CountSamples(false), value);
 }
 
@@ -399,7 +396,7 @@ DataError ZDataSet::ReadStringLocked(uint32_t index, uint32_t count, ZStringValu
 
 DataError ZDataSet::GetStringAtValue(const ZDataValue& x, uint32_t&, ZStringValue& value) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     uint32_t found = NoIndex;
     ZDataValue ignored;
     ReadAtValue(x, found, ignored, false);
@@ -412,19 +409,19 @@ DataError ZDataSet::GetStringAtValue(const ZDataValue& x, uint32_t&, ZStringValu
 // InvalidIndex and a cleared value.
 DataError ZDataSet::GetLastData(ZDataValue& value) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     return ReadValue(CountSamples(false) - 1, value, false, false);
 }
 
 DataError ZDataSet::GetLastString(ZStringValue& value) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     return GetStringAtIndex(CountSamples(false) - 1, value);
 }
 
 DataError ZDataSet::GetLastHeldData(ZDataValue& value) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     const DataError error = m_segments.ReadNewestDependent(value);
     if (Failed(error) || value.HasAttributes(ZDataValue::ProvisionalBit))
         return error;
@@ -452,7 +449,7 @@ uint32_t ZDataSet::FindFullIndependentIndex(const ZDataValue& x, bool roundUp, b
 
 uint32_t ZDataSet::SearchIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist, bool full) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     IDataStorage* store = m_segments.GetFirstStore(true);
     if (!store || !store->IsStrictlyIncreasing())
         return NoIndex;
@@ -465,7 +462,7 @@ uint32_t ZDataSet::SearchIndependentIndex(const ZDataValue& x, bool roundUp, boo
 
 uint32_t ZDataSet::FindIndependentValue(const ZDataValue& x) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     uint32_t index = NoIndex;
     m_segments.FindStoredIndependent(x, CountSamples(false), index);
     return index;
@@ -473,7 +470,7 @@ uint32_t ZDataSet::FindIndependentValue(const ZDataValue& x) const
 
 uint32_t ZDataSet::FindFullIndependentValue(const ZDataValue& x) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     uint32_t index = NoIndex;
     m_segments.FindStoredIndependent(x, CountSamples(true), index);
     return index;
@@ -483,7 +480,7 @@ DataError ZDataSet::GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) 
 {
     if (m_independentVariableType != TimeVariable)
         return DataError::InvalidOperation;
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     const DataError error = GetIndependentAtIndex(index, value);
     if (!Failed(error))
         value = value - m_stream.GetOffset();
@@ -496,7 +493,7 @@ uint32_t ZDataSet::FindIndexOfValue(const ZDataValue& x) const
         return NoIndex;
     // The read lock is held for the whole search, so no change can move the
     // samples between two probes.
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     return m_segments.FindIndexOfTime(x, CountSamples(false));
 }
 
@@ -504,13 +501,13 @@ uint32_t ZDataSet::FindIndexOfValue(const ZDataValue& x) const
 
 void ZDataSet::SetReplayWindow(bool active, uint32_t visibleCount)
 {
-    QWriteLocker locker(m_lock.get());
+    ZDataSetLock::WriteGuard locker(*m_lock);
     m_replay.SetWindow(active, visibleCount, CountSamples(true));
 }
 
 void ZDataSet::SetHeldValue(const ZDataValue& value)
 {
-    QWriteLocker locker(m_lock.get());
+    ZDataSetLock::WriteGuard locker(*m_lock);
     m_stream.Hold(value);
 }
 
@@ -552,7 +549,7 @@ template <class Run> DataError ZDataSet::Edit(bool force, bool reportFailure, Ru
         return DataError::DataIsReadOnly;
     ZDataSetEditor::Change change;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         change = run();
     }
     return Publish(change, reportFailure);
@@ -608,7 +605,7 @@ DataError ZDataSet::ReplacePair(uint32_t index, const ZDataValue& independent, c
 
 bool ZDataSet::HoldsIndex(uint32_t index) const
 {
-    QReadLocker locker(m_lock.get());
+    ZDataSetLock::ReadGuard locker(*m_lock);
     return m_segments.Find(index) != nullptr;
 }
 
@@ -633,7 +630,7 @@ DataError ZDataSet::SetDataAtValue(const ZDataValue& independent, const ZDataVal
     uint32_t index = NoIndex;
     bool found = false;
     {
-        QReadLocker locker(m_lock.get());
+        ZDataSetLock::ReadGuard locker(*m_lock);
         if (IDataStorage* store = m_segments.GetFirstStore(true))
             index = store->FindInsertIndex(independent, found);
     }
@@ -671,7 +668,7 @@ DataError ZDataSet::ClearAllData(bool force)
         return DataError::DataIsReadOnly;
     uint32_t count = 0;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         count = CountSamples(true);
         m_segments.ClearAll();
         m_buffers.Reset();
@@ -738,7 +735,7 @@ DataError ZDataSet::RecoverExcludedDataBlock(const QUuid& id)
         return DataError::DataIsReadOnly;
     std::unique_ptr<ZDataSetTransaction> record;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         record = m_editor.TakeExclusion(id);
     }
     if (!record)
@@ -756,7 +753,7 @@ DataError ZDataSet::SetOffset(double offset, bool suppressRecord, bool dependent
 {
     ZDataSetEditor::Change change;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         change = m_editor.SetOffset(offset, suppressRecord, dependent);
     }
     return PublishInSamplingMode(change);
@@ -764,7 +761,7 @@ DataError ZDataSet::SetOffset(double offset, bool suppressRecord, bool dependent
 
 bool ZDataSet::TakeTransactions(ZDataSetTransactionList& list)
 {
-    QWriteLocker locker(m_lock.get());
+    ZDataSetLock::WriteGuard locker(*m_lock);
     list.TakeFrom(m_editor.GetTransactions());
     return true;
 }
@@ -773,7 +770,7 @@ bool ZDataSet::ReplayTransactions(ZDataSetTransactionList& list)
 {
     std::vector<ZDataSetTransaction*> replay;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         m_editor.GetTransactions().TakeFrom(list);
         replay = m_editor.GetTransactions().GetRecords();
     }
@@ -830,7 +827,7 @@ void ZDataSet::DetachStream()
         m_streamProvider->Destroying.RemoveHandler(MakeDelegate(this, &ZDataSet::OnStreamDestroying));
         m_streamProvider = nullptr;
     }
-    QWriteLocker locker(m_lock.get());
+    ZDataSetLock::WriteGuard locker(*m_lock);
     m_stream.ReleaseHeldValue();
     m_stream.ForgetNewestTime();
 }
@@ -839,7 +836,7 @@ void ZDataSet::SetStreamOffset(double x)
 {
     if (m_independentVariableType != TimeVariable)
         return;
-    QWriteLocker locker(m_lock.get());
+    ZDataSetLock::WriteGuard locker(*m_lock);
     m_stream.SetOffset(-x);
 }
 
@@ -854,7 +851,7 @@ void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& 
     if (total > 0) {
         // One write lock for the whole block: the scan reads the newest time,
         // the offset and the stop value that the append relies on.
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         ZDataSegment* segment = m_segments.GetReceiving();
         firstNew = segment ? segment->GetBaseIndex() + segment->GetCount() : 0;
         error = m_stream.WriteBlock(segment, records, total, stopReached);
@@ -887,7 +884,7 @@ DataError ZDataSet::SetStopValue(double x)
     uint32_t from = NoIndex;
     uint32_t count = 0;
     {
-        QReadLocker locker(m_lock.get());
+        ZDataSetLock::ReadGuard locker(*m_lock);
         from = m_segments.FindFirstTimePast(x);
         count = CountSamples(true);
     }
@@ -910,7 +907,7 @@ void ZDataSet::ProcessPendingStart()
         return;
     ZLiveStreamWriter::StartOutcome outcome;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         ZDataSegment* segment = m_segments.GetReceiving();
         if (!segment)
             return;
@@ -932,7 +929,7 @@ void ZDataSet::AcceptPreviewValues()
     uint32_t first = NoIndex;
     uint32_t last = NoIndex;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         if (ZDataSegment* segment = m_segments.GetReceiving())
             segment->AcceptPreviewData(first, last);
     }
@@ -959,7 +956,7 @@ void ZDataSet::BeginReplay(ZData::IDataReplayControl* control)
     if (!control || m_independentVariableType != TimeVariable)
         return;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         if (!m_replay.Begin(control, m_segments))
             return;
         m_growing = true;
@@ -967,7 +964,7 @@ void ZDataSet::BeginReplay(ZData::IDataReplayControl* control)
     control->ReplayTimeUpdated.AddHandler(MakeDelegate(this, &ZDataSet::OnReplayTimeUpdated));
     // From here on the control is used only while this subscription lives:
     // a control destroyed before the replay ends takes it along.
-    QWriteLocker locker(m_lock.get());
+    ZDataSetLock::WriteGuard locker(*m_lock);
     m_replay.SetSubscription(this, &control->ReplayTimeUpdated);
 }
 
@@ -977,7 +974,7 @@ void ZDataSet::EndReplay()
     uint32_t first = NoIndex;
     uint32_t last = NoIndex;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         if (!m_replay.IsActive())
             return;
         control = m_replay.End(m_segments, first, last);
@@ -995,7 +992,7 @@ void ZDataSet::OnReplayTimeUpdated(ZData::IDataReplayControl&, ZData::ZDataRepla
     uint32_t last = NoIndex;
     DataChangeType kind = DataChangeType::Undefined;
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         kind = m_replay.MoveTo(args.GetTime(), m_segments, first, last);
     }
     if (kind != DataChangeType::Undefined)
@@ -1057,7 +1054,7 @@ void ZDataSet::Save(QDomElement& element)
 void ZDataSet::Load(const QDomElement& element)
 {
     LoadAttributes(element);
-    QWriteLocker locker(m_lock.get());
+    ZDataSetLock::WriteGuard locker(*m_lock);
     ZDataSegmentList::Segments former = m_segments.TakeAll();
     std::unique_ptr<ZDataSegment> spare = former.empty() ? nullptr : std::move(former.front());
     m_segments.Assign(ZDataSetPersistence::LoadSegments(element, std::move(spare)));
@@ -1073,7 +1070,7 @@ void ZDataSet::SaveTransactions(QDomNode& node)
 
 void ZDataSet::LoadTransactions(const QDomNode& node)
 {
-    QWriteLocker locker(m_lock.get());
+    ZDataSetLock::WriteGuard locker(*m_lock);
     m_editor.GetTransactions().Load(node);
 }
 
@@ -1082,43 +1079,25 @@ void ZDataSet::LoadTransactions(const QDomNode& node)
 DataError ZDataSet::GetRawDataText(uint32_t first, uint32_t count, uint32_t provisional, bool withIndependent,
                                    QByteArray& text) const
 {
-    text.clear();
-    QByteArray independentRecords;
-    QByteArray dependentRecords;
-    DataError error = DataError::NoError;
-    {
-        QReadLocker locker(m_lock.get());
-        error = m_segments.ReadRawRecords(first, count, provisional, withIndependent, independentRecords,
-                                          dependentRecords);
-    }
-    if (!Failed(error) && !dependentRecords.isEmpty())
-        ZSampleBlockCodec::EncodeText(independentRecords, dependentRecords, text);
-    return error;
-}
-
-DataError ZDataSet::CheckRawWrite(uint32_t first, uint32_t count, bool force) const
-{
-    if (m_readOnly && !force)
-        return DataError::DataIsReadOnly;
-    if (first == NoIndex || uint64_t(first) + count - 1 >= NoIndex ||
-        uint64_t(count) * ZDataValue::RecordSize > uint64_t(std::numeric_limits<int>::max() / 2))
-        return DataError::InvalidIndex;
-    return DataError::NoError;
+    return ZDataSetSampleTransfer::GetRawDataText(*this, first, count, provisional, withIndependent, text);
 }
 
 DataError ZDataSet::SetRawDataText(uint32_t first, uint32_t count, bool withIndependent,
                                    const QByteArray& text, bool force)
 {
-    if (count == 0)
-        return DataError::NoError;
-    const DataError check = CheckRawWrite(first, count, force);
-    if (Failed(check))
-        return check;
-    QVector<ZDataValue> independentValues;
-    QVector<ZDataValue> dependentValues;
-    if (!ZSampleBlockCodec::DecodeText(text, count, withIndependent, independentValues, dependentValues))
-        return DataError::InvalidValue;
-    return WriteRawValues(first, withIndependent, independentValues, dependentValues);
+    return ZDataSetSampleTransfer::SetRawDataText(*this, first, count, withIndependent, text, force);
+}
+
+DataError ZDataSet::SerializeBlock(uint32_t first, uint32_t count, bool withIndependent, QByteArray& block,
+                                   uint32_t extraFirst, uint32_t extraCount) const
+{
+    return ZDataSetSampleTransfer::SerializeBlock(*this, first, count, withIndependent, block, extraFirst,
+                                                  extraCount);
+}
+
+DataError ZDataSet::ReadSerializedBlock(const char* bytes, qint64 length, bool withIndependent, int32_t flags)
+{
+    return ZDataSetSampleTransfer::ReadSerializedBlock(*this, bytes, length, withIndependent, flags);
 }
 
 DataError ZDataSet::WriteRawValues(uint32_t first, bool withIndependent,
@@ -1130,70 +1109,12 @@ DataError ZDataSet::WriteRawValues(uint32_t first, bool withIndependent,
     });
 }
 
-// ---- sample blocks ------------------------------------------------------------------------
-
-DataError ZDataSet::SerializeBlock(uint32_t first, uint32_t count, bool withIndependent, QByteArray& block,
-                                   uint32_t extraFirst, uint32_t extraCount) const
-{
-    ZDataSegmentList::RawPieces pieces;
-    QReadLocker locker(m_lock.get());
-    DataError error = m_segments.FindRawPieces(first, count, withIndependent, pieces);
-    if (!Failed(error) && extraCount != 0)
-        error = m_segments.FindRawPieces(extraFirst, extraCount, withIndependent, pieces);
-    qint64 size = ZSampleBlockCodec::BlockHeaderSize;
-    for (const ZDataSegmentList::RawPiece& piece : pieces)
-        size += ZSampleBlockCodec::PieceHeaderSize +
-                ZSampleBlockCodec::PieceRecordBytes(piece.count, withIndependent);
-    if (!Failed(error) && size > ZSampleBlockCodec::LargestBlock)
-        error = DataError::StorageBufferOverflow;
-    if (Failed(error)) {
-        block.clear();
-        return error;
-    }
-    // The records go straight from the stores into the caller's block, whose
-    // memory a block of the same size uses again.
-    block.resize(int(size));
-    char* at = ZSampleBlockCodec::WriteBlockHeader(block.data(), qint32(pieces.size()), withIndependent);
-    for (const ZDataSegmentList::RawPiece& piece : pieces) {
-        const qint64 recordBytes = ZSampleBlockCodec::PieceRecordBytes(piece.count, withIndependent);
-        at = ZSampleBlockCodec::WritePieceHeader(at, piece.first, piece.count, qint32(recordBytes));
-        m_segments.WriteRawPiece(piece, withIndependent, at);
-        at += recordBytes;
-    }
-    return DataError::NoError;
-}
-
-DataError ZDataSet::ReadSerializedBlock(const char* bytes, qint64 length, bool withIndependent, int32_t flags)
-{
-    if (ZSampleBlockCodec::IsEmptyBlock(bytes, length))
-        return DataError::NoError;
-    std::vector<ZSampleBlockCodec::Piece> pieces;
-    if (!ZSampleBlockCodec::DecodeBlock(bytes, length, withIndependent, pieces))
-        return DataError::InvalidValue;
-    QVector<ZDataValue> independentValues;
-    QVector<ZDataValue> dependentValues;
-    for (const ZSampleBlockCodec::Piece& piece : pieces) {
-        if (piece.count == 0)
-            continue;
-        const DataError check = CheckRawWrite(piece.first, piece.count, (flags & BlockForce) != 0);
-        if (Failed(check))
-            return check;
-        if (!ZSampleBlockCodec::DecodePiece(piece, withIndependent, independentValues, dependentValues))
-            return DataError::InvalidValue;
-        const DataError error =
-            WriteRawValues(piece.first, withIndependent, independentValues, dependentValues);
-        if (Failed(error))
-            return error;
-    }
-    return DataError::NoError;
-}
-
 // ---- buffered collection ------------------------------------------------------------------------
 
 void ZDataSet::BeginDataCollection()
 {
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         if (m_buffers.Begin(m_segments, m_owner)) {
             m_stream.ForgetNewestTime();
             UpdateVisibleCountLocked();
@@ -1205,7 +1126,7 @@ void ZDataSet::BeginDataCollection()
 void ZDataSet::EndDataCollection()
 {
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         if (m_buffers.End(m_segments))
             UpdateVisibleCountLocked();
     }
@@ -1214,7 +1135,7 @@ void ZDataSet::EndDataCollection()
 
 void ZDataSet::CommitCompletedBuffer()
 {
-    QWriteLocker locker(m_lock.get());
+    ZDataSetLock::WriteGuard locker(*m_lock);
     if (m_buffers.Commit(m_segments))
         UpdateVisibleCountLocked();
 }

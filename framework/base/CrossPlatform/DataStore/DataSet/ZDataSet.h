@@ -9,6 +9,7 @@
 #include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
 #include "DataStore/DataSet/ZDataSetDoubleBuffer.h"
 #include "DataStore/DataSet/ZDataSetEditor.h"
+#include "DataStore/DataSet/ZDataSetLock.h"
 #include "DataStore/DataSet/ZDataSetPersistence.h"
 #include "DataStore/DataSet/ZDataSetRunParameters.h"
 #include "DataStore/DataSet/ZLiveStreamWriter.h"
@@ -18,11 +19,8 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QReadLocker>
-#include <QReadWriteLock>
 #include <QString>
 #include <QUuid>
-#include <QWriteLocker>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -641,18 +639,23 @@ protected:
     void SetHeldValue(const ZDataValue& value);
 
 private:
+    // Reads the segments under the lock it holds.
+    friend class ZDataSetReadView;
+    // Reads the segments and writes raw values for the transported forms.
+    friend class ZDataSetSampleTransfer;
+
     static constexpr int32_t RunGroup = 1;
 
     // Runs read under the read lock (write under the write lock) and gives
     // back its answer.
     template <class Read> auto Reading(Read read) const -> decltype(read())
     {
-        QReadLocker locker(m_lock.get());
+        ZDataSetLock::ReadGuard locker(*m_lock);
         return read();
     }
     template <class Write> auto Writing(Write write) -> decltype(write())
     {
-        QWriteLocker locker(m_lock.get());
+        ZDataSetLock::WriteGuard locker(*m_lock);
         return write();
     }
 
@@ -675,8 +678,6 @@ private:
     ZData::DataError SetOffset(double offset, bool suppressRecord, bool dependent);
     // Whether a segment holds the index.
     bool HoldsIndex(uint32_t index) const;
-    // The read-only and index checks of a raw write of count samples at first.
-    ZData::DataError CheckRawWrite(uint32_t first, uint32_t count, bool force) const;
     // Writes decoded raw samples at first, over existing ones and after the last.
     ZData::DataError WriteRawValues(uint32_t first, bool withIndependent,
                                     const QVector<ZDataValue>& independentValues,
@@ -699,7 +700,12 @@ private:
     ZData::DataError ReadStringLocked(uint32_t index, uint32_t count, ZStringValue& value) const;
     ZData::DataError ReadValue(uint32_t index, ZDataValue& value, bool full, bool independent) const
     {
-        return Reading([&] { return m_segments.ReadValue(index, CountSamples(full), value, independent); });
+        ZDataSetLock::ReadGuard locker(*m_lock);
+        // Without a replay every sample is visible: the segment that holds
+        // the index is all there is to find.
+        if (full || !m_replay.IsActive())
+            return m_segments.ReadValueAnywhere(index, value, independent);
+        return m_segments.ReadValue(index, CountSamples(false), value, independent);
     }
     ZData::DataError ReadBlock(uint32_t first, uint32_t& count, QVector<ZDataValue>& values, bool full,
                                bool independent) const
@@ -763,7 +769,7 @@ private:
     std::atomic<bool> m_calculationPending{false};
     std::unique_ptr<ZDataSymbol> m_symbol;
     std::unique_ptr<ZDataStats> m_statistics;
-    std::unique_ptr<QReadWriteLock> m_lock;
+    std::unique_ptr<ZDataSetLock> m_lock;
     QDateTime m_startTime;
     double m_zeroOffsetValue = 0.0;
     Zuzer::IDataStreamProvider* m_streamProvider = nullptr;

@@ -100,6 +100,10 @@ template <class Append> ZDataSetEditor::Change ZDataSetEditor::AppendToReceiving
 ZDataSetEditor::Change ZDataSetEditor::AppendPair(const ZDataValue& independent, const ZDataValue& dependent,
                                                   double offset)
 {
+    // The common case, a number and no stream offset, goes in as it is.
+    if (offset == 0.0 && independent.IsRealNumber())
+        return AppendToReceiving(
+            [&](ZDataSegment& segment) { return segment.AppendValuePair(independent, dependent); });
     return AppendToReceiving(
         [&](ZDataSegment& segment) { return segment.AppendValuePair(independent + offset, dependent); });
 }

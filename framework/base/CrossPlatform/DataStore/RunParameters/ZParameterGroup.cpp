@@ -17,6 +17,18 @@ namespace Ids = ZData::RunParameterIds;
 
 namespace {
 
+// Attribute bits as saved: an unsigned number, or the signed text that
+// earlier documents hold for bits with the top one set; 0 when unreadable.
+qint32 ReadAttributeBits(const QString& text)
+{
+    bool ok = false;
+    const quint32 bits = text.toUInt(&ok);
+    if (ok)
+        return qint32(bits);
+    const qint32 signedBits = text.toInt(&ok);
+    return ok ? signedBits : 0;
+}
+
 // Seconds since 1970 as a 32-bit unsigned number; a date-time that is unset or
 // outside that range is written as the all-ones value.
 constexpr quint32 kNoTime = 0xFFFFFFFFu;
@@ -381,8 +393,9 @@ void ZParameterGroup::Save(QDomElement& node)
     for (const Definition& definition : m_definitions) {
         QDomElement element = document.createElement(QStringLiteral("RunParameterDefinition"));
         element.setAttribute(QStringLiteral("RunParameterID"), definition.id.toString());
+        // The attribute bits as an unsigned number, the top bit included.
         element.setAttribute(QStringLiteral("RunParameterAttributes"),
-                             QString::number(definition.attributes));
+                             QString::number(quint32(definition.attributes)));
         element.setAttribute(QStringLiteral("RunParameterName"), definition.name);
         node.appendChild(element);
     }
@@ -404,9 +417,12 @@ void ZParameterGroup::Load(const QDomElement& node)
     for (QDomElement element = node.firstChildElement(QStringLiteral("RunParameterDefinition"));
          !element.isNull(); element = element.nextSiblingElement(QStringLiteral("RunParameterDefinition"))) {
         const QUuid id(element.attribute(QStringLiteral("RunParameterID")));
+        // A definition without a readable id could never be asked for.
+        if (id.isNull())
+            continue;
         Definition& definition = m_definitions[id];
         definition.id = id;
-        definition.attributes = qint32(element.attribute(QStringLiteral("RunParameterAttributes")).toUInt());
+        definition.attributes = ReadAttributeBits(element.attribute(QStringLiteral("RunParameterAttributes")));
         definition.name = element.attribute(QStringLiteral("RunParameterName"));
     }
 
@@ -414,6 +430,10 @@ void ZParameterGroup::Load(const QDomElement& node)
         for (QDomElement element = node.firstChildElement(QStringLiteral("RunParameterSet"));
              !element.isNull(); element = element.nextSiblingElement(QStringLiteral("RunParameterSet"))) {
             const QUuid setId(element.attribute(QStringLiteral("RunParameterID")));
+            // A set without a readable id belongs to no run: it is left out
+            // rather than kept under the null id.
+            if (setId.isNull())
+                continue;
             ParameterSet set;
             for (QDomElement value = element.firstChildElement(QStringLiteral("ParameterValue"));
                  !value.isNull(); value = value.nextSiblingElement(QStringLiteral("ParameterValue"))) {

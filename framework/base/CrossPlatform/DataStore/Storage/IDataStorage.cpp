@@ -14,6 +14,28 @@ IDataStorage::DataError IDataStorage::ReadValuesInto(uint32_t first, uint32_t& c
     return error;
 }
 
+uint32_t IDataStorage::FindAscendingPosition(const ZDataValue& key, bool& found)
+{
+    found = false;
+    uint32_t low = 0;
+    uint32_t high = GetCount();
+    ZDataValue probe;
+    while (low < high) {
+        const uint32_t middle = low + (high - low) / 2;
+        if (GetValue(middle, probe) != DataError::NoError)
+            return middle;
+        if (probe == key) {
+            found = true;
+            return middle;
+        }
+        if (probe < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 IDataStorage::DataError IDataStorage::EvaluateAt(const ZDataValue&, ZDataValue&)
 {
     return DataError::InvalidOperation;

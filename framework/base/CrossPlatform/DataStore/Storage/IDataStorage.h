@@ -75,6 +75,12 @@ public:
     // the end into NoIndex.
     virtual uint32_t FindIndex(const ZDataValue& key, bool roundUp, bool mustExist) = 0;
     virtual uint32_t FindInsertIndex(const ZDataValue& key, bool& found) = 0;
+    // For a caller that knows the store ascends (a time column): the index of
+    // a value equal to the key (found set), else the index the key would be
+    // inserted at. Unlike FindInsertIndex it never checks the order first, so
+    // it costs one binary search also right after an append. This default
+    // searches through GetValue; stores with their records at hand override it.
+    virtual uint32_t FindAscendingPosition(const ZDataValue& key, bool& found);
 
     virtual DataError AppendStringValue(const ZStringValue& value) = 0;
     virtual DataError AppendValue(const ZDataValue& value) = 0;

@@ -43,6 +43,10 @@ public:
     uint32_t FindValueAnywhere(const ZDataValue& key) override { return FindValue(key); }
     uint32_t FindIndex(const ZDataValue& key, bool roundUp, bool mustExist) override;
     uint32_t FindInsertIndex(const ZDataValue& key, bool& found) override;
+    uint32_t FindAscendingPosition(const ZDataValue& key, bool& found) override
+    {
+        return FindSortedIndex(key.ToDouble(), found);
+    }
 
     DataError AppendStringValue(const ZStringValue& value) override;
     DataError AppendValue(const ZDataValue& value) override;

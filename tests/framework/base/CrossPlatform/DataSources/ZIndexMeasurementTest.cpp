@@ -1,8 +1,12 @@
 #include "DataSources/ZIndexMeasurement.h"
+#include "DataSources/ZIndexDataSetAdapter.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "TestKinds.h"
+#include "fakes/FakeDataBundle.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
+
+#include <QDomDocument>
 
 #include <limits>
 
@@ -194,4 +198,157 @@ TEST_F(IndexMeasurementTest, TheRepositoryKeepsAPrimaryIndexAndMakesHiddenOnesFo
     EXPECT_FALSE(bundled->IsPrimary());
     EXPECT_FALSE(bundled->IsVisible());
     EXPECT_EQ(bundled->GetIndependentKind(), 3);
+}
+
+// ---- reading the index through an adapter chain ----
+
+// The index's own adapter heads a chain whose bottom is a bundle input.
+class IndexAdapterChainTest : public IndexMeasurementTest
+{
+protected:
+    void SetUp() override
+    {
+        IndexMeasurementTest::SetUp();
+        head.reset(index->CreateDataSetAdapter(ZIndexMeasurement::DataSetId));
+        ASSERT_NE(head, nullptr);
+        input.SetUpstreamAdapter(head.get());
+    }
+    void TearDown() override
+    {
+        input.DetachUpstream();
+        head.reset();
+        IndexMeasurementTest::TearDown();
+    }
+
+    std::unique_ptr<ZDataAdapter> head;
+    FakeBundleInput input;
+};
+
+TEST_F(IndexAdapterChainTest, ReadsTheRowNumbersOfTheLongestAssociatedColumn)
+{
+    index->AddAssociation(AddColumn(5));
+    index->AddAssociation(AddColumn(8));
+    EXPECT_EQ(head->GetAdapterType(), 1000);
+    EXPECT_EQ(input.GetDataCount(), 8u);
+    EXPECT_EQ(input.GetAcceptedDataCount(), 8u);
+    uint32_t count = 0, accepted = 0;
+    input.GetDataCounts(count, accepted);
+    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(accepted, 8u);
+    EXPECT_EQ(input.GetDataInfo(), static_cast<ZData::IDataInfo*>(index.get()));
+
+    ZDataValue value;
+    for (uint32_t row = 0; row < 8; ++row) {
+        ASSERT_EQ(input.GetDataAtIndex(row, value), DataError::NoError);
+        EXPECT_EQ(value.GetRawValue(), double(row + 1));
+    }
+    EXPECT_EQ(input.GetDataAtIndex(8, value), DataError::InvalidIndex);
+
+    QVector<ZDataValue> values;
+    count = 10;
+    ASSERT_EQ(input.GetDataAtIndices(5, count, values), DataError::NoError);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(values[0].GetRawValue(), 6.0);
+    EXPECT_EQ(values[2].GetRawValue(), 8.0);
+
+    QVector<ZStringValue> texts;
+    count = 2;
+    ASSERT_EQ(input.GetStringsAtIndex(6, count, texts), DataError::NoError);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(texts[1].Text(), QStringLiteral("8"));
+
+    ASSERT_EQ(input.GetLastData(value), DataError::NoError);
+    EXPECT_EQ(value.GetRawValue(), 8.0);
+    uint32_t at = 0;
+    EXPECT_EQ(input.GetDataAtValue(ZDataValue(2.0), at, value), DataError::UndefinedResult);
+}
+
+TEST_F(IndexAdapterChainTest, FindsRowsThroughTheChain)
+{
+    index->AddAssociation(AddColumn(4));
+    const uint32_t none = ZIndexDataSetAdapter::NoIndex;
+    struct Case
+    {
+        double value;
+        bool roundUp;
+        bool mustExist;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {3.7, false, false, 3u}, {3.7, true, false, 4u},     {3.7, true, true, none},
+        {0.0, false, true, 0u},  {-2.0, false, false, none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(input.FindIndependentIndex(ZDataValue(c.value), c.roundUp, c.mustExist), c.expected)
+            << c.value << " " << c.roundUp << c.mustExist;
+}
+
+TEST_F(IndexAdapterChainTest, RefusesEveryEdit)
+{
+    index->AddAssociation(AddColumn(3));
+    QUuid block;
+    const QVector<ZDataValue> one{ZDataValue(1.0)};
+    EXPECT_EQ(input.AppendData(ZDataValue(4.0), ZDataValue(4.0)), DataError::InvalidOperation);
+    EXPECT_EQ(input.SetDataAtIndex(0, ZDataValue(0.0), ZDataValue(9.0)), DataError::InvalidOperation);
+    EXPECT_EQ(input.AppendDataBlock(one, one), DataError::InvalidOperation);
+    EXPECT_EQ(input.ClearAllData(), DataError::InvalidOperation);
+    EXPECT_EQ(input.DeleteDataRangeAtIndex(block, 0, 1, true), DataError::InvalidOperation);
+    EXPECT_EQ(input.ExcludeDataRangeAtIndex(block, 0, 1), DataError::InvalidOperation);
+    EXPECT_EQ(input.GetDataCount(), 3u);
+}
+
+TEST_F(IndexAdapterChainTest, IsMadeOnlyForTheIndexDataSetAndDescribesItselfAsADataSetAdapter)
+{
+    EXPECT_EQ(index->CreateDataSetAdapter(QUuid::createUuid()), nullptr);
+    ZDataAdapterDescriptor descriptor;
+    descriptor.rank = 99;
+    head->GetDescriptor(descriptor);
+    EXPECT_EQ(descriptor.action, 0);
+    EXPECT_EQ(descriptor.type, 1000);
+    EXPECT_EQ(descriptor.rank, 0);
+    EXPECT_EQ(descriptor.parameter1.toDouble(), 0.0);
+    EXPECT_EQ(descriptor.parameter2.toDouble(), 0.0);
+    EXPECT_FALSE(descriptor.parameter3.isValid());
+
+    // Nothing goes above the head; taking it out leaves the input unlinked.
+    FakeBundleInput other;
+    head->AddUpstreamAdapter(&other);
+    EXPECT_EQ(head->GetUpstreamAdapter(), nullptr);
+    head->RemoveFromChain();
+    EXPECT_EQ(input.GetUpstreamAdapter(), nullptr);
+    EXPECT_EQ(head->GetDownstreamAdapter(), nullptr);
+    EXPECT_EQ(input.GetDataCount(), 0u);
+}
+
+TEST_F(IndexAdapterChainTest, SavesItsRankAndReadsItBack)
+{
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("Adapter"));
+    head->Save(element);
+    EXPECT_EQ(element.attribute(QStringLiteral("DataAdapterRank")), QStringLiteral("0"));
+
+    ZIndexDataSetAdapter loaded(index.get());
+    element.setAttribute(QStringLiteral("DataAdapterRank"), QStringLiteral("3"));
+    loaded.Load(element);
+    EXPECT_EQ(loaded.GetRank(), 3u);
+    std::unique_ptr<ZDataAdapter> copy(loaded.Clone());
+    EXPECT_EQ(copy->GetRank(), 3u);
+    EXPECT_EQ(copy->GetAdapterType(), 1000);
+}
+
+TEST_F(IndexAdapterChainTest, AnswersAsAChainWithoutDataOnceTheIndexIsGone)
+{
+    index->AddAssociation(AddColumn(3));
+    ASSERT_EQ(input.GetDataCount(), 3u);
+    index.reset();
+    ZDataValue value;
+    uint32_t count = 0, accepted = 0;
+    input.GetDataCounts(count, accepted);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(input.GetDataCount(), 0u);
+    EXPECT_EQ(input.GetDataInfo(), nullptr);
+    EXPECT_EQ(input.GetDataAtIndex(0, value), DataError::NoDataConnection);
+    EXPECT_EQ(input.GetLastData(value), DataError::NoDataConnection);
+    EXPECT_EQ(input.FindIndependentIndex(ZDataValue(1.0), false, false), ZIndexDataSetAdapter::NoIndex);
+    EXPECT_EQ(input.AppendData(ZDataValue(1.0), ZDataValue(1.0)), DataError::NoDataConnection);
 }

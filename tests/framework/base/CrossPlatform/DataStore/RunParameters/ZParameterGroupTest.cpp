@@ -246,4 +246,55 @@ TEST(ParameterGroupLoadTest, SetWithoutRunNumberIsIndexedUnderZeroAndUndefinedVa
     EXPECT_EQ(group.GetValue(value, kSetA, kCustom), ZData::ParameterNoSuchDefinition);
 }
 
+TEST(ParameterGroupLoadTest, SetsAndDefinitionsWithoutAReadableIdAreLeftOut)
+{
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral(
+            "<RunParameterGroup>"
+            "<RunParameterDefinition RunParameterID=\"%1\" RunParameterAttributes=\"0\" "
+            "RunParameterName=\"Number\"/>"
+            "<RunParameterDefinition RunParameterID=\"not an id\" RunParameterName=\"Lost\"/>"
+            "<RunParameterSet RunParameterID=\"garbage\"><ParameterValue ID=\"%1\"/></RunParameterSet>"
+            "<RunParameterSet RunParameterID=\"%2\"><ParameterValue ID=\"%1\"/></RunParameterSet>"
+            "</RunParameterGroup>")
+            .arg(Ids::RunNumber.toString(), kSetA.toString())));
+    ZParameterGroup group(1, nullptr);
+    group.Load(document.documentElement());
+    EXPECT_EQ(group.GetSetCount(), 1);
+    EXPECT_TRUE(group.HasSet(kSetA));
+    EXPECT_FALSE(group.HasSet(QUuid()));
+    QDomDocument saved;
+    QDomElement node = saved.createElement(QStringLiteral("RunParameterGroup"));
+    group.Save(node);
+    EXPECT_EQ(node.elementsByTagName(QStringLiteral("RunParameterDefinition")).count(), 1);
+}
+
+TEST(ParameterGroupLoadTest, AttributeBitsWithTheTopBitSetSaveUnsignedAndOldSignedTextStillLoads)
+{
+    const QUuid custom{QStringLiteral("{00000000-0000-0000-0000-0000000000c1}")};
+    struct Case
+    {
+        const char* text;
+        quint32 bits;
+    };
+    const Case cases[] = {{"2147483649", 0x80000001u}, {"-2147483647", 0x80000001u}, {"5", 5u}, {"x", 0u}};
+    for (const Case& c : cases) {
+        QDomDocument document;
+        ASSERT_TRUE(document.setContent(
+            QStringLiteral("<RunParameterGroup><RunParameterDefinition RunParameterID=\"%1\" "
+                           "RunParameterAttributes=\"%2\" RunParameterName=\"Custom\"/></RunParameterGroup>")
+                .arg(custom.toString(), QLatin1String(c.text))));
+        ZParameterGroup group(1, nullptr);
+        group.Load(document.documentElement());
+        QDomDocument saved;
+        QDomElement node = saved.createElement(QStringLiteral("RunParameterGroup"));
+        group.Save(node);
+        EXPECT_EQ(node.firstChildElement(QStringLiteral("RunParameterDefinition"))
+                      .attribute(QStringLiteral("RunParameterAttributes")),
+                  QString::number(c.bits))
+            << c.text;
+    }
+}
+
 } // namespace
