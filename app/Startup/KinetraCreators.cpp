@@ -1,5 +1,6 @@
 #include "Startup/KinetraCreators.h"
 
+#include "DataBundles/ZDataBundle1D.h"
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZClockTimerMeasurement.h"
 #include "DataSources/ZConfigurableMeasurement.h"
@@ -15,6 +16,7 @@
 #include "DataSources/ZVideoDataSource.h"
 #include "DataSources/ZWavelengthMeasurement.h"
 #include "DataStore/Contracts/ZDatasheetLookup.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Repository/ZDataTransportFactory.h"
 #include "DataStore/Values/ZDataCodes.h"
@@ -65,6 +67,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     for (const SourceKind& kind : kSourceKinds)
         kind.registerCreator();
     ZMultiMeasurementDataTransport::RegisterCreator();
+    ZDataBundle1D::Register();
 
     NorvaSensor::RegisterCreator(datasheets);
     TrellisInterface::RegisterCreators(datasheets);
@@ -78,6 +81,7 @@ void KinetraCreators::Unregister()
     NorvaInterfaceFactory::Unregister();
     NorvaSensorFactory::Unregister();
     ZDataTransportFactory::Unregister();
+    ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle1D);
     for (const SourceKind& kind : kSourceKinds)
         ZDataSourceFactory::Unregister(ZData::ToCode(kind.type));
     ZDatasheetLookup::Register(nullptr);

@@ -294,6 +294,19 @@ public:
             return nullptr;
         return m_lookup(m_chains[input]->euid);
     }
+    uint32_t GetValueCount() const override { return m_chains.empty() ? 0 : m_chains[0]->input.GetDataCount(); }
+    ZData::DataError ReadValueRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& values) const override
+    {
+        return m_chains.empty() ? ZData::DataError::NoDataConnection
+                                : m_chains[0]->input.GetDataAtIndices(start, count, values);
+    }
+    ZData::DataError ReadLastValue(ZStringValue&) const override { return ZData::DataError::InvalidOperation; }
+    ZData::DataError ReadLastValueAt(ZDataValue& value) const override
+    {
+        const uint32_t count = GetValueCount();
+        return count == 0 ? ZData::DataError::NoDataConnection : m_chains[0]->input.GetDataAtIndex(count - 1, value);
+    }
+    void SetInputOffset(int, double) override { m_log->append(QStringLiteral("offset set")); }
 
     // IBundleDetail
     QUuid GetBundleId() const override { return m_euid; }

@@ -90,8 +90,11 @@ DataError ZAdapterOffset::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
 {
     const DataError error = ZDataAdapter::GetDataAtIndices(first, count, values);
     if (error == DataError::NoError && m_offset != 0.0) {
-        for (ZDataValue& value : values)
-            ApplyOffset(value);
+        ZDataValue* value = values.data();
+        for (const ZDataValue* end = value + values.size(); value != end; ++value) {
+            if (value->GetState() == ZDataValue::Real)
+                value->SetReal(value->GetRawValue() + m_offset);
+        }
     }
     return error;
 }

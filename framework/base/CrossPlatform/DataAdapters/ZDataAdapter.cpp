@@ -103,6 +103,10 @@ void ZDataAdapter::DetachUpstream()
             MakeDelegate(this, &ZDataAdapter::RaiseDataCollectionStarted));
         upstream->DataCollectionEnded.RemoveHandler(
             MakeDelegate(this, &ZDataAdapter::RaiseDataCollectionEnded));
+        // The adapter above no longer has this one below it: it must not
+        // reach an adapter that may be gone by then.
+        if (upstream->m_downstream == this)
+            upstream->m_downstream = nullptr;
     }
     m_upstream = nullptr;
     m_upstreamEdit = nullptr;

@@ -80,6 +80,7 @@ public:
     virtual void RaiseDataCollectionEnded(ZData::IDataRead& sender);
     // The one operation that links: this adapter reads from the given one.
     virtual void SetUpstreamAdapter(ZDataAdapter* adapter);
+    // Unlinks from the upstream; the upstream forgets this one as its downstream.
     virtual void DetachUpstream();
 
     // IDataEdit, forwarded upstream.

@@ -95,8 +95,9 @@ DataError ZSelectionAdapter::GetDataAtIndices(uint32_t first, uint32_t& count,
         return error;
     const ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_scopeId, m_key);
     if (!set) {
-        for (ZDataValue& value : values)
-            value.RemoveAttributes(SelectedAttribute);
+        ZDataValue* value = values.data();
+        for (const ZDataValue* end = value + values.size(); value != end; ++value)
+            value->RemoveAttributes(SelectedAttribute);
         return error;
     }
     std::vector<ZDataValue> marked(values.begin(), values.end());

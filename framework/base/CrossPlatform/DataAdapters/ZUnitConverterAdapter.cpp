@@ -161,11 +161,8 @@ DataError ZUnitConverterAdapter::GetDataAtIndices(uint32_t first, uint32_t& coun
                                                   QVector<ZDataValue>& values) const
 {
     const DataError error = ZDataAdapter::GetDataAtIndices(first, count, values);
-    if (error == DataError::NoError && m_conversion.IsConverting() &&
-        m_conversion.GetSourceUnit() != m_conversion.GetTargetUnit()) {
-        for (ZDataValue& value : values)
-            ConvertForward(value);
-    }
+    if (error == DataError::NoError && !values.isEmpty())
+        m_conversion.ConvertBlock(values.data(), values.size());
     return error;
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "DataStore/Contracts/IDataBundle.h"
+#include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataToken.h"
+#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZStringValue.h"
+
+#include <QVector>
 
 #include <memory>
 
@@ -33,6 +38,17 @@ public:
     virtual void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter) = 0;
     // The source the input reads; null when unbound or out of range.
     virtual IDataSource* GetInputDataSource(int input) const = 0;
+
+    // The input's value count; 0 when it is unbound.
+    virtual uint32_t GetValueCount() const = 0;
+    // Values from start: InvalidIndex for a start at or past the count; a
+    // count that runs past the end becomes the remaining count.
+    virtual DataError ReadValueRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& values) const = 0;
+    // The last value, as text in the input's number format or as a value.
+    virtual DataError ReadLastValue(ZStringValue& value) const = 0;
+    virtual DataError ReadLastValueAt(ZDataValue& value) const = 0;
+    // Puts one offset adapter (1007) on a bound input and sets its offset.
+    virtual void SetInputOffset(int input, double offset) = 0;
 };
 
 } // namespace ZData

@@ -73,6 +73,11 @@ class ZCalculationMeasurement : public ZDataMeasurementWithInterface<ZData::ICal
                                 public ICalcEvaluationJobs
 {
 public:
+    // ZData::IDataBundleOwner: the column's own bundle stays on its inputs.
+    QString GetOwnerDescription() const override { return QStringLiteral("Calculated column"); }
+    bool UsesSnapshotZeroOffset() const override { return false; }
+    bool AcceptsSourceReplacement() const override { return false; }
+
     static constexpr int32_t Type = 1007;
     // CalcDataType of an output data set.
     enum CalcDataType : int32_t

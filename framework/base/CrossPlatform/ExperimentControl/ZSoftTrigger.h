@@ -19,12 +19,16 @@ class ZTriggerManager;
 class ZSoftTrigger : public ZTrigger, public ZData::IDataBundleOwner
 {
 public:
+    // ZData::IDataBundleOwner (and the description below)
+    bool UsesSnapshotZeroOffset() const override { return false; }
+    bool AcceptsSourceReplacement() const override { return true; }
+
     // Takes over the manager's settings and bundles.
     ZSoftTrigger(ZTriggerManager& manager, ZFrameControl* frameControl);
     ~ZSoftTrigger() override;
 
     // "Soft trigger( <address> )".
-    QString GetOwnerDescription() const;
+    QString GetOwnerDescription() const override;
 
     bool IsValid() const override { return true; }
     // A new tester for the behaviour with the threshold as it is (Immediate,

@@ -25,7 +25,7 @@ ZStartStopCondition::~ZStartStopCondition()
     ReleaseWatchBundle();
 }
 
-QString ZStartStopCondition::GetOwnerDescription()
+QString ZStartStopCondition::GetOwnerDescription() const
 {
     return QStringLiteral("Start/Stop condition.");
 }

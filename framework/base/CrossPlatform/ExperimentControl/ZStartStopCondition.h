@@ -32,11 +32,15 @@ class ZDataSourceReplacedEventArgs;
 class ZStartStopCondition : public ZCondition, public ZData::IDataBundleOwner
 {
 public:
+    // ZData::IDataBundleOwner (and the description below)
+    bool UsesSnapshotZeroOffset() const override { return false; }
+    bool AcceptsSourceReplacement() const override { return true; }
+
     ZStartStopCondition();
     ~ZStartStopCondition() override;
 
     // The owner text of its bundle: "Start/Stop condition.".
-    static QString GetOwnerDescription();
+    QString GetOwnerDescription() const override;
 
     bool IsValid() const override { return true; }
     // Refused (2, NotSupported): always one-shot.

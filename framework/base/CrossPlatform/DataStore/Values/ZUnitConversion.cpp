@@ -80,6 +80,23 @@ void ZUnitConversion::ConvertBack(ZDataValue& value) const
         Rescale(value, m_targetOffset, m_targetScale, m_sourceScale, m_sourceOffset);
 }
 
+void ZUnitConversion::ConvertBlock(ZDataValue* values, int count) const
+{
+    if (!Applies())
+        return;
+    for (int i = 0; i < count; ++i) {
+        ZDataValue& value = values[i];
+        if (value.GetState() == ZDataValue::Real) {
+            // The same steps on the plain number: a real value keeps its bits.
+            double number = value.GetRawValue();
+            Rescale(number, m_sourceOffset, m_sourceScale, m_targetScale, m_targetOffset);
+            value.SetReal(number);
+        } else if (!value.IsEmpty()) {
+            Rescale(value, m_sourceOffset, m_sourceScale, m_targetScale, m_targetOffset);
+        }
+    }
+}
+
 double ZUnitConversion::Convert(double value) const
 {
     if (Applies())

@@ -36,6 +36,8 @@ public:
     void ConvertBack(ZDataValue& value) const;
     double Convert(double value) const;
     double ConvertBack(double value) const;
+    // Converts a block in place, as Convert does each value.
+    void ConvertBlock(ZDataValue* values, int count) const;
 
 private:
     bool Applies() const { return m_mode == 1 && m_sourceUnit != m_targetUnit; }

@@ -1,0 +1,271 @@
+#pragma once
+
+#include "DataBundles/IBundleDetail.h"
+#include "DataBundles/IInputOwner.h"
+#include "DataStore/Values/ZDataCodes.h"
+#include "DataStore/Values/ZDataToken.h"
+#include "DataStore/Values/ZDataValue.h"
+#include "Foundation/ZEventHandlerHost.h"
+#include "Foundation/ZTimer.h"
+
+#include <QUuid>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+class QDomElement;
+class ZDataInput;
+class ZSelection;
+class ZUpdateAlignedDataAttributeTaskArgs;
+
+namespace ZData {
+class IDataBundle;
+class IDataBundleOwner;
+class IDataSource;
+class ZBundleDataChangedEventArgs;
+class ZDataStatsEventArgs;
+class ZInputAdapterChangedEventArgs;
+class ZInputDataSetChangedEventArgs;
+class ZInputDataSetDeletedEventArgs;
+class ZInputDataSourceChangedEventArgs;
+class ZInputDataSourceDeletedEventArgs;
+class ZInputDataSourceReplacedEventArgs;
+class ZInputDataSourceTypeChangingEventArgs;
+class ZInputNumberFormatterChangedEventArgs;
+class ZInputUnitChangedEventArgs;
+} // namespace ZData
+
+// The common part of every kind of data bundle: the ordered inputs (each the
+// bottom of an adapter chain over one column), their binding to columns by
+// token, the following of new runs, the modes the owner sets, the task
+// queue, persistence, and the raising of the bundle events to the owner
+// through the kind's public interface. The repository creates and deletes
+// bundles; a bundle owns its inputs. Before deletion the bundle is torn down
+// (tearing-down flag): from then on it reacts to nothing and raises nothing
+// but its deletion. Events are raised synchronously over a snapshot of the
+// subscribers; a subscriber may release the bundle or rebind an input during
+// a raise, and the bundle touches none of its members after such a release.
+// GUI thread.
+class ZDataBundle : public IInputOwner, public IBundleDetail, public ZEventHandlerHost
+{
+public:
+    // Fixed data-set ids: the generated time column, the data sets of index
+    // (1006) and frequency (1008) sources, and the id that keeps an input's
+    // current source. The last is the repository's placeholder EUID.
+    static const QUuid WellKnownTimeDataSetId;
+    static const QUuid WellKnownDataSetId1006;
+    static const QUuid WellKnownDataSetId1008;
+    static const QUuid KeepCurrentSourceDataSetId;
+    // The task kind of an update of aligned attributes.
+    static constexpr int UpdateAttributeTask = 2;
+
+    explicit ZDataBundle(ZData::IDataBundleOwner* owner);
+    ZDataBundle(const ZDataBundle&) = delete;
+    ZDataBundle& operator=(const ZDataBundle&) = delete;
+    // Raises Deleted while the inputs and their chains still stand, then
+    // deletes the inputs.
+    ~ZDataBundle() override;
+
+    // ---- the kind ----
+    // 0 one-dimensional, 1 two-dimensional, 2 many-dimensional, 3 FFT,
+    // 4 curve fit, 5 histogram.
+    virtual int GetBundleKind() const = 0;
+    // The interface the owner holds; the sender of every bundle event.
+    virtual ZData::IDataBundle& GetPublicInterface() = 0;
+    ZData::IDataBundleOwner* GetOwner() const { return m_owner; }
+    // The repository forgets the owner when the owner hands the bundle back.
+    void ClearOwner() { m_owner = nullptr; }
+
+    // ---- IBundleDetail ----
+    QUuid GetBundleId() const override { return m_bundleId; }
+    int GetInputCount() const override { return int(m_inputs.size()); }
+    ZDataAdapter* GetInput(int index) const override;
+    ZData::IDataSource* GetInputDataSource(int index) const override;
+    double GetReferenceSamplePeriod() override;
+    // A new mode passes the new burst state to the inputs.
+    void SetBurstMode(int mode) override;
+
+    // ---- inputs ----
+    bool IsEmpty() const { return m_inputs.empty(); }
+    ZDataInput* GetDataInput(int index) const;
+    // Only the many-dimensional kind adds inputs; the others answer -1.
+    virtual int AddInput(const ZDataToken& token);
+    // Takes the input out (later inputs move down one index) and deletes it.
+    void RemoveInput(int index);
+    // Removes every input.
+    void ClearInputs();
+
+    // ---- binding ----
+    // Binds the input to the token's column (a null EUID unbinds it; the
+    // data-set id KeepCurrentSourceDataSetId keeps the current source).
+    void SetInputToken(int input, const ZDataToken& token);
+    // Unbinds the input, with the source and data-set events.
+    void ClearInput(int input);
+    // Links the adapter into the input's chain at its rank; the input owns it.
+    void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter);
+    // Binds the input to the source and data set (see the rules of choosing a
+    // data set when the id is null and not to be used as given).
+    virtual void SetInputSource(int input, ZData::IDataSource* source, const QUuid& dataSetId,
+                                bool useIdAsGiven, bool raiseEvents, bool keepData, bool replace);
+    // Moves the inputs reading the replaced source to the replacing one, when
+    // the owner accepts replacements.
+    void ReplaceInputSources(const QUuid& replaced, const QUuid& replacing, bool replace);
+    ZDataToken GetInputToken(int input) const;
+    bool IsInputUnbound(int input) const;
+
+    // ---- modes ----
+    uint32_t GetAlignmentMode() const { return m_alignmentMode; }
+    void SetAlignmentMode(uint32_t mode);
+    int GetTrimToCommonRange() const { return m_trimToCommonRange; }
+    void SetTrimToCommonRange(int trim) { m_trimToCommonRange = trim; }
+    int GetGenericTokenMode() const { return m_genericTokenMode; }
+    void SetGenericTokenMode(int mode) { m_genericTokenMode = mode; }
+    int GetBurstMode() const { return m_burstMode; }
+    int GetAllInputTrackingMode() const { return m_allInputTrackingMode; }
+    // Sets the bundle's mode and every input's.
+    void SetAllInputTrackingMode(int mode);
+    // True: mode 0 (stay) for the bundle and every input; false: mode 3.
+    void SetAllInputsStayOnDataSet(bool stay);
+    bool IsTrackingLatestDataSet() const { return m_allInputTrackingMode == 3; }
+    void SetInputTrackingMode(int input, int mode);
+    int GetInputTrackingMode(int input) const;
+    void SetFollowNewRuns(bool follow) { m_followNewRuns = follow; }
+    bool GetFollowNewRuns() const { return m_followNewRuns; }
+    void SetFollowSpecialDataSets(bool follow) { m_followSpecialDataSets = follow; }
+    bool GetFollowSpecialDataSets() const { return m_followSpecialDataSets; }
+    bool IsLoading() const { return m_loading; }
+    bool IsTearingDown() const { return m_tearingDown; }
+
+    // ---- reading ----
+    uint32_t GetInputValueCount(int input) const;
+    ZData::DataError ReadInputValueAt(int input, uint32_t index, ZDataValue& value) const;
+    ZData::DataError ReadInputRangeAt(int input, uint32_t first, uint32_t& count,
+                                      QVector<ZDataValue>& values) const;
+    int GetAlignedCount() const;
+
+    // ---- tasks ----
+    // Queues a task; an update of aligned attributes equal to one already
+    // queued is dropped.
+    void QueueTask(int kind, std::unique_ptr<ZEventArgs> args);
+    int GetQueuedTaskCount() const { return int(m_tasks.size()); }
+    // A selection event on a column: queued as an update task (own kind 1-5)
+    // only when an input shows that column.
+    void QueueSelectionTask(int ownKind, const ZSelection& selection);
+
+    // ---- persistence ----
+    // The bundle element: its modes and one "BundleInput" child per input.
+    void SaveBundle(QDomElement& element);
+    void LoadBundle(const QDomElement& element);
+    void SaveInput(int input, QDomElement& element);
+    void LoadInput(int input, const QDomElement& element);
+    void WriteInputElement(ZDataInput* input, QDomElement& element);
+    void ReadInputElement(ZDataInput* input, const QDomElement& element);
+    // Puts or updates the input's unit converter's shown unit.
+    void SetInputUnit(int input, ZData::UnitType unit);
+
+    // ---- lifetime ----
+    // Stops following sources and timers and empties the queues; nothing is
+    // raised afterwards but the deletion.
+    void Teardown();
+    bool IsTornDown() const { return m_tornDown; }
+
+    // ---- IInputOwner ----
+    void OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs& args) override;
+    void OnBurstStarted(ZDataInput& input) override;
+    void OnBurstEnded(ZDataInput& input) override;
+    void OnDataSetAdded(ZDataInput& input, ZData::ZDataSetAddedEventArgs& args) override;
+    void OnDataSetDeleted(ZDataInput& input, ZData::ZDataSetDeletedEventArgs& args) override;
+    void OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDeletedEventArgs& args) override;
+    void OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args) override;
+    void OnErrorOptionsChanged(ZDataInput& input, ZData::ZErrorOptionsChangedEventArgs& args) override;
+    bool IsChangeQueueEmpty() const override { return m_pendingChanges.empty(); }
+
+protected:
+    // A new input with the next index, the bundle's tracking mode; owned.
+    ZDataInput* CreateInput();
+    // Whether changes need aligning across inputs before they are reported;
+    // a bundle of one column reports them at once.
+    virtual bool NeedsAlignment() const { return GetInputCount() > 1; }
+    // The kind's hooks after an input's source or data set changed.
+    virtual void OnInputSourceChanged(int) {}
+    virtual void OnInputDataSetChanged(int) {}
+    // Reports the queued changes (by index; the aligning of several columns
+    // by time belongs to the alignment).
+    void FlushPendingChanges();
+
+    // The raise operations: each raises its event on the public interface
+    // when it has subscribers; the gated ones stay silent while loading.
+    virtual void RaiseBundleDataChanged(ZData::ZBundleDataChangedEventArgs& args);
+    virtual void RaiseInputSourceUnitChanged(ZData::ZInputUnitChangedEventArgs& args);
+    virtual void RaiseInputUnitChanged(ZData::ZInputUnitChangedEventArgs& args);
+    virtual void RaiseInputDataSetFollowed(ZData::ZInputDataSetChangedEventArgs& args);
+    virtual void RaiseInputDataSetDeleted(ZData::ZInputDataSetDeletedEventArgs& args);
+    virtual void RaiseInputDataSetRestored(ZData::ZInputDataSetChangedEventArgs& args);
+    virtual void RaiseInputDataSourceSet(ZData::ZInputDataSourceChangedEventArgs& args);
+    virtual void RaiseInputDataSourceCleared(ZData::ZInputDataSourceChangedEventArgs& args);
+    virtual void RaiseInputDataSetSet(ZData::ZInputDataSetChangedEventArgs& args);
+    virtual void RaiseInputDataSetCleared(ZData::ZInputDataSetChangedEventArgs& args);
+    virtual void RaiseInputDataSourceDeleted(ZData::ZInputDataSourceDeletedEventArgs& args);
+    virtual void RaiseInputDataSourceRestored(ZData::ZInputDataSourceChangedEventArgs& args);
+    virtual void RaiseInputDataSourceTypeChanging(ZData::ZInputDataSourceTypeChangingEventArgs& args);
+    virtual void RaiseInputDataSourceChanged(ZData::ZInputDataSourceChangedEventArgs& args);
+    virtual void RaiseInputDataSourceReplaced(ZData::ZInputDataSourceReplacedEventArgs& args);
+    virtual void RaiseInputDataSetChanged(ZData::ZInputDataSetChangedEventArgs& args);
+    virtual void RaiseInputNumberFormatterChanged(ZData::ZInputNumberFormatterChangedEventArgs& args);
+    virtual void RaiseInputAdapterChanged(ZData::ZInputAdapterChangedEventArgs& args);
+    virtual void RaiseErrorOptionsChanged(ZData::ZErrorOptionsChangedEventArgs& args);
+
+    // Set while the bundle loads or an input is rebound.
+    void SetLoading(bool loading) { m_loading = loading; }
+
+private:
+    struct PendingChange
+    {
+        int input;
+        uint32_t first;
+        uint32_t last;
+        int kind;
+    };
+    struct Task
+    {
+        int kind;
+        std::unique_ptr<ZEventArgs> args;
+    };
+
+    // Raises the event when it has subscribers and the bundle is not torn
+    // down; gated events wait for the end of a load. False when a subscriber
+    // released the bundle meanwhile.
+    template <class Event, class Args> void Raise(Event& event, Args& args, bool gated);
+    void OnTaskTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
+    void OnChangeTimer(ZTimer& timer, ZTimerElapsedEventArgs& args);
+    int IndexOf(const ZDataInput& input) const;
+    // The data set to bind when none is named.
+    QUuid ChooseDataSet(ZDataInput& input, ZData::IDataSource* source, bool keepData) const;
+    int BurstAccessMode() const;
+
+    ZTimer m_taskTimer;
+    std::vector<Task> m_tasks;
+    QUuid m_selectionScopeId;
+    QUuid m_bundleId;
+    std::vector<std::unique_ptr<ZDataInput>> m_inputs;
+    int m_genericTokenMode = 1;
+    bool m_burstRunning = false;
+    int m_burstMode = 0;
+    int m_allInputTrackingMode = 3;
+    uint32_t m_alignmentMode = 1;
+    int m_trimToCommonRange = 1;
+    ZTimer m_changeTimer;
+    int m_alignedCount = 0;
+    std::vector<PendingChange> m_pendingChanges;
+    bool m_tearingDown = false;
+    bool m_followNewRuns = true;
+    bool m_followSpecialDataSets = false;
+    bool m_loading = false;
+    bool m_frozen = false;
+    ZData::IDataBundleOwner* m_owner;
+    bool m_tornDown = false;
+    bool m_liveChange = false;
+    // Shared with every raise under way: cleared when the bundle goes.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

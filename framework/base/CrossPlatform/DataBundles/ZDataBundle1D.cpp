@@ -1,0 +1,119 @@
+#include "DataBundles/ZDataBundle1D.h"
+
+#include "DataAdapters/ZAdapterOffset.h"
+#include "DataBundles/ZDataBundleDeletedEventArgs.h"
+#include "DataBundles/ZDataInput.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
+#include "DataStore/Repository/ZDataRepository.h"
+
+using ZData::DataError;
+
+namespace {
+
+constexpr int kTimeSourceType = 1002;
+
+} // namespace
+
+ZDataBundle1D::ZDataBundle1D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner)
+{
+    CreateInput();
+    m_input = GetDataInput(0);
+}
+
+ZDataBundle1D::~ZDataBundle1D()
+{
+    Teardown();
+    if (BundleDeleted.GetHandlerCount() > 0) {
+        ZData::ZDataBundleDeletedEventArgs args(this);
+        BundleDeleted.Raise(*this, args);
+    }
+    // Followers of the detail interface take their adapters out while the
+    // chain stands; then the input goes.
+    if (IBundleDetail::Deleted.GetHandlerCount() > 0) {
+        IBundleDetail::Deleted.Raise(*this);
+        IBundleDetail::Deleted.RemoveAllHandlers();
+    }
+    ClearInputs();
+    m_input = nullptr;
+}
+
+void ZDataBundle1D::Register()
+{
+    ZDataBundleFactory::Register(ZDataBundleFactory::Bundle1D, [](ZData::IDataBundleOwner* owner) {
+        return std::unique_ptr<ZData::IDataBundle>(std::make_unique<ZDataBundle1D>(owner));
+    });
+}
+
+void ZDataBundle1D::SetInputSource(int index, ZData::IDataSource* source, const QUuid& dataSetId,
+                                   bool useIdAsGiven, bool raiseEvents, bool keepData, bool replace)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input || input != m_input)
+        return;
+    // Only a time column made for a bundle goes with it; the repository's
+    // own time columns stay whatever a bundle reads.
+    ZData::IDataSource* timeColumn = nullptr;
+    ZData::IDataSource* previous = input->GetDataSource();
+    auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(previous);
+    if (previous && previous->GetDataSourceType() == kTimeSourceType && independent &&
+        independent->HasOwnerBundle())
+        timeColumn = previous;
+    ZDataBundle::SetInputSource(index, source, dataSetId, useIdAsGiven, raiseEvents, keepData, replace);
+    m_input = GetInputCount() == 1 ? GetDataInput(0) : nullptr;
+    // A time column made for this bundle goes once the input reads another.
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (timeColumn && repository && m_input && m_input->GetDataSource() != timeColumn &&
+        repository->FindDataSource(timeColumn->GetEUID()) == timeColumn)
+        repository->RemoveDataSource(timeColumn);
+}
+
+uint32_t ZDataBundle1D::GetValueCount() const
+{
+    return m_input ? m_input->GetDataCount() : 0;
+}
+
+DataError ZDataBundle1D::ReadValueRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& values) const
+{
+    const uint32_t total = GetValueCount();
+    if (start >= total)
+        return DataError::InvalidIndex;
+    if (count > total - start)
+        count = total - start;
+    return ReadInputRangeAt(0, start, count, values);
+}
+
+DataError ZDataBundle1D::ReadLastValue(ZStringValue& value) const
+{
+    return m_input ? m_input->GetLastString(value) : DataError::NoDataConnection;
+}
+
+DataError ZDataBundle1D::ReadLastValueAt(ZDataValue& value) const
+{
+    return m_input ? m_input->GetLastData(value) : DataError::NoDataConnection;
+}
+
+void ZDataBundle1D::SetInputOffset(int index, double offset)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input || !input->GetDataSource())
+        return;
+    ZDataAdapter* found = input->FindAdapterOfType(ZAdapterOffset::OffsetType, true);
+    auto* adapter = static_cast<ZAdapterOffset*>(found);
+    if (!adapter) {
+        adapter = new ZAdapterOffset(ZAdapterOffset::OffsetType, 0.0);
+        input->AddUpstreamAdapter(adapter);
+    }
+    adapter->SetOffset(offset);
+}
+
+void ZDataBundle1D::RaiseBundleDataChanged(ZData::ZBundleDataChangedEventArgs& args)
+{
+    if (!m_recordingFlag) {
+        ZDataRepository* repository = ZDataRepository::Instance();
+        if (repository && repository->IsCollecting())
+            return;
+    }
+    ZDataBundle::RaiseBundleDataChanged(args);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "DataAdapters/ZDataAdapter.h"
+#include "DataBundles/IDataBundle1D.h"
+#include "DataBundles/ZDataBundle.h"
+#include "Foundation/ISavable.h"
+
+// The bundle of one column (kind 0), read by index or as its latest value:
+// meters, the single-value display and the start and stop conditions watch
+// a column through it. With one column there is nothing to align: changes
+// are reported as they come. It keeps no selections and adds no inputs.
+// Registered as the repository's one-input kind. GUI thread.
+class ZDataBundle1D : public ZDataBundle, public ZData::IDataBundle1D, public ISavable
+{
+public:
+    explicit ZDataBundle1D(ZData::IDataBundleOwner* owner);
+    // Raises BundleDeleted first, while the input and its chain stand.
+    ~ZDataBundle1D() override;
+
+    // Registers the creator of this kind with the bundle factory.
+    static void Register();
+
+    // ZDataBundle
+    int GetBundleKind() const override { return 0; }
+    ZData::IDataBundle& GetPublicInterface() override { return *this; }
+    void SetInputSource(int input, ZData::IDataSource* source, const QUuid& dataSetId, bool useIdAsGiven,
+                        bool raiseEvents, bool keepData, bool replace) override;
+    bool HasSelections() const { return false; }
+
+    // ZData::IDataBundle
+    QUuid GetEUID() const override { return GetBundleId(); }
+    void Retire() override { Teardown(); }
+    void ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool flag) override
+    {
+        ReplaceInputSources(oldEuid, newEuid, flag);
+    }
+    void SetDetached(bool detached) override { m_detached = detached; }
+
+    // ZData::IDataBundle1D
+    void Start() override { m_started = true; }
+    bool IsStarted() const { return m_started; }
+    void SetRecordingFlag(bool on) override { m_recordingFlag = on; }
+    void SetInputToken(int input, const ZDataToken& token) override
+    {
+        ZDataBundle::SetInputToken(input, token);
+    }
+    void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter) override
+    {
+        ZDataBundle::AddInputAdapter(input, std::move(adapter));
+    }
+    ZData::IDataSource* GetInputDataSource(int input) const override
+    {
+        return ZDataBundle::GetInputDataSource(input);
+    }
+    uint32_t GetValueCount() const override;
+    ZData::DataError ReadValueRange(uint32_t start, uint32_t& count,
+                                    QVector<ZDataValue>& values) const override;
+    ZData::DataError ReadLastValue(ZStringValue& value) const override;
+    ZData::DataError ReadLastValueAt(ZDataValue& value) const override;
+    void SetInputOffset(int input, double offset) override;
+
+    // ISavable: the bundle element; the kind adds no attribute of its own.
+    void Save(QDomElement& element) override { SaveBundle(element); }
+    void Load(const QDomElement& element) override { LoadBundle(element); }
+
+protected:
+    // While the repository records, a bundle whose recording flag is off
+    // leaves its owner alone: the owner's adapter sees every block.
+    void RaiseBundleDataChanged(ZData::ZBundleDataChangedEventArgs& args) override;
+
+private:
+    ZDataInput* m_input = nullptr;
+    bool m_started = false;
+    bool m_recordingFlag = true;
+    bool m_detached = false;
+};

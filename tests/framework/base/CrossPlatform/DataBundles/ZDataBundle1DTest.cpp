@@ -1,0 +1,202 @@
+#include "DataBundles/ZDataBundle1D.h"
+#include "BundleFixture.h"
+#include "DataAdapters/ZAdapterOffset.h"
+#include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ZData::DataError;
+
+// Counts the offset adapters above an input.
+int OffsetAdapters(ZDataInput& input, int type = ZAdapterOffset::OffsetType)
+{
+    int count = 0;
+    for (ZDataAdapter* adapter = input.GetUpstreamAdapter(); adapter; adapter = adapter->GetUpstreamAdapter())
+        count += adapter->GetAdapterType() == type ? 1 : 0;
+    return count;
+}
+
+TEST_F(BundleTest, TheOneColumnIsReadByRangeAndLatestValue)
+{
+    ZDataBundle1D bundle(nullptr);
+    EXPECT_EQ(0u, bundle.GetValueCount());
+    ZDataValue value;
+    EXPECT_NE(DataError::NoError, bundle.ReadLastValueAt(value));
+    EXPECT_FALSE(bundle.HasSelections());
+
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1, 10);
+    bundle.SetInputToken(0, ZDataToken(sensor->GetEUID(), run, 1000, -1));
+    ASSERT_EQ(10u, bundle.GetValueCount());
+
+    struct Case
+    {
+        uint32_t start;
+        uint32_t count;
+        DataError error;
+        uint32_t delivered;
+    } cases[] = {{10, 1, DataError::InvalidIndex, 1},
+                 {11, 1, DataError::InvalidIndex, 1},
+                 {7, 5, DataError::NoError, 3},
+                 {0, 10, DataError::NoError, 10},
+                 {9, 0xFFFFFFFFu, DataError::NoError, 1}};
+    for (const Case& c : cases) {
+        uint32_t count = c.count;
+        QVector<ZDataValue> values;
+        EXPECT_EQ(c.error, bundle.ReadValueRange(c.start, count, values)) << c.start;
+        EXPECT_EQ(c.delivered, count) << c.start;
+        if (c.error == DataError::NoError) {
+            EXPECT_DOUBLE_EQ(100.0 + c.start, values.front().ToDouble());
+        }
+    }
+    ASSERT_EQ(DataError::NoError, bundle.ReadLastValueAt(value));
+    EXPECT_DOUBLE_EQ(109.0, value.ToDouble());
+}
+
+TEST_F(BundleTest, TheInputOffsetIsOneAdapterHoldingTheLatestValue)
+{
+    ZDataBundle1D bundle(nullptr);
+    bundle.SetInputOffset(0, 1.0);
+    EXPECT_EQ(0, OffsetAdapters(*bundle.GetDataInput(0)));
+
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1, 10);
+    bundle.SetInputToken(0, ZDataToken(sensor->GetEUID(), run, 1000, -1));
+    bundle.SetInputOffset(0, 1.0);
+    bundle.SetInputOffset(0, -100.0);
+    bundle.SetInputOffset(3, 5.0);
+    EXPECT_EQ(1, OffsetAdapters(*bundle.GetDataInput(0)));
+    ZDataValue value;
+    ASSERT_EQ(DataError::NoError, bundle.ReadLastValueAt(value));
+    EXPECT_DOUBLE_EQ(9.0, value.ToDouble());
+}
+
+TEST_F(BundleTest, AnAdapterWhoseRankDoesNotFitIsRefusedAndFreed)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1, 10);
+    ZDataBundle1D bundle(nullptr);
+    bundle.SetInputToken(0, ZDataToken(sensor->GetEUID(), run, 1000, -1));
+    for (uint32_t rank : {2147483647u, 4294967295u}) {
+        auto adapter = std::make_unique<ZAdapterOffset>(ZAdapterOffset::OffsetType, 1.0);
+        adapter->SetRank(rank);
+        bundle.AddInputAdapter(0, std::move(adapter));
+    }
+    bundle.AddInputAdapter(5, std::make_unique<ZAdapterOffset>(ZAdapterOffset::OffsetType, 1.0));
+    EXPECT_EQ(0, OffsetAdapters(*bundle.GetDataInput(0)));
+    bundle.AddInputAdapter(0, std::make_unique<ZAdapterOffset>(ZAdapterOffset::OffsetType, 1.0));
+    bundle.AddInputAdapter(0, std::make_unique<ZAdapterOffset>(ZAdapterOffset::OffsetType, 2.0));
+    EXPECT_EQ(2, OffsetAdapters(*bundle.GetDataInput(0)));
+    ZDataValue value;
+    ASSERT_EQ(DataError::NoError, bundle.ReadLastValueAt(value));
+    EXPECT_DOUBLE_EQ(112.0, value.ToDouble());
+}
+
+// A time column (kind 1 time, 2 date and time) that tracks runs, made for a
+// bundle or the repository's own.
+class TimeColumn : public TestMeasurementKind, public ZData::IIndependentMeasurement
+{
+public:
+    TimeColumn(int kind, bool ownedByBundle)
+        : TestMeasurementKind(QUuid::createUuid(), 1002), m_kind(kind), m_ownedByBundle(ownedByBundle)
+    {
+    }
+    void RegisterColumn(const ZDataToken&) override {}
+    void BeginLoad() override {}
+    void EndLoad() override {}
+    int GetIndependentKind() const override { return m_kind; }
+    bool HasOwnerBundle() const override { return m_ownedByBundle; }
+    void ResetIndependent() override {}
+    void DeferAssociationUpdates() override {}
+    void ResumeAssociationUpdates() override {}
+    void UnregisterColumn(const ZDataToken&) override {}
+
+private:
+    int m_kind;
+    bool m_ownedByBundle;
+};
+
+TEST_F(BundleTest, LeavingABundlesTimeColumnRemovesItUnlessTheInputStaysOnIt)
+{
+    ZDataBundle1D bundle(nullptr);
+    for (bool owned : {true, false}) {
+        auto column = std::make_unique<TimeColumn>(1, owned);
+        TimeColumn* time = column.get();
+        repository->AddDataSource(std::move(column));
+        const QUuid timeRun = AddRun(time, 1);
+        TestMeasurementKind* sensor = AddMeasurement(1000);
+        const QUuid sensorRun = AddRun(sensor, 1);
+        const QUuid timeId = time->GetEUID();
+
+        bundle.SetInputToken(0, ZDataToken(timeId, timeRun, 1002, -1));
+        bundle.SetInputToken(0, ZDataToken(timeId, timeRun, 1002, -1));
+        EXPECT_EQ(time, repository->FindDataSource(timeId));
+        bundle.SetInputToken(0, ZDataToken(sensor->GetEUID(), sensorRun, 1000, -1));
+        EXPECT_EQ(owned ? nullptr : time, repository->FindDataSource(timeId)) << owned;
+        EXPECT_EQ(sensor, bundle.GetInputDataSource(0));
+    }
+}
+
+TEST_F(BundleTest, ADateTimeColumnReadsFromItsRunsStart)
+{
+    auto column = std::make_unique<TimeColumn>(2, false);
+    TimeColumn* time = column.get();
+    repository->AddDataSource(std::move(column));
+    const QUuid run = AddRun(time, 1, 10);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    time->GetDataSetInfo(run)->SetStartTime(start);
+
+    ZDataBundle1D bundle(nullptr);
+    bundle.SetInputToken(0, ZDataToken(time->GetEUID(), run, 1002, -1));
+    EXPECT_EQ(1, OffsetAdapters(*bundle.GetDataInput(0), ZAdapterOffset::DateOffsetType));
+    ZDataValue value;
+    ASSERT_EQ(DataError::NoError, bundle.ReadInputValueAt(0, 0, value));
+    // The column counts whole seconds: the first value is the start itself.
+    EXPECT_DOUBLE_EQ(1700000000.0 + 100.0, value.ToDouble());
+    // Rebinding to the same run keeps one date offset.
+    bundle.SetInputToken(0, ZDataToken(time->GetEUID(), run, 1002, -1));
+    EXPECT_EQ(1, OffsetAdapters(*bundle.GetDataInput(0), ZAdapterOffset::DateOffsetType));
+}
+
+// Checks, when the bundle announces its end, that the chains still stand.
+class DeletionWatcher : public ZEventHandlerHost
+{
+public:
+    void OnBundleDeleted(ZData::IDataBundle&, ZData::ZDataBundleDeletedEventArgs&)
+    {
+        order.append(QStringLiteral("bundle"));
+    }
+    void OnDetailDeleted(IBundleDetail& detail)
+    {
+        order.append(QStringLiteral("detail"));
+        ZDataAdapter* input = detail.GetInput(0);
+        chainStood =
+            input && input->GetUpstreamAdapter() && input->FindChainEnd(true)->GetAdapterType() == 1000;
+    }
+    QStringList order;
+    bool chainStood = false;
+};
+
+TEST_F(BundleTest, ReleaseThroughTheRepositoryRaisesDeletedFirstWhileTheChainsStand)
+{
+    ZDataBundle1D::Register();
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1);
+    auto* bundle = dynamic_cast<ZDataBundle1D*>(repository->CreateDataBundle1D(nullptr));
+    ASSERT_NE(nullptr, bundle);
+    bundle->SetInputToken(0, ZDataToken(sensor->GetEUID(), run, 1000, -1));
+    DeletionWatcher watcher;
+    bundle->BundleDeleted.AddHandler(MakeDelegate(&watcher, &DeletionWatcher::OnBundleDeleted));
+    bundle->IBundleDetail::Deleted.AddHandler(MakeDelegate(&watcher, &DeletionWatcher::OnDetailDeleted));
+    repository->DeleteDataBundle(bundle);
+    EXPECT_TRUE(watcher.order.isEmpty());
+    repository->FlushPendingDeletions();
+    EXPECT_EQ((QStringList{QStringLiteral("bundle"), QStringLiteral("detail")}), watcher.order);
+    EXPECT_TRUE(watcher.chainStood);
+    ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle1D);
+}
+
+} // namespace

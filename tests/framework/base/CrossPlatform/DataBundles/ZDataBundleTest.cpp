@@ -1,0 +1,235 @@
+#include "BundleFixture.h"
+#include "DataBundles/ZDataBundle1D.h"
+#include "DataBundles/ZUpdateAlignedDataAttributeTaskArgs.h"
+#include "DataStore/DataSet/ZDataChangedEventArgs.h"
+#include "DataStore/Selections/ZSelection.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ZData::DataChangeType;
+
+TEST_F(BundleTest, AKindWithoutInputsIsEmptyAndOnlyTheManyInputKindAddsInputs)
+{
+    TestBundle none(0);
+    EXPECT_TRUE(none.IsEmpty());
+    EXPECT_EQ(0, none.GetInputCount());
+    EXPECT_EQ(nullptr, none.GetInput(0));
+    EXPECT_EQ(0, none.GetAlignedCount());
+
+    ZDataBundle1D one(nullptr);
+    EXPECT_EQ(-1, one.AddInput(ZDataToken(QUuid::createUuid(), QUuid(), 1000, -1)));
+    EXPECT_EQ(1, one.GetInputCount());
+    EXPECT_EQ(0, one.GetBundleKind());
+}
+
+TEST_F(BundleTest, InputsFollowNewRunsByTheirTrackingMode)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run1 = AddRun(sensor, 1);
+    TestBundle bundle(2);
+    BundleEventLog events(bundle);
+    bundle.SetInputTrackingMode(1, ZDataInput::StayOnDataSet);
+    for (int i = 0; i < 2; ++i)
+        bundle.SetInputSource(i, sensor, run1, true, false, false, false);
+
+    const QUuid run2 = AddRun(sensor, 2);
+    EXPECT_EQ(run2, BoundDataSet(bundle, 0));
+    EXPECT_EQ(run1, BoundDataSet(bundle, 1));
+    EXPECT_EQ(QStringList{QStringLiteral("followed 0")}, events.lines);
+
+    // Special data sets only: a run is not followed, a calibration data set is.
+    bundle.SetFollowSpecialDataSets(true);
+    AddRun(sensor, 3);
+    EXPECT_EQ(run2, BoundDataSet(bundle, 0));
+    const QUuid calibration = AddRun(sensor, 4, 10, 0x600);
+    EXPECT_EQ(calibration, BoundDataSet(bundle, 0));
+
+    // With both follow flags clear a new run changes nothing.
+    bundle.SetFollowSpecialDataSets(false);
+    bundle.SetFollowNewRuns(false);
+    AddRun(sensor, 5);
+    EXPECT_EQ(calibration, BoundDataSet(bundle, 0));
+    EXPECT_EQ(run1, BoundDataSet(bundle, 1));
+}
+
+TEST_F(BundleTest, AStayingInputReturnsOnlyToTheDataSetItRemembers)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    AddRun(sensor, 1);
+    TestBundle bundle(2);
+    bundle.SetAllInputsStayOnDataSet(true);
+    EXPECT_EQ(0, bundle.GetAllInputTrackingMode());
+    EXPECT_EQ(0, bundle.GetInputTrackingMode(0));
+    EXPECT_EQ(0, bundle.GetInputTrackingMode(1));
+    EXPECT_FALSE(bundle.IsTrackingLatestDataSet());
+
+    const QUuid wanted = QUuid::createUuid();
+    bundle.SetInputSource(0, sensor, wanted, true, false, false, false);
+    bundle.SetInputSource(1, sensor, QUuid(), true, false, false, false);
+    EXPECT_EQ(wanted, bundle.GetDataInput(0)->GetRememberedDataSetId());
+    AddRun(sensor, 2);
+    EXPECT_EQ(QUuid(), BoundDataSet(bundle, 0));
+    EXPECT_EQ(QUuid(), BoundDataSet(bundle, 1));
+
+    // The remembered data set arrives: the first input binds to it, the
+    // second (nothing remembered) stays without one.
+    auto dataSet =
+        std::make_unique<ZDataSet>(wanted, 3u, 1, false, ZDataSet::TimeVariable, datasettest::Numbers({0.0}),
+                                   datasettest::Numbers({1.0}), sensor);
+    ASSERT_TRUE(sensor->AddDataSet(std::move(dataSet)));
+    EXPECT_EQ(wanted, BoundDataSet(bundle, 0));
+    EXPECT_EQ(QUuid(), BoundDataSet(bundle, 1));
+
+    bundle.SetAllInputsStayOnDataSet(false);
+    EXPECT_EQ(3, bundle.GetInputTrackingMode(1));
+}
+
+TEST_F(BundleTest, RemovingAnInputRenumbersTheOnesAfterIt)
+{
+    TestBundle bundle(3);
+    ZDataInput* second = bundle.GetDataInput(1);
+    ZDataInput* third = bundle.GetDataInput(2);
+    bundle.RemoveInput(0);
+    ASSERT_EQ(2, bundle.GetInputCount());
+    EXPECT_EQ(second, bundle.GetDataInput(0));
+    EXPECT_EQ(third, bundle.GetDataInput(1));
+    EXPECT_EQ(0, second->GetInputIndex());
+    EXPECT_EQ(1, third->GetInputIndex());
+    bundle.RemoveInput(7);
+    EXPECT_EQ(2, bundle.GetInputCount());
+}
+
+TEST_F(BundleTest, AnUpdateTaskEqualToAQueuedOneIsDropped)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1);
+    TestBundle bundle(1);
+    bundle.SetInputSource(0, sensor, run, true, false, false, false);
+    const ZDataToken token = bundle.GetInputToken(0);
+    const auto task = [&token](int low) {
+        return std::make_unique<ZUpdateAlignedDataAttributeTaskArgs>(token, low, 9, 2);
+    };
+    bundle.QueueTask(ZDataBundle::UpdateAttributeTask, task(3));
+    bundle.QueueTask(ZDataBundle::UpdateAttributeTask, task(3));
+    EXPECT_EQ(1, bundle.GetQueuedTaskCount());
+    bundle.QueueTask(ZDataBundle::UpdateAttributeTask, task(4));
+    EXPECT_EQ(2, bundle.GetQueuedTaskCount());
+
+    // A selection on a column no input shows queues nothing.
+    ZSelection elsewhere(QUuid::createUuid(), ZDataToken(QUuid::createUuid(), run, 1000, -1));
+    elsewhere.SetIndexRange(1, 2);
+    bundle.QueueSelectionTask(1, elsewhere);
+    EXPECT_EQ(2, bundle.GetQueuedTaskCount());
+    ZSelection shown(QUuid::createUuid(), token);
+    shown.SetIndexRange(1, 2);
+    bundle.QueueSelectionTask(1, shown);
+    EXPECT_EQ(3, bundle.GetQueuedTaskCount());
+}
+
+TEST(BundleEventsTest, TheThirtyEventsStandInTheirOrder)
+{
+    TestBundle bundle(0);
+    ZData::IDataBundle& i = bundle;
+    const std::vector<const void*> members = {
+        &i.BundleDeleted,          &i.InputDataSourceDeleted,  &i.InputDataSourceTypeChanging,
+        &i.InputDataSourceChanged, &i.InputDataSourceReplaced, &i.InputDataSetChanged,
+        &i.InputSourceUnitChanged, &i.InputUnitChanged,        &i.BundleDataChanged,
+        &i.InputStatisticsChanged, &i.NearestPointFound,       &i.ErrorOptionsChanged,
+        &i.InputDataSourceSet,     &i.InputDataSourceCleared,  &i.InputDataSetSet,
+        &i.InputDataSetCleared,    &i.InputDataSetFollowed,    &i.InputDataSetDeleted,
+        &i.InputDataSetRestored,   &i.InputDataSourceRestored, &i.InputNumberFormatterChanged,
+        &i.InputAdapterChanged,    &i.KindValueEvent1,         &i.KindValueEvent2,
+        &i.SelectionAdded,         &i.SelectionUpdated,        &i.SelectionChanged,
+        &i.SelectionDeactivated,   &i.SelectionRemoved,        &i.InterpolatedValuesReady,
+    };
+    ASSERT_EQ(30u, members.size());
+    for (size_t k = 1; k < members.size(); ++k)
+        EXPECT_LT(members[k - 1], members[k]) << k;
+}
+
+TEST_F(BundleTest, AttributeChangesAreReportedAtOnceAndGatedEventsWaitForTheLoad)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1);
+    TestBundle bundle(2);
+    for (int k = 0; k < 2; ++k)
+        bundle.SetInputSource(k, sensor, run, true, false, false, false);
+    BundleEventLog events(bundle);
+    ZDataInput& input = *bundle.GetDataInput(0);
+
+    for (DataChangeType kind : {DataChangeType::Attribute_Selection, DataChangeType::Attribute_Exclusion,
+                                DataChangeType::Attribute_Preview}) {
+        ZData::ZDataChangedEventArgs change(2, 3, kind);
+        bundle.OnDataChanged(input, change);
+    }
+    EXPECT_EQ(3, events.lines.size());
+    // Other changes of two columns wait for the alignment.
+    ZData::ZDataChangedEventArgs appended(10, 10, DataChangeType::Appended);
+    bundle.OnDataChanged(input, appended);
+    EXPECT_EQ(3, events.lines.size());
+    EXPECT_FALSE(bundle.IsChangeQueueEmpty());
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(4, events.lines.size());
+    EXPECT_EQ(QStringLiteral("data 10-10 kind 1 count 10"), events.lines.last());
+
+    bundle.SetLoading(true);
+    ZData::ZDataChangedEventArgs selection(0, 0, DataChangeType::Attribute_Selection);
+    bundle.OnDataChanged(input, selection);
+    EXPECT_EQ(4, events.lines.size());
+    // An event that is not gated still reaches the owner while loading.
+    ZData::ZDataSetDeletedEventArgs deleted(run, nullptr, true);
+    bundle.OnDataSetDeleted(input, deleted);
+    EXPECT_EQ(QStringLiteral("data set deleted 0"), events.lines.last());
+    bundle.SetLoading(false);
+}
+
+// Releases its bundle through the repository, and rebinds an input, from
+// inside the bundle's own events.
+class ReleasingOwner : public ZEventHandlerHost
+{
+public:
+    void OnData(ZData::IDataBundle& bundle, ZData::ZBundleDataChangedEventArgs&)
+    {
+        ++calls;
+        ZDataRepository::Instance()->DeleteDataBundle(&bundle);
+    }
+    void OnSourceSet(ZData::IDataBundle& bundle, ZData::ZInputDataSourceChangedEventArgs&)
+    {
+        ++calls;
+        dynamic_cast<ZDataBundle1D&>(bundle).ClearInput(0);
+    }
+    int calls = 0;
+};
+
+TEST_F(BundleTest, ABundleReleasedOrRebornInsideItsOwnEventStaysWhole)
+{
+    ZDataBundle1D::Register();
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1);
+    auto* bundle = dynamic_cast<ZDataBundle1D*>(repository->CreateDataBundle1D(nullptr));
+    ASSERT_NE(nullptr, bundle);
+    ReleasingOwner owner;
+    bundle->InputDataSourceSet.AddHandler(MakeDelegate(&owner, &ReleasingOwner::OnSourceSet));
+    bundle->SetInputToken(0, ZDataToken(sensor->GetEUID(), run, 1000, -1));
+    EXPECT_EQ(1, owner.calls);
+    EXPECT_EQ(nullptr, bundle->GetInputDataSource(0));
+
+    bundle->InputDataSourceSet.RemoveHandler(MakeDelegate(&owner, &ReleasingOwner::OnSourceSet));
+    bundle->SetInputToken(0, ZDataToken(sensor->GetEUID(), run, 1000, -1));
+    bundle->BundleDataChanged.AddHandler(MakeDelegate(&owner, &ReleasingOwner::OnData));
+    BundleEventLog later(*bundle);
+    ZDataSet* dataSet = dynamic_cast<ZDataSet*>(sensor->GetDataSetInfo(run));
+    ASSERT_NE(nullptr, dataSet);
+    ASSERT_EQ(ZData::DataError::NoError, dataSet->AppendData(ZDataValue(2.0), ZDataValue(1.0)));
+    EXPECT_EQ(2, owner.calls);
+    EXPECT_TRUE(bundle->IsTornDown());
+    // Torn down: the next change reaches nobody.
+    ASSERT_EQ(ZData::DataError::NoError, dataSet->AppendData(ZDataValue(2.1), ZDataValue(1.0)));
+    EXPECT_EQ(2, owner.calls);
+    repository->FlushPendingDeletions();
+    ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle1D);
+}
+
+} // namespace
