@@ -85,6 +85,10 @@ TEST_F(DocumentSaveKillTest, SaveKilledAtAnyMomentLeavesAWholeDocument)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kStagingVariable), staging);
         environment.insert(QString::fromLatin1(kTargetVariable), target);
+        // The child runs one test of its own: ctest's sharding must not leave it with none.
+        environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        environment.remove(QStringLiteral("GTEST_OUTPUT"));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=DocumentSaveKillChild.SavesUntilKilled")});
@@ -95,6 +99,8 @@ TEST_F(DocumentSaveKillTest, SaveKilledAtAnyMomentLeavesAWholeDocument)
         const qint64 delay = 150 * round;
         while (clock.elapsed() < delay + 400 && child.state() == QProcess::Running)
             child.waitForReadyRead(20);
+        ASSERT_EQ(child.state(), QProcess::Running)
+            << "the saving child ended by itself: " << child.readAllStandardError().toStdString();
         child.kill();
         ASSERT_TRUE(child.waitForFinished());
         const bool saved = child.readAllStandardOutput().contains("saved");
