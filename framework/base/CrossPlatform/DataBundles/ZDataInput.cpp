@@ -301,7 +301,7 @@ void ZDataInput::SetDataSource(ZData::IDataSource* source, const QUuid& dataSetI
                 changed = true;
             }
             if (!dataSetId.isNull()) {
-                if (ZDataSetAdapter* adapter = m_measurement->CreateDataSetAdapter(dataSetId)) {
+                if (ZDataAdapter* adapter = m_measurement->CreateDataSetAdapter(dataSetId)) {
                     // The source adapter goes above every adapter the input kept.
                     FindChainEnd(true)->SetUpstreamAdapter(adapter);
                     m_dataSet = adapter->GetDataInfo();
