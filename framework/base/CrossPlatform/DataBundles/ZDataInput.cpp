@@ -156,10 +156,11 @@ bool ZDataInput::HasDataSetSource() const
 
 void ZDataInput::SetDataSetAccessMode(int mode)
 {
-    ZDataAdapter* top = FindChainEnd(true);
-    if (top == this || top->GetAdapterType() != ZDataSetAdapter::AdapterType)
+    // The index column's adapter shares the data-set adapter's type code but
+    // has no access kinds.
+    auto* adapter = dynamic_cast<ZDataSetAdapter*>(FindChainEnd(true));
+    if (!adapter)
         return;
-    auto* adapter = static_cast<ZDataSetAdapter*>(top);
     if (adapter->GetReadAccess() && adapter->GetReadAccess()->GetAccessKind() == mode)
         return;
     adapter->SetReadAccessKind(mode);
