@@ -1,4 +1,5 @@
 #include "DataSources/ZCalcInputAnalysis.h"
+#include "DataSources/ZCalculationMeasurement_p.h"
 
 #include "DataSources/ZCalcInputReactions.h"
 #include "DataSources/ZCalcKeptDataSets.h"
@@ -21,36 +22,7 @@
 #include <QDomElement>
 #include <algorithm>
 
-namespace {
-
-constexpr int32_t RunGroup = 1;
-constexpr int32_t ModelGroup = 3;
-constexpr int32_t SingleGroup = 10;
-constexpr double StorageTolerance = 1e-9;
-
-ZDataRepository* Repository()
-{
-    return ZDataRepository::Instance();
-}
-
-ZData::IDataMeasurement* MeasurementOf(ZData::IDataSource* source)
-{
-    return dynamic_cast<ZData::IDataMeasurement*>(source);
-}
-
-bool IsSnapshotGroup(int32_t group)
-{
-    return group == 8 || group == 9 || group == 11;
-}
-
-QList<QUuid> VisibleIds(const ZData::IDataMeasurement& measurement)
-{
-    QList<QUuid> ids;
-    measurement.GetDataSetIDs(ids, ZData::IDataMeasurement::OrdinaryDataSets);
-    return ids;
-}
-
-} // namespace
+using namespace ZCalcMeasurementDetail;
 
 void ZCalcInputAnalysis::ResetCalculation(bool dropAssociations, bool keep)
 {
