@@ -904,32 +904,19 @@ void ZLinearAxis::DivisionsChanged(ZLinearAxis* axis)
         update();
 }
 
-void ZLinearAxis::RangeChanged(ZLinearAxis* axis)
+// A linked axis follows its master's range, geometry and translation alike.
+void ZLinearAxis::FollowMaster(int type, ZLinearAxis* axis)
 {
     if (axis != m_master || m_notifying)
         return;
     if (m_horizontal)
-        SyncWithAxis(RangeChangedType, axis);
+        SyncWithAxis(type, axis);
     update();
 }
 
-void ZLinearAxis::GeometryChanged(ZLinearAxis* axis)
-{
-    if (axis != m_master || m_notifying)
-        return;
-    if (m_horizontal)
-        SyncWithAxis(GeometryChangedType, axis);
-    update();
-}
-
-void ZLinearAxis::Translated(ZLinearAxis* axis)
-{
-    if (axis != m_master || m_notifying)
-        return;
-    if (m_horizontal)
-        SyncWithAxis(TranslatedType, axis);
-    update();
-}
+void ZLinearAxis::RangeChanged(ZLinearAxis* axis) { FollowMaster(RangeChangedType, axis); }
+void ZLinearAxis::GeometryChanged(ZLinearAxis* axis) { FollowMaster(GeometryChangedType, axis); }
+void ZLinearAxis::Translated(ZLinearAxis* axis) { FollowMaster(TranslatedType, axis); }
 
 void ZLinearAxis::AxisDestroyed(ZLinearAxis* axis)
 {

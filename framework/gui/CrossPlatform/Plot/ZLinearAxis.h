@@ -240,6 +240,7 @@ private:
     bool StepDivisionsByPixels(double pixels);
     void TellCustomer(ZLinearAxisCustomer* customer, int type);
     void SyncWithAxis(int type, ZLinearAxis* master, bool copyScale);
+    void FollowMaster(int type, ZLinearAxis* axis);
     void RefreshDragState();
     bool IsInteractive() const;
     QSizeF LabelSize();
