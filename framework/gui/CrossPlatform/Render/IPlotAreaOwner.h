@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QtGlobal>
+
+class ZAxisUsage;
+class ZDataToken;
+class ZPlotArea;
+class ZRenderSet;
+
+// The one owner of a plot area (the application's graph item): told what
+// happens to the plot area and asked for margins and modes. Every operation
+// has a default body, so an owner overrides only what it needs. The numbers
+// in the comments are the operation numbers the owner's recorders use.
+class IPlotAreaOwner
+{
+public:
+    virtual ~IPlotAreaOwner() = default;
+
+    // 1: first step of the plot area's destructor.
+    virtual void OnPlotAreaDestroying(ZPlotArea* plotArea) {}
+    // 3: a vertical axis reported a new size (only while the self-layout flag is clear).
+    virtual void OnVerticalAxisSizeChanged(ZPlotArea* plotArea) {}
+    // 4: the horizontal axis reported a new size (only while the self-layout flag is clear).
+    virtual void OnHorizontalAxisSizeChanged(ZPlotArea* plotArea) {}
+    // 5: the owner must lay the plot out again (self-layout flag clear).
+    virtual void OnLayoutChanged(ZPlotArea* plotArea) {}
+    // 6: the left and right margins of the data area (self-layout flag clear).
+    virtual void GetDataAreaMargins(double& left, double& right) {}
+    // 9: a data-range request of the plot-level aggregator is complete.
+    virtual void OnDataRangesReady(bool ready) {}
+    // 11: the plot area or its data area gained or lost keyboard focus.
+    virtual void OnPlotFocusChanged(ZPlotArea* plotArea, bool hasFocus) {}
+    // 17: a dependent axis was removed (self-layout flag clear).
+    virtual void OnDependentAxisRemoved(ZPlotArea* plotArea, const ZAxisUsage& usage) {}
+    // 20: a dependent axis was added (self-layout flag clear).
+    virtual void OnDependentAxisAdded(ZPlotArea* plotArea, const ZAxisUsage& usage) {}
+    // 37: a render set received a new data set; its answer is passed back.
+    virtual int OnDataSetAdded(const ZDataToken& token) { return 0; }
+    // 48: whether the independent axis restarts from 0..10 on a new measurement.
+    virtual bool ShouldResetRangeOnMeasurement() { return false; }
+    // 49: the pointer interaction mode; 0 lets gestures change the axes.
+    virtual int GetInteractionMode() { return 0; }
+    // 50: whether the plot area highlights itself under the pointer.
+    virtual bool GetHighlightOnHover() { return false; }
+    // 52: a measurement request forwarded by the plot area.
+    virtual int OnMeasurementRequest(ZPlotArea* plotArea, int request, const ZDataToken& token) { return 0; }
+    // 53: a render set reported a measurement.
+    virtual void OnRenderSetMeasurement(ZPlotArea* plotArea, ZRenderSet* set, const ZDataToken& token) {}
+    // 55: the independent measurement changed.
+    virtual void OnIndependentMeasurementChanged(ZPlotArea* plotArea, const ZDataToken& token) {}
+    // 56: the independent axis's unit changed through an undo command.
+    virtual void OnIndependentUnitChanged(ZPlotArea* plotArea, int unitType) {}
+    // 63: seconds since the epoch at which a clock-time independent axis starts.
+    virtual qint64 GetClockTimeOrigin() { return 0; }
+};
