@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Analysis/ZDataStatsEventArgs.h"
+#include "Analysis/ZFindNearestPointEventArgs.h"
+#include "DataBundles/ZDataBundleDeletedEventArgs.h"
+#include "DataStore/Contracts/IDataBundle.h"
+#include "DataStore/Values/ZDataToken.h"
+#include "Render/IRendererDataBundle.h"
+
+#include <QPointF>
+#include <QTimer>
+#include <QUuid>
+#include <QVector>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+// A two-dimensional bundle for the renderer side: statistics of its two
+// inputs and nearest points over a list of points, answered at once, later
+// (on the next turn of the event loop) or never (until the test raises the
+// answer itself). Raises its deletion from the destructor.
+class FakeRendererDataBundle : public ZData::IDataBundle, public IRendererDataBundle
+{
+public:
+    enum class Answer
+    {
+        AtOnce,
+        Later,
+        Never,
+    };
+
+    FakeRendererDataBundle()
+    {
+        tokens[0] = ZDataToken(QUuid::createUuid(), QUuid::createUuid(), 1002, 0x100);
+        tokens[1] = ZDataToken(QUuid::createUuid(), QUuid::createUuid(), 1000, 0x200);
+    }
+    ~FakeRendererDataBundle() override
+    {
+        *m_alive = false;
+        ZData::ZDataBundleDeletedEventArgs args(this);
+        BundleDeleted.Raise(*this, args);
+    }
+    FakeRendererDataBundle(const FakeRendererDataBundle&) = delete;
+    FakeRendererDataBundle& operator=(const FakeRendererDataBundle&) = delete;
+
+    // ---- set-up ----
+    // A complete range [minimum, maximum] for the input.
+    void SetRange(int input, double minimum, double maximum)
+    {
+        ZDataStatsResult& result = ranges[input];
+        result = ZDataStatsResult();
+        result.complete = true;
+        result.inputIndex = input;
+        result.statistics[ZDataStatsResult::Min] = ZPhysicalQuantity(minimum, ZData::UnitType(0x100));
+        result.statistics[ZDataStatsResult::Max] = ZPhysicalQuantity(maximum, ZData::UnitType(0x100));
+    }
+    void SetPoints(const QVector<QPointF>& values) { points = values; }
+
+    // ---- delivering by hand ----
+    void RaiseStatistics(int input)
+    {
+        ZData::ZDataStatsEventArgs args(ranges[input]);
+        args.GetResult().inputIndex = input;
+        InputStatisticsChanged.Raise(*this, args);
+    }
+    void RaiseNearest()
+    {
+        ZData::ZFindNearestPointEventArgs args = lastAnswer;
+        NearestPointFound.Raise(*this, args);
+    }
+
+    // ---- ZData::IDataBundle ----
+    QUuid GetEUID() const override { return m_euid; }
+    void Retire() override {}
+    void ReplaceSource(const QUuid&, const QUuid&, bool) override {}
+    void SetDetached(bool) override {}
+
+    // ---- IRendererDataBundle ----
+    ZData::IDataBundle& GetBundleEvents() override { return *this; }
+    ZDataToken GetResolvedInputToken(int input) const override
+    {
+        return input == 0 || input == 1 ? tokens[input] : ZDataToken::DefaultToken();
+    }
+    ZDataStatsResult GetInputStatistics(int input) const override
+    {
+        ++const_cast<FakeRendererDataBundle*>(this)->statisticsReads;
+        if (input != 0 && input != 1)
+            return ZDataStatsResult();
+        if (statisticsAnswer == Answer::AtOnce)
+            return ranges[input];
+        if (statisticsAnswer == Answer::Later) {
+            auto* self = const_cast<FakeRendererDataBundle*>(this);
+            std::shared_ptr<bool> alive = m_alive;
+            QTimer::singleShot(0, [self, alive, input] {
+                if (*alive)
+                    self->RaiseStatistics(input);
+            });
+        }
+        ZDataStatsResult pending;
+        pending.inputIndex = input;
+        return pending;
+    }
+    void FindNearestPoint(double x, double y, double wx, double wy, int) override
+    {
+        ++searches;
+        lastQuery = QPointF(x, y);
+        lastWeights = QPointF(wx, wy);
+        lastAnswer = ZData::ZFindNearestPointEventArgs();
+        double best = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < points.size(); ++i) {
+            const double d = std::abs(points[i].x() - x) * wx + std::abs(points[i].y() - y) * wy;
+            if (d < best) {
+                best = d;
+                lastAnswer.PointIndex = i;
+                lastAnswer.ValueX = points[i].x();
+                lastAnswer.ValueY = points[i].y();
+                lastAnswer.Found = true;
+            }
+        }
+        if (nearestAnswer == Answer::AtOnce) {
+            RaiseNearest();
+        } else if (nearestAnswer == Answer::Later) {
+            std::shared_ptr<bool> alive = m_alive;
+            QTimer::singleShot(0, [this, alive] {
+                if (*alive)
+                    RaiseNearest();
+            });
+        }
+    }
+
+    Answer statisticsAnswer = Answer::AtOnce;
+    Answer nearestAnswer = Answer::AtOnce;
+    ZDataStatsResult ranges[2];
+    QVector<QPointF> points;
+    ZDataToken tokens[2];
+    int statisticsReads = 0;
+    int searches = 0;
+    QPointF lastQuery;
+    QPointF lastWeights;
+    ZData::ZFindNearestPointEventArgs lastAnswer;
+
+private:
+    QUuid m_euid = QUuid::createUuid();
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
