@@ -20,7 +20,8 @@ public:
     virtual ~IRenderSetAggregatorOwner() = default;
     virtual void OnNearestPointFound(ZRenderSetAggregator* aggregator, ZTwoDimensionDataRender* renderer,
                                      const ZData::ZFindNearestPointEventArgs& answer, int distance) = 0;
-    virtual void OnDataRangesFound(ZRenderSetAggregator* aggregator, const QList<ZPhysicalQuantity>& independent,
+    virtual void OnDataRangesFound(ZRenderSetAggregator* aggregator,
+                                   const QList<ZPhysicalQuantity>& independent,
                                    const QList<ZPhysicalQuantity>& dependent, bool complete,
                                    int requesterCode) = 0;
 };

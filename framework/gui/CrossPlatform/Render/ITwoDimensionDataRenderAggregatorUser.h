@@ -18,8 +18,8 @@ class ITwoDimensionDataRenderAggregatorUser
 {
 public:
     virtual ~ITwoDimensionDataRenderAggregatorUser() = default;
-    virtual void OnNearestPointFound(ZTwoDimensionDataRender* renderer, const ZData::ZFindNearestPointEventArgs& answer,
-                                     int distance) = 0;
+    virtual void OnNearestPointFound(ZTwoDimensionDataRender* renderer,
+                                     const ZData::ZFindNearestPointEventArgs& answer, int distance) = 0;
     virtual void OnDataRangesFound(const QList<ZPhysicalQuantity>& independent,
                                    const QList<ZPhysicalQuantity>& dependent, int requesterCode) = 0;
 };

@@ -188,7 +188,8 @@ void ZManagedDataRenderer::StartSearch(bool wait, const QPointF& itemPosition)
     SetNearestSubscribed(true);
     ZLinearAxis* independentAxis = m_renderer ? m_renderer->GetIndependentAxis() : nullptr;
     ZLinearAxis* dependentAxis = m_renderer ? m_renderer->GetDependentAxis() : nullptr;
-    m_searchValue.setX(independentAxis ? independentAxis->PositionToValue(itemPosition.x()) : itemPosition.x());
+    m_searchValue.setX(independentAxis ? independentAxis->PositionToValue(itemPosition.x())
+                                       : itemPosition.x());
     m_searchValue.setY(dependentAxis ? dependentAxis->PositionToValue(itemPosition.y()) : itemPosition.y());
     m_independentWeight = 1.0;
     m_dependentWeight = 1.0;
@@ -197,7 +198,8 @@ void ZManagedDataRenderer::StartSearch(bool wait, const QPointF& itemPosition)
         if (std::isfinite(weight))
             m_dependentWeight = std::abs(weight);
     }
-    m_bundle->FindNearestPoint(m_searchValue.x(), m_searchValue.y(), m_independentWeight, m_dependentWeight, 0);
+    m_bundle->FindNearestPoint(m_searchValue.x(), m_searchValue.y(), m_independentWeight, m_dependentWeight,
+                               0);
 }
 
 int ZManagedDataRenderer::DistanceTo(double independentValue, double dependentValue) const

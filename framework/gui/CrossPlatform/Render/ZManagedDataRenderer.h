@@ -59,8 +59,8 @@ public:
 
     // Widens ranges by an extent box (NaN where there is no value) and puts
     // unusable ends right: exposed for the aggregator's tests.
-    static void ExtendRanges(ZDataStatsResult& independent, ZDataStatsResult& dependent, const QPointF& minimum,
-                             const QPointF& maximum);
+    static void ExtendRanges(ZDataStatsResult& independent, ZDataStatsResult& dependent,
+                             const QPointF& minimum, const QPointF& maximum);
     static void NormalizeRange(ZDataStatsResult& range, double infiniteMinimum);
 
 private:

@@ -41,19 +41,45 @@ PlainProperty Number(double P::*member, void (P::*apply)())
 bool FindPlainProperty(int id, PlainProperty& out)
 {
     switch (id) {
-    case P::LineStyleId: out = Integer(&P::lineStyle, &P::ApplyLineStyle); return true;
-    case P::ActiveId: out = Flag(&P::active, &P::ApplyActive); return true;
-    case P::ColorChoiceStrategyId: out = Integer(&P::colorChoiceStrategy, &P::ApplyColorChoiceStrategy); return true;
-    case P::ShowConnectingLinesId: out = Flag(&P::showConnectingLines, &P::ApplyConnectingLines); return true;
-    case P::ConnectingLineStyleId: out = Integer(&P::connectingLineStyle, &P::ApplyConnectingLineStyle); return true;
-    case P::LineThicknessSettingId: out = Integer(&P::lineThicknessSetting, &P::ApplyLineThickness); return true;
-    case P::UseSolidLineId: out = Flag(&P::useSolidLine, &P::ApplySolidLine); return true;
-    case P::ShowDataPointsId: out = Flag(&P::showDataPoints, &P::ApplyDataPointsVisibility); return true;
-    case P::DataPointSizeId: out = Integer(&P::dataPointSize, &P::ApplyDataPointSize); return true;
-    case P::ShowDataSymbolId: out = Flag(&P::showDataSymbol, &P::ApplyDataSymbolVisibility); return true;
-    case P::DataSymbolSizeId: out = Integer(&P::dataSymbolSize, &P::ApplyDataSymbolSize); return true;
-    case P::ApplyMasterOpacityId: out = Flag(&P::applyMasterOpacity, &P::ApplyMasterOpacityUse); return true;
-    case P::AntialiasedDrawingId: out = Flag(&P::antialiasedDrawing, &P::ApplyAntialiasing); return true;
+    case P::LineStyleId:
+        out = Integer(&P::lineStyle, &P::ApplyLineStyle);
+        return true;
+    case P::ActiveId:
+        out = Flag(&P::active, &P::ApplyActive);
+        return true;
+    case P::ColorChoiceStrategyId:
+        out = Integer(&P::colorChoiceStrategy, &P::ApplyColorChoiceStrategy);
+        return true;
+    case P::ShowConnectingLinesId:
+        out = Flag(&P::showConnectingLines, &P::ApplyConnectingLines);
+        return true;
+    case P::ConnectingLineStyleId:
+        out = Integer(&P::connectingLineStyle, &P::ApplyConnectingLineStyle);
+        return true;
+    case P::LineThicknessSettingId:
+        out = Integer(&P::lineThicknessSetting, &P::ApplyLineThickness);
+        return true;
+    case P::UseSolidLineId:
+        out = Flag(&P::useSolidLine, &P::ApplySolidLine);
+        return true;
+    case P::ShowDataPointsId:
+        out = Flag(&P::showDataPoints, &P::ApplyDataPointsVisibility);
+        return true;
+    case P::DataPointSizeId:
+        out = Integer(&P::dataPointSize, &P::ApplyDataPointSize);
+        return true;
+    case P::ShowDataSymbolId:
+        out = Flag(&P::showDataSymbol, &P::ApplyDataSymbolVisibility);
+        return true;
+    case P::DataSymbolSizeId:
+        out = Integer(&P::dataSymbolSize, &P::ApplyDataSymbolSize);
+        return true;
+    case P::ApplyMasterOpacityId:
+        out = Flag(&P::applyMasterOpacity, &P::ApplyMasterOpacityUse);
+        return true;
+    case P::AntialiasedDrawingId:
+        out = Flag(&P::antialiasedDrawing, &P::ApplyAntialiasing);
+        return true;
     case P::ShowSelectedStatisticsId:
         out = Flag(&P::showSelectedStatistics, &P::ApplySelectedStatisticsVisibility);
         return true;
@@ -63,25 +89,39 @@ bool FindPlainProperty(int id, PlainProperty& out)
     case P::ShowMaximumStatisticId:
         out = Flag(&P::showMaximumStatistic, &P::ApplyMaximumStatisticVisibility);
         return true;
-    case P::ShowMeanStatisticId: out = Flag(&P::showMeanStatistic, &P::ApplyMeanStatisticVisibility); return true;
+    case P::ShowMeanStatisticId:
+        out = Flag(&P::showMeanStatistic, &P::ApplyMeanStatisticVisibility);
+        return true;
     case P::ShowStandardDeviationStatisticId:
         out = Flag(&P::showStandardDeviationStatistic, &P::ApplyStandardDeviationStatisticVisibility);
         return true;
     case P::ShowStandardDeviationGradientId:
         out = Flag(&P::showStandardDeviationGradient, &P::ApplyStandardDeviationGradientVisibility);
         return true;
-    case P::ShowModeStatisticId: out = Flag(&P::showModeStatistic, &P::ApplyModeStatisticVisibility); return true;
+    case P::ShowModeStatisticId:
+        out = Flag(&P::showModeStatistic, &P::ApplyModeStatisticVisibility);
+        return true;
     case P::ShowMedianStatisticId:
         out = Flag(&P::showMedianStatistic, &P::ApplyMedianStatisticVisibility);
         return true;
     case P::ShowNonTimeIndependentStatisticsId:
         out = Flag(&P::showNonTimeIndependentStatistics, &P::ApplyNonTimeIndependentStatisticsVisibility);
         return true;
-    case P::SmoothingPointCountId: out = Integer(&P::smoothingPointCount, &P::ApplyDataSmoothingSpan); return true;
-    case P::IndependentOffsetId: out = Number(&P::independentOffset, &P::ApplyIndependentOffset); return true;
-    case P::DependentOffsetId: out = Number(&P::dependentOffset, &P::ApplyDependentOffset); return true;
-    case P::ShowUncertaintyId: out = Flag(&P::showUncertainty, &P::ApplyUncertaintyVisibility); return true;
-    case P::ShowAreaUnderCurveId: out = Flag(&P::showAreaUnderCurve, &P::ApplyAreaUnderCurve); return true;
+    case P::SmoothingPointCountId:
+        out = Integer(&P::smoothingPointCount, &P::ApplyDataSmoothingSpan);
+        return true;
+    case P::IndependentOffsetId:
+        out = Number(&P::independentOffset, &P::ApplyIndependentOffset);
+        return true;
+    case P::DependentOffsetId:
+        out = Number(&P::dependentOffset, &P::ApplyDependentOffset);
+        return true;
+    case P::ShowUncertaintyId:
+        out = Flag(&P::showUncertainty, &P::ApplyUncertaintyVisibility);
+        return true;
+    case P::ShowAreaUnderCurveId:
+        out = Flag(&P::showAreaUnderCurve, &P::ApplyAreaUnderCurve);
+        return true;
     case P::DataPointAppearanceId:
         out = Integer(&P::dataPointAppearance, &P::ApplyDataPointAppearance);
         return true;
@@ -175,15 +215,32 @@ void ZRedoUndoBasicPropertyChange::ReadCurrent(double& number, QColor& color) co
         return;
     }
     switch (m_propertyId) {
-    case P::ShowRendererId: number = t.showRenderer; break;
-    case P::BaseColorId: color = t.baseColor; break;
-    case P::MasterOpacityId: number = t.masterOpacity; break;
-    case P::StatisticsOpacityId: number = t.statisticsOpacity; break;
-    case P::ShowIndependentUncertaintyId: number = t.GetShowIndependentUncertainty(); break;
-    case P::ShowDependentUncertaintyId: number = t.GetShowDependentUncertainty(); break;
-    case P::LockRendererId: number = t.lockRenderer; break;
-    case P::ShowCurveFitsId: number = t.GetShowCurveFits(); break;
-    default: break;
+    case P::ShowRendererId:
+        number = t.showRenderer;
+        break;
+    case P::BaseColorId:
+        color = t.baseColor;
+        break;
+    case P::MasterOpacityId:
+        number = t.masterOpacity;
+        break;
+    case P::StatisticsOpacityId:
+        number = t.statisticsOpacity;
+        break;
+    case P::ShowIndependentUncertaintyId:
+        number = t.GetShowIndependentUncertainty();
+        break;
+    case P::ShowDependentUncertaintyId:
+        number = t.GetShowDependentUncertainty();
+        break;
+    case P::LockRendererId:
+        number = t.lockRenderer;
+        break;
+    case P::ShowCurveFitsId:
+        number = t.GetShowCurveFits();
+        break;
+    default:
+        break;
     }
 }
 
@@ -208,17 +265,32 @@ void ZRedoUndoBasicPropertyChange::Write(double number, const QColor& color)
         return;
     }
     switch (m_propertyId) {
-    case P::ShowRendererId: t.SetShowRenderer(flag); break;
-    case P::BaseColorId: t.SetBaseColor(color); break;
+    case P::ShowRendererId:
+        t.SetShowRenderer(flag);
+        break;
+    case P::BaseColorId:
+        t.SetBaseColor(color);
+        break;
     case P::MasterOpacityId:
         t.masterOpacity = P::ClampMasterOpacity(number);
         t.ApplyMasterOpacity();
         break;
-    case P::StatisticsOpacityId: t.SetStatisticsOpacity(number); break;
-    case P::ShowIndependentUncertaintyId: t.SetShowIndependentUncertainty(flag); break;
-    case P::ShowDependentUncertaintyId: t.SetShowDependentUncertainty(flag); break;
-    case P::LockRendererId: t.SetLockRenderer(flag); break;
-    case P::ShowCurveFitsId: t.SetShowCurveFits(flag); break;
-    default: break;
+    case P::StatisticsOpacityId:
+        t.SetStatisticsOpacity(number);
+        break;
+    case P::ShowIndependentUncertaintyId:
+        t.SetShowIndependentUncertainty(flag);
+        break;
+    case P::ShowDependentUncertaintyId:
+        t.SetShowDependentUncertainty(flag);
+        break;
+    case P::LockRendererId:
+        t.SetLockRenderer(flag);
+        break;
+    case P::ShowCurveFitsId:
+        t.SetShowCurveFits(flag);
+        break;
+    default:
+        break;
     }
 }

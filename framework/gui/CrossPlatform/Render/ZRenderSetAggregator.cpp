@@ -19,15 +19,15 @@ bool HoldsNumber(const ZPhysicalQuantity& entry)
 
 } // namespace
 
-ZRenderSetAggregator::ZManagedRenderSet::ZManagedRenderSet(ZRenderSetAggregator* aggregator,
-                                                           ZTwoDimensionDataRenderAggregator* rendererAggregator)
+ZRenderSetAggregator::ZManagedRenderSet::ZManagedRenderSet(
+    ZRenderSetAggregator* aggregator, ZTwoDimensionDataRenderAggregator* rendererAggregator)
     : m_aggregator(aggregator), m_rendererAggregator(rendererAggregator)
 {
 }
 
-void ZRenderSetAggregator::ZManagedRenderSet::OnDataRangesFound(const QList<ZPhysicalQuantity>& independentRange,
-                                                                const QList<ZPhysicalQuantity>& dependentRange,
-                                                                int requesterCode)
+void ZRenderSetAggregator::ZManagedRenderSet::OnDataRangesFound(
+    const QList<ZPhysicalQuantity>& independentRange, const QList<ZPhysicalQuantity>& dependentRange,
+    int requesterCode)
 {
     independent = independentRange;
     dependent = dependentRange;
@@ -43,9 +43,9 @@ void ZRenderSetAggregator::ZManagedRenderSet::OnDataRangesFound(const QList<ZPhy
         m_aggregator->RangesAnswered(this);
 }
 
-void ZRenderSetAggregator::ZManagedRenderSet::OnNearestPointFound(ZTwoDimensionDataRender* foundRenderer,
-                                                                  const ZData::ZFindNearestPointEventArgs& answer,
-                                                                  int foundDistance)
+void ZRenderSetAggregator::ZManagedRenderSet::OnNearestPointFound(
+    ZTwoDimensionDataRender* foundRenderer, const ZData::ZFindNearestPointEventArgs& answer,
+    int foundDistance)
 {
     renderer = foundRenderer;
     point = answer;
@@ -105,7 +105,8 @@ void ZRenderSetAggregator::ForgetRequester(IRenderSetAggregatorOwner* receiver)
         m_currentRequester = nullptr;
 }
 
-void ZRenderSetAggregator::CombineExtents(QList<ZPhysicalQuantity>& extents, const QList<ZPhysicalQuantity>& answer)
+void ZRenderSetAggregator::CombineExtents(QList<ZPhysicalQuantity>& extents,
+                                          const QList<ZPhysicalQuantity>& answer)
 {
     if (answer.size() < 2)
         return;
@@ -166,8 +167,8 @@ void ZRenderSetAggregator::CheckRangesComplete()
                                               m_requesterCode);
 }
 
-std::vector<ZRenderSetAggregator::ZManagedRenderSet*> ZRenderSetAggregator::StartNearestRequest(
-    IRenderSetAggregatorOwner* receiver)
+std::vector<ZRenderSetAggregator::ZManagedRenderSet*>
+ZRenderSetAggregator::StartNearestRequest(IRenderSetAggregatorOwner* receiver)
 {
     m_currentRequester = receiver;
     m_pendingNearest = int(m_managed.size());
@@ -183,7 +184,8 @@ std::vector<ZRenderSetAggregator::ZManagedRenderSet*> ZRenderSetAggregator::Star
     return asked;
 }
 
-void ZRenderSetAggregator::FindNearestPoint(QGraphicsSceneHoverEvent* event, IRenderSetAggregatorOwner* receiver)
+void ZRenderSetAggregator::FindNearestPoint(QGraphicsSceneHoverEvent* event,
+                                            IRenderSetAggregatorOwner* receiver)
 {
     const std::vector<ZManagedRenderSet*> asked = StartNearestRequest(receiver);
     m_askingNearest = true;

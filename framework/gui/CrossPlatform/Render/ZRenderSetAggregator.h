@@ -27,10 +27,11 @@ public:
     class ZManagedRenderSet : public ITwoDimensionDataRenderAggregatorUser
     {
     public:
-        ZManagedRenderSet(ZRenderSetAggregator* aggregator, ZTwoDimensionDataRenderAggregator* rendererAggregator);
+        ZManagedRenderSet(ZRenderSetAggregator* aggregator,
+                          ZTwoDimensionDataRenderAggregator* rendererAggregator);
 
-        void OnNearestPointFound(ZTwoDimensionDataRender* renderer, const ZData::ZFindNearestPointEventArgs& answer,
-                                 int distance) override;
+        void OnNearestPointFound(ZTwoDimensionDataRender* renderer,
+                                 const ZData::ZFindNearestPointEventArgs& answer, int distance) override;
         void OnDataRangesFound(const QList<ZPhysicalQuantity>& independent,
                                const QList<ZPhysicalQuantity>& dependent, int requesterCode) override;
 

@@ -8,8 +8,8 @@
 #include <QGraphicsSceneHoverEvent>
 #include <algorithm>
 
-ZTwoDimensionDataRenderAggregator::ZTwoDimensionDataRenderAggregator(ITwoDimensionDataRenderAggregatorOwner* owner,
-                                                                     IRenderSetRangeReceiver* renderSet)
+ZTwoDimensionDataRenderAggregator::ZTwoDimensionDataRenderAggregator(
+    ITwoDimensionDataRenderAggregatorOwner* owner, IRenderSetRangeReceiver* renderSet)
     : m_renderSet(renderSet)
 {
     SetOwner(owner);
@@ -37,8 +37,9 @@ void ZTwoDimensionDataRenderAggregator::SetOwner(ITwoDimensionDataRenderAggregat
 
 bool ZTwoDimensionDataRenderAggregator::IsActive(const ZManagedDataRenderer* record) const
 {
-    return std::any_of(m_active.begin(), m_active.end(),
-                       [record](const std::unique_ptr<ZManagedDataRenderer>& r) { return r.get() == record; });
+    return std::any_of(
+        m_active.begin(), m_active.end(),
+        [record](const std::unique_ptr<ZManagedDataRenderer>& r) { return r.get() == record; });
 }
 
 ZManagedDataRenderer* ZTwoDimensionDataRenderAggregator::FindRecord(ZTwoDimensionDataRender* renderer) const
@@ -61,8 +62,9 @@ void ZTwoDimensionDataRenderAggregator::AddRenderer(ZTwoDimensionDataRender* ren
     for (const auto& record : m_active)
         if (record->GetRenderer() == renderer)
             return;
-    const auto parked = std::find_if(m_parked.begin(), m_parked.end(),
-                                     [renderer](const auto& record) { return record->GetRenderer() == renderer; });
+    const auto parked = std::find_if(m_parked.begin(), m_parked.end(), [renderer](const auto& record) {
+        return record->GetRenderer() == renderer;
+    });
     if (parked != m_parked.end()) {
         m_active.push_back(std::move(*parked));
         m_parked.erase(parked);
@@ -106,8 +108,8 @@ void ZTwoDimensionDataRenderAggregator::RemoveRenderer(ZTwoDimensionDataRender* 
     FinishNearestPoint();
 }
 
-std::vector<ZManagedDataRenderer*> ZTwoDimensionDataRenderAggregator::ActiveSnapshot(
-    ZTwoDimensionDataRender* only) const
+std::vector<ZManagedDataRenderer*>
+ZTwoDimensionDataRenderAggregator::ActiveSnapshot(ZTwoDimensionDataRender* only) const
 {
     std::vector<ZManagedDataRenderer*> snapshot;
     for (const auto& record : m_active)
@@ -157,7 +159,7 @@ void ZTwoDimensionDataRenderAggregator::RecordRangesAnswered(ZManagedDataRendere
 }
 
 void ZTwoDimensionDataRenderAggregator::CombineInto(QList<ZPhysicalQuantity>& combined,
-                                                   const QList<ZPhysicalQuantity>& entries)
+                                                    const QList<ZPhysicalQuantity>& entries)
 {
     // Only the minimum and the maximum are combined: a list without both
     // takes no part.
@@ -231,9 +233,8 @@ void ZTwoDimensionDataRenderAggregator::FindNearestPointAt(const QPointF& sceneP
     FinishNearestPoint();
 }
 
-void ZTwoDimensionDataRenderAggregator::RecordNearestPointAnswered(ZManagedDataRenderer* record,
-                                                                   const ZData::ZFindNearestPointEventArgs* answer,
-                                                                   int distance)
+void ZTwoDimensionDataRenderAggregator::RecordNearestPointAnswered(
+    ZManagedDataRenderer* record, const ZData::ZFindNearestPointEventArgs* answer, int distance)
 {
     if (!IsActive(record) || !m_nearestOpen)
         return;

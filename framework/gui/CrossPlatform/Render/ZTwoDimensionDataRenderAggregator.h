@@ -69,8 +69,8 @@ public:
     // Called by the records.
     void RecordRangesAnswered(ZManagedDataRenderer* record);
     // A null answer: the record answered without a point.
-    void RecordNearestPointAnswered(ZManagedDataRenderer* record, const ZData::ZFindNearestPointEventArgs* answer,
-                                    int distance);
+    void RecordNearestPointAnswered(ZManagedDataRenderer* record,
+                                    const ZData::ZFindNearestPointEventArgs* answer, int distance);
 
     const QList<ZPhysicalQuantity>& GetCombinedIndependentRange() const { return m_combinedIndependent; }
     const QList<ZPhysicalQuantity>& GetCombinedDependentRange() const { return m_combinedDependent; }

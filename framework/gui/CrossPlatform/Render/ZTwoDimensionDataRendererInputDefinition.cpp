@@ -14,8 +14,8 @@ ZTwoDimensionDataRendererInputDefinition::ZTwoDimensionDataRendererInputDefiniti
     CopyFrom(other);
 }
 
-ZTwoDimensionDataRendererInputDefinition& ZTwoDimensionDataRendererInputDefinition::operator=(
-    const ZTwoDimensionDataRendererInputDefinition& other)
+ZTwoDimensionDataRendererInputDefinition&
+ZTwoDimensionDataRendererInputDefinition::operator=(const ZTwoDimensionDataRendererInputDefinition& other)
 {
     if (this != &other) {
         SetRenderer(nullptr);

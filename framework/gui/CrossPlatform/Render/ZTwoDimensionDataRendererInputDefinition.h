@@ -24,7 +24,8 @@ public:
     // A copy of a record without a bundle stays empty, and the copy logs
     // "ZTwoDimensionDataRendererInputDefinition Bundle is Empty".
     ZTwoDimensionDataRendererInputDefinition(const ZTwoDimensionDataRendererInputDefinition& other);
-    ZTwoDimensionDataRendererInputDefinition& operator=(const ZTwoDimensionDataRendererInputDefinition& other);
+    ZTwoDimensionDataRendererInputDefinition&
+    operator=(const ZTwoDimensionDataRendererInputDefinition& other);
     ~ZTwoDimensionDataRendererInputDefinition() override;
 
     // Stores the renderer and binds its bundle (none for a null renderer).

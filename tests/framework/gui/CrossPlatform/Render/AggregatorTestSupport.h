@@ -1,10 +1,10 @@
 #pragma once
 
-#include "fakes/FakeRendererDataBundle.h"
 #include "Render/ITwoDimensionDataRenderAggregatorOwner.h"
 #include "Render/ITwoDimensionDataRenderAggregatorUser.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
+#include "fakes/FakeRendererDataBundle.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -36,13 +36,13 @@ public:
         ++registrations;
     }
     void UnregisterRendererAggregator(ZTwoDimensionDataRenderAggregator*) override { ++unregistrations; }
-    void OnNearestPointFound(ZTwoDimensionDataRender* renderer, const ZData::ZFindNearestPointEventArgs& answer,
-                             int distance) override
+    void OnNearestPointFound(ZTwoDimensionDataRender* renderer,
+                             const ZData::ZFindNearestPointEventArgs& answer, int distance) override
     {
         nearest.push_back({renderer, answer, distance});
     }
-    void OnDataRangesFound(const QList<ZPhysicalQuantity>& independent, const QList<ZPhysicalQuantity>& dependent,
-                           int code) override
+    void OnDataRangesFound(const QList<ZPhysicalQuantity>& independent,
+                           const QList<ZPhysicalQuantity>& dependent, int code) override
     {
         ranges.push_back({independent, dependent, code});
     }
@@ -75,8 +75,8 @@ struct RendererFleet
         FakeRendererDataBundle& bundle = *bundles.back();
         bundle.SetRange(0, xMin, xMax);
         bundle.SetRange(1, yMin, yMax);
-        renderers.push_back(std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, nullptr, nullptr,
-                                                                      aggregator.get()));
+        renderers.push_back(std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, nullptr,
+                                                                      nullptr, aggregator.get()));
         return renderers.back().get();
     }
     FakeRendererDataBundle& Bundle(int index) { return *bundles[size_t(index)]; }

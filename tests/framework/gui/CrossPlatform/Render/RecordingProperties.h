@@ -19,7 +19,10 @@ public:
     void ApplyLineThickness() override { calls << QStringLiteral("ApplyLineThickness"); }
     void ApplySolidLine() override { calls << QStringLiteral("ApplySolidLine"); }
     void ApplyBlackConnectingLine() override { calls << QStringLiteral("ApplyBlackConnectingLine"); }
-    void ApplyFillDescenderOrRectangle() override { calls << QStringLiteral("ApplyFillDescenderOrRectangle"); }
+    void ApplyFillDescenderOrRectangle() override
+    {
+        calls << QStringLiteral("ApplyFillDescenderOrRectangle");
+    }
     void ApplyDataPointsVisibility() override { calls << QStringLiteral("ApplyDataPointsVisibility"); }
     void ApplyDataPointSize() override { calls << QStringLiteral("ApplyDataPointSize"); }
     void ApplyDataPointAppearance() override { calls << QStringLiteral("ApplyDataPointAppearance"); }
@@ -30,22 +33,49 @@ public:
     void ApplyAntialiasing() override { calls << QStringLiteral("ApplyAntialiasing"); }
     void ApplyMasterOpacity() override { calls << QStringLiteral("ApplyMasterOpacity"); }
     void ApplyStatisticsSelection() override { calls << QStringLiteral("ApplyStatisticsSelection"); }
-    void ApplySelectedStatisticsVisibility() override { calls << QStringLiteral("ApplySelectedStatisticsVisibility"); }
-    void ApplyMinimumStatisticVisibility() override { calls << QStringLiteral("ApplyMinimumStatisticVisibility"); }
-    void ApplyMaximumStatisticVisibility() override { calls << QStringLiteral("ApplyMaximumStatisticVisibility"); }
+    void ApplySelectedStatisticsVisibility() override
+    {
+        calls << QStringLiteral("ApplySelectedStatisticsVisibility");
+    }
+    void ApplyMinimumStatisticVisibility() override
+    {
+        calls << QStringLiteral("ApplyMinimumStatisticVisibility");
+    }
+    void ApplyMaximumStatisticVisibility() override
+    {
+        calls << QStringLiteral("ApplyMaximumStatisticVisibility");
+    }
     void ApplyMeanStatisticVisibility() override { calls << QStringLiteral("ApplyMeanStatisticVisibility"); }
-    void ApplyStandardDeviationStatisticVisibility() override { calls << QStringLiteral("ApplyStandardDeviationStatisticVisibility"); }
-    void ApplyStandardDeviationGradientVisibility() override { calls << QStringLiteral("ApplyStandardDeviationGradientVisibility"); }
+    void ApplyStandardDeviationStatisticVisibility() override
+    {
+        calls << QStringLiteral("ApplyStandardDeviationStatisticVisibility");
+    }
+    void ApplyStandardDeviationGradientVisibility() override
+    {
+        calls << QStringLiteral("ApplyStandardDeviationGradientVisibility");
+    }
     void ApplyModeStatisticVisibility() override { calls << QStringLiteral("ApplyModeStatisticVisibility"); }
-    void ApplyMedianStatisticVisibility() override { calls << QStringLiteral("ApplyMedianStatisticVisibility"); }
+    void ApplyMedianStatisticVisibility() override
+    {
+        calls << QStringLiteral("ApplyMedianStatisticVisibility");
+    }
     void ApplyStatisticsOpacity() override { calls << QStringLiteral("ApplyStatisticsOpacity"); }
-    void ApplyNonTimeIndependentStatisticsVisibility() override { calls << QStringLiteral("ApplyNonTimeIndependentStatisticsVisibility"); }
+    void ApplyNonTimeIndependentStatisticsVisibility() override
+    {
+        calls << QStringLiteral("ApplyNonTimeIndependentStatisticsVisibility");
+    }
     void ApplyDataSmoothingSpan() override { calls << QStringLiteral("ApplyDataSmoothingSpan"); }
     void ApplyIndependentOffset() override { calls << QStringLiteral("ApplyIndependentOffset"); }
     void ApplyDependentOffset() override { calls << QStringLiteral("ApplyDependentOffset"); }
     void ApplyUncertaintyVisibility() override { calls << QStringLiteral("ApplyUncertaintyVisibility"); }
-    void ApplyDependentUncertaintyVisibility() override { calls << QStringLiteral("ApplyDependentUncertaintyVisibility"); }
-    void ApplyIndependentUncertaintyVisibility() override { calls << QStringLiteral("ApplyIndependentUncertaintyVisibility"); }
+    void ApplyDependentUncertaintyVisibility() override
+    {
+        calls << QStringLiteral("ApplyDependentUncertaintyVisibility");
+    }
+    void ApplyIndependentUncertaintyVisibility() override
+    {
+        calls << QStringLiteral("ApplyIndependentUncertaintyVisibility");
+    }
     void ApplyAreaUnderCurve() override { calls << QStringLiteral("ApplyAreaUnderCurve"); }
     void ApplyHeadOfDataWhenRecording() override { calls << QStringLiteral("ApplyHeadOfDataWhenRecording"); }
     void ApplyFont() override { calls << QStringLiteral("ApplyFont"); }

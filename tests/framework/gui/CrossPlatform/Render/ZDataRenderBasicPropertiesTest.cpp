@@ -1,5 +1,5 @@
-#include "RecordingProperties.h"
 #include "Render/ZDataRenderBasicProperties.h"
+#include "RecordingProperties.h"
 
 #include <QDomDocument>
 #include <QSvgRenderer>
@@ -50,9 +50,14 @@ TEST(ZDataRenderBasicPropertiesTest, NewSetSavesItsDefaultsWithAnOpaqueBlackColo
     const Saved saved = Save(properties);
     ASSERT_FALSE(saved.element.isNull());
     const QList<QPair<const char*, const char*>> expected = {
-        {"ZTDDRBPShowRenderer", "1"},   {"ZTDDRBPActive", "1"},        {"ZTDDRBPColorChoiceStrategy", "2"},
-        {"ZTDDRBPLineStyle", "1"},      {"ZTDDRBPDataPointSize", "2"}, {"ZTDDRBPDataSymbolSize", "13"},
-        {"ZTDDRBPMasterOpacity", "25"}, {"ZTDDRBPStatisticsOpacity", "1"},
+        {"ZTDDRBPShowRenderer", "1"},
+        {"ZTDDRBPActive", "1"},
+        {"ZTDDRBPColorChoiceStrategy", "2"},
+        {"ZTDDRBPLineStyle", "1"},
+        {"ZTDDRBPDataPointSize", "2"},
+        {"ZTDDRBPDataSymbolSize", "13"},
+        {"ZTDDRBPMasterOpacity", "25"},
+        {"ZTDDRBPStatisticsOpacity", "1"},
         {"ZTDDRBPUseBlackForConnectingLine", "FALSE"},
     };
     for (const auto& pair : expected)
@@ -189,41 +194,72 @@ const auto kRed = [](ZDataRenderBasicProperties& p) { p.baseColor = QColor(200, 
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZDataRenderBasicPropertiesLoadTest,
-    ::testing::Values(
-        LoadCase{"ActiveWrittenAsTextIsFalse", {{"ZTDDRBPActive", "TRUE"}}, nullptr,
-                 [](const auto& p) { return !p.active; }},
-        LoadCase{"BlackConnectingLineReadsOneAsTrue", {{"ZTDDRBPUseBlackForConnectingLine", "1"}}, nullptr,
-                 [](const auto& p) { return p.useBlackForConnectingLine; }},
-        LoadCase{"MissingNonTimeIndependentFlagIsFalse", {{"ZTDDRBPActive", "1"}},
-                 [](auto& p) { p.showNonTimeIndependentStatistics = true; },
-                 [](const auto& p) { return !p.showNonTimeIndependentStatistics && p.active; }},
-        LoadCase{"ShowRendererOnlyWhenPresent", {}, [](auto& p) { p.showRenderer = false; },
-                 [](const auto& p) { return !p.showRenderer; }},
-        LoadCase{"SizesOnlyWhenPresentAndNotEmpty", {{"ZTDDRBPDataPointSize", ""}}, nullptr,
-                 [](const auto& p) { return p.dataPointSize == 2 && p.dataSymbolSize == 13; }},
-        LoadCase{"MasterOpacityBelowOneIsRaised", {{"ZTDDRBPMasterOpacity", "0.3"}}, nullptr,
-                 [](const auto& p) { return p.masterOpacity == 1.0; }},
-        LoadCase{"MasterOpacityAboveAnAlphaIsLowered", {{"ZTDDRBPMasterOpacity", "300"}}, nullptr,
-                 [](const auto& p) { return p.masterOpacity == 255.0; }},
-        LoadCase{"MasterOpacityHuge", {{"ZTDDRBPMasterOpacity", "1e308"}}, nullptr,
-                 [](const auto& p) { return p.masterOpacity == 255.0; }},
-        LoadCase{"MasterOpacityNotANumber", {{"ZTDDRBPMasterOpacity", "nan"}}, nullptr,
-                 [](const auto& p) { return p.masterOpacity == 1.0; }},
-        LoadCase{"StatisticsOpacityClampedHigh", {{"ZTDDRBPStatisticsOpacity", "7"}}, nullptr,
-                 [](const auto& p) { return p.statisticsOpacity == 1.0; }},
-        LoadCase{"StatisticsOpacityNegative", {{"ZTDDRBPStatisticsOpacity", "-3"}}, nullptr,
-                 [](const auto& p) { return p.statisticsOpacity == 0.05; }},
-        LoadCase{"StatisticsOpacityText", {{"ZTDDRBPStatisticsOpacity", "half"}}, nullptr,
-                 [](const auto& p) { return p.statisticsOpacity == 0.05; }},
-        LoadCase{"InfiniteOffsetReadsAsZero",
-                 {{"ZTDDRBPIndependentOffset", "inf"}, {"ZTDDRBPDependentOffset", "-inf"}}, nullptr,
-                 [](const auto& p) { return p.independentOffset == 0.0 && p.dependentOffset == 0.0; }},
-        LoadCase{"HugeOffsetStays", {{"ZTDDRBPIndependentOffset", "1e308"}}, nullptr,
-                 [](const auto& p) { return p.independentOffset == 1e308; }},
-        LoadCase{"NonNumericIntegerReadsAsZero", {{"ZTDDRBPLineStyle", "x"}, {"ZTDDRBPDataSymbolSize", "1e308"}},
-                 nullptr, [](const auto& p) { return p.lineStyle == 0 && p.dataSymbolSize == 0; }},
-        LoadCase{"MissingColourChildKeepsTheColour", {}, kRed,
-                 [](const auto& p) { return p.baseColor == QColor(200, 0, 0, 255); }}),
+    ::testing::Values(LoadCase{"ActiveWrittenAsTextIsFalse",
+                               {{"ZTDDRBPActive", "TRUE"}},
+                               nullptr,
+                               [](const auto& p) { return !p.active; }},
+                      LoadCase{"BlackConnectingLineReadsOneAsTrue",
+                               {{"ZTDDRBPUseBlackForConnectingLine", "1"}},
+                               nullptr,
+                               [](const auto& p) { return p.useBlackForConnectingLine; }},
+                      LoadCase{"MissingNonTimeIndependentFlagIsFalse",
+                               {{"ZTDDRBPActive", "1"}},
+                               [](auto& p) { p.showNonTimeIndependentStatistics = true; },
+                               [](const auto& p) { return !p.showNonTimeIndependentStatistics && p.active; }},
+                      LoadCase{"ShowRendererOnlyWhenPresent",
+                               {},
+                               [](auto& p) { p.showRenderer = false; },
+                               [](const auto& p) { return !p.showRenderer; }},
+                      LoadCase{"SizesOnlyWhenPresentAndNotEmpty",
+                               {{"ZTDDRBPDataPointSize", ""}},
+                               nullptr,
+                               [](const auto& p) { return p.dataPointSize == 2 && p.dataSymbolSize == 13; }},
+                      LoadCase{"MasterOpacityBelowOneIsRaised",
+                               {{"ZTDDRBPMasterOpacity", "0.3"}},
+                               nullptr,
+                               [](const auto& p) { return p.masterOpacity == 1.0; }},
+                      LoadCase{"MasterOpacityAboveAnAlphaIsLowered",
+                               {{"ZTDDRBPMasterOpacity", "300"}},
+                               nullptr,
+                               [](const auto& p) { return p.masterOpacity == 255.0; }},
+                      LoadCase{"MasterOpacityHuge",
+                               {{"ZTDDRBPMasterOpacity", "1e308"}},
+                               nullptr,
+                               [](const auto& p) { return p.masterOpacity == 255.0; }},
+                      LoadCase{"MasterOpacityNotANumber",
+                               {{"ZTDDRBPMasterOpacity", "nan"}},
+                               nullptr,
+                               [](const auto& p) { return p.masterOpacity == 1.0; }},
+                      LoadCase{"StatisticsOpacityClampedHigh",
+                               {{"ZTDDRBPStatisticsOpacity", "7"}},
+                               nullptr,
+                               [](const auto& p) { return p.statisticsOpacity == 1.0; }},
+                      LoadCase{"StatisticsOpacityNegative",
+                               {{"ZTDDRBPStatisticsOpacity", "-3"}},
+                               nullptr,
+                               [](const auto& p) { return p.statisticsOpacity == 0.05; }},
+                      LoadCase{"StatisticsOpacityText",
+                               {{"ZTDDRBPStatisticsOpacity", "half"}},
+                               nullptr,
+                               [](const auto& p) { return p.statisticsOpacity == 0.05; }},
+                      LoadCase{"InfiniteOffsetReadsAsZero",
+                               {{"ZTDDRBPIndependentOffset", "inf"}, {"ZTDDRBPDependentOffset", "-inf"}},
+                               nullptr,
+                               [](const auto& p) {
+                                   return p.independentOffset == 0.0 && p.dependentOffset == 0.0;
+                               }},
+                      LoadCase{"HugeOffsetStays",
+                               {{"ZTDDRBPIndependentOffset", "1e308"}},
+                               nullptr,
+                               [](const auto& p) { return p.independentOffset == 1e308; }},
+                      LoadCase{"NonNumericIntegerReadsAsZero",
+                               {{"ZTDDRBPLineStyle", "x"}, {"ZTDDRBPDataSymbolSize", "1e308"}},
+                               nullptr,
+                               [](const auto& p) { return p.lineStyle == 0 && p.dataSymbolSize == 0; }},
+                      LoadCase{"MissingColourChildKeepsTheColour",
+                               {},
+                               kRed,
+                               [](const auto& p) { return p.baseColor == QColor(200, 0, 0, 255); }}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST(ZDataRenderBasicPropertiesTest, BrokenColourChildKeepsTheColourAndWholeOneReplacesIt)
@@ -271,8 +307,12 @@ TEST(ZDataRenderBasicPropertiesTest, StatisticsOpacityIsKeptBetweenAFractionAndO
     {
         double given;
         double stored;
-    } cases[] = {{1.5, 1.0}, {0.0, 0.05}, {-2.0, 0.05}, {0.5, 0.5},
-                 {std::numeric_limits<double>::quiet_NaN(), 0.05}, {std::numeric_limits<double>::infinity(), 1.0}};
+    } cases[] = {{1.5, 1.0},
+                 {0.0, 0.05},
+                 {-2.0, 0.05},
+                 {0.5, 0.5},
+                 {std::numeric_limits<double>::quiet_NaN(), 0.05},
+                 {std::numeric_limits<double>::infinity(), 1.0}};
     for (const auto& c : cases) {
         RecordingProperties properties;
         properties.SetStatisticsOpacity(c.given);
@@ -290,8 +330,8 @@ TEST(ZDataRenderBasicPropertiesTest, EffectiveColourFollowsTheColourChoiceStrate
         double master;
         QColor expected;
     } cases[] = {
-        {2, false, 25.0, QColor(10, 20, 30, 80)},    {2, true, 25.0, QColor(10, 20, 30, 12)},
-        {2, true, 1.0, QColor(10, 20, 30, 1)},       {2, true, 255.0, QColor(10, 20, 30, 127)},
+        {2, false, 25.0, QColor(10, 20, 30, 80)},     {2, true, 25.0, QColor(10, 20, 30, 12)},
+        {2, true, 1.0, QColor(10, 20, 30, 1)},        {2, true, 255.0, QColor(10, 20, 30, 127)},
         {1, false, 25.0, QColor(235, 235, 235, 255)}, {1, true, 200.9, QColor(235, 235, 235, 200)},
         {0, true, 25.0, QColor(10, 20, 30, 40)},
     };

@@ -1,5 +1,5 @@
-#include "RecordingProperties.h"
 #include "Render/ZRedoUndoBasicPropertyChange.h"
+#include "RecordingProperties.h"
 #include "Render/ZRedoUndoDataPropertiesStatisticsChange.h"
 #include "Render/ZRedoUndoRendererVisibilityChange.h"
 
@@ -93,7 +93,8 @@ const CommandCase kCases[] = {
     {23, Kind::Flag, 1, "ApplyModeStatisticVisibility", READ(showModeStatistic)},
     {24, Kind::Flag, 1, "ApplyMedianStatisticVisibility", READ(showMedianStatistic)},
     {25, Kind::Number, 0.5, "ApplyStatisticsOpacity", READ(statisticsOpacity)},
-    {26, Kind::Flag, 1, "ApplyNonTimeIndependentStatisticsVisibility", READ(showNonTimeIndependentStatistics)},
+    {26, Kind::Flag, 1, "ApplyNonTimeIndependentStatisticsVisibility",
+     READ(showNonTimeIndependentStatistics)},
     {27, Kind::Integer, 5, "ApplyDataSmoothingSpan", READ(smoothingPointCount)},
     {28, Kind::Number, 1.25, "ApplyIndependentOffset", READ(independentOffset)},
     {29, Kind::Number, -2.5, "ApplyDependentOffset", READ(dependentOffset)},
@@ -127,8 +128,7 @@ TEST_P(ZRedoUndoBasicPropertyChangeTest, RedoChangesOnlyItsPropertyAndUndoRestor
     EXPECT_EQ(command->text(), target.GetPropertyName(c.id));
     command->redo();
     EXPECT_EQ(c.read(target), c.value);
-    const QStringList expectedCalls =
-        *c.apply ? QStringList{QString::fromLatin1(c.apply)} : QStringList{};
+    const QStringList expectedCalls = *c.apply ? QStringList{QString::fromLatin1(c.apply)} : QStringList{};
     EXPECT_EQ(target.calls, expectedCalls);
     // Properties that are saved show every other property untouched.
     EXPECT_LE(DifferenceCount(saved, Attributes(target)), 1);
@@ -159,7 +159,8 @@ TEST(ZRedoUndoBasicPropertyChangeTest, BaseColourCommandSetsAndRestoresTheColour
     EXPECT_EQ(target.baseColor, QColor(1, 2, 3, 4));
     command.undo();
     EXPECT_EQ(target.baseColor, QColor(0, 0, 0, 255));
-    EXPECT_EQ(target.calls, (QStringList{QStringLiteral("ApplyBaseColor"), QStringLiteral("ApplyBaseColor")}));
+    EXPECT_EQ(target.calls,
+              (QStringList{QStringLiteral("ApplyBaseColor"), QStringLiteral("ApplyBaseColor")}));
 }
 
 TEST(ZRedoUndoBasicPropertyChangeTest, MasterOpacityIsKeptAnAlphaValue)

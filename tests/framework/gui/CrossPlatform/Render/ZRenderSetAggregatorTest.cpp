@@ -1,7 +1,7 @@
+#include "Render/ZRenderSetAggregator.h"
 #include "AggregatorTestSupport.h"
 #include "Render/IRenderSetAggregatorOwner.h"
 #include "Render/IRenderSetRangeReceiver.h"
-#include "Render/ZRenderSetAggregator.h"
 
 #include <gtest/gtest.h>
 

@@ -178,8 +178,8 @@ TEST(ZTwoDimensionDataRenderAggregatorTest, RequestWithoutRecordsReportsAtOnce)
     EXPECT_EQ(owner.nearest[0].renderer, nullptr);
 
     // A renderer without a bundle is never managed.
-    fleet.renderers.push_back(
-        std::make_unique<ZTwoDimensionDataRender>(nullptr, nullptr, nullptr, nullptr, nullptr, fleet.aggregator.get()));
+    fleet.renderers.push_back(std::make_unique<ZTwoDimensionDataRender>(nullptr, nullptr, nullptr, nullptr,
+                                                                        nullptr, fleet.aggregator.get()));
     EXPECT_EQ(fleet.aggregator->GetActiveRecordCount(), 0);
 }
 

@@ -1,6 +1,6 @@
-#include "fakes/FakeRendererDataBundle.h"
-#include "Render/ZTwoDimensionDataRender.h"
 #include "Render/ZTwoDimensionDataRendererInputDefinition.h"
+#include "Render/ZTwoDimensionDataRender.h"
+#include "fakes/FakeRendererDataBundle.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

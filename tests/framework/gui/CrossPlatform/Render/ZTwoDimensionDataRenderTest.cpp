@@ -1,0 +1,109 @@
+#include "Render/ZTwoDimensionDataRender.h"
+#include "Render/ITwoDimensionDataRendererOwner.h"
+#include "fakes/FakeRendererDataBundle.h"
+
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class RecordingOwner : public ITwoDimensionDataRendererOwner
+{
+public:
+    void RendererCreated(ZTwoDimensionDataRender* renderer) override { created.append(renderer); }
+    void RendererDataSetRemoved(ZTwoDimensionDataRender*) override {}
+    void RendererRestored(ZTwoDimensionDataRender*) override {}
+    void RendererDataDeleted(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override
+    {
+        deleted.append(renderer);
+        tokens.append(token);
+    }
+    QList<ZTwoDimensionDataRender*> created;
+    QList<ZTwoDimensionDataRender*> deleted;
+    QList<ZDataToken> tokens;
+};
+
+// The scene drawn into a white image of its own size.
+QImage Draw(QGraphicsScene& scene)
+{
+    QImage image(120, 80, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(0, 0, 120, 80), QRectF(0, 0, 120, 80));
+    return image;
+}
+
+int CountColoured(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) != qRgb(255, 255, 255);
+    return count;
+}
+
+} // namespace
+
+TEST(ZTwoDimensionDataRenderTest, OwnerHearsOfCreationAndOfDeletionWithTheDependentToken)
+{
+    FakeRendererDataBundle bundle;
+    RecordingOwner owner;
+    auto renderer =
+        std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, &owner, nullptr, nullptr, nullptr);
+    ZTwoDimensionDataRender* address = renderer.get();
+    EXPECT_EQ(owner.created, QList<ZTwoDimensionDataRender*>{address});
+    EXPECT_EQ(renderer->GetToken(), bundle.tokens[1]);
+    renderer.reset();
+    EXPECT_EQ(owner.deleted, QList<ZTwoDimensionDataRender*>{address});
+    EXPECT_EQ(owner.tokens.value(0), bundle.tokens[1]);
+
+    // A detached renderer tells nobody.
+    ZTwoDimensionDataRender detached(nullptr, &bundle, &owner, nullptr, nullptr, nullptr);
+    detached.SetRendererOwner(nullptr);
+    EXPECT_EQ(owner.created.size(), 2);
+    EXPECT_EQ(owner.deleted.size(), 1);
+}
+
+TEST(ZTwoDimensionDataRenderTest, RendererForgetsADeletedBundle)
+{
+    auto bundle = std::make_unique<FakeRendererDataBundle>();
+    ZTwoDimensionDataRender renderer(nullptr, bundle.get(), nullptr, nullptr, nullptr, nullptr);
+    bundle.reset();
+    EXPECT_EQ(renderer.GetDataBundle(), nullptr);
+    EXPECT_EQ(renderer.GetToken(), ZDataToken::DefaultToken());
+}
+
+TEST(ZTwoDimensionDataRenderTest, HoverMarkerIsDrawnWhereTheStateAndPointSayIt)
+{
+    QGraphicsScene scene(0, 0, 120, 80);
+    auto* renderer = new ZTwoDimensionDataRender(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    scene.addItem(renderer);
+    renderer->baseColor = QColor(200, 20, 20);
+    EXPECT_EQ(CountColoured(Draw(scene)), 0);
+
+    renderer->SetHoverMarker(1, QPointF(40, 30), QPointF(1.5, 2.5));
+    EXPECT_EQ(renderer->markerState, 1);
+    const QImage image = Draw(scene);
+    EXPECT_GT(CountColoured(image), 20);
+    // The ring sits 5 pixels around the point, in the base colour at full opacity.
+    const QRgb ring = image.pixel(45, 30);
+    EXPECT_GT(qRed(ring), 150);
+    EXPECT_LT(qGreen(ring), 120);
+    EXPECT_EQ(image.pixel(40, 30), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(80, 30), qRgb(255, 255, 255));
+
+    // The same state at (almost) the same data point changes nothing.
+    renderer->SetHoverMarker(1, QPointF(90, 30), QPointF(1.5 + 1e-13, 2.5));
+    EXPECT_EQ(renderer->markerPosition, QPointF(40, 30));
+    renderer->SetHoverMarker(2, QPointF(90, 30), QPointF(1.5, 2.5));
+    EXPECT_EQ(renderer->markerPosition, QPointF(90, 30));
+    const QImage moved = Draw(scene);
+    EXPECT_EQ(moved.pixel(45, 30), qRgb(255, 255, 255));
+    EXPECT_NE(moved.pixel(95, 30), qRgb(255, 255, 255));
+
+    renderer->SetHoverMarker(0, QPointF(90, 30), QPointF(1.5, 2.5));
+    EXPECT_EQ(CountColoured(Draw(scene)), 0);
+}
