@@ -107,15 +107,20 @@ public:
         lastWeights = QPointF(wx, wy);
         lastAnswer = ZData::ZFindNearestPointEventArgs();
         double best = std::numeric_limits<double>::infinity();
+        const QPointF* point = points.constData();
+        int bestIndex = -1;
         for (int i = 0; i < points.size(); ++i) {
-            const double d = std::abs(points[i].x() - x) * wx + std::abs(points[i].y() - y) * wy;
+            const double d = std::abs(point[i].x() - x) * wx + std::abs(point[i].y() - y) * wy;
             if (d < best) {
                 best = d;
-                lastAnswer.PointIndex = i;
-                lastAnswer.ValueX = points[i].x();
-                lastAnswer.ValueY = points[i].y();
-                lastAnswer.Found = true;
+                bestIndex = i;
             }
+        }
+        if (bestIndex >= 0) {
+            lastAnswer.PointIndex = bestIndex;
+            lastAnswer.ValueX = point[bestIndex].x();
+            lastAnswer.ValueY = point[bestIndex].y();
+            lastAnswer.Found = true;
         }
         if (nearestAnswer == Answer::AtOnce) {
             RaiseNearest();

@@ -1,4 +1,5 @@
 #include "AggregatorTestSupport.h"
+#include "Plot/ZLinearAxis.h"
 #include "Render/ZManagedDataRenderer.h"
 
 #include <QGraphicsSceneHoverEvent>
@@ -323,4 +324,39 @@ TEST(ZTwoDimensionDataRenderAggregatorTest, AggregatorGoingFirstUnlinksItsRender
     EXPECT_EQ(hidden->GetAggregator(), nullptr);
     // Showing and deleting the renderers afterwards reaches no aggregator.
     hidden->SetShowRenderer(true);
+}
+
+TEST(ZTwoDimensionDataRenderAggregatorTest, SearchGoesThroughTheRenderersAxesAndWeighsThem)
+{
+    ZLinearAxis horizontal(nullptr, nullptr, nullptr, true, true);
+    horizontal.resize(400, 40);
+    ASSERT_TRUE(horizontal.SetUnitRange(0, 100));
+    ZLinearAxis vertical(nullptr, nullptr, nullptr, false, true);
+    vertical.resize(40, 200);
+    ASSERT_TRUE(vertical.SetUnitRange(-10, 10));
+    ASSERT_NE(horizontal.GetPixelsPerUnit(), vertical.GetPixelsPerUnit());
+
+    RecordingAggregatorOwner owner;
+    FakeRendererDataBundle bundle;
+    ZTwoDimensionDataRenderAggregator aggregator(&owner, nullptr);
+    auto renderer = std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, &horizontal,
+                                                              &vertical, &aggregator);
+    const QPointF pixel(120, 70);
+    const QPointF value(horizontal.PositionToValue(pixel.x()), vertical.PositionToValue(pixel.y()));
+    // A point 2 units right and 1 unit off in the dependent data.
+    const QPointF point(value.x() + 2, value.y() + 1);
+    bundle.SetPoints({point});
+    aggregator.FindNearestPointAt(pixel, nullptr);
+
+    EXPECT_DOUBLE_EQ(bundle.lastQuery.x(), value.x());
+    EXPECT_DOUBLE_EQ(bundle.lastQuery.y(), value.y());
+    EXPECT_DOUBLE_EQ(bundle.lastWeights.x(), 1.0);
+    EXPECT_DOUBLE_EQ(bundle.lastWeights.y(),
+                     std::abs(vertical.GetPixelsPerUnit() / horizontal.GetPixelsPerUnit()));
+    ASSERT_EQ(owner.nearest.size(), 1u);
+    const double pixels = std::abs(horizontal.ValueToPosition(point.x()) - pixel.x()) +
+                          std::abs(vertical.ValueToPosition(point.y()) - pixel.y());
+    EXPECT_EQ(owner.nearest[0].distance, int(pixels));
+    EXPECT_GT(owner.nearest[0].distance, 0);
+    renderer.reset();
 }
