@@ -19,7 +19,9 @@ public:
     };
 
     ZAxisUsage() = default;
-    ZAxisUsage(ZPlotArea* plotArea, int role, int index) : m_plotArea(plotArea), m_role(role), m_index(index) {}
+    ZAxisUsage(ZPlotArea* plotArea, int role, int index) : m_plotArea(plotArea), m_role(role), m_index(index)
+    {
+    }
     virtual ~ZAxisUsage() = default;
     ZAxisUsage(const ZAxisUsage&) = default;
     ZAxisUsage& operator=(const ZAxisUsage&) = default;
