@@ -198,7 +198,21 @@ public:
     void OnHorizontalObjectSizeChanged(QGraphicsItem* item, double weight) override;
     void OnVerticalObjectSizeChanged(QGraphicsItem* item, double weight) override;
 
+    // Paints only the hover highlight of a non-ordinary interaction mode;
+    // the data area, axes and renderers paint themselves.
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    bool IsHovered() const { return m_hovered; }
+    // Whether paint draws the hover highlight now.
+    bool ShowsHoverHighlight() const;
+
 protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // One wheel event zooms the axes by one step of 1.1 as one undo step.
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
@@ -233,4 +247,5 @@ private:
     int m_multiAxisLockMode = 0;
     bool m_showDataAreaFrame = true;
     bool m_destroying = false;
+    bool m_hovered = false;
 };

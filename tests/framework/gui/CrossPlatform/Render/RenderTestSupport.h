@@ -44,12 +44,14 @@ public:
         usages.append(usage);
     }
     int GetInteractionMode() override { return interactionMode; }
+    bool GetHighlightOnHover() override { return highlightOnHover; }
 
     QList<int> operations;
     QList<ZAxisUsage> usages;
     double leftMargin = 0.0;
     double rightMargin = 0.0;
     int interactionMode = 0;
+    bool highlightOnHover = false;
     std::function<void(ZPlotArea*)> onLayoutChanged;
 };
 
