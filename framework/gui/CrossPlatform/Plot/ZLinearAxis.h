@@ -125,6 +125,9 @@ public:
     // Linking to a master axis (modes 1 copy, 2 zero line, 4 aligned grid).
     void LinkToAxis(ZLinearAxis* master, int mode);
     ZLinearAxis* GetMasterAxis() const { return m_master; }
+    int GetLinkMode() const { return m_linkMode; }
+    // Changes how the axis follows its master without changing the master.
+    void SetLinkMode(int mode) { m_linkMode = mode; }
     void SyncWithAxis(int type, ZLinearAxis* master);
     void SyncWithAxisCopyingScale(int type, ZLinearAxis* master);
 

@@ -1,0 +1,251 @@
+#pragma once
+
+#include "Plot/IAxisPlotArea.h"
+#include "Plot/IInterdependentSizeObjectContainer.h"
+#include "Plot/ILinearAxisOwner.h"
+#include "Plot/ZLinearAxisCustomer.h"
+#include "Render/IDataAreaOwner.h"
+#include "Render/IPlotAreaBehaviorControl.h"
+#include "Render/ZAxisUsage.h"
+#include "Render/ZDataArea.h"
+#include "Render/ZPlotAreaAppearanceControl.h"
+#include "Render/ZPlotAreaUITextProvider.h"
+
+#include <QGraphicsWidget>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class IPlotAreaOwner;
+class ZDataToken;
+class ZLinearAxis;
+class ZRenderSet;
+class ZRenderSetAggregator;
+
+// The graphics widget that holds one graph: its data area, one independent
+// (horizontal) axis, dependent axes on the left (index 0 nearest the data
+// area) and on the right, and the render sets that draw against them. It
+// owns all of these, lays them out (or leaves that to its owner while the
+// self-layout flag is clear), answers behaviour requests for the axes as a
+// whole and turns the user's changes into undo steps. The application derives
+// its own plot area and replaces the factories. GUI thread only.
+class ZPlotArea : public QGraphicsWidget,
+                  public IPlotAreaBehaviorControl,
+                  public ZPlotAreaAppearanceControl,
+                  public IDataAreaOwner,
+                  public ILinearAxisOwner,
+                  public ZLinearAxisCustomer,
+                  public IInterdependentSizeObjectContainer,
+                  public ZPlotAreaUITextProvider,
+                  public IAxisPlotArea
+{
+    Q_OBJECT
+
+public:
+    // Layout constants, in pixels.
+    static constexpr int kAxisToEdgeGap = 3;
+    static constexpr int kAxisToDataAreaGap = 2;
+    static constexpr int kAxisToAxisGap = 1;
+    static constexpr int kTopBottomInset = 5;
+
+    ZPlotArea(QGraphicsItem* parent, IPlotAreaOwner* owner);
+    ~ZPlotArea() override;
+    ZPlotArea(const ZPlotArea&) = delete;
+    ZPlotArea& operator=(const ZPlotArea&) = delete;
+
+    IPlotAreaOwner* GetOwner() const { return m_owner; }
+    int GetInstanceNumber() const { return m_instanceNumber; }
+
+    // Passes the integer and the token to the owner's measurement request.
+    virtual int ForwardMeasurementToOwner(void* ignored, int request, const ZDataToken& token);
+
+    // Factories; the application returns its own kinds.
+    virtual ZRenderSet* CreateRenderSet();
+    // orientation 1 horizontal, 0 vertical.
+    virtual ZLinearAxis* CreateLinearAxis(int orientation);
+
+    virtual double GetIndependentAxisHeight();
+    virtual int GetLeftAxesWidth();
+    virtual int GetRightAxesWidth();
+
+    // Undoable creation of a dependent axis with its render set on the side
+    // with fewer axes (ties go left).
+    virtual void AddDependentAxisOnEmptierSide();
+    // Undoable deletion; false for the last dependent axis or a foreign axis.
+    virtual bool DeleteDependentAxis(ZLinearAxis* axis);
+
+    ZDataArea* GetDataArea() { return &m_dataArea; }
+    const ZDataArea* GetDataArea() const { return &m_dataArea; }
+
+    // Places an axis in the left (role 1) or right (role 2) list at the
+    // usage's index (appended when out of range) and lays out.
+    virtual void AddDependentAxis(ZLinearAxis* axis, const ZAxisUsage& usage);
+    // Takes the axis at the usage off its list and off the plot; the caller
+    // owns the returned axis. Null when there is none.
+    virtual ZLinearAxis* RemoveDependentAxis(const ZAxisUsage& usage);
+    // Attaches and appends a set; null is ignored.
+    virtual void AddRenderSet(ZRenderSet* set);
+    // Removes the set of the axis at the usage; the caller owns it.
+    virtual ZRenderSet* RemoveRenderSetOfAxis(const ZAxisUsage& usage);
+    virtual void OnDataAreaGeometryChanged() {}
+    virtual void LayoutAxes(const QRectF& dataArea);
+
+    ZAxisUsage FindAxisUsage(ZLinearAxis* axis);
+    ZLinearAxis* GetDependentAxis(int role, int index) const;
+    ZLinearAxis* GetIndependentAxis() const { return m_independentAxis; }
+    void SetIndependentAxis(ZLinearAxis* axis);
+    void DeleteIndependentAxis();
+    void RelayoutOrNotify();
+    void UpdateDataAreaGeometry();
+    QRectF ComputeDataAreaRect();
+    ZDataToken GetIndependentDataToken() const;
+    bool RemoveRenderSet(ZRenderSet* set);
+    ZRenderSet* FindRenderSetOfAxis(ZLinearAxis* axis) const;
+    int FindRenderSetIndexOfAxis(ZLinearAxis* axis) const;
+    bool AnyDependentAxisHasFocus() const;
+    bool AnyDependentAxisHighlighted() const;
+    bool AnyDependentAxisScalingLocked() const override;
+    void SetIndependentUnitType(int unitType);
+    void SetIndependentToken(const ZDataToken& token);
+
+    void GetDependentAxes(QList<ZLinearAxis*>& axes) const;
+    const QList<ZLinearAxis*>& GetLeftAxes() const { return m_leftAxes; }
+    const QList<ZLinearAxis*>& GetRightAxes() const { return m_rightAxes; }
+    const QList<ZRenderSet*>& GetRenderSets() const { return m_renderSets; }
+    // Side 0 left, 1 right, other values the side with fewer axes (ties left);
+    // the index appends to that side.
+    ZAxisUsage GetAxisUsageForSide(int side) const;
+    // Sum of the axes' thicknesses, truncated after each addition.
+    int SumOfAxisThicknesses(const QList<ZLinearAxis*>& axes) const;
+    void SetDependentAxesSnapToZero(bool snap);
+    int NotifyOwnerDataSetAdded(const ZDataToken& token);
+    QString GetIndependentMeasurementName() const { return m_independentMeasurementName; }
+    void SetIndependentMeasurementName(const QString& name) { m_independentMeasurementName = name; }
+
+    ZLinearAxis* GetMasterDependentAxis() const { return m_masterDependentAxis.data(); }
+    ZLinearAxis* GetPrimaryDependentAxis() const { return m_primaryDependentAxis.data(); }
+    void SetPrimaryDependentAxis(ZLinearAxis* axis) { m_primaryDependentAxis = axis; }
+    // The owner's own interaction mode (0 without owner).
+    int GetOwnerPointerInteractionMode() const;
+
+    // Behaviour (IPlotAreaBehaviorControl)
+    void ApplyAutoScalingBehaviorWhenDataPointChanges(int code) override;
+    void SetAxisAutoScalingBehaviorWhenDataPointChanges(int choice, int mechanism) override;
+    bool GetAxisAutoScalingBehaviorWhenDataPointChanges(int choice, int& mechanism) override;
+    void SetTranslationLocked(int choice, bool locked) override;
+    bool GetTranslationLocked(int choice) override;
+    void SetScalingLocked(int choice, bool locked) override;
+    bool GetScalingLocked(int choice) override;
+    void SetMultiAxisLockMode(int mode) override;
+    int GetMultiAxisLockMode() const { return m_multiAxisLockMode; }
+    void LinkIndependentAxis(ZLinearAxis* axis, int mode) override;
+    void SetEnforceMinimumAllowableUnitValue(int choice, bool enforce) override;
+    bool GetEnforceMinimumAllowableUnitValue(int choice) override;
+    void SetMinimumAllowableUnitValue(int choice, double value) override;
+    double GetMinimumAllowableUnitValue(int choice) override;
+    void SetEnforceMaximumAllowableUnitValue(int choice, bool enforce) override;
+    bool GetEnforceMaximumAllowableUnitValue(int choice) override;
+    void SetMaximumAllowableUnitValue(int choice, double value) override;
+    double GetMaximumAllowableUnitValue(int choice) override;
+    void SetMaximumNumberOfMajorDivisions(int choice, double count);
+    void SetNumberOfMinorDivisions(int choice, double count);
+    void ResynchronizeDependentAxes();
+    void ApplyLockModeToDependentAxes();
+    bool GetOriginLockedForMultiAxis() const { return m_originLockedForMultiAxis; }
+
+    // IAxisPlotArea
+    void FollowAxis(ZLinearAxis* axis) override;
+    bool GetScalesLockedForMultiAxis() const override { return m_scalesLockedForMultiAxis; }
+    void SetScalesLockedForMultiAxis(bool locked) override;
+    void SetOriginLockedForMultiAxis(bool locked) override;
+
+    // Appearance (ZPlotAreaAppearanceControl)
+    void SetShowIndependentAxis(bool show) override;
+    void ApplyFont() override;
+
+    // IDataAreaOwner
+    void OnDataAreaDragEnded(int) override;
+    void OnDataAreaClicked(int) override;
+    void PushUndoCommand(QUndoCommand* command) override;
+    bool IsPlotActive() override;
+    bool GetShowDataAreaFrame() override { return m_showDataAreaFrame; }
+    void OnDataAreaMousePressed(QGraphicsSceneMouseEvent* event) override;
+    void OnDataAreaFocusIn(QFocusEvent* event) override;
+    void OnDataAreaFocusOut(QFocusEvent* event) override;
+    bool TranslateAxesByPixels(double pixels, bool notify, bool independent) override;
+
+    // ILinearAxisOwner
+    bool IsAutoScalingAllowed(ZLinearAxis* axis) override { return m_autoScalingAllowed; }
+    // The owner's mode mapped for the axes: 1 and 3 give 1, 4 gives 2, 5
+    // gives 3, 6 gives 4, 7 gives 5, others 0.
+    int GetOwnerInteractionMode() override;
+    bool IsDependentAxis(ZLinearAxis* axis) override;
+    IAxisDataBundle* GetOwnerDataBundle() override { return nullptr; }
+    bool ShouldResetRangeOnMeasurement() override;
+    double GetClockTimeOrigin() override;
+    void OnAxisTokenAssigned(ZLinearAxis* axis, const ZDataToken& token) override;
+    void OnAxisUnitTypeChanged(ZLinearAxis* axis, int unitType) override;
+
+    // ZLinearAxisCustomer
+    void DivisionsChanged(ZLinearAxis* axis) override;
+    void RangeChanged(ZLinearAxis* axis) override;
+    void Translated(ZLinearAxis* axis) override;
+    void AxisDestroyed(ZLinearAxis* axis) override;
+    void FocusChanged(ZLinearAxis* axis, bool hasFocus) override;
+    void HoverChanged(ZLinearAxis* axis, bool hovered) override;
+
+    // IInterdependentSizeObjectContainer
+    void OnHorizontalObjectSizeChanged(QGraphicsItem* item, double weight) override;
+    void OnVerticalObjectSizeChanged(QGraphicsItem* item, double weight) override;
+
+    // Paints only the hover highlight of a non-ordinary interaction mode;
+    // the data area, axes and renderers paint themselves.
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    bool IsHovered() const { return m_hovered; }
+    // Whether paint draws the hover highlight now.
+    bool ShowsHoverHighlight() const;
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    // One wheel event zooms the axes by one step of 1.1 as one undo step.
+    void wheelEvent(QGraphicsSceneWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QGraphicsSceneResizeEvent* event) override;
+    void dragEnterEvent(QGraphicsSceneDragDropEvent*) override {}
+    void dragLeaveEvent(QGraphicsSceneDragDropEvent*) override {}
+    void dragMoveEvent(QGraphicsSceneDragDropEvent*) override {}
+    void dropEvent(QGraphicsSceneDragDropEvent*) override {}
+
+private:
+    // The axes an AffectedAxisChoice names for a setter, in the order they
+    // are changed; false (after the log line) for an invalid choice.
+    bool AxesForSetter(int choice, QList<ZLinearAxis*>& axes) const;
+    // The one axis a getter reads; null for a missing axis or an invalid
+    // choice (which is logged).
+    ZLinearAxis* AxisForGetter(int choice) const;
+    // Removes a dying axis from every list and pointer.
+    void ForgetAxis(ZLinearAxis* axis);
+
+    IPlotAreaOwner* m_owner = nullptr;
+    ZDataArea m_dataArea;
+    ZRenderSetAggregator* m_aggregator = nullptr;
+    ZLinearAxis* m_independentAxis = nullptr;
+    QList<ZLinearAxis*> m_leftAxes;
+    QList<ZLinearAxis*> m_rightAxes;
+    QList<ZRenderSet*> m_renderSets;
+    QPointer<ZLinearAxis> m_masterDependentAxis;
+    QPointer<ZLinearAxis> m_primaryDependentAxis;
+    QString m_independentMeasurementName;
+    int m_instanceNumber = 0;
+    bool m_originLockedForMultiAxis = false;
+    bool m_scalesLockedForMultiAxis = false;
+    int m_multiAxisLockMode = 0;
+    bool m_showDataAreaFrame = true;
+    bool m_destroying = false;
+    bool m_hovered = false;
+};
