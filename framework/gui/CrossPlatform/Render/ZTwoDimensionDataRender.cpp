@@ -29,7 +29,7 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
     if (m_owner)
         m_owner->RendererCreated(this);
     // Not the virtual: a derived renderer is not built yet.
-    ZTwoDimensionDataRender::ApplyRendererVisibility();
+    FollowVisibility();
 }
 
 ZTwoDimensionDataRender::~ZTwoDimensionDataRender()
@@ -48,7 +48,7 @@ ZDataToken ZTwoDimensionDataRender::GetToken() const
     return m_bundle ? m_bundle->GetResolvedInputToken(1) : ZDataToken::DefaultToken();
 }
 
-void ZTwoDimensionDataRender::ApplyRendererVisibility()
+void ZTwoDimensionDataRender::FollowVisibility()
 {
     if (m_aggregator) {
         if (showRenderer)
@@ -57,6 +57,25 @@ void ZTwoDimensionDataRender::ApplyRendererVisibility()
             m_aggregator->ParkRenderer(this);
     }
     setVisible(showRenderer);
+}
+
+void ZTwoDimensionDataRender::ApplyRendererVisibility()
+{
+    FollowVisibility();
+    if (m_owner)
+        m_owner->OnRendererTokenNotice(this, GetToken(), showRenderer);
+}
+
+void ZTwoDimensionDataRender::ApplyActive()
+{
+    if (m_owner)
+        m_owner->OnRendererSelected(this, active);
+}
+
+void ZTwoDimensionDataRender::ApplyRendererLock()
+{
+    if (m_owner)
+        m_owner->RelayRendererTokenNoticeB(this, GetToken(), lockRenderer);
 }
 
 bool ZTwoDimensionDataRender::GetAdditionalExtents(QPointF&, QPointF&) const

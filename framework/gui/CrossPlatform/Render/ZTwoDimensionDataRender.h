@@ -52,8 +52,11 @@ public:
     ZDataToken GetToken() const;
 
     // Shown: the aggregator manages it and the item is visible; hidden: its
-    // record is parked and the item hidden.
+    // record is parked and the item hidden. The owner is told.
     void ApplyRendererVisibility() override;
+    // The owner is told of the new active and lock states.
+    void ApplyActive() override;
+    void ApplyRendererLock() override;
 
     // Extra extents of what the renderer draws (minimum and maximum points,
     // independent and dependent, NaN where none); false when it has none.
@@ -80,6 +83,9 @@ public:
     bool held = false;
 
 private:
+    // Keeps the aggregator link and the item's visibility in step with the
+    // show-renderer property.
+    void FollowVisibility();
     static QRectF MarkerRect(const QPointF& position);
     void OnBundleDeleted(ZData::IDataBundle& bundle, ZData::ZDataBundleDeletedEventArgs& args);
 

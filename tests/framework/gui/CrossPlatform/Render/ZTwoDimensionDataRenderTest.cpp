@@ -5,6 +5,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -14,16 +15,39 @@ class RecordingOwner : public ITwoDimensionDataRendererOwner
 {
 public:
     void RendererCreated(ZTwoDimensionDataRender* renderer) override { created.append(renderer); }
-    void RendererDataSetRemoved(ZTwoDimensionDataRender*) override {}
+    bool RendererDataSetRemoved(ZTwoDimensionDataRender*) override { return true; }
     void RendererRestored(ZTwoDimensionDataRender*) override {}
-    void RendererDataDeleted(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override
+    void RelayRendererNoticeA(ZTwoDimensionDataRender*, int) override {}
+    void RelayRendererNoticeB(ZTwoDimensionDataRender*, int, int, int) override {}
+    void OnRendererSelected(ZTwoDimensionDataRender*, bool active) override
+    {
+        notices << (active ? QStringLiteral("active") : QStringLiteral("inactive"));
+    }
+    void OnRendererTokenNotice(ZTwoDimensionDataRender*, const ZDataToken& token, bool visible) override
+    {
+        notices << (visible ? QStringLiteral("shown") : QStringLiteral("hidden"));
+        tokens.append(token);
+    }
+    void RelayRendererNoticeC(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
+                              const ZDataToken&) override
+    {
+    }
+    bool RendererDataDeleted(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override
     {
         deleted.append(renderer);
         tokens.append(token);
+        return true;
     }
+    void RelayRendererTokenNoticeA(ZTwoDimensionDataRender*, const ZDataToken&) override {}
+    void RelayRendererTokenNoticeB(ZTwoDimensionDataRender*, const ZDataToken&, bool locked) override
+    {
+        notices << (locked ? QStringLiteral("locked") : QStringLiteral("unlocked"));
+    }
+    void RelayRendererNoticeD(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
     QList<ZTwoDimensionDataRender*> created;
     QList<ZTwoDimensionDataRender*> deleted;
     QList<ZDataToken> tokens;
+    QStringList notices;
 };
 
 // The scene drawn into a white image of its own size.
@@ -60,10 +84,22 @@ TEST(ZTwoDimensionDataRenderTest, OwnerHearsOfCreationAndOfDeletionWithTheDepend
     EXPECT_EQ(owner.deleted, QList<ZTwoDimensionDataRender*>{address});
     EXPECT_EQ(owner.tokens.value(0), bundle.tokens[1]);
 
+    // Showing, activating and locking are told; creation tells nothing more.
+    ZTwoDimensionDataRender told(nullptr, &bundle, &owner, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(owner.notices.isEmpty());
+    told.SetShowRenderer(false);
+    told.active = false;
+    told.ApplyActive();
+    told.SetLockRenderer(true);
+    EXPECT_EQ(owner.notices,
+              (QStringList{QStringLiteral("hidden"), QStringLiteral("inactive"), QStringLiteral("locked")}));
+    EXPECT_EQ(owner.tokens.last(), bundle.tokens[1]);
+    told.SetRendererOwner(nullptr);
+
     // A detached renderer tells nobody.
     ZTwoDimensionDataRender detached(nullptr, &bundle, &owner, nullptr, nullptr, nullptr);
     detached.SetRendererOwner(nullptr);
-    EXPECT_EQ(owner.created.size(), 2);
+    EXPECT_EQ(owner.created.size(), 3);
     EXPECT_EQ(owner.deleted.size(), 1);
 }
 
