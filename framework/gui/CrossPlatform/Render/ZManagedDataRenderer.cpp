@@ -39,10 +39,50 @@ void Widen(ZDataStatsList& list, int index, double value)
         list[index] = Plain(value);
 }
 
-// A question still open when the bundle goes is answered with nothing.
+// An answer the record accepts: complete, or still filling (a live run
+// without data answers only so).
 bool IsAnswered(const ZDataStatsResult& range)
 {
     return range.complete || range.live1;
+}
+
+// Widens the ranges by an extent box (NaN where there is no value).
+void ExtendRanges(ZDataStatsResult& independent, ZDataStatsResult& dependent, const QPointF& minimum,
+                  const QPointF& maximum)
+{
+    Widen(independent.statistics, 0, minimum.x());
+    Widen(dependent.statistics, 0, minimum.y());
+    Widen(independent.statistics, 1, maximum.x());
+    Widen(dependent.statistics, 1, maximum.y());
+}
+
+// An unusable minimum becomes infiniteMinimum; an unusable maximum, or one
+// not above the minimum, becomes the minimum plus 10.
+void NormalizeRange(ZDataStatsResult& range, double infiniteMinimum)
+{
+    ZDataStatsList& list = range.statistics;
+    if (list.size() < 2)
+        return;
+    if (list.at(0).IsValid() && !IsOrdinary(list.at(0).ToDouble()))
+        list[0] = Plain(infiniteMinimum);
+    if (!list.at(1).IsValid())
+        return;
+    const ZPhysicalQuantity& minimum = list.at(0);
+    const bool minimumIsReal = minimum.IsRealNumber();
+    const double maximum = list.at(1).ToDouble();
+    bool replace = !IsOrdinary(maximum);
+    // Values closer than the data tolerance count as equal.
+    if (!replace && minimumIsReal)
+        replace = !(maximum - minimum.ToDouble() > ZDataValue::Tolerance);
+    if (!replace)
+        return;
+    if (minimumIsReal) {
+        list[1] = Plain(minimum.ToDouble() + 10.0);
+    } else {
+        ZPhysicalQuantity none;
+        none.SetValid(false);
+        list[1] = none;
+    }
 }
 
 } // namespace
@@ -109,42 +149,6 @@ void ZManagedDataRenderer::FinishRanges()
         ExtendRanges(m_independentRange, m_dependentRange, minimum, maximum);
     NormalizeRange(m_independentRange, -1.0);
     NormalizeRange(m_dependentRange, -10.0);
-}
-
-void ZManagedDataRenderer::ExtendRanges(ZDataStatsResult& independent, ZDataStatsResult& dependent,
-                                        const QPointF& minimum, const QPointF& maximum)
-{
-    Widen(independent.statistics, 0, minimum.x());
-    Widen(dependent.statistics, 0, minimum.y());
-    Widen(independent.statistics, 1, maximum.x());
-    Widen(dependent.statistics, 1, maximum.y());
-}
-
-void ZManagedDataRenderer::NormalizeRange(ZDataStatsResult& range, double infiniteMinimum)
-{
-    ZDataStatsList& list = range.statistics;
-    if (list.size() < 2)
-        return;
-    if (list.at(0).IsValid() && !IsOrdinary(list.at(0).ToDouble()))
-        list[0] = Plain(infiniteMinimum);
-    if (!list.at(1).IsValid())
-        return;
-    const ZPhysicalQuantity& minimum = list.at(0);
-    const bool minimumIsReal = minimum.IsRealNumber();
-    const double maximum = list.at(1).ToDouble();
-    bool replace = !IsOrdinary(maximum);
-    // Values closer than the data tolerance count as equal.
-    if (!replace && minimumIsReal)
-        replace = !(maximum - minimum.ToDouble() > ZDataValue::Tolerance);
-    if (!replace)
-        return;
-    if (minimumIsReal) {
-        list[1] = Plain(minimum.ToDouble() + 10.0);
-    } else {
-        ZPhysicalQuantity none;
-        none.SetValid(false);
-        list[1] = none;
-    }
 }
 
 void ZManagedDataRenderer::OnStatistics(ZData::IDataBundle&, ZData::ZDataStatsEventArgs& args)

@@ -57,12 +57,6 @@ public:
     // (INT_MAX for a distance that is not a number).
     int DistanceTo(double independentValue, double dependentValue) const;
 
-    // Widens ranges by an extent box (NaN where there is no value) and puts
-    // unusable ends right: exposed for the aggregator's tests.
-    static void ExtendRanges(ZDataStatsResult& independent, ZDataStatsResult& dependent,
-                             const QPointF& minimum, const QPointF& maximum);
-    static void NormalizeRange(ZDataStatsResult& range, double infiniteMinimum);
-
 private:
     void StartSearch(bool wait, const QPointF& itemPosition);
     void FinishRanges();

@@ -126,7 +126,6 @@ void ZRenderSetAggregator::RequestDataRanges(int requesterCode, IRenderSetAggreg
     m_currentRequester = receiver;
     m_independentExtents.clear();
     m_dependentExtents.clear();
-    m_pendingRanges = int(m_managed.size());
     m_rangesOpen = true;
     std::vector<ZManagedRenderSet*> asked;
     for (const auto& set : m_managed) {
@@ -149,7 +148,6 @@ void ZRenderSetAggregator::RangesAnswered(ZManagedRenderSet* set)
         return;
     CombineExtents(m_independentExtents, set->independent);
     CombineExtents(m_dependentExtents, set->dependent);
-    --m_pendingRanges;
     CheckRangesComplete();
 }
 
@@ -161,7 +159,6 @@ void ZRenderSetAggregator::CheckRangesComplete()
         if (set->rangesPending)
             return;
     m_rangesOpen = false;
-    m_pendingRanges = 0;
     if (m_currentRequester)
         m_currentRequester->OnDataRangesFound(this, m_independentExtents, m_dependentExtents, true,
                                               m_requesterCode);
@@ -171,7 +168,6 @@ std::vector<ZRenderSetAggregator::ZManagedRenderSet*>
 ZRenderSetAggregator::StartNearestRequest(IRenderSetAggregatorOwner* receiver)
 {
     m_currentRequester = receiver;
-    m_pendingNearest = int(m_managed.size());
     m_bestRenderer = nullptr;
     m_bestDistance = 0;
     m_bestPoint = ZData::ZFindNearestPointEventArgs();
@@ -218,7 +214,6 @@ void ZRenderSetAggregator::NearestAnswered(ZManagedRenderSet* set)
         m_bestPoint = set->point;
         m_bestDistance = set->distance;
     }
-    --m_pendingNearest;
     CheckNearestComplete();
 }
 
@@ -230,7 +225,6 @@ void ZRenderSetAggregator::CheckNearestComplete()
         if (set->nearestPending)
             return;
     m_nearestOpen = false;
-    m_pendingNearest = 0;
     if (m_currentRequester)
         m_currentRequester->OnNearestPointFound(this, m_bestRenderer, m_bestPoint, m_bestDistance);
 }

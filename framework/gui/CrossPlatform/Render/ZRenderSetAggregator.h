@@ -97,8 +97,6 @@ private:
     IRenderSetAggregatorOwner* m_owner;
     int m_requesterCode = 0;
     std::vector<std::unique_ptr<ZManagedRenderSet>> m_managed;
-    int m_pendingRanges = 0;
-    int m_pendingNearest = 0;
     QList<ZPhysicalQuantity> m_independentExtents;
     QList<ZPhysicalQuantity> m_dependentExtents;
     int m_bestDistance = 0;

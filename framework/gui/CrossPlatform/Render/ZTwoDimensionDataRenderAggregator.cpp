@@ -8,6 +8,28 @@
 #include <QGraphicsSceneHoverEvent>
 #include <algorithm>
 
+namespace {
+
+// Merges one list into a combined list: entry 0 keeps the smallest usable
+// minimum, entry 1 the largest usable maximum (values without unit).
+void CombineInto(QList<ZPhysicalQuantity>& combined, const QList<ZPhysicalQuantity>& entries)
+{
+    // Only the minimum and the maximum are combined: a list without both
+    // takes no part.
+    if (entries.size() < 2)
+        return;
+    while (combined.size() < 2)
+        combined.append(ZPhysicalQuantity());
+    const ZPhysicalQuantity& minimum = entries.at(0);
+    if (minimum.IsValid() && (combined.at(0).IsEmpty() || combined.at(0).ToDouble() > minimum.ToDouble()))
+        combined[0] = ZPhysicalQuantity(minimum.ToDouble(), ZData::UnitType(0));
+    const ZPhysicalQuantity& maximum = entries.at(1);
+    if (maximum.IsValid() && (combined.at(1).IsEmpty() || combined.at(1).ToDouble() < maximum.ToDouble()))
+        combined[1] = ZPhysicalQuantity(maximum.ToDouble(), ZData::UnitType(0));
+}
+
+} // namespace
+
 ZTwoDimensionDataRenderAggregator::ZTwoDimensionDataRenderAggregator(
     ITwoDimensionDataRenderAggregatorOwner* owner, IRenderSetRangeReceiver* renderSet)
     : m_renderSet(renderSet)
@@ -123,7 +145,6 @@ void ZTwoDimensionDataRenderAggregator::RequestDataRanges(int requesterCode)
     m_requesterCode = requesterCode;
     m_combinedIndependent.clear();
     m_combinedDependent.clear();
-    m_pendingRanges = int(m_active.size());
     m_rangesOpen = true;
     m_askingRanges = true;
     for (ZManagedDataRenderer* record : ActiveSnapshot(nullptr)) {
@@ -132,13 +153,10 @@ void ZTwoDimensionDataRenderAggregator::RequestDataRanges(int requesterCode)
             continue;
         ZTwoDimensionDataRender* renderer = record->GetRenderer();
         if (renderer && renderer->showRenderer) {
-            if (record->RequestDataRange(true)) {
+            if (record->RequestDataRange(true))
                 CombineRecord(*record);
-                --m_pendingRanges;
-            }
         } else {
             record->MarkRangesNotValid();
-            --m_pendingRanges;
         }
     }
     m_askingRanges = false;
@@ -154,25 +172,7 @@ void ZTwoDimensionDataRenderAggregator::RecordRangesAnswered(ZManagedDataRendere
         return;
     }
     CombineRecord(*record);
-    --m_pendingRanges;
     FinishDataRanges();
-}
-
-void ZTwoDimensionDataRenderAggregator::CombineInto(QList<ZPhysicalQuantity>& combined,
-                                                    const QList<ZPhysicalQuantity>& entries)
-{
-    // Only the minimum and the maximum are combined: a list without both
-    // takes no part.
-    if (entries.size() < 2)
-        return;
-    while (combined.size() < 2)
-        combined.append(ZPhysicalQuantity());
-    const ZPhysicalQuantity& minimum = entries.at(0);
-    if (minimum.IsValid() && (combined.at(0).IsEmpty() || combined.at(0).ToDouble() > minimum.ToDouble()))
-        combined[0] = ZPhysicalQuantity(minimum.ToDouble(), ZData::UnitType(0));
-    const ZPhysicalQuantity& maximum = entries.at(1);
-    if (maximum.IsValid() && (combined.at(1).IsEmpty() || combined.at(1).ToDouble() < maximum.ToDouble()))
-        combined[1] = ZPhysicalQuantity(maximum.ToDouble(), ZData::UnitType(0));
 }
 
 void ZTwoDimensionDataRenderAggregator::CombineRecord(const ZManagedDataRenderer& record)
@@ -191,18 +191,16 @@ void ZTwoDimensionDataRenderAggregator::FinishDataRanges()
             return;
     }
     m_rangesOpen = false;
-    m_pendingRanges = 0;
     if (m_owner && m_user)
         m_user->OnDataRangesFound(m_combinedIndependent, m_combinedDependent, m_requesterCode);
 }
 
-void ZTwoDimensionDataRenderAggregator::StartNearestPointRequest(int pending)
+void ZTwoDimensionDataRenderAggregator::StartNearestPointRequest()
 {
     m_bestRenderer = nullptr;
     m_hasBest = false;
     m_bestDistance = 0;
     m_bestAnswer = ZData::ZFindNearestPointEventArgs();
-    m_pendingNearest = pending;
     m_nearestOpen = true;
 }
 
@@ -210,7 +208,7 @@ void ZTwoDimensionDataRenderAggregator::FindNearestPoint(QGraphicsSceneHoverEven
 {
     m_queryPosition = event ? event->scenePos() : QPointF();
     const std::vector<ZManagedDataRenderer*> asked = ActiveSnapshot(nullptr);
-    StartNearestPointRequest(int(asked.size()));
+    StartNearestPointRequest();
     m_askingNearest = true;
     for (ZManagedDataRenderer* record : asked)
         if (IsActive(record))
@@ -224,7 +222,7 @@ void ZTwoDimensionDataRenderAggregator::FindNearestPointAt(const QPointF& sceneP
 {
     m_queryPosition = scenePosition;
     const std::vector<ZManagedDataRenderer*> asked = ActiveSnapshot(renderer);
-    StartNearestPointRequest(int(asked.size()));
+    StartNearestPointRequest();
     m_askingNearest = true;
     for (ZManagedDataRenderer* record : asked)
         if (IsActive(record))
@@ -245,7 +243,6 @@ void ZTwoDimensionDataRenderAggregator::RecordNearestPointAnswered(
         m_bestDistance = distance;
         m_bestAnswer = *answer;
     }
-    --m_pendingNearest;
     FinishNearestPoint();
 }
 
@@ -259,7 +256,6 @@ void ZTwoDimensionDataRenderAggregator::FinishNearestPoint()
             return;
     }
     m_nearestOpen = false;
-    m_pendingNearest = 0;
     if (m_owner && m_user)
         m_user->OnNearestPointFound(m_bestRenderer, m_bestAnswer, m_bestDistance);
 }

@@ -82,17 +82,13 @@ public:
     ZTwoDimensionDataRender* GetBestRenderer() const { return m_bestRenderer; }
     int GetBestDistance() const { return m_bestDistance; }
 
-    // Merges one list into a combined list: entry 0 keeps the smallest usable
-    // minimum, entry 1 the largest usable maximum (values without unit).
-    static void CombineInto(QList<ZPhysicalQuantity>& combined, const QList<ZPhysicalQuantity>& entries);
-
 private:
     using Records = std::vector<std::unique_ptr<ZManagedDataRenderer>>;
 
     bool IsActive(const ZManagedDataRenderer* record) const;
     std::vector<ZManagedDataRenderer*> ActiveSnapshot(ZTwoDimensionDataRender* only) const;
     void CombineRecord(const ZManagedDataRenderer& record);
-    void StartNearestPointRequest(int pending);
+    void StartNearestPointRequest();
     void FinishDataRanges();
     void FinishNearestPoint();
 
@@ -105,8 +101,6 @@ private:
     // Every renderer that linked itself here (shown or hidden), so that the
     // destructor can unlink it.
     std::vector<ZTwoDimensionDataRender*> m_linked;
-    int m_pendingRanges = 0;
-    int m_pendingNearest = 0;
     QList<ZPhysicalQuantity> m_combinedIndependent;
     QList<ZPhysicalQuantity> m_combinedDependent;
     int m_bestDistance = 0;
