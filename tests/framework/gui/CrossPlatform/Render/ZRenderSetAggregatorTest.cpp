@@ -194,3 +194,25 @@ TEST(ZRenderSetAggregatorTest, AggregatorGoingFirstDetachesTheRenderSets)
     set.aggregator->RequestDataRanges(1);
     EXPECT_TRUE(plot.ranges.empty());
 }
+
+TEST(ZRenderSetAggregatorTest, AnswerFromASetNeverAskedIsNeitherCountedNorCombined)
+{
+    RecordingPlot plot;
+    ZRenderSetAggregator aggregator(&plot);
+    SetFleet asked(&aggregator, nullptr);
+    asked.Add(0, 1, 0, 5);
+    asked.Bundle(0).statisticsAnswer = Answer::Never;
+    aggregator.RequestDataRanges(1, &plot);
+
+    // Registered after the request went out, then answering on its own.
+    SetFleet late(&aggregator, nullptr);
+    late.Add(0, 1, -500, 500);
+    late.aggregator->RequestDataRanges(1);
+    EXPECT_TRUE(plot.ranges.empty());
+
+    asked.Bundle(0).RaiseStatistics(0);
+    asked.Bundle(0).RaiseStatistics(1);
+    ASSERT_EQ(plot.ranges.size(), 1u);
+    EXPECT_EQ(Value(plot.ranges[0].dependent, 0), 0.0);
+    EXPECT_EQ(Value(plot.ranges[0].dependent, 1), 5.0);
+}
