@@ -1,5 +1,6 @@
 #include "DataBundles/ZDataBundle2D.h"
 #include "Analysis/ZInterpolatedValuesResultArgs.h"
+#include "Analysis/ZInterpolationController.h"
 #include "BundleFixture.h"
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
@@ -27,6 +28,22 @@ public:
     {
         count = 0;
         return DataError::StorageBufferError;
+    }
+};
+
+// An adapter that delivers two values fewer than asked (as a column read
+// while another thread changes it may).
+class ShortRangeReads : public ZDataAdapter
+{
+public:
+    ShortRangeReads() : ZDataAdapter(60) {}
+    ZDataAdapter* Clone() const override { return nullptr; }
+    int GetAdapterType() const override { return 1003; }
+    void GetDescriptor(ZDataAdapterDescriptor&) const override {}
+    DataError GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const override
+    {
+        count = count > 2 ? count - 2 : 0;
+        return ZDataAdapter::GetDataAtIndices(first, count, values);
     }
 };
 
@@ -118,6 +135,24 @@ TEST_F(Bundle2DTest, ReadPointRangeCutsToTheShorterColumnAndTheRemainingCount)
             EXPECT_TRUE(xs.isEmpty()) << c.name;
         }
     }
+}
+
+TEST_F(Bundle2DTest, AShorterYReadCutsBothVectors)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    bundle.SetAlignmentMode(1);
+    bundle.SetInputSource(0, x, AddSeries(x, 1, 10), true, false, false, false);
+    bundle.SetInputSource(1, y, AddSeries(y, 1, 10), true, false, false, false);
+    bundle.AddInputAdapter(1, std::make_unique<ShortRangeReads>());
+    uint32_t count = 5;
+    QVector<ZDataValue> xs;
+    QVector<ZDataValue> ys;
+    EXPECT_EQ(DataError::NoError, bundle.ReadPointRange(0, count, xs, ys));
+    EXPECT_EQ(3u, count);
+    EXPECT_EQ(3, xs.size());
+    EXPECT_EQ(3, ys.size());
 }
 
 TEST_F(Bundle2DTest, AFailedReadOfOneColumnIsReportedNotHiddenAsSuccess)
@@ -307,6 +342,26 @@ TEST_F(Bundle2DTest, InterpolationRequestsComeBackAsTheBundlesEvent)
     bundle.RequestInterpolatedValues(0, ZDataValue(1.0), 1);
     ASSERT_EQ(2u, listener.seen.size());
     EXPECT_EQ(12, listener.seen[1].error);
+    queue.reset();
+}
+
+TEST_F(Bundle2DTest, ABundleReleasedWhileItsWorkerScansStopsTheScanFirst)
+{
+    std::unique_ptr<_ThreadWithMessageQueueQT> queue(_ThreadWithMessageQueueQT::Create());
+    queue->AttachToThread(QThread::currentThread());
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    // Sensor columns are not ordered: the request goes to the worker.
+    auto bundle = std::make_unique<ZDataBundle2D>(nullptr);
+    bundle->SetAlignmentMode(1);
+    bundle->SetInputSource(0, x, AddSeries(x, 1, 200000), true, false, false, false);
+    bundle->SetInputSource(1, y, AddSeries(y, 1, 200000), true, false, false, false);
+    EXPECT_FALSE(bundle->IsInputMonotonic(0));
+    bundle->RequestInterpolatedValues(1, ZDataValue(150000.5), 1);
+    ASSERT_NE(nullptr, bundle->GetInterpolationController());
+    EXPECT_TRUE(bundle->GetInterpolationController()->HasWorker());
+    bundle.reset();
+    SpinEventLoop(20);
     queue.reset();
 }
 

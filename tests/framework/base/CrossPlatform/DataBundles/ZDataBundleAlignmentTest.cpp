@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -288,6 +289,67 @@ TEST_F(AlignmentTest, TheChangeTimerAlignsAppendedBlocksAsTheyCome)
     }
     EXPECT_EQ(500u, next);
     EXPECT_TRUE(WaitUntil([&] { return !bundle.IsChangeTimerActive(); }));
+}
+
+TEST_F(AlignmentTest, ARowBeforeAnInputsFirstSampleIsExtrapolatedFromItsFirstTwo)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const std::vector<double> bTimes = Steps(4, 0.1875);
+    std::vector<double> aTimes;
+    for (int i = 0; i < 6; ++i)
+        aTimes.push_back(0.0625 + i * 0.125);
+    TestBundle bundle(2);
+    bundle.SetAlignmentMode(3);
+    bundle.SetInputSource(0, b, AddSeries(b, 1, bTimes, Line(bTimes, 100.0)), true, false, false, false);
+    bundle.SetInputSource(1, a, AddSeries(a, 1, aTimes, Line(aTimes, 10.0)), true, false, false, false);
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(4, bundle.GetAlignedCount());
+    ZDataValue value;
+    ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 0, value));
+    EXPECT_NEAR(0.0, value.ToDouble(), 1e-9) << "10 t continued back to t = 0";
+    EXPECT_TRUE(value.HasAttributes(ZDataInput::InterpolatedBit));
+}
+
+// Columns no alignment expects: the bundle aligns what it can, never more
+// rows than its reference holds, and stops rather than loops.
+TEST_F(AlignmentTest, BadTimeColumnsAlignWhatTheyCanAndEnd)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::vector<double> referenceTimes;
+        std::vector<double> otherTimes;
+    } cases[] = {
+        {"a NaN time", {0.0, 0.1875, nan, 0.5625}, {0.0, 0.125, 0.25, 0.375, 0.5, 0.625}},
+        {"unsorted times", {0.0, 0.5625, 0.1875, 0.375}, {0.0, 0.125, 0.25, 0.375, 0.5, 0.625}},
+        {"one time for every sample", {0.25, 0.25, 0.25, 0.25}, {0.25, 0.25, 0.25}},
+        {"very unequal inputs", Steps(2000, 0.001), {0.0, 1.0}},
+        {"an empty other input", {0.0, 0.1875}, {}},
+    };
+    int run = 1;
+    for (const Case& c : cases) {
+        TestMeasurementKind* a = AddMeasurement();
+        TestMeasurementKind* b = AddMeasurement();
+        for (uint32_t mode : {2u, 3u}) {
+            TestBundle bundle(2);
+            bundle.SetAlignmentMode(mode);
+            bundle.SetInputSource(0, b, AddSeries(b, run, c.referenceTimes, Line(c.referenceTimes, 1.0)),
+                                  true, false, false, false);
+            bundle.SetInputSource(1, a, AddSeries(a, run, c.otherTimes, Line(c.otherTimes, 1.0)), true, false,
+                                  false, false);
+            ++run;
+            bundle.FlushPendingChanges();
+            EXPECT_LE(bundle.GetAlignedCount(), int(c.referenceTimes.size())) << c.name << " mode " << mode;
+            EXPECT_EQ(0, bundle.GetQueuedChangeCount()) << c.name << " mode " << mode;
+            for (int row = 0; row < bundle.GetAlignedCount(); ++row) {
+                ZDataValue value;
+                EXPECT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, uint32_t(row), value))
+                    << c.name << " row " << row;
+            }
+        }
+    }
 }
 
 } // namespace
