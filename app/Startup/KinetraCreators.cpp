@@ -1,6 +1,7 @@
 #include "Startup/KinetraCreators.h"
 
 #include "DataBundles/ZDataBundle1D.h"
+#include "DataBundles/ZDataBundle2D.h"
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZClockTimerMeasurement.h"
 #include "DataSources/ZConfigurableMeasurement.h"
@@ -68,6 +69,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
         kind.registerCreator();
     ZMultiMeasurementDataTransport::RegisterCreator();
     ZDataBundle1D::Register();
+    ZDataBundle2D::Register();
 
     NorvaSensor::RegisterCreator(datasheets);
     TrellisInterface::RegisterCreators(datasheets);
@@ -82,6 +84,7 @@ void KinetraCreators::Unregister()
     NorvaSensorFactory::Unregister();
     ZDataTransportFactory::Unregister();
     ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle1D);
+    ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle2D);
     for (const SourceKind& kind : kSourceKinds)
         ZDataSourceFactory::Unregister(ZData::ToCode(kind.type));
     ZDatasheetLookup::Register(nullptr);

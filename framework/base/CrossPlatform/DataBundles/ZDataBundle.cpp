@@ -1,5 +1,7 @@
 #include "DataBundles/ZDataBundle.h"
 
+#include "Analysis/ZInterpolationController.h"
+
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataAdapters/ZUnitConverterAdapter.h"
 #include "DataBundles/ZDataInput.h"
@@ -98,7 +100,8 @@ void ZDataBundle::Teardown()
     if (m_tornDown)
         return;
     m_tearingDown = true;
-    m_pendingChanges.clear();
+    m_changes.clear();
+    m_interpolation.reset();
     m_changeTimer.Stop();
     m_taskTimer.Stop();
     m_tasks.clear();
@@ -149,6 +152,7 @@ void ZDataBundle::SetBurstMode(int mode)
     m_burstMode = mode;
     for (const auto& input : m_inputs)
         input->SetDataSetAccessMode(BurstAccessMode());
+    ResetAlignment(7, 0, false);
 }
 
 // ---- inputs ----------------------------------------------------------------------------------------
@@ -180,19 +184,17 @@ void ZDataBundle::RemoveInput(int index)
 {
     if (index < 0 || index >= GetInputCount())
         return;
+    CancelInterpolationOfInput(m_inputs[size_t(index)].get());
     for (int later = index + 1; later < GetInputCount(); ++later)
         m_inputs[size_t(later)]->SetInputIndex(later - 1);
     SetInputSource(index, nullptr, QUuid(), true, !m_tearingDown, false, false);
+    if (index >= GetInputCount())
+        return;
     std::unique_ptr<ZDataInput> removed = std::move(m_inputs[size_t(index)]);
     m_inputs.erase(m_inputs.begin() + index);
-    m_pendingChanges.erase(
-        std::remove_if(m_pendingChanges.begin(), m_pendingChanges.end(),
-                       [index](const PendingChange& change) { return change.input == index; }),
-        m_pendingChanges.end());
-    for (PendingChange& change : m_pendingChanges) {
-        if (change.input > index)
-            --change.input;
-    }
+    if (m_referenceInput == removed.get())
+        m_referenceInput = nullptr;
+    ResetAlignment(4, 0, true);
 }
 
 void ZDataBundle::ClearInputs()
@@ -200,6 +202,8 @@ void ZDataBundle::ClearInputs()
     while (!m_inputs.empty())
         RemoveInput(0);
     m_alignedCount = 0;
+    m_lastAlignedIndex = -1;
+    m_referenceInput = nullptr;
 }
 
 // ---- binding ------------------------------------------------------------------------------------------
@@ -282,6 +286,8 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
     const QUuid id =
         useIdAsGiven || !dataSetId.isNull() ? dataSetId : ChooseDataSet(*input, source, keepData);
 
+    // No scan may read the chain while it is rebuilt.
+    CancelInterpolationOfInput(input);
     const bool wasLoading = m_loading;
     m_loading = true;
     input->SetDataSource(source, id, true);
@@ -365,13 +371,8 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
                 new ZAdapterOffset(ZAdapterOffset::DateOffsetType, double(start.toMSecsSinceEpoch() / 1000)));
     }
     input->SetDataSetAccessMode(BurstAccessMode());
-    if ((sourceChanged || dataSetChanged) && input->HasDataSetSource()) {
-        m_pendingChanges.clear();
-        m_alignedCount = 0;
-        ZAlignmentResetEventArgs args(GetReferenceSamplePeriod());
-        if (!m_tornDown && AlignmentReset.GetHandlerCount() > 0)
-            AlignmentReset.Raise(*this, args);
-    }
+    if (sourceChanged || dataSetChanged)
+        ResetAlignment(5, 0, false);
 }
 
 void ZDataBundle::ReplaceInputSources(const QUuid& replaced, const QUuid& replacing, bool replace)
@@ -420,10 +421,8 @@ void ZDataBundle::SetInputUnit(int index, ZData::UnitType unit)
     if (old == unit)
         return;
     converter->SetConverterUnit(unit);
-    if (input->HasDataSetSource()) {
-        m_pendingChanges.clear();
-        m_alignedCount = 0;
-    }
+    if (input->HasDataSetSource())
+        ResetAlignment(2, 0, false);
     ZData::ZInputUnitChangedEventArgs args(index, old, unit);
     RaiseInputUnitChanged(args);
 }
@@ -435,7 +434,7 @@ void ZDataBundle::SetAlignmentMode(uint32_t mode)
     if (mode > 3 || mode == m_alignmentMode)
         return;
     m_alignmentMode = mode;
-    m_pendingChanges.clear();
+    ResetAlignment(3, 0, false);
 }
 
 void ZDataBundle::SetAllInputTrackingMode(int mode)
@@ -488,8 +487,6 @@ DataError ZDataBundle::ReadInputRangeAt(int index, uint32_t first, uint32_t& cou
 
 int ZDataBundle::GetAlignedCount() const
 {
-    if (m_burstMode == 1 && !m_inputs.empty())
-        return int(m_inputs.front()->GetDataCount());
     if (!NeedsAlignment())
         return m_inputs.empty() ? 0 : int(m_inputs.front()->GetDataCount());
     return m_alignedCount;
@@ -535,78 +532,6 @@ void ZDataBundle::OnTaskTimer(ZTimer&, ZTimerElapsedEventArgs&)
     // The tasks refresh attributes the alignment copies; with the rows read
     // through the inputs there is nothing kept to refresh, so they are done.
     m_tasks.clear();
-}
-
-// ---- changes
-// ------------------------------------------------------------------------------------------------------
-
-void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs& args)
-{
-    if (m_tornDown)
-        return;
-    const int index = IndexOf(input);
-    if (index < 0)
-        return;
-    const int kind = ZData::ToCode(args.GetChangeType());
-    const bool attributeChange = kind >= 5 && kind <= 7;
-    if (attributeChange || !NeedsAlignment()) {
-        if (m_burstMode == 1 && !input.IsBurstComplete() && !attributeChange)
-            return;
-        ZData::ZBundleDataChangedEventArgs changed(
-            args.GetFirstIndex(), args.GetLastIndex(), GetAlignedCount(), kind,
-            ZData::ZBundleDataChangedEventArgs::InputData, kind, false);
-        m_liveChange = true;
-        const std::shared_ptr<bool> alive = m_alive;
-        RaiseBundleDataChanged(changed);
-        if (*alive)
-            m_liveChange = false;
-        return;
-    }
-    m_pendingChanges.push_back(PendingChange{index, args.GetFirstIndex(), args.GetLastIndex(), kind});
-    m_changeTimer.Start();
-}
-
-void ZDataBundle::OnChangeTimer(ZTimer&, ZTimerElapsedEventArgs&)
-{
-    FlushPendingChanges();
-}
-
-void ZDataBundle::FlushPendingChanges()
-{
-    m_changeTimer.Stop();
-    std::vector<PendingChange> changes;
-    changes.swap(m_pendingChanges);
-    uint32_t common = m_inputs.empty() ? 0 : 0xFFFFFFFFu;
-    for (const auto& input : m_inputs)
-        common = std::min(common, input->GetDataCount());
-    const std::shared_ptr<bool> alive = m_alive;
-    for (const PendingChange& change : changes) {
-        m_alignedCount = int(common);
-        ZData::ZBundleDataChangedEventArgs args(change.first, change.last, m_alignedCount, change.kind,
-                                                change.kind, change.kind, false);
-        RaiseBundleDataChanged(args);
-        if (!*alive || m_tornDown)
-            return;
-    }
-}
-
-void ZDataBundle::OnBurstStarted(ZDataInput&)
-{
-    m_burstRunning = true;
-}
-
-void ZDataBundle::OnBurstEnded(ZDataInput& input)
-{
-    m_burstRunning = false;
-    if (m_tornDown || m_burstMode != 1)
-        return;
-    const uint32_t count = input.GetDataCount();
-    if (count == 0)
-        return;
-    // A complete burst is shown at once.
-    ZData::ZBundleDataChangedEventArgs changed(0, count - 1, GetAlignedCount(), 8,
-                                               ZData::ZBundleDataChangedEventArgs::InputData, 8, false);
-    RaiseBundleDataChanged(changed);
 }
 
 // ---- source events
@@ -883,9 +808,10 @@ void ZDataBundle::LoadBundle(const QDomElement& element)
         if (m_tornDown)
             break;
     }
-    m_pendingChanges.clear();
-    m_changeTimer.Stop();
     m_loading = false;
+    // A loaded bundle is aligned before the event loop turns again.
+    ResetAlignment(9, 0, false);
+    FlushAlignment();
 }
 
 void ZDataBundle::SaveInput(int index, QDomElement& element)

@@ -11,11 +11,14 @@
 #include <QUuid>
 #include <QVector>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
 class QDomElement;
 class ZDataInput;
+class ZInterpolationController;
+struct InterpolationParameters;
 class ZSelection;
 class ZUpdateAlignedDataAttributeTaskArgs;
 
@@ -34,6 +37,7 @@ class ZInputDataSourceReplacedEventArgs;
 class ZInputDataSourceTypeChangingEventArgs;
 class ZInputNumberFormatterChangedEventArgs;
 class ZInputUnitChangedEventArgs;
+class ZInterpolatedValuesResultArgs;
 } // namespace ZData
 
 // The common part of every kind of data bundle: the ordered inputs (each the
@@ -137,6 +141,39 @@ public:
     bool IsLoading() const { return m_loading; }
     bool IsTearingDown() const { return m_tearingDown; }
 
+    // ---- alignment ----
+    // Alignment modes: 0 none, 1 by index, 2 by time with empty values where
+    // a column has no sample, 3 by time with interpolated values there.
+    uint32_t GetEffectiveAlignmentMode() const { return m_effectiveMode; }
+    int GetLastAlignedIndex() const { return m_lastAlignedIndex; }
+    int GetLastReportedIndex() const { return m_lastReportedIndex; }
+    // The input that gives the row times in the time modes; null otherwise.
+    ZDataInput* GetReferenceInput() const { return m_referenceInput; }
+    bool IsFrozen() const { return m_frozen; }
+    // A frozen bundle queues and aligns nothing; a change resets alignment.
+    void SetFrozen(bool frozen, bool clear);
+    void SuspendAlignment() { m_alignmentSuspended = true; }
+    // Resumes and starts over from row 0.
+    void ResumeAlignment();
+    // Works the change queue off to its end at once.
+    void FlushAlignment();
+    // Runs one step of at most the step budget (the change timer's work).
+    void ProcessAlignment();
+    int GetQueuedChangeCount() const { return int(m_changes.size()); }
+    bool IsChangeTimerActive() const { return m_changeTimer.IsActive(); }
+
+    // ---- interpolation ----
+    // Makes the controller on first use; the result comes back as the
+    // InterpolatedValuesReady event.
+    void RequestInterpolation(uint32_t type, int yInput, int xInput, const ZDataValue& x);
+    void CancelInterpolation();
+    // Cancels a request naming the input and waits until no scan reads it.
+    void CancelInterpolationOfInput(ZDataInput* input);
+    ZInterpolationController* GetInterpolationController() const { return m_interpolation.get(); }
+    // Whether the input reads an ordered column (a time or index column of a
+    // data set, read without aligned caches).
+    bool IsInputMonotonic(int input) const;
+
     // ---- reading ----
     uint32_t GetInputValueCount(int input) const;
     ZData::DataError ReadInputValueAt(int input, uint32_t index, ZDataValue& value) const;
@@ -179,7 +216,7 @@ public:
     void OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDeletedEventArgs& args) override;
     void OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args) override;
     void OnErrorOptionsChanged(ZDataInput& input, ZData::ZErrorOptionsChangedEventArgs& args) override;
-    bool IsChangeQueueEmpty() const override { return m_pendingChanges.empty(); }
+    bool IsChangeQueueEmpty() const override { return m_changes.empty(); }
 
 protected:
     // A new input with the next index, the bundle's tracking mode; owned.
@@ -190,9 +227,25 @@ protected:
     // The kind's hooks after an input's source or data set changed.
     virtual void OnInputSourceChanged(int) {}
     virtual void OnInputDataSetChanged(int) {}
-    // Reports the queued changes (by index; the aligning of several columns
-    // by time belongs to the alignment).
-    void FlushPendingChanges();
+    // Works off the queued changes at once.
+    void FlushPendingChanges() { FlushAlignment(); }
+    // Restarts alignment from row 0: reason 2 unit, 3 mode, 4 updates resumed
+    // or input removed, 5 source or data set, 6 adapter, 7 burst mode, 8
+    // alignment resumed, 9 loaded; 0 queues nothing. With clear, the rows
+    // shown so far are reported removed.
+    void ResetAlignment(int reason, int subKind, bool clear);
+    // Puts a change on the queue (merging it where it may) and starts the timer.
+    void QueueChange(uint32_t first, uint32_t last, int kind, int subKind, uint32_t truncation, int flags);
+    // The kind's hook after a change marked finish was worked off.
+    virtual void OnChangeFinished() {}
+    // Change flags.
+    static constexpr int LiveFlag = 1;
+    static constexpr int TruncateFlag = 2;
+    static constexpr int RefreshAdaptersFlag = 4;
+    static constexpr int FinishFlag = 8;
+    static constexpr int ReplaceFlag = 16;
+    // Sets the finish flag of the last queued change; false when none is queued.
+    bool MarkLastChangeFinish();
 
     // The raise operations: each raises its event on the public interface
     // when it has subscribers; the gated ones stay silent while loading.
@@ -216,16 +269,21 @@ protected:
     virtual void RaiseInputAdapterChanged(ZData::ZInputAdapterChangedEventArgs& args);
     virtual void RaiseErrorOptionsChanged(ZData::ZErrorOptionsChangedEventArgs& args);
 
+    // The configured alignment mode a kind starts with (no reset).
+    void InitAlignmentMode(uint32_t mode) { m_alignmentMode = mode; }
     // Set while the bundle loads or an input is rebound.
     void SetLoading(bool loading) { m_loading = loading; }
 
 private:
     struct PendingChange
     {
-        int input;
         uint32_t first;
         uint32_t last;
         int kind;
+        int subKind;
+        int flags;
+        bool busy;
+        uint32_t truncation;
     };
     struct Task
     {
@@ -243,6 +301,20 @@ private:
     // The data set to bind when none is named.
     QUuid ChooseDataSet(ZDataInput& input, ZData::IDataSource* source, bool keepData) const;
     int BurstAccessMode() const;
+    // Alignment steps (ZDataBundleAlignment.cpp).
+    void ChooseEffectiveMode();
+    void MarkInputs();
+    void ChooseReferenceInput();
+    PendingChange* TakeNextChange();
+    void DropFrontChange();
+    void LowerCounters(uint32_t cut);
+    void AlignDataByIndex(bool trim);
+    void AlignDataByTime(bool noInterpolation, bool trim);
+    void RaiseAligned(uint32_t first, uint32_t last, int type, const PendingChange& change);
+    ZData::DataError LookUpAtTime(ZDataInput& input, double time, uint32_t& index, ZDataValue& value);
+    ZData::DataError InterpolateInputAtTime(ZDataValue& value, ZDataInput& input, double time);
+    void OnInterpolated(ZInterpolationController& sender, ZData::ZInterpolatedValuesResultArgs& args);
+    void OnInterpolationIdle(ZInterpolationController& sender);
 
     ZTimer m_taskTimer;
     std::vector<Task> m_tasks;
@@ -257,7 +329,21 @@ private:
     int m_trimToCommonRange = 1;
     ZTimer m_changeTimer;
     int m_alignedCount = 0;
-    std::vector<PendingChange> m_pendingChanges;
+    std::deque<PendingChange> m_changes;
+    uint32_t m_effectiveMode = 1;
+    ZDataInput* m_referenceInput = nullptr;
+    double m_timeTolerance = 1e-8;
+    double m_stepBudget = 10.0;
+    int m_lastAlignedIndex = -1;
+    int m_lastReportedIndex = -1;
+    bool m_done = true;
+    bool m_busy = false;
+    bool m_burstComplete = true;
+    bool m_updatesSuspended = false;
+    bool m_clearing = false;
+    bool m_alignmentSuspended = false;
+    bool m_adaptersRefreshed = false;
+    std::unique_ptr<ZInterpolationController> m_interpolation;
     bool m_tearingDown = false;
     bool m_followNewRuns = true;
     bool m_followSpecialDataSets = false;

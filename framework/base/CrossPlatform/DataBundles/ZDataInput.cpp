@@ -616,6 +616,7 @@ void ZDataInput::DeleteAlignedCaches()
 DataError ZDataInput::TruncateAlignedCache(uint32_t lastKept)
 {
     QWriteLocker lock(&m_lock);
+    m_searchIndex = NoIndex;
     ZReferenceCache* work = m_separateWorkCache ? m_separateWorkCache.get() : m_readCache.get();
     if (!work)
         return DataError::UnitializedStorage;
@@ -633,6 +634,23 @@ DataError ZDataInput::TruncateAlignedCache(uint32_t lastKept)
     }
     m_alignedLastIndex = work->GetCount() == 0 ? NoIndex : work->GetCount() - 1;
     return error;
+}
+
+uint32_t ZDataInput::GetAlignedLastIndex() const
+{
+    QReadLocker lock(&m_lock);
+    return m_alignedLastIndex;
+}
+
+void ZDataInput::SetAlignedLastIndex(uint32_t index)
+{
+    QWriteLocker lock(&m_lock);
+    m_alignedLastIndex = index;
+}
+
+uint32_t ZDataInput::GetSourceCount() const
+{
+    return ZDataAdapter::GetDataCount();
 }
 
 void ZDataInput::ClearAlignedCache()

@@ -168,6 +168,18 @@ public:
     uint32_t MapToAlignedIndex(uint32_t index, bool forward) const;
     uint32_t FindAlignedIndex(double sourceIndex) const;
 
+    // ---- the bundle alignment's own fields ----
+    bool GetNeedsAlignment() const { return m_needsAlignment; }
+    void SetNeedsAlignment(bool needs) { m_needsAlignment = needs; }
+    // Where the last search by time stopped; NoIndex when none.
+    uint32_t GetSearchIndex() const { return m_searchIndex; }
+    void SetSearchIndex(uint32_t index) { m_searchIndex = index; }
+    // The last row the input shows; NoIndex when none.
+    uint32_t GetAlignedLastIndex() const;
+    void SetAlignedLastIndex(uint32_t index);
+    // The count of the column above the input, whatever its caches hold.
+    uint32_t GetSourceCount() const;
+
     // ---- edits: checked, then forwarded ----
     ZData::DataError SetDataAtIndex(uint32_t index, const ZDataValue& independent,
                                     const ZStringValue& dependent) override;
@@ -270,6 +282,8 @@ private:
     std::unique_ptr<ZReferenceCache> m_separateWorkCache;
     bool m_writeFailureReported = false;
     uint32_t m_alignedLastIndex = NoIndex;
+    bool m_needsAlignment = false;
+    uint32_t m_searchIndex = NoIndex;
     bool m_windowMode = false;
     QVector<ZDataValue> m_windowValues;
     QVector<ZDataValue> m_windowIndependents;

@@ -99,7 +99,8 @@ void ZFrameAdapter::RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChang
     }
     const uint32_t b = std::max(changeFirst, first);
     const uint32_t c = std::min(changeLast, last);
-    if (DataChanged.GetHandlerCount() > 0) {
+    // A change wholly outside the frame shows nothing of it.
+    if (b <= c && DataChanged.GetHandlerCount() > 0) {
         ZData::ZDataChangedEventArgs inFrame(b - first, c - first, args.GetChangeType(), args.IsSampled(),
                                              args.GetOwnerFlag(), args.IsDependentOnly(), args.IsReplay());
         ZDataAdapter::RaiseDataChanged(sender, inFrame);

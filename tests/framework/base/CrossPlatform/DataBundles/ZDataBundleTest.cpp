@@ -158,6 +158,7 @@ TEST_F(BundleTest, AttributeChangesAreReportedAtOnceAndGatedEventsWaitForTheLoad
         bundle.SetInputSource(k, sensor, run, true, false, false, false);
     BundleEventLog events(bundle);
     ZDataInput& input = *bundle.GetDataInput(0);
+    EXPECT_FALSE(bundle.IsChangeQueueEmpty()) << "the rebinding's reset";
 
     for (DataChangeType kind : {DataChangeType::Attribute_Selection, DataChangeType::Attribute_Exclusion,
                                 DataChangeType::Attribute_Preview}) {
@@ -171,13 +172,17 @@ TEST_F(BundleTest, AttributeChangesAreReportedAtOnceAndGatedEventsWaitForTheLoad
     EXPECT_EQ(3, events.lines.size());
     EXPECT_FALSE(bundle.IsChangeQueueEmpty());
     bundle.FlushPendingChanges();
-    ASSERT_EQ(4, events.lines.size());
-    EXPECT_EQ(QStringLiteral("data 10-10 kind 1 count 10"), events.lines.last());
+    // The rebinding queued a full alignment: the ten rows both columns hold.
+    ASSERT_GE(events.lines.size(), 4);
+    EXPECT_EQ(QStringLiteral("data 0-9 kind 1 count 10"), events.lines.value(3));
+    EXPECT_EQ(QStringLiteral("count 10"), events.lines.last().section(' ', -2)) << "no row beyond the ten";
+    EXPECT_TRUE(bundle.IsChangeQueueEmpty());
+    const int reported = events.lines.size();
 
     bundle.SetLoading(true);
     ZData::ZDataChangedEventArgs selection(0, 0, DataChangeType::Attribute_Selection);
     bundle.OnDataChanged(input, selection);
-    EXPECT_EQ(4, events.lines.size());
+    EXPECT_EQ(reported, events.lines.size());
     // An event that is not gated still reaches the owner while loading.
     ZData::ZDataSetDeletedEventArgs deleted(run, nullptr, true);
     bundle.OnDataSetDeleted(input, deleted);

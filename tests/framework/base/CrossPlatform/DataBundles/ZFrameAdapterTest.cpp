@@ -73,12 +73,11 @@ TEST_F(FrameAdapterTest, TheFrameEndsOnceWhenItsDataArrive)
     EXPECT_EQ(3u, frame.GetDataCount()) << "the frame so far";
     input.changesSeen.clear();
     // The column's last sample (0.5) was the frame's end as far as it knew:
-    // the next change reaches past it and ends the frame, passing on the
-    // inverted frame range of a change that lies beyond it.
+    // the next change reaches past it and ends the frame, and passes on
+    // nothing of itself, for it lies wholly beyond the frame.
     AppendTimes(6, 6);
     EXPECT_EQ(1, ends.count);
-    ASSERT_EQ(1, input.changesSeen.size());
-    EXPECT_EQ(qMakePair(3u, 2u), input.changesSeen.front());
+    EXPECT_TRUE(input.changesSeen.isEmpty());
     AppendTimes(7, 9);
     EXPECT_EQ(1, ends.count) << "an ended frame passes nothing";
     EXPECT_TRUE(frame.IsFrameComplete());

@@ -1,4 +1,8 @@
+#include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZFrameAdapter.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Storage/ZIntervalCache.h"
 #include "ExperimentControl/SoftTriggerAdapter.h"
 #include "ExperimentControl/ZFrameControl.h"
 #include "ExperimentControl/ZSoftTrigger.h"
@@ -6,6 +10,7 @@
 #include "ExperimentControl/ZTriggerManager.h"
 #include "ExperimentControl/ZTriggerManagerRegistry.h"
 #include "ExperimentControlFixture.h"
+#include "framework/base/CrossPlatform/DataSources/TestKinds.h"
 
 using namespace ExperimentControls;
 using namespace Conditions;
@@ -248,18 +253,47 @@ TEST_F(FrameControlTest, FramesStartAtZeroAndLastTenOrTheirSamples)
     EXPECT_DOUBLE_EQ(10.0, frameControl.GetFrameLength());
     EXPECT_DOUBLE_EQ(0.0, frameControl.GetPreTriggerLength());
 
-    FakeChainBundle* bundle = Bundle(AddColumn());
-    bundle->samplePeriod = 0.01;
+    // A real two-input bundle over a sensor's runs: each rebinding resets
+    // its alignment, and the frame control follows the new sample period.
+    TestMeasurementKind sensor(QUuid::createUuid(), 1000);
+    const auto addRun = [&sensor](std::unique_ptr<IDataStorage> times) {
+        const QUuid id = QUuid::createUuid();
+        auto values = std::make_unique<ZDataCache>();
+        for (int i = 0; i < 50; ++i)
+            values->AppendValue(ZDataValue(double(i)));
+        EXPECT_TRUE(sensor.AddDataSet(std::make_unique<ZDataSet>(
+            id, 1u, 1, false, ZDataSet::TimeVariable, std::move(times), std::move(values), &sensor)));
+        return id;
+    };
+    const auto sampled = [](double period) {
+        auto times = std::make_unique<ZIntervalCache>(period);
+        times->SetCount(50);
+        return std::unique_ptr<IDataStorage>(std::move(times));
+    };
+    const QUuid atCentiseconds = addRun(sampled(0.01));
+    const QUuid atTwoCentiseconds = addRun(sampled(0.02));
+    auto irregular = std::make_unique<ZDataCache>();
+    for (int i = 0; i < 50; ++i)
+        irregular->AppendValue(ZDataValue(i * i * 0.001));
+    const QUuid unpaced = addRun(std::move(irregular));
+
+    ZDataBundle2D bundle(nullptr);
+    const auto bindBoth = [&](const QUuid& run) {
+        for (int input = 0; input < 2; ++input)
+            bundle.SetInputSource(input, &sensor, run, true, false, false, false);
+    };
+    bindBoth(atCentiseconds);
     frameControl.SetTriggerBuffers(0.5, 2.0);
-    frameControl.AddBundle(bundle);
-    frameControl.SetTriggerBundle(bundle, 1, &trigger);
+    frameControl.AddBundle(&bundle);
+    frameControl.SetTriggerBundle(&bundle, 1, &trigger);
     frameControl.SetFrameSampleCount(100);
     EXPECT_DOUBLE_EQ(1.0, frameControl.GetFrameLength());
     EXPECT_DOUBLE_EQ(0.0, frameControl.GetPreTriggerLength());
-    bundle->ResetAlignment(0.02);
+    bindBoth(atTwoCentiseconds);
     EXPECT_DOUBLE_EQ(2.0, frameControl.GetFrameLength()) << "a new pace, a new length";
-    bundle->ResetAlignment(0.0);
+    bindBoth(unpaced);
     EXPECT_DOUBLE_EQ(100.0, frameControl.GetFrameLength()) << "without a pace, the count itself";
+    EXPECT_EQ(2u, frameControl.GetFrameAdapters().size()) << "the frames stay on the rebound inputs";
 }
 
 TEST_F(FrameControlTest, DisablingForgetsTheTrigger)

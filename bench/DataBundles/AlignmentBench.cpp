@@ -1,0 +1,174 @@
+// One 50 ms poll of four sensors at 10 kHz (500 samples each) appended to
+// their runs and aligned by a bundle of four inputs, by index and by time
+// with interpolation (the sensors sample a quarter period apart, so three of
+// them are interpolated at every row). Only the alignment is timed. Beside
+// it, a hand-written two-pointer merge of the same arrays into rows.
+#include "DataBundles/ZDataBundle.h"
+#include "DataBundles/ZDataInput.h"
+#include "DataSources/ZDataMeasurementWithInterface.h"
+#include "DataStore/Contracts/IDataBundle.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Storage/ZDataCache.h"
+
+#include <QVector>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSensors = 4;
+constexpr int kBlock = 500;
+constexpr double kPeriod = 0.0001;
+constexpr int kPolls = 2000;
+
+class Sensor : public ZDataMeasurementWithInterface<ZData::IDataMeasurement>
+{
+public:
+    Sensor() : ZDataMeasurementWithInterface(QUuid::createUuid()) {}
+    ~Sensor() override { AnnounceDestruction(); }
+    int32_t GetDataSourceType() const override { return 1000; }
+    int32_t GetSourceClass() const override { return 1; }
+    int32_t GetSourceState() const override { return 1; }
+    bool CanSetCustomUnit() const override { return false; }
+    bool CanSetGenericType() const override { return false; }
+    bool CanSetUnit() const override { return false; }
+    bool GetDataSetsTrackRuns() const override { return true; }
+    bool IsCalculated() const override { return false; }
+    int32_t GetMeasurementDataType() const override { return 1; }
+
+    ZDataSet* AddRun(const QUuid& id)
+    {
+        auto dataSet =
+            std::make_unique<ZDataSet>(id, 1u, 1, false, ZDataSet::TimeVariable,
+                                       std::make_unique<ZDataCache>(), std::make_unique<ZDataCache>(), this);
+        ZDataSet* raw = dataSet.get();
+        AddDataSet(std::move(dataSet));
+        return raw;
+    }
+};
+
+// A bundle of four inputs; its alignment is the base's.
+class FourInputs : public ZDataBundle, public ZData::IDataBundle
+{
+public:
+    FourInputs() : ZDataBundle(nullptr)
+    {
+        for (int i = 0; i < kSensors; ++i)
+            CreateInput();
+    }
+    ~FourInputs() override
+    {
+        Teardown();
+        ClearInputs();
+    }
+    int GetBundleKind() const override { return 2; }
+    ZData::IDataBundle& GetPublicInterface() override { return *this; }
+    QUuid GetEUID() const override { return GetBundleId(); }
+    void Retire() override { Teardown(); }
+    void ReplaceSource(const QUuid&, const QUuid&, bool) override {}
+    void SetDetached(bool) override {}
+    using ZDataBundle::FlushPendingChanges;
+};
+
+// The four sensors' poll: sensor k samples at (i + k / 4) periods.
+struct Poll
+{
+    explicit Poll(int poll)
+    {
+        for (int k = 0; k < kSensors; ++k) {
+            for (int i = 0; i < kBlock; ++i) {
+                const int n = poll * kBlock + i;
+                times[k].append(ZDataValue((n + k / 4.0) * kPeriod));
+                values[k].append(ZDataValue(0.001 * n + k));
+            }
+        }
+    }
+    QVector<ZDataValue> times[kSensors];
+    QVector<ZDataValue> values[kSensors];
+};
+
+void AlignPolls(benchmark::State& state, uint32_t mode)
+{
+    Sensor sensors[kSensors];
+    FourInputs bundle;
+    bundle.SetAlignmentMode(mode);
+    ZDataSet* runs[kSensors];
+    for (int k = 0; k < kSensors; ++k) {
+        const QUuid id = QUuid::createUuid();
+        runs[k] = sensors[k].AddRun(id);
+        bundle.SetInputSource(k, &sensors[k], id, true, false, false, false);
+    }
+    int poll = 0;
+    for (auto _ : state) {
+        const Poll data(poll++);
+        for (int k = 0; k < kSensors; ++k)
+            runs[k]->AppendDataBlock(data.times[k], data.values[k]);
+        const auto start = std::chrono::steady_clock::now();
+        bundle.FlushPendingChanges();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    if (bundle.GetAlignedCount() < (poll - 1) * kBlock)
+        state.SkipWithError("rows were not aligned");
+    state.counters["rows"] = bundle.GetAlignedCount();
+}
+
+void BM_AlignPollByIndex(benchmark::State& state)
+{
+    AlignPolls(state, 1);
+}
+BENCHMARK(BM_AlignPollByIndex)->UseManualTime()->Iterations(kPolls)->Unit(benchmark::kMicrosecond);
+
+void BM_AlignPollByTimeInterpolated(benchmark::State& state)
+{
+    AlignPolls(state, 3);
+}
+BENCHMARK(BM_AlignPollByTimeInterpolated)->UseManualTime()->Iterations(kPolls)->Unit(benchmark::kMicrosecond);
+
+// The reference: the same poll's arrays merged into rows on sensor 0's
+// times, each other sensor interpolated between its two neighbours, which
+// two pointers walk forward.
+void BM_ReferenceTwoPointerMerge(benchmark::State& state)
+{
+    std::vector<double> t[kSensors];
+    std::vector<double> v[kSensors];
+    size_t cursor[kSensors] = {};
+    std::vector<double> rows;
+    int poll = 0;
+    for (auto _ : state) {
+        const Poll data(poll++);
+        for (int k = 0; k < kSensors; ++k) {
+            for (int i = 0; i < kBlock; ++i) {
+                t[k].push_back(data.times[k][i].ToDouble());
+                v[k].push_back(data.values[k][i].ToDouble());
+            }
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const size_t first = size_t(poll - 1) * kBlock;
+        for (size_t row = first; row < t[0].size(); ++row) {
+            const double time = t[0][row];
+            rows.push_back(v[0][row]);
+            for (int k = 1; k < kSensors; ++k) {
+                size_t& j = cursor[k];
+                while (j + 1 < t[k].size() && t[k][j + 1] <= time)
+                    ++j;
+                if (j + 1 < t[k].size() && t[k][j] <= time) {
+                    const double f = (time - t[k][j]) / (t[k][j + 1] - t[k][j]);
+                    rows.push_back(v[k][j] + f * (v[k][j + 1] - v[k][j]));
+                } else {
+                    rows.push_back(v[k][j]);
+                }
+            }
+        }
+        benchmark::DoNotOptimize(rows.data());
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(BM_ReferenceTwoPointerMerge)->UseManualTime()->Iterations(kPolls)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,78 @@
+#include "Analysis/InterpolateValues.h"
+
+#include "Foundation/NumericUtilities.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kTolerance = 1e-9;
+constexpr uint32_t kInterpolatedBit = 0x100;
+constexpr uint32_t kKeptBits = 0x200 | 0x400 | 0x800 | 0x20000;
+constexpr uint32_t kHighBits = 0xF0000000u;
+
+} // namespace
+
+ZDataValue InterpolateLinear(const ZDataValue& x, const ZDataValue& x0, const ZDataValue& x1,
+                             const ZDataValue& y0, const ZDataValue& y1)
+{
+    ZDataValue slope = y1;
+    slope -= y0;
+    ZDataValue run = x1;
+    run -= x0;
+    slope /= run;
+    ZDataValue result = x;
+    result -= x0;
+    result *= slope;
+    result += y0;
+    const uint32_t state = result.GetState();
+    const uint32_t attributes = result.GetAttributes() & kKeptBits;
+    result.SetFlags(state | attributes | kInterpolatedBit);
+    return result;
+}
+
+ZDataValue TakeNextValue(const ZDataValue&, const ZDataValue&, const ZDataValue&, const ZDataValue&,
+                         const ZDataValue& y1)
+{
+    return y1;
+}
+
+ZDataValue TakePreviousValue(const ZDataValue&, const ZDataValue&, const ZDataValue&, const ZDataValue& y0,
+                             const ZDataValue&)
+{
+    return y0;
+}
+
+ZDataValue TakeNearestValue(const ZDataValue& x, const ZDataValue& x0, const ZDataValue& x1,
+                            const ZDataValue& y0, const ZDataValue& y1)
+{
+    const double before = x.ToDouble() - x0.ToDouble();
+    const double after = x1.ToDouble() - x.ToDouble();
+    return CompareDoubles(before, after, kTolerance) <= 0 ? y0 : y1;
+}
+
+ZDataValue InterpolateByType(uint32_t type, const ZDataValue& x, const ZDataValue& x0, const ZDataValue& x1,
+                             const ZDataValue& y0, const ZDataValue& y1)
+{
+    switch (type) {
+    case 1:
+        return InterpolateLinear(x, x0, x1, y0, y1);
+    case 2:
+        return TakeNextValue(x, x0, x1, y0, y1);
+    case 3:
+        return TakePreviousValue(x, x0, x1, y0, y1);
+    case 4:
+        return TakeNearestValue(x, x0, x1, y0, y1);
+    default:
+        return ZDataValue();
+    }
+}
+
+bool IsInterpolationValueValid(const ZDataValue& value)
+{
+    if (value.IsEmpty() || value.IsImaginary())
+        return false;
+    if ((value.GetFlags() & kHighBits) != 0 || value.HasAttributes(0x20000))
+        return false;
+    return !std::isnan(value.GetRawValue());
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Analysis/InterpolationParameters.h"
+#include "Foundation/ZThreadCompletionCallback.h"
+
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// The scanning thread of an interpolation controller: walks a y and an x
+// column from index 0 in blocks and reports the y value at every crossing of
+// the requested x. It keeps one queued request; a newer one replaces it and
+// stops a running scan at its next check (every 5000 samples), which then
+// reports nothing. CancelFor waits until no scan reads the named column, so
+// the owner may delete or rebind it afterwards.
+//
+// Thread rules: Post, Cancel, CancelFor, Quit and SetCompletionCallback are
+// called on the owner's thread; run and Scan on the worker.
+class ZInterpolationWorker : public QThread
+{
+public:
+    static constexpr uint32_t BlockSize = 100000;
+    static constexpr uint32_t CheckInterval = 5000;
+
+    ZInterpolationWorker();
+    // Quits and joins the thread.
+    ~ZInterpolationWorker() override;
+    ZInterpolationWorker(const ZInterpolationWorker&) = delete;
+    ZInterpolationWorker& operator=(const ZInterpolationWorker&) = delete;
+
+    // Replaces the callback under its guard; null drops later results.
+    void SetCompletionCallback(
+        std::unique_ptr<ZThreadCompletionCallback<InterpolationThreadCompletionArgs>> callback);
+    // Queues the request (replacing a queued one) and stops a running scan.
+    void Post(const InterpolationParameters& request);
+    // Stops a running scan; a queued request still runs.
+    void Cancel();
+    // Drops a queued request naming the column and waits until a running
+    // scan that reads it has stopped.
+    void CancelFor(const ZData::IDataRead* column);
+    // Ends the thread after the current scan.
+    void Quit();
+    // Test hook: called by the worker before each scan check.
+    void SetCheckHook(std::function<void(uint32_t)> hook) { m_checkHook = std::move(hook); }
+
+protected:
+    void run() override;
+
+private:
+    void Scan(const InterpolationParameters& request);
+    void Report(InterpolationThreadCompletionArgs& result);
+    bool IsCancelled();
+
+    QMutex m_callbackGuard;
+    std::unique_ptr<ZThreadCompletionCallback<InterpolationThreadCompletionArgs>> m_callback;
+    // Guards the cancel flag, the queue and the column of the running scan.
+    QMutex m_stateGuard;
+    QWaitCondition m_wake;
+    QWaitCondition m_scanEnded;
+    bool m_cancel = false;
+    bool m_quit = false;
+    bool m_hasQueued = false;
+    InterpolationParameters m_queued;
+    InterpolationParameters m_running;
+    bool m_scanning = false;
+    std::function<void(uint32_t)> m_checkHook;
+};

@@ -1,0 +1,373 @@
+#include "DataBundles/ZDataBundle2D.h"
+
+#include "Analysis/ZFindNearestPointEventArgs.h"
+#include "Analysis/ZNearestDataPoint.h"
+#include "DataAdapters/ZAdapterOffset.h"
+#include "DataBundles/ZDataBundleDeletedEventArgs.h"
+#include "DataBundles/ZDataInput.h"
+#include "DataStore/Contracts/IDataBundleOwner.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
+#include "DataStore/DataSet/IDataEdit.h"
+#include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
+#include "DataStore/Repository/ZDataRepository.h"
+
+#include <algorithm>
+
+using ZData::DataError;
+
+namespace {
+
+constexpr int kTimeSourceType = 1002;
+constexpr int kIndexSourceType = 1006;
+constexpr int kFrequencySourceType = 1008;
+constexpr int kWavelengthSourceType = 1012;
+constexpr int kTableGroup = 12;
+
+int SourceType(const ZDataInput* input)
+{
+    const ZData::IDataSource* source = input ? input->GetDataSource() : nullptr;
+    return source ? source->GetDataSourceType() : 0;
+}
+
+int DataGroup(const ZDataInput* input)
+{
+    const ZData::IDataInfo* dataSet = input ? input->GetDataSet() : nullptr;
+    return dataSet ? dataSet->GetDataGroup() : -1;
+}
+
+ZData::IDataEdit* EditOf(ZDataInput* input)
+{
+    return input ? dynamic_cast<ZData::IDataEdit*>(input->GetDataSet()) : nullptr;
+}
+
+} // namespace
+
+ZDataBundle2D::ZDataBundle2D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner)
+{
+    InitAlignmentMode(3);
+    CreateInput();
+    CreateInput();
+    if (GetInputCount() == 2) {
+        m_x = GetDataInput(XInput);
+        m_y = GetDataInput(YInput);
+    } else {
+        ClearInputs();
+    }
+    SetGenericTokenMode(3);
+}
+
+ZDataBundle2D::~ZDataBundle2D()
+{
+    m_edits.clear();
+    Teardown();
+    if (BundleDeleted.GetHandlerCount() > 0) {
+        ZData::ZDataBundleDeletedEventArgs args(this);
+        BundleDeleted.Raise(*this, args);
+    }
+    if (IBundleDetail::Deleted.GetHandlerCount() > 0) {
+        IBundleDetail::Deleted.Raise(*this);
+        IBundleDetail::Deleted.RemoveAllHandlers();
+    }
+    if (m_finder) {
+        m_finder->NearestPointFound.RemoveHandler(MakeDelegate(this, &ZDataBundle2D::OnNearestPointFound));
+        m_finder.reset();
+    }
+    ClearInputs();
+    m_x = m_y = nullptr;
+}
+
+void ZDataBundle2D::Register()
+{
+    ZDataBundleFactory::Register(ZDataBundleFactory::Bundle2D, [](ZData::IDataBundleOwner* owner) {
+        return std::unique_ptr<ZData::IDataBundle>(std::make_unique<ZDataBundle2D>(owner));
+    });
+}
+
+// ---- binding -----------------------------------------------------------------------------------
+
+void ZDataBundle2D::SetInputToken(int input, const ZDataToken& token)
+{
+    ZDataBundle::SetInputToken(input, token);
+    if (!IsTornDown())
+        ApplySnapshotZeroOffset();
+}
+
+void ZDataBundle2D::SetBurstMode(int mode)
+{
+    ZDataBundle::SetBurstMode(mode);
+    if (!IsTornDown())
+        ApplySnapshotZeroOffset();
+}
+
+void ZDataBundle2D::ApplySnapshotZeroOffset()
+{
+    ZData::IDataBundleOwner* owner = GetOwner();
+    if (!owner || !owner->UsesSnapshotZeroOffset() || !m_x || !m_y)
+        return;
+    const int group = DataGroup(m_y);
+    if (SourceType(m_x) != kTimeSourceType || (group != 8 && group != 9 && group != 11))
+        return;
+    const auto* snapshot = dynamic_cast<const ZDataSet*>(m_y->GetDataSet());
+    if (!snapshot || snapshot->GetZeroOffsetValue() == 0.0)
+        return;
+    ZDataAdapter* upstream = m_x->GetUpstreamAdapter();
+    if (upstream && upstream->FindAdapterOfType(ZAdapterOffset::SnapshotZeroOffsetType, true))
+        return;
+    ZDataBundle::AddInputAdapter(XInput,
+                                 std::make_unique<ZAdapterOffset>(ZAdapterOffset::SnapshotZeroOffsetType,
+                                                                  -snapshot->GetZeroOffsetValue()));
+}
+
+int ZDataBundle2D::BindMissingInput()
+{
+    if (!m_x || !m_y)
+        return -1;
+    const bool xBound = m_x->GetDataSource() != nullptr;
+    const bool yBound = m_y->GetDataSource() != nullptr;
+    if (xBound == yBound)
+        return -1;
+    ZDataInput* bound = xBound ? m_x : m_y;
+    const int missing = xBound ? YInput : XInput;
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (!repository)
+        return -1;
+    const QUuid boundDataSet = bound->GetDataSet() ? bound->GetDataSet()->GetDataSetID() : QUuid();
+    // A column over time pairs with the run's time column, any other with
+    // the index column.
+    if (bound->IsTimeDataSet()) {
+        ZData::IDataSource* time = repository->FindDataSource(repository->GetMasterTimeToken().GetEUID());
+        if (!time)
+            return -1;
+        SetInputSource(missing, time, boundDataSet, true, false, false, false);
+        ApplySnapshotZeroOffset();
+    } else {
+        ZData::IDataSource* index = repository->FindDataSource(repository->GetIndexToken().GetEUID());
+        if (!index)
+            return -1;
+        SetInputSource(missing, index, WellKnownDataSetId1006, true, false, false, false);
+    }
+    return GetDataInput(missing) && GetDataInput(missing)->GetDataSource() ? missing : -1;
+}
+
+// ---- reading --------------------------------------------------------------------------------------
+
+uint32_t ZDataBundle2D::GetStoredPointCount() const
+{
+    if (!m_x || !m_y)
+        return 0;
+    return std::min(m_x->GetAcceptedDataCount(), m_y->GetAcceptedDataCount());
+}
+
+DataError ZDataBundle2D::ReadPoint(uint32_t index, ZStringValue& x, ZStringValue& y) const
+{
+    if (!m_x || !m_y)
+        return DataError::InputIndexInvalid;
+    const DataError xError = m_x->GetStringAtIndex(index, x);
+    const DataError yError = m_y->GetStringAtIndex(index, y);
+    return xError != DataError::NoError ? xError : yError;
+}
+
+DataError ZDataBundle2D::ReadPointAt(uint32_t index, ZDataValue& x, ZDataValue& y) const
+{
+    const DataError xError = ReadInputValueAt(XInput, index, x);
+    const DataError yError = ReadInputValueAt(YInput, index, y);
+    return xError != DataError::NoError ? xError : yError;
+}
+
+DataError ZDataBundle2D::ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
+                                        QVector<ZDataValue>& y) const
+{
+    const uint32_t n = std::min(GetInputValueCount(XInput), GetInputValueCount(YInput));
+    if (start >= n)
+        return DataError::InvalidIndex;
+    if (count > n - start)
+        count = n - start;
+    uint32_t xCount = count;
+    const DataError xError = ReadInputRangeAt(XInput, start, xCount, x);
+    uint32_t yCount = xCount;
+    const DataError yError = ReadInputRangeAt(YInput, start, yCount, y);
+    count = std::min({xCount, yCount, uint32_t(x.size()), uint32_t(y.size())});
+    if (uint32_t(y.size()) != count)
+        y.resize(int(count));
+    if (uint32_t(x.size()) != count)
+        x.resize(int(count));
+    // A failed read is reported: an empty chunk answered as success would
+    // have its readers ask again for ever.
+    return xError != DataError::NoError ? xError : yError;
+}
+
+DataError ZDataBundle2D::ReadPointRange(int start, int& count, QVector<ZDataValue>& x,
+                                        QVector<ZDataValue>& y) const
+{
+    if (start < 0 || count < 0) {
+        count = 0;
+        return DataError::InvalidIndex;
+    }
+    uint32_t wanted = uint32_t(count);
+    const DataError error = ReadPointRange(uint32_t(start), wanted, x, y);
+    count = error == DataError::InvalidIndex ? 0 : int(wanted);
+    return error;
+}
+
+DataError ZDataBundle2D::ReadLastPoint(ZDataValue& x, ZDataValue& y) const
+{
+    const int count = ZDataBundle::GetAlignedCount();
+    if (count <= 0)
+        return DataError::InvalidIndex;
+    return ReadPointAt(uint32_t(count - 1), x, y);
+}
+
+DataError ZDataBundle2D::GetLatestPoint(ZDataValue& x, ZDataValue& y) const
+{
+    x.Clear();
+    y.Clear();
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (!repository || !repository->IsCollecting() || !m_x || !m_y)
+        return DataError::ValueNotFound;
+    const DataError xError = m_x->GetLastData(x);
+    const DataError yError = m_y->GetLastData(y);
+    return xError != DataError::NoError ? xError : yError;
+}
+
+void ZDataBundle2D::RequestInterpolatedValues(uint32_t type, const ZDataValue& x, int input)
+{
+    if (input < 0 || input >= GetInputCount())
+        return;
+    RequestInterpolation(type, YInput, XInput, x);
+}
+
+// ---- the nearest point ----------------------------------------------------------------------------
+
+void ZDataBundle2D::FindNearestPoint(double x, double y, double xScale, double yScale, bool suppress)
+{
+    if (IsTornDown())
+        return;
+    if (!m_finder) {
+        m_finder = std::make_unique<ZNearestDataPoint>();
+        m_finder->NearestPointFound.AddHandler(MakeDelegate(this, &ZDataBundle2D::OnNearestPointFound));
+    }
+    m_finder->SetSource(this);
+    m_finder->FindNearestPoint(x, y, xScale, yScale, suppress);
+}
+
+void ZDataBundle2D::StopNearestPointSearch()
+{
+    if (!m_finder) {
+        m_finder = std::make_unique<ZNearestDataPoint>();
+        m_finder->NearestPointFound.AddHandler(MakeDelegate(this, &ZDataBundle2D::OnNearestPointFound));
+        m_finder->SetSource(this);
+    }
+    m_finder->StopSearch();
+}
+
+void ZDataBundle2D::OnNearestPointFound(INearestPointSource&, ZData::ZFindNearestPointEventArgs& args)
+{
+    if (!IsTornDown() && NearestPointFound.GetHandlerCount() > 0)
+        NearestPointFound.Raise(*this, args);
+}
+
+void ZDataBundle2D::RaiseBundleDataChanged(ZData::ZBundleDataChangedEventArgs& args)
+{
+    if (m_finder)
+        m_finder->OnDataChangeKind(args.GetChangeKind());
+    ZDataBundle::RaiseBundleDataChanged(args);
+}
+
+// ---- a data table ---------------------------------------------------------------------------------
+
+bool ZDataBundle2D::IsXIndependent() const
+{
+    const int type = SourceType(m_x);
+    return type == kTimeSourceType || type == kIndexSourceType || type == kFrequencySourceType ||
+           type == kWavelengthSourceType;
+}
+
+DataError ZDataBundle2D::AppendPoint(const ZDataValue& x, const ZDataValue& y)
+{
+    return AppendPoints(QVector<ZDataValue>{x}, QVector<ZDataValue>{y});
+}
+
+DataError ZDataBundle2D::AppendPoints(const QVector<ZDataValue>& x, const QVector<ZDataValue>& y)
+{
+    if (x.size() != y.size())
+        return DataError::InvalidValue;
+    if (x.isEmpty())
+        return DataError::NoError;
+    if (!m_x || !m_y || !m_x->HasDataSetSource() || !m_y->HasDataSetSource())
+        return DataError::NoDataConnection;
+    if (DataGroup(m_y) != kTableGroup)
+        return DataError::InvalidOperation;
+    Edit edit{QUuid::createUuid(), {}};
+    if (IsXIndependent()) {
+        ZData::IDataEdit* target = EditOf(m_y);
+        if (!target)
+            return DataError::InvalidOperation;
+        const uint32_t before = m_y->GetSourceCount();
+        const DataError error = target->AppendDataBlock(x, y);
+        if (error != DataError::NoError)
+            return error;
+        edit.entries.push_back(EditEntry{m_y, before, m_y->GetSourceCount() - 1});
+        m_edits.push_back(std::move(edit));
+        return DataError::NoError;
+    }
+    if (DataGroup(m_x) != kTableGroup)
+        return DataError::InvalidOperation;
+    // Both columns count their rows from the X column's count.
+    const uint32_t first = m_x->GetSourceCount();
+    QVector<ZDataValue> rows;
+    rows.reserve(x.size());
+    for (int i = 0; i < x.size(); ++i)
+        rows.append(ZDataValue(double(first + uint32_t(i))));
+    for (ZDataInput* input : {m_x, m_y}) {
+        ZData::IDataEdit* target = EditOf(input);
+        const uint32_t before = input->GetSourceCount();
+        const DataError error =
+            target ? target->AppendDataBlock(rows, input == m_x ? x : y) : DataError::InvalidOperation;
+        if (error != DataError::NoError) {
+            // Neither column keeps a half of the points.
+            for (const EditEntry& done : edit.entries) {
+                QUuid none;
+                done.input->DeleteDataRangeAtIndex(none, done.countBefore, done.lastIndex, false);
+            }
+            return error;
+        }
+        edit.entries.push_back(EditEntry{input, before, input->GetSourceCount() - 1});
+    }
+    m_edits.push_back(std::move(edit));
+    return DataError::NoError;
+}
+
+DataError ZDataBundle2D::UndoLastAppend()
+{
+    if (m_edits.empty())
+        return DataError::NoError;
+    if (!m_x || !m_y || !m_x->HasDataSetSource() || !m_y->HasDataSetSource())
+        return DataError::NoDataConnection;
+    const Edit edit = std::move(m_edits.back());
+    m_edits.pop_back();
+    DataError result = DataError::NoDataConnection;
+    for (const EditEntry& entry : edit.entries) {
+        if (!entry.input)
+            continue;
+        QUuid none;
+        result = entry.input->DeleteDataRangeAtIndex(none, entry.countBefore, entry.lastIndex, false);
+        if (result != DataError::NoError)
+            break;
+    }
+    return result;
+}
+
+void ZDataBundle2D::CompletePendingData()
+{
+    uint32_t most = 0;
+    for (int i = 0; i < GetInputCount(); ++i)
+        most = std::max(most, GetDataInput(i)->GetSourceCount());
+    if (most == 0)
+        return;
+    const int after = GetTrimToCommonRange() == 1 ? GetLastAlignedIndex() : GetLastReportedIndex();
+    QueueChange(uint32_t(after + 1), most - 1, 1, 8, ZDataInput::NoIndex, 0);
+    FlushAlignment();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Analysis/INearestPointSource.h"
+#include "DataBundles/IDataBundle2D.h"
+#include "DataBundles/ZDataBundle.h"
+#include "Foundation/ISavable.h"
+
+#include <QUuid>
+
+#include <memory>
+#include <vector>
+
+class ZNearestDataPoint;
+
+// The bundle that pairs two columns point by point (kind 1): input 0 the X
+// column, input 1 the Y column, aligned by time with interpolation (mode 3)
+// unless one of them is the run's time column, when they pair by index. Every
+// live graph reads it. It keeps no copy of data values: reads go to the two
+// inputs. Registered as the repository's two-input kind. GUI thread, except
+// ReadPointRange and GetAlignedCount (also the nearest-point worker).
+class ZDataBundle2D : public ZDataBundle,
+                      public ZData::IDataBundle2D,
+                      public ISavable,
+                      public INearestPointSource
+{
+public:
+    static constexpr int XInput = 0;
+    static constexpr int YInput = 1;
+
+    explicit ZDataBundle2D(ZData::IDataBundleOwner* owner);
+    // Raises BundleDeleted first, while the inputs and their chains stand.
+    ~ZDataBundle2D() override;
+
+    // Registers the creator of this kind with the bundle factory.
+    static void Register();
+
+    // ZDataBundle
+    int GetBundleKind() const override { return 1; }
+    ZData::IDataBundle& GetPublicInterface() override { return *this; }
+    int AddInput(const ZDataToken&) override { return -1; }
+    void SetBurstMode(int mode) override;
+
+    // ZData::IDataBundle
+    QUuid GetEUID() const override { return GetBundleId(); }
+    void Retire() override { Teardown(); }
+    void ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool flag) override
+    {
+        ReplaceInputSources(oldEuid, newEuid, flag);
+    }
+    void SetDetached(bool) override {}
+
+    // ZData::IDataBundle2D
+    void SetInputToken(int input, const ZDataToken& token) override;
+    void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter) override
+    {
+        ZDataBundle::AddInputAdapter(input, std::move(adapter));
+    }
+    ZData::IDataSource* GetInputDataSource(int input) const override
+    {
+        return ZDataBundle::GetInputDataSource(input);
+    }
+    int BindMissingInput() override;
+    int GetPointCount() const override { return ZDataBundle::GetAlignedCount(); }
+    uint32_t GetStoredPointCount() const override;
+    ZData::DataError ReadPoint(uint32_t index, ZStringValue& x, ZStringValue& y) const override;
+    ZData::DataError ReadPointAt(uint32_t index, ZDataValue& x, ZDataValue& y) const override;
+    ZData::DataError ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
+                                    QVector<ZDataValue>& y) const override;
+    ZData::DataError ReadLastPoint(ZDataValue& x, ZDataValue& y) const override;
+    ZData::DataError GetLatestPoint(ZDataValue& x, ZDataValue& y) const override;
+    void RequestInterpolatedValues(uint32_t type, const ZDataValue& x, int input) override;
+    void CancelInterpolatedValues() override { CancelInterpolation(); }
+    void FindNearestPoint(double x, double y, double xScale, double yScale, bool suppress) override;
+    void StopNearestPointSearch() override;
+    ZData::DataError AppendPoint(const ZDataValue& x, const ZDataValue& y) override;
+    ZData::DataError AppendPoints(const QVector<ZDataValue>& x, const QVector<ZDataValue>& y) override;
+    ZData::DataError UndoLastAppend() override;
+    void CompletePendingData() override;
+    int GetLastAlignedRow() const override { return GetLastAlignedIndex(); }
+
+    // INearestPointSource (the nearest-point worker's reads)
+    int GetAlignedCount() const override { return ZDataBundle::GetAlignedCount(); }
+    ZData::DataError ReadPointRange(int start, int& count, QVector<ZDataValue>& x,
+                                    QVector<ZDataValue>& y) const override;
+
+    // ISavable: the bundle element; the kind adds no attribute of its own.
+    void Save(QDomElement& element) override { SaveBundle(element); }
+    void Load(const QDomElement& element) override { LoadBundle(element); }
+
+    int GetEditStackDepth() const { return int(m_edits.size()); }
+
+protected:
+    // A deletion or a completed frame also ends a running nearest-point scan.
+    void RaiseBundleDataChanged(ZData::ZBundleDataChangedEventArgs& args) override;
+
+private:
+    struct EditEntry
+    {
+        ZDataInput* input;
+        uint32_t countBefore;
+        uint32_t lastIndex;
+    };
+    struct Edit
+    {
+        QUuid id;
+        std::vector<EditEntry> entries;
+    };
+
+    // One 1012 offset on the X time column, the negated zero offset of a
+    // snapshot the Y column shows, when the owner asks for it.
+    void ApplySnapshotZeroOffset();
+    bool IsXIndependent() const;
+    void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
+
+    ZDataInput* m_x = nullptr;
+    ZDataInput* m_y = nullptr;
+    std::unique_ptr<ZNearestDataPoint> m_finder;
+    std::vector<Edit> m_edits;
+};

@@ -1,0 +1,804 @@
+// The alignment of a bundle's inputs into rows: the change queue, the
+// effective mode, the reference input, the steps by index and by time, and
+// the bundle's interpolation requests. All on the GUI thread.
+#include "DataBundles/ZDataBundle.h"
+
+#include "Analysis/InterpolateValues.h"
+#include "Analysis/ZInterpolatedValuesResultArgs.h"
+#include "Analysis/ZInterpolationController.h"
+#include "DataBundles/ZDataInput.h"
+#include "DataStore/Contracts/IDataBundle.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
+#include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/DataSet/ZDataChangedEventArgs.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "Foundation/NumericUtilities.h"
+#include "Foundation/ZStopwatch.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+
+using ZData::DataError;
+
+namespace {
+
+constexpr uint32_t kNone = ZDataInput::NoIndex;
+constexpr int kTimeSourceType = 1002;
+constexpr int kIndexSourceType = 1006;
+constexpr double kInterpolationTolerance = 1e-9;
+constexpr double kFlushBudget = 1e9;
+constexpr double kStepBudget = 10.0;
+
+bool IsMeasurementSource(const ZDataInput& input)
+{
+    const ZData::IDataSource* source = input.GetDataSource();
+    return !source || input.GetMeasurement() != nullptr;
+}
+
+int ToInt(uint32_t index)
+{
+    return index == kNone ? -1 : int(index);
+}
+
+uint32_t ToIndex(int index)
+{
+    return index < 0 ? kNone : uint32_t(index);
+}
+
+// Widens a change's range: the smaller first (a -1 first is kept), the
+// larger last (a -1 last is open and stays).
+void Widen(uint32_t& first, uint32_t& last, uint32_t newFirst, uint32_t newLast)
+{
+    if (first != kNone)
+        first = newFirst == kNone ? first : std::min(first, newFirst);
+    if (last != kNone)
+        last = newLast == kNone ? kNone : std::max(last, newLast);
+}
+
+} // namespace
+
+// ---- resets ---------------------------------------------------------------------------------
+
+void ZDataBundle::ChooseEffectiveMode()
+{
+    m_effectiveMode = m_alignmentMode;
+    if (m_burstMode != 1) {
+        int alignable = 0;
+        bool timeColumnPassed = false;
+        for (const auto& input : m_inputs) {
+            if (!input->IsTimeDataSet())
+                continue;
+            const ZData::IDataSource* source = input->GetDataSource();
+            if (!timeColumnPassed && source && source->GetDataSourceType() == kTimeSourceType) {
+                timeColumnPassed = true;
+                continue;
+            }
+            ++alignable;
+        }
+        if (m_alignmentMode == 1 || alignable <= 1)
+            m_effectiveMode = 1;
+    }
+}
+
+void ZDataBundle::MarkInputs()
+{
+    const bool timeMode = m_effectiveMode == 2 || m_effectiveMode == 3;
+    for (const auto& input : m_inputs) {
+        input->SetNeedsAlignment((timeMode || m_burstMode == 1) && IsMeasurementSource(*input) &&
+                                 input->IsTimeDataSet());
+        input->SetSearchIndex(kNone);
+    }
+    for (const auto& input : m_inputs) {
+        CancelInterpolationOfInput(input.get());
+        if (timeMode && input->GetNeedsAlignment())
+            input->CreateAlignedCaches(m_burstMode == 1);
+        else if (input->HasReadCache() || timeMode)
+            input->DeleteAlignedCaches();
+    }
+}
+
+void ZDataBundle::ChooseReferenceInput()
+{
+    m_referenceInput = nullptr;
+    if (m_effectiveMode != 2 && m_effectiveMode != 3)
+        return;
+    ZDataInput* byPeriod = nullptr;
+    double bestPeriod = 0.0;
+    for (const auto& input : m_inputs) {
+        if (!input->IsTimeDataSet())
+            continue;
+        ZData::IDataInfo* dataSet = input->GetDataSet();
+        // A column that does not tell its period paces the bundle by itself.
+        if (!dataSet || !dataSet->HasUniformIndependentSpacing()) {
+            m_referenceInput = input.get();
+            return;
+        }
+        const double period = dataSet->GetIndependentSpacing();
+        if (!m_frozen && period > 0.0 && period > bestPeriod) {
+            bestPeriod = period;
+            byPeriod = input.get();
+        }
+    }
+    m_referenceInput = byPeriod;
+}
+
+void ZDataBundle::ResetAlignment(int reason, int subKind, bool clear)
+{
+    if (m_tornDown || m_updatesSuspended || m_clearing || m_alignmentSuspended)
+        return;
+    int lastToClear = -1;
+    if (clear && m_alignedCount != 0) {
+        lastToClear = m_alignedCount - 1;
+        if (!m_trimToCommonRange) {
+            for (const auto& input : m_inputs)
+                lastToClear = std::max(lastToClear, int(input->GetDataCount()) - 1);
+        }
+    }
+    const int countBefore = m_alignedCount;
+    m_alignedCount = 0;
+    m_lastReportedIndex = -1;
+    m_lastAlignedIndex = -1;
+    m_done = false;
+
+    ChooseEffectiveMode();
+    MarkInputs();
+    ChooseReferenceInput();
+
+    const std::shared_ptr<bool> alive = m_alive;
+    if (AlignmentReset.GetHandlerCount() > 0) {
+        double period = 1.0;
+        ZData::IDataInfo* dataSet = m_referenceInput ? m_referenceInput->GetDataSet() : nullptr;
+        if (dataSet && dataSet->HasUniformIndependentSpacing())
+            period = dataSet->GetIndependentSpacing();
+        else
+            period = GetReferenceSamplePeriod();
+        ZAlignmentResetEventArgs args(period);
+        AlignmentReset.Raise(*this, args);
+        if (!*alive || m_tornDown)
+            return;
+    }
+    if (lastToClear >= 0) {
+        ZData::ZBundleDataChangedEventArgs cleared(0, uint32_t(lastToClear), countBefore, 4, 1, 4, false);
+        RaiseBundleDataChanged(cleared);
+        if (!*alive || m_tornDown)
+            return;
+    }
+    m_stepBudget = kStepBudget;
+    // A bundle of one column reports its changes as they come: nothing to queue.
+    if (reason != 0 && NeedsAlignment())
+        QueueChange(0, kNone, reason, subKind, kNone, 0);
+}
+
+void ZDataBundle::SetFrozen(bool frozen, bool clear)
+{
+    if (frozen == m_frozen)
+        return;
+    m_frozen = frozen;
+    if (clear)
+        ResetAlignment(5, 0, true);
+}
+
+void ZDataBundle::ResumeAlignment()
+{
+    if (!m_alignmentSuspended)
+        return;
+    m_alignmentSuspended = false;
+    ResetAlignment(8, 0, false);
+}
+
+// ---- the queue --------------------------------------------------------------------------------
+
+void ZDataBundle::QueueChange(uint32_t first, uint32_t last, int kind, int subKind, uint32_t truncation,
+                              int flags)
+{
+    if (m_tornDown || m_updatesSuspended || m_clearing || m_alignmentSuspended || m_frozen)
+        return;
+    const bool replace = (flags & ReplaceFlag) != 0;
+    if (kind == 1 && subKind == 4) {
+        // Deletions are worked off first.
+        if (!m_changes.empty()) {
+            PendingChange& front = m_changes.front();
+            if (front.kind == 1 && front.subKind == 4 && ((front.flags & ReplaceFlag) != 0) == replace) {
+                Widen(front.first, front.last, first, last);
+                front.flags |= flags;
+                m_changeTimer.Start();
+                return;
+            }
+        }
+        m_changes.push_front(PendingChange{first, last, kind, subKind, flags, false, truncation});
+        m_changeTimer.Start();
+        return;
+    }
+    if (!m_changes.empty()) {
+        PendingChange& back = m_changes.back();
+        const bool sameReplace = ((back.flags & ReplaceFlag) != 0) == replace;
+        const bool mergeable =
+            back.subKind == 0 || (back.subKind >= 5 && back.subKind <= 7) || subKind >= back.subKind;
+        if (back.kind == kind && sameReplace && mergeable) {
+            Widen(back.first, back.last, first, last);
+            if (flags & TruncateFlag) {
+                back.busy = false;
+                if (!(back.flags & TruncateFlag) || truncation == kNone ||
+                    (back.truncation != kNone && truncation < back.truncation))
+                    back.truncation = truncation;
+            }
+            back.subKind = subKind;
+            back.flags |= flags;
+            m_changeTimer.Start();
+            return;
+        }
+    }
+    m_changes.push_back(PendingChange{first, last, kind, subKind, flags, false, truncation});
+    m_changeTimer.Start();
+}
+
+bool ZDataBundle::MarkLastChangeFinish()
+{
+    if (m_changes.empty())
+        return false;
+    m_changes.back().flags |= FinishFlag;
+    return true;
+}
+
+void ZDataBundle::LowerCounters(uint32_t cut)
+{
+    m_lastReportedIndex = ToInt(cut);
+    if (cut == kNone || ToInt(cut) < m_lastAlignedIndex)
+        m_lastAlignedIndex = ToInt(cut);
+    m_alignedCount = m_lastAlignedIndex + 1;
+    for (const auto& input : m_inputs) {
+        if (input->HasReadCache())
+            input->TruncateAlignedCache(cut);
+        const uint32_t last = input->GetAlignedLastIndex();
+        if (cut == kNone || (last != kNone && last > cut))
+            input->SetAlignedLastIndex(cut);
+        input->SetSearchIndex(kNone);
+    }
+}
+
+ZDataBundle::PendingChange* ZDataBundle::TakeNextChange()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    while (!m_changes.empty()) {
+        PendingChange& front = m_changes.front();
+        if (front.kind == 1 && front.subKind == 4) {
+            front.busy = true;
+            const uint32_t cut = front.first == 0 || front.first == kNone ? kNone : front.first - 1;
+            if (cut == kNone || (m_lastReportedIndex != -1 && ToInt(cut) < m_lastReportedIndex))
+                LowerCounters(cut);
+            const PendingChange deletion = front;
+            m_liveChange = (deletion.flags & LiveFlag) != 0;
+            ZData::ZBundleDataChangedEventArgs args(deletion.first, deletion.last, m_alignedCount, 4,
+                                                    deletion.kind, deletion.subKind,
+                                                    (deletion.flags & ReplaceFlag) != 0);
+            RaiseBundleDataChanged(args);
+            if (!*alive || m_tornDown)
+                return nullptr;
+            m_liveChange = false;
+            DropFrontChange();
+            continue;
+        }
+        if (!front.busy && (front.flags & RefreshAdaptersFlag)) {
+            m_adaptersRefreshed = true;
+            front.flags &= ~RefreshAdaptersFlag;
+        }
+        if (front.flags & TruncateFlag) {
+            LowerCounters(front.truncation);
+            front.flags &= ~TruncateFlag;
+            front.truncation = kNone;
+        }
+        return &front;
+    }
+    return nullptr;
+}
+
+void ZDataBundle::DropFrontChange()
+{
+    if (!m_changes.empty())
+        m_changes.pop_front();
+    m_done = m_changes.empty();
+    if (m_changes.empty())
+        m_changeTimer.Stop();
+    m_adaptersRefreshed = false;
+}
+
+void ZDataBundle::RaiseAligned(uint32_t first, uint32_t last, int type, const PendingChange& change)
+{
+    m_liveChange = (change.flags & LiveFlag) != 0;
+    const std::shared_ptr<bool> alive = m_alive;
+    ZData::ZBundleDataChangedEventArgs args(first, last, m_alignedCount, type, change.kind, change.subKind,
+                                            (change.flags & ReplaceFlag) != 0);
+    RaiseBundleDataChanged(args);
+    if (*alive)
+        m_liveChange = false;
+}
+
+// ---- steps --------------------------------------------------------------------------------------
+
+void ZDataBundle::OnChangeTimer(ZTimer&, ZTimerElapsedEventArgs&)
+{
+    ProcessAlignment();
+}
+
+void ZDataBundle::ProcessAlignment()
+{
+    if (m_tornDown || m_frozen || m_updatesSuspended || m_clearing || m_alignmentSuspended || m_busy)
+        return;
+    const std::shared_ptr<bool> alive = m_alive;
+    m_busy = true;
+    switch (m_effectiveMode) {
+    case 1:
+        AlignDataByIndex(m_trimToCommonRange != 0);
+        break;
+    case 2:
+        AlignDataByTime(true, m_trimToCommonRange != 0);
+        break;
+    case 3:
+        AlignDataByTime(false, m_trimToCommonRange != 0);
+        break;
+    default:
+        // Nothing aligns: the queue is dropped so that the timer stops.
+        while (!m_changes.empty())
+            DropFrontChange();
+        m_done = true;
+        break;
+    }
+    if (*alive)
+        m_busy = false;
+}
+
+void ZDataBundle::FlushAlignment()
+{
+    m_changeTimer.Stop();
+    if (m_tornDown || m_alignmentSuspended || m_updatesSuspended || m_clearing)
+        return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const double budget = m_stepBudget;
+    m_stepBudget = kFlushBudget;
+    m_done = m_changes.empty();
+    // Each step either finishes its change or leaves it at the front with
+    // progress made; a step that makes none ends the flush.
+    int idle = 0;
+    while (!m_done && !m_changes.empty() && idle < 2) {
+        const size_t before = m_changes.size();
+        const int aligned = m_lastAlignedIndex;
+        ProcessAlignment();
+        if (!*alive || m_tornDown)
+            return;
+        if (m_frozen || m_busy)
+            break;
+        idle = m_changes.size() == before && aligned == m_lastAlignedIndex ? idle + 1 : 0;
+    }
+    m_stepBudget = budget;
+    if (!m_changes.empty())
+        m_changeTimer.Start();
+}
+
+void ZDataBundle::AlignDataByIndex(bool trim)
+{
+    PendingChange* taken = TakeNextChange();
+    if (!taken)
+        return;
+    taken->busy = true;
+    const PendingChange change = *taken;
+
+    bool incomplete = m_inputs.empty();
+    int smallest = -1;
+    int largest = -1;
+    bool first = true;
+    for (const auto& input : m_inputs) {
+        const uint32_t n = input->HasDataSetSource() ? input->GetAlignedCount() : 0;
+        if (n == 0) {
+            incomplete = true;
+            continue;
+        }
+        const int last = int(n) - 1;
+        smallest = first ? last : std::min(smallest, last);
+        largest = first ? last : std::max(largest, last);
+        first = false;
+    }
+    m_lastAlignedIndex = incomplete ? -1 : smallest;
+    m_alignedCount = m_lastAlignedIndex + 1;
+    for (const auto& input : m_inputs)
+        input->SetAlignedLastIndex(trim ? ToIndex(m_lastAlignedIndex)
+                                        : ToIndex(int(input->GetDataCount()) - 1));
+    m_done = true;
+
+    const std::shared_ptr<bool> alive = m_alive;
+    if (change.flags & FinishFlag) {
+        OnChangeFinished();
+        if (!*alive || m_tornDown)
+            return;
+    }
+    const int end = trim ? m_lastAlignedIndex : largest;
+    int start = m_lastReportedIndex + 1;
+    if (!first && smallest < start)
+        start = smallest;
+    if (end != -1 && end >= start) {
+        const bool burstGate =
+            m_burstMode != 1 || (m_burstComplete && (change.kind != 1 || change.subKind == 8));
+        if (burstGate) {
+            RaiseAligned(uint32_t(start), uint32_t(end), 1, change);
+            if (!*alive || m_tornDown)
+                return;
+            m_lastReportedIndex = end;
+        }
+    }
+    DropFrontChange();
+}
+
+DataError ZDataBundle::LookUpAtTime(ZDataInput& input, double time, uint32_t& index, ZDataValue& value)
+{
+    // The lookup finds the first sample at or after the time: only a sample
+    // at the time itself counts.
+    const DataError error = input.FindWindowValue(ZDataValue(time), index, value);
+    if (error != DataError::NoError)
+        return DataError::ValueNotFound;
+    ZDataValue found;
+    if (input.ReadWindowIndependent(index, found) != DataError::NoError ||
+        CompareDoubles(found.ToDouble(), time, m_timeTolerance) != 0)
+        return DataError::ValueNotFound;
+    return DataError::NoError;
+}
+
+DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZDataInput& input, double time)
+{
+    value.Clear();
+    const uint32_t count = input.GetSourceCount();
+    ZDataValue firstTime;
+    DataError error = count == 0 ? DataError::InvalidIndex : input.ReadWindowIndependent(0, firstTime);
+    if (error != DataError::NoError)
+        return error;
+    ZDataValue t0;
+    ZDataValue t1;
+    ZDataValue y0;
+    ZDataValue y1;
+    if (CompareDoubles(time, firstTime.ToDouble(), kInterpolationTolerance) < 0) {
+        // Before the first sample: extrapolated from the first two.
+        if ((error = input.ReadWindowIndependent(0, t0)) != DataError::NoError ||
+            (error = input.ReadWindowIndependent(1, t1)) != DataError::NoError ||
+            (error = input.ReadWindowValue(0, y0)) != DataError::NoError ||
+            (error = input.ReadWindowValue(1, y1)) != DataError::NoError)
+            return error;
+        value = InterpolateLinear(ZDataValue(time), t0, t1, y0, y1);
+        return DataError::NoError;
+    }
+    uint32_t k = input.GetSearchIndex() == kNone ? 0 : input.GetSearchIndex();
+    if (k >= count)
+        k = count - 1;
+    // Forward while the time at k is below t, then back while it is above.
+    for (;;) {
+        if ((error = input.ReadWindowIndependent(k, t1)) != DataError::NoError)
+            return error;
+        if (CompareDoubles(t1.ToDouble(), time, kInterpolationTolerance) >= 0)
+            break;
+        if (k + 1 >= count)
+            return DataError::InvalidIndex;
+        ++k;
+    }
+    const uint32_t upper = k;
+    t0 = t1;
+    while (CompareDoubles(t0.ToDouble(), time, kInterpolationTolerance) > 0) {
+        if (k == 0)
+            return DataError::InvalidIndex;
+        --k;
+        if ((error = input.ReadWindowIndependent(k, t0)) != DataError::NoError)
+            return error;
+    }
+    if ((error = input.ReadWindowValue(k, y0)) != DataError::NoError ||
+        (error = input.ReadWindowValue(upper, y1)) != DataError::NoError)
+        return error;
+    if (upper == k || CompareDoubles(t0.ToDouble(), t1.ToDouble(), kInterpolationTolerance) == 0) {
+        value = y0;
+        value.AddAttributes(ZDataInput::InterpolatedBit);
+    } else {
+        value = InterpolateLinear(ZDataValue(time), t0, t1, y0, y1);
+    }
+    input.SetSearchIndex(k);
+    return DataError::NoError;
+}
+
+void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
+{
+    if (!m_referenceInput || m_changes.empty()) {
+        if (!m_changes.empty())
+            DropFrontChange();
+        m_done = true;
+        return;
+    }
+    PendingChange* taken = TakeNextChange();
+    if (!taken)
+        return;
+    m_done = false;
+    ZDataInput& reference = *m_referenceInput;
+    const uint32_t referenceCount = reference.GetUpstreamAdapter() ? reference.GetSourceCount() : 0;
+    if (referenceCount == 0)
+        m_done = true;
+    const int last = int(referenceCount) - 1;
+    int start = taken->first == kNone ? 0 : int(taken->first);
+    if (trim)
+        start = std::min(start, m_lastAlignedIndex + 1);
+    const std::shared_ptr<bool> alive = m_alive;
+    int end = -1;
+    if (m_done || last < start) {
+        const PendingChange change = *taken;
+        DropFrontChange();
+        m_done = true;
+        if (change.flags & FinishFlag)
+            OnChangeFinished();
+        return;
+    }
+    taken->busy = true;
+    ZStopwatch stopwatch;
+    stopwatch.Start();
+    int i = start;
+    while (!m_done && stopwatch.ElapsedMs() < m_stepBudget) {
+        ZDataValue time;
+        const DataError timeError = reference.ReadWindowIndependent(uint32_t(i), time);
+        if (timeError != DataError::NoError) {
+            m_done = true;
+            if (timeError != DataError::InvalidIndex)
+                qDebug().noquote() << QStringLiteral("Error getting data from Time Measurement: %1")
+                                          .arg(ZData::ToCode(timeError));
+            break;
+        }
+        const double t = time.ToDouble();
+        bool complete = true;
+        for (const auto& owned : m_inputs) {
+            ZDataInput& input = *owned;
+            if (!input.HasDataSetSource() || !input.GetNeedsAlignment())
+                continue;
+            // Rows are appended in order: an input takes row i only when it
+            // holds exactly i rows.
+            const uint32_t held = input.GetAlignedCount() + uint32_t(input.GetWriteCacheCount());
+            if (held > uint32_t(i))
+                continue;
+            if (held < uint32_t(i)) {
+                complete = false;
+                continue;
+            }
+            uint32_t found = kNone;
+            ZDataValue value;
+            if (LookUpAtTime(input, t, found, value) == DataError::NoError) {
+                input.AppendAlignedValue(value, found);
+                continue;
+            }
+            ZDataValue lastTime;
+            const uint32_t count = input.GetSourceCount();
+            if (count == 0 || input.ReadWindowIndependent(count - 1, lastTime) != DataError::NoError ||
+                std::isnan(t) || t - lastTime.ToDouble() > m_timeTolerance) {
+                complete = false;
+                continue;
+            }
+            if (noInterpolation) {
+                input.AppendAlignedValue(ZDataValue(), kNone);
+                continue;
+            }
+            ZDataValue interpolated;
+            if (InterpolateInputAtTime(interpolated, input, t) != DataError::NoError) {
+                complete = false;
+                if (trim)
+                    m_done = true;
+                break;
+            }
+            input.AppendAlignedValue(interpolated, input.GetSearchIndex());
+        }
+        if (complete)
+            m_lastAlignedIndex = i;
+        else if (trim)
+            m_done = true;
+        ++i;
+        if (i > last)
+            m_done = true;
+    }
+    stopwatch.Stop();
+    int largest = -1;
+    for (const auto& input : m_inputs) {
+        input->FlushWriteCache();
+        const uint32_t lastShown =
+            trim ? ToIndex(m_lastAlignedIndex) : ToIndex(int(input->GetDataCount()) - 1);
+        input->SetAlignedLastIndex(lastShown);
+        if (lastShown != kNone)
+            largest = std::max(largest, int(lastShown));
+    }
+    end = trim ? m_lastAlignedIndex : largest;
+    m_alignedCount = m_lastAlignedIndex + 1;
+    PendingChange& front = m_changes.front();
+    if (m_done) {
+        if (m_burstMode == 1 && m_burstComplete) {
+            for (const auto& input : m_inputs)
+                input->SwapAlignedCaches();
+        }
+        if (front.flags & FinishFlag) {
+            OnChangeFinished();
+            if (!*alive || m_tornDown)
+                return;
+        }
+    } else {
+        front.first = uint32_t(trim ? m_lastAlignedIndex + 1 : i);
+    }
+    const PendingChange change = m_changes.front();
+    if (end != -1 && (m_lastReportedIndex == -1 || end > m_lastReportedIndex)) {
+        const bool burstGate =
+            m_burstMode != 1 || (m_burstComplete && (change.kind != 1 || change.subKind == 8));
+        if (burstGate) {
+            RaiseAligned(uint32_t(start), uint32_t(end), m_burstMode == 1 ? 8 : 1, change);
+            if (!*alive || m_tornDown)
+                return;
+            m_lastReportedIndex = end;
+        }
+    }
+    if (m_done)
+        DropFrontChange();
+}
+
+// ---- what the inputs report -----------------------------------------------------------------------
+
+void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs& args)
+{
+    if (m_tornDown)
+        return;
+    const int index = IndexOf(input);
+    if (index < 0)
+        return;
+    const int type = ZData::ToCode(args.GetChangeType());
+    const bool attributeChange = type >= 5 && type <= 7;
+    const bool replace = false;
+    if (attributeChange || !NeedsAlignment() || !IsMeasurementSource(input)) {
+        if (m_burstMode == 1 && !input.IsBurstComplete() && !attributeChange)
+            return;
+        ZData::ZBundleDataChangedEventArgs changed(
+            args.GetFirstIndex(), args.GetLastIndex(), GetAlignedCount(), type,
+            ZData::ZBundleDataChangedEventArgs::InputData, type, replace);
+        m_liveChange = true;
+        const std::shared_ptr<bool> alive = m_alive;
+        RaiseBundleDataChanged(changed);
+        if (*alive)
+            m_liveChange = false;
+        return;
+    }
+    m_done = false;
+    uint32_t firstRow = input.GetAlignedLastIndex() == kNone ? 0 : input.GetAlignedLastIndex() + 1;
+    const uint32_t changeFirst = args.GetFirstIndex();
+    if (input.HasReadCache()) {
+        const uint32_t row = input.FindAlignedIndex(double(changeFirst));
+        if (row != kNone && row < firstRow)
+            firstRow = row;
+        else if (row == kNone && input.GetAlignedCount() > 0 && type != 1)
+            firstRow = 0;
+    } else if (changeFirst < firstRow) {
+        firstRow = changeFirst;
+    }
+    uint32_t truncation = kNone;
+    int flags = 0;
+    if (type == 4) {
+        QueueChange(firstRow, args.GetLastIndex(), 1, 4, kNone, replace ? ReplaceFlag : 0);
+    } else {
+        int highest = -1;
+        for (const auto& each : m_inputs)
+            highest = std::max(highest, ToInt(each->GetAlignedLastIndex()));
+        if (highest >= 0 && firstRow <= uint32_t(highest)) {
+            flags |= TruncateFlag;
+            truncation = firstRow == 0 ? kNone : firstRow - 1;
+        }
+    }
+    int subKind = type;
+    if (subKind == 4 || (subKind == 1 && m_burstRunning))
+        subKind = 3;
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (repository && repository->IsCollecting())
+        flags |= LiveFlag;
+    if (replace)
+        flags |= ReplaceFlag;
+    QueueChange(firstRow, args.GetLastIndex(), 1, subKind, truncation, flags);
+}
+
+void ZDataBundle::OnBurstStarted(ZDataInput&)
+{
+    m_burstComplete = false;
+    m_burstRunning = true;
+    if (NeedsAlignment())
+        ResetAlignment(0, 0, false);
+}
+
+void ZDataBundle::OnBurstEnded(ZDataInput& input)
+{
+    m_burstRunning = false;
+    if (m_tornDown)
+        return;
+    if (!NeedsAlignment()) {
+        if (m_burstMode != 1)
+            return;
+        const uint32_t count = input.GetDataCount();
+        if (count == 0)
+            return;
+        // A complete burst is shown at once.
+        ZData::ZBundleDataChangedEventArgs changed(0, count - 1, GetAlignedCount(), 8,
+                                                   ZData::ZBundleDataChangedEventArgs::InputData, 8, false);
+        RaiseBundleDataChanged(changed);
+        return;
+    }
+    m_burstComplete =
+        std::all_of(m_inputs.begin(), m_inputs.end(),
+                    [](const std::unique_ptr<ZDataInput>& each) { return each->IsBurstComplete(); });
+    // An incomplete burst shows nothing more: only a complete one is aligned
+    // to its end and reported.
+    if (!m_burstComplete)
+        return;
+    const uint32_t from = input.GetAlignedLastIndex() == kNone ? 0 : input.GetAlignedLastIndex() + 1;
+    for (const auto& each : m_inputs)
+        each->SetAlignedLastIndex(kNone);
+    QueueChange(from, kNone, 1, m_burstMode != 0 ? 8 : 3, kNone, 0);
+    FlushAlignment();
+}
+
+// ---- interpolation -------------------------------------------------------------------------------
+
+bool ZDataBundle::IsInputMonotonic(int index) const
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input || !input->HasDataSetSource() || input->HasReadCache())
+        return false;
+    const ZData::IDataSource* source = input->GetDataSource();
+    const int type = source ? source->GetDataSourceType() : 0;
+    return type == kTimeSourceType || type == kIndexSourceType;
+}
+
+void ZDataBundle::RequestInterpolation(uint32_t type, int yInput, int xInput, const ZDataValue& x)
+{
+    if (m_tornDown)
+        return;
+    if (!m_interpolation) {
+        m_interpolation = std::make_unique<ZInterpolationController>();
+        m_interpolation->ResultReady.AddHandler(MakeDelegate(this, &ZDataBundle::OnInterpolated));
+        m_interpolation->Idle.AddHandler(MakeDelegate(this, &ZDataBundle::OnInterpolationIdle));
+    }
+    InterpolationParameters request;
+    request.type = type;
+    ZDataInput* y = GetDataInput(yInput);
+    ZDataInput* xs = GetDataInput(xInput);
+    request.y = y;
+    request.x = xs;
+    request.xValue = x;
+    request.yIsDataSet = y && y->HasDataSetSource();
+    request.xIsDataSet = xs && xs->HasDataSetSource();
+    request.xOrdered = IsInputMonotonic(xInput);
+    m_interpolation->RequestInterpolation(request);
+}
+
+void ZDataBundle::CancelInterpolation()
+{
+    if (m_interpolation)
+        m_interpolation->CancelRequest();
+}
+
+void ZDataBundle::CancelInterpolationOfInput(ZDataInput* input)
+{
+    if (m_interpolation && input)
+        m_interpolation->CancelRequestFor(input);
+}
+
+void ZDataBundle::OnInterpolated(ZInterpolationController&, ZData::ZInterpolatedValuesResultArgs& args)
+{
+    if (m_tornDown)
+        return;
+    ZData::IDataBundle& bundle = GetPublicInterface();
+    if (bundle.InterpolatedValuesReady.GetHandlerCount() > 0)
+        bundle.InterpolatedValuesReady.Raise(bundle, args);
+}
+
+void ZDataBundle::OnInterpolationIdle(ZInterpolationController&)
+{
+    // The controller is deleted outside its own raise, and tells this bundle
+    // nothing more meanwhile.
+    m_interpolation->ResultReady.RemoveHandler(MakeDelegate(this, &ZDataBundle::OnInterpolated));
+    m_interpolation->Idle.RemoveHandler(MakeDelegate(this, &ZDataBundle::OnInterpolationIdle));
+    std::shared_ptr<ZInterpolationController> idle(m_interpolation.release());
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [idle]() mutable { idle.reset(); }, Qt::QueuedConnection);
+}

@@ -1,0 +1,345 @@
+#include "Analysis/ZInterpolationController.h"
+#include "Analysis/InterpolateValues.h"
+#include "Analysis/ZInterpolationWorker.h"
+#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "fakes/FakeDataRead.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+ZDataValue V(double value)
+{
+    return ZDataValue(value);
+}
+
+struct HelperCase
+{
+    const char* name;
+    uint32_t type;
+    double x;
+    double expected;
+};
+
+TEST(InterpolateValues, EachTypeTakesItsValueFromTheNeighbours)
+{
+    // Samples (1, 10) and (3, 30).
+    const HelperCase cases[] = {
+        {"linear", 1, 2.5, 25.0},         {"next", 2, 1.2, 30.0},         {"previous", 3, 2.9, 10.0},
+        {"nearest midway", 4, 2.0, 10.0}, {"nearest late", 4, 2.5, 30.0}, {"nearest early", 4, 1.5, 10.0},
+    };
+    for (const HelperCase& c : cases) {
+        const ZDataValue result = InterpolateByType(c.type, V(c.x), V(1.0), V(3.0), V(10.0), V(30.0));
+        EXPECT_DOUBLE_EQ(c.expected, result.ToDouble()) << c.name;
+    }
+    EXPECT_TRUE(InterpolateByType(0, V(2.0), V(1.0), V(3.0), V(10.0), V(30.0)).IsEmpty());
+}
+
+TEST(InterpolateValues, LinearMarksTheValueInterpolatedAndKeepsOnlyItsCarriedBits)
+{
+    const ZDataValue y0(0x20000 | 0x10000 | 0x800, 10.0);
+    const ZDataValue result = InterpolateLinear(V(2.0), V(1.0), V(3.0), y0, V(30.0));
+    EXPECT_DOUBLE_EQ(20.0, result.ToDouble());
+    EXPECT_TRUE(result.HasAttributes(0x100));
+    EXPECT_TRUE(result.HasAttributes(0x20000)) << "excluded travels with the value";
+    EXPECT_TRUE(result.HasAttributes(0x800));
+    EXPECT_FALSE(result.HasAttributes(0x10000)) << "the selection mark does not";
+    EXPECT_TRUE(InterpolateLinear(V(2.0), V(1.0), V(3.0), ZDataValue(), V(30.0)).IsEmpty());
+}
+
+TEST(InterpolateValues, ValidValuesExcludeEmptyImaginaryNaNAndExcluded)
+{
+    EXPECT_TRUE(IsInterpolationValueValid(V(1.0)));
+    EXPECT_FALSE(IsInterpolationValueValid(ZDataValue()));
+    EXPECT_FALSE(IsInterpolationValueValid(ZDataValue::MakeImaginary(1.0)));
+    EXPECT_FALSE(IsInterpolationValueValid(V(kNaN)));
+    EXPECT_FALSE(IsInterpolationValueValid(ZDataValue(0x20000, 1.0)));
+    EXPECT_FALSE(IsInterpolationValueValid(ZDataValue(0x10000000, 1.0)));
+}
+
+class Results : public ZEventHandlerHost
+{
+public:
+    void On(ZInterpolationController&, ZData::ZInterpolatedValuesResultArgs& args)
+    {
+        received.push_back(args);
+    }
+    void OnIdle(ZInterpolationController&) { ++idle; }
+    std::vector<ZData::ZInterpolatedValuesResultArgs> received;
+    int idle = 0;
+};
+
+class InterpolationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        queue.reset(_ThreadWithMessageQueueQT::Create());
+        queue->AttachToThread(QThread::currentThread());
+        controller = std::make_unique<ZInterpolationController>([this] { return now.load(); });
+        controller->ResultReady.AddHandler(MakeDelegate(&results, &Results::On));
+        controller->Idle.AddHandler(MakeDelegate(&results, &Results::OnIdle));
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        queue.reset();
+    }
+    static void Fill(FakeDataRead& column, const std::vector<double>& values)
+    {
+        column.values.clear();
+        for (double v : values)
+            column.values.append(V(v));
+    }
+    InterpolationParameters Request(uint32_t type, double x, bool ordered)
+    {
+        InterpolationParameters request;
+        request.type = type;
+        request.x = &xs;
+        request.y = &ys;
+        request.xValue = V(x);
+        request.xIsDataSet = request.yIsDataSet = true;
+        request.xOrdered = ordered;
+        return request;
+    }
+    ZData::ZInterpolatedValuesResultArgs Ask(const InterpolationParameters& request)
+    {
+        const size_t before = results.received.size();
+        controller->RequestInterpolation(request);
+        EXPECT_TRUE(WaitUntil([&] { return results.received.size() > before; }));
+        return results.received.empty() ? ZData::ZInterpolatedValuesResultArgs() : results.received.back();
+    }
+
+    std::unique_ptr<_ThreadWithMessageQueueQT> queue;
+    std::atomic<int64_t> now{1000};
+    FakeDataRead xs;
+    FakeDataRead ys;
+    Results results;
+    std::unique_ptr<ZInterpolationController> controller;
+};
+
+TEST_F(InterpolationTest, InvalidRequestsAndWrongColumnsAreAnsweredAtOnce)
+{
+    Fill(xs, {0, 1, 2});
+    Fill(ys, {0, 10, 20});
+    struct Case
+    {
+        const char* name;
+        uint32_t type;
+        ZDataValue x;
+        bool yIsDataSet;
+        int error;
+    } cases[] = {
+        {"type 0", 0, V(1.0), true, 12},
+        {"empty x", 1, ZDataValue(), true, 12},
+        {"imaginary x", 1, ZDataValue::MakeImaginary(1.0), true, 12},
+        {"NaN x", 1, V(kNaN), true, 12},
+        {"y not a data set", 1, V(1.0), false, 8},
+    };
+    for (const Case& c : cases) {
+        InterpolationParameters request = Request(c.type, 0.0, true);
+        request.xValue = c.x;
+        request.yIsDataSet = c.yIsDataSet;
+        results.received.clear();
+        controller->RequestInterpolation(request);
+        ASSERT_EQ(1u, results.received.size()) << c.name << ": answered synchronously";
+        EXPECT_EQ(c.error, results.received[0].error) << c.name;
+        EXPECT_TRUE(results.received[0].values.isEmpty()) << c.name;
+    }
+    EXPECT_FALSE(controller->HasWorker());
+}
+
+TEST_F(InterpolationTest, AnOrderedColumnIsSearchedAtOnce)
+{
+    Fill(xs, {0.0, 1.0, 2.0, 3.0});
+    Fill(ys, {0.0, 10.0, 20.0, 40.0});
+    struct Case
+    {
+        const char* name;
+        uint32_t type;
+        double x;
+        int error;
+        double y;
+        bool before;
+        bool after;
+    } cases[] = {
+        {"on a sample within 1e-9", 1, 2.0 + 5e-10, 0, 20.0, true, true},
+        {"on the first sample", 1, 0.0, 0, 0.0, false, true},
+        {"on the last sample", 1, 3.0, 0, 40.0, true, false},
+        {"between samples", 1, 2.5, 0, 30.0, true, true},
+        {"nearest midway takes the earlier", 4, 2.5, 0, 20.0, true, true},
+        {"before the first sample", 1, -1.0, 5, 0.0, false, false},
+        {"after the last sample", 1, 4.0, 5, 0.0, false, false},
+    };
+    for (const Case& c : cases) {
+        results.received.clear();
+        controller->RequestInterpolation(Request(c.type, c.x, true));
+        ASSERT_EQ(1u, results.received.size()) << c.name;
+        const auto& r = results.received[0];
+        EXPECT_EQ(c.error, r.error) << c.name;
+        EXPECT_FALSE(r.fromWorker) << c.name;
+        if (c.error != 0)
+            continue;
+        ASSERT_EQ(1, r.values.size()) << c.name;
+        EXPECT_DOUBLE_EQ(c.y, r.values[0].ToDouble()) << c.name;
+        EXPECT_EQ(c.before, r.dataBefore) << c.name;
+        EXPECT_EQ(c.after, r.dataAfter) << c.name;
+    }
+    // Invalid samples around x are stepped over.
+    Fill(xs, {0.0, 1.0, kNaN, 3.0});
+    results.received.clear();
+    controller->RequestInterpolation(Request(1, 2.0, true));
+    ASSERT_EQ(1u, results.received.size());
+    ASSERT_EQ(1, results.received[0].values.size());
+    EXPECT_DOUBLE_EQ(25.0, results.received[0].values[0].ToDouble()) << "between (1, 10) and (3, 40)";
+}
+
+TEST_F(InterpolationTest, AScanGivesOneValuePerCrossing)
+{
+    // Goes up through 1.5, back down and up again: three crossings, and a
+    // sample exactly on x gives its own y.
+    Fill(xs, {0, 1, 2, 3, 2, 1, 0, 1, 2});
+    Fill(ys, {0, 10, 20, 30, 40, 50, 60, 70, 80});
+    ZData::ZInterpolatedValuesResultArgs r = Ask(Request(1, 1.5, false));
+    EXPECT_TRUE(r.fromWorker);
+    EXPECT_EQ(0, r.error);
+    ASSERT_EQ(3, r.values.size());
+    EXPECT_DOUBLE_EQ(15.0, r.values[0].ToDouble());
+    EXPECT_DOUBLE_EQ(45.0, r.values[1].ToDouble());
+    EXPECT_DOUBLE_EQ(75.0, r.values[2].ToDouble());
+    EXPECT_TRUE(r.dataBefore);
+    EXPECT_TRUE(r.dataAfter);
+
+    r = Ask(Request(3, 3.0, false));
+    ASSERT_EQ(1, r.values.size());
+    EXPECT_DOUBLE_EQ(30.0, r.values[0].ToDouble());
+
+    r = Ask(Request(1, 9.0, false));
+    EXPECT_EQ(5, r.error);
+    EXPECT_TRUE(r.dataBefore);
+    EXPECT_FALSE(r.dataAfter);
+}
+
+TEST_F(InterpolationTest, ANewerRequestStopsARunningScanAndOnlyItIsReported)
+{
+    std::vector<double> x(200000);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = double(i % 1000);
+    Fill(xs, x);
+    Fill(ys, x);
+    QSemaphore reachedCheck;
+    QSemaphore resume;
+    std::atomic<int> firstChecks{0};
+    std::atomic<bool> holdFirst{true};
+    std::atomic<uint32_t> lastCheckOfFirst{0};
+    controller->SetScanCheckHook([&](uint32_t scanned) {
+        if (holdFirst.load()) {
+            lastCheckOfFirst = scanned;
+            if (++firstChecks == 1) {
+                reachedCheck.release();
+                resume.acquire();
+            } else {
+                holdFirst = false;
+            }
+        }
+    });
+    controller->RequestInterpolation(Request(1, 500.5, false));
+    ASSERT_TRUE(reachedCheck.tryAcquire(1, 10000));
+    // The first scan waits at its first check: a newer request arrives.
+    InterpolationParameters pending;
+    controller->RequestInterpolation(Request(1, 250.5, false));
+    ASSERT_TRUE(controller->GetPendingParameters(pending));
+    EXPECT_DOUBLE_EQ(250.5, pending.xValue.ToDouble());
+    resume.release();
+    ASSERT_TRUE(WaitUntil([&] { return !results.received.empty(); }));
+    SpinEventLoop(50);
+    ASSERT_EQ(1u, results.received.size()) << "the stopped scan reports nothing";
+    EXPECT_DOUBLE_EQ(250.5, results.received[0].xValue.ToDouble());
+    // Each rise through 250.5 and each fall from 999 to 0 is a crossing.
+    EXPECT_EQ(200 + 199, results.received[0].values.size());
+    EXPECT_LE(lastCheckOfFirst.load(), 5000u) << "the first scan stopped at its first check";
+}
+
+TEST_F(InterpolationTest, CancellingForAColumnWaitsUntilTheScanHasLeftIt)
+{
+    auto doomed = std::make_unique<FakeDataRead>();
+    std::vector<double> x(300000);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = double(i % 7);
+    Fill(*doomed, x);
+    Fill(ys, x);
+    QSemaphore started;
+    controller->SetScanCheckHook([&](uint32_t scanned) {
+        if (scanned == 5000)
+            started.release();
+    });
+    InterpolationParameters request = Request(1, 3.5, false);
+    request.x = doomed.get();
+    controller->RequestInterpolation(request);
+    ASSERT_TRUE(started.tryAcquire(1, 10000));
+    controller->CancelRequestFor(doomed.get());
+    InterpolationParameters pending;
+    EXPECT_FALSE(controller->GetPendingParameters(pending));
+    // Nothing reads the column any more: deleting it is safe (ASan watches).
+    doomed.reset();
+    SpinEventLoop(50);
+    EXPECT_TRUE(results.received.empty());
+}
+
+TEST_F(InterpolationTest, TheIdleEventFiresOnceFifteenSecondsAfterTheLastActivity)
+{
+    Fill(xs, {0, 1});
+    Fill(ys, {0, 1});
+    EXPECT_EQ(ZInterpolationController::NoDeadline, controller->GetDeadline());
+    controller->CheckIdle();
+    EXPECT_EQ(0, results.idle) << "no deadline, no idle";
+    controller->RequestInterpolation(Request(1, 0.5, true));
+    EXPECT_EQ(1000 + 15000, controller->GetDeadline());
+    EXPECT_TRUE(controller->IsTimerActive());
+    now = 1000 + 14999;
+    controller->CheckIdle();
+    EXPECT_EQ(0, results.idle);
+    now = 1000 + 15000;
+    controller->CheckIdle();
+    EXPECT_EQ(1, results.idle);
+    EXPECT_FALSE(controller->IsTimerActive());
+    EXPECT_EQ(ZInterpolationController::NoDeadline, controller->GetDeadline());
+    now = 1000 + 60000;
+    controller->CheckIdle();
+    EXPECT_EQ(1, results.idle) << "once";
+
+    // A cancellation arms the deadline again.
+    controller->CancelRequest();
+    EXPECT_EQ(60000 + 1000 + 15000, controller->GetDeadline());
+}
+
+TEST_F(InterpolationTest, DestroyingTheControllerDuringAScanJoinsTheWorker)
+{
+    std::vector<double> x(400000, 1.0);
+    Fill(xs, x);
+    Fill(ys, x);
+    QSemaphore started;
+    controller->SetScanCheckHook([&](uint32_t scanned) {
+        if (scanned == 5000)
+            started.release();
+    });
+    controller->RequestInterpolation(Request(1, 3.0, false));
+    ASSERT_TRUE(started.tryAcquire(1, 10000));
+    controller.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(results.received.empty()) << "a late result is dropped";
+}
+
+} // namespace

@@ -1,0 +1,355 @@
+#include "BundleFixture.h"
+#include "DataStore/DataSet/ZDataChangedEventArgs.h"
+#include "support/WaitUntil.h"
+
+#include <QDomDocument>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+struct Notice
+{
+    uint32_t first;
+    uint32_t last;
+    int type;
+    int reason;
+    int subKind;
+};
+
+// Every BundleDataChanged the bundle raises, in order.
+class Notices : public ZEventHandlerHost
+{
+public:
+    explicit Notices(ZData::IDataBundle& bundle)
+    {
+        bundle.BundleDataChanged.AddHandler(MakeDelegate(this, &Notices::On));
+    }
+    void On(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs& args)
+    {
+        seen.push_back(Notice{args.GetFirstRow(), args.GetLastRow(), args.GetChangeKind(), args.GetReason(),
+                              args.GetInputChangeKind()});
+    }
+    std::vector<Notice> seen;
+};
+
+class AlignmentTest : public BundleTest
+{
+protected:
+    // A run of the sensor with the given times and values; its id.
+    QUuid AddSeries(TestMeasurementKind* sensor, int run, const std::vector<double>& times,
+                    const std::vector<double>& values)
+    {
+        const QUuid id = QUuid::createUuid();
+        EXPECT_TRUE(sensor->AddDataSet(
+            std::make_unique<ZDataSet>(id, uint32_t(run), 1, false, ZDataSet::TimeVariable,
+                                       datasettest::Numbers(times), datasettest::Numbers(values), sensor)));
+        return id;
+    }
+    static ZData::IDataEdit* EditOf(ZDataBundle& bundle, int input)
+    {
+        return dynamic_cast<ZData::IDataEdit*>(bundle.GetDataInput(input)->GetDataSet());
+    }
+    static std::vector<double> Steps(int n, double step)
+    {
+        std::vector<double> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(i * step);
+        return out;
+    }
+    static std::vector<double> Line(const std::vector<double>& times, double slope)
+    {
+        std::vector<double> out;
+        for (double t : times)
+            out.push_back(slope * t);
+        return out;
+    }
+};
+
+TEST_F(AlignmentTest, ByIndexRowsEndAtTheShorterInputUnlessTrimIsOff)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    TestBundle bundle(2);
+    bundle.SetInputSource(0, a, AddRun(a, 1, 100), true, false, false, false);
+    bundle.SetInputSource(1, b, AddRun(b, 1, 80), true, false, false, false);
+    Notices notices(bundle);
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(1u, bundle.GetEffectiveAlignmentMode());
+    EXPECT_EQ(80, bundle.GetAlignedCount());
+    EXPECT_EQ(79, bundle.GetLastAlignedIndex());
+    EXPECT_EQ(79u, bundle.GetDataInput(0)->GetAlignedLastIndex());
+    EXPECT_EQ(79u, bundle.GetDataInput(1)->GetAlignedLastIndex());
+    ASSERT_EQ(1u, notices.seen.size());
+    EXPECT_EQ(0u, notices.seen[0].first);
+    EXPECT_EQ(79u, notices.seen[0].last);
+    EXPECT_EQ(1, notices.seen[0].type);
+    EXPECT_EQ(5, notices.seen[0].reason) << "the rebinding queued it";
+    EXPECT_FALSE(bundle.IsChangeTimerActive()) << "an empty queue stops the timer";
+
+    bundle.SetTrimToCommonRange(0);
+    bundle.SetAlignmentMode(0);
+    bundle.SetAlignmentMode(1);
+    notices.seen.clear();
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(99u, bundle.GetDataInput(0)->GetAlignedLastIndex());
+    EXPECT_EQ(79u, bundle.GetDataInput(1)->GetAlignedLastIndex());
+    ASSERT_FALSE(notices.seen.empty());
+    EXPECT_EQ(99u, notices.seen.back().last) << "every row of the longer input is shown";
+}
+
+TEST_F(AlignmentTest, AnInputWithoutDataSetLeavesNothingAligned)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestBundle bundle(2);
+    bundle.SetInputSource(0, a, AddRun(a, 1, 20), true, false, false, false);
+    Notices notices(bundle);
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(-1, bundle.GetLastAlignedIndex());
+    EXPECT_EQ(0, bundle.GetAlignedCount());
+    EXPECT_TRUE(notices.seen.empty());
+
+    TestBundle none(0);
+    none.SetAlignmentMode(2);
+    none.SetAlignmentMode(1);
+    none.FlushPendingChanges();
+    EXPECT_EQ(-1, none.GetLastAlignedIndex());
+}
+
+TEST_F(AlignmentTest, AMissingSampleIsEmptyInterleavedAndInterpolatedOtherwise)
+{
+    // The reference (the larger period) is b: rows at 0, 3/16, 6/16, 9/16;
+    // a has samples every 2/16 up to 10/16, so none at 3/16 or 9/16.
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const std::vector<double> aTimes = Steps(6, 0.125);
+    const std::vector<double> bTimes = Steps(4, 0.1875);
+    for (uint32_t mode : {2u, 3u}) {
+        TestBundle bundle(2);
+        bundle.SetAlignmentMode(mode);
+        bundle.SetInputSource(0, b, AddSeries(b, int(mode), bTimes, Line(bTimes, 100.0)), true, false, false,
+                              false);
+        bundle.SetInputSource(1, a, AddSeries(a, int(mode), aTimes, Line(aTimes, 10.0)), true, false, false,
+                              false);
+        bundle.FlushPendingChanges();
+        ASSERT_EQ(mode, bundle.GetEffectiveAlignmentMode());
+        ASSERT_EQ(bundle.GetDataInput(0), bundle.GetReferenceInput());
+        EXPECT_EQ(4, bundle.GetAlignedCount()) << mode;
+        ZDataValue value;
+        ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 2, value));
+        EXPECT_DOUBLE_EQ(3.75, value.ToDouble()) << "a's own sample at 6/16";
+        ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 1, value));
+        if (mode == 2) {
+            EXPECT_TRUE(value.IsEmpty());
+        } else {
+            EXPECT_NEAR(1.875, value.ToDouble(), 1e-9);
+            EXPECT_TRUE(value.HasAttributes(ZDataInput::InterpolatedBit));
+        }
+        ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(0, 3, value));
+        EXPECT_NEAR(56.25, value.ToDouble(), 1e-9);
+    }
+}
+
+TEST_F(AlignmentTest, ARowAfterAnInputsLastTimeWaitsForItsData)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const std::vector<double> aTimes = Steps(5, 0.125);  // up to 8/16
+    const std::vector<double> bTimes = Steps(5, 0.1875); // 0 ... 12/16
+    TestBundle bundle(2);
+    bundle.SetAlignmentMode(3);
+    bundle.SetInputSource(0, b, AddSeries(b, 1, bTimes, Line(bTimes, 100.0)), true, false, false, false);
+    bundle.SetInputSource(1, a, AddSeries(a, 1, aTimes, Line(aTimes, 10.0)), true, false, false, false);
+    Notices notices(bundle);
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(bundle.GetDataInput(0), bundle.GetReferenceInput());
+    EXPECT_EQ(2, bundle.GetLastAlignedIndex()) << "row 3 (9/16) lies after a's last time";
+    ASSERT_EQ(1u, notices.seen.size());
+    EXPECT_EQ(2u, notices.seen[0].last);
+
+    ASSERT_EQ(ZData::DataError::NoError, EditOf(bundle, 1)->AppendData(ZDataValue(0.625), ZDataValue(6.25)));
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(3, bundle.GetLastAlignedIndex()) << "9/16 now lies between a's samples; 12/16 does not";
+    ZDataValue value;
+    ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 3, value));
+    EXPECT_NEAR(5.625, value.ToDouble(), 1e-9);
+    ASSERT_EQ(2u, notices.seen.size());
+    EXPECT_EQ(3u, notices.seen[1].first);
+    EXPECT_EQ(3u, notices.seen[1].last);
+}
+
+TEST_F(AlignmentTest, ADeletionIsReportedBeforeAnythingElseQueued)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    TestBundle bundle(2);
+    bundle.SetInputSource(0, a, AddRun(a, 1, 100), true, false, false, false);
+    bundle.SetInputSource(1, b, AddRun(b, 1, 100), true, false, false, false);
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(100, bundle.GetAlignedCount());
+    Notices notices(bundle);
+
+    ASSERT_EQ(ZData::DataError::NoError, EditOf(bundle, 1)->AppendData(ZDataValue(10.0), ZDataValue(1.0)));
+    QUuid none;
+    ASSERT_EQ(ZData::DataError::NoError, EditOf(bundle, 0)->DeleteDataRangeAtIndex(none, 50, 99, false));
+    EXPECT_GE(bundle.GetQueuedChangeCount(), 2);
+    bundle.FlushPendingChanges();
+    ASSERT_FALSE(notices.seen.empty());
+    EXPECT_EQ(4, notices.seen[0].type) << "rows removed come first";
+    EXPECT_EQ(50u, notices.seen[0].first);
+    EXPECT_EQ(50, bundle.GetAlignedCount());
+    EXPECT_EQ(49, bundle.GetLastAlignedIndex());
+}
+
+TEST_F(AlignmentTest, ABurstShowsNothingUntilItIsCompleteThenAllAtOnce)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    TestBundle bundle(2);
+    bundle.SetInputSource(0, a, AddRun(a, 1, 10), true, false, false, false);
+    bundle.SetInputSource(1, b, AddRun(b, 1, 10), true, false, false, false);
+    bundle.FlushPendingChanges();
+    bundle.SetBurstMode(1);
+    Notices notices(bundle);
+    ZDataInput& first = *bundle.GetDataInput(0);
+    ZDataInput& second = *bundle.GetDataInput(1);
+    first.RaiseDataCollectionStarted(first);
+    second.RaiseDataCollectionStarted(second);
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 10; i < 15; ++i)
+            ASSERT_EQ(ZData::DataError::NoError,
+                      EditOf(bundle, k)->AppendData(ZDataValue(i / 10.0), ZDataValue(100.0 + i)));
+    }
+    bundle.FlushPendingChanges();
+    EXPECT_TRUE(notices.seen.empty()) << "a running burst shows nothing";
+
+    first.RaiseDataCollectionEnded(first);
+    EXPECT_TRUE(notices.seen.empty()) << "one input's burst is not the bundle's";
+    second.RaiseDataCollectionEnded(second);
+    ASSERT_EQ(1u, notices.seen.size());
+    EXPECT_EQ(0u, notices.seen[0].first);
+    EXPECT_EQ(14u, notices.seen[0].last);
+    EXPECT_EQ(8, notices.seen[0].subKind) << "the burst's end";
+}
+
+TEST_F(AlignmentTest, ALoadedBundleIsAlignedBeforeTheEventLoopTurns)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const QUuid runA = AddRun(a, 1, 30);
+    const QUuid runB = AddRun(b, 1, 25);
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("Bundle"));
+    {
+        TestBundle saved(2);
+        saved.SetInputSource(0, a, runA, true, false, false, false);
+        saved.SetInputSource(1, b, runB, true, false, false, false);
+        saved.SaveBundle(element);
+    }
+    TestBundle loaded(2);
+    Notices notices(loaded);
+    loaded.LoadBundle(element);
+    EXPECT_EQ(25, loaded.GetAlignedCount());
+    EXPECT_EQ(0, loaded.GetQueuedChangeCount());
+    ASSERT_FALSE(notices.seen.empty());
+    EXPECT_EQ(24u, notices.seen.back().last);
+}
+
+TEST_F(AlignmentTest, TheChangeTimerAlignsAppendedBlocksAsTheyCome)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    TestBundle bundle(2);
+    bundle.SetInputSource(0, a, AddRun(a, 1, 0), true, false, false, false);
+    bundle.SetInputSource(1, b, AddRun(b, 1, 0), true, false, false, false);
+    Notices notices(bundle);
+    // Ten blocks of 50 samples, each appended to both columns; the timer
+    // reports each block once, in order, with no gap or overlap.
+    for (int block = 0; block < 10; ++block) {
+        for (int k = 0; k < 2; ++k) {
+            QVector<ZDataValue> t;
+            QVector<ZDataValue> v;
+            for (int i = block * 50; i < (block + 1) * 50; ++i) {
+                t.append(ZDataValue(i / 1000.0));
+                v.append(ZDataValue(double(i)));
+            }
+            ASSERT_EQ(ZData::DataError::NoError, EditOf(bundle, k)->AppendDataBlock(t, v));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return bundle.GetAlignedCount() == (block + 1) * 50; }));
+    }
+    uint32_t next = 0;
+    for (const Notice& n : notices.seen) {
+        if (n.type != 1)
+            continue;
+        EXPECT_EQ(next, n.first);
+        next = n.last + 1;
+    }
+    EXPECT_EQ(500u, next);
+    EXPECT_TRUE(WaitUntil([&] { return !bundle.IsChangeTimerActive(); }));
+}
+
+TEST_F(AlignmentTest, ARowBeforeAnInputsFirstSampleIsExtrapolatedFromItsFirstTwo)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const std::vector<double> bTimes = Steps(4, 0.1875);
+    std::vector<double> aTimes;
+    for (int i = 0; i < 6; ++i)
+        aTimes.push_back(0.0625 + i * 0.125);
+    TestBundle bundle(2);
+    bundle.SetAlignmentMode(3);
+    bundle.SetInputSource(0, b, AddSeries(b, 1, bTimes, Line(bTimes, 100.0)), true, false, false, false);
+    bundle.SetInputSource(1, a, AddSeries(a, 1, aTimes, Line(aTimes, 10.0)), true, false, false, false);
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(4, bundle.GetAlignedCount());
+    ZDataValue value;
+    ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 0, value));
+    EXPECT_NEAR(0.0, value.ToDouble(), 1e-9) << "10 t continued back to t = 0";
+    EXPECT_TRUE(value.HasAttributes(ZDataInput::InterpolatedBit));
+}
+
+// Columns no alignment expects: the bundle aligns what it can, never more
+// rows than its reference holds, and stops rather than loops.
+TEST_F(AlignmentTest, BadTimeColumnsAlignWhatTheyCanAndEnd)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::vector<double> referenceTimes;
+        std::vector<double> otherTimes;
+    } cases[] = {
+        {"a NaN time", {0.0, 0.1875, nan, 0.5625}, {0.0, 0.125, 0.25, 0.375, 0.5, 0.625}},
+        {"unsorted times", {0.0, 0.5625, 0.1875, 0.375}, {0.0, 0.125, 0.25, 0.375, 0.5, 0.625}},
+        {"one time for every sample", {0.25, 0.25, 0.25, 0.25}, {0.25, 0.25, 0.25}},
+        {"very unequal inputs", Steps(2000, 0.001), {0.0, 1.0}},
+        {"an empty other input", {0.0, 0.1875}, {}},
+    };
+    int run = 1;
+    for (const Case& c : cases) {
+        TestMeasurementKind* a = AddMeasurement();
+        TestMeasurementKind* b = AddMeasurement();
+        for (uint32_t mode : {2u, 3u}) {
+            TestBundle bundle(2);
+            bundle.SetAlignmentMode(mode);
+            bundle.SetInputSource(0, b, AddSeries(b, run, c.referenceTimes, Line(c.referenceTimes, 1.0)),
+                                  true, false, false, false);
+            bundle.SetInputSource(1, a, AddSeries(a, run, c.otherTimes, Line(c.otherTimes, 1.0)), true, false,
+                                  false, false);
+            ++run;
+            bundle.FlushPendingChanges();
+            EXPECT_LE(bundle.GetAlignedCount(), int(c.referenceTimes.size())) << c.name << " mode " << mode;
+            EXPECT_EQ(0, bundle.GetQueuedChangeCount()) << c.name << " mode " << mode;
+            for (int row = 0; row < bundle.GetAlignedCount(); ++row) {
+                ZDataValue value;
+                EXPECT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, uint32_t(row), value))
+                    << c.name << " row " << row;
+            }
+        }
+    }
+}
+
+} // namespace
