@@ -1,8 +1,11 @@
-// The hardware manager's life cycle: creation and destruction, the timers or
-// the polling thread, the idle rescan, and the suspension, keep-alive and
-// time synchronisation that ride on the rescan.
+// The hardware manager: its life cycle (creation and destruction, the timers
+// or the polling thread, the idle rescan, and the suspension, keep-alive and
+// time synchronisation that ride on the rescan), its small operations, and
+// what it hands to its parts.
 #include "Hardware/NorvaHardware.h"
 
+#include "Datasheets/DatasheetManager.h"
+#include "Datasheets/ZHWResourceInfo.h"
 #include "Foundation/ZTimer.h"
 #include "Hardware/HardwareIdleThread.h"
 #include "Hardware/IBLEInterface.h"
@@ -10,20 +13,42 @@
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"
+#include "Hardware/INorvaInterfaceChannel.h"
+#include "Hardware/INorvaMeasurement.h"
 #include "Hardware/INorvaSensor.h"
+#include "Hardware/NorvaMeasurement.h"
+#include "HardwareInterfaces/IOutput.h"
 #include "Platform/ZMonotonicClock.h"
 #include "Transports/ISerialPort.h"
 #include "Transports/UsbDriverMgrSet.h"
 
 #include <QDebug>
 #include <QMutexLocker>
+#include <QSet>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
 std::atomic<NorvaHardware*> s_instance{nullptr};
 // Set while a rescan runs, on whichever thread.
 std::atomic<bool> s_rescanInProgress{false};
+
+// The accessory output of the wireless cart.
+constexpr int kAccessoryOutputType = 7;
+
+QUuid& StoredUuid()
+{
+    static QUuid uuid;
+    return uuid;
+}
+
+QString& StoredString(int index)
+{
+    static QString strings[3];
+    return strings[index];
+}
 
 } // namespace
 
@@ -131,30 +156,16 @@ void NorvaHardware::ExitInstance()
     }
 
     StopSampling(false, false);
-    ReleaseDigitalAdapter();
-    DeleteUnattachedSensors();
-
-    m_removingAll = true;
-    while (!m_interfaces.isEmpty()) {
-        INorvaInterface* hardwareInterface = m_interfaces.last();
-        if (hardwareInterface->GetInterfaceType() < ZData::FirstWirelessSensor) {
-            hardwareInterface->ZeroOutputs();
-            hardwareInterface->SetDriver(nullptr);
-            hardwareInterface->SetSerialPort(nullptr);
-        }
-        m_interfaces.removeAll(hardwareInterface);
-        DestroyInterface(hardwareInterface);
-    }
-    m_removingAll = false;
-
-    DeleteRetiredInterfaces(false);
-    m_detectionPorts.clear();
-    m_digitalEvents.reset();
-    qDeleteAll(m_interfaces);
-    m_interfaces.clear();
-    m_connectingInterface = nullptr;
-    DeleteDetachedSensorsAndParkedOutputs();
-    ClearSensor33002();
+    m_roster.ReleaseDigitalAdapter();
+    m_placement.DeleteUnattachedSensors();
+    m_roster.DestroyAllListed(false);
+    m_roster.DestroyRetired(false);
+    m_usbArrivals.ClearDetectionPorts();
+    m_roster.DeleteDigitalEventInterface();
+    m_roster.DestroyRemaining();
+    m_roster.SetConnectingInterface(nullptr);
+    m_placement.DeleteDetachedSensorsAndParkedOutputs();
+    m_placement.ClearSensor33002();
     UnlockSampling();
 }
 
@@ -183,7 +194,7 @@ void NorvaHardware::OnOnBoardTimer(ZTimer& timer, ZTimerElapsedEventArgs&)
     timer.Stop();
     if (!IsInterfaceTypeSupported(ZData::OnBoard))
         return;
-    for (const INorvaInterface* hardwareInterface : m_interfaces) {
+    for (const INorvaInterface* hardwareInterface : m_roster.GetListed()) {
         if (hardwareInterface->GetInterfaceType() == ZData::OnBoard)
             return;
     }
@@ -225,15 +236,6 @@ qint64 NorvaHardware::GetNowMs() const
     return counter / frequency * 1000 + counter % frequency * 1000 / frequency;
 }
 
-void NorvaHardware::ForEachListed(const std::function<void(INorvaInterface&)>& visit)
-{
-    const QVector<INorvaInterface*> interfaces = m_interfaces;
-    for (INorvaInterface* hardwareInterface : interfaces) {
-        if (IsListed(hardwareInterface))
-            visit(*hardwareInterface);
-    }
-}
-
 // ---- the sampling lock ----
 
 void NorvaHardware::LockSampling()
@@ -259,7 +261,7 @@ void NorvaHardware::Rescan()
 {
     // A rescan asked for by a handler of this thread's own poll or rescan
     // would wait for a lock its thread already holds.
-    if (m_sampling || m_rescanHold || HoldsSamplingLock())
+    if (m_run.IsSampling() || m_rescanHold || HoldsSamplingLock())
         return;
     if (s_rescanInProgress.exchange(true))
         return;
@@ -276,7 +278,8 @@ void NorvaHardware::Rescan()
     m_usb.UpdateDevices(this);
     if (IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled())
         firmware->CheckForUpgrades();
-    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.PollForConnections(); });
+    m_roster.ForEachListed(
+        [](INorvaInterface& hardwareInterface) { hardwareInterface.PollForConnections(); });
     SyncWirelessClocks();
     s_rescanInProgress = false;
     UnlockSampling();
@@ -287,7 +290,7 @@ void NorvaHardware::SyncWirelessClocks()
     const qint64 now = GetNowMs();
     bool due = false;
     bool syncing = false;
-    for (INorvaInterface* hardwareInterface : m_interfaces) {
+    for (INorvaInterface* hardwareInterface : m_roster.GetListed()) {
         const auto* wireless = dynamic_cast<const IBLEInterface*>(hardwareInterface);
         if (!wireless)
             continue;
@@ -310,7 +313,7 @@ void NorvaHardware::SyncWirelessClocks()
 bool NorvaHardware::StartBLETimeSync()
 {
     const qint64 now = GetNowMs();
-    ForEachListed([now](INorvaInterface& hardwareInterface) {
+    m_roster.ForEachListed([now](INorvaInterface& hardwareInterface) {
         auto* wireless = dynamic_cast<IBLEInterface*>(&hardwareInterface);
         if (wireless && hardwareInterface.GetBLEDriver())
             wireless->StartTimeSync(now);
@@ -323,7 +326,7 @@ bool NorvaHardware::StartBLETimeSync()
 
 void NorvaHardware::SendKeepAlive()
 {
-    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ServiceDriver(); });
+    m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ServiceDriver(); });
 }
 
 void NorvaHardware::RaiseSuspendEnded()
@@ -339,7 +342,7 @@ void NorvaHardware::Suspend()
     if (IsSuspended())
         return;
     StopSampling(false, false);
-    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ReservedHook(); });
+    m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ReservedHook(); });
     if (m_timerMode && m_rescanTimer && m_pollTimer) {
         m_rescanTimer->Stop();
         m_rescanTimer->SetInterval(kSuspendedRescanIntervalMs);
@@ -354,7 +357,7 @@ void NorvaHardware::Resume()
 {
     if (!IsSuspended())
         return;
-    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ResetSampleState(); });
+    m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.ResetSampleState(); });
     if (m_suspension.Resume(GetNowMs()))
         RaiseSuspendEnded();
     m_suspension.Finish();
@@ -364,4 +367,822 @@ void NorvaHardware::Resume()
         m_rescanTimer->Start();
         m_pollTimer->Start();
     }
+}
+
+// ---- small operations ----
+
+// ---- reserved places: they exist and do nothing ----
+
+int NorvaHardware::Reserved0()
+{
+    return 0;
+}
+
+QVector<Zuzer::ISensor*> NorvaHardware::GetReservedList39() const
+{
+    return {};
+}
+
+QVector<Zuzer::ISensor*> NorvaHardware::GetReservedList40() const
+{
+    return {};
+}
+
+QVector<Zuzer::ISensor*> NorvaHardware::GetReservedList41() const
+{
+    return {};
+}
+
+void NorvaHardware::Reserved77(int) {}
+
+int NorvaHardware::Reserved90()
+{
+    return 0;
+}
+
+void NorvaHardware::Reserved91(int) {}
+void NorvaHardware::Reserved103(int) {}
+void NorvaHardware::Reserved104(int) {}
+void NorvaHardware::Reserved105(int) {}
+
+// ---- interfaces ----
+
+Zuzer::IOutput* NorvaHardware::AddAccessoryOutput(int accessoryType, Zuzer::IInterface* hardwareInterface)
+{
+    if (accessoryType != kAccessoryOutputType || !hardwareInterface ||
+        hardwareInterface->GetInterfaceType() != ZData::Rollerkit)
+        return nullptr;
+    QVector<Zuzer::IOutput*> outputs = hardwareInterface->GetOutputs();
+    if (outputs.isEmpty()) {
+        if (auto* managed = dynamic_cast<INorvaInterface*>(hardwareInterface)) {
+            managed->AddOutputChannel(kAccessoryOutputType);
+            outputs = hardwareInterface->GetOutputs();
+        }
+    }
+    Zuzer::IOutput* output = outputs.isEmpty() ? nullptr : outputs.first();
+    if (!output)
+        return nullptr;
+    output->SetName(GetInterfaceString(QStringLiteral("DeftFanAccessory")));
+    Zuzer::OutputChangedEventArgs args(hardwareInterface, true);
+    OutputAttached.Raise(*output, args);
+    return output;
+}
+
+// ---- channels ----
+
+bool NorvaHardware::HasSeveralChannelSensorsOfId(const int* sensorId) const
+{
+    if (!sensorId)
+        return false;
+    int found = 0;
+    for (const Zuzer::ISensor* sensor : GetChannelSensors()) {
+        if (sensor->GetSensorId() == *sensorId && ++found == 2)
+            return true;
+    }
+    return false;
+}
+
+// ---- sensors ----
+
+void NorvaHardware::RefreshSensorTiming()
+{
+    AssignSensorTimeOffsets();
+    m_roster.ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.OnSensorsChanged(); });
+}
+
+bool NorvaHardware::SetAllSensorPeriods(double seconds)
+{
+    for (Zuzer::ISensor* sensor : GetAllSensors())
+        sensor->SetSamplePeriod(seconds);
+    return true;
+}
+
+// ---- stored values and flags ----
+
+QUuid NorvaHardware::GetStoredUuid() const
+{
+    return StoredUuid();
+}
+
+void NorvaHardware::SetStoredUuid(const QUuid& uuid)
+{
+    StoredUuid() = uuid;
+}
+
+void NorvaHardware::SetString1(const QString& text)
+{
+    NorvaMeasurement::SetNoUnitText(text);
+}
+
+void NorvaHardware::SetString2(const QString& text)
+{
+    NorvaMeasurement::SetSensorSlotNameTemplate(text);
+}
+
+void NorvaHardware::SetString3(const QString& text)
+{
+    StoredString(0) = text;
+}
+
+void NorvaHardware::SetString4(const QString& text)
+{
+    StoredString(1) = text;
+}
+
+void NorvaHardware::SetString5(const QString& text)
+{
+    StoredString(2) = text;
+}
+
+QString NorvaHardware::GetString3() const
+{
+    return StoredString(0);
+}
+
+QString NorvaHardware::GetString4() const
+{
+    return StoredString(1);
+}
+
+QString NorvaHardware::GetString5() const
+{
+    return StoredString(2);
+}
+
+bool NorvaHardware::AddNamedEntry(const QString& entry)
+{
+    if (m_namedEntries.contains(entry))
+        return true;
+    m_namedEntries.append(entry);
+    return false;
+}
+
+bool NorvaHardware::RemoveNamedEntry(const QString& entry)
+{
+    return m_namedEntries.removeOne(entry);
+}
+
+bool NorvaHardware::HasNamedEntry(const QString& entry) const
+{
+    return m_namedEntries.contains(entry);
+}
+
+Zuzer::IFrameMode* NorvaHardware::GetTriggerState()
+{
+    return &m_triggerState;
+}
+
+void NorvaHardware::SetNewDataPaused(bool paused)
+{
+    m_newDataPaused = paused;
+}
+
+void NorvaHardware::SetRescanFlags(bool hold, bool discard)
+{
+    m_rescanHold = hold;
+    m_discardUnplaced = discard;
+}
+
+void NorvaHardware::SetDiscardUnplaced(bool discard)
+{
+    m_discardUnplaced = discard;
+}
+
+void NorvaHardware::ClearRescanFlags()
+{
+    m_rescanHold = false;
+    m_discardUnplaced = false;
+}
+
+IDerivativeSettings* NorvaHardware::GetDerivativeSettings()
+{
+    return &m_derivativeSettings;
+}
+
+void NorvaHardware::SetDerivativeSettings(const IDerivativeSettings& settings)
+{
+    m_derivativeSettings.SetAlgorithm(settings.GetAlgorithm());
+    m_derivativeSettings.SetSpan(settings.GetSpan());
+    m_derivativeSettings.SetAdaptive(settings.IsAdaptive());
+}
+
+void NorvaHardware::SetInterfaceStringLookup(std::function<QString(const QString&)> lookup)
+{
+    m_interfaceStrings = std::move(lookup);
+}
+
+QString NorvaHardware::GetInterfaceString(const QString& key) const
+{
+    // A text the string tables lack comes back as its key.
+    if (m_interfaceStrings)
+        return m_interfaceStrings(key);
+    return DatasheetManager::Instance()->GetResourceInfo().GetInterfaceString(key);
+}
+
+void NorvaHardware::ApplyChannelValue(Zuzer::IInterface* hardwareInterface, qint64 value)
+{
+    const INorvaInterface* listed = m_roster.FindListed(hardwareInterface);
+    if (!listed)
+        return;
+    for (Zuzer::IInterfaceChannel* candidate : listed->GetChannels()) {
+        auto* channel = dynamic_cast<INorvaInterfaceChannel*>(candidate);
+        if (channel && channel->IsReady() && channel->GetValue() != 0.0)
+            channel->AddAttachment(value);
+    }
+}
+
+// ---- serial detection, the device list and scanning ----
+// These belong to the layers that find serial devices and scan the radios.
+// Until they are part of the manager, each answers as a computer without such
+// devices would: nothing found, nothing changed.
+
+void NorvaHardware::CheckForSerialDevices() {}
+
+bool NorvaHardware::IsNameInUse(const QString&) const
+{
+    return false;
+}
+
+void NorvaHardware::GetAvailableDevices(Zuzer::IInterface*, QVector<Zuzer::DeviceEntry>&) {}
+
+bool NorvaHardware::StartWirelessScan()
+{
+    return false;
+}
+
+bool NorvaHardware::StopWirelessScan()
+{
+    return false;
+}
+
+bool NorvaHardware::ConnectClassicBluetoothDevices()
+{
+    return false;
+}
+
+bool NorvaHardware::DisconnectAllUsbDevices()
+{
+    return false;
+}
+
+bool NorvaHardware::ConnectAndHarvestQuery(Zuzer::IInterface*, bool, bool* asked)
+{
+    // A device without logged data connects without a question.
+    if (asked)
+        *asked = false;
+    return true;
+}
+
+bool NorvaHardware::IsTrellisFamilyHardware() const
+{
+    return NorvaInterfaceRoster::IsTrellisFamilyType(m_roster.GetHardwareType());
+}
+
+bool NorvaHardware::IsInterfaceTypeSupported(int type)
+{
+    // The computer's own sensors need someone to vouch for them.
+    Zuzer::InterfaceSupportQueryEventArgs args(type, type != ZData::OnBoard);
+    InterfaceSupportQuery.Raise(*this, args);
+    return args.IsSupported();
+}
+
+bool NorvaHardware::GetInterfaceList(QVector<Zuzer::IInterface*>& interfaces) const
+{
+    interfaces = GetInterfaces();
+    return true;
+}
+
+void NorvaHardware::RemoveAllInterfaces()
+{
+    if (m_run.IsSampling())
+        StopSampling(false, false);
+    m_triggerState.Reset();
+
+    m_roster.ReleaseDigitalAdapter();
+    m_placement.DeleteUnattachedSensors();
+    // The strings survive whatever the interfaces remove as they go.
+    const QList<QString> namedEntries = m_namedEntries;
+
+    m_roster.DestroyAllListed(true);
+    m_roster.DestroyRetired(true);
+    m_roster.DeleteDigitalEventInterface();
+    m_placement.DeleteDetachedSensorsAndParkedOutputs();
+    m_usbArrivals.CloseDetectionPorts();
+    // Whatever a handler of the removals above listed again goes too: an
+    // emptied list must not lose objects it owned.
+    m_roster.DestroyRemaining();
+    m_placement.ClearSensor33002();
+
+    // Granite and Basalt stay as unconnected objects: they own the computer.
+    const int hardwareType = m_roster.GetHardwareType();
+    if (hardwareType == ZData::Granite || hardwareType == ZData::Basalt)
+        AddInterfaceOfType(hardwareType, 0);
+    AllInterfacesRemoved.Raise(*this);
+    if (m_onBoardTimer)
+        m_onBoardTimer->Start();
+    m_namedEntries = namedEntries;
+}
+
+// ---- what the parts do ----
+
+bool NorvaHardware::IsTrellisFamilyType(int type)
+{
+    return NorvaInterfaceRoster::IsTrellisFamilyType(type);
+}
+
+ZData::InterfaceType NorvaHardware::InterfaceTypeFromName(const QString& deviceName)
+{
+    return NorvaInterfaceRoster::InterfaceTypeFromName(deviceName);
+}
+
+int NorvaHardware::GetHardwareType() const
+{
+    return m_roster.GetHardwareType();
+}
+
+INorvaInterface* NorvaHardware::CreateInterface(int type, int subtype, bool force)
+{
+    return m_roster.CreateInterface(type, subtype, force);
+}
+
+INorvaInterface* NorvaHardware::GetDigitalAdapterInterface(bool addToList)
+{
+    return m_roster.GetDigitalAdapterInterface(addToList);
+}
+
+Zuzer::IInterface* NorvaHardware::AddInterfaceOfType(int type, int subtype)
+{
+    return m_roster.AddInterfaceOfType(type, subtype);
+}
+
+Zuzer::IInterface* NorvaHardware::GetOrCreateInterface(int type, int subtype, const QString& name)
+{
+    return m_roster.GetOrCreateInterface(type, subtype, name);
+}
+
+void NorvaHardware::RemoveInterface(Zuzer::IInterface* hardwareInterface, bool disconnect, bool keep)
+{
+    m_roster.RemoveInterface(hardwareInterface, disconnect, keep);
+}
+
+Zuzer::IInterface* NorvaHardware::RestoreInterface(Zuzer::IInterface* hardwareInterface,
+                                                   const Zuzer::SensorChannelMap& sensors)
+{
+    return m_roster.RestoreInterface(hardwareInterface, sensors);
+}
+
+QVector<Zuzer::IInterface*> NorvaHardware::GetInterfaces() const
+{
+    return m_roster.GetInterfaces();
+}
+
+QVector<Zuzer::IInterface*> NorvaHardware::GetRetiredInterfaces() const
+{
+    return m_roster.GetRetiredInterfaces();
+}
+
+Zuzer::IDigitalInterface* NorvaHardware::GetDigitalEventInterface()
+{
+    return m_roster.GetDigitalEventInterface();
+}
+
+void NorvaHardware::DeleteDigitalEventInterface()
+{
+    m_roster.DeleteDigitalEventInterface();
+}
+
+Zuzer::IInterfaceChannel* NorvaHardware::GetFreeDigitalAdapterChannel()
+{
+    return m_roster.GetFreeDigitalAdapterChannel();
+}
+
+bool NorvaHardware::IsAnyExpansionPortActive() const
+{
+    return m_roster.IsAnyExpansionPortActive();
+}
+
+void NorvaHardware::SetConnectingInterface(INorvaInterface* hardwareInterface)
+{
+    m_roster.SetConnectingInterface(hardwareInterface);
+}
+
+INorvaInterface* NorvaHardware::GetConnectingInterface() const
+{
+    return m_roster.GetConnectingInterface();
+}
+
+void NorvaHardware::RelabelInterfaces()
+{
+    m_roster.RelabelInterfaces();
+}
+
+void NorvaHardware::ColourCarts(INorvaInterface* hardwareInterface)
+{
+    m_roster.ColourCarts(hardwareInterface);
+}
+
+void NorvaHardware::RemoveIdleInterfaces()
+{
+    m_roster.RemoveIdleInterfaces();
+}
+
+bool NorvaHardware::ReleaseFreeDevice(INorvaInterface* hardwareInterface)
+{
+    return m_roster.ReleaseFreeDevice(hardwareInterface);
+}
+
+int NorvaHardware::TypeOfProductId(int productId)
+{
+    return NorvaUsbArrivals::TypeOfProductId(productId);
+}
+
+int NorvaHardware::ProductIdOfType(int type)
+{
+    return NorvaUsbArrivals::ProductIdOfType(type);
+}
+
+void NorvaHardware::OnUsbDeviceAdded(UsbDriver* driver)
+{
+    m_usbArrivals.OnDeviceReady(driver);
+}
+
+void NorvaHardware::OnDeviceReady(UsbDriver* driver)
+{
+    m_usbArrivals.OnDeviceReady(driver);
+}
+
+void NorvaHardware::OnUsbDeviceRemoved(UsbDriver* driver)
+{
+    m_usbArrivals.OnDeviceRemoved(driver);
+}
+
+void NorvaHardware::GetUnusedUsbDrivers(QVector<UsbDriver*>& drivers) const
+{
+    m_usbArrivals.GetUnusedUsbDrivers(drivers);
+}
+
+void NorvaHardware::AnnounceChannels(INorvaInterface* hardwareInterface, bool connected)
+{
+    m_usbArrivals.AnnounceChannels(hardwareInterface, connected);
+}
+
+void NorvaHardware::CloseDetectionPorts()
+{
+    m_usbArrivals.CloseDetectionPorts();
+}
+
+int NorvaHardware::GetDetectionPortCount() const
+{
+    return m_usbArrivals.GetDetectionPortCount();
+}
+
+void NorvaHardware::SetSerialBridgeCreator(std::function<std::unique_ptr<IUSBToSerialDriver>()> creator)
+{
+    m_usbArrivals.SetSerialBridgeCreator(creator);
+}
+
+void NorvaHardware::SetBluetoothConnectionCheck(std::function<bool(UsbDriver*)> check)
+{
+    m_usbArrivals.SetBluetoothConnectionCheck(check);
+}
+
+void NorvaHardware::RegisterSensor(INorvaSensor* sensor)
+{
+    m_placement.RegisterSensor(sensor);
+}
+
+void NorvaHardware::NoteCreatedSensor(INorvaSensor* sensor)
+{
+    m_placement.NoteCreatedSensor(sensor);
+}
+
+void NorvaHardware::ForgetSensor(INorvaSensor* sensor)
+{
+    m_placement.ForgetSensor(sensor);
+}
+
+bool NorvaHardware::RemoveUnattachedSensor(INorvaSensor* sensor)
+{
+    return m_placement.RemoveUnattachedSensor(sensor);
+}
+
+void NorvaHardware::AddDetachedSensor(INorvaSensor* sensor, const Zuzer::InterfaceChannelCollection& channels)
+{
+    m_placement.AddDetachedSensor(sensor, channels);
+}
+
+bool NorvaHardware::RemoveDetachedSensor(INorvaSensor* sensor)
+{
+    return m_placement.RemoveDetachedSensor(sensor);
+}
+
+bool NorvaHardware::IsDetachedSensor(const INorvaSensor* sensor) const
+{
+    return m_placement.IsDetachedSensor(sensor);
+}
+
+void NorvaHardware::QueueDeferredSensor(INorvaSensor* sensor)
+{
+    m_placement.QueueDeferredSensor(sensor);
+}
+
+INorvaSensor* NorvaHardware::TakeSensorByIdOrGroup(int sensorId)
+{
+    return m_placement.TakeSensorByIdOrGroup(sensorId);
+}
+
+INorvaSensor* NorvaHardware::CreateSensorById(int sensorId)
+{
+    return m_placement.CreateSensorById(sensorId);
+}
+
+INorvaSensor* NorvaHardware::CreateSensorFromDatasheet(const QDomElement& datasheet)
+{
+    return m_placement.CreateSensorFromDatasheet(datasheet);
+}
+
+Zuzer::ISensor* NorvaHardware::AddSensorById(int sensorId)
+{
+    return m_placement.AddSensorById(sensorId);
+}
+
+Zuzer::ISensor* NorvaHardware::CreateSensorFromElement(const QDomElement& element)
+{
+    return m_placement.CreateSensorFromElement(element);
+}
+
+QVector<Zuzer::ISensor*> NorvaHardware::GetAllSensors() const
+{
+    return m_placement.GetAllSensors();
+}
+
+bool NorvaHardware::AreAllSensorsOff() const
+{
+    return m_placement.AreAllSensorsOff();
+}
+
+QVector<Zuzer::ISensor*> NorvaHardware::GetChannelSensors() const
+{
+    return m_placement.GetChannelSensors();
+}
+
+QVector<Zuzer::ISensor*> NorvaHardware::GetAvailableChannelSensors() const
+{
+    return m_placement.GetAvailableChannelSensors();
+}
+
+QVector<Zuzer::ISensor*> NorvaHardware::GetNonDigitalChannelSensors() const
+{
+    return m_placement.GetNonDigitalChannelSensors();
+}
+
+QVector<Zuzer::ISensor*> NorvaHardware::GetNonDigitalSensors() const
+{
+    return m_placement.GetNonDigitalSensors();
+}
+
+QVector<Zuzer::ISensor*> NorvaHardware::GetAnalogSensors() const
+{
+    return m_placement.GetAnalogSensors();
+}
+
+QVector<Zuzer::ISensor*> NorvaHardware::GetUnattachedSensors() const
+{
+    return m_placement.GetUnattachedSensors();
+}
+
+int NorvaHardware::IndexOfSensor(const INorvaSensor* sensor) const
+{
+    return m_placement.IndexOfSensor(sensor);
+}
+
+Zuzer::ISensor* NorvaHardware::FindSensorById(int sensorId) const
+{
+    return m_placement.FindSensorById(sensorId);
+}
+
+Zuzer::ISensor* NorvaHardware::FindSensorByEUID(const QUuid& euid) const
+{
+    return m_placement.FindSensorByEUID(euid);
+}
+
+Zuzer::IOutput* NorvaHardware::FindOutputByEUID(const QUuid& euid) const
+{
+    return m_placement.FindOutputByEUID(euid);
+}
+
+QVector<Zuzer::IMeasurement*> NorvaHardware::GetAllMeasurements() const
+{
+    return m_placement.GetAllMeasurements();
+}
+
+void NorvaHardware::AssignSensorTimeOffsets()
+{
+    m_placement.AssignSensorTimeOffsets();
+}
+
+bool NorvaHardware::WithdrawSensor(Zuzer::ISensor* sensor, bool keep, bool handBack,
+                                   Zuzer::IInterfaceChannel* value)
+{
+    return m_placement.WithdrawSensor(sensor, keep, handBack, value);
+}
+
+bool NorvaHardware::DetachSensor(Zuzer::ISensor* sensor, bool keep, Zuzer::IInterfaceChannel* clearedChannel)
+{
+    return m_placement.DetachSensor(sensor, keep, clearedChannel);
+}
+
+bool NorvaHardware::TurnOffSensor(Zuzer::ISensor* sensor, bool keep, Zuzer::IInterfaceChannel* clearedChannel)
+{
+    return m_placement.TurnOffSensor(sensor, keep, clearedChannel);
+}
+
+bool NorvaHardware::RemoveSensor(Zuzer::ISensor* sensor, bool keep)
+{
+    return m_placement.RemoveSensor(sensor, keep);
+}
+
+bool NorvaHardware::DeleteDetachedSensor(const QUuid& euid)
+{
+    return m_placement.DeleteDetachedSensor(euid);
+}
+
+bool NorvaHardware::PlaceSensor(Zuzer::ISensor* sensor, Zuzer::IInterface* hardwareInterface,
+                                const Zuzer::InterfaceChannelCollection& channels)
+{
+    return m_placement.PlaceSensor(sensor, hardwareInterface, channels);
+}
+
+bool NorvaHardware::RestoreDetachedSensor(Zuzer::ISensor* sensor)
+{
+    return m_placement.RestoreDetachedSensor(sensor);
+}
+
+void NorvaHardware::ReleaseInterface(Zuzer::IInterface* hardwareInterface,
+                                     const Zuzer::SensorChannelMap& sensors, bool keep)
+{
+    m_placement.ReleaseInterface(hardwareInterface, sensors, keep);
+}
+
+bool NorvaHardware::AddDigitalAdapterSensor(const Zuzer::IDigitalSensorRecord& record)
+{
+    return m_placement.AddDigitalAdapterSensor(record);
+}
+
+INorvaSensor* NorvaHardware::TakeSensorById(int sensorId)
+{
+    return m_placement.TakeSensorById(sensorId);
+}
+
+INorvaSensor* NorvaHardware::FindInactiveChannelSensor(int sensorId, int* interfaceIndex,
+                                                       int* channelIndex) const
+{
+    return m_placement.FindInactiveChannelSensor(sensorId, interfaceIndex, channelIndex);
+}
+
+Zuzer::IInterfaceChannel* NorvaHardware::FreeChannel(int interfaceIndex, int channelIndex)
+{
+    return m_placement.FreeChannel(interfaceIndex, channelIndex);
+}
+
+bool NorvaHardware::ReleaseFromDigitalAdapter(Zuzer::ISensor* sensor)
+{
+    return m_placement.ReleaseFromDigitalAdapter(sensor);
+}
+
+bool NorvaHardware::GetPhotogateSpacing(const Zuzer::InterfaceChannelCollection& channels, int datasheetId,
+                                        int measurementId, double* spacing)
+{
+    return m_placement.GetPhotogateSpacing(channels, datasheetId, measurementId, spacing);
+}
+
+Zuzer::InterfaceChannelCollection NorvaHardware::GetChannelsWithCustomTimer(Zuzer::ICustomTimer* timer) const
+{
+    return m_placement.GetChannelsWithCustomTimer(timer);
+}
+
+bool NorvaHardware::RemoveOutput(Zuzer::IOutput* output, bool keep)
+{
+    return m_placement.RemoveOutput(output, keep);
+}
+
+bool NorvaHardware::DeleteParkedOutput(const QUuid& euid)
+{
+    return m_placement.DeleteParkedOutput(euid);
+}
+
+bool NorvaHardware::RestoreParkedOutput(Zuzer::IOutput* output)
+{
+    return m_placement.RestoreParkedOutput(output);
+}
+
+Zuzer::ISensor* NorvaHardware::AddSensorByIdAlias(int sensorId)
+{
+    return m_placement.AddSensorById(sensorId);
+}
+
+int NorvaHardware::SaveSettings(QDomElement& element)
+{
+    return m_settings.Save(element);
+}
+
+int NorvaHardware::LoadSettings(const QDomElement& element)
+{
+    return m_settings.Load(element);
+}
+
+bool NorvaHardware::IsLoadingSettings() const
+{
+    return m_settings.IsLoading();
+}
+
+int NorvaHardware::GetSettingsVersion() const
+{
+    return m_settings.GetVersion();
+}
+
+bool NorvaHardware::IsSampling() const
+{
+    return m_run.IsSampling();
+}
+
+QDateTime NorvaHardware::GetStartTime() const
+{
+    return m_run.GetStartTime();
+}
+
+Zuzer::ZuzerError::Enum NorvaHardware::StartSampling(bool restarting)
+{
+    return m_run.Start(restarting);
+}
+
+Zuzer::ZuzerError::Enum NorvaHardware::StopSampling(bool notify, bool restarting)
+{
+    return m_run.Stop(notify, restarting);
+}
+
+void NorvaHardware::RestartSampling()
+{
+    m_run.Restart();
+}
+
+void NorvaHardware::StartSamplingAgain()
+{
+    m_run.StartAgain();
+}
+
+void NorvaHardware::PollInterfaces()
+{
+    m_run.Poll();
+}
+
+bool NorvaHardware::HasMultipleBluetoothSensors() const
+{
+    return m_roster.HasMultipleBluetoothSensors();
+}
+
+Zuzer::IInterface* NorvaHardware::GetOnBoardInterface(QVector<Zuzer::IInterface*>& list) const
+{
+    list.clear();
+    return m_roster.GetOnBoardInterface();
+}
+
+bool NorvaHardware::HasStandardBLEInterface() const
+{
+    return m_roster.HasStandardBLEInterface();
+}
+
+Zuzer::InterfaceChannelCollection NorvaHardware::GetChannelsWithSensorId(int sensorId) const
+{
+    return m_roster.GetChannelsWithSensorId(sensorId);
+}
+
+Zuzer::InterfaceChannelCollection NorvaHardware::GetChannelsOfSensor(Zuzer::ISensor* sensor) const
+{
+    return m_roster.GetChannelsOfSensor(sensor);
+}
+
+bool NorvaHardware::HasActiveSpecialChannel() const
+{
+    return m_roster.HasActiveSpecialChannel();
+}
+
+Zuzer::IInterfaceChannel* NorvaHardware::FindFreeChannelOfKind(int kind) const
+{
+    return m_roster.FindFreeChannelOfKind(kind);
+}
+
+Zuzer::IInterfaceChannel* NorvaHardware::FindChannelById(int channelId) const
+{
+    return m_roster.FindChannelById(channelId);
+}
+
+QList<double> NorvaHardware::GetSensorValueList() const
+{
+    return m_placement.GetSensorValueList();
+}
+
+bool NorvaHardware::ExportSensorsLoggedData(const QVector<Zuzer::ISensor*>& sensors, bool value)
+{
+    return m_placement.ExportSensorsLoggedData(sensors, value);
 }

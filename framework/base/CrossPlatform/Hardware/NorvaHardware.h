@@ -2,8 +2,13 @@
 
 #include "Foundation/ZDerivativeSettings.h"
 #include "Foundation/ZEventHandlerHost.h"
+#include "Hardware/NorvaHardwareSettings.h"
+#include "Hardware/NorvaInterfaceRoster.h"
+#include "Hardware/NorvaSamplingRun.h"
+#include "Hardware/NorvaSensorPlacement.h"
 #include "Hardware/NorvaSuspension.h"
 #include "Hardware/NorvaTriggerState.h"
+#include "Hardware/NorvaUsbArrivals.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "HardwareInterfaces/InterfaceType.h"
 #include "Transports/UsbDriverEventHandler.h"
@@ -204,7 +209,7 @@ public:
     static ZData::InterfaceType InterfaceTypeFromName(const QString& deviceName);
     // The kind of hardware the user works with: the type of the interface
     // most recently created or accepted (but never 1, 2, 11 or 14); 0 at start.
-    int GetHardwareType() const { return m_hardwareType; }
+    int GetHardwareType() const;
 
     // ---- interfaces ----
     // A new interface object of the type, not listed, with the model flags
@@ -224,11 +229,8 @@ public:
     // The interface establishing its connection: a USB device of its type
     // that becomes ready meanwhile is given to it first. Set and cleared by
     // the interface.
-    void SetConnectingInterface(INorvaInterface* hardwareInterface)
-    {
-        m_connectingInterface = hardwareInterface;
-    }
-    INorvaInterface* GetConnectingInterface() const { return m_connectingInterface; }
+    void SetConnectingInterface(INorvaInterface* hardwareInterface);
+    INorvaInterface* GetConnectingInterface() const;
     // The USB managers the manager reaches its devices through.
     UsbDriverMgrSet& GetUsbManagers() const { return m_usb; }
     // Raises the sensor and channel events of the interface's occupied
@@ -238,7 +240,7 @@ public:
     // manager's managers (a bridge port goes with its device), and deletes
     // the ports left.
     void CloseDetectionPorts();
-    int GetDetectionPortCount() const { return int(m_detectionPorts.size()); }
+    int GetDetectionPortCount() const;
 
     // ---- interface list upkeep ----
     // Labels the interfaces ("" alone, else A, B, ... AA) and the carts (by
@@ -316,9 +318,9 @@ public:
     qint64 GetNowMs() const;
 
     // ---- the document's settings ----
-    bool IsLoadingSettings() const { return m_loadingSettings; }
+    bool IsLoadingSettings() const;
     // The "Version" of the last loaded "Hardware" element.
-    int GetSettingsVersion() const { return m_settingsVersion; }
+    int GetSettingsVersion() const;
     bool IsDiscardUnplaced() const { return m_discardUnplaced; }
     bool IsRescanHeld() const { return m_rescanHold; }
     // The document holds the rescan while it opens.
@@ -363,7 +365,14 @@ public:
     static constexpr qint64 kPostTriggerGraceMs = 5000;
 
 private:
+    // The manager's parts: each owns its share of the manager's state and
+    // reaches the others, and the events, through the manager.
     friend class HardwareIdleThread;
+    friend class NorvaHardwareSettings;
+    friend class NorvaInterfaceRoster;
+    friend class NorvaSamplingRun;
+    friend class NorvaSensorPlacement;
+    friend class NorvaUsbArrivals;
 
     NorvaHardware(bool timerMode, const IMonotonicClock* clock, UsbDriverMgrSet* usb);
     NorvaHardware(const NorvaHardware&) = delete;
@@ -392,99 +401,12 @@ private:
     void LockSampling();
     void UnlockSampling();
     bool HoldsSamplingLock() const;
-    // The trigger frame of a poll.
-    void HandleTrigger();
-    // Raises an event at once, or holds it with the poll's other events when
-    // this thread is polling.
-    void RaiseOrHold(std::function<void()> raise);
-    bool IsFrameComplete();
-
-    // Interface list upkeep.
-    // Visits the interfaces listed now, each only while it is still listed at
-    // its turn: a visit may change the list.
-    void ForEachListed(const std::function<void(INorvaInterface&)>& visit);
-    bool IsListed(const INorvaInterface* hardwareInterface) const;
-    INorvaInterface* FindListed(const Zuzer::IInterface* hardwareInterface) const;
-    // Listed or retired: an interface the manager owns.
-    INorvaInterface* FindOwned(const Zuzer::IInterface* hardwareInterface) const;
-    void AddInterface(INorvaInterface* hardwareInterface);
-    // Deletes an interface the manager no longer lists, forgetting it.
-    void DestroyInterface(INorvaInterface* hardwareInterface);
-    // Takes every sensor off the interface's channels and deletes it once,
-    // raising SensorRemoved (after removing its measurements when asked).
-    void DeleteChannelSensors(INorvaInterface& hardwareInterface, bool removeMeasurements);
-    void DeleteOwnedSensor(INorvaSensor* sensor, bool removeMeasurements);
-    // A USB device ready for an interface of the type; the steps of its
-    // arrival.
-    void AttachUsbDevice(INorvaInterface* hardwareInterface, UsbDriver* driver);
-    void RegisterWithFirmware(INorvaInterface* hardwareInterface, UsbDriver* driver);
-    // Makes sure the digital event interface exists and lets it look at its
-    // channels again.
-    void RefreshDigitalEvents();
-    void SetCartQualifiers(const QVector<INorvaInterface*>& carts, const QString& key);
-    // Raises SensorListChanged for each sensor on the interface's channels.
-    void RaiseSensorListChanged(const INorvaInterface& hardwareInterface);
-    void RaiseMeasurementsRestored(INorvaSensor* sensor);
-    // Puts a digital sensor back on the adapter: its remembered port, or
-    // the first suitable one.
-    void ReturnToDigitalAdapter(INorvaSensor* sensor);
-    // Remembers the adapter sensor's port and takes it off that port.
-    void RememberAdapterPort(INorvaSensor* adapterSensor);
-    // The interfaces whose channels hold the sensor, in list order.
-    QVector<INorvaInterface*> InterfacesHolding(const Zuzer::ISensor* sensor) const;
-    bool IsOnChannel(const Zuzer::ISensor* sensor) const;
-    int LoadSettingsSteps(const QDomElement& element);
-    // The port operations of the digital adapter: of the existing one, or
-    // of one made (and listed) on demand; null without an adapter.
-    INorvaDigitalAdapter* ExistingAdapterPorts() const;
-    INorvaDigitalAdapter* AdapterPorts(bool addToList);
-    // Hands the sensor to each interface whose channels hold it, through
-    // the operation, until one of them deleted it.
-    void ForEachHolder(INorvaSensor* sensor,
-                       const std::function<void(INorvaInterface&, Zuzer::IInterfaceChannel*)>& handOver);
-    void NoteHardwareType(int type);
-    void ReleaseDigitalAdapter();
-    void DeleteUnattachedSensors();
-    void DeleteRetiredInterfaces(bool reset);
-    void DeleteDetachedSensorsAndParkedOutputs();
-    void ClearSensor33002();
-
-    // The sensors on no channel, then interface by interface those on the
-    // channels.
-    QVector<INorvaSensor*> CollectSensors() const;
-    QVector<INorvaSensor*> CollectChannelSensors() const;
-    // The measurements of those sensors (and of the digital event interface's
-    // sensor when asked) that the hardware layer drives.
-    QVector<INorvaMeasurement*> CollectMeasurements(bool withDigitalEvents) const;
-    INorvaSensor* GetDigitalEventsSensor() const;
 
     QString GetInterfaceString(const QString& key) const;
-    int ReadStartCode(INorvaInterface& hardwareInterface) const;
 
     bool m_initialised = false;
-    bool m_removingAll = false;
-    QVector<INorvaInterface*> m_interfaces;
-    QVector<INorvaInterface*> m_retiredInterfaces;
-    QVector<INorvaSensor*> m_unattachedSensors;
-    QMap<INorvaSensor*, Zuzer::InterfaceChannelCollection> m_detachedSensors;
-    QMap<Zuzer::IOutput*, Zuzer::IInterfaceChannel*> m_parkedOutputs;
-    QMap<INorvaSensor*, int> m_digitalAdapterPorts;
-    QVector<INorvaSensor*> m_deferredSensors;
-    // Sensors turned off while they sat on a channel: placing them again
-    // announces them connected.
-    QSet<INorvaSensor*> m_turnedOffWhilePlaced;
-    // Sensors that operations are handing to interfaces, which may delete
-    // them; a sensor's destruction nulls its entries.
-    QVector<INorvaSensor*> m_watchedSensors;
-    // Not owned: whoever holds the sensor deletes it, and its destruction
-    // clears this.
-    INorvaSensor* m_sensor33002 = nullptr;
-    INorvaInterface* m_digitalAdapter = nullptr;
-    std::unique_ptr<INorvaDigitalInterface> m_digitalEvents;
-    std::vector<std::unique_ptr<ISerialPort>> m_detectionPorts;
     QList<QString> m_namedEntries;
     ZDerivativeSettings m_derivativeSettings;
-    std::atomic<bool> m_sampling{false};
     bool m_newDataPaused = false;
     bool m_timerBusy = false;
     NorvaTriggerState m_triggerState;
@@ -494,24 +416,21 @@ private:
     std::unique_ptr<ZTimer> m_onBoardTimer;
     std::unique_ptr<HardwareIdleThread> m_idleThread;
     UsbDriverMgrSet& m_usb;
-    INorvaInterface* m_connectingInterface = nullptr;
     QMutex m_samplingMutex;
     std::atomic<const void*> m_samplingOwner{nullptr};
-    QDateTime m_startTime;
-    int m_hardwareType = ZData::None;
-    bool m_loadingSettings = false;
     bool m_rescanHold = false;
     bool m_discardUnplaced = false;
     bool m_askBeforeReplace = false;
-    int m_settingsVersion = 0;
     bool m_timeSyncPending = false;
     NorvaSuspension m_suspension{kKeepAliveIntervalMs, kSuspendedRescanIntervalMs};
 
-    // When the current trigger frame began to wait for post-trigger data.
-    qint64 m_triggerHandledAt = 0;
     const IMonotonicClock& m_clock;
     const IUsbDriverTiming* m_usbTiming = nullptr;
     std::function<QString(const QString&)> m_interfaceStrings;
-    std::function<std::unique_ptr<IUSBToSerialDriver>()> m_serialBridgeCreator;
-    std::function<bool(UsbDriver*)> m_bluetoothCheck;
+
+    NorvaInterfaceRoster m_roster{*this};
+    NorvaSensorPlacement m_placement{*this};
+    NorvaUsbArrivals m_usbArrivals{*this};
+    NorvaHardwareSettings m_settings{*this};
+    NorvaSamplingRun m_run{*this};
 };

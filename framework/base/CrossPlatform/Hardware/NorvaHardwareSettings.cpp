@@ -1,13 +1,15 @@
-// The hardware manager's "Hardware" element of a document: saving the
-// derivative settings, the sensors on no channel and every interface, and
-// loading them in place of the configuration that exists.
-#include "Hardware/NorvaHardware.h"
+// The hardware manager's "Hardware" element of a document.
+#include "Hardware/NorvaHardwareSettings.h"
 
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaInterfaceChannel.h"
 #include "Hardware/INorvaSensor.h"
+#include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaInterfaceRoster.h"
+#include "Hardware/NorvaSensorPlacement.h"
+#include "Hardware/NorvaUsbArrivals.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -39,7 +41,9 @@ bool ReadDecimal(const QDomElement& element, const QString& name, int& value)
 
 } // namespace
 
-int NorvaHardware::SaveSettings(QDomElement& element)
+NorvaHardwareSettings::NorvaHardwareSettings(NorvaHardware& hardware) : m_hardware(hardware) {}
+
+int NorvaHardwareSettings::Save(QDomElement& element)
 {
     if (element.isNull())
         return 0;
@@ -48,76 +52,76 @@ int NorvaHardware::SaveSettings(QDomElement& element)
 
     QDomElement zuzerSettings = document.createElement(kZuzerSettings);
     element.appendChild(zuzerSettings);
-    m_derivativeSettings.Save(zuzerSettings);
+    m_hardware.m_derivativeSettings.Save(zuzerSettings);
 
     QDomElement unconnected = document.createElement(kUnconnectedSensor);
     element.appendChild(unconnected);
-    for (INorvaSensor* sensor : m_unattachedSensors) {
+    for (INorvaSensor* sensor : m_hardware.m_placement.GetUnattached()) {
         QDomElement saved = document.createElement(kSensor);
         unconnected.appendChild(saved);
         sensor->Save(saved);
     }
 
-    for (INorvaInterface* hardwareInterface : m_interfaces) {
+    for (INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
         QDomElement saved = document.createElement(kInterface);
         element.appendChild(saved);
         hardwareInterface->Save(saved);
     }
     // The digital event interface comes last, after every other interface.
-    if (m_digitalEvents) {
+    if (INorvaDigitalInterface* digitalEvents = m_hardware.m_roster.GetExistingDigitalEvents()) {
         QDomElement saved = document.createElement(kInterface);
         element.appendChild(saved);
-        m_digitalEvents->Save(saved);
+        digitalEvents->Save(saved);
     }
     return 0;
 }
 
-int NorvaHardware::LoadSettings(const QDomElement& element)
+int NorvaHardwareSettings::Load(const QDomElement& element)
 {
     // A load started from inside a load (by a handler of its events) would
     // work on the half-built configuration.
-    if (m_loadingSettings) {
+    if (m_loading) {
         qWarning("Hardware settings are being loaded already");
-        return kSettingsLoadFailed;
+        return NorvaHardware::kSettingsLoadFailed;
     }
     try {
-        return LoadSettingsSteps(element);
+        return LoadSteps(element);
     } catch (const std::exception& failure) {
-        m_loadingSettings = false;
+        m_loading = false;
         qWarning("Hardware settings could not be loaded to the end: %s", failure.what());
     } catch (...) {
-        m_loadingSettings = false;
+        m_loading = false;
         qWarning("Hardware settings could not be loaded to the end");
     }
     // What was read before the failure stays.
-    return kSettingsLoadFailed;
+    return NorvaHardware::kSettingsLoadFailed;
 }
 
-int NorvaHardware::LoadSettingsSteps(const QDomElement& element)
+int NorvaHardwareSettings::LoadSteps(const QDomElement& element)
 {
-    m_loadingSettings = true;
-    m_deferredSensors.clear();
-    m_settingsVersion = 0;
-    ReadDecimal(element, kVersionAttribute, m_settingsVersion);
+    m_loading = true;
+    m_hardware.m_placement.ClearDeferred();
+    m_version = 0;
+    ReadDecimal(element, kVersionAttribute, m_version);
 
     // The sensors on the channels go: the document's interfaces bring their
     // own. Each is deleted once, after every channel let go of it.
-    for (INorvaInterface* hardwareInterface : QVector<INorvaInterface*>(m_interfaces)) {
-        if (!IsListed(hardwareInterface))
+    for (INorvaInterface* hardwareInterface : QVector<INorvaInterface*>(m_hardware.m_roster.GetListed())) {
+        if (!m_hardware.m_roster.IsListed(hardwareInterface))
             continue;
         for (Zuzer::IInterfaceChannel* listed : hardwareInterface->GetChannels()) {
             auto* channel = dynamic_cast<INorvaInterfaceChannel*>(listed);
             if (auto* sensor = channel ? dynamic_cast<INorvaSensor*>(channel->GetSensor()) : nullptr)
-                DeleteOwnedSensor(sensor, true);
+                m_hardware.m_placement.DeleteOwnedSensor(sensor, true);
         }
     }
 
-    CloseDetectionPorts();
-    for (INorvaInterface* hardwareInterface : QVector<INorvaInterface*>(m_interfaces)) {
-        if (hardwareInterface != m_digitalAdapter)
-            RemoveInterface(hardwareInterface, true, true);
+    m_hardware.m_usbArrivals.CloseDetectionPorts();
+    for (INorvaInterface* hardwareInterface : QVector<INorvaInterface*>(m_hardware.m_roster.GetListed())) {
+        if (hardwareInterface != m_hardware.m_roster.GetDigitalAdapter())
+            m_hardware.m_roster.RemoveInterface(hardwareInterface, true, true);
     }
-    if (INorvaDigitalAdapter* ports = ExistingAdapterPorts())
+    if (INorvaDigitalAdapter* ports = m_hardware.m_roster.ExistingAdapterPorts())
         ports->RebuildChannelMap();
 
     const QDomElement unconnected = element.firstChildElement(kUnconnectedSensor);
@@ -126,16 +130,16 @@ int NorvaHardware::LoadSettingsSteps(const QDomElement& element)
         int sensorId = 0;
         if (!ReadDecimal(saved, kId, sensorId))
             continue;
-        INorvaSensor* sensor = CreateSensorById(sensorId);
+        INorvaSensor* sensor = m_hardware.m_placement.CreateSensorById(sensorId);
         if (!sensor)
             continue;
         sensor->InitSensorOptions();
         if (sensor->IsDigitalAdapterSensor()) {
-            if (INorvaDigitalAdapter* adapter = AdapterPorts(true))
+            if (INorvaDigitalAdapter* adapter = m_hardware.m_roster.AdapterPorts(true))
                 adapter->AddDigitalSensor(sensor, -1);
         }
         sensor->Load(saved);
-        RegisterSensor(sensor);
+        m_hardware.m_placement.RegisterSensor(sensor);
         // While the load runs a sensor that wants a place waits in the
         // deferred list.
         sensor->AnnounceSensor();
@@ -143,7 +147,7 @@ int NorvaHardware::LoadSettingsSteps(const QDomElement& element)
 
     const QDomElement zuzerSettings = element.firstChildElement(kZuzerSettings);
     if (!zuzerSettings.isNull())
-        m_derivativeSettings.Load(zuzerSettings);
+        m_hardware.m_derivativeSettings.Load(zuzerSettings);
 
     for (QDomElement saved = element.firstChildElement(kInterface); !saved.isNull();
          saved = saved.nextSiblingElement(kInterface)) {
@@ -153,36 +157,36 @@ int NorvaHardware::LoadSettingsSteps(const QDomElement& element)
         int subtype = 0;
         ReadDecimal(saved, kSubType, subtype);
         if (type == ZData::DigitalInterface) {
-            GetDigitalEventInterface();
-            if (m_digitalEvents)
-                m_digitalEvents->Load(saved);
+            if (INorvaDigitalInterface* digitalEvents = m_hardware.m_roster.GetDigitalEventInterface())
+                digitalEvents->Load(saved);
             continue;
         }
         // Forced: the document's interfaces are what the user configured,
         // whatever the current hardware.
-        INorvaInterface* hardwareInterface = CreateInterface(type, subtype, true);
+        INorvaInterface* hardwareInterface = m_hardware.m_roster.CreateInterface(type, subtype, true);
         if (!hardwareInterface)
             continue;
         if (hardwareInterface->GetInterfaceType() != ZData::DigitalAdapter)
-            AddInterface(hardwareInterface);
-        NoteHardwareType(hardwareInterface->GetInterfaceType());
+            m_hardware.m_roster.AddInterface(hardwareInterface);
+        m_hardware.m_roster.NoteHardwareType(hardwareInterface->GetInterfaceType());
         hardwareInterface->Load(saved);
     }
 
-    SettingsLoaded.Raise(*this);
+    m_hardware.SettingsLoaded.Raise(m_hardware);
 
-    const QVector<INorvaSensor*> deferred = m_deferredSensors;
+    const QVector<INorvaSensor*> deferred = m_hardware.m_placement.GetDeferredSensors();
     for (INorvaSensor* sensor : deferred) {
         // A sensor deleted meanwhile has left the list.
-        if (!m_deferredSensors.contains(sensor) || !sensor->IsUnplacedDigitalSensor())
+        if (!m_hardware.m_placement.GetDeferredSensors().contains(sensor) ||
+            !sensor->IsUnplacedDigitalSensor())
             continue;
-        if (m_discardUnplaced) {
-            DetachSensor(sensor, false, nullptr);
+        if (m_hardware.m_discardUnplaced) {
+            m_hardware.m_placement.DetachSensor(sensor, false, nullptr);
         } else {
             Zuzer::SensorEventArgs args(sensor);
-            SensorNeedsPlacement.Raise(*this, args);
+            m_hardware.SensorNeedsPlacement.Raise(m_hardware, args);
         }
     }
-    m_loadingSettings = false;
+    m_loading = false;
     return 0;
 }

@@ -23,18 +23,6 @@ QString DevicePathOf(const QString& volume, const QString& name)
     return PelicaInterface::ExperimentFolder(volume) + QLatin1Char('\\') + name;
 }
 
-QString NameOfRecord(const uchar* record)
-{
-    QString name;
-    for (int at = kNameOffset; at + 1 < TrellisDriver::kDeviceFileRecordSize; at += 2) {
-        const quint16 unit = qFromLittleEndian<quint16>(record + at);
-        if (unit == 0)
-            break;
-        name.append(QChar(unit));
-    }
-    return name;
-}
-
 // Closes a logger file on every path out.
 class DeviceFile
 {
@@ -66,6 +54,18 @@ void PelicaInterface::RegisterCreator(DatasheetManager* datasheets)
                                     [datasheets](int, int) -> std::unique_ptr<INorvaInterface> {
                                         return std::make_unique<PelicaInterface>(datasheets);
                                     });
+}
+
+QString PelicaInterface::NameOfRecord(const uchar* record)
+{
+    QString name;
+    for (int at = kNameOffset; at + 1 < TrellisDriver::kDeviceFileRecordSize; at += 2) {
+        const quint16 unit = qFromLittleEndian<quint16>(record + at);
+        if (unit == 0)
+            break;
+        name.append(QChar(unit));
+    }
+    return name;
 }
 
 QString PelicaInterface::ExperimentFolder(const QString& volume)

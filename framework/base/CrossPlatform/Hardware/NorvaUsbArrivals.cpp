@@ -1,8 +1,5 @@
-// The hardware manager's USB side: what a device that a USB manager opened
-// becomes (an interface, a serial bridge port or nothing), what happens when
-// one goes away, the announcements of an interface's channels, and the
-// detection ports.
-#include "Hardware/NorvaHardware.h"
+// What the USB managers' devices become for the hardware manager.
+#include "Hardware/NorvaUsbArrivals.h"
 
 #include "Hardware/IBLEInterface.h"
 #include "Hardware/IFirmwareRegistry.h"
@@ -11,6 +8,10 @@
 #include "Hardware/INorvaInterface.h"
 #include "Hardware/INorvaInterfaceChannel.h"
 #include "Hardware/INorvaSensor.h"
+#include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaInterfaceRoster.h"
+#include "Hardware/NorvaSensorPlacement.h"
+#include "Transports/ISerialPort.h"
 #include "Transports/IUSBToSerialDriver.h"
 #include "Transports/UsbDriver.h"
 #include "Transports/UsbDriverMgrSet.h"
@@ -57,7 +58,7 @@ constexpr int kSerialBridgeProductId = 256;
 int TypeOfDevice(int vendorId, int productId)
 {
     if (vendorId == UsbTransportConfig::GetMakerVendorId())
-        return NorvaHardware::TypeOfProductId(productId);
+        return NorvaUsbArrivals::TypeOfProductId(productId);
     if (vendorId == UsbTransportConfig::kSpectrometerVendorId)
         return ZData::OceanOptics;
     return ZData::None;
@@ -71,7 +72,7 @@ bool IsSerialBridge(const UsbDriver& driver)
 
 } // namespace
 
-int NorvaHardware::TypeOfProductId(int productId)
+int NorvaUsbArrivals::TypeOfProductId(int productId)
 {
     if (ZData::IsWirelessSensorType(productId))
         return productId;
@@ -82,7 +83,7 @@ int NorvaHardware::TypeOfProductId(int productId)
     return ZData::None;
 }
 
-int NorvaHardware::ProductIdOfType(int type)
+int NorvaUsbArrivals::ProductIdOfType(int type)
 {
     if (ZData::IsWirelessSensorType(type))
         return type;
@@ -93,14 +94,13 @@ int NorvaHardware::ProductIdOfType(int type)
     return 0;
 }
 
+NorvaUsbArrivals::NorvaUsbArrivals(NorvaHardware& hardware) : m_hardware(hardware) {}
+
+NorvaUsbArrivals::~NorvaUsbArrivals() = default;
+
 // ---- arrivals ----
 
-void NorvaHardware::OnUsbDeviceAdded(UsbDriver* driver)
-{
-    OnDeviceReady(driver);
-}
-
-void NorvaHardware::OnDeviceReady(UsbDriver* driver)
+void NorvaUsbArrivals::OnDeviceReady(UsbDriver* driver)
 {
     if (!driver)
         return;
@@ -112,7 +112,7 @@ void NorvaHardware::OnDeviceReady(UsbDriver* driver)
         }
         port->SetUsbDriver(driver);
         m_detectionPorts.push_back(std::move(port));
-        CheckForSerialDevices();
+        m_hardware.CheckForSerialDevices();
         return;
     }
     const int type = TypeOfDevice(driver->GetVendorId(), driver->GetProductId());
@@ -131,9 +131,10 @@ void NorvaHardware::OnDeviceReady(UsbDriver* driver)
     INorvaInterface* waiting = nullptr;
     // Only an interface the manager still owns: one deleted by whoever took
     // it out of the list cannot have cleared the pointer.
-    if (FindOwned(m_connectingInterface) && m_connectingInterface->GetInterfaceType() == type)
-        waiting = m_connectingInterface;
-    for (INorvaInterface* hardwareInterface : m_interfaces) {
+    INorvaInterface* connecting = m_hardware.m_roster.GetConnectingInterface();
+    if (m_hardware.m_roster.FindOwned(connecting) && connecting->GetInterfaceType() == type)
+        waiting = connecting;
+    for (INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
         if (waiting)
             break;
         if (hardwareInterface->GetInterfaceType() == type && !hardwareInterface->GetUsbDriver() &&
@@ -147,67 +148,62 @@ void NorvaHardware::OnDeviceReady(UsbDriver* driver)
 
     // A device already reached through the wireless link is not taken a
     // second time over a local cable.
-    for (const INorvaInterface* hardwareInterface : m_interfaces) {
+    for (const INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
         const UsbDriver* held = hardwareInterface->GetUsbDriver();
         if (hardwareInterface->GetInterfaceType() == type && held &&
             held->GetTransportKind() == UsbTransportWirelessLink &&
             driver->GetTransportKind() == UsbTransportLocal)
             return;
     }
-    if (!IsInterfaceTypeSupported(type))
+    if (!m_hardware.IsInterfaceTypeSupported(type))
         return;
-    INorvaInterface* created = CreateInterface(type, 0, false);
+    INorvaInterface* created = m_hardware.m_roster.CreateInterface(type, 0, false);
     if (!created)
         return;
-    NoteHardwareType(created->GetInterfaceType());
+    m_hardware.m_roster.NoteHardwareType(created->GetInterfaceType());
     created->SetDriver(driver);
     RegisterWithFirmware(created, driver);
     created->StopSampling();
-    AddInterface(created);
+    m_hardware.m_roster.AddInterface(created);
     // A handler of the addition may have let the device or the interface go.
-    if (!IsListed(created) || InterfaceConnected.GetHandlerCount() == 0)
+    if (!m_hardware.m_roster.IsListed(created) || m_hardware.InterfaceConnected.GetHandlerCount() == 0)
         return;
     bool asked = false;
-    const bool connect = ConnectAndHarvestQuery(created, true, &asked);
-    if (!IsListed(created))
+    const bool connect = m_hardware.ConnectAndHarvestQuery(created, true, &asked);
+    if (!m_hardware.m_roster.IsListed(created))
         return;
     if (!asked || connect) {
         Zuzer::InterfaceEventArgs args(created);
-        InterfaceConnected.Raise(*this, args);
-        if (asked && IsListed(created))
+        m_hardware.InterfaceConnected.Raise(m_hardware, args);
+        if (asked && m_hardware.m_roster.IsListed(created))
             AnnounceChannels(created, true);
         return;
     }
     // The user did not want the device connected: the interface goes again.
-    RemoveInterface(created, true, false);
-    DestroyInterface(created);
+    m_hardware.m_roster.RemoveInterface(created, true, false);
+    m_hardware.m_roster.DestroyInterface(created);
 }
 
-void NorvaHardware::AttachUsbDevice(INorvaInterface* hardwareInterface, UsbDriver* driver)
+void NorvaUsbArrivals::AttachUsbDevice(INorvaInterface* hardwareInterface, UsbDriver* driver)
 {
     hardwareInterface->SetDriver(driver);
     RegisterWithFirmware(hardwareInterface, driver);
     hardwareInterface->StopSampling();
-    RefreshDigitalEvents();
-    if (!IsListed(hardwareInterface) || InterfaceConnected.GetHandlerCount() == 0)
+    m_hardware.m_roster.RefreshDigitalEvents();
+    if (!m_hardware.m_roster.IsListed(hardwareInterface) ||
+        m_hardware.InterfaceConnected.GetHandlerCount() == 0)
         return;
     bool asked = false;
-    if (!ConnectAndHarvestQuery(hardwareInterface, true, &asked) || !IsListed(hardwareInterface))
+    if (!m_hardware.ConnectAndHarvestQuery(hardwareInterface, true, &asked) ||
+        !m_hardware.m_roster.IsListed(hardwareInterface))
         return;
     Zuzer::InterfaceEventArgs args(hardwareInterface);
-    InterfaceConnected.Raise(*this, args);
-    if (!dynamic_cast<IBLEInterface*>(hardwareInterface) && IsListed(hardwareInterface))
+    m_hardware.InterfaceConnected.Raise(m_hardware, args);
+    if (!dynamic_cast<IBLEInterface*>(hardwareInterface) && m_hardware.m_roster.IsListed(hardwareInterface))
         AnnounceChannels(hardwareInterface, true);
 }
 
-void NorvaHardware::RefreshDigitalEvents()
-{
-    GetDigitalEventInterface();
-    if (m_digitalEvents)
-        m_digitalEvents->UpdateCustomTimerAvailability();
-}
-
-void NorvaHardware::RegisterWithFirmware(INorvaInterface* hardwareInterface, UsbDriver* driver)
+void NorvaUsbArrivals::RegisterWithFirmware(INorvaInterface* hardwareInterface, UsbDriver* driver)
 {
     IFirmwareRegistry* firmware = IFirmwareRegistry::GetInstalled();
     if (!firmware)
@@ -221,7 +217,7 @@ void NorvaHardware::RegisterWithFirmware(INorvaInterface* hardwareInterface, Usb
 
 // ---- departures ----
 
-void NorvaHardware::OnUsbDeviceRemoved(UsbDriver* driver)
+void NorvaUsbArrivals::OnDeviceRemoved(UsbDriver* driver)
 {
     if (!driver)
         return;
@@ -244,7 +240,7 @@ void NorvaHardware::OnUsbDeviceRemoved(UsbDriver* driver)
     }
 
     INorvaInterface* owner = nullptr;
-    for (INorvaInterface* hardwareInterface : m_interfaces) {
+    for (INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
         if ((bridge && hardwareInterface->GetSerialPort() == bridge.get()) ||
             hardwareInterface->GetUsbDriver() == driver) {
             owner = hardwareInterface;
@@ -257,71 +253,35 @@ void NorvaHardware::OnUsbDeviceRemoved(UsbDriver* driver)
     const bool wireless = owner->GetBLEDriver() != nullptr;
     owner->SetSerialPort(nullptr);
     owner->SetDriver(nullptr);
-    if (!wireless && IsListed(owner)) {
+    if (!wireless && m_hardware.m_roster.IsListed(owner)) {
         Zuzer::InterfaceEventArgs args(owner);
-        InterfaceDisconnected.Raise(*this, args);
+        m_hardware.InterfaceDisconnected.Raise(m_hardware, args);
     }
-    RefreshDigitalEvents();
-    if (!IsListed(owner))
+    m_hardware.m_roster.RefreshDigitalEvents();
+    if (!m_hardware.m_roster.IsListed(owner))
         return;
     AnnounceChannels(owner, false);
-    if (!IsListed(owner) || owner->HasUserConfiguredSensors())
+    if (!m_hardware.m_roster.IsListed(owner) || owner->HasUserConfiguredSensors())
         return;
 
     // Nothing configured on it keeps it: the interface goes with its sensors.
-    DeleteChannelSensors(*owner, false);
-    m_interfaces.removeAll(owner);
-    RelabelInterfaces();
+    m_hardware.m_placement.DeleteChannelSensors(*owner, false);
+    m_hardware.m_roster.Unlist(owner);
+    m_hardware.m_roster.RelabelInterfaces();
     if (!wireless) {
         Zuzer::InterfaceRemovedEventArgs args(owner, true);
-        InterfaceRemoved.Raise(*this, args);
+        m_hardware.InterfaceRemoved.Raise(m_hardware, args);
     }
-    DestroyInterface(owner);
+    m_hardware.m_roster.DestroyInterface(owner);
 }
 
-void NorvaHardware::DeleteChannelSensors(INorvaInterface& hardwareInterface, bool removeMeasurements)
-{
-    // A sensor on several channels is deleted once, after every channel let
-    // go of it.
-    QVector<INorvaSensor*> sensors;
-    for (Zuzer::IInterfaceChannel* listed : hardwareInterface.GetChannels()) {
-        auto* channel = dynamic_cast<INorvaInterfaceChannel*>(listed);
-        auto* sensor = channel ? dynamic_cast<INorvaSensor*>(channel->GetSensor()) : nullptr;
-        if (!sensor)
-            continue;
-        channel->ClearSensor();
-        if (!sensors.contains(sensor))
-            sensors.append(sensor);
-    }
-    for (INorvaSensor* sensor : sensors)
-        DeleteOwnedSensor(sensor, removeMeasurements);
-}
-
-void NorvaHardware::DeleteOwnedSensor(INorvaSensor* sensor, bool removeMeasurements)
-{
-    // Off every other channel too, so that nothing is left pointing at it.
-    for (INorvaInterface* hardwareInterface : m_interfaces) {
-        for (Zuzer::IInterfaceChannel* listed : hardwareInterface->GetChannels()) {
-            auto* channel = dynamic_cast<INorvaInterfaceChannel*>(listed);
-            if (channel && channel->GetSensor() == sensor)
-                channel->ClearSensor();
-        }
-    }
-    if (removeMeasurements)
-        sensor->RemoveAllMeasurements(false);
-    Zuzer::SensorEventArgs args(sensor);
-    SensorRemoved.Raise(*this, args);
-    if (INorvaDigitalAdapter* ports = ExistingAdapterPorts())
-        ports->ClearSensorEntry(sensor);
-    delete sensor;
-}
-
-void NorvaHardware::GetUnusedUsbDrivers(QVector<UsbDriver*>& drivers) const
+void NorvaUsbArrivals::GetUnusedUsbDrivers(QVector<UsbDriver*>& drivers) const
 {
     std::vector<UsbDriver*> known;
-    m_usb.GetDrivers(known, -1);
+    m_hardware.GetUsbManagers().GetDrivers(known, -1);
+    const QVector<INorvaInterface*>& interfaces = m_hardware.m_roster.GetListed();
     for (UsbDriver* driver : known) {
-        const bool held = std::any_of(m_interfaces.cbegin(), m_interfaces.cend(),
+        const bool held = std::any_of(interfaces.cbegin(), interfaces.cend(),
                                       [driver](const INorvaInterface* hardwareInterface) {
                                           return hardwareInterface->GetUsbDriver() == driver;
                                       });
@@ -332,7 +292,7 @@ void NorvaHardware::GetUnusedUsbDrivers(QVector<UsbDriver*>& drivers) const
 
 // ---- channels and detection ports ----
 
-void NorvaHardware::AnnounceChannels(INorvaInterface* hardwareInterface, bool connected)
+void NorvaUsbArrivals::AnnounceChannels(INorvaInterface* hardwareInterface, bool connected)
 {
     if (!hardwareInterface)
         return;
@@ -341,14 +301,14 @@ void NorvaHardware::AnnounceChannels(INorvaInterface* hardwareInterface, bool co
             continue;
         if (auto* sensor = dynamic_cast<INorvaSensor*>(channel->GetSensor())) {
             Zuzer::SensorEventArgs args(sensor);
-            (connected ? SensorConnected : SensorDisconnected).Raise(*this, args);
+            (connected ? m_hardware.SensorConnected : m_hardware.SensorDisconnected).Raise(m_hardware, args);
         }
         Zuzer::ChannelEventArgs args(channel);
-        (connected ? ChannelConnected : ChannelDisconnected).Raise(*this, args);
+        (connected ? m_hardware.ChannelConnected : m_hardware.ChannelDisconnected).Raise(m_hardware, args);
     }
 }
 
-void NorvaHardware::CloseDetectionPorts()
+void NorvaUsbArrivals::CloseDetectionPorts()
 {
     for (const auto& port : m_detectionPorts) {
         if (auto* bridge = dynamic_cast<IUSBToSerialDriver*>(port.get()))
@@ -356,24 +316,29 @@ void NorvaHardware::CloseDetectionPorts()
     }
     // A bridge's device going away takes its port out of the list, and the
     // interface that used the port learns that it lost it.
-    m_usb.DisconnectDevice(this, nullptr);
+    m_hardware.GetUsbManagers().DisconnectDevice(&m_hardware, nullptr);
     std::vector<std::unique_ptr<ISerialPort>> ports;
     ports.swap(m_detectionPorts);
     for (const auto& port : ports) {
         // No interface keeps a port that is about to be deleted.
-        for (INorvaInterface* hardwareInterface : m_interfaces) {
+        for (INorvaInterface* hardwareInterface : m_hardware.m_roster.GetListed()) {
             if (hardwareInterface->GetSerialPort() == port.get())
                 hardwareInterface->SetSerialPort(nullptr);
         }
     }
 }
 
-void NorvaHardware::SetSerialBridgeCreator(std::function<std::unique_ptr<IUSBToSerialDriver>()> creator)
+void NorvaUsbArrivals::ClearDetectionPorts()
+{
+    m_detectionPorts.clear();
+}
+
+void NorvaUsbArrivals::SetSerialBridgeCreator(std::function<std::unique_ptr<IUSBToSerialDriver>()> creator)
 {
     m_serialBridgeCreator = std::move(creator);
 }
 
-void NorvaHardware::SetBluetoothConnectionCheck(std::function<bool(UsbDriver*)> check)
+void NorvaUsbArrivals::SetBluetoothConnectionCheck(std::function<bool(UsbDriver*)> check)
 {
     m_bluetoothCheck = std::move(check);
 }

@@ -1,7 +1,6 @@
-// The hardware manager's runs: starting sampling across the interfaces with
-// synchronised start codes, stopping it, the 50 ms poll and the frames of a
-// device-reported trigger.
-#include "Hardware/NorvaHardware.h"
+// A run of the hardware manager: its start, its stop, its polls and the
+// frames of a device-reported trigger.
+#include "Hardware/NorvaSamplingRun.h"
 
 #include "Hardware/INorvaDigitalAdapter.h"
 #include "Hardware/INorvaDigitalInterface.h"
@@ -9,7 +8,10 @@
 #include "Hardware/INorvaMeasurement.h"
 #include "Hardware/INorvaSensor.h"
 #include "Hardware/IUsbDriverTiming.h"
+#include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaInterfaceRoster.h"
 #include "Hardware/NorvaPollContext.h"
+#include "Hardware/NorvaSensorPlacement.h"
 #include "HardwareInterfaces/IDataStreamProvider.h"
 
 #include <QDebug>
@@ -33,41 +35,34 @@ bool StartsAtOnceAlone(int type)
 
 } // namespace
 
-bool NorvaHardware::IsSampling() const
-{
-    return m_sampling;
-}
+NorvaSamplingRun::NorvaSamplingRun(NorvaHardware& hardware) : m_hardware(hardware) {}
 
-QDateTime NorvaHardware::GetStartTime() const
+Zuzer::ZuzerError::Enum NorvaSamplingRun::Start(bool restarting)
 {
-    return m_startTime;
-}
-
-Zuzer::ZuzerError::Enum NorvaHardware::StartSampling(bool restarting)
-{
-    m_triggerState.ClearTrigger();
+    m_hardware.m_triggerState.ClearTrigger();
     if (restarting)
-        m_triggerState.SetReconfiguring(true);
+        m_hardware.m_triggerState.SetReconfiguring(true);
 
-    const bool triggered = m_triggerState.GetTriggerMeasurement() != nullptr;
-    for (INorvaMeasurement* measurement : CollectMeasurements(true))
-        measurement->ConfigureSampleBuffer(kSampleBufferPairs, !triggered);
+    const bool triggered = m_hardware.m_triggerState.GetTriggerMeasurement() != nullptr;
+    for (INorvaMeasurement* measurement : m_hardware.m_placement.CollectMeasurements(true))
+        measurement->ConfigureSampleBuffer(NorvaHardware::kSampleBufferPairs, !triggered);
     if (triggered)
-        RaiseOrHold([this] { TriggerArmed.Raise(0); });
-    AssignSensorTimeOffsets();
-    if (INorvaSensor* timers = GetDigitalEventsSensor())
+        RaiseOrHold([this] { m_hardware.TriggerArmed.Raise(0); });
+    m_hardware.AssignSensorTimeOffsets();
+    if (INorvaSensor* timers = m_hardware.m_placement.GetDigitalEventsSensor())
         timers->ResetMeasurements();
 
     // The digital adapter is configured first: the interfaces that carry it
     // read its channel set-up.
     bool ready = true;
-    if (m_digitalAdapter)
-        ready = m_digitalAdapter->PrepareSampling();
-    const QVector<INorvaInterface*> interfaces = m_interfaces;
+    INorvaInterface* adapter = m_hardware.m_roster.GetDigitalAdapter();
+    if (adapter)
+        ready = adapter->PrepareSampling();
+    const QVector<INorvaInterface*> interfaces = m_hardware.m_roster.GetListed();
     for (INorvaInterface* hardwareInterface : interfaces) {
         if (!ready)
             break;
-        if (hardwareInterface != m_digitalAdapter && IsListed(hardwareInterface) &&
+        if (hardwareInterface != adapter && m_hardware.m_roster.IsListed(hardwareInterface) &&
             hardwareInterface->IsConnected())
             ready = hardwareInterface->PrepareSampling();
     }
@@ -85,10 +80,11 @@ Zuzer::ZuzerError::Enum NorvaHardware::StartSampling(bool restarting)
     int codes = 0;
     qint64 offset = 0;
     for (INorvaInterface* hardwareInterface : interfaces) {
-        if (!IsListed(hardwareInterface) || !hardwareInterface->IsConnected())
+        if (!m_hardware.m_roster.IsListed(hardwareInterface) || !hardwareInterface->IsConnected())
             continue;
         UsbDriver* usb = hardwareInterface->GetUsbDriver();
-        const bool overWirelessLink = usb && m_usbTiming && m_usbTiming->IsWirelessLink(usb);
+        const bool overWirelessLink =
+            usb && m_hardware.m_usbTiming && m_hardware.m_usbTiming->IsWirelessLink(usb);
         if (INorvaInterface::IsSynchronisedStartType(hardwareInterface->GetInterfaceType()) &&
             !overWirelessLink) {
             schedule.append({hardwareInterface, true, ReadStartCode(*hardwareInterface)});
@@ -120,7 +116,7 @@ Zuzer::ZuzerError::Enum NorvaHardware::StartSampling(bool restarting)
     for (const ScheduledStart& start : schedule) {
         if (!m_sampling)
             break;
-        if (!IsListed(start.hardwareInterface))
+        if (!m_hardware.m_roster.IsListed(start.hardwareInterface))
             continue;
         int code = INorvaInterface::kNoStartCode;
         if (!immediate && start.synchronised && start.code != INorvaInterface::kNoStartCode)
@@ -129,60 +125,61 @@ Zuzer::ZuzerError::Enum NorvaHardware::StartSampling(bool restarting)
     }
 
     if (!m_sampling)
-        StopSampling(false, false);
+        Stop(false, false);
     if (restarting)
-        m_triggerState.SetReconfiguring(false);
+        m_hardware.m_triggerState.SetReconfiguring(false);
     return m_sampling ? Zuzer::ZuzerError::Ok : Zuzer::ZuzerError::FailedToStartSampling;
 }
 
-int NorvaHardware::ReadStartCode(INorvaInterface& hardwareInterface) const
+int NorvaSamplingRun::ReadStartCode(INorvaInterface& hardwareInterface) const
 {
     if (UsbDriver* usb = hardwareInterface.GetUsbDriver()) {
         // Where the bus does not tell its frame number the interface begins at
         // once rather than at a frame that means nothing to its device.
-        const qint32 frame = m_usbTiming ? m_usbTiming->ReadFrameNumber(usb) : -1;
+        const qint32 frame = m_hardware.m_usbTiming ? m_hardware.m_usbTiming->ReadFrameNumber(usb) : -1;
         return frame >= 0 ? (frame & 0x7FF) : INorvaInterface::kNoStartCode;
     }
     if (hardwareInterface.GetBLEDriver())
-        return static_cast<int>(static_cast<quint32>(GetNowMs()) & 0x7FF);
+        return static_cast<int>(static_cast<quint32>(m_hardware.GetNowMs()) & 0x7FF);
     return INorvaInterface::kNoStartCode;
 }
 
-Zuzer::ZuzerError::Enum NorvaHardware::StopSampling(bool notify, bool restarting)
+Zuzer::ZuzerError::Enum NorvaSamplingRun::Stop(bool notify, bool restarting)
 {
     if (restarting)
-        m_triggerState.SetReconfiguring(true);
+        m_hardware.m_triggerState.SetReconfiguring(true);
     m_sampling = false;
-    ForEachListed([](INorvaInterface& hardwareInterface) { hardwareInterface.StopSampling(); });
+    m_hardware.m_roster.ForEachListed(
+        [](INorvaInterface& hardwareInterface) { hardwareInterface.StopSampling(); });
     if (restarting)
-        m_triggerState.SetReconfiguring(false);
+        m_hardware.m_triggerState.SetReconfiguring(false);
     if (notify) {
         static ZEventArgs stopped;
-        SamplingStopped.Raise(*this, stopped);
+        m_hardware.SamplingStopped.Raise(m_hardware, stopped);
     }
     return Zuzer::ZuzerError::Ok;
 }
 
-void NorvaHardware::RestartSampling()
+void NorvaSamplingRun::Restart()
 {
-    m_triggerState.SetReconfiguring(true);
-    StopSampling(false, false);
-    StartSamplingAgain();
-    m_triggerState.SetReconfiguring(false);
+    m_hardware.m_triggerState.SetReconfiguring(true);
+    Stop(false, false);
+    StartAgain();
+    m_hardware.m_triggerState.SetReconfiguring(false);
 }
 
-void NorvaHardware::StartSamplingAgain()
+void NorvaSamplingRun::StartAgain()
 {
-    if (StartSampling(true) == Zuzer::ZuzerError::Ok)
+    if (Start(true) == Zuzer::ZuzerError::Ok)
         return;
     // Whoever started the run believes it still runs: tell it.
     RaiseOrHold([this] {
         Zuzer::ErrorEventArgs args(Zuzer::ZuzerError::FailedToStartSampling);
-        HardwareError.Raise(*this, args);
+        m_hardware.HardwareError.Raise(m_hardware, args);
     });
 }
 
-void NorvaHardware::RaiseOrHold(std::function<void()> raise)
+void NorvaSamplingRun::RaiseOrHold(std::function<void()> raise)
 {
     if (NorvaPollContext* poll = NorvaPollContext::Current())
         poll->Raise(std::move(raise));
@@ -192,68 +189,69 @@ void NorvaHardware::RaiseOrHold(std::function<void()> raise)
 
 // ---- the poll ----
 
-void NorvaHardware::PollInterfaces()
+void NorvaSamplingRun::Poll()
 {
     // A poll asked for from inside this thread's own poll or rescan would
     // wait for a lock its thread already holds.
-    if (!m_sampling || HoldsSamplingLock())
+    if (!m_sampling || m_hardware.HoldsSamplingLock())
         return;
-    LockSampling();
+    m_hardware.LockSampling();
     // The poll's events wait until the lock is released: a handler may take
     // locks of its own, or this one, from any thread.
     // The edges of the digital adapter's inputs go to the digital event
     // interface, made when an adapter first needs it.
-    INorvaDigitalAdapter* adapter = ExistingAdapterPorts();
-    auto* digitalEvents = adapter ? dynamic_cast<INorvaDigitalInterface*>(GetDigitalEventInterface())
-                                  : m_digitalEvents.get();
-    NorvaPollContext poll(&m_triggerState, this, adapter, digitalEvents);
+    INorvaDigitalAdapter* adapter = m_hardware.m_roster.ExistingAdapterPorts();
+    INorvaDigitalInterface* digitalEvents = adapter ? m_hardware.m_roster.GetDigitalEventInterface()
+                                                    : m_hardware.m_roster.GetExistingDigitalEvents();
+    NorvaPollContext poll(&m_hardware.m_triggerState, &m_hardware, adapter, digitalEvents);
     poll.BeginHolding();
-    ForEachListed([&poll](INorvaInterface& hardwareInterface) { hardwareInterface.PollForData(poll); });
+    m_hardware.m_roster.ForEachListed(
+        [&poll](INorvaInterface& hardwareInterface) { hardwareInterface.PollForData(poll); });
     if (m_sampling)
         HandleTrigger();
     poll.EndHolding();
-    UnlockSampling();
+    m_hardware.UnlockSampling();
     poll.RaiseHeld();
 }
 
-void NorvaHardware::HandleTrigger()
+void NorvaSamplingRun::HandleTrigger()
 {
     const auto raise =
         [this](ZEvent<Zuzer::IZuzer&, Zuzer::MeasurementEventArgs&> Zuzer::IDataStreamProvider::*event) {
-            for (INorvaMeasurement* measurement : CollectMeasurements(false)) {
+            for (INorvaMeasurement* measurement : m_hardware.m_placement.CollectMeasurements(false)) {
                 Zuzer::IDataStreamProvider* stream = measurement->GetDataStreamProvider();
                 if (stream && measurement->IsSwitchedOn()) {
                     RaiseOrHold([this, event, stream, measurement] {
                         Zuzer::MeasurementEventArgs args(measurement);
-                        (stream->*event).Raise(*this, args);
+                        (stream->*event).Raise(m_hardware, args);
                     });
                 }
             }
         };
 
-    if (m_triggerState.IsFired() && !m_triggerState.IsTimeShifted()) {
-        m_triggerState.SetTimeShifted(true);
-        m_triggerHandledAt = GetNowMs();
+    if (m_hardware.m_triggerState.IsFired() && !m_hardware.m_triggerState.IsTimeShifted()) {
+        m_hardware.m_triggerState.SetTimeShifted(true);
+        m_triggerHandledAt = m_hardware.GetNowMs();
         raise(&Zuzer::IDataStreamProvider::DataBlockStarting);
-        for (INorvaMeasurement* measurement : CollectMeasurements(false))
+        for (INorvaMeasurement* measurement : m_hardware.m_placement.CollectMeasurements(false))
             measurement->ApplyTriggerWindow();
     }
-    if (!m_triggerState.IsTimeShifted() || !IsFrameComplete())
+    if (!m_hardware.m_triggerState.IsTimeShifted() || !IsFrameComplete())
         return;
 
     raise(&Zuzer::IDataStreamProvider::DataBlockFinished);
-    RaiseOrHold([this] { TriggerCompleted.Raise(0); });
-    if (m_triggerState.IsSingleFrame())
-        StopSampling(false, false);
+    RaiseOrHold([this] { m_hardware.TriggerCompleted.Raise(0); });
+    if (m_hardware.m_triggerState.IsSingleFrame())
+        Stop(false, false);
     else
-        RestartSampling();
+        Restart();
 }
 
-bool NorvaHardware::IsFrameComplete()
+bool NorvaSamplingRun::IsFrameComplete()
 {
     int waiting = 0;
     double longestPeriod = 0.0;
-    for (INorvaSensor* sensor : CollectSensors()) {
+    for (INorvaSensor* sensor : m_hardware.m_placement.CollectSensors()) {
         if (sensor->IsReady() && sensor->IsActive() && !sensor->IsFrameComplete()) {
             ++waiting;
             longestPeriod = std::max(longestPeriod, sensor->GetSamplePeriod(true));
@@ -263,51 +261,12 @@ bool NorvaHardware::IsFrameComplete()
         return true;
     // A sensor that stays silent must not hold the frame open for ever: its
     // data is due within the post-trigger window and one sample period.
-    const double windowMs = (std::max(0.0, m_triggerState.GetPostTriggerTime()) + longestPeriod) * 1000.0;
-    const qint64 waited = GetNowMs() - m_triggerHandledAt;
-    if (waited <= static_cast<qint64>(windowMs) + kPostTriggerGraceMs)
+    const double windowMs =
+        (std::max(0.0, m_hardware.m_triggerState.GetPostTriggerTime()) + longestPeriod) * 1000.0;
+    const qint64 waited = m_hardware.GetNowMs() - m_triggerHandledAt;
+    if (waited <= static_cast<qint64>(windowMs) + NorvaHardware::kPostTriggerGraceMs)
         return false;
     qDebug("Trigger frame ends without post-trigger data from %d sensor(s) after %lld ms", waiting,
            static_cast<long long>(waited));
     return true;
-}
-
-// ---- what a run takes part in ----
-
-QVector<INorvaSensor*> NorvaHardware::CollectChannelSensors() const
-{
-    QVector<INorvaSensor*> sensors;
-    for (const INorvaInterface* hardwareInterface : m_interfaces) {
-        QVector<INorvaSensor*> onChannels;
-        hardwareInterface->CollectChannelSensors(onChannels);
-        sensors += onChannels;
-    }
-    return sensors;
-}
-
-QVector<INorvaSensor*> NorvaHardware::CollectSensors() const
-{
-    return m_unattachedSensors + CollectChannelSensors();
-}
-
-QVector<INorvaMeasurement*> NorvaHardware::CollectMeasurements(bool withDigitalEvents) const
-{
-    QVector<INorvaSensor*> sensors = CollectSensors();
-    if (withDigitalEvents) {
-        if (INorvaSensor* timers = GetDigitalEventsSensor())
-            sensors.append(timers);
-    }
-    QVector<INorvaMeasurement*> measurements;
-    for (const INorvaSensor* sensor : sensors) {
-        for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements()) {
-            if (auto* driven = dynamic_cast<INorvaMeasurement*>(measurement))
-                measurements.append(driven);
-        }
-    }
-    return measurements;
-}
-
-INorvaSensor* NorvaHardware::GetDigitalEventsSensor() const
-{
-    return m_digitalEvents ? m_digitalEvents->GetCustomTimerSensor() : nullptr;
 }

@@ -1,0 +1,177 @@
+// Plays the device's side of the Trellis protocol from arbitrary bytes. The
+// first bytes choose the device model and the bytes its stream carries; then
+// every vendor request the interface sends is, as the next input byte says,
+// answered by the emulator's own table, answered with the input's next bytes,
+// or failed. Over that device a Trellis interface detects its sensors, reads
+// their memory, factory calibration and an instant value, lists what a
+// channel may select, starts a run, polls it, stops it and reads the
+// logger's list of runs. Whatever the
+// device answers: no read goes beyond its buffers (the sanitizers watch),
+// reads answer no more than they asked for, and the interface and its sensors
+// go cleanly.
+#include "Datasheets/DatasheetManager.h"
+#include "Datasheets/ZHWResourceInfo.h"
+#include "Hardware/INorvaDigitalAdapter.h"
+#include "Hardware/INorvaDigitalInterface.h"
+#include "Hardware/NorvaHardware.h"
+#include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaPollContext.h"
+#include "Hardware/NorvaSensor.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "Interfaces/TrellisInterface.h"
+#include "Transports/UsbDriverMgrSet.h"
+#include "emulators/EmulatedMotionCart.h"
+#include "emulators/TrellisEmulator.h"
+#include "fakes/FakeMonotonicClock.h"
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The input, read front to back; past its end every byte reads as -1.
+struct Script
+{
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+
+    int Byte() { return at < size ? data[at++] : -1; }
+    QByteArray Take(int count)
+    {
+        const size_t n = std::min(size - at, size_t(count < 0 ? 0 : count));
+        QByteArray bytes(reinterpret_cast<const char*>(data + at), int(n));
+        at += n;
+        return bytes;
+    }
+};
+
+// The device models whose replies differ: the power interface, the
+// data logger with a log list, and the handheld logger.
+constexpr int kProducts[] = {5, 3, 2, 6};
+
+struct Consent : ZEventHandlerHost
+{
+    void On(Zuzer::IZuzer&, Zuzer::DownloadLoggedDataQueryArgs& args) { args.mDownloadData = true; }
+};
+
+FakeMonotonicClock& Clock()
+{
+    static FakeMonotonicClock clock;
+    return clock;
+}
+
+void SetUpOnce()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    qInstallMessageHandler(&Quiet);
+
+    DatasheetManager* datasheets = DatasheetManager::Instance();
+    datasheets->SetDatasheetFolder(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
+    datasheets->GetResourceInfo().SetLanguageAbbreviation(QStringLiteral("enu"));
+    if (datasheets->SummarizeSensors() == 0)
+        std::abort();
+    NorvaSensor::RegisterCreator(datasheets);
+
+    // The interface reaches the manager for its events and the sensors it
+    // makes; no device of its own is on the manager's USB managers.
+    static UsbDriverMgrSet noUsb{UsbDriverMgrCreators{}};
+    NorvaHardware::CreateInstance(true, &Clock(), &noUsb);
+    static Consent consent;
+    NorvaHardware::Instance()->DownloadLoggedDataQuery.AddHandler(MakeDelegate(&consent, &Consent::On));
+}
+
+void Poll(TrellisInterface& trellis)
+{
+    NorvaHardware* hardware = NorvaHardware::Instance();
+    NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware,
+                          dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
+                          dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
+    trellis.PollForData(poll);
+}
+
+void Exercise(TrellisInterface& trellis)
+{
+    trellis.PollForConnections();
+    for (int i = 0; i < trellis.GetChannelCount(); ++i) {
+        const NorvaInterfaceChannel* channel = trellis.GetChannel(i);
+        QByteArray memory;
+        if (trellis.ReadSensorMemory(channel->GetChannelID(), 64, memory))
+            Check(memory.size() <= 64);
+        QVector<QPair<QString, int>> selectable;
+        trellis.ListSelectableSensors(channel->GetChannelID(), selectable);
+        QVector<double> calibration;
+        trellis.ReadSensorFactoryCalData(i, 1, calibration);
+        if (Zuzer::ISensor* sensor = channel->GetSensor()) {
+            for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements())
+                trellis.ReadInstantValue(measurement);
+        }
+    }
+    if (trellis.PrepareSampling() && trellis.StartSampling(INorvaInterface::kNoStartCode)) {
+        for (int i = 0; i < 3; ++i)
+            Poll(trellis);
+        trellis.StopSampling();
+    }
+    trellis.RetrieveLoggedRoamerData();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SetUpOnce();
+    Script script{data, size};
+    const int product = kProducts[std::max(0, script.Byte()) % 4];
+    const int streamed = std::max(0, script.Byte()) * 4;
+
+    TrellisEmulator device(product, 2);
+    device.AttachSensor(0, EmulatedMotionCart::MotionSensor());
+    device.SetLogFileList({1, 2});
+    device.SetLogFile(0x1001, QByteArray::fromHex("8a52"));
+    device.SetFreeRunning(true);
+    device.SetSampleLimit(8);
+    device.InjectStreamBytes(script.Take(streamed));
+    for (int code = 0; code < 256; ++code) {
+        device.SetRequestHandler(code,
+                                 [&script](const EmulatedRequest& request, bool* ok, QByteArray* answer) {
+                                     const int mode = script.Byte();
+                                     // 0 (and the input's end): the emulator answers as a device would.
+                                     if (mode <= 0 || mode % 4 == 0)
+                                         return false;
+                                     *ok = mode % 4 != 3;
+                                     // The emulator hands over at most what the request asked for, as
+                                     // a device's transfer would.
+                                     if (request.in && *ok)
+                                         *answer = script.Take(script.Byte());
+                                     return true;
+                                 });
+    }
+
+    {
+        TrellisInterface trellis(ZData::Dynamo);
+        if (trellis.SetDriver(&device)) {
+            Exercise(trellis);
+            trellis.SetDriver(nullptr);
+        }
+    }
+    NorvaHardware::Instance()->RemoveAllInterfaces();
+    return 0;
+}
