@@ -70,6 +70,11 @@ void ZProgressDialogController::CloseProgressDialog()
     delete m_dialog.data();
 }
 
+QProgressDialog* ZProgressDialogController::GetDialog() const
+{
+    return m_dialog.data();
+}
+
 double ZProgressDialogController::CurrentStepSize() const
 {
     if (!m_stepSizes.isEmpty())

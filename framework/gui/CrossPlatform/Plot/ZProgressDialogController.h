@@ -43,7 +43,8 @@ public:
     // range is open, -1 without a dialog.
     double CurrentStepSize() const;
 
-    QProgressDialog* GetDialog() const { return m_dialog; }
+    // The dialog while one is shown, else null.
+    QProgressDialog* GetDialog() const;
     // The pause after each unit the bar moves (5 ms; 0 for none).
     void SetUnitPause(int milliseconds) { m_unitPauseMs = milliseconds; }
     int GetUnitPause() const { return m_unitPauseMs; }
