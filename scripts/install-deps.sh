@@ -35,6 +35,10 @@ packages=(
   fonts-dejavu-core fonts-urw-base35 libxml2-utils
   # An outside reference for the plot library's benchmarks only; nothing else links it.
   libqcustomplot-dev
+  # The plot library's dialogs are QML (Qt Quick, Controls 1, Layouts,
+  # graphical effects); their tests run on the software scene graph.
+  qtdeclarative5-dev qml-module-qtquick2 qml-module-qtquick-window2
+  qml-module-qtquick-controls qml-module-qtquick-layouts qml-module-qtgraphicaleffects
 )
 
 missing=()

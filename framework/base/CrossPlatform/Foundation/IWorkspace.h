@@ -23,6 +23,10 @@ public:
     // Shows the progress dialog (with a cancel button when cancellable).
     virtual void ShowProgress(bool cancellable, const QString& title, const QString& text) = 0;
     virtual void CloseProgress() = 0;
+    // The busy overlay over the whole main window while a progress dialog is
+    // up; a workspace without an overlay leaves these empty.
+    virtual void ShowBusyOverlay() {}
+    virtual void HideBusyOverlay() {}
     // A new document exists: the application fills it with its default experiment.
     virtual void NewDocumentCreated() = 0;
     // Before and after the live experiment is emptied for another document.

@@ -1,0 +1,24 @@
+import QtQuick 2.4
+import QtQuick.Controls 1.3
+import QtQuick.Controls.Styles 1.3
+
+// The push-button look of the dialogs: white-bordered blue buttons with
+// their text 15 pixels in from each side.
+ButtonStyle {
+    padding.left: 15
+    padding.right: 15
+    background: Rectangle {
+        implicitWidth: 60
+        implicitHeight: 26
+        border.color: "white"
+        border.width: 1
+        color: control.pressed ? "#004c85" : "#0066b0"
+    }
+    label: Text {
+        text: control.text
+        color: "white"
+        font.pointSize: 11
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+}

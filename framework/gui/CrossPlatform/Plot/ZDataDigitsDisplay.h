@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Foundation/ZNumberFormatter.h"
+#include "Plot/ZMeterCommon.h"
+
+#include <QColor>
+
+class ZTextElement;
+class ZStringValue;
+
+// A meter that shows its value as large digits with the unit beside them.
+// Both texts fit their fonts to their boxes; the split between the two boxes
+// is moved until the unit's font is fontRatio times the value's. GUI thread
+// only.
+class ZDataDigitsDisplay : public ZMeterCommon
+{
+    Q_OBJECT
+
+public:
+    explicit ZDataDigitsDisplay(QGraphicsItem* parent = nullptr);
+    ~ZDataDigitsDisplay() override;
+
+    void BuildLayout() override;
+    void UpdateDisplay() override;
+    // The selector label of the bar; none until the label class exists in
+    // the library (subclasses may supply theirs).
+    QGraphicsWidget* CreateDataSelector() override { return nullptr; }
+    // Balances the widths when the value no longer fits its box.
+    virtual void CheckTextFit();
+
+    void OnInputDataSetChanged(ZData::IDataBundle& sender,
+                               ZData::ZInputDataSetChangedEventArgs& args) override;
+    void OnDataSourceChanged(ZData::IDataBundle& sender,
+                             ZData::ZInputDataSourceChangedEventArgs& args) override;
+    void OnInputUnitChanged(ZData::IDataBundle& sender, ZData::ZInputUnitChangedEventArgs& args) override;
+    void OnBundleDataChanged(ZData::IDataBundle& sender, ZData::ZBundleDataChangedEventArgs& args) override;
+    void OnNumberFormatterChanged(ZData::IDataBundle& sender,
+                                  ZData::ZInputNumberFormatterChangedEventArgs& args) override;
+
+    void SetTextColor(const QColor& color);
+    QColor GetTextColor() const { return m_textColor; }
+    void SetFontRatio(double ratio) { m_fontRatio = ratio; }
+    double GetFontRatio() const { return m_fontRatio; }
+    // The channel's number format (kept here and given to the bundle input).
+    void SetNumberFormatter(const ZNumberFormatter& formatter);
+    ZNumberFormatter GetNumberFormatter() const;
+    // "-", the decimal point and one "-" per digit of the format ("-" alone
+    // for none); empty without a bundle.
+    QString GetNoValueText() const;
+    // The unit text shown beside the value; the widths are balanced again.
+    void SetUnitText(const QString& unit);
+
+    // Moves the split between value and unit until their font sizes keep
+    // fontRatio (at most 30 passes); returns the passes made.
+    int BalanceTextWidths();
+
+    ZTextElement* GetValueElement() const { return m_valueElement; }
+    ZTextElement* GetUnitElement() const { return m_unitElement; }
+    QGraphicsWidget* GetDigitsArea() const { return m_digitsArea; }
+    QString GetCurrentNoValueText() const { return m_noValueText; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    // The data set's colour for a value flagged 0x400; false when the
+    // channel has no data set.
+    virtual bool GetChannelDataSetColor(QColor& color) const;
+    // The bundle's latest value as text; false when it has none.
+    virtual bool ReadLatestValue(ZStringValue& value) const;
+    void resizeEvent(QGraphicsSceneResizeEvent* event) override;
+
+private:
+    void PlaceSplit(double x);
+    void RefitFonts();
+    void ShowNoValue();
+
+    QString m_noValueText = QStringLiteral("-.--");
+    ZTextElement* m_valueElement = nullptr;
+    ZTextElement* m_unitElement = nullptr;
+    ZTextElement* m_statisticsElement = nullptr;
+    QGraphicsWidget* m_digitsArea = nullptr;
+    ZNumberFormatter m_numberFormatter;
+    double m_fontRatioTolerance = 0.004;
+    bool m_balancingEnabled = false;
+    double m_fontRatio = 1.0;
+    QColor m_textColor = Qt::black;
+};

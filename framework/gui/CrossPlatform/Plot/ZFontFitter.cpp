@@ -1,0 +1,75 @@
+#include "Plot/ZFontFitter.h"
+
+#include "Plot/ZTextElement.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QRectF Measure(const QFont& font, const QRectF& area, Qt::Alignment alignment, const QString& text)
+{
+    return QFontMetricsF(font).boundingRect(area, int(alignment), text);
+}
+
+bool Fits(const QRectF& textRect, const QRectF& area)
+{
+    return textRect.width() <= area.width() && textRect.height() <= area.height();
+}
+
+} // namespace
+
+int ZFontFitter::Clamp(int size) const
+{
+    return std::max(m_minimum, std::min(m_maximum, size));
+}
+
+void ZFontFitter::Fit(const QString& text, Qt::Alignment alignment) const
+{
+    if (!m_element || text.isEmpty())
+        return;
+    const QRectF area = m_element->rect();
+    const QFont current = m_element->font();
+    const QRectF textRect = Measure(current, area, alignment, text);
+    if (textRect.width() <= 0 || textRect.height() <= 0)
+        return;
+    const float ratio =
+        std::min(float(area.width() / textRect.width()), float(area.height() / textRect.height()));
+    if (ratio - 0.004f < 1.0f && ratio + 0.004f > 1.0f)
+        return;
+
+    QFont font = current;
+    double estimate = std::max(1, current.pixelSize()) * double(ratio);
+    if (!std::isfinite(estimate))
+        estimate = m_maximum;
+    estimate = std::max<double>(m_minimum, std::min<double>(m_maximum, estimate));
+    int size = int(estimate);
+    font.setPixelSize(std::max(1, size));
+    size = font.pixelSize();
+
+    if (Fits(Measure(font, area, alignment, text), area)) {
+        for (;;) {
+            const int next = Clamp(size + 1);
+            if (next == size)
+                break;
+            font.setPixelSize(next);
+            if (!Fits(Measure(font, area, alignment, text), area))
+                break;
+            size = next;
+        }
+    } else {
+        for (;;) {
+            const int next = Clamp(size - 1);
+            if (next == size)
+                break;
+            size = next;
+            font.setPixelSize(size);
+            if (Fits(Measure(font, area, alignment, text), area))
+                break;
+        }
+    }
+    font.setPixelSize(std::max(1, size));
+    m_element->SetFont(font);
+}

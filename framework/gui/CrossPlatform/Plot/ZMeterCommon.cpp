@@ -1,0 +1,208 @@
+#include "Plot/ZMeterCommon.h"
+
+#include "DataBundles/IBundleDetail.h"
+#include "DataBundles/IDataBundle1D.h"
+#include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZInputDataSetChangedEventArgs.h"
+#include "DataBundles/ZInputDataSourceChangedEventArgs.h"
+#include "DataBundles/ZInputDataSourceReplacedEventArgs.h"
+#include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
+#include "DataBundles/ZInputUnitChangedEventArgs.h"
+#include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "ExperimentControl/ExperimentControlCodes.h"
+#include "ExperimentControl/ZExperimentControl.h"
+#include "ExperimentControl/ZExperimentControlEventArgs.h"
+
+#include <QGraphicsAnchorLayout>
+#include <QTimerEvent>
+
+namespace {
+const int kRefreshMs = 100;
+const int kStopped = 0;
+const int kRecording = 2;
+const int kMonitoring = 4;
+const int kManualMode = 2;
+} // namespace
+
+ZMeterCommon::ZMeterCommon(QGraphicsItem* parent) : QGraphicsWidget(parent) {}
+
+ZMeterCommon::~ZMeterCommon()
+{
+    StopRefreshTimer();
+    if (m_followingControl) {
+        if (ZExperimentControl* control = ZExperimentControl::GetCurrent())
+            control->StateChanged.RemoveHandler(MakeDelegate(this, &ZMeterCommon::OnExperimentControlEvent));
+    }
+    if (m_bundle) {
+        SetBundleSubscriptions(false);
+        if (ZDataRepository* repository = ZDataRepository::Instance())
+            repository->DeleteDataBundle(m_bundle);
+        m_bundle = nullptr;
+    }
+}
+
+void ZMeterCommon::SetBundleSubscriptions(bool subscribe)
+{
+    ZData::IDataBundle& bundle = *m_bundle;
+    SetSubscribed(bundle.InputDataSetChanged, MakeDelegate(this, &ZMeterCommon::OnInputDataSetChanged),
+                  subscribe);
+    SetSubscribed(bundle.InputDataSourceChanged, MakeDelegate(this, &ZMeterCommon::OnDataSourceChanged),
+                  subscribe);
+    SetSubscribed(bundle.InputDataSourceReplaced, MakeDelegate(this, &ZMeterCommon::OnDataSourceReplaced),
+                  subscribe);
+    SetSubscribed(bundle.InputUnitChanged, MakeDelegate(this, &ZMeterCommon::OnInputUnitChanged), subscribe);
+    SetSubscribed(bundle.InputStatisticsChanged, MakeDelegate(this, &ZMeterCommon::OnDataStats), subscribe);
+    if (subscribe || m_followingData)
+        SetFollowingBundleData(subscribe);
+    SetSubscribed(bundle.InputNumberFormatterChanged,
+                  MakeDelegate(this, &ZMeterCommon::OnNumberFormatterChanged), subscribe);
+}
+
+void ZMeterCommon::SetFollowingBundleData(bool follow)
+{
+    if (!m_bundle || follow == m_followingData)
+        return;
+    SetSubscribed(m_bundle->BundleDataChanged, MakeDelegate(this, &ZMeterCommon::OnBundleDataChanged),
+                  follow);
+    m_followingData = follow;
+}
+
+void ZMeterCommon::FollowExperimentControl()
+{
+    if (m_followingControl)
+        return;
+    ZExperimentControl* control = ZExperimentControl::GetCurrent();
+    if (!control)
+        return;
+    control->StateChanged.AddHandler(MakeDelegate(this, &ZMeterCommon::OnExperimentControlEvent));
+    m_followingControl = true;
+}
+
+void ZMeterCommon::BuildLayout()
+{
+    if (m_layoutBuilt)
+        return;
+    if (ZDataRepository* repository = ZDataRepository::Instance()) {
+        ZData::IDataBundle* bundle = repository->CreateDataBundle1D(this);
+        m_bundle = dynamic_cast<ZData::IDataBundle1D*>(bundle);
+        if (bundle && !m_bundle)
+            repository->DeleteDataBundle(bundle);
+    }
+    if (m_bundle)
+        SetBundleSubscriptions(true);
+    FollowExperimentControl();
+
+    m_selectorBar = new QGraphicsWidget(this);
+    m_selectorBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_selectorLayout = new QGraphicsAnchorLayout;
+    m_selectorLayout->setContentsMargins(1, 1, 1, 1);
+    m_selectorLayout->setSpacing(0);
+    m_measurementSelector = CreateDataSelector();
+    m_runSelector = CreateDataSelector();
+    if (m_measurementSelector) {
+        m_measurementSelector->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+        m_selectorLayout->addCornerAnchors(m_measurementSelector, Qt::TopLeftCorner, m_selectorLayout,
+                                           Qt::TopLeftCorner);
+        m_selectorLayout->addCornerAnchors(m_measurementSelector, Qt::BottomLeftCorner, m_selectorLayout,
+                                           Qt::BottomLeftCorner);
+    }
+    if (m_runSelector) {
+        m_runSelector->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+        m_selectorLayout->addCornerAnchors(m_runSelector, Qt::TopRightCorner, m_selectorLayout,
+                                           Qt::TopRightCorner);
+    }
+    m_selectorBar->setLayout(m_selectorLayout);
+    m_layoutBuilt = true;
+}
+
+ZDataInput* ZMeterCommon::ChannelInput() const
+{
+    auto* detail = dynamic_cast<IBundleDetail*>(m_bundle);
+    return detail ? dynamic_cast<ZDataInput*>(detail->GetInput(m_channel)) : nullptr;
+}
+
+void ZMeterCommon::StartRefreshTimer()
+{
+    if (m_timerId == -1)
+        m_timerId = startTimer(kRefreshMs, Qt::CoarseTimer);
+}
+
+void ZMeterCommon::StopRefreshTimer()
+{
+    if (m_timerId != -1)
+        killTimer(m_timerId);
+    m_timerId = -1;
+}
+
+void ZMeterCommon::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timerId)
+        UpdateDisplay();
+    else
+        QGraphicsWidget::timerEvent(event);
+}
+
+void ZMeterCommon::OnExperimentControlEvent(ExperimentControls::IExperimentControl&,
+                                            ExperimentControls::ZExperimentControlEventArgs& args)
+{
+    const int state = args.GetNewState();
+    if (args.GetRecordingMode() != kManualMode && (state == kRecording || state == kMonitoring) &&
+        m_timerId == -1 && m_bundle) {
+        // Redrawing on every block costs too much while data stream in; a
+        // bundle without a source has nothing to refresh from.
+        if (m_bundle->GetInputDataSource(m_channel)) {
+            SetFollowingBundleData(false);
+            StartRefreshTimer();
+        }
+    } else if (state == kStopped && (m_timerId != -1 || (m_bundle && !m_followingData))) {
+        StopRefreshTimer();
+        UpdateDisplay();
+        SetFollowingBundleData(true);
+    }
+}
+
+void ZMeterCommon::OnInputDataSetChanged(ZData::IDataBundle&, ZData::ZInputDataSetChangedEventArgs&) {}
+
+void ZMeterCommon::OnDataSourceChanged(ZData::IDataBundle&, ZData::ZInputDataSourceChangedEventArgs&) {}
+
+void ZMeterCommon::OnDataSourceReplaced(ZData::IDataBundle& sender,
+                                        ZData::ZInputDataSourceReplacedEventArgs& args)
+{
+    ZData::ZInputDataSourceChangedEventArgs changed(args.GetInputIndex(), args.GetNewSource(),
+                                                    args.GetOldSource());
+    OnDataSourceChanged(sender, changed);
+}
+
+void ZMeterCommon::OnInputUnitChanged(ZData::IDataBundle&, ZData::ZInputUnitChangedEventArgs&) {}
+
+void ZMeterCommon::OnDataStats(ZData::IDataBundle&, ZData::ZDataStatsEventArgs&) {}
+
+void ZMeterCommon::OnBundleDataChanged(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs&) {}
+
+void ZMeterCommon::OnNumberFormatterChanged(ZData::IDataBundle&,
+                                            ZData::ZInputNumberFormatterChangedEventArgs&)
+{
+}
+
+void ZMeterCommon::ShowMeasurementSelector(bool show)
+{
+    if (m_measurementSelector)
+        m_measurementSelector->setVisible(show);
+}
+
+void ZMeterCommon::ShowRunSelector(bool show)
+{
+    if (m_runSelector)
+        m_runSelector->setVisible(show);
+}
+
+bool ZMeterCommon::IsMeasurementSelectorShown() const
+{
+    return m_measurementSelector && m_measurementSelector->isVisible();
+}
+
+bool ZMeterCommon::IsRunSelectorShown() const
+{
+    return m_runSelector && m_runSelector->isVisible();
+}

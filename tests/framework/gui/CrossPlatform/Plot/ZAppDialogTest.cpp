@@ -1,0 +1,280 @@
+#include "Plot/ZAppDialog.h"
+
+#include "fakes/FakeGUIAppearance.h"
+#include "support/MessageCapture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString Fixture(const char* name)
+{
+    return QUrl::fromLocalFile(QStringLiteral(KINETRA_FIXTURES_DIR "/Plot/qml/") + QLatin1String(name))
+        .toString();
+}
+
+// Runs `action` once the dialog's event loop has started.
+void WhenRunning(int delayMs, std::function<void()> action)
+{
+    QTimer::singleShot(delayMs, std::move(action));
+}
+
+// Waits, processing events, until `done` or the time runs out.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return done();
+}
+
+// What the window shows: the scene graph's own grab, or, on platforms whose
+// backing store cannot hand its image to the scene graph (offscreen), the
+// screen's grab of the window.
+QImage Picture(QQuickWindow& window)
+{
+    QImage image = window.grabWindow();
+    if (image.isNull())
+        image = window.screen()->grabWindow(window.winId()).toImage();
+    return image;
+}
+
+// The document manager a file list asks for importable names.
+class FakeDocumentManager : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE QStringList GetImportDocumentNames() const
+    {
+        return {QStringLiteral("Ramp.kin"), QStringLiteral("Walk.kin")};
+    }
+};
+
+class ZAppDialogTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software); }
+
+    void SetUp() override
+    {
+        m_owner = std::make_unique<QWidget>();
+        m_owner->setGeometry(50, 60, 640, 480);
+        m_owner->show();
+    }
+
+    QString SavePicture(const QImage& image, const QString& name)
+    {
+        const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
+        const QString path = QDir(keep.isEmpty() ? m_folder.path() : keep).filePath(name);
+        image.save(path);
+        return path;
+    }
+
+    QQuickItem* Item(ZAppDialog& dialog, const char* name)
+    {
+        return dialog.rootObject()->findChild<QQuickItem*>(QLatin1String(name));
+    }
+
+    QQmlEngine m_engine;
+    std::unique_ptr<QWidget> m_owner;
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+TEST_F(ZAppDialogTest, QmlWithoutItsDialogObjectCannotRun)
+{
+    for (const char* file : {"NoDialogObject.qml", "Broken.qml", "Missing.qml"}) {
+        SCOPED_TRACE(file);
+        MessageCapture messages;
+        ZAppDialog dialog(Fixture(file), &m_engine, m_owner.get());
+        EXPECT_FALSE(dialog.IsInitialised());
+        EXPECT_EQ(dialog.exec(), -1);
+        EXPECT_TRUE(messages.GetLines().contains(QStringLiteral("ZAppDialog failed to initialize")));
+        EXPECT_FALSE(dialog.isVisible());
+    }
+}
+
+TEST_F(ZAppDialogTest, SetsItselfUpOverItsOwner)
+{
+    ZAppDialog dialog(Fixture("BareDialog.qml"), &m_engine, m_owner.get());
+    EXPECT_TRUE(dialog.IsInitialised());
+    EXPECT_EQ(dialog.geometry(), m_owner->geometry());
+    EXPECT_EQ(dialog.modality(), Qt::ApplicationModal);
+    EXPECT_TRUE(dialog.flags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(dialog.color(), QColor(Qt::transparent));
+    // The first level's dialog object counts, not the deeper one.
+    EXPECT_EQ(dialog.FindQmlDialog()->parent(), dialog.rootObject());
+}
+
+TEST_F(ZAppDialogTest, ForceCloseEndsExecWithoutTheClosingAnimation)
+{
+    ZAppDialog dialog(Fixture("BareDialog.qml"), &m_engine, m_owner.get());
+    QSignalSpy closing(dialog.FindQmlDialog(), SIGNAL(closeAnimationStarted()));
+    WhenRunning(50, [&] { dialog.ForceClose(); });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(dialog.exec(), -1);
+    EXPECT_LT(timer.elapsed(), 450); // the closing animation alone takes 500 ms
+    EXPECT_EQ(closing.count(), 0);
+    EXPECT_FALSE(dialog.IsExecuting());
+    // It can be shown again.
+    WhenRunning(50, [&] { QMetaObject::invokeMethod(dialog.FindQmlDialog(), "done", Q_ARG(int, 7)); });
+    EXPECT_EQ(dialog.exec(), 7);
+}
+
+TEST_F(ZAppDialogTest, RecursiveExecReturnsAtOnceAndWarns)
+{
+    ZAppDialog dialog(Fixture("BareDialog.qml"), &m_engine, m_owner.get());
+    MessageCapture messages;
+    int inner = 0;
+    WhenRunning(50, [&] {
+        inner = dialog.exec();
+        dialog.ForceClose();
+    });
+    EXPECT_EQ(dialog.exec(), -1);
+    EXPECT_EQ(inner, -1);
+    EXPECT_TRUE(messages.GetLines().contains(QStringLiteral("ZAppDialog::exec: Recursive call detected")));
+}
+
+TEST_F(ZAppDialogTest, FontScaleMultipliesTheQmlFontSizes)
+{
+    struct Case
+    {
+        double scale;
+        int title;
+        int menuItem;
+    };
+    const Case cases[] = {{1.2, 14, 12}, {1.0, 12, 10}, {2.0, 24, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        FakeGUIAppearance appearance(c.scale);
+        ZAppDialog dialog(Fixture("BareDialog.qml"), &m_engine, m_owner.get());
+        QObject* qml = dialog.FindQmlDialog();
+        EXPECT_EQ(qml->property("titleFontSize").toInt(), c.title);
+        EXPECT_EQ(qml->property("bodyFontSize").toInt(), c.title);
+        dialog.ScaleQmlChildProperty("confirmDeletePrompt", "menuItemFontSize");
+        const auto prompts =
+            dialog.rootObject()->findChildren<QObject*>(QStringLiteral("confirmDeletePrompt"));
+        ASSERT_EQ(prompts.size(), 2);
+        for (QObject* prompt : prompts)
+            EXPECT_EQ(prompt->property("menuItemFontSize").toInt(), c.menuItem);
+    }
+    // No appearance object: sizes stay as the QML wrote them.
+    ZAppDialog dialog(Fixture("BareDialog.qml"), &m_engine, m_owner.get());
+    EXPECT_EQ(dialog.FindQmlDialog()->property("titleFontSize").toInt(), 12);
+}
+
+TEST_F(ZAppDialogTest, FollowsItsOwnerWhileOpen)
+{
+    ZAppDialog dialog(Fixture("BareDialog.qml"), &m_engine, m_owner.get());
+    QRect seen;
+    WhenRunning(50, [&] {
+        m_owner->move(120, 90);
+        m_owner->resize(700, 500);
+        QTest::qWait(20);
+        seen = dialog.geometry();
+        dialog.ForceClose();
+    });
+    dialog.exec();
+    EXPECT_EQ(seen.topLeft(), m_owner->geometry().topLeft());
+    EXPECT_EQ(seen.size(), QSize(700, 500));
+    // The QML root follows the view's size.
+    EXPECT_EQ(dialog.rootObject()->width(), 700);
+}
+
+TEST_F(ZAppDialogTest, OwnerDeletedWhileOpenEndsExecWithMinusOne)
+{
+    ZAppDialog dialog(Fixture("BareDialog.qml"), &m_engine, m_owner.get());
+    WhenRunning(50, [&] { m_owner.reset(); });
+    EXPECT_EQ(dialog.exec(), -1);
+    EXPECT_EQ(dialog.GetOwner(), nullptr);
+}
+
+TEST_F(ZAppDialogTest, ClickingOkOfTheWarningDialogEndsWithOne)
+{
+    ZAppDialog dialog(Fixture("WarningDialog.qml"), &m_engine, m_owner.get());
+    ASSERT_TRUE(dialog.IsInitialised());
+    QObject* qml = dialog.FindQmlDialog();
+    QSignalSpy opened(qml, SIGNAL(openAnimationStopped()));
+    QSignalSpy closed(qml, SIGNAL(closeAnimationStopped()));
+    auto* box = qobject_cast<QQuickItem*>(qml);
+    QImage picture;
+    QRectF boxRect; // where the open dialog sits in the window
+    WhenRunning(0, [&] {
+        ASSERT_TRUE(WaitFor([&] { return opened.count() > 0; }));
+        QTest::qWait(50);
+        picture = Picture(dialog);
+        boxRect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        QQuickItem* ok = Item(dialog, "okButton");
+        const QPointF centre = ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2));
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, centre.toPoint());
+    });
+    EXPECT_EQ(dialog.exec(), 1);
+    EXPECT_EQ(closed.count(), 1); // a click closes with the animation
+    ASSERT_FALSE(picture.isNull());
+    SavePicture(picture, QStringLiteral("warning-dialog.png"));
+
+    // The dialog sits in the middle of the owner: the title bar in the
+    // dialog's blue, the body on the "#4385ba" panel.
+    EXPECT_NEAR(boxRect.center().x(), 320, 1);
+    EXPECT_NEAR(boxRect.center().y(), 240, 1);
+    const QPoint titleBar = (boxRect.topLeft() + QPointF(5, 3)).toPoint();
+    EXPECT_EQ(picture.pixelColor(titleBar).rgb(), QColor(0x00, 0x66, 0xb0).rgb());
+    const QPoint panel = (boxRect.bottomLeft() + QPointF(5, -5)).toPoint();
+    EXPECT_EQ(picture.pixelColor(panel).rgb(), QColor(0x43, 0x85, 0xba).rgb());
+    // Around it the overlay dims in black (translucent where the grab keeps
+    // alpha; no compositor blends it with what lies under the window).
+    const QColor overlay = picture.pixelColor(5, 5);
+    EXPECT_EQ(overlay.red() + overlay.green() + overlay.blue(), 0);
+    EXPECT_TRUE(overlay.alpha() == 0xBE || overlay.alpha() == 0xFF) << overlay.alpha();
+}
+
+TEST_F(ZAppDialogTest, FileListImportsTheClickedRow)
+{
+    FakeDocumentManager documents;
+    m_engine.rootContext()->setContextProperty(QStringLiteral("DocumentManager"), &documents);
+    ZAppDialog dialog(Fixture("FileList.qml"), &m_engine, m_owner.get());
+    ASSERT_TRUE(dialog.IsInitialised());
+    QObject* qml = dialog.FindQmlDialog();
+    QSignalSpy opened(qml, SIGNAL(openAnimationStopped()));
+    QSignalSpy imported(qml, SIGNAL(importFile(QString)));
+    bool enabledBefore = true;
+    WhenRunning(0, [&] {
+        ASSERT_TRUE(WaitFor([&] { return opened.count() > 0; }));
+        QTest::qWait(50);
+        SavePicture(Picture(dialog), QStringLiteral("file-list.png"));
+        QQuickItem* import = Item(dialog, "importButton");
+        enabledBefore = import->isEnabled();
+        auto* list = Item(dialog, "fileListView");
+        // The first row.
+        const QPointF row = list->mapToScene(QPointF(list->width() / 2, 5));
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, row.toPoint());
+        QTest::qWait(20);
+        const QPointF centre = import->mapToScene(QPointF(import->width() / 2, import->height() / 2));
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, centre.toPoint());
+    });
+    EXPECT_EQ(dialog.exec(), 1);
+    EXPECT_FALSE(enabledBefore);
+    ASSERT_EQ(imported.count(), 1);
+    EXPECT_EQ(imported.at(0).at(0).toString(), QStringLiteral("Ramp.kin"));
+    m_engine.rootContext()->setContextProperty(QStringLiteral("DocumentManager"), nullptr);
+}
+
+#include "ZAppDialogTest.moc"

@@ -1,0 +1,326 @@
+#include "Plot/ZDataDigitsDisplay.h"
+
+#include "Plot/ZTextElement.h"
+
+#include "DataBundles/ZInputDataSourceChangedEventArgs.h"
+#include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
+#include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "ExperimentControl/ZExperimentControl.h"
+#include "ExperimentControl/ZExperimentControlEventArgs.h"
+#include "fakes/FakeMeterBundle.h"
+#include "fakes/ScopedNumberLanguage.h"
+#include "fakes/StubDataSource.h"
+#include "support/MessageCapture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QChar kLeftToRightMark(0x200E);
+
+// A digits meter whose data-set colour the test chooses.
+class TestDigitsDisplay : public ZDataDigitsDisplay
+{
+public:
+    bool GetChannelDataSetColor(QColor& color) const override
+    {
+        if (!dataSetColor.isValid())
+            return false;
+        color = dataSetColor;
+        return true;
+    }
+    int updates = 0;
+    void UpdateDisplay() override
+    {
+        ++updates;
+        ZDataDigitsDisplay::UpdateDisplay();
+    }
+    QColor dataSetColor;
+};
+
+class DigitsDisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZDataRepository::CreateInstance();
+        ZExperimentControl::Instance(); // the program makes it before any meter
+        m_bundles = std::make_unique<ScopedFakeMeterBundles>();
+        m_meter = new TestDigitsDisplay;
+        m_scene.addItem(m_meter);
+        m_meter->BuildLayout();
+        m_meter->resize(300, 120);
+        m_bundle = m_bundles->last;
+    }
+    void TearDown() override
+    {
+        delete m_meter;
+        m_bundles.reset();
+        ZDataRepository::DestroyInstance();
+    }
+
+    void Recording(int newState, int mode)
+    {
+        ZExperimentControl* control = ZExperimentControl::Instance();
+        ExperimentControls::ZExperimentControlEventArgs args({}, 0, newState, mode, false);
+        control->StateChanged.Raise(*control, args);
+    }
+    void DataArrive()
+    {
+        ZData::ZBundleDataChangedEventArgs args(0, 1, 0);
+        m_bundle->BundleDataChanged.Raise(*m_bundle, args);
+    }
+
+    QImage Render()
+    {
+        QImage image(300, 120, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        m_scene.render(&painter, QRectF(0, 0, 300, 120), m_meter->sceneBoundingRect());
+        return image;
+    }
+
+    QGraphicsScene m_scene;
+    std::unique_ptr<ScopedFakeMeterBundles> m_bundles;
+    TestDigitsDisplay* m_meter = nullptr;
+    FakeMeterBundle* m_bundle = nullptr;
+};
+
+} // namespace
+
+TEST_F(DigitsDisplayTest, NoValueTextFollowsTheDecimalPointAndTheDigits)
+{
+    ASSERT_NE(m_bundle, nullptr);
+    EXPECT_EQ(m_meter->GetOwnerDescription(), QStringLiteral("Common Meter object"));
+    m_meter->UpdateDisplay();
+    EXPECT_EQ(m_meter->GetValueElement()->GetText(), QStringLiteral("-.--"));
+
+    ZNumberFormatter none;
+    none.SetFixedDecimals(0);
+    m_meter->SetNumberFormatter(none);
+    m_meter->UpdateDisplay();
+    EXPECT_EQ(m_meter->GetValueElement()->GetText(), QStringLiteral("-"));
+
+    ScopedNumberLanguage german("dex"); // decimal comma
+    ZNumberFormatter three;
+    three.SetFixedDecimals(3);
+    m_meter->SetNumberFormatter(three);
+    EXPECT_EQ(m_meter->GetNoValueText(), QStringLiteral("-,---"));
+}
+
+TEST_F(DigitsDisplayTest, ValueFlagsChooseStrikeOutAndColour)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t attributes;
+        QColor dataSetColor;
+        QColor expected;
+        bool struckOut;
+    };
+    const QColor teal(0, 128, 128);
+    const Case cases[] = {
+        {"plain", 0, teal, Qt::black, false},
+        {"data-set colour", 0x400, teal, teal, false},
+        {"data-set colour without a data set", 0x400, QColor(), Qt::black, false},
+        {"excluded", 0x20000, teal, Qt::darkGray, true},
+        {"excluded wins over the data-set colour", 0x20400, teal, Qt::darkGray, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_meter->dataSetColor = c.dataSetColor;
+        m_bundle->SetLatest(QStringLiteral("12.50"), c.attributes);
+        m_meter->UpdateDisplay();
+        EXPECT_EQ(m_meter->GetValueElement()->GetText(), QStringLiteral("12.50"));
+        EXPECT_EQ(m_meter->GetValueElement()->GetColor(), c.expected);
+        EXPECT_EQ(m_meter->GetUnitElement()->GetColor(), c.expected);
+        EXPECT_EQ(m_meter->GetValueElement()->font().strikeOut(), c.struckOut);
+    }
+}
+
+TEST_F(DigitsDisplayTest, StruckOutValueIsPaintedDarkGrey)
+{
+    m_meter->SetUnitText(QStringLiteral("m/s"));
+    m_bundle->SetLatest(QStringLiteral("88.88"), 0x20000);
+    m_meter->UpdateDisplay();
+    const QImage image = Render();
+    QTemporaryDir folder;
+    const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
+    image.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath(QStringLiteral("meter-struck-out.png")));
+    int grey = 0;
+    int black = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            grey += p == QColor(Qt::darkGray) ? 1 : 0;
+            black += p.value() < 60 ? 1 : 0;
+        }
+    EXPECT_GT(grey, 100);
+    EXPECT_EQ(black, 0);
+}
+
+TEST_F(DigitsDisplayTest, NegativeValueInRightToLeftLayoutGetsALeftToRightMark)
+{
+    struct Case
+    {
+        Qt::LayoutDirection direction;
+        const char* value;
+        bool marked;
+    };
+    const Case cases[] = {{Qt::RightToLeft, "-3.20", true},
+                          {Qt::RightToLeft, "3.20", false},
+                          {Qt::RightToLeft, "-", false},
+                          {Qt::LeftToRight, "-3.20", false}};
+    for (const Case& c : cases) {
+        QApplication::setLayoutDirection(c.direction);
+        m_bundle->SetLatest(QString::fromLatin1(c.value));
+        m_meter->UpdateDisplay();
+        const QString shown = m_meter->GetValueElement()->GetText();
+        EXPECT_EQ(shown,
+                  c.marked ? kLeftToRightMark + QString::fromLatin1(c.value) : QString::fromLatin1(c.value))
+            << c.value;
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST_F(DigitsDisplayTest, BalancingEndsWithTheUnitExactlyAsWideAsItsText)
+{
+    struct Case
+    {
+        const char* value;
+        const char* unit;
+    };
+    const Case cases[] = {{"12.50", "m/s"}, {"-0.001", "N"}, {"1234567.89", "rad/s²"}, {"0.00", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        m_meter->SetUnitText(QString::fromUtf8(c.unit));
+        m_bundle->SetLatest(QString::fromLatin1(c.value));
+        m_meter->UpdateDisplay();
+        const int passes = m_meter->BalanceTextWidths();
+        EXPECT_LE(passes, 30);
+        ZTextElement* unit = m_meter->GetUnitElement();
+        ZTextElement* value = m_meter->GetValueElement();
+        const double ratio = double(unit->font().pixelSize()) / value->font().pixelSize();
+        if (passes > 0) {
+            // The unit box hugs its text (the font refits to the new box,
+            // which moves the text's width by a few pixels at most).
+            EXPECT_NEAR(unit->size().width(), unit->TextBoundingRect(unit->GetText()).width(), 6.0);
+        }
+        if (passes > 0 && passes < 30 && !unit->GetText().isEmpty())
+            EXPECT_LT(std::abs(ratio - 1.0), 0.25); // whole pixel sizes limit how close it gets
+        // The two boxes share the digits area without overlap.
+        EXPECT_NEAR(value->geometry().right(), unit->geometry().left(), 1e-6);
+        EXPECT_LE(unit->geometry().right(), m_meter->GetDigitsArea()->size().width() + 1e-6);
+    }
+}
+
+TEST_F(DigitsDisplayTest, HugeUnitTextsAndOddValuesDoNotBreakBalancing)
+{
+    m_meter->SetUnitText(QString(1000, QLatin1Char('u')));
+    for (const char* v : {"nan", "inf", "-inf", "1e308", "-0"}) {
+        m_bundle->SetLatest(QString::fromLatin1(v));
+        m_meter->UpdateDisplay();
+        EXPECT_LE(m_meter->BalanceTextWidths(), 30);
+        EXPECT_GE(m_meter->GetValueElement()->size().width(), 0);
+    }
+}
+
+TEST_F(DigitsDisplayTest, ContinuousRecordingSwitchesFromDataChangesToTheTimer)
+{
+    StubDataSource<> source(0, QUuid::createUuid(), 0);
+    m_bundle->source = &source;
+    m_meter->updates = 0;
+    DataArrive();
+    EXPECT_EQ(m_meter->updates, 1);
+
+    Recording(2, 1); // recording, Continuous
+    EXPECT_TRUE(m_meter->IsRefreshTimerRunning());
+    EXPECT_FALSE(m_meter->IsFollowingBundleData());
+    DataArrive();
+    EXPECT_EQ(m_meter->updates, 1);
+
+    Recording(0, 1); // stopped: one refresh, then data changes count again
+    EXPECT_FALSE(m_meter->IsRefreshTimerRunning());
+    EXPECT_EQ(m_meter->updates, 2);
+    DataArrive();
+    EXPECT_EQ(m_meter->updates, 3);
+
+    Recording(2, 2); // Manual mode keeps following
+    EXPECT_FALSE(m_meter->IsRefreshTimerRunning());
+    DataArrive();
+    EXPECT_EQ(m_meter->updates, 4);
+    m_bundle->source = nullptr;
+}
+
+TEST_F(DigitsDisplayTest, RecordingWithoutASourceKeepsFollowingAndStopDoesNotLoseIt)
+{
+    Recording(4, 1); // monitoring, no source: nothing to refresh by timer
+    EXPECT_FALSE(m_meter->IsRefreshTimerRunning());
+    EXPECT_TRUE(m_meter->IsFollowingBundleData());
+    Recording(0, 1);
+    m_meter->updates = 0;
+    DataArrive();
+    EXPECT_EQ(m_meter->updates, 1);
+}
+
+TEST_F(DigitsDisplayTest, RefreshTimerRedrawsWhileRecording)
+{
+    StubDataSource<> source(0, QUuid::createUuid(), 0);
+    m_bundle->source = &source;
+    Recording(2, 1);
+    m_meter->updates = 0;
+    QTest::qWait(350);
+    EXPECT_GE(m_meter->updates, 2);
+    Recording(0, 1);
+    m_bundle->source = nullptr;
+}
+
+TEST_F(DigitsDisplayTest, MissingSourceIsLoggedAndLeavesTheDisplay)
+{
+    m_bundle->SetLatest(QStringLiteral("4.00"));
+    m_meter->UpdateDisplay();
+    StubDataSource<> source(0, QUuid::createUuid(), 0);
+    MessageCapture messages;
+    ZData::ZInputDataSourceChangedEventArgs args(0, &source, nullptr); // the bundle lost it again
+    m_bundle->InputDataSourceChanged.Raise(*m_bundle, args);
+    EXPECT_TRUE(messages.GetLines().contains(
+        QStringLiteral(" - Failed to find the data measurement from the repository.")));
+    EXPECT_EQ(m_meter->GetValueElement()->GetText(), QStringLiteral("4.00"));
+
+    // A source cleared: the no-value text and no unit.
+    m_meter->SetUnitText(QStringLiteral("m"));
+    ZData::ZInputDataSourceChangedEventArgs cleared(0, nullptr, &source);
+    m_bundle->InputDataSourceChanged.Raise(*m_bundle, cleared);
+    EXPECT_EQ(m_meter->GetValueElement()->GetText(), QStringLiteral("-.--"));
+    EXPECT_TRUE(m_meter->GetUnitElement()->GetText().isEmpty());
+}
+
+TEST_F(DigitsDisplayTest, FormatterChangeFromTheBundleRewritesTheNoValueText)
+{
+    ZNumberFormatter one;
+    one.SetFixedDecimals(1);
+    ZData::ZInputNumberFormatterChangedEventArgs args(0, ZNumberFormatter(), one, 0);
+    m_bundle->InputNumberFormatterChanged.Raise(*m_bundle, args);
+    EXPECT_EQ(m_meter->GetValueElement()->GetText(), QStringLiteral("-.-"));
+}
+
+TEST(ZMeterCommonTest, MeterWithoutRepositoryOrBundleShowsNothingAndSurvives)
+{
+    ZDataDigitsDisplay meter;
+    meter.BuildLayout();
+    EXPECT_EQ(meter.GetBundle(), nullptr);
+    meter.UpdateDisplay();
+    EXPECT_EQ(meter.GetNoValueText(), QString());
+    meter.resize(200, 80);
+    EXPECT_EQ(meter.BalanceTextWidths(), 0);
+}

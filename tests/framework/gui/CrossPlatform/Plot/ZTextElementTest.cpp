@@ -1,0 +1,170 @@
+#include "Plot/ZTextElement.h"
+
+#include "fakes/ScopedNumberLanguage.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Rlm(const QString& text)
+{
+    return QString(QChar(0x200F)) + text;
+}
+
+QFont DejaVu(int pixels)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// The element's text rectangle (without margin) in its current font.
+QRectF Measured(const ZTextElement& element)
+{
+    return QFontMetricsF(element.font())
+        .boundingRect(element.rect(), int(element.GetAlignment()), element.GetText());
+}
+
+bool FitsIn(const ZTextElement& element)
+{
+    const QRectF r = Measured(element);
+    return r.width() <= element.rect().width() && r.height() <= element.rect().height();
+}
+
+} // namespace
+
+TEST(ZTextElementTest, MinusBeforeANativeDigitGetsARightToLeftMark)
+{
+    struct Case
+    {
+        QString text;
+        QString native;  // stored under a language with its own digits
+        QString english; // stored under English
+    };
+    const QString arabicFive = QString::fromUtf8("-٥");
+    const Case cases[] = {
+        {arabicFive, Rlm(arabicFive), arabicFive},
+        {QStringLiteral("-5"), QStringLiteral("-5"), QStringLiteral("-5")},
+        {QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")},
+        {QStringLiteral("-a"), QStringLiteral("-a"), QStringLiteral("-a")},
+        {QString::fromUtf8("٥-"), QString::fromUtf8("٥-"), QString::fromUtf8("٥-")},
+    };
+    ZTextElement element(QString(), nullptr);
+    {
+        ScopedNumberLanguage native("enu", ScopedNumberLanguage::ArabicIndicDigits());
+        for (const Case& c : cases) {
+            element.SetText(c.text);
+            EXPECT_EQ(element.GetText(), c.native) << c.text.toStdString();
+        }
+    }
+    ScopedNumberLanguage english("enu");
+    for (const Case& c : cases) {
+        element.SetText(c.text);
+        EXPECT_EQ(element.GetText(), c.english) << c.text.toStdString();
+    }
+}
+
+TEST(ZTextElementTest, FontFitFindsTheLargestFittingPixelSize)
+{
+    ZTextElement element(QStringLiteral("12.34"), nullptr);
+    element.setFont(DejaVu(12));
+    element.SetAutoFitFont(true);
+    element.resize(200, 80);
+    const int fitted = element.font().pixelSize();
+    EXPECT_GT(fitted, 12);
+    EXPECT_TRUE(FitsIn(element));
+    // One pixel more no longer fits.
+    ZTextElement probe(QStringLiteral("12.34"), nullptr);
+    probe.resize(200, 80);
+    probe.setFont(DejaVu(fitted + 1));
+    EXPECT_FALSE(FitsIn(probe));
+
+    // Shrinking the rectangle shrinks the font.
+    element.resize(60, 20);
+    EXPECT_LT(element.font().pixelSize(), fitted);
+    EXPECT_TRUE(FitsIn(element));
+}
+
+TEST(ZTextElementTest, FontFitStopsAtItsBounds)
+{
+    struct Case
+    {
+        const char* text;
+        QSizeF size;
+        int pixels;
+    };
+    const Case cases[] = {{"a very long text that cannot fit", {4, 4}, 1}, {"x", {5000, 5000}, 500}};
+    for (const Case& c : cases) {
+        ZTextElement element(QString::fromLatin1(c.text), nullptr);
+        element.setFont(DejaVu(12));
+        element.SetAutoFitFont(true);
+        element.resize(c.size);
+        EXPECT_EQ(element.font().pixelSize(), c.pixels) << c.text;
+    }
+}
+
+TEST(ZTextElementTest, NearlyFittingTextKeepsItsFont)
+{
+    ZTextElement element(QStringLiteral("Distance"), nullptr);
+    element.setFont(DejaVu(20));
+    const QRectF text = QFontMetricsF(element.font()).boundingRect(QRectF(), 0, element.GetText());
+    element.SetAutoFitFont(true);
+    element.resize(text.width() * 1.002, text.height() * 1.002);
+    EXPECT_EQ(element.font().pixelSize(), 20);
+}
+
+TEST(ZTextElementTest, HiddenElementDoesNotRefitOnResize)
+{
+    ZTextElement element(QStringLiteral("42"), nullptr);
+    element.setFont(DejaVu(12));
+    element.SetAutoFitFont(true);
+    element.hide();
+    element.resize(300, 200);
+    EXPECT_EQ(element.font().pixelSize(), 12);
+    element.show();
+    EXPECT_EQ(element.font().pixelSize(), 12);
+    element.FitFontToText();
+    EXPECT_GT(element.font().pixelSize(), 12);
+}
+
+TEST(ZTextElementTest, SizeHintsAndRangeRectangles)
+{
+    ZTextElement element(QStringLiteral("Speed"), nullptr);
+    element.effectiveSizeHint(Qt::PreferredSize); // a cached hint must not survive the font change
+    element.SetFont(DejaVu(14));
+    const QRectF text =
+        QFontMetricsF(element.font())
+            .boundingRect(QRectF(), int(Qt::AlignHCenter | Qt::AlignVCenter), QStringLiteral("Speed"));
+    EXPECT_EQ(element.effectiveSizeHint(Qt::PreferredSize), QSizeF(text.width() + 4, text.height() + 4));
+    EXPECT_EQ(element.effectiveSizeHint(Qt::MaximumSize), QSizeF(16777215, 16777215));
+    EXPECT_EQ(element.effectiveSizeHint(Qt::MinimumSize), QSizeF(0, 0));
+    EXPECT_TRUE(element.TextRangeRect(3, 1).isEmpty());
+    EXPECT_EQ(element.TextRangeRect(0, 5), element.TextBoundingRect(QStringLiteral("Speed")));
+    EXPECT_LT(element.TextRangeRect(0, 2).width(), element.TextRangeRect(0, 5).width());
+}
+
+TEST(ZTextElementTest, PaintsTheTextInItsColour)
+{
+    QGraphicsScene scene;
+    auto* element = new ZTextElement(QStringLiteral("88"), nullptr);
+    scene.addItem(element);
+    element->setFont(DejaVu(40));
+    element->SetColor(Qt::red);
+    element->setGeometry(0, 0, 100, 60);
+    QImage image(100, 60, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(0, 0, 100, 60), QRectF(0, 0, 100, 60));
+    painter.end();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 80 ? 1 : 0;
+        }
+    EXPECT_GT(red, 50);
+}
