@@ -19,7 +19,9 @@
 #include "Game/KNDefaultDocument.h"
 #include "Game/KNProfileReader.h"
 #include "GameTargetTable.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
 #include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaMeasurement.h"
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/ISensor.h"
 #include "Interfaces/TrellisInterface.h"
@@ -428,4 +430,78 @@ TEST_F(GameConfiguration, AMotionSensorPluggedInAfterTheLoadIsItsSetsSensor)
                                digitalSet.GetVelocityProfiles());
     EXPECT_EQ(rebuilt.GetPositionId(), digitalSet.GetPositionId());
     EXPECT_FALSE(rebuilt.GetVelocityId().isNull());
+
+    KNProfileSet smoothed = rebuilt;
+    smoothed.SetVelocityWindow();
+    NorvaMeasurement* velocity = nullptr;
+    for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements()) {
+        if (measurement->GetEUID() == rebuilt.VelocityProfileAt(0).DependentAxisId)
+            velocity = dynamic_cast<NorvaMeasurement*>(measurement);
+    }
+    ASSERT_NE(velocity, nullptr);
+    ASSERT_NE(velocity->GetMacro(), nullptr);
+    EXPECT_EQ(velocity->GetMacro()->GetAveraging(), 7);
+}
+
+TEST(KNControllerReading, ProfileTypeSixIsPositionAndEveryOtherTypeVelocity)
+{
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral("<SubSystems><ProfileSet ProfileSetId='{6b1e7a00-0d0c-4000-8000-000000000001}'>"
+                       "<Profile ProfileType='13' IconName='a'/><Profile ProfileType='6' IconName='b'/>"
+                       "<Profile ProfileType='0' IconName='c'/><Profile ProfileType='7' IconName='d'/>"
+                       "<Profile IconName='e'/></ProfileSet></SubSystems>")));
+    KNController controller;
+    controller.ReadGameConfiguration(document.documentElement());
+    ASSERT_EQ(controller.GetProfileSets().size(), 1u);
+    const KNProfileSet& set = controller.GetCurrentSet();
+    EXPECT_EQ(set.GetId(), QUuid("{6b1e7a00-0d0c-4000-8000-000000000001}"));
+    ASSERT_EQ(set.GetPositionProfiles().size(), 1u);
+    EXPECT_EQ(set.GetPositionProfiles()[0].IconName, QStringLiteral("b"));
+    QStringList velocity;
+    for (const KNProfile& profile : set.GetVelocityProfiles())
+        velocity << profile.IconName;
+    EXPECT_EQ(velocity, (QStringList{"a", "c", "d", "e"}));
+    EXPECT_TRUE(set.IsPositionChosen());
+    EXPECT_EQ(set.GetCurrentIndex(), 0);
+}
+
+TEST_F(GameConfiguration, TheCalculatorIsReadFromTheRootFirstThenFromTheRepository)
+{
+    QTemporaryDir folder;
+    const struct
+    {
+        bool atRoot;
+        bool nested;
+        int lines;
+    } cases[] = {{false, true, 2}, {true, false, 1}, {true, true, 1}, {false, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "root " << c.atRoot << " nested " << c.nested);
+        const QString edited = EditedMini(folder, [&](QDomElement& root) {
+            QDomElement repositoryElement = root.firstChildElement("DataRepository");
+            QDomElement nested = repositoryElement.firstChildElement("CalculationManager");
+            if (c.atRoot) {
+                // A saved document's calculator, with only the position line.
+                QDomElement copy = nested.cloneNode(true).toElement();
+                for (QDomElement container = copy.firstChildElement("Container"); !container.isNull();
+                     container = container.nextSiblingElement("Container")) {
+                    const QDomElement second =
+                        container.firstChildElement("Expression").nextSiblingElement("Expression");
+                    if (!second.isNull())
+                        container.removeChild(second);
+                }
+                root.appendChild(copy);
+            }
+            if (!c.nested)
+                repositoryElement.removeChild(nested);
+        });
+        GetCalcManager()->Reset();
+        ASSERT_TRUE(KNDefaultDocument::LoadDefaultDocumentSettings(edited));
+        auto* scope = dynamic_cast<ZCalcScopeContainer*>(GetCalcManager()->GetScope(1));
+        ASSERT_NE(scope, nullptr);
+        int lines = 0;
+        for (int i = 0; i < scope->GetExpressionCount(); ++i)
+            lines += scope->IsExpressionEmpty(i) ? 0 : 1;
+        EXPECT_EQ(lines, c.lines);
+    }
 }
