@@ -8,7 +8,12 @@ ZExperimentUIDManager& ZExperimentUIDManager::Instance()
 
 QUuid ZExperimentUIDManager::CreateUID() const
 {
-    return QUuid::createUuid();
+    return m_source ? m_source() : QUuid::createUuid();
+}
+
+void ZExperimentUIDManager::SetSource(std::function<QUuid()> source)
+{
+    m_source = std::move(source);
 }
 
 void ZExperimentUIDManager::Save(QDomElement&) {}

@@ -20,7 +20,7 @@ protected:
     {
         m_manager.SetDatasheetFolder(QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR));
         m_manager.GetResourceInfo().SetLanguageAbbreviation(QString::fromLatin1(GetParam()));
-        ASSERT_EQ(5, m_manager.SummarizeSensors());
+        ASSERT_EQ(6, m_manager.SummarizeSensors());
     }
     ZHWResourceInfo& Resources() { return m_manager.GetResourceInfo(); }
     QDomElement Root() const { return m_manager.GetDocument().documentElement(); }
@@ -67,7 +67,7 @@ TEST_P(ProductDatasheetsTest, ListsTheMotionSensorsInTheMotionGroup)
 
 TEST_P(ProductDatasheetsTest, EveryTagHasAText)
 {
-    for (const int id : {21130, 1130, 2048, 1128, 1129}) {
+    for (const int id : {21130, 1130, 2048, 2027, 1128, 1129}) {
         EXPECT_FALSE(Resources().GetSensorName(id).startsWith(QLatin1Char('?'))) << id;
         EXPECT_FALSE(Resources().GetSensorListName(id).startsWith(QLatin1Char('?'))) << id;
         EXPECT_FALSE(m_manager.FindSensorEntry(id)->name.startsWith(QLatin1Char('?'))) << id;
