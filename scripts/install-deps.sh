@@ -35,6 +35,11 @@ packages=(
   fonts-dejavu-core fonts-urw-base35 libxml2-utils
   # An outside reference for the plot library's benchmarks only; nothing else links it.
   libqcustomplot-dev
+  # The program on a desktop: its entry is checked by desktop-file-validate;
+  # its window is shown on a virtual X server, found by xdotool and
+  # photographed by ImageMagick's import, in tests and the start-up benchmark.
+  # Arial resolves to the metric-compatible Liberation Sans.
+  desktop-file-utils xvfb xauth xdotool imagemagick fonts-liberation
 )
 
 missing=()
