@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
+constexpr int kMinimumHeight = 695;
 
 } // namespace
 
@@ -24,6 +25,7 @@ MainWindow::MainWindow(const QString& startDocument, std::function<void()> apply
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Kinetra"));
     setCentralWidget(new QWidget(this));
+    setMinimumSize(kWidth, kMinimumHeight);
     resize(kWidth, kHeight);
     SetProgressSink(this);
 }

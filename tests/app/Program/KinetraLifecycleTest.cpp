@@ -181,6 +181,8 @@ TEST_F(LifecycleTest, WindowIsTheWorkspaceWhileItExists)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Kinetra"));
     EXPECT_EQ(window->objectName(), QStringLiteral("MainWindow"));
     EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(1024, 768));
+    EXPECT_EQ(window->minimumSize(), QSize(1024, 695));
     EXPECT_EQ(GetProgressSink(), window);
     lifecycle.Stop();
     EXPECT_EQ(GetProgressSink(), nullptr);
