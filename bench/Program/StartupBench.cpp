@@ -81,7 +81,9 @@ void RunToWindow(benchmark::State& state, const char* program, const char* title
                 for (const QString& entry : times.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                     const int step = entry.section(QLatin1Char(':'), 0, 0).toInt();
                     const double ms = entry.section(QLatin1Char(':'), 1, 1).toDouble();
-                    if (step == 9)
+                    if (step == 5)
+                        state.counters["languages_ms"] = ms;
+                    else if (step == 9)
                         state.counters["datasheets_ms"] = ms;
                     else if (step == 14)
                         state.counters["language_ms"] = ms;
