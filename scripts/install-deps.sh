@@ -39,6 +39,11 @@ packages=(
   # graphical effects); their tests run on the software scene graph.
   qtdeclarative5-dev qml-module-qtquick2 qml-module-qtquick-window2
   qml-module-qtquick-controls qml-module-qtquick-layouts qml-module-qtgraphicaleffects
+  # The program on a desktop: its entry is checked by desktop-file-validate;
+  # its window is shown on a virtual X server, found by xdotool and
+  # photographed by ImageMagick's import, in tests and the start-up benchmark.
+  # Arial resolves to the metric-compatible Liberation Sans.
+  desktop-file-utils xvfb xauth xdotool imagemagick fonts-liberation
 )
 
 missing=()

@@ -17,5 +17,5 @@ app="$build/app/Kinetra"
 if [ -x "$app" ]; then
   exec "$app" "$@"
 fi
-echo "Built the framework libraries and benchmarks in $build."
-echo "The Kinetra application itself is not built yet: there is no program to start."
+echo "Built the framework libraries and benchmarks in $build, but not the program $app."
+exit 1

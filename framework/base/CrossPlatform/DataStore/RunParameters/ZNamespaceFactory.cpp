@@ -23,6 +23,11 @@ ZNamespaceFactory* ZNamespaceFactory::Instance()
     return Installed().get();
 }
 
+bool ZNamespaceFactory::IsInstalled()
+{
+    return Installed() != nullptr;
+}
+
 void ZNamespaceFactory::Install(ZNamespaceFactory* factory)
 {
     if (Installed().get() != factory)

@@ -21,6 +21,8 @@ public:
 
     // The installed factory; a base factory is installed on first use when none is.
     static ZNamespaceFactory* Instance();
+    // True while a factory is installed (Instance has not yet made one otherwise).
+    static bool IsInstalled();
     // Installs a factory (ownership passes); the one installed so far is deleted.
     static void Install(ZNamespaceFactory* factory);
     // Deletes the installed factory, if any.

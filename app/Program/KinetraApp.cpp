@@ -1,0 +1,78 @@
+#include "Program/KinetraApp.h"
+
+#include "Platform/ZCommonResourceRegistry.h"
+#include "Platform/ZFileOperations.h"
+#include "Platform/ZStandardFolders.h"
+#include "Program/ISystemErrorText.h"
+#include "Program/KinetraIdentity.h"
+#include "Program/KinetraLanguageSetup.h"
+#include "Program/KinetraLifecycle.h"
+#include "Program/MainWindow.h"
+
+#include <QFont>
+#include <QMessageBox>
+
+namespace {
+
+constexpr int kErrorTitleText = 11022;
+
+} // namespace
+
+KinetraApp::KinetraApp(int& argc, char** argv, KinetraStartupSeams seams) : QApplication(argc, argv)
+{
+    setFont(GetDefaultFont());
+    m_commandLine = KinetraCommandLine::Parse(arguments());
+
+    const QString programFolder = seams.programFolder.isEmpty() ? applicationDirPath() : seams.programFolder;
+    ZCommonResourceRegistry registry;
+    ZStandardFolders folders;
+    ZFileOperations files;
+    KinetraIdentity::Apply(seams.commonResources ? *seams.commonResources : registry,
+                           seams.folders ? *seams.folders : folders, seams.files ? *seams.files : files,
+                           programFolder);
+
+    m_lifecycle = std::make_unique<KinetraLifecycle>(m_commandLine, std::move(seams));
+}
+
+KinetraApp::~KinetraApp()
+{
+    // The lifecycle deletes the main window if the shutdown did not run.
+    m_lifecycle.reset();
+}
+
+KinetraApp* KinetraApp::Instance()
+{
+    return qobject_cast<KinetraApp*>(QCoreApplication::instance());
+}
+
+QFont KinetraApp::GetDefaultFont()
+{
+    QFont font(QStringLiteral("Arial"), 10, QFont::Normal, false);
+    font.setKerning(false);
+    return font;
+}
+
+int KinetraApp::Initialize()
+{
+    return m_lifecycle->Start();
+}
+
+void KinetraApp::Shutdown()
+{
+    m_lifecycle->Stop();
+}
+
+MainWindow* KinetraApp::GetMainWindow() const
+{
+    return m_lifecycle->GetMainWindow();
+}
+
+void KinetraApp::ShowSystemError(int code)
+{
+    const QString text = m_lifecycle->GetSystemErrors().GetText(code);
+    if (text.isEmpty())
+        return;
+    QMessageBox::critical(GetMainWindow(),
+                          KinetraLanguageSetup::TextOr(kErrorTitleText, QStringLiteral("Kinetra Error")),
+                          text, QMessageBox::Ok);
+}

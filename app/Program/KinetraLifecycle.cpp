@@ -1,0 +1,200 @@
+#include "Program/KinetraLifecycle.h"
+
+#include "Calculator/CalcManagerAccess.h"
+#include "Calculator/ZCalcManager.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/RunParameters/ZNamespaceFactory.h"
+#include "Datasheets/DatasheetManager.h"
+#include "ExperimentControl/ZExperimentControl.h"
+#include "Foundation/NameUnitLabels.h"
+#include "Foundation/ZDataSymbol.h"
+#include "Foundation/ZLocaleSettings.h"
+#include "Foundation/ZSettings.h"
+#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "Hardware/NorvaHardware.h"
+#include "Program/KNNameSpaceFactory.h"
+#include "Program/KinetraIdentity.h"
+#include "Program/KinetraLanguageSetup.h"
+#include "Program/KinetraStyleSheet.h"
+#include "Program/MainWindow.h"
+#include "Program/ZDBusStatusBroadcaster.h"
+#include "Program/ZSystemErrorText.h"
+#include "Startup/KinetraCreators.h"
+#include "Transports/UsbDriverMgrSet.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QStringList>
+
+#ifndef KINETRA_BUILD_VERSION
+#define KINETRA_BUILD_VERSION ""
+#endif
+
+namespace {
+
+const char* const kStartup = "startup";
+const char* const kShutdown = "shutdown";
+
+} // namespace
+
+KinetraLifecycle::KinetraLifecycle(const KinetraCommandLine& commandLine, KinetraStartupSeams seams)
+    : m_commandLine(commandLine), m_seams(std::move(seams)), m_language(commandLine.GetLanguage())
+{
+    if (m_seams.broadcaster) {
+        m_broadcaster = m_seams.broadcaster;
+    } else {
+        m_ownBroadcaster = std::make_unique<ZDBusStatusBroadcaster>();
+        m_broadcaster = m_ownBroadcaster.get();
+    }
+    if (m_seams.systemErrors) {
+        m_systemErrors = m_seams.systemErrors;
+    } else {
+        m_ownSystemErrors = std::make_unique<ZSystemErrorText>();
+        m_systemErrors = m_ownSystemErrors.get();
+    }
+}
+
+KinetraLifecycle::~KinetraLifecycle()
+{
+    Stop();
+}
+
+QString KinetraLifecycle::GetBuildVersion()
+{
+    return KinetraIdentity::GetVersion(QStringLiteral(KINETRA_BUILD_VERSION));
+}
+
+void KinetraLifecycle::StepDone(const char* phase, int step)
+{
+    if (phase == kStartup) {
+        m_startupTimes.append(m_stepTimer.restart());
+    }
+    if (m_seams.stepDone)
+        m_seams.stepDone(phase, step);
+}
+
+void KinetraLifecycle::Broadcast(int status)
+{
+    m_broadcaster->Broadcast(status);
+}
+
+void KinetraLifecycle::ApplyStyleSheet() const
+{
+    const ZLocaleSettings& locale = ZLocaleSettings::GetInstance();
+    const QString sheet = KinetraStyleSheet::Load(KinetraStyleSheet::GetResourcePath(m_displayScale),
+                                                  locale.GetLanguageAbbreviation(), locale.IsRightToLeft());
+    if (sheet.isEmpty()) {
+        qDebug() << "No style sheet applied";
+        return;
+    }
+    qApp->setStyleSheet(sheet);
+}
+
+int KinetraLifecycle::Start()
+{
+    if (m_started)
+        return 0;
+    m_started = true;
+    m_startupTimes.clear();
+    m_stepTimer.start();
+
+    m_messageQueue.reset(_ThreadWithMessageQueueQT::Create());
+    m_messageQueue->AttachToThread(QCoreApplication::instance()->thread());
+    StepDone(kStartup, 1);
+    // The firmware status travels through queued signals once the firmware
+    // subsystem exists; this program has none to register yet.
+    StepDone(kStartup, 2);
+    QCoreApplication::setApplicationVersion(GetBuildVersion());
+    StepDone(kStartup, 3);
+    SetLabelPattern(LabelPattern::ValueUnit, QStringLiteral("%1 %2"));
+    SetLabelPattern(LabelPattern::MultiLineValueUnit, QStringLiteral("%1 %2"));
+    StepDone(kStartup, 4);
+
+    m_settings = std::make_unique<ZSettings>();
+    if (m_language.isEmpty())
+        m_language = m_settings->value(QStringLiteral("Language")).toString();
+    ZLocaleSettings::GetInstance().LoadAvailableLanguages(m_language, true);
+    StepDone(kStartup, 5);
+    BuildDefaultDataColorPalette();
+    StepDone(kStartup, 6);
+    ApplyStyleSheet();
+    StepDone(kStartup, 7);
+    if (!Namespaces::ZNamespaceFactory::IsInstalled())
+        Namespaces::ZNamespaceFactory::Install(new KNNameSpaceFactory());
+    StepDone(kStartup, 8);
+    DatasheetManager::Instance()->SummarizeSensors();
+    StepDone(kStartup, 9);
+
+    // The creators come first: the hardware manager builds interfaces and
+    // sensors through them, the repository its data sources.
+    KinetraCreators::Register();
+    UsbDriverMgrSet* usb = nullptr;
+    if (m_seams.usbCreators) {
+        m_usb = std::make_unique<UsbDriverMgrSet>(*m_seams.usbCreators);
+        usb = m_usb.get();
+    }
+    NorvaHardware::CreateInstance(true, m_seams.clock, usb);
+    StepDone(kStartup, 10);
+    ZDataRepository::CreateInstance();
+    StepDone(kStartup, 11);
+    CreateCalcManager();
+    if (ZCalcManager* calculator = GetCalcManager())
+        calculator->Reset();
+    StepDone(kStartup, 12);
+    ZExperimentControl::Instance()->StartSubsystem();
+    StepDone(kStartup, 13);
+    KinetraLanguageSetup::Run(m_language, m_commandLine.GetShowStringIds(), *m_settings);
+    qDebug().noquote() << "Language" << ZLocaleSettings::GetInstance().GetLanguageAbbreviation();
+    StepDone(kStartup, 14);
+    Namespaces::ZNamespaceFactory::Instance()->StartSubsystem();
+    StepDone(kStartup, 15);
+
+    m_mainWindow =
+        std::make_unique<MainWindow>(m_commandLine.GetStartDocument(), m_seams.applyDefaultDocument);
+    StepDone(kStartup, 16);
+    // A new game from the default document.
+    m_mainWindow->NewDocumentCreated();
+    StepDone(kStartup, 17);
+    m_mainWindow->show();
+    StepDone(kStartup, 18);
+    Broadcast(1);
+    StepDone(kStartup, 19);
+    m_settings.reset();
+    StepDone(kStartup, 20);
+    QStringList times;
+    for (int i = 0; i < m_startupTimes.size(); ++i)
+        times << QStringLiteral("%1:%2").arg(i + 1).arg(m_startupTimes.at(i));
+    qDebug().noquote() << "Start-up step times (ms)" << times.join(QLatin1Char(' '));
+    qDebug() << "Start-up done";
+    return 0;
+}
+
+void KinetraLifecycle::Stop()
+{
+    if (!m_started)
+        return;
+    m_started = false;
+
+    m_mainWindow.reset();
+    StepDone(kShutdown, 1);
+    if (ZExperimentControl* control = ZExperimentControl::GetCurrent()) {
+        control->Stop();
+        control->ShutdownSubsystem();
+    }
+    StepDone(kShutdown, 2);
+    NorvaHardware::DestroyInstance();
+    m_usb.reset();
+    StepDone(kShutdown, 3);
+    if (m_seams.destroyFirmwareRegistry)
+        m_seams.destroyFirmwareRegistry();
+    StepDone(kShutdown, 4);
+    DestroyCalcManager();
+    StepDone(kShutdown, 5);
+    ZDataRepository::DestroyInstance();
+    KinetraCreators::Unregister();
+    StepDone(kShutdown, 6);
+    Broadcast(0);
+    m_messageQueue.reset();
+    qDebug() << "Shutdown done";
+    StepDone(kShutdown, 7);
+}

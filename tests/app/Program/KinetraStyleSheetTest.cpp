@@ -1,0 +1,98 @@
+#include "Program/KinetraStyleSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+struct ScaleCase
+{
+    const char* name;
+    const char* sheet;
+    bool rightToLeft;
+    const char* expected;
+};
+
+TEST(StyleSheetScale, ScalesFontSizesAndMovesThePaddingForRightToLeft)
+{
+    const ScaleCase cases[] = {
+        {"15pt grows to 18pt", "a { font-size:15pt; }\n", false, "a { font-size:18pt; }\n"},
+        {"12pt grows to 14pt", "font-size:12pt;\n", false, "font-size:14pt;\n"},
+        {"7pt grows to 8pt", "font-size:7pt;\n", false, "font-size:8pt;\n"},
+        {"4pt stays", "font-size:4pt;\n", false, "font-size:4pt;\n"},
+        {"blank after the key", "font-size: 10pt;\n", false, "font-size: 12pt;\n"},
+        {"only the size changes", "font-size:5pt; margin:15px; width:5px;\n", false,
+         "font-size:6pt; margin:15px; width:5px;\n"},
+        {"unreadable size stays", "font-size:large;\n", false, "font-size:large;\n"},
+        {"marker dropped, right becomes left",
+         "/* PAD_FIX */\n    padding-right: 18px;\nx { margin-right: 2px; }\n", true,
+         "    padding-left: 18px;\nx { margin-right: 2px; }\n"},
+        {"marker kept left to right", "/* PAD_FIX */\npadding-right: 18px;\n", false,
+         "/* PAD_FIX */\npadding-right: 18px;\n"},
+        {"marker on the last line", "a\n/* PAD_FIX */\n", true, "a\n"},
+        {"last line without a line feed", "font-size:10pt;", false, "font-size:12pt;\n"},
+        {"empty sheet", "", false, ""},
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KinetraStyleSheet::Scale(QString::fromUtf8(c.sheet), KinetraStyleSheet::kLargeScriptFactor,
+                                           c.rightToLeft),
+                  QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(StyleSheetLoad, ScalesOnlyTheLanguagesThatNeedIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sheet.css"));
+    const QByteArray sheet =
+        "QMenu::item {\n    font-size:15pt;\n/* PAD_FIX */\n    padding-right: 18px;\n}\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sheet);
+    file.close();
+
+    struct
+    {
+        const char* language;
+        bool rightToLeft;
+        const char* expected;
+    } cases[] = {
+        {"jpn", false, "QMenu::item {\n    font-size:18pt;\n/* PAD_FIX */\n    padding-right: 18px;\n}\n"},
+        {"arx", true, "QMenu::item {\n    font-size:18pt;\n    padding-left: 18px;\n}\n"},
+        {"chx", false, "QMenu::item {\n    font-size:18pt;\n/* PAD_FIX */\n    padding-right: 18px;\n}\n"},
+        {"tha", false, "QMenu::item {\n    font-size:18pt;\n/* PAD_FIX */\n    padding-right: 18px;\n}\n"},
+        {"enu", false, sheet.constData()},
+        {"kor", false, sheet.constData()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        EXPECT_EQ(KinetraStyleSheet::Load(path, QLatin1String(c.language), c.rightToLeft),
+                  QString::fromUtf8(c.expected));
+    }
+    EXPECT_TRUE(
+        KinetraStyleSheet::Load(dir.filePath(QStringLiteral("missing.css")), QStringLiteral("jpn"), false)
+            .isEmpty());
+}
+
+TEST(StyleSheetLoad, TheProgramsSheetsAreCompiledIn)
+{
+    const QString normal =
+        KinetraStyleSheet::Load(KinetraStyleSheet::GetResourcePath(1), QStringLiteral("enu"), false);
+    const QString highDpi =
+        KinetraStyleSheet::Load(KinetraStyleSheet::GetResourcePath(2), QStringLiteral("enu"), false);
+    EXPECT_TRUE(normal.contains(QLatin1String("PAD_FIX")));
+    EXPECT_TRUE(normal.contains(QLatin1String("font-size:10pt;")));
+    EXPECT_TRUE(highDpi.contains(QLatin1String("font-size:20pt;")));
+    // Arabic pads menu items on the left.
+    const QString arabic =
+        KinetraStyleSheet::Load(KinetraStyleSheet::GetResourcePath(1), QStringLiteral("arx"), true);
+    EXPECT_FALSE(arabic.contains(QLatin1String("PAD_FIX")));
+    EXPECT_TRUE(arabic.contains(QLatin1String("padding-left: 18px;")));
+    EXPECT_TRUE(arabic.contains(QLatin1String("font-size:12pt;")));
+}
+
+} // namespace

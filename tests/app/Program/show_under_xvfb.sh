@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Starts the program on a virtual X server, finds its window by the title
+# "Kinetra", photographs the screen and ends the program with SIGTERM.
+#
+#     show_under_xvfb.sh <program> <screenshot.png> <common resource folder>
+set -euo pipefail
+program="$1"
+shot="$2"
+resources="$3"
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/data" "$home/config"
+
+inner="$home/inner.sh"
+cat > "$inner" <<'INNER'
+#!/usr/bin/env bash
+set -uo pipefail
+program="$1"; shot="$2"
+"$program" &
+pid=$!
+window=""
+for _ in $(seq 1 300); do
+  window="$(xdotool search --onlyvisible --name '^Kinetra$' 2>/dev/null | head -n 1 || true)"
+  [ -n "$window" ] && break
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"
+    echo "The program ended (exit code $?) before showing its window; its log:"
+    cat "$XDG_DATA_HOME/Norva Vozadivovo/Kinetra.log" 2>/dev/null | tail -n 40
+    exit 1
+  fi
+  sleep 0.2
+done
+if [ -z "$window" ]; then
+  echo "No window titled Kinetra appeared"; kill -TERM "$pid"; wait "$pid"; exit 1
+fi
+echo "Window $window: $(xdotool getwindowname "$window"), $(xdotool getwindowgeometry "$window" | tr '\n' ' ')"
+sleep 1
+if command -v import >/dev/null 2>&1; then
+  import -window root "$shot" && echo "Screenshot: $shot"
+fi
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+echo "Exit code $code"
+exit $code
+INNER
+
+# Qt's X11 platform plugin reads atom names with strndup over buffers that
+# are not terminated, which strict string checks report; that is Qt's code,
+# not ours. Its leaks at exit are suppressed like the offscreen plugin's.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-}:suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/tests/lsan.supp:fast_unwind_on_malloc=0"
+env -u QT_QPA_PLATFORM XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+  KINETRA_COMMON_RESOURCE_PATH="$resources" DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus" \
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$inner" "$program" "$shot"
