@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 KINETRA_XML_CUSTOM_MUTATOR
@@ -21,11 +22,14 @@ namespace {
 
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-void Check(bool condition)
+void Check(bool condition, const char* what)
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "check failed: %s\n", what);
         std::abort();
+    }
 }
+#define CHECK(condition) Check((condition), #condition)
 
 QByteArray SaveOf(ZCalculationMeasurement& column)
 {
@@ -55,18 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray saved = SaveOf(column);
 
     QDomDocument again;
-    Check(again.setContent(saved));
+    CHECK(again.setContent(saved));
     ZCalculationMeasurement reloaded;
     reloaded.Load(again.documentElement());
     const QList<QUuid> ids = column.ListDataSetIDs(ZData::IDataMeasurement::AllDataSets);
-    Check(reloaded.ListDataSetIDs(ZData::IDataMeasurement::AllDataSets).size() == ids.size());
+    CHECK(reloaded.ListDataSetIDs(ZData::IDataMeasurement::AllDataSets).size() == ids.size());
     for (const QUuid& id : ids) {
         const ZDataSet* first = column.GetDataSet(id);
         const ZDataSet* second = reloaded.GetDataSet(id);
-        Check(first && second);
-        Check(first->GetDataGroup() == second->GetDataGroup());
-        Check(first->GetDataGroupNumber() == second->GetDataGroupNumber());
+        CHECK(first && second);
+        CHECK(first->GetDataGroup() == second->GetDataGroup());
+        CHECK(first->GetDataGroupNumber() == second->GetDataGroupNumber());
     }
-    Check(SaveOf(reloaded) == saved);
+    CHECK(SaveOf(reloaded) == saved);
     return 0;
 }

@@ -133,8 +133,10 @@ inline ZDataRepository& StandInRepository()
                 return std::unique_ptr<ZData::IDataSource>(std::make_unique<AnySource>(type, args.euid));
             });
         }
-        auto* created = new ZDataRepository();
-        created->Start();
+        // The process-wide repository, as in the program: columns and
+        // measurements reach it through ZDataRepository::Instance().
+        ZDataRepository::CreateInstance();
+        ZDataRepository* created = ZDataRepository::Instance();
         created->AddConstantDefinition(7, QStringLiteral("g"), QStringLiteral("g"), ZDataValue(9.81), 0, 0);
         return created;
     }();

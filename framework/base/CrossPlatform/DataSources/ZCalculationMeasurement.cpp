@@ -22,6 +22,7 @@
 #include "DataStore/Storage/IDataStorage.h"
 #include "Foundation/ZNumberFormatter.h"
 
+#include <QDebug>
 #include <QDomElement>
 
 #include <algorithm>
@@ -856,12 +857,18 @@ void ZCalculationMeasurement::Load(const QDomElement& element)
     DeleteAllDataSets();
     m_calcDataTypes.clear();
 
-    for (QDomElement child = element.firstChildElement(QStringLiteral("DataSetAttributes")); !child.isNull();
-         child = child.nextSiblingElement(QStringLiteral("DataSetAttributes"))) {
+    // A computed data set's record needs the repository's caches to hold its
+    // values; without a repository (a column read outside a running program)
+    // only the data sets saved whole are read.
+    ZDataRepository* repository = Repository();
+    if (!repository && !element.firstChildElement(QStringLiteral("DataSetAttributes")).isNull())
+        qWarning() << "ZCalculationMeasurement::Load: no data repository, computed data sets left out";
+    for (QDomElement child = element.firstChildElement(QStringLiteral("DataSetAttributes"));
+         repository && !child.isNull(); child = child.nextSiblingElement(QStringLiteral("DataSetAttributes"))) {
         auto dataSet = std::make_unique<ZDataSet>(
             QUuid(), 0, GetDataGroup(), true, m_indVarType,
-            Repository()->CreateDataCache(1, 0, StorageTolerance, true, true),
-            Repository()->CreateDataCache(1, 0, StorageTolerance, true, true), this);
+            repository->CreateDataCache(1, 0, StorageTolerance, true, true),
+            repository->CreateDataCache(1, 0, StorageTolerance, true, true), this);
         dataSet->LoadAttributes(child);
         const QDomElement transactions = child.firstChildElement(QStringLiteral("DataSetTransactions"));
         if (!transactions.isNull())

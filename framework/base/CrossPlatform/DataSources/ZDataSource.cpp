@@ -73,8 +73,11 @@ QUuid ReadId(const QDomElement& element, const QString& name, const QUuid& fallb
 {
     if (!HasAttribute(element, name))
         return QUuid();
-    const QUuid id(element.attribute(name));
-    if (id.isNull()) {
+    const QString text = element.attribute(name).trimmed();
+    const QUuid id(text);
+    // The null id is saved as such (a source not yet given one): it reads
+    // back as null, not as garbled text.
+    if (id.isNull() && text != QUuid().toString() && text != QUuid().toString(QUuid::WithoutBraces)) {
         LogUnreadable(element, name);
         return fallback;
     }

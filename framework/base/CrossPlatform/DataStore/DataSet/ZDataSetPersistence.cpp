@@ -43,7 +43,9 @@ void SaveSymbol(ZDataSymbol* symbol, QDomElement& element)
 void LoadSymbol(const QDomElement& element, std::unique_ptr<ZDataSymbol>& symbol)
 {
     const QDomElement child = element.firstChildElement(kSymbolElement);
-    if (child.isNull())
+    // A data set without a symbol is saved with an empty element: read back,
+    // it stays without one instead of taking the palette's next colour.
+    if (child.isNull() || (!child.hasAttributes() && !child.hasChildNodes()))
         return;
     if (!symbol)
         symbol = std::make_unique<ZDataSymbol>();

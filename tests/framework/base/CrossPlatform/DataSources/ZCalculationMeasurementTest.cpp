@@ -468,3 +468,20 @@ TEST_F(CalculationMeasurementTest, TheRepositoryMakesCalculatedColumnsOnceRegist
     EXPECT_EQ(calculated->GetDataSourceType(), 1007);
     EXPECT_EQ(calculated->GetNumberFormatter().GetFixedDecimals(), 2);
 }
+
+// Found by fuzzing: a column read while no repository runs (a document's
+// column examined on its own) must not reach for the missing repository's
+// caches.
+TEST(CalculationMeasurementWithoutRepository, SkipsComputedRecordsInsteadOfCrashing)
+{
+    ASSERT_EQ(ZDataRepository::Instance(), nullptr);
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QByteArrayLiteral(
+        "<DataSource DataMeasSourceType=\"1007\" DataGroup=\"1\" MeasurementIndVarType=\"1\">"
+        "<DataSetAttributes DataSetID=\"{2a000000-0000-4000-8000-000000000003}\" DataGroup=\"1\""
+        " DataGroupNumber=\"3\" Name=\"Run 3\"><DataSetTransactions/></DataSetAttributes>"
+        "</DataSource>")));
+    ZCalculationMeasurement column;
+    column.Load(document.documentElement());
+    EXPECT_TRUE(column.ListDataSetIDs(ZData::IDataMeasurement::AllDataSets).isEmpty());
+}

@@ -261,6 +261,13 @@ TEST(DataSourceTest, LoadMapsRetiredTypesAndSurvivesGarbledAttributes)
         EXPECT_TRUE(source.GetEUID().isNull()) << c.what;
         (void)euid;
     }
+    // A source saved without an id writes the null id; it reads back null.
+    for (const char* nullText : {"{00000000-0000-0000-0000-000000000000}", "00000000-0000-0000-0000-000000000000"}) {
+        TestSourceKind source;
+        QDomDocument document;
+        source.Load(Element(document, {{"EUID", nullText}}));
+        EXPECT_TRUE(source.GetEUID().isNull()) << nullText;
+    }
 
     // Garbled values leave what they would set at its fallback; a garbled
     // EUID keeps the source's own, a garbled relationship id is skipped.

@@ -10,6 +10,7 @@
 #include "Foundation/ZEvent.h"
 #include "Foundation/ZEventHandlerHost.h"
 
+#include <QDomDocument>
 #include <QThread>
 #include <atomic>
 #include <functional>
@@ -464,6 +465,35 @@ TEST_F(DataSetTest, SymbolsComeFromTheDefaultSequenceAndAnnounceChanges)
     first->SetSymbol(square);
     EXPECT_EQ(listener.shapes, (QList<int>{4}));
     EXPECT_EQ(first->GetSymbol()->GetShape(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// A data set that never showed a symbol saves an empty symbol element; read
+// back it must still take its symbol from the default sequence when first
+// shown, and save the same text again (else each save and load of a
+// document changes it).
+TEST_F(DataSetTest, AnUnassignedSymbolStaysUnassignedThroughSaveAndLoad)
+{
+    BuildDefaultDataColorPalette();
+    auto saved = MakeDataSet({1});
+    QDomDocument document;
+    QDomElement first = document.createElement(QStringLiteral("DataSetAttributes"));
+    saved->SaveAttributes(first);
+    ASSERT_FALSE(first.firstChildElement(QStringLiteral("DataSymbol")).isNull());
+
+    auto loaded = MakeDataSet({1});
+    loaded->LoadAttributes(first);
+    QDomElement second = document.createElement(QStringLiteral("DataSetAttributes"));
+    loaded->SaveAttributes(second);
+    EXPECT_FALSE(second.firstChildElement(QStringLiteral("DataSymbol")).hasAttributes());
+
+    const int loadedShape = loaded->GetSymbol()->GetShape();
+    auto fresh = MakeDataSet({1});
+    EXPECT_EQ(loadedShape + 1, fresh->GetSymbol()->GetShape())
+        << "the loaded data set takes the next shape of the sequence, as a new one would";
 }
 
 } // namespace
