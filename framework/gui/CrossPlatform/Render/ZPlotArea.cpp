@@ -1,6 +1,9 @@
 #include "Render/ZPlotArea.h"
 
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZDataToken.h"
+#include "Datasheets/ZHWResourceInfo.h"
 #include "Plot/IAxisDataBundle.h"
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
@@ -372,6 +375,28 @@ void ZPlotArea::DeleteIndependentAxis()
     m_independentAxis = nullptr;
     delete axis;
     RelayoutOrNotify();
+}
+
+void ZPlotArea::SetIndependentMeasurement(const ZDataToken& token)
+{
+    QString name;
+    if (ZDataRepository* repository = ZDataRepository::Instance()) {
+        if (ZData::IDataSource* source = repository->FindDataSource(token.GetEUID()))
+            name = source->GetMeasurementName();
+    }
+    m_independentMeasurementName = name;
+    if (m_independentAxis)
+        m_independentAxis->SetMeasurement(token);
+    if (m_owner)
+        m_owner->OnIndependentMeasurementChanged(this, token);
+}
+
+QString ZPlotArea::GetIndependentUnitName() const
+{
+    int unitType = 0;
+    if (m_independentAxis && m_independentAxis->GetDataBundle())
+        unitType = m_independentAxis->GetDataBundle()->GetInputUnitType(0);
+    return ZHWResourceInfo::Instance()->GetUnitName(unitType);
 }
 
 ZDataToken ZPlotArea::GetIndependentDataToken() const

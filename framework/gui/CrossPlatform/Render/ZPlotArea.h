@@ -120,6 +120,12 @@ public:
     void SetDependentAxesSnapToZero(bool snap);
     int NotifyOwnerDataSetAdded(const ZDataToken& token);
     QString GetIndependentMeasurementName() const { return m_independentMeasurementName; }
+    // Names the measurement of the token (empty when the repository knows no
+    // such source), gives the token to the independent axis and tells the owner.
+    void SetIndependentMeasurement(const ZDataToken& token);
+    // The localised name of the independent axis's unit; empty without an
+    // axis or a data bundle.
+    QString GetIndependentUnitName() const;
     void SetIndependentMeasurementName(const QString& name) { m_independentMeasurementName = name; }
 
     ZLinearAxis* GetMasterDependentAxis() const { return m_masterDependentAxis.data(); }

@@ -43,6 +43,7 @@ public:
         operations.append(20);
         usages.append(usage);
     }
+    void OnIndependentMeasurementChanged(ZPlotArea*, const ZDataToken&) override { operations.append(55); }
     int GetInteractionMode() override { return interactionMode; }
     bool GetHighlightOnHover() override { return highlightOnHover; }
 
