@@ -4,6 +4,7 @@
 #include "Plot/ILinearAxisOwner.h"
 
 #include <QFont>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 
@@ -36,6 +37,12 @@ public:
     void SetDependentAxis(ZLinearAxis* axis);
     // Null once the axis is gone.
     ZLinearAxis* GetDependentAxis() const { return m_dependentAxis.data(); }
+
+    // The extents of the set's shown data: minimum and maximum points
+    // (independent, dependent) and whether any renderer holds data. False
+    // when the set has no renderer that answers; a set without renderers
+    // has none.
+    virtual bool GetDataExtents(QPointF& minimum, QPointF& maximum, bool& hasData) const { return false; }
 
     // Fits the set's drawing to the data area's geometry.
     virtual void UpdateGeometryFromDataArea();
