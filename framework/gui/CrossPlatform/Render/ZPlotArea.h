@@ -128,6 +128,10 @@ public:
     QString GetIndependentUnitName() const;
     void SetIndependentMeasurementName(const QString& name) { m_independentMeasurementName = name; }
 
+    // One undo step (a macro of its own text) that changes which runs the
+    // render sets show when a measurement gains a data set.
+    void UndoableSetBehaviorWhenNewDataSetAdded(int behavior);
+
     // Data range of the plot: the independent axis's customers' range, then
     // every render set's extents. Each output holds two values
     // (independent, dependent); they start at the largest double (minimum)
