@@ -12,6 +12,8 @@
 #include "Render/UndoLinearAxisDelete.h"
 #include "Render/UndoRenderSetCreation.h"
 #include "Render/UndoRenderSetDeletion.h"
+#include "Render/ZRedoUndoIndependentMeasurementChange.h"
+#include "Render/ZRedoUndoPlotAreaUnitOfMeasureChange.h"
 #include "Render/ZRenderSet.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -389,6 +391,30 @@ void ZPlotArea::SetIndependentMeasurement(const ZDataToken& token)
         m_independentAxis->SetMeasurement(token);
     if (m_owner)
         m_owner->OnIndependentMeasurementChanged(this, token);
+}
+
+void ZPlotArea::UserRequestMeasurementChange(ZLinearAxis* axis, const ZDataToken& newToken,
+                                             const ZDataToken& replaced)
+{
+    if (!axis || !axis->IsHorizontal())
+        return;
+    QString newName;
+    if (ZDataRepository* repository = ZDataRepository::Instance()) {
+        if (ZData::IDataSource* source = repository->FindDataSource(newToken.GetEUID()))
+            newName = source->GetMeasurementName();
+    }
+    ZUndoStack* stack = ZUndoStack::Instance();
+    stack->BeginMacro(GetUIText(ChangeIndependentAxis).arg(m_independentMeasurementName, newName));
+    for (ZRenderSet* set : m_renderSets)
+        set->UserRequestIndependentMeasurementChange(newToken, replaced);
+    stack->Push(new ZRedoUndoIndependentMeasurementChange(this, newToken, replaced));
+    stack->EndMacro();
+}
+
+void ZPlotArea::UserRequestUnitChange(ZLinearAxis*, int unitType)
+{
+    ZUndoStack::Instance()->Push(new ZRedoUndoPlotAreaUnitOfMeasureChange(
+        this, unitType, ZHWResourceInfo::Instance()->GetUnitName(unitType)));
 }
 
 QString ZPlotArea::GetIndependentUnitName() const

@@ -128,6 +128,15 @@ public:
     QString GetIndependentUnitName() const;
     void SetIndependentMeasurementName(const QString& name) { m_independentMeasurementName = name; }
 
+    // The user chose another measurement for the horizontal axis: one undo
+    // step that tells every render set and changes the plot's measurement.
+    // A null replaced token stands for the current one. Vertical axes are
+    // ignored.
+    void UserRequestMeasurementChange(ZLinearAxis* axis, const ZDataToken& newToken,
+                                      const ZDataToken& replaced);
+    // The user chose another unit on the independent axis: one undo step.
+    void UserRequestUnitChange(ZLinearAxis* axis, int unitType);
+
     // One undo step (a macro of its own text) that changes which runs the
     // render sets show when a measurement gains a data set.
     void UndoableSetBehaviorWhenNewDataSetAdded(int behavior);

@@ -54,6 +54,13 @@ public:
     virtual void SetIndependentToken(const ZDataToken& token, bool undoable) { m_independentToken = token; }
     const ZDataToken& GetIndependentToken() const { return m_independentToken; }
     virtual void SetIndependentUnitType(int unitType) { m_independentUnitType = unitType; }
+    // The user changed the plot's independent measurement; a set without
+    // renderers only takes the new token.
+    virtual void UserRequestIndependentMeasurementChange(const ZDataToken& newToken,
+                                                         const ZDataToken& replaced)
+    {
+        SetIndependentToken(newToken, true);
+    }
     int GetIndependentUnitType() const { return m_independentUnitType; }
 
     // The texts of the set's undo steps.

@@ -104,6 +104,24 @@ TEST_F(PlotAreaCommands, TheBehaviourForNewDataSetsChangesAsOneStep)
     EXPECT_EQ(plot->GetBehaviorWhenNewDataSetAdded(), 1);
 }
 
+TEST_F(PlotAreaCommands, AMeasurementRequestIsOneStepThatReachesEveryRenderSet)
+{
+    UndoStackOn undo;
+    plot->UserRequestMeasurementChange(plot->GetLeftAxes().first(), measurementB, ZDataToken::DefaultToken());
+    EXPECT_EQ(undo.Steps(), 0);
+    plot->UserRequestMeasurementChange(axis, measurementB, ZDataToken::DefaultToken());
+    ASSERT_EQ(undo.Steps(), 1);
+    EXPECT_EQ(ZUndoStack::Instance()->GetMainStack()->text(0),
+              QStringLiteral("ZPA Change Independent Axis from 'Uninitialized Independent Source' to ''"));
+    EXPECT_TRUE(plot->GetRenderSets().first()->GetIndependentToken() == measurementB);
+    EXPECT_TRUE(plot->GetIndependentDataToken() == measurementB);
+    ZUndoStack::Instance()->Undo();
+    EXPECT_TRUE(plot->GetIndependentDataToken() == measurementA);
+
+    plot->UserRequestUnitChange(axis, 0);
+    EXPECT_EQ(owner.units, QList<int>{0});
+}
+
 TEST_F(PlotAreaCommands, CommandsOfAPlotThatIsGoneDoNothing)
 {
     UndoStackOn undo;
