@@ -1,6 +1,9 @@
 #include "Render/ZPlotArea.h"
 
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZDataToken.h"
+#include "Datasheets/ZHWResourceInfo.h"
 #include "Plot/IAxisDataBundle.h"
 #include "Plot/ZLinearAxis.h"
 #include "Plot/ZUndoStack.h"
@@ -9,6 +12,8 @@
 #include "Render/UndoLinearAxisDelete.h"
 #include "Render/UndoRenderSetCreation.h"
 #include "Render/UndoRenderSetDeletion.h"
+#include "Render/ZRedoUndoIndependentMeasurementChange.h"
+#include "Render/ZRedoUndoPlotAreaUnitOfMeasureChange.h"
 #include "Render/ZRenderSet.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -372,6 +377,52 @@ void ZPlotArea::DeleteIndependentAxis()
     m_independentAxis = nullptr;
     delete axis;
     RelayoutOrNotify();
+}
+
+void ZPlotArea::SetIndependentMeasurement(const ZDataToken& token)
+{
+    QString name;
+    if (ZDataRepository* repository = ZDataRepository::Instance()) {
+        if (ZData::IDataSource* source = repository->FindDataSource(token.GetEUID()))
+            name = source->GetMeasurementName();
+    }
+    m_independentMeasurementName = name;
+    if (m_independentAxis)
+        m_independentAxis->SetMeasurement(token);
+    if (m_owner)
+        m_owner->OnIndependentMeasurementChanged(this, token);
+}
+
+void ZPlotArea::UserRequestMeasurementChange(ZLinearAxis* axis, const ZDataToken& newToken,
+                                             const ZDataToken& replaced)
+{
+    if (!axis || !axis->IsHorizontal())
+        return;
+    QString newName;
+    if (ZDataRepository* repository = ZDataRepository::Instance()) {
+        if (ZData::IDataSource* source = repository->FindDataSource(newToken.GetEUID()))
+            newName = source->GetMeasurementName();
+    }
+    ZUndoStack* stack = ZUndoStack::Instance();
+    stack->BeginMacro(GetUIText(ChangeIndependentAxis).arg(m_independentMeasurementName, newName));
+    for (ZRenderSet* set : m_renderSets)
+        set->UserRequestIndependentMeasurementChange(newToken, replaced);
+    stack->Push(new ZRedoUndoIndependentMeasurementChange(this, newToken, replaced));
+    stack->EndMacro();
+}
+
+void ZPlotArea::UserRequestUnitChange(ZLinearAxis*, int unitType)
+{
+    ZUndoStack::Instance()->Push(new ZRedoUndoPlotAreaUnitOfMeasureChange(
+        this, unitType, ZHWResourceInfo::Instance()->GetUnitName(unitType)));
+}
+
+QString ZPlotArea::GetIndependentUnitName() const
+{
+    int unitType = 0;
+    if (m_independentAxis && m_independentAxis->GetDataBundle())
+        unitType = m_independentAxis->GetDataBundle()->GetInputUnitType(0);
+    return ZHWResourceInfo::Instance()->GetUnitName(unitType);
 }
 
 ZDataToken ZPlotArea::GetIndependentDataToken() const

@@ -120,7 +120,50 @@ public:
     void SetDependentAxesSnapToZero(bool snap);
     int NotifyOwnerDataSetAdded(const ZDataToken& token);
     QString GetIndependentMeasurementName() const { return m_independentMeasurementName; }
+    // Names the measurement of the token (empty when the repository knows no
+    // such source), gives the token to the independent axis and tells the owner.
+    void SetIndependentMeasurement(const ZDataToken& token);
+    // The localised name of the independent axis's unit; empty without an
+    // axis or a data bundle.
+    QString GetIndependentUnitName() const;
     void SetIndependentMeasurementName(const QString& name) { m_independentMeasurementName = name; }
+
+    // The user chose another measurement for the horizontal axis: one undo
+    // step that tells every render set and changes the plot's measurement.
+    // A null replaced token stands for the current one. Vertical axes are
+    // ignored.
+    void UserRequestMeasurementChange(ZLinearAxis* axis, const ZDataToken& newToken,
+                                      const ZDataToken& replaced);
+    // The user chose another unit on the independent axis: one undo step.
+    void UserRequestUnitChange(ZLinearAxis* axis, int unitType);
+
+    // One undo step (a macro of its own text) that changes which runs the
+    // render sets show when a measurement gains a data set.
+    void UndoableSetBehaviorWhenNewDataSetAdded(int behavior);
+
+    // Data range of the plot: the independent axis's customers' range, then
+    // every render set's extents. Each output holds two values
+    // (independent, dependent); they start at the largest double (minimum)
+    // and its negative (maximum). True only when some render set has data.
+    virtual bool GetDataRange(double* minimum, double* maximum);
+    using ZLinearAxisCustomer::GetDataRange;
+    // Both negative: the maximum becomes 0; both positive: the minimum
+    // becomes 0; otherwise nothing changes.
+    static void IncludeZero(double* minimum, double* maximum);
+
+    // Where one render set's data lie against zero on its axes: a position
+    // code (0 all above zero, 1 all below, 2 and 3 across it) with the shares
+    // below and above zero.
+    struct OriginPosition
+    {
+        int code = 0;
+        double below = 0.0;
+        double above = 0.0;
+    };
+    // The position that every render set's axes take when their origins are
+    // locked together: the shares are combined over the sets (the first
+    // set's shares are the start), then one common code is chosen.
+    static OriginPosition CombineOriginPositions(const QList<OriginPosition>& positions);
 
     ZLinearAxis* GetMasterDependentAxis() const { return m_masterDependentAxis.data(); }
     ZLinearAxis* GetPrimaryDependentAxis() const { return m_primaryDependentAxis.data(); }

@@ -1,9 +1,11 @@
 // ZPlotArea: behaviour requests for the axes as a whole (locks, limits,
 // automatic scaling, multi-axis locking) and the plot-wide appearance.
 #include "Plot/ZLinearAxis.h"
+#include "Plot/ZUndoStack.h"
 #include "Render/IPlotAreaOwner.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZRenderSet.h"
+#include "Render/ZUndoRedoBehaviorWhenNewDataSetAdded.h"
 
 #include <QDebug>
 
@@ -348,4 +350,12 @@ void ZPlotArea::ApplyFont()
         m_independentAxis->SetFont(font);
     for (ZRenderSet* set : m_renderSets)
         set->SetFont(font);
+}
+
+void ZPlotArea::UndoableSetBehaviorWhenNewDataSetAdded(int behavior)
+{
+    ZUndoStack* stack = ZUndoStack::Instance();
+    stack->BeginMacro(QStringLiteral("UndoableSetBehaviorWhenNewDataSetAdded"));
+    stack->Push(new ZUndoRedoBehaviorWhenNewDataSetAdded(this, behavior, GetBehaviorWhenNewDataSetAdded()));
+    stack->EndMacro();
 }

@@ -4,6 +4,7 @@
 #include "Plot/ILinearAxisOwner.h"
 
 #include <QFont>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 
@@ -37,6 +38,12 @@ public:
     // Null once the axis is gone.
     ZLinearAxis* GetDependentAxis() const { return m_dependentAxis.data(); }
 
+    // The extents of the set's shown data: minimum and maximum points
+    // (independent, dependent) and whether any renderer holds data. False
+    // when the set has no renderer that answers; a set without renderers
+    // has none.
+    virtual bool GetDataExtents(QPointF& minimum, QPointF& maximum, bool& hasData) const { return false; }
+
     // Fits the set's drawing to the data area's geometry.
     virtual void UpdateGeometryFromDataArea();
     void SetFont(const QFont& font) { m_font = font; }
@@ -47,6 +54,13 @@ public:
     virtual void SetIndependentToken(const ZDataToken& token, bool undoable) { m_independentToken = token; }
     const ZDataToken& GetIndependentToken() const { return m_independentToken; }
     virtual void SetIndependentUnitType(int unitType) { m_independentUnitType = unitType; }
+    // The user changed the plot's independent measurement; a set without
+    // renderers only takes the new token.
+    virtual void UserRequestIndependentMeasurementChange(const ZDataToken& newToken,
+                                                         const ZDataToken& replaced)
+    {
+        SetIndependentToken(newToken, true);
+    }
     int GetIndependentUnitType() const { return m_independentUnitType; }
 
     // The texts of the set's undo steps.

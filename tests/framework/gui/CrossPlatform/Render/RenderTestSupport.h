@@ -43,6 +43,13 @@ public:
         operations.append(20);
         usages.append(usage);
     }
+    void OnIndependentMeasurementChanged(ZPlotArea*, const ZDataToken&) override { operations.append(55); }
+    void OnIndependentUnitChanged(ZPlotArea*, int unitType) override
+    {
+        operations.append(56);
+        units.append(unitType);
+    }
+    bool ShouldResetRangeOnMeasurement() override { return resetRangeOnMeasurement; }
     int GetInteractionMode() override { return interactionMode; }
     bool GetHighlightOnHover() override { return highlightOnHover; }
 
@@ -52,6 +59,8 @@ public:
     double rightMargin = 0.0;
     int interactionMode = 0;
     bool highlightOnHover = false;
+    bool resetRangeOnMeasurement = false;
+    QList<int> units;
     std::function<void(ZPlotArea*)> onLayoutChanged;
 };
 

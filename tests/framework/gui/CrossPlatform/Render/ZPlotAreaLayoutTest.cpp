@@ -309,6 +309,19 @@ TEST(PlotAreaLifecycle, AnOwnerMayDeleteThePlotAreaWhenAskedToLayOut)
     EXPECT_TRUE(plot.isNull());
 }
 
+TEST(PlotAreaMeasurement, AnUnknownIndependentMeasurementHasNoNameAndTheOwnerIsTold)
+{
+    RecordingPlotAreaOwner owner;
+    TestPlotArea plot(&owner);
+    EXPECT_EQ(plot.GetIndependentMeasurementName(), QStringLiteral("Uninitialized Independent Source"));
+    EXPECT_EQ(plot.GetIndependentUnitName(), QString());
+    owner.operations.clear();
+    plot.SetIndependentMeasurement(ZDataToken::DefaultToken());
+    EXPECT_EQ(plot.GetIndependentMeasurementName(), QString());
+    EXPECT_EQ(owner.operations, QList<int>{55});
+    EXPECT_TRUE(plot.GetIndependentDataToken() == ZDataToken::DefaultToken());
+}
+
 TEST(PlotAreaRenderSets, RemovingAForeignSetFailsAndLeavesItAttached)
 {
     TestPlotArea plot(nullptr);
