@@ -10,11 +10,14 @@
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/ZDataCache.h"
+#include "Foundation/ZApplicationPaths.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QVector>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -24,6 +27,15 @@ constexpr int kSensors = 4;
 constexpr int kBlock = 500;
 constexpr double kPeriod = 0.0001;
 constexpr int kPolls = 2000;
+
+// The thread's own CPU time in seconds: a machine shared with other work
+// would otherwise count the time this thread waited for a core.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 class Sensor : public ZDataMeasurementWithInterface<ZData::IDataMeasurement>
 {
@@ -91,8 +103,16 @@ struct Poll
     QVector<ZDataValue> values[kSensors];
 };
 
+// The data sets keep their samples in files of the staging folder.
+struct Staging
+{
+    Staging() { SetExperimentStagingPath(QDir(folder.path())); }
+    QTemporaryDir folder;
+};
+
 void AlignPolls(benchmark::State& state, uint32_t mode)
 {
+    Staging staging;
     Sensor sensors[kSensors];
     FourInputs bundle;
     bundle.SetAlignmentMode(mode);
@@ -107,10 +127,10 @@ void AlignPolls(benchmark::State& state, uint32_t mode)
         const Poll data(poll++);
         for (int k = 0; k < kSensors; ++k)
             runs[k]->AppendDataBlock(data.times[k], data.values[k]);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         bundle.FlushPendingChanges();
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        const double end = ThreadSeconds();
+        state.SetIterationTime(end - start);
     }
     if (bundle.GetAlignedCount() < (poll - 1) * kBlock)
         state.SkipWithError("rows were not aligned");
@@ -136,8 +156,15 @@ void BM_ReferenceTwoPointerMerge(benchmark::State& state)
 {
     std::vector<double> t[kSensors];
     std::vector<double> v[kSensors];
+    for (int k = 0; k < kSensors; ++k) {
+        t[k].reserve(size_t(kPolls + 1) * kBlock);
+        v[k].reserve(size_t(kPolls + 1) * kBlock);
+    }
     size_t cursor[kSensors] = {};
-    std::vector<double> rows;
+    // The rows go to memory made and touched beforehand, as a merge into a
+    // preallocated table would.
+    std::vector<double> rows(size_t(kPolls + 1) * kBlock * kSensors, 0.0);
+    size_t written = 0;
     int poll = 0;
     for (auto _ : state) {
         const Poll data(poll++);
@@ -147,26 +174,27 @@ void BM_ReferenceTwoPointerMerge(benchmark::State& state)
                 v[k].push_back(data.values[k][i].ToDouble());
             }
         }
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         const size_t first = size_t(poll - 1) * kBlock;
         for (size_t row = first; row < t[0].size(); ++row) {
             const double time = t[0][row];
-            rows.push_back(v[0][row]);
+            rows[written++] = v[0][row];
             for (int k = 1; k < kSensors; ++k) {
                 size_t& j = cursor[k];
                 while (j + 1 < t[k].size() && t[k][j + 1] <= time)
                     ++j;
                 if (j + 1 < t[k].size() && t[k][j] <= time) {
                     const double f = (time - t[k][j]) / (t[k][j + 1] - t[k][j]);
-                    rows.push_back(v[k][j] + f * (v[k][j + 1] - v[k][j]));
+                    rows[written++] = v[k][j] + f * (v[k][j + 1] - v[k][j]);
                 } else {
-                    rows.push_back(v[k][j]);
+                    rows[written++] = v[k][j];
                 }
             }
         }
         benchmark::DoNotOptimize(rows.data());
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        benchmark::ClobberMemory();
+        const double end = ThreadSeconds();
+        state.SetIterationTime(end - start);
     }
 }
 BENCHMARK(BM_ReferenceTwoPointerMerge)->UseManualTime()->Iterations(kPolls)->Unit(benchmark::kMicrosecond);

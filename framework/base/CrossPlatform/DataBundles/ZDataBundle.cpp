@@ -53,11 +53,6 @@ constexpr int kRunGroup = 1;
 constexpr int kCalibrationGroup = 0x600;
 constexpr int kDateTimeKind = 2;
 
-bool IsMeasurementType(int type)
-{
-    return type >= 1000 && type <= 1012;
-}
-
 ZData::IDataRead* ReadOf(ZData::IDataInfo* dataSet)
 {
     return dataSet ? dataSet->GetDataRead() : nullptr;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using ZData::DataError;
 
@@ -95,7 +96,8 @@ void ZDataBundle::MarkInputs()
     }
     for (const auto& input : m_inputs) {
         CancelInterpolationOfInput(input.get());
-        if (timeMode && input->GetNeedsAlignment())
+        const bool aligned = timeMode && input->GetNeedsAlignment();
+        if (aligned)
             input->CreateAlignedCaches(m_burstMode == 1);
         else if (input->HasReadCache() || timeMode)
             input->DeleteAlignedCaches();
@@ -434,15 +436,36 @@ void ZDataBundle::AlignDataByIndex(bool trim)
 
 DataError ZDataBundle::LookUpAtTime(ZDataInput& input, double time, uint32_t& index, ZDataValue& value)
 {
-    // The lookup finds the first sample at or after the time: only a sample
-    // at the time itself counts.
-    const DataError error = input.FindWindowValue(ZDataValue(time), index, value);
-    if (error != DataError::NoError)
+    // Row times only grow: the search walks on from where the last one of
+    // this input stopped (backwards too, for a column that is not sorted),
+    // and only a sample at the time itself counts.
+    const uint32_t count = input.GetSourceCount();
+    if (count == 0 || std::isnan(time))
         return DataError::ValueNotFound;
-    ZDataValue found;
-    if (input.ReadWindowIndependent(index, found) != DataError::NoError ||
-        CompareDoubles(found.ToDouble(), time, m_timeTolerance) != 0)
+    uint32_t k = input.GetSearchIndex() == kNone ? 0 : std::min(input.GetSearchIndex(), count - 1);
+    ZDataValue at;
+    if (input.ReadWindowIndependent(k, at) != DataError::NoError)
         return DataError::ValueNotFound;
+    while (CompareDoubles(at.ToDouble(), time, m_timeTolerance) < 0 && k + 1 < count) {
+        if (input.ReadWindowIndependent(k + 1, at) != DataError::NoError)
+            return DataError::ValueNotFound;
+        ++k;
+    }
+    while (CompareDoubles(at.ToDouble(), time, m_timeTolerance) > 0 && k > 0) {
+        ZDataValue before;
+        if (input.ReadWindowIndependent(k - 1, before) != DataError::NoError)
+            return DataError::ValueNotFound;
+        if (CompareDoubles(before.ToDouble(), time, m_timeTolerance) < 0)
+            break;
+        at = before;
+        --k;
+    }
+    input.SetSearchIndex(k);
+    if (CompareDoubles(at.ToDouble(), time, m_timeTolerance) != 0)
+        return DataError::ValueNotFound;
+    if (input.ReadWindowValue(k, value) != DataError::NoError)
+        return DataError::ValueNotFound;
+    index = k;
     return DataError::NoError;
 }
 
@@ -450,38 +473,45 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZDataInput& inp
 {
     value.Clear();
     const uint32_t count = input.GetSourceCount();
-    ZDataValue firstTime;
-    DataError error = count == 0 ? DataError::InvalidIndex : input.ReadWindowIndependent(0, firstTime);
+    if (count == 0)
+        return DataError::InvalidIndex;
+    // The search goes on from where the last one stopped (row times rise);
+    // the column's first time is only read when the search reaches it.
+    uint32_t k = input.GetSearchIndex() == kNone ? 0 : std::min(input.GetSearchIndex(), count - 1);
+    ZDataValue at;
+    DataError error = input.ReadWindowIndependent(k, at);
     if (error != DataError::NoError)
         return error;
+    while (k > 0 && CompareDoubles(at.ToDouble(), time, kInterpolationTolerance) > 0) {
+        --k;
+        if ((error = input.ReadWindowIndependent(k, at)) != DataError::NoError)
+            return error;
+    }
     ZDataValue t0;
     ZDataValue t1;
     ZDataValue y0;
     ZDataValue y1;
-    if (CompareDoubles(time, firstTime.ToDouble(), kInterpolationTolerance) < 0) {
+    if (k == 0 && CompareDoubles(time, at.ToDouble(), kInterpolationTolerance) < 0) {
         // Before the first sample: extrapolated from the first two.
-        if ((error = input.ReadWindowIndependent(0, t0)) != DataError::NoError ||
-            (error = input.ReadWindowIndependent(1, t1)) != DataError::NoError ||
+        t0 = at;
+        if ((error = input.ReadWindowIndependent(1, t1)) != DataError::NoError ||
             (error = input.ReadWindowValue(0, y0)) != DataError::NoError ||
             (error = input.ReadWindowValue(1, y1)) != DataError::NoError)
             return error;
         value = InterpolateLinear(ZDataValue(time), t0, t1, y0, y1);
         return DataError::NoError;
     }
-    uint32_t k = input.GetSearchIndex() == kNone ? 0 : input.GetSearchIndex();
-    if (k >= count)
-        k = count - 1;
-    // Forward while the time at k is below t, then back while it is above.
-    for (;;) {
-        if ((error = input.ReadWindowIndependent(k, t1)) != DataError::NoError)
-            return error;
-        if (CompareDoubles(t1.ToDouble(), time, kInterpolationTolerance) >= 0)
-            break;
+    // Forward while the time at k is below t: the upper sample.
+    t1 = at;
+    while (CompareDoubles(t1.ToDouble(), time, kInterpolationTolerance) < 0) {
         if (k + 1 >= count)
             return DataError::InvalidIndex;
         ++k;
+        if ((error = input.ReadWindowIndependent(k, t1)) != DataError::NoError)
+            return error;
     }
     const uint32_t upper = k;
+    // Back while the time at k is above t: the lower sample.
     t0 = t1;
     while (CompareDoubles(t0.ToDouble(), time, kInterpolationTolerance) > 0) {
         if (k == 0)
@@ -537,6 +567,8 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
     ZStopwatch stopwatch;
     stopwatch.Start();
     int i = start;
+    std::vector<double> lastTimes(m_inputs.size(), 0.0);
+    std::vector<bool> lastTimeRead(m_inputs.size(), false);
     while (!m_done && stopwatch.ElapsedMs() < m_stepBudget) {
         ZDataValue time;
         const DataError timeError = reference.ReadWindowIndependent(uint32_t(i), time);
@@ -568,10 +600,18 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
                 input.AppendAlignedValue(value, found);
                 continue;
             }
-            ZDataValue lastTime;
-            const uint32_t count = input.GetSourceCount();
-            if (count == 0 || input.ReadWindowIndependent(count - 1, lastTime) != DataError::NoError ||
-                std::isnan(t) || t - lastTime.ToDouble() > m_timeTolerance) {
+            // The input's last time, read once per step.
+            const size_t slot = size_t(&owned - &m_inputs.front());
+            if (!lastTimeRead[slot]) {
+                lastTimeRead[slot] = true;
+                ZDataValue last;
+                const uint32_t count = input.GetSourceCount();
+                lastTimes[slot] =
+                    count != 0 && input.ReadWindowIndependent(count - 1, last) == DataError::NoError
+                        ? last.ToDouble()
+                        : std::numeric_limits<double>::quiet_NaN();
+            }
+            if (std::isnan(lastTimes[slot]) || std::isnan(t) || t - lastTimes[slot] > m_timeTolerance) {
                 complete = false;
                 continue;
             }
@@ -665,13 +705,15 @@ void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs&
     m_done = false;
     uint32_t firstRow = input.GetAlignedLastIndex() == kNone ? 0 : input.GetAlignedLastIndex() + 1;
     const uint32_t changeFirst = args.GetFirstIndex();
-    if (input.HasReadCache()) {
+    // Appended values lie after every aligned row: only other changes look
+    // for the row of their first value (a search through the cache).
+    if (input.HasReadCache() && type != 1) {
         const uint32_t row = input.FindAlignedIndex(double(changeFirst));
         if (row != kNone && row < firstRow)
             firstRow = row;
-        else if (row == kNone && input.GetAlignedCount() > 0 && type != 1)
+        else if (row == kNone && input.GetAlignedCount() > 0)
             firstRow = 0;
-    } else if (changeFirst < firstRow) {
+    } else if (!input.HasReadCache() && changeFirst < firstRow) {
         firstRow = changeFirst;
     }
     uint32_t truncation = kNone;
