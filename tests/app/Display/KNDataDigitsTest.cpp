@@ -5,11 +5,13 @@
 #include "Plot/ZTextElement.h"
 #include "fakes/FakeMeterBundle.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimerEvent>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -137,4 +139,24 @@ TEST_F(DataDigitsTest, RefreshTimersFollowTheRun)
     score->HandleStateChange(1, 0); // the score keeps polling while it settles
     EXPECT_FALSE(measurement->IsRefreshTimerRunning());
     EXPECT_TRUE(score->IsRefreshTimerRunning());
+}
+
+TEST_F(DataDigitsTest, ScorePollingAfterTheRunEndsIsBounded)
+{
+    FakeMeterBundle* bundle = nullptr;
+    KNDataDigits* score = Make(true, 0, bundle);
+    bundle->SetLatest(QStringLiteral("50.00"), 0x400); // never becomes final
+    score->HandleStateChange(0, 1);
+    score->HandleStateChange(1, 0);
+    const int id = score->GetRefreshTimerId();
+    ASSERT_NE(id, -1);
+    for (int tick = 0; tick < KNDataDigits::kScorePollTicks; ++tick) {
+        QTimerEvent event(id);
+        QCoreApplication::sendEvent(score, &event);
+    }
+    EXPECT_TRUE(score->IsRefreshTimerRunning());
+    QTimerEvent last(id);
+    QCoreApplication::sendEvent(score, &last);
+    EXPECT_FALSE(score->IsRefreshTimerRunning());
+    EXPECT_EQ(score->GetValueElement()->GetText(), QStringLiteral("-.--"));
 }
