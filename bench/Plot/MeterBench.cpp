@@ -17,8 +17,8 @@
 namespace {
 
 // Values of changing width, as a live run shows them.
-const QString kValues[] = {QStringLiteral("0.00"), QStringLiteral("12.47"), QStringLiteral("-3.91"),
-                           QStringLiteral("1024.50"), QStringLiteral("7.05"), QStringLiteral("-118.20")};
+const QString kValues[] = {QStringLiteral("0.00"),    QStringLiteral("12.47"), QStringLiteral("-3.91"),
+                           QStringLiteral("1024.50"), QStringLiteral("7.05"),  QStringLiteral("-118.20")};
 
 void BM_Kinetra_DigitsMeterUpdateDisplay(benchmark::State& state)
 {

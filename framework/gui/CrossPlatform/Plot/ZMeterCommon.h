@@ -72,6 +72,8 @@ public:
     int GetChannel() const { return m_channel; }
     bool IsLayoutBuilt() const { return m_layoutBuilt; }
     bool IsRefreshTimerRunning() const { return m_timerId != -1; }
+    // The refresh timer's id; -1 while none runs.
+    int GetRefreshTimerId() const { return m_timerId; }
     // Whether every bundle data change redraws the meter now.
     bool IsFollowingBundleData() const { return m_followingData; }
     bool IsFollowingExperimentControl() const { return m_followingControl; }

@@ -1,0 +1,117 @@
+#include "Display/KNDataDigits.h"
+
+#include "DataBundles/IDataBundle1D.h"
+#include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZStringValue.h"
+#include "Display/KNAppearance.h"
+#include "ExperimentControl/ZExperimentControl.h"
+#include "ExperimentControl/ZExperimentControlEventArgs.h"
+#include "Plot/ZTextElement.h"
+
+#include <QPainter>
+#include <QTimerEvent>
+
+namespace {
+const uint32_t kNotFinalBit = 0x400;
+const int kStopped = 0;
+const int kWaitingForStart = 1;
+const int kRecording = 2;
+} // namespace
+
+KNDataDigits::KNDataDigits(bool isScore, QGraphicsItem* parent)
+    : ZDataDigitsDisplay(parent), m_isScore(isScore)
+{
+    BuildLayout();
+}
+
+void KNDataDigits::BuildLayout()
+{
+    if (IsLayoutBuilt())
+        return;
+    ZDataDigitsDisplay::BuildLayout();
+    IGUIAppearance* appearance = IGUIAppearance::Instance();
+    QFont font = appearance ? appearance->GetDisplayFont() : QFont(QStringLiteral("DejaVu Sans"), 12);
+    font.setBold(true);
+    GetValueElement()->SetFont(font);
+    if (m_isScore)
+        SetUnitText(QStringLiteral(" "));
+    QFont unitFont = font;
+    unitFont.setPixelSize(1);
+    GetUnitElement()->SetFont(unitFont);
+    SetTextColor(Qt::white);
+    if (appearance)
+        connect(appearance, &IGUIAppearance::UpdateColorAppearance, this,
+                &KNDataDigits::UpdateColorAppearance);
+}
+
+void KNDataDigits::UpdateDisplay()
+{
+    ZDataDigitsDisplay::UpdateDisplay();
+    if (!m_isScore || !GetBundle())
+        return;
+    ZStringValue value;
+    if (GetBundle()->ReadLastValue(value) == ZData::DataError::NoError && (value.GetFlags() & kNotFinalBit)) {
+        GetValueElement()->SetText(GetCurrentNoValueText());
+        GetValueElement()->SetColor(GetTextColor());
+        GetUnitElement()->SetColor(GetTextColor());
+    }
+}
+
+void KNDataDigits::OnExperimentControlEvent(ExperimentControls::IExperimentControl&,
+                                            ExperimentControls::ZExperimentControlEventArgs& args)
+{
+    HandleStateChange(args.GetOldState(), args.GetNewState());
+}
+
+void KNDataDigits::HandleStateChange(int oldState, int newState)
+{
+    if (newState == kWaitingForStart) {
+        m_stoppedTicks = 0;
+        StartRefreshTimer();
+    } else if (newState == kRecording && oldState == kStopped) {
+        if (!m_isScore)
+            StartRefreshTimer();
+    } else if (!m_isScore && newState == kStopped && IsRefreshTimerRunning()) {
+        StopRefreshTimer();
+        UpdateDisplay();
+    }
+    if (m_isScore && newState == kStopped)
+        m_stoppedTicks = 0;
+}
+
+void KNDataDigits::timerEvent(QTimerEvent* event)
+{
+    ZExperimentControl* control = ZExperimentControl::GetCurrent();
+    const bool stopped = !control || int(control->GetState()) == kStopped;
+    if (m_isScore && IsRefreshTimerRunning() && stopped) {
+        // A calculation that never settles must not keep the timer for the
+        // whole session.
+        if (!GetBundle() || ++m_stoppedTicks > kScorePollTicks) {
+            StopRefreshTimer();
+            UpdateDisplay();
+            return;
+        }
+    }
+    ZDataDigitsDisplay::timerEvent(event);
+}
+
+void KNDataDigits::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    painter->save();
+    painter->setBrush(m_backgroundBrush);
+    painter->setPen(m_framePen);
+    painter->drawRect(boundingRect());
+    painter->restore();
+}
+
+void KNDataDigits::UpdateColorAppearance(bool isPrinterFriendly)
+{
+    if (auto* appearance = qobject_cast<KNAppearance*>(IGUIAppearance::Instance())) {
+        m_backgroundBrush = appearance->GetBrushB();
+        m_framePen = appearance->GetPenB();
+    }
+    SetTextColor(isPrinterFriendly ? Qt::black : Qt::white);
+    GetValueElement()->update();
+    GetUnitElement()->update();
+    update();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Plot/ZDataDigitsDisplay.h"
+
+#include <QBrush>
+#include <QPen>
+
+// One of the two digit panels under the game's graph: the live measurement,
+// or the score. White bold digits on the game's blue panel (black on white
+// when printer-friendly), refreshed on a 100 ms timer while a run is armed
+// or recording. A score carrying the data-set colour bit (0x400) is not
+// final yet and shows dashes. GUI thread only.
+class KNDataDigits : public ZDataDigitsDisplay
+{
+    Q_OBJECT
+
+public:
+    explicit KNDataDigits(bool isScore, QGraphicsItem* parent = nullptr);
+
+    void BuildLayout() override;
+    void UpdateDisplay() override;
+    void OnExperimentControlEvent(ExperimentControls::IExperimentControl& sender,
+                                  ExperimentControls::ZExperimentControlEventArgs& args) override;
+    // The state change as the experiment control reports it (old, new state).
+    void HandleStateChange(int oldState, int newState);
+
+    bool IsScore() const { return m_isScore; }
+    QBrush GetBackgroundBrush() const { return m_backgroundBrush; }
+    QPen GetFramePen() const { return m_framePen; }
+
+    // Ticks the score display keeps refreshing after the run stopped, while
+    // its value may still be computed (5 s).
+    static constexpr int kScorePollTicks = 50;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public slots:
+    void UpdateColorAppearance(bool isPrinterFriendly);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool m_isScore;
+    QBrush m_backgroundBrush = QBrush(QColor(0x44, 0x7f, 0xc1));
+    QPen m_framePen = QPen(Qt::transparent);
+    int m_stoppedTicks = 0;
+};

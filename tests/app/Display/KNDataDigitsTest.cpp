@@ -1,0 +1,162 @@
+#include "Display/KNDataDigits.h"
+#include "Display/KNAppearance.h"
+
+#include "DataStore/Repository/ZDataRepository.h"
+#include "Plot/ZTextElement.h"
+#include "fakes/FakeMeterBundle.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimerEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class DataDigitsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ZDataRepository::CreateInstance(); }
+    void TearDown() override
+    {
+        m_scene.clear();
+        m_bundles.reset();
+        ZDataRepository::DestroyInstance();
+    }
+
+    // A display in the scene at (x, 0), 240 x 100, and its bundle.
+    KNDataDigits* Make(bool isScore, double x, FakeMeterBundle*& bundle)
+    {
+        auto* digits = new KNDataDigits(isScore);
+        m_scene.addItem(digits);
+        digits->setGeometry(x, 0, 240, 100);
+        bundle = m_bundles->last;
+        return digits;
+    }
+
+    QImage Render()
+    {
+        QImage image(500, 100, QImage::Format_ARGB32);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        m_scene.render(&painter, QRectF(0, 0, 500, 100), QRectF(0, 0, 500, 100));
+        return image;
+    }
+
+    std::unique_ptr<ScopedFakeMeterBundles> m_bundles = std::make_unique<ScopedFakeMeterBundles>();
+    QGraphicsScene m_scene;
+};
+
+} // namespace
+
+TEST_F(DataDigitsTest, ScoreNotYetFinalShowsDashesWhereTheMeasurementShowsTheValue)
+{
+    FakeMeterBundle* scoreBundle = nullptr;
+    FakeMeterBundle* measurementBundle = nullptr;
+    KNDataDigits* score = Make(true, 0, scoreBundle);
+    KNDataDigits* measurement = Make(false, 250, measurementBundle);
+    scoreBundle->SetLatest(QStringLiteral("87.00"), 0x400);
+    measurementBundle->SetLatest(QStringLiteral("87.00"), 0x400);
+    score->UpdateDisplay();
+    measurement->UpdateDisplay();
+    EXPECT_EQ(score->GetValueElement()->GetText(), QStringLiteral("-.--"));
+    EXPECT_EQ(measurement->GetValueElement()->GetText(), QStringLiteral("87.00"));
+
+    scoreBundle->SetLatest(QStringLiteral("91.50"));
+    score->UpdateDisplay();
+    EXPECT_EQ(score->GetValueElement()->GetText(), QStringLiteral("91.50"));
+    scoreBundle->hasValue = false;
+    score->UpdateDisplay();
+    EXPECT_EQ(score->GetValueElement()->GetText(), QStringLiteral("-.--"));
+}
+
+TEST_F(DataDigitsTest, GameColoursAndPrinterFriendlyColours)
+{
+    KNAppearance appearance;
+    FakeMeterBundle* bundle = nullptr;
+    KNDataDigits* digits = Make(false, 0, bundle);
+    bundle->SetLatest(QStringLiteral("88.88"));
+    digits->UpdateDisplay();
+    EXPECT_EQ(digits->GetBackgroundBrush().color(), QColor(QStringLiteral("#447fc1")));
+    EXPECT_EQ(digits->GetFramePen().color(), QColor(Qt::transparent));
+    EXPECT_EQ(digits->GetValueElement()->GetColor(), QColor(Qt::white));
+    EXPECT_TRUE(digits->GetValueElement()->font().bold());
+    EXPECT_EQ(digits->GetValueElement()->font().family(), appearance.GetDisplayFont().family());
+
+    const QImage normal = Render();
+    QTemporaryDir folder;
+    const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
+    normal.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath(QStringLiteral("digits-normal.png")));
+    EXPECT_EQ(normal.pixelColor(3, 3), QColor(0x44, 0x7f, 0xc1));
+    int white = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 240; ++x)
+            white += normal.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(white, 200); // the digits
+
+    appearance.SetPrinterFriendly(true);
+    const QImage printed = Render();
+    printed.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath(QStringLiteral("digits-printer.png")));
+    EXPECT_EQ(printed.pixelColor(3, 3), QColor(Qt::white));
+    EXPECT_EQ(printed.pixelColor(0, 50), QColor(Qt::black)); // the frame
+    EXPECT_EQ(digits->GetValueElement()->GetColor(), QColor(Qt::black));
+
+    appearance.SetPrinterFriendly(false);
+    EXPECT_EQ(Render(), normal);
+}
+
+TEST_F(DataDigitsTest, WithoutAppearanceTheDigitsFallBackToDejaVu)
+{
+    FakeMeterBundle* bundle = nullptr;
+    KNDataDigits* digits = Make(false, 0, bundle);
+    EXPECT_EQ(digits->GetValueElement()->font().family(), QStringLiteral("DejaVu Sans"));
+}
+
+TEST_F(DataDigitsTest, RefreshTimersFollowTheRun)
+{
+    FakeMeterBundle* scoreBundle = nullptr;
+    FakeMeterBundle* measurementBundle = nullptr;
+    KNDataDigits* score = Make(true, 0, scoreBundle);
+    KNDataDigits* measurement = Make(false, 250, measurementBundle);
+
+    measurement->HandleStateChange(0, 2); // straight to recording
+    score->HandleStateChange(0, 2);
+    EXPECT_TRUE(measurement->IsRefreshTimerRunning());
+    EXPECT_FALSE(score->IsRefreshTimerRunning());
+    measurement->HandleStateChange(2, 0);
+    EXPECT_FALSE(measurement->IsRefreshTimerRunning());
+
+    measurement->HandleStateChange(0, 1); // armed: both refresh
+    score->HandleStateChange(0, 1);
+    EXPECT_TRUE(measurement->IsRefreshTimerRunning());
+    EXPECT_TRUE(score->IsRefreshTimerRunning());
+    measurement->HandleStateChange(1, 0);
+    score->HandleStateChange(1, 0); // the score keeps polling while it settles
+    EXPECT_FALSE(measurement->IsRefreshTimerRunning());
+    EXPECT_TRUE(score->IsRefreshTimerRunning());
+}
+
+TEST_F(DataDigitsTest, ScorePollingAfterTheRunEndsIsBounded)
+{
+    FakeMeterBundle* bundle = nullptr;
+    KNDataDigits* score = Make(true, 0, bundle);
+    bundle->SetLatest(QStringLiteral("50.00"), 0x400); // never becomes final
+    score->HandleStateChange(0, 1);
+    score->HandleStateChange(1, 0);
+    const int id = score->GetRefreshTimerId();
+    ASSERT_NE(id, -1);
+    for (int tick = 0; tick < KNDataDigits::kScorePollTicks; ++tick) {
+        QTimerEvent event(id);
+        QCoreApplication::sendEvent(score, &event);
+    }
+    EXPECT_TRUE(score->IsRefreshTimerRunning());
+    QTimerEvent last(id);
+    QCoreApplication::sendEvent(score, &last);
+    EXPECT_FALSE(score->IsRefreshTimerRunning());
+    EXPECT_EQ(score->GetValueElement()->GetText(), QStringLiteral("-.--"));
+}
