@@ -28,27 +28,49 @@ namespace {
 
 const QString kDocument = QStringLiteral(KINETRA_DEFAULT_DOCUMENT_DIR "/Kinetra.ini");
 
+// The owners as start-up makes them, fresh for every iteration: the document
+// is applied to a new experiment, as the program does.
+class Owners
+{
+public:
+    Owners()
+    {
+        NorvaHardware::CreateInstance(true, nullptr, &m_usb);
+        ZDataRepository::CreateInstance();
+        CreateCalcManager();
+        GetCalcManager()->Reset();
+        ZExperimentControl::Instance()->StartSubsystem();
+    }
+    ~Owners()
+    {
+        ZExperimentControl::Instance()->ShutdownSubsystem();
+        DestroyCalcManager();
+        NorvaHardware::DestroyInstance();
+        ZDataRepository::DestroyInstance();
+    }
+
+private:
+    UsbDriverMgrSet m_usb{UsbDriverMgrCreators{nullptr, nullptr, nullptr}};
+};
+
 void BM_ApplyDefaultDocument(benchmark::State& state)
 {
-    ScopedStagingFolder staging;
     ScopedDatasheetSet products{QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR)};
     KinetraCreators::Register();
     std::unique_ptr<_ThreadWithMessageQueueQT> queue(_ThreadWithMessageQueueQT::Create());
     queue->AttachToThread(QThread::currentThread());
-    UsbDriverMgrSet usb{UsbDriverMgrCreators{nullptr, nullptr, nullptr}};
-    NorvaHardware::CreateInstance(true, nullptr, &usb);
-    ZDataRepository::CreateInstance();
-    CreateCalcManager();
-    GetCalcManager()->Reset();
-    ZExperimentControl::Instance()->StartSubsystem();
     for (auto _ : state) {
+        state.PauseTiming();
+        auto staging = std::make_unique<ScopedStagingFolder>();
+        auto owners = std::make_unique<Owners>();
+        state.ResumeTiming();
         if (!KNDefaultDocument::LoadDefaultDocumentSettings(kDocument))
             state.SkipWithError("the default document did not apply");
+        state.PauseTiming();
+        owners.reset();
+        staging.reset();
+        state.ResumeTiming();
     }
-    ZExperimentControl::Instance()->ShutdownSubsystem();
-    DestroyCalcManager();
-    NorvaHardware::DestroyInstance();
-    ZDataRepository::DestroyInstance();
     KinetraCreators::Unregister();
 }
 BENCHMARK(BM_ApplyDefaultDocument)->Unit(benchmark::kMillisecond);
