@@ -436,7 +436,8 @@ bool ZCalcManager::IsSourceHeld(const QUuid& source) const
 
 // ---- smoothed sources ----
 
-std::unique_ptr<ZCalcExpression> ZCalcManager::BuildSmoothingExpression(int window, const ZDataToken& column) const
+std::unique_ptr<ZCalcExpression> ZCalcManager::BuildSmoothingExpression(int window,
+                                                                        const ZDataToken& column) const
 {
     if (!m_parser || !m_scopes || !m_scopes->GetDataSourceManager())
         return nullptr;
@@ -474,8 +475,8 @@ std::unique_ptr<ZCalcExpression> ZCalcManager::BuildSmoothingExpression(int wind
     return std::make_unique<ZCalcExpression>(CalcExpressionOptions(), call, kBuiltExpressionState);
 }
 
-ZCalcParserLib::ICalculationExpressionAccess* ZCalcManager::AddSmoothedSource(int window, const ZDataToken& column,
-                                                                            const QUuid& euid)
+ZCalcParserLib::ICalculationExpressionAccess*
+ZCalcManager::AddSmoothedSource(int window, const ZDataToken& column, const QUuid& euid)
 {
     if (column.GetEUID().isNull() || !m_parser)
         return nullptr;
@@ -488,8 +489,8 @@ ZCalcParserLib::ICalculationExpressionAccess* ZCalcManager::AddSmoothedSource(in
         return nullptr;
     expression->Check(m_scopes.get(), true, nullptr);
     int index = -1;
-    if (m_smoothingScope->AssignExpression(m_smoothingScope->GetExpressionCount(), expression.get(), false, euid,
-                                           nullptr, index) != 0)
+    if (m_smoothingScope->AssignExpression(m_smoothingScope->GetExpressionCount(), expression.get(), false,
+                                           euid, nullptr, index) != 0)
         return nullptr;
     // Placed: the scope owns it now.
     expression.release();

@@ -135,8 +135,9 @@ ZDataSetEditor::Change ZDataSetEditor::AppendBlock(const QVector<ZDataValue>& in
     });
 }
 
-ZDataSetEditor::Change ZDataSetEditor::AppendArrays(const ZDataValue* independent, const ZDataValue* dependent,
-                                                    uint32_t count, double offset)
+ZDataSetEditor::Change ZDataSetEditor::AppendArrays(const ZDataValue* independent,
+                                                    const ZDataValue* dependent, uint32_t count,
+                                                    double offset)
 {
     if (count == 0)
         return Silent(DataError::NoError);

@@ -276,8 +276,9 @@ TEST_F(CalcManagerTest, SmoothedSourcesLiveInTheirOwnScopeUnderTheirEuids)
     // No source, or one the calculator does not know: nothing, and no scope.
     EXPECT_EQ(manager.AddSmoothedSource(5, ZDataToken(QUuid(), QUuid(), 1001, 1280), smoothedEuid), nullptr);
     EXPECT_EQ(manager.GetSmoothingScope(), nullptr);
-    EXPECT_EQ(manager.AddSmoothedSource(5, ZDataToken(QUuid::createUuid(), QUuid(), 1001, 1280), smoothedEuid),
-              nullptr);
+    EXPECT_EQ(
+        manager.AddSmoothedSource(5, ZDataToken(QUuid::createUuid(), QUuid(), 1001, 1280), smoothedEuid),
+        nullptr);
 
     ZCalcParserLib::ICalculationExpressionAccess* line = manager.AddSmoothedSource(5, column, smoothedEuid);
     ASSERT_NE(line, nullptr);

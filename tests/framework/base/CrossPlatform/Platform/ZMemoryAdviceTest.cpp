@@ -23,7 +23,8 @@ TEST(ZMemoryAdviceTest, OnlyWholeLargePagesInsideTheBufferAreAdvisedAndContentsS
     EXPECT_FALSE(ZMemoryAdvice::PreferLargePages(bytes, kLargePage - 1));
     // Large enough, but straddling a boundary with no whole large page inside.
     const uintptr_t boundary = (reinterpret_cast<uintptr_t>(bytes) + kLargePage) & ~uintptr_t(kLargePage - 1);
-    EXPECT_FALSE(ZMemoryAdvice::PreferLargePages(reinterpret_cast<void*>(boundary - kLargePage / 2), kLargePage));
+    EXPECT_FALSE(
+        ZMemoryAdvice::PreferLargePages(reinterpret_cast<void*>(boundary - kLargePage / 2), kLargePage));
     // The whole range: at least one aligned large page lies inside it (the
     // kernel may still refuse where large pages are not built in).
     ZMemoryAdvice::PreferLargePages(bytes + 1, 3 * kLargePage - 1);

@@ -104,7 +104,8 @@ TEST_P(DataSetModelTest, EditsAcrossSegmentsKeepEveryReadInStepWithAVectorModel)
                 model.push_back({next + k, -(next + k)});
             }
             next += count;
-            ASSERT_EQ(dataSet->AppendValueArrays(times.data(), values.data(), count, false), DataError::NoError)
+            ASSERT_EQ(dataSet->AppendValueArrays(times.data(), values.data(), count, false),
+                      DataError::NoError)
                 << "bulk append of " << count;
         } else if (size > 0) {
             const uint32_t first = std::min(at, size - 1);
@@ -160,7 +161,8 @@ TEST_P(DataSetModelTest, ALargeBulkAppendAfterEditsAcrossSegmentsAgreesWithTheMo
     ASSERT_EQ(append(7000), DataError::NoError);
     ExpectSameAsModel(*dataSet, model, 0);
     // Edits inside the block and after it.
-    ASSERT_EQ(dataSet->InsertDataAtIndex(before + 10, ZDataValue(-1.0), ZDataValue(-2.0)), DataError::NoError);
+    ASSERT_EQ(dataSet->InsertDataAtIndex(before + 10, ZDataValue(-1.0), ZDataValue(-2.0)),
+              DataError::NoError);
     model.insert(model.begin() + before + 10, Sample{-1.0, -2.0});
     ASSERT_EQ(dataSet->DeleteDataAtIndex(before + 3000), DataError::NoError);
     model.erase(model.begin() + before + 3000);
