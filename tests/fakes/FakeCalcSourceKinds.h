@@ -225,7 +225,7 @@ public:
     bool GetCalculationFlag() const override { return common.GetCalculationFlag(); }
 
     // ZData::ICalculationMeasurement
-    void GetInputMeasurementTokens(bool, bool, QList<ZDataToken>&) override {}
+    void GetInputMeasurementTokens(bool, bool, QList<ZDataToken>& tokens) override { tokens = inputTokens; }
     void Recalculate(bool keep) override { recalculations << keep; }
     void StopCalculation() override { common.slot.StopEvaluationJobs(); }
     void RestartCalculation() override {}
@@ -236,6 +236,8 @@ public:
     void DescribeFirstRunBundle(QString*) override {}
 
     FakeCalcCommonSide common;
+    // What GetInputMeasurementTokens answers.
+    QList<ZDataToken> inputTokens;
     QList<bool> recalculations;
     int32_t calculationOption = -1;
     int32_t property13 = 0;

@@ -15,6 +15,9 @@ public:
     std::function<bool(qint64)> failResize;
     bool failMap = false;
     bool failOpen = false;
+    // Writes through the file fail (the store then writes through its mapping).
+    bool failWrite = false;
+    int writeRequests = 0;
     std::vector<qint64> resizeRequests;
     std::vector<QString> removed;
 
@@ -63,6 +66,15 @@ private:
         }
         bool Unmap() override { return Track(m_real.Unmap()); }
         bool IsMapped() const override { return m_real.IsMapped(); }
+        bool WriteAt(qint64 offset, const void* data, qint64 bytes) override
+        {
+            ++m_owner.writeRequests;
+            if (m_owner.failWrite) {
+                m_error = EIO;
+                return false;
+            }
+            return Track(m_real.WriteAt(offset, data, bytes));
+        }
         int GetError() const override { return m_error; }
         QString GetErrorString() const override { return QString::number(m_error); }
 

@@ -1,9 +1,11 @@
 #include "Calculator/ZCalcManager.h"
 
 #include "Calculator/CalcManagerAccess.h"
+#include "Calculator/CalcNode.h"
 #include "Calculator/CalcSymbol.h"
 #include "Calculator/ICalculationExtension.h"
 #include "Calculator/ZCalcDataSourceManager.h"
+#include "Calculator/ZCalcExpression.h"
 #include "Calculator/ZCalcFunctionTable.h"
 #include "Calculator/ZCalcParser.h"
 #include "Calculator/ZCalcScopeContainer.h"
@@ -12,9 +14,11 @@
 #include "Calculator/ZCalcTextWriter.h"
 #include "Calculator/ZCalcTransactionInfo.h"
 #include "Calculator/ZUserCurveFitExpression.h"
+#include "DataStore/Contracts/ICalculationMeasurement.h"
 #include "DataStore/Contracts/ICommonCalculationSource.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Values/ZDataToken.h"
 #include "Foundation/ZLocaleSettings.h"
 
 #include <QDomDocument>
@@ -28,6 +32,10 @@ const QByteArray kPi("\xCF\x80");
 const QByteArray kE("e");
 constexpr double kPiValue = 3.141592653589793;
 constexpr double kEValue = 2.718281828459045;
+// The smoothing function's id in the function table.
+constexpr qint32 kSmoothId = 49;
+// The state a built (not parsed) expression starts in.
+constexpr qint32 kBuiltExpressionState = 3;
 
 bool CurrentDecimalComma()
 {
@@ -424,4 +432,96 @@ bool ZCalcManager::IsSourceHeld(const QUuid& source) const
             return true;
     }
     return false;
+}
+
+// ---- smoothed sources ----
+
+std::unique_ptr<ZCalcExpression> ZCalcManager::BuildSmoothingExpression(int window,
+                                                                        const ZDataToken& column) const
+{
+    if (!m_parser || !m_scopes || !m_scopes->GetDataSourceManager())
+        return nullptr;
+    const QByteArray smoothName = m_localization.GetDisplayName(kSmoothId);
+    CalcSymbol* smooth = smoothName.isEmpty() ? nullptr : m_parser->LookupFunction(smoothName);
+    CalcSymbol* source = m_scopes->GetDataSourceManager()->FindSymbolByEUID(column.GetEUID());
+    if (!smooth || !source)
+        return nullptr;
+    qint32 group = 0;
+    qint32 number = 0;
+    if (!column.GetDataSetID().isNull() &&
+        !m_scopes->FindColumn(column.GetEUID(), column.GetDataSetID(), group, number))
+        return nullptr;
+    // smooth(window, source (unit, run)): a call whose arguments are the
+    // window and the column reference.
+    CalcNode* call = NewCalcNode(CalcNodeType::BuiltinCall);
+    call->left.symbol = smooth;
+    CalcNode* arguments = NewCalcNode(CalcNodeType::ArgumentList);
+    call->right.node = arguments;
+    CalcNode* points = NewCalcNode(CalcNodeType::Number);
+    points->left.number = double(window);
+    arguments->left.node = points;
+    CalcNode* reference = NewCalcNode(CalcNodeType::Reference);
+    reference->left.symbol = source;
+    arguments->right.node = reference;
+    CalcNode* unit = NewCalcNode(CalcNodeType::UnitSelector);
+    unit->left.integer = column.GetUnitType();
+    reference->right.node = unit;
+    if (!column.GetDataSetID().isNull()) {
+        CalcNode* dataGroup = NewCalcNode(CalcNodeType::DataGroupSelector);
+        dataGroup->left.integer = group;
+        dataGroup->right.integer = number;
+        unit->right.node = dataGroup;
+    }
+    return std::make_unique<ZCalcExpression>(CalcExpressionOptions(), call, kBuiltExpressionState);
+}
+
+ZCalcParserLib::ICalculationExpressionAccess*
+ZCalcManager::AddSmoothedSource(int window, const ZDataToken& column, const QUuid& euid)
+{
+    if (column.GetEUID().isNull() || !m_parser)
+        return nullptr;
+    if (!m_smoothingScope) {
+        m_smoothingScope = std::make_unique<ZCalcScopeContainer>(0, true);
+        m_smoothingScope->SetParser(m_parser.get());
+    }
+    std::unique_ptr<ZCalcExpression> expression = BuildSmoothingExpression(window, column);
+    if (!expression)
+        return nullptr;
+    expression->Check(m_scopes.get(), true, nullptr);
+    int index = -1;
+    if (m_smoothingScope->AssignExpression(m_smoothingScope->GetExpressionCount(), expression.get(), false,
+                                           euid, nullptr, index) != 0)
+        return nullptr;
+    // Placed: the scope owns it now.
+    expression.release();
+    return m_smoothingScope->GetExpressionAccess(index);
+}
+
+void ZCalcManager::UpdateSmoothedSource(ZData::ICalculationMeasurement* source, int window)
+{
+    if (!source || !m_smoothingScope)
+        return;
+    QList<ZDataToken> columns;
+    source->GetInputMeasurementTokens(false, false, columns);
+    if (columns.isEmpty())
+        return;
+    std::unique_ptr<ZCalcExpression> expression = BuildSmoothingExpression(window, columns.first());
+    if (!expression)
+        return;
+    const QUuid euid = source->GetEUID();
+    const int line = m_smoothingScope->FindExpressionByEUID(euid);
+    if (line < 0)
+        return;
+    expression->Check(m_scopes.get(), true, nullptr);
+    int index = -1;
+    if (m_smoothingScope->AssignExpression(line, expression.get(), false, euid, nullptr, index) == 0)
+        expression.release();
+}
+
+bool ZCalcManager::RemoveSmoothedSource(ZData::ICalculationMeasurement* source)
+{
+    if (!source || !m_smoothingScope)
+        return false;
+    const int line = m_smoothingScope->FindExpressionByEUID(source->GetEUID());
+    return line >= 0 && m_smoothingScope->RemoveExpression(line, false, nullptr);
 }

@@ -19,8 +19,14 @@
 #include <memory>
 #include <vector>
 
+class ZCalcExpression;
 class ZCalcParser;
 class ZCalcScopeContainer;
+class ZDataToken;
+
+namespace ZData {
+class ICalculationMeasurement;
+}
 class ZCalcScopeSet;
 
 class ZCalcTextWriter;
@@ -97,10 +103,31 @@ public:
     // The open transaction's target scope; -1 when none is open.
     int GetTransactionTarget() const { return m_transactionTarget; }
 
+    // Smoothed sources: smooth(window, column) lines kept under the smoothed
+    // source's EUID in a private scope (number 0, installed nowhere), made on
+    // first use and gone with a reset.
+    // A new line smoothing the column (its source, unit and data set) over
+    // window points; its access, or null when the column names no source,
+    // the calculator does not know the source or its data set, or the line
+    // is refused.
+    ZCalcParserLib::ICalculationExpressionAccess* AddSmoothedSource(int window, const ZDataToken& column,
+                                                                    const QUuid& euid);
+    // Rebuilds the line of the smoothed source (found by its EUID) over its
+    // first input column with a new window; nothing without the source, the
+    // private scope, the line or a buildable expression.
+    void UpdateSmoothedSource(ZData::ICalculationMeasurement* source, int window);
+    // Removes the line of the smoothed source; false when there is none.
+    bool RemoveSmoothedSource(ZData::ICalculationMeasurement* source);
+    // The private scope of the smoothing lines; null until the first is added.
+    ZCalcScopeContainer* GetSmoothingScope() const { return m_smoothingScope.get(); }
+
 private:
     void Teardown(bool releaseSymbols);
     void Rebuild();
     void PutConstants();
+    // smooth(window, column) as a checked-for-nothing expression; null when a
+    // name, the source's symbol or the column's data set is missing.
+    std::unique_ptr<ZCalcExpression> BuildSmoothingExpression(int window, const ZDataToken& column) const;
 
     std::unique_ptr<ZCalcParser> m_parser;
     // Writes the texts and MathML of every scoped expression.

@@ -88,15 +88,18 @@ DataError ZAdapterOffset::GetDataAtIndex(uint32_t index, ZDataValue& value) cons
 
 DataError ZAdapterOffset::GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const
 {
-    const DataError error = ZDataAdapter::GetDataAtIndices(first, count, values);
-    if (error == DataError::NoError && m_offset != 0.0) {
-        ZDataValue* value = values.data();
-        for (const ZDataValue* end = value + values.size(); value != end; ++value) {
-            if (value->GetState() == ZDataValue::Real)
-                value->SetReal(value->GetRawValue() + m_offset);
-        }
+    return ReadBlockThroughChain(this, first, count, values);
+}
+
+DataError ZAdapterOffset::TransformBlock(uint32_t, ZDataValue* values, int count) const
+{
+    if (m_offset == 0.0)
+        return DataError::NoError;
+    for (const ZDataValue* end = values + count; values != end; ++values) {
+        if (values->GetState() == ZDataValue::Real)
+            values->SetReal(values->GetRawValue() + m_offset);
     }
-    return error;
+    return DataError::NoError;
 }
 
 DataError ZAdapterOffset::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const

@@ -32,6 +32,8 @@ public:
     // A parameter that is not a number is ignored.
     void SetParameter1(QVariant value) override;
     void TransformValue(ZDataValue& value) const override;
+    bool TransformsBlockInPlace() const override { return true; }
+    ZData::DataError TransformBlock(uint32_t first, ZDataValue* values, int count) const override;
     // Writes the rank and "Offset".
     void Save(QDomElement& element) override;
     void Load(const QDomElement& element) override;

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QDomElement>
+#include <algorithm>
 
 using ZData::DataError;
 
@@ -268,6 +269,44 @@ void ZDataAdapter::TransformValue(ZDataValue& value) const
 {
     if (m_upstream)
         m_upstream->TransformValue(value);
+}
+
+DataError ZDataAdapter::TransformBlock(uint32_t, ZDataValue*, int) const
+{
+    return DataError::NoError;
+}
+
+DataError ZDataAdapter::ReadBlockThroughChain(const ZDataAdapter* top, uint32_t first, uint32_t& count,
+                                              QVector<ZDataValue>& values)
+{
+    // The transforming links, nearest the reader first; a chain is a handful
+    // of links, so they sit on the stack.
+    constexpr int kMaxLinks = 16;
+    const ZDataAdapter* links[kMaxLinks];
+    int linkCount = 0;
+    const ZDataAdapter* reader = top;
+    while (reader && reader->TransformsBlockInPlace() && linkCount < kMaxLinks) {
+        links[linkCount++] = reader;
+        reader = reader->m_upstream;
+    }
+    if (!reader)
+        return DataError::NoDataConnection;
+    const DataError error = reader->GetDataAtIndices(first, count, values);
+    if (error != DataError::NoError || linkCount == 0)
+        return error;
+    // Tiles of 12 KB stay in the first-level cache between the links.
+    constexpr int kTile = 1024;
+    ZDataValue* data = values.data();
+    const int total = values.size();
+    for (int done = 0; done < total; done += kTile) {
+        const int n = std::min(kTile, total - done);
+        for (int k = linkCount - 1; k >= 0; --k) {
+            const DataError transformed = links[k]->TransformBlock(first + uint32_t(done), data + done, n);
+            if (transformed != DataError::NoError)
+                return transformed;
+        }
+    }
+    return DataError::NoError;
 }
 
 // ---- edits ------------------------------------------------------------------

@@ -54,6 +54,15 @@ public:
     // Applies the value transforms of the chain from the top down; without
     // an upstream the value stays as it is.
     virtual void TransformValue(ZDataValue& value) const;
+    // A link whose block read is its upstream's block read followed by a
+    // change of each value in place (TransformBlock) says so: a block read
+    // through a run of such links reads the block once and passes it through
+    // every link's change a tile at a time, while the tile is in cache.
+    virtual bool TransformsBlockInPlace() const { return false; }
+    // This link's own change of count values read at indexes first on, as
+    // its block read makes it after its upstream's read; an error when the
+    // link cannot make it now (its values are then not to be used).
+    virtual ZData::DataError TransformBlock(uint32_t first, ZDataValue* values, int count) const;
 
     // What kind of adapter this is.
     virtual ZDataAdapter* Clone() const = 0;
@@ -130,6 +139,13 @@ public:
     ZDataAdapter* FindAdapterOfType(int type, bool upstream);
     // The last adapter that way: the source adapter upstream.
     ZDataAdapter* FindChainEnd(bool upstream);
+
+    // The block read of GetDataAtIndices through top and the links above it:
+    // the first link upstream that does not transform in place reads the
+    // block, then every transforming link from the top down changes it, a
+    // tile at a time. Answers as the links' own block reads would.
+    static ZData::DataError ReadBlockThroughChain(const ZDataAdapter* top, uint32_t first, uint32_t& count,
+                                                  QVector<ZDataValue>& values);
 
 protected:
     // The downstream link alone; the downstream adapter keeps its own.

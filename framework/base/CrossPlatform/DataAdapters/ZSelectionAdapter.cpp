@@ -87,21 +87,20 @@ DataError ZSelectionAdapter::GetLastData(ZDataValue& value) const
 DataError ZSelectionAdapter::GetDataAtIndices(uint32_t first, uint32_t& count,
                                               QVector<ZDataValue>& values) const
 {
+    return ReadBlockThroughChain(this, first, count, values);
+}
+
+DataError ZSelectionAdapter::TransformBlock(uint32_t first, ZDataValue* values, int count) const
+{
     TimedLock lock(m_mutex, m_lockWait);
     if (!lock.IsLocked())
         return DataError::UndefinedResult;
-    const DataError error = ZDataAdapter::GetDataAtIndices(first, count, values);
-    if (error != DataError::NoError)
-        return error;
     const ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_scopeId, m_key);
     if (!set) {
-        ZDataValue* value = values.data();
-        for (const ZDataValue* end = value + values.size(); value != end; ++value)
-            value->RemoveAttributes(SelectedAttribute);
-        return error;
+        for (const ZDataValue* end = values + count; values != end; ++values)
+            values->RemoveAttributes(SelectedAttribute);
+        return DataError::NoError;
     }
-    std::vector<ZDataValue> marked(values.begin(), values.end());
-    set->MarkSelectedValues(first, marked);
-    std::copy(marked.begin(), marked.end(), values.begin());
-    return error;
+    set->MarkSelectedValues(first, values, size_t(count));
+    return DataError::NoError;
 }

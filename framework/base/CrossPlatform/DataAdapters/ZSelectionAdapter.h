@@ -39,6 +39,9 @@ public:
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
     // Marked by the index of the last value.
     ZData::DataError GetLastData(ZDataValue& value) const override;
+    // The marks of a block, under the read mutex.
+    bool TransformsBlockInPlace() const override { return true; }
+    ZData::DataError TransformBlock(uint32_t first, ZDataValue* values, int count) const override;
 
 private:
     void MarkValue(uint32_t index, ZDataValue& value) const;

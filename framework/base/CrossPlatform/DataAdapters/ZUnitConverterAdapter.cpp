@@ -160,10 +160,13 @@ DataError ZUnitConverterAdapter::GetDataAtIndex(uint32_t index, ZDataValue& valu
 DataError ZUnitConverterAdapter::GetDataAtIndices(uint32_t first, uint32_t& count,
                                                   QVector<ZDataValue>& values) const
 {
-    const DataError error = ZDataAdapter::GetDataAtIndices(first, count, values);
-    if (error == DataError::NoError && !values.isEmpty())
-        m_conversion.ConvertBlock(values.data(), values.size());
-    return error;
+    return ReadBlockThroughChain(this, first, count, values);
+}
+
+DataError ZUnitConverterAdapter::TransformBlock(uint32_t, ZDataValue* values, int count) const
+{
+    m_conversion.ConvertBlock(values, count);
+    return DataError::NoError;
 }
 
 DataError ZUnitConverterAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const

@@ -40,6 +40,8 @@ public:
     int GetAdapterType() const override { return AdapterType; }
     void GetDescriptor(ZDataAdapterDescriptor& descriptor) const override;
     void TransformValue(ZDataValue& value) const override;
+    bool TransformsBlockInPlace() const override { return true; }
+    ZData::DataError TransformBlock(uint32_t first, ZDataValue* values, int count) const override;
     // Writes the rank and "ConverterBaseUnit", "ConverterConverterUnit".
     void Save(QDomElement& element) override;
     void Load(const QDomElement& element) override;

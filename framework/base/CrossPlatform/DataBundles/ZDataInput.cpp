@@ -387,7 +387,7 @@ DataError ZDataInput::GetDataAtIndices(uint32_t first, uint32_t& count, QVector<
         if (m_readCache)
             return m_readCache->GetValues(first, count, values);
     }
-    return ZDataAdapter::GetDataAtIndices(first, count, values);
+    return ReadBlockThroughChain(GetUpstreamAdapter(), first, count, values);
 }
 
 DataError ZDataInput::GetLastData(ZDataValue& value) const

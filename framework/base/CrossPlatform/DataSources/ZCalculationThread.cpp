@@ -7,6 +7,7 @@
 #include "DataStore/Contracts/IDataBundlenD.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "Foundation/ZThreadCompletionCallback.h"
+#include "Platform/ZMemoryAdvice.h"
 
 #include <QMutexLocker>
 
@@ -331,6 +332,10 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     const int expected = int(std::min<uint64_t>(uint64_t(total), uint64_t(ChunkRows) * 4));
     job.values.reserve(expected);
     job.independents.reserve(expected);
+    // Megabytes written once, row by row: large pages take the first touches.
+    ZMemoryAdvice::PreferLargePages(job.values.data(), size_t(job.values.capacity()) * sizeof(ZDataValue));
+    ZMemoryAdvice::PreferLargePages(job.independents.data(),
+                                    size_t(job.independents.capacity()) * sizeof(ZDataValue));
     int kept = 0;
     m_rowStatus.resize(PieceRows);
     m_rowY.resize(PieceRows);
@@ -448,6 +453,12 @@ namespace {
 // when the block is empty.
 ZData::DataError WriteRows(ZDataSet& dataSet, const ZCalculationJob& job, bool truncate)
 {
+    // Rows that start at the end are appended in one write per store (no
+    // rows after them to truncate); the rest overwrite in place.
+    if (!job.values.isEmpty() && job.independents.size() == job.values.size() &&
+        job.first == dataSet.GetDataCount() && dataSet.GetStreamOffset() == 0.0)
+        return dataSet.AppendValueArrays(job.independents.constData(), job.values.constData(),
+                                         uint32_t(job.values.size()), true);
     if (!job.values.isEmpty())
         return dataSet.WriteBlock(job.first, job.independents, job.values, truncate, true);
     const uint32_t count = dataSet.GetDataCount();

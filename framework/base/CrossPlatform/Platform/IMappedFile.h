@@ -26,6 +26,12 @@ public:
     virtual uchar* Map(qint64 bytes) = 0;
     virtual bool Unmap() = 0;
     virtual bool IsMapped() const = 0;
+    // Writes bytes at offset through the file itself, inside its size; a
+    // mapping sees them. For large writes into pages the mapping has not
+    // touched yet: the first touch of a page through a mapping costs a fault
+    // each (dearly so on virtual machines), a write through the file none.
+    // False on failure, with nothing promised about the range.
+    virtual bool WriteAt(qint64 offset, const void* data, qint64 bytes) = 0;
     // The system error code (errno) and text of the last failure; 0 and empty after success.
     virtual int GetError() const = 0;
     virtual QString GetErrorString() const = 0;

@@ -191,6 +191,41 @@ uchar* ZMappedFile::Map(qint64 bytes)
     return m_map;
 }
 
+bool ZMappedFile::WriteAt(qint64 offset, const void* data, qint64 bytes)
+{
+    if (offset < 0 || bytes < 0 || (bytes > 0 && data == nullptr))
+        return Fail(EINVAL);
+    if (bytes == 0)
+        return true;
+    const bool held = m_fd >= 0;
+    if (!Descriptor())
+        return false;
+    const char* from = static_cast<const char*>(data);
+    int error = 0;
+    while (bytes > 0) {
+        const ssize_t written = ::pwrite(m_fd, from, static_cast<size_t>(bytes), offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        if (written == 0) {
+            error = EIO;
+            break;
+        }
+        from += written;
+        offset += written;
+        bytes -= written;
+    }
+    if (!held && m_map != nullptr)
+        ReleaseDescriptor();
+    if (error != 0)
+        return Fail(error);
+    m_error = 0;
+    return true;
+}
+
 bool ZMappedFile::Unmap()
 {
     if (m_map == nullptr)

@@ -24,6 +24,8 @@ public:
     uchar* Map(qint64 bytes) override;
     bool Unmap() override;
     bool IsMapped() const override { return m_map != nullptr; }
+    // pwrite on a descriptor held for the call only.
+    bool WriteAt(qint64 offset, const void* data, qint64 bytes) override;
     int GetError() const override { return m_error; }
     QString GetErrorString() const override;
 

@@ -334,6 +334,14 @@ DataError ZDataSegment::AppendValueBlock(const QVector<ZDataValue>& independent,
         [&](IDataStorage& store) { return store.AppendValues(independent); });
 }
 
+DataError ZDataSegment::AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
+                                          uint32_t count)
+{
+    return AppendPairs(
+        count, [&](IDataStorage& store) { return store.AppendValueArray(dependent, count); },
+        [&](IDataStorage& store) { return store.AppendValueArray(independent, count); });
+}
+
 DataError ZDataSegment::AppendStringValueBlock(const QVector<ZDataValue>& independent,
                                                const QVector<ZStringValue>& dependent)
 {

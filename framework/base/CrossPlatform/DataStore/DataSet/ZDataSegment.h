@@ -78,6 +78,9 @@ public:
                                       const QVector<ZDataValue>& dependent);
     ZData::DataError AppendStringValueBlock(const QVector<ZDataValue>& independent,
                                             const QVector<ZStringValue>& dependent);
+    // AppendValueBlock from plain memory, count pairs.
+    ZData::DataError AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
+                                       uint32_t count);
     // Appends `count` (independent, dependent) double pairs that start `step`
     // doubles apart at `data`; `end` is the first address past the last pair.
     ZData::DataError AppendInterleavedPairs(const double* data, const double* end, uint32_t count, int step,

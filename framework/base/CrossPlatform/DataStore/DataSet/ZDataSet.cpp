@@ -591,6 +591,13 @@ DataError ZDataSet::AppendBlock(const QVector<ZDataValue>& independent, const QV
                 [&] { return m_editor.AppendBlock(independent, dependent, m_stream.GetOffset()); });
 }
 
+DataError ZDataSet::AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
+                                      uint32_t count, bool force)
+{
+    return Edit(force, true,
+                [&] { return m_editor.AppendArrays(independent, dependent, count, m_stream.GetOffset()); });
+}
+
 DataError ZDataSet::InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
                                const ZStringValue* text, bool force)
 {

@@ -344,6 +344,13 @@ public:
     ZData::DataError AppendPair(const ZDataValue& independent, const ZStringValue& dependent, bool force);
     ZData::DataError AppendBlock(const QVector<ZDataValue>& independent, const QVector<ZDataValue>& dependent,
                                  bool force);
+    // AppendBlock from plain memory: count pairs, the independent values from
+    // independent on and the dependent ones from dependent on, written into
+    // the receiving segment's two stores in one write each under one write
+    // lock, and announced as one appended range. For writers of large blocks
+    // (a calculated column's rows).
+    ZData::DataError AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
+                                       uint32_t count, bool force);
     ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
                                        const ZDataValue& dependent, bool force)
     {

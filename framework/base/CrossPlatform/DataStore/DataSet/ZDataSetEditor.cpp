@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <vector>
 
 using ZData::DataChangeType;
 using ZData::DataError;
@@ -132,6 +133,27 @@ ZDataSetEditor::Change ZDataSetEditor::AppendBlock(const QVector<ZDataValue>& in
     return AppendToReceiving([&](ZDataSegment& segment) {
         return segment.AppendValueBlock(offset != 0.0 ? shifted : independent, dependent);
     });
+}
+
+ZDataSetEditor::Change ZDataSetEditor::AppendArrays(const ZDataValue* independent,
+                                                    const ZDataValue* dependent, uint32_t count,
+                                                    double offset)
+{
+    if (count == 0)
+        return Silent(DataError::NoError);
+    if (!independent || !dependent)
+        return Silent(DataError::InvalidValue);
+    if (uint64_t(m_segments.CountSamples()) + count > uint64_t(NoIndex))
+        return Silent(DataError::InvalidIndex);
+    std::vector<ZDataValue> shifted;
+    if (offset != 0.0) {
+        shifted.assign(independent, independent + count);
+        for (ZDataValue& value : shifted)
+            value += offset;
+        independent = shifted.data();
+    }
+    return AppendToReceiving(
+        [&](ZDataSegment& segment) { return segment.AppendValueArrays(independent, dependent, count); });
 }
 
 ZDataSetEditor::Change ZDataSetEditor::InsertPair(uint32_t index, const ZDataValue& independent,

@@ -52,6 +52,8 @@ public:
     Change AppendText(const ZDataValue& independent, const ZStringValue& dependent, double offset);
     Change AppendBlock(const QVector<ZDataValue>& independent, const QVector<ZDataValue>& dependent,
                        double offset);
+    Change AppendArrays(const ZDataValue* independent, const ZDataValue* dependent, uint32_t count,
+                        double offset);
     // Before the sample at index (or at the end); the dependent value is a
     // number or, with text set, a text.
     Change InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,

@@ -269,10 +269,15 @@ bool ZSelectionSet::IsPointSelected(uint32_t index, const ZDataValue& value) con
 
 void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, std::vector<ZDataValue>& values) const
 {
+    MarkSelectedValues(firstIndex, values.data(), values.size());
+}
+
+void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, ZDataValue* values, size_t count) const
+{
     QMutexLocker lock(&m_mutex);
     const bool onlyValueRange =
         m_selections.size() == 1 && m_selections.front().GetType() == ZSelection::ValueRange;
-    for (size_t k = 0; k < values.size(); ++k) {
+    for (size_t k = 0; k < count; ++k) {
         ZDataValue& value = values[k];
         if (!IsUsable(value))
             continue;

@@ -68,6 +68,7 @@ public:
     // Sets or clears the selected bit of values[k], which stands for sample
     // firstIndex + k, by the index ranges of the set.
     void MarkSelectedValues(uint32_t firstIndex, std::vector<ZDataValue>& values) const;
+    void MarkSelectedValues(uint32_t firstIndex, ZDataValue* values, size_t count) const;
     bool IsValueInValueRange(const ZDataValue& value) const;
     bool IsIndexInIndexRange(uint32_t index) const;
     bool HasSameValueSelection(const ZSelection& selection) const;

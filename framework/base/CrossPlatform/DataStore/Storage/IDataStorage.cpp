@@ -14,6 +14,17 @@ IDataStorage::DataError IDataStorage::ReadValuesInto(uint32_t first, uint32_t& c
     return error;
 }
 
+IDataStorage::DataError IDataStorage::AppendValueArray(const ZDataValue* values, uint32_t count)
+{
+    if (count == 0)
+        return DataError::NoError;
+    if (values == nullptr)
+        return DataError::InvalidValue;
+    QVector<ZDataValue> block(static_cast<int>(count));
+    std::copy_n(values, count, block.data());
+    return AppendValues(block);
+}
+
 uint32_t IDataStorage::FindAscendingPosition(const ZDataValue& key, bool& found)
 {
     found = false;

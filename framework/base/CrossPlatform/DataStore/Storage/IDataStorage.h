@@ -86,6 +86,9 @@ public:
     virtual DataError AppendValue(const ZDataValue& value) = 0;
     virtual DataError AppendStringValues(const QVector<ZStringValue>& values) = 0;
     virtual DataError AppendValues(const QVector<ZDataValue>& values) = 0;
+    // AppendValues from plain memory: count values from values on. The base
+    // goes through AppendValues; a store of records copies them in one write.
+    virtual DataError AppendValueArray(const ZDataValue* values, uint32_t count);
     // Appends first[0], first[stride], ... below last as real values carrying the
     // attribute bits; count is the number of values, for reserving room.
     virtual DataError AppendDoubles(const double* first, const double* last, uint32_t count, int stride,

@@ -421,6 +421,27 @@ ZDataCache::DataError ZDataCache::AppendValues(const QVector<ZDataValue>& values
     return DataError::NoError;
 }
 
+ZDataCache::DataError ZDataCache::AppendValueArray(const ZDataValue* values, uint32_t count)
+{
+    static_assert(sizeof(ZDataValue) == kRecord, "a value is laid out as its record");
+    if (count == 0)
+        return DataError::NoError;
+    if (values == nullptr)
+        return DataError::InvalidValue;
+    const uint64_t lastIndex = uint64_t(m_count) + count - 1;
+    if (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
+        return DataError::FileSystemError;
+    CopyIntoMapping(m_end, values, uint64_t(count) * kRecord);
+    uint32_t accepted = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        accepted += (values[i].GetFlags() & kProvisional) ? 0u : 1u;
+    m_acceptedCount += accepted;
+    m_end += uint64_t(count) * kRecord;
+    m_count = static_cast<uint32_t>(lastIndex + 1);
+    m_sortOrder = SortOrder::Uncomputed;
+    return DataError::NoError;
+}
+
 ZDataCache::DataError ZDataCache::AppendDoubles(const double* first, const double* last, uint32_t /*count*/,
                                                 int stride, uint32_t attributes)
 {

@@ -55,6 +55,8 @@ public:
         return DataError::InvalidOperation;
     }
     DataError AppendValues(const QVector<ZDataValue>& values) override;
+    // The values are laid out as records: one copy, through the file when large.
+    DataError AppendValueArray(const ZDataValue* values, uint32_t count) override;
     DataError AppendDoubles(const double* first, const double* last, uint32_t count, int stride,
                             uint32_t attributes) override;
     DataError InsertStringValue(uint32_t index, const ZStringValue& value) override;

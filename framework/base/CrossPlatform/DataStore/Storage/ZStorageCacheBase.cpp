@@ -145,6 +145,16 @@ bool ZStorageCacheBase::EnsureCapacity(uint32_t count)
     return Grow(count) && int64_t(count) <= m_lastIndex;
 }
 
+void ZStorageCacheBase::CopyIntoMapping(uchar* at, const void* data, uint64_t bytes)
+{
+    // Below this a write costs more as a system call than its page faults.
+    constexpr uint64_t kThroughFileBytes = 64 * 1024;
+    if (bytes >= kThroughFileBytes && m_file && m_begin != nullptr && at >= m_begin &&
+        bytes <= uint64_t(m_capacityEnd - at) && m_file->WriteAt(qint64(at - m_begin), data, qint64(bytes)))
+        return;
+    std::memcpy(at, data, bytes);
+}
+
 QString ZStorageCacheBase::TempFileName()
 {
     const QString staging = StagingFolderPath();

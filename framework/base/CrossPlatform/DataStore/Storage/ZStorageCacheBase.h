@@ -70,6 +70,10 @@ public:
     virtual void ReleaseFile(bool deleteFile);
     // True when the record at index count fits, growing the file when needed.
     bool EnsureCapacity(uint32_t count);
+    // Copies bytes to at, inside the mapping: a large block (appended, as a
+    // rule, into pages nothing has touched yet) through the file, else, or
+    // when that fails, through the mapping.
+    void CopyIntoMapping(uchar* at, const void* data, uint64_t bytes);
     virtual ZStorageCacheBase* CreateEmpty() const = 0;
     virtual void TrimTrailingEmpty() = 0;
 

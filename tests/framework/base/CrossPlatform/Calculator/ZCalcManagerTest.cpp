@@ -9,7 +9,10 @@
 #include "Calculator/ZUserCurveFitExpression.h"
 #include "DataStore/Contracts/IUserCurveFitExpressionService.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
+#include "DataStore/Values/ZDataToken.h"
 #include "Foundation/ZEventHandlerHost.h"
+#include "fakes/FakeCalcSourceKinds.h"
 #include "fakes/ScopedStagingFolder.h"
 
 #include <QDomDocument>
@@ -255,4 +258,61 @@ TEST_F(CalcManagerTest, CurveFitFormulasAreMadeDeletedAndKeptAcrossAReset)
     service->DeleteUserCurveFitExpression(other);
     EXPECT_EQ(manager.GetUserCurveFitExpressionCount(), 1);
     // The rest go with the manager (the sanitizers see a leak or a late use).
+}
+
+TEST_F(CalcManagerTest, SmoothedSourcesLiveInTheirOwnScopeUnderTheirEuids)
+{
+    ScopedFakeCalcSourceKinds kinds;
+    ZCalcManager& manager = Made();
+    manager.Reset();
+    std::unique_ptr<ZData::IDataSource> made = ZDataSourceFactory::CreateSource(1001, QUuid());
+    ASSERT_NE(made, nullptr);
+    made->SetLongName(QStringLiteral("Position"));
+    const QUuid position = made->GetEUID();
+    ZDataRepository::Instance()->AddDataSource(std::move(made));
+    const ZDataToken column(position, QUuid(), 1001, 1280);
+    const QUuid smoothedEuid = QUuid::createUuid();
+
+    // No source, or one the calculator does not know: nothing, and no scope.
+    EXPECT_EQ(manager.AddSmoothedSource(5, ZDataToken(QUuid(), QUuid(), 1001, 1280), smoothedEuid), nullptr);
+    EXPECT_EQ(manager.GetSmoothingScope(), nullptr);
+    EXPECT_EQ(
+        manager.AddSmoothedSource(5, ZDataToken(QUuid::createUuid(), QUuid(), 1001, 1280), smoothedEuid),
+        nullptr);
+
+    ZCalcParserLib::ICalculationExpressionAccess* line = manager.AddSmoothedSource(5, column, smoothedEuid);
+    ASSERT_NE(line, nullptr);
+    ZCalcScopeContainer* scope = manager.GetSmoothingScope();
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->GetScope(), 0);
+    // Installed nowhere: the document's scopes do not see it.
+    EXPECT_NE(manager.GetScope(0), scope);
+    int scopeNumber = -1;
+    EXPECT_EQ(line->GetIndex(scopeNumber), 0);
+    EXPECT_EQ(line->GetEUID(), smoothedEuid);
+    EXPECT_TRUE(line->GetText(0).contains(QStringLiteral("smooth(5")));
+    EXPECT_TRUE(line->GetText(0).contains(QStringLiteral("Position")));
+    // A second source goes on the next line.
+    const QUuid otherEuid = QUuid::createUuid();
+    ZCalcParserLib::ICalculationExpressionAccess* other = manager.AddSmoothedSource(9, column, otherEuid);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->GetIndex(scopeNumber), 1);
+
+    // A new window rebuilds the line found by the source's EUID, in place.
+    FakeCalcCalculationKind smoothed(smoothedEuid);
+    smoothed.inputTokens = {column};
+    manager.UpdateSmoothedSource(&smoothed, 11);
+    EXPECT_EQ(scope->FindExpressionByEUID(smoothedEuid), 0);
+    EXPECT_TRUE(scope->GetExpressionAccess(0)->GetText(0).contains(QStringLiteral("smooth(11")));
+    EXPECT_TRUE(scope->GetExpressionAccess(1)->GetText(0).contains(QStringLiteral("smooth(9")));
+    manager.UpdateSmoothedSource(nullptr, 3);
+
+    EXPECT_TRUE(manager.RemoveSmoothedSource(&smoothed));
+    EXPECT_EQ(scope->FindExpressionByEUID(smoothedEuid), -1);
+    EXPECT_EQ(scope->FindExpressionByEUID(otherEuid) >= 0, true);
+    EXPECT_FALSE(manager.RemoveSmoothedSource(&smoothed));
+    EXPECT_FALSE(manager.RemoveSmoothedSource(nullptr));
+    // A reset lets the scope go.
+    manager.Reset();
+    EXPECT_EQ(manager.GetSmoothingScope(), nullptr);
 }

@@ -70,6 +70,31 @@ TEST_F(ZMappedFileTest, AFreshMappingIsPopulatedWhereTheKernelCanAndWritesAsUsua
     EXPECT_FALSE(ZMappedFile::PopulateForWriting(nullptr, bytes));
 }
 
+TEST_F(ZMappedFileTest, WritesThroughTheFileAreSeenThroughTheMapping)
+{
+    ZMappedFile file;
+    ASSERT_TRUE(file.Open(Path("w.tmp"), true));
+    ASSERT_TRUE(file.Resize(3 * 4096));
+    uchar* begin = file.Map(3 * 4096);
+    ASSERT_NE(begin, nullptr);
+    // Across a page boundary, into pages the mapping never touched.
+    std::vector<uchar> bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uchar(i * 7 + 1);
+    ASSERT_TRUE(file.WriteAt(4000, bytes.data(), qint64(bytes.size())));
+    EXPECT_EQ(std::memcmp(begin + 4000, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(begin[3999], 0);
+    EXPECT_EQ(begin[9000], 0);
+    EXPECT_TRUE(file.WriteAt(0, nullptr, 0));
+    EXPECT_FALSE(file.WriteAt(-1, bytes.data(), 1));
+    EXPECT_EQ(file.GetError(), EINVAL);
+    EXPECT_FALSE(file.WriteAt(0, nullptr, 4));
+    ASSERT_TRUE(file.Unmap());
+    // Once closed there is no file to write through.
+    file.Close();
+    EXPECT_FALSE(file.WriteAt(0, bytes.data(), 1));
+}
+
 TEST_F(ZMappedFileTest, AnImpossibleSizeIsAnErrorAndLeavesTheFileAsItWas)
 {
     ZMappedFile file;

@@ -62,7 +62,7 @@ TEST_P(DataSetModelTest, EditsAcrossSegmentsKeepEveryReadInStepWithAVectorModel)
     double next = 1000.0;
     for (int step = 0; step < 300; ++step) {
         const uint32_t size = uint32_t(model.size());
-        const int operation = std::uniform_int_distribution<int>(0, 9)(rng);
+        const int operation = std::uniform_int_distribution<int>(0, 10)(rng);
         const uint32_t at = std::uniform_int_distribution<uint32_t>(0, size + 1)(rng);
         const Sample sample{next, -next};
         next += 1.0;
@@ -94,6 +94,19 @@ TEST_P(DataSetModelTest, EditsAcrossSegmentsKeepEveryReadInStepWithAVectorModel)
             } else {
                 EXPECT_NE(error, DataError::NoError);
             }
+        } else if (operation == 10) {
+            const uint32_t count = std::uniform_int_distribution<uint32_t>(0, 4)(rng);
+            std::vector<ZDataValue> times;
+            std::vector<ZDataValue> values;
+            for (uint32_t k = 0; k < count; ++k) {
+                times.push_back(ZDataValue(next + k));
+                values.push_back(ZDataValue(-(next + k)));
+                model.push_back({next + k, -(next + k)});
+            }
+            next += count;
+            ASSERT_EQ(dataSet->AppendValueArrays(times.data(), values.data(), count, false),
+                      DataError::NoError)
+                << "bulk append of " << count;
         } else if (size > 0) {
             const uint32_t first = std::min(at, size - 1);
             const uint32_t last =
@@ -108,6 +121,54 @@ TEST_P(DataSetModelTest, EditsAcrossSegmentsKeepEveryReadInStepWithAVectorModel)
         if (HasFatalFailure())
             return;
     }
+}
+
+// A block large enough to go through the store's file, appended after
+// edits have spread the samples over segments, then edited around.
+TEST_P(DataSetModelTest, ALargeBulkAppendAfterEditsAcrossSegmentsAgreesWithTheModel)
+{
+    std::mt19937 rng(GetParam());
+    auto dataSet = MakeTimeColumn({3});
+    std::vector<Sample> model;
+    for (int i = 0; i < 3; ++i)
+        model.push_back({i / 10.0, 100.0 + i});
+    double next = 1000.0;
+    auto append = [&](uint32_t count) {
+        std::vector<ZDataValue> times;
+        std::vector<ZDataValue> values;
+        for (uint32_t k = 0; k < count; ++k, next += 1.0) {
+            times.push_back(ZDataValue(next));
+            values.push_back(ZDataValue(-next));
+            model.push_back({next, -next});
+        }
+        return dataSet->AppendValueArrays(times.data(), values.data(), count, false);
+    };
+    for (int step = 0; step < 20; ++step) {
+        const uint32_t at = std::uniform_int_distribution<uint32_t>(0, uint32_t(model.size()) - 1)(rng);
+        switch (std::uniform_int_distribution<int>(0, 3)(rng)) {
+        case 0:
+            dataSet->StartNewSegment(Numbers({}), Numbers({}));
+            break;
+        case 1:
+            ASSERT_EQ(dataSet->DeleteDataAtIndex(at), DataError::NoError);
+            model.erase(model.begin() + at);
+            break;
+        default:
+            ASSERT_EQ(append(std::uniform_int_distribution<uint32_t>(1, 3)(rng)), DataError::NoError);
+        }
+    }
+    const uint32_t before = uint32_t(model.size());
+    ASSERT_EQ(append(7000), DataError::NoError);
+    ExpectSameAsModel(*dataSet, model, 0);
+    // Edits inside the block and after it.
+    ASSERT_EQ(dataSet->InsertDataAtIndex(before + 10, ZDataValue(-1.0), ZDataValue(-2.0)),
+              DataError::NoError);
+    model.insert(model.begin() + before + 10, Sample{-1.0, -2.0});
+    ASSERT_EQ(dataSet->DeleteDataAtIndex(before + 3000), DataError::NoError);
+    model.erase(model.begin() + before + 3000);
+    ASSERT_EQ(dataSet->AppendData(ZDataValue(5.0), ZDataValue(6.0)), DataError::NoError);
+    model.push_back({5.0, 6.0});
+    ExpectSameAsModel(*dataSet, model, 1);
 }
 
 TEST_P(DataSetModelTest, TheTimeSearchAgreesWithUpperBoundOverTheModelAcrossSegments)

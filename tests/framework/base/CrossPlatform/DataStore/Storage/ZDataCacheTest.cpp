@@ -255,4 +255,74 @@ TEST_F(ZDataCacheTest, AppendsFollowRecordsCountedStraightFromTheMapping)
         EXPECT_EQ(values[int(i)].GetRawValue(), 10.0 + i) << "at " << i;
 }
 
+// A block appended from plain memory lands as the same values appended one
+// by one would: small blocks through the mapping, large ones through the
+// file, and through the mapping again when the file write fails.
+TEST_F(ZDataCacheTest, AppendValueArrayStoresWhatSingleAppendsWould)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t existing;
+        uint32_t count;
+        bool failWrite;
+        int fileWrites;
+    };
+    const Case cases[] = {
+        {"empty block", 3, 0, false, 0},
+        {"small block after values", 3, 7, false, 0},
+        {"large block through the file", 5, 20000, false, 1},
+        {"large block when the file write fails", 5, 20000, true, 1},
+        {"large block into an empty store", 0, 6000, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZDataCache store;
+        ZDataCache reference;
+        ASSERT_TRUE(store.Reserve(0));
+        ASSERT_TRUE(reference.Reserve(0));
+        for (uint32_t i = 0; i < c.existing; ++i) {
+            ASSERT_EQ(store.AppendValue(ZDataValue(-double(i))), DataError::NoError);
+            ASSERT_EQ(reference.AppendValue(ZDataValue(-double(i))), DataError::NoError);
+        }
+        std::vector<ZDataValue> block;
+        for (uint32_t i = 0; i < c.count; ++i) {
+            ZDataValue value(0.5 * i);
+            if (i % 3 == 1)
+                value.AddAttributes(kProvisional);
+            if (i % 11 == 4)
+                value = ZDataValue();
+            block.push_back(value);
+            ASSERT_EQ(reference.AppendValue(value), DataError::NoError);
+        }
+        m_files.failWrite = c.failWrite;
+        m_files.writeRequests = 0;
+        ASSERT_EQ(store.AppendValueArray(block.data(), c.count), DataError::NoError);
+        m_files.failWrite = false;
+        EXPECT_EQ(m_files.writeRequests, c.fileWrites);
+        ASSERT_EQ(store.GetCount(), reference.GetCount());
+        EXPECT_EQ(store.GetAcceptedCount(), reference.GetAcceptedCount());
+        for (uint32_t i = 0; i < store.GetCount(); ++i) {
+            ZDataValue got;
+            ZDataValue want;
+            ASSERT_EQ(store.GetValue(i, got), DataError::NoError);
+            ASSERT_EQ(reference.GetValue(i, want), DataError::NoError);
+            ASSERT_EQ(got.GetFlags(), want.GetFlags()) << "at " << i;
+            ASSERT_EQ(got.GetRawValue(), want.GetRawValue()) << "at " << i;
+        }
+        // Appends go on after the block.
+        ASSERT_EQ(store.AppendValue(ZDataValue(77.0)), DataError::NoError);
+        ZDataValue last;
+        ASSERT_EQ(store.GetValue(store.GetCount() - 1, last), DataError::NoError);
+        EXPECT_EQ(last.GetRawValue(), 77.0);
+    }
+}
+
+TEST_F(ZDataCacheTest, AppendValueArrayRefusesAMissingArrayAndKeepsTheStore)
+{
+    Fill({1.0, 2.0}, m_store);
+    EXPECT_EQ(m_store.AppendValueArray(nullptr, 4), DataError::InvalidValue);
+    EXPECT_EQ(Values(m_store), (std::vector<double>{1.0, 2.0}));
+}
+
 } // namespace
