@@ -1,6 +1,7 @@
 // The Kinetra program: the log first, then the application object, its
 // start-up, the event loop and the shutdown.
 #include "Foundation/ZMessageOutput.h"
+#include "Game/KNDefaultDocument.h"
 #include "Program/KinetraApp.h"
 #include "Program/KinetraSignalPipe.h"
 
@@ -8,11 +9,20 @@
 #include <QDir>
 #include <QStringList>
 
+#include <utility>
+
 int main(int argc, char** argv)
 {
     ZMessageOutput::Install(QStringLiteral("Kinetra"));
 
-    KinetraApp app(argc, argv);
+    // Every other seam is the production one by default; each new game is
+    // filled from the built-in default document.
+    KinetraStartupSeams seams;
+    seams.applyDefaultDocument = [] {
+        if (!KNDefaultDocument::LoadDefaultDocumentSettings())
+            qWarning() << "The default document was not applied";
+    };
+    KinetraApp app(argc, argv, std::move(seams));
 
     // Plug-ins beside the program come first: the program folder, then its
     // "platforms" folder, before Qt's own.

@@ -4,9 +4,12 @@
 #include "Calculator/ZCalcManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
+#include "DataStore/Values/ZUnitRegistry.h"
 #include "Datasheets/DatasheetManager.h"
+#include "Datasheets/ZHWResourceInfo.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/NameUnitLabels.h"
+#include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZSettings.h"
@@ -24,6 +27,8 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
+#include <QStandardPaths>
 #include <QStringList>
 
 #ifndef KINETRA_BUILD_VERSION
@@ -136,6 +141,11 @@ int KinetraLifecycle::Start()
     NorvaHardware::CreateInstance(true, m_seams.clock, usb);
     StepDone(kStartup, 10);
     ZDataRepository::CreateInstance();
+    // Formulas and labels name units as a person reads them ("m/s"), not by
+    // their tags.
+    ZUnitRegistry::SetUnitNameProvider([](ZData::UnitType code) {
+        return DatasheetManager::Instance()->GetResourceInfo().GetUnitString(ZUnitRegistry::Lookup(code).tag);
+    });
     StepDone(kStartup, 11);
     CreateCalcManager();
     if (ZCalcManager* calculator = GetCalcManager())
@@ -152,7 +162,10 @@ int KinetraLifecycle::Start()
     m_mainWindow =
         std::make_unique<MainWindow>(m_commandLine.GetStartDocument(), m_seams.applyDefaultDocument);
     StepDone(kStartup, 16);
-    // A new game from the default document.
+    // A new game, filled from the default document. Until the game's own
+    // document manager opens the start document here, the new game's
+    // staging folder is this run's own.
+    MakeRunStagingFolder();
     m_mainWindow->NewDocumentCreated();
     StepDone(kStartup, 17);
     m_mainWindow->show();
@@ -191,10 +204,40 @@ void KinetraLifecycle::Stop()
     DestroyCalcManager();
     StepDone(kShutdown, 5);
     ZDataRepository::DestroyInstance();
+    // The repository has let go of the game's files.
+    RemoveRunStagingFolder();
+    ZUnitRegistry::SetUnitNameProvider(nullptr);
     KinetraCreators::Unregister();
     StepDone(kShutdown, 6);
     Broadcast(0);
     m_messageQueue.reset();
     qDebug() << "Shutdown done";
     StepDone(kShutdown, 7);
+}
+
+void KinetraLifecycle::MakeRunStagingFolder()
+{
+    if (HasExperimentStagingPath())
+        return;
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString folder = root + QLatin1Char('/') + GetSettingsApplicationName() + QLatin1Char('_') +
+                           QString::number(QCoreApplication::applicationPid());
+    // A folder of the same name left by an earlier run starts empty.
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder)) {
+        qWarning().noquote() << "No staging folder for the new game:" << folder;
+        return;
+    }
+    SetExperimentStagingPath(QDir(folder));
+    m_runStagingFolder = folder;
+}
+
+void KinetraLifecycle::RemoveRunStagingFolder()
+{
+    if (m_runStagingFolder.isEmpty())
+        return;
+    if (GetExperimentStagingPath() == QDir(m_runStagingFolder).absolutePath())
+        ClearExperimentStagingPath();
+    QDir(m_runStagingFolder).removeRecursively();
+    m_runStagingFolder.clear();
 }

@@ -58,6 +58,11 @@ public:
 private:
     void StepDone(const char* phase, int step);
     void Broadcast(int status);
+    // The new game's staging folder while no document manager gives one:
+    // "<application data>/Kinetra_<pid>", made at start-up, removed at
+    // shutdown.
+    void MakeRunStagingFolder();
+    void RemoveRunStagingFolder();
 
     KinetraCommandLine m_commandLine;
     KinetraStartupSeams m_seams;
@@ -78,4 +83,6 @@ private:
     std::unique_ptr<_ThreadWithMessageQueueQT> m_messageQueue;
     std::unique_ptr<ZSettings> m_settings;
     std::unique_ptr<MainWindow> m_mainWindow;
+    // This run's staging folder for the new game (empty when none was made).
+    QString m_runStagingFolder;
 };
