@@ -27,6 +27,7 @@
 #include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/ISensor.h"
 #include "Startup/KinetraCreators.h"
+#include "Startup/KinetraUnitNames.h"
 #include "Transports/UsbDriverMgrSet.h"
 
 #include <QDir>
@@ -98,11 +99,7 @@ public:
         queue->AttachToThread(QThread::currentThread());
         NorvaHardware::CreateInstance(true, nullptr, &usb);
         ZDataRepository::CreateInstance();
-        // Formulas name units as a person reads them ("m/s"), not by tag.
-        ZUnitRegistry::SetUnitNameProvider([](ZData::UnitType code) {
-            return DatasheetManager::Instance()->GetResourceInfo().GetUnitString(
-                ZUnitRegistry::Lookup(code).tag);
-        });
+        KinetraUnitNames::Install();
         CreateCalcManager();
         GetCalcManager()->Reset();
         ZExperimentControl::Instance()->StartSubsystem();
@@ -113,7 +110,7 @@ public:
         DestroyCalcManager();
         NorvaHardware::DestroyInstance();
         ZDataRepository::DestroyInstance();
-        ZUnitRegistry::SetUnitNameProvider(nullptr);
+        KinetraUnitNames::Remove();
         KinetraCreators::Unregister();
         queue.reset();
         ZExperimentUIDManager::Instance().SetSource({});

@@ -4,9 +4,8 @@
 #include "Calculator/ZCalcManager.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
-#include "DataStore/Values/ZUnitRegistry.h"
 #include "Datasheets/DatasheetManager.h"
-#include "Datasheets/ZHWResourceInfo.h"
+#include "Documents/ZAppDocument.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/NameUnitLabels.h"
 #include "Foundation/ZApplicationPaths.h"
@@ -23,12 +22,12 @@
 #include "Program/ZDBusStatusBroadcaster.h"
 #include "Program/ZSystemErrorText.h"
 #include "Startup/KinetraCreators.h"
+#include "Startup/KinetraUnitNames.h"
 #include "Transports/UsbDriverMgrSet.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QStandardPaths>
 #include <QStringList>
 
 #ifndef KINETRA_BUILD_VERSION
@@ -141,11 +140,7 @@ int KinetraLifecycle::Start()
     NorvaHardware::CreateInstance(true, m_seams.clock, usb);
     StepDone(kStartup, 10);
     ZDataRepository::CreateInstance();
-    // Formulas and labels name units as a person reads them ("m/s"), not by
-    // their tags.
-    ZUnitRegistry::SetUnitNameProvider([](ZData::UnitType code) {
-        return DatasheetManager::Instance()->GetResourceInfo().GetUnitString(ZUnitRegistry::Lookup(code).tag);
-    });
+    KinetraUnitNames::Install();
     StepDone(kStartup, 11);
     CreateCalcManager();
     if (ZCalcManager* calculator = GetCalcManager())
@@ -206,7 +201,7 @@ void KinetraLifecycle::Stop()
     ZDataRepository::DestroyInstance();
     // The repository has let go of the game's files.
     RemoveRunStagingFolder();
-    ZUnitRegistry::SetUnitNameProvider(nullptr);
+    KinetraUnitNames::Remove();
     KinetraCreators::Unregister();
     StepDone(kShutdown, 6);
     Broadcast(0);
@@ -219,9 +214,9 @@ void KinetraLifecycle::MakeRunStagingFolder()
 {
     if (HasExperimentStagingPath())
         return;
-    const QString root = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    const QString folder = root + QLatin1Char('/') + GetSettingsApplicationName() + QLatin1Char('_') +
-                           QString::number(QCoreApplication::applicationPid());
+    // Where and how the document manager names a new file-mode document.
+    const QString folder = ZAppDocument::GetDocumentsRootFolder().absoluteFilePath(
+        GetSettingsApplicationName() + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid()));
     // A folder of the same name left by an earlier run starts empty.
     QDir(folder).removeRecursively();
     if (!QDir().mkpath(folder)) {

@@ -59,8 +59,8 @@ private:
     void StepDone(const char* phase, int step);
     void Broadcast(int status);
     // The new game's staging folder while no document manager gives one:
-    // "<application data>/Kinetra_<pid>", made at start-up, removed at
-    // shutdown.
+    // "Kinetra_<pid>" in the documents' root folder, made at start-up,
+    // removed at shutdown.
     void MakeRunStagingFolder();
     void RemoveRunStagingFolder();
 
