@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QVector>
+#include <cstdint>
+
 class ZDataStatsResult;
 class ZDataToken;
+class ZDataValue;
 
 namespace ZData {
 class IDataBundle;
@@ -9,9 +13,14 @@ class IDataBundle;
 
 // The side of a two-dimensional data bundle (input 0 the independent data,
 // input 1 the dependent data) that renderers, their input definitions and
-// the renderer aggregator use. The bundle library implements it; tests use
-// a fake. Its events (deleted, statistics, nearest point found) are raised
-// on GetBundleEvents(), on the GUI thread, whatever thread computed them.
+// the renderer aggregator use. ZRendererBundleAdapter implements it over the
+// data layer's bundle; tests use a fake. Its events (deleted, data changed,
+// statistics, nearest point found) are raised on GetBundleEvents(), on the
+// GUI thread, whatever thread computed them.
+//
+// The reading operations answer for a bundle without points unless a
+// bundle overrides them, so a bundle that only serves ranges and nearest
+// points (the aggregator's) needs nothing more.
 class IRendererDataBundle
 {
 public:
@@ -29,4 +38,30 @@ public:
     // axis; the answer comes as the nearest-point event, at once or later.
     virtual void FindNearestPoint(double independentValue, double dependentValue, double independentWeight,
                                   double dependentWeight, int flags) = 0;
+
+    // ---- reading, for drawing ----
+    // Every input reads valid data (an input without a source counts as valid).
+    virtual bool AreAllInputsValid() const { return true; }
+    // A run is being recorded into the bundle's columns.
+    virtual bool IsReceivingData() const { return false; }
+    // The dependent source is live (recording or monitoring).
+    virtual bool IsSourceActive() const { return false; }
+    virtual uint32_t GetPointCount() const { return 0; }
+    // The independent values grow by one fixed step from point to point.
+    virtual bool HasConstantIndependentStep() const { return false; }
+    virtual double GetIndependentStep() const { return 0.0; }
+    // False when the index cannot be read.
+    virtual bool ReadPoint(uint32_t index, ZDataValue& independent, ZDataValue& dependent) const;
+    // Up to count points from start; both lists get the same length, which
+    // is returned (fewer than asked near the end, 0 past it).
+    virtual uint32_t ReadPoints(uint32_t start, uint32_t count, QVector<ZDataValue>& independent,
+                                QVector<ZDataValue>& dependent) const;
+    // The non-negative uncertainty of one side (0 plus, 1 minus) of the
+    // input's value at the index; 0 for an input that does not exist.
+    virtual double GetUncertainty(int input, uint32_t index, int side) const;
+    // The input's column has selections.
+    virtual bool HasSelections(int input) const;
+    // The error options of an input: whether its uncertainty is shown.
+    virtual bool GetShowUncertainty(int input) const;
+    virtual void SetShowUncertainty(int input, bool show);
 };
