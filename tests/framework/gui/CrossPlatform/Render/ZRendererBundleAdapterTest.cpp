@@ -18,10 +18,7 @@ namespace {
 class RendererBundleAdapterTest : public BundleTest
 {
 protected:
-    QUuid AddSeries(TestMeasurementKind* measurement, int n)
-    {
-        return AddRun(measurement, 1, n);
-    }
+    QUuid AddSeries(TestMeasurementKind* measurement, int n) { return AddRun(measurement, 1, n); }
 };
 
 } // namespace
