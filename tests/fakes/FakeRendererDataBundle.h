@@ -199,6 +199,12 @@ public:
             showUncertainty[input] = show;
     }
 
+    double GetErrorValue(int input, int which) const override
+    {
+        return (input == 0 || input == 1) && (which == 0 || which == 1) ? errorValue[input][which] : 0.0;
+    }
+    int GetErrorMode(int input) const override { return input == 0 || input == 1 ? errorMode[input] : 0; }
+
     Answer statisticsAnswer = Answer::AtOnce;
     Answer nearestAnswer = Answer::AtOnce;
     ZDataStatsResult ranges[2];
@@ -222,6 +228,9 @@ public:
     double uncertainty[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
     bool selections[2] = {false, false};
     bool showUncertainty[2] = {false, false};
+    // Error options: [input][0 plus, 1 minus] and the mode (1 percent).
+    double errorValue[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+    int errorMode[2] = {0, 0};
     mutable QVector<uint32_t> pointReads;
     mutable QVector<QPair<uint32_t, uint32_t>> chunkReads;
 

@@ -50,3 +50,17 @@ bool IRendererDataBundle::GetShowUncertainty(int) const
 }
 
 void IRendererDataBundle::SetShowUncertainty(int, bool) {}
+
+double IRendererDataBundle::GetErrorValue(int, int) const
+{
+    return 0.0;
+}
+
+int IRendererDataBundle::GetErrorMode(int) const
+{
+    return 0;
+}
+
+void IRendererDataBundle::SaveBundle(QDomElement&) const {}
+
+void IRendererDataBundle::LoadBundle(const QDomElement&) {}

@@ -3,6 +3,7 @@
 #include <QVector>
 #include <cstdint>
 
+class QDomElement;
 class ZDataStatsResult;
 class ZDataToken;
 class ZDataValue;
@@ -64,4 +65,14 @@ public:
     // The error options of an input: whether its uncertainty is shown.
     virtual bool GetShowUncertainty(int input) const;
     virtual void SetShowUncertainty(int input, bool show);
+    // The error amount of one bound (0 plus, 1 minus) of an input and how it
+    // applies: mode 1 a percentage of the value, any other an amount.
+    virtual double GetErrorValue(int input, int which) const;
+    virtual int GetErrorMode(int input) const;
+
+    // ---- persistence ----
+    // Writes the bundle's own element into the renderer's element, and reads
+    // it back; nothing for a bundle that keeps no state of its own.
+    virtual void SaveBundle(QDomElement& element) const;
+    virtual void LoadBundle(const QDomElement& element);
 };

@@ -3,6 +3,7 @@
 #include "Analysis/ZDataStatsResult.h"
 #include "DataBundles/IDataBundle2D.h"
 #include "DataBundles/ZDataBundle.h"
+#include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataStore/Contracts/IDataSource.h"
@@ -171,4 +172,31 @@ void ZRendererBundleAdapter::SetShowUncertainty(int input, bool show)
 {
     if (ZDataInput* in = Input(input))
         in->SetShowErrors(show);
+}
+
+double ZRendererBundleAdapter::GetErrorValue(int input, int which) const
+{
+    ZDataInput* in = Input(input);
+    if (!in || (which != 0 && which != 1))
+        return 0.0;
+    const double value = in->GetAccuracy(which);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+int ZRendererBundleAdapter::GetErrorMode(int input) const
+{
+    ZDataInput* in = Input(input);
+    return in ? in->GetAccuracyType() : 0;
+}
+
+void ZRendererBundleAdapter::SaveBundle(QDomElement& element) const
+{
+    if (auto* bundle = dynamic_cast<ZDataBundle2D*>(m_bundle))
+        bundle->Save(element);
+}
+
+void ZRendererBundleAdapter::LoadBundle(const QDomElement& element)
+{
+    if (auto* bundle = dynamic_cast<ZDataBundle2D*>(m_bundle))
+        bundle->Load(element);
 }

@@ -47,6 +47,10 @@ public:
     double GetUncertainty(int input, uint32_t index, int side) const override;
     bool GetShowUncertainty(int input) const override;
     void SetShowUncertainty(int input, bool show) override;
+    double GetErrorValue(int input, int which) const override;
+    int GetErrorMode(int input) const override;
+    void SaveBundle(QDomElement& element) const override;
+    void LoadBundle(const QDomElement& element) override;
 
 private:
     // The events handed out after the bundle is gone: nothing raises them.

@@ -5,6 +5,7 @@
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "Foundation/ZEvent.h"
+#include "Foundation/ZExperimentUIDManager.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
@@ -39,6 +40,7 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
         m_owner->RendererCreated(this);
     // Not the virtual: a derived renderer is not built yet.
     FollowVisibility();
+    m_uniqueId = ZExperimentUIDManager::Instance().CreateUID();
 }
 
 ZTwoDimensionDataRender::~ZTwoDimensionDataRender()

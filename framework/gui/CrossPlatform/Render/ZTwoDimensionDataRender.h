@@ -5,11 +5,13 @@
 #include "Plot/ZLinearAxisCustomer.h"
 #include "Render/ZCurveGeometry.h"
 #include "Render/ZDataRenderBasicProperties.h"
+#include "Render/ZTwoDimensionDataRendererUITextProvider.h"
 
 #include <QColor>
 #include <QGraphicsWidget>
 #include <QImage>
 #include <QPointF>
+#include <QUuid>
 
 #include <cstdint>
 #include <memory>
@@ -45,6 +47,7 @@ class ZErrorOptionsChangedEventArgs;
 // GUI thread only.
 class ZTwoDimensionDataRender : public QGraphicsWidget,
                                 public ZDataRenderBasicProperties,
+                                public ZTwoDimensionDataRendererUITextProvider,
                                 public ZLinearAxisCustomer,
                                 public ZEventHandlerHost
 {
@@ -167,6 +170,35 @@ public:
     // Widens a data range by those margins in axis units.
     bool WidenRangeByPixelMargins(QPointF& minimum, QPointF& maximum) const;
 
+    // ---- persistence, queries and texts ----
+    // Writes the property set, the bundle's element, "ZTDDRVisualLayeringZValue"
+    // and "ZTDDRUniqueId" into the renderer's element, and reads them back (a
+    // missing or garbage id gives a fresh one, a garbage z value keeps the
+    // current one); loading restarts the drawing.
+    void Save(QDomElement& element) const override;
+    void Load(const QDomElement& element) override;
+    const QUuid& GetUniqueId() const { return m_uniqueId; }
+    // 1 when the data point at the index lies within the squared pixel
+    // distance of the scene position (point set to it), else 0.
+    int FindNearestDataPoint(int index, const QPointF& scenePosition, double maximumSquaredDistance,
+                             QPointF& point) const;
+    // 2 or 3 when the nearest point of the curve lies on the segment before,
+    // respectively after, the data point at the index (point set to it), else
+    // 0; a tie goes to the segment after, a neighbour itself never counts.
+    int FindNearestPointOnCurve(int index, const QPointF& scenePosition, double maximumSquaredDistance,
+                                QPointF& point) const;
+    // The bundle's statistics range widened by the shown uncertainties (NaN
+    // members where none is known); false without a bundle or shown bars.
+    virtual bool GetDataRangeWithUncertainty(QPointF& minimum, QPointF& maximum) const;
+    // The bounds of a value by the input's error options.
+    void ErrorBounds(int input, double value, double& low, double& high) const;
+    // "No Description" without a bundle, else the description of the input's token.
+    QString GetInputDescription(int input) const;
+    // One line naming the token's measurement, unit, data set, group and kind.
+    static QString DescribeToken(const ZDataToken& token);
+    static QString SourceTypeName(int code);
+    static QString DataGroupName(int code);
+
     // ---- ZLinearAxisCustomer ----
     void RangeChanged(ZLinearAxis* axis) override;
     void GeometryChanged(ZLinearAxis* axis) override;
@@ -252,6 +284,10 @@ private:
     QGraphicsWidget* m_dataArea = nullptr;
     const IMonotonicClock* m_clock = nullptr;
 
+    int NearestPoint(int index, const QPointF& scenePosition, double maximumSquaredDistance, bool checkPoint,
+                     bool checkSegments, QPointF& point) const;
+
+    QUuid m_uniqueId;
     int drawTimerId = -1;
     bool imageEnabled = false;
     std::unique_ptr<QImage> m_image;
