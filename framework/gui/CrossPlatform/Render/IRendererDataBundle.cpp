@@ -64,3 +64,8 @@ int IRendererDataBundle::GetErrorMode(int) const
 void IRendererDataBundle::SaveBundle(QDomElement&) const {}
 
 void IRendererDataBundle::LoadBundle(const QDomElement&) {}
+
+bool IRendererDataBundle::GetInputDataSymbol(int, ZDataSymbol&) const
+{
+    return false;
+}

@@ -5,6 +5,7 @@
 
 class QDomElement;
 class ZDataStatsResult;
+class ZDataSymbol;
 class ZDataToken;
 class ZDataValue;
 
@@ -69,6 +70,10 @@ public:
     // applies: mode 1 a percentage of the value, any other an amount.
     virtual double GetErrorValue(int input, int which) const;
     virtual int GetErrorMode(int input) const;
+
+    // The data symbol (shape and colour) of the data set an input reads;
+    // false when the input reads no data set.
+    virtual bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const;
 
     // ---- persistence ----
     // Writes the bundle's own element into the renderer's element, and reads

@@ -320,3 +320,64 @@ void ZDataRenderBasicProperties::Load(const QDomElement& parent)
 
     ApplyActive();
 }
+
+void ZDataRenderBasicProperties::CopyRendererDefaults(const ZDataRenderBasicProperties& source)
+{
+    lineThicknessSetting = source.lineThicknessSetting;
+    ApplyLineThickness();
+    showConnectingLines = source.showConnectingLines;
+    ApplyConnectingLines();
+    connectingLineStyle = source.connectingLineStyle;
+    ApplyConnectingLineStyle();
+    colorChoiceStrategy = source.colorChoiceStrategy;
+    ApplyColorChoiceStrategy();
+    showDataPoints = source.showDataPoints;
+    ApplyDataPointsVisibility();
+    dataPointSize = source.dataPointSize;
+    ApplyDataPointSize();
+    showHeadOfDataWhenRecording = source.showHeadOfDataWhenRecording;
+    ApplyHeadOfDataWhenRecording();
+    dataPointAppearance = source.dataPointAppearance;
+    ApplyDataPointAppearance();
+    useSolidLine = source.useSolidLine;
+    ApplySolidLine();
+    applyMasterOpacity = source.applyMasterOpacity;
+    ApplyMasterOpacityUse();
+    antialiasedDrawing = source.antialiasedDrawing;
+    ApplyAntialiasing();
+    showDataSymbol = source.showDataSymbol;
+    ApplyDataSymbolVisibility();
+    dataSymbolSize = source.dataSymbolSize;
+    ApplyDataSymbolSize();
+
+    showSelectedStatistics = source.showSelectedStatistics;
+    ApplySelectedStatisticsVisibility();
+    showMinimumStatistic = source.showMinimumStatistic;
+    ApplyMinimumStatisticVisibility();
+    showMaximumStatistic = source.showMaximumStatistic;
+    ApplyMaximumStatisticVisibility();
+    showMeanStatistic = source.showMeanStatistic;
+    ApplyMeanStatisticVisibility();
+    showStandardDeviationStatistic = source.showStandardDeviationStatistic;
+    ApplyStandardDeviationStatisticVisibility();
+    showStandardDeviationGradient = source.showStandardDeviationGradient;
+    ApplyStandardDeviationGradientVisibility();
+
+    double opacity = source.statisticsOpacity;
+    if (opacity > 1.0)
+        opacity = 1.0;
+    else if (opacity <= 0.0)
+        opacity = 0.05;
+    statisticsOpacity = opacity;
+    ApplyStatisticsOpacity();
+
+    showNonTimeIndependentStatistics = source.showNonTimeIndependentStatistics;
+    ApplyNonTimeIndependentStatisticsVisibility();
+    SetFont(source.GetFont());
+    useBlackForConnectingLine = source.useBlackForConnectingLine;
+    ApplyBlackConnectingLine();
+    fillDescenderOrRectangle = source.fillDescenderOrRectangle;
+    ApplyFillDescenderOrRectangle();
+    SetShowIndependentUncertainty(source.GetShowIndependentUncertainty());
+    SetShowDependentUncertainty(source.GetShowDependentUncertainty());
+}

@@ -224,6 +224,16 @@ public:
     // its alpha; any other keeps the base colour).
     QColor GetEffectiveColor() const;
 
+    // Copies the values a new renderer takes from the plot's defaults, each
+    // followed at once by its change hook: line, point, symbol, head-of-data,
+    // opacity-use and antialiasing settings; the statistics flags; the
+    // statistics opacity (above 1 gives 1, 0 or below gives 0.05); the
+    // non-time statistics flag; the font; the black-line and fill flags; the
+    // two uncertainty flags through their setters. Not the visibility, colour,
+    // line style, activity, master opacity, mode and median flags, smoothing,
+    // offsets, area, lock, curve fits, data symbol or usage name.
+    void CopyRendererDefaults(const ZDataRenderBasicProperties& source);
+
     // A master opacity as stored: within 1..255; NaN gives 1.
     static double ClampMasterOpacity(double opacity);
     // A statistics opacity as stored: within 0.05..1.0; NaN gives 0.05.

@@ -8,6 +8,7 @@
 #include "Render/IPlotAreaBehaviorControl.h"
 #include "Render/ZAxisUsage.h"
 #include "Render/ZDataArea.h"
+#include "Render/ZDataRenderBasicProperties.h"
 #include "Render/ZPlotAreaAppearanceControl.h"
 #include "Render/ZPlotAreaUITextProvider.h"
 
@@ -75,6 +76,9 @@ public:
     virtual bool DeleteDependentAxis(ZLinearAxis* axis);
 
     ZDataArea* GetDataArea() { return &m_dataArea; }
+    // The renderer properties new renderers of this plot start from.
+    ZDataRenderBasicProperties& GetRendererDefaults() { return m_rendererDefaults; }
+    const ZDataRenderBasicProperties& GetRendererDefaults() const { return m_rendererDefaults; }
     const ZDataArea* GetDataArea() const { return &m_dataArea; }
 
     // Places an axis in the left (role 1) or right (role 2) list at the
@@ -276,6 +280,7 @@ private:
 
     IPlotAreaOwner* m_owner = nullptr;
     ZDataArea m_dataArea;
+    ZDataRenderBasicProperties m_rendererDefaults;
     ZRenderSetAggregator* m_aggregator = nullptr;
     ZLinearAxis* m_independentAxis = nullptr;
     QList<ZLinearAxis*> m_leftAxes;

@@ -10,6 +10,7 @@
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZPhysicalQuantity.h"
+#include "Foundation/ZDataSymbol.h"
 
 #include <cmath>
 #include <limits>
@@ -199,4 +200,16 @@ void ZRendererBundleAdapter::LoadBundle(const QDomElement& element)
 {
     if (auto* bundle = dynamic_cast<ZDataBundle2D*>(m_bundle))
         bundle->Load(element);
+}
+
+bool ZRendererBundleAdapter::GetInputDataSymbol(int input, ZDataSymbol& symbol) const
+{
+    ZDataInput* in = Input(input);
+    ZData::IDataInfo* dataSet = in ? in->GetDataSet() : nullptr;
+    ZDataSymbol* own = dataSet ? dataSet->GetSymbol() : nullptr;
+    if (!own)
+        return false;
+    symbol = *own;
+    symbol.SetColor(dataSet->GetSymbolColor());
+    return true;
 }

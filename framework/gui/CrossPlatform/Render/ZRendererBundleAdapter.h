@@ -49,6 +49,7 @@ public:
     void SetShowUncertainty(int input, bool show) override;
     double GetErrorValue(int input, int which) const override;
     int GetErrorMode(int input) const override;
+    bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const override;
     void SaveBundle(QDomElement& element) const override;
     void LoadBundle(const QDomElement& element) override;
 

@@ -4,6 +4,7 @@
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
+#include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZEvent.h"
 #include "Foundation/ZExperimentUIDManager.h"
 #include "Plot/ZLinearAxis.h"
@@ -20,17 +21,56 @@ namespace {
 // Half the side of the hover marker, in pixels.
 constexpr double kMarkerRadius = 5.0;
 
+// The colours and line styles new renderers take in turn.
+struct PaletteEntry
+{
+    const char* color;
+    int lineStyle;
+};
+constexpr PaletteEntry kPalette[] = {
+    {"mediumseagreen", 3}, {"mediumvioletred", 2}, {"darkorchid", 4},  {"darkolivegreen", 5},
+    {"purple", 1},         {"springgreen", 3},     {"saddlebrown", 2}, {"thistle", 4},
+    {"yellowgreen", 5},    {"slateblue", 1},       {"forestgreen", 3},
+};
+constexpr int kPaletteSize = int(sizeof(kPalette) / sizeof(kPalette[0]));
+
+// The process-wide count of renderers made; never reset.
+int g_rendererCounter = 0;
+
 } // namespace
 
 ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendererDataBundle* bundle,
                                                  ITwoDimensionDataRendererOwner* owner,
                                                  ZLinearAxis* independentAxis, ZLinearAxis* dependentAxis,
                                                  ZTwoDimensionDataRenderAggregator* aggregator)
+    : ZTwoDimensionDataRender(parent, bundle, owner, independentAxis, dependentAxis, aggregator, nullptr)
+{
+}
+
+ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendererDataBundle* bundle,
+                                                 ITwoDimensionDataRendererOwner* owner,
+                                                 ZLinearAxis* independentAxis, ZLinearAxis* dependentAxis,
+                                                 ZTwoDimensionDataRenderAggregator* aggregator,
+                                                 ZPlotArea* plotArea)
     : QGraphicsWidget(parent), m_bundle(bundle), m_owner(owner), m_independentAxis(independentAxis),
       m_dependentAxis(dependentAxis), m_aggregator(aggregator)
 {
     setFocusPolicy(Qt::NoFocus);
     setAcceptHoverEvents(false);
+    m_rendererSerial = g_rendererCounter++;
+    // A data set's own colour and symbol win over the palette's colour; the
+    // palette's line style applies in both cases.
+    ZDataSymbol symbol;
+    if (m_bundle && m_bundle->GetInputDataSymbol(1, symbol)) {
+        baseColor = QColor::fromRgba(symbol.GetColor());
+        SetDataSymbol(symbol);
+    } else {
+        baseColor = QColor(QString::fromLatin1(PaletteColorName(m_rendererSerial)));
+        baseColor.setAlpha(255);
+    }
+    lineStyle = PaletteLineStyle(m_rendererSerial);
+    if (plotArea)
+        SetPlotArea(plotArea);
     if (m_dependentAxis)
         m_dependentAxis->AddCustomer(this);
     if (m_independentAxis)
@@ -38,9 +78,24 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
     SubscribeToBundleEvents();
     if (m_owner)
         m_owner->RendererCreated(this);
+    if (m_plotArea) {
+        const ZDataRenderBasicProperties& defaults = m_plotArea->GetRendererDefaults();
+        CopyRendererDefaults(defaults);
+        showAreaUnderCurve = defaults.showAreaUnderCurve;
+    }
     // Not the virtual: a derived renderer is not built yet.
     FollowVisibility();
     m_uniqueId = ZExperimentUIDManager::Instance().CreateUID();
+}
+
+const char* ZTwoDimensionDataRender::PaletteColorName(int serial)
+{
+    return kPalette[(serial % kPaletteSize + kPaletteSize) % kPaletteSize].color;
+}
+
+int ZTwoDimensionDataRender::PaletteLineStyle(int serial)
+{
+    return kPalette[(serial % kPaletteSize + kPaletteSize) % kPaletteSize].lineStyle;
 }
 
 ZTwoDimensionDataRender::~ZTwoDimensionDataRender()

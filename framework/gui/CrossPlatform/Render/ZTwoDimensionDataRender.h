@@ -60,6 +60,12 @@ public:
     ZTwoDimensionDataRender(QGraphicsItem* parent, IRendererDataBundle* bundle,
                             ITwoDimensionDataRendererOwner* owner, ZLinearAxis* independentAxis,
                             ZLinearAxis* dependentAxis, ZTwoDimensionDataRenderAggregator* aggregator);
+    // As above, on a plot area: the renderer takes the plot's renderer
+    // defaults (CopyRendererDefaults, then ShowAreaUnderCurve).
+    ZTwoDimensionDataRender(QGraphicsItem* parent, IRendererDataBundle* bundle,
+                            ITwoDimensionDataRendererOwner* owner, ZLinearAxis* independentAxis,
+                            ZLinearAxis* dependentAxis, ZTwoDimensionDataRenderAggregator* aggregator,
+                            ZPlotArea* plotArea);
     // Stops drawing, leaves the aggregator and the axes, then tells an owner
     // still set RendererDataDeleted.
     ~ZTwoDimensionDataRender() override;
@@ -125,6 +131,12 @@ public:
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    // The palette entry of a renderer with this serial: its colour name and
+    // line style. Every new renderer takes the next serial of the process.
+    static const char* PaletteColorName(int serial);
+    static int PaletteLineStyle(int serial);
+    int GetRendererSerial() const { return m_rendererSerial; }
 
     // ---- incremental drawing ----
     // Starts the timer and restarts drawing; stops drawing while the
@@ -288,6 +300,7 @@ private:
                      bool checkSegments, QPointF& point) const;
 
     QUuid m_uniqueId;
+    int m_rendererSerial = 0;
     int drawTimerId = -1;
     bool imageEnabled = false;
     std::unique_ptr<QImage> m_image;

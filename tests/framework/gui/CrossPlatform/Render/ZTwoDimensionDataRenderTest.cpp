@@ -1,5 +1,6 @@
 #include "Render/ZTwoDimensionDataRender.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
+#include "RenderTestSupport.h"
 #include "fakes/FakeRendererDataBundle.h"
 
 #include <QGraphicsScene>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -142,4 +144,83 @@ TEST(ZTwoDimensionDataRenderTest, HoverMarkerIsDrawnWhereTheStateAndPointSayIt)
 
     renderer->SetHoverMarker(0, QPointF(90, 30), QPointF(1.5, 2.5));
     EXPECT_EQ(CountColoured(Draw(scene)), 0);
+}
+
+TEST(ZTwoDimensionDataRenderTest, PaletteGoesRoundElevenEntriesAndADataSetKeepsItsOwnColour)
+{
+    FakeRendererDataBundle bundle;
+    std::vector<std::unique_ptr<ZTwoDimensionDataRender>> renderers;
+    for (int i = 0; i < 12; ++i)
+        renderers.push_back(
+            std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, nullptr, nullptr, nullptr));
+    const int first = renderers.front()->GetRendererSerial();
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(renderers[i]->GetRendererSerial(), first + i);
+        EXPECT_EQ(renderers[i]->baseColor,
+                  QColor(QString::fromLatin1(ZTwoDimensionDataRender::PaletteColorName(first + i))));
+        EXPECT_EQ(renderers[i]->lineStyle, ZTwoDimensionDataRender::PaletteLineStyle(first + i));
+    }
+    EXPECT_EQ(renderers[11]->baseColor, renderers[0]->baseColor);
+    EXPECT_EQ(QString::fromLatin1(ZTwoDimensionDataRender::PaletteColorName(0)),
+              QStringLiteral("mediumseagreen"));
+    EXPECT_EQ(ZTwoDimensionDataRender::PaletteLineStyle(0), 3);
+    EXPECT_EQ(QString::fromLatin1(ZTwoDimensionDataRender::PaletteColorName(11)),
+              QStringLiteral("mediumseagreen"));
+    EXPECT_EQ(QString::fromLatin1(ZTwoDimensionDataRender::PaletteColorName(9)), QStringLiteral("slateblue"));
+}
+
+TEST(ZTwoDimensionDataRenderTest, CopyingRendererDefaultsLimitsTheOpacityAndLeavesTheIdentityAlone)
+{
+    ZDataRenderBasicProperties defaults;
+    defaults.lineThicknessSetting = 3;
+    defaults.dataPointAppearance = 2;
+    defaults.showMinimumStatistic = true;
+    defaults.showAreaUnderCurve = true;
+    defaults.lineStyle = 5;
+    defaults.baseColor = QColor(Qt::blue);
+    defaults.masterOpacity = 99;
+    defaults.showCurveFits = true;
+    defaults.fillDescenderOrRectangle = true;
+    struct Case
+    {
+        double given;
+        double copied;
+    } cases[] = {{0.0, 0.05}, {-2.0, 0.05}, {1.5, 1.0}, {0.4, 0.4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        defaults.statisticsOpacity = c.given;
+        ZDataRenderBasicProperties target;
+        target.lineStyle = 2;
+        target.baseColor = QColor(Qt::green);
+        target.CopyRendererDefaults(defaults);
+        EXPECT_DOUBLE_EQ(target.statisticsOpacity, c.copied);
+        EXPECT_EQ(target.lineThicknessSetting, 3);
+        EXPECT_EQ(target.dataPointAppearance, 2);
+        EXPECT_TRUE(target.showMinimumStatistic);
+        EXPECT_TRUE(target.fillDescenderOrRectangle);
+        EXPECT_EQ(target.lineStyle, 2);
+        EXPECT_EQ(target.baseColor, QColor(Qt::green));
+        EXPECT_EQ(target.masterOpacity, 25.0);
+        EXPECT_FALSE(target.showCurveFits);
+        EXPECT_FALSE(target.showAreaUnderCurve);
+    }
+}
+
+TEST(ZTwoDimensionDataRenderTest, ARendererOnAPlotStartsFromThePlotsDefaults)
+{
+    RecordingPlotAreaOwner plotOwner;
+    ZPlotArea plot(nullptr, &plotOwner);
+    plot.GetRendererDefaults().statisticsOpacity = 0.0;
+    plot.GetRendererDefaults().showAreaUnderCurve = true;
+    plot.GetRendererDefaults().dataPointSize = 7;
+    plot.GetRendererDefaults().lineStyle = 5;
+    FakeRendererDataBundle bundle;
+    ZTwoDimensionDataRender renderer(nullptr, &bundle, nullptr, nullptr, nullptr, nullptr, &plot);
+    EXPECT_EQ(renderer.GetPlotArea(), &plot);
+    EXPECT_EQ(renderer.parentItem(), plot.GetDataArea());
+    EXPECT_DOUBLE_EQ(renderer.statisticsOpacity, 0.05);
+    EXPECT_TRUE(renderer.showAreaUnderCurve);
+    EXPECT_EQ(renderer.dataPointSize, 7);
+    EXPECT_EQ(renderer.lineStyle, ZTwoDimensionDataRender::PaletteLineStyle(renderer.GetRendererSerial()));
+    renderer.setParentItem(nullptr);
 }
