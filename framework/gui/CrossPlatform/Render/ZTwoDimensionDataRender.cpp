@@ -127,6 +127,18 @@ void ZTwoDimensionDataRender::SubscribeToBundleEvents()
         MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDataChangedEvent));
     events.ErrorOptionsChanged.AddHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnErrorOptionsChanged));
+    events.InputDataSourceDeleted.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceDeleted));
+    events.InputDataSourceRestored.AddHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceUndeleted));
+    events.InputDataSetDeleted.AddHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnDataSetDeletedEvent));
+    events.InputDataSetRestored.AddHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnDataSetRestoredEvent));
+    events.SelectionAdded.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionArming));
+    events.SelectionUpdated.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionUpdated));
+    events.SelectionChanged.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionArming));
+    events.SelectionDeactivated.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionQuiet));
+    events.SelectionRemoved.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionQuiet));
 }
 
 void ZTwoDimensionDataRender::UnsubscribeFromBundleEvents()
@@ -139,6 +151,19 @@ void ZTwoDimensionDataRender::UnsubscribeFromBundleEvents()
         MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDataChangedEvent));
     events.ErrorOptionsChanged.RemoveHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnErrorOptionsChanged));
+    events.InputDataSourceDeleted.RemoveHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceDeleted));
+    events.InputDataSourceRestored.RemoveHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceUndeleted));
+    events.InputDataSetDeleted.RemoveHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnDataSetDeletedEvent));
+    events.InputDataSetRestored.RemoveHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnDataSetRestoredEvent));
+    events.SelectionAdded.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionArming));
+    events.SelectionUpdated.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionUpdated));
+    events.SelectionChanged.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionArming));
+    events.SelectionDeactivated.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionQuiet));
+    events.SelectionRemoved.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSelectionQuiet));
 }
 
 ZDataToken ZTwoDimensionDataRender::GetToken() const

@@ -30,6 +30,12 @@ class IDataBundle;
 class ZBundleDataChangedEventArgs;
 class ZDataBundleDeletedEventArgs;
 class ZErrorOptionsChangedEventArgs;
+class ZInputDataSetChangedEventArgs;
+class ZInputDataSetDeletedEventArgs;
+class ZInputDataSourceChangedEventArgs;
+class ZInputDataSourceDeletedEventArgs;
+class ZSelectionEventArgs;
+class ZSelectionUpdatedEventArgs;
 } // namespace ZData
 
 // Draws one run of a render set: the independent data of its bundle's input 0
@@ -172,6 +178,17 @@ public:
 
     // ---- following the bundle ----
     virtual void OnBundleDataChanged(ZData::IDataBundle& bundle, ZData::ZBundleDataChangedEventArgs& args);
+    // The dependent data set went (the renderer hides; the owner hears of it,
+    // or releases the renderer when the deletion is final) and came back (it
+    // shows again as it was, unless an undo command holds it).
+    virtual void OnInputDataSetDeleted(ZData::IDataBundle& bundle,
+                                       ZData::ZInputDataSetDeletedEventArgs& args);
+    virtual void OnInputDataSetUndeleted(ZData::IDataBundle& bundle,
+                                         ZData::ZInputDataSetChangedEventArgs& args);
+    // A selection of the bundle changed: the owner hears notice 5 and the
+    // drawing restarts; added, updated and changed selections arm the
+    // statistics checks.
+    virtual void OnSelectionChanged(ZData::IDataBundle& bundle, bool armsStatistics);
     // The range of the newest points up to last (at most pointsPerPaint + 1
     // of them); false when none of their values is real.
     bool ComputeNewDataRange(QPointF& minimum, QPointF& maximum, bool& hasIndependent, bool& hasDependent,
@@ -241,6 +258,10 @@ public:
     bool keepDataInView = true;
     bool dependentStatisticsCheckPending = false;
     bool independentStatisticsCheckPending = false;
+    // ShowRenderer and Active as they were when the dependent source or data
+    // set went away.
+    bool shownBeforeSourceDeleted = false;
+    bool activeBeforeSourceDeleted = false;
     // The single-value line of a single-value dependent source; while it is
     // shown the curve is not drawn. Not owned here.
     QGraphicsItem* singleValueRenderer = nullptr;
@@ -274,6 +295,15 @@ private:
     void OnBundleDeleted(ZData::IDataBundle& bundle, ZData::ZDataBundleDeletedEventArgs& args);
     void OnBundleDataChangedEvent(ZData::IDataBundle& bundle, ZData::ZBundleDataChangedEventArgs& args);
     void OnErrorOptionsChanged(ZData::IDataBundle& bundle, ZData::ZErrorOptionsChangedEventArgs& args);
+    void OnSourceDeleted(ZData::IDataBundle& bundle, ZData::ZInputDataSourceDeletedEventArgs& args);
+    void OnSourceUndeleted(ZData::IDataBundle& bundle, ZData::ZInputDataSourceChangedEventArgs& args);
+    void OnDataSetDeletedEvent(ZData::IDataBundle& bundle, ZData::ZInputDataSetDeletedEventArgs& args);
+    void OnDataSetRestoredEvent(ZData::IDataBundle& bundle, ZData::ZInputDataSetChangedEventArgs& args);
+    void OnSelectionArming(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs& args);
+    void OnSelectionUpdated(ZData::IDataBundle& bundle, ZData::ZSelectionUpdatedEventArgs& args);
+    void OnSelectionQuiet(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs& args);
+    void HideForLostSource();
+    void ShowForReturnedSource();
     void SubscribeToBundleEvents();
     void UnsubscribeFromBundleEvents();
     void OnAxisRangeNotice();

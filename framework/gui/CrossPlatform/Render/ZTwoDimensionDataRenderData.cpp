@@ -3,12 +3,17 @@
 
 #include "Render/ZTwoDimensionDataRender.h"
 
+#include "DataBundles/ZInputDataSetChangedEventArgs.h"
+#include "DataBundles/ZInputDataSetDeletedEventArgs.h"
+#include "DataBundles/ZInputDataSourceChangedEventArgs.h"
+#include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZAxisFollowing.h"
+#include "Render/ZTwoDimensionDataRenderAggregator.h"
 
 #include <QRectF>
 #include <algorithm>
@@ -190,4 +195,114 @@ void ZTwoDimensionDataRender::FollowAxes(uint32_t first, uint32_t last)
             return widened;
         });
     }
+}
+
+// ---- the dependent source and data set going and coming back ----------------
+
+void ZTwoDimensionDataRender::HideForLostSource()
+{
+    // While an undo command holds the renderer, the command keeps the
+    // visibility to restore.
+    if (!held) {
+        shownBeforeSourceDeleted = showRenderer;
+        activeBeforeSourceDeleted = active;
+    }
+    SetShowRenderer(false);
+}
+
+void ZTwoDimensionDataRender::ShowForReturnedSource()
+{
+    if (held || !shownBeforeSourceDeleted)
+        return;
+    SetShowRenderer(true);
+    if (activeBeforeSourceDeleted) {
+        active = true;
+        ApplyActive();
+    }
+}
+
+void ZTwoDimensionDataRender::OnSourceDeleted(ZData::IDataBundle&,
+                                              ZData::ZInputDataSourceDeletedEventArgs& args)
+{
+    if (args.GetInputIndex() == 1)
+        HideForLostSource();
+}
+
+void ZTwoDimensionDataRender::OnSourceUndeleted(ZData::IDataBundle&,
+                                                ZData::ZInputDataSourceChangedEventArgs& args)
+{
+    if (args.GetInputIndex() == 1)
+        ShowForReturnedSource();
+}
+
+void ZTwoDimensionDataRender::OnDataSetDeletedEvent(ZData::IDataBundle& bundle,
+                                                    ZData::ZInputDataSetDeletedEventArgs& args)
+{
+    OnInputDataSetDeleted(bundle, args);
+}
+
+void ZTwoDimensionDataRender::OnDataSetRestoredEvent(ZData::IDataBundle& bundle,
+                                                     ZData::ZInputDataSetChangedEventArgs& args)
+{
+    OnInputDataSetUndeleted(bundle, args);
+}
+
+void ZTwoDimensionDataRender::OnInputDataSetDeleted(ZData::IDataBundle&,
+                                                    ZData::ZInputDataSetDeletedEventArgs& args)
+{
+    if (args.GetInputIndex() != 1)
+        return;
+    const ZDataToken token = GetDataToken();
+    HideForLostSource();
+    if (!m_owner)
+        return;
+    if (args.IsRecoverable()) {
+        m_owner->RendererDataSetRemoved(this);
+        return;
+    }
+    ITwoDimensionDataRendererOwner* owner = m_owner;
+    m_owner = nullptr;
+    owner->RendererDataDeleted(this, token);
+    if (m_aggregator)
+        m_aggregator->RemoveRenderer(this);
+    m_aggregator = nullptr;
+}
+
+void ZTwoDimensionDataRender::OnInputDataSetUndeleted(ZData::IDataBundle&,
+                                                      ZData::ZInputDataSetChangedEventArgs& args)
+{
+    if (args.GetInputIndex() != 1)
+        return;
+    if (m_owner)
+        m_owner->RendererRestored(this);
+    ShowForReturnedSource();
+}
+
+// ---- selections ------------------------------------------------------------------
+
+void ZTwoDimensionDataRender::OnSelectionChanged(ZData::IDataBundle&, bool armsStatistics)
+{
+    if (m_owner)
+        m_owner->RelayRendererNoticeA(this, 5);
+    if (armsStatistics) {
+        dependentStatisticsCheckPending = true;
+        independentStatisticsCheckPending = true;
+    }
+    StartIncrementalDrawing();
+}
+
+void ZTwoDimensionDataRender::OnSelectionArming(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs&)
+{
+    OnSelectionChanged(bundle, true);
+}
+
+void ZTwoDimensionDataRender::OnSelectionUpdated(ZData::IDataBundle& bundle,
+                                                 ZData::ZSelectionUpdatedEventArgs&)
+{
+    OnSelectionChanged(bundle, true);
+}
+
+void ZTwoDimensionDataRender::OnSelectionQuiet(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs&)
+{
+    OnSelectionChanged(bundle, false);
 }

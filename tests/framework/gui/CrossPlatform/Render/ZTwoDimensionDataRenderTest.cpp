@@ -1,4 +1,8 @@
 #include "Render/ZTwoDimensionDataRender.h"
+#include "DataBundles/ZInputDataSetChangedEventArgs.h"
+#include "DataBundles/ZInputDataSetDeletedEventArgs.h"
+#include "DataBundles/ZInputDataSourceChangedEventArgs.h"
+#include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "RenderTestSupport.h"
 #include "fakes/FakeRendererDataBundle.h"
@@ -223,4 +227,55 @@ TEST(ZTwoDimensionDataRenderTest, ARendererOnAPlotStartsFromThePlotsDefaults)
     EXPECT_EQ(renderer.dataPointSize, 7);
     EXPECT_EQ(renderer.lineStyle, ZTwoDimensionDataRender::PaletteLineStyle(renderer.GetRendererSerial()));
     renderer.setParentItem(nullptr);
+}
+
+TEST(ZTwoDimensionDataRenderTest, ALostDependentSourceHidesTheRendererAndItsReturnRestoresIt)
+{
+    FakeRendererDataBundle bundle;
+    RecordingOwner owner;
+    ZTwoDimensionDataRender renderer(nullptr, &bundle, &owner, nullptr, nullptr, nullptr);
+    // A source of input 0 is not the renderer's concern.
+    ZData::ZInputDataSourceDeletedEventArgs independent(0, nullptr, true);
+    bundle.InputDataSourceDeleted.Raise(bundle, independent);
+    EXPECT_TRUE(renderer.showRenderer);
+
+    ZData::ZInputDataSourceDeletedEventArgs gone(1, nullptr, true);
+    bundle.InputDataSourceDeleted.Raise(bundle, gone);
+    EXPECT_FALSE(renderer.showRenderer);
+    EXPECT_FALSE(renderer.isVisible());
+    renderer.active = false;
+    ZData::ZInputDataSourceChangedEventArgs back(1, nullptr, nullptr);
+    bundle.InputDataSourceRestored.Raise(bundle, back);
+    EXPECT_TRUE(renderer.showRenderer);
+    EXPECT_TRUE(renderer.active);
+
+    // Held by an undo command: the visibility is the command's to restore.
+    renderer.held = true;
+    renderer.SetShowRenderer(false);
+    renderer.shownBeforeSourceDeleted = false;
+    bundle.InputDataSourceDeleted.Raise(bundle, gone);
+    bundle.InputDataSourceRestored.Raise(bundle, back);
+    EXPECT_FALSE(renderer.showRenderer);
+    renderer.held = false;
+    renderer.SetRendererOwner(nullptr);
+}
+
+TEST(ZTwoDimensionDataRenderTest, AFinalDataSetDeletionReleasesTheRendererFromItsOwner)
+{
+    FakeRendererDataBundle bundle;
+    RecordingOwner owner;
+    ZTwoDimensionDataRender renderer(nullptr, &bundle, &owner, nullptr, nullptr, nullptr);
+    ZData::ZInputDataSetDeletedEventArgs recoverable(1, QUuid::createUuid(), nullptr, true);
+    bundle.InputDataSetDeleted.Raise(bundle, recoverable);
+    EXPECT_FALSE(renderer.showRenderer);
+    EXPECT_EQ(renderer.GetRendererOwner(), &owner);
+    EXPECT_TRUE(owner.deleted.isEmpty());
+    ZData::ZInputDataSetChangedEventArgs restored(1, QUuid(), nullptr, nullptr);
+    bundle.InputDataSetRestored.Raise(bundle, restored);
+    EXPECT_TRUE(renderer.showRenderer);
+
+    ZData::ZInputDataSetDeletedEventArgs lost(1, QUuid::createUuid(), nullptr, false);
+    bundle.InputDataSetDeleted.Raise(bundle, lost);
+    EXPECT_EQ(renderer.GetRendererOwner(), nullptr);
+    EXPECT_EQ(owner.deleted, QList<ZTwoDimensionDataRender*>{&renderer});
 }
