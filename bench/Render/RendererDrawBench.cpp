@@ -1,7 +1,8 @@
 // The two-dimensional renderer drawing a noisy run of 10^6 points to
 // completion, chunk by chunk through its off-screen image, beside QCustomPlot
-// drawing the same points into an image of the same size; and one paint of a
-// live run of 10^5 points that adds one 50 ms poll's new points (50 at 1 kHz).
+// drawing the same points into an image of the same size; one paint of a
+// live run of 10^5 points that adds one 50 ms poll's new points (50 at 1 kHz);
+// and a hover query beside QCustomPlot's selectTest.
 #include "Plot/ZLinearAxis.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "fakes/FakeRendererDataBundle.h"
@@ -137,5 +138,56 @@ void BM_Kinetra_PaintOnePollOnALiveRun(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Kinetra_PaintOnePollOnALiveRun)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+} // namespace
+
+namespace {
+
+// A hover over a run of 10^6 points: the renderer's two searches at the index
+// the bundle's nearest-point search names (that search itself runs on the
+// bundle's worker and is not timed here), beside QCustomPlot's selectTest on
+// the same points, which searches the visible data itself.
+void BM_Kinetra_HoverQuery(benchmark::State& state)
+{
+    QVector<double> t;
+    QVector<double> v;
+    NoisySignal(1000000, t, v);
+    Drawing drawing(t, v, 1000.0);
+    const int index = 500000;
+    QPointF dataPoint;
+    ZDataValue x;
+    ZDataValue y;
+    drawing.bundle.ReadPoint(index, x, y);
+    drawing.renderer->MapDataPointToPixels(x, y, dataPoint);
+    const QPointF mouse = dataPoint + QPointF(1.5, 2.0);
+    for (auto _ : state) {
+        QPointF found;
+        int kind = drawing.renderer->FindNearestDataPoint(index, mouse, 100.0, found);
+        kind += drawing.renderer->FindNearestPointOnCurve(index, mouse, 50000.0, found);
+        benchmark::DoNotOptimize(kind);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_Kinetra_HoverQuery)->Unit(benchmark::kMicrosecond);
+
+void BM_Reference_QCustomPlotSelectTest(benchmark::State& state)
+{
+    QVector<double> t;
+    QVector<double> v;
+    NoisySignal(1000000, t, v);
+    QCustomPlot plot;
+    plot.resize(kWidth, kHeight);
+    QCPGraph* graph = plot.addGraph();
+    graph->setData(t, v, true);
+    plot.xAxis->setRange(0, 1000.0);
+    plot.yAxis->setRange(-7, 7);
+    plot.replot();
+    const QPointF mouse(plot.xAxis->coordToPixel(t[500000]) + 1.5, plot.yAxis->coordToPixel(v[500000]) + 2.0);
+    for (auto _ : state) {
+        QVariant details;
+        benchmark::DoNotOptimize(graph->selectTest(mouse, false, &details));
+    }
+}
+BENCHMARK(BM_Reference_QCustomPlotSelectTest)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Analysis/ZDataStatsEventArgs.h"
 #include "Analysis/ZFindNearestPointEventArgs.h"
+#include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Values/ZDataToken.h"
@@ -204,6 +205,10 @@ public:
         return (input == 0 || input == 1) && (which == 0 || which == 1) ? errorValue[input][which] : 0.0;
     }
     int GetErrorMode(int input) const override { return input == 0 || input == 1 ? errorMode[input] : 0; }
+    void ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor) override
+    {
+        appliedAdapters.append(qMakePair(input, descriptor));
+    }
 
     Answer statisticsAnswer = Answer::AtOnce;
     Answer nearestAnswer = Answer::AtOnce;
@@ -231,6 +236,7 @@ public:
     // Error options: [input][0 plus, 1 minus] and the mode (1 percent).
     double errorValue[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
     int errorMode[2] = {0, 0};
+    QVector<QPair<int, ZDataAdapterDescriptor>> appliedAdapters;
     mutable QVector<uint32_t> pointReads;
     mutable QVector<QPair<uint32_t, uint32_t>> chunkReads;
 

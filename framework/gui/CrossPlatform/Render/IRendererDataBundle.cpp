@@ -69,3 +69,5 @@ bool IRendererDataBundle::GetInputDataSymbol(int, ZDataSymbol&) const
 {
     return false;
 }
+
+void IRendererDataBundle::ApplyAdapterDescriptor(int, const ZDataAdapterDescriptor&) {}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class QDomElement;
+struct ZDataAdapterDescriptor;
 class ZDataStatsResult;
 class ZDataSymbol;
 class ZDataToken;
@@ -74,6 +75,10 @@ public:
     // The data symbol (shape and colour) of the data set an input reads;
     // false when the input reads no data set.
     virtual bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const;
+
+    // Adds, updates or removes an adapter of the input's chain as the
+    // descriptor says; the bundle then raises its own notices.
+    virtual void ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor);
 
     // ---- persistence ----
     // Writes the bundle's own element into the renderer's element, and reads

@@ -176,6 +176,15 @@ public:
     // alpha when applied) while active, else the inactive colour.
     QColor GetDrawingColor() const;
 
+    // The offset and smoothing properties as adapters of the bundle's inputs:
+    // a zero (or NaN) offset removes the offset adapter, a span below 2 the
+    // smoothing adapter; anything else adds or updates it.
+    void ApplyOffsetAdapter(int input, double offset);
+    void ApplySmoothingAdapter(int input, int pointCount);
+    void ApplyIndependentOffset() override { ApplyOffsetAdapter(0, independentOffset); }
+    void ApplyDependentOffset() override { ApplyOffsetAdapter(1, dependentOffset); }
+    void ApplyDataSmoothingSpan() override { ApplySmoothingAdapter(1, smoothingPointCount); }
+
     // ---- following the bundle ----
     virtual void OnBundleDataChanged(ZData::IDataBundle& bundle, ZData::ZBundleDataChangedEventArgs& args);
     // The dependent data set went (the renderer hides; the owner hears of it,

@@ -3,6 +3,7 @@
 
 #include "Render/ZTwoDimensionDataRender.h"
 
+#include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
 #include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
@@ -305,4 +306,31 @@ void ZTwoDimensionDataRender::OnSelectionUpdated(ZData::IDataBundle& bundle,
 void ZTwoDimensionDataRender::OnSelectionQuiet(ZData::IDataBundle& bundle, ZData::ZSelectionEventArgs&)
 {
     OnSelectionChanged(bundle, false);
+}
+
+// ---- adapters of the offset and smoothing properties ---------------------------
+
+void ZTwoDimensionDataRender::ApplyOffsetAdapter(int input, double offset)
+{
+    if (!m_bundle)
+        return;
+    constexpr int kOffsetAdapter = 1007;
+    if (offset != 0.0 && !std::isnan(offset))
+        m_bundle->ApplyAdapterDescriptor(input, ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(offset));
+    else
+        m_bundle->ApplyAdapterDescriptor(
+            input, ZDataAdapterDescriptor::MakeAdapterDescriptorForType(kOffsetAdapter));
+}
+
+void ZTwoDimensionDataRender::ApplySmoothingAdapter(int input, int pointCount)
+{
+    if (!m_bundle)
+        return;
+    constexpr int kSmoothingAdapter = 1010;
+    if (pointCount < 2)
+        m_bundle->ApplyAdapterDescriptor(
+            input, ZDataAdapterDescriptor::MakeAdapterDescriptorForType(kSmoothingAdapter));
+    else
+        m_bundle->ApplyAdapterDescriptor(input,
+                                         ZDataAdapterDescriptor::MakeSmoothingAdapterDescriptor(pointCount));
 }

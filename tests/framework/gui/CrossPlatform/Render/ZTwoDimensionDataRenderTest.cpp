@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -278,4 +279,50 @@ TEST(ZTwoDimensionDataRenderTest, AFinalDataSetDeletionReleasesTheRendererFromIt
     bundle.InputDataSetDeleted.Raise(bundle, lost);
     EXPECT_EQ(renderer.GetRendererOwner(), nullptr);
     EXPECT_EQ(owner.deleted, QList<ZTwoDimensionDataRender*>{&renderer});
+}
+
+TEST(ZTwoDimensionDataRenderTest, OffsetAndSmoothingPropertiesBecomeAdaptersOfTheInputs)
+{
+    FakeRendererDataBundle bundle;
+    ZTwoDimensionDataRender renderer(nullptr, &bundle, nullptr, nullptr, nullptr, nullptr);
+    struct Case
+    {
+        const char* name;
+        int property; // 0 independent offset, 1 dependent offset, 2 smoothing span
+        double value;
+        int input;
+        int action;
+        int type;
+        int rank;
+    } cases[] = {
+        {"an offset adds or updates", 1, 2.5, 1, ZDataAdapterDescriptor::SetOrAdd, 1007, 300},
+        {"a zero offset removes", 1, 0.0, 1, ZDataAdapterDescriptor::Remove, 1007, 0},
+        {"a NaN offset removes", 0, std::nan(""), 0, ZDataAdapterDescriptor::Remove, 1007, 0},
+        {"an independent offset", 0, -1.0, 0, ZDataAdapterDescriptor::SetOrAdd, 1007, 300},
+        {"a span of 5 smooths", 2, 5, 1, ZDataAdapterDescriptor::SetOrAdd, 1010, 49},
+        {"a span of 1 removes", 2, 1, 1, ZDataAdapterDescriptor::Remove, 1010, 0},
+        {"a span of 0 removes", 2, 0, 1, ZDataAdapterDescriptor::Remove, 1010, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bundle.appliedAdapters.clear();
+        if (c.property == 0) {
+            renderer.independentOffset = c.value;
+            renderer.ApplyIndependentOffset();
+        } else if (c.property == 1) {
+            renderer.dependentOffset = c.value;
+            renderer.ApplyDependentOffset();
+        } else {
+            renderer.smoothingPointCount = int(c.value);
+            renderer.ApplyDataSmoothingSpan();
+        }
+        ASSERT_EQ(bundle.appliedAdapters.size(), 1);
+        const ZDataAdapterDescriptor& applied = bundle.appliedAdapters[0].second;
+        EXPECT_EQ(bundle.appliedAdapters[0].first, c.input);
+        EXPECT_EQ(applied.action, c.action);
+        EXPECT_EQ(applied.type, c.type);
+        EXPECT_EQ(applied.rank, c.rank);
+        if (c.action == ZDataAdapterDescriptor::SetOrAdd)
+            EXPECT_EQ(applied.parameter1.toDouble(), c.value);
+    }
 }
