@@ -3,6 +3,9 @@
 #include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
+#include "DataStore/Selections/ZSelection.h"
+#include "DataStore/Selections/ZSelectionEventArgs.h"
+#include "Plot/ZLinearAxis.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "RenderTestSupport.h"
 #include "fakes/FakeRendererDataBundle.h"
@@ -24,7 +27,7 @@ public:
     void RendererCreated(ZTwoDimensionDataRender* renderer) override { created.append(renderer); }
     bool RendererDataSetRemoved(ZTwoDimensionDataRender*) override { return true; }
     void RendererRestored(ZTwoDimensionDataRender*) override {}
-    void RelayRendererNoticeA(ZTwoDimensionDataRender*, int) override {}
+    void RelayRendererNoticeA(ZTwoDimensionDataRender*, int kind) override { kinds.append(kind); }
     void RelayRendererNoticeB(ZTwoDimensionDataRender*, int, int, int) override {}
     void OnRendererSelected(ZTwoDimensionDataRender*, bool active) override
     {
@@ -55,6 +58,7 @@ public:
     QList<ZTwoDimensionDataRender*> deleted;
     QList<ZDataToken> tokens;
     QStringList notices;
+    QList<int> kinds;
 };
 
 // The scene drawn into a white image of its own size.
@@ -325,4 +329,45 @@ TEST(ZTwoDimensionDataRenderTest, OffsetAndSmoothingPropertiesBecomeAdaptersOfTh
         if (c.action == ZDataAdapterDescriptor::SetOrAdd)
             EXPECT_EQ(applied.parameter1.toDouble(), c.value);
     }
+}
+
+TEST(ZTwoDimensionDataRenderTest, AnAxisRangeChangeClearsTheHighlightAndRestartsDrawing)
+{
+    ZLinearAxis x(nullptr, nullptr, nullptr, true, false);
+    ZLinearAxis y(nullptr, nullptr, nullptr, false, false);
+    x.resize(100, 20);
+    y.resize(20, 100);
+    x.SetUnitRange(0, 10);
+    y.SetUnitRange(0, 10);
+    // From here on the axes tell their customers.
+    x.InitializeDataSelector();
+    y.InitializeDataSelector();
+    FakeRendererDataBundle bundle;
+    bundle.SetSeries({QPointF(1, 1), QPointF(2, 2)});
+    ZTwoDimensionDataRender renderer(nullptr, &bundle, nullptr, &x, &y, nullptr);
+    renderer.SetHoverMarker(1, QPointF(10, 90), QPointF(1, 1));
+    renderer.StopIncrementalDrawing();
+    ASSERT_FALSE(renderer.IsDrawTimerRunning());
+
+    y.SetUnitRange(0, 20);
+    EXPECT_EQ(renderer.markerState, 0);
+    EXPECT_TRUE(renderer.IsDrawTimerRunning());
+    EXPECT_EQ(renderer.windowEndIndex, 1u);
+}
+
+TEST(ZTwoDimensionDataRenderTest, SelectionEventsTellTheOwnerAndArmTheStatisticsChecks)
+{
+    FakeRendererDataBundle bundle;
+    RecordingOwner owner;
+    ZTwoDimensionDataRender renderer(nullptr, &bundle, &owner, nullptr, nullptr, nullptr);
+    ZSelection selection;
+    ZData::ZSelectionEventArgs args(selection, selection);
+    bundle.SelectionRemoved.Raise(bundle, args);
+    EXPECT_FALSE(renderer.dependentStatisticsCheckPending);
+    EXPECT_EQ(owner.kinds, QList<int>{5});
+    bundle.SelectionAdded.Raise(bundle, args);
+    EXPECT_TRUE(renderer.dependentStatisticsCheckPending);
+    EXPECT_TRUE(renderer.independentStatisticsCheckPending);
+    EXPECT_EQ(owner.kinds, (QList<int>{5, 5}));
+    renderer.SetRendererOwner(nullptr);
 }
