@@ -262,11 +262,10 @@ bool ZTwoDimensionDataRender::GetAdditionalExtents(QPointF&, QPointF&) const
     return false;
 }
 
-bool ZTwoDimensionDataRender::GetUncertaintyExtents(QPointF&, QPointF&) const
+bool ZTwoDimensionDataRender::GetUncertaintyExtents(QPointF& minimum, QPointF& maximum) const
 {
-    // The reach of the bars is not part of the aggregated extents yet; the
-    // axis following widens by the pixel margins of the marks instead.
-    return false;
+    // The data range widened by the shown uncertainty bars.
+    return GetDataRangeWithUncertainty(minimum, maximum);
 }
 
 void ZTwoDimensionDataRender::SetHoverMarker(int state, const QPointF& itemPosition, const QPointF& dataPoint)
