@@ -12,6 +12,9 @@ KNPlotArea::KNPlotArea(QGraphicsItem* parent, IPlotAreaOwner* owner, ZData::IDat
                        bool withAxes)
     : ZPlotArea(parent, owner), m_ownerBundle(ownerBundle)
 {
+    // The grid is drawn by the data area from the axes' divisions: black, as
+    // the axes' own major grid colour says.
+    GetDataArea()->SetMajorGridColor(Qt::black);
     if (!withAxes)
         return;
     if (ZLinearAxis* dependent = CreateLinearAxis(0)) {

@@ -84,6 +84,7 @@ TEST_F(LineGraphTest, InitializeKeepsTheAxesStillWithTheGameDivisionsAndSteps)
         EXPECT_EQ(axis->GetScaleValueColor(), QColor(Qt::black));
         EXPECT_FALSE(axis->GetShowMinorDivisions());
     }
+    EXPECT_EQ(plot->GetDataArea()->GetMajorGridColor(), QColor(Qt::black));
     EXPECT_DOUBLE_EQ(dependent->GetMinimum(), 0.0);
     EXPECT_DOUBLE_EQ(dependent->GetMaximum(), 1.0);
     EXPECT_DOUBLE_EQ(dependent->GetUnitStep(), 0.1);
