@@ -6,6 +6,7 @@
 #include "support/MessageCapture.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -32,6 +33,35 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000)
     return done();
 }
 
+// Types the (Latin-1) text into the window key by key.
+inline void TypeText(QWindow* window, const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// The open dialog of that class whose local loop runs, or null.
+template <class Dialog> Dialog* OpenDialog()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* dialog = qobject_cast<Dialog*>(window);
+        if (dialog && dialog->IsExecuting() && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Answers the next dialog of that class once it runs (within five seconds).
+template <class Dialog> void AnswerNext(std::function<void(Dialog&)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        Dialog* dialog = nullptr;
+        WaitFor([&] { return (dialog = OpenDialog<Dialog>()) != nullptr; }, 5000);
+        if (dialog)
+            answer(*dialog);
+    });
+}
+
 // The dialogs over an owner window and a shared engine, with the program's
 // English texts.
 class DialogTest : public ::testing::Test
@@ -48,10 +78,33 @@ protected:
         m_owner->show();
     }
 
+    // The QML items of that name in the dialog, in the visual tree (where
+    // repeated delegates live) and among the object children.
+    static QList<QQuickItem*> Items(ZAppDialog& dialog, const QString& name)
+    {
+        QList<QQuickItem*> found;
+        QQuickItem* root = dialog.rootObject();
+        if (!root)
+            return found;
+        QList<QQuickItem*> pending{root};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            if (item->objectName() == name && !found.contains(item))
+                found.append(item);
+            pending.append(item->childItems());
+        }
+        for (QQuickItem* item : root->findChildren<QQuickItem*>(name)) {
+            if (!found.contains(item))
+                found.append(item);
+        }
+        return found;
+    }
+
     // The first QML item of that name in the dialog.
     static QQuickItem* Item(ZAppDialog& dialog, const QString& name)
     {
-        return dialog.rootObject() ? dialog.rootObject()->findChild<QQuickItem*>(name) : nullptr;
+        const QList<QQuickItem*> found = Items(dialog, name);
+        return found.isEmpty() ? nullptr : found.first();
     }
 
     // Waits until the item is on screen with a size, then clicks its middle

@@ -51,6 +51,13 @@ ZAppOverLay {
                         Layout.fillWidth: true
                         font.pointSize: nameBox.bodyFontSize
                         onAccepted: if (nameBox.canAccept) nameBox.close(1)
+                        // Until the player types, the whole name is selected
+                        // whenever the field takes the focus (the window's
+                        // activation passes through the root), so typing
+                        // replaces it.
+                        property bool edited: false
+                        onTextChanged: if (activeFocus) edited = true
+                        onActiveFocusChanged: if (activeFocus && !edited) Qt.callLater(selectAll)
                     }
                 }
                 Text {
@@ -87,8 +94,8 @@ ZAppOverLay {
             desiredWidth = 420
             desiredHeight = 35 + 20 + nameField.height + 8 + existsLabel.implicitHeight + 8 + okButton.height + 30
             startOpenAnimation()
-            nameField.selectAll()
             nameField.forceActiveFocus()
+            nameField.selectAll()
         }
     }
 }
