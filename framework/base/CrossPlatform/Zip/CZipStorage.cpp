@@ -252,7 +252,9 @@ void CZipStorage::Reopen()
         m_partSizes.clear();
         m_state &= ~kSegmentBits;
     }
-    OpenOwn(path, IsSegmented() ? kOpenReadWrite : kOpenRead);
+    // A set that became one plain file takes further entries like any
+    // archive; the volumes of a segmented one are only read.
+    OpenOwn(path, IsSegmented() ? kOpenRead : kOpenReadWrite);
     m_file->SeekToEnd();
 }
 

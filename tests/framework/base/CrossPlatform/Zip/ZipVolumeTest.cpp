@@ -255,6 +255,68 @@ TEST_F(ZipVolumeTest, InfoZipSplitSetsAreRead)
     EXPECT_EQ(missing, Path(QStringLiteral("theirs.z02")));
 }
 
+TEST_F(ZipVolumeTest, AVolumeThatVanishesMidReadEndsTheReadWith217)
+{
+    const Contents contents = SampleContents(400000);
+    const QString path = Path(QStringLiteral("doc.zip"));
+    ASSERT_EQ(MakeSet(path, ZipOpenMode::Split, 65536, contents), path);
+    CZipArchive archive;
+    ASSERT_TRUE(archive.OpenArchive(path, ZipOpenMode::ReadOnly));
+    const ZipIndex noise = archive.FindEntry(QStringLiteral("noise.bin"));
+    ASSERT_EQ(archive.GetEntryHeader(noise)->GetDiskStart(), 0u);
+    ASSERT_TRUE(archive.OpenEntryForReading(noise));
+    char buffer[1000];
+    ASSERT_EQ(archive.ReadEntry(buffer, sizeof buffer), sizeof buffer);
+    // The first read took in 128 KiB, two volumes and a bit of the third;
+    // the fifth one goes before the reader gets there.
+    ASSERT_TRUE(QFile::remove(Path(QStringLiteral("doc.z05"))));
+    QString missing;
+    const int code = CodeOf([&] {
+        try {
+            while (archive.ReadEntry(buffer, sizeof buffer) > 0) {
+            }
+        } catch (const CZipException& e) {
+            missing = e.GetFilePath();
+            throw;
+        }
+    });
+    EXPECT_EQ(code, CZipException::FileNotFound);
+    EXPECT_EQ(missing, Path(QStringLiteral("doc.z05")));
+    archive.CloseArchive(CZipArchive::CloseAfterException);
+}
+
+TEST_F(ZipVolumeTest, AnAutoFlushedSetIsReopenedAsAnExistingArchive)
+{
+    // Data beyond the first volume: an existing split set, only read.
+    const QString split = Path(QStringLiteral("split.zip"));
+    const QByteArray noise = ZipTest::RandomBytes(100000, 4);
+    CZipArchive archive;
+    ASSERT_TRUE(archive.OpenArchive(split, ZipOpenMode::Create | ZipOpenMode::Split, 65536));
+    archive.SetAutoFlush(true);
+    ASSERT_TRUE(AddBytes(archive, QStringLiteral("noise.bin"), noise));
+    EXPECT_TRUE(archive.GetStorage().IsExistingSegmented());
+    EXPECT_FALSE(AddBytes(archive, QStringLiteral("late.txt"), QByteArray("late")));
+    EXPECT_EQ(ReadContents(archive), (Contents{{QStringLiteral("noise.bin"), noise}}));
+    EXPECT_EQ(archive.CloseArchive(), split);
+    EXPECT_EQ(ReadContents(split), (Contents{{QStringLiteral("noise.bin"), noise}}));
+
+    // Data on the first volume: a plain archive that takes more entries.
+    const QString plain = Path(QStringLiteral("plain.zip"));
+    ASSERT_TRUE(archive.OpenArchive(plain, ZipOpenMode::Create | ZipOpenMode::Split, 65536));
+    archive.SetAutoFlush(true);
+    ASSERT_TRUE(AddBytes(archive, QStringLiteral("first.txt"), QByteArray("first")));
+    EXPECT_FALSE(archive.GetStorage().IsSegmented());
+    EXPECT_TRUE(QFile::exists(plain));
+    ASSERT_TRUE(AddBytes(archive, QStringLiteral("second.txt"), QByteArray("second").repeated(100)));
+    EXPECT_EQ(archive.CloseArchive(), plain);
+    EXPECT_EQ(ReadContents(plain),
+              (Contents{{QStringLiteral("first.txt"), QByteArray("first")},
+                        {QStringLiteral("second.txt"), QByteArray("second").repeated(100)}}));
+    const QString unzip = ZipTest::FindProgram({QStringLiteral("unzip")});
+    ASSERT_FALSE(unzip.isEmpty()) << "unzip comes with scripts/install-deps.sh";
+    EXPECT_TRUE(ZipTest::RunProgram(unzip, {QStringLiteral("-tqq"), plain}));
+}
+
 TEST_F(ZipVolumeTest, BinarySplitSetsCrossWithSevenZip)
 {
     const Contents contents = SampleContents(150000);
@@ -545,6 +607,8 @@ TEST_F(ZipVolumeTest, TheCompressionCheckOfASplitSetRunsThroughATemporaryArchive
     QDir().mkpath(Path(QStringLiteral("temp")));
     StopAfter copies(1000);
     archive.SetCallback(&copies, CZipProgressCallback::AddTmp);
+    StopAfter stores(1000);
+    archive.SetCallback(&stores, CZipProgressCallback::AddStore);
     const int check = CZipAddRequest::CheckCompression;
     const int inMemory = CZipAddRequest::CheckCompression | CZipAddRequest::CheckInMemory;
     ASSERT_TRUE(AddBytes(archive, QStringLiteral("file.txt"), text, check));
@@ -555,7 +619,9 @@ TEST_F(ZipVolumeTest, TheCompressionCheckOfASplitSetRunsThroughATemporaryArchive
     EXPECT_TRUE(copies.initPaths[0].startsWith(Path(QStringLiteral("temp/"))));
     EXPECT_TRUE(copies.initPaths[1].isEmpty());
     EXPECT_EQ(archive.GetEntryHeader(0)->GetMethod(), ZipMethod::Deflate);
+    // The noise was added again as stored, reported as such.
     EXPECT_EQ(archive.GetEntryHeader(2)->GetMethod(), ZipMethod::Stored);
+    EXPECT_EQ(stores.initPaths.size(), 1u);
     archive.CloseArchive();
     EXPECT_EQ(QDir(Path(QStringLiteral("temp"))).entryList(QDir::Files), QStringList());
     EXPECT_EQ(ReadContents(path), (Contents{{QStringLiteral("file.txt"), text},
