@@ -594,6 +594,11 @@ bool CZipArchive::RemoveLastEntry(bool force)
     const CZipFileHeader* last = m_centralDir.GetAt(m_centralDir.GetCount() - 1);
     if (!force && IsCompressionEffective(*last))
         return false;
+    // A new set is only cut on the volume being written.
+    if (m_storage.IsSegmented() &&
+        (m_storage.IsBinarySplit() ? m_storage.GetCurrentVolume() != 0
+                                   : last->GetDiskStart() != m_storage.GetCurrentVolume()))
+        return false;
     m_centralDir.RemoveLastEntry();
     return true;
 }

@@ -594,6 +594,17 @@ TEST_F(ZipVolumeTest, StopsWhileWritingASplitSetRaise206)
     request.entryName = QStringLiteral("big");
     EXPECT_EQ(CodeOf([&] { archive.AddEntry(request); }), CZipException::AbortedAction);
     archive.CloseArchive(CZipArchive::CloseAfterException);
+
+    // The last entry is only removed from the volume being written.
+    const QString path = Path(QStringLiteral("cut.zip"));
+    archive.SetCallback(nullptr, CZipProgressCallback::Add);
+    ASSERT_TRUE(archive.OpenArchive(path, ZipOpenMode::Create | ZipOpenMode::Split, 65536));
+    ASSERT_TRUE(AddBytes(archive, QStringLiteral("big"), data));
+    EXPECT_FALSE(archive.RemoveLastEntry(true));
+    ASSERT_TRUE(AddBytes(archive, QStringLiteral("small"), QByteArray("small")));
+    EXPECT_TRUE(archive.RemoveLastEntry(true));
+    EXPECT_EQ(archive.CloseArchive(), path);
+    EXPECT_EQ(ReadContents(path), (Contents{{QStringLiteral("big"), data}}));
 }
 
 TEST_F(ZipVolumeTest, TheCompressionCheckOfASplitSetRunsThroughATemporaryArchive)
