@@ -8,7 +8,44 @@
 class ZRenderSetUITextProvider
 {
 public:
+    // The texts by number, for callers that keep the number of a text.
+    enum Text
+    {
+        UnknownDependentAxis = 1,
+        UnknownIndependentAxis = 2,
+        DependentAxisNotAvailable = 3,
+        IndependentAxisNotAvailable = 4,
+        PlotAreaNotAvailable = 5,
+        AdjustScalesToFitData = 6,
+        UnknownDataSource = 7,
+        RenderSetCreation = 8,
+        RenderSetDeletion = 9,
+        ChangeDependentAxis = 10,
+        ChangeDependentQuickCalc = 11,
+        AddQuickCalc = 12,
+        RemoveQuickCalc = 13,
+        ChangeDependentAxisShowing = 14,
+        ChangeIndependentAxis = 15,
+        ChangeIndependentAxisShowing = 16,
+        GraphModeDoNotAdd = 17,
+        GraphModeLatestOnly = 18,
+        GraphModeShowAll = 19,
+        AddingDataSetOnly = 20,
+        AddingDataFor = 21,
+        Adding = 22,
+        RemovingDataSetOnly = 23,
+        RemovingDataFor = 24,
+        Removing = 25,
+        ChangeDependentUnit = 26,
+        UnknownDataSourceAgain = 27,
+        Empty = 28,
+    };
+
     virtual ~ZRenderSetUITextProvider() = default;
+    // The text of one of the numbers above (through the operations below, so
+    // a derived set's own texts count); empty for any other number.
+    QString GetUIText(int text) const;
+
     virtual QString UnknownDependentAxisText() const { return QStringLiteral("ZRS Unknown Dependent Axis"); }
     virtual QString UnknownIndependentAxisText() const
     {
