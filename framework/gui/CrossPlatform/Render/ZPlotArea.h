@@ -86,9 +86,6 @@ public:
     void OnRenderSetMeasurement(ZRenderSet* set, const ZDataToken& token) override;
 
     ZDataArea* GetDataArea() { return &m_dataArea; }
-    // The renderer properties new renderers of this plot start from.
-    ZDataRenderBasicProperties& GetRendererDefaults() { return m_rendererDefaults; }
-    const ZDataRenderBasicProperties& GetRendererDefaults() const { return m_rendererDefaults; }
     const ZDataArea* GetDataArea() const { return &m_dataArea; }
 
     // Places an axis in the left (role 1) or right (role 2) list at the
