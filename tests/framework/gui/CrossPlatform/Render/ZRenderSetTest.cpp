@@ -380,6 +380,28 @@ TEST_F(RenderSetTest, RemovingAMeasurementIsOneStepWithItsText)
     EXPECT_TRUE(set->GetWatchedSources().isEmpty());
 }
 
+TEST_F(RenderSetTest, MovingToAnotherPlotTellsBothAndTakesTheRenderersAlong)
+{
+    plot->SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowAll);
+    FakeRunMeasurement* position = AddMeasurement(QStringLiteral("Position"), {{"Run 1", 1}});
+    FakeRunMeasurement* velocity = AddMeasurement(QStringLiteral("Velocity"), {{"Run 1", 1}});
+    set->AddDataTokenSimple(position->GetDataToken(), true);
+    set->AddDataTokenSimple(velocity->GetDataToken(), true);
+    RenderSetPlotArea other(&owner);
+    plot->RemoveRenderSet(set);
+    plot->notices.clear();
+
+    set->SetPlotArea(&other);
+
+    EXPECT_EQ(plot->notices, (QList<int>{4, 4}));
+    EXPECT_EQ(other.notices, (QList<int>{3, 3}));
+    for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers())
+        EXPECT_EQ(renderer->parentItem(), other.GetDataArea());
+    set->SetPlotArea(nullptr);
+    EXPECT_EQ(set->GetPlotArea(), nullptr);
+    other.AddRenderSet(set); // the other plot deletes it
+}
+
 // ---- ownership --------------------------------------------------------------------
 
 TEST_F(RenderSetTest, ReplacingTheDependentAxisDetachesTheOldOneWithoutDeletingIt)
