@@ -746,6 +746,46 @@ void ZRenderSet::CollectActiveRenderers(RendererList& renderers) const
     }
 }
 
+namespace {
+
+void AppendDefinition(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions,
+                      ZTwoDimensionDataRender* renderer, int renderSetId)
+{
+    definitions.append(ZTwoDimensionDataRendererInputDefinition());
+    ZTwoDimensionDataRendererInputDefinition& definition = definitions.last();
+    definition.SetRenderer(renderer);
+    definition.renderSetId = renderSetId;
+}
+
+} // namespace
+
+void ZRenderSet::GetInputDefinitions(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions,
+                                     bool activeOnly) const
+{
+    for (ZTwoDimensionDataRender* renderer : m_active) {
+        if (!activeOnly || renderer->active)
+            AppendDefinition(definitions, renderer, m_instanceId);
+    }
+}
+
+void ZRenderSet::GetVisibleInputDefinitions(
+    QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const
+{
+    for (ZTwoDimensionDataRender* renderer : m_active) {
+        if (renderer->showRenderer)
+            AppendDefinition(definitions, renderer, m_instanceId);
+    }
+}
+
+void ZRenderSet::GetInputDefinitionsForToken(
+    const ZDataToken& token, QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const
+{
+    for (ZTwoDimensionDataRender* renderer : m_active) {
+        if (TokensMatch(token, renderer->GetToken()))
+            AppendDefinition(definitions, renderer, m_instanceId);
+    }
+}
+
 int ZRenderSet::GetShownRendererCount()
 {
     return int(std::count_if(m_active.begin(), m_active.end(),

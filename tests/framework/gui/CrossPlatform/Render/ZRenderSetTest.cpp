@@ -341,6 +341,32 @@ TEST_F(RenderSetTest, BulkChangesReachOnlyRenderersThatTakePart)
     EXPECT_FALSE(resting->showSelectedStatistics);
 }
 
+TEST_F(RenderSetTest, InputDefinitionsNameTheChosenRenderersWithTheSetsId)
+{
+    plot->SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowAll);
+    FakeRunMeasurement* position =
+        AddMeasurement(QStringLiteral("Position"), {{"Run 1", 1}, {"Run 2", 1}, {"Run 3", 1}});
+    set->AddDataTokenSimple(position->GetDataToken(), true);
+    RendererOf(position, QStringLiteral("Run 2"))->active = false;
+    RendererOf(position, QStringLiteral("Run 3"))->SetShowRenderer(false);
+    const ZDataToken first = position->RunToken(position->runs.front().get());
+
+    QVector<ZTwoDimensionDataRendererInputDefinition> all, active, visible, ofToken;
+    set->GetInputDefinitions(all, false);
+    set->GetInputDefinitions(active, true);
+    set->GetVisibleInputDefinitions(visible);
+    set->GetInputDefinitionsForToken(first, ofToken);
+
+    EXPECT_EQ(all.size(), 3);
+    EXPECT_EQ(active.size(), 2);
+    EXPECT_EQ(visible.size(), 2);
+    ASSERT_EQ(ofToken.size(), 1);
+    EXPECT_EQ(ofToken.first().GetRenderer(), RendererOf(position, QStringLiteral("Run 1")));
+    EXPECT_EQ(ofToken.first().GetDependentToken().GetDataSetID(), first.GetDataSetID());
+    for (const auto& definition : all)
+        EXPECT_EQ(definition.renderSetId, set->GetInstanceId());
+}
+
 // ---- texts -----------------------------------------------------------------------
 
 TEST_F(RenderSetTest, RemovalAndAddingTextsFollowTheTokenKind)
