@@ -1,5 +1,6 @@
 #include "Render/ZRenderSet.h"
 
+#include "DataBundles/IDataBundle2D.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
 #include "DataStore/Contracts/ISnapshotSource.h"
@@ -15,6 +16,7 @@
 #include "Render/ZRedoUndoBasicPropertyChange.h"
 #include "Render/ZRedoUndoDataPropertiesStatisticsChange.h"
 #include "Render/ZRenderSetAggregator.h"
+#include "Render/ZRenderSetBundle.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
 
@@ -427,9 +429,17 @@ void ZRenderSet::AddRenderersForToken(const ZDataToken& token, bool useFilter,
 
 std::unique_ptr<IRenderSetBundle> ZRenderSet::NewDataBundle()
 {
-    // The repository's two-input bundles reach the renderers through the
-    // renderer bundle adapter; until a set is given one, it has none.
-    return nullptr;
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (!repository)
+        return nullptr;
+    ZData::IDataBundle* created = repository->CreateDataBundle2D(this);
+    auto* bundle = dynamic_cast<ZData::IDataBundle2D*>(created);
+    if (!bundle) {
+        if (created)
+            repository->DeleteDataBundle(created);
+        return nullptr;
+    }
+    return std::make_unique<ZRenderSetBundle>(bundle);
 }
 
 std::unique_ptr<IRenderSetBundle> ZRenderSet::CreateDataBundle()
@@ -743,6 +753,46 @@ void ZRenderSet::CollectActiveRenderers(RendererList& renderers) const
     for (ZTwoDimensionDataRender* renderer : m_active) {
         if (renderer->active)
             renderers.append(renderer);
+    }
+}
+
+namespace {
+
+void AppendDefinition(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions,
+                      ZTwoDimensionDataRender* renderer, int renderSetId)
+{
+    definitions.append(ZTwoDimensionDataRendererInputDefinition());
+    ZTwoDimensionDataRendererInputDefinition& definition = definitions.last();
+    definition.SetRenderer(renderer);
+    definition.renderSetId = renderSetId;
+}
+
+} // namespace
+
+void ZRenderSet::GetInputDefinitions(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions,
+                                     bool activeOnly) const
+{
+    for (ZTwoDimensionDataRender* renderer : m_active) {
+        if (!activeOnly || renderer->active)
+            AppendDefinition(definitions, renderer, m_instanceId);
+    }
+}
+
+void ZRenderSet::GetVisibleInputDefinitions(
+    QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const
+{
+    for (ZTwoDimensionDataRender* renderer : m_active) {
+        if (renderer->showRenderer)
+            AppendDefinition(definitions, renderer, m_instanceId);
+    }
+}
+
+void ZRenderSet::GetInputDefinitionsForToken(
+    const ZDataToken& token, QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const
+{
+    for (ZTwoDimensionDataRender* renderer : m_active) {
+        if (TokensMatch(token, renderer->GetToken()))
+            AppendDefinition(definitions, renderer, m_instanceId);
     }
 }
 

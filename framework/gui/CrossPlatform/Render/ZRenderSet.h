@@ -8,6 +8,7 @@
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZAvailableDataSetListItem.h"
 #include "Render/ZRenderSetUITextProvider.h"
+#include "Render/ZTwoDimensionDataRendererInputDefinition.h"
 
 #include <QFont>
 #include <QList>
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <QVector>
 #include <memory>
 #include <vector>
 
@@ -219,6 +221,13 @@ public:
     // gets it, through an undo step when undoable.
     void SetRendererVisibility(const ZDataToken& token, bool show, bool undoable);
     void CollectActiveRenderers(RendererList& renderers) const;
+    // One record per renderer (all, or those taking part in bulk changes;
+    // those shown; those of the token), stamped with the set's instance id.
+    void GetInputDefinitions(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions,
+                             bool activeOnly) const;
+    void GetVisibleInputDefinitions(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const;
+    void GetInputDefinitionsForToken(const ZDataToken& token,
+                                     QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const;
     int GetShownRendererCount() override;
     virtual void SaveStatesAndHideRenderers(bool refresh);
     virtual void SaveStatesAndHideUnlockedRenderers(bool refresh);

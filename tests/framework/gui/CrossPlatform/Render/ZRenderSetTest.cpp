@@ -341,6 +341,32 @@ TEST_F(RenderSetTest, BulkChangesReachOnlyRenderersThatTakePart)
     EXPECT_FALSE(resting->showSelectedStatistics);
 }
 
+TEST_F(RenderSetTest, InputDefinitionsNameTheChosenRenderersWithTheSetsId)
+{
+    plot->SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowAll);
+    FakeRunMeasurement* position =
+        AddMeasurement(QStringLiteral("Position"), {{"Run 1", 1}, {"Run 2", 1}, {"Run 3", 1}});
+    set->AddDataTokenSimple(position->GetDataToken(), true);
+    RendererOf(position, QStringLiteral("Run 2"))->active = false;
+    RendererOf(position, QStringLiteral("Run 3"))->SetShowRenderer(false);
+    const ZDataToken first = position->RunToken(position->runs.front().get());
+
+    QVector<ZTwoDimensionDataRendererInputDefinition> all, active, visible, ofToken;
+    set->GetInputDefinitions(all, false);
+    set->GetInputDefinitions(active, true);
+    set->GetVisibleInputDefinitions(visible);
+    set->GetInputDefinitionsForToken(first, ofToken);
+
+    EXPECT_EQ(all.size(), 3);
+    EXPECT_EQ(active.size(), 2);
+    EXPECT_EQ(visible.size(), 2);
+    ASSERT_EQ(ofToken.size(), 1);
+    EXPECT_EQ(ofToken.first().GetRenderer(), RendererOf(position, QStringLiteral("Run 1")));
+    EXPECT_EQ(ofToken.first().GetDependentToken().GetDataSetID(), first.GetDataSetID());
+    for (const auto& definition : all)
+        EXPECT_EQ(definition.renderSetId, set->GetInstanceId());
+}
+
 // ---- texts -----------------------------------------------------------------------
 
 TEST_F(RenderSetTest, RemovalAndAddingTextsFollowTheTokenKind)
@@ -378,6 +404,28 @@ TEST_F(RenderSetTest, RemovingAMeasurementIsOneStepWithItsText)
     EXPECT_TRUE(set->GetActiveRenderers().isEmpty());
     EXPECT_TRUE(set->GetDataTokens().isEmpty());
     EXPECT_TRUE(set->GetWatchedSources().isEmpty());
+}
+
+TEST_F(RenderSetTest, MovingToAnotherPlotTellsBothAndTakesTheRenderersAlong)
+{
+    plot->SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowAll);
+    FakeRunMeasurement* position = AddMeasurement(QStringLiteral("Position"), {{"Run 1", 1}});
+    FakeRunMeasurement* velocity = AddMeasurement(QStringLiteral("Velocity"), {{"Run 1", 1}});
+    set->AddDataTokenSimple(position->GetDataToken(), true);
+    set->AddDataTokenSimple(velocity->GetDataToken(), true);
+    RenderSetPlotArea other(&owner);
+    plot->RemoveRenderSet(set);
+    plot->notices.clear();
+
+    set->SetPlotArea(&other);
+
+    EXPECT_EQ(plot->notices, (QList<int>{4, 4}));
+    EXPECT_EQ(other.notices, (QList<int>{3, 3}));
+    for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers())
+        EXPECT_EQ(renderer->parentItem(), other.GetDataArea());
+    set->SetPlotArea(nullptr);
+    EXPECT_EQ(set->GetPlotArea(), nullptr);
+    other.AddRenderSet(set); // the other plot deletes it
 }
 
 // ---- ownership --------------------------------------------------------------------

@@ -1,0 +1,169 @@
+// A run drawn through a render set: the set lists the measurement's run,
+// prepares its bundle and builds its renderer against the plot's axes, and
+// the renderer draws every point to completion into an off-screen image;
+// beside QCustomPlot drawing the same points into an image of the same size.
+// Three sizes: a game run (10 s at 20 Hz, 200 points), 10^5 and 10^6 points.
+// The run's bundle is a fake holding the points (the repository's bundles
+// and their adapter are timed by the renderer's own benchmarks).
+#include "DataStore/Repository/ZDataRepository.h"
+#include "Plot/ZLinearAxis.h"
+#include "Render/ZPlotArea.h"
+#include "Render/ZRenderSet.h"
+#include "Render/ZTwoDimensionDataRender.h"
+#include "fakes/FakeRenderSetBundle.h"
+#include "fakes/FakeRunMeasurement.h"
+
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 600;
+
+void Signal(int count, double seconds, QVector<double>& t, QVector<double>& v)
+{
+    t.resize(count);
+    v.resize(count);
+    for (int i = 0; i < count; ++i) {
+        t[i] = seconds * i / count;
+        v[i] = 5.0 * std::sin(t[i] * 6.0 / seconds) + 0.1 * std::sin(i * 0.7);
+    }
+}
+
+class PointsRenderSet : public ZRenderSet
+{
+public:
+    PointsRenderSet(ZPlotArea* plotArea, const QVector<double>& t, const QVector<double>& v)
+        : ZRenderSet(plotArea, nullptr), m_t(t), m_v(v)
+    {
+    }
+
+protected:
+    std::unique_ptr<IRenderSetBundle> NewDataBundle() override
+    {
+        auto bundle = std::make_unique<FakeRenderSetBundle>();
+        bundle->inner.xs.reserve(m_t.size());
+        bundle->inner.ys.reserve(m_v.size());
+        for (int i = 0; i < m_t.size(); ++i) {
+            bundle->inner.xs.append(ZDataValue(m_t[i]));
+            bundle->inner.ys.append(ZDataValue(m_v[i]));
+        }
+        return bundle;
+    }
+
+private:
+    const QVector<double>& m_t;
+    const QVector<double>& m_v;
+};
+
+class AcceptingPlotArea : public ZPlotArea
+{
+public:
+    AcceptingPlotArea() : ZPlotArea(nullptr, nullptr) {}
+    bool AcceptsNewDataSets(ZRenderSet*) override { return true; }
+};
+
+void DrawThroughSet(benchmark::State& state, int count, double seconds)
+{
+    QVector<double> t;
+    QVector<double> v;
+    Signal(count, seconds, t, v);
+    ZDataRepository::CreateInstance();
+    auto measurement = std::make_unique<FakeRunMeasurement>(1000, QStringLiteral("Position"));
+    measurement->AddRun(QStringLiteral("Run 1"));
+    const ZDataToken token = measurement->GetDataToken();
+    ZDataRepository::Instance()->AddDataSource(std::move(measurement));
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    {
+        AcceptingPlotArea plot;
+        plot.resize(kWidth + 100, kHeight + 60);
+        plot.SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowLatestOnly);
+        plot.GetIndependentAxis()->SetUnitRange(0, seconds);
+        auto* axis = new ZLinearAxis(&plot, &plot, &plot, false, true);
+        plot.AddDependentAxis(axis, ZAxisUsage(&plot, ZAxisUsage::LeftDependent, -1));
+        axis->SetUnitRange(-7, 7);
+        for (auto _ : state) {
+            auto* set = new PointsRenderSet(&plot, t, v);
+            set->SetDependentAxis(axis);
+            plot.AddRenderSet(set);
+            set->AddDataTokenSimple(token, true);
+            ZTwoDimensionDataRender* renderer = set->GetActiveRenderers().value(0);
+            if (!renderer) {
+                state.SkipWithError("no renderer");
+                break;
+            }
+            renderer->resize(kWidth, kHeight);
+            renderer->StartIncrementalDrawing();
+            while (!renderer->drawingStopped) {
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                renderer->paint(&painter, nullptr, nullptr);
+            }
+            benchmark::DoNotOptimize(image.constBits());
+            plot.RemoveRenderSet(set);
+            delete set;
+        }
+    }
+    ZDataRepository::DestroyInstance();
+}
+
+void DrawWithQCustomPlot(benchmark::State& state, int count, double seconds)
+{
+    QVector<double> t;
+    QVector<double> v;
+    Signal(count, seconds, t, v);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QCustomPlot plot;
+        plot.resize(kWidth, kHeight);
+        QCPGraph* graph = plot.addGraph();
+        graph->setData(t, v, true);
+        graph->setPen(QPen(Qt::red));
+        plot.xAxis->setRange(0, seconds);
+        plot.yAxis->setRange(-7, 7);
+        image.fill(Qt::white);
+        QCPPainter painter(&image);
+        plot.toPainter(&painter, kWidth, kHeight);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_Kinetra_RenderSetDrawGameRun200(benchmark::State& state)
+{
+    DrawThroughSet(state, 200, 10.0);
+}
+void BM_Reference_QCustomPlotGameRun200(benchmark::State& state)
+{
+    DrawWithQCustomPlot(state, 200, 10.0);
+}
+void BM_Kinetra_RenderSetDraw100k(benchmark::State& state)
+{
+    DrawThroughSet(state, 100000, 100.0);
+}
+void BM_Reference_QCustomPlot100k(benchmark::State& state)
+{
+    DrawWithQCustomPlot(state, 100000, 100.0);
+}
+void BM_Kinetra_RenderSetDrawMillion(benchmark::State& state)
+{
+    DrawThroughSet(state, 1000000, 1000.0);
+}
+void BM_Reference_QCustomPlotMillion(benchmark::State& state)
+{
+    DrawWithQCustomPlot(state, 1000000, 1000.0);
+}
+BENCHMARK(BM_Kinetra_RenderSetDrawGameRun200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Reference_QCustomPlotGameRun200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kinetra_RenderSetDraw100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_QCustomPlot100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kinetra_RenderSetDrawMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_QCustomPlotMillion)->Unit(benchmark::kMillisecond);
+
+} // namespace
