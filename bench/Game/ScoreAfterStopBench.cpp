@@ -25,10 +25,10 @@
 #include "Transports/UsbDriverMgrSet.h"
 #include "fakes/FakeNorvaInterface.h"
 #include "fakes/ScopedDatasheetSet.h"
-#include "fakes/ScopedResourceFolder.h"
 #include "fakes/ScopedStagingFolder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDomDocument>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -62,6 +62,8 @@ public:
     Game()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home.path());
+        SetResourcePath(QDir(QStringLiteral(":/Resources")));
+        SetSettingsApplicationName(QStringLiteral("KinetraScoreBench"));
         ZResourceManager::GetInstance().LoadStrings(QStringLiteral("Kinetra"), QStringLiteral("enu"));
         KinetraCreators::Register();
         m_queue.reset(_ThreadWithMessageQueueQT::Create());
@@ -104,8 +106,8 @@ public:
     int MakeRun(int rows, const QString& player)
     {
         const int run = ZExperimentControl::Instance()->CreateRun();
-        std::vector<double> times(size_t(rows));
-        std::vector<double> values(size_t(rows), 0.5);
+        std::vector<double> times(static_cast<size_t>(rows));
+        std::vector<double> values(static_cast<size_t>(rows), 0.5);
         for (int i = 0; i < rows; ++i)
             times[size_t(i)] = 0.05 * i;
         Add(profile.DependentAxisId, run, times, values);
@@ -143,7 +145,6 @@ private:
 
     QTemporaryDir m_home;
     ScopedStagingFolder m_staging;
-    ScopedResourceFolder m_resources{QStringLiteral(":/Resources"), QStringLiteral("KinetraScoreBench")};
     ScopedDatasheetSet m_products{QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR)};
     UsbDriverMgrSet m_usb{UsbDriverMgrCreators{nullptr, nullptr, nullptr}};
     std::unique_ptr<_ThreadWithMessageQueueQT> m_queue;
