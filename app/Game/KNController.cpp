@@ -469,8 +469,8 @@ void KNController::Load(const QDomElement& parent)
             id = ZExperimentUIDManager::Instance().CreateUID();
         m_users.insert(name, id);
     }
-    if (m_users.isEmpty() || !m_users.contains(m_userName))
-        m_userName = m_users.isEmpty() ? unknown : m_userName;
+    if (m_users.isEmpty())
+        m_userName = unknown;
     m_userId = m_users.value(m_userName);
     ApplyUserNameToAction();
     {
