@@ -25,8 +25,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSet>
 #include <QSettings>
@@ -710,4 +712,14 @@ TEST_F(Controller, TheSensorsSetIsBoundFromTheTargetChosenBeforeIt)
     EXPECT_TRUE(reads.contains(first.PositionProfileAt(0).UedId)) << "the score follows the graph's target";
     EXPECT_FALSE(reads.contains(first.PositionProfileAt(4).UedId));
     EXPECT_TRUE(reads.contains(controller->GetCurrentSet().GetPositionId()));
+}
+
+TEST_F(ControllerScores, ASettingsFileThatIsAFolderCostsTheScoreButNotTheGame)
+{
+    ASSERT_TRUE(QDir().mkpath(ZSettings().fileName()));
+    MakeRun(201, 50.0);
+    RunEnds(true);
+    EXPECT_TRUE(Table().isEmpty());
+    EXPECT_TRUE(Action(3)->isEnabled());
+    EXPECT_TRUE(QFileInfo(ZSettings().fileName()).isDir());
 }
