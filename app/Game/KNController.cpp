@@ -236,8 +236,7 @@ void KNController::RetranslateUi()
     GetAction(SnapshotAction)->setToolTip(Text(kSnapshotTip));
     GetAction(ShareAction)->setToolTip(Text(kShareTip));
     GetAction(MeasurementAction)->setToolTip(Text(kMeasurementTip));
-    if (Repository())
-        Refresh();
+    UpdateMeasurementText();
 }
 
 QAction* KNController::GetAction(int key) const
@@ -470,8 +469,8 @@ void KNController::Load(const QDomElement& parent)
             id = ZExperimentUIDManager::Instance().CreateUID();
         m_users.insert(name, id);
     }
-    if (m_users.isEmpty() || !m_users.contains(m_userName))
-        m_userName = m_users.isEmpty() ? unknown : m_userName;
+    if (m_users.isEmpty())
+        m_userName = unknown;
     m_userId = m_users.value(m_userName);
     ApplyUserNameToAction();
     {
@@ -650,13 +649,19 @@ void KNController::Refresh()
             runId = control->GetRunIdMap().value(int(runs.last()));
         m_view->ShowProfile(profile, ScoreSourceId(), runId);
     }
+    UpdateMeasurementText();
+}
+
+void KNController::UpdateMeasurementText()
+{
+    const QUuid measured = m_currentSet.CurrentProfile().DependentAxisId;
     QAction* measurement = GetAction(MeasurementAction);
     ZData::IRepository* repository = Repository();
-    if (measurement && repository && !profile.DependentAxisId.isNull()) {
-        if (const ZData::IDataSource* source = repository->FindDataSource(profile.DependentAxisId))
-            measurement->setText(
-                ZHWResourceInfo::Instance()->GetGenericMeasurementName(source->GetGenericType()));
-    }
+    if (!measurement || !repository || measured.isNull())
+        return;
+    if (const ZData::IDataSource* source = repository->FindDataSource(measured))
+        measurement->setText(
+            ZHWResourceInfo::Instance()->GetGenericMeasurementName(source->GetGenericType()));
 }
 
 // ---- runs ----

@@ -270,6 +270,8 @@ private:
     void BindMeasurements();
     double ReadScore(int run, const QUuid& scoreId) const;
     void ApplyUserNameToAction();
+    // The measurement button reads the name of the profile's measurement kind.
+    void UpdateMeasurementText();
 
     std::vector<KNProfileSet> m_profileSets;
     KNProfileSet m_currentSet;

@@ -25,9 +25,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDomDocument>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMenu>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -667,4 +670,56 @@ TEST_F(ControllerScores, TheFirstPlayerTakesTheRunsMadeBeforeAnyoneWasNamed)
                                                             controller->GetNameParameterId());
     EXPECT_EQ(name.toString(), QStringLiteral("Ann"));
     EXPECT_EQ(Table(), (QVector<double>{66.0}));
+}
+
+namespace {
+
+// The columns the position score formula reads, as the calculator saves it.
+QSet<QUuid> PositionFormulaReads()
+{
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("CalculationManager"));
+    document.appendChild(element);
+    GetCalcManager()->Save(element);
+    QSet<QUuid> read;
+    for (QDomElement container = element.firstChildElement(QStringLiteral("Container")); !container.isNull();
+         container = container.nextSiblingElement(QStringLiteral("Container"))) {
+        if (container.attribute(QStringLiteral("Scope")) != QLatin1String("1"))
+            continue;
+        const QDomNodeList nodes = container.firstChildElement(QStringLiteral("Expression"))
+                                       .elementsByTagName(QStringLiteral("ASTNode"));
+        for (int i = 0; i < nodes.size(); ++i) {
+            const QDomElement node = nodes.at(i).toElement();
+            if (node.attribute(QStringLiteral("Type")) == QLatin1String("3"))
+                read.insert(QUuid(node.attribute(QStringLiteral("EUID"))));
+        }
+    }
+    return read;
+}
+
+} // namespace
+
+TEST_F(Controller, TheSensorsSetIsBoundFromTheTargetChosenBeforeIt)
+{
+    NewGame();
+    const KNProfileSet& first = controller->GetProfileSets()[0];
+    controller->SlotPickProfile(first.PositionProfileAt(4).UedId.toString());
+    ASSERT_TRUE(PositionFormulaReads().contains(first.PositionProfileAt(4).UedId));
+    Added(Plugged(0));
+    EXPECT_EQ(controller->GetCurrentSet().GetCurrentIndex(), 0);
+    EXPECT_EQ(view.shown, first.PositionProfileAt(0));
+    const QSet<QUuid> reads = PositionFormulaReads();
+    EXPECT_TRUE(reads.contains(first.PositionProfileAt(0).UedId)) << "the score follows the graph's target";
+    EXPECT_FALSE(reads.contains(first.PositionProfileAt(4).UedId));
+    EXPECT_TRUE(reads.contains(controller->GetCurrentSet().GetPositionId()));
+}
+
+TEST_F(ControllerScores, ASettingsFileThatIsAFolderCostsTheScoreButNotTheGame)
+{
+    ASSERT_TRUE(QDir().mkpath(ZSettings().fileName()));
+    MakeRun(201, 50.0);
+    RunEnds(true);
+    EXPECT_TRUE(Table().isEmpty());
+    EXPECT_TRUE(Action(3)->isEnabled());
+    EXPECT_TRUE(QFileInfo(ZSettings().fileName()).isDir());
 }
