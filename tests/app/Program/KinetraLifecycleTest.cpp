@@ -18,7 +18,7 @@
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "Hardware/NorvaHardware.h"
 #include "Program/KNNameSpaceFactory.h"
-#include "Program/MainWindow.h"
+#include "Window/MainWindow.h"
 #include "RecordingStatusBroadcaster.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/ScopedResourceFolder.h"
