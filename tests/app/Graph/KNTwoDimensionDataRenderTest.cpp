@@ -4,6 +4,8 @@
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "ExperimentControl/ZExperimentControl.h"
+#include "ExperimentControl/ZExperimentControlEventArgs.h"
 #include "Game/KNProfile.h"
 #include "Graph/KNLineGraph.h"
 #include "Graph/KNLinearAxis.h"
@@ -281,6 +283,24 @@ TEST_F(GameCurveTest, HidingTheCurveHidesItsArrow)
     curve->UpdateIndicator();
     ASSERT_EQ(curve->GetIndicator()->GetIndicatorMode(), 1);
     curve->SetShowRenderer(false);
+    EXPECT_EQ(curve->GetIndicator()->GetIndicatorMode(), 0);
+    EXPECT_FALSE(curve->GetIndicator()->isVisible());
+}
+
+TEST_F(GameCurveTest, TheArrowGoesWhenTheRecordingStops)
+{
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    FakeRendererDataBundle& live = NewBundle(kSensor, Series(LiveAt, 0, 5, 0.05) << QPointF(5.1, 40.0));
+    live.receiving = true;
+    KNTwoDimensionDataRender* curve = NewCurve(live);
+    curve->UpdateIndicator();
+    ASSERT_EQ(curve->GetIndicator()->GetIndicatorMode(), 1);
+    // Waiting for the start condition is no stop.
+    ExperimentControls::ZExperimentControlEventArgs armed({}, 1, 0, 1, false);
+    control->StateChanged.Raise(*control, armed);
+    EXPECT_EQ(curve->GetIndicator()->GetIndicatorMode(), 1);
+    ExperimentControls::ZExperimentControlEventArgs stopped({}, 2, 0, 1, false);
+    control->StateChanged.Raise(*control, stopped);
     EXPECT_EQ(curve->GetIndicator()->GetIndicatorMode(), 0);
     EXPECT_FALSE(curve->GetIndicator()->isVisible());
 }
