@@ -192,12 +192,29 @@ void KNLineGraph::ShowDependentToken(const ZDataToken& token)
         return;
     plotArea->SetTranslationLocked(IPlotAreaBehaviorControl::BothAxes, true);
     plotArea->SetScalingLocked(IPlotAreaBehaviorControl::BothAxes, true);
-    m_dependentAxis->SetMeasurement(token);
+    KNRenderSet* set = plotArea->GetFirstRenderSet();
+    if (!set)
+        return;
+    if (token.GetEUID().isNull()) {
+        set->ClearDataTokens();
+        m_liveToken = ZDataToken::DefaultToken();
+        return;
+    }
+    set->ClearDataTokens();
+    set->AddDataToken(token, true, false, ZAvailableDataSetList(), false);
 }
 
 void KNLineGraph::SetLiveToken(const ZDataToken& token)
 {
+    KNPlotArea* plotArea = GetGamePlotArea();
+    KNRenderSet* set = plotArea ? plotArea->GetFirstRenderSet() : nullptr;
+    if (set && !m_liveToken.GetEUID().isNull()) {
+        set->RemoveRenderersForToken(m_liveToken);
+        set->RemoveDataToken(m_liveToken);
+    }
     m_liveToken = token;
+    if (set && !token.GetEUID().isNull())
+        set->AddDataToken(token, true, false, ZAvailableDataSetList(), false);
 }
 
 double KNLineGraph::DependentStepForSpan(double span)

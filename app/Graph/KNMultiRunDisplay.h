@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Render/ZAvailableDataSetListItem.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -12,26 +14,16 @@
 class KNMultiRunDisplay
 {
 public:
-    // One run the display can offer: its data group, a spare number, the
-    // run's id and its name.
-    struct AvailableRun
-    {
-        int dataGroup = 4095;
-        int number = 0;
-        QUuid runId;
-        QString runName;
-    };
-
     KNMultiRunDisplay() = default;
     virtual ~KNMultiRunDisplay() = default;
     KNMultiRunDisplay(const KNMultiRunDisplay&) = delete;
     KNMultiRunDisplay& operator=(const KNMultiRunDisplay&) = delete;
 
-    const QVector<AvailableRun>& GetAvailableRuns() const { return m_availableRuns; }
+    const ZAvailableDataSetList& GetAvailableRuns() const { return m_availableRuns; }
     int GetCurrentRunIndex() const { return m_currentIndex; }
 
 private:
-    QVector<AvailableRun> m_availableRuns;
+    ZAvailableDataSetList m_availableRuns;
     QList<QUuid> m_runOrder;
     QMap<QUuid, int> m_runIndex;
     bool m_listShown = false;

@@ -5,9 +5,10 @@
 
 class KNPlotArea;
 
-// The game's render set: the target profile is drawn against the profile's
-// own time column, the live run against the plot's time axis, and of one
-// measurement only the newest run stays visible. GUI thread only.
+// The game's render set: its curves are the game's (red live run, black
+// target), the target is drawn against the profile's own time column, the
+// live run against the plot's time axis, and of one measurement only the
+// newest run stays visible. GUI thread only.
 class KNRenderSet : public ZRenderSet
 {
 public:
@@ -23,6 +24,17 @@ public:
     // column for user-entered data (the target), the plot's independent
     // measurement for everything else.
     ZDataToken IndependentTokenFor(const ZDataToken& dependent) const;
+
+    // A game curve over the bundle, in the set's font; null without a bundle
+    // or while an input cannot be read. A user-entered (target) bundle reads
+    // its time from the profile's time column.
+    ZTwoDimensionDataRender* CreateRenderer(QGraphicsItem* parentItem, IRenderSetBundle* bundle,
+                                            ZLinearAxis* independentAxis, ZLinearAxis* dependentAxis,
+                                            ZPlotArea* plotArea, bool keepProperties, int flag) override;
+
+protected:
+    // A repository bundle behind the renderer's reading view.
+    std::unique_ptr<IRenderSetBundle> NewDataBundle() override;
 
 private:
     KNPlotArea* m_gamePlotArea;

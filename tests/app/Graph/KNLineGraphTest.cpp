@@ -5,6 +5,7 @@
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataSources/ZUserEnteredDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/IUserEnteredDataMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Display/KNAppearance.h"
 #include "Game/KNProfile.h"
@@ -12,14 +13,20 @@
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNRenderSet.h"
 #include "Plot/ZUndoStack.h"
+#include "Render/IRendererDataBundle.h"
+#include "Render/ZTwoDimensionDataRender.h"
+#include "fakes/FakeRenderSetBundle.h"
 
 #include <QCoreApplication>
 #include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -277,6 +284,11 @@ TEST_F(LineGraphTest, AProfileWithTargetShowsItAndTheLiveTokenBesideIt)
     ASSERT_NE(repository->FindDataSource(target.GetEUID()), nullptr);
     const ZDataToken targetSource = repository->FindDataSource(target.GetEUID())->GetDataToken();
     ASSERT_EQ(targetSource.GetSourceType(), kUserEnteredType);
+    // The target's values live in a data set of their own.
+    auto* targetColumn =
+        dynamic_cast<ZData::IUserEnteredDataMeasurement*>(repository->FindDataSource(target.GetEUID()));
+    ASSERT_NE(targetColumn, nullptr);
+    targetColumn->CreateRunsFor({QUuid::createUuid()});
 
     KNProfile profile;
     profile.UedId = target.GetEUID();
@@ -294,9 +306,44 @@ TEST_F(LineGraphTest, AProfileWithTargetShowsItAndTheLiveTokenBesideIt)
     EXPECT_EQ(set->IndependentTokenFor(targetSource).GetEUID(), time.GetEUID());
     EXPECT_NE(graph->GetGamePlotArea()->GetIndependentDataToken().GetEUID(), time.GetEUID());
 
+    // Both are shown by the render set; the target's curve reads the
+    // profile's time column.
+    EXPECT_TRUE(set->ContainsToken(target.SourceOnly()));
+    EXPECT_TRUE(set->ContainsToken(measured.SourceOnly()));
+    {
+        // A curve built for the target reads the profile's time column; the
+        // live run keeps the plot's time axis.
+        KNPlotArea* plot = graph->GetGamePlotArea();
+        FakeRenderSetBundle targetBundle;
+        targetBundle.SetInputToken(0, plot->GetIndependentDataToken());
+        targetBundle.SetInputToken(1, targetSource);
+        std::unique_ptr<ZTwoDimensionDataRender> curve(
+            set->CreateRenderer(plot->GetDataArea(), &targetBundle, plot->GetIndependentAxis(),
+                                set->GetDependentAxis(), plot, false, 1));
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(targetBundle.GetInputToken(0).GetEUID(), time.GetEUID());
+        FakeRenderSetBundle liveBundle;
+        liveBundle.SetInputToken(0, plot->GetIndependentDataToken());
+        liveBundle.SetInputToken(1, ZDataToken(QUuid::createUuid(), QUuid::createUuid(), 1000, 0));
+        std::unique_ptr<ZTwoDimensionDataRender> live(
+            set->CreateRenderer(plot->GetDataArea(), &liveBundle, plot->GetIndependentAxis(),
+                                set->GetDependentAxis(), plot, false, 1));
+        ASSERT_NE(live, nullptr);
+        EXPECT_EQ(liveBundle.GetInputToken(0).GetEUID(), plot->GetIndependentDataToken().GetEUID());
+    }
+
     profile.DependentAxisId = other.GetEUID();
     graph->ShowProfile(profile, Namespaces::ZNumberedObjectID(QStringLiteral("Run"), 2));
     EXPECT_EQ(graph->GetLiveToken().GetEUID(), other.GetEUID());
+    EXPECT_TRUE(set->ContainsToken(other.SourceOnly()));
+    EXPECT_FALSE(set->ContainsToken(measured.SourceOnly()));
+    EXPECT_TRUE(set->ContainsToken(target.SourceOnly()));
+
+    // The target source goes mid-game: the graph keeps drawing.
+    repository->DeleteDataSource(target.GetEUID(), false);
+    QImage image(400, 300, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    m_scene.render(&painter);
 }
 
 TEST_F(LineGraphTest, DataAreaCornerLiesInsideTheGraph)
