@@ -44,6 +44,17 @@ void KNDataDigits::BuildLayout()
                 &KNDataDigits::UpdateColorAppearance);
 }
 
+void KNDataDigits::ShowToken(const ZDataToken& token)
+{
+    if (ZData::IDataBundle1D* bundle = GetBundle())
+        bundle->SetInputToken(GetChannel(), token);
+    if (m_isScore) {
+        m_stoppedTicks = 0;
+        StartRefreshTimer();
+    }
+    UpdateDisplay();
+}
+
 void KNDataDigits::UpdateDisplay()
 {
     ZDataDigitsDisplay::UpdateDisplay();

@@ -5,6 +5,8 @@
 #include <QBrush>
 #include <QPen>
 
+class ZDataToken;
+
 // One of the two digit panels under the game's graph: the live measurement,
 // or the score. White bold digits on the game's blue panel (black on white
 // when printer-friendly), refreshed on a 100 ms timer while a run is armed
@@ -23,6 +25,10 @@ public:
                                   ExperimentControls::ZExperimentControlEventArgs& args) override;
     // The state change as the experiment control reports it (old, new state).
     void HandleStateChange(int oldState, int newState);
+    // Shows the column the token names (the game view gives the run's
+    // measurement or score); the score display starts refreshing at once,
+    // since its value may still be computed.
+    void ShowToken(const ZDataToken& token);
 
     bool IsScore() const { return m_isScore; }
     QBrush GetBackgroundBrush() const { return m_backgroundBrush; }

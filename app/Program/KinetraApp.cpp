@@ -7,7 +7,7 @@
 #include "Program/KinetraIdentity.h"
 #include "Program/KinetraLanguageSetup.h"
 #include "Program/KinetraLifecycle.h"
-#include "Program/MainWindow.h"
+#include "Window/MainWindow.h"
 
 #include <QFont>
 #include <QMessageBox>

@@ -18,12 +18,12 @@
 #include "Program/KinetraIdentity.h"
 #include "Program/KinetraLanguageSetup.h"
 #include "Program/KinetraStyleSheet.h"
-#include "Program/MainWindow.h"
 #include "Program/ZDBusStatusBroadcaster.h"
 #include "Program/ZSystemErrorText.h"
 #include "Startup/KinetraCreators.h"
 #include "Startup/KinetraUnitNames.h"
 #include "Transports/UsbDriverMgrSet.h"
+#include "Window/MainWindow.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -154,8 +154,9 @@ int KinetraLifecycle::Start()
     Namespaces::ZNamespaceFactory::Instance()->StartSubsystem();
     StepDone(kStartup, 15);
 
-    m_mainWindow =
-        std::make_unique<MainWindow>(m_commandLine.GetStartDocument(), m_seams.applyDefaultDocument);
+    KNWindowSeams windowSeams;
+    windowSeams.applyDefaultDocument = m_seams.applyDefaultDocument;
+    m_mainWindow = std::make_unique<MainWindow>(m_commandLine.GetStartDocument(), std::move(windowSeams));
     StepDone(kStartup, 16);
     // A new game, filled from the default document. Until the game's own
     // document manager opens the start document here, the new game's
@@ -216,7 +217,8 @@ void KinetraLifecycle::MakeRunStagingFolder()
         return;
     // Where and how the document manager names a new file-mode document.
     const QString folder = ZAppDocument::GetDocumentsRootFolder().absoluteFilePath(
-        GetSettingsApplicationName() + QLatin1Char('_') + QString::number(QCoreApplication::applicationPid()));
+        GetSettingsApplicationName() + QLatin1Char('_') +
+        QString::number(QCoreApplication::applicationPid()));
     // A folder of the same name left by an earlier run starts empty.
     QDir(folder).removeRecursively();
     if (!QDir().mkpath(folder)) {

@@ -14,7 +14,7 @@ public:
     void SetDetached(bool) override {}
     void Start() override {}
     void SetRecordingFlag(bool) override {}
-    void SetInputToken(int, const ZDataToken&) override {}
+    void SetInputToken(int, const ZDataToken& newToken) override { token = newToken; }
     void AddInputAdapter(int, std::unique_ptr<ZDataAdapter>) override {}
     ZData::IDataSource* GetInputDataSource(int) const override { return source; }
     uint32_t GetValueCount() const override { return hasValue ? 1 : 0; }
@@ -47,6 +47,8 @@ public:
 
     QUuid m_euid = QUuid::createUuid();
     ZStringValue latest;
+    // The last token the display gave its input.
+    ZDataToken token;
     bool hasValue = false;
     bool retired = false;
     mutable int reads = 0;

@@ -27,9 +27,18 @@ public:
     // up; a workspace without an overlay leaves these empty.
     virtual void ShowBusyOverlay() {}
     virtual void HideBusyOverlay() {}
-    // A new document exists: the application fills it with its default experiment.
+    // A new document exists: the application fills it with its default
+    // experiment (its default settings).
     virtual void NewDocumentCreated() = 0;
-    // Before and after the live experiment is emptied for another document.
+    // Before the live experiment is emptied for another document: the
+    // application forgets the connection state of its sensors.
     virtual void PrepareForReset() = 0;
+    // The live experiment has been emptied: the application resets its activity.
     virtual void ResetDone() = 0;
+
+    // Whether a document is being opened just now; work that would mark the
+    // document modified holds back while it is.
+    virtual bool IsOpeningDocument() const { return false; }
+    // Whether the workspace is rendering a snapshot of its view just now.
+    virtual bool IsTakingSnapshot() const { return false; }
 };

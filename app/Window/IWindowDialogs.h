@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+// Opens the modal dialogs the main window needs. Each call returns when its
+// dialog has ended, with the dialog's result. The program's opener shows the
+// game's dialogs; tests answer at once. GUI thread.
+class IWindowDialogs
+{
+public:
+    // The result of a dialog closed without a choice (close button, Escape,
+    // forced close).
+    static constexpr int kClosed = -1;
+    static constexpr int kAccepted = 1;
+    // The sensor warning's result when the user wants to pick a wireless device.
+    static constexpr int kChooseWireless = 123409825;
+    // The wireless dialog's result when the connection failed.
+    static constexpr int kConnectionFailed = 12344321;
+
+    virtual ~IWindowDialogs() = default;
+
+    // The motion-sensor warning (sensor not found, or connection lost) for
+    // the measurement, with its button to pick a wireless device. A dialog
+    // opened with closable ends when CloseClosable runs.
+    virtual int ShowSensorWarning(const QUuid& measurementId, const QString& title, const QString& message,
+                                  bool closable) = 0;
+    // The wireless device list (scan and connect).
+    virtual int ShowWirelessConnections() = 0;
+    // A warning with one OK button.
+    virtual void ShowWarning(const QString& title, const QString& message) = 0;
+    // Ends every open dialog that was opened closable, with kClosed.
+    virtual void CloseClosable() = 0;
+};

@@ -1,0 +1,387 @@
+#include "Window/MainWindow.h"
+
+#include "DataStore/Contracts/ISensorMeasurement.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataSourceKinds.h"
+#include "Foundation/ProgressCounter.h"
+#include "Foundation/ProgressReporting.h"
+#include "Foundation/ZResourceManager.h"
+#include "Hardware/NorvaHardware.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/IZuzer.h"
+#include "Plot/ZToolButton.h"
+#include "Snapshots/ZSnapshotManager.h"
+#include "Window/IWindowDialogs.h"
+#include "Window/IWindowGame.h"
+#include "Window/KNConnectionIndicator.h"
+#include "Window/KNControllerLink.h"
+#include "Window/KNMessageBoxDialogs.h"
+#include "Window/KNToolBar.h"
+#include "Window/KinetraView.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QQmlEngine>
+#include <QTimerEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const int kSensorRollerKit = 2027;
+
+QString Text(int id)
+{
+    return ZResourceManager::GetInstance().GetString(id);
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidget* parent)
+    : QMainWindow(parent), m_seams(std::move(seams)), m_dialogs(m_seams.dialogs),
+      m_startDocument(startDocument)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(Text(11000) == QLatin1String(ZResourceManager::kBadResourceId) ? QStringLiteral("Kinetra")
+                                                                                  : Text(11000));
+    SetProgressSink(this);
+    connect(this, &MainWindow::ShowLostConnectionDialog, this, &MainWindow::SlotShowLostConnectionDialog,
+            Qt::QueuedConnection);
+
+    m_engine = new QQmlEngine(this);
+    m_engine->addImportPath(QDir(QCoreApplication::applicationDirPath()).absolutePath() +
+                            QStringLiteral("/qmldir"));
+
+    setWindowIcon(QIcon(QStringLiteral(":/Resources/Images/Kinetra.ico")));
+    resize(kWidth, kHeight);
+    setMinimumSize(kWidth, kMinimumHeight);
+
+    m_view = new KinetraView(this);
+    m_game = m_seams.makeGame ? m_seams.makeGame(*this, *m_view)
+                              : std::make_unique<KNControllerLink>(*this, *m_view);
+    if (!m_dialogs)
+        m_dialogs = std::make_shared<KNMessageBoxDialogs>(this);
+    connect(this, &MainWindow::ForceCloseDialogs, this, [this] { m_dialogs->CloseClosable(); });
+
+    auto* central = new QFrame(this);
+    central->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(central);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_toolBar = new KNToolBar(m_game.get(), central);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_view);
+    setCentralWidget(central);
+
+    KNConnectionIndicator* indicator = m_toolBar->GetIndicator();
+    connect(indicator->GetWarningButton(), &QToolButton::clicked, this, &MainWindow::ShowWarningMessage,
+            Qt::UniqueConnection);
+    connect(indicator, &KNConnectionIndicator::AnimationFinished, this,
+            &MainWindow::ConnectionAnimationFinished);
+    if (m_game)
+        m_game->ConnectWindow(*this);
+
+    m_overlay = new QFrame(this);
+    m_overlay->setObjectName(QStringLiteral("ModalOverlay"));
+    m_overlay->setFrameShape(QFrame::NoFrame);
+    m_overlay->hide();
+}
+
+MainWindow::~MainWindow()
+{
+    if (GetProgressSink() == this)
+        SetProgressSink(nullptr);
+    m_progress.CloseProgressDialog();
+    m_game.reset();
+}
+
+void MainWindow::ApplyDefaultSettings()
+{
+    if (m_seams.applyDefaultDocument)
+        m_seams.applyDefaultDocument();
+    if (m_game)
+        m_game->ApplyDefaultDocument();
+}
+
+void MainWindow::ResetConnectionState()
+{
+    m_motionSensorSeen = false;
+    m_connectionAnimationRunning = false;
+    m_toolBar->GetIndicator()->Reset();
+    if (m_game)
+        m_game->Reset();
+}
+
+void MainWindow::ResetActivity()
+{
+    m_motionSensorSeen = false;
+    ZSnapshotManager::Instance().Clear();
+    UpdateSnapshotCount();
+    if (m_game)
+        m_game->Reinitialize();
+    m_connectionAnimationRunning = false;
+    m_toolBar->GetIndicator()->Reset();
+}
+
+// ---- the document's workspace element ----
+
+void MainWindow::Save(QDomElement& element)
+{
+    if (m_game)
+        m_game->Save(element);
+    QDomElement journal = element.ownerDocument().createElement(QStringLiteral("Journal"));
+    ZSnapshotManager& snapshots = ZSnapshotManager::Instance();
+    journal.setAttribute(QStringLiteral("SnapshotCount"), QString::number(snapshots.GetSnapshotCount()));
+    element.appendChild(journal);
+    snapshots.Save(journal);
+}
+
+void MainWindow::Load(const QDomElement& element)
+{
+    if (m_game) {
+        m_game->Load(element);
+        const int sensorId = SensorIdOf(m_game->MotionSensorId().toString());
+        if (sensorId >= 0) {
+            // An unknown sensor keeps the warning picture.
+            m_toolBar->GetIndicator()->ShowDisconnectedPicture(m_game->HasMotionSensor() ? sensorId : -1);
+        }
+    }
+    UpdateSnapshotCount();
+    if (m_startCheckTimer == -1)
+        StartStartCheck(kStartCheckMs);
+}
+
+void MainWindow::UpdateSnapshotCount()
+{
+    const int count = ZSnapshotManager::Instance().GetSnapshotCount();
+    QLabel* label = m_toolBar->GetSnapshotCount();
+    label->setVisible(count >= 1);
+    label->setText(QString::number(count));
+    if (!IsOpeningDocument() && m_game)
+        m_game->SetModified();
+}
+
+// ---- progress of document work ----
+
+void MainWindow::BeginProgressTask(const ProgressCounter& counter)
+{
+    m_progress.BeginStepRange(&counter);
+}
+
+void MainWindow::EndProgressTask(const ProgressCounter&)
+{
+    m_progress.EndStepRange(true);
+}
+
+void MainWindow::ProgressStepDone(const ProgressCounter& counter)
+{
+    m_progress.Step(&counter);
+}
+
+void MainWindow::ShowProgress(bool cancellable, const QString& title, const QString&)
+{
+    const QString label = Text(IsOpeningDocument() ? 10022 : 10023);
+    m_progress.ShowProgressDialog(cancellable, title, label, Text(10024), this);
+}
+
+void MainWindow::CloseProgress()
+{
+    m_progress.CloseProgressDialog();
+}
+
+void MainWindow::ShowBusyOverlay()
+{
+    m_overlay->setGeometry(rect());
+    m_overlay->show();
+    m_overlay->raise();
+    m_overlay->repaint();
+}
+
+void MainWindow::HideBusyOverlay()
+{
+    m_overlay->hide();
+}
+
+bool MainWindow::IsOpeningDocument() const
+{
+    return m_seams.isOpeningDocument && m_seams.isOpeningDocument();
+}
+
+// ---- start check ----
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_firstShow)
+        m_firstShow = false;
+    if (m_startCheckTimer == -1)
+        StartStartCheck(kStartCheckMs);
+}
+
+void MainWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_startCheckTimer)
+        StartCheckTick();
+    else
+        QMainWindow::timerEvent(event);
+}
+
+void MainWindow::StartStartCheck(int milliseconds)
+{
+    StopStartCheck();
+    m_startCheckTimer = startTimer(milliseconds, Qt::CoarseTimer);
+}
+
+void MainWindow::StopStartCheck()
+{
+    if (m_startCheckTimer != -1)
+        killTimer(m_startCheckTimer);
+    m_startCheckTimer = -1;
+}
+
+void MainWindow::StartCheckTick()
+{
+    if (!m_startDocument.isEmpty()) {
+        StopStartCheck();
+        const QString path = m_startDocument;
+        m_startDocument.clear();
+        DoOpenExperimentFile(path);
+        StartStartCheck(kSensorCheckMs);
+        return;
+    }
+    if (IsOpeningDocument())
+        return;
+    StopStartCheck();
+    if (m_game && !m_game->IsMotionSensorAvailable())
+        ShowWarningMessage();
+}
+
+bool MainWindow::DoOpenExperimentFile(const QString& path)
+{
+    if (!m_seams.openDocument) {
+        qWarning() << "No document manager to open" << path;
+        return false;
+    }
+    return m_seams.openDocument(path);
+}
+
+// ---- the motion sensor's connection ----
+
+void MainWindow::MotionSensorConnected(const QString& sensorId)
+{
+    m_connectionAnimationRunning = true;
+    m_motionSensorSeen = true;
+    m_lostDeviceId.clear();
+    m_lostInterfaceName.clear();
+    m_toolBar->GetIndicator()->ShowConnected(SensorIdOf(sensorId));
+}
+
+void MainWindow::MotionSensorDisconnected(const QString& sensorId, const QString& deviceId,
+                                          const QString& interfaceName)
+{
+    m_connectionAnimationRunning = true;
+    m_toolBar->GetIndicator()->ShowDisconnected(SensorIdOf(sensorId));
+    m_lostInterfaceName = interfaceName;
+    m_lostDeviceId = deviceId;
+    if (!m_motionSensorSeen || (m_game && m_game->IsMotionSensorAvailable()))
+        return;
+    emit ForceCloseDialogs();
+    emit ShowLostConnectionDialog(deviceId, interfaceName);
+}
+
+void MainWindow::ConnectionAnimationFinished()
+{
+    m_connectionAnimationRunning = false;
+}
+
+void MainWindow::ShowWarningMessage()
+{
+    if (!m_motionSensorSeen)
+        ShowSensorNotFound();
+    else
+        emit ShowLostConnectionDialog(m_lostDeviceId, m_lostInterfaceName);
+}
+
+void MainWindow::SlotShowLostConnectionDialog(const QString&, const QString&)
+{
+    if (m_lostConnectionDialogOpen)
+        return;
+    ShowLostConnection();
+}
+
+void MainWindow::ShowLostConnection()
+{
+    const QString message = Text(SensorIdOfMeasurement(MeasurementId()) == kSensorRollerKit ? 11042 : 11026);
+    const QString title = Text(10031);
+    m_toolBar->GetIndicator()->GetWarningButton()->setToolTip(title);
+    m_lostConnectionDialogOpen = true;
+    const int result = m_dialogs->ShowSensorWarning(MeasurementId(), title, message, false);
+    m_lostConnectionDialogOpen = false;
+    if (result == IWindowDialogs::kChooseWireless)
+        ShowSkytetherConnections();
+}
+
+void MainWindow::ShowSensorNotFound()
+{
+    // One sensor dialog at a time: a start check after a new game may come
+    // while the first one still waits for the player.
+    if (m_sensorDialogOpen || m_lostConnectionDialogOpen)
+        return;
+    const QString space = QStringLiteral(" ");
+    const QString message = Text(11043) + space + Text(11044) + space + Text(11045);
+    const QString title = Text(10030);
+    m_toolBar->GetIndicator()->GetWarningButton()->setToolTip(title);
+    m_sensorDialogOpen = true;
+    const int result = m_dialogs->ShowSensorWarning(MeasurementId(), title, message, true);
+    m_sensorDialogOpen = false;
+    if (result == IWindowDialogs::kChooseWireless)
+        ShowSkytetherConnections();
+}
+
+void MainWindow::ShowSkytetherConnections()
+{
+    if (m_dialogs->ShowWirelessConnections() == IWindowDialogs::kConnectionFailed)
+        m_dialogs->ShowWarning(QString(), Text(10087));
+    if (m_seams.stopWirelessScan)
+        m_seams.stopWirelessScan();
+    else if (Zuzer::IZuzer* hardware = NorvaHardware::GetZuzer())
+        hardware->StopWirelessScan();
+}
+
+void MainWindow::UpdateToolState(bool enabled)
+{
+    m_toolBar->SetToolsEnabled(enabled);
+}
+
+QUuid MainWindow::MeasurementId() const
+{
+    return m_game ? m_game->ProfileMeasurementId() : QUuid();
+}
+
+int MainWindow::SensorIdOf(const QString& sensorId) const
+{
+    const QUuid euid(sensorId);
+    if (m_seams.sensorIdOf)
+        return m_seams.sensorIdOf(euid);
+    Zuzer::IZuzer* hardware = NorvaHardware::GetZuzer();
+    Zuzer::ISensor* sensor = hardware && !euid.isNull() ? hardware->FindSensorByEUID(euid) : nullptr;
+    return sensor ? sensor->GetSensorId() : -1;
+}
+
+int MainWindow::SensorIdOfMeasurement(const QUuid& measurementId) const
+{
+    if (m_seams.sensorIdOfMeasurement)
+        return m_seams.sensorIdOfMeasurement(measurementId);
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (!repository || measurementId.isNull())
+        return -1;
+    ZData::ISensorMeasurement* measurement =
+        ZDataSourceKinds::Sensor(repository->FindSensorMeasurement(measurementId));
+    return measurement ? SensorIdOf(measurement->GetSensorEUID().toString()) : -1;
+}

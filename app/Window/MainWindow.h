@@ -1,0 +1,139 @@
+#pragma once
+
+#include "Display/KNAppearance.h"
+#include "Foundation/IWorkspace.h"
+#include "Plot/ZProgressDialogController.h"
+#include "Window/KNWindowSeams.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class IWindowDialogs;
+class IWindowGame;
+class KinetraView;
+class KNToolBar;
+class QFrame;
+class QQmlEngine;
+
+// The program's one window and the framework's workspace: the toolbar over
+// the game view, the game and the appearance object. It shows the motion
+// sensor's connection on the toolbar's indicator, checks for a start
+// document and a motion sensor after it first shows (and after each new
+// game), shows the progress of document work and keeps the game's part of a
+// document. While it exists it is the registered workspace. GUI thread.
+class MainWindow : public QMainWindow, public IWorkspace
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+    static constexpr int kMinimumHeight = 695;
+    // The start check's first wait, and its wait after a start document.
+    static constexpr int kStartCheckMs = 2000;
+    static constexpr int kSensorCheckMs = 10;
+
+    // startDocument: the document named on the command line (may be empty).
+    explicit MainWindow(const QString& startDocument, KNWindowSeams seams = KNWindowSeams(),
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    QString GetStartDocument() const { return m_startDocument; }
+    KinetraView* GetView() const { return m_view; }
+    KNToolBar* GetToolBar() const { return m_toolBar; }
+    IWindowGame* GetGame() const { return m_game.get(); }
+    QQmlEngine* GetQmlEngine() const { return m_engine; }
+    KNAppearance& GetAppearance() { return m_appearance; }
+    QFrame* GetModalOverlay() const { return m_overlay; }
+    bool IsShowingProgress() const { return m_progress.GetDialog() != nullptr; }
+    bool IsStartCheckRunning() const { return m_startCheckTimer != -1; }
+    bool HasSeenMotionSensor() const { return m_motionSensorSeen; }
+    bool IsConnectionAnimationRunning() const { return m_connectionAnimationRunning; }
+
+    // A new document was made from the default document: the default
+    // document's settings, then the game's defaults.
+    void ApplyDefaultSettings();
+    // The document is being cleared: the indicator shows no sensor, the game resets.
+    void ResetConnectionState();
+    // The document has been cleared: no sensor seen, the game starts over.
+    void ResetActivity();
+
+    // IWorkspace
+    void Save(QDomElement& element) override;
+    void Load(const QDomElement& element) override;
+    void BeginProgressTask(const ProgressCounter& counter) override;
+    void EndProgressTask(const ProgressCounter& counter) override;
+    void ProgressStepDone(const ProgressCounter& counter) override;
+    // The label says "Opening" while a document opens, else "Saving"; the
+    // title is not shown.
+    void ShowProgress(bool cancellable, const QString& title, const QString& text) override;
+    void CloseProgress() override;
+    void ShowBusyOverlay() override;
+    void HideBusyOverlay() override;
+    void NewDocumentCreated() override { ApplyDefaultSettings(); }
+    void PrepareForReset() override { ResetConnectionState(); }
+    void ResetDone() override { ResetActivity(); }
+    bool IsOpeningDocument() const override;
+    bool IsTakingSnapshot() const override { return m_takingSnapshot; }
+
+signals:
+    // Ends the open dialogs that may be ended from outside.
+    void ForceCloseDialogs();
+    void ShowLostConnectionDialog(const QString& deviceId, const QString& interfaceName);
+
+public slots:
+    // Opens a document; false when it could not be opened.
+    bool DoOpenExperimentFile(const QString& path);
+    // Warning button, start check: why no sensor shows.
+    void ShowWarningMessage();
+    void ShowSkytetherConnections();
+    void MotionSensorConnected(const QString& sensorId);
+    void MotionSensorDisconnected(const QString& sensorId, const QString& deviceId,
+                                  const QString& interfaceName);
+    void ConnectionAnimationFinished();
+    void SlotShowLostConnectionDialog(const QString& deviceId, const QString& interfaceName);
+    // Enables or disables the tools that must wait while a run records.
+    void UpdateToolState(bool enabled);
+    // The count label on the snapshot button follows the journal; the game
+    // counts as changed unless a document is being opened.
+    void UpdateSnapshotCount();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void StartStartCheck(int milliseconds);
+    void StopStartCheck();
+    void StartCheckTick();
+    void ShowSensorNotFound();
+    void ShowLostConnection();
+    // Opens the sensor warning unless one is open; returns its result.
+    int OpenSensorWarning(const QString& title, const QString& message, bool closable);
+    int SensorIdOf(const QString& sensorId) const;
+    int SensorIdOfMeasurement(const QUuid& measurementId) const;
+    QUuid MeasurementId() const;
+
+    KNWindowSeams m_seams;
+    std::shared_ptr<IWindowDialogs> m_dialogs;
+    KNAppearance m_appearance;
+    QQmlEngine* m_engine = nullptr;
+    KinetraView* m_view = nullptr;
+    KNToolBar* m_toolBar = nullptr;
+    QFrame* m_overlay = nullptr;
+    std::unique_ptr<IWindowGame> m_game;
+    ZProgressDialogController m_progress;
+
+    QString m_startDocument;
+    QString m_lostDeviceId;
+    QString m_lostInterfaceName;
+    int m_startCheckTimer = -1;
+    bool m_firstShow = true;
+    bool m_motionSensorSeen = false;
+    bool m_connectionAnimationRunning = false;
+    bool m_lostConnectionDialogOpen = false;
+    bool m_sensorDialogOpen = false;
+    bool m_takingSnapshot = false;
+};

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/ZResourceManager.h"
+#include "Window/IWindowDialogs.h"
+#include "Window/IWindowGame.h"
+#include "Window/KNWindowSeams.h"
+
+#include <QAction>
+#include <QDir>
+#include <QDomElement>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+// The game of a main window under test: actions by key, a motion sensor a
+// test plugs in and out, and the calls the window made.
+class FakeWindowGame : public IWindowGame
+{
+public:
+    FakeWindowGame()
+    {
+        for (int key = RecordAction; key <= ShareAction; ++key) {
+            auto action = std::make_unique<QAction>(QStringLiteral("action %1").arg(key));
+            actions[key] = std::move(action);
+        }
+    }
+
+    void ConnectWindow(MainWindow&) override { ++connects; }
+    QAction* GetAction(int key) const override
+    {
+        auto found = actions.find(key);
+        return found == actions.end() ? nullptr : found->second.get();
+    }
+    bool IsMotionSensorAvailable() const override { return sensorAvailable; }
+    bool HasMotionSensor() const override { return hasMotionSensor; }
+    QUuid MotionSensorId() const override { return motionSensorId; }
+    QUuid ProfileMeasurementId() const override { return measurementId; }
+    void Save(QDomElement& workspace) override
+    {
+        workspace.appendChild(workspace.ownerDocument().createElement(QStringLiteral("Controller")));
+    }
+    void Load(const QDomElement& workspace) override
+    {
+        calls << QStringLiteral("Load:") + workspace.firstChildElement().tagName();
+    }
+    void ApplyDefaultDocument() override { calls << QStringLiteral("ApplyDefaultDocument"); }
+    void Reset() override { calls << QStringLiteral("Reset"); }
+    void Reinitialize() override { calls << QStringLiteral("Reinitialize"); }
+    QString CurrentUserName() const override { return userName; }
+    bool IsModified() const override { return modified; }
+    void SetModified() override { modified = true; }
+
+    std::map<int, std::unique_ptr<QAction>> actions;
+    bool sensorAvailable = false;
+    bool hasMotionSensor = false;
+    QUuid motionSensorId = QUuid::createUuid();
+    QUuid measurementId = QUuid::createUuid();
+    QString userName = QStringLiteral("Unknown");
+    bool modified = false;
+    int connects = 0;
+    QStringList calls;
+};
+
+// Dialogs that answer at once and remember what was asked.
+class FakeWindowDialogs : public IWindowDialogs
+{
+public:
+    struct Shown
+    {
+        QString title;
+        QString message;
+        bool closable;
+    };
+
+    int ShowSensorWarning(const QUuid&, const QString& title, const QString& message, bool closable) override
+    {
+        warnings.push_back({title, message, closable});
+        if (onShow)
+            onShow();
+        return sensorAnswer;
+    }
+    int ShowWirelessConnections() override
+    {
+        ++wirelessShown;
+        return wirelessAnswer;
+    }
+    void ShowWarning(const QString& title, const QString& message) override
+    {
+        boxes.push_back({title, message, false});
+    }
+    void CloseClosable() override { ++forcedCloses; }
+
+    std::vector<Shown> warnings;
+    std::vector<Shown> boxes;
+    int sensorAnswer = kClosed;
+    int wirelessAnswer = kClosed;
+    int wirelessShown = 0;
+    int forcedCloses = 0;
+    // Runs while a sensor warning is "open".
+    std::function<void()> onShow;
+};
+
+// Seams for a window under test: the fake game (kept by the window, watched
+// through `game`), fake dialogs, and sensors by EUID.
+struct FakeWindowWorld
+{
+    FakeWindowWorld() { dialogs = std::make_shared<FakeWindowDialogs>(); }
+
+    KNWindowSeams Seams()
+    {
+        KNWindowSeams seams;
+        seams.makeGame = [this](MainWindow&, KinetraView&) {
+            auto made = std::make_unique<FakeWindowGame>();
+            game = made.get();
+            return made;
+        };
+        seams.dialogs = dialogs;
+        seams.sensorIdOf = [this](const QUuid& id) {
+            auto found = sensors.find(id.toString());
+            return found == sensors.end() ? -1 : found->second;
+        };
+        seams.sensorIdOfMeasurement = [this](const QUuid&) { return measurementSensor; };
+        seams.isOpeningDocument = [this] { return opening; };
+        seams.openDocument = [this](const QString& path) {
+            opened << path;
+            return true;
+        };
+        seams.stopWirelessScan = [this] { ++scansStopped; };
+        return seams;
+    }
+
+    FakeWindowGame* game = nullptr;
+    std::shared_ptr<FakeWindowDialogs> dialogs;
+    std::map<QString, int> sensors;
+    int measurementSensor = -1;
+    bool opening = false;
+    QStringList opened;
+    int scansStopped = 0;
+};
+
+// The program's English texts from its compiled-in string tables.
+inline bool LoadEnglishTexts()
+{
+    SetResourcePath(QDir(QStringLiteral(":/Resources")));
+    return ZResourceManager::GetInstance().LoadStrings(QStringLiteral("Kinetra"), QStringLiteral("enu"));
+}

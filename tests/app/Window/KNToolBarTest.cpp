@@ -1,0 +1,153 @@
+#include "Window/KNToolBar.h"
+
+#include "FakeWindowGame.h"
+#include "Foundation/ZResourceManager.h"
+#include "Plot/ZMenu.h"
+#include "Plot/ZToolButton.h"
+#include "Window/KNConnectionIndicator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ToolBarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadEnglishTexts());
+        bar = std::make_unique<KNToolBar>(&game);
+        bar->resize(1024, bar->sizeHint().height());
+        bar->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+    }
+
+    static QStringList MenuTexts(QToolButton* button)
+    {
+        QStringList texts;
+        for (QAction* action : button->menu()->actions())
+            texts << action->text();
+        return texts;
+    }
+
+    FakeWindowGame game;
+    std::unique_ptr<KNToolBar> bar;
+};
+
+TEST_F(ToolBarTest, WidgetsStandLeftToRightInTheirOrder)
+{
+    EXPECT_EQ(bar->objectName(), QStringLiteral("ToolBar"));
+    auto* layout = qobject_cast<QHBoxLayout*>(bar->layout());
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->spacing(), 15);
+    EXPECT_EQ(layout->contentsMargins(), QMargins(5, 5, 5, 5));
+
+    const QList<QWidget*> order = {
+        bar->GetDocumentsButton(),  bar->GetNameSelector(),        bar->GetNewUserButton(),
+        bar->GetRecordButton(),     bar->GetMeasurementSelector(), bar->GetProfileButton(),
+        bar->GetHighScoresButton(), bar->GetIndicator(),           bar->GetSnapshotButton(),
+        bar->GetJournalButton(),    bar->GetShareButton(),         bar->GetInfoButton()};
+    const QStringList names = {"ToolButton",          "NameSelector", "ToolButton", "ToolButton",
+                               "MeasurementSelector", "ToolButton",   "ToolButton", "PlaceHolder",
+                               "ToolButton",          "ToolButton",   "ToolButton", "ToolButton"};
+    for (int i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(order[i]->objectName(), names[i]);
+        if (i > 0)
+            EXPECT_GT(order[i]->x(), order[i - 1]->x() + order[i - 1]->width() - 1);
+    }
+    // Spacers: the gaps after the new-user, high-score, journal buttons and
+    // the documents button grow wider than the plain spacing.
+    auto gap = [](QWidget* left, QWidget* right) { return right->x() - (left->x() + left->width()); };
+    EXPECT_GT(gap(bar->GetDocumentsButton(), bar->GetNameSelector()), 15);
+    EXPECT_EQ(gap(bar->GetNameSelector(), bar->GetNewUserButton()), 15);
+    EXPECT_GT(gap(bar->GetHighScoresButton(), bar->GetIndicator()), 15);
+    EXPECT_GT(gap(bar->GetJournalButton(), bar->GetShareButton()), 15);
+}
+
+TEST_F(ToolBarTest, ButtonsCarryTheGameActionsTextsAndMenus)
+{
+    EXPECT_EQ(bar->GetRecordButton()->defaultAction(), game.GetAction(IWindowGame::RecordAction));
+    EXPECT_EQ(bar->GetNameSelector()->defaultAction(), game.GetAction(IWindowGame::UserNameAction));
+    EXPECT_EQ(bar->GetMeasurementSelector()->defaultAction(), game.GetAction(IWindowGame::MeasurementAction));
+    EXPECT_EQ(bar->GetProfileButton()->defaultAction(), game.GetAction(IWindowGame::ProfileAction));
+    EXPECT_EQ(bar->GetNewUserButton()->defaultAction(), game.GetAction(IWindowGame::NewUserAction));
+    EXPECT_EQ(bar->GetSnapshotButton()->defaultAction(), game.GetAction(IWindowGame::SnapshotAction));
+    EXPECT_EQ(bar->GetShareButton()->defaultAction(), game.GetAction(IWindowGame::ShareAction));
+
+    EXPECT_EQ(bar->GetRecordButton()->text(), QStringLiteral("Record"));
+    EXPECT_FALSE(bar->GetRecordButton()->autoRaise());
+    EXPECT_EQ(bar->GetNameSelector()->minimumWidth(), 120);
+    EXPECT_EQ(bar->GetNameSelector()->maximumWidth(), 190);
+    EXPECT_EQ(bar->GetMeasurementSelector()->minimumWidth(), 100);
+    EXPECT_TRUE(bar->GetMeasurementSelector()->isChecked());
+    EXPECT_EQ(bar->GetMeasurementSelector()->toolButtonStyle(), Qt::ToolButtonTextOnly);
+
+    EXPECT_EQ(bar->GetDocumentsButton()->toolTip(), QStringLiteral("Experiment Options"));
+    EXPECT_EQ(bar->GetHighScoresButton()->toolTip(), QStringLiteral("High Scores for Selected Profile"));
+    EXPECT_EQ(bar->GetJournalButton()->toolTip(), QStringLiteral("Show Journal Snapshots"));
+    EXPECT_EQ(bar->GetInfoButton()->toolTip(), QStringLiteral("Info and Settings"));
+    EXPECT_EQ(MenuTexts(bar->GetDocumentsButton()), QStringList({"New", "Open", "Save", "Save As", "Quit"}));
+    EXPECT_EQ(MenuTexts(bar->GetShareButton()),
+              QStringList({"Export Data to Text File", "Open in Emberpad", "Open in Norva Orrery"}));
+    EXPECT_EQ(MenuTexts(bar->GetInfoButton()), QStringList({"Select Language", "About Kinetra"}));
+    auto* menu = qobject_cast<ZMenu*>(bar->GetInfoButton()->menu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->IsShowingPointer());
+    EXPECT_EQ(bar->GetInfoButton()->popupMode(), QToolButton::InstantPopup);
+}
+
+TEST_F(ToolBarTest, SnapshotCountSitsHiddenInTheButtonsCorner)
+{
+    QLabel* count = bar->GetSnapshotCount();
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->objectName(), QStringLiteral("SnapshotCount"));
+    EXPECT_EQ(count->parentWidget(), bar->GetSnapshotButton());
+    const QSize preferred = bar->GetSnapshotButton()->sizeHint();
+    EXPECT_EQ(count->geometry(), QRect(2, 2, int(preferred.width() * 0.35), int(preferred.height() * 0.35)));
+    EXPECT_TRUE(count->isHidden());
+}
+
+TEST_F(ToolBarTest, ToolStateSwitchesTheFourToolsThatWaitForARun)
+{
+    bar->SetToolsEnabled(false);
+    for (QWidget* tool :
+         {static_cast<QWidget*>(bar->GetHighScoresButton()), static_cast<QWidget*>(bar->GetInfoButton()),
+          static_cast<QWidget*>(bar->GetJournalButton()), static_cast<QWidget*>(bar->GetDocumentsButton())})
+        EXPECT_FALSE(tool->isEnabled());
+    EXPECT_TRUE(bar->GetShareButton()->isEnabled());
+    EXPECT_TRUE(bar->GetNewUserButton()->isEnabled());
+    bar->SetToolsEnabled(true);
+    EXPECT_TRUE(bar->GetDocumentsButton()->isEnabled());
+}
+
+TEST(ToolIcons, DisabledPictureIsNamedByThePathBeforeItsFirstDot)
+{
+    struct Case
+    {
+        const char* path;
+        const char* disabled;
+    };
+    const Case cases[] = {
+        {":/Resources/Images/AppDocument.ico", ":/Resources/Images/AppDocument_Disabled.ico"},
+        {":/Resources/Images/HighScores.ico", ":/Resources/Images/HighScores_Disabled.ico"},
+        {"Images/Two.dots.ico", "Images/Two_Disabled.ico"},
+        {"NoDot", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KNToolBar::DisabledIconPath(QString::fromLatin1(c.path)), QString::fromLatin1(c.disabled))
+            << c.path;
+}
+
+TEST(ToolBarWithoutGame, ButtonsHaveNoActionsButTheBarIsComplete)
+{
+    KNToolBar bar(nullptr);
+    EXPECT_EQ(bar.GetRecordButton()->defaultAction(), nullptr);
+    EXPECT_NE(bar.GetIndicator(), nullptr);
+    EXPECT_EQ(bar.GetShareButton()->menu()->actions().size(), 3);
+}
+
+} // namespace

@@ -1,0 +1,309 @@
+#include "Window/MainWindow.h"
+
+#include "FakeWindowGame.h"
+#include "Foundation/ProgressCancelException.h"
+#include "Foundation/ProgressReporting.h"
+#include "Foundation/ZResourceManager.h"
+#include "Plot/ZToolButton.h"
+#include "Window/KNConnectionIndicator.h"
+#include "Window/KNToolBar.h"
+#include "Window/KinetraView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDomDocument>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kWarning = QStringLiteral(":/Resources/Images/AppWarning.ico");
+
+QPushButton* CancelButton(const MainWindow& window)
+{
+    const auto* dialog = window.findChild<QProgressDialog*>();
+    return dialog ? dialog->findChild<QPushButton*>() : nullptr;
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadEnglishTexts());
+        sensorId = QUuid::createUuid().toString();
+    }
+
+    std::unique_ptr<MainWindow> Make(const QString& startDocument = QString())
+    {
+        auto window = std::make_unique<MainWindow>(startDocument, world.Seams());
+        return window;
+    }
+
+    KNConnectionIndicator* Indicator(MainWindow& window) { return window.GetToolBar()->GetIndicator(); }
+    QString WarningIcon(MainWindow& window)
+    {
+        return KNConnectionIndicator::IconPathOf(Indicator(window)->GetWarningButton());
+    }
+
+    FakeWindowWorld world;
+    QString sensorId;
+};
+
+TEST_F(MainWindowTest, WindowIsTheWorkspaceWithItsSizeAndQmlImportPath)
+{
+    // The engine takes only folders that exist.
+    const QString imports =
+        QDir(QCoreApplication::applicationDirPath()).absolutePath() + QStringLiteral("/qmldir");
+    ASSERT_TRUE(QDir().mkpath(imports));
+    {
+        auto window = Make();
+        EXPECT_STREQ(window->metaObject()->className(), "MainWindow");
+        EXPECT_EQ(GetProgressSink(), window.get());
+        EXPECT_EQ(window->size(), QSize(1024, 768));
+        EXPECT_EQ(window->minimumSize(), QSize(1024, 695));
+        EXPECT_TRUE(window->GetQmlEngine()->importPathList().contains(imports));
+        EXPECT_EQ(world.game->connects, 1);
+        // The toolbar over the view.
+        EXPECT_EQ(window->GetToolBar()->parentWidget(), window->GetView()->parentWidget());
+        EXPECT_TRUE(window->GetModalOverlay()->isHidden());
+        EXPECT_EQ(window->GetModalOverlay()->objectName(), QStringLiteral("ModalOverlay"));
+    }
+    EXPECT_EQ(GetProgressSink(), nullptr);
+}
+
+TEST_F(MainWindowTest, CancelButtonStopsTheOperationAtItsNextStep)
+{
+    auto window = Make();
+    window->ShowProgress(true, QStringLiteral("Saving"), QStringLiteral("Saving the game"));
+    ProgressCounter counter{3, 0};
+    ReportProgressBegin(counter);
+    ReportProgressStep(counter);
+    EXPECT_TRUE(window->GetModalOverlay()->isVisible() || !window->isVisible());
+    EXPECT_FALSE(window->GetModalOverlay()->isHidden());
+    QPushButton* cancel = CancelButton(*window);
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_THROW(ReportProgressStep(counter), ProgressCancelException);
+    window->CloseProgress();
+    EXPECT_FALSE(window->IsShowingProgress());
+    EXPECT_TRUE(window->GetModalOverlay()->isHidden());
+    // Without a dialog a step simply counts.
+    EXPECT_NO_THROW(ReportProgressStep(counter));
+}
+
+TEST_F(MainWindowTest, ProgressLabelSaysOpeningWhileADocumentOpens)
+{
+    auto window = Make();
+    world.opening = true;
+    window->ShowProgress(false, QString(), QString());
+    ASSERT_TRUE(window->IsShowingProgress());
+    EXPECT_EQ(CancelButton(*window), nullptr);
+    EXPECT_EQ(window->findChild<QProgressDialog*>()->labelText(), QStringLiteral("Opening"));
+    window->CloseProgress();
+    world.opening = false;
+    window->ShowProgress(false, QString(), QString());
+    EXPECT_EQ(window->findChild<QProgressDialog*>()->labelText(), QStringLiteral("Saving"));
+}
+
+TEST_F(MainWindowTest, NewDocumentAppliesTheDefaultDocumentThenTheGameDefaults)
+{
+    QStringList order;
+    KNWindowSeams seams = world.Seams();
+    seams.applyDefaultDocument = [&order] { order << QStringLiteral("default document"); };
+    MainWindow window(QStringLiteral("/games/Run1.kn"), std::move(seams));
+    EXPECT_EQ(window.GetStartDocument(), QStringLiteral("/games/Run1.kn"));
+    window.NewDocumentCreated();
+    order << world.game->calls;
+    EXPECT_EQ(order, QStringList({"default document", "ApplyDefaultDocument"}));
+}
+
+TEST_F(MainWindowTest, ConnectionShowsTheSensorAndALossAsksForTheSensorOnce)
+{
+    world.sensors[sensorId] = 1130;
+    auto window = Make();
+    QSignalSpy forced(window.get(), &MainWindow::ForceCloseDialogs);
+    window->MotionSensorConnected(sensorId);
+    EXPECT_TRUE(window->HasSeenMotionSensor());
+    EXPECT_TRUE(window->IsConnectionAnimationRunning());
+    EXPECT_EQ(KNConnectionIndicator::IconPathOf(Indicator(*window)->GetSensorButton()),
+              QStringLiteral(":/Resources/Images/TrellisMotion.ico"));
+    QTest::qWait(400);
+    EXPECT_FALSE(window->IsConnectionAnimationRunning());
+
+    // A second request while the lost-connection dialog is open is dropped.
+    world.dialogs->onShow = [&window] { window->SlotShowLostConnectionDialog(QString(), QString()); };
+    window->MotionSensorDisconnected(sensorId, QStringLiteral("device"), QStringLiteral("Granite"));
+    EXPECT_EQ(WarningIcon(*window), QStringLiteral(":/Resources/Images/TrellisMotionDisconnect.ico"));
+    EXPECT_EQ(forced.count(), 1);
+    EXPECT_TRUE(world.dialogs->warnings.empty()); // queued
+    QTest::qWait(20);
+    ASSERT_EQ(world.dialogs->warnings.size(), 1u);
+    EXPECT_EQ(world.dialogs->warnings[0].title, QStringLiteral("Lost Sensor Connection"));
+    EXPECT_EQ(world.dialogs->warnings[0].message,
+              QStringLiteral("Communication lost with Motion Sensor. Please check connections."));
+    EXPECT_FALSE(world.dialogs->warnings[0].closable);
+    EXPECT_EQ(Indicator(*window)->GetWarningButton()->toolTip(), QStringLiteral("Lost Sensor Connection"));
+
+    // The warning button asks again, once the dialog has closed.
+    world.dialogs->onShow = nullptr;
+    world.measurementSensor = 2027;
+    Indicator(*window)->GetWarningButton()->click();
+    QTest::qWait(20);
+    ASSERT_EQ(world.dialogs->warnings.size(), 2u);
+    EXPECT_EQ(world.dialogs->warnings[1].message,
+              QStringLiteral("Communication lost with Roller Kit. Please check connections."));
+}
+
+TEST_F(MainWindowTest, LossWithoutASeenSensorOrWithTheSensorStillThereAsksNothing)
+{
+    world.sensors[sensorId] = 2048;
+    auto window = Make();
+    QSignalSpy forced(window.get(), &MainWindow::ForceCloseDialogs);
+    window->MotionSensorDisconnected(sensorId, QString(), QString());
+    EXPECT_EQ(WarningIcon(*window), QStringLiteral(":/Resources/Images/WirelessBLEDisconnected.ico"));
+    window->MotionSensorConnected(sensorId);
+    world.game->sensorAvailable = true;
+    window->MotionSensorDisconnected(sensorId, QString(), QString());
+    QTest::qWait(20);
+    EXPECT_EQ(forced.count(), 0);
+    EXPECT_TRUE(world.dialogs->warnings.empty());
+}
+
+TEST_F(MainWindowTest, StartCheckOpensTheStartDocumentThenLooksForTheSensorOnce)
+{
+    auto window = Make(QStringLiteral("/games/Start.kn"));
+    EXPECT_FALSE(window->IsStartCheckRunning());
+    window->show();
+    EXPECT_TRUE(window->IsStartCheckRunning());
+    QTest::qWait(1500);
+    EXPECT_TRUE(world.opened.isEmpty());
+    // The sensor dialog of this check is still open when a new game starts
+    // the check again: no second dialog.
+    world.dialogs->onShow = [&] {
+        window->Load(QDomElement());
+        QTest::qWait(2300);
+    };
+    QTest::qWait(700);
+    EXPECT_EQ(world.opened, QStringList({"/games/Start.kn"}));
+    QTest::qWait(50);
+    ASSERT_EQ(world.dialogs->warnings.size(), 1u);
+    EXPECT_EQ(world.dialogs->warnings[0].title, QStringLiteral("Sensor Not Found"));
+    EXPECT_EQ(
+        world.dialogs->warnings[0].message,
+        QStringLiteral("A sensor was not found. Please connect a Motion Sensor or Roller Kit. If you "
+                       "are using a wireless Norva interface, please click the button to choose a device."));
+    EXPECT_TRUE(world.dialogs->warnings[0].closable);
+    EXPECT_EQ(Indicator(*window)->GetWarningButton()->toolTip(), QStringLiteral("Sensor Not Found"));
+}
+
+TEST_F(MainWindowTest, StartCheckWaitsWhileADocumentOpens)
+{
+    world.opening = true;
+    auto window = Make();
+    window->show();
+    QTest::qWait(2200);
+    EXPECT_TRUE(window->IsStartCheckRunning());
+    EXPECT_TRUE(world.dialogs->warnings.empty());
+    world.opening = false;
+    QTest::qWait(2200);
+    EXPECT_FALSE(window->IsStartCheckRunning());
+    EXPECT_EQ(world.dialogs->warnings.size(), 1u);
+}
+
+TEST_F(MainWindowTest, SensorPresentAtTheStartCheckOpensNoDialog)
+{
+    auto window = Make();
+    world.game->sensorAvailable = true;
+    window->show();
+    QTest::qWait(2200);
+    EXPECT_FALSE(window->IsStartCheckRunning());
+    EXPECT_TRUE(world.dialogs->warnings.empty());
+}
+
+TEST_F(MainWindowTest, ChoosingAWirelessDeviceOpensTheListAndAFailedConnectionWarns)
+{
+    auto window = Make();
+    world.dialogs->sensorAnswer = IWindowDialogs::kChooseWireless;
+    world.dialogs->wirelessAnswer = IWindowDialogs::kConnectionFailed;
+    window->ShowWarningMessage();
+    EXPECT_EQ(world.dialogs->wirelessShown, 1);
+    ASSERT_EQ(world.dialogs->boxes.size(), 1u);
+    EXPECT_EQ(world.dialogs->boxes[0].message, QStringLiteral("Unable to connect via Bluetooth."));
+    EXPECT_EQ(world.scansStopped, 1);
+}
+
+TEST_F(MainWindowTest, ResetsPutTheIndicatorBackAndResetTheGame)
+{
+    world.sensors[sensorId] = 21130;
+    auto window = Make();
+    window->MotionSensorConnected(sensorId);
+    window->PrepareForReset();
+    EXPECT_FALSE(window->HasSeenMotionSensor());
+    EXPECT_FALSE(window->IsConnectionAnimationRunning());
+    EXPECT_EQ(WarningIcon(*window), kWarning);
+    EXPECT_EQ(KNConnectionIndicator::IconPathOf(Indicator(*window)->GetSensorButton()), kWarning);
+    EXPECT_EQ(Indicator(*window)->GetWarningButton()->pos(), QPoint(0, 0));
+
+    window->MotionSensorConnected(sensorId);
+    window->ResetDone();
+    EXPECT_FALSE(window->HasSeenMotionSensor());
+    EXPECT_EQ(KNConnectionIndicator::IconPathOf(Indicator(*window)->GetSensorButton()), kWarning);
+    EXPECT_EQ(world.game->calls, QStringList({"Reset", "Reinitialize"}));
+    EXPECT_TRUE(window->GetToolBar()->GetSnapshotCount()->isHidden());
+}
+
+TEST_F(MainWindowTest, LoadShowsTheGamesSensorAsDisconnectedAndStartsTheCheck)
+{
+    auto window = Make();
+    world.sensors[world.game->motionSensorId.toString()] = 4242;
+    QDomDocument document;
+    QDomElement workspace = document.createElement(QStringLiteral("Workspace"));
+    workspace.appendChild(document.createElement(QStringLiteral("Controller")));
+    world.game->hasMotionSensor = true;
+    window->Load(workspace);
+    // A sensor the indicator does not know keeps the warning picture.
+    EXPECT_EQ(WarningIcon(*window), kWarning);
+    EXPECT_TRUE(window->IsStartCheckRunning());
+    EXPECT_EQ(world.game->calls, QStringList({"Load:Controller"}));
+
+    world.sensors[world.game->motionSensorId.toString()] = 2027;
+    window->Load(workspace);
+    EXPECT_EQ(WarningIcon(*window), QStringLiteral(":/Resources/Images/RollerkitDisconnect.ico"));
+    // Opening a document leaves the game unmodified; the snapshot count does not.
+    world.opening = true;
+    world.game->modified = false;
+    window->Load(workspace);
+    EXPECT_FALSE(world.game->modified);
+}
+
+TEST_F(MainWindowTest, SaveWritesTheGameAndTheJournalCount)
+{
+    auto window = Make();
+    QDomDocument document;
+    QDomElement workspace = document.createElement(QStringLiteral("Workspace"));
+    document.appendChild(workspace);
+    window->Save(workspace);
+    EXPECT_FALSE(workspace.firstChildElement(QStringLiteral("Controller")).isNull());
+    const QDomElement journal = workspace.firstChildElement(QStringLiteral("Journal"));
+    ASSERT_FALSE(journal.isNull());
+    EXPECT_EQ(journal.attribute(QStringLiteral("SnapshotCount")), QStringLiteral("0"));
+}
+
+TEST_F(MainWindowTest, ToolStateFollowsTheGame)
+{
+    auto window = Make();
+    window->UpdateToolState(false);
+    EXPECT_FALSE(window->GetToolBar()->GetDocumentsButton()->isEnabled());
+    EXPECT_FALSE(window->GetToolBar()->GetJournalButton()->isEnabled());
+    window->UpdateToolState(true);
+    EXPECT_TRUE(window->GetToolBar()->GetHighScoresButton()->isEnabled());
+}
+
+} // namespace
