@@ -20,8 +20,9 @@ QString VersionText(const FirmwareVersion::Numbers& numbers)
 
 } // namespace
 
-KNFirmwareUpdateDialogs::KNFirmwareUpdateDialogs(QQmlEngine* engine, QWidget* owner, IKNWirelessLink& link)
-    : m_engine(engine), m_owner(owner), m_link(link)
+KNFirmwareUpdateDialogs::KNFirmwareUpdateDialogs(QQmlEngine* engine, QWidget* owner, IKNWirelessLink& link,
+                                                 int reconnectLimitMs)
+    : m_engine(engine), m_owner(owner), m_link(link), m_reconnectLimitMs(reconnectLimitMs)
 {
     m_reconnectTimer.setTimerType(Qt::CoarseTimer);
     m_reconnectTimer.setInterval(kReconnectIntervalMs);
@@ -129,7 +130,7 @@ void KNFirmwareUpdateDialogs::OnReconnectTick()
         emit ReconnectFinished(true);
         return;
     }
-    if (m_reconnectClock.elapsed() < kReconnectLimitMs)
+    if (m_reconnectClock.elapsed() < m_reconnectLimitMs)
         return;
     // The device never came back: stop looking and say so.
     m_reconnectTimer.stop();

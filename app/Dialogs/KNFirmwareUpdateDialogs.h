@@ -27,8 +27,10 @@ public:
     // A device that has not come back by then is given up.
     static constexpr int kReconnectLimitMs = 60000;
 
-    // The engine, the owner window and the link outlive this object.
-    KNFirmwareUpdateDialogs(QQmlEngine* engine, QWidget* owner, IKNWirelessLink& link);
+    // The engine, the owner window and the link outlive this object. A
+    // device not found again within `reconnectLimitMs` is given up.
+    KNFirmwareUpdateDialogs(QQmlEngine* engine, QWidget* owner, IKNWirelessLink& link,
+                            int reconnectLimitMs = kReconnectLimitMs);
     ~KNFirmwareUpdateDialogs() override;
 
     // The question's text: the header, then per component to be written its
@@ -75,4 +77,5 @@ private:
     QElapsedTimer m_reconnectClock;
     QString m_reconnectName;
     int m_reconnectType = 0;
+    int m_reconnectLimitMs;
 };

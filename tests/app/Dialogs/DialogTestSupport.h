@@ -51,15 +51,25 @@ template <class Dialog> Dialog* OpenDialog()
     return nullptr;
 }
 
-// Answers the next dialog of that class once it runs (within five seconds).
+// Answers the next dialog of that class once its loop runs (within 15
+// seconds). It polls from a timer rather than a waiting loop, so that a
+// dialog opened inside another loop is found as well.
 template <class Dialog> void AnswerNext(std::function<void(Dialog&)> answer)
 {
-    QTimer::singleShot(0, [answer] {
-        Dialog* dialog = nullptr;
-        WaitFor([&] { return (dialog = OpenDialog<Dialog>()) != nullptr; }, 5000);
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, answer] {
+        Dialog* dialog = OpenDialog<Dialog>();
+        if (!dialog && clock->elapsed() < 15000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
         if (dialog)
             answer(*dialog);
     });
+    poll->start(20);
 }
 
 // The dialogs over an owner window and a shared engine, with the program's
