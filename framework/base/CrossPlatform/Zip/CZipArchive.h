@@ -38,9 +38,10 @@ class CZipVolumeChangeCallback;
 // An archive opened by path may be split (doc.z01 ... doc.zip), binary-split
 // (doc.zip.001 ...) or spanned over removable disks; an existing one of
 // those is only read, a new one only appended to. A new segmented archive
-// whose data stay on its first volume is closed as a plain archive. With a
-// password set, new entries are
-// encrypted (traditionally by default, AES with SetEncryptionMethod 1-3);
+// whose data stay on its first volume is closed as a plain archive.
+//
+// With a password set, new entries are encrypted (traditionally by default,
+// AES with SetEncryptionMethod 1-3);
 // an encrypted entry read without a password or with a refused one raises
 // 213, an AES entry whose authentication code fails 224.
 // Entries are appended or replace another where it lies (the data after it
