@@ -47,6 +47,7 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
     : QMainWindow(parent), m_seams(std::move(seams)), m_dialogs(m_seams.dialogs),
       m_startDocument(startDocument)
 {
+    KinetraView::RegisterPictures();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(Text(11000) == QLatin1String(ZResourceManager::kBadResourceId) ? QStringLiteral("Kinetra")
                                                                                   : Text(11000));
