@@ -27,6 +27,8 @@ public:
                                   bool closable) = 0;
     // The wireless device list (scan and connect).
     virtual int ShowWirelessConnections() = 0;
+    // The journal of snapshots.
+    virtual void ShowJournal() = 0;
     // A warning with one OK button.
     virtual void ShowWarning(const QString& title, const QString& message) = 0;
     // Ends every open dialog that was opened closable, with kClosed.

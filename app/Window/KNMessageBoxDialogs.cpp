@@ -23,6 +23,11 @@ int KNMessageBoxDialogs::ShowWirelessConnections()
     return kClosed;
 }
 
+void KNMessageBoxDialogs::ShowJournal()
+{
+    qWarning() << "No journal dialog to show";
+}
+
 void KNMessageBoxDialogs::ShowWarning(const QString& title, const QString& message)
 {
     QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, m_owner);

@@ -20,6 +20,8 @@ public:
                           bool closable) override;
     // There is no wireless device list yet: logs and answers kClosed.
     int ShowWirelessConnections() override;
+    // There is no journal dialog yet: logs.
+    void ShowJournal() override;
     void ShowWarning(const QString& title, const QString& message) override;
     void CloseClosable() override;
 

@@ -19,14 +19,19 @@
 #include "Window/KNToolBar.h"
 #include "Window/KinetraView.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFrame>
+#include <QGraphicsScene>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QQmlEngine>
 #include <QTimerEvent>
 #include <QToolButton>
@@ -85,8 +90,12 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
             Qt::UniqueConnection);
     connect(indicator, &KNConnectionIndicator::AnimationFinished, this,
             &MainWindow::ConnectionAnimationFinished);
-    if (m_game)
+    connect(m_toolBar->GetJournalButton(), &QToolButton::clicked, this, &MainWindow::ShowJournalDialog);
+    if (m_game) {
+        if (QAction* snapshot = m_game->GetAction(IWindowGame::SnapshotAction))
+            connect(snapshot, &QAction::triggered, this, &MainWindow::TakeSnapShot);
         m_game->ConnectWindow(*this);
+    }
 
     m_overlay = new QFrame(this);
     m_overlay->setObjectName(QStringLiteral("ModalOverlay"));
@@ -166,6 +175,45 @@ void MainWindow::UpdateSnapshotCount()
     label->setText(QString::number(count));
     if (!IsOpeningDocument() && m_game)
         m_game->SetModified();
+}
+
+void MainWindow::TakeSnapShot()
+{
+    if (!m_view || !m_view->scene())
+        return;
+    QImage picture(kSnapshotWidth, kSnapshotHeight, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    m_appearance.SetPrinterFriendly(true);
+    m_takingSnapshot = true;
+    QGraphicsScene* scene = m_view->scene();
+    const QSizeF oldSize = scene->sceneRect().size();
+    const QSizeF snapshotSize(kSnapshotWidth, kSnapshotHeight);
+    m_view->LayoutScene(snapshotSize);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        scene->render(&painter, QRectF(QPointF(0, 0), snapshotSize), scene->sceneRect(), Qt::KeepAspectRatio);
+        const QString name = m_game ? m_game->CurrentUserName() : QString();
+        if (m_game && name != Text(11013)) {
+            QFont font = m_view->font();
+            font.setBold(true);
+            font.setPointSize(18);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(m_view->GetOverlayAnchor(), Text(11012).arg(name));
+        }
+    }
+    m_view->LayoutScene(oldSize);
+    m_takingSnapshot = false;
+    m_appearance.SetPrinterFriendly(false);
+    ZSnapshotManager::Instance().AddSnapshot(picture, QString(), QDateTime::currentDateTime());
+    UpdateSnapshotCount();
+    ShowJournalDialog();
+}
+
+void MainWindow::ShowJournalDialog()
+{
+    m_dialogs->ShowJournal();
 }
 
 // ---- progress of document work ----

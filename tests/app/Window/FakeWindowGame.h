@@ -87,6 +87,7 @@ public:
         ++wirelessShown;
         return wirelessAnswer;
     }
+    void ShowJournal() override { ++journalShown; }
     void ShowWarning(const QString& title, const QString& message) override
     {
         boxes.push_back({title, message, false});
@@ -98,6 +99,7 @@ public:
     int sensorAnswer = kClosed;
     int wirelessAnswer = kClosed;
     int wirelessShown = 0;
+    int journalShown = 0;
     int forcedCloses = 0;
     // Runs while a sensor warning is "open".
     std::function<void()> onShow;
