@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 // Opens the modal dialogs the main window needs. Each call returns when its
@@ -27,6 +28,13 @@ public:
                                   bool closable) = 0;
     // The wireless device list (scan and connect).
     virtual int ShowWirelessConnections() = 0;
+    // The language picker; on kAccepted chosenIndex is the index of the
+    // chosen language among the available ones.
+    virtual int ShowLanguagePicker(int& chosenIndex) = 0;
+    virtual void ShowAbout() = 0;
+    // The player-name input, starting from name, with the names already
+    // taken; on kAccepted entered holds the name typed.
+    virtual int ShowNameInput(const QString& name, const QStringList& takenNames, QString& entered) = 0;
     // The journal of snapshots.
     virtual void ShowJournal() = 0;
     // A warning with one OK button.

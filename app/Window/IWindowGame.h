@@ -60,6 +60,12 @@ public:
     virtual void Reinitialize() = 0;
 
     virtual QString CurrentUserName() const = 0;
+    // Every player's name.
+    virtual QStringList UserNames() const = 0;
+    // A new player, who becomes the current one.
+    virtual void AddUser(const QString& name) = 0;
+    // The current player's new name.
+    virtual void RenameUser(const QString& name) = 0;
     virtual bool IsModified() const = 0;
     virtual void SetModified() = 0;
 };

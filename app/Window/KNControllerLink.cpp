@@ -75,3 +75,22 @@ void KNControllerLink::Reinitialize()
     m_modified = false;
     m_view.BuildScene();
 }
+
+void KNControllerLink::AddUser(const QString& name)
+{
+    if (!m_userNames.contains(name))
+        m_userNames << name;
+    m_userName = name;
+    m_modified = true;
+}
+
+void KNControllerLink::RenameUser(const QString& name)
+{
+    const int index = m_userNames.indexOf(m_userName);
+    if (index >= 0)
+        m_userNames[index] = name;
+    else
+        m_userNames << name;
+    m_userName = name;
+    m_modified = true;
+}

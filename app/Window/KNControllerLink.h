@@ -29,6 +29,9 @@ public:
     void Reset() override;
     void Reinitialize() override;
     QString CurrentUserName() const override { return m_userName; }
+    QStringList UserNames() const override { return m_userNames; }
+    void AddUser(const QString& name) override;
+    void RenameUser(const QString& name) override;
     bool IsModified() const override { return m_modified; }
     void SetModified() override { m_modified = true; }
 
@@ -36,6 +39,7 @@ private:
     std::unique_ptr<KNController> m_controller;
     KinetraView& m_view;
     QString m_userName;
+    QStringList m_userNames;
     bool m_hasMotionSensor = false;
     bool m_modified = false;
 };

@@ -1,6 +1,8 @@
 #include "Window/KNMessageBoxDialogs.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QInputDialog>
 #include <QMessageBox>
 
 KNMessageBoxDialogs::KNMessageBoxDialogs(QWidget* owner) : m_owner(owner) {}
@@ -21,6 +23,29 @@ int KNMessageBoxDialogs::ShowWirelessConnections()
 {
     qWarning() << "No wireless device list to show";
     return kClosed;
+}
+
+int KNMessageBoxDialogs::ShowLanguagePicker(int&)
+{
+    qWarning() << "No language picker to show";
+    return kClosed;
+}
+
+void KNMessageBoxDialogs::ShowAbout()
+{
+    QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(),
+                    QCoreApplication::applicationName() + QLatin1Char(' ') +
+                        QCoreApplication::applicationVersion(),
+                    QMessageBox::Ok, m_owner);
+    Run(box, true);
+}
+
+int KNMessageBoxDialogs::ShowNameInput(const QString& name, const QStringList&, QString& entered)
+{
+    bool accepted = false;
+    entered = QInputDialog::getText(m_owner, QCoreApplication::applicationName(), QString(),
+                                    QLineEdit::Normal, name, &accepted);
+    return accepted ? kAccepted : kClosed;
 }
 
 void KNMessageBoxDialogs::ShowJournal()

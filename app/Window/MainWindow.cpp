@@ -5,7 +5,9 @@
 #include "DataStore/Repository/ZDataSourceKinds.h"
 #include "Foundation/ProgressCounter.h"
 #include "Foundation/ProgressReporting.h"
+#include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZResourceManager.h"
+#include "Foundation/ZSettings.h"
 #include "Hardware/NorvaHardware.h"
 #include "HardwareInterfaces/ISensor.h"
 #include "HardwareInterfaces/IZuzer.h"
@@ -91,9 +93,15 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
     connect(indicator, &KNConnectionIndicator::AnimationFinished, this,
             &MainWindow::ConnectionAnimationFinished);
     connect(m_toolBar->GetJournalButton(), &QToolButton::clicked, this, &MainWindow::ShowJournalDialog);
+    connect(m_toolBar->GetNewUserButton(), &QToolButton::clicked, this, &MainWindow::ShowGetNameDialog);
+    connect(m_toolBar->GetSelectLanguageAction(), &QAction::triggered, this,
+            &MainWindow::SlotShowPickLanguage);
+    connect(m_toolBar->GetAboutAction(), &QAction::triggered, this, &MainWindow::SlotShowAbout);
     if (m_game) {
         if (QAction* snapshot = m_game->GetAction(IWindowGame::SnapshotAction))
             connect(snapshot, &QAction::triggered, this, &MainWindow::TakeSnapShot);
+        if (QAction* rename = m_game->GetAction(IWindowGame::RenameUserAction))
+            connect(rename, &QAction::triggered, this, &MainWindow::ShowRenameDialog, Qt::QueuedConnection);
         m_game->ConnectWindow(*this);
     }
 
@@ -214,6 +222,42 @@ void MainWindow::TakeSnapShot()
 void MainWindow::ShowJournalDialog()
 {
     m_dialogs->ShowJournal();
+}
+
+void MainWindow::ShowGetNameDialog()
+{
+    if (!m_game)
+        return;
+    QString entered;
+    if (m_dialogs->ShowNameInput(QString(), m_game->UserNames(), entered) == IWindowDialogs::kAccepted &&
+        !entered.isEmpty())
+        m_game->AddUser(entered);
+}
+
+void MainWindow::ShowRenameDialog()
+{
+    if (!m_game)
+        return;
+    const QString current = m_game->CurrentUserName() == Text(11013) ? QString() : m_game->CurrentUserName();
+    QString entered;
+    if (m_dialogs->ShowNameInput(current, m_game->UserNames(), entered) == IWindowDialogs::kAccepted &&
+        !entered.isEmpty() && entered != current)
+        m_game->RenameUser(entered);
+}
+
+void MainWindow::SlotShowPickLanguage()
+{
+    int index = -1;
+    if (m_dialogs->ShowLanguagePicker(index) != IWindowDialogs::kAccepted)
+        return;
+    ZSettings settings;
+    settings.setValue(QStringLiteral("Language"),
+                      ZLocaleSettings::GetInstance().GetAvailableLanguageAbbreviation(index));
+}
+
+void MainWindow::SlotShowAbout()
+{
+    m_dialogs->ShowAbout();
 }
 
 // ---- progress of document work ----

@@ -107,6 +107,13 @@ public slots:
     // the journal.
     void TakeSnapShot();
     void ShowJournalDialog();
+    // New-user button: a new player by name.
+    void ShowGetNameDialog();
+    // The game's rename action: the current player's new name.
+    void ShowRenameDialog();
+    // Info menu: the language used from the next start on ("Language").
+    void SlotShowPickLanguage();
+    void SlotShowAbout();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -50,6 +50,9 @@ public:
     void Reset() override { calls << QStringLiteral("Reset"); }
     void Reinitialize() override { calls << QStringLiteral("Reinitialize"); }
     QString CurrentUserName() const override { return userName; }
+    QStringList UserNames() const override { return names; }
+    void AddUser(const QString& name) override { calls << QStringLiteral("AddUser:") + name; }
+    void RenameUser(const QString& name) override { calls << QStringLiteral("RenameUser:") + name; }
     bool IsModified() const override { return modified; }
     void SetModified() override { modified = true; }
 
@@ -59,6 +62,7 @@ public:
     QUuid motionSensorId = QUuid::createUuid();
     QUuid measurementId = QUuid::createUuid();
     QString userName = QStringLiteral("Unknown");
+    QStringList names = {QStringLiteral("Bo")};
     bool modified = false;
     int connects = 0;
     QStringList calls;
@@ -87,6 +91,19 @@ public:
         ++wirelessShown;
         return wirelessAnswer;
     }
+    int ShowLanguagePicker(int& chosenIndex) override
+    {
+        chosenIndex = languageIndex;
+        return languageAnswer;
+    }
+    void ShowAbout() override { ++aboutShown; }
+    int ShowNameInput(const QString& name, const QStringList& takenNames, QString& entered) override
+    {
+        nameShown = name;
+        namesTaken = takenNames;
+        entered = nameEntered;
+        return nameAnswer;
+    }
     void ShowJournal() override { ++journalShown; }
     void ShowWarning(const QString& title, const QString& message) override
     {
@@ -100,6 +117,13 @@ public:
     int wirelessAnswer = kClosed;
     int wirelessShown = 0;
     int journalShown = 0;
+    int aboutShown = 0;
+    int languageAnswer = kClosed;
+    int languageIndex = -1;
+    int nameAnswer = kClosed;
+    QString nameEntered;
+    QString nameShown;
+    QStringList namesTaken;
     int forcedCloses = 0;
     // Runs while a sensor warning is "open".
     std::function<void()> onShow;

@@ -5,7 +5,9 @@
 #include "Foundation/ProgressCancelException.h"
 #include "Foundation/ProgressReporting.h"
 #include "Foundation/ZApplicationPaths.h"
+#include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZResourceManager.h"
+#include "Foundation/ZSettings.h"
 #include "Plot/ZToolButton.h"
 #include "Snapshots/ZSnapshotManager.h"
 #include "Window/KNConnectionIndicator.h"
@@ -308,6 +310,71 @@ TEST_F(MainWindowTest, ToolStateFollowsTheGame)
     EXPECT_FALSE(window->GetToolBar()->GetJournalButton()->isEnabled());
     window->UpdateToolState(true);
     EXPECT_TRUE(window->GetToolBar()->GetHighScoresButton()->isEnabled());
+}
+
+TEST_F(MainWindowTest, NewPlayerIsAddedOnlyWhenANameIsEntered)
+{
+    auto window = Make();
+    struct Case
+    {
+        int answer;
+        const char* entered;
+        bool added;
+    };
+    const Case cases[] = {{IWindowDialogs::kAccepted, "Ada", true},
+                          {IWindowDialogs::kAccepted, "", false},
+                          {IWindowDialogs::kClosed, "Cy", false}};
+    for (const Case& c : cases) {
+        world.game->calls.clear();
+        world.dialogs->nameAnswer = c.answer;
+        world.dialogs->nameEntered = QString::fromLatin1(c.entered);
+        window->GetToolBar()->GetNewUserButton()->click();
+        EXPECT_EQ(world.game->calls.contains(QStringLiteral("AddUser:") + QString::fromLatin1(c.entered)),
+                  c.added)
+            << c.entered;
+        EXPECT_EQ(world.dialogs->namesTaken, QStringList({"Bo"}));
+    }
+}
+
+TEST_F(MainWindowTest, RenameStartsEmptyForTheUnknownPlayerAndIgnoresTheSameName)
+{
+    auto window = Make();
+    world.dialogs->nameAnswer = IWindowDialogs::kAccepted;
+    world.dialogs->nameEntered = QStringLiteral("Ada");
+    world.game->GetAction(IWindowGame::RenameUserAction)->trigger();
+    QTest::qWait(10); // queued
+    EXPECT_EQ(world.dialogs->nameShown, QString());
+    EXPECT_EQ(world.game->calls, QStringList({"RenameUser:Ada"}));
+
+    world.game->calls.clear();
+    world.game->userName = QStringLiteral("Ada");
+    window->ShowRenameDialog();
+    EXPECT_EQ(world.dialogs->nameShown, QStringLiteral("Ada"));
+    EXPECT_TRUE(world.game->calls.isEmpty());
+}
+
+TEST_F(MainWindowTest, ChosenLanguageIsKeptForTheNextStart)
+{
+    // The string tables are found by the settings' application name.
+    const QString oldName = GetSettingsApplicationName();
+    SetSettingsApplicationName(QStringLiteral("Kinetra"));
+    ZLocaleSettings::GetInstance().LoadAvailableLanguages(QStringLiteral("enu"), false);
+    const QString chosen = ZLocaleSettings::GetInstance().GetAvailableLanguageAbbreviation(1);
+    ASSERT_FALSE(chosen.isEmpty());
+    {
+        ZSettings settings;
+        settings.setValue(QStringLiteral("Language"), QStringLiteral("before"));
+    }
+    auto window = Make();
+    world.dialogs->languageIndex = 1;
+    window->GetToolBar()->GetSelectLanguageAction()->trigger();
+    EXPECT_EQ(ZSettings().value(QStringLiteral("Language")).toString(), QStringLiteral("before"));
+    world.dialogs->languageAnswer = IWindowDialogs::kAccepted;
+    window->GetToolBar()->GetSelectLanguageAction()->trigger();
+    EXPECT_EQ(ZSettings().value(QStringLiteral("Language")).toString(), chosen);
+    window->GetToolBar()->GetAboutAction()->trigger();
+    EXPECT_EQ(world.dialogs->aboutShown, 1);
+    SetSettingsApplicationName(oldName);
 }
 
 // Journal snapshots go to the staging folder's "images".
