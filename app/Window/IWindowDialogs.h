@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Game/KNHighScoreTable.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -16,8 +18,10 @@ public:
     static constexpr int kAccepted = 1;
     // The sensor warning's result when the user wants to pick a wireless device.
     static constexpr int kChooseWireless = 123409825;
-    // The wireless dialog's result when the connection failed.
+    // The wireless dialog's result when the connection failed, and the
+    // high-score dialog's when the player reset the table.
     static constexpr int kConnectionFailed = 12344321;
+    static constexpr int kResetHighScores = 12344321;
 
     virtual ~IWindowDialogs() = default;
 
@@ -35,6 +39,8 @@ public:
     // The player-name input, starting from name, with the names already
     // taken; on kAccepted entered holds the name typed.
     virtual int ShowNameInput(const QString& name, const QStringList& takenNames, QString& entered) = 0;
+    // The high scores of the current profile, highest first.
+    virtual int ShowHighScores(const QVector<KNHighScoreTable::Entry>& scores) = 0;
     // The journal of snapshots.
     virtual void ShowJournal() = 0;
     // A warning with one OK button.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Game/KNProfile.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -44,6 +46,8 @@ public:
     virtual bool HasMotionSensor() const = 0;
     // The EUID of the motion sensor whose profiles are in use.
     virtual QUuid MotionSensorId() const = 0;
+    // The profile being played.
+    virtual KNProfile CurrentProfile() const = 0;
     // The measured source of the current profile.
     virtual QUuid ProfileMeasurementId() const = 0;
 

@@ -44,6 +44,11 @@ QUuid KNControllerLink::MotionSensorId() const
     return m_controller->GetCurrentSet().GetId();
 }
 
+KNProfile KNControllerLink::CurrentProfile() const
+{
+    return m_controller->GetCurrentSet().CurrentProfile();
+}
+
 QUuid KNControllerLink::ProfileMeasurementId() const
 {
     return m_controller->GetCurrentSet().CurrentProfile().DependentAxisId;

@@ -23,6 +23,7 @@ public:
     bool HasMotionSensor() const override { return m_hasMotionSensor; }
     QUuid MotionSensorId() const override;
     QUuid ProfileMeasurementId() const override;
+    KNProfile CurrentProfile() const override;
     void Save(QDomElement& workspace) override;
     void Load(const QDomElement& workspace) override;
     void ApplyDefaultDocument() override;

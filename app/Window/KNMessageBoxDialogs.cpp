@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 
 KNMessageBoxDialogs::KNMessageBoxDialogs(QWidget* owner) : m_owner(owner) {}
@@ -46,6 +47,16 @@ int KNMessageBoxDialogs::ShowNameInput(const QString& name, const QStringList&, 
     entered = QInputDialog::getText(m_owner, QCoreApplication::applicationName(), QString(),
                                     QLineEdit::Normal, name, &accepted);
     return accepted ? kAccepted : kClosed;
+}
+
+int KNMessageBoxDialogs::ShowHighScores(const QVector<KNHighScoreTable::Entry>& scores)
+{
+    QStringList lines;
+    for (const KNHighScoreTable::Entry& entry : scores)
+        lines << entry.name + QLatin1Char('\t') + QLocale().toString(entry.score, 'f', 0);
+    QMessageBox box(QMessageBox::Information, QCoreApplication::applicationName(),
+                    lines.join(QLatin1Char('\n')), QMessageBox::Ok, m_owner);
+    return Run(box, true);
 }
 
 void KNMessageBoxDialogs::ShowJournal()

@@ -25,6 +25,8 @@ public:
     void ShowAbout() override;
     // A line input over the window.
     int ShowNameInput(const QString& name, const QStringList& takenNames, QString& entered) override;
+    // The scores as lines of a message box.
+    int ShowHighScores(const QVector<KNHighScoreTable::Entry>& scores) override;
     // There is no journal dialog yet: logs.
     void ShowJournal() override;
     void ShowWarning(const QString& title, const QString& message) override;

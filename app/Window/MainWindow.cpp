@@ -93,6 +93,7 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
     connect(indicator, &KNConnectionIndicator::AnimationFinished, this,
             &MainWindow::ConnectionAnimationFinished);
     connect(m_toolBar->GetJournalButton(), &QToolButton::clicked, this, &MainWindow::ShowJournalDialog);
+    connect(m_toolBar->GetHighScoresButton(), &QToolButton::clicked, this, &MainWindow::ShowHighScores);
     connect(m_toolBar->GetNewUserButton(), &QToolButton::clicked, this, &MainWindow::ShowGetNameDialog);
     connect(m_toolBar->GetSelectLanguageAction(), &QAction::triggered, this,
             &MainWindow::SlotShowPickLanguage);
@@ -222,6 +223,16 @@ void MainWindow::TakeSnapShot()
 void MainWindow::ShowJournalDialog()
 {
     m_dialogs->ShowJournal();
+}
+
+void MainWindow::ShowHighScores()
+{
+    if (!m_game)
+        return;
+    const KNProfile profile = m_game->CurrentProfile();
+    KNHighScoreTable table(profile.DependentAxisId, profile.UedId);
+    if (m_dialogs->ShowHighScores(table.Read()) == IWindowDialogs::kResetHighScores)
+        table.Clear();
 }
 
 void MainWindow::ShowGetNameDialog()

@@ -111,6 +111,8 @@ public slots:
     void ShowGetNameDialog();
     // The game's rename action: the current player's new name.
     void ShowRenameDialog();
+    // High-score button: the current profile's table, which the player may reset.
+    void ShowHighScores();
     // Info menu: the language used from the next start on ("Language").
     void SlotShowPickLanguage();
     void SlotShowAbout();

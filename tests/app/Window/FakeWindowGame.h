@@ -38,6 +38,7 @@ public:
     bool HasMotionSensor() const override { return hasMotionSensor; }
     QUuid MotionSensorId() const override { return motionSensorId; }
     QUuid ProfileMeasurementId() const override { return measurementId; }
+    KNProfile CurrentProfile() const override { return profile; }
     void Save(QDomElement& workspace) override
     {
         workspace.appendChild(workspace.ownerDocument().createElement(QStringLiteral("Controller")));
@@ -61,6 +62,7 @@ public:
     bool hasMotionSensor = false;
     QUuid motionSensorId = QUuid::createUuid();
     QUuid measurementId = QUuid::createUuid();
+    KNProfile profile;
     QString userName = QStringLiteral("Unknown");
     QStringList names = {QStringLiteral("Bo")};
     bool modified = false;
@@ -104,6 +106,11 @@ public:
         entered = nameEntered;
         return nameAnswer;
     }
+    int ShowHighScores(const QVector<KNHighScoreTable::Entry>& scores) override
+    {
+        scoresShown = scores;
+        return scoresAnswer;
+    }
     void ShowJournal() override { ++journalShown; }
     void ShowWarning(const QString& title, const QString& message) override
     {
@@ -117,6 +124,8 @@ public:
     int wirelessAnswer = kClosed;
     int wirelessShown = 0;
     int journalShown = 0;
+    QVector<KNHighScoreTable::Entry> scoresShown;
+    int scoresAnswer = kClosed;
     int aboutShown = 0;
     int languageAnswer = kClosed;
     int languageIndex = -1;

@@ -336,6 +336,25 @@ TEST_F(MainWindowTest, NewPlayerIsAddedOnlyWhenANameIsEntered)
     }
 }
 
+TEST_F(MainWindowTest, HighScoresShowTheProfilesTableAndAResetEmptiesIt)
+{
+    auto window = Make();
+    world.game->profile.DependentAxisId = QUuid::createUuid();
+    world.game->profile.UedId = QUuid::createUuid();
+    KNHighScoreTable table(world.game->profile.DependentAxisId, world.game->profile.UedId);
+    table.Clear();
+    ASSERT_TRUE(table.Add(QStringLiteral("Ada"), QUuid::createUuid(), 91, QStringLiteral("Unknown")));
+    ASSERT_TRUE(table.Add(QStringLiteral("Bo"), QUuid::createUuid(), 77, QStringLiteral("Unknown")));
+    const QVector<KNHighScoreTable::Entry> scores = table.Read();
+    ASSERT_EQ(scores.size(), 2);
+    window->GetToolBar()->GetHighScoresButton()->click();
+    EXPECT_EQ(world.dialogs->scoresShown, scores);
+    EXPECT_EQ(table.Read(), scores);
+    world.dialogs->scoresAnswer = IWindowDialogs::kResetHighScores;
+    window->GetToolBar()->GetHighScoresButton()->click();
+    EXPECT_TRUE(table.Read().isEmpty());
+}
+
 TEST_F(MainWindowTest, RenameStartsEmptyForTheUnknownPlayerAndIgnoresTheSameName)
 {
     auto window = Make();
