@@ -2,6 +2,8 @@
 
 #include "Calculator/CalcManagerAccess.h"
 #include "Calculator/ZCalcManager.h"
+#include "DataSources/ZTimeMeasurement.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "Datasheets/ZHWResourceInfo.h"
@@ -75,6 +77,22 @@ void KinetraLanguageSetup::Run(QString& language, bool showStringIds, const QSet
     ZNumberConventions::StarText = TextOr(9056, ZNumberConventions::StarText);
     ZNumberConventions::TimesTenPatternText = TextOr(9097, ZNumberConventions::TimesTenPatternText);
     ZNumberConventions::CaretText = TextOr(9060, ZNumberConventions::CaretText);
+
+    if (ZDataRepository* repository = ZDataRepository::Instance()) {
+        const QString timeName = TextOr(10007, QString());
+        const QString timeSymbol = TextOr(11041, QString());
+        if (!timeName.isEmpty()) {
+            repository->SetTimeText1(timeName);
+            repository->SetTimeText2(timeName);
+            repository->SetTimeText3(timeName);
+            repository->SetTimeText4(timeName);
+        }
+        if (!timeSymbol.isEmpty())
+            repository->SetTimeSymbolText(timeSymbol);
+        ZData::IDataSource* source = repository->FindMeasurement(repository->GetMasterTimeToken().GetEUID());
+        if (auto* time = dynamic_cast<ZTimeMeasurement*>(source))
+            time->AdoptSharedNames();
+    }
 
     if (ZDataParameterManager* parameters = ZDataParameterManager::Instance()) {
         namespace Ids = ZData::RunParameterIds;

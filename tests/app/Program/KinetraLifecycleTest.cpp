@@ -1,6 +1,7 @@
 #include "Program/KinetraLifecycle.h"
 #include "Calculator/CalcManagerAccess.h"
 #include "Calculator/ZCalcManager.h"
+#include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
@@ -275,6 +276,23 @@ TEST_F(LifecycleTest, SetsTheSharedTextsOfTheLanguage)
     EXPECT_EQ(calculator.GetLocalisedName(39), QByteArray("sum"));
     EXPECT_EQ(calculator.GetLocalisedName(47), QByteArray("limit"));
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
+}
+
+TEST_F(LifecycleTest, TheRepositoryTimeColumnTakesTheLanguagesTimeNames)
+{
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({QStringLiteral("lang-dex")}), seams);
+    lifecycle.Start();
+    ZData::IRepository* repository = ZDataRepository::Instance();
+    ASSERT_NE(repository, nullptr);
+    ZData::IDataSource* time = repository->FindMeasurement(repository->GetMasterTimeToken().GetEUID());
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->GetLongName(), QStringLiteral("Zeit"));
+    EXPECT_EQ(time->GetShortName(), QStringLiteral("Zeit"));
+    EXPECT_EQ(time->GetSymbolName(), QStringLiteral("t"));
+    // The date-and-time column keeps its own names.
+    ZData::IDataSource* dateTime = repository->FindMeasurement(repository->GetMasterDateTimeToken().GetEUID());
+    ASSERT_NE(dateTime, nullptr);
+    EXPECT_NE(dateTime->GetLongName(), QStringLiteral("Zeit"));
 }
 
 TEST_F(LifecycleTest, ShowStringIdsFollowsTheOption)

@@ -11,6 +11,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
+#include "DataStore/Repository/ZDataSourceTexts.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/Storage/IDataStorage.h"
@@ -107,6 +108,30 @@ void ZTimeMeasurement::SetPrimaryNames()
     StoreLongName(longName);
     StoreShortName(MeasurementText(m_dateTime ? QStringLiteral("DateTimeMeasSN") : QStringLiteral("time")));
     StoreSymbolName(SymbolText(m_dateTime ? QStringLiteral("DateTimeSymbol") : QStringLiteral("t")));
+}
+
+void ZTimeMeasurement::AdoptSharedNames()
+{
+    if (m_dateTime || GetParent())
+        return;
+    const auto shared = [](ZDataSourceTexts::Text which) {
+        const QString text = ZDataSourceTexts::GetText(which);
+        const bool untranslatedKey = text.size() >= 2 && text.startsWith(QLatin1Char('!')) &&
+                                     text.endsWith(QLatin1Char('!'));
+        return untranslatedKey ? QString() : text;
+    };
+    const QString measurementName = shared(ZDataSourceTexts::Time1);
+    const QString longName = shared(ZDataSourceTexts::Time2);
+    const QString shortName = shared(ZDataSourceTexts::Time3);
+    const QString symbol = shared(ZDataSourceTexts::TimeSymbol);
+    if (!measurementName.isEmpty())
+        SetMeasurementName(measurementName);
+    if (!longName.isEmpty())
+        SetLongName(longName);
+    if (!shortName.isEmpty())
+        SetShortName(shortName);
+    if (!symbol.isEmpty())
+        SetSymbolName(symbol);
 }
 
 void ZTimeMeasurement::Initialize()

@@ -37,6 +37,12 @@ public:
     static void Register();
 
     bool IsDateTime() const { return m_dateTime; }
+    // Takes the repository's shared time texts (set by the program's
+    // language set-up) as this column's measurement, long and short names
+    // and symbol. A text still holding its untranslated key is skipped; a
+    // date-and-time column keeps its own names. Children follow through the
+    // rename notices.
+    void AdoptSharedNames();
     // Follows the parent when nothing else is followed.
     void AttachToParentIfUnassociated();
     void DetachFromParent() override;
