@@ -1,32 +1,274 @@
 #include "Game/KNController.h"
 
 #include "DataSources/ZClockTimerMeasurement.h"
+#include "DataSources/ZSensorMeasurement.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
+#include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/Values/ZPhysicalQuantity.h"
+#include "Datasheets/ZHWResourceInfo.h"
+#include "ExperimentControl/ZExperimentControl.h"
+#include "ExperimentControl/ZExperimentControlEventArgs.h"
+#include "ExperimentControl/ZExperimentSettings.h"
+#include "ExperimentControl/ZStartStopCondition.h"
+#include "Foundation/ZExperimentUIDManager.h"
 #include "Foundation/ZResourceManager.h"
+#include "Game/IKinetraView.h"
 #include "Game/KNDefaultDocument.h"
+#include "Game/KNHighScoreTable.h"
 #include "Game/KNProfileReader.h"
+#include "Hardware/IFirmwareRegistry.h"
+#include "Hardware/INorvaInterface.h"
+#include "Hardware/INorvaSensor.h"
+#include "Hardware/NorvaHardware.h"
+#include "HardwareInterfaces/IInterface.h"
+#include "HardwareInterfaces/IMeasurement.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "HardwareInterfaces/InterfaceEventArgs.h"
+#include "HardwareInterfaces/SensorEventArgs.h"
+#include "Plot/ZMenu.h"
+#include "Transports/UsbDriver.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QIcon>
+#include <QSignalBlocker>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
+// Texts by id.
+constexpr int kRunNameText = 11008;
 constexpr int kTimerNameText = 11021;
+constexpr int kUnknownText = 11013;
+constexpr int kRecordTip = 10057;
+constexpr int kStopTip = 10058;
+constexpr int kUserTip = 11028;
+constexpr int kNewUserTip = 11029;
+constexpr int kMeasurementTip = 11030;
+constexpr int kPickProfileTip = 11031;
+constexpr int kEditUserText = 11010;
+constexpr int kSnapshotTip = 10037;
+constexpr int kShareTip = 10048;
+
 constexpr double kGameTimerPeriod = 0.05;
+constexpr int kRunGroup = 1;
+constexpr int kUserEnteredGroup = 2;
+constexpr int kContinuousMode = 1;
+constexpr int kRunParameterAttributes = 1;
+
+constexpr int kDigitalMotionSensor = 21130;
+constexpr int kMotionSensors[] = {1130, 2027, 2048, kDigitalMotionSensor};
+constexpr int kDigitalPlugInterfaces[] = {9, 10, 13, 22};
+constexpr int kClassicDigitalChannel = 1;
+
+const QString kController = QStringLiteral("Controller");
+const QString kUserNameElement = QStringLiteral("UserName");
+
+QString Text(int id)
+{
+    return ZResourceManager::GetInstance().GetString(id);
+}
+
+QString Braced(const QUuid& id)
+{
+    return id.toString(QUuid::WithBraces);
+}
 
 QUuid IdAttribute(const QDomElement& element, const QString& name)
 {
     return QUuid(element.attribute(name));
 }
 
-} // namespace
-
-KNController::KNController(QObject* parent) : QObject(parent)
+ZData::IRepository* Repository()
 {
-    qRegisterMetaType<KNProfile>("KNProfile");
+    return ZDataRepository::Instance();
 }
 
-KNController::~KNController() = default;
+ZData::IDataMeasurement* FindMeasurement(const QUuid& id)
+{
+    ZData::IRepository* repository = Repository();
+    return repository && !id.isNull()
+               ? dynamic_cast<ZData::IDataMeasurement*>(repository->FindMeasurement(id))
+               : nullptr;
+}
+
+// The run's data set of the source, or null.
+ZData::IDataInfo* RunDataSet(const QUuid& sourceId, int run)
+{
+    ZData::IDataMeasurement* source = FindMeasurement(sourceId);
+    return source && run > 0 ? source->FindDataSetInfo(kRunGroup, run) : nullptr;
+}
+
+// The number of values of a data set; -1 without one.
+qint64 CountOf(ZData::IDataInfo* dataSet)
+{
+    ZData::IDataRead* read = dataSet ? dataSet->GetDataRead() : nullptr;
+    return read ? qint64(read->GetDataCount()) : -1;
+}
+
+ZData::IDataParameterControl* Parameters()
+{
+    return ZDataParameterManager::Instance();
+}
+
+bool IsMotionSensorId(int id)
+{
+    return std::find(std::begin(kMotionSensors), std::end(kMotionSensors), id) != std::end(kMotionSensors);
+}
+
+// Icon of an action: the file for the normal mode and, when the path has an
+// extension, the "_Disabled.ico" file beside it for the disabled mode.
+QIcon MakeActionIcon(const QString& path)
+{
+    QIcon icon;
+    icon.addFile(path, QSize(), QIcon::Normal, QIcon::Off);
+    const QString disabled = KNController::DisabledIconPath(path);
+    if (!disabled.isEmpty())
+        icon.addFile(disabled, QSize(), QIcon::Disabled, QIcon::Off);
+    return icon;
+}
+
+} // namespace
+
+QString KNController::DisabledIconPath(const QString& path)
+{
+    const int dot = path.indexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : path.left(dot) + QStringLiteral("_Disabled.ico");
+}
+
+KNController::KNController(QObject* mainWindow, IKinetraView* view)
+    : QObject(mainWindow), m_mainWindow(mainWindow), m_view(view)
+{
+    qRegisterMetaType<KNProfile>("KNProfile");
+    // A reading tool without widgets has no menu to show.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        auto* menu = new ZMenu();
+        menu->SetShowPointer(true);
+        m_nameMenu = menu;
+        connect(m_nameMenu, &QMenu::aboutToShow, this, &KNController::PopulateNameSelector);
+    }
+    CreateActions();
+    if (m_view)
+        connect(this, &KNController::ProfileChanged, this,
+                [this](const KNProfile& profile) { m_view->RelayProfileChanged(profile); });
+
+    if (Zuzer::IZuzer* hardware = NorvaHardware::GetZuzer()) {
+        hardware->InterfaceAdded.AddHandler(MakeDelegate(this, &KNController::OnInterfaceAdded));
+        hardware->SensorAdded.AddHandler(MakeDelegate(this, &KNController::OnSensorAdded));
+        hardware->SensorRemoved.AddHandler(MakeDelegate(this, &KNController::OnSensorRemoved));
+    }
+    if (IFirmwareRegistry* registry = IFirmwareRegistry::GetInstalled()) {
+        registry->UpgradeRequested.AddHandler(MakeDelegate(this, &KNController::OnFirmwareUpgradeRequest));
+        registry->UpgradeStatus.AddHandler(MakeDelegate(this, &KNController::OnFirmwareUpgradeStatus));
+    }
+}
+
+KNController::~KNController()
+{
+    StopScorePoll();
+    for (auto& entry : m_actions) {
+        entry.second->setMenu(nullptr);
+        delete entry.second;
+    }
+    m_actions.clear();
+    delete m_nameMenu;
+}
+
+void KNController::CreateActions()
+{
+    const auto make = [this](int key) {
+        auto* action = new QAction();
+        m_actions[key] = action;
+        return action;
+    };
+    QAction* picker = make(ProfilePickerAction);
+    picker->setIcon(MakeActionIcon(QStringLiteral(":/Resources/Images/PickProfile.ico")));
+    connect(picker, &QAction::triggered, this, &KNController::ShowProfilePicker);
+
+    QAction* record = make(RecordAction);
+    QIcon recordIcon;
+    recordIcon.addFile(QStringLiteral(":/Resources/Images/AppRecord.ico"), QSize(), QIcon::Normal,
+                       QIcon::Off);
+    recordIcon.addFile(QStringLiteral(":/Resources/Images/AppRecordStop.ico"), QSize(), QIcon::Active,
+                       QIcon::On);
+    recordIcon.addFile(QStringLiteral(":/Resources/Images/AppRecordDisabled.ico"), QSize(), QIcon::Disabled,
+                       QIcon::Off);
+    record->setIcon(recordIcon);
+    record->setCheckable(true);
+    record->setEnabled(false);
+    connect(record, &QAction::toggled, this, &KNController::SlotRecord);
+
+    QAction* user = make(UserNameAction);
+    user->setEnabled(false);
+    if (m_nameMenu)
+        user->setMenu(m_nameMenu);
+
+    QAction* measurement = make(MeasurementAction);
+    measurement->setCheckable(true);
+    measurement->setChecked(true);
+    connect(measurement, &QAction::triggered, this, &KNController::SlotPickMeasurement);
+
+    make(NewUserAction)->setIcon(MakeActionIcon(QStringLiteral(":/Resources/Images/NewUser.ico")));
+    make(SnapshotAction)->setIcon(MakeActionIcon(QStringLiteral(":/Resources/Images/AppSnapshot.ico")));
+    make(ShareAction)->setIcon(MakeActionIcon(QStringLiteral(":/Resources/Images/AppShare.ico")));
+    make(RenameUserAction);
+    RetranslateUi();
+    user->setText(Text(kUnknownText));
+}
+
+void KNController::RetranslateUi()
+{
+    const ZExperimentControl* control = ZExperimentControl::GetCurrent();
+    GetAction(RecordAction)->setToolTip(Text(control && control->IsSampling() ? kStopTip : kRecordTip));
+    GetAction(UserNameAction)->setToolTip(Text(kUserTip));
+    GetAction(ProfilePickerAction)->setToolTip(Text(kPickProfileTip));
+    GetAction(NewUserAction)->setToolTip(Text(kNewUserTip));
+    GetAction(RenameUserAction)->setText(Text(kEditUserText));
+    GetAction(SnapshotAction)->setToolTip(Text(kSnapshotTip));
+    GetAction(ShareAction)->setToolTip(Text(kShareTip));
+    GetAction(MeasurementAction)->setToolTip(Text(kMeasurementTip));
+    if (Repository())
+        Refresh();
+}
+
+QAction* KNController::GetAction(int key) const
+{
+    const auto found = m_actions.find(key);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+QMenu* KNController::GetUserMenu() const
+{
+    return m_nameMenu;
+}
+
+QString KNController::UserNameActionText() const
+{
+    return GetAction(UserNameAction)->text();
+}
+
+void KNController::SetUserNameActionText(const QString& text)
+{
+    GetAction(UserNameAction)->setText(text);
+}
+
+void KNController::ApplyUserNameToAction()
+{
+    QAction* user = GetAction(UserNameAction);
+    user->setText(m_userName);
+    user->setEnabled(!m_users.isEmpty());
+}
+
+// ---- configuration ----
 
 void KNController::LoadGameConfiguration()
 {
@@ -42,8 +284,15 @@ bool KNController::LoadGameConfigurationFrom(const QString& archivePath)
     return true;
 }
 
+void KNController::SubscribeToExperimentControl()
+{
+    if (ZExperimentControl* control = ZExperimentControl::GetCurrent())
+        control->StateChanged.AddHandler(MakeDelegate(this, &KNController::OnExperimentControlEvent));
+}
+
 void KNController::ReadGameConfiguration(const QDomElement& root)
 {
+    SubscribeToExperimentControl();
     m_profileSets.clear();
 
     const QDomElement position = root.firstChildElement(QStringLiteral("PositionScore"));
@@ -54,11 +303,14 @@ void KNController::ReadGameConfiguration(const QDomElement& root)
     m_velocityScoreId = IdAttribute(velocity, QStringLiteral("VelocityScoreID"));
     m_initialVelocityId = IdAttribute(velocity, QStringLiteral("InitialVelocityID"));
     m_initialVelocityUed = IdAttribute(velocity, QStringLiteral("InitialVelocityUED"));
+    // The document's formulas read the reference sensor's columns.
+    m_boundPositionId = m_initialPositionId;
+    m_boundVelocityId = m_initialVelocityId;
 
     const QDomElement time = root.firstChildElement(QStringLiteral("Time"));
     m_time10SecondsId = IdAttribute(time, QStringLiteral("Time10SecondsID"));
     m_time5SecondsId = IdAttribute(time, QStringLiteral("Time5Seconds"));
-    if (ZData::IRepository* repository = ZDataRepository::Instance()) {
+    if (ZData::IRepository* repository = Repository()) {
         // A timer whose id is missing too would be one nobody can find.
         if (!m_time10SecondsId.isNull() && !repository->FindMeasurement(m_time10SecondsId))
             CreateGameTimer(m_time10SecondsId, 10.0);
@@ -82,17 +334,723 @@ void KNController::ReadGameConfiguration(const QDomElement& root)
     }
     if (!m_profileSets.empty())
         m_currentSet = m_profileSets.front();
+    if (m_view)
+        m_view->BuildScene();
 }
 
 void KNController::CreateGameTimer(const QUuid& id, double seconds)
 {
-    ZData::IRepository* repository = ZDataRepository::Instance();
+    ZData::IRepository* repository = Repository();
     if (!repository || id.isNull())
         return;
     auto timer = std::make_unique<ZClockTimerMeasurement>(id, false, true);
-    timer->SetLongName(ZResourceManager::GetInstance().GetString(kTimerNameText));
+    timer->SetLongName(Text(kTimerNameText));
     timer->SetPeriod(kGameTimerPeriod);
     QUuid dataSet;
     timer->AddTimerDataSet(dataSet, QStringLiteral("Set #%1"), seconds);
     repository->AddDataSource(std::move(timer));
+}
+
+// ---- document life cycle ----
+
+void KNController::Reset()
+{
+    StopScorePoll();
+    m_users.clear();
+    m_hasMotionSensor = false;
+    m_userName = Text(kUnknownText);
+    m_userId = QUuid();
+    m_currentSet.SelectPosition();
+    QAction* user = GetAction(UserNameAction);
+    user->setText(m_userName);
+    user->setEnabled(false);
+    if (m_nameMenu)
+        m_nameMenu->clear();
+    m_modified = false;
+}
+
+void KNController::Reinitialize()
+{
+    SubscribeToExperimentControl();
+    DefineRunParameters();
+    if (m_view)
+        m_view->BuildScene();
+    m_userName = Text(kUnknownText);
+    Refresh();
+    m_modified = false;
+}
+
+void KNController::ApplyDefaultDocument()
+{
+    m_userName = Text(kUnknownText);
+    LoadGameConfiguration();
+    DefineRunParameters();
+    Refresh();
+}
+
+void KNController::Save(QDomElement& parent)
+{
+    m_modified = false;
+    QDomDocument document = parent.ownerDocument();
+    QDomElement element = document.createElement(kController);
+    const KNProfile profile = m_currentSet.CurrentProfile();
+    element.setAttribute(QStringLiteral("CurrentUser"), m_userName);
+    element.setAttribute(QStringLiteral("CurrentMeasurement"), Braced(profile.DependentAxisId));
+    element.setAttribute(QStringLiteral("CurrentProfileID"), Braced(profile.UedId));
+    element.setAttribute(QStringLiteral("NameID"), Braced(m_nameId));
+    element.setAttribute(QStringLiteral("MeasurementID"), Braced(m_measurementId));
+    element.setAttribute(QStringLiteral("ProfileID"), Braced(m_profileId));
+    element.setAttribute(QStringLiteral("HasInitialConnection"), m_hasMotionSensor ? 1 : 0);
+    for (auto user = m_users.cbegin(); user != m_users.cend(); ++user) {
+        QDomElement child = document.createElement(kUserNameElement);
+        child.setAttribute(QStringLiteral("Name"), user.key());
+        child.setAttribute(QStringLiteral("ID"), Braced(user.value()));
+        element.appendChild(child);
+    }
+    parent.appendChild(element);
+}
+
+void KNController::Load(const QDomElement& parent)
+{
+    const QDomElement element = parent.firstChildElement(kController);
+    if (element.isNull())
+        return;
+    const QString unknown = Text(kUnknownText);
+    LoadGameConfiguration();
+    SubscribeToExperimentControl();
+
+    m_userName = element.attribute(QStringLiteral("CurrentUser"), unknown);
+    if (m_userName.isEmpty())
+        m_userName = unknown;
+
+    const QUuid measurement = IdAttribute(element, QStringLiteral("CurrentMeasurement"));
+    if (!measurement.isNull()) {
+        for (const KNProfileSet& set : m_profileSets) {
+            if (set.GetPositionId() == measurement || set.GetVelocityId() == measurement) {
+                const QUuid oldPosition = BoundTarget(true);
+                const QUuid oldVelocity = BoundTarget(false);
+                m_currentSet = set;
+                m_currentSet.SelectPosition();
+                m_currentSet.ApplyProfileTargets(oldPosition, oldVelocity);
+                break;
+            }
+        }
+    }
+    BindMeasurements();
+
+    bool byIndex = false;
+    if (element.hasAttribute(QStringLiteral("CurrentProfile"))) {
+        const int index = element.attribute(QStringLiteral("CurrentProfile")).toInt(&byIndex, 10);
+        if (byIndex)
+            m_currentSet.SelectProfileByIndex(index);
+    }
+    if (!byIndex)
+        m_currentSet.SelectProfileById(IdAttribute(element, QStringLiteral("CurrentProfileID")));
+
+    // A damaged id keeps the run parameter defined for this document.
+    for (const auto& [name, id] : {std::make_pair(QStringLiteral("NameID"), &m_nameId),
+                                   std::make_pair(QStringLiteral("MeasurementID"), &m_measurementId),
+                                   std::make_pair(QStringLiteral("ProfileID"), &m_profileId)}) {
+        const QUuid read = IdAttribute(element, name);
+        if (!read.isNull())
+            *id = read;
+    }
+    m_hasMotionSensor =
+        element.attribute(QStringLiteral("HasInitialConnection"), QStringLiteral("1")).toInt() != 0;
+
+    m_users.clear();
+    for (QDomElement user = element.firstChildElement(kUserNameElement); !user.isNull();
+         user = user.nextSiblingElement(kUserNameElement)) {
+        const QString name = user.attribute(QStringLiteral("Name"));
+        if (name.isEmpty() || name == unknown)
+            continue;
+        QUuid id = IdAttribute(user, QStringLiteral("ID"));
+        // Players without an id would share the null id in the high scores.
+        if (id.isNull())
+            id = ZExperimentUIDManager::Instance().CreateUID();
+        m_users.insert(name, id);
+    }
+    if (m_users.isEmpty() || !m_users.contains(m_userName))
+        m_userName = m_users.isEmpty() ? unknown : m_userName;
+    m_userId = m_users.value(m_userName);
+    ApplyUserNameToAction();
+    {
+        const QSignalBlocker blocker(GetAction(MeasurementAction));
+        GetAction(MeasurementAction)->setChecked(m_currentSet.IsPositionChosen());
+    }
+    RaiseProfileChanged();
+    Refresh();
+    m_modified = false;
+}
+
+// ---- players ----
+
+void KNController::AddUser(const QString& name)
+{
+    const QString unknown = Text(kUnknownText);
+    if (name.isEmpty() || name == unknown || m_users.contains(name))
+        return;
+    m_modified = true;
+    const QUuid id = ZExperimentUIDManager::Instance().CreateUID();
+    if (m_users.isEmpty()) {
+        // The first player takes the runs made before anyone was named.
+        if (ZData::IDataParameterControl* parameters = Parameters(); parameters && !m_nameId.isNull()) {
+            for (uint32_t run : parameters->FindRuns({{m_nameId, unknown}}))
+                parameters->SetRunParameterValue(run, m_nameId, name);
+        }
+        const KNProfile profile = m_currentSet.CurrentProfile();
+        QList<uint32_t> runs = FindPlayerRuns(profile.DependentAxisId, profile.UedId, name);
+        // The newest complete one counts.
+        std::reverse(runs.begin(), runs.end());
+        for (uint32_t run : runs) {
+            if (AddHighScoreWith(int(run), name, id, profile.DependentAxisId, profile.UedId, ScoreSourceId()))
+                break;
+        }
+    }
+    m_users.insert(name, id);
+    const QString previous = m_userName;
+    m_userName = name;
+    m_userId = id;
+    ApplyUserNameToAction();
+    Refresh();
+    if (previous == unknown)
+        NameRunAfterUser();
+}
+
+void KNController::RenameUser(const QString& newName)
+{
+    if (newName.isEmpty() || newName == Text(kUnknownText) || m_users.contains(newName))
+        return;
+    m_modified = true;
+    const QString oldName = m_userName;
+    if (ZData::IDataParameterControl* parameters = Parameters(); parameters && !m_nameId.isNull()) {
+        for (uint32_t run : parameters->FindRuns({{m_nameId, oldName}}))
+            parameters->SetRunParameterValue(run, m_nameId, newName);
+    }
+    QUuid id = m_users.value(oldName);
+    if (id.isNull())
+        id = ZExperimentUIDManager::Instance().CreateUID();
+    m_users.remove(oldName);
+    m_userName = newName;
+    m_userId = id;
+    m_users.insert(newName, id);
+    ApplyUserNameToAction();
+    for (const std::vector<KNProfile>* list :
+         {&m_currentSet.GetPositionProfiles(), &m_currentSet.GetVelocityProfiles()}) {
+        for (const KNProfile& profile : *list) {
+            if (!profile.DependentAxisId.isNull() &&
+                !FindPlayerRuns(profile.DependentAxisId, profile.UedId, newName).isEmpty())
+                RenameUserInHighScores(profile.DependentAxisId, profile.UedId);
+        }
+    }
+    Refresh();
+}
+
+void KNController::SlotPickUserName()
+{
+    auto* entry = qobject_cast<QAction*>(sender());
+    if (!entry)
+        return;
+    m_modified = true;
+    m_userName = entry->data().toString();
+    m_userId = m_users.value(m_userName);
+    GetAction(UserNameAction)->setText(m_userName);
+    Refresh();
+}
+
+void KNController::PopulateNameSelector()
+{
+    if (!m_nameMenu)
+        return;
+    QAction* rename = GetAction(RenameUserAction);
+    m_nameMenu->removeAction(rename);
+    m_nameMenu->clear();
+    m_nameMenu->addAction(rename);
+    m_nameMenu->addSeparator();
+    QStringList names = m_users.keys();
+    std::sort(names.begin(), names.end());
+    for (const QString& name : names) {
+        auto* entry = new QAction(name, m_nameMenu);
+        entry->setData(name);
+        connect(entry, &QAction::triggered, this, &KNController::SlotPickUserName);
+        m_nameMenu->addAction(entry);
+    }
+}
+
+// ---- measurement and profile ----
+
+void KNController::RaiseProfileChanged()
+{
+    emit ProfileChanged(m_currentSet.CurrentProfile());
+}
+
+void KNController::SlotPickMeasurement()
+{
+    QAction* measurement = GetAction(MeasurementAction);
+    if (!measurement)
+        return;
+    m_modified = true;
+    m_currentSet.ToggleMeasurement();
+    {
+        const QSignalBlocker blocker(measurement);
+        measurement->setChecked(m_currentSet.IsPositionChosen());
+    }
+    RaiseProfileChanged();
+    Refresh();
+}
+
+void KNController::SlotPickProfile(QString guid)
+{
+    m_modified = true;
+    m_currentSet.SelectProfileById(QUuid(guid));
+    RaiseProfileChanged();
+    Refresh();
+}
+
+void KNController::ShowProfilePicker()
+{
+    if (!m_profilePicker)
+        return;
+    const QUuid picked =
+        m_profilePicker(m_currentSet.CollectProfileIcons(), m_currentSet.CurrentProfile().UedId);
+    if (!picked.isNull())
+        SlotPickProfile(Braced(picked));
+}
+
+QUuid KNController::ScoreSourceId() const
+{
+    return m_currentSet.IsPositionChosen() ? m_positionScoreId : m_velocityScoreId;
+}
+
+bool KNController::IsMotionSensorAvailable() const
+{
+    ZData::IRepository* repository = Repository();
+    const QUuid position = m_currentSet.GetPositionId();
+    if (!repository || position.isNull())
+        return false;
+    const auto* column = dynamic_cast<const ZSensorMeasurement*>(repository->FindSensorMeasurement(position));
+    return column && column->GetSensorState();
+}
+
+void KNController::Refresh()
+{
+    const KNProfile profile = m_currentSet.CurrentProfile();
+    ZExperimentControl* control = ZExperimentControl::GetCurrent();
+    if (ZExperimentSettings* settings = control ? control->GetActiveSettingsOrNull() : nullptr) {
+        if (ZStartStopCondition* start = settings->GetStartCondition())
+            start->SetThreshold(ZPhysicalQuantity(profile.startCondition, ZData::UnitType(0)));
+        if (ZStartStopCondition* stop = settings->GetStopCondition())
+            stop->SetThreshold(ZPhysicalQuantity(profile.stopCondition, ZData::UnitType(0)));
+    }
+    if (m_view) {
+        // The newest attempt: an abandoned one may lie beside a finished one.
+        const QList<uint32_t> runs = FindPlayerRuns(profile.DependentAxisId, profile.UedId, m_userName);
+        Namespaces::ZNumberedObjectID runId;
+        if (!runs.isEmpty() && control)
+            runId = control->GetRunIdMap().value(int(runs.last()));
+        m_view->ShowProfile(profile, ScoreSourceId(), runId);
+    }
+    QAction* measurement = GetAction(MeasurementAction);
+    ZData::IRepository* repository = Repository();
+    if (measurement && repository && !profile.DependentAxisId.isNull()) {
+        if (const ZData::IDataSource* source = repository->FindDataSource(profile.DependentAxisId))
+            measurement->setText(
+                ZHWResourceInfo::Instance()->GetGenericMeasurementName(source->GetGenericType()));
+    }
+}
+
+// ---- runs ----
+
+void KNController::SetToolBarEnabled(bool enabled)
+{
+    for (auto& [key, action] : m_actions) {
+        if (key == RecordAction)
+            continue;
+        action->setEnabled(key == UserNameAction ? enabled && !m_users.isEmpty() : enabled);
+    }
+    emit ChangeStateOfToolBar(enabled);
+}
+
+void KNController::SlotRecord(bool isChecked)
+{
+    ZExperimentControl* control = ZExperimentControl::GetCurrent();
+    const ZExperimentSettings* settings = control ? control->GetActiveSettingsOrNull() : nullptr;
+    const int mode = settings ? settings->GetRecordingMode() : 0;
+    const int state = control ? int(control->GetState()) : 0;
+    SetToolBarEnabled(!isChecked);
+    if (!control)
+        return;
+    if (isChecked && mode == kContinuousMode && state == ExperimentControls::Stopped) {
+        // A refusal leaves the button pressed and the toolbar off until
+        // the player releases it.
+        if (control->CanRecord()) {
+            Namespaces::ZNumberedObjectID runId;
+            control->RecordNewRun(runId);
+        }
+        return;
+    }
+    control->Stop();
+}
+
+QList<QPair<QUuid, QVariant>> KNController::BuildRunParameters(const QUuid& measurementId,
+                                                               const QUuid& profileId,
+                                                               const QString& name) const
+{
+    return {{m_measurementId, Braced(measurementId)}, {m_profileId, Braced(profileId)}, {m_nameId, name}};
+}
+
+QList<uint32_t> KNController::FindPlayerRuns(const QUuid& measurementId, const QUuid& targetId,
+                                             const QString& name) const
+{
+    ZData::IDataParameterControl* parameters = Parameters();
+    if (!parameters || m_nameId.isNull())
+        return {};
+    QList<uint32_t> runs = parameters->FindRuns(BuildRunParameters(measurementId, targetId, name));
+    std::sort(runs.begin(), runs.end());
+    return runs;
+}
+
+void KNController::DefineRunParameters()
+{
+    ZExperimentUIDManager& ids = ZExperimentUIDManager::Instance();
+    m_nameId = ids.CreateUID();
+    m_measurementId = ids.CreateUID();
+    m_profileId = ids.CreateUID();
+    if (ZData::IDataParameterControl* parameters = Parameters()) {
+        parameters->AddParameterDefinition(m_nameId, QStringLiteral("KNUserName"), kRunParameterAttributes);
+        parameters->AddParameterDefinition(m_measurementId, QStringLiteral("KNMeasurement"),
+                                           kRunParameterAttributes);
+        parameters->AddParameterDefinition(m_profileId, QStringLiteral("KNProfile"), kRunParameterAttributes);
+    }
+    for (KNProfileSet& set : m_profileSets) {
+        set.NameTargetSources();
+        set.SetVelocityWindow();
+    }
+    GetAction(MeasurementAction)->setChecked(true);
+    GetAction(RecordAction)->setEnabled(IsMotionSensorAvailable());
+}
+
+void KNController::OnExperimentControlEvent(ExperimentControls::IExperimentControl& control,
+                                            ExperimentControls::ZExperimentControlEventArgs& args)
+{
+    const int now = int(control.GetState());
+    const int old = args.GetOldState();
+    const KNProfile profile = m_currentSet.CurrentProfile();
+    QAction* record = GetAction(RecordAction);
+    if (now == ExperimentControls::Stopped && old == ExperimentControls::Recording) {
+        FinishedRun finished;
+        finished.run = control.GetCurrentRunId().GetNumber();
+        finished.userName = m_userName;
+        finished.userId = m_userId;
+        finished.profile = profile;
+        finished.scoreId = ScoreSourceId();
+        finished.endedByStop = args.GetFlag();
+        // Unchecking runs SlotRecord(false), which stops nothing any more.
+        record->setChecked(false);
+        record->setToolTip(Text(kRecordTip));
+        SetToolBarEnabled(true);
+        NameRunAfterUser();
+        StartScorePoll(finished);
+        return;
+    }
+    if (now == ExperimentControls::Recording &&
+        (old == ExperimentControls::WaitingForStart ||
+         (old == ExperimentControls::Stopped && profile.UedId.isNull()))) {
+        m_modified = true;
+        const int run = control.GetCurrentRunId().GetNumber();
+        if (ZData::IDataParameterControl* parameters = Parameters(); parameters && run > 0) {
+            parameters->SetRunParameterValue(uint32_t(run), m_nameId, m_userName);
+            parameters->SetRunParameterValue(uint32_t(run), m_measurementId, Braced(profile.DependentAxisId));
+            parameters->SetRunParameterValue(uint32_t(run), m_profileId, Braced(profile.UedId));
+        }
+        return;
+    }
+    if (now == ExperimentControls::Stopped && old == ExperimentControls::WaitingForStart) {
+        Refresh();
+        return;
+    }
+    if (now == ExperimentControls::WaitingForStart && old == ExperimentControls::Stopped)
+        record->setToolTip(Text(kStopTip));
+}
+
+void KNController::NameRunAfterUser()
+{
+    const KNProfile profile = m_currentSet.CurrentProfile();
+    ZExperimentControl* control = ZExperimentControl::GetCurrent();
+    if (!control)
+        return;
+    ZData::IDataInfo* dataSet = RunDataSet(profile.DependentAxisId, control->GetCurrentRunId().GetNumber());
+    if (!dataSet)
+        return;
+    const ZData::IDataMeasurement* target = FindMeasurement(profile.UedId);
+    dataSet->SetName(Text(kRunNameText).arg(m_userName, target ? target->GetLongName() : dataSet->GetName()));
+}
+
+// ---- the score poll ----
+
+void KNController::StartScorePoll(const FinishedRun& finished)
+{
+    StopScorePoll();
+    m_finished = finished;
+    m_pollClock.start();
+    m_pollTimerId = startTimer(1, Qt::CoarseTimer);
+}
+
+void KNController::StopScorePoll()
+{
+    if (m_pollTimerId != -1)
+        killTimer(m_pollTimerId);
+    m_pollTimerId = -1;
+}
+
+void KNController::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_pollTimerId || m_pollTimerId == -1) {
+        QObject::timerEvent(event);
+        return;
+    }
+    ZData::IDataInfo* score = RunDataSet(m_finished.scoreId, m_finished.run);
+    if (!score) {
+        StopScorePoll();
+        return;
+    }
+    if (score->IsCalculationPending() || score->IsRecordingPending()) {
+        if (m_pollClock.elapsed() > m_pollLimitMs) {
+            qWarning().noquote() << QStringLiteral(
+                                        "The score of run %1 was not calculated within %2 ms; no high score")
+                                        .arg(m_finished.run)
+                                        .arg(m_pollLimitMs);
+            StopScorePoll();
+        }
+        return;
+    }
+    StopScorePoll();
+    FinishScorePoll();
+}
+
+void KNController::FinishScorePoll()
+{
+    const FinishedRun& finished = m_finished;
+    const QUuid measured = finished.profile.DependentAxisId;
+    const QUuid target = finished.profile.UedId;
+    if (finished.endedByStop && IsRunComplete(finished.run, measured, target)) {
+        AddHighScoreWith(finished.run, finished.userName, finished.userId, measured, target,
+                         finished.scoreId);
+        DeleteEarlierAttempts(finished);
+    }
+    // The view shows the player's newest attempt.
+    Refresh();
+}
+
+void KNController::DeleteEarlierAttempts(const FinishedRun& finished)
+{
+    ZExperimentControl* control = ZExperimentControl::GetCurrent();
+    if (!control)
+        return;
+    const QMap<int, Namespaces::ZNumberedObjectID> runIds = control->GetRunIdMap();
+    for (uint32_t run :
+         FindPlayerRuns(finished.profile.DependentAxisId, finished.profile.UedId, finished.userName)) {
+        if (int(run) != finished.run && runIds.contains(int(run)))
+            control->DeleteRun(runIds.value(int(run)), false, 0);
+    }
+}
+
+bool KNController::IsRunComplete(int run, const QUuid& measurementId, const QUuid& targetId) const
+{
+    const qint64 measured = CountOf(RunDataSet(measurementId, run));
+    ZData::IDataMeasurement* target = FindMeasurement(targetId);
+    const qint64 wanted =
+        target ? CountOf(target->GetDataSetInfo(target->GetLatestDataSetID(kUserEnteredGroup))) : -1;
+    // The sample at the stop edge may fall on either side of it.
+    return measured > 0 && wanted > 0 && measured + 1 >= wanted;
+}
+
+double KNController::ReadScore(int run, const QUuid& scoreId) const
+{
+    ZData::IDataInfo* dataSet = RunDataSet(scoreId, run);
+    ZData::IDataRead* read = dataSet ? dataSet->GetDataRead() : nullptr;
+    const uint32_t count = read ? read->GetDataCount() : 0;
+    ZDataValue value;
+    if (count == 0 || read->GetDataAtIndex(count - 1, value) != ZData::DataError::NoError)
+        return 0.0;
+    return value.ToDouble();
+}
+
+// ---- high scores ----
+
+bool KNController::AddHighScore(int run, const QString& name, const QUuid& userId, const QUuid& measurementId,
+                                const QUuid& targetId)
+{
+    return AddHighScoreWith(run, name, userId, measurementId, targetId, ScoreSourceId());
+}
+
+bool KNController::AddHighScoreWith(int run, const QString& name, const QUuid& userId,
+                                    const QUuid& measurementId, const QUuid& targetId, const QUuid& scoreId)
+{
+    const QString unknown = Text(kUnknownText);
+    if (name == unknown || !IsRunComplete(run, measurementId, targetId))
+        return false;
+    return KNHighScoreTable(measurementId, targetId).Add(name, userId, ReadScore(run, scoreId), unknown);
+}
+
+void KNController::ReadHighScores(std::multimap<double, QString>& out, const QUuid& measurementId,
+                                  const QUuid& targetId) const
+{
+    for (const KNHighScoreTable::Entry& entry : KNHighScoreTable(measurementId, targetId).Read())
+        out.emplace(entry.score, entry.name);
+}
+
+void KNController::ReadCurrentHighScores(std::multimap<double, QString>& out) const
+{
+    const KNProfile profile = m_currentSet.CurrentProfile();
+    ReadHighScores(out, profile.DependentAxisId, profile.UedId);
+}
+
+void KNController::ClearHighScores()
+{
+    const KNProfile profile = m_currentSet.CurrentProfile();
+    KNHighScoreTable(profile.DependentAxisId, profile.UedId).Clear();
+}
+
+void KNController::RenameUserInHighScores(const QUuid& measurementId, const QUuid& targetId)
+{
+    KNHighScoreTable(measurementId, targetId).Rename(m_userId, m_userName);
+}
+
+// ---- motion sensors ----
+
+void KNController::OnInterfaceAdded(Zuzer::IZuzer&, Zuzer::InterfaceEventArgs& args)
+{
+    Zuzer::IInterface* added = args.GetInterface();
+    if (!added || std::find(std::begin(kDigitalPlugInterfaces), std::end(kDigitalPlugInterfaces),
+                            added->GetInterfaceType()) == std::end(kDigitalPlugInterfaces))
+        return;
+    // These interfaces cannot detect the digital-plug motion sensor.
+    auto* device = dynamic_cast<INorvaInterface*>(added);
+    if (!device)
+        return;
+    for (Zuzer::IInterfaceChannel* channel : added->GetChannels()) {
+        if (channel && channel->GetChannelType() == kClassicDigitalChannel) {
+            device->AddSensorToChannel(channel, kDigitalMotionSensor, false);
+            return;
+        }
+    }
+}
+
+void KNController::OnSensorAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    // A sensor on no interface is one a document remembers, not a device
+    // that is there: taking it would lock the game onto it.
+    if (!sensor || !sensor->GetInterface() || !IsMotionSensorId(sensor->GetSensorId()))
+        return;
+    if (sensor->GetSensorId() == kDigitalMotionSensor) {
+        // Only the sensor placed by hand on its two undetecting channels.
+        const auto* placed = dynamic_cast<const INorvaSensor*>(sensor);
+        if (!placed)
+            return;
+        const Zuzer::InterfaceChannelCollection channels = placed->GetChannels();
+        const auto undetecting =
+            std::count_if(channels.begin(), channels.end(),
+                          [](Zuzer::IInterfaceChannel* c) { return c && c->HasNoPlugDetect(); });
+        if (undetecting != 2)
+            return;
+    }
+    SelectProfileSetForSensor(sensor);
+}
+
+QUuid KNController::BoundTarget(bool position) const
+{
+    const int index = m_currentSet.GetCurrentIndex();
+    const KNProfile profile =
+        position ? m_currentSet.PositionProfileAt(index) : m_currentSet.VelocityProfileAt(index);
+    if (!profile.UedId.isNull() && index >= 0 && index < int(m_currentSet.GetPositionProfiles().size()) &&
+        index < int(m_currentSet.GetVelocityProfiles().size()))
+        return profile.UedId;
+    return position ? m_initialPositionUed : m_initialVelocityUed;
+}
+
+void KNController::BindMeasurements()
+{
+    ZData::IRepository* repository = Repository();
+    if (!repository)
+        return;
+    const QUuid position = m_currentSet.GetPositionId();
+    const QUuid velocity = m_currentSet.GetVelocityId();
+    if (!position.isNull() && position != m_boundPositionId) {
+        repository->ReplaceDataSource(m_boundPositionId, position, false);
+        m_boundPositionId = position;
+    }
+    if (!velocity.isNull() && velocity != m_boundVelocityId) {
+        repository->ReplaceDataSource(m_boundVelocityId, velocity, false);
+        m_boundVelocityId = velocity;
+    }
+}
+
+void KNController::SelectProfileSetForSensor(Zuzer::ISensor* sensor)
+{
+    if (!sensor)
+        return;
+    const QUuid euid = sensor->GetEUID();
+    if (m_hasMotionSensor && euid != GetMotionSensorId())
+        return;
+    m_hasMotionSensor = true;
+    const auto found = std::find_if(m_profileSets.begin(), m_profileSets.end(),
+                                    [&](const KNProfileSet& set) { return set.GetId() == euid; });
+    if (found == m_profileSets.end())
+        return;
+    // The formulas read the targets chosen last, not the document's.
+    const QUuid oldPosition = BoundTarget(true);
+    const QUuid oldVelocity = BoundTarget(false);
+    // Built again: the sensor is there now, so its measurements are found.
+    m_currentSet = KNProfileSet(found->GetId(), found->GetPositionProfiles(), found->GetVelocityProfiles());
+    GetAction(RecordAction)->setEnabled(true);
+    BindMeasurements();
+    m_currentSet.ApplyProfileTargets(oldPosition, oldVelocity);
+    {
+        const QSignalBlocker blocker(GetAction(MeasurementAction));
+        GetAction(MeasurementAction)->setChecked(true);
+    }
+    Refresh();
+    emit MotionSensorConnected(Braced(m_currentSet.GetId()));
+}
+
+void KNController::OnSensorRemoved(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    if (args.GetSensor() && IsMotionSensorId(args.GetSensor()->GetSensorId()))
+        OnMotionSensorRemoved(args);
+}
+
+void KNController::OnMotionSensorRemoved(Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (!sensor || sensor->GetEUID() != GetMotionSensorId())
+        return;
+    QString deviceId;
+    QString interfaceName;
+    if (Zuzer::IInterface* device = sensor->GetInterface()) {
+        if (const UsbDriver* driver = device->GetUsbDriver())
+            deviceId = driver->GetDeviceName();
+        interfaceName = device->GetName();
+    }
+    emit MotionSensorDisconnected(Braced(sensor->GetEUID()), deviceId, interfaceName);
+    QAction* record = GetAction(RecordAction);
+    if (record->isChecked())
+        record->setChecked(false);
+    record->setEnabled(false);
+}
+
+// ---- firmware ----
+
+void KNController::OnFirmwareUpgradeRequest(IFirmwareRegistry&, NorvaFirmwareUpgradeRequestEventArgs& args)
+{
+    emit FirmwareUpdateRequest(args);
+}
+
+void KNController::OnFirmwareUpgradeStatus(IFirmwareRegistry&, NorvaFirmwareUpgradeStatusEventArgs& args)
+{
+    // The upgraded sensor, or another, may be taken afresh.
+    if (args.done)
+        m_hasMotionSensor = false;
+    emit FirmwareUpdateStatus(args);
 }

@@ -1,15 +1,28 @@
 #pragma once
 
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
+#include "DataStore/Values/ZDataToken.h"
+#include "Graph/KNMultiRunDisplay.h"
+#include "Graph/KNPlotAreaDisplay.h"
+#include "Render/IPlotAreaOwner.h"
 
 #include <QGraphicsWidget>
 #include <QPointF>
+#include <QPointer>
+#include <QUuid>
 
+class KNLinearAxis;
+class KNPlotArea;
 class KNProfile;
 
 // The game's line graph: the target profile in black and the live run in
-// red against time, in the upper part of the game view.
-class KNLineGraph : public QGraphicsWidget
+// red against time, in the upper part of the game view. It owns one game
+// plot area filling its rectangle; the axes never move by themselves, only
+// a new profile sets them. GUI thread only.
+class KNLineGraph : public QGraphicsWidget,
+                    public IPlotAreaOwner,
+                    public KNPlotAreaDisplay,
+                    public KNMultiRunDisplay
 {
     Q_OBJECT
 
@@ -18,13 +31,70 @@ public:
     ~KNLineGraph() override;
 
     // Binds the profile's target, its time column and the run's live
-    // measurement to the graph.
+    // measurement to the graph, then sets the axes from the profile.
     void ShowProfile(const KNProfile& profile, const Namespaces::ZNumberedObjectID& runId);
     // The top-left corner of the plot's data area, in graph coordinates.
     QPointF GetDataAreaTopLeft() const;
+
+    // Shows the token on the first dependent axis (the null token clears it).
+    void ShowDependentToken(const ZDataToken& token);
+    // Replaces the live measurement shown beside the target.
+    void SetLiveToken(const ZDataToken& token);
+    // The dependent step and both axis ranges of the profile, each range
+    // widened by 10 pixels on both ends.
+    void ApplyProfileScales(const KNProfile& profile);
+    // The dependent step for a span of the dependent axis.
+    static double DependentStepForSpan(double span);
+    // Scales the independent axis to the plot's data range (-1 to 10 when
+    // the plot has none) as one undo step.
+    void AutoScale();
+
+    KNPlotArea* GetGamePlotArea() const;
+    KNLinearAxis* GetFirstDependentAxis() const;
+    KNLinearAxis* GetIndependentAxis() const;
+    const ZDataToken& GetLiveToken() const { return m_liveToken; }
+    const ZDataToken& GetTargetToken() const { return m_targetToken; }
+    bool IsProfileShown() const { return m_profileShown; }
+    bool IsBusy() const { return m_busy; }
+
+    // KNPlotAreaDisplay
+    QGraphicsWidget* GetOwningItem() override { return this; }
+    IPlotAreaOwner* GetPlotAreaOwner() override { return this; }
+    QRectF GetDisplayRect() const override { return rect(); }
+    QGraphicsWidget* GetFocusWidget() override { return this; }
+    ZPlotArea* CreatePlotArea(QGraphicsWidget* parent, IPlotAreaOwner* owner, ZData::IDataBundle* bundle,
+                              bool withAxes) override;
+    void RelayoutOnResize() override { Relayout(); }
+    void RelayoutOnShow() override { Relayout(); }
+
+    // IPlotAreaOwner
+    void GetDataAreaMargins(double& left, double& right) override;
+    void OnLayoutChanged(ZPlotArea* plotArea) override;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public slots:
     // The graph receives its profile through ShowProfile; the view's
     // ProfileChanged is connected here and needs nothing more.
     void SlotProfileChanged(const KNProfile& profile);
+
+protected:
+    void resizeEvent(QGraphicsSceneResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Initialize();
+    // Gives every axis of the plot the automatic-scaling mechanism of the
+    // measurement kind; the game's kinds all keep the axes still.
+    void ApplyAutoScalingMode(int measurementKind);
+
+    bool m_ownerAnswer = true;
+    bool m_profileShown = true;
+    bool m_busy = false;
+    int m_measurementKind = 0;
+    ZDataToken m_liveToken;
+    ZDataToken m_targetToken;
+    QPointer<KNLinearAxis> m_dependentAxis;
+    QPointer<KNLinearAxis> m_independentAxis;
+    QUuid m_timeSourceId;
 };

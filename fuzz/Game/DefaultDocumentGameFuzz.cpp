@@ -4,7 +4,7 @@
 // one of the sets read (or the previous one when none was read).
 #include "Game/KNController.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDomDocument>
 
 #include <cmath>
@@ -28,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
+    // The controller's user menu is a widget.
+    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication application(argc, argv);
+    Q_UNUSED(offscreen);
 
     QDomDocument document;
     if (!document.setContent(QByteArray(reinterpret_cast<const char*>(data), int(size))))

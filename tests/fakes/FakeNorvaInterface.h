@@ -70,6 +70,7 @@ public:
     Zuzer::IOutput* GetOutput() const override { return output; }
     int GetChannelType() const override { return channelType >= 0 ? channelType : output ? 4 : 3; }
     int GetChannelID() const override { return m_channelId; }
+    bool HasNoPlugDetect() const override { return noPlugDetect; }
     bool IsEnabled() const override { return enabled; }
     int GetDetectedSensorId() const override { return detectedSensorId; }
     bool IsQuartzClassicChannel() const override { return quartzClassic; }
@@ -88,6 +89,7 @@ public:
     Zuzer::IOutput* output = nullptr;
     // Negative: 4 with an output, else 3.
     int channelType = -1;
+    bool noPlugDetect = false;
     bool enabled = true;
     int detectedSensorId = 0;
     bool quartzClassic = false;

@@ -5,12 +5,15 @@
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Values/ZDataToken.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "Render/IRendererDataBundle.h"
 
+#include <QPair>
 #include <QPointF>
 #include <QTimer>
 #include <QUuid>
 #include <QVector>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -18,7 +21,9 @@
 // A two-dimensional bundle for the renderer side: statistics of its two
 // inputs and nearest points over a list of points, answered at once, later
 // (on the next turn of the event loop) or never (until the test raises the
-// answer itself). Raises its deletion from the destructor.
+// answer itself); and a series of values (flags included) that the drawing
+// reads, with a step, uncertainties, error options and reads that can be cut
+// short. Raises its deletion from the destructor.
 class FakeRendererDataBundle : public ZData::IDataBundle, public IRendererDataBundle
 {
 public:
@@ -55,6 +60,19 @@ public:
         result.statistics[ZDataStatsResult::Max] = ZPhysicalQuantity(maximum, ZData::UnitType(0x100));
     }
     void SetPoints(const QVector<QPointF>& values) { points = values; }
+    // The drawn series: real values at the given points.
+    void SetSeries(const QVector<QPointF>& values)
+    {
+        xs.clear();
+        ys.clear();
+        for (const QPointF& p : values) {
+            xs.append(ZDataValue(p.x()));
+            ys.append(ZDataValue(p.y()));
+        }
+    }
+    // Sets attribute bits (selected, excluded, non-real) on the point's
+    // dependent value.
+    void MarkPoint(int index, uint32_t bits) { ys[index].AddAttributes(bits); }
 
     // ---- delivering by hand ----
     void RaiseStatistics(int input)
@@ -133,6 +151,60 @@ public:
         }
     }
 
+    bool AreAllInputsValid() const override { return inputsValid; }
+    bool IsReceivingData() const override { return receiving; }
+    bool IsSourceActive() const override { return sourceActive; }
+    uint32_t GetPointCount() const override { return uint32_t(std::min(xs.size(), ys.size())); }
+    bool HasConstantIndependentStep() const override { return constantStep; }
+    double GetIndependentStep() const override { return step; }
+    bool ReadPoint(uint32_t index, ZDataValue& x, ZDataValue& y) const override
+    {
+        pointReads.append(index);
+        x.Clear();
+        y.Clear();
+        if (index >= GetPointCount())
+            return false;
+        x = xs.at(int(index));
+        y = ys.at(int(index));
+        return true;
+    }
+    uint32_t ReadPoints(uint32_t start, uint32_t count, QVector<ZDataValue>& x,
+                        QVector<ZDataValue>& y) const override
+    {
+        chunkReads.append(qMakePair(start, count));
+        x.clear();
+        y.clear();
+        const uint32_t total = GetPointCount();
+        if (start >= total)
+            return 0;
+        uint32_t n = std::min(count, total - start);
+        if (readLimit >= 0)
+            n = std::min(n, uint32_t(readLimit));
+        x = xs.mid(int(start), int(n));
+        y = ys.mid(int(start), int(n));
+        return n;
+    }
+    double GetUncertainty(int input, uint32_t, int side) const override
+    {
+        return (input == 0 || input == 1) && (side == 0 || side == 1) ? uncertainty[input][side] : 0.0;
+    }
+    bool HasSelections(int input) const override { return (input == 0 || input == 1) && selections[input]; }
+    bool GetShowUncertainty(int input) const override
+    {
+        return (input == 0 || input == 1) && showUncertainty[input];
+    }
+    void SetShowUncertainty(int input, bool show) override
+    {
+        if (input == 0 || input == 1)
+            showUncertainty[input] = show;
+    }
+
+    double GetErrorValue(int input, int which) const override
+    {
+        return (input == 0 || input == 1) && (which == 0 || which == 1) ? errorValue[input][which] : 0.0;
+    }
+    int GetErrorMode(int input) const override { return input == 0 || input == 1 ? errorMode[input] : 0; }
+
     Answer statisticsAnswer = Answer::AtOnce;
     Answer nearestAnswer = Answer::AtOnce;
     ZDataStatsResult ranges[2];
@@ -143,6 +215,24 @@ public:
     QPointF lastQuery;
     QPointF lastWeights;
     ZData::ZFindNearestPointEventArgs lastAnswer;
+
+    QVector<ZDataValue> xs;
+    QVector<ZDataValue> ys;
+    bool inputsValid = true;
+    bool receiving = false;
+    bool sourceActive = false;
+    bool constantStep = false;
+    double step = 0.0;
+    // ReadPoints returns at most this many points (no limit when negative).
+    int readLimit = -1;
+    double uncertainty[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+    bool selections[2] = {false, false};
+    bool showUncertainty[2] = {false, false};
+    // Error options: [input][0 plus, 1 minus] and the mode (1 percent).
+    double errorValue[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+    int errorMode[2] = {0, 0};
+    mutable QVector<uint32_t> pointReads;
+    mutable QVector<QPair<uint32_t, uint32_t>> chunkReads;
 
 private:
     QUuid m_euid = QUuid::createUuid();

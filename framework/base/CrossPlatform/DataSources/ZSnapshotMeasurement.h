@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataSources/ZDataMeasurementWithInterface.h"
+#include "DataStore/Contracts/ISnapshotSource.h"
 
 #include <QUuid>
 
@@ -10,7 +11,8 @@
 // numbered by an index, and do not follow runs; their data group follows
 // from the snapshot type. It copies the base source's channel-name
 // decoration and follows it when the source switches it. GUI thread.
-class ZSnapshotMeasurement : public ZDataMeasurementWithInterface<ZData::IDataMeasurement>
+class ZSnapshotMeasurement : public ZDataMeasurementWithInterface<ZData::IDataMeasurement>,
+                             public ZData::ISnapshotSource
 {
 public:
     static constexpr int32_t SourceType = 1010;
@@ -72,6 +74,8 @@ public:
     void CreateSnapshotDataSet(const QString& name, QUuid& id, int32_t runNumber);
     void DeleteSnapshotDataSet(const QUuid& id, bool undoable) { DeleteDataSet(id, undoable); }
     int32_t GetSnapshotType() const { return m_snapshotType; }
+    // ZData::ISnapshotSource
+    int32_t GetSnapshotKind() const override { return m_snapshotType; }
     QUuid GetBaseSourceID() const { return m_baseSourceId; }
     void SetNaturalIndependentType(int32_t type);
     void SetNaturalIndependentDataSource(const QUuid& id);

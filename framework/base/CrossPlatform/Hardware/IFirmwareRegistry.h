@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Foundation/ZEvent.h"
+#include "Hardware/NorvaFirmwareUpgradeRequestEventArgs.h"
+#include "Hardware/NorvaFirmwareUpgradeStatusEventArgs.h"
+
 class UsbDriver;
 
 // The registry of connected devices and their firmware, as the hardware
@@ -11,6 +15,12 @@ class IFirmwareRegistry
 {
 public:
     virtual ~IFirmwareRegistry() = default;
+
+    // Raised when a device's firmware could be upgraded and the user must
+    // decide; the answer is read from the arguments after the raise.
+    ZEvent<IFirmwareRegistry&, NorvaFirmwareUpgradeRequestEventArgs&> UpgradeRequested;
+    // Raised with an upgrade's progress and outcome.
+    ZEvent<IFirmwareRegistry&, NorvaFirmwareUpgradeStatusEventArgs&> UpgradeStatus;
 
     // Offers the upgrade of the next device that needs one; a call made while
     // an upgrade runs does nothing.

@@ -97,6 +97,7 @@ public:
     bool IsManualChoice() const { return m_manualChoice; }
     void SetManualChoice(bool manual) { m_manualChoice = manual; }
     bool HasPlugDetection() const { return m_plugDetection; }
+    bool HasNoPlugDetect() const override { return !m_plugDetection; }
     bool GetQualifierFlag() const { return m_secondQualifier; }
     bool GetFirstQualifierFlag() const { return m_firstQualifier; }
 

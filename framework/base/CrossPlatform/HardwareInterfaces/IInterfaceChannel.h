@@ -22,6 +22,9 @@ public:
     // 1 classic digital, 2 classic analogue, 3 Trellis, 4 output, 0 other.
     virtual int GetChannelType() const = 0;
     virtual int GetChannelID() const = 0;
+    // The channel's definition has no plug detection, so a sensor on it is
+    // only there because someone put it there.
+    virtual bool HasNoPlugDetect() const { return false; }
     virtual ~IInterfaceChannel() = default;
 };
 

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kSegmentedModes = ZipOpenMode::Split | ZipOpenMode::BinarySplit | ZipOpenMode::Span;
-
 // Calls a callback's end notification when it leaves scope.
 class CallbackEndGuard
 {
@@ -63,10 +61,11 @@ void CZipArchive::ThrowError(int code, const QString& path) const
 
 bool CZipArchive::OpenArchive(const QString& path, int mode, quint64 volumeSize)
 {
-    Q_UNUSED(volumeSize)
-    if (!IsClosed() || (mode & kSegmentedModes))
+    if (!IsClosed())
         return false;
-    m_storage.Open(path, mode);
+    m_storage.SetSplitCallback(m_splitCallback);
+    m_storage.SetSpanCallback(m_spanCallback);
+    m_storage.Open(path, mode, volumeSize);
     OpenCommon(mode);
     return true;
 }
@@ -280,7 +279,10 @@ void CZipArchive::AutoFlush()
         return;
     m_centralDir.Write();
     m_storage.Flush();
-    m_storage.FlushFile();
+    if (m_storage.IsNewSegmented())
+        m_storage.Reopen();
+    else
+        m_storage.FlushFile();
 }
 
 // ---------------------------------------------------------------- names
@@ -591,6 +593,11 @@ bool CZipArchive::RemoveLastEntry(bool force)
         return false;
     const CZipFileHeader* last = m_centralDir.GetAt(m_centralDir.GetCount() - 1);
     if (!force && IsCompressionEffective(*last))
+        return false;
+    // A new set is only cut on the volume being written.
+    if (m_storage.IsSegmented() &&
+        (m_storage.IsBinarySplit() ? m_storage.GetCurrentVolume() != 0
+                                   : last->GetDiskStart() != m_storage.GetCurrentVolume()))
         return false;
     m_centralDir.RemoveLastEntry();
     return true;

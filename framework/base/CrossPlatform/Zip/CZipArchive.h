@@ -17,6 +17,7 @@ class CZipCompressor;
 class CZipCryptograph;
 class CZipFileHeader;
 class CZipProgressCallback;
+class CZipVolumeChangeCallback;
 
 // One zip archive: opens or creates it (a file by path, or any file the
 // caller opened, such as a compiled-in resource through ZFile), holds its
@@ -34,8 +35,11 @@ class CZipProgressCallback;
 // a check (CRC, length, data descriptor) or a write is deleted before the
 // error is raised.
 //
-// One archive holds one volume: split, binary-split and spanned archives
-// cannot be opened or created yet. With a password set, new entries are
+// An archive opened by path may be split (doc.z01 ... doc.zip), binary-split
+// (doc.zip.001 ...) or spanned over removable disks; an existing one of
+// those is only read, a new one only appended to. A new segmented archive
+// whose data stay on its first volume is closed as a plain archive. With a
+// password set, new entries are
 // encrypted (traditionally by default, AES with SetEncryptionMethod 1-3);
 // an encrypted entry read without a password or with a refused one raises
 // 213, an AES entry whose authentication code fails 224.
@@ -79,9 +83,14 @@ public:
     ~CZipArchive() override;
 
     // mode: ZipOpenMode (1 existing, 3 existing read-only, 4 create, 12
-    // create at the end of a file). False when already open or for a
-    // segmented mode.
+    // create at the end of a file; with Split, BinarySplit or Span for
+    // volumes, a split archive being created with its volume size). False
+    // when already open.
     bool OpenArchive(const QString& path, int mode = ZipOpenMode::Normal, quint64 volumeSize = 0);
+    // Asked for volume files of split (and binary-split) or spanned
+    // archives; not owned, taken at the next open.
+    void SetSplitCallback(CZipVolumeChangeCallback* callback) { m_splitCallback = callback; }
+    void SetSpanCallback(CZipVolumeChangeCallback* callback) { m_spanCallback = callback; }
     // Over a file the caller opened and keeps; mode 1 or 4 only (4 empties
     // the file).
     bool OpenArchiveFile(CZipAbstractFile& file, int mode);
@@ -238,6 +247,8 @@ private:
 
     bool m_removeDriveLetter = true;
     std::map<int, CZipProgressCallback*> m_callbacks;
+    CZipVolumeChangeCallback* m_splitCallback = nullptr;
+    CZipVolumeChangeCallback* m_spanCallback = nullptr;
     bool m_caseSensitive = false;
     bool m_storeAllTimes = false;
     CZipStorage m_storage;

@@ -2,7 +2,9 @@
 
 #include "Zip/CZipAbstractFile.h"
 #include "Zip/CZipException.h"
+#include "Zip/CZipFile.h"
 #include "Zip/CZipFileHeader.h"
+#include "Zip/CZipFileView.h"
 #include "Zip/CZipProgressCallback.h"
 #include "Zip/CZipStorage.h"
 #include "Zip/CZipString.h"
@@ -10,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +22,7 @@ constexpr quint32 kZip64LocatorSize = 20;
 constexpr quint32 kCentralHeaderMinimum = 46;
 // Directories are read in pieces of at most this many bytes.
 constexpr quint32 kReadPiece = 1u << 30;
+constexpr quint32 kSegmentedReadPiece = 1u << 20;
 
 quint16 U16(const uchar* p)
 {
@@ -122,18 +126,22 @@ void CZipCentralDir::ReadEndRecords()
             const quint32 totalDisks = U32(locator + 16);
             m_info.thisDisk = totalDisks > 0 ? totalDisks - 1 : 0;
             m_storage.SetLastVolume(m_info.thisDisk);
-            if (m_info.zip64EndRecordDisk != 0)
+            const bool binary = m_storage.IsBinarySplit();
+            if (m_info.zip64EndRecordDisk > m_info.thisDisk || (binary && m_info.zip64EndRecordDisk != 0))
                 ThrowError(CZipException::BadZipFile);
-            // The record must lie wholly before the locator.
-            if (recordOffset > endPosition - kZip64LocatorSize ||
-                endPosition - kZip64LocatorSize - recordOffset < kZip64EndRecordSize)
+            // On the end record's volume, the record lies wholly before the
+            // locator.
+            if (m_info.zip64EndRecordDisk == m_info.thisDisk &&
+                (recordOffset > endPosition - kZip64LocatorSize ||
+                 endPosition - kZip64LocatorSize - recordOffset < kZip64EndRecordSize))
                 ThrowError(CZipException::Zip64RecordNotFound);
             uchar zip64Record[kZip64EndRecordSize];
+            m_storage.ChangeVolume(m_info.zip64EndRecordDisk);
             m_storage.Seek(recordOffset);
             m_storage.Read(zip64Record, kZip64EndRecordSize, true);
             if (U32(zip64Record) != ZipSignature::Zip64EndRecord)
                 ThrowError(CZipException::Zip64RecordNotFound);
-            if (U32(zip64Record + 16) != m_info.zip64EndRecordDisk)
+            if (U32(zip64Record + 16) != (binary ? 0 : m_info.zip64EndRecordDisk))
                 ThrowError(CZipException::BadZipFile);
             m_info.directoryStartDisk = U32(zip64Record + 20);
             m_info.entriesOnThisDisk = U64(zip64Record + 24);
@@ -147,10 +155,12 @@ void CZipCentralDir::ReadEndRecords()
         ThrowError(CZipException::BadZipFile);
     if (!zip64)
         m_storage.SetLastVolume(m_info.thisDisk);
-    if (m_info.directoryStartDisk != 0)
+    const bool oneVolume = !m_storage.IsSegmented() || m_storage.IsBinarySplit();
+    if (oneVolume ? m_info.directoryStartDisk != 0 : m_info.directoryStartDisk > m_info.thisDisk)
         ThrowError(CZipException::BadZipFile);
     // One volume: the directory ends at or before the end record.
-    if (m_info.directorySize > endPosition || m_info.directoryOffset > endPosition - m_info.directorySize)
+    if (oneVolume &&
+        (m_info.directorySize > endPosition || m_info.directoryOffset > endPosition - m_info.directorySize))
         ThrowError(CZipException::BadZipFile);
     if (!zip64 && m_storage.GetLeadingOffset() == 0 && m_info.thisDisk == 0)
         m_storage.SetLeadingOffset(endPosition - m_info.directoryOffset - m_info.directorySize);
@@ -168,22 +178,29 @@ void CZipCentralDir::ReadHeaders()
     m_findArray.clear();
     const quint64 size = m_info.directorySize;
     const quint64 start = m_info.directoryOffset;
-    if (start + size > m_storage.GetArchiveLength())
+    const bool segmented = m_storage.IsSegmented();
+    if (!segmented && start + size > m_storage.GetArchiveLength())
         ThrowError(CZipException::BadZipFile);
-    std::vector<uchar> bytes(static_cast<size_t>(size));
+    m_storage.ChangeVolume(m_storage.IsBinarySplit() ? 0 : m_info.directoryStartDisk);
     m_storage.Seek(start);
+    // A directory may go on over the following volumes; what a damaged
+    // size claims is only allocated as the bytes arrive.
+    std::vector<uchar> bytes;
+    const quint32 pieceLimit = segmented ? kSegmentedReadPiece : kReadPiece;
     for (quint64 done = 0; done < size;) {
-        const quint32 piece = quint32(std::min<quint64>(size - done, kReadPiece));
+        const quint32 piece = quint32(std::min<quint64>(size - done, pieceLimit));
+        bytes.resize(size_t(done + piece));
         m_storage.Read(bytes.data() + done, piece, false);
         done += piece;
     }
     m_headers.reserve(size_t(m_info.totalEntries));
+    const quint32 lastDisk = segmented && !m_storage.IsBinarySplit() ? m_info.thisDisk : 0;
     quint64 position = 0;
     for (quint64 i = 0; i < m_info.totalEntries; ++i) {
         auto header = std::make_unique<CZipFileHeader>();
         quint64 consumed = 0;
         if (!header->ReadCentral(bytes.data() + position, size - position, consumed) ||
-            header->m_diskStart != 0)
+            header->m_diskStart > lastDisk)
             ThrowError(CZipException::BadZipFile);
         position += consumed;
         header->SetOwner(this);
@@ -485,23 +502,148 @@ void CZipCentralDir::Write()
     if (m_info.directoryPresent)
         return;
     m_info.totalEntries = GetCount();
-    m_storage.Flush();
-    m_storage.SeekToEnd();
+    const bool segmented = m_storage.IsSegmented();
+    if (!segmented) {
+        m_storage.Flush();
+        m_storage.SeekToEnd();
+    }
     m_info.directorySize = 0;
-    m_info.thisDisk = 0;
-    m_info.directoryStartDisk = 0;
-    m_info.directoryOffset = m_storage.GetPosition();
-    m_info.directorySize = WriteHeaders();
-    m_info.entriesOnThisDisk = m_info.totalEntries;
-    const bool zip64 = NeedsZip64();
-    if (zip64 && m_storage.GetLeadingOffset() != 0)
-        ThrowError(CZipException::Zip64WithLeadingOffset);
-    WriteEndRecords(zip64);
+    const bool converted = segmented && m_storage.GetCurrentVolume() == 0 && ConvertToOneVolume();
+    try {
+        // The directory and end records go to one volume.
+        if (segmented && !m_storage.IsBinarySplit())
+            m_storage.EnsureFreeSpace(GetSize());
+        m_info.directorySize = WriteHeaders();
+        m_info.entriesOnThisDisk = m_info.totalEntries;
+        m_info.thisDisk = m_storage.IsBinarySplit() ? 0 : m_storage.GetCurrentVolume();
+        const bool zip64 = NeedsZip64();
+        if (zip64 && m_storage.GetLeadingOffset() != 0)
+            ThrowError(CZipException::Zip64WithLeadingOffset);
+        WriteEndRecords(zip64);
+        if (converted && m_storage.GetCurrentVolume() != 0)
+            ThrowError(CZipException::BadZipFile);
+    } catch (...) {
+        if (converted) {
+            m_storage.Reopen();
+            m_info.thisDisk = 0;
+        }
+        throw;
+    }
     m_info.directoryPresent = true;
+}
+
+bool CZipCentralDir::CanDropDescriptor(const CZipFileHeader& header)
+{
+    if (header.m_encryptionMethod == ZipEncryption::Standard)
+        return false;
+    const bool zip64Local = header.m_localExtra.Find(CZipExtraField::Zip64) != nullptr;
+    return zip64Local || (!CZipFileHeader::NeedsZip64(header.m_compressedSize) &&
+                          !CZipFileHeader::NeedsZip64(header.m_uncompressedSize));
+}
+
+quint64 CZipCentralDir::GetDroppableBytes() const
+{
+    quint64 saved = 4; // the split signature
+    for (const auto& header : m_headers) {
+        if (!header->IsDataDescriptor())
+            continue;
+        if (CanDropDescriptor(*header))
+            saved += header->GetDataDescriptorSize(true);
+        else if (header->m_encryptionMethod != ZipEncryption::Standard)
+            saved += 4; // the descriptor stays without its signature
+    }
+    return saved;
+}
+
+bool CZipCentralDir::ConvertToOneVolume()
+{
+    const quint64 saved = GetDroppableBytes();
+    const quint64 size = GetSize();
+    const quint64 needed = size > saved ? size - saved : 0;
+    if (needed > m_storage.GetFreeInVolume())
+        return false;
+    if (m_storage.GetWrittenInVolume() == 0 &&
+        quint64(m_storage.GetBuffered()) + needed <= CZipStorage::kWriteBufferSize) {
+        const quint64 length = RemoveDataDescriptors(m_storage.GetBufferData(), m_storage.GetBuffered());
+        m_storage.SetConvertedLength(0, quint32(length));
+        return true;
+    }
+    m_storage.Flush();
+    CZipFile& file = m_storage.GetOwnFile();
+    CZipFileView view;
+    if (file.IsClosed() || !view.Map(&file))
+        return false;
+    quint64 length;
+    try {
+        length = RemoveDataDescriptors(view.GetData(), view.GetSize());
+    } catch (...) {
+        view.Unmap();
+        throw;
+    }
+    view.Unmap();
+    file.SetLength(length);
+    file.SeekToEnd();
+    m_storage.SetConvertedLength(length, 0);
+    return true;
+}
+
+quint64 CZipCentralDir::RemoveDataDescriptors(char* data, quint64 length)
+{
+    const auto put32 = [](char* at, quint32 value) { qToLittleEndian<quint32>(value, at); };
+    quint64 shift = 4; // the split signature at the start of the volume
+    quint64 written = 0;
+    for (size_t i = 0; i < m_headers.size(); ++i) {
+        CZipFileHeader* header = m_headers[i].get();
+        const quint64 start = header->m_offset;
+        const quint64 end = i + 1 < m_headers.size() ? m_headers[i + 1]->m_offset : length;
+        if (header->m_diskStart != 0 || start < written + shift || end < start || end > length ||
+            end - start < 30)
+            ThrowError(CZipException::BadZipFile);
+        char* local = data + start;
+        const bool descriptor = header->IsDataDescriptor();
+        const quint32 descriptorSize = descriptor ? header->GetDataDescriptorSize(true) : 0;
+        if (end - start < 30 + quint64(descriptorSize))
+            ThrowError(CZipException::BadZipFile);
+        quint64 dropped = 0;
+        const quint64 blockSize = end - start;
+        if (CanDropDescriptor(*header)) {
+            dropped = descriptorSize;
+            header->m_flags &= quint16(~CZipFileHeader::FlagDataDescriptor);
+            qToLittleEndian<quint16>(header->m_flags, local + 6);
+            put32(local + 14, header->m_noCrc ? 0 : header->m_crc32);
+            put32(local + 18, quint32(std::min<quint64>(header->m_compressedSize, 0xFFFFFFFFULL)));
+            put32(local + 22, quint32(std::min<quint64>(header->m_uncompressedSize, 0xFFFFFFFFULL)));
+            header->m_localCompressedSize = header->m_compressedSize;
+            header->m_localUncompressedSize = header->m_uncompressedSize;
+            std::memmove(data + written, local, size_t(blockSize - dropped));
+        } else if (descriptor && header->m_encryptionMethod != ZipEncryption::Standard) {
+            // The descriptor (of 64-bit sizes) stays, without its signature.
+            dropped = 4;
+            const quint64 before = blockSize - descriptorSize;
+            std::memmove(data + written, local, size_t(before));
+            std::memmove(data + written + before, local + before + 4, size_t(descriptorSize - 4));
+        } else {
+            std::memmove(data + written, local, size_t(blockSize));
+        }
+        header->m_offset = written;
+        written += blockSize - dropped;
+        shift += dropped;
+    }
+    if (m_headers.empty()) {
+        if (length < 4)
+            ThrowError(CZipException::BadZipFile);
+        std::memmove(data, data + 4, size_t(length - 4));
+        written = length - 4;
+    }
+    return written;
 }
 
 quint64 CZipCentralDir::WriteHeaders()
 {
+    if (m_storage.IsBinarySplit())
+        m_storage.EnsureFreeSpace(1);
+    m_info.directoryStartDisk = m_storage.IsBinarySplit() ? 0 : m_storage.GetCurrentVolume();
+    m_info.directoryOffset = m_storage.GetPosition();
     if (m_headers.empty())
         return 0;
     CZipProgressCallback* callback =
@@ -528,6 +670,8 @@ quint64 CZipCentralDir::WriteHeaders()
     if (callback)
         callback->CallbackEnd();
     if (stopped) {
+        if (m_storage.IsSegmented())
+            ThrowError(CZipException::AbortedAction);
         // The file ends where the directory began, as before the write.
         m_storage.DiscardBuffer();
         m_storage.Truncate(m_info.directoryOffset);
@@ -540,7 +684,7 @@ void CZipCentralDir::WriteEndRecords(bool zip64)
 {
     QByteArray block;
     if (zip64) {
-        m_info.zip64EndRecordDisk = 0;
+        m_info.zip64EndRecordDisk = m_info.thisDisk;
         m_info.endRecordPosition = m_storage.GetPosition();
         Put<quint32>(block, ZipSignature::Zip64EndRecord);
         Put<quint64>(block, kZip64EndRecordSize - 12);

@@ -93,6 +93,13 @@ public:
     void Write();
     // Bytes the directory and end records will take.
     quint64 GetSize() const;
+    // Rewrites the first volume of a new segmented archive (its bytes from
+    // offset 0, length long) as a plain archive, in place: the entries move
+    // down over the split signature and the dropped descriptors, their local
+    // headers receive CRC-32 and sizes, and a descriptor that must stay (of
+    // 64-bit sizes) loses only its signature. Returns the new length; 201
+    // when the entries do not lie within the bytes in order.
+    quint64 RemoveDataDescriptors(char* data, quint64 length);
 
     // The index of the entry whose name equals the given one (all ones when
     // none). sporadic: a case setting other than the index's is served by a
@@ -164,6 +171,16 @@ private:
     quint64 WriteHeaders();
     void WriteEndRecords(bool zip64);
     bool NeedsZip64() const;
+    // A new segmented archive whose data stay on its first volume becomes a
+    // plain one: the split signature goes, descriptors are dropped where the
+    // local headers can take their values (in the write buffer when nothing
+    // reached the file yet, else through a view of the file). False when it
+    // does not fit or the file cannot be viewed.
+    bool ConvertToOneVolume();
+    // Bytes the conversion saves.
+    quint64 GetDroppableBytes() const;
+    // The local header can hold what the entry's descriptor says.
+    static bool CanDropDescriptor(const CZipFileHeader& header);
 
     CZipStorage& m_storage;
     Owner* m_owner;

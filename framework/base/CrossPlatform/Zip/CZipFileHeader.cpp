@@ -793,6 +793,8 @@ bool CZipFileHeader::CheckDataDescriptor(CZipStorage& storage) const
 
 bool CZipFileHeader::ReadLocal(CZipStorage& storage, quint32 ignoredChecks)
 {
+    if (!storage.IsBinarySplit())
+        storage.ChangeVolume(m_diskStart);
     storage.Seek(m_offset);
     uchar head[kLocalFixedSize];
     storage.Read(head, kLocalFixedSize, true);
@@ -841,6 +843,10 @@ bool CZipFileHeader::ReadLocal(CZipStorage& storage, quint32 ignoredChecks)
             localUncompressed != m_uncompressedSize)
             return false;
     }
+    // A local header lies on one volume (the parts of a binary-split
+    // archive are one stream).
+    if (storage.IsSegmented() && !storage.IsBinarySplit() && storage.GetCurrentVolume() != m_diskStart)
+        return false;
     m_localNameSize = nameSize;
     m_localHeaderSize = kLocalFixedSize + nameSize + extraSize;
     extra.Remove(CZipExtraField::UnicodePath);

@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <QQuickView>
 #include <QString>
+#include <QWidget> // QPointer<QWidget> needs the whole type
 
 class QEventLoop;
 class QQmlEngine;
-class QWidget;
 
 // A modal dialog written in QML, shown as a frameless, transparent window
 // laid exactly over its owner window (following its moves and resizes), with

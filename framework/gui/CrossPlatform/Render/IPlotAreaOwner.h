@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QUuid>
 #include <QtGlobal>
 
 class ZAxisUsage;
@@ -18,6 +19,8 @@ public:
 
     // 1: first step of the plot area's destructor.
     virtual void OnPlotAreaDestroying(ZPlotArea* plotArea) {}
+    // 2: the identity of the display that shows the plot (bundles carry it).
+    virtual QUuid GetDisplayId() { return QUuid(); }
     // 3: a vertical axis reported a new size (only while the self-layout flag is clear).
     virtual void OnVerticalAxisSizeChanged(ZPlotArea* plotArea) {}
     // 4: the horizontal axis reported a new size (only while the self-layout flag is clear).
@@ -36,6 +39,8 @@ public:
     virtual void OnDependentAxisAdded(ZPlotArea* plotArea, const ZAxisUsage& usage) {}
     // 37: a render set received a new data set; its answer is passed back.
     virtual int OnDataSetAdded(const ZDataToken& token) { return 0; }
+    // 41: a render set asked for a renderer of the run (whether or not one was made).
+    virtual void OnRendererRequested(ZPlotArea* plotArea, const ZDataToken& token, int flag) {}
     // 48: whether the independent axis restarts from 0..10 on a new measurement.
     virtual bool ShouldResetRangeOnMeasurement() { return false; }
     // 49: the pointer interaction mode; 0 lets gestures change the axes.

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QVector>
+#include <cstdint>
+
+class QDomElement;
 class ZDataStatsResult;
 class ZDataToken;
+class ZDataValue;
 
 namespace ZData {
 class IDataBundle;
@@ -9,9 +14,14 @@ class IDataBundle;
 
 // The side of a two-dimensional data bundle (input 0 the independent data,
 // input 1 the dependent data) that renderers, their input definitions and
-// the renderer aggregator use. The bundle library implements it; tests use
-// a fake. Its events (deleted, statistics, nearest point found) are raised
-// on GetBundleEvents(), on the GUI thread, whatever thread computed them.
+// the renderer aggregator use. ZRendererBundleAdapter implements it over the
+// data layer's bundle; tests use a fake. Its events (deleted, data changed,
+// statistics, nearest point found) are raised on GetBundleEvents(), on the
+// GUI thread, whatever thread computed them.
+//
+// The reading operations answer for a bundle without points unless a
+// bundle overrides them, so a bundle that only serves ranges and nearest
+// points (the aggregator's) needs nothing more.
 class IRendererDataBundle
 {
 public:
@@ -29,4 +39,40 @@ public:
     // axis; the answer comes as the nearest-point event, at once or later.
     virtual void FindNearestPoint(double independentValue, double dependentValue, double independentWeight,
                                   double dependentWeight, int flags) = 0;
+
+    // ---- reading, for drawing ----
+    // Every input reads valid data (an input without a source counts as valid).
+    virtual bool AreAllInputsValid() const { return true; }
+    // A run is being recorded into the bundle's columns.
+    virtual bool IsReceivingData() const { return false; }
+    // The dependent source is live (recording or monitoring).
+    virtual bool IsSourceActive() const { return false; }
+    virtual uint32_t GetPointCount() const { return 0; }
+    // The independent values grow by one fixed step from point to point.
+    virtual bool HasConstantIndependentStep() const { return false; }
+    virtual double GetIndependentStep() const { return 0.0; }
+    // False when the index cannot be read.
+    virtual bool ReadPoint(uint32_t index, ZDataValue& independent, ZDataValue& dependent) const;
+    // Up to count points from start; both lists get the same length, which
+    // is returned (fewer than asked near the end, 0 past it).
+    virtual uint32_t ReadPoints(uint32_t start, uint32_t count, QVector<ZDataValue>& independent,
+                                QVector<ZDataValue>& dependent) const;
+    // The non-negative uncertainty of one side (0 plus, 1 minus) of the
+    // input's value at the index; 0 for an input that does not exist.
+    virtual double GetUncertainty(int input, uint32_t index, int side) const;
+    // The input's column has selections.
+    virtual bool HasSelections(int input) const;
+    // The error options of an input: whether its uncertainty is shown.
+    virtual bool GetShowUncertainty(int input) const;
+    virtual void SetShowUncertainty(int input, bool show);
+    // The error amount of one bound (0 plus, 1 minus) of an input and how it
+    // applies: mode 1 a percentage of the value, any other an amount.
+    virtual double GetErrorValue(int input, int which) const;
+    virtual int GetErrorMode(int input) const;
+
+    // ---- persistence ----
+    // Writes the bundle's own element into the renderer's element, and reads
+    // it back; nothing for a bundle that keeps no state of its own.
+    virtual void SaveBundle(QDomElement& element) const;
+    virtual void LoadBundle(const QDomElement& element);
 };

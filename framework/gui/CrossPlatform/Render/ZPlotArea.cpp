@@ -531,6 +531,12 @@ int ZPlotArea::FindRenderSetIndexOfAxis(ZLinearAxis* axis) const
     return -1;
 }
 
+void ZPlotArea::OnRenderSetMeasurement(ZRenderSet* set, const ZDataToken& token)
+{
+    if (m_owner)
+        m_owner->OnRenderSetMeasurement(this, set, token);
+}
+
 void ZPlotArea::SetIndependentUnitType(int unitType)
 {
     for (ZRenderSet* set : m_renderSets)

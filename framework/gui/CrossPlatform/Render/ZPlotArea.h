@@ -6,8 +6,10 @@
 #include "Plot/ZLinearAxisCustomer.h"
 #include "Render/IDataAreaOwner.h"
 #include "Render/IPlotAreaBehaviorControl.h"
+#include "Render/IRenderSetOwner.h"
 #include "Render/ZAxisUsage.h"
 #include "Render/ZDataArea.h"
+#include "Render/ZDataRenderBasicProperties.h"
 #include "Render/ZPlotAreaAppearanceControl.h"
 #include "Render/ZPlotAreaUITextProvider.h"
 
@@ -37,7 +39,8 @@ class ZPlotArea : public QGraphicsWidget,
                   public ZLinearAxisCustomer,
                   public IInterdependentSizeObjectContainer,
                   public ZPlotAreaUITextProvider,
-                  public IAxisPlotArea
+                  public IAxisPlotArea,
+                  public IRenderSetOwner
 {
     Q_OBJECT
 
@@ -73,6 +76,14 @@ public:
     virtual void AddDependentAxisOnEmptierSide();
     // Undoable deletion; false for the last dependent axis or a foreign axis.
     virtual bool DeleteDependentAxis(ZLinearAxis* axis);
+
+    ZRenderSetAggregator* GetRenderSetAggregator() const { return m_aggregator; }
+    // The plot-wide renderer properties that new renderers copy.
+    ZDataRenderBasicProperties& GetRendererDefaults() { return m_rendererDefaults; }
+    const ZDataRenderBasicProperties& GetRendererDefaults() const { return m_rendererDefaults; }
+
+    // IRenderSetOwner: a set's first measurement goes to the owner.
+    void OnRenderSetMeasurement(ZRenderSet* set, const ZDataToken& token) override;
 
     ZDataArea* GetDataArea() { return &m_dataArea; }
     const ZDataArea* GetDataArea() const { return &m_dataArea; }
@@ -276,6 +287,7 @@ private:
 
     IPlotAreaOwner* m_owner = nullptr;
     ZDataArea m_dataArea;
+    ZDataRenderBasicProperties m_rendererDefaults;
     ZRenderSetAggregator* m_aggregator = nullptr;
     ZLinearAxis* m_independentAxis = nullptr;
     QList<ZLinearAxis*> m_leftAxes;

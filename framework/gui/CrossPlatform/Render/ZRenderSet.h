@@ -1,71 +1,297 @@
 #pragma once
 
+#include "DataStore/Contracts/IDataBundleOwner.h"
 #include "DataStore/Values/ZDataToken.h"
+#include "Foundation/ZEventHandlerHost.h"
 #include "Plot/ILinearAxisOwner.h"
+#include "Render/IRenderSetRangeReceiver.h"
+#include "Render/ITwoDimensionDataRendererOwner.h"
+#include "Render/ZAvailableDataSetListItem.h"
+#include "Render/ZRenderSetUITextProvider.h"
 
 #include <QFont>
+#include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QUuid>
+#include <memory>
+#include <vector>
 
 #include "Plot/ZLinearAxis.h"
+
+class IRenderSetBundle;
+class IRendererDataBundle;
+class IRenderSetOwner;
+class QGraphicsItem;
+class QUndoCommand;
 class ZPlotArea;
 class ZRenderSetAggregator;
+class ZTwoDimensionDataRenderAggregator;
+
+namespace ZData {
+class IDataInfo;
+class IDataMeasurement;
+class IDataSource;
+class ZDataSetAddedEventArgs;
+class ZDataSetDeletedEventArgs;
+class ZDataSetUndeletedEventArgs;
+class ZDataSourceDeletedEventArgs;
+class ZDataSourceUndeletedEventArgs;
+} // namespace ZData
 
 // The unit of a plot that shows one dependent quantity against its own
-// dependent axis. This is the side the plot area uses: attachment to a plot
-// area and to the plot-level aggregator, the dependent axis (held weakly; the
-// plot area owns the axes), the geometry refit and the texts of its undo
-// steps. As the owner of its dependent axis it passes the interaction mode,
-// the dependent-axis test and the auto-scaling permission on to its plot
-// area. Not a Qt object; GUI thread only.
-class ZRenderSet : public ILinearAxisOwner
+// dependent axis. It holds the measurements it shows (one token per
+// measurement, without a data set), owns one renderer per run of them with
+// the renderers' bundles, holds its dependent axis weakly (the plot area owns
+// the axes), watches the data sources of its measurements so that runs come
+// onto the graph, vanish and come back as the data store changes, and turns
+// the run menus' requests into undo steps. Reports to its plot area through
+// IRenderSetOwner. Not a Qt object; GUI thread only. Event handlers walk the
+// renderer lists by index and re-read their size at every step, since a
+// handler may create or take renderers.
+//
+// A renderer stands in at most one of the three lists (active, set aside,
+// deleted data); the set clears a renderer's owner before it deletes it or
+// hands it to an undo command, and forgets a renderer destroyed by another
+// hand.
+class ZRenderSet : public ILinearAxisOwner,
+                   public ZData::IDataBundleOwner,
+                   public ITwoDimensionDataRendererOwner,
+                   public IRenderSetRangeReceiver,
+                   public ZRenderSetUITextProvider,
+                   public ZEventHandlerHost
 {
 public:
+    using RendererList = QList<ZTwoDimensionDataRender*>;
+
+    // Behaviours of a plot when a measurement gains a data set.
+    enum NewDataSetBehavior
+    {
+        AddNone = 0,
+        ShowLatestOnly = 1,
+        ShowAll = 2,
+    };
+
+    // Creates the renderers' aggregator when the plot-level aggregator is given.
     ZRenderSet(ZPlotArea* plotArea, ZRenderSetAggregator* aggregator);
     ~ZRenderSet() override;
     ZRenderSet(const ZRenderSet&) = delete;
     ZRenderSet& operator=(const ZRenderSet&) = delete;
 
-    void SetPlotArea(ZPlotArea* plotArea) { m_plotArea = plotArea; }
+    // ---- plot area, aggregators, axes ----
+    // Null only forgets the plot area; another plot area is told of every
+    // measurement and every renderer moves to it.
+    virtual void SetPlotArea(ZPlotArea* plotArea);
     ZPlotArea* GetPlotArea() const { return m_plotArea; }
-    void SetRenderSetAggregator(ZRenderSetAggregator* aggregator) { m_aggregator = aggregator; }
+    // Moves the renderers' aggregator to another plot-level aggregator; null detaches.
+    void SetRenderSetAggregator(ZRenderSetAggregator* aggregator);
     ZRenderSetAggregator* GetRenderSetAggregator() const { return m_aggregator; }
-
-    // Installs the dependent axis. The previous axis, when it still exists
-    // and is another one, is deleted.
+    ZTwoDimensionDataRenderAggregator* GetRenderAggregator() const { return m_renderAggregator.get(); }
+    // Installs the dependent axis and becomes its owner. A previous axis is
+    // only detached (its owner cleared): the plot area owns and deletes axes.
     void SetDependentAxis(ZLinearAxis* axis);
     // Null once the axis is gone.
     ZLinearAxis* GetDependentAxis() const { return m_dependentAxis.data(); }
+    ZLinearAxis* GetIndependentAxis() const;
+    // The plot area's independent token; the default token without a plot area.
+    ZDataToken GetIndependentDataToken() const;
 
     // The extents of the set's shown data: minimum and maximum points
     // (independent, dependent) and whether any renderer holds data. False
-    // when the set has no renderer that answers; a set without renderers
-    // has none.
+    // when the set has no renderer that answers.
     virtual bool GetDataExtents(QPointF& minimum, QPointF& maximum, bool& hasData) const { return false; }
-
-    // Fits the set's drawing to the data area's geometry.
+    // Fits every active renderer to the data area.
     virtual void UpdateGeometryFromDataArea();
     void SetFont(const QFont& font) { m_font = font; }
     QFont GetFont() const { return m_font; }
-    int GetInstanceId() const { return m_instanceId; }
 
-    // The plot's independent measurement and its unit as last given to the set.
-    virtual void SetIndependentToken(const ZDataToken& token, bool undoable) { m_independentToken = token; }
+    // ---- measurements ----
+    // Adds a measurement (a token without a data set) or one run (with a
+    // data set). A measurement already shown gets nothing new; a run of a
+    // measurement already shown is shown (created when it has no renderer),
+    // hiding the measurement's other runs under ShowLatestOnly. The
+    // measurement's renderers follow the plot's behaviour, or the filter's
+    // runs when useFilter. The change is made through an undo step when
+    // undoable, else at once.
+    virtual void AddDataToken(const ZDataToken& token, bool createRenderers, bool useFilter,
+                              const ZAvailableDataSetList& filter, bool undoable);
+    void AddDataTokenSimple(const ZDataToken& token, bool createRenderers);
+    // Renderers for a measurement's runs (by the filter, or by the plot's
+    // behaviour), for one run, or for a single-value source; none for a
+    // source the repository does not know.
+    virtual void AddRenderersForToken(const ZDataToken& token, bool useFilter,
+                                      const ZAvailableDataSetList& filter);
+    // One renderer for a run: a new bundle bound to the run (in the
+    // dependent axis's unit) and to the plot's independent token. Null
+    // without a bundle or a plot area. The renderer registers itself.
+    virtual ZTwoDimensionDataRender* AddRendererForToken(const ZDataToken& token, bool flag);
+    // The renderer of a new bundle, against the given axes; its properties
+    // are the plot's defaults unless keepProperties.
+    virtual ZTwoDimensionDataRender* CreateRenderer(QGraphicsItem* parentItem, IRenderSetBundle* bundle,
+                                                    ZLinearAxis* independentAxis, ZLinearAxis* dependentAxis,
+                                                    ZPlotArea* plotArea, bool keepProperties, int flag);
+    // A new bundle for one renderer (NewDataBundle), given the display id of
+    // the plot's owner, live preview on over 25 points; owned by the caller;
+    // null when none can be made.
+    virtual std::unique_ptr<IRenderSetBundle> CreateDataBundle();
+
+    // Stores the measurement-level copy of the token unless it is stored; true when stored.
+    bool InsertDataToken(const ZDataToken& token);
+    bool InsertDataTokenAndNotify(const ZDataToken& token);
+    // Removes every matching measurement (no longer watching its source); true when one was removed.
+    bool RemoveDataToken(const ZDataToken& token);
+    void RemoveDataTokenAndNotify(const ZDataToken& token);
+    // Removes every measurement with its renderers.
+    void ClearDataTokens();
+    // A copy of the measurements, then ClearDataTokens / puts a list back and watches it.
+    QList<ZDataToken> TakeDataTokens();
+    void SetDataTokens(const QList<ZDataToken>& tokens);
+    bool ContainsToken(const ZDataToken& token) const;
+    const QList<ZDataToken>& GetDataTokens() const { return m_dataTokens; }
+    void CollectDataTokens(QList<ZDataToken>& tokens) const { tokens.append(m_dataTokens); }
+    ZDataToken GetFirstDataToken() const;
+    // Inserts every measurement's source EUID; answers the number of measurements.
+    int CollectDataSourceIds(QSet<QUuid>& ids) const;
+    // 2 with at most one measurement, otherwise 0.
+    int GetDataSelectorMode() const { return m_dataTokens.size() <= 1 ? 2 : 0; }
+    int GetOwnerInstanceId() const { return m_instanceId; }
+    void UpdateDependentAxisLabel();
+
+    // ---- the user's requests (each one undo step) ----
+    void UserRequestAddMeasurement(ZLinearAxis* axis, const ZDataToken& token) { AddDataSet(token); }
+    void UserRequestRemoveMeasurement(ZLinearAxis* axis, const ZDataToken& token);
+    void ReplaceAddedMeasurement(ZLinearAxis* axis, const ZDataToken& addToken, const ZDataToken& removeToken,
+                                 int ignored);
+    void AddDataSet(const ZDataToken& token);
+    // The texts of adding and removing a measurement or one of its runs.
+    QString GetAddingText(const ZDataToken& token) const;
+    QString GetRemovalText(const ZDataToken& token) const;
+    // The name of a token's measurement, or its second name; empty when the
+    // repository does not know the source.
+    static QString GetDataTokenMeasurementName(const ZDataToken& token);
+    static QString GetDataTokenMeasurementSecondName(const ZDataToken& token);
+
+    // ---- the plot's independent measurement ----
+    virtual void SetIndependentToken(const ZDataToken& token, bool updateAxis);
     const ZDataToken& GetIndependentToken() const { return m_independentToken; }
-    virtual void SetIndependentUnitType(int unitType) { m_independentUnitType = unitType; }
-    // The user changed the plot's independent measurement; a set without
-    // renderers only takes the new token.
+    virtual void SetIndependentUnitType(int unitType);
+    int GetIndependentUnitType() const { return m_independentUnitType; }
+    // The user changed the plot's independent measurement: the renderers
+    // follow it; the plot area's own undo step moves the axis.
     virtual void UserRequestIndependentMeasurementChange(const ZDataToken& newToken,
                                                          const ZDataToken& replaced)
     {
-        SetIndependentToken(newToken, true);
+        SetIndependentToken(newToken, false);
     }
-    int GetIndependentUnitType() const { return m_independentUnitType; }
+    // Gives the unit to the dependent axis and every active renderer's input 1.
+    void SetDependentUnitType(int unitType);
+    // The unit of the dependent axis's measurement (0 without the axis) and its name.
+    int GetDependentUnitType() const;
+    QString GetDependentUnitName() const;
+    // The plot's independent measurement and unit names; the plot-area
+    // error text without a plot area.
+    QString GetIndependentMeasurementName() const;
+    QString GetIndependentUnitName() const;
 
-    // The texts of the set's undo steps.
-    virtual QString GetCreationText() const { return QStringLiteral("ZRS Render Set Creation"); }
-    virtual QString GetDeletionText() const { return QStringLiteral("ZRS Render Set Deletion"); }
+    // ---- bulk changes of the active renderers that take part in them ----
+    // One undo step per renderer.
+    void SetShowAreaUnderCurve(bool show);
+    // choices: 0 minimum, 1 maximum, 2 mean, 3 standard deviation.
+    void SetStatisticsDisplay(bool show, const QList<int>& choices, bool undoable);
+    void SetRendererFont(const QFont& font);
+    // The plot-wide show-curve-fits value; the first argument is not read.
+    void SetPlotShowCurveFits(int ignored, bool show);
+
+    // ---- renderers ----
+    const RendererList& GetActiveRenderers() const { return m_active; }
+    const RendererList& GetSetAsideRenderers() const { return m_setAside; }
+    const RendererList& GetDeletedDataRenderers() const { return m_deletedData; }
+    // The first active renderer whose run matches the token.
+    ZTwoDimensionDataRender* FindRendererForToken(const ZDataToken& token) const;
+    // Deletes every active renderer of the token's measurement or run.
+    void RemoveRenderersForToken(const ZDataToken& token);
+    // Makes the renderer active (once) with this set as its owner.
+    void RegisterRenderer(ZTwoDimensionDataRender* renderer);
+    void DeleteAllRenderers();
+    // Every active renderer matching the token whose show state differs
+    // gets it, through an undo step when undoable.
+    void SetRendererVisibility(const ZDataToken& token, bool show, bool undoable);
+    void CollectActiveRenderers(RendererList& renderers) const;
+    int GetShownRendererCount() override;
+    virtual void SaveStatesAndHideRenderers(bool refresh);
+    virtual void SaveStatesAndHideUnlockedRenderers(bool refresh);
+    void UpdateRendererGeometry();
+
+    // Hand-over to and from undo commands: the taken renderers are hidden,
+    // made inactive, held, and owned by newOwner; given back they return to
+    // their saved shown and active states.
+    RendererList TakeActiveRenderers(ITwoDimensionDataRendererOwner* newOwner);
+    void GiveBackActiveRenderers(const RendererList& renderers);
+    RendererList TakeSetAsideRenderers(ITwoDimensionDataRendererOwner* newOwner);
+    void GiveBackSetAsideRenderers(const RendererList& renderers);
+    RendererList TakeRenderersForToken(const ZDataToken& token, ITwoDimensionDataRendererOwner* newOwner);
+    void ReturnRenderers(const RendererList& renderers);
+
+    // While disabled the set ignores renderer notices and new data sets;
+    // disabling hides the renderers (states saved), enabling restores them.
+    void DisableReactions();
+    void EnableReactions();
+    bool AreReactionsEnabled() const { return m_reactionsEnabled; }
+
+    // ---- following the data store ----
+    // Subscribes to the source's data-set and deletion events; a source
+    // stands in the list once.
+    void WatchDataSource(ZData::IDataMeasurement* source);
+    void StopWatchingDataSource(ZData::IDataMeasurement* source);
+    void WatchTokenSources();
+    const QList<ZData::IDataMeasurement*>& GetWatchedSources() const { return m_watched; }
+    // Shows or hides every unlocked active renderer of the source (no undo);
+    // set-aside renderers are hidden.
+    void ShowRenderersOfSource(const ZData::IDataSource* source, bool show);
+    // Shows only the newest run of the token's measurement, creating its renderer.
+    void ShowLatestDataSet(const ZDataToken& token);
+
+    // ---- run menus ----
+    ZTwoDimensionDataRender* FindRendererForDataSetItem(const ZDataToken& measurement,
+                                                        const ZAvailableDataSetListItem& item) const;
+    void ShowDataSetItem(const ZAvailableDataSetListItem& item, bool show, bool undoable);
+    void LockDataSetItem(const ZAvailableDataSetListItem& item, bool lock, bool undoable);
+
+    // ITwoDimensionDataRendererOwner
+    void RendererCreated(ZTwoDimensionDataRender* renderer) override;
+    bool RendererDataSetRemoved(ZTwoDimensionDataRender* renderer) override;
+    void RendererRestored(ZTwoDimensionDataRender* renderer) override;
+    void RelayRendererNoticeA(ZTwoDimensionDataRender* renderer, int kind) override;
+    void RelayRendererNoticeB(ZTwoDimensionDataRender* renderer, int a, int b, int c) override;
+    void OnRendererSelected(ZTwoDimensionDataRender* renderer, bool active) override;
+    void OnRendererTokenNotice(ZTwoDimensionDataRender* renderer, const ZDataToken& token,
+                               bool visible) override;
+    void RelayRendererNoticeC(ZTwoDimensionDataRender* renderer, int oldCode, const ZDataToken& oldToken,
+                              int newCode, const ZDataToken& newToken) override;
+    bool RendererDataDeleted(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;
+    int GetInstanceId() override { return m_instanceId; }
+    int GetInstanceId() const { return m_instanceId; }
+    void RelayRendererTokenNoticeA(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;
+    void RelayRendererTokenNoticeB(ZTwoDimensionDataRender* renderer, const ZDataToken& token,
+                                   bool locked) override;
+    bool GetPlotShowCurveFits() override;
+    void RelayRendererNoticeD(ZTwoDimensionDataRender* renderer, ZCurveFitDisplayItem* item,
+                              bool removed) override;
+
+    // ZData::IDataBundleOwner
+    QString GetOwnerDescription() const override { return QStringLiteral("ZRenderSet"); }
+    bool UsesSnapshotZeroOffset() const override { return false; }
+    bool AcceptsSourceReplacement() const override { return false; }
+
+    // IRenderSetRangeReceiver: fitting the dependent axis to the data is the
+    // scaling's; the set takes the answers and leaves its axis as it is.
+    void AutoScaleDependentAxis(const QList<ZPhysicalQuantity>&, const QList<ZPhysicalQuantity>&) override {}
+
+    // The texts of the set's creation and deletion steps.
+    virtual QString GetCreationText() const { return GetUIText(RenderSetCreation); }
+    virtual QString GetDeletionText() const { return GetUIText(RenderSetDeletion); }
 
     // ILinearAxisOwner
     bool IsAutoScalingAllowed(ZLinearAxis* axis) override;
@@ -73,16 +299,80 @@ public:
     bool IsDependentAxis(ZLinearAxis* axis) override;
     IAxisDataBundle* GetOwnerDataBundle() override { return nullptr; }
     bool ShouldResetRangeOnMeasurement() override { return false; }
-    double GetClockTimeOrigin() override;
+    double GetClockTimeOrigin() override { return 0.0; }
     void OnAxisTokenAssigned(ZLinearAxis*, const ZDataToken&) override {}
     void OnAxisUnitTypeChanged(ZLinearAxis*, int) override {}
 
+protected:
+    // A bare two-input bundle owned by this set as its bundle owner; null
+    // when none can be made.
+    virtual std::unique_ptr<IRenderSetBundle> NewDataBundle();
+
+    // Handlers of the watched sources' events and of the independent source's.
+    virtual void OnDataSetAdded(ZData::IDataMeasurement& sender, ZData::ZDataSetAddedEventArgs& args);
+    virtual void OnDataSetDeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetDeletedEventArgs& args);
+    virtual void OnDataSetUndeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetUndeletedEventArgs& args);
+    virtual void OnDataSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args);
+    virtual void OnDataSourceUndeleted(ZData::IDataSource& sender,
+                                       ZData::ZDataSourceUndeletedEventArgs& args);
+    virtual void OnIndependentDataSetAdded(ZData::IDataMeasurement& sender,
+                                           ZData::ZDataSetAddedEventArgs& args);
+    virtual void OnIndependentDataSetDeleted(ZData::IDataMeasurement& sender,
+                                             ZData::ZDataSetDeletedEventArgs& args);
+    virtual void OnIndependentDataSetUndeleted(ZData::IDataMeasurement& sender,
+                                               ZData::ZDataSetUndeletedEventArgs& args);
+
+    // The plot's behaviour when a measurement gains a data set; ShowLatestOnly without a plot area.
+    int GetNewDataSetBehavior() const;
+    // Asks the renderers' aggregator for the data ranges when the plot scales on new data sets.
+    void RequestDataRangesOnNewData();
+    IRenderSetOwner* GetOwner() const;
+
 private:
+    // The measurement a token's source is in the repository; null when unknown.
+    static ZData::IDataMeasurement* FindMeasurement(const ZDataToken& token);
+    // Whether the other token matches the wanted one, at measurement level
+    // when the wanted token names no data set, else at data-set level.
+    static bool TokensMatch(const ZDataToken& wanted, const ZDataToken& other);
+    // The runs of a measurement the set shows, in the source's order.
+    static QList<ZData::IDataInfo*> ListShownDataSets(ZData::IDataMeasurement& measurement);
+    static ZDataToken DataSetToken(const ZData::IDataMeasurement& measurement,
+                                   const ZData::IDataInfo& dataSet);
+    // The name of the run a renderer draws; empty when it has none.
+    static QString RendererDataSetName(const ZTwoDimensionDataRender* renderer);
+    // Takes the renderer out of every list; true when it was in one.
+    bool ForgetRenderer(ZTwoDimensionDataRender* renderer);
+    // Clears the renderer's owner, deletes it and releases its bundle.
+    void DeleteRenderer(ZTwoDimensionDataRender* renderer);
+    // The bundle the set made for the renderer; null for any other.
+    IRenderSetBundle* BundleOf(const ZTwoDimensionDataRender* renderer) const;
+    // Deletes the set's bundle behind a renderer's view; nothing for any other.
+    void ReleaseBundle(const IRendererDataBundle* bundle);
+    void SubscribeIndependent(ZData::IDataMeasurement* source, bool subscribe);
+    void SubscribeIndependentAdded(ZData::IDataMeasurement* source, bool subscribe);
+    // The source of the plot's (or, without a plot area, the set's) independent token.
+    ZData::IDataMeasurement* FindIndependentSource() const;
+    // The renderer of the item's run of the measurement, created when the run
+    // has none (created tells); null when no run carries the item's name.
+    ZTwoDimensionDataRender* FindOrCreateRendererForItem(const ZDataToken& measurementToken,
+                                                         const ZAvailableDataSetListItem& item,
+                                                         bool& created);
+    // Runs a renderer command once (not undoable) or pushes it.
+    static void RunOrPush(QUndoCommand* command, bool undoable);
+
+    QList<ZData::IDataMeasurement*> m_watched;
+    QList<ZDataToken> m_dataTokens;
+    ZDataToken m_independentToken;
     ZPlotArea* m_plotArea = nullptr;
+    bool m_reactionsEnabled = true;
+    std::unique_ptr<ZTwoDimensionDataRenderAggregator> m_renderAggregator;
     ZRenderSetAggregator* m_aggregator = nullptr;
     QPointer<ZLinearAxis> m_dependentAxis;
-    QFont m_font;
-    ZDataToken m_independentToken;
-    int m_independentUnitType = -1;
+    RendererList m_active;
+    RendererList m_setAside;
+    RendererList m_deletedData;
+    std::vector<std::unique_ptr<IRenderSetBundle>> m_bundles;
     int m_instanceId = 0;
+    QFont m_font;
+    int m_independentUnitType = -1;
 };

@@ -1,9 +1,15 @@
 #include "Render/ZTwoDimensionDataRender.h"
 
+#include "DataBundles/ZDataBundleDeletedEventArgs.h"
+#include "DataBundles/ZErrorOptionsChangedEventArgs.h"
 #include "DataStore/Contracts/IDataBundle.h"
+#include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "Foundation/ZEvent.h"
+#include "Foundation/ZExperimentUIDManager.h"
+#include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
+#include "Render/ZPlotArea.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
 
 #include <QPainter>
@@ -20,20 +26,27 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
                                                  ITwoDimensionDataRendererOwner* owner,
                                                  ZLinearAxis* independentAxis, ZLinearAxis* dependentAxis,
                                                  ZTwoDimensionDataRenderAggregator* aggregator)
-    : QGraphicsItem(parent), m_bundle(bundle), m_owner(owner), m_independentAxis(independentAxis),
+    : QGraphicsWidget(parent), m_bundle(bundle), m_owner(owner), m_independentAxis(independentAxis),
       m_dependentAxis(dependentAxis), m_aggregator(aggregator)
 {
-    if (m_bundle)
-        m_bundle->GetBundleEvents().BundleDeleted.AddHandler(
-            MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDeleted));
+    setFocusPolicy(Qt::NoFocus);
+    setAcceptHoverEvents(false);
+    if (m_dependentAxis)
+        m_dependentAxis->AddCustomer(this);
+    if (m_independentAxis)
+        m_independentAxis->AddCustomer(this);
+    SubscribeToBundleEvents();
     if (m_owner)
         m_owner->RendererCreated(this);
     // Not the virtual: a derived renderer is not built yet.
     FollowVisibility();
+    m_uniqueId = ZExperimentUIDManager::Instance().CreateUID();
 }
 
 ZTwoDimensionDataRender::~ZTwoDimensionDataRender()
 {
+    StopIncrementalDrawing();
+    m_image.reset();
     if (m_aggregator)
         m_aggregator->RemoveRenderer(this);
     m_aggregator = nullptr;
@@ -41,11 +54,70 @@ ZTwoDimensionDataRender::~ZTwoDimensionDataRender()
         m_owner = nullptr;
         owner->RendererDataDeleted(this, GetToken());
     }
+    UnsubscribeFromBundleEvents();
+    m_bundle = nullptr;
+    if (m_dependentAxis)
+        m_dependentAxis->RemoveCustomer(this);
+    if (m_independentAxis && m_independentAxis != m_dependentAxis)
+        m_independentAxis->RemoveCustomer(this);
+}
+
+void ZTwoDimensionDataRender::SubscribeToBundleEvents()
+{
+    if (!m_bundle)
+        return;
+    ZData::IDataBundle& events = m_bundle->GetBundleEvents();
+    events.BundleDeleted.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDeleted));
+    events.BundleDataChanged.AddHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDataChangedEvent));
+    events.ErrorOptionsChanged.AddHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnErrorOptionsChanged));
+}
+
+void ZTwoDimensionDataRender::UnsubscribeFromBundleEvents()
+{
+    if (!m_bundle)
+        return;
+    ZData::IDataBundle& events = m_bundle->GetBundleEvents();
+    events.BundleDeleted.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDeleted));
+    events.BundleDataChanged.RemoveHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDataChangedEvent));
+    events.ErrorOptionsChanged.RemoveHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnErrorOptionsChanged));
 }
 
 ZDataToken ZTwoDimensionDataRender::GetToken() const
 {
     return m_bundle ? m_bundle->GetResolvedInputToken(1) : ZDataToken::DefaultToken();
+}
+
+void ZTwoDimensionDataRender::SetIndependentAxis(ZLinearAxis* axis)
+{
+    if (axis == m_independentAxis)
+        return;
+    if (m_independentAxis && m_independentAxis != m_dependentAxis)
+        m_independentAxis->RemoveCustomer(this);
+    m_independentAxis = axis;
+    if (m_independentAxis)
+        m_independentAxis->AddCustomer(this);
+}
+
+void ZTwoDimensionDataRender::SetPlotArea(ZPlotArea* plotArea)
+{
+    m_plotArea = plotArea;
+    m_dataArea = plotArea ? plotArea->GetDataArea() : nullptr;
+    if (m_dataArea) {
+        setParentItem(m_dataArea);
+        UpdateGeometryFromDataArea();
+    }
+}
+
+void ZTwoDimensionDataRender::UpdateGeometryFromDataArea()
+{
+    if (!m_dataArea)
+        return;
+    setGeometry(m_dataArea->rect());
+    LayoutOverlayItems();
 }
 
 void ZTwoDimensionDataRender::FollowVisibility()
@@ -64,18 +136,45 @@ void ZTwoDimensionDataRender::ApplyRendererVisibility()
     FollowVisibility();
     if (m_owner)
         m_owner->OnRendererTokenNotice(this, GetToken(), showRenderer);
+    if (showRenderer)
+        StartIncrementalDrawing();
 }
 
 void ZTwoDimensionDataRender::ApplyActive()
 {
     if (m_owner)
         m_owner->OnRendererSelected(this, active);
+    update();
 }
 
 void ZTwoDimensionDataRender::ApplyRendererLock()
 {
     if (m_owner)
         m_owner->RelayRendererTokenNoticeB(this, GetToken(), lockRenderer);
+}
+
+void ZTwoDimensionDataRender::SetShowDependentUncertainty(bool show)
+{
+    if (m_bundle)
+        m_bundle->SetShowUncertainty(1, show);
+    StartIncrementalDrawing();
+}
+
+bool ZTwoDimensionDataRender::GetShowDependentUncertainty() const
+{
+    return m_bundle && m_bundle->GetShowUncertainty(1);
+}
+
+void ZTwoDimensionDataRender::SetShowIndependentUncertainty(bool show)
+{
+    if (m_bundle)
+        m_bundle->SetShowUncertainty(0, show);
+    StartIncrementalDrawing();
+}
+
+bool ZTwoDimensionDataRender::GetShowIndependentUncertainty() const
+{
+    return m_bundle && m_bundle->GetShowUncertainty(0);
 }
 
 bool ZTwoDimensionDataRender::GetAdditionalExtents(QPointF&, QPointF&) const
@@ -85,8 +184,8 @@ bool ZTwoDimensionDataRender::GetAdditionalExtents(QPointF&, QPointF&) const
 
 bool ZTwoDimensionDataRender::GetUncertaintyExtents(QPointF&, QPointF&) const
 {
-    // The reach of the bars comes from the bundle's error options, which the
-    // curve drawing reads; until a renderer draws bars it has no reach.
+    // The reach of the bars is not part of the aggregated extents yet; the
+    // axis following widens by the pixel margins of the marks instead.
     return false;
 }
 
@@ -110,19 +209,21 @@ QRectF ZTwoDimensionDataRender::MarkerRect(const QPointF& position)
 
 QRectF ZTwoDimensionDataRender::boundingRect() const
 {
-    if (markerState == 0)
-        return QRectF();
-    // The pen reaches one pixel beyond the marker.
-    return MarkerRect(markerPosition).adjusted(-1, -1, 1, 1);
+    QRectF area = rect();
+    if (markerState != 0)
+        // The pen reaches one pixel beyond the marker.
+        area = area.united(MarkerRect(markerPosition).adjusted(-1, -1, 1, 1));
+    return area;
 }
 
-void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void ZTwoDimensionDataRender::DrawNearestPointHighlight(QPainter* painter)
 {
     if (markerState == 0)
         return;
     painter->save();
+    painter->setOpacity(1.0);
     painter->setRenderHint(QPainter::Antialiasing, antialiasedDrawing);
-    QColor color = GetEffectiveColor();
+    QColor color = baseColor.isValid() ? baseColor : QColor(Qt::black);
     color.setAlpha(255);
     painter->setPen(QPen(color, 2.0));
     painter->setBrush(Qt::NoBrush);
@@ -130,10 +231,58 @@ void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphic
     painter->restore();
 }
 
+void ZTwoDimensionDataRender::RangeChanged(ZLinearAxis*)
+{
+    OnAxisRangeNotice();
+}
+
+void ZTwoDimensionDataRender::GeometryChanged(ZLinearAxis*)
+{
+    OnAxisRangeNotice();
+}
+
+void ZTwoDimensionDataRender::Translated(ZLinearAxis*)
+{
+    OnAxisRangeNotice();
+}
+
+void ZTwoDimensionDataRender::OnAxisRangeNotice()
+{
+    if (markerState != 0) {
+        prepareGeometryChange();
+        markerState = 0;
+        update();
+    }
+    StartIncrementalDrawing();
+}
+
+void ZTwoDimensionDataRender::AxisDestroyed(ZLinearAxis* axis)
+{
+    if (axis == m_independentAxis)
+        m_independentAxis = nullptr;
+    if (axis == m_dependentAxis)
+        m_dependentAxis = nullptr;
+}
+
 void ZTwoDimensionDataRender::OnBundleDeleted(ZData::IDataBundle&, ZData::ZDataBundleDeletedEventArgs&)
 {
-    if (m_bundle)
-        m_bundle->GetBundleEvents().BundleDeleted.RemoveHandler(
-            MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDeleted));
+    UnsubscribeFromBundleEvents();
     m_bundle = nullptr;
+    StopIncrementalDrawing();
+    windowStartIndex = NoIndex;
+    windowEndIndex = NoIndex;
+    m_geometry.Reset();
+    update();
+}
+
+void ZTwoDimensionDataRender::OnErrorOptionsChanged(ZData::IDataBundle&,
+                                                    ZData::ZErrorOptionsChangedEventArgs&)
+{
+    StartIncrementalDrawing();
+}
+
+void ZTwoDimensionDataRender::OnBundleDataChangedEvent(ZData::IDataBundle& bundle,
+                                                       ZData::ZBundleDataChangedEventArgs& args)
+{
+    OnBundleDataChanged(bundle, args);
 }

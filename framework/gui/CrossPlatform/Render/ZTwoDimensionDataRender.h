@@ -2,41 +2,69 @@
 
 #include "DataStore/Values/ZDataToken.h"
 #include "Foundation/ZEventHandlerHost.h"
+#include "Plot/ZLinearAxisCustomer.h"
+#include "Render/ZCurveGeometry.h"
 #include "Render/ZDataRenderBasicProperties.h"
+#include "Render/ZTwoDimensionDataRendererUITextProvider.h"
 
-#include <QGraphicsItem>
+#include <QColor>
+#include <QGraphicsWidget>
+#include <QImage>
 #include <QPointF>
+#include <QUuid>
 
+#include <cstdint>
+#include <memory>
+
+class IMonotonicClock;
 class IRendererDataBundle;
 class ITwoDimensionDataRendererOwner;
+class QSvgRenderer;
+class ZDataValue;
 class ZLinearAxis;
+class ZPlotArea;
 class ZTwoDimensionDataRenderAggregator;
 
 namespace ZData {
 class IDataBundle;
+class ZBundleDataChangedEventArgs;
 class ZDataBundleDeletedEventArgs;
+class ZErrorOptionsChangedEventArgs;
 } // namespace ZData
 
-// Draws one run of a render set: the independent data of its bundle's
-// input 0 against the dependent data of input 1, through its two axes, with
-// the appearance of its property set. This class holds what the render set
-// and the aggregators rely on: the owner notices, the bundle (forgotten when
-// it is deleted), the aggregator link kept in step with the visibility, the
-// extents queries and the hover marker. The curve drawing is added on top.
+// Draws one run of a render set: the independent data of its bundle's input 0
+// against the dependent data of input 1, through its two axes, with the
+// appearance of its property set. A run is drawn incrementally: a window of
+// point indices is read chunk by chunk on a 200 ms coarse timer, directly for
+// a small window and through an off-screen image for a large one, with the
+// chunk size tuned from the measured paint time; new data extend the window
+// and move or widen the axes to stay in view.
+//
+// This file holds the structure (owner notices, the bundle and axes, which
+// are forgotten when deleted, the aggregator link kept in step with the
+// visibility); the drawing lives in ZTwoDimensionDataRenderDrawing.cpp and
+// the following of the bundle in ZTwoDimensionDataRenderData.cpp.
 // GUI thread only.
-class ZTwoDimensionDataRender : public QGraphicsItem,
+class ZTwoDimensionDataRender : public QGraphicsWidget,
                                 public ZDataRenderBasicProperties,
+                                public ZTwoDimensionDataRendererUITextProvider,
+                                public ZLinearAxisCustomer,
                                 public ZEventHandlerHost
 {
 public:
+    static constexpr uint32_t NoIndex = 0xFFFFFFFFu;
+
     // Tells the owner RendererCreated, then links to the aggregator as
     // shown (the default) or hidden. The bundle, axes and aggregator are not
-    // owned.
+    // owned; the renderer registers with both axes.
     ZTwoDimensionDataRender(QGraphicsItem* parent, IRendererDataBundle* bundle,
                             ITwoDimensionDataRendererOwner* owner, ZLinearAxis* independentAxis,
                             ZLinearAxis* dependentAxis, ZTwoDimensionDataRenderAggregator* aggregator);
-    // Leaves the aggregator, then tells an owner still set RendererDataDeleted.
+    // Stops drawing, leaves the aggregator and the axes, then tells an owner
+    // still set RendererDataDeleted.
     ~ZTwoDimensionDataRender() override;
+    ZTwoDimensionDataRender(const ZTwoDimensionDataRender&) = delete;
+    ZTwoDimensionDataRender& operator=(const ZTwoDimensionDataRender&) = delete;
 
     IRendererDataBundle* GetDataBundle() const { return m_bundle; }
     ITwoDimensionDataRendererOwner* GetRendererOwner() const { return m_owner; }
@@ -47,16 +75,41 @@ public:
     void SetAggregator(ZTwoDimensionDataRenderAggregator* aggregator) { m_aggregator = aggregator; }
     ZLinearAxis* GetIndependentAxis() const { return m_independentAxis; }
     ZLinearAxis* GetDependentAxis() const { return m_dependentAxis; }
+    // Leaves the old axis and registers with the new one.
+    void SetIndependentAxis(ZLinearAxis* axis);
     // The token of the bundle's dependent input (data set resolved); the
     // default token without a bundle.
     ZDataToken GetToken() const;
+    virtual ZDataToken GetDataToken() const { return GetToken(); }
 
-    // Shown: the aggregator manages it and the item is visible; hidden: its
-    // record is parked and the item hidden. The owner is told.
+    // Makes the plot's data area the parent and the drawing area.
+    virtual void SetPlotArea(ZPlotArea* plotArea);
+    ZPlotArea* GetPlotArea() const { return m_plotArea; }
+    // Takes the data area's rectangle as geometry (rebuilding the image).
+    void UpdateGeometryFromDataArea();
+    // The stopwatch of the chunk-size control reads this clock (the system's
+    // when null); it must outlive the renderer.
+    void SetClock(const IMonotonicClock* clock) { m_clock = clock; }
+
+    // ---- property hooks ----
+    // Shown: the aggregator manages it, the item is visible and drawing
+    // starts; hidden: its record is parked and the item hidden. The owner is
+    // told.
     void ApplyRendererVisibility() override;
     // The owner is told of the new active and lock states.
     void ApplyActive() override;
     void ApplyRendererLock() override;
+    // Appearance changes that move geometry restart the drawing.
+    void ApplyConnectingLines() override { StartIncrementalDrawing(); }
+    void ApplyConnectingLineStyle() override { StartIncrementalDrawing(); }
+    void ApplyDataPointsVisibility() override { StartIncrementalDrawing(); }
+    void ApplyAreaUnderCurve() override { StartIncrementalDrawing(); }
+    void ApplyBaseColor() override { StartIncrementalDrawing(); }
+    // The uncertainty flags live in the bundle's error options.
+    void SetShowDependentUncertainty(bool show) override;
+    bool GetShowDependentUncertainty() const override;
+    void SetShowIndependentUncertainty(bool show) override;
+    bool GetShowIndependentUncertainty() const override;
 
     // Extra extents of what the renderer draws (minimum and maximum points,
     // independent and dependent, NaN where none); false when it has none.
@@ -73,6 +126,85 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    // ---- incremental drawing ----
+    // Starts the timer and restarts drawing; stops drawing while the
+    // single-value line is shown; nothing while the renderer is hidden.
+    virtual void StartIncrementalDrawing();
+    void StopIncrementalDrawing();
+    // Restarts drawing of the whole window from its first index.
+    virtual void Redraw();
+    // Extends the window to a new last index.
+    virtual void OnDataAppended(uint32_t lastIndex);
+    // pointsPerPaint := max(count, minPointsPerPaint).
+    virtual void SetDrawingPointCount(uint32_t count);
+    // The chunk size a paint suggests: the points that fill one timer
+    // interval at the measured rate (drawn points, counting the skipped ones,
+    // in elapsed milliseconds), or current when the paint drew half the floor
+    // or less, the time is not positive, or the rate is within 15 %.
+    static uint32_t TunedPointCount(uint32_t current, uint32_t minimum, uint32_t intervalMs, uint32_t drawn,
+                                    double elapsedMs);
+    void SetImageEnabled(bool on);
+    void LayoutOverlayItems();
+    const QImage* GetOffscreenImage() const { return m_image.get(); }
+    bool IsDrawTimerRunning() const { return drawTimerId != -1; }
+    bool IsImageEnabled() const { return imageEnabled; }
+
+    // ---- point mapping and geometry ----
+    // False without both axes or when a value is not a real number; an
+    // infinite value maps beyond the axis end.
+    bool MapDataPointToPixels(const ZDataValue& x, const ZDataValue& y, QPointF& pixel) const;
+    const ZCurveGeometry& GetGeometry() const { return m_geometry; }
+    // The colour curves are drawn in: the base colour (master opacity as its
+    // alpha when applied) while active, else the inactive colour.
+    QColor GetDrawingColor() const;
+
+    // ---- following the bundle ----
+    virtual void OnBundleDataChanged(ZData::IDataBundle& bundle, ZData::ZBundleDataChangedEventArgs& args);
+    // The range of the newest points up to last (at most pointsPerPaint + 1
+    // of them); false when none of their values is real.
+    bool ComputeNewDataRange(QPointF& minimum, QPointF& maximum, bool& hasIndependent, bool& hasDependent,
+                             uint32_t first, uint32_t last) const;
+    // The room in pixels the marks and statistics labels need around the
+    // data; false when no margin applies.
+    bool GetPixelMargins(double& left, double& right, double& bottom, double& top) const;
+    // Widens a data range by those margins in axis units.
+    bool WidenRangeByPixelMargins(QPointF& minimum, QPointF& maximum) const;
+
+    // ---- persistence, queries and texts ----
+    // Writes the property set, the bundle's element, "ZTDDRVisualLayeringZValue"
+    // and "ZTDDRUniqueId" into the renderer's element, and reads them back (a
+    // missing or garbage id gives a fresh one, a garbage z value keeps the
+    // current one); loading restarts the drawing.
+    void Save(QDomElement& element) const override;
+    void Load(const QDomElement& element) override;
+    const QUuid& GetUniqueId() const { return m_uniqueId; }
+    // 1 when the data point at the index lies within the squared pixel
+    // distance of the scene position (point set to it), else 0.
+    int FindNearestDataPoint(int index, const QPointF& scenePosition, double maximumSquaredDistance,
+                             QPointF& point) const;
+    // 2 or 3 when the nearest point of the curve lies on the segment before,
+    // respectively after, the data point at the index (point set to it), else
+    // 0; a tie goes to the segment after, a neighbour itself never counts.
+    int FindNearestPointOnCurve(int index, const QPointF& scenePosition, double maximumSquaredDistance,
+                                QPointF& point) const;
+    // The bundle's statistics range widened by the shown uncertainties (NaN
+    // members where none is known); false without a bundle or shown bars.
+    virtual bool GetDataRangeWithUncertainty(QPointF& minimum, QPointF& maximum) const;
+    // The bounds of a value by the input's error options.
+    void ErrorBounds(int input, double value, double& low, double& high) const;
+    // "No Description" without a bundle, else the description of the input's token.
+    QString GetInputDescription(int input) const;
+    // One line naming the token's measurement, unit, data set, group and kind.
+    static QString DescribeToken(const ZDataToken& token);
+    static QString SourceTypeName(int code);
+    static QString DataGroupName(int code);
+
+    // ---- ZLinearAxisCustomer ----
+    void RangeChanged(ZLinearAxis* axis) override;
+    void GeometryChanged(ZLinearAxis* axis) override;
+    void Translated(ZLinearAxis* axis) override;
+    void AxisDestroyed(ZLinearAxis* axis) override;
+
     // Read and written by the plot area.
     int markerState = 0;
     QPointF markerPosition;
@@ -82,16 +214,82 @@ public:
     bool savedActiveState = true;
     bool held = false;
 
+    // Drawing state (see ZTwoDimensionDataRenderDrawing.cpp).
+    uint32_t minPointsPerPaint = 1000;
+    uint32_t pointsPerPaint = 1000;
+    uint32_t drawTimerIntervalMs = 200;
+    bool drawingStopped = false;
+    uint32_t windowStartIndex = NoIndex;
+    uint32_t windowEndIndex = NoIndex;
+    uint32_t nextIndexToDraw = NoIndex;
+    double minPointSpacingPixels = 3.0;
+    uint32_t skippedPointCount = 0;
+    uint32_t unmappablePointCount = 0;
+    double barWidthUnits = 0.05;
+    bool keepDataInView = true;
+    bool dependentStatisticsCheckPending = false;
+    bool independentStatisticsCheckPending = false;
+    // The single-value line of a single-value dependent source; while it is
+    // shown the curve is not drawn. Not owned here.
+    QGraphicsItem* singleValueRenderer = nullptr;
+
+protected:
+    // Draws the newest points while data arrive, fading (the head of data).
+    virtual void DrawHeadOfData(QPainter* painter);
+    // Draws the marks of the points in the colour.
+    virtual void DrawPointSet(QPainter* painter, const QVector<QPointF>& points, const QColor& color);
+
+    void DrawGeometry(QPainter* painter);
+    void DrawNearestPointHighlight(QPainter* painter);
+    void DrawDataSymbols(QPainter* painter);
+    void DrawAreaUnderCurve(QPainter* painter, const QVector<QPointF>& points);
+    void DrawExcludedPoints(QPainter* painter, const QVector<QPointF>& points);
+    void DrawSelectedPoints(QPainter* painter, const QVector<QPointF>& points);
+    void DrawDataPoints(QPainter* painter, const QVector<QPointF>& points);
+    void DrawDataPointCrosses(QPainter* painter, const QVector<QPointF>& points);
+    void DrawDataPointMark(QPainter* painter, const QPointF& point, int size, bool cross);
+    void DrawSymbolAt(QPainter* painter, QSvgRenderer* renderer, const QPointF& point, double width,
+                      double height);
+
+    void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QGraphicsSceneResizeEvent* event) override;
+
 private:
     // Keeps the aggregator link and the item's visibility in step with the
     // show-renderer property.
     void FollowVisibility();
     static QRectF MarkerRect(const QPointF& position);
     void OnBundleDeleted(ZData::IDataBundle& bundle, ZData::ZDataBundleDeletedEventArgs& args);
+    void OnBundleDataChangedEvent(ZData::IDataBundle& bundle, ZData::ZBundleDataChangedEventArgs& args);
+    void OnErrorOptionsChanged(ZData::IDataBundle& bundle, ZData::ZErrorOptionsChangedEventArgs& args);
+    void SubscribeToBundleEvents();
+    void UnsubscribeFromBundleEvents();
+    void OnAxisRangeNotice();
+    bool IsSingleValueLineShown() const;
+    ZCurveGeometry::Style GeometryStyle() const;
+    void ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y);
+    void AddUncertaintyBars(uint32_t index, const QPointF& pixel);
+    void AdaptPointsPerPaint(double elapsedMs);
+    void MakeImage();
+    QRectF DataAreaRect() const;
+    double ValueToPixel(const ZLinearAxis* axis, double value) const;
+    void FollowAxes(uint32_t first, uint32_t last);
 
     IRendererDataBundle* m_bundle;
     ITwoDimensionDataRendererOwner* m_owner;
     ZLinearAxis* m_independentAxis;
     ZLinearAxis* m_dependentAxis;
     ZTwoDimensionDataRenderAggregator* m_aggregator;
+    ZPlotArea* m_plotArea = nullptr;
+    QGraphicsWidget* m_dataArea = nullptr;
+    const IMonotonicClock* m_clock = nullptr;
+
+    int NearestPoint(int index, const QPointF& scenePosition, double maximumSquaredDistance, bool checkPoint,
+                     bool checkSegments, QPointF& point) const;
+
+    QUuid m_uniqueId;
+    int drawTimerId = -1;
+    bool imageEnabled = false;
+    std::unique_ptr<QImage> m_image;
+    ZCurveGeometry m_geometry;
 };

@@ -33,6 +33,11 @@ TEST_F(SnapshotMeasurementTest, TheTypeGivesTheDataGroupAlsoOnLoad)
         UnpackDataFiles(files);
         loaded.Load(element);
         EXPECT_EQ(loaded.GetSnapshotType(), c.type);
+        // Displays read the kind through the source's interface.
+        const ZData::IDataMeasurement& measurement = loaded;
+        const auto* kind = dynamic_cast<const ZData::ISnapshotSource*>(&measurement);
+        ASSERT_NE(kind, nullptr);
+        EXPECT_EQ(kind->GetSnapshotKind(), c.type);
         EXPECT_EQ(loaded.GetDataGroup(), c.group) << c.type;
         EXPECT_EQ(loaded.GetMeasurementDataType(), 1);
     }

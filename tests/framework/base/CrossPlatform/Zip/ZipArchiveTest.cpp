@@ -65,8 +65,6 @@ TEST_F(ZipArchiveTest, ASecondOpenIsRefusedAndLeavesTheFirst)
     // Closing a closed archive gives no path.
     EXPECT_TRUE(archive.CloseArchive().isEmpty());
     EXPECT_TRUE(archive.IsClosed());
-    // Segmented archives cannot be made yet.
-    EXPECT_FALSE(archive.OpenArchive(path, ZipOpenMode::Create | ZipOpenMode::Split, 1000));
 }
 
 TEST_F(ZipArchiveTest, OpeningOverACallersFileTakesOnlyModesOneAndFour)

@@ -1,0 +1,66 @@
+#include "Render/IRendererDataBundle.h"
+
+#include "DataStore/Values/ZDataValue.h"
+
+bool IRendererDataBundle::ReadPoint(uint32_t, ZDataValue& independent, ZDataValue& dependent) const
+{
+    independent.Clear();
+    dependent.Clear();
+    return false;
+}
+
+uint32_t IRendererDataBundle::ReadPoints(uint32_t start, uint32_t count, QVector<ZDataValue>& independent,
+                                         QVector<ZDataValue>& dependent) const
+{
+    // Point by point through ReadPoint, so a bundle that only overrides
+    // ReadPoint still draws; the first index that fails ends the read.
+    independent.clear();
+    dependent.clear();
+    const uint32_t total = GetPointCount();
+    if (start >= total)
+        return 0;
+    const uint32_t available = total - start;
+    const uint32_t n = count < available ? count : available;
+    independent.reserve(int(n));
+    dependent.reserve(int(n));
+    for (uint32_t i = 0; i < n; ++i) {
+        ZDataValue x;
+        ZDataValue y;
+        if (!ReadPoint(start + i, x, y))
+            break;
+        independent.append(x);
+        dependent.append(y);
+    }
+    return uint32_t(independent.size());
+}
+
+double IRendererDataBundle::GetUncertainty(int, uint32_t, int) const
+{
+    return 0.0;
+}
+
+bool IRendererDataBundle::HasSelections(int) const
+{
+    return false;
+}
+
+bool IRendererDataBundle::GetShowUncertainty(int) const
+{
+    return false;
+}
+
+void IRendererDataBundle::SetShowUncertainty(int, bool) {}
+
+double IRendererDataBundle::GetErrorValue(int, int) const
+{
+    return 0.0;
+}
+
+int IRendererDataBundle::GetErrorMode(int) const
+{
+    return 0;
+}
+
+void IRendererDataBundle::SaveBundle(QDomElement&) const {}
+
+void IRendererDataBundle::LoadBundle(const QDomElement&) {}

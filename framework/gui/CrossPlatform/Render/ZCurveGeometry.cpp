@@ -1,0 +1,194 @@
+#include "Render/ZCurveGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The longest end tick of an uncertainty bar, in pixels.
+constexpr double kMaximumTickPixels = 15.0;
+
+bool SamePoint(const QPointF& a, const QPointF& b)
+{
+    return std::abs(a.x() - b.x()) <= 1e-12 && std::abs(a.y() - b.y()) <= 1e-12;
+}
+
+} // namespace
+
+void ZCurveGeometry::Reset()
+{
+    *this = ZCurveGeometry();
+}
+
+void ZCurveGeometry::BeginChunk(const Style& style)
+{
+    curveSegments.clear();
+    markPoints.clear();
+    bars.clear();
+    independentErrorStems.clear();
+    independentPlusTicks.clear();
+    independentMinusTicks.clear();
+    dependentErrorStems.clear();
+    dependentUpperTicks.clear();
+    dependentLowerTicks.clear();
+    const bool runEndedInSegment =
+        selectedRunHasPoint && selectedRunIndex >= 0 && selectedRunIndex < selectedRuns.size() &&
+        !selectedRuns.at(selectedRunIndex).isEmpty() &&
+        SamePoint(selectedRuns.at(selectedRunIndex).last().p2(), lastAcceptedPixel);
+    selectedRuns.clear();
+    hasChunkJoin = false;
+    if (selectedRunHasPoint) {
+        // The open run goes on in this chunk; a zero-length segment at the
+        // join keeps a run that already ended in a segment from leaving its
+        // last point behind as a lone point.
+        QVector<QLineF> run;
+        if (runEndedInSegment)
+            run.append(QLineF(lastAcceptedPixel, lastAcceptedPixel));
+        selectedRuns.append(run);
+        selectedRunIndex = 0;
+        selectedRunOpen = true;
+    }
+    if (hasLastPixel) {
+        // The join point was marked (and got its bars) in the previous chunk:
+        // the lines, steps and runs go on from it without adding it again.
+        hasChunkJoin = style.collectMarks;
+        chunkJoin = lastAcceptedPixel;
+    }
+}
+
+void ZCurveGeometry::AddCurvePoint(const QPointF& p, bool selected, const Style& style)
+{
+    currentPixel = p;
+    if (selected) {
+        if (!selectedRunOpen) {
+            selectedRuns.append(QVector<QLineF>());
+            selectedRunOpen = true;
+            selectedRunIndex = selectedRuns.size() - 1;
+        }
+        if (selectedRunHasPoint && selectedRunIndex >= 0 && selectedRunIndex < selectedRuns.size())
+            selectedRuns[selectedRunIndex].append(QLineF(lastAcceptedPixel, p));
+        selectedRunHasPoint = true;
+    } else {
+        CloseSelectedRun();
+        selectedRunOpen = false;
+        selectedRunHasPoint = false;
+    }
+    if (style.collectMarks)
+        markPoints.append(p);
+    if (style.showConnectingLines)
+        AddConnection(p, style);
+    lastAcceptedPixel = p;
+    hasLastPixel = true;
+}
+
+void ZCurveGeometry::AddConnection(const QPointF& p, const Style& style)
+{
+    const QPointF l = lastAcceptedPixel;
+    switch (style.connectingLineStyle) {
+    case 0:
+        if (hasLastPixel)
+            curveSegments.append(QLineF(l, p));
+        break;
+    case 1:
+        if (hasLastPixel) {
+            const QPointF corner(l.x(), p.y());
+            curveSegments.append(QLineF(l, corner));
+            curveSegments.append(QLineF(corner, p));
+        }
+        break;
+    case 2:
+        if (hasLastPixel) {
+            const QPointF corner(p.x(), l.y());
+            curveSegments.append(QLineF(l, corner));
+            curveSegments.append(QLineF(corner, p));
+        }
+        break;
+    case 3:
+    case 4:
+        AddStep(p, style);
+        break;
+    case 5: {
+        const double top = std::min(p.y(), baselinePoint.y());
+        const double bottom = std::max(p.y(), baselinePoint.y());
+        const QPointF topLeft(p.x() - halfBarWidthPixels, top);
+        const QPointF topRight(p.x() + halfBarWidthPixels, top);
+        const QPointF bottomRight(p.x() + halfBarWidthPixels, bottom);
+        const QPointF bottomLeft(p.x() - halfBarWidthPixels, bottom);
+        curveSegments.append(QLineF(topLeft, topRight));
+        curveSegments.append(QLineF(topRight, bottomRight));
+        curveSegments.append(QLineF(bottomRight, bottomLeft));
+        curveSegments.append(QLineF(bottomLeft, topLeft));
+        bars.append(QRectF(topLeft, bottomRight));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ZCurveGeometry::AddStep(const QPointF& p, const Style& style)
+{
+    if (!stepStarted) {
+        stepAnchor = p;
+        stepStarted = true;
+        return;
+    }
+    const QPointF l = lastAcceptedPixel;
+    stepMidpoint = QPointF(l.x() + (p.x() - l.x()) * 0.5, l.y());
+    curveSegments.append(QLineF(stepAnchor, stepMidpoint));
+    if (style.connectingLineStyle == 4) {
+        const double base = baselinePoint.y();
+        curveSegments.append(QLineF(stepAnchor, QPointF(stepAnchor.x(), base)));
+        curveSegments.append(QLineF(stepMidpoint, QPointF(stepMidpoint.x(), base)));
+        if (style.fillDescenderOrRectangle)
+            bars.append(QRectF(stepAnchor, QPointF(stepMidpoint.x(), base)));
+    }
+    stepAnchor = stepMidpoint;
+    stepMidpoint.setY(p.y());
+    curveSegments.append(QLineF(stepAnchor, stepMidpoint));
+    stepAnchor = stepMidpoint;
+}
+
+void ZCurveGeometry::CloseSelectedRun()
+{
+    if (!selectedRunOpen || !selectedRunHasPoint)
+        return;
+    if (selectedRunIndex >= 0 && selectedRunIndex < selectedRuns.size()) {
+        const QVector<QLineF>& run = selectedRuns.at(selectedRunIndex);
+        if (!run.isEmpty() && SamePoint(run.last().p2(), lastAcceptedPixel))
+            return;
+    }
+    loneSelectedPoints.append(lastAcceptedPixel);
+}
+
+ZCurveGeometry::Arms ZCurveGeometry::MakeArms(double minusUnits, double plusUnits, double pixelsPerUnit)
+{
+    Arms arms;
+    const double a = std::isfinite(minusUnits) && minusUnits > 0.0 ? minusUnits : 0.0;
+    const double b = std::isfinite(plusUnits) && plusUnits > 0.0 ? plusUnits : 0.0;
+    arms.minus = a * pixelsPerUnit;
+    arms.plus = b * pixelsPerUnit;
+    const double m = a == 0.0 ? b : (b == 0.0 ? a : std::min(a, b));
+    const double tick = std::min(m / 5.0 * pixelsPerUnit, kMaximumTickPixels);
+    arms.plusTick = b != 0.0 ? tick : 0.0;
+    arms.minusTick = a != 0.0 ? tick : 0.0;
+    return arms;
+}
+
+void ZCurveGeometry::AddIndependentBar(const QPointF& p, const Arms& arms)
+{
+    independentErrorStems.append(QLineF(p.x() + arms.plus, p.y(), p.x() - arms.minus, p.y()));
+    independentPlusTicks.append(
+        QLineF(p.x() + arms.plus, p.y() - arms.plusTick, p.x() + arms.plus, p.y() + arms.plusTick));
+    independentMinusTicks.append(
+        QLineF(p.x() - arms.minus, p.y() - arms.minusTick, p.x() - arms.minus, p.y() + arms.minusTick));
+}
+
+void ZCurveGeometry::AddDependentBar(const QPointF& p, const Arms& arms)
+{
+    dependentErrorStems.append(QLineF(p.x(), p.y() - arms.plus, p.x(), p.y() + arms.minus));
+    dependentUpperTicks.append(
+        QLineF(p.x() - arms.plusTick, p.y() - arms.plus, p.x() + arms.plusTick, p.y() - arms.plus));
+    dependentLowerTicks.append(
+        QLineF(p.x() - arms.minusTick, p.y() + arms.minus, p.x() + arms.minusTick, p.y() + arms.minus));
+}

@@ -1,0 +1,202 @@
+#include "Render/ZRendererBundleAdapter.h"
+
+#include "Analysis/ZDataStatsResult.h"
+#include "DataBundles/IDataBundle2D.h"
+#include "DataBundles/ZDataBundle.h"
+#include "DataBundles/ZDataBundle2D.h"
+#include "DataBundles/ZDataBundleDeletedEventArgs.h"
+#include "DataBundles/ZDataInput.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Values/ZPhysicalQuantity.h"
+
+#include <cmath>
+#include <limits>
+
+ZRendererBundleAdapter::ZRendererBundleAdapter(ZData::IDataBundle2D* bundle)
+    : m_bundle(bundle), m_detail(dynamic_cast<ZDataBundle*>(bundle))
+{
+    if (m_bundle)
+        m_bundle->BundleDeleted.AddHandler(MakeDelegate(this, &ZRendererBundleAdapter::OnBundleDeleted));
+}
+
+ZRendererBundleAdapter::~ZRendererBundleAdapter()
+{
+    if (m_bundle)
+        m_bundle->BundleDeleted.RemoveHandler(MakeDelegate(this, &ZRendererBundleAdapter::OnBundleDeleted));
+}
+
+void ZRendererBundleAdapter::OnBundleDeleted(ZData::IDataBundle&, ZData::ZDataBundleDeletedEventArgs&)
+{
+    if (m_bundle)
+        m_bundle->BundleDeleted.RemoveHandler(MakeDelegate(this, &ZRendererBundleAdapter::OnBundleDeleted));
+    m_bundle = nullptr;
+    m_detail = nullptr;
+}
+
+ZDataInput* ZRendererBundleAdapter::Input(int input) const
+{
+    return m_detail ? m_detail->GetDataInput(input) : nullptr;
+}
+
+ZData::IDataBundle& ZRendererBundleAdapter::GetBundleEvents()
+{
+    if (m_bundle)
+        return *m_bundle;
+    return m_detached;
+}
+
+ZDataToken ZRendererBundleAdapter::GetResolvedInputToken(int input) const
+{
+    if (!m_detail || input < 0 || input >= m_detail->GetInputCount())
+        return ZDataToken::DefaultToken();
+    return m_detail->GetInputToken(input);
+}
+
+ZDataStatsResult ZRendererBundleAdapter::GetInputStatistics(int input) const
+{
+    ZDataStatsResult result;
+    result.inputIndex = input;
+    ZDataInput* in = Input(input);
+    if (!in)
+        return result;
+    ZDataValue minimum;
+    ZDataValue maximum;
+    bool noStatistics = true;
+    if (in->GetDataRange(minimum, maximum, noStatistics) != ZData::DataError::NoError || noStatistics)
+        return result;
+    result.complete = true;
+    result.statistics[ZDataStatsResult::Min] = ZPhysicalQuantity(minimum, in->GetUnit());
+    result.statistics[ZDataStatsResult::Max] = ZPhysicalQuantity(maximum, in->GetUnit());
+    return result;
+}
+
+void ZRendererBundleAdapter::FindNearestPoint(double independentValue, double dependentValue,
+                                              double independentWeight, double dependentWeight, int flags)
+{
+    if (m_bundle)
+        m_bundle->FindNearestPoint(independentValue, dependentValue, independentWeight, dependentWeight,
+                                   flags != 0);
+}
+
+bool ZRendererBundleAdapter::AreAllInputsValid() const
+{
+    if (!m_bundle)
+        return false;
+    for (int input = 0; input < 2; ++input) {
+        ZData::IDataSource* source = m_bundle->GetInputDataSource(input);
+        if (source && !source->IsValid())
+            return false;
+    }
+    return true;
+}
+
+bool ZRendererBundleAdapter::IsReceivingData() const
+{
+    if (!m_bundle)
+        return false;
+    ZDataRepository* repository = ZDataRepository::Instance();
+    return repository && repository->IsCollecting();
+}
+
+bool ZRendererBundleAdapter::IsSourceActive() const
+{
+    return IsReceivingData();
+}
+
+uint32_t ZRendererBundleAdapter::GetPointCount() const
+{
+    if (!m_bundle)
+        return 0;
+    const int count = m_bundle->GetPointCount();
+    return count > 0 ? uint32_t(count) : 0;
+}
+
+bool ZRendererBundleAdapter::HasConstantIndependentStep() const
+{
+    // Only an ordered independent column (time or index) steps evenly with
+    // the dependent data set's samples.
+    if (!m_detail || !m_detail->IsInputMonotonic(0))
+        return false;
+    ZDataInput* dependent = Input(1);
+    ZData::IDataInfo* dataSet = dependent ? dependent->GetDataSet() : nullptr;
+    return dataSet && dataSet->HasUniformIndependentSpacing() && dataSet->GetIndependentSpacing() > 0.0;
+}
+
+double ZRendererBundleAdapter::GetIndependentStep() const
+{
+    if (!HasConstantIndependentStep())
+        return 0.0;
+    return Input(1)->GetDataSet()->GetIndependentSpacing();
+}
+
+bool ZRendererBundleAdapter::ReadPoint(uint32_t index, ZDataValue& independent, ZDataValue& dependent) const
+{
+    independent.Clear();
+    dependent.Clear();
+    return m_bundle && m_bundle->ReadPointAt(index, independent, dependent) == ZData::DataError::NoError;
+}
+
+uint32_t ZRendererBundleAdapter::ReadPoints(uint32_t start, uint32_t count, QVector<ZDataValue>& independent,
+                                            QVector<ZDataValue>& dependent) const
+{
+    independent.clear();
+    dependent.clear();
+    if (!m_bundle || count == 0)
+        return 0;
+    uint32_t read = count;
+    m_bundle->ReadPointRange(start, read, independent, dependent);
+    const int n = std::min(independent.size(), dependent.size());
+    independent.resize(n);
+    dependent.resize(n);
+    return uint32_t(n);
+}
+
+double ZRendererBundleAdapter::GetUncertainty(int input, uint32_t index, int side) const
+{
+    ZDataInput* in = Input(input);
+    if (!in || (side != 0 && side != 1))
+        return 0.0;
+    const double error = in->GetErrorAt(index, side);
+    return std::isfinite(error) && error > 0.0 ? error : 0.0;
+}
+
+bool ZRendererBundleAdapter::GetShowUncertainty(int input) const
+{
+    ZDataInput* in = Input(input);
+    return in && in->GetShowErrors();
+}
+
+void ZRendererBundleAdapter::SetShowUncertainty(int input, bool show)
+{
+    if (ZDataInput* in = Input(input))
+        in->SetShowErrors(show);
+}
+
+double ZRendererBundleAdapter::GetErrorValue(int input, int which) const
+{
+    ZDataInput* in = Input(input);
+    if (!in || (which != 0 && which != 1))
+        return 0.0;
+    const double value = in->GetAccuracy(which);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+int ZRendererBundleAdapter::GetErrorMode(int input) const
+{
+    ZDataInput* in = Input(input);
+    return in ? in->GetAccuracyType() : 0;
+}
+
+void ZRendererBundleAdapter::SaveBundle(QDomElement& element) const
+{
+    if (auto* bundle = dynamic_cast<ZDataBundle2D*>(m_bundle))
+        bundle->Save(element);
+}
+
+void ZRendererBundleAdapter::LoadBundle(const QDomElement& element)
+{
+    if (auto* bundle = dynamic_cast<ZDataBundle2D*>(m_bundle))
+        bundle->Load(element);
+}

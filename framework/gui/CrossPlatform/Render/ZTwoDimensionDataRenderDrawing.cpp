@@ -1,0 +1,683 @@
+// The incremental drawing of ZTwoDimensionDataRender: the drawing window and
+// its cursor, the timer, the off-screen image, the chunk-size control, the
+// mapping of points to pixels and the painting of the collected geometry and
+// of the overlays.
+
+#include "Render/ZTwoDimensionDataRender.h"
+
+#include "DataStore/Values/ZDataValue.h"
+#include "Foundation/ZDataSymbol.h"
+#include "Foundation/ZStopwatch.h"
+#include "Plot/ZDataSymbolRenderer.h"
+#include "Plot/ZLinearAxis.h"
+#include "Render/IRendererDataBundle.h"
+#include "Render/ZPlotArea.h"
+
+#include <QGraphicsSceneResizeEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Colours of an inactive curve.
+const QColor kInactiveColor(235, 235, 235, 255);
+const QColor kInactiveOutlineColor(200, 200, 200, 255);
+// The newest points drawn as the head of the data, and the fade per point.
+constexpr int kHeadOfDataPoints = 21;
+constexpr double kHeadOfDataFade = 255.0 / 21.0;
+// The chunk size moves only when the measured rate differs by more than this.
+constexpr double kTuningDeadBand = 0.15;
+
+// A double cut into an unsigned index, clamped in double first so that no
+// conversion is undefined.
+uint32_t ClampToIndex(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    constexpr double highest = double(ZTwoDimensionDataRender::NoIndex - 1);
+    return value >= highest ? ZTwoDimensionDataRender::NoIndex - 1 : uint32_t(value);
+}
+
+Qt::PenStyle PenStyleOf(int style)
+{
+    return style >= int(Qt::NoPen) && style <= int(Qt::DashDotDotLine) ? Qt::PenStyle(style) : Qt::SolidLine;
+}
+
+} // namespace
+
+// ---- mapping ---------------------------------------------------------------
+
+double ZTwoDimensionDataRender::ValueToPixel(const ZLinearAxis* axis, double value) const
+{
+    if (std::isinf(value)) {
+        const double maximum = axis->GetMaximum();
+        value = value > 0 ? maximum + std::abs(maximum) : axis->GetMinimum() - std::abs(maximum);
+    }
+    return axis->ValueToPosition(value);
+}
+
+bool ZTwoDimensionDataRender::MapDataPointToPixels(const ZDataValue& x, const ZDataValue& y,
+                                                   QPointF& pixel) const
+{
+    if (!m_independentAxis || !m_dependentAxis)
+        return false;
+    if (!x.IsRealNumber() || !y.IsRealNumber())
+        return false;
+    const double px = ValueToPixel(m_independentAxis, x.GetRawValue());
+    const double py = ValueToPixel(m_dependentAxis, y.GetRawValue());
+    if (!std::isfinite(px) || !std::isfinite(py))
+        return false;
+    pixel = QPointF(px, py);
+    return true;
+}
+
+QColor ZTwoDimensionDataRender::GetDrawingColor() const
+{
+    const int masterAlpha = int(ClampMasterOpacity(masterOpacity));
+    QColor color = baseColor.isValid() ? baseColor : QColor(Qt::black);
+    if (active) {
+        if (applyMasterOpacity)
+            color.setAlpha(masterAlpha);
+        return color;
+    }
+    if (colorChoiceStrategy == 1) {
+        color = kInactiveColor;
+        if (applyMasterOpacity)
+            color.setAlpha(masterAlpha);
+    } else if (colorChoiceStrategy == 2) {
+        color.setAlpha(applyMasterOpacity ? int(std::max(1.0, masterOpacity * 0.5)) : 80);
+    }
+    return color;
+}
+
+ZCurveGeometry::Style ZTwoDimensionDataRender::GeometryStyle() const
+{
+    ZCurveGeometry::Style style;
+    style.showConnectingLines = showConnectingLines;
+    style.connectingLineStyle = connectingLineStyle;
+    style.collectMarks = showDataPoints || showAreaUnderCurve;
+    style.fillDescenderOrRectangle = fillDescenderOrRectangle;
+    return style;
+}
+
+void ZTwoDimensionDataRender::AddUncertaintyBars(uint32_t index, const QPointF& pixel)
+{
+    if (!m_bundle)
+        return;
+    if (m_independentAxis && GetShowIndependentUncertainty()) {
+        const ZCurveGeometry::Arms arms = ZCurveGeometry::MakeArms(m_bundle->GetUncertainty(0, index, 1),
+                                                                   m_bundle->GetUncertainty(0, index, 0),
+                                                                   m_independentAxis->UnitsToPixels(1.0));
+        m_geometry.AddIndependentBar(pixel, arms);
+    }
+    if (m_independentAxis && m_dependentAxis && GetShowDependentUncertainty()) {
+        const ZCurveGeometry::Arms arms = ZCurveGeometry::MakeArms(m_bundle->GetUncertainty(1, index, 1),
+                                                                   m_bundle->GetUncertainty(1, index, 0),
+                                                                   m_dependentAxis->UnitsToPixels(1.0));
+        m_geometry.AddDependentBar(pixel, arms);
+    }
+}
+
+void ZTwoDimensionDataRender::ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y)
+{
+    QPointF pixel;
+    if (!MapDataPointToPixels(x, y, pixel)) {
+        ++unmappablePointCount;
+        return;
+    }
+    if (m_geometry.hasLastPixel &&
+        (pixel - m_geometry.lastAcceptedPixel).manhattanLength() <= minPointSpacingPixels) {
+        ++skippedPointCount;
+        return;
+    }
+    if (x.HasAttributes(ZDataValue::ExcludedBit) || y.HasAttributes(ZDataValue::ExcludedBit)) {
+        m_geometry.AddExcludedPoint(pixel);
+        return;
+    }
+    const bool selected =
+        x.HasAttributes(ZDataValue::SelectedBit) || y.HasAttributes(ZDataValue::SelectedBit);
+    m_geometry.AddCurvePoint(pixel, selected, GeometryStyle());
+    AddUncertaintyBars(index, pixel);
+}
+
+// ---- the drawing window ----------------------------------------------------
+
+bool ZTwoDimensionDataRender::IsSingleValueLineShown() const
+{
+    return singleValueRenderer && singleValueRenderer->isVisible();
+}
+
+void ZTwoDimensionDataRender::StartIncrementalDrawing()
+{
+    if (IsSingleValueLineShown()) {
+        StopIncrementalDrawing();
+        return;
+    }
+    if (!showRenderer)
+        return;
+    drawingStopped = false;
+    if (drawTimerId == -1)
+        drawTimerId = startTimer(int(drawTimerIntervalMs), Qt::CoarseTimer);
+    Redraw();
+}
+
+void ZTwoDimensionDataRender::StopIncrementalDrawing()
+{
+    drawingStopped = true;
+    if (drawTimerId != -1)
+        killTimer(drawTimerId);
+    drawTimerId = -1;
+}
+
+void ZTwoDimensionDataRender::Redraw()
+{
+    m_geometry.Reset();
+    skippedPointCount = 0;
+    unmappablePointCount = 0;
+    if (m_dependentAxis)
+        m_geometry.baselinePoint = QPointF(0.0, ValueToPixel(m_dependentAxis, 0.0));
+
+    barWidthUnits = 0.05;
+    ZDataValue x0;
+    ZDataValue y0;
+    ZDataValue x1;
+    ZDataValue y1;
+    const bool first = m_bundle && m_bundle->ReadPoint(0, x0, y0);
+    const bool second = m_bundle && m_bundle->ReadPoint(1, x1, y1);
+    if (first && second && x0.IsRealNumber() && x1.IsRealNumber()) {
+        barWidthUnits = (x1.GetRawValue() - x0.GetRawValue()) / 2.3;
+    } else if (m_independentAxis) {
+        const double minorCount = m_independentAxis->GetScaleValues().GetMinorDivisionCount();
+        const double major = m_independentAxis->GetScaleValues().GetMajorDivisionSize();
+        barWidthUnits = minorCount > 0.0 ? major / minorCount : major;
+    }
+    const double half = m_independentAxis ? m_independentAxis->UnitsToPixels(barWidthUnits) : 0.0;
+    m_geometry.halfBarWidthPixels = std::isfinite(half) ? half : 0.0;
+
+    if (!m_bundle) {
+        // Nothing to draw once the bundle is gone.
+        windowStartIndex = NoIndex;
+        windowEndIndex = NoIndex;
+        nextIndexToDraw = NoIndex;
+    } else if (m_bundle->AreAllInputsValid()) {
+        nextIndexToDraw = NoIndex;
+        windowStartIndex = 0;
+        windowEndIndex = 0;
+        const uint32_t n = m_bundle->GetPointCount();
+        if (n == 0) {
+            windowStartIndex = NoIndex;
+            windowEndIndex = NoIndex;
+        } else {
+            windowEndIndex = n - 1;
+            if (m_bundle->HasConstantIndependentStep() && m_independentAxis) {
+                const double start = first && x0.IsRealNumber() ? x0.GetRawValue() : std::nan("");
+                const double step = m_bundle->GetIndependentStep();
+                const double xmin = m_independentAxis->GetMinimum();
+                const double xmax = m_independentAxis->GetMaximum();
+                // Only a finite positive step and a real first value cut the
+                // window; anything else draws the whole run.
+                if (std::isfinite(step) && step > 0.0 && std::isfinite(start)) {
+                    windowStartIndex = xmin > start ? ClampToIndex((xmin - start) / step) : 0;
+                    const uint32_t e = ClampToIndex(std::ceil((xmax - start) / step) + 1.0);
+                    if (e < windowEndIndex)
+                        windowEndIndex = e;
+                    nextIndexToDraw = windowStartIndex;
+                }
+            }
+        }
+        const bool hasWindow =
+            windowStartIndex != NoIndex && windowEndIndex != NoIndex && windowStartIndex <= windowEndIndex;
+        if (hasWindow && windowEndIndex - windowStartIndex > pointsPerPaint) {
+            SetImageEnabled(true);
+        } else if (imageEnabled) {
+            imageEnabled = false;
+            m_image.reset();
+        }
+    } else {
+        // An input without valid data: an empty window.
+        windowStartIndex = 7;
+        windowEndIndex = 6;
+    }
+    if (imageEnabled && m_image)
+        m_image->fill(Qt::transparent);
+    update();
+}
+
+void ZTwoDimensionDataRender::OnDataAppended(uint32_t lastIndex)
+{
+    if (m_bundle && m_bundle->AreAllInputsValid()) {
+        if (windowStartIndex == NoIndex) {
+            Redraw();
+        } else {
+            windowEndIndex = lastIndex;
+            if (!imageEnabled && windowStartIndex <= windowEndIndex &&
+                windowEndIndex - windowStartIndex > pointsPerPaint) {
+                // The run outgrew direct drawing: carry what is drawn so far
+                // into a new image and go on chunk by chunk from there.
+                SetImageEnabled(true);
+                if (m_image) {
+                    QPainter painter(m_image.get());
+                    painter.setBrush(Qt::NoBrush);
+                    DrawGeometry(&painter);
+                }
+            }
+        }
+    }
+    update();
+}
+
+void ZTwoDimensionDataRender::SetDrawingPointCount(uint32_t count)
+{
+    pointsPerPaint = std::max(count, minPointsPerPaint);
+}
+
+QRectF ZTwoDimensionDataRender::DataAreaRect() const
+{
+    return m_dataArea ? m_dataArea->rect() : rect();
+}
+
+void ZTwoDimensionDataRender::MakeImage()
+{
+    m_image.reset();
+    const QRectF area = DataAreaRect();
+    const int width = area.width() > 0.0 && area.width() < 32768.0 ? int(area.width()) : 0;
+    const int height = area.height() > 0.0 && area.height() < 32768.0 ? int(area.height()) : 0;
+    if (width == 0 || height == 0)
+        return;
+    m_image = std::make_unique<QImage>(width, height, QImage::Format_ARGB32);
+    if (m_image->isNull()) {
+        m_image.reset();
+        return;
+    }
+    m_image->fill(Qt::transparent);
+}
+
+void ZTwoDimensionDataRender::SetImageEnabled(bool on)
+{
+    if (imageEnabled == on)
+        return;
+    imageEnabled = on;
+    if (on)
+        MakeImage();
+    else
+        m_image.reset();
+}
+
+void ZTwoDimensionDataRender::LayoutOverlayItems()
+{
+    if (!m_dataArea)
+        return;
+    if (auto* line = dynamic_cast<QGraphicsWidget*>(singleValueRenderer))
+        line->setGeometry(m_dataArea->rect());
+}
+
+void ZTwoDimensionDataRender::resizeEvent(QGraphicsSceneResizeEvent* event)
+{
+    QGraphicsWidget::resizeEvent(event);
+    // The new image stays empty until the axes' range notice restarts drawing.
+    if (imageEnabled)
+        MakeImage();
+}
+
+void ZTwoDimensionDataRender::timerEvent(QTimerEvent* event)
+{
+    if (showRenderer && isVisible() && !drawingStopped) {
+        update();
+        return;
+    }
+    killTimer(event->timerId());
+    if (event->timerId() == drawTimerId)
+        drawTimerId = -1;
+}
+
+// ---- paint -----------------------------------------------------------------
+
+void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    if (IsSingleValueLineShown()) {
+        StopIncrementalDrawing();
+        return;
+    }
+    const bool imageMode = imageEnabled && m_image;
+    std::unique_ptr<QPainter> imagePainter;
+    QPainter* target = painter;
+    if (imageMode) {
+        imagePainter = std::make_unique<QPainter>(m_image.get());
+        target = imagePainter.get();
+        m_geometry.BeginChunk(GeometryStyle());
+    }
+    target->setBrush(Qt::NoBrush);
+    target->setOpacity(1.0);
+
+    ZStopwatch stopwatch(true, QStringLiteral("AUTOMATIC_CONTROL_OF_DRAWING_POINT_COUNT"), 5.0, false,
+                         m_clock);
+    if (m_bundle && m_independentAxis && m_dependentAxis) {
+        const bool noWindow = windowStartIndex == NoIndex || windowEndIndex == NoIndex ||
+                              windowStartIndex > windowEndIndex ||
+                              (nextIndexToDraw != NoIndex && nextIndexToDraw > windowEndIndex);
+        if (noWindow) {
+            StopIncrementalDrawing();
+        } else {
+            uint32_t count;
+            if (nextIndexToDraw == NoIndex || nextIndexToDraw < windowStartIndex) {
+                count = windowEndIndex - windowStartIndex + 1;
+                nextIndexToDraw = windowStartIndex;
+            } else {
+                count = windowEndIndex - nextIndexToDraw + 1;
+            }
+            if (count == 0 || count > pointsPerPaint)
+                count = pointsPerPaint;
+            QVector<ZDataValue> xs;
+            QVector<ZDataValue> ys;
+            m_bundle->ReadPoints(nextIndexToDraw, count, xs, ys);
+            const int n = std::min(xs.size(), ys.size());
+            for (int i = 0; i < n; ++i) {
+                ProcessChunkPoint(nextIndexToDraw, xs.at(i), ys.at(i));
+                ++nextIndexToDraw;
+            }
+            if (nextIndexToDraw > windowEndIndex) {
+                if (!m_bundle->IsReceivingData())
+                    StopIncrementalDrawing();
+                m_geometry.CloseSelectedRun();
+            } else if (n == 0 && !m_bundle->IsReceivingData()) {
+                // The bundle holds fewer points than the window names and no
+                // more are coming: the drawing is as complete as it gets.
+                StopIncrementalDrawing();
+                m_geometry.CloseSelectedRun();
+            }
+        }
+        DrawGeometry(target);
+    }
+    if (imagePainter) {
+        imagePainter->end();
+        imagePainter.reset();
+        painter->drawImage(QRectF(DataAreaRect().topLeft(), QSizeF(m_image->size())), *m_image);
+    }
+
+    painter->setBrush(Qt::NoBrush);
+    painter->setOpacity(1.0);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->setBackgroundMode(Qt::TransparentMode);
+    DrawNearestPointHighlight(painter);
+    DrawDataSymbols(painter);
+    DrawHeadOfData(painter);
+
+    stopwatch.Stop();
+    AdaptPointsPerPaint(stopwatch.ElapsedMs());
+}
+
+uint32_t ZTwoDimensionDataRender::TunedPointCount(uint32_t current, uint32_t minimum, uint32_t intervalMs,
+                                                  uint32_t drawn, double elapsedMs)
+{
+    if (drawn <= minimum / 2)
+        return current;
+    if (!(elapsedMs > 0.0) || !std::isfinite(elapsedMs))
+        return current;
+    const uint32_t t = ClampToIndex(double(intervalMs) * double(drawn) / elapsedMs);
+    if (std::abs(double(t) - double(current)) > kTuningDeadBand * double(current))
+        return t;
+    return current;
+}
+
+void ZTwoDimensionDataRender::AdaptPointsPerPaint(double elapsedMs)
+{
+    const uint64_t drawn =
+        uint64_t(std::max(m_geometry.curveSegments.size(), m_geometry.markPoints.size())) + skippedPointCount;
+    const uint32_t g = drawn > NoIndex - 1 ? NoIndex - 1 : uint32_t(drawn);
+    const uint32_t t = TunedPointCount(pointsPerPaint, minPointsPerPaint, drawTimerIntervalMs, g, elapsedMs);
+    if (t != pointsPerPaint)
+        SetDrawingPointCount(t);
+}
+
+// ---- layers ----------------------------------------------------------------
+
+void ZTwoDimensionDataRender::DrawGeometry(QPainter* painter)
+{
+    const ZCurveGeometry& g = m_geometry;
+    const QColor drawing = GetDrawingColor();
+    painter->setRenderHint(QPainter::Antialiasing, antialiasedDrawing);
+    const bool coloured = active || colorChoiceStrategy != 1;
+
+    if (showAreaUnderCurve && coloured) {
+        if (!g.selectedRuns.isEmpty()) {
+            for (const QVector<QLineF>& run : g.selectedRuns) {
+                QVector<QPointF> polygon;
+                for (const QLineF& segment : run)
+                    polygon.append(segment.p1());
+                if (!run.isEmpty())
+                    polygon.append(run.last().p2());
+                DrawAreaUnderCurve(painter, polygon);
+            }
+        } else if (!(m_bundle && (m_bundle->HasSelections(1) || m_bundle->HasSelections(0)))) {
+            if (g.hasChunkJoin && !g.markPoints.isEmpty()) {
+                QVector<QPointF> joined;
+                joined.reserve(g.markPoints.size() + 1);
+                joined.append(g.chunkJoin);
+                joined += g.markPoints;
+                DrawAreaUnderCurve(painter, joined);
+            } else {
+                DrawAreaUnderCurve(painter, g.markPoints);
+            }
+        }
+    }
+
+    if (showDataPoints && !g.excludedPoints.isEmpty())
+        DrawExcludedPoints(painter, g.excludedPoints);
+
+    if (coloured) {
+        if (!g.selectedRuns.isEmpty()) {
+            double width = 3.0 * lineThicknessSetting;
+            if (showDataPoints)
+                width = std::max(width, 2.0 * dataPointSize);
+            QColor yellow(Qt::yellow);
+            yellow.setAlpha(drawing.alpha());
+            painter->setPen(QPen(QBrush(yellow), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            painter->setBrush(QBrush(yellow));
+            for (const QVector<QLineF>& run : g.selectedRuns)
+                if (!run.isEmpty())
+                    painter->drawLines(run);
+        }
+        if (!g.loneSelectedPoints.isEmpty())
+            DrawSelectedPoints(painter, g.loneSelectedPoints);
+    }
+
+    if (fillDescenderOrRectangle && !g.bars.isEmpty()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QBrush(drawing));
+        painter->drawRects(g.bars);
+    }
+
+    if (showConnectingLines) {
+        const Qt::PenStyle style = useSolidLine ? Qt::SolidLine : PenStyleOf(lineStyle);
+        QColor color = drawing;
+        if (useBlackForConnectingLine) {
+            if (active || colorChoiceStrategy == 0)
+                color = Qt::black;
+            else if (colorChoiceStrategy == 1 && fillDescenderOrRectangle)
+                color = kInactiveOutlineColor;
+            color.setAlpha(drawing.alpha());
+        }
+        painter->setPen(QPen(QBrush(color), lineThicknessSetting, style, Qt::FlatCap, Qt::BevelJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawLines(g.curveSegments);
+    }
+
+    if (showDataPoints && !g.markPoints.isEmpty())
+        DrawPointSet(painter, g.markPoints, drawing);
+
+    // The bars belong to every accepted point, also when data points are
+    // hidden, so they are drawn from their own lists.
+    if (GetShowDependentUncertainty()) {
+        painter->drawLines(g.dependentErrorStems);
+        painter->drawLines(g.dependentUpperTicks);
+        painter->drawLines(g.dependentLowerTicks);
+    }
+    if (GetShowIndependentUncertainty()) {
+        painter->drawLines(g.independentErrorStems);
+        painter->drawLines(g.independentPlusTicks);
+        painter->drawLines(g.independentMinusTicks);
+    }
+}
+
+void ZTwoDimensionDataRender::DrawAreaUnderCurve(QPainter* painter, const QVector<QPointF>& points)
+{
+    if (points.isEmpty() || !m_dependentAxis)
+        return;
+    const double y0 = ValueToPixel(m_dependentAxis, 0.0);
+    QPolygonF polygon(points);
+    polygon.append(QPointF(points.last().x(), y0));
+    polygon.append(QPointF(points.first().x(), y0));
+    QColor color = GetDrawingColor();
+    color.setAlpha(32);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QBrush(color));
+    painter->drawPolygon(polygon, Qt::OddEvenFill);
+}
+
+void ZTwoDimensionDataRender::DrawExcludedPoints(QPainter* painter, const QVector<QPointF>& points)
+{
+    if (showDataPoints)
+        DrawPointSet(painter, points, kInactiveColor);
+    QColor cross = Qt::black;
+    if (colorChoiceStrategy == 1 && !active)
+        cross = GetDrawingColor();
+    if (applyMasterOpacity)
+        cross.setAlpha(int(ClampMasterOpacity(masterOpacity)));
+    painter->setPen(QPen(QBrush(cross), 0));
+    const double s = dataPointSize;
+    QVector<QLineF> lines;
+    lines.reserve(points.size() * 2);
+    for (const QPointF& p : points) {
+        lines.append(QLineF(p.x() - s, p.y() - s, p.x() + s, p.y() + s));
+        lines.append(QLineF(p.x() + s, p.y() - s, p.x() - s, p.y() + s));
+    }
+    painter->drawLines(lines);
+}
+
+void ZTwoDimensionDataRender::DrawSelectedPoints(QPainter* painter, const QVector<QPointF>& points)
+{
+    double width = 4.0 * lineThicknessSetting;
+    if (showDataPoints)
+        width = std::max(width, 2.0 * dataPointSize);
+    painter->setPen(QPen(QBrush(Qt::yellow), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    QVector<QLineF> lines;
+    lines.reserve(points.size());
+    for (const QPointF& p : points)
+        lines.append(QLineF(p.x() - width / 2.0, p.y(), p.x() + width / 2.0, p.y()));
+    painter->drawLines(lines);
+}
+
+void ZTwoDimensionDataRender::DrawPointSet(QPainter* painter, const QVector<QPointF>& points,
+                                           const QColor& color)
+{
+    painter->setPen(QPen(QBrush(color), 0));
+    switch (dataPointAppearance) {
+    case 0:
+        painter->setBrush(QBrush(color));
+        DrawDataPoints(painter, points);
+        break;
+    case 1:
+        painter->setBrush(Qt::NoBrush);
+        DrawDataPoints(painter, points);
+        break;
+    case 2:
+        DrawDataPointCrosses(painter, points);
+        break;
+    default:
+        break;
+    }
+}
+
+void ZTwoDimensionDataRender::DrawDataPoints(QPainter* painter, const QVector<QPointF>& points)
+{
+    const double n = dataPointSize;
+    for (const QPointF& p : points)
+        painter->drawEllipse(QRectF(p.x() - n / 2.0, p.y() - n / 2.0, n, n).toRect());
+}
+
+void ZTwoDimensionDataRender::DrawDataPointCrosses(QPainter* painter, const QVector<QPointF>& points)
+{
+    const double s = dataPointSize;
+    QVector<QLineF> lines;
+    lines.reserve(points.size() * 2);
+    for (const QPointF& p : points) {
+        lines.append(QLineF(p.x() - s, p.y(), p.x() + s, p.y()));
+        lines.append(QLineF(p.x(), p.y() - s, p.x(), p.y() + s));
+    }
+    painter->drawLines(lines);
+}
+
+void ZTwoDimensionDataRender::DrawDataPointMark(QPainter* painter, const QPointF& point, int size, bool cross)
+{
+    if (cross) {
+        painter->drawLine(QLineF(point.x() - size, point.y(), point.x() + size, point.y()));
+        painter->drawLine(QLineF(point.x(), point.y() - size, point.x(), point.y() + size));
+        return;
+    }
+    const int half = size / 2;
+    painter->drawEllipse(QRectF(point.x() - half, point.y() - half, size, size).toRect());
+}
+
+void ZTwoDimensionDataRender::DrawSymbolAt(QPainter* painter, QSvgRenderer* renderer, const QPointF& point,
+                                           double width, double height)
+{
+    if (renderer)
+        renderer->render(painter, QRectF(point.x() - width / 2.0, point.y() - height / 2.0, width, height));
+}
+
+void ZTwoDimensionDataRender::DrawDataSymbols(QPainter* painter)
+{
+    if (!showDataSymbol || !m_bundle || windowStartIndex == NoIndex || windowEndIndex == NoIndex ||
+        nextIndexToDraw == NoIndex || nextIndexToDraw < windowStartIndex)
+        return;
+    ZDataSymbol symbol = dataSymbol.GetSymbol();
+    symbol.SetColor(GetDrawingColor().rgba());
+    ZDataSymbolRenderer coloured(symbol);
+    QSvgRenderer* renderer = coloured.GetRenderer();
+    const uint32_t step = uint32_t(std::max(1.0, (double(nextIndexToDraw) - windowStartIndex + 1.0) / 5.0));
+    for (uint64_t i = uint64_t(windowStartIndex) + step; i <= nextIndexToDraw; i += step) {
+        ZDataValue x;
+        ZDataValue y;
+        if (!m_bundle->ReadPoint(uint32_t(i), x, y))
+            continue;
+        if (x.HasAttributes(ZDataValue::ExcludedBit) || y.HasAttributes(ZDataValue::ExcludedBit))
+            continue;
+        QPointF pixel;
+        if (!MapDataPointToPixels(x, y, pixel))
+            continue;
+        DrawSymbolAt(painter, renderer, pixel, dataSymbolSize, dataSymbolSize);
+    }
+}
+
+void ZTwoDimensionDataRender::DrawHeadOfData(QPainter* painter)
+{
+    if (!showHeadOfDataWhenRecording || !m_bundle ||
+        !(m_bundle->IsReceivingData() || m_bundle->IsSourceActive()))
+        return;
+    const uint32_t n = m_bundle->GetPointCount();
+    if (n == 0)
+        return;
+    QColor color("darkorange");
+    double alpha = 255.0;
+    const uint32_t last = n - 1;
+    const uint32_t lowest = n > uint32_t(kHeadOfDataPoints) ? n - kHeadOfDataPoints : 0;
+    for (uint32_t index = last + 1; index-- > lowest;) {
+        ZDataValue x;
+        ZDataValue y;
+        QPointF pixel;
+        if (!m_bundle->ReadPoint(index, x, y) || !MapDataPointToPixels(x, y, pixel))
+            continue;
+        painter->setPen(QPen(QBrush(color), 0));
+        painter->setBrush(QBrush(color));
+        DrawDataPointMark(painter, pixel, dataPointSize, false);
+        alpha = std::max(0.0, alpha - kHeadOfDataFade);
+        color.setAlpha(int(alpha));
+    }
+}

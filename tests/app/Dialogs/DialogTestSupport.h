@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Foundation/ZResourceManager.h"
+#include "Plot/ZAppDialog.h"
+#include "fakes/ScopedResourceFolder.h"
+#include "support/MessageCapture.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// Runs `action` from the event loop once the dialog's own loop has started.
+inline void WhenRunning(int delayMs, std::function<void()> action)
+{
+    QTimer::singleShot(delayMs, std::move(action));
+}
+
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QTest::qWait(10);
+    return done();
+}
+
+// Types the (Latin-1) text into the window key by key.
+inline void TypeText(QWindow* window, const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// The open dialog of that class whose local loop runs, or null.
+template <class Dialog> Dialog* OpenDialog()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* dialog = qobject_cast<Dialog*>(window);
+        if (dialog && dialog->IsExecuting() && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Answers the next dialog of that class once it runs (within five seconds).
+template <class Dialog> void AnswerNext(std::function<void(Dialog&)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        Dialog* dialog = nullptr;
+        WaitFor([&] { return (dialog = OpenDialog<Dialog>()) != nullptr; }, 5000);
+        if (dialog)
+            answer(*dialog);
+    });
+}
+
+// The dialogs over an owner window and a shared engine, with the program's
+// English texts.
+class DialogTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            ZResourceManager::GetInstance().LoadStrings(QStringLiteral("Kinetra"), QStringLiteral("enu")));
+        m_owner = std::make_unique<QWidget>();
+        m_owner->setGeometry(40, 40, 1024, 768);
+        m_owner->show();
+    }
+
+    // The QML items of that name in the dialog, in the visual tree (where
+    // repeated delegates live) and among the object children.
+    static QList<QQuickItem*> Items(ZAppDialog& dialog, const QString& name)
+    {
+        QList<QQuickItem*> found;
+        QQuickItem* root = dialog.rootObject();
+        if (!root)
+            return found;
+        QList<QQuickItem*> pending{root};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            if (item->objectName() == name && !found.contains(item))
+                found.append(item);
+            pending.append(item->childItems());
+        }
+        for (QQuickItem* item : root->findChildren<QQuickItem*>(name)) {
+            if (!found.contains(item))
+                found.append(item);
+        }
+        return found;
+    }
+
+    // The first QML item of that name in the dialog.
+    static QQuickItem* Item(ZAppDialog& dialog, const QString& name)
+    {
+        const QList<QQuickItem*> found = Items(dialog, name);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    // Waits until the item is on screen with a size, then clicks its middle
+    // as a person would.
+    static bool Click(ZAppDialog& dialog, QQuickItem* item)
+    {
+        if (!item)
+            return false;
+        if (!WaitFor([&] {
+                QQuickItem* dialogItem = qobject_cast<QQuickItem*>(dialog.FindQmlDialog());
+                return item->isVisible() && item->width() > 1 && item->height() > 1 && dialogItem &&
+                       dialogItem->width() >= dialogItem->property("desiredWidth").toReal() - 0.5 &&
+                       dialogItem->height() >= dialogItem->property("desiredHeight").toReal() - 0.5;
+            }))
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&dialog, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return true;
+    }
+
+    static bool Click(ZAppDialog& dialog, const QString& name) { return Click(dialog, Item(dialog, name)); }
+
+    // Waits until the dialog is up and active, then presses the key.
+    static bool PressKey(ZAppDialog& dialog, Qt::Key key)
+    {
+        if (!WaitFor([&] { return dialog.isVisible(); }))
+            return false;
+        dialog.requestActivate();
+        if (!WaitFor([&] { return dialog.isActive(); }))
+            return false;
+        QTest::keyClick(&dialog, key);
+        return true;
+    }
+
+    // Runs the dialog; a dialog still open after eight seconds ends with -99
+    // so that a fault fails the test instead of hanging it.
+    static int Exec(ZAppDialog& dialog)
+    {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-99); });
+        watchdog.start(8000);
+        return dialog.exec();
+    }
+
+    // QML warnings, errors and binding failures the loading produced.
+    static QStringList QmlProblems(const MessageCapture& messages)
+    {
+        QStringList problems;
+        for (const QString& line : messages.GetLines()) {
+            if (line.contains(QLatin1String("qrc:/")) || line.contains(QLatin1String("QML")) ||
+                line.contains(QLatin1String("ReferenceError")) || line.contains(QLatin1String("TypeError")))
+                problems.append(line);
+        }
+        return problems;
+    }
+
+    ScopedResourceFolder m_resources{QStringLiteral(":/Resources")};
+    QQmlEngine m_engine;
+    std::unique_ptr<QWidget> m_owner;
+};

@@ -1,0 +1,670 @@
+// The game controller over the real framework, without a window: its
+// toolbar actions, the motion sensor it takes and loses, the players and
+// their runs' names, the high scores it reads for a profile, the
+// "Controller" element of a document, and the firmware registry's
+// questions passed on. High scores go to a temporary settings folder.
+#include "GameFixture.h"
+
+#include "DataSources/ZDataMeasurement.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "ExperimentControl/ZExperimentControlEventArgs.h"
+#include "ExperimentControl/ZExperimentSettings.h"
+#include "ExperimentControl/ZStartStopCondition.h"
+#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/ZSettings.h"
+#include "Game/IKinetraView.h"
+#include "Game/KNController.h"
+#include "Game/KNHighScoreTable.h"
+#include "HardwareInterfaces/InterfaceEventArgs.h"
+#include "HardwareInterfaces/SensorEventArgs.h"
+#include "fakes/FakeFirmwareRegistry.h"
+#include "fakes/FakeNorvaInterface.h"
+#include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// The game view as the controller sees it, recording what it is asked.
+struct RecordingView : IKinetraView
+{
+    void BuildScene() override { ++scenes; }
+    void ShowProfile(const KNProfile& profile, const QUuid& scoreSourceId,
+                     const Namespaces::ZNumberedObjectID& runId) override
+    {
+        shown = profile;
+        scoreSource = scoreSourceId;
+        run = runId;
+        ++shows;
+    }
+    void RelayProfileChanged(const KNProfile& profile) override { relayed.append(profile); }
+
+    int scenes = 0;
+    int shows = 0;
+    KNProfile shown;
+    QUuid scoreSource;
+    Namespaces::ZNumberedObjectID run;
+    QList<KNProfile> relayed;
+};
+
+// An interface of a classic type that records where the game puts the
+// digital-plug motion sensor.
+class RecordingInterface : public FakeNorvaInterface
+{
+public:
+    using FakeNorvaInterface::FakeNorvaInterface;
+    INorvaSensor* AddSensorToChannel(Zuzer::IInterfaceChannel* channel, int sensorId, bool) override
+    {
+        added.append({channel, sensorId});
+        return nullptr;
+    }
+    QList<QPair<Zuzer::IInterfaceChannel*, int>> added;
+};
+
+// A sensor of the id with the EUID, on the channels.
+std::unique_ptr<FakeNorvaSensor> MakeSensor(int sensorId, const QUuid& euid)
+{
+    auto sensor = std::make_unique<FakeNorvaSensor>(sensorId);
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("Sensor"));
+    element.setAttribute(QStringLiteral("EUID"), euid.toString());
+    sensor->Load(element);
+    return sensor;
+}
+
+} // namespace
+
+class Controller : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(home.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+        oldName = GetSettingsApplicationName();
+        SetSettingsApplicationName(QStringLiteral("KinetraControllerTest"));
+        // After the hardware manager, whose events it follows.
+        controller = std::make_unique<KNController>(nullptr, &view);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        SetSettingsApplicationName(oldName);
+        GameTest::TearDown();
+    }
+    // The full default document applied as for a new game.
+    void NewGame()
+    {
+        ASSERT_TRUE(KNDefaultDocument::LoadDefaultDocumentSettings(FullDocumentPath()));
+        ASSERT_TRUE(controller->LoadGameConfigurationFrom(FullDocumentPath()));
+        controller->DefineRunParameters();
+        controller->Refresh();
+    }
+    // The sensor the document remembers for the set: on no interface.
+    Zuzer::ISensor* DocumentSensor(int set) const
+    {
+        return hardware->FindSensorByEUID(controller->GetProfileSets()[size_t(set)].GetId());
+    }
+    // The set's sensor plugged into an interface.
+    Zuzer::ISensor* Plugged(int set)
+    {
+        std::unique_ptr<FakeNorvaSensor>& sensor = plugged[set];
+        if (!sensor) {
+            sensor = MakeSensor(DocumentSensor(set)->GetSensorId(),
+                                controller->GetProfileSets()[size_t(set)].GetId());
+            sensor->hardwareInterface = &device;
+        }
+        return sensor.get();
+    }
+    void Added(Zuzer::ISensor* sensor)
+    {
+        Zuzer::SensorEventArgs args(sensor);
+        hardware->SensorAdded.Raise(*hardware, args);
+    }
+    void Removed(Zuzer::ISensor* sensor)
+    {
+        Zuzer::SensorEventArgs args(sensor);
+        hardware->SensorRemoved.Raise(*hardware, args);
+    }
+    QAction* Action(int key) const { return controller->GetAction(key); }
+
+    QTemporaryDir home;
+    QString oldName;
+    FakeNorvaInterface device{4, 1};
+    std::map<int, std::unique_ptr<FakeNorvaSensor>> plugged;
+    FakeFirmwareRegistry firmware;
+    RecordingView view;
+    std::unique_ptr<KNController> controller;
+};
+
+TEST_F(Controller, TheToolbarActionsStartAsTheGameNeedsThem)
+{
+    const struct
+    {
+        int key;
+        const char* text;
+        const char* tip;
+        bool icon;
+        bool checkable;
+        bool enabled;
+    } cases[] = {
+        {0, "", "Record", true, true, false},
+        {1, "Unknown", "Select User or Edit Name", false, false, false},
+        {2, "", "Select Position or Velocity Profiles", false, true, true},
+        {3, "", "View All Profiles", true, false, true},
+        {4, "", "Add New User", true, false, true},
+        {5, "Edit User Name", "Edit User Name", false, false, true},
+        {6, "", "Take Journal Snapshot", true, false, true},
+        {7, "", "Share", true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        QAction* action = Action(c.key);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(action->toolTip(), QString::fromUtf8(c.tip));
+        EXPECT_EQ(!action->icon().isNull(), c.icon);
+        EXPECT_EQ(action->isCheckable(), c.checkable);
+        EXPECT_EQ(action->isEnabled(), c.enabled);
+    }
+    EXPECT_TRUE(Action(2)->isChecked());
+    EXPECT_EQ(Action(8), nullptr);
+    EXPECT_EQ(Action(1)->menu(), controller->GetUserMenu());
+    EXPECT_EQ(KNController::DisabledIconPath(":/Resources/Images/NewUser.ico"),
+              QStringLiteral(":/Resources/Images/NewUser_Disabled.ico"));
+    EXPECT_EQ(KNController::DisabledIconPath("a.b.ico"), QStringLiteral("a_Disabled.ico"));
+    EXPECT_TRUE(KNController::DisabledIconPath("NoExtension").isEmpty());
+}
+
+TEST_F(Controller, TheFirstMotionSensorIsTakenAndOnlyItBringsTheGameBack)
+{
+    NewGame();
+    QSignalSpy connected(controller.get(), &KNController::MotionSensorConnected);
+    QSignalSpy disconnected(controller.get(), &KNController::MotionSensorDisconnected);
+    Added(DocumentSensor(0));
+    EXPECT_EQ(connected.size(), 0) << "a sensor the document only remembers";
+    Zuzer::ISensor* first = Plugged(0);
+    Zuzer::ISensor* wireless = Plugged(2);
+    ASSERT_EQ(first->GetSensorId(), 1130);
+    ASSERT_EQ(wireless->GetSensorId(), 2048);
+
+    Added(first);
+    ASSERT_EQ(connected.size(), 1);
+    EXPECT_EQ(connected[0][0].toString(), first->GetEUID().toString(QUuid::WithBraces));
+    EXPECT_TRUE(Action(0)->isEnabled());
+    EXPECT_EQ(controller->GetMotionSensorId(), first->GetEUID());
+
+    Added(wireless);
+    Removed(wireless);
+    EXPECT_EQ(connected.size(), 1) << "a second motion sensor is ignored";
+    EXPECT_EQ(disconnected.size(), 0);
+    EXPECT_EQ(controller->GetMotionSensorId(), first->GetEUID());
+
+    Action(0)->setChecked(true);
+    Removed(first);
+    ASSERT_EQ(disconnected.size(), 1);
+    EXPECT_EQ(disconnected[0][0].toString(), first->GetEUID().toString(QUuid::WithBraces));
+    EXPECT_EQ(disconnected[0][2].toString(), device.GetName());
+    EXPECT_FALSE(Action(0)->isChecked());
+    EXPECT_FALSE(Action(0)->isEnabled());
+
+    Added(wireless);
+    EXPECT_EQ(connected.size(), 1) << "only the lost sensor brings the game back";
+    Added(first);
+    EXPECT_EQ(connected.size(), 2);
+    EXPECT_TRUE(Action(0)->isEnabled());
+}
+
+TEST_F(Controller, TheDigitalPlugSensorCountsOnlyOnTwoChannelsWithoutPlugDetection)
+{
+    NewGame();
+    const QUuid digitalSet = controller->GetProfileSets()[1].GetId();
+    const struct
+    {
+        bool firstUndetecting;
+        bool secondUndetecting;
+        bool taken;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.firstUndetecting << c.secondUndetecting);
+        controller = std::make_unique<KNController>();
+        ASSERT_TRUE(controller->LoadGameConfigurationFrom(FullDocumentPath()));
+        FakeNorvaInterface device(9, 1);
+        FakeChannel a(&device, 1);
+        FakeChannel b(&device, 2);
+        a.noPlugDetect = c.firstUndetecting;
+        b.noPlugDetect = c.secondUndetecting;
+        std::unique_ptr<FakeNorvaSensor> sensor = MakeSensor(21130, digitalSet);
+        sensor->channels = {&a, &b};
+        sensor->hardwareInterface = &device;
+        QSignalSpy connected(controller.get(), &KNController::MotionSensorConnected);
+        Added(sensor.get());
+        EXPECT_EQ(connected.size(), c.taken ? 1 : 0);
+        EXPECT_EQ(controller->HasMotionSensor(), c.taken);
+    }
+    // Any other sensor id is not a motion sensor.
+    std::unique_ptr<FakeNorvaSensor> other = MakeSensor(1131, digitalSet);
+    other->hardwareInterface = &device;
+    Added(other.get());
+    EXPECT_FALSE(controller->HasMotionSensor());
+}
+
+TEST_F(Controller, ClassicInterfacesGetTheDigitalPlugSensorOnTheirFirstDigitalChannel)
+{
+    for (int type : {9, 10, 13, 22, 4, 0}) {
+        SCOPED_TRACE(type);
+        RecordingInterface device(type, 1);
+        device.AddChannel(1, 2);
+        Zuzer::IInterfaceChannel* wanted = device.AddChannel(2, 1);
+        device.AddChannel(3, 1);
+        Zuzer::InterfaceEventArgs args(&device);
+        hardware->InterfaceAdded.Raise(*hardware, args);
+        const bool classic = type == 9 || type == 10 || type == 13 || type == 22;
+        ASSERT_EQ(device.added.size(), classic ? 1 : 0);
+        if (classic) {
+            EXPECT_EQ(device.added[0].first, wanted);
+            EXPECT_EQ(device.added[0].second, 21130);
+        }
+    }
+}
+
+TEST_F(Controller, PlayersAreNamedOnceAndListedInStringOrder)
+{
+    NewGame();
+    EXPECT_EQ(controller->CurrentUserName(), QString());
+    controller->Reset();
+    EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("Unknown"));
+    EXPECT_FALSE(Action(1)->isEnabled());
+
+    for (const char* refused : {"Unknown", ""})
+        controller->AddUser(QString::fromUtf8(refused));
+    EXPECT_TRUE(controller->UserNames().isEmpty());
+    EXPECT_FALSE(controller->IsModified());
+
+    controller->AddUser(QStringLiteral("ann"));
+    const QUuid annId = controller->CurrentUserId();
+    EXPECT_FALSE(annId.isNull());
+    EXPECT_TRUE(controller->IsModified());
+    EXPECT_TRUE(Action(1)->isEnabled());
+    EXPECT_EQ(Action(1)->text(), QStringLiteral("ann"));
+    controller->AddUser(QStringLiteral("Zed"));
+    controller->AddUser(QStringLiteral("ann"));
+    EXPECT_EQ(controller->UserNames().size(), 2);
+
+    controller->PopulateNameSelector();
+    QStringList entries;
+    for (QAction* entry : controller->GetUserMenu()->actions())
+        entries << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+    EXPECT_EQ(entries, (QStringList{"Edit User Name", "-", "Zed", "ann"}));
+    controller->GetUserMenu()->actions().last()->trigger();
+    EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("ann"));
+    EXPECT_EQ(controller->CurrentUserId(), annId);
+
+    controller->RenameUser(QStringLiteral("Zed"));
+    controller->RenameUser(QStringLiteral("Unknown"));
+    EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("ann")) << "taken and reserved names refused";
+    controller->RenameUser(QStringLiteral("Ann"));
+    EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("Ann"));
+    EXPECT_EQ(controller->CurrentUserId(), annId) << "the id stays with the player";
+    EXPECT_FALSE(controller->UserNames().contains(QStringLiteral("ann")));
+    EXPECT_EQ(Action(1)->text(), QStringLiteral("Ann"));
+}
+
+TEST_F(Controller, RefreshPutsTheProfilesThresholdsIntoTheSettingsAndNamesTheMeasurement)
+{
+    NewGame();
+    Added(Plugged(3));
+    ASSERT_EQ(controller->GetMotionSensorId(), controller->GetProfileSets()[3].GetId());
+    ASSERT_EQ(Plugged(3)->GetSensorId(), 2027);
+    const KNProfile cartFirst = controller->GetCurrentSet().CurrentProfile();
+    ASSERT_EQ(cartFirst.stopCondition, 5);
+    ZExperimentSettings* settings = ZExperimentControl::Instance()->GetActiveSettings();
+    EXPECT_DOUBLE_EQ(settings->GetStartCondition()->GetThreshold().ToDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(settings->GetStopCondition()->GetThreshold().ToDouble(), 5.0);
+    EXPECT_EQ(view.shown, cartFirst);
+    EXPECT_EQ(view.scoreSource, controller->GetPositionScoreId());
+    EXPECT_EQ(Action(2)->text(), QStringLiteral("Position"));
+
+    controller->SlotPickMeasurement();
+    EXPECT_FALSE(Action(2)->isChecked());
+    EXPECT_EQ(Action(2)->text(), QStringLiteral("Velocity"));
+    EXPECT_EQ(view.scoreSource, controller->GetVelocityScoreId());
+    ASSERT_FALSE(view.relayed.isEmpty());
+    EXPECT_EQ(view.relayed.last(), controller->GetCurrentSet().VelocityProfileAt(0));
+
+    controller->SlotPickProfile(controller->GetCurrentSet().VelocityProfileAt(2).UedId.toString());
+    EXPECT_DOUBLE_EQ(settings->GetStopCondition()->GetThreshold().ToDouble(), 10.0);
+    EXPECT_EQ(view.shown, controller->GetCurrentSet().VelocityProfileAt(2));
+}
+
+TEST_F(Controller, TheControllerElementComesBackWithPositionAndTheSavedTarget)
+{
+    NewGame();
+    Added(Plugged(0));
+    controller->AddUser(QStringLiteral("Ann"));
+    controller->AddUser(QStringLiteral("Bob"));
+    controller->SlotPickMeasurement();
+    controller->GetCurrentSet().SelectProfileByIndex(3);
+    const KNProfile velocity4 = controller->GetCurrentSet().CurrentProfile();
+    QDomDocument document;
+    QDomElement workspace = document.createElement(QStringLiteral("Workspace"));
+    document.appendChild(workspace);
+    controller->Save(workspace);
+    EXPECT_FALSE(controller->IsModified());
+    const QDomElement saved = workspace.firstChildElement(QStringLiteral("Controller"));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.attribute("CurrentMeasurement"), velocity4.DependentAxisId.toString(QUuid::WithBraces));
+    EXPECT_EQ(saved.attribute("HasInitialConnection"), QStringLiteral("1"));
+    EXPECT_EQ(saved.elementsByTagName(QStringLiteral("UserName")).size(), 2);
+
+    KNController loaded;
+    loaded.Load(workspace);
+    EXPECT_EQ(loaded.CurrentUserName(), QStringLiteral("Bob"));
+    EXPECT_EQ(loaded.UserId(QStringLiteral("Ann")), controller->UserId(QStringLiteral("Ann")));
+    EXPECT_TRUE(loaded.IsPositionChosen());
+    EXPECT_EQ(loaded.GetCurrentSet().GetId(), controller->GetCurrentSet().GetId());
+    EXPECT_EQ(loaded.GetCurrentSet().GetCurrentIndex(), 0)
+        << "the velocity target is not among the position profiles";
+    EXPECT_EQ(loaded.GetNameParameterId(), controller->GetNameParameterId());
+    EXPECT_TRUE(loaded.GetAction(1)->isEnabled());
+    EXPECT_TRUE(loaded.HasMotionSensor());
+
+    // "CurrentProfile" wins over the id; an index outside the lists changes
+    // nothing, and a text that is no number leaves the choice to the id.
+    const struct
+    {
+        const char* index;
+        int chosen;
+    } cases[] = {{"4", 4}, {"-5", 0}, {"99", 0}, {"abc", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        QDomElement element = saved.cloneNode(true).toElement();
+        element.setAttribute("CurrentProfileID",
+                             controller->GetCurrentSet().PositionProfileAt(2).UedId.toString());
+        element.setAttribute("CurrentProfile", QString::fromUtf8(c.index));
+        element.removeAttribute("HasInitialConnection");
+        element.setAttribute("NameID", "{not an id}");
+        QDomElement parent = document.createElement(QStringLiteral("Workspace"));
+        parent.appendChild(element);
+        KNController again;
+        again.DefineRunParameters();
+        const QUuid defined = again.GetNameParameterId();
+        again.Load(parent);
+        EXPECT_EQ(again.GetCurrentSet().GetCurrentIndex(), c.chosen);
+        EXPECT_TRUE(again.HasMotionSensor()) << "defaults to 1";
+        EXPECT_EQ(again.GetNameParameterId(), defined) << "a damaged id keeps the defined one";
+    }
+
+    // Without the element nothing changes.
+    QDomElement empty = document.createElement(QStringLiteral("Workspace"));
+    loaded.Load(empty);
+    EXPECT_EQ(loaded.CurrentUserName(), QStringLiteral("Bob"));
+}
+
+TEST_F(Controller, PlayersWithoutAnIdOrNameInADocumentGetOneOrAreDropped)
+{
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral("<Workspace><Controller CurrentUser='Ann' CurrentMeasurement='{junk}'>"
+                       "<UserName Name='Ann'/><UserName Name='Bob' ID='junk'/><UserName Name='' "
+                       "ID='{6b1e7a00-0d0c-4000-8000-"
+                       "000000000001}'/><UserName Name='Unknown'/></Controller></Workspace>")));
+    controller->Load(document.documentElement());
+    ASSERT_EQ(controller->UserNames().size(), 2);
+    const QUuid ann = controller->UserId(QStringLiteral("Ann"));
+    const QUuid bob = controller->UserId(QStringLiteral("Bob"));
+    EXPECT_FALSE(ann.isNull());
+    EXPECT_FALSE(bob.isNull());
+    EXPECT_NE(ann, bob);
+    EXPECT_EQ(controller->CurrentUserId(), ann);
+}
+
+TEST_F(Controller, ReleasingARefusedRecordGivesTheToolbarBack)
+{
+    NewGame();
+    Added(Plugged(0));
+    controller->AddUser(QStringLiteral("Ann"));
+    QSignalSpy toolbar(controller.get(), &KNController::ChangeStateOfToolBar);
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    ASSERT_FALSE(control->CanRecord()) << "no sensor delivers data";
+    const QList<int> runs = control->GetRunNumbers();
+    Action(0)->setChecked(true);
+    EXPECT_EQ(control->GetState(), ExperimentControls::Stopped);
+    EXPECT_EQ(control->GetRunNumbers(), runs);
+    ASSERT_EQ(toolbar.size(), 1);
+    EXPECT_FALSE(toolbar[0][0].toBool());
+    for (int key : {1, 2, 3, 4, 5, 6, 7})
+        EXPECT_FALSE(Action(key)->isEnabled()) << key;
+    Action(0)->setChecked(false);
+    ASSERT_EQ(toolbar.size(), 2);
+    EXPECT_TRUE(toolbar[1][0].toBool());
+    for (int key : {1, 2, 3, 4, 5, 6, 7})
+        EXPECT_TRUE(Action(key)->isEnabled()) << key;
+}
+
+TEST_F(Controller, FirmwareQuestionsArePassedOnAndAnEndedUpgradeFreesTheSensorChoice)
+{
+    NewGame();
+    Added(Plugged(0));
+    ASSERT_TRUE(controller->HasMotionSensor());
+    QObject::connect(controller.get(), &KNController::FirmwareUpdateRequest,
+                     [](NorvaFirmwareUpgradeRequestEventArgs& args) { args.accepted = true; });
+    NorvaFirmwareUpgradeRequestEventArgs request(QStringLiteral("dev"), 3, false);
+    firmware.UpgradeRequested.Raise(firmware, request);
+    EXPECT_TRUE(request.accepted) << "the answer is in the arguments when the raise returns";
+
+    QSignalSpy status(controller.get(), &KNController::FirmwareUpdateStatus);
+    NorvaFirmwareUpgradeStatusEventArgs progress;
+    progress.progress = 40;
+    firmware.UpgradeStatus.Raise(firmware, progress);
+    EXPECT_TRUE(controller->HasMotionSensor());
+    progress.done = true;
+    firmware.UpgradeStatus.Raise(firmware, progress);
+    EXPECT_FALSE(controller->HasMotionSensor());
+    EXPECT_EQ(status.size(), 2);
+    QSignalSpy connected(controller.get(), &KNController::MotionSensorConnected);
+    Added(Plugged(2));
+    EXPECT_EQ(connected.size(), 1) << "another sensor may be taken now";
+}
+
+namespace {
+
+// The run's values of the column: count values, the last one last.
+void FillRun(const QUuid& columnId, int run, int count, double last)
+{
+    auto* column = dynamic_cast<ZDataMeasurement*>(ZDataRepository::Instance()->FindMeasurement(columnId));
+    ASSERT_NE(column, nullptr);
+    ASSERT_EQ(column->FindDataSet(1, run), nullptr) << "the run is new to the column";
+    std::vector<double> times;
+    std::vector<double> values;
+    for (int i = 0; i < count; ++i) {
+        times.push_back(0.05 * i);
+        values.push_back(i + 1 == count ? last : 0.0);
+    }
+    ASSERT_TRUE(column->AddDataSet(
+        std::make_unique<ZDataSet>(QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable,
+                                   datasettest::Numbers(times), datasettest::Numbers(values), column)));
+}
+
+} // namespace
+
+class ControllerScores : public Controller
+{
+protected:
+    void SetUp() override
+    {
+        Controller::SetUp();
+        NewGame();
+        Added(Plugged(0));
+        controller->AddUser(QStringLiteral("Ann"));
+        profile = controller->GetCurrentSet().CurrentProfile();
+    }
+    // A run of the player with count measured values and the score, as the
+    // experiment control and the calculator leave it.
+    int MakeRun(int count, double score)
+    {
+        ZExperimentControl* control = ZExperimentControl::Instance();
+        const int run = control->CreateRun();
+        FillRun(profile.DependentAxisId, run, count, 0.5);
+        FillRun(controller->GetPositionScoreId(), run, count, score);
+        ZData::IDataParameterControl* parameters = ZDataParameterManager::Instance();
+        for (const auto& [id, value] : controller->BuildRunParameters(profile.DependentAxisId, profile.UedId,
+                                                                      controller->CurrentUserName()))
+            parameters->SetRunParameterValue(uint32_t(run), id, value);
+        return run;
+    }
+    // The experiment control's end of a run as the controller hears it.
+    void RunEnds(bool byStopCondition)
+    {
+        ZExperimentControl* control = ZExperimentControl::Instance();
+        ExperimentControls::ZExperimentControlEventArgs args(control->GetCurrentRunId(), 2, 0, 1,
+                                                             byStopCondition);
+        controller->OnExperimentControlEvent(*control, args);
+        QElapsedTimer waited;
+        waited.start();
+        while (controller->IsPollingScore() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_FALSE(controller->IsPollingScore());
+    }
+    QVector<double> Table() const
+    {
+        QVector<double> scores;
+        for (const KNHighScoreTable::Entry& entry :
+             KNHighScoreTable(profile.DependentAxisId, profile.UedId).Read())
+            scores << entry.score;
+        return scores;
+    }
+
+    KNProfile profile;
+};
+
+TEST_F(ControllerScores, ARunEndedByTheStopWithinOneValueOfTheTargetIsScored)
+{
+    const struct
+    {
+        int count;
+        bool stopped;
+        double score;
+        bool entered;
+    } cases[] = {
+        {201, true, 87.5, true},  {200, true, 80.0, true},   {202, true, 70.0, true},
+        {199, true, 99.0, false}, {201, false, 99.0, false}, {201, true, std::nan(""), false},
+    };
+    QVector<double> expected;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.stopped << " " << c.score);
+        MakeRun(c.count, c.score);
+        RunEnds(c.stopped);
+        if (c.entered)
+            expected << c.score;
+        std::sort(expected.begin(), expected.end(), std::greater<double>());
+        EXPECT_EQ(Table(), expected);
+    }
+    EXPECT_FALSE(Action(0)->isChecked());
+    EXPECT_EQ(Action(0)->toolTip(), QStringLiteral("Record"));
+}
+
+TEST_F(ControllerScores, TheFinishedRunIsNamedAndScoredForThePlayerAndProfileOfItsEnd)
+{
+    const int run = MakeRun(201, 87.5);
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    ExperimentControls::ZExperimentControlEventArgs args(control->GetCurrentRunId(), 2, 0, 1, true);
+    controller->OnExperimentControlEvent(*control, args);
+    // The player and the measurement change before the poll ends.
+    controller->AddUser(QStringLiteral("Bob"));
+    controller->SlotPickMeasurement();
+    ASSERT_TRUE(controller->IsPollingScore());
+    while (controller->IsPollingScore())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QVector<KNHighScoreTable::Entry> entries =
+        KNHighScoreTable(profile.DependentAxisId, profile.UedId).Read();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, QStringLiteral("Ann"));
+    EXPECT_EQ(entries[0].id, controller->UserId(QStringLiteral("Ann")));
+    EXPECT_DOUBLE_EQ(entries[0].score, 87.5);
+    EXPECT_EQ(control->GetRunName(control->GetRunIdMap().value(run)), QStringLiteral("Ann - Position 1"));
+}
+
+TEST_F(ControllerScores, AnAbandonedAttemptStaysUntilTheNextOneCompletes)
+{
+    const int good = MakeRun(201, 60.0);
+    RunEnds(true);
+    const int abandoned = MakeRun(80, 10.0);
+    RunEnds(false);
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    EXPECT_TRUE(control->GetRunNumbers().contains(good));
+    EXPECT_TRUE(control->GetRunNumbers().contains(abandoned));
+    EXPECT_EQ(view.run.GetNumber(), abandoned) << "the view shows the newest attempt";
+    const int better = MakeRun(201, 75.0);
+    RunEnds(true);
+    EXPECT_FALSE(control->GetRunNumbers().contains(good));
+    EXPECT_FALSE(control->GetRunNumbers().contains(abandoned));
+    EXPECT_TRUE(control->GetRunNumbers().contains(better));
+    EXPECT_EQ(Table(), (QVector<double>{75.0, 60.0}));
+}
+
+TEST_F(ControllerScores, RenamingAPlayerRenamesTheTableEntriesAndKeepsTheId)
+{
+    MakeRun(201, 50.0);
+    RunEnds(true);
+    const QUuid id = controller->CurrentUserId();
+    controller->RenameUser(QStringLiteral("Anna"));
+    const QVector<KNHighScoreTable::Entry> entries =
+        KNHighScoreTable(profile.DependentAxisId, profile.UedId).Read();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, QStringLiteral("Anna"));
+    EXPECT_EQ(entries[0].id, id);
+    std::multimap<double, QString> read;
+    controller->ReadCurrentHighScores(read);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read.begin()->second, QStringLiteral("Anna"));
+    controller->ClearHighScores();
+    EXPECT_TRUE(Table().isEmpty());
+}
+
+TEST_F(ControllerScores, ACalculationThatNeverEndsIsGivenUpWithoutAScore)
+{
+    MakeRun(201, 50.0);
+    auto* score =
+        dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(controller->GetPositionScoreId()));
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    score->FindDataSet(1, control->GetCurrentRunId().GetNumber())->SetCalculationPending(true);
+    controller->SetScorePollLimit(50);
+    RunEnds(true);
+    EXPECT_TRUE(Table().isEmpty());
+}
+
+TEST_F(ControllerScores, TheFirstPlayerTakesTheRunsMadeBeforeAnyoneWasNamed)
+{
+    controller = std::make_unique<KNController>(nullptr, &view);
+    NewGame();
+    controller->Reset();
+    Added(Plugged(0));
+    profile = controller->GetCurrentSet().CurrentProfile();
+    ASSERT_EQ(controller->CurrentUserName(), QStringLiteral("Unknown"));
+    const int run = MakeRun(201, 66.0);
+    RunEnds(true);
+    EXPECT_TRUE(Table().isEmpty()) << "no entry for the unknown player";
+    controller->AddUser(QStringLiteral("Ann"));
+    QVariant name;
+    ZDataParameterManager::Instance()->GetRunParameterValue(name, uint32_t(run),
+                                                            controller->GetNameParameterId());
+    EXPECT_EQ(name.toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(Table(), (QVector<double>{66.0}));
+}

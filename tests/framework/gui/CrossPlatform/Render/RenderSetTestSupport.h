@@ -1,0 +1,168 @@
+#pragma once
+
+#include "DataStore/Repository/ZDataRepository.h"
+#include "Plot/ZUndoStack.h"
+#include "Render/IPlotAreaOwner.h"
+#include "Render/ZAxisUsage.h"
+#include "Render/ZPlotArea.h"
+#include "Render/ZRenderSet.h"
+#include "Render/ZTwoDimensionDataRender.h"
+#include "RenderTestSupport.h"
+#include "fakes/FakeAxisDataBundle.h"
+#include "fakes/FakeRenderSetBundle.h"
+#include "fakes/FakeRunMeasurement.h"
+
+#include <QStringList>
+#include <memory>
+
+// A render set whose bundles are fakes; it can be told to make none.
+class FakeBundleRenderSet : public ZRenderSet
+{
+public:
+    explicit FakeBundleRenderSet(ZPlotArea* plotArea) : ZRenderSet(plotArea, nullptr) {}
+
+    bool makeBundles = true;
+    bool usePlotDefaults = false;
+    QList<FakeRenderSetBundle*> bundles;
+
+protected:
+    std::unique_ptr<IRenderSetBundle> NewDataBundle() override
+    {
+        if (!makeBundles)
+            return nullptr;
+        auto bundle = std::make_unique<FakeRenderSetBundle>();
+        bundle->usePlotDefaults = usePlotDefaults;
+        bundles.append(bundle.get());
+        return bundle;
+    }
+};
+
+// The plot's owner: its display id and the renderer requests it hears.
+class RenderSetPlotOwner : public IPlotAreaOwner
+{
+public:
+    QUuid GetDisplayId() override { return displayId; }
+    void OnRendererRequested(ZPlotArea*, const ZDataToken& token, int flag) override
+    {
+        requested.append(token);
+        requestFlags.append(flag);
+    }
+    int OnDataSetAdded(const ZDataToken& token) override
+    {
+        newDataSets.append(token);
+        return 0;
+    }
+
+    QUuid displayId = QUuid::createUuid();
+    QList<ZDataToken> requested;
+    QList<int> requestFlags;
+    QList<ZDataToken> newDataSets;
+};
+
+// A plot area that lets its render sets show new data sets themselves (the
+// base leaves them to its owner) and notes the render-set notices by slot.
+class RenderSetPlotArea : public ZPlotArea
+{
+public:
+    explicit RenderSetPlotArea(IPlotAreaOwner* owner) : ZPlotArea(nullptr, owner) {}
+
+    bool AcceptsNewDataSets(ZRenderSet*) override { return acceptNewDataSets; }
+    void OnRenderSetTokenAdded(ZRenderSet*, const ZDataToken&) override { notices.append(3); }
+    void OnRenderSetTokenRemoved(ZRenderSet*, const ZDataToken&) override { notices.append(4); }
+    void OnRenderSetSourceUndeleted(ZRenderSet*, ZData::IDataSource*, const ZDataToken&) override
+    {
+        notices.append(5);
+    }
+    void OnRenderSetSourceDeleted(ZRenderSet*, ZData::IDataSource*, const ZDataToken&) override
+    {
+        notices.append(6);
+    }
+    void OnRenderSetRendererCreated(ZRenderSet*, ZTwoDimensionDataRender*) override { notices.append(7); }
+    void OnRenderSetRunSwitch(ZRenderSet*, bool begins) override { notices.append(begins ? 8 : -8); }
+    void OnRenderSetNewDataSet(ZRenderSet*, ZData::IDataMeasurement&,
+                               ZData::ZDataSetAddedEventArgs& args) override
+    {
+        notices.append(18);
+        handedOverGroups.append(args.GetDataGroup());
+    }
+
+    bool acceptNewDataSets = true;
+    QList<int> notices;
+    QList<int> handedOverGroups;
+};
+
+// A plot with one dependent axis (unit 0x200 on its bundle) and one render
+// set of fake bundles, over a repository of fake measurements.
+class RenderSetFixture
+{
+public:
+    RenderSetFixture()
+    {
+        ZDataRepository::CreateInstance();
+        plot = std::make_unique<RenderSetPlotArea>(&owner);
+        plot->resize(400, 300);
+        plot->GetIndependentAxis()->SetDataBundle(&independentBundle);
+        axis = new SizedAxis(plot.get(), false, 30.0);
+        axisBundle.units[1] = 0x200;
+        axis->SetDataBundle(&axisBundle);
+        plot->AddDependentAxis(axis, ZAxisUsage(plot.get(), ZAxisUsage::LeftDependent, -1));
+        set = new FakeBundleRenderSet(plot.get());
+        set->SetDependentAxis(axis);
+        plot->AddRenderSet(set);
+    }
+    ~RenderSetFixture()
+    {
+        plot.reset();
+        ZUndoStack::DestroyInstance();
+        ZDataRepository::DestroyInstance();
+    }
+
+    // A measurement the repository knows, with runs of the given names and groups.
+    FakeRunMeasurement* AddMeasurement(const QString& name, const QList<QPair<QString, int>>& runs = {},
+                                       int32_t type = 1000)
+    {
+        auto measurement = std::make_unique<FakeRunMeasurement>(type, name);
+        for (const auto& run : runs)
+            measurement->AddRun(run.first, run.second);
+        FakeRunMeasurement* added = measurement.get();
+        ZDataRepository::Instance()->AddDataSource(std::move(measurement));
+        return added;
+    }
+    // The names of the runs the active renderers draw, in list order.
+    QStringList ActiveRunNames(FakeRunMeasurement* measurement) const
+    {
+        QStringList names;
+        for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers()) {
+            ZData::IDataInfo* run = measurement->GetDataSetInfo(renderer->GetToken().GetDataSetID());
+            names.append(run ? run->GetName() : QStringLiteral("?"));
+        }
+        return names;
+    }
+    QStringList ShownRunNames(FakeRunMeasurement* measurement) const
+    {
+        QStringList names;
+        for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers()) {
+            if (!renderer->showRenderer)
+                continue;
+            ZData::IDataInfo* run = measurement->GetDataSetInfo(renderer->GetToken().GetDataSetID());
+            names.append(run ? run->GetName() : QStringLiteral("?"));
+        }
+        return names;
+    }
+    ZTwoDimensionDataRender* RendererOf(FakeRunMeasurement* measurement, const QString& runName) const
+    {
+        for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers()) {
+            ZData::IDataInfo* run = measurement->GetDataSetInfo(renderer->GetToken().GetDataSetID());
+            if (run && run->GetName() == runName)
+                return renderer;
+        }
+        return nullptr;
+    }
+
+    RenderSetPlotOwner owner;
+    FakeAxisDataBundle independentBundle;
+    FakeAxisDataBundle axisBundle;
+    std::unique_ptr<RenderSetPlotArea> plot;
+    SizedAxis* axis = nullptr;
+    FakeBundleRenderSet* set = nullptr;
+};

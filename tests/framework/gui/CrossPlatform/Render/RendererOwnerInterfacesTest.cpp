@@ -1,0 +1,101 @@
+#include "Render/ITwoDimensionDataRendererOwner.h"
+#include "Render/ZRenderSetUITextProvider.h"
+#include "Render/ZTwoDimensionDataRender.h"
+#include "fakes/FakeRendererDataBundle.h"
+
+#include <QSet>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An owner that only counts what it hears and keeps the interface's defaults.
+class CountingOwner : public ITwoDimensionDataRendererOwner
+{
+public:
+    void RendererCreated(ZTwoDimensionDataRender*) override { ++heard; }
+    bool RendererDataSetRemoved(ZTwoDimensionDataRender*) override { return ++heard > 0; }
+    void RendererRestored(ZTwoDimensionDataRender*) override { ++heard; }
+    void RelayRendererNoticeA(ZTwoDimensionDataRender*, int) override { ++heard; }
+    void RelayRendererNoticeB(ZTwoDimensionDataRender*, int, int, int) override { ++heard; }
+    void OnRendererSelected(ZTwoDimensionDataRender*, bool) override { ++heard; }
+    void OnRendererTokenNotice(ZTwoDimensionDataRender*, const ZDataToken&, bool) override { ++heard; }
+    void RelayRendererNoticeC(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
+                              const ZDataToken&) override
+    {
+        ++heard;
+    }
+    bool RendererDataDeleted(ZTwoDimensionDataRender*, const ZDataToken&) override { return ++heard > 0; }
+    void RelayRendererTokenNoticeA(ZTwoDimensionDataRender*, const ZDataToken&) override { ++heard; }
+    void RelayRendererTokenNoticeB(ZTwoDimensionDataRender*, const ZDataToken&, bool) override { ++heard; }
+    void RelayRendererNoticeD(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override { ++heard; }
+    int heard = 0;
+};
+
+} // namespace
+
+TEST(RendererOwnerInterfacesTest, DefaultsAndAMovedRendererReportsOnlyToItsNewOwner)
+{
+    CountingOwner first;
+    EXPECT_EQ(first.GetShownRendererCount(), 0);
+    EXPECT_TRUE(first.GetPlotShowCurveFits());
+    EXPECT_EQ(first.GetInstanceId(), 0);
+
+    FakeRendererDataBundle bundle;
+    CountingOwner second;
+    {
+        ZTwoDimensionDataRender renderer(nullptr, &bundle, &first, nullptr, nullptr, nullptr);
+        EXPECT_EQ(first.heard, 1);
+        renderer.SetRendererOwner(&second);
+        renderer.SetShowRenderer(false);
+        renderer.SetLockRenderer(true);
+        renderer.active = false;
+        renderer.ApplyActive();
+    }
+    EXPECT_EQ(first.heard, 1);
+    // Hidden, locked, inactive and released.
+    EXPECT_EQ(second.heard, 4);
+}
+
+TEST(RendererOwnerInterfacesTest, RenderSetTextsAreFixedAndDistinct)
+{
+    ZRenderSetUITextProvider texts;
+    const QStringList all{texts.UnknownDependentAxisText(),
+                          texts.UnknownIndependentAxisText(),
+                          texts.DependentAxisNotAvailableText(),
+                          texts.IndependentAxisNotAvailableText(),
+                          texts.PlotAreaNotAvailableText(),
+                          texts.AdjustScalesToFitDataCommandText(),
+                          texts.UnknownDataSourceText(),
+                          texts.RenderSetCreationText(),
+                          texts.RenderSetDeletionText(),
+                          texts.ChangeDependentAxisText(),
+                          texts.ChangeDependentQuickCalcText(),
+                          texts.AddQuickCalcText(),
+                          texts.RemoveQuickCalcText(),
+                          texts.ChangeDependentAxisWithCountText(),
+                          texts.ChangeIndependentAxisText(),
+                          texts.ChangeIndependentAxisWithCountText(),
+                          texts.GraphModeDoNotAddNewDataSetsText(),
+                          texts.GraphModeShowLatestDataSetOnlyText(),
+                          texts.GraphModeShowAllDataSetsText(),
+                          texts.AddingDataSetOnlyText(),
+                          texts.AddingDataForMeasurementText(),
+                          texts.AddingMeasurementText(),
+                          texts.RemovingDataSetOnlyText(),
+                          texts.RemovingDataForMeasurementText(),
+                          texts.RemovingMeasurementText(),
+                          texts.ChangeDependentUnitText(),
+                          texts.UnknownDataSourceText2(),
+                          texts.EmptyText()};
+    ASSERT_EQ(all.size(), 28);
+    for (int i = 0; i < 27; ++i)
+        EXPECT_TRUE(all[i].startsWith(QStringLiteral("ZRS "))) << i;
+    EXPECT_TRUE(texts.EmptyText().isEmpty());
+    EXPECT_EQ(texts.UnknownDataSourceText(), texts.UnknownDataSourceText2());
+    // Apart from the repeated unknown-source text, every text is its own.
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 27);
+    EXPECT_EQ(
+        texts.ChangeDependentAxisWithCountText().arg(QStringLiteral("A")).arg(12).arg(QStringLiteral("B")),
+        QStringLiteral("ZRS Change Dependent Axis from 'A' (Showing 12 Data Sets) to 'B'"));
+}

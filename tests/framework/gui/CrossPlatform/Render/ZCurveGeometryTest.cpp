@@ -1,0 +1,195 @@
+#include "Render/ZCurveGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+ZCurveGeometry::Style StyleOf(int connectingLineStyle)
+{
+    ZCurveGeometry::Style style;
+    style.connectingLineStyle = connectingLineStyle;
+    return style;
+}
+
+ZCurveGeometry Build(int connectingLineStyle, const QVector<QPointF>& points)
+{
+    ZCurveGeometry geometry;
+    for (const QPointF& p : points)
+        geometry.AddCurvePoint(p, false, StyleOf(connectingLineStyle));
+    return geometry;
+}
+
+struct StyleCase
+{
+    const char* name;
+    int style;
+    QVector<QPointF> points;
+    QVector<QLineF> segments;
+};
+
+class ConnectingLineStyles : public ::testing::TestWithParam<StyleCase>
+{
+};
+
+} // namespace
+
+TEST_P(ConnectingLineStyles, AddTheSegmentsOfTheStyle)
+{
+    const StyleCase& c = GetParam();
+    EXPECT_EQ(Build(c.style, c.points).curveSegments, c.segments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZCurveGeometryTest, ConnectingLineStyles,
+    ::testing::Values(
+        StyleCase{"StraightFirstPointAddsNothing", 0, {{10, 50}}, {}},
+        StyleCase{"Straight", 0, {{10, 50}, {20, 30}}, {QLineF(10, 50, 20, 30)}},
+        StyleCase{
+            "StepVerticalFirst", 1, {{10, 50}, {20, 30}}, {QLineF(10, 50, 10, 30), QLineF(10, 30, 20, 30)}},
+        StyleCase{
+            "StepHorizontalFirst", 2, {{10, 50}, {20, 30}}, {QLineF(10, 50, 20, 50), QLineF(20, 50, 20, 30)}},
+        StyleCase{"MidPointStepEndsHalfWay",
+                  3,
+                  {{0, 10}, {10, 20}, {20, 5}},
+                  {QLineF(0, 10, 5, 10), QLineF(5, 10, 5, 20), QLineF(5, 20, 15, 20), QLineF(15, 20, 15, 5)}},
+        StyleCase{"NoLines", 6, {{0, 10}, {10, 20}}, {}},
+        StyleCase{"UnknownStyle", 9, {{0, 10}, {10, 20}}, {}}),
+    [](const ::testing::TestParamInfo<StyleCase>& info) { return std::string(info.param.name); });
+
+TEST(ZCurveGeometryTest, BarStyleAddsABarForTheFirstPointDownToTheBaseline)
+{
+    ZCurveGeometry geometry;
+    geometry.baselinePoint = QPointF(0, 100);
+    geometry.halfBarWidthPixels = 4;
+    geometry.AddCurvePoint(QPointF(10, 40), false, StyleOf(5));
+    ASSERT_EQ(geometry.bars.size(), 1);
+    EXPECT_EQ(geometry.bars[0], QRectF(QPointF(6, 40), QPointF(14, 100)));
+    EXPECT_EQ(geometry.curveSegments, (QVector<QLineF>{QLineF(6, 40, 14, 40), QLineF(14, 40, 14, 100),
+                                                       QLineF(14, 100, 6, 100), QLineF(6, 100, 6, 40)}));
+    // A value below zero hangs from the baseline.
+    geometry.AddCurvePoint(QPointF(30, 120), false, StyleOf(5));
+    EXPECT_EQ(geometry.bars[1], QRectF(QPointF(26, 100), QPointF(34, 120)));
+}
+
+TEST(ZCurveGeometryTest, DescenderStepAddsDescendersAndFilledRectangles)
+{
+    ZCurveGeometry geometry;
+    geometry.baselinePoint = QPointF(0, 100);
+    ZCurveGeometry::Style style = StyleOf(4);
+    style.fillDescenderOrRectangle = true;
+    geometry.AddCurvePoint(QPointF(0, 10), false, style);
+    geometry.AddCurvePoint(QPointF(10, 20), false, style);
+    EXPECT_EQ(geometry.curveSegments, (QVector<QLineF>{QLineF(0, 10, 5, 10), QLineF(0, 10, 0, 100),
+                                                       QLineF(5, 10, 5, 100), QLineF(5, 10, 5, 20)}));
+    EXPECT_EQ(geometry.bars, QVector<QRectF>{QRectF(QPointF(0, 10), QPointF(5, 100))});
+}
+
+TEST(ZCurveGeometryTest, SelectedPointsFormRunsAndALoneSelectedPointIsKept)
+{
+    const ZCurveGeometry::Style style = StyleOf(0);
+    ZCurveGeometry lone;
+    lone.AddCurvePoint(QPointF(0, 0), false, style);
+    lone.AddCurvePoint(QPointF(10, 0), true, style);
+    lone.AddCurvePoint(QPointF(20, 0), false, style);
+    EXPECT_EQ(lone.loneSelectedPoints, QVector<QPointF>{QPointF(10, 0)});
+    ASSERT_EQ(lone.selectedRuns.size(), 1);
+    EXPECT_TRUE(lone.selectedRuns[0].isEmpty());
+
+    ZCurveGeometry pair;
+    pair.AddCurvePoint(QPointF(0, 0), false, style);
+    pair.AddCurvePoint(QPointF(10, 0), true, style);
+    pair.AddCurvePoint(QPointF(20, 5), true, style);
+    pair.AddCurvePoint(QPointF(30, 0), false, style);
+    EXPECT_TRUE(pair.loneSelectedPoints.isEmpty());
+    ASSERT_EQ(pair.selectedRuns.size(), 1);
+    EXPECT_EQ(pair.selectedRuns[0], QVector<QLineF>{QLineF(10, 0, 20, 5)});
+
+    // A run still open at the end is closed by the caller.
+    ZCurveGeometry open;
+    open.AddCurvePoint(QPointF(0, 0), true, style);
+    EXPECT_TRUE(open.loneSelectedPoints.isEmpty());
+    open.CloseSelectedRun();
+    EXPECT_EQ(open.loneSelectedPoints, QVector<QPointF>{QPointF(0, 0)});
+}
+
+TEST(ZCurveGeometryTest, UncertaintyArmsAndTicksFollowThePixelScale)
+{
+    // 2 units at 10 px per unit: a 20 px arm and ticks of 10 x 2 / 5 = 4 px.
+    ZCurveGeometry::Arms arms = ZCurveGeometry::MakeArms(2.0, 2.0, 10.0);
+    EXPECT_DOUBLE_EQ(arms.plus, 20.0);
+    EXPECT_DOUBLE_EQ(arms.minus, 20.0);
+    EXPECT_DOUBLE_EQ(arms.plusTick, 4.0);
+    // At 100 px per unit the tick is limited to 15.
+    EXPECT_DOUBLE_EQ(ZCurveGeometry::MakeArms(2.0, 2.0, 100.0).plusTick, 15.0);
+    // One side 0: that side's tick is 0, the other uses the non-zero side.
+    arms = ZCurveGeometry::MakeArms(0.0, 5.0, 10.0);
+    EXPECT_DOUBLE_EQ(arms.minusTick, 0.0);
+    EXPECT_DOUBLE_EQ(arms.plusTick, 10.0);
+    // Garbage uncertainties count as 0.
+    arms = ZCurveGeometry::MakeArms(std::nan(""), -3.0, 10.0);
+    EXPECT_DOUBLE_EQ(arms.minus + arms.plus + arms.minusTick + arms.plusTick, 0.0);
+
+    ZCurveGeometry geometry;
+    geometry.AddDependentBar(QPointF(50, 50), ZCurveGeometry::MakeArms(1.0, 2.0, 10.0));
+    EXPECT_EQ(geometry.dependentErrorStems, QVector<QLineF>{QLineF(50, 30, 50, 60)});
+    EXPECT_EQ(geometry.dependentUpperTicks, QVector<QLineF>{QLineF(48, 30, 52, 30)});
+    EXPECT_EQ(geometry.dependentLowerTicks, QVector<QLineF>{QLineF(48, 60, 52, 60)});
+    // Zero uncertainty still keeps one entry per point: a point-sized stem.
+    geometry.AddIndependentBar(QPointF(5, 5), ZCurveGeometry::MakeArms(0.0, 0.0, 10.0));
+    EXPECT_EQ(geometry.independentErrorStems, QVector<QLineF>{QLineF(5, 5, 5, 5)});
+    EXPECT_EQ(geometry.independentPlusTicks.size(), 1);
+    EXPECT_EQ(geometry.independentMinusTicks.size(), 1);
+}
+
+// Drawing in chunks must give the same curve as drawing at once, with each
+// point marked once.
+TEST(ZCurveGeometryTest, ChunksContinueTheCurveWithoutRepeatingTheJoinPoint)
+{
+    const QVector<QPointF> points{{0, 10}, {10, 20}, {20, 5}, {30, 30}, {40, 0}, {50, 15}};
+    for (int style : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(style);
+        const ZCurveGeometry whole = Build(style, points);
+        ZCurveGeometry chunked;
+        QVector<QLineF> segments;
+        QVector<QPointF> marks;
+        for (int i = 0; i < points.size(); ++i) {
+            if (i == 3) {
+                segments += chunked.curveSegments;
+                marks += chunked.markPoints;
+                chunked.BeginChunk(StyleOf(style));
+                EXPECT_TRUE(chunked.hasChunkJoin);
+                EXPECT_EQ(chunked.chunkJoin, points[2]);
+            }
+            chunked.AddCurvePoint(points[i], false, StyleOf(style));
+        }
+        segments += chunked.curveSegments;
+        marks += chunked.markPoints;
+        EXPECT_EQ(segments, whole.curveSegments);
+        EXPECT_EQ(marks, points);
+    }
+}
+
+TEST(ZCurveGeometryTest, SelectedRunsCrossAChunkJoin)
+{
+    const ZCurveGeometry::Style style = StyleOf(0);
+    // A run that ended in a segment goes on without a lone point.
+    ZCurveGeometry run;
+    run.AddCurvePoint(QPointF(0, 0), true, style);
+    run.AddCurvePoint(QPointF(10, 0), true, style);
+    run.BeginChunk(style);
+    run.AddCurvePoint(QPointF(20, 0), true, style);
+    run.AddCurvePoint(QPointF(30, 0), false, style);
+    EXPECT_TRUE(run.loneSelectedPoints.isEmpty());
+    ASSERT_EQ(run.selectedRuns.size(), 1);
+    EXPECT_EQ(run.selectedRuns[0].last(), QLineF(10, 0, 20, 0));
+
+    // A single selected point at the end of a chunk stays a lone point.
+    ZCurveGeometry lone;
+    lone.AddCurvePoint(QPointF(0, 0), false, style);
+    lone.AddCurvePoint(QPointF(10, 0), true, style);
+    lone.BeginChunk(style);
+    lone.AddCurvePoint(QPointF(20, 0), false, style);
+    EXPECT_EQ(lone.loneSelectedPoints, QVector<QPointF>{QPointF(10, 0)});
+}

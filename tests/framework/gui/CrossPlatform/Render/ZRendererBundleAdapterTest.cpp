@@ -1,0 +1,121 @@
+#include "Render/ZRendererBundleAdapter.h"
+
+#include "Analysis/ZDataStatsResult.h"
+#include "DataBundles/ZDataBundle2D.h"
+#include "Plot/ZLinearAxis.h"
+#include "Render/ZTwoDimensionDataRender.h"
+#include "fakes/FakeMonotonicClock.h"
+#include "framework/base/CrossPlatform/DataBundles/BundleFixture.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Two measurements with one run each (time i / 10, value 100 + i), read
+// point by point through a real two-dimensional bundle.
+class RendererBundleAdapterTest : public BundleTest
+{
+protected:
+    QUuid AddSeries(TestMeasurementKind* measurement, int n) { return AddRun(measurement, 1, n); }
+};
+
+} // namespace
+
+TEST_F(RendererBundleAdapterTest, ReadsTheBundlesPointsAndTokens)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    bundle.SetAlignmentMode(1);
+    const QUuid xRun = AddSeries(x, 10);
+    const QUuid yRun = AddSeries(y, 8);
+    bundle.SetInputSource(0, x, xRun, true, false, false, false);
+    bundle.SetInputSource(1, y, yRun, true, false, false, false);
+    bundle.FlushAlignment();
+
+    ZRendererBundleAdapter adapter(&bundle);
+    EXPECT_EQ(&adapter.GetBundleEvents(), static_cast<ZData::IDataBundle*>(&bundle));
+    EXPECT_EQ(adapter.GetResolvedInputToken(1), bundle.GetInputToken(1));
+    EXPECT_EQ(adapter.GetResolvedInputToken(1).GetDataSetID(), yRun);
+    EXPECT_EQ(adapter.GetResolvedInputToken(2), ZDataToken::DefaultToken());
+    EXPECT_TRUE(adapter.AreAllInputsValid());
+    EXPECT_FALSE(adapter.IsReceivingData());
+    ASSERT_EQ(adapter.GetPointCount(), 8u);
+
+    ZDataValue px;
+    ZDataValue py;
+    ASSERT_TRUE(adapter.ReadPoint(3, px, py));
+    EXPECT_DOUBLE_EQ(px.ToDouble(), 103.0);
+    EXPECT_DOUBLE_EQ(py.ToDouble(), 103.0);
+    EXPECT_FALSE(adapter.ReadPoint(8, px, py));
+
+    QVector<ZDataValue> xs;
+    QVector<ZDataValue> ys;
+    EXPECT_EQ(adapter.ReadPoints(5, 10, xs, ys), 3u);
+    ASSERT_EQ(xs.size(), 3);
+    EXPECT_EQ(ys.size(), 3);
+    EXPECT_DOUBLE_EQ(ys[2].ToDouble(), 107.0);
+    EXPECT_EQ(adapter.ReadPoints(8, 10, xs, ys), 0u);
+    EXPECT_TRUE(xs.isEmpty());
+
+    // The error options of an input are the bundle input's.
+    adapter.SetShowUncertainty(1, true);
+    EXPECT_TRUE(bundle.GetDataInput(1)->GetShowErrors());
+    EXPECT_TRUE(adapter.GetShowUncertainty(1));
+    EXPECT_FALSE(adapter.GetShowUncertainty(0));
+    EXPECT_EQ(adapter.GetUncertainty(5, 0, 0), 0.0);
+}
+
+TEST_F(RendererBundleAdapterTest, ARendererDrawsARealRunThroughTheAdapter)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    bundle.SetAlignmentMode(1);
+    bundle.SetInputSource(0, x, AddSeries(x, 20), true, false, false, false);
+    bundle.SetInputSource(1, y, AddSeries(y, 20), true, false, false, false);
+    bundle.FlushAlignment();
+    ZRendererBundleAdapter adapter(&bundle);
+
+    ZLinearAxis xAxis(nullptr, nullptr, nullptr, true, false);
+    xAxis.resize(400, 20);
+    xAxis.SetUnitRange(100, 120);
+    ZLinearAxis yAxis(nullptr, nullptr, nullptr, false, false);
+    yAxis.resize(20, 200);
+    yAxis.SetUnitRange(100, 120);
+    FakeMonotonicClock clock;
+    ZTwoDimensionDataRender renderer(nullptr, &adapter, nullptr, &xAxis, &yAxis, nullptr);
+    renderer.SetClock(&clock);
+    renderer.resize(400, 200);
+    renderer.baseColor = QColor(Qt::red);
+    renderer.StartIncrementalDrawing();
+    QImage image(400, 200, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.paint(&painter, nullptr, nullptr);
+    painter.end();
+    EXPECT_EQ(renderer.GetGeometry().markPoints.size(), 20);
+    // The point (110, 110) lies at (200, 100).
+    EXPECT_GT(qAlpha(image.pixel(200, 100)), 0);
+    EXPECT_TRUE(renderer.drawingStopped);
+}
+
+TEST_F(RendererBundleAdapterTest, ForgetsADeletedBundleAndAnswersAsAnEmptyOne)
+{
+    auto bundle = std::make_unique<ZDataBundle2D>(nullptr);
+    ZRendererBundleAdapter adapter(bundle.get());
+    ZTwoDimensionDataRender renderer(nullptr, &adapter, nullptr, nullptr, nullptr, nullptr);
+    bundle.reset();
+    EXPECT_EQ(adapter.GetBundle(), nullptr);
+    EXPECT_EQ(renderer.GetDataBundle(), nullptr);
+    EXPECT_NE(&adapter.GetBundleEvents(), nullptr);
+    EXPECT_EQ(adapter.GetPointCount(), 0u);
+    EXPECT_FALSE(adapter.AreAllInputsValid());
+    ZDataValue px;
+    ZDataValue py;
+    EXPECT_FALSE(adapter.ReadPoint(0, px, py));
+    EXPECT_FALSE(adapter.GetInputStatistics(1).complete);
+    EXPECT_EQ(adapter.GetResolvedInputToken(1), ZDataToken::DefaultToken());
+}
