@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Game/KNHighScoreTable.h"
+
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 // Opens the modal dialogs the main window needs. Each call returns when its
@@ -15,8 +18,10 @@ public:
     static constexpr int kAccepted = 1;
     // The sensor warning's result when the user wants to pick a wireless device.
     static constexpr int kChooseWireless = 123409825;
-    // The wireless dialog's result when the connection failed.
+    // The wireless dialog's result when the connection failed, and the
+    // high-score dialog's when the player reset the table.
     static constexpr int kConnectionFailed = 12344321;
+    static constexpr int kResetHighScores = 12344321;
 
     virtual ~IWindowDialogs() = default;
 
@@ -27,6 +32,17 @@ public:
                                   bool closable) = 0;
     // The wireless device list (scan and connect).
     virtual int ShowWirelessConnections() = 0;
+    // The language picker; on kAccepted chosenIndex is the index of the
+    // chosen language among the available ones.
+    virtual int ShowLanguagePicker(int& chosenIndex) = 0;
+    virtual void ShowAbout() = 0;
+    // The player-name input, starting from name, with the names already
+    // taken; on kAccepted entered holds the name typed.
+    virtual int ShowNameInput(const QString& name, const QStringList& takenNames, QString& entered) = 0;
+    // The high scores of the current profile, highest first.
+    virtual int ShowHighScores(const QVector<KNHighScoreTable::Entry>& scores) = 0;
+    // The journal of snapshots.
+    virtual void ShowJournal() = 0;
     // A warning with one OK button.
     virtual void ShowWarning(const QString& title, const QString& message) = 0;
     // Ends every open dialog that was opened closable, with kClosed.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Game/KNProfile.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -44,6 +46,8 @@ public:
     virtual bool HasMotionSensor() const = 0;
     // The EUID of the motion sensor whose profiles are in use.
     virtual QUuid MotionSensorId() const = 0;
+    // The profile being played.
+    virtual KNProfile CurrentProfile() const = 0;
     // The measured source of the current profile.
     virtual QUuid ProfileMeasurementId() const = 0;
 
@@ -60,6 +64,12 @@ public:
     virtual void Reinitialize() = 0;
 
     virtual QString CurrentUserName() const = 0;
+    // Every player's name.
+    virtual QStringList UserNames() const = 0;
+    // A new player, who becomes the current one.
+    virtual void AddUser(const QString& name) = 0;
+    // The current player's new name.
+    virtual void RenameUser(const QString& name) = 0;
     virtual bool IsModified() const = 0;
     virtual void SetModified() = 0;
 };

@@ -1,77 +1,107 @@
 #include "Window/KNControllerLink.h"
 
-#include "DataStore/Contracts/ISensorMeasurement.h"
-#include "DataStore/Repository/ZDataRepository.h"
-#include "DataStore/Repository/ZDataSourceKinds.h"
-#include "Foundation/ZResourceManager.h"
 #include "Game/KNController.h"
 #include "Window/KinetraView.h"
 #include "Window/MainWindow.h"
 
-#include <QDebug>
-
 KNControllerLink::KNControllerLink(MainWindow& window, KinetraView& view)
-    : m_controller(std::make_unique<KNController>()), m_view(view)
+    : m_controller(std::make_unique<KNController>(&window, &view))
 {
-    Q_UNUSED(window);
 }
 
 KNControllerLink::~KNControllerLink() = default;
 
-void KNControllerLink::ConnectWindow(MainWindow&)
+void KNControllerLink::ConnectWindow(MainWindow& window)
 {
-    // The controller raises no toolbar or sensor notices yet.
+    QObject::connect(m_controller.get(), &KNController::ChangeStateOfToolBar, &window,
+                     &MainWindow::UpdateToolState);
+    QObject::connect(m_controller.get(), &KNController::MotionSensorDisconnected, &window,
+                     &MainWindow::MotionSensorDisconnected, Qt::QueuedConnection);
+    QObject::connect(m_controller.get(), &KNController::MotionSensorConnected, &window,
+                     &MainWindow::MotionSensorConnected, Qt::QueuedConnection);
 }
 
-QAction* KNControllerLink::GetAction(int) const
+QAction* KNControllerLink::GetAction(int key) const
 {
-    return nullptr;
+    return m_controller->GetAction(key);
 }
 
 bool KNControllerLink::IsMotionSensorAvailable() const
 {
-    ZDataRepository* repository = ZDataRepository::Instance();
-    const QUuid position = m_controller->GetCurrentSet().GetPositionId();
-    if (!repository || position.isNull())
-        return false;
-    ZData::ISensorMeasurement* measurement =
-        ZDataSourceKinds::Sensor(repository->FindSensorMeasurement(position));
-    return measurement && measurement->GetHardwareMeasurement();
+    return m_controller->IsMotionSensorAvailable();
+}
+
+bool KNControllerLink::HasMotionSensor() const
+{
+    return m_controller->HasMotionSensor();
 }
 
 QUuid KNControllerLink::MotionSensorId() const
 {
-    return m_controller->GetCurrentSet().GetId();
+    return m_controller->GetMotionSensorId();
+}
+
+KNProfile KNControllerLink::CurrentProfile() const
+{
+    return m_controller->GetCurrentSet().CurrentProfile();
 }
 
 QUuid KNControllerLink::ProfileMeasurementId() const
 {
-    return m_controller->GetCurrentSet().CurrentProfile().DependentAxisId;
+    return m_controller->ProfileMeasurementId();
 }
 
-void KNControllerLink::Save(QDomElement&)
+void KNControllerLink::Save(QDomElement& workspace)
 {
-    qDebug() << "The game keeps no element of its own in the document yet";
+    m_controller->Save(workspace);
 }
 
-void KNControllerLink::Load(const QDomElement&) {}
+void KNControllerLink::Load(const QDomElement& workspace)
+{
+    m_controller->Load(workspace);
+}
 
 void KNControllerLink::ApplyDefaultDocument()
 {
-    m_userName = ZResourceManager::GetInstance().GetString(11013);
-    m_controller->LoadGameConfiguration();
-    m_view.BuildScene();
-    m_view.ShowProfile(m_controller->GetCurrentSet().CurrentProfile(), QUuid(),
-                       Namespaces::ZNumberedObjectID::Null());
+    m_controller->ApplyDefaultDocument();
 }
 
 void KNControllerLink::Reset()
 {
-    m_hasMotionSensor = false;
+    m_controller->Reset();
 }
 
 void KNControllerLink::Reinitialize()
 {
-    m_modified = false;
-    m_view.BuildScene();
+    m_controller->Reinitialize();
+}
+
+QString KNControllerLink::CurrentUserName() const
+{
+    return m_controller->CurrentUserName();
+}
+
+QStringList KNControllerLink::UserNames() const
+{
+    return m_controller->UserNames();
+}
+
+void KNControllerLink::AddUser(const QString& name)
+{
+    m_controller->AddUser(name);
+}
+
+void KNControllerLink::RenameUser(const QString& name)
+{
+    m_controller->RenameUser(name);
+}
+
+bool KNControllerLink::IsModified() const
+{
+    return m_controller->IsModified();
+}
+
+void KNControllerLink::SetModified()
+{
+    m_controller->SetModified();
 }

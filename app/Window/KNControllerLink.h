@@ -8,7 +8,8 @@ class KinetraView;
 class KNController;
 
 // The main window's game: the game controller, created with the window and
-// its view and deleted with the window. GUI thread.
+// its view and deleted with the window; its toolbar and sensor notices go to
+// the window's slots. GUI thread.
 class KNControllerLink : public IWindowGame
 {
 public:
@@ -20,22 +21,22 @@ public:
     void ConnectWindow(MainWindow& window) override;
     QAction* GetAction(int key) const override;
     bool IsMotionSensorAvailable() const override;
-    bool HasMotionSensor() const override { return m_hasMotionSensor; }
+    bool HasMotionSensor() const override;
     QUuid MotionSensorId() const override;
+    KNProfile CurrentProfile() const override;
     QUuid ProfileMeasurementId() const override;
     void Save(QDomElement& workspace) override;
     void Load(const QDomElement& workspace) override;
     void ApplyDefaultDocument() override;
     void Reset() override;
     void Reinitialize() override;
-    QString CurrentUserName() const override { return m_userName; }
-    bool IsModified() const override { return m_modified; }
-    void SetModified() override { m_modified = true; }
+    QString CurrentUserName() const override;
+    QStringList UserNames() const override;
+    void AddUser(const QString& name) override;
+    void RenameUser(const QString& name) override;
+    bool IsModified() const override;
+    void SetModified() override;
 
 private:
     std::unique_ptr<KNController> m_controller;
-    KinetraView& m_view;
-    QString m_userName;
-    bool m_hasMotionSensor = false;
-    bool m_modified = false;
 };

@@ -20,6 +20,15 @@ public:
                           bool closable) override;
     // There is no wireless device list yet: logs and answers kClosed.
     int ShowWirelessConnections() override;
+    // There is no language picker yet: logs and answers kClosed.
+    int ShowLanguagePicker(int& chosenIndex) override;
+    void ShowAbout() override;
+    // A line input over the window.
+    int ShowNameInput(const QString& name, const QStringList& takenNames, QString& entered) override;
+    // The scores as lines of a message box.
+    int ShowHighScores(const QVector<KNHighScoreTable::Entry>& scores) override;
+    // There is no journal dialog yet: logs.
+    void ShowJournal() override;
     void ShowWarning(const QString& title, const QString& message) override;
     void CloseClosable() override;
 

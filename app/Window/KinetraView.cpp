@@ -52,8 +52,18 @@ ZDataToken RunToken(const QUuid& euid, const Namespaces::ZNumberedObjectID& runI
 
 } // namespace
 
+void KinetraView::RegisterPictures()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(KinetraWindow);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 KinetraView::KinetraView(QWidget* parent) : QGraphicsView(parent), ZViewSceneTransformer(this)
 {
+    RegisterPictures();
     setAttribute(Qt::WA_NoSystemBackground);
     setAcceptDrops(false);
     setFrameShape(QFrame::NoFrame);

@@ -46,6 +46,9 @@ public:
     // corner plus (10, 20), or (10, 20) without a graph.
     QPointF GetOverlayAnchor() const;
 
+    // Registers the window's compiled-in pictures (once).
+    static void RegisterPictures();
+
     // The size the view builds its scene at: its own, or -1 x -1 when it has
     // no window to live in.
     QSizeF GetWidgetSize() const;

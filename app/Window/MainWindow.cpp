@@ -5,7 +5,9 @@
 #include "DataStore/Repository/ZDataSourceKinds.h"
 #include "Foundation/ProgressCounter.h"
 #include "Foundation/ProgressReporting.h"
+#include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZResourceManager.h"
+#include "Foundation/ZSettings.h"
 #include "Hardware/NorvaHardware.h"
 #include "HardwareInterfaces/ISensor.h"
 #include "HardwareInterfaces/IZuzer.h"
@@ -19,14 +21,19 @@
 #include "Window/KNToolBar.h"
 #include "Window/KinetraView.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFrame>
+#include <QGraphicsScene>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QQmlEngine>
 #include <QTimerEvent>
 #include <QToolButton>
@@ -47,6 +54,7 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
     : QMainWindow(parent), m_seams(std::move(seams)), m_dialogs(m_seams.dialogs),
       m_startDocument(startDocument)
 {
+    KinetraView::RegisterPictures();
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(Text(11000) == QLatin1String(ZResourceManager::kBadResourceId) ? QStringLiteral("Kinetra")
                                                                                   : Text(11000));
@@ -84,8 +92,19 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
             Qt::UniqueConnection);
     connect(indicator, &KNConnectionIndicator::AnimationFinished, this,
             &MainWindow::ConnectionAnimationFinished);
-    if (m_game)
+    connect(m_toolBar->GetJournalButton(), &QToolButton::clicked, this, &MainWindow::ShowJournalDialog);
+    connect(m_toolBar->GetHighScoresButton(), &QToolButton::clicked, this, &MainWindow::ShowHighScores);
+    connect(m_toolBar->GetNewUserButton(), &QToolButton::clicked, this, &MainWindow::ShowGetNameDialog);
+    connect(m_toolBar->GetSelectLanguageAction(), &QAction::triggered, this,
+            &MainWindow::SlotShowPickLanguage);
+    connect(m_toolBar->GetAboutAction(), &QAction::triggered, this, &MainWindow::SlotShowAbout);
+    if (m_game) {
+        if (QAction* snapshot = m_game->GetAction(IWindowGame::SnapshotAction))
+            connect(snapshot, &QAction::triggered, this, &MainWindow::TakeSnapShot);
+        if (QAction* rename = m_game->GetAction(IWindowGame::RenameUserAction))
+            connect(rename, &QAction::triggered, this, &MainWindow::ShowRenameDialog, Qt::QueuedConnection);
         m_game->ConnectWindow(*this);
+    }
 
     m_overlay = new QFrame(this);
     m_overlay->setObjectName(QStringLiteral("ModalOverlay"));
@@ -165,6 +184,91 @@ void MainWindow::UpdateSnapshotCount()
     label->setText(QString::number(count));
     if (!IsOpeningDocument() && m_game)
         m_game->SetModified();
+}
+
+void MainWindow::TakeSnapShot()
+{
+    if (!m_view || !m_view->scene())
+        return;
+    QImage picture(kSnapshotWidth, kSnapshotHeight, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    m_appearance.SetPrinterFriendly(true);
+    m_takingSnapshot = true;
+    QGraphicsScene* scene = m_view->scene();
+    const QSizeF oldSize = scene->sceneRect().size();
+    const QSizeF snapshotSize(kSnapshotWidth, kSnapshotHeight);
+    m_view->LayoutScene(snapshotSize);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        scene->render(&painter, QRectF(QPointF(0, 0), snapshotSize), scene->sceneRect(), Qt::KeepAspectRatio);
+        const QString name = m_game ? m_game->CurrentUserName() : QString();
+        if (m_game && name != Text(11013)) {
+            QFont font = m_view->font();
+            font.setBold(true);
+            font.setPointSize(18);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(m_view->GetOverlayAnchor(), Text(11012).arg(name));
+        }
+    }
+    m_view->LayoutScene(oldSize);
+    m_takingSnapshot = false;
+    m_appearance.SetPrinterFriendly(false);
+    ZSnapshotManager::Instance().AddSnapshot(picture, QString(), QDateTime::currentDateTime());
+    UpdateSnapshotCount();
+    ShowJournalDialog();
+}
+
+void MainWindow::ShowJournalDialog()
+{
+    m_dialogs->ShowJournal();
+}
+
+void MainWindow::ShowHighScores()
+{
+    if (!m_game)
+        return;
+    const KNProfile profile = m_game->CurrentProfile();
+    KNHighScoreTable table(profile.DependentAxisId, profile.UedId);
+    if (m_dialogs->ShowHighScores(table.Read()) == IWindowDialogs::kResetHighScores)
+        table.Clear();
+}
+
+void MainWindow::ShowGetNameDialog()
+{
+    if (!m_game)
+        return;
+    QString entered;
+    if (m_dialogs->ShowNameInput(QString(), m_game->UserNames(), entered) == IWindowDialogs::kAccepted &&
+        !entered.isEmpty())
+        m_game->AddUser(entered);
+}
+
+void MainWindow::ShowRenameDialog()
+{
+    if (!m_game)
+        return;
+    const QString current = m_game->CurrentUserName() == Text(11013) ? QString() : m_game->CurrentUserName();
+    QString entered;
+    if (m_dialogs->ShowNameInput(current, m_game->UserNames(), entered) == IWindowDialogs::kAccepted &&
+        !entered.isEmpty() && entered != current)
+        m_game->RenameUser(entered);
+}
+
+void MainWindow::SlotShowPickLanguage()
+{
+    int index = -1;
+    if (m_dialogs->ShowLanguagePicker(index) != IWindowDialogs::kAccepted)
+        return;
+    ZSettings settings;
+    settings.setValue(QStringLiteral("Language"),
+                      ZLocaleSettings::GetInstance().GetAvailableLanguageAbbreviation(index));
+}
+
+void MainWindow::SlotShowAbout()
+{
+    m_dialogs->ShowAbout();
 }
 
 // ---- progress of document work ----

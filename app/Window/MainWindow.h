@@ -34,6 +34,9 @@ public:
     // The start check's first wait, and its wait after a start document.
     static constexpr int kStartCheckMs = 2000;
     static constexpr int kSensorCheckMs = 10;
+    // The size of a journal snapshot.
+    static constexpr int kSnapshotWidth = 1024;
+    static constexpr int kSnapshotHeight = 768;
 
     // startDocument: the document named on the command line (may be empty).
     explicit MainWindow(const QString& startDocument, KNWindowSeams seams = KNWindowSeams(),
@@ -99,6 +102,20 @@ public slots:
     // The count label on the snapshot button follows the journal; the game
     // counts as changed unless a document is being opened.
     void UpdateSnapshotCount();
+    // Renders the game view at 1024 x 768 in printer-friendly colours, with
+    // the player's name unless it is "Unknown", into the journal; then shows
+    // the journal.
+    void TakeSnapShot();
+    void ShowJournalDialog();
+    // New-user button: a new player by name.
+    void ShowGetNameDialog();
+    // The game's rename action: the current player's new name.
+    void ShowRenameDialog();
+    // High-score button: the current profile's table, which the player may reset.
+    void ShowHighScores();
+    // Info menu: the language used from the next start on ("Language").
+    void SlotShowPickLanguage();
+    void SlotShowAbout();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -38,6 +38,7 @@ public:
     bool HasMotionSensor() const override { return hasMotionSensor; }
     QUuid MotionSensorId() const override { return motionSensorId; }
     QUuid ProfileMeasurementId() const override { return measurementId; }
+    KNProfile CurrentProfile() const override { return profile; }
     void Save(QDomElement& workspace) override
     {
         workspace.appendChild(workspace.ownerDocument().createElement(QStringLiteral("Controller")));
@@ -50,6 +51,9 @@ public:
     void Reset() override { calls << QStringLiteral("Reset"); }
     void Reinitialize() override { calls << QStringLiteral("Reinitialize"); }
     QString CurrentUserName() const override { return userName; }
+    QStringList UserNames() const override { return names; }
+    void AddUser(const QString& name) override { calls << QStringLiteral("AddUser:") + name; }
+    void RenameUser(const QString& name) override { calls << QStringLiteral("RenameUser:") + name; }
     bool IsModified() const override { return modified; }
     void SetModified() override { modified = true; }
 
@@ -58,7 +62,9 @@ public:
     bool hasMotionSensor = false;
     QUuid motionSensorId = QUuid::createUuid();
     QUuid measurementId = QUuid::createUuid();
+    KNProfile profile;
     QString userName = QStringLiteral("Unknown");
+    QStringList names = {QStringLiteral("Bo")};
     bool modified = false;
     int connects = 0;
     QStringList calls;
@@ -87,6 +93,25 @@ public:
         ++wirelessShown;
         return wirelessAnswer;
     }
+    int ShowLanguagePicker(int& chosenIndex) override
+    {
+        chosenIndex = languageIndex;
+        return languageAnswer;
+    }
+    void ShowAbout() override { ++aboutShown; }
+    int ShowNameInput(const QString& name, const QStringList& takenNames, QString& entered) override
+    {
+        nameShown = name;
+        namesTaken = takenNames;
+        entered = nameEntered;
+        return nameAnswer;
+    }
+    int ShowHighScores(const QVector<KNHighScoreTable::Entry>& scores) override
+    {
+        scoresShown = scores;
+        return scoresAnswer;
+    }
+    void ShowJournal() override { ++journalShown; }
     void ShowWarning(const QString& title, const QString& message) override
     {
         boxes.push_back({title, message, false});
@@ -98,6 +123,16 @@ public:
     int sensorAnswer = kClosed;
     int wirelessAnswer = kClosed;
     int wirelessShown = 0;
+    int journalShown = 0;
+    QVector<KNHighScoreTable::Entry> scoresShown;
+    int scoresAnswer = kClosed;
+    int aboutShown = 0;
+    int languageAnswer = kClosed;
+    int languageIndex = -1;
+    int nameAnswer = kClosed;
+    QString nameEntered;
+    QString nameShown;
+    QStringList namesTaken;
     int forcedCloses = 0;
     // Runs while a sensor warning is "open".
     std::function<void()> onShow;

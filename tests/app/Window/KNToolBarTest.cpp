@@ -5,6 +5,7 @@
 #include "Plot/ZMenu.h"
 #include "Plot/ZToolButton.h"
 #include "Window/KNConnectionIndicator.h"
+#include "Window/KinetraView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,6 +149,33 @@ TEST(ToolBarWithoutGame, ButtonsHaveNoActionsButTheBarIsComplete)
     EXPECT_EQ(bar.GetRecordButton()->defaultAction(), nullptr);
     EXPECT_NE(bar.GetIndicator(), nullptr);
     EXPECT_EQ(bar.GetShareButton()->menu()->actions().size(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowPictures, EveryPictureTheWindowNamesLoads)
+{
+    KinetraView::RegisterPictures();
+    const QStringList names = {"AppDocument.ico",
+                               "AppDocument_Disabled.ico",
+                               "HighScores.ico",
+                               "HighScores_Disabled.ico",
+                               "AppShowJournal.ico",
+                               "AppAbout.ico",
+                               "AppWarning.ico",
+                               "TrellisMotion.ico",
+                               "RollerkitDisconnect.ico",
+                               "WirelessBLEDisconnected.ico",
+                               "Kinetra.ico",
+                               "KinetraLogo.png"};
+    for (const QString& name : names) {
+        const QPixmap picture(QStringLiteral(":/Resources/Images/") + name);
+        EXPECT_FALSE(picture.isNull()) << qPrintable(name);
+    }
+    KNToolBar bar(nullptr);
+    EXPECT_FALSE(bar.GetDocumentsButton()->icon().pixmap(32, QIcon::Disabled).isNull());
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "Window/MainWindow.h"
 
+#include "Display/KNDataDigits.h"
 #include "FakeWindowGame.h"
 #include "Foundation/ProgressCancelException.h"
 #include "Foundation/ProgressReporting.h"
+#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/ZLocaleSettings.h"
 #include "Foundation/ZResourceManager.h"
+#include "Foundation/ZSettings.h"
 #include "Plot/ZToolButton.h"
+#include "Snapshots/ZSnapshotManager.h"
 #include "Window/KNConnectionIndicator.h"
 #include "Window/KNToolBar.h"
 #include "Window/KinetraView.h"
@@ -17,6 +22,7 @@
 #include <QPushButton>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -304,6 +310,162 @@ TEST_F(MainWindowTest, ToolStateFollowsTheGame)
     EXPECT_FALSE(window->GetToolBar()->GetJournalButton()->isEnabled());
     window->UpdateToolState(true);
     EXPECT_TRUE(window->GetToolBar()->GetHighScoresButton()->isEnabled());
+}
+
+TEST_F(MainWindowTest, NewPlayerIsAddedOnlyWhenANameIsEntered)
+{
+    auto window = Make();
+    struct Case
+    {
+        int answer;
+        const char* entered;
+        bool added;
+    };
+    const Case cases[] = {{IWindowDialogs::kAccepted, "Ada", true},
+                          {IWindowDialogs::kAccepted, "", false},
+                          {IWindowDialogs::kClosed, "Cy", false}};
+    for (const Case& c : cases) {
+        world.game->calls.clear();
+        world.dialogs->nameAnswer = c.answer;
+        world.dialogs->nameEntered = QString::fromLatin1(c.entered);
+        window->GetToolBar()->GetNewUserButton()->click();
+        EXPECT_EQ(world.game->calls.contains(QStringLiteral("AddUser:") + QString::fromLatin1(c.entered)),
+                  c.added)
+            << c.entered;
+        EXPECT_EQ(world.dialogs->namesTaken, QStringList({"Bo"}));
+    }
+}
+
+TEST_F(MainWindowTest, HighScoresShowTheProfilesTableAndAResetEmptiesIt)
+{
+    auto window = Make();
+    world.game->profile.DependentAxisId = QUuid::createUuid();
+    world.game->profile.UedId = QUuid::createUuid();
+    KNHighScoreTable table(world.game->profile.DependentAxisId, world.game->profile.UedId);
+    table.Clear();
+    ASSERT_TRUE(table.Add(QStringLiteral("Ada"), QUuid::createUuid(), 91, QStringLiteral("Unknown")));
+    ASSERT_TRUE(table.Add(QStringLiteral("Bo"), QUuid::createUuid(), 77, QStringLiteral("Unknown")));
+    const QVector<KNHighScoreTable::Entry> scores = table.Read();
+    ASSERT_EQ(scores.size(), 2);
+    window->GetToolBar()->GetHighScoresButton()->click();
+    EXPECT_EQ(world.dialogs->scoresShown, scores);
+    EXPECT_EQ(table.Read(), scores);
+    world.dialogs->scoresAnswer = IWindowDialogs::kResetHighScores;
+    window->GetToolBar()->GetHighScoresButton()->click();
+    EXPECT_TRUE(table.Read().isEmpty());
+}
+
+TEST_F(MainWindowTest, RenameStartsEmptyForTheUnknownPlayerAndIgnoresTheSameName)
+{
+    auto window = Make();
+    world.dialogs->nameAnswer = IWindowDialogs::kAccepted;
+    world.dialogs->nameEntered = QStringLiteral("Ada");
+    world.game->GetAction(IWindowGame::RenameUserAction)->trigger();
+    QTest::qWait(10); // queued
+    EXPECT_EQ(world.dialogs->nameShown, QString());
+    EXPECT_EQ(world.game->calls, QStringList({"RenameUser:Ada"}));
+
+    world.game->calls.clear();
+    world.game->userName = QStringLiteral("Ada");
+    window->ShowRenameDialog();
+    EXPECT_EQ(world.dialogs->nameShown, QStringLiteral("Ada"));
+    EXPECT_TRUE(world.game->calls.isEmpty());
+}
+
+TEST_F(MainWindowTest, ChosenLanguageIsKeptForTheNextStart)
+{
+    // The string tables are found by the settings' application name.
+    const QString oldName = GetSettingsApplicationName();
+    SetSettingsApplicationName(QStringLiteral("Kinetra"));
+    ZLocaleSettings::GetInstance().LoadAvailableLanguages(QStringLiteral("enu"), false);
+    const QString chosen = ZLocaleSettings::GetInstance().GetAvailableLanguageAbbreviation(1);
+    ASSERT_FALSE(chosen.isEmpty());
+    {
+        ZSettings settings;
+        settings.setValue(QStringLiteral("Language"), QStringLiteral("before"));
+    }
+    auto window = Make();
+    world.dialogs->languageIndex = 1;
+    window->GetToolBar()->GetSelectLanguageAction()->trigger();
+    EXPECT_EQ(ZSettings().value(QStringLiteral("Language")).toString(), QStringLiteral("before"));
+    world.dialogs->languageAnswer = IWindowDialogs::kAccepted;
+    window->GetToolBar()->GetSelectLanguageAction()->trigger();
+    EXPECT_EQ(ZSettings().value(QStringLiteral("Language")).toString(), chosen);
+    window->GetToolBar()->GetAboutAction()->trigger();
+    EXPECT_EQ(world.dialogs->aboutShown, 1);
+    SetSettingsApplicationName(oldName);
+}
+
+// Journal snapshots go to the staging folder's "images".
+class SnapshotTest : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(staging.isValid());
+        SetExperimentStagingPath(QDir(staging.path()));
+        QDir(staging.path()).mkpath(QStringLiteral("images"));
+        ZSnapshotManager::Instance().Clear();
+        window = Make();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->GetView()->BuildScene();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ZSnapshotManager::Instance().Clear();
+    }
+
+    QImage Take()
+    {
+        const int before = ZSnapshotManager::Instance().GetSnapshotCount();
+        world.game->GetAction(IWindowGame::SnapshotAction)->trigger();
+        QImage image;
+        EXPECT_EQ(ZSnapshotManager::Instance().GetSnapshotCount(), before + 1);
+        ZSnapshotManager::Instance().SnapshotPixmap(before, QSize(), image);
+        return image;
+    }
+
+    QTemporaryDir staging;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(SnapshotTest, SnapshotIsThePrinterFriendlyViewAt1024x768AndOpensTheJournal)
+{
+    const QSizeF sceneSize = window->GetView()->scene()->sceneRect().size();
+    const QImage image = Take();
+    ASSERT_EQ(image.size(), QSize(1024, 768));
+    // The measurement panel is white on paper, not the screen's blue.
+    const QRectF panel = window->GetView()->GetMeasurementDigits()->geometry();
+    const QPointF inside(panel.x() + 5 * 1024 / sceneSize.width(), panel.y() * 768 / sceneSize.height() + 5);
+    EXPECT_EQ(QColor(image.pixel(inside.toPoint())), QColor(Qt::white));
+    EXPECT_FALSE(window->GetAppearance().IsPrinterFriendly());
+    EXPECT_FALSE(window->IsTakingSnapshot());
+    EXPECT_EQ(window->GetView()->scene()->sceneRect().size(), sceneSize);
+    EXPECT_EQ(world.dialogs->journalShown, 1);
+    QLabel* count = window->GetToolBar()->GetSnapshotCount();
+    EXPECT_FALSE(count->isHidden());
+    EXPECT_EQ(count->text(), QStringLiteral("1"));
+    EXPECT_TRUE(world.game->modified);
+}
+
+TEST_F(SnapshotTest, OnlyANamedPlayerIsWrittenOnTheSnapshot)
+{
+    const QImage unknown = Take();
+    world.game->userName = QStringLiteral("Ada");
+    const QImage named = Take();
+    const QPoint anchor = window->GetView()->GetOverlayAnchor().toPoint();
+    // The name line starts at the anchor's baseline: the region above and to
+    // the right of it differs; elsewhere the pictures agree.
+    int differing = 0;
+    for (int y = anchor.y() - 20; y < anchor.y() + 4; ++y)
+        for (int x = anchor.x(); x < anchor.x() + 120; ++x)
+            differing += unknown.pixel(x, y) != named.pixel(x, y) ? 1 : 0;
+    EXPECT_GT(differing, 20);
+    EXPECT_EQ(unknown.pixel(900, 700), named.pixel(900, 700));
+    EXPECT_EQ(window->GetToolBar()->GetSnapshotCount()->text(), QStringLiteral("2"));
 }
 
 } // namespace
