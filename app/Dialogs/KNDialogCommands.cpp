@@ -28,6 +28,12 @@ int KNDialogCommands::Run(ZAppDialog& dialog, bool joinForceClose)
     return result;
 }
 
+void KNDialogCommands::ShowWarning(const QString& title, const QString& message)
+{
+    KNWarningBox box(title, message, m_engine, m_owner);
+    Run(box);
+}
+
 bool KNDialogCommands::ShowHighScores(const QMultiMap<double, QString>& scores)
 {
     KNHighScores dialog(scores, m_engine, m_owner);

@@ -51,6 +51,8 @@ public:
     // True while a lost-connection or sensor warning runs (a second request
     // is dropped).
     bool IsSensorWarningOpen() const { return m_sensorWarningOpen; }
+    // An error or warning with a single OK.
+    void ShowWarning(const QString& title, const QString& message);
 
 signals:
     void ForceCloseDialogs();

@@ -17,7 +17,7 @@
 #include "Window/IWindowGame.h"
 #include "Window/KNConnectionIndicator.h"
 #include "Window/KNControllerLink.h"
-#include "Window/KNMessageBoxDialogs.h"
+#include "Window/KNGameDialogs.h"
 #include "Window/KNToolBar.h"
 #include "Window/KinetraView.h"
 
@@ -74,7 +74,7 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
     m_game = m_seams.makeGame ? m_seams.makeGame(*this, *m_view)
                               : std::make_unique<KNControllerLink>(*this, *m_view);
     if (!m_dialogs)
-        m_dialogs = std::make_shared<KNMessageBoxDialogs>(this);
+        m_dialogs = std::make_shared<KNGameDialogs>(m_engine, this);
     connect(this, &MainWindow::ForceCloseDialogs, this, [this] { m_dialogs->CloseClosable(); });
 
     auto* central = new QFrame(this);
