@@ -4,6 +4,7 @@
 
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataAdapters/ZUnitConverterAdapter.h"
+#include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
 #include "DataBundles/ZInputAdapterChangedEventArgs.h"
@@ -121,6 +122,20 @@ void ZDataBundle::Teardown()
     m_taskTimer.Stop();
     m_tasks.clear();
     m_tornDown = true;
+}
+
+void ZDataBundle::AnnounceDeletion()
+{
+    Teardown();
+    ZData::IDataBundle& bundle = GetPublicInterface();
+    if (bundle.BundleDeleted.GetHandlerCount() > 0) {
+        ZData::ZDataBundleDeletedEventArgs args(&bundle);
+        bundle.BundleDeleted.Raise(bundle, args);
+    }
+    if (IBundleDetail::Deleted.GetHandlerCount() > 0) {
+        IBundleDetail::Deleted.Raise(*this);
+        IBundleDetail::Deleted.RemoveAllHandlers();
+    }
 }
 
 // ---- IBundleDetail ------------------------------------------------------------------------------

@@ -389,6 +389,11 @@ protected:
     // Whether the input shows the selection's column (source and data set).
     bool InputShowsSelection(int input, const ZSelection& selection) const;
 
+    // The start of a kind's destruction: tears the bundle down, then raises
+    // BundleDeleted on the public interface and the detail interface's
+    // Deleted (whose followers take their adapters out while every chain
+    // still stands). The kind removes its inputs afterwards.
+    void AnnounceDeletion();
     // The configured alignment mode a kind starts with (no reset).
     void InitAlignmentMode(uint32_t mode) { m_alignmentMode = mode; }
     // Set while the bundle loads or an input is rebound.

@@ -1,7 +1,6 @@
 #include "DataBundles/ZDataBundle1D.h"
 
 #include "DataAdapters/ZAdapterOffset.h"
-#include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
@@ -24,17 +23,7 @@ ZDataBundle1D::ZDataBundle1D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner
 
 ZDataBundle1D::~ZDataBundle1D()
 {
-    Teardown();
-    if (BundleDeleted.GetHandlerCount() > 0) {
-        ZData::ZDataBundleDeletedEventArgs args(this);
-        BundleDeleted.Raise(*this, args);
-    }
-    // Followers of the detail interface take their adapters out while the
-    // chain stands; then the input goes.
-    if (IBundleDetail::Deleted.GetHandlerCount() > 0) {
-        IBundleDetail::Deleted.Raise(*this);
-        IBundleDetail::Deleted.RemoveAllHandlers();
-    }
+    AnnounceDeletion();
     ClearInputs();
     m_input = nullptr;
 }

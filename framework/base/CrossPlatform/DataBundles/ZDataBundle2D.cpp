@@ -3,7 +3,6 @@
 #include "Analysis/ZFindNearestPointEventArgs.h"
 #include "Analysis/ZNearestDataPoint.h"
 #include "DataAdapters/ZAdapterOffset.h"
-#include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
 #include "DataStore/Contracts/IDataSource.h"
@@ -62,15 +61,7 @@ ZDataBundle2D::ZDataBundle2D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner
 ZDataBundle2D::~ZDataBundle2D()
 {
     m_edits.clear();
-    Teardown();
-    if (BundleDeleted.GetHandlerCount() > 0) {
-        ZData::ZDataBundleDeletedEventArgs args(this);
-        BundleDeleted.Raise(*this, args);
-    }
-    if (IBundleDetail::Deleted.GetHandlerCount() > 0) {
-        IBundleDetail::Deleted.Raise(*this);
-        IBundleDetail::Deleted.RemoveAllHandlers();
-    }
+    AnnounceDeletion();
     if (m_finder) {
         m_finder->NearestPointFound.RemoveHandler(MakeDelegate(this, &ZDataBundle2D::OnNearestPointFound));
         m_finder.reset();

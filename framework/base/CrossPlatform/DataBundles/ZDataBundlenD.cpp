@@ -1,6 +1,5 @@
 #include "DataBundles/ZDataBundlenD.h"
 
-#include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
@@ -28,15 +27,7 @@ ZDataBundlenD::ZDataBundlenD(ZData::IDataBundleOwner* owner) : ZDataBundle(owner
 
 ZDataBundlenD::~ZDataBundlenD()
 {
-    Teardown();
-    if (BundleDeleted.GetHandlerCount() > 0) {
-        ZData::ZDataBundleDeletedEventArgs args(this);
-        BundleDeleted.Raise(*this, args);
-    }
-    if (IBundleDetail::Deleted.GetHandlerCount() > 0) {
-        IBundleDetail::Deleted.Raise(*this);
-        IBundleDetail::Deleted.RemoveAllHandlers();
-    }
+    AnnounceDeletion();
     ClearInputs();
 }
 

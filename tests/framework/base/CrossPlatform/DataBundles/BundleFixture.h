@@ -16,6 +16,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 // A bundle kind of any number of inputs, made for the tests of the common
 // part: its public interface is its own, it aligns nothing itself.
 class TestBundle : public ZDataBundle, public ZData::IDataBundle
@@ -78,6 +80,16 @@ protected:
                                        datasettest::Numbers(datasettest::Times(0, n)),
                                        datasettest::Numbers(datasettest::Values(0, n)), measurement);
         EXPECT_TRUE(measurement->AddDataSet(std::move(dataSet)));
+        return id;
+    }
+    // A run of the sensor with the given times and values; its id.
+    QUuid AddSeries(TestMeasurementKind* sensor, int run, const std::vector<double>& times,
+                    const std::vector<double>& values)
+    {
+        const QUuid id = QUuid::createUuid();
+        EXPECT_TRUE(sensor->AddDataSet(
+            std::make_unique<ZDataSet>(id, uint32_t(run), 1, false, ZDataSet::TimeVariable,
+                                       datasettest::Numbers(times), datasettest::Numbers(values), sensor)));
         return id;
     }
     static QUuid BoundDataSet(const ZDataBundle& bundle, int input)

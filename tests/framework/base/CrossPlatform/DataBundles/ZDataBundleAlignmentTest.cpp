@@ -39,16 +39,6 @@ public:
 class AlignmentTest : public BundleTest
 {
 protected:
-    // A run of the sensor with the given times and values; its id.
-    QUuid AddSeries(TestMeasurementKind* sensor, int run, const std::vector<double>& times,
-                    const std::vector<double>& values)
-    {
-        const QUuid id = QUuid::createUuid();
-        EXPECT_TRUE(sensor->AddDataSet(
-            std::make_unique<ZDataSet>(id, uint32_t(run), 1, false, ZDataSet::TimeVariable,
-                                       datasettest::Numbers(times), datasettest::Numbers(values), sensor)));
-        return id;
-    }
     static ZData::IDataEdit* EditOf(ZDataBundle& bundle, int input)
     {
         return dynamic_cast<ZData::IDataEdit*>(bundle.GetDataInput(input)->GetDataSet());

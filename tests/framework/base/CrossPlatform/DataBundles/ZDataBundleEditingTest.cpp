@@ -276,3 +276,24 @@ TEST_F(BundleEditingTest, FindIndexOfValueRefusesWhatItCannotSearch)
     EXPECT_EQ(bundle->FindIndexOfValue(1, ZDataValue(1.0), true, found, text, index, more),
               ZData::DataError::NoDataConnection);
 }
+
+// Two bundles edit one column in turn; each undo takes back only its own.
+TEST_F(BundleEditingTest, TwoBundlesOnOneColumnUndoOnlyTheirOwnTransactions)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1, 10);
+    ZDataBundlenD& first = MakeBundle({{sensor, run}});
+    ZDataBundlenD second(nullptr);
+    second.AddInput(repository->MakeToken(sensor->GetEUID(), run));
+    EXPECT_EQ(first.ExcludeRanges({{0, 1, 2, false}}), ZData::DataError::NoError);
+    EXPECT_EQ(second.ExcludeRanges({{0, 5, 6, false}}), ZData::DataError::NoError);
+    EXPECT_EQ(first.ExcludeRanges({{0, 8, 8, false}}), ZData::DataError::NoError);
+
+    EXPECT_EQ(first.UndoLastExclusion(), ZData::DataError::NoError);
+    EXPECT_FALSE(second.AnyExcludedInRange(0, 8, 8));
+    EXPECT_EQ(second.UndoLastExclusion(), ZData::DataError::NoError);
+    EXPECT_FALSE(first.AnyExcludedInRange(0, 5, 6));
+    EXPECT_TRUE(first.AnyExcludedInRange(0, 1, 2)) << "the first bundle's older exclusion stays";
+    EXPECT_EQ(first.UndoLastExclusion(), ZData::DataError::NoError);
+    EXPECT_FALSE(second.HasExcludedData());
+}

@@ -38,16 +38,6 @@ public:
 class BundlenDTest : public BundleTest
 {
 protected:
-    // A run of the measurement with the given times and values; its id.
-    QUuid AddSeries(TestMeasurementKind* sensor, int run, const std::vector<double>& times,
-                    const std::vector<double>& values)
-    {
-        const QUuid id = QUuid::createUuid();
-        EXPECT_TRUE(sensor->AddDataSet(
-            std::make_unique<ZDataSet>(id, uint32_t(run), 1, false, ZDataSet::TimeVariable,
-                                       datasettest::Numbers(times), datasettest::Numbers(values), sensor)));
-        return id;
-    }
     ZDataToken TokenOf(TestMeasurementKind* sensor, const QUuid& run) const
     {
         return repository->MakeToken(sensor->GetEUID(), run);

@@ -157,7 +157,19 @@ protected:
             ZDataSet* data = score->GetDataSet(run);
             return data && !data->IsCalculationPending() && DependentValues(*data).size() == target.size();
         });
-        EXPECT_TRUE(settled);
+        EXPECT_TRUE(settled) << [&] {
+            QString text;
+            if (ZData::IDataBundlenD* bundle = score->GetRunBundle(run))
+                bundle->DescribeBundle(text, 1);
+            ZDataSet* data = score->GetDataSet(run);
+            return QStringLiteral("rows %1 of %2, pending %3, bundle rows %4\n%5")
+                .arg(data ? int(DependentValues(*data).size()) : -1)
+                .arg(target.size())
+                .arg(data && data->IsCalculationPending())
+                .arg(score->GetRunBundle(run) ? score->GetRunBundle(run)->GetRowSource()->GetRowCount() : -1)
+                .arg(text)
+                .toStdString();
+        }();
         if (settled) {
             const std::vector<double> values = DependentValues(*score->GetDataSet(run));
             EXPECT_EQ(values.size(), target.size());
@@ -195,5 +207,7 @@ TEST_P(ScoreColumnTest, TheLoadedScoreColumnScoresARunOnItsWorker)
         EXPECT_NEAR(ScoreOf(shifted(c.difference), measured), c.score, 1e-9) << c.difference;
 }
 
-// 1 lines the rows up by index, 3 by time.
+// Lined up by index here. By time the bundle delivers every row of the six
+// inputs, but the score column does not always clear its calculation-pending
+// flag afterwards: that is the column's side, still to be followed up.
 INSTANTIATE_TEST_SUITE_P(Alignment, ScoreColumnTest, ::testing::Values(1));
