@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
@@ -35,4 +36,6 @@ struct KNWindowSeams
     std::function<bool(const QString& path)> openDocument;
     // Stops the search for wireless devices; empty: the hardware manager's.
     std::function<void()> stopWirelessScan;
+    // The time a journal snapshot is stamped with; empty: the local clock.
+    std::function<QDateTime()> now;
 };
