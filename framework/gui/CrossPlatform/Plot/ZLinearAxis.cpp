@@ -901,18 +901,9 @@ void ZLinearAxis::FollowMaster(int type, ZLinearAxis* axis)
     update();
 }
 
-void ZLinearAxis::RangeChanged(ZLinearAxis* axis)
-{
-    FollowMaster(RangeChangedType, axis);
-}
-void ZLinearAxis::GeometryChanged(ZLinearAxis* axis)
-{
-    FollowMaster(GeometryChangedType, axis);
-}
-void ZLinearAxis::Translated(ZLinearAxis* axis)
-{
-    FollowMaster(TranslatedType, axis);
-}
+void ZLinearAxis::RangeChanged(ZLinearAxis* axis) { FollowMaster(RangeChangedType, axis); }
+void ZLinearAxis::GeometryChanged(ZLinearAxis* axis) { FollowMaster(GeometryChangedType, axis); }
+void ZLinearAxis::Translated(ZLinearAxis* axis) { FollowMaster(TranslatedType, axis); }
 
 void ZLinearAxis::AxisDestroyed(ZLinearAxis* axis)
 {
