@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDataToken.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "Plot/ZLinearAxisCustomer.h"
 #include "Render/ZCurveGeometry.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QUuid>
+#include <QVector>
 
 #include <cstdint>
 #include <memory>
@@ -19,8 +21,8 @@
 class IMonotonicClock;
 class IRendererDataBundle;
 class ITwoDimensionDataRendererOwner;
+class QPainter;
 class QSvgRenderer;
-class ZDataValue;
 class ZLinearAxis;
 class ZPlotArea;
 class ZTwoDimensionDataRenderAggregator;
@@ -261,6 +263,10 @@ public:
     uint32_t windowEndIndex = NoIndex;
     uint32_t nextIndexToDraw = NoIndex;
     double minPointSpacingPixels = 3.0;
+    // Straight connecting lines are drawn through each device pixel
+    // column's first, lowest, highest and last point (the same pixels); off
+    // draws every segment.
+    bool reduceToPixelColumns = true;
     uint32_t skippedPointCount = 0;
     uint32_t unmappablePointCount = 0;
     double barWidthUnits = 0.05;
@@ -317,9 +323,22 @@ private:
     void UnsubscribeFromBundleEvents();
     void OnAxisRangeNotice();
     bool IsSingleValueLineShown() const;
+    // What every point of one chunk is drawn with.
+    struct ChunkSettings
+    {
+        ZCurveGeometry::Style style;
+        bool independentBars = false;
+        bool dependentBars = false;
+        // Straight lines reduced to pixel columns.
+        bool joinColumns = false;
+    };
     ZCurveGeometry::Style GeometryStyle() const;
-    void ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y);
-    void AddUncertaintyBars(uint32_t index, const QPointF& pixel);
+    void ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y,
+                           const ChunkSettings& settings);
+    void AddUncertaintyBars(uint32_t index, const QPointF& pixel, bool independent, bool dependent);
+    // Reduces the connecting lines to the device pixel columns of the
+    // painter the chunk is drawn with, where that is exact.
+    void SetPixelColumnsFor(const QPainter& painter);
     void AdaptPointsPerPaint(double elapsedMs);
     void MakeImage();
     QRectF DataAreaRect() const;
@@ -344,4 +363,7 @@ private:
     bool imageEnabled = false;
     std::unique_ptr<QImage> m_image;
     ZCurveGeometry m_geometry;
+    // The bundle's points of the block being drawn; kept to reuse their memory.
+    QVector<ZDataValue> m_readIndependent;
+    QVector<ZDataValue> m_readDependent;
 };
