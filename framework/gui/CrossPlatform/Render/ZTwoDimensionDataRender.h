@@ -323,9 +323,28 @@ private:
     void UnsubscribeFromBundleEvents();
     void OnAxisRangeNotice();
     bool IsSingleValueLineShown() const;
+    // An axis's value-to-pixel mapping taken once per chunk: when the axis
+    // maps as a straight line (checked against the axis at a few values) the
+    // finite values are mapped here without asking the axis, with the same
+    // arithmetic; otherwise every value goes to the axis.
+    struct AxisMapping
+    {
+        const ZLinearAxis* axis = nullptr;
+        bool straight = false;
+        bool horizontal = true;
+        double minimum = 0.0;
+        double pixelsPerUnit = 0.0;
+        double origin = 0.0;
+        double lowest = 0.0;
+        double highest = 0.0;
+    };
+    AxisMapping MappingOf(const ZLinearAxis* axis) const;
+    double MapValue(const AxisMapping& mapping, double value) const;
     // What every point of one chunk is drawn with.
     struct ChunkSettings
     {
+        AxisMapping independent;
+        AxisMapping dependent;
         ZCurveGeometry::Style style;
         bool independentBars = false;
         bool dependentBars = false;

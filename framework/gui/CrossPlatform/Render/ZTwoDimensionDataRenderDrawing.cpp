@@ -126,11 +126,75 @@ void ZTwoDimensionDataRender::AddUncertaintyBars(uint32_t index, const QPointF& 
     }
 }
 
+ZTwoDimensionDataRender::AxisMapping ZTwoDimensionDataRender::MappingOf(const ZLinearAxis* axis) const
+{
+    AxisMapping mapping;
+    mapping.axis = axis;
+    if (!axis)
+        return mapping;
+    mapping.horizontal = axis->IsHorizontal();
+    mapping.minimum = axis->GetMinimum();
+    mapping.pixelsPerUnit = axis->UnitsToPixels(1.0);
+    mapping.origin = axis->ValueToPosition(mapping.minimum);
+    // The ends the axis clamps its positions to.
+    const double a = axis->ValueToPosition(1e300);
+    const double b = axis->ValueToPosition(-1e300);
+    mapping.lowest = std::min(a, b);
+    mapping.highest = std::max(a, b);
+    if (!std::isfinite(mapping.minimum) || !std::isfinite(mapping.pixelsPerUnit) ||
+        !std::isfinite(mapping.origin) || !(mapping.lowest <= mapping.highest))
+        return mapping;
+    mapping.straight = true;
+    const double maximum = axis->GetMaximum();
+    const double probes[] = {mapping.minimum,
+                             maximum,
+                             0.5 * (mapping.minimum + maximum),
+                             0.0,
+                             mapping.minimum - 123.456,
+                             3.0 * maximum + 1.0,
+                             -7.25e6,
+                             7.25e6};
+    for (double v : probes) {
+        const double own = MapValue(mapping, v);
+        const double axisPosition = axis->ValueToPosition(v);
+        if (!(own == axisPosition || (std::isnan(own) && std::isnan(axisPosition)))) {
+            mapping.straight = false;
+            break;
+        }
+    }
+    return mapping;
+}
+
+// Inlined into the point loop, where it runs twice per point.
+Q_ALWAYS_INLINE double ZTwoDimensionDataRender::MapValue(const AxisMapping& mapping, double value) const
+{
+    if (!mapping.straight || !std::isfinite(value))
+        return ValueToPixel(mapping.axis, value);
+    const double offset = (value - mapping.minimum) * mapping.pixelsPerUnit;
+    const double position = mapping.horizontal ? mapping.origin + offset : mapping.origin - offset;
+    return std::clamp(position, mapping.lowest, mapping.highest);
+}
+
+namespace {
+
+// A real value without attributes needs no further look.
+bool IsPlainReal(const ZDataValue& value)
+{
+    return value.GetFlags() == ZDataValue::Real && !std::isnan(value.GetRawValue());
+}
+
+} // namespace
+
 void ZTwoDimensionDataRender::ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y,
                                                 const ChunkSettings& settings)
 {
-    QPointF pixel;
-    if (!MapDataPointToPixels(x, y, pixel)) {
+    if (!(IsPlainReal(x) || x.IsRealNumber()) || !(IsPlainReal(y) || y.IsRealNumber())) {
+        ++unmappablePointCount;
+        return;
+    }
+    const QPointF pixel(MapValue(settings.independent, x.GetRawValue()),
+                        MapValue(settings.dependent, y.GetRawValue()));
+    if (!std::isfinite(pixel.x()) || !std::isfinite(pixel.y())) {
         ++unmappablePointCount;
         return;
     }
@@ -407,6 +471,8 @@ void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphic
                 count = pointsPerPaint;
             SetPixelColumnsFor(*target);
             ChunkSettings settings;
+            settings.independent = MappingOf(m_independentAxis);
+            settings.dependent = MappingOf(m_dependentAxis);
             settings.style = GeometryStyle();
             settings.independentBars = GetShowIndependentUncertainty();
             settings.dependentBars = GetShowDependentUncertainty();
