@@ -357,3 +357,28 @@ TEST_F(CalculationReactionsTest, ARunBegunWhileEventsAreDeferredIsComputedWhenTh
     EXPECT_EQ(column->GetDataSet(run2)->GetDataCount(), 4u);
     EXPECT_NE(column->GetDataSet(run1), nullptr);
 }
+
+// The run's bundle goes while the worker is inside a row read through it:
+// the worker is waited for before the bundle is released.
+TEST_F(CalculationReactionsTest, AnInputRunDeletedWhileItsRowsAreReadReleasesTheBundleAfterTheWorker)
+{
+    TestMeasurementKind* sensor = AddSensor();
+    const QUuid run = AddDataSet(*sensor, RunGroup, 1, 200);
+    Bind({sensor});
+    ASSERT_TRUE(Settled());
+    ASSERT_NE(column->GetRunBundle(run), nullptr);
+
+    expression.CloseGate();
+    column->Recalculate(false);
+    expression.WaitForEvaluation();
+    std::unique_ptr<QThread> opener(QThread::create([this] {
+        QThread::msleep(100);
+        expression.OpenGate();
+    }));
+    opener->start();
+    sensor->DeleteDataSet(run, false);
+    opener->wait();
+    EXPECT_EQ(column->GetRunBundle(run), nullptr);
+    EXPECT_EQ(column->GetDataSet(run), nullptr);
+    ASSERT_TRUE(Settled());
+}
