@@ -9,26 +9,28 @@
 // benchmark counts the main thread only). For the game's score and for
 // sqrt(x^2+y^2).
 //
-// Stand-ins: the run bundle is the tests' FakeDataBundlenD (no production
-// bundle exists yet), whose row source reads the input data sets through
-// ZDataSet::ReadDataInto as a bundle would; the expression reaches the worker
-// through a forwarder of the three evaluation calls, as a document line
+// The run bundle is the program's many-input bundle over two columns of the
+// repository, lined up by index; the expression reaches the worker through a
+// forwarder of the three evaluation calls, as a document line
 // (ZCalcScopedExpression) forwards them to its parsed expression.
 #include "Calculator/CalcSemanticCheck.h"
 #include "Calculator/ICalcRowSource.h"
 #include "Calculator/ZCalcExpression.h"
 #include "Calculator/ZCalcLocalization.h"
 #include "Calculator/ZCalcParser.h"
+#include "DataBundles/ZDataBundlenD.h"
 #include "DataSources/ICalculationThreadOwner.h"
 #include "DataSources/ZCalculationThread.h"
+#include "DataSources/ZDataMeasurementWithInterface.h"
 #include "DataStore/Contracts/CalcPoint.h"
 #include "DataStore/Contracts/CalcRowValues.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "fakes/FakeCalcNameScopes.h"
 #include "fakes/FakeCalcRowSource.h"
-#include "fakes/FakeDataBundlenD.h"
 #include "fakes/ScopedStagingFolder.h"
 #include "fakes/ScriptedCalculationExpression.h"
 
@@ -142,8 +144,26 @@ public:
     bool OnCalculatedRowsApplied(ZDataSet*, uint32_t, uint32_t) override { return false; }
 };
 
-std::unique_ptr<ZDataSet> InputOf(const std::vector<double>& values)
+class PositionColumn : public ZDataMeasurementWithInterface<ZData::IDataMeasurement>
 {
+public:
+    PositionColumn() : ZDataMeasurementWithInterface(QUuid::createUuid()) {}
+    ~PositionColumn() override { AnnounceDestruction(); }
+    int32_t GetDataSourceType() const override { return 1000; }
+    int32_t GetSourceClass() const override { return 1; }
+    int32_t GetSourceState() const override { return 1; }
+    bool CanSetCustomUnit() const override { return false; }
+    bool CanSetGenericType() const override { return false; }
+    bool CanSetUnit() const override { return false; }
+    bool GetDataSetsTrackRuns() const override { return true; }
+    bool IsCalculated() const override { return false; }
+    int32_t GetMeasurementDataType() const override { return 1; }
+};
+
+// A column of the repository holding the values as the run; its token.
+ZDataToken AddColumn(const QUuid& run, const std::vector<double>& values)
+{
+    auto column = std::make_unique<PositionColumn>();
     auto times = std::make_unique<ZDataCache>(true);
     auto samples = std::make_unique<ZDataCache>(true);
     times->Reserve(uint32_t(values.size()));
@@ -152,8 +172,11 @@ std::unique_ptr<ZDataSet> InputOf(const std::vector<double>& values)
         times->AppendValue(ZDataValue(double(i) / 10.0));
         samples->AppendValue(ZDataValue(values[i]));
     }
-    return std::make_unique<ZDataSet>(QUuid::createUuid(), 1, 1, false, ZDataSet::TimeVariable,
-                                      std::move(times), std::move(samples), nullptr);
+    column->AddDataSet(std::make_unique<ZDataSet>(run, 1, 1, false, ZDataSet::TimeVariable, std::move(times),
+                                                  std::move(samples), column.get()));
+    const QUuid euid = column->GetEUID();
+    ZDataRepository::Instance()->AddDataSource(std::move(column));
+    return ZDataRepository::Instance()->MakeToken(euid, run);
 }
 
 // The column's rows through the worker into a fresh output data set; the
@@ -165,11 +188,22 @@ void ColumnThroughTheWorker(benchmark::State& state, const char* text, double ex
     std::unique_ptr<_ThreadWithMessageQueueQT> queue(_ThreadWithMessageQueueQT::Create());
     queue->AttachToThread(QThread::currentThread());
     const Columns columns(rows);
-    std::unique_ptr<ZDataSet> first = InputOf(columns.first);
-    std::unique_ptr<ZDataSet> second = InputOf(columns.second);
-    FakeDataBundlenD bundle;
-    bundle.AddInputDataSet(first.get());
-    bundle.AddInputDataSet(second.get());
+    // The repository goes after the bundle that reads its columns.
+    struct RepositoryScope
+    {
+        RepositoryScope() { ZDataRepository::CreateInstance(); }
+        ~RepositoryScope() { ZDataRepository::DestroyInstance(); }
+    } repository;
+    const QUuid run = QUuid::createUuid();
+    const ZDataToken first = AddColumn(run, columns.first);
+    const ZDataToken second = AddColumn(run, columns.second);
+    ZDataBundlenD bundle(nullptr);
+    bundle.StopUpdates();
+    bundle.AddInput(first);
+    bundle.AddInput(second);
+    bundle.SetAlignmentMode(1);
+    bundle.EndInputs();
+    bundle.FlushAlignment();
     ParsedColumn expression(text);
     if (!expression.IsReady()) {
         state.SkipWithError("the expression did not parse");
