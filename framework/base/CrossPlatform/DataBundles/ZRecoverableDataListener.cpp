@@ -22,35 +22,30 @@ ZRecoverableDataListener::~ZRecoverableDataListener()
 void ZRecoverableDataListener::WatchDataSetDeleted(ZData::IDataSource* source, const QUuid& deletedId,
                                                    std::unique_ptr<QDomDocument> state)
 {
-    Drop();
-    m_kind = DataSetDeleted;
-    m_source = source;
-    m_savedId = deletedId;
-    m_state = std::move(state);
-    m_savedUnit = -1;
-    Follow(true);
+    Watch(DataSetDeleted, source, deletedId, std::move(state), -1);
 }
 
 void ZRecoverableDataListener::WatchSourceDeleted(ZData::IDataSource* source, const QUuid& dataSetId,
                                                   std::unique_ptr<QDomDocument> state)
 {
-    Drop();
-    m_kind = SourceDeleted;
-    m_source = source;
-    m_savedId = dataSetId;
-    m_state = std::move(state);
-    m_savedUnit = -1;
-    Follow(true);
+    Watch(SourceDeleted, source, dataSetId, std::move(state), -1);
 }
 
 void ZRecoverableDataListener::WatchUnitChanged(ZData::IDataSource* source, int savedUnit)
 {
+    Watch(UnitChanged, source, QUuid(), nullptr, savedUnit);
+}
+
+void ZRecoverableDataListener::Watch(int kind, ZData::IDataSource* source, const QUuid& savedId,
+                                     std::unique_ptr<QDomDocument> state, int savedUnit)
+{
     Drop();
-    m_kind = UnitChanged;
+    m_kind = kind;
     m_source = source;
-    m_savedId = QUuid();
-    m_state.reset();
+    m_savedId = savedId;
+    m_state = std::move(state);
     m_savedUnit = savedUnit;
+    m_suspended = false;
     Follow(true);
 }
 

@@ -68,6 +68,8 @@ public:
     bool IsSuspended() const { return m_suspended; }
 
 private:
+    void Watch(int kind, ZData::IDataSource* source, const QUuid& savedId,
+               std::unique_ptr<QDomDocument> state, int savedUnit);
     void Follow(bool follow);
     void FollowUndo(bool follow);
     void OnDataSetUndeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetUndeletedEventArgs& args);
