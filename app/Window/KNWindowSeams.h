@@ -2,6 +2,7 @@
 
 #include "Window/KNShareSeams.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
@@ -39,4 +40,6 @@ struct KNWindowSeams
     std::function<bool(const QString& path)> openDocument;
     // Stops the search for wireless devices; empty: the hardware manager's.
     std::function<void()> stopWirelessScan;
+    // The time a journal snapshot is stamped with; empty: the local clock.
+    std::function<QDateTime()> now;
 };

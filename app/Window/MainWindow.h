@@ -109,6 +109,8 @@ public slots:
     // the journal.
     void TakeSnapShot();
     void ShowJournalDialog();
+    // Empties the journal and hides the count (no command calls it today).
+    void SlotClearJournal();
     // New-user button: a new player by name.
     void ShowGetNameDialog();
     // The game's rename action: the current player's new name.
