@@ -8,13 +8,13 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/NameUnitLabels.h"
 #include "Foundation/ZResourceManager.h"
-#include "Foundation/ZXmlHelpers.h"
 #include "Game/KNController.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -52,6 +52,21 @@ void ReadSamples(ZData::IDataRead& read, RunSamples& run)
     const uint32_t count = read.GetDataCount();
     run.times.reserve(count);
     run.values.reserve(count);
+    // In one go where the store delivers every value and time so.
+    QVector<ZDataValue> values;
+    QVector<ZDataValue> times;
+    uint32_t valueCount = count;
+    uint32_t timeCount = count;
+    if (count > 0 && read.GetDataAtIndices(0, valueCount, values) == ZData::DataError::NoError &&
+        read.GetIndependentAtIndices(0, timeCount, times) == ZData::DataError::NoError &&
+        valueCount == count && timeCount == count && uint32_t(values.size()) >= count &&
+        uint32_t(times.size()) >= count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            run.values.push_back(values[int(i)].ToDouble());
+            run.times.push_back(times[int(i)].ToDouble());
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         ZDataValue value;
         ZDataValue time;
@@ -67,45 +82,60 @@ bool SameTime(double a, double b)
     return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
-// The runs lined up on their times: one row per distinct time (a run with
-// several samples at one time gets as many rows), rows in time order,
-// samples without a time last.
+// The runs lined up on their times: each row takes the earliest sample left
+// of any run and, from every other run, the next sample at that same time.
+// A run gives each of its samples to one row, in its own order; samples
+// without a time wait until no run has a timed sample at its head.
 void LineUp(const std::vector<RunSamples>& runs, KNCsvExport::Table& table)
 {
-    struct Sample
-    {
-        double time;
-        size_t run;
-        double value;
-    };
-    std::vector<Sample> samples;
-    for (size_t r = 0; r < runs.size(); ++r) {
-        for (size_t i = 0; i < runs[r].values.size(); ++i)
-            samples.push_back({runs[r].times[i], r, runs[r].values[i]});
-    }
-    std::stable_sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
-        if (std::isnan(a.time) || std::isnan(b.time))
-            return !std::isnan(a.time) && std::isnan(b.time);
-        return a.time < b.time;
-    });
     std::vector<double>& times = table.columns[0].values;
-    std::vector<bool> filled(runs.size(), false);
-    for (const Sample& sample : samples) {
-        if (times.empty() || !SameTime(times.back(), sample.time) || filled[sample.run]) {
-            times.push_back(sample.time);
-            for (size_t r = 0; r < runs.size(); ++r)
-                table.columns[r + 1].values.push_back(kNoValue);
-            std::fill(filled.begin(), filled.end(), false);
+    std::vector<size_t> next(runs.size(), 0);
+    for (;;) {
+        double earliest = kNoValue;
+        bool any = false;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (next[r] >= runs[r].times.size())
+                continue;
+            any = true;
+            const double t = runs[r].times[next[r]];
+            if (!std::isnan(t) && (std::isnan(earliest) || t < earliest))
+                earliest = t;
         }
-        table.columns[sample.run + 1].values.back() = sample.value;
-        filled[sample.run] = true;
+        if (!any)
+            break;
+        times.push_back(earliest);
+        for (size_t r = 0; r < runs.size(); ++r) {
+            std::vector<double>& column = table.columns[r + 1].values;
+            column.push_back(kNoValue);
+            if (next[r] >= runs[r].times.size())
+                continue;
+            const double t = runs[r].times[next[r]];
+            const bool timeless = std::isnan(earliest) && std::isnan(t);
+            if (timeless || (!std::isnan(t) && !std::isnan(earliest) && SameTime(t, earliest)))
+                column.back() = runs[r].values[next[r]++];
+        }
     }
 }
 
-void AppendRow(QString& text, const QStringList& cells)
+// The shortest digits that read back the same double, in the C locale;
+// nothing for NaN and infinities.
+void AppendNumber(QByteArray& bytes, double value)
 {
-    text += cells.join(QLatin1Char(','));
-    text += QLatin1String("\r\n");
+    if (!std::isfinite(value))
+        return;
+    char buffer[32];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    bytes.append(buffer, int(result.ptr - buffer));
+}
+
+void AppendLabelRow(QByteArray& bytes, const QStringList& texts)
+{
+    for (int i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            bytes.append(',');
+        bytes.append(KNCsvExport::LabelCell(texts[i]).toUtf8());
+    }
+    bytes.append("\r\n");
 }
 
 } // namespace
@@ -182,33 +212,35 @@ QString KNCsvExport::LabelCell(const QString& text)
 
 QString KNCsvExport::NumberCell(double value)
 {
-    return std::isfinite(value) ? DoubleToStoredText(value) : QString();
+    QByteArray bytes;
+    AppendNumber(bytes, value);
+    return QString::fromLatin1(bytes);
 }
 
 QByteArray KNCsvExport::Encode(const Table& table)
 {
-    QString text;
-    QStringList cells;
-    cells << LabelCell(Text(kSetText));
-    for (const QString& label : table.labels)
-        cells << LabelCell(label);
-    AppendRow(text, cells);
-
-    cells.clear();
+    QByteArray bytes;
+    AppendLabelRow(bytes, QStringList{Text(kSetText)} + table.labels);
+    QStringList titles;
     size_t rows = 0;
     for (const Column& column : table.columns) {
-        cells << LabelCell(column.title);
+        titles << column.title;
         rows = std::max(rows, column.values.size());
     }
-    AppendRow(text, cells);
-
+    AppendLabelRow(bytes, titles);
+    // About ten characters a number.
+    bytes.reserve(bytes.size() + int(rows * table.columns.size() * 12));
     for (size_t r = 0; r < rows; ++r) {
-        cells.clear();
-        for (const Column& column : table.columns)
-            cells << (r < column.values.size() ? NumberCell(column.values[r]) : QString());
-        AppendRow(text, cells);
+        for (size_t c = 0; c < table.columns.size(); ++c) {
+            if (c > 0)
+                bytes.append(',');
+            const std::vector<double>& values = table.columns[c].values;
+            if (r < values.size())
+                AppendNumber(bytes, values[r]);
+        }
+        bytes.append("\r\n");
     }
-    return text.toUtf8();
+    return bytes;
 }
 
 bool KNCsvExport::Write(const Table& table, const QString& path, QString* error)

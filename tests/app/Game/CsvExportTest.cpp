@@ -178,7 +178,8 @@ protected:
     }
     // A run of the player for the profile: count samples 0.05 s apart, value
     // first + i.
-    void MakeRun(const QString& player, const KNProfile& profile, int count, double first)
+    void MakeRun(const QString& player, const KNProfile& profile, int count, double first,
+                 int firstSample = 0)
     {
         const int run = ZExperimentControl::Instance()->CreateRun();
         auto* column = dynamic_cast<ZDataMeasurement*>(
@@ -187,7 +188,7 @@ protected:
         std::vector<double> times;
         std::vector<double> values;
         for (int i = 0; i < count; ++i) {
-            times.push_back(i / 20.0);
+            times.push_back((firstSample + i) / 20.0);
             values.push_back(first + i);
         }
         ASSERT_TRUE(column->AddDataSet(
@@ -267,4 +268,17 @@ TEST_F(CsvGame, ANameThatLooksLikeAFormulaOrHoldsACommaStaysOneInertCell)
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], QStringLiteral("Set,'=cmd|' /C calc'!A0 - Position 1,\"Smith, Ann - Position 1\""));
     EXPECT_EQ(rows[2], QStringLiteral("0,1,2"));
+}
+
+TEST_F(CsvGame, RunsAreLinedUpOnTheirTimesNotOnTheirSampleNumbers)
+{
+    controller->AddUser(QStringLiteral("Ann"));
+    controller->AddUser(QStringLiteral("Bob"));
+    MakeRun(QStringLiteral("Ann"), Position(1), 3, 0.0);
+    // Bob's first sample came one period later.
+    MakeRun(QStringLiteral("Bob"), Position(1), 3, 10.0, 1);
+    const QStringList rows = Export();
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows.mid(2), (QStringList{QStringLiteral("0,0,"), QStringLiteral("0.05,1,10"),
+                                        QStringLiteral("0.1,2,11"), QStringLiteral("0.15,,12")}));
 }
