@@ -106,6 +106,8 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
         m_game->ConnectWindow(*this);
     }
 
+    SetUpShare();
+
     m_overlay = new QFrame(this);
     m_overlay->setObjectName(QStringLiteral("ModalOverlay"));
     m_overlay->setFrameShape(QFrame::NoFrame);

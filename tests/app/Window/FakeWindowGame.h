@@ -64,6 +64,13 @@ public:
     void RenameUser(const QString& name) override { calls << QStringLiteral("RenameUser:") + name; }
     bool IsModified() const override { return modified; }
     void SetModified() override { modified = true; }
+    bool ExportCsv(const QString& path, QString* error) const override
+    {
+        csvPaths << path;
+        if (!csvWorks && error)
+            *error = QStringLiteral("disk full");
+        return csvWorks;
+    }
 
     std::map<int, std::unique_ptr<QAction>> actions;
     bool sensorAvailable = false;
@@ -80,6 +87,8 @@ public:
     bool modified = false;
     int connects = 0;
     QStringList calls;
+    bool csvWorks = true;
+    mutable QStringList csvPaths;
 };
 
 // Dialogs that answer at once and remember what was asked.
