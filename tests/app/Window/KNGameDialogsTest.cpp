@@ -4,6 +4,7 @@
 #include "Dialogs/KNHighScores.h"
 #include "Dialogs/KNNameInput.h"
 #include "Dialogs/KNSensorWarningDialog.h"
+#include "Dialogs/KNSnapshotDialog.h"
 #include "Dialogs/KNWarningBox.h"
 #include "Window/KNGameDialogs.h"
 
@@ -16,7 +17,8 @@ class GameDialogsTest : public DialogTest
 protected:
     std::unique_ptr<KNGameDialogs> MakeDialogs()
     {
-        return std::make_unique<KNGameDialogs>(&m_engine, m_owner.get(), std::make_unique<FakeWirelessLink>());
+        return std::make_unique<KNGameDialogs>(&m_engine, m_owner.get(),
+                                               std::make_unique<FakeWirelessLink>());
     }
 };
 
@@ -53,6 +55,20 @@ TEST_F(GameDialogsTest, CloseClosableEndsTheOpenSensorWarningAndTheHighScores)
     AnswerNext<KNHighScores>([&](KNHighScores&) { dialogs->CloseClosable(); });
     const QVector<KNHighScoreTable::Entry> scores{{QStringLiteral("Ann"), QUuid::createUuid(), 87.5}};
     EXPECT_EQ(dialogs->ShowHighScores(scores), IWindowDialogs::kClosed) << "closed without a reset";
+}
+
+TEST_F(GameDialogsTest, TheJournalOpensAndCloseClosableEndsIt)
+{
+    auto dialogs = MakeDialogs();
+    bool opened = false;
+    AnswerNext<KNSnapshotDialog>([&](KNSnapshotDialog& journal) {
+        opened = journal.GetData() != nullptr;
+        dialogs->CloseClosable();
+    });
+    int deletions = 0;
+    dialogs->ShowJournal([&] { ++deletions; });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(deletions, 0);
 }
 
 TEST_F(GameDialogsTest, WarningReturnsWhenItsOkIsClicked)

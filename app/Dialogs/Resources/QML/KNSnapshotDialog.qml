@@ -6,7 +6,8 @@ import "qrc:/Resources/QML"
 
 // The journal: one snapshot at a time between the paging buttons, newest
 // first, with save, print, copy, share and delete below. Deleting asks first;
-// every deletion is reported through updateSnapshotCount().
+// every deletion is reported through updateSnapshotCount(). The shared button
+// look does not dim a disabled button, so the journal's buttons do it.
 ZAppOverLay {
     // The view gives its root the focus when the window activates; the keys
     // belong to the dialog.
@@ -79,6 +80,7 @@ ZAppOverLay {
                 tooltip: journal.previousSnapshotTooltip
                 enabled: journal.hasSnapshots && snapshots.count > 1 && pictureList.currentIndex > 0
                 style: KNPushButtonStyle {}
+                opacity: enabled ? 1 : 0.4
                 onClicked: pictureList.decrementCurrentIndex()
             }
 
@@ -126,6 +128,7 @@ ZAppOverLay {
                 enabled: journal.hasSnapshots && snapshots.count > 1 &&
                          pictureList.currentIndex < snapshots.count - 1
                 style: KNPushButtonStyle {}
+                opacity: enabled ? 1 : 0.4
                 onClicked: pictureList.incrementCurrentIndex()
             }
 
@@ -176,6 +179,7 @@ ZAppOverLay {
                     visible: Qt.platform.os !== "ios"
                     enabled: journal.hasSnapshots
                     style: KNPushButtonStyle {}
+                    opacity: enabled ? 1 : 0.4
                     onClicked: snapshotData.SaveSnapshot(pictureList.currentIndex)
                 }
                 Button {
@@ -186,6 +190,7 @@ ZAppOverLay {
                     visible: Qt.platform.os !== "ios"
                     enabled: journal.hasSnapshots
                     style: KNPushButtonStyle {}
+                    opacity: enabled ? 1 : 0.4
                     onClicked: snapshotData.PrintSnapshot(pictureList.currentIndex)
                 }
                 Button {
@@ -196,6 +201,7 @@ ZAppOverLay {
                     visible: Qt.platform.os !== "ios"
                     enabled: journal.hasSnapshots
                     style: KNPushButtonStyle {}
+                    opacity: enabled ? 1 : 0.4
                     onClicked: snapshotData.CopySnapshotToClipboard(pictureList.currentIndex)
                 }
                 Button {
@@ -205,6 +211,7 @@ ZAppOverLay {
                     visible: Qt.platform.os === "ios"
                     enabled: journal.hasSnapshots
                     style: KNPushButtonStyle {}
+                    opacity: enabled ? 1 : 0.4
                     onClicked: snapshotData.ShareSnapshot(pictureList.currentIndex)
                 }
                 Button {
@@ -214,6 +221,7 @@ ZAppOverLay {
                     tooltip: journal.deleteSnapshotTooltip
                     enabled: journal.hasSnapshots
                     style: KNPushButtonStyle {}
+                    opacity: enabled ? 1 : 0.4
                     onClicked: {
                         var corner = deleteButton.mapToItem(journal, 0, 0)
                         confirmDeletePrompt.attachPoint = Qt.point(corner.x, corner.y - confirmDeletePrompt.menuHeight - 4)
