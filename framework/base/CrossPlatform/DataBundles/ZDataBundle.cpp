@@ -41,7 +41,11 @@ using ZData::DataError;
 const QUuid ZDataBundle::WellKnownTimeDataSetId = ZData::ReservedDataSetID;
 const QUuid ZDataBundle::WellKnownDataSetId1006{QStringLiteral("{af301ef8-d96e-4f20-91b8-e0de8a42b7a4}")};
 const QUuid ZDataBundle::WellKnownDataSetId1008{QStringLiteral("{c5afb57e-0eaf-42a5-b765-80343c225c82}")};
-const QUuid ZDataBundle::KeepCurrentSourceDataSetId = ZDataRepository::PlaceholderEUID;
+// The repository's placeholder id, spelt out: copying the repository's static
+// here depended on the order in which the two files' statics start, and a
+// null copy made every token without a run keep the input's old source.
+const QUuid ZDataBundle::KeepCurrentSourceDataSetId{0x5c6e25b5, 0xd97c, 0x4272, 0xa6, 0x06,
+                                                    0x6f,       0x0d,   0x90,   0xed, 0x0b, 0x9e};
 
 namespace {
 
