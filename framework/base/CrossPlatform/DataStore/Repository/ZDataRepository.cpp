@@ -35,9 +35,7 @@ using ZData::DataSourceType;
 using ZData::IDataSource;
 using ZData::ToCode;
 
-// {5c6e25b5-d97c-4272-a606-6f0d90ed0b9e}, built from numbers: a constant
-// initialised before any other file's statics copy it.
-const QUuid ZDataRepository::PlaceholderEUID{0x5c6e25b5, 0xd97c, 0x4272, 0xa6, 0x06, 0x6f, 0x0d, 0x90, 0xed, 0x0b, 0x9e};
+const QUuid ZDataRepository::PlaceholderEUID{QStringLiteral("{5c6e25b5-d97c-4272-a606-6f0d90ed0b9e}")};
 const QUuid ZDataRepository::IndexMeasurementEUID{QStringLiteral("{da3ad186-f6ed-4e83-bd4e-51e095f10e7a}")};
 const QUuid ZDataRepository::WavelengthMeasurementEUID{
     QStringLiteral("{e84ffdb8-b59b-4345-a43f-f3e60defb16a}")};
