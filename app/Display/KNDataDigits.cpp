@@ -6,6 +6,8 @@
 #include "Display/KNAppearance.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentControlEventArgs.h"
+#include "Foundation/ZResourceManager.h"
+#include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZTextElement.h"
 
 #include <QPainter>
@@ -33,6 +35,17 @@ void KNDataDigits::BuildLayout()
     QFont font = appearance ? appearance->GetDisplayFont() : QFont(QStringLiteral("DejaVu Sans"), 12);
     font.setBold(true);
     GetValueElement()->SetFont(font);
+    if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(GetMeasurementSelector())) {
+        // The label names the display and takes no clicks.
+        label->SetCustomTextDisplayFlag(true);
+        label->SetAllowChannelIDName(false);
+        label->setFont(font);
+        label->SetTextColor(Qt::white);
+        if (m_isScore) {
+            label->SetNamingConvention(IDataSelector::CustomText);
+            label->SetCustomText(ScoreText());
+        }
+    }
     if (m_isScore)
         SetUnitText(QStringLiteral(" "));
     QFont unitFont = font;
@@ -42,6 +55,13 @@ void KNDataDigits::BuildLayout()
     if (appearance)
         connect(appearance, &IGUIAppearance::UpdateColorAppearance, this,
                 &KNDataDigits::UpdateColorAppearance);
+}
+
+QString KNDataDigits::ScoreText()
+{
+    const QString text = ZResourceManager::GetInstance().GetString(kScoreTextId);
+    // A language table without the text names the score in English.
+    return text == QLatin1String(ZResourceManager::kBadResourceId) ? QStringLiteral("Score") : text;
 }
 
 void KNDataDigits::ShowToken(const ZDataToken& token)
@@ -122,6 +142,8 @@ void KNDataDigits::UpdateColorAppearance(bool isPrinterFriendly)
         m_framePen = appearance->GetPenB();
     }
     SetTextColor(isPrinterFriendly ? Qt::black : Qt::white);
+    if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(GetMeasurementSelector()))
+        label->SetTextColor(isPrinterFriendly ? Qt::black : Qt::white);
     GetValueElement()->update();
     GetUnitElement()->update();
     update();

@@ -37,6 +37,9 @@ public:
     // Ticks the score display keeps refreshing after the run stopped, while
     // its value may still be computed (5 s).
     static constexpr int kScorePollTicks = 50;
+    // The text that names the score display ("Score").
+    static constexpr int kScoreTextId = 11019;
+    static QString ScoreText();
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

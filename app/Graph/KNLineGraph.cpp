@@ -7,6 +7,7 @@
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNRenderSet.h"
 #include "Plot/UndoLinearAxisChange.h"
+#include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZUndoStack.h"
 
 #include <QPainter>
@@ -116,6 +117,14 @@ void KNLineGraph::Initialize()
     plotArea->SetNumberOfMinorDivisions(IPlotAreaBehaviorControl::IndependentAxis, 0.0);
     if (m_dependentAxis)
         m_dependentAxis->SetUnitRange(0.0, 1.0);
+    // The axes' labels name what the game shows and offer no picks.
+    for (KNLinearAxis* axis : {m_dependentAxis.data(), m_independentAxis.data()}) {
+        if (ZDataSelectorGraphicsItem* label = axis ? axis->GetMeasurementLabel() : nullptr) {
+            label->SetUnitSelectionEnabled(true);
+            label->SetMeasurementSelectionEnabled(false);
+            label->SetCustomTextDisplayFlag(true);
+        }
+    }
     plotArea->SetAxisStep(kDependentStartStep, IPlotAreaBehaviorControl::DependentAxis);
     plotArea->SetAxisStep(kIndependentStep, IPlotAreaBehaviorControl::IndependentAxis);
     if (m_dependentAxis && m_independentAxis) {
@@ -165,6 +174,8 @@ void KNLineGraph::ShowProfile(const KNProfile& profile, const Namespaces::ZNumbe
     const ZDataToken repositoryTime =
         repository ? repository->GetMasterTimeToken() : ZDataToken::DefaultToken();
     m_busy = true;
+    // The time axis names the repository's time, which the plot shows.
+    m_independentAxis->SetLabelToken(repositoryTime);
     if (target.GetEUID().isNull()) {
         m_profileShown = false;
         plotArea->SetProfileShown(false);
@@ -202,6 +213,7 @@ void KNLineGraph::ShowDependentToken(const ZDataToken& token)
     }
     set->ClearDataTokens();
     set->AddDataToken(token, true, false, ZAvailableDataSetList(), false);
+    m_dependentAxis->SetLabelToken(token);
 }
 
 void KNLineGraph::SetLiveToken(const ZDataToken& token)

@@ -4,6 +4,7 @@
 #include "DataStore/Contracts/IDataBundle.h"
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNRenderSet.h"
+#include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Render/ZAxisUsage.h"
 
 #include <QUuid>
@@ -51,6 +52,8 @@ ZLinearAxis* KNPlotArea::CreateLinearAxis(int orientation)
     axis->SetMajorGridColor(Qt::black);
     axis->SetScaleValueColor(Qt::black);
     axis->SetShowMinorDivisions(false);
+    if (ZDataSelectorGraphicsItem* label = axis->GetMeasurementLabel())
+        label->SetNamingConvention(IDataSelector::GenericName);
     return axis;
 }
 

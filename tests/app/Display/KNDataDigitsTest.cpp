@@ -2,6 +2,7 @@
 #include "Display/KNAppearance.h"
 
 #include "DataStore/Repository/ZDataRepository.h"
+#include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZTextElement.h"
 #include "fakes/FakeMeterBundle.h"
 
@@ -159,4 +160,43 @@ TEST_F(DataDigitsTest, ScorePollingAfterTheRunEndsIsBounded)
     QCoreApplication::sendEvent(score, &last);
     EXPECT_FALSE(score->IsRefreshTimerRunning());
     EXPECT_EQ(score->GetValueElement()->GetText(), QStringLiteral("-.--"));
+}
+
+TEST_F(DataDigitsTest, ScoreDisplayIsLabelledScoreInItsTextColour)
+{
+    KNAppearance appearance;
+    FakeMeterBundle* scoreBundle = nullptr;
+    FakeMeterBundle* measurementBundle = nullptr;
+    KNDataDigits* score = Make(true, 0, scoreBundle);
+    KNDataDigits* measurement = Make(false, 250, measurementBundle);
+    auto* scoreLabel = qobject_cast<ZDataSelectorGraphicsItem*>(score->GetMeasurementSelector());
+    auto* measurementLabel = qobject_cast<ZDataSelectorGraphicsItem*>(measurement->GetMeasurementSelector());
+    ASSERT_TRUE(scoreLabel && measurementLabel);
+    EXPECT_EQ(scoreLabel->GetNamingConvention(), 5);
+    EXPECT_EQ(scoreLabel->GetLabelText(), QStringLiteral("Score"));
+    EXPECT_NE(measurementLabel->GetNamingConvention(), 5);
+    for (ZDataSelectorGraphicsItem* label : {scoreLabel, measurementLabel}) {
+        EXPECT_TRUE(label->GetCustomTextDisplayFlag());
+        EXPECT_FALSE(label->GetAllowChannelIDName());
+        EXPECT_EQ(label->GetTextColor(), QColor(Qt::white));
+    }
+
+    // The word is drawn in white on the display's blue, then in black when
+    // printer-friendly.
+    const auto count = [&](const QImage& image, const QColor& colour) {
+        const QRect box = scoreLabel->mapRectToScene(scoreLabel->rect()).toAlignedRect();
+        int n = 0;
+        for (int y = std::max(0, box.top()); y <= std::min(image.height() - 1, box.bottom()); ++y)
+            for (int x = std::max(0, box.left()); x <= std::min(image.width() - 1, box.right()); ++x)
+                n += QColor(image.pixel(x, y)) == colour ? 1 : 0;
+        return n;
+    };
+    QCoreApplication::processEvents();
+    const QImage normal = Render();
+    EXPECT_GT(count(normal, Qt::white), 10);
+    appearance.SetPrinterFriendly(true);
+    EXPECT_EQ(scoreLabel->GetTextColor(), QColor(Qt::black));
+    const QImage printed = Render();
+    EXPECT_GT(count(printed, Qt::black), 10);
+    appearance.SetPrinterFriendly(false);
 }

@@ -12,12 +12,14 @@
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNRenderSet.h"
+#include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZUndoStack.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "fakes/FakeRenderSetBundle.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -245,7 +247,8 @@ TEST_F(LineGraphTest, DisplayBundleHasNoGenericTokenRulesAndIsGivenBack)
     const int before = repository->GetBundleCount();
     auto* graph = new KNLineGraph;
     ASSERT_NE(graph->GetDataBundle(), nullptr);
-    EXPECT_EQ(repository->GetBundleCount(), before + 1);
+    // The display's bundle and the two axes' label bundles.
+    EXPECT_EQ(repository->GetBundleCount(), before + 3);
     auto* detail = dynamic_cast<ZDataBundle*>(graph->GetDataBundle());
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->GetGenericTokenMode(), 0);
@@ -354,6 +357,80 @@ TEST_F(LineGraphTest, DataAreaCornerLiesInsideTheGraph)
     EXPECT_GE(corner.y(), 0.0);
     EXPECT_LT(corner.x(), 500.0);
     EXPECT_LT(corner.y(), 300.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LineGraphTest, AxesNameTheShownColumnsInLabelsWithTheWarningIcon)
+{
+    KNLineGraph* graph = MakeGraph();
+    KNPlotArea* plot = graph->GetGamePlotArea();
+    ASSERT_NE(plot, nullptr);
+    KNLinearAxis* dependent = plot->GetFirstDependentAxis();
+    KNLinearAxis* independent = plot->GetGameIndependentAxis();
+    ASSERT_TRUE(dependent && independent);
+    struct Expected
+    {
+        KNLinearAxis* axis;
+        int channel;
+        double rotation;
+    };
+    for (const Expected& e : {Expected{dependent, 1, -90.0}, Expected{independent, 0, 0.0}}) {
+        ZDataSelectorGraphicsItem* label = e.axis->GetMeasurementLabel();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->GetChannel(), e.channel);
+        EXPECT_DOUBLE_EQ(label->rotation(), e.rotation);
+        EXPECT_FALSE(label->GetIcon().isNull());
+        EXPECT_EQ(label->GetNamingConvention(), 0);
+        EXPECT_TRUE(label->GetKeepNamingConvention());
+        EXPECT_TRUE(label->GetAddMeasurementMenuEnabled());
+        EXPECT_FALSE(label->GetAllowChannelIDName());
+        // The game's labels name and take no clicks.
+        EXPECT_TRUE(label->GetCustomTextDisplayFlag());
+        EXPECT_FALSE(label->GetMeasurementSelectionEnabled());
+        EXPECT_TRUE(label->GetUnitSelectionEnabled());
+    }
+
+    ZDataRepository* repository = ZDataRepository::Instance();
+    const ZDataToken measured =
+        repository->CreateUserEnteredDataDefault(QStringLiteral("Position"), 0, false);
+    KNProfile profile;
+    profile.DependentAxisId = measured.GetEUID();
+    graph->ShowProfile(profile, Namespaces::ZNumberedObjectID(QStringLiteral("Run"), 1));
+    QCoreApplication::processEvents();
+    // The dependent label reads the live column through the repository's
+    // own bundle (a column without a run binds; it used not to when the
+    // bundle library's statics started before the repository's).
+    ZDataSelectorGraphicsItem* label = dependent->GetMeasurementLabel();
+    ASSERT_TRUE(label->HasDataSource(1));
+    EXPECT_EQ(label->GetSourceType(1), kUserEnteredType);
+    EXPECT_FALSE(ZDataBundle::KeepCurrentSourceDataSetId.isNull());
+    EXPECT_EQ(ZDataBundle::KeepCurrentSourceDataSetId, ZDataRepository::PlaceholderEUID);
+    label->SetNamingConvention(IDataSelector::LongName);
+    EXPECT_EQ(label->GetLabelText(), QStringLiteral("Position"));
+
+    QCoreApplication::processEvents();
+    QImage image(1000, 600, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    m_scene.render(&painter, QRectF(0, 0, 1000, 600), QRectF(0, 0, 1000, 600));
+    painter.end();
+    if (qEnvironmentVariableIsSet("KINETRA_KEEP_TEST_IMAGES"))
+        image.save(QDir::temp().filePath(QStringLiteral("graph-labels.png")));
+    // The turned label inside the dependent axis, left of its scale values:
+    // dark text pixels, none of them in the data area.
+    const QRect box = label->mapRectToScene(label->rect()).toAlignedRect().intersected(image.rect());
+    ASSERT_FALSE(box.isEmpty());
+    int dark = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 20);
+    const QRectF area = plot->GetDataArea()->mapRectToScene(plot->GetDataArea()->rect());
+    EXPECT_LT(box.right(), area.left());
+    EXPECT_GT(box.height(), box.width());
 }
 
 } // namespace

@@ -58,6 +58,9 @@ protected:
         m_graph = new KNLineGraph;
         m_scene.addItem(m_graph);
         m_graph->setGeometry(0, 0, 800, 500);
+        // The axes' labels size themselves from the event loop, as in the
+        // program: the plot's layout settles there.
+        QCoreApplication::processEvents();
         m_area = m_graph->GetGamePlotArea()->GetDataArea();
         m_indicator = new KNSingleValueRenderer(m_area, m_graph->GetFirstDependentAxis(),
                                                 QFont("DejaVu Sans", 12), Qt::black, 0.0);

@@ -631,7 +631,9 @@ void ZDataSelectorGraphicsItem::FitToText()
     const QSizeF preferred = sizeHint(Qt::PreferredSize);
     UpdateEditorGeometry();
     if (!m_wrapText && (m_orientation == Horizontal || m_orientation == Vertical)) {
-        resize(preferred);
+        // Whole pixels: the owners lay out around the label without
+        // half-pixel seams.
+        resize(std::ceil(preferred.width()), std::ceil(preferred.height()));
     } else {
         qreal available = rect().width() - 8;
         if (SensorUnavailable())
@@ -641,7 +643,7 @@ void ZDataSelectorGraphicsItem::FitToText()
                                   .boundingRect(QRectF(0, 0, std::max<qreal>(available, 1.0), 1e6),
                                                 m_alignment | m_textFlags, GetLabelText())
                                   .adjusted(-4, -4, 4, 4);
-        resize(preferred.width(), bounds.height());
+        resize(std::ceil(preferred.width()), std::ceil(bounds.height()));
     }
     update();
 }

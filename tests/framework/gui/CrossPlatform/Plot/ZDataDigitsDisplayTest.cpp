@@ -157,10 +157,14 @@ TEST_F(DigitsDisplayTest, StruckOutValueIsPaintedDarkGrey)
     QTemporaryDir folder;
     const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
     image.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath(QStringLiteral("meter-struck-out.png")));
+    // The digits, not the measurement label's frame above them.
+    ZTextElement* value = m_meter->GetValueElement();
+    const QRect digits = value->mapRectToScene(value->rect()).toAlignedRect().intersected(image.rect());
+    ASSERT_FALSE(digits.isEmpty());
     int grey = 0;
     int black = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
+    for (int y = digits.top(); y <= digits.bottom(); ++y)
+        for (int x = digits.left(); x <= digits.right(); ++x) {
             const QColor p = image.pixelColor(x, y);
             grey += p == QColor(Qt::darkGray) ? 1 : 0;
             black += p.value() < 60 ? 1 : 0;
