@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -298,6 +299,43 @@ TEST(ZTwoDimensionDataRenderDrawingTest, UnusableValuesAreCountedAndSkippedAndIn
     // +inf goes to maximum + |maximum| = 200, which lies 100 px above the top.
     EXPECT_EQ(rig.renderer->GetGeometry().markPoints,
               (QVector<QPointF>{QPointF(0, 50), QPointF(500, -100), QPointF(600, 50)}));
+}
+
+namespace {
+
+// A horizontal axis that maps by the square root of the value (over its
+// straight mapping of 0..100 onto 0..1000): not a straight line.
+class SquareRootAxis : public ZLinearAxis
+{
+public:
+    SquareRootAxis() : ZLinearAxis(nullptr, nullptr, nullptr, true, false) {}
+    double ValueToPosition(double value) const override { return 100.0 * std::sqrt(std::max(0.0, value)); }
+};
+
+} // namespace
+
+// The renderer maps a chunk's values itself only where the axis maps as a
+// straight line; any other axis is asked for every value.
+TEST(ZTwoDimensionDataRenderDrawingTest, PointsFollowAnAxisThatIsNoStraightLine)
+{
+    SquareRootAxis x;
+    x.resize(1000, 20);
+    x.SetUnitRange(0, 100);
+    ZLinearAxis y(nullptr, nullptr, nullptr, false, false);
+    y.resize(20, 100);
+    y.SetUnitRange(0, 100);
+    FakeRendererDataBundle bundle;
+    bundle.SetSeries({{4, 50}, {25, 50}, {64, 50}, {81, 50}});
+    FakeMonotonicClock clock;
+    ZTwoDimensionDataRender renderer(nullptr, &bundle, nullptr, &x, &y, nullptr);
+    renderer.SetClock(&clock);
+    renderer.resize(1000, 100);
+    renderer.StartIncrementalDrawing();
+    QImage image(1000, 100, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    renderer.paint(&painter, nullptr, nullptr);
+    EXPECT_EQ(renderer.GetGeometry().markPoints,
+              (QVector<QPointF>{QPointF(200, 50), QPointF(500, 50), QPointF(800, 50), QPointF(900, 50)}));
 }
 
 TEST(ZTwoDimensionDataRenderDrawingTest, ShortReadsAndDeletedPartsNeverStopTheProgram)
