@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class IDocumentDialogs;
 class IWindowDialogs;
 class IWindowGame;
 class KinetraView;
@@ -35,4 +36,12 @@ struct KNWindowSeams
     std::function<bool(const QString& path)> openDocument;
     // Stops the search for wireless devices; empty: the hardware manager's.
     std::function<void()> stopWirelessScan;
+
+    // Saves the game to a document file; false when it was not saved. Empty:
+    // the program cannot save documents.
+    std::function<bool(const QString& path)> saveDocument;
+    // The file choosers and the save question; null: the program's own.
+    std::shared_ptr<IDocumentDialogs> documentDialogs;
+    // Ends the program's event loop; empty: QCoreApplication::quit.
+    std::function<void()> quitApplication;
 };
