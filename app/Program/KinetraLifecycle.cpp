@@ -165,6 +165,12 @@ int KinetraLifecycle::Start()
     windowSeams.openDocument = [this](const QString& path) { return OpenDocument(path); };
     windowSeams.saveDocument = [this](const QString& path) { return SaveDocument(path); };
     windowSeams.isOpeningDocument = [this] { return m_documents && m_documents->IsOpening(); };
+    // The game goes to Emberpad only after the save question, and its export
+    // file is named after the current document.
+    windowSeams.share.confirmSaveChanges = [this] { return m_mainWindow && m_mainWindow->ConfirmSaveChanges(false); };
+    windowSeams.share.documentName = [this] {
+        return m_documents ? m_documents->CurrentDocumentName() : QString();
+    };
     m_mainWindow = std::make_unique<MainWindow>(m_commandLine.GetStartDocument(), std::move(windowSeams));
     StepDone(kStartup, 16);
     // The document manager empties the live experiment through this object

@@ -1,6 +1,7 @@
 #include "Window/KNControllerLink.h"
 
 #include "Game/KNController.h"
+#include "Game/KNCsvExport.h"
 #include "Window/KinetraView.h"
 #include "Window/MainWindow.h"
 
@@ -104,4 +105,9 @@ bool KNControllerLink::IsModified() const
 void KNControllerLink::SetModified()
 {
     m_controller->SetModified();
+}
+
+bool KNControllerLink::ExportCsv(const QString& path, QString* error) const
+{
+    return KNCsvExport::Export(*m_controller, path, error);
 }

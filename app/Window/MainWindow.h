@@ -16,6 +16,7 @@ class IDocumentExports;
 class IWindowDialogs;
 class KNDocumentManager;
 class IWindowGame;
+class KNProductHandover;
 class KinetraView;
 class KNToolBar;
 class QFrame;
@@ -58,6 +59,7 @@ public:
     bool IsStartCheckRunning() const { return m_startCheckTimer != -1; }
     bool HasSeenMotionSensor() const { return m_motionSensorSeen; }
     bool IsConnectionAnimationRunning() const { return m_connectionAnimationRunning; }
+    KNProductHandover* GetHandover() const { return m_handover; }
 
     // A new document was made from the default document: the default
     // document's settings, then the game's defaults.
@@ -90,13 +92,14 @@ public:
     // joins its quit request and gives it the controller when it first shows.
     void SetDocumentManager(KNDocumentManager* manager);
     KNDocumentManager* GetDocumentManager() const;
-    // The exports Save As reaches for ".emb2" and ".orr" (not owned; may be null).
+    // The exports Save As reaches for ".emb2" and ".orr" (not owned); null:
+    // the program's writers.
     void SetDocumentExports(IDocumentExports* exports) { m_exports = exports; }
     IDocumentExports* GetDocumentExports() const { return m_exports; }
     // Set when the game was handed to another product: Quit and closing the
     // window no longer ask to save.
     void SetQuitWithoutAsking(bool quit) { m_quitWithoutAsking = quit; }
-    bool IsQuitWithoutAsking() const { return m_quitWithoutAsking; }
+    bool IsQuitWithoutAsking() const { return m_quitWithoutAsking || m_handoverWithoutAsking; }
     // Asks to save a modified game: true when the command may go on (saved,
     // discarded, or nothing to save), false when cancelled or the save failed.
     bool ConfirmSaveChanges(bool newActivity);
@@ -140,6 +143,8 @@ public slots:
     // the journal.
     void TakeSnapShot();
     void ShowJournalDialog();
+    // Empties the journal and hides the count (no command calls it today).
+    void SlotClearJournal();
     // New-user button: a new player by name.
     void ShowGetNameDialog();
     // The game's rename action: the current player's new name.
@@ -149,6 +154,12 @@ public slots:
     // Info menu: the language used from the next start on ("Language").
     void SlotShowPickLanguage();
     void SlotShowAbout();
+    // Share menu: the players' runs into a comma-separated text file.
+    void SlotExportData();
+    // Share menu: the game handed to Emberpad (after the save question) or
+    // to Orrery; the program ends once the product has started.
+    void SlotShareKinetraAsFlint();
+    void SlotShareKinetraAsOrrery();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -172,6 +183,10 @@ private:
     int SensorIdOf(const QString& sensorId) const;
     int SensorIdOfMeasurement(const QUuid& measurementId) const;
     QUuid MeasurementId() const;
+    // The share menu's entries and the hand-over (MainWindowShare.cpp).
+    void SetUpShare();
+    void QuitAfterHandover();
+    QString ChooseSaveFile(const QString& caption, const QString& filter);
 
     KNWindowSeams m_seams;
     std::shared_ptr<IWindowDialogs> m_dialogs;
@@ -198,4 +213,7 @@ private:
     IDocumentExports* m_exports = nullptr;
     std::shared_ptr<IDocumentDialogs> m_documentDialogs;
     bool m_quitWithoutAsking = false;
+    KNProductHandover* m_handover = nullptr;
+    // The game goes to a product that must not wait for a save question.
+    bool m_handoverWithoutAsking = false;
 };

@@ -6,6 +6,7 @@
 #include "Foundation/ZResourceManager.h"
 #include "Foundation/ZSettings.h"
 #include "Game/KNController.h"
+#include "Game/KNProductExports.h"
 #include "Window/IDocumentDialogs.h"
 #include "Window/IDocumentExports.h"
 #include "Window/IWindowDialogs.h"
@@ -165,17 +166,23 @@ bool MainWindow::SlotSaveAsExperiment()
 bool MainWindow::ExportFile(const QString& path, bool workbook)
 {
     ShowProgress(false, QString(), QString());
+    const QString title = DocumentText(11038, QStringLiteral("Graph 1"));
     bool written = false;
+    QString error;
     if (m_exports) {
-        written = workbook ? m_exports->ExportEmberpadWorkbook(path, DocumentText(11038, QStringLiteral("Graph 1")))
-                           : m_exports->ExportOrreryFile(path);
+        written = workbook ? m_exports->ExportEmberpadWorkbook(path, title) : m_exports->ExportOrreryFile(path);
+    } else if (workbook) {
+        written = KNProductExports::ExportEmberpadWorkbook(m_game ? m_game->ProfileMeasurementId() : QUuid(), path,
+                                                           title, &error);
     } else {
-        qWarning().noquote() << "No export for" << path;
+        written = KNProductExports::ExportOrreryFile(path, &error);
     }
     CloseProgress();
-    if (!written)
-        m_dialogs->ShowWarning(DocumentText(11022, QStringLiteral("Kinetra Error")),
-                               QStringLiteral("The file could not be written:\n%1").arg(QDir::toNativeSeparators(path)));
+    if (!written) {
+        if (error.isEmpty())
+            error = QStringLiteral("The file could not be written:\n%1").arg(QDir::toNativeSeparators(path));
+        m_dialogs->ShowWarning(DocumentText(11022, QStringLiteral("Kinetra Error")), error);
+    }
     return written;
 }
 
@@ -190,7 +197,7 @@ bool MainWindow::SaveDocumentFile(const QString& path)
 
 void MainWindow::QuitExperiment()
 {
-    if (!m_quitWithoutAsking && !ConfirmSaveChanges(false))
+    if (!IsQuitWithoutAsking() && !ConfirmSaveChanges(false))
         return;
     if (m_seams.quitApplication)
         m_seams.quitApplication();
@@ -205,7 +212,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!isVisible() || m_quitWithoutAsking || ConfirmSaveChanges(false))
+    if (!isVisible() || IsQuitWithoutAsking() || ConfirmSaveChanges(false))
         event->accept();
     else
         event->ignore();
