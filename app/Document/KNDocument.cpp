@@ -70,7 +70,10 @@ bool KNDocument::ParseMainXml(const QByteArray& bytes, QDomDocument& document, Q
     QDomDocument parsed;
     if (!parsed.setContent(bytes, &message, &line, &column)) {
         if (error)
-            *error = QStringLiteral("main.xml does not parse: %1 (line %2, column %3)").arg(message).arg(line).arg(column);
+            *error = QStringLiteral("main.xml does not parse: %1 (line %2, column %3)")
+                         .arg(message)
+                         .arg(line)
+                         .arg(column);
         return false;
     }
     const QString root = parsed.documentElement().tagName();

@@ -7,12 +7,14 @@
 
 KNDocumentDialogs::KNDocumentDialogs(QQmlEngine* engine, QWidget* owner) : m_engine(engine), m_owner(owner) {}
 
-QString KNDocumentDialogs::GetOpenFileName(const QString& caption, const QString& folder, const QString& filter)
+QString KNDocumentDialogs::GetOpenFileName(const QString& caption, const QString& folder,
+                                           const QString& filter)
 {
     return QFileDialog::getOpenFileName(m_owner, caption, folder, filter);
 }
 
-QString KNDocumentDialogs::GetSaveFileName(const QString& caption, const QString& folder, const QString& filter)
+QString KNDocumentDialogs::GetSaveFileName(const QString& caption, const QString& folder,
+                                           const QString& filter)
 {
     return QFileDialog::getSaveFileName(m_owner, caption, folder, filter);
 }

@@ -122,9 +122,9 @@ void MainWindow::OpenExperiment()
 {
     if (!ConfirmSaveChanges(false))
         return;
-    const QString path =
-        DocumentDialogs().GetOpenFileName(DocumentText(10020, QStringLiteral("Open Experiment")), GetSaveFolder(),
-                                          DocumentText(11003, QStringLiteral("Kinetra Files (*.kn)")));
+    const QString path = DocumentDialogs().GetOpenFileName(
+        DocumentText(10020, QStringLiteral("Open Experiment")), GetSaveFolder(),
+        DocumentText(11003, QStringLiteral("Kinetra Files (*.kn)")));
     if (path.isEmpty())
         return;
     RememberSaveFolder(path);
@@ -149,7 +149,8 @@ bool MainWindow::SlotSaveAsExperiment()
         return false;
     QString path = DocumentDialogs().GetSaveFileName(
         DocumentText(10021, QStringLiteral("Save Experiment As")), GetSaveFolder(),
-        DocumentText(11001, QStringLiteral("Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)")));
+        DocumentText(11001,
+                     QStringLiteral("Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)")));
     if (path.isEmpty())
         return false;
     RememberSaveFolder(path);
@@ -170,10 +171,11 @@ bool MainWindow::ExportFile(const QString& path, bool workbook)
     bool written = false;
     QString error;
     if (m_exports) {
-        written = workbook ? m_exports->ExportEmberpadWorkbook(path, title) : m_exports->ExportOrreryFile(path);
+        written =
+            workbook ? m_exports->ExportEmberpadWorkbook(path, title) : m_exports->ExportOrreryFile(path);
     } else if (workbook) {
-        written = KNProductExports::ExportEmberpadWorkbook(m_game ? m_game->ProfileMeasurementId() : QUuid(), path,
-                                                           title, &error);
+        written = KNProductExports::ExportEmberpadWorkbook(m_game ? m_game->ProfileMeasurementId() : QUuid(),
+                                                           path, title, &error);
     } else {
         written = KNProductExports::ExportOrreryFile(path, &error);
     }

@@ -91,7 +91,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path() + QStringLiteral("/config"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           home.path() + QStringLiteral("/config"));
         hadStaging = HasExperimentStagingPath();
         oldStaging = GetExperimentStagingPath();
         oldSink = GetProgressSink();

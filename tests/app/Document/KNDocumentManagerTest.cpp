@@ -48,7 +48,8 @@ TEST_F(KNDocumentManagerTest, SetsTheGamesDocumentSettingsAndNewForgetsTheFile)
     EXPECT_EQ(ZAppDocumentManager::s_untitledName, QStringLiteral("Untitled.kn"));
     EXPECT_EQ(ZAppDocumentManager::s_copyWord, QStringLiteral("Copy"));
     EXPECT_EQ(ZAppDocumentManager::s_createDocumentName, QStringLiteral("Create Document"));
-    EXPECT_EQ(ZAppDocumentManager::s_createDocumentImage, QStringLiteral("qrc:/Resources/Images/CreateDocument.png"));
+    EXPECT_EQ(ZAppDocumentManager::s_createDocumentImage,
+              QStringLiteral("qrc:/Resources/Images/CreateDocument.png"));
     EXPECT_EQ(ZAppDocumentManager::s_thumbnailSize, QSize(208, 156));
     EXPECT_EQ(manager->GetDocumentExtension(), QStringLiteral(".kn"));
     EXPECT_FALSE(manager->IsFolderStore());

@@ -28,7 +28,11 @@ protected:
         staging = UseStaging();
     }
     QString MainXml() const { return staging + QStringLiteral("/main.xml"); }
-    void AddSnapshot() { ZSnapshotManager::Instance().AddSnapshot(QImage(4, 3, QImage::Format_RGB32), QString(), QDateTime::currentDateTime()); }
+    void AddSnapshot()
+    {
+        ZSnapshotManager::Instance().AddSnapshot(QImage(4, 3, QImage::Format_RGB32), QString(),
+                                                 QDateTime::currentDateTime());
+    }
 
     QString staging;
     KNDocument document{QStringLiteral("game")};
@@ -97,7 +101,8 @@ TEST_F(KNDocumentTest, ReadsTheJournalBeforeTheWorkspaceAndSkipsAMissingJournal)
     // numbering stays), the window gets a null element.
     const quint32 next = ZSnapshotManager::Instance().GetNextSnapshotIndex();
     ASSERT_NE(next, 0u);
-    ASSERT_TRUE(WriteAll(MainXml(), "<KinetraExperiment><Header Version=\"0.9\" Language=\"deu\"/></KinetraExperiment>"));
+    ASSERT_TRUE(WriteAll(
+        MainXml(), "<KinetraExperiment><Header Version=\"0.9\" Language=\"deu\"/></KinetraExperiment>"));
     QDomDocument old;
     ASSERT_TRUE(document.ReadDocument(old));
     EXPECT_EQ(ZSnapshotManager::Instance().GetNextSnapshotIndex(), next);
@@ -117,7 +122,8 @@ TEST_F(KNDocumentTest, OnlyAWholeGameIsRead)
 {
     const ParseCase cases[] = {
         {"a game", "<KinetraExperiment><Header Version=\"1.0\"/></KinetraExperiment>", true},
-        {"a game with a declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KinetraExperiment/>", true},
+        {"a game with a declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<KinetraExperiment/>",
+         true},
         {"empty", "", false},
         {"cut short", "<KinetraExperiment><Header Version=\"1.0\"", false},
         {"malformed", "<KinetraExperiment><a></b></KinetraExperiment>", false},
@@ -154,9 +160,9 @@ TEST_F(KNDocumentTest, KeepStoredNamesIsOffWhileTheOwnersReadAndAsBeforeAfterwar
     ASSERT_TRUE(document.WriteDocument(xml));
     const QByteArray saved = ReadAll(MainXml());
     const NamesFlagCase cases[] = {
-        {"read through, flag on", true, 0},   {"read through, flag off", false, 0},
-        {"no main.xml, flag on", true, 1},    {"no main.xml, flag off", false, 1},
-        {"cancelled, flag on", true, 2},      {"cancelled, flag off", false, 2},
+        {"read through, flag on", true, 0}, {"read through, flag off", false, 0},
+        {"no main.xml, flag on", true, 1},  {"no main.xml, flag off", false, 1},
+        {"cancelled, flag on", true, 2},    {"cancelled, flag off", false, 2},
     };
     ZLocaleSettings& locale = ZLocaleSettings::GetInstance();
     const bool original = locale.GetReadStoredNames();

@@ -15,10 +15,10 @@
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZSettings.h"
 #include "Game/KNDefaultDocument.h"
+#include "RecordingStatusBroadcaster.h"
 #include "Snapshots/ZSnapshotManager.h"
 #include "Window/IWindowGame.h"
 #include "Window/MainWindow.h"
-#include "RecordingStatusBroadcaster.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/ScopedResourceFolder.h"
 
@@ -71,14 +71,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path() + QStringLiteral("/config"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           home.path() + QStringLiteral("/config"));
         SetCommonResourcePath(QStringLiteral(KINETRA_PRODUCT_RESOURCES_DIR));
         Namespaces::ZNamespaceFactory::Uninstall();
         seams.usbCreators = UsbDriverMgrCreators{nullptr, nullptr, nullptr};
         seams.clock = &clock;
         seams.broadcaster = &broadcaster;
         seams.applyDefaultDocument = [] { KNDefaultDocument::LoadDefaultDocumentSettings(); };
-        seams.showError = [this](const QString& title, const QString& text) { errors.push_back({title, text}); };
+        seams.showError = [this](const QString& title, const QString& text) {
+            errors.push_back({title, text});
+        };
         // The journal outlives a start-up: each test starts from an empty one.
         ZSnapshotManager::Instance().Clear();
     }
@@ -97,7 +100,8 @@ protected:
     {
         ASSERT_EQ(lifecycle.Start(), 0);
         closer = std::make_unique<QTimer>();
-        QObject::connect(closer.get(), &QTimer::timeout, lifecycle.GetMainWindow(), &MainWindow::ForceCloseDialogs);
+        QObject::connect(closer.get(), &QTimer::timeout, lifecycle.GetMainWindow(),
+                         &MainWindow::ForceCloseDialogs);
         closer->start(100);
     }
     QString Home(const QString& name) const { return home.path() + QLatin1Char('/') + name; }
@@ -239,7 +243,8 @@ TEST_F(DocumentWrappersTest, ACorruptStartDocumentShowsTheErrorAndTheGameGoesOnN
 {
     WriteZip(Home("Run1.kn"), {{"main.xml", "<KinetraExperiment><Header"}});
     KinetraLifecycle lifecycle(
-        KinetraCommandLine::Parse({QStringLiteral("Kinetra"), QStringLiteral("-open:") + Home("Run1.kn")}), seams);
+        KinetraCommandLine::Parse({QStringLiteral("Kinetra"), QStringLiteral("-open:") + Home("Run1.kn")}),
+        seams);
     Start(lifecycle);
     MainWindow* window = lifecycle.GetMainWindow();
     EXPECT_EQ(window->GetStartDocument(), Home("Run1.kn"));

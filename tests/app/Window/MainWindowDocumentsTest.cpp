@@ -164,15 +164,17 @@ TEST_F(MainWindowDocumentsTest, SaveAsChoosesTheWriterByTheEndingInAnyCase)
         const QString savedAs = QString::fromUtf8(c.savedAs);
         const QString exported = QString::fromUtf8(c.exported);
         EXPECT_EQ(saved, savedAs.isEmpty() ? QStringList() : QStringList{File(savedAs)});
-        EXPECT_EQ(exports.calls, exported.isEmpty() ? QStringList()
-                                                    : QStringList{exported.arg(File(QString::fromUtf8(c.chosen)))});
+        EXPECT_EQ(exports.calls, exported.isEmpty()
+                                     ? QStringList()
+                                     : QStringList{exported.arg(File(QString::fromUtf8(c.chosen)))});
         EXPECT_EQ(SaveFolderSetting(), files.path());
         if (!savedAs.isEmpty()) {
             EXPECT_EQ(window->windowFilePath(), File(savedAs));
         }
     }
     EXPECT_EQ(dialogs->asked.first(),
-              QStringLiteral("save:Save Experiment As|Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)"));
+              QStringLiteral(
+                  "save:Save Experiment As|Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)"));
 }
 
 TEST_F(MainWindowDocumentsTest, ACancelledChooserChangesNoSettingAndNoFile)
