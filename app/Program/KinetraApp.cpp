@@ -10,13 +10,6 @@
 #include "Window/MainWindow.h"
 
 #include <QFont>
-#include <QMessageBox>
-
-namespace {
-
-constexpr int kErrorTitleText = 11022;
-
-} // namespace
 
 KinetraApp::KinetraApp(int& argc, char** argv, KinetraStartupSeams seams) : QApplication(argc, argv)
 {
@@ -69,10 +62,20 @@ MainWindow* KinetraApp::GetMainWindow() const
 
 void KinetraApp::ShowSystemError(int code)
 {
-    const QString text = m_lifecycle->GetSystemErrors().GetText(code);
-    if (text.isEmpty())
-        return;
-    QMessageBox::critical(GetMainWindow(),
-                          KinetraLanguageSetup::TextOr(kErrorTitleText, QStringLiteral("Kinetra Error")),
-                          text, QMessageBox::Ok);
+    m_lifecycle->ShowSystemError(code);
+}
+
+KNDocumentManager* KinetraApp::GetDocumentManager() const
+{
+    return m_lifecycle->GetDocumentManager();
+}
+
+bool KinetraApp::SaveDocument(const QString& path)
+{
+    return m_lifecycle->SaveDocument(path);
+}
+
+bool KinetraApp::OpenDocument(const QString& path)
+{
+    return m_lifecycle->OpenDocument(path);
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class KNDocumentManager;
 class KinetraLifecycle;
 class MainWindow;
 
@@ -38,6 +39,12 @@ public:
     // Shows the system's text of the error code in an error box over the main
     // window; nothing when the system has no text for it.
     void ShowSystemError(int code);
+    // The game's document manager (null before start-up step 17).
+    KNDocumentManager* GetDocumentManager() const;
+    // The document wrappers with the program's error reporting (see
+    // KinetraLifecycle::SaveDocument and OpenDocument).
+    bool SaveDocument(const QString& path);
+    bool OpenDocument(const QString& path);
 
     // Arial 10 without kerning, for every widget.
     static QFont GetDefaultFont();

@@ -5,9 +5,13 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
 #include "Datasheets/DatasheetManager.h"
+#include "Document/KNDocumentManager.h"
+#include "Documents/FileException.h"
+#include "Documents/IDocumentExperiment.h"
 #include "Documents/ZAppDocument.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/NameUnitLabels.h"
+#include "Foundation/ProgressCancelException.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZLocaleSettings.h"
@@ -21,6 +25,7 @@
 #include "Program/ZDBusStatusBroadcaster.h"
 #include "Program/ZSystemErrorText.h"
 #include "Startup/KinetraCreators.h"
+#include "Startup/KinetraDocumentExperiment.h"
 #include "Startup/KinetraUnitNames.h"
 #include "Transports/UsbDriverMgrSet.h"
 #include "Window/MainWindow.h"
@@ -28,6 +33,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QMessageBox>
 #include <QStringList>
 
 #ifndef KINETRA_BUILD_VERSION
@@ -156,13 +162,26 @@ int KinetraLifecycle::Start()
 
     KNWindowSeams windowSeams;
     windowSeams.applyDefaultDocument = m_seams.applyDefaultDocument;
+    windowSeams.openDocument = [this](const QString& path) { return OpenDocument(path); };
+    windowSeams.saveDocument = [this](const QString& path) { return SaveDocument(path); };
+    windowSeams.isOpeningDocument = [this] { return m_documents && m_documents->IsOpening(); };
+    // The game goes to Emberpad only after the save question, and its export
+    // file is named after the current document.
+    windowSeams.share.confirmSaveChanges = [this] { return m_mainWindow && m_mainWindow->ConfirmSaveChanges(false); };
+    windowSeams.share.documentName = [this] {
+        return m_documents ? m_documents->CurrentDocumentName() : QString();
+    };
     m_mainWindow = std::make_unique<MainWindow>(m_commandLine.GetStartDocument(), std::move(windowSeams));
     StepDone(kStartup, 16);
-    // A new game, filled from the default document. Until the game's own
-    // document manager opens the start document here, the new game's
-    // staging folder is this run's own.
-    MakeRunStagingFolder();
-    m_mainWindow->NewDocumentCreated();
+    // The document manager empties the live experiment through this object
+    // before another game is made or read.
+    m_documentExperiment = std::make_unique<KinetraDocumentExperiment>();
+    IDocumentExperiment::Install(m_documentExperiment.get());
+    // A new game in the run's own staging folder, filled from the default
+    // document; the window opens a start document later, through the manager.
+    m_documents = std::make_unique<KNDocumentManager>(m_mainWindow.get());
+    m_mainWindow->SetDocumentManager(m_documents.get());
+    m_documents->OpenStartDocument();
     StepDone(kStartup, 17);
     m_mainWindow->show();
     StepDone(kStartup, 18);
@@ -185,6 +204,9 @@ void KinetraLifecycle::Stop()
     m_started = false;
 
     m_mainWindow.reset();
+    if (IDocumentExperiment::Installed() == m_documentExperiment.get())
+        IDocumentExperiment::Install(nullptr);
+    m_documentExperiment.reset();
     StepDone(kShutdown, 1);
     if (ZExperimentControl* control = ZExperimentControl::GetCurrent()) {
         control->Stop();
@@ -200,8 +222,10 @@ void KinetraLifecycle::Stop()
     DestroyCalcManager();
     StepDone(kShutdown, 5);
     ZDataRepository::DestroyInstance();
-    // The repository has let go of the game's files.
-    RemoveRunStagingFolder();
+    // The repository has let go of the game's files: the manager removes the
+    // run's staging folder.
+    m_documents.reset();
+    ClearExperimentStagingPath();
     KinetraUnitNames::Remove();
     KinetraCreators::Unregister();
     StepDone(kShutdown, 6);
@@ -211,30 +235,72 @@ void KinetraLifecycle::Stop()
     StepDone(kShutdown, 7);
 }
 
-void KinetraLifecycle::MakeRunStagingFolder()
+// ---- the document wrappers ----
+
+bool KinetraLifecycle::SaveDocument(const QString& path)
 {
-    if (HasExperimentStagingPath())
-        return;
-    // Where and how the document manager names a new file-mode document.
-    const QString folder = ZAppDocument::GetDocumentsRootFolder().absoluteFilePath(
-        GetSettingsApplicationName() + QLatin1Char('_') +
-        QString::number(QCoreApplication::applicationPid()));
-    // A folder of the same name left by an earlier run starts empty.
-    QDir(folder).removeRecursively();
-    if (!QDir().mkpath(folder)) {
-        qWarning().noquote() << "No staging folder for the new game:" << folder;
-        return;
+    if (!m_documents)
+        return false;
+    bool saved = false;
+    try {
+        saved = m_documents->SaveDocument(path);
+    } catch (const ProgressCancelException&) {
+        saved = false;
+    } catch (const FileException& failure) {
+        saved = false;
+        ShowFileError(failure);
     }
-    SetExperimentStagingPath(QDir(folder));
-    m_runStagingFolder = folder;
+    m_documents->SetCurrentFilePath(saved ? path : QString());
+    return saved;
 }
 
-void KinetraLifecycle::RemoveRunStagingFolder()
+bool KinetraLifecycle::OpenDocument(const QString& path)
 {
-    if (m_runStagingFolder.isEmpty())
+    if (!m_documents)
+        return true;
+    bool opened = false;
+    try {
+        opened = m_documents->OpenDocument(path);
+    } catch (const ProgressCancelException&) {
+        qDebug("Open experiment cancelled!");
+        if (NorvaHardware* hardware = NorvaHardware::Instance())
+            hardware->SetRescanHold(false);
+    } catch (const FileException& failure) {
+        qDebug().noquote() << QStringLiteral("Open experiment file exception! System Error code = %1")
+                                  .arg(failure.GetCode());
+        if (NorvaHardware* hardware = NorvaHardware::Instance())
+            hardware->SetRescanHold(false);
+        ShowFileError(failure);
+    }
+    if (opened)
+        m_documents->SetCurrentFilePath(path);
+    else if (!m_documents->WasGameKeptByFailedOpen())
+        m_documents->SetCurrentFilePath(QString());
+    return opened;
+}
+
+void KinetraLifecycle::ShowSystemError(int code)
+{
+    const QString text = m_systemErrors->GetText(code);
+    if (!text.isEmpty())
+        ShowError(text);
+}
+
+void KinetraLifecycle::ShowFileError(const FileException& failure)
+{
+    QString text = m_systemErrors->GetText(failure.GetCode());
+    // The archive's own codes have no system text: the failure says what it was.
+    if (text.isEmpty())
+        text = QString::fromUtf8(failure.what());
+    ShowError(text);
+}
+
+void KinetraLifecycle::ShowError(const QString& text)
+{
+    const QString title = KinetraLanguageSetup::TextOr(11022, QStringLiteral("Kinetra Error"));
+    if (m_seams.showError) {
+        m_seams.showError(title, text);
         return;
-    if (GetExperimentStagingPath() == QDir(m_runStagingFolder).absolutePath())
-        ClearExperimentStagingPath();
-    QDir(m_runStagingFolder).removeRecursively();
-    m_runStagingFolder.clear();
+    }
+    QMessageBox::critical(m_mainWindow.get(), title, text, QMessageBox::Ok);
 }

@@ -9,7 +9,10 @@
 
 #include <memory>
 
+class FileException;
 class ICommonResourceRegistry;
+class KNDocumentManager;
+class KinetraDocumentExperiment;
 class IFileOperations;
 class IMonotonicClock;
 class IStandardFolders;
@@ -50,6 +53,22 @@ public:
     // Milliseconds each start-up step took (index 0 is step 1).
     const QVector<qint64>& GetStartupTimes() const { return m_startupTimes; }
 
+    // The game's document manager, from start-up step 17 to the shutdown.
+    KNDocumentManager* GetDocumentManager() const { return m_documents.get(); }
+    // Saves the game to the file. A cancelled progress gives false without a
+    // box, a file error false and the error box. The current file path
+    // becomes the path, or empty after a failure.
+    bool SaveDocument(const QString& path);
+    // Opens the document file. A cancelled progress gives false without a
+    // box, a file that is no game or cannot be read false and the error box.
+    // The current file path becomes the path; after a failure it stays when
+    // the game was left as it was and is emptied when a new game took its
+    // place. True without a document manager.
+    bool OpenDocument(const QString& path);
+    // The system's text of the error code in an error box; nothing when the
+    // system has no text for it.
+    void ShowSystemError(int code);
+
     // The program's version: the build's, else the compiled-in one.
     static QString GetBuildVersion();
     // The style sheet for the current language, or none.
@@ -58,11 +77,9 @@ public:
 private:
     void StepDone(const char* phase, int step);
     void Broadcast(int status);
-    // The new game's staging folder while no document manager gives one:
-    // "Kinetra_<pid>" in the documents' root folder, made at start-up,
-    // removed at shutdown.
-    void MakeRunStagingFolder();
-    void RemoveRunStagingFolder();
+    void ShowError(const QString& text);
+    // The system's text of the failure's code, else the failure's own description.
+    void ShowFileError(const FileException& failure);
 
     KinetraCommandLine m_commandLine;
     KinetraStartupSeams m_seams;
@@ -83,6 +100,6 @@ private:
     std::unique_ptr<_ThreadWithMessageQueueQT> m_messageQueue;
     std::unique_ptr<ZSettings> m_settings;
     std::unique_ptr<MainWindow> m_mainWindow;
-    // This run's staging folder for the new game (empty when none was made).
-    QString m_runStagingFolder;
+    std::unique_ptr<KinetraDocumentExperiment> m_documentExperiment;
+    std::unique_ptr<KNDocumentManager> m_documents;
 };

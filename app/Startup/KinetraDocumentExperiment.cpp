@@ -15,7 +15,11 @@ void KinetraDocumentExperiment::ClearNamespaces()
 
 void KinetraDocumentExperiment::StopExperimentControl()
 {
-    ZExperimentControl::Instance()->StopSubsystem();
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    control->StopSubsystem();
+    // Emptied, the control is at once ready for the next document: its
+    // settings, the run names and the hardware's events.
+    control->StartSubsystem();
 }
 
 void KinetraDocumentExperiment::ResetRepository()

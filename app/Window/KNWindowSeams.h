@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class IDocumentDialogs;
 class IWindowDialogs;
 class IWindowGame;
 class KinetraView;
@@ -40,6 +41,14 @@ struct KNWindowSeams
     std::function<bool(const QString& path)> openDocument;
     // Stops the search for wireless devices; empty: the hardware manager's.
     std::function<void()> stopWirelessScan;
+
+    // Saves the game to a document file; false when it was not saved. Empty:
+    // the program cannot save documents.
+    std::function<bool(const QString& path)> saveDocument;
+    // The file choosers and the save question; null: the program's own.
+    std::shared_ptr<IDocumentDialogs> documentDialogs;
+    // Ends the program's event loop; empty: QCoreApplication::quit.
+    std::function<void()> quitApplication;
     // The time a journal snapshot is stamped with; empty: the local clock.
     std::function<QDateTime()> now;
 };

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsScene>
 #include <QIcon>
@@ -112,6 +113,8 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
     m_overlay->setObjectName(QStringLiteral("ModalOverlay"));
     m_overlay->setFrameShape(QFrame::NoFrame);
     m_overlay->hide();
+
+    ConnectDocumentCommands();
 }
 
 MainWindow::~MainWindow()
@@ -275,8 +278,10 @@ bool MainWindow::IsOpeningDocument() const
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (m_firstShow)
+    if (m_firstShow) {
+        AttachDocumentManager();
         m_firstShow = false;
+    }
     if (m_startCheckTimer == -1)
         StartStartCheck(kStartCheckMs);
 }
@@ -325,7 +330,10 @@ bool MainWindow::DoOpenExperimentFile(const QString& path)
         qWarning() << "No document manager to open" << path;
         return false;
     }
-    return m_seams.openDocument(path);
+    if (!m_seams.openDocument(path))
+        return false;
+    setWindowFilePath(QFileInfo(path).absoluteFilePath());
+    return true;
 }
 
 // ---- the motion sensor's connection ----

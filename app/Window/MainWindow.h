@@ -6,11 +6,15 @@
 #include "Window/KNWindowSeams.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
+class IDocumentDialogs;
+class IDocumentExports;
 class IWindowDialogs;
+class KNDocumentManager;
 class IWindowGame;
 class KNProductHandover;
 class KinetraView;
@@ -83,12 +87,42 @@ public:
     bool IsOpeningDocument() const override;
     bool IsTakingSnapshot() const override { return m_takingSnapshot; }
 
+    // ---- the document commands ----
+    // The program's document manager (made after the window); the window
+    // joins its quit request and gives it the controller when it first shows.
+    void SetDocumentManager(KNDocumentManager* manager);
+    KNDocumentManager* GetDocumentManager() const;
+    // The exports Save As reaches for ".emb2" and ".orr" (not owned); null:
+    // the program's writers.
+    void SetDocumentExports(IDocumentExports* exports) { m_exports = exports; }
+    IDocumentExports* GetDocumentExports() const { return m_exports; }
+    // Set when the game was handed to another product: Quit and closing the
+    // window no longer ask to save.
+    void SetQuitWithoutAsking(bool quit) { m_quitWithoutAsking = quit; }
+    bool IsQuitWithoutAsking() const { return m_quitWithoutAsking || m_handoverWithoutAsking; }
+    // Asks to save a modified game: true when the command may go on (saved,
+    // discarded, or nothing to save), false when cancelled or the save failed.
+    bool ConfirmSaveChanges(bool newActivity);
+    // The folder the file choosers offer ("SaveToFolder", else the documents folder).
+    static QString GetSaveFolder();
+
 signals:
     // Ends the open dialogs that may be ended from outside.
     void ForceCloseDialogs();
     void ShowLostConnectionDialog(const QString& deviceId, const QString& interfaceName);
 
 public slots:
+    // Menu New: a new game after the save question.
+    void NewExperiment();
+    // Menu Open: a document file chosen after the save question.
+    void OpenExperiment();
+    // Menu Save As: ".emb2" and ".orr" go to the exports, anything else is
+    // saved as a game (".kn" added when missing). False when cancelled or failed.
+    bool SlotSaveAsExperiment();
+    // Menu Save: to the current file, else Save As.
+    bool SlotSaveExperiment();
+    // Menu Quit, and the document manager's quit request.
+    void QuitExperiment();
     // Opens a document; false when it could not be opened.
     bool DoOpenExperimentFile(const QString& path);
     // Warning button, start check: why no sensor shows.
@@ -128,10 +162,17 @@ public slots:
     void SlotShareKinetraAsOrrery();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void ConnectDocumentCommands();
+    void AttachDocumentManager();
+    IDocumentDialogs& DocumentDialogs();
+    bool SaveDocumentFile(const QString& path);
+    // Save As's exports; a failure is shown.
+    bool ExportFile(const QString& path, bool workbook);
     void StartStartCheck(int milliseconds);
     void StopStartCheck();
     void StartCheckTick();
@@ -168,6 +209,10 @@ private:
     bool m_sensorDialogOpen = false;
     bool m_takingSnapshot = false;
 
+    QPointer<KNDocumentManager> m_documentManager;
+    IDocumentExports* m_exports = nullptr;
+    std::shared_ptr<IDocumentDialogs> m_documentDialogs;
+    bool m_quitWithoutAsking = false;
     KNProductHandover* m_handover = nullptr;
     // The game goes to a product that must not wait for a save question.
     bool m_handoverWithoutAsking = false;

@@ -267,6 +267,10 @@ void ZTwoDimensionDataRender::OnInputDataSetDeleted(ZData::IDataBundle&,
     if (m_aggregator)
         m_aggregator->RemoveRenderer(this);
     m_aggregator = nullptr;
+    // The set has forgotten this renderer and frees the bundle with itself,
+    // possibly before the renderer goes: it lets go of the bundle now.
+    UnsubscribeFromBundleEvents();
+    m_bundle = nullptr;
 }
 
 void ZTwoDimensionDataRender::OnInputDataSetUndeleted(ZData::IDataBundle&,

@@ -1,0 +1,342 @@
+// The main window's document commands against fakes: the file choosers and
+// the save question answer at once, saving and opening are recorded, the
+// exports are a recorder, and the document manager is the game's own.
+#include "Window/MainWindow.h"
+
+#include "Document/KNDocumentManager.h"
+#include "FakeWindowGame.h"
+#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/ZSettings.h"
+#include "Window/IDocumentDialogs.h"
+#include "Window/IDocumentExports.h"
+#include "Window/KNToolBar.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class FakeDocumentDialogs : public IDocumentDialogs
+{
+public:
+    QString GetOpenFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        asked << QStringLiteral("open:") + caption + QLatin1Char('|') + filter;
+        foldersOffered << folder;
+        return openAnswer;
+    }
+    QString GetSaveFileName(const QString& caption, const QString& folder, const QString& filter) override
+    {
+        asked << QStringLiteral("save:") + caption + QLatin1Char('|') + filter;
+        foldersOffered << folder;
+        return saveAnswer;
+    }
+    int AskSaveChanges(bool newActivity) override
+    {
+        questions.push_back(newActivity);
+        return saveChangesAnswer;
+    }
+
+    QString openAnswer;
+    QString saveAnswer;
+    int saveChangesAnswer = -1;
+    QStringList asked;
+    QStringList foldersOffered;
+    std::vector<bool> questions;
+};
+
+class RecordingExports : public IDocumentExports
+{
+public:
+    bool ExportEmberpadWorkbook(const QString& path, const QString& pageTitle) override
+    {
+        calls << QStringLiteral("workbook:") + path + QLatin1Char('|') + pageTitle;
+        return answer;
+    }
+    bool ExportOrreryFile(const QString& path) override
+    {
+        calls << QStringLiteral("orrery:") + path;
+        return answer;
+    }
+    bool ExportCsv(const QString& path) override
+    {
+        calls << QStringLiteral("csv:") + path;
+        return answer;
+    }
+
+    QStringList calls;
+    bool answer = true;
+};
+
+class MainWindowDocumentsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadEnglishTexts());
+        ASSERT_TRUE(settingsHome.isValid());
+        ASSERT_TRUE(files.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsHome.path());
+        ZSettings().remove(QStringLiteral("SaveToFolder"));
+        hadStaging = HasExperimentStagingPath();
+        staging = GetExperimentStagingPath();
+        dialogs = std::make_shared<FakeDocumentDialogs>();
+        KNWindowSeams seams = world.Seams();
+        seams.documentDialogs = dialogs;
+        seams.saveDocument = [this](const QString& path) {
+            saved << path;
+            return saveAnswer;
+        };
+        seams.openDocument = [this](const QString& path) {
+            world.opened << path;
+            return openAnswer;
+        };
+        seams.quitApplication = [this] { ++quits; };
+        window = std::make_unique<MainWindow>(QString(), std::move(seams));
+        manager = std::make_unique<KNDocumentManager>(window.get());
+        window->SetDocumentManager(manager.get());
+        window->SetDocumentExports(&exports);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        manager.reset();
+        // A new game moved the staging folder: back to where it was.
+        if (hadStaging)
+            SetExperimentStagingPath(QDir(staging));
+        else
+            ClearExperimentStagingPath();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+
+    QString File(const QString& name) const { return files.path() + QLatin1Char('/') + name; }
+    QString SaveFolderSetting() const { return ZSettings().value(QStringLiteral("SaveToFolder")).toString(); }
+
+    QTemporaryDir settingsHome;
+    QTemporaryDir files;
+    FakeWindowWorld world;
+    std::shared_ptr<FakeDocumentDialogs> dialogs;
+    RecordingExports exports;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<KNDocumentManager> manager;
+    QStringList saved;
+    bool hadStaging = false;
+    QString staging;
+    bool saveAnswer = true;
+    bool openAnswer = true;
+    int quits = 0;
+};
+
+struct SaveAsCase
+{
+    const char* name;
+    const char* chosen;
+    // What happens: the path saved as a game, or the export's record with %1
+    // for the chosen path ("" for none).
+    const char* savedAs;
+    const char* exported;
+};
+
+TEST_F(MainWindowDocumentsTest, SaveAsChoosesTheWriterByTheEndingInAnyCase)
+{
+    const SaveAsCase cases[] = {
+        {"no ending gets .kn", "x", "x.kn", ""},
+        {"a game keeps its ending", "game.KN", "game.KN", ""},
+        {"a workbook in capitals", "X.EMB2", "", "workbook:%1|Graph 1"},
+        {"an experiment file", "y.orr", "", "orrery:%1"},
+        {"a dotted name", "run.1", "run.1.kn", ""},
+    };
+    for (const SaveAsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        saved.clear();
+        exports.calls.clear();
+        ZSettings().remove(QStringLiteral("SaveToFolder"));
+        dialogs->saveAnswer = File(QString::fromUtf8(c.chosen));
+        EXPECT_TRUE(window->SlotSaveAsExperiment());
+        const QString savedAs = QString::fromUtf8(c.savedAs);
+        const QString exported = QString::fromUtf8(c.exported);
+        EXPECT_EQ(saved, savedAs.isEmpty() ? QStringList() : QStringList{File(savedAs)});
+        EXPECT_EQ(exports.calls, exported.isEmpty()
+                                     ? QStringList()
+                                     : QStringList{exported.arg(File(QString::fromUtf8(c.chosen)))});
+        EXPECT_EQ(SaveFolderSetting(), files.path());
+        if (!savedAs.isEmpty()) {
+            EXPECT_EQ(window->windowFilePath(), File(savedAs));
+        }
+    }
+    EXPECT_EQ(dialogs->asked.first(),
+              QStringLiteral(
+                  "save:Save Experiment As|Kinetra Files (*.kn);;Norva Orrery (*.orr);;Emberpad 2 (*.emb2)"));
+}
+
+TEST_F(MainWindowDocumentsTest, ACancelledChooserChangesNoSettingAndNoFile)
+{
+    ZSettings().setValue(QStringLiteral("SaveToFolder"), QStringLiteral("/kept"));
+    dialogs->saveAnswer.clear();
+    dialogs->openAnswer.clear();
+    EXPECT_FALSE(window->SlotSaveAsExperiment());
+    window->OpenExperiment();
+    EXPECT_EQ(SaveFolderSetting(), QStringLiteral("/kept"));
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_TRUE(world.opened.isEmpty());
+    EXPECT_TRUE(exports.calls.isEmpty());
+    EXPECT_EQ(dialogs->foldersOffered, (QStringList{QStringLiteral("/kept"), QStringLiteral("/kept")}));
+}
+
+TEST_F(MainWindowDocumentsTest, AFailedOrMissingExportIsReportedAsAFailure)
+{
+    dialogs->saveAnswer = File(QStringLiteral("g.emb2"));
+    exports.answer = false;
+    EXPECT_FALSE(window->SlotSaveAsExperiment());
+    ASSERT_EQ(world.dialogs->boxes.size(), 1u);
+    EXPECT_EQ(world.dialogs->boxes[0].title, QStringLiteral("Kinetra Error"));
+    EXPECT_TRUE(world.dialogs->boxes[0].message.contains(QStringLiteral("g.emb2")));
+
+    window->SetDocumentExports(nullptr);
+    dialogs->saveAnswer = File(QStringLiteral("g.orr"));
+    EXPECT_FALSE(window->SlotSaveAsExperiment());
+    EXPECT_EQ(world.dialogs->boxes.size(), 2u);
+    EXPECT_TRUE(saved.isEmpty());
+}
+
+TEST_F(MainWindowDocumentsTest, SaveGoesToTheCurrentFileElseAsksLikeSaveAs)
+{
+    manager->SetCurrentFilePath(File(QStringLiteral("a")));
+    EXPECT_TRUE(window->SlotSaveExperiment());
+    EXPECT_EQ(saved, QStringList{File(QStringLiteral("a.kn"))});
+    EXPECT_TRUE(dialogs->asked.isEmpty());
+    EXPECT_EQ(SaveFolderSetting(), files.path());
+
+    saved.clear();
+    manager->SetCurrentFilePath(QString());
+    dialogs->saveAnswer = File(QStringLiteral("b"));
+    saveAnswer = false;
+    EXPECT_FALSE(window->SlotSaveExperiment());
+    EXPECT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(saved, QStringList{File(QStringLiteral("b.kn"))});
+}
+
+struct ConfirmCase
+{
+    const char* name;
+    bool modified;
+    int answer;
+    bool saveSucceeds;
+    bool expected;
+    int saves;
+};
+
+TEST_F(MainWindowDocumentsTest, TheSaveQuestionsAnswerDecidesWhetherTheCommandGoesOn)
+{
+    const ConfirmCase cases[] = {
+        {"nothing to save", false, -1, true, true, 0},
+        {"save, and it worked", true, 1, true, true, 1},
+        {"save, and it failed", true, 1, false, false, 1},
+        {"cancel", true, -1, true, false, 0},
+        {"discard", true, 0, true, true, 0},
+    };
+    manager->SetCurrentFilePath(File(QStringLiteral("c.kn")));
+    for (const ConfirmCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        saved.clear();
+        dialogs->questions.clear();
+        world.game->modified = c.modified;
+        dialogs->saveChangesAnswer = c.answer;
+        saveAnswer = c.saveSucceeds;
+        EXPECT_EQ(window->ConfirmSaveChanges(false), c.expected);
+        EXPECT_EQ(saved.size(), c.saves);
+        EXPECT_EQ(dialogs->questions.size(), c.modified ? 1u : 0u);
+    }
+    world.game->modified = true;
+    dialogs->questions.clear();
+    window->ConfirmSaveChanges(true);
+    EXPECT_EQ(dialogs->questions, std::vector<bool>{true});
+}
+
+TEST_F(MainWindowDocumentsTest, NewAsksAsANewActivityThenStartsAnUntitledGame)
+{
+    world.game->modified = true;
+    dialogs->saveChangesAnswer = -1;
+    manager->SetCurrentFilePath(File(QStringLiteral("kept.kn")));
+    window->GetToolBar()->GetNewAction()->trigger();
+    EXPECT_EQ(dialogs->questions, std::vector<bool>{true});
+    EXPECT_EQ(manager->CurrentFilePath(), File(QStringLiteral("kept.kn")));
+
+    dialogs->saveChangesAnswer = 0;
+    window->GetToolBar()->GetNewAction()->trigger();
+    EXPECT_TRUE(manager->CurrentFilePath().isEmpty());
+    EXPECT_EQ(window->windowFilePath(), QStringLiteral("Untitled.kn"));
+    EXPECT_TRUE(world.game->calls.contains(QStringLiteral("ApplyDefaultDocument")));
+    EXPECT_TRUE(window->IsStartCheckRunning());
+}
+
+TEST_F(MainWindowDocumentsTest, OpenRemembersTheFolderAndShowsTheOpenedFile)
+{
+    dialogs->openAnswer = File(QStringLiteral("run.kn"));
+    window->GetToolBar()->GetOpenAction()->trigger();
+    EXPECT_EQ(world.opened, QStringList{File(QStringLiteral("run.kn"))});
+    EXPECT_EQ(SaveFolderSetting(), files.path());
+    EXPECT_EQ(window->windowFilePath(), File(QStringLiteral("run.kn")));
+    EXPECT_EQ(dialogs->asked.first(), QStringLiteral("open:Open Experiment|Kinetra Files (*.kn)"));
+
+    // A failed open leaves the title as it was.
+    openAnswer = false;
+    dialogs->openAnswer = File(QStringLiteral("broken.kn"));
+    window->OpenExperiment();
+    EXPECT_EQ(window->windowFilePath(), File(QStringLiteral("run.kn")));
+}
+
+TEST_F(MainWindowDocumentsTest, QuitAndCloseAskUnlessTheGameWasHandedOver)
+{
+    world.game->modified = true;
+    dialogs->saveChangesAnswer = -1;
+    window->show();
+    window->GetToolBar()->GetQuitAction()->trigger();
+    EXPECT_EQ(quits, 0);
+    QCloseEvent refused;
+    QCoreApplication::sendEvent(window.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(dialogs->questions.size(), 2u);
+
+    // While a document is read the window stays, without a question.
+    world.opening = true;
+    QCloseEvent whileOpening;
+    QCoreApplication::sendEvent(window.get(), &whileOpening);
+    EXPECT_FALSE(whileOpening.isAccepted());
+    world.opening = false;
+
+    // Handed to another product: the manager's request ends the program at
+    // once, and closing asks nothing.
+    window->SetQuitWithoutAsking(true);
+    emit manager->QuitExperiment();
+    EXPECT_EQ(quits, 1);
+    window->show();
+    emit manager->QuitExperiment();
+    EXPECT_EQ(quits, 2) << "one connection however often the window shows";
+    QCloseEvent accepted;
+    QCoreApplication::sendEvent(window.get(), &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+    EXPECT_EQ(dialogs->questions.size(), 2u);
+}
+
+TEST_F(MainWindowDocumentsTest, AHiddenWindowClosesWithoutAQuestion)
+{
+    world.game->modified = true;
+    QCloseEvent first;
+    QCoreApplication::sendEvent(window.get(), &first);
+    QCloseEvent second;
+    QCoreApplication::sendEvent(window.get(), &second);
+    EXPECT_TRUE(first.isAccepted());
+    EXPECT_TRUE(second.isAccepted());
+    EXPECT_TRUE(dialogs->questions.empty());
+}
+
+} // namespace
