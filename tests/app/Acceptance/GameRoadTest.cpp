@@ -8,6 +8,9 @@
 #include <QColor>
 #include <QJsonDocument>
 #include <QJsonArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QThread>
 
@@ -16,6 +19,7 @@
 
 namespace {
 
+constexpr int kRecordKey = 0;
 constexpr int kProfileKey = 3;
 constexpr int kNewUserKey = 4;
 
@@ -106,3 +110,67 @@ TEST_F(GameRoadTest, APlayerSetsUpAGameOnTheRealProgram)
     road->Shot(QStringLiteral("3-profile"));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
+
+// The sensor pulled out: the lost-connection warning opens over the game and
+// Record is released and disabled.
+TEST_F(GameRoadTest, UnpluggingTheSensorStopsTheGameAndSaysSo)
+{
+    auto road = MakeRoad(QStringLiteral("unplug"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_TRUE(road->Command(QStringLiteral("unplug")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSensorWarningDialog"), 10000));
+    const QJsonObject record = Object(road->State(), "record");
+    EXPECT_FALSE(record.value(QStringLiteral("checked")).toBool());
+    EXPECT_FALSE(record.value(QStringLiteral("enabled")).toBool());
+    EXPECT_EQ(road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("error")).toString().toStdString(),
+              "disabled");
+    road->Shot(QStringLiteral("lost"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// Starts the program cannot make sense of: the game plays all the same.
+struct HostileStart
+{
+    const char* name;
+    QStringList arguments;
+    // Written as the settings file before the start.
+    QByteArray settings;
+};
+
+class GameRoadHostileStart : public GameRoadTest, public ::testing::WithParamInterface<HostileStart>
+{
+};
+
+TEST_P(GameRoadHostileStart, TheGameStillPlays)
+{
+    auto road = MakeRoad(QString::fromLatin1(GetParam().name));
+    if (!GetParam().settings.isEmpty()) {
+        QDir().mkpath(QFileInfo(road->GetIniPath()).path());
+        QFile ini(road->GetIniPath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(GetParam().settings);
+    }
+    ASSERT_TRUE(road->Start(GetParam().arguments)) << road->Output().toStdString();
+    ASSERT_TRUE(road->Command(QStringLiteral("plug")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, GameRoadHostileStart,
+    ::testing::Values(
+        HostileStart{"garbage", {QStringLiteral("--no-such-option"), QStringLiteral("-"), QStringLiteral("\xff\xfe")}, {}},
+        HostileStart{"hostile-ini",
+                     {},
+                     "[%7B6b1e7a00-0d0c-4000-8000-000000000008%7D]\n"
+                     "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\size=2147483647\n"
+                     "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\1\\Score=nan\n"
+                     "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\1\\Name=@Invalid(\n"
+                     "%7B6b1e7a00-0d0c-4000-8000-000000000026%7D\\Scores\\2\\Score=-1e308\n"
+                     "[General\n"
+                     "Language=../../../../etc/passwd\n"}),
+    [](const ::testing::TestParamInfo<HostileStart>& info) {
+        return QString::fromLatin1(info.param.name).remove(QLatin1Char('-')).toStdString();
+    });
