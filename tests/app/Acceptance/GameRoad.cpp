@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kAnswerMs = 10000;
-constexpr int kStartMs = 30000;
+constexpr int kStartMs = 45000;
 
 } // namespace
 

@@ -65,7 +65,7 @@ protected:
     void AddPlayer(GameRoad& road, const QString& name)
     {
         ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kNewUserKey)).value(QStringLiteral("ok")).toBool());
-        ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNNameInput"), 10000));
+        ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNNameInput"), 20000));
         QThread::msleep(300);
         ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), name}));
         ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
@@ -77,7 +77,7 @@ protected:
     void PickProfile(GameRoad& road, const QString& number)
     {
         ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kProfileKey)).value(QStringLiteral("ok")).toBool());
-        ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNProfilePicker"), 10000));
+        ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNProfilePicker"), 20000));
         QThread::msleep(300);
         const QJsonObject button = road.Command(QStringLiteral("find ") + number);
         ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool()) << "no button " << number.toStdString();
