@@ -44,6 +44,9 @@ packages=(
   # photographed by ImageMagick's import, in tests and the start-up benchmark.
   # Arial resolves to the metric-compatible Liberation Sans.
   desktop-file-utils xvfb xauth xdotool imagemagick fonts-liberation
+  # The journal's printing tests print into a PDF and look at the page
+  # rendered by pdftoppm. Tests only.
+  poppler-utils
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "Dialogs/KNSaveWarningBox.h"
 #include "Dialogs/KNSensorWarningDialog.h"
 #include "Dialogs/KNSkytetherDialog.h"
+#include "Dialogs/KNSnapshotDialog.h"
 #include "Dialogs/KNWarningBox.h"
 #include "Foundation/ZSettings.h"
 
@@ -32,6 +33,14 @@ void KNDialogCommands::ShowWarning(const QString& title, const QString& message)
 {
     KNWarningBox box(title, message, m_engine, m_owner);
     Run(box);
+}
+
+void KNDialogCommands::ShowJournal(const std::function<void()>& snapshotDeleted)
+{
+    KNSnapshotDialog dialog(m_engine, m_owner, m_journalSeams);
+    if (snapshotDeleted)
+        connect(&dialog, &KNSnapshotDialog::UpdateSnapshotCount, &dialog, snapshotDeleted);
+    Run(dialog);
 }
 
 bool KNDialogCommands::ShowHighScores(const QMultiMap<double, QString>& scores)

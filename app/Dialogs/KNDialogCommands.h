@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Dialogs/KNJournalSeams.h"
+
 #include <QMultiMap>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QUuid>
+
+#include <functional>
 
 class IKNWirelessLink;
 class QQmlEngine;
@@ -53,6 +57,12 @@ public:
     bool IsSensorWarningOpen() const { return m_sensorWarningOpen; }
     // An error or warning with a single OK.
     void ShowWarning(const QString& title, const QString& message);
+    // The journal of snapshots; `snapshotDeleted` runs after each deletion,
+    // while the journal is still open.
+    void ShowJournal(const std::function<void()>& snapshotDeleted);
+    // What the journal saves, prints and copies through; empty members are
+    // the program's own.
+    void SetJournalSeams(const KNJournalSeams& seams) { m_journalSeams = seams; }
 
 signals:
     void ForceCloseDialogs();
@@ -64,4 +74,5 @@ private:
     QPointer<QWidget> m_owner;
     IKNWirelessLink& m_link;
     bool m_sensorWarningOpen = false;
+    KNJournalSeams m_journalSeams;
 };

@@ -2,6 +2,7 @@
 
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataBundle2D.h"
+#include "DataBundles/ZDataBundlenD.h"
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZClockTimerMeasurement.h"
 #include "DataSources/ZConfigurableMeasurement.h"
@@ -70,6 +71,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     ZMultiMeasurementDataTransport::RegisterCreator();
     ZDataBundle1D::Register();
     ZDataBundle2D::Register();
+    ZDataBundlenD::Register();
 
     NorvaSensor::RegisterCreator(datasheets);
     TrellisInterface::RegisterCreators(datasheets);
@@ -85,6 +87,7 @@ void KinetraCreators::Unregister()
     ZDataTransportFactory::Unregister();
     ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle1D);
     ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle2D);
+    ZDataBundleFactory::Unregister(ZDataBundleFactory::BundlenD);
     for (const SourceKind& kind : kSourceKinds)
         ZDataSourceFactory::Unregister(ZData::ToCode(kind.type));
     ZDatasheetLookup::Register(nullptr);

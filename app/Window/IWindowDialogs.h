@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
+
 // Opens the modal dialogs the main window needs. Each call returns when its
 // dialog has ended, with the dialog's result. The program's opener shows the
 // game's dialogs; tests answer at once. GUI thread.
@@ -41,8 +43,9 @@ public:
     virtual int ShowNameInput(const QString& name, const QStringList& takenNames, QString& entered) = 0;
     // The high scores of the current profile, highest first.
     virtual int ShowHighScores(const QVector<KNHighScoreTable::Entry>& scores) = 0;
-    // The journal of snapshots.
-    virtual void ShowJournal() = 0;
+    // The journal of snapshots; `snapshotDeleted` runs after each deletion
+    // the player makes in it, while it is open.
+    virtual void ShowJournal(const std::function<void()>& snapshotDeleted) = 0;
     // A warning with one OK button.
     virtual void ShowWarning(const QString& title, const QString& message) = 0;
     // Ends every open dialog that was opened closable, with kClosed.

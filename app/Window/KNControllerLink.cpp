@@ -2,6 +2,7 @@
 
 #include "Dialogs/KNProfilePicker.h"
 #include "Game/KNController.h"
+#include "Game/KNCsvExport.h"
 #include "Window/KinetraView.h"
 #include "Window/MainWindow.h"
 
@@ -117,4 +118,9 @@ bool KNControllerLink::IsModified() const
 void KNControllerLink::SetModified()
 {
     m_controller->SetModified();
+}
+
+bool KNControllerLink::ExportCsv(const QString& path, QString* error) const
+{
+    return KNCsvExport::Export(*m_controller, path, error);
 }

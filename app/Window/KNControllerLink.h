@@ -36,6 +36,7 @@ public:
     void RenameUser(const QString& name) override;
     bool IsModified() const override;
     void SetModified() override;
+    bool ExportCsv(const QString& path, QString* error) const override;
 
 private:
     std::unique_ptr<KNController> m_controller;

@@ -76,9 +76,9 @@ int KNGameDialogs::ShowHighScores(const QVector<KNHighScoreTable::Entry>& scores
     return m_commands->ShowHighScores(table) ? kResetHighScores : kClosed;
 }
 
-void KNGameDialogs::ShowJournal()
+void KNGameDialogs::ShowJournal(const std::function<void()>& snapshotDeleted)
 {
-    qWarning() << "The journal of snapshots has no dialog yet";
+    m_commands->ShowJournal(snapshotDeleted);
 }
 
 void KNGameDialogs::ShowWarning(const QString& title, const QString& message)

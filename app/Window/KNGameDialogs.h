@@ -36,8 +36,7 @@ public:
     // A new player when name is empty, otherwise a rename of name.
     int ShowNameInput(const QString& name, const QStringList& takenNames, QString& entered) override;
     int ShowHighScores(const QVector<KNHighScoreTable::Entry>& scores) override;
-    // The journal of snapshots has no dialog of its own yet: logged.
-    void ShowJournal() override;
+    void ShowJournal(const std::function<void()>& snapshotDeleted) override;
     void ShowWarning(const QString& title, const QString& message) override;
     void CloseClosable() override;
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Window/KNShareSeams.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
@@ -19,6 +22,8 @@ struct KNWindowSeams
     std::function<std::unique_ptr<IWindowGame>(MainWindow&, KinetraView&)> makeGame;
     // Opens the dialogs; null: the program's own.
     std::shared_ptr<IWindowDialogs> dialogs;
+    // The share commands' file chooser, products and exports.
+    KNShareSeams share;
     // The datasheet id of the sensor with the EUID, -1 when no sensor has it;
     // empty: asks the hardware manager.
     std::function<int(const QUuid& sensorId)> sensorIdOf;
@@ -35,4 +40,6 @@ struct KNWindowSeams
     std::function<bool(const QString& path)> openDocument;
     // Stops the search for wireless devices; empty: the hardware manager's.
     std::function<void()> stopWirelessScan;
+    // The time a journal snapshot is stamped with; empty: the local clock.
+    std::function<QDateTime()> now;
 };

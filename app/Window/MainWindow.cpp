@@ -106,6 +106,8 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
         m_game->ConnectWindow(*this);
     }
 
+    SetUpShare();
+
     m_overlay = new QFrame(this);
     m_overlay->setObjectName(QStringLiteral("ModalOverlay"));
     m_overlay->setFrameShape(QFrame::NoFrame);
@@ -174,55 +176,6 @@ void MainWindow::Load(const QDomElement& element)
     UpdateSnapshotCount();
     if (m_startCheckTimer == -1)
         StartStartCheck(kStartCheckMs);
-}
-
-void MainWindow::UpdateSnapshotCount()
-{
-    const int count = ZSnapshotManager::Instance().GetSnapshotCount();
-    QLabel* label = m_toolBar->GetSnapshotCount();
-    label->setVisible(count >= 1);
-    label->setText(QString::number(count));
-    if (!IsOpeningDocument() && m_game)
-        m_game->SetModified();
-}
-
-void MainWindow::TakeSnapShot()
-{
-    if (!m_view || !m_view->scene())
-        return;
-    QImage picture(kSnapshotWidth, kSnapshotHeight, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::white);
-    m_appearance.SetPrinterFriendly(true);
-    m_takingSnapshot = true;
-    QGraphicsScene* scene = m_view->scene();
-    const QSizeF oldSize = scene->sceneRect().size();
-    const QSizeF snapshotSize(kSnapshotWidth, kSnapshotHeight);
-    m_view->LayoutScene(snapshotSize);
-    {
-        QPainter painter(&picture);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        scene->render(&painter, QRectF(QPointF(0, 0), snapshotSize), scene->sceneRect(), Qt::KeepAspectRatio);
-        const QString name = m_game ? m_game->CurrentUserName() : QString();
-        if (m_game && name != Text(11013)) {
-            QFont font = m_view->font();
-            font.setBold(true);
-            font.setPointSize(18);
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(m_view->GetOverlayAnchor(), Text(11012).arg(name));
-        }
-    }
-    m_view->LayoutScene(oldSize);
-    m_takingSnapshot = false;
-    m_appearance.SetPrinterFriendly(false);
-    ZSnapshotManager::Instance().AddSnapshot(picture, QString(), QDateTime::currentDateTime());
-    UpdateSnapshotCount();
-    ShowJournalDialog();
-}
-
-void MainWindow::ShowJournalDialog()
-{
-    m_dialogs->ShowJournal();
 }
 
 void MainWindow::ShowHighScores()

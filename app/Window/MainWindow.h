@@ -12,6 +12,7 @@
 
 class IWindowDialogs;
 class IWindowGame;
+class KNProductHandover;
 class KinetraView;
 class KNToolBar;
 class QFrame;
@@ -54,6 +55,7 @@ public:
     bool IsStartCheckRunning() const { return m_startCheckTimer != -1; }
     bool HasSeenMotionSensor() const { return m_motionSensorSeen; }
     bool IsConnectionAnimationRunning() const { return m_connectionAnimationRunning; }
+    KNProductHandover* GetHandover() const { return m_handover; }
 
     // A new document was made from the default document: the default
     // document's settings, then the game's defaults.
@@ -107,6 +109,8 @@ public slots:
     // the journal.
     void TakeSnapShot();
     void ShowJournalDialog();
+    // Empties the journal and hides the count (no command calls it today).
+    void SlotClearJournal();
     // New-user button: a new player by name.
     void ShowGetNameDialog();
     // The game's rename action: the current player's new name.
@@ -116,6 +120,12 @@ public slots:
     // Info menu: the language used from the next start on ("Language").
     void SlotShowPickLanguage();
     void SlotShowAbout();
+    // Share menu: the players' runs into a comma-separated text file.
+    void SlotExportData();
+    // Share menu: the game handed to Emberpad (after the save question) or
+    // to Orrery; the program ends once the product has started.
+    void SlotShareKinetraAsFlint();
+    void SlotShareKinetraAsOrrery();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -132,6 +142,10 @@ private:
     int SensorIdOf(const QString& sensorId) const;
     int SensorIdOfMeasurement(const QUuid& measurementId) const;
     QUuid MeasurementId() const;
+    // The share menu's entries and the hand-over (MainWindowShare.cpp).
+    void SetUpShare();
+    void QuitAfterHandover();
+    QString ChooseSaveFile(const QString& caption, const QString& filter);
 
     KNWindowSeams m_seams;
     std::shared_ptr<IWindowDialogs> m_dialogs;
@@ -153,4 +167,8 @@ private:
     bool m_lostConnectionDialogOpen = false;
     bool m_sensorDialogOpen = false;
     bool m_takingSnapshot = false;
+
+    KNProductHandover* m_handover = nullptr;
+    // The game goes to a product that must not wait for a save question.
+    bool m_handoverWithoutAsking = false;
 };

@@ -3,7 +3,7 @@
 // the renderer draws every point to completion into an off-screen image;
 // beside QCustomPlot drawing the same points into an image of the same size.
 // Three sizes: a game run (10 s at 20 Hz, 200 points), 10^5 and 10^6 points.
-// The run's bundle is a fake holding the points (the repository's bundles
+// The run's bundle is a fake sharing the points (the repository's bundles
 // and their adapter are timed by the renderer's own benchmarks).
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Plot/ZLinearAxis.h"
@@ -36,11 +36,13 @@ void Signal(int count, double seconds, QVector<double>& t, QVector<double>& v)
     }
 }
 
+// The set's bundle shares the run's values (as the repository's bundles read
+// the store's columns), so no copy of the run is timed.
 class PointsRenderSet : public ZRenderSet
 {
 public:
-    PointsRenderSet(ZPlotArea* plotArea, const QVector<double>& t, const QVector<double>& v)
-        : ZRenderSet(plotArea, nullptr), m_t(t), m_v(v)
+    PointsRenderSet(ZPlotArea* plotArea, const QVector<ZDataValue>& xs, const QVector<ZDataValue>& ys)
+        : ZRenderSet(plotArea, nullptr), m_xs(xs), m_ys(ys)
     {
     }
 
@@ -48,18 +50,14 @@ protected:
     std::unique_ptr<IRenderSetBundle> NewDataBundle() override
     {
         auto bundle = std::make_unique<FakeRenderSetBundle>();
-        bundle->inner.xs.reserve(m_t.size());
-        bundle->inner.ys.reserve(m_v.size());
-        for (int i = 0; i < m_t.size(); ++i) {
-            bundle->inner.xs.append(ZDataValue(m_t[i]));
-            bundle->inner.ys.append(ZDataValue(m_v[i]));
-        }
+        bundle->inner.xs = m_xs;
+        bundle->inner.ys = m_ys;
         return bundle;
     }
 
 private:
-    const QVector<double>& m_t;
-    const QVector<double>& m_v;
+    const QVector<ZDataValue>& m_xs;
+    const QVector<ZDataValue>& m_ys;
 };
 
 class AcceptingPlotArea : public ZPlotArea
@@ -74,6 +72,14 @@ void DrawThroughSet(benchmark::State& state, int count, double seconds)
     QVector<double> t;
     QVector<double> v;
     Signal(count, seconds, t, v);
+    QVector<ZDataValue> xs;
+    QVector<ZDataValue> ys;
+    xs.reserve(count);
+    ys.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        xs.append(ZDataValue(t[i]));
+        ys.append(ZDataValue(v[i]));
+    }
     ZDataRepository::CreateInstance();
     auto measurement = std::make_unique<FakeRunMeasurement>(1000, QStringLiteral("Position"));
     measurement->AddRun(QStringLiteral("Run 1"));
@@ -89,7 +95,7 @@ void DrawThroughSet(benchmark::State& state, int count, double seconds)
         plot.AddDependentAxis(axis, ZAxisUsage(&plot, ZAxisUsage::LeftDependent, -1));
         axis->SetUnitRange(-7, 7);
         for (auto _ : state) {
-            auto* set = new PointsRenderSet(&plot, t, v);
+            auto* set = new PointsRenderSet(&plot, xs, ys);
             set->SetDependentAxis(axis);
             plot.AddRenderSet(set);
             set->AddDataTokenSimple(token, true);

@@ -3,9 +3,11 @@
 // the motion sensor plugged at the USB seam becomes an interface whose sensor
 // the repository follows with its columns, and a run recorded through the
 // repository's run control holds the cart's trajectory. Unplugging the
-// device mid-run loses nothing recorded.
+// device mid-run loses nothing recorded, and a calculated column over the
+// position computes its rows while the run is recorded.
 #include "StartupFixture.h"
 
+#include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZDataTimer.h"
 #include "DataSources/ZSensorMeasurement.h"
 #include "DataSources/ZTimeMeasurement.h"
@@ -13,6 +15,7 @@
 #include "Foundation/ZEventHandlerHost.h"
 #include "Foundation/ZTimer.h"
 #include "Foundation/ZTimerElapsedEventArgs.h"
+#include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaSensor.h"
@@ -20,9 +23,11 @@
 #include "Interfaces/TrellisInterface.h"
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/TrellisEmulator.h"
+#include "fakes/ScriptedCalculationExpression.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -125,14 +130,17 @@ protected:
     }
     ZDataTimer* DataTimer() const { return dynamic_cast<ZDataTimer*>(repository->GetDataTimer()); }
     // Polls the interfaces as the manager's poll timer does, every few
-    // milliseconds, until the condition holds or 10 s pass.
-    template <class Condition> bool PollUntil(Condition done)
+    // milliseconds, until the condition holds or 10 s pass; with events, the
+    // GUI thread's timers and posted work run between the polls.
+    template <class Condition> bool PollUntil(Condition done, bool events = false)
     {
         QElapsedTimer elapsed;
         elapsed.start();
         while (!done() && elapsed.elapsed() < 10000) {
             ZTimerElapsedEventArgs args(-1);
             hardware->GetPollTimer()->Elapsed.Raise(*hardware->GetPollTimer(), args);
+            if (events)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             QThread::msleep(2);
         }
         return done();
@@ -196,6 +204,61 @@ TEST_F(MotionRoadTest, APluggedMotionSensorRecordsATenSecondRunIntoItsColumns)
     ExpectTrajectory(Read(*run), 201);
     ASSERT_FALSE(times.values.empty());
     EXPECT_NEAR(times.values.back(), 10.0, 1e-9);
+}
+
+// Only the start-up's creators make the calculated column's run bundle: the
+// column reads the position through it on its worker while the run records.
+TEST_F(MotionRoadTest, ACalculatedColumnOverThePositionComputesItsRowsDuringARecordedRun)
+{
+    std::unique_ptr<_ThreadWithMessageQueueQT> queue(_ThreadWithMessageQueueQT::Create());
+    queue->AttachToThread(QThread::currentThread());
+    TrellisEmulator* emulator = PlugDynamo();
+    NorvaSensor* sensor = PluggedSensor();
+    ASSERT_NE(sensor, nullptr);
+    ZSensorMeasurement* position = ColumnOf(sensor->FindMeasurementById(kPositionId));
+    ASSERT_NE(position, nullptr);
+
+    // Twice the position, row by row.
+    ScriptedCalculationExpression expression;
+    ZCalculationSupport::CalcInputBinding binding;
+    binding.source = position->GetEUID();
+    expression.bindings.append(binding);
+    auto owned = std::make_unique<ZCalculationMeasurement>();
+    ZCalculationMeasurement* doubled = owned.get();
+    repository->AddDataSource(std::move(owned));
+    // The column goes, whatever the outcome, before the expression it holds.
+    const auto remove = [this](ZCalculationMeasurement* column) {
+        repository->RemoveDataSource(column);
+        repository->FlushPendingDeletions();
+    };
+    std::unique_ptr<ZCalculationMeasurement, decltype(remove)> removal(doubled, remove);
+    doubled->SetExpression(&expression, true, false);
+
+    BeginRun(1);
+    emulator->AdvanceTime(4.0);
+    const auto rowsOf = [&](ZCalculationMeasurement& column) -> uint32_t {
+        const ZDataSet* run = position->FindDataSet(kRunGroup, 1);
+        const ZDataSet* output = run ? column.GetDataSet(run->GetDataSetID()) : nullptr;
+        return output ? output->GetDataCount() : 0;
+    };
+    // Rows are computed while the run is still being recorded.
+    ASSERT_TRUE(PollUntil([&] { return rowsOf(*doubled) >= 40; }, true)) << rowsOf(*doubled) << " rows";
+    EXPECT_TRUE(repository->IsCollecting());
+    EndRun();
+
+    const ZDataSet* run = position->FindDataSet(kRunGroup, 1);
+    ASSERT_NE(run, nullptr);
+    const uint32_t recorded = run->GetDataCount();
+    ASSERT_TRUE(PollUntil([&] { return rowsOf(*doubled) == recorded; }, true))
+        << rowsOf(*doubled) << " rows of " << recorded;
+    ZDataSet* output = doubled->GetDataSet(run->GetDataSetID());
+    for (uint32_t row = 0; row < recorded; ++row) {
+        ZDataValue in;
+        ZDataValue out;
+        ASSERT_EQ(run->GetDataAtIndex(row, in), ZData::DataError::NoError);
+        ASSERT_EQ(output->GetDataAtIndex(row, out), ZData::DataError::NoError);
+        EXPECT_NEAR(out.ToDouble(), 2.0 * in.ToDouble(), 1e-12) << row;
+    }
 }
 
 TEST_F(MotionRoadTest, UnpluggingMidRunKeepsEverySampleAndTheRepositoryRecordsOn)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 // The game of a main window under test: actions by key, a motion sensor a
 // test plugs in and out, and the calls the window made.
@@ -50,12 +51,26 @@ public:
     void ApplyDefaultDocument() override { calls << QStringLiteral("ApplyDefaultDocument"); }
     void Reset() override { calls << QStringLiteral("Reset"); }
     void Reinitialize() override { calls << QStringLiteral("Reinitialize"); }
-    QString CurrentUserName() const override { return userName; }
+    QString CurrentUserName() const override
+    {
+        if (onUserName)
+            onUserName();
+        if (failUserName)
+            throw std::runtime_error("no player");
+        return userName;
+    }
     QStringList UserNames() const override { return names; }
     void AddUser(const QString& name) override { calls << QStringLiteral("AddUser:") + name; }
     void RenameUser(const QString& name) override { calls << QStringLiteral("RenameUser:") + name; }
     bool IsModified() const override { return modified; }
     void SetModified() override { modified = true; }
+    bool ExportCsv(const QString& path, QString* error) const override
+    {
+        csvPaths << path;
+        if (!csvWorks && error)
+            *error = QStringLiteral("disk full");
+        return csvWorks;
+    }
 
     std::map<int, std::unique_ptr<QAction>> actions;
     bool sensorAvailable = false;
@@ -64,10 +79,16 @@ public:
     QUuid measurementId = QUuid::createUuid();
     KNProfile profile;
     QString userName = QStringLiteral("Unknown");
+    // CurrentUserName throws, as a fault inside a snapshot would.
+    bool failUserName = false;
+    // Runs when the window asks for the player's name.
+    std::function<void()> onUserName;
     QStringList names = {QStringLiteral("Bo")};
     bool modified = false;
     int connects = 0;
     QStringList calls;
+    bool csvWorks = true;
+    mutable QStringList csvPaths;
 };
 
 // Dialogs that answer at once and remember what was asked.
@@ -111,7 +132,12 @@ public:
         scoresShown = scores;
         return scoresAnswer;
     }
-    void ShowJournal() override { ++journalShown; }
+    void ShowJournal(const std::function<void()>& snapshotDeleted) override
+    {
+        ++journalShown;
+        if (onJournal)
+            onJournal(snapshotDeleted);
+    }
     void ShowWarning(const QString& title, const QString& message) override
     {
         boxes.push_back({title, message, false});
@@ -136,6 +162,8 @@ public:
     int forcedCloses = 0;
     // Runs while a sensor warning is "open".
     std::function<void()> onShow;
+    // Runs while the journal is "open", with what it calls after a deletion.
+    std::function<void(const std::function<void()>&)> onJournal;
 };
 
 // Seams for a window under test: the fake game (kept by the window, watched
@@ -164,6 +192,7 @@ struct FakeWindowWorld
             return true;
         };
         seams.stopWirelessScan = [this] { ++scansStopped; };
+        seams.now = now;
         return seams;
     }
 
@@ -174,6 +203,8 @@ struct FakeWindowWorld
     bool opening = false;
     QStringList opened;
     int scansStopped = 0;
+    // The window's clock; empty: the real one.
+    std::function<QDateTime()> now;
 };
 
 // The program's English texts from its compiled-in string tables.

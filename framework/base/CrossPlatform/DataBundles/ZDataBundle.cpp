@@ -15,6 +15,7 @@
 #include "DataBundles/ZInputDataSourceTypeChangingEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataBundles/ZInputUnitChangedEventArgs.h"
+#include "DataBundles/ZRecoverableDataListener.h"
 #include "DataBundles/ZUpdateAlignedDataAttributeTaskArgs.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
@@ -23,6 +24,7 @@
 #include "DataStore/Contracts/IIndependentMeasurement.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/Contracts/ZDataSetAddedEventArgs.h"
+#include "DataStore/Contracts/ZUnitChangedEventArgs.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
 #include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
@@ -41,7 +43,9 @@ using ZData::DataError;
 const QUuid ZDataBundle::WellKnownTimeDataSetId = ZData::ReservedDataSetID;
 const QUuid ZDataBundle::WellKnownDataSetId1006{QStringLiteral("{af301ef8-d96e-4f20-91b8-e0de8a42b7a4}")};
 const QUuid ZDataBundle::WellKnownDataSetId1008{QStringLiteral("{c5afb57e-0eaf-42a5-b765-80343c225c82}")};
-const QUuid ZDataBundle::KeepCurrentSourceDataSetId = ZDataRepository::PlaceholderEUID;
+// The repository's placeholder EUID, spelt out: a static of another file may
+// not be made yet when this one is.
+const QUuid ZDataBundle::KeepCurrentSourceDataSetId{QStringLiteral("{5c6e25b5-d97c-4272-a606-6f0d90ed0b9e}")};
 
 namespace {
 
@@ -69,6 +73,18 @@ ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
     m_changeTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataBundle::OnChangeTimer));
     m_taskTimer.SetInterval(10);
     m_taskTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataBundle::OnTaskTimer));
+    if (ZDataRepository* repository = ZDataRepository::Instance()) {
+        m_collectionMode = repository->GetCollectionState().samplingMode;
+        repository->DataCollectionStarted.AddHandler(
+            MakeDelegate(this, &ZDataBundle::OnDataCollectionChanged));
+        repository->DataCollectionStopped.AddHandler(
+            MakeDelegate(this, &ZDataBundle::OnDataCollectionChanged));
+    }
+}
+
+void ZDataBundle::OnDataCollectionChanged(ZData::IRepository&, ZData::DataCollectionEventArgs& args)
+{
+    m_collectionMode = args.GetSamplingMode();
 }
 
 ZDataBundle::~ZDataBundle()
@@ -95,6 +111,10 @@ void ZDataBundle::Teardown()
     if (m_tornDown)
         return;
     m_tearingDown = true;
+    FollowSelectionScope(false);
+    m_listeners.clear();
+    m_deletionStack.clear();
+    m_inclusionStack.clear();
     m_changes.clear();
     m_interpolation.reset();
     m_changeTimer.Stop();
@@ -210,7 +230,7 @@ void ZDataBundle::SetInputToken(int index, const ZDataToken& token)
         return;
     ZData::IDataSource* source = nullptr;
     QUuid dataSetId = token.GetDataSetID();
-    if (dataSetId == KeepCurrentSourceDataSetId) {
+    if (!dataSetId.isNull() && dataSetId == KeepCurrentSourceDataSetId) {
         source = input->GetDataSource();
         dataSetId = QUuid();
     } else if (!token.GetEUID().isNull()) {
@@ -564,9 +584,20 @@ void ZDataBundle::OnDataSetAdded(ZDataInput& input, ZData::ZDataSetAddedEventArg
 
 void ZDataBundle::OnDataSetDeleted(ZDataInput& input, ZData::ZDataSetDeletedEventArgs& args)
 {
-    if (m_tornDown)
+    // A retired bundle waiting for its deletion still lets go of the data
+    // set: the input must not keep pointing at it.
+    if (m_tornDown) {
+        input.DetachSourceAdapter();
         return;
+    }
     const int index = IndexOf(input);
+    // A deletion that can be undone leaves a listener with the input as it
+    // was, to bring it back.
+    if (args.GetCanUndelete() && input.GetDataSource()) {
+        auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
+        listener->WatchDataSetDeleted(input.GetDataSource(), args.GetDataSetID(), SnapshotInput(input));
+        AddRecoverableListener(std::move(listener));
+    }
     ZData::ZInputDataSetDeletedEventArgs deleted(index, args.GetDataSetID(), ReadOf(input.GetDataSet()),
                                                  args.GetCanUndelete());
     const std::shared_ptr<bool> alive = m_alive;
@@ -589,6 +620,12 @@ void ZDataBundle::OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDelet
 {
     const int index = IndexOf(input);
     ZData::IDataSource* source = input.GetDataSource();
+    if (args.GetCanUndelete() && source && !m_tornDown) {
+        auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
+        const QUuid dataSetId = input.GetDataSet() ? input.GetDataSet()->GetDataSetID() : QUuid();
+        listener->WatchSourceDeleted(source, dataSetId, SnapshotInput(input));
+        AddRecoverableListener(std::move(listener));
+    }
     SetInputSource(index, nullptr, QUuid(), true, false, false, false);
     if (m_tornDown)
         return;
@@ -596,7 +633,7 @@ void ZDataBundle::OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDelet
     RaiseInputDataSourceDeleted(deleted);
 }
 
-void ZDataBundle::OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs&)
+void ZDataBundle::OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args)
 {
     if (m_tornDown || !input.GetDataSource())
         return;
@@ -604,13 +641,23 @@ void ZDataBundle::OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEven
     ZUnitConverterAdapter* converter = input.GetUnitConverter();
     if (!converter)
         return;
+    // A change (not its undo) leaves a listener with the unit shown before;
+    // the input's older one waits below it.
+    if (args.GetFlag() == 0) {
+        if (ZRecoverableDataListener* older =
+                FindRecoverableListener(ZRecoverableDataListener::UnitChanged, index))
+            older->Suspend();
+        auto listener = std::make_unique<ZRecoverableDataListener>(this, index);
+        listener->WatchUnitChanged(input.GetDataSource(), int(converter->GetConverterUnit()));
+        AddRecoverableListener(std::move(listener));
+    }
     const ZData::UnitType oldBase = converter->GetBaseUnit();
     const ZData::UnitType newBase = input.GetDataSource()->GetBaseUnit();
     if (oldBase == newBase)
         return;
     converter->SetBaseUnit(newBase);
-    ZData::ZInputUnitChangedEventArgs args(index, oldBase, newBase);
-    RaiseInputSourceUnitChanged(args);
+    ZData::ZInputUnitChangedEventArgs changed(index, oldBase, newBase);
+    RaiseInputSourceUnitChanged(changed);
 }
 
 void ZDataBundle::OnErrorOptionsChanged(ZDataInput&, ZData::ZErrorOptionsChangedEventArgs& args)

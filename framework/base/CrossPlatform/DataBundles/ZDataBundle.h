@@ -2,9 +2,11 @@
 
 #include "DataBundles/IBundleDetail.h"
 #include "DataBundles/IInputOwner.h"
+#include "DataBundles/IRecoverableDataListenerOwner.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZStringValue.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "Foundation/ZTimer.h"
 
@@ -16,7 +18,9 @@
 #include <vector>
 
 class QDomElement;
+class QDomDocument;
 class ZDataInput;
+class ZRecoverableDataListener;
 class ZInterpolationController;
 struct InterpolationParameters;
 class ZSelection;
@@ -38,7 +42,12 @@ class ZInputDataSourceTypeChangingEventArgs;
 class ZInputNumberFormatterChangedEventArgs;
 class ZInputUnitChangedEventArgs;
 class ZInterpolatedValuesResultArgs;
+class ZSelectionEventArgs;
+class ZSelectionUpdatedEventArgs;
+class IRepository;
+class DataCollectionEventArgs;
 } // namespace ZData
+class ZSelectionScope;
 
 // The common part of every kind of data bundle: the ordered inputs (each the
 // bottom of an adapter chain over one column), their binding to columns by
@@ -51,7 +60,10 @@ class ZInterpolatedValuesResultArgs;
 // subscribers; a subscriber may release the bundle or rebind an input during
 // a raise, and the bundle touches none of its members after such a release.
 // GUI thread.
-class ZDataBundle : public IInputOwner, public IBundleDetail, public ZEventHandlerHost
+class ZDataBundle : public IInputOwner,
+                    public IBundleDetail,
+                    public IRecoverableDataListenerOwner,
+                    public ZEventHandlerHost
 {
 public:
     // Fixed data-set ids: the generated time column, the data sets of index
@@ -157,6 +169,11 @@ public:
     void ResumeAlignment();
     // Works the change queue off to its end at once.
     void FlushAlignment();
+    // While updates are suspended the bundle queues and aligns nothing;
+    // resuming starts alignment over from row 0.
+    void SuspendUpdates() { m_updatesSuspended = true; }
+    void ResumeUpdates();
+    bool AreUpdatesSuspended() const { return m_updatesSuspended; }
     // Runs one step of at most the step budget (the change timer's work).
     void ProcessAlignment();
     int GetQueuedChangeCount() const { return int(m_changes.size()); }
@@ -189,6 +206,104 @@ public:
     // A selection event on a column: queued as an update task (own kind 1-5)
     // only when an input shows that column.
     void QueueSelectionTask(int ownKind, const ZSelection& selection);
+
+    // ---- edits, exclusions and value search (ZDataBundleEditing.cpp) ----
+    // A range of samples of one input: in the numbering the input reads
+    // (aligned rows when it has aligned caches: mapped) or in its own.
+    struct RangeRecord
+    {
+        int input;
+        uint32_t first;
+        uint32_t last;
+        bool mapped;
+    };
+    // What one input's edit did, enough to undo it.
+    struct UndoRecord
+    {
+        ZDataToken token;
+        QUuid transaction;
+        QUuid selectionChange;
+        int result;
+    };
+    // The records of one user action, undone together.
+    struct UndoGroup
+    {
+        QUuid id;
+        std::vector<UndoRecord> records;
+    };
+    // Per-input forwards to the input's edits; InputIndexInvalid for a bad
+    // index. A numeric edit keeps the sample's independent value.
+    ZData::DataError SetInputValue(int input, uint32_t index, double value);
+    ZData::DataError SetInputText(int input, uint32_t index, const ZStringValue& text);
+    ZData::DataError InsertInputValue(int input, uint32_t index, double value);
+    ZData::DataError InsertInputText(int input, uint32_t index, const ZStringValue& text);
+    ZData::DataError ClearInputRange(int input, uint32_t first, uint32_t last);
+    // Deletes without an undo record.
+    ZData::DataError DeleteInputRange(int input, uint32_t first, uint32_t last);
+    // Deletes the ranges, joined per column, from the last down; one group on
+    // the deletion stack. The first result that is neither 0 nor
+    // InvalidOperation, else 0.
+    ZData::DataError DeleteRanges(const std::vector<RangeRecord>& ranges);
+    // Undoes the newest deletion group (0 when there is none); a group whose
+    // undo failed stays on the stack.
+    ZData::DataError UndoDeleteRanges();
+    ZData::DataError ExcludeInputRange(int input, uint32_t first, uint32_t last,
+                                       std::vector<UndoRecord>& records);
+    ZData::DataError IncludeInputRange(int input, uint32_t first, uint32_t last,
+                                       std::vector<UndoRecord>& records);
+    ZData::DataError IncludeInputAll(int input, std::vector<UndoRecord>& records);
+    // Excludes the index selections of the input in the bundle's scope,
+    // marking each applied; stops at the first error.
+    ZData::DataError ExcludeInputSelections(int input, std::vector<UndoRecord>& records);
+    // Includes everything of every input as one group; the first real error.
+    ZData::DataError IncludeAll();
+    // Pushes the records as one group on the inclusion stack (none: nothing).
+    void PushInclusionGroup(std::vector<UndoRecord> records);
+    // Re-excludes what the newest inclusion group changed; 14 when the stack
+    // is empty. A group whose undo failed stays on the stack.
+    ZData::DataError UndoInclude();
+    int GetDeletionStackDepth() const { return int(m_deletionStack.size()); }
+    int GetInclusionStackDepth() const { return int(m_inclusionStack.size()); }
+    // The index ranges of the input's selections (only internal ones when
+    // asked), unmapped; nothing for time and index columns.
+    void CollectSelectionRanges(int input, std::vector<RangeRecord>& out, bool internalOnly) const;
+    // The runs of excluded samples, mapped; a read error collects nothing.
+    void CollectExcludedRanges(int input, std::vector<RangeRecord>& out) const;
+    bool InputHasExcludedData(int input) const;
+    bool AnyInputHasExcludedData() const;
+    // Whether some sample of the range carries the excluded mark / lacks it.
+    bool InputRangeHasExclusion(int input, uint32_t first, uint32_t last) const;
+    bool InputRangeHasInclusion(int input, uint32_t first, uint32_t last) const;
+    // The first sample above the value (above) or the last below it, passing
+    // over samples within 1e-9 and excluded ones; index -1 when none.
+    ZData::DataError FindIndexOfValue(int input, const ZDataValue& value, bool above, ZDataValue& found,
+                                      ZStringValue& text, int& index, bool& more) const;
+    // The largest value count (or count of the column above) of the inputs.
+    uint32_t GetMaxInputCount(bool valueCounts = true) const;
+    // The scope whose selections the bundle's edits use; the bundle follows
+    // the scope's selection events (a scope the manager does not have: none).
+    void SetSelectionScope(const QUuid& scope);
+    const QUuid& GetSelectionScope() const { return m_selectionScopeId; }
+    // The bundle's copy of the repository's collection mode (2 manual
+    // sampling, 4 live; 0 none), renewed by its data-collection events.
+    int GetCollectionMode() const { return m_collectionMode; }
+
+    // ---- recoverable inputs (ZDataBundleRecovery.cpp) ----
+    // The listeners waiting for the undo of a change to an input's column,
+    // oldest first.
+    int GetRecoverableListenerCount() const { return int(m_listeners.size()); }
+    // The newest listener of the kind for the input; null when none.
+    ZRecoverableDataListener* FindRecoverableListener(int kind, int input) const;
+    void OnDataSetRestored(ZRecoverableDataListener& listener,
+                           ZData::ZDataSetUndeletedEventArgs& args) override;
+    void OnDataSetDeletedFinally(ZRecoverableDataListener& listener,
+                                 ZData::ZDataSetDeletedEventArgs& args) override;
+    void OnDataSourceRestored(ZRecoverableDataListener& listener,
+                              ZData::ZDataSourceUndeletedEventArgs& args) override;
+    void OnDataSourceDeletedFinally(ZRecoverableDataListener& listener,
+                                    ZData::ZDataSourceDeletedEventArgs& args) override;
+    void OnUnitChangeUndone(ZRecoverableDataListener& listener, ZData::ZUnitChangedEventArgs& args) override;
+    void OnWatchedSourceDeleted(ZRecoverableDataListener& listener) override;
 
     // ---- persistence ----
     // The bundle element: its modes and one "BundleInput" child per input.
@@ -268,11 +383,18 @@ protected:
     virtual void RaiseInputNumberFormatterChanged(ZData::ZInputNumberFormatterChangedEventArgs& args);
     virtual void RaiseInputAdapterChanged(ZData::ZInputAdapterChangedEventArgs& args);
     virtual void RaiseErrorOptionsChanged(ZData::ZErrorOptionsChangedEventArgs& args);
+    // The five selection events (kind 0 added, 1 updated, 2 changed, 3
+    // deactivated, 4 removed): raised once when an input shows the column.
+    virtual void RaiseSelectionEvent(int kind, ZData::ZSelectionEventArgs& args);
+    // Whether the input shows the selection's column (source and data set).
+    bool InputShowsSelection(int input, const ZSelection& selection) const;
 
     // The configured alignment mode a kind starts with (no reset).
     void InitAlignmentMode(uint32_t mode) { m_alignmentMode = mode; }
     // Set while the bundle loads or an input is rebound.
     void SetLoading(bool loading) { m_loading = loading; }
+    // False once the bundle is gone: a raise checks it before touching members.
+    std::shared_ptr<bool> GetAliveToken() const { return m_alive; }
 
 private:
     struct PendingChange
@@ -313,6 +435,24 @@ private:
     void RaiseAligned(uint32_t first, uint32_t last, int type, const PendingChange& change);
     ZData::DataError LookUpAtTime(ZDataInput& input, double time, uint32_t& index, ZDataValue& value);
     ZData::DataError InterpolateInputAtTime(ZDataValue& value, ZDataInput& input, double time);
+    void OnDataCollectionChanged(ZData::IRepository& repository, ZData::DataCollectionEventArgs& args);
+    void FollowSelectionScope(bool follow);
+    void OnScopeSelectionAdded(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args);
+    void OnScopeSelectionUpdated(ZSelectionScope& scope, ZData::ZSelectionUpdatedEventArgs& args);
+    void OnScopeActivationChanged(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args);
+    void OnScopeSelectionRemoved(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args);
+    // Recovery helpers (ZDataBundleRecovery.cpp).
+    std::unique_ptr<QDomDocument> SnapshotInput(ZDataInput& input);
+    void AddRecoverableListener(std::unique_ptr<ZRecoverableDataListener> listener);
+    // Takes the listener out of the list; it is deleted once no raise is
+    // under way (it may be the caller).
+    void RetireListener(ZRecoverableDataListener& listener);
+    void ResumeNewestListener(int kind, int input);
+    // Editing helpers (ZDataBundleEditing.cpp).
+    uint32_t ToInputIndex(const ZDataInput& input, uint32_t index, bool forward) const;
+    ZDataInput* FindInputByToken(const ZDataToken& token) const;
+    ZData::DataError MarkInputRange(int input, uint32_t first, uint32_t last, bool exclude,
+                                    std::vector<UndoRecord>& records);
     void OnInterpolated(ZInterpolationController& sender, ZData::ZInterpolatedValuesResultArgs& args);
     void OnInterpolationIdle(ZInterpolationController& sender);
 
@@ -352,6 +492,11 @@ private:
     ZData::IDataBundleOwner* m_owner;
     bool m_tornDown = false;
     bool m_liveChange = false;
+    std::vector<std::unique_ptr<ZRecoverableDataListener>> m_listeners;
+    std::vector<std::unique_ptr<ZRecoverableDataListener>> m_retiredListeners;
+    std::vector<std::unique_ptr<UndoGroup>> m_deletionStack;
+    std::vector<std::unique_ptr<UndoGroup>> m_inclusionStack;
+    int m_collectionMode = 0;
     // Shared with every raise under way: cleared when the bundle goes.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -185,6 +185,14 @@ void ZDataBundle::SetFrozen(bool frozen, bool clear)
         ResetAlignment(5, 0, true);
 }
 
+void ZDataBundle::ResumeUpdates()
+{
+    if (!m_updatesSuspended)
+        return;
+    m_updatesSuspended = false;
+    ResetAlignment(4, 0, false);
+}
+
 void ZDataBundle::ResumeAlignment()
 {
     if (!m_alignmentSuspended)

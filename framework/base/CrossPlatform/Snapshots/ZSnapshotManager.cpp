@@ -56,6 +56,13 @@ void ZSnapshotManager::AssignAndWriteFile(ZSnapshot& snapshot)
         qWarning() << "No staging folder for the snapshot picture" << path;
         return;
     }
+    // A new staging folder may not have its "images" yet; it is made here
+    // and checked again, so a link put in its place is still refused.
+    if (!images.exists() &&
+        (!images.mkpath(QStringLiteral(".")) || !IsInStagingSubfolder(kImagesFolder, path))) {
+        qWarning() << "Could not make the staging folder for the snapshot picture" << path;
+        return;
+    }
     if (!snapshot.GetImage().save(path, "PNG"))
         qWarning() << "Could not write the snapshot picture" << path;
 }

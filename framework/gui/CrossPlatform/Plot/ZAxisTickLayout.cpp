@@ -148,7 +148,9 @@ double ZAxisTickLayout::Thickness(ZLinearAxis& axis)
     if (axis.GetShowScaleValues())
         thickness = (axis.IsHorizontal() ? wider.height() : wider.width() * 1.5) + tick + axis.GetLabelGap();
     if (const QGraphicsWidget* selector = axis.GetDataSelector()) {
-        const QRectF box = selector->boundingRect();
+        // Across the axis in the axis's own coordinates: a vertical axis's
+        // label is turned.
+        const QRectF box = selector->mapRectToParent(selector->boundingRect());
         thickness += 3.0 + (axis.IsHorizontal() ? box.height() : box.width()) + 5.0;
     }
     return std::max(thickness, 15.0);

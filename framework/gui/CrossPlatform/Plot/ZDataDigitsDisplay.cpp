@@ -1,5 +1,7 @@
 #include "Plot/ZDataDigitsDisplay.h"
 
+#include "Plot/ZDataSelectorGraphicsItem.h"
+
 #include "DataBundles/IDataBundle1D.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
@@ -99,6 +101,11 @@ void ZDataDigitsDisplay::BuildLayout()
     if (ZDataInput* input = ChannelInput())
         input->SetNumberFormatter(m_numberFormatter, false);
     m_valueElement->SetText(m_noValueText);
+}
+
+QGraphicsWidget* ZDataDigitsDisplay::CreateDataSelector()
+{
+    return new ZDataSelectorGraphicsItem(this, 0, true);
 }
 
 void ZDataDigitsDisplay::SetTextColor(const QColor& color)

@@ -22,9 +22,8 @@ public:
 
     void BuildLayout() override;
     void UpdateDisplay() override;
-    // The selector label of the bar; none until the label class exists in
-    // the library (subclasses may supply theirs).
-    QGraphicsWidget* CreateDataSelector() override { return nullptr; }
+    // A measurement label (ZDataSelectorGraphicsItem) for the bar.
+    QGraphicsWidget* CreateDataSelector() override;
     // Balances the widths when the value no longer fits its box.
     virtual void CheckTextFit();
 

@@ -96,19 +96,6 @@ ZLinearAxis::~ZLinearAxis()
         customer->AxisDestroyed(this);
 }
 
-void ZLinearAxis::InitializeDataSelector()
-{
-    m_dataSelector = CreateDataSelector();
-    if (m_dataSelector) {
-        m_dataSelector->setParentItem(this);
-        m_dataSelector->setCursor(Qt::PointingHandCursor);
-        m_dataSelector->show();
-    }
-    m_notificationsSuppressed = false;
-    ReportSizeToContainer();
-    update();
-}
-
 void ZLinearAxis::SetOwner(ILinearAxisOwner* owner)
 {
     if (owner == m_owner)
@@ -1172,6 +1159,7 @@ void ZLinearAxis::wheelEvent(QGraphicsSceneWheelEvent* event)
 void ZLinearAxis::moveEvent(QGraphicsSceneMoveEvent* event)
 {
     QGraphicsWidget::moveEvent(event);
+    PlaceDataSelector();
     if (m_owner && m_owner->GetOwnerInteractionMode() == 0)
         UpdateScaleFactor();
     NotifyCustomers(GeometryChangedType, true);
@@ -1182,6 +1170,7 @@ void ZLinearAxis::resizeEvent(QGraphicsSceneResizeEvent* event)
     QGraphicsWidget::resizeEvent(event);
     m_axisRect = rect();
     m_snapDistance = AxisLength() / 20.0;
+    PlaceDataSelector();
     UpdateScaleFactor();
     NotifyCustomers(GeometryChangedType, true);
 }

@@ -21,6 +21,10 @@ class QDomNode;
 class UndoLinearAxisChange;
 class ZDataToken;
 
+namespace ZData {
+class IDataBundle;
+}
+
 // One axis of a plot: owns its unit range (the tick model), maps values to
 // scene positions and back, lets the user translate and zoom it, extends or
 // slides it while a run records so that new points stay in view, draws its
@@ -67,9 +71,18 @@ public:
                 ILinearAxisOwner* owner, bool horizontal, bool showMinorTicks);
     ~ZLinearAxis() override;
 
-    // Ends the quiet start: customers are told from now on.
+    // Creates the measurement label (CreateDataSelector), binds a
+    // ZDataSelectorGraphicsItem to the axis's channel and places it; ends the
+    // quiet start: customers are told from now on.
     void InitializeDataSelector();
     virtual QGraphicsWidget* CreateDataSelector() { return nullptr; }
+    // The bundle the measurement label reads: the axis's own bundle when it
+    // is one of the data layer's bundles, else none.
+    virtual ZData::IDataBundle* GetSelectorBundle() const;
+    // Puts the measurement label inside the axis rectangle: centred under a
+    // horizontal axis, at the left of a vertical one (mirrored on the
+    // opposite side).
+    void PlaceDataSelector();
 
     void SetOwner(ILinearAxisOwner* owner);
     ILinearAxisOwner* GetOwner() const { return m_owner; }
@@ -205,6 +218,10 @@ public:
     virtual void Load(const QDomNode& node);
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected slots:
+    // The label changed its size: place it again and report the thickness.
+    void SlotMeasurementSelectorSizeChanged();
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

@@ -13,6 +13,7 @@
 #include "ExperimentControl/ExperimentControlCodes.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "ExperimentControl/ZExperimentControlEventArgs.h"
+#include "Plot/ZDataSelectorGraphicsItem.h"
 
 #include <QGraphicsAnchorLayout>
 #include <QTimerEvent>
@@ -33,6 +34,11 @@ ZMeterCommon::~ZMeterCommon()
     if (m_followingControl) {
         if (ZExperimentControl* control = ZExperimentControl::GetCurrent())
             control->StateChanged.RemoveHandler(MakeDelegate(this, &ZMeterCommon::OnExperimentControlEvent));
+    }
+    // The labels leave the bundle before it goes back to the repository.
+    for (QGraphicsWidget* selector : {m_measurementSelector, m_runSelector}) {
+        if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(selector))
+            label->SetDataChannel(m_channel, nullptr);
     }
     if (m_bundle) {
         SetBundleSubscriptions(false);
@@ -100,6 +106,15 @@ void ZMeterCommon::BuildLayout()
     m_selectorLayout->setSpacing(0);
     m_measurementSelector = CreateDataSelector();
     m_runSelector = CreateDataSelector();
+    if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(m_measurementSelector)) {
+        label->SetOwnerFlag(true);
+        label->SetDataChannel(m_channel, m_bundle);
+    }
+    if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(m_runSelector)) {
+        label->SetRunSelectionEnabled(true);
+        label->SetOwnerFlag(true);
+        label->SetDataChannel(m_channel, m_bundle);
+    }
     if (m_measurementSelector) {
         m_measurementSelector->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
         m_selectorLayout->addCornerAnchors(m_measurementSelector, Qt::TopLeftCorner, m_selectorLayout,

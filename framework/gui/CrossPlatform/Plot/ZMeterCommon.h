@@ -86,6 +86,8 @@ public:
     bool IsMeasurementSelectorShown() const;
     bool IsRunSelectorShown() const;
     QGraphicsWidget* GetSelectorBar() const { return m_selectorBar; }
+    QGraphicsWidget* GetMeasurementSelector() const { return m_measurementSelector; }
+    QGraphicsWidget* GetRunSelector() const { return m_runSelector; }
 
 protected:
     // The bundle's input of the meter's channel, with its number format,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -37,6 +38,10 @@ void ZCurveGeometry::BeginChunk(const Style& style)
         SamePoint(selectedRuns.at(selectedRunIndex).last().p2(), lastAcceptedPixel);
     selectedRuns.clear();
     hasChunkJoin = false;
+    reducedSegmentCount = 0;
+    m_run.open = false;
+    if (m_columns.enabled && hasLastPixel)
+        StartColumnRun(lastAcceptedPixel);
     if (selectedRunHasPoint) {
         // The open run goes on in this chunk; a zero-length segment at the
         // join keeps a run that already ended in a segment from leaving its
@@ -84,9 +89,15 @@ void ZCurveGeometry::AddCurvePoint(const QPointF& p, bool selected, const Style&
 void ZCurveGeometry::AddConnection(const QPointF& p, const Style& style)
 {
     const QPointF l = lastAcceptedPixel;
+    if (style.connectingLineStyle != 0 && m_run.open) {
+        FlushColumnRun();
+        m_run.open = false;
+    }
     switch (style.connectingLineStyle) {
     case 0:
-        if (hasLastPixel)
+        if (m_columns.enabled)
+            AddReducedStraight(p);
+        else if (hasLastPixel)
             curveSegments.append(QLineF(l, p));
         break;
     case 1:
@@ -147,6 +158,112 @@ void ZCurveGeometry::AddStep(const QPointF& p, const Style& style)
     stepMidpoint.setY(p.y());
     curveSegments.append(QLineF(stepAnchor, stepMidpoint));
     stepAnchor = stepMidpoint;
+}
+
+void ZCurveGeometry::SetPixelColumns(double scale, double offset, double visibleLeft, double visibleRight)
+{
+    if (!(std::isfinite(scale) && scale != 0.0 && std::isfinite(offset)) || std::isnan(visibleLeft) ||
+        std::isnan(visibleRight)) {
+        ClearPixelColumns();
+        return;
+    }
+    const bool same = m_columns.enabled && m_columns.scale == scale && m_columns.offset == offset &&
+                      m_columns.visibleLeft == visibleLeft && m_columns.visibleRight == visibleRight;
+    if (same)
+        return;
+    m_columns = PixelColumns{true, scale, offset, visibleLeft, visibleRight};
+    // The open run was measured in other columns: what it drew stays, and a
+    // new run starts at the last point.
+    FlushColumnRun();
+    m_run.open = false;
+    if (hasLastPixel)
+        StartColumnRun(lastAcceptedPixel);
+}
+
+void ZCurveGeometry::ClearPixelColumns()
+{
+    FlushColumnRun();
+    m_columns.enabled = false;
+    m_run.open = false;
+}
+
+void ZCurveGeometry::StartColumnRun(const QPointF& p)
+{
+    m_run.open = true;
+    m_run.column = ColumnOf(p);
+    m_run.count = 1;
+    m_run.first = m_run.lowest = m_run.highest = m_run.last = p;
+    m_run.lowestOrder = m_run.highestOrder = 0;
+    m_run.emitted = 0;
+    m_run.reduced = 0;
+    m_run.pending = false;
+}
+
+void ZCurveGeometry::AddReducedStraight(const QPointF& p)
+{
+    if (!hasLastPixel || !m_run.open) {
+        if (hasLastPixel)
+            curveSegments.append(QLineF(lastAcceptedPixel, p));
+        StartColumnRun(p);
+        return;
+    }
+    if (ColumnOf(p) != m_run.column) {
+        // Leaving the column: the segment to the new point is drawn as it is.
+        FlushColumnRun();
+        curveSegments.append(QLineF(m_run.last, p));
+        StartColumnRun(p);
+        return;
+    }
+    const int order = m_run.count++;
+    if (p.y() < m_run.lowest.y()) {
+        m_run.lowest = p;
+        m_run.lowestOrder = order;
+    }
+    if (p.y() > m_run.highest.y()) {
+        m_run.highest = p;
+        m_run.highestOrder = order;
+    }
+    m_run.last = p;
+    m_run.pending = true;
+}
+
+void ZCurveGeometry::FlushColumnRun()
+{
+    if (m_run.open && m_run.pending)
+        EmitColumnRun();
+}
+
+void ZCurveGeometry::EmitColumnRun()
+{
+    m_run.pending = false;
+    curveSegments.resize(std::max(0, curveSegments.size() - m_run.emitted));
+    reducedSegmentCount -= m_run.reduced;
+    m_run.emitted = 0;
+    const uint32_t represented = uint32_t(m_run.count - 1);
+    if (m_run.column != kLeftOfView && m_run.column != kRightOfView) {
+        // first, the extremes in the order they came, last; each point once.
+        struct Stop
+        {
+            int order;
+            QPointF point;
+        };
+        Stop stops[4] = {{0, m_run.first},
+                         {m_run.lowestOrder, m_run.lowest},
+                         {m_run.highestOrder, m_run.highest},
+                         {m_run.count - 1, m_run.last}};
+        if (stops[2].order < stops[1].order)
+            std::swap(stops[1], stops[2]);
+        const Stop* previous = &stops[0];
+        for (int i = 1; i < 4; ++i) {
+            if (stops[i].order == previous->order)
+                continue;
+            curveSegments.append(QLineF(previous->point, stops[i].point));
+            ++m_run.emitted;
+            previous = &stops[i];
+        }
+    }
+    m_run.reduced = represented - uint32_t(m_run.emitted);
+    reducedSegmentCount += m_run.reduced;
 }
 
 void ZCurveGeometry::CloseSelectedRun()

@@ -5,6 +5,10 @@
 #include <QRectF>
 #include <QVector>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 // The pixel geometry a two-dimensional renderer collects while it reads the
 // points of its drawing window, ready to be painted layer by layer: the
 // connecting segments of one of the seven connecting-line styles, the points
@@ -52,6 +56,48 @@ public:
     void AddIndependentBar(const QPointF& p, const Arms& arms);
     void AddDependentBar(const QPointF& p, const Arms& arms);
 
+    // Reduces straight connecting lines (style 0) to device pixel columns:
+    // the points that fall into one column are joined through their first,
+    // lowest, highest and last point (in their order), which covers the
+    // column's pixels as the path through all of them does, and the points
+    // left or right of the visible columns are not joined among themselves
+    // (those segments cannot be seen). A device column is
+    // floor(scale * x + offset); visibleLeft and visibleRight bound the
+    // columns that can show a pixel (the pen's reach included). Changed
+    // columns start a new column run at the last point. Off until set.
+    void SetPixelColumns(double scale, double offset, double visibleLeft, double visibleRight);
+    void ClearPixelColumns();
+    // AddCurvePoint of an unselected point in the open column run, kept
+    // short for the many points of a dense curve: true when it took the
+    // point, false when the point needs AddCurvePoint. For straight lines
+    // reduced to columns only.
+    bool JoinColumnRun(const QPointF& p, bool collectMarks)
+    {
+        if (!m_run.open || selectedRunOpen || !hasLastPixel || ColumnOf(p) != m_run.column)
+            return false;
+        const int order = m_run.count++;
+        if (p.y() < m_run.lowest.y()) {
+            m_run.lowest = p;
+            m_run.lowestOrder = order;
+        }
+        if (p.y() > m_run.highest.y()) {
+            m_run.highest = p;
+            m_run.highestOrder = order;
+        }
+        m_run.last = p;
+        m_run.pending = true;
+        if (collectMarks)
+            markPoints.append(p);
+        currentPixel = p;
+        lastAcceptedPixel = p;
+        selectedRunHasPoint = false;
+        return true;
+    }
+    // Puts the open column run's segments into curveSegments (they are
+    // replaced when more points join the run); call before reading them.
+    void FlushColumnRun();
+    bool IsReducingToColumns() const { return m_columns.enabled; }
+
     // The arm lengths and tick half-lengths of an uncertainty of a (minus
     // side) and b (plus side) units at the given pixels per unit: the tick is
     // a fifth of the smaller non-zero side, at most 15 pixels.
@@ -86,8 +132,59 @@ public:
     // the area under the curve joins on.
     bool hasChunkJoin = false;
     QPointF chunkJoin;
+    // The connecting segments the column reduction left out of
+    // curveSegments since the last reset or chunk: curveSegments.size() plus
+    // this is the segment count of the unreduced curve.
+    uint32_t reducedSegmentCount = 0;
 
 private:
+    // The column runs of points left and right of the visible columns.
+    static constexpr int64_t kLeftOfView = std::numeric_limits<int64_t>::min();
+    static constexpr int64_t kRightOfView = std::numeric_limits<int64_t>::max();
+
+    struct PixelColumns
+    {
+        bool enabled = false;
+        double scale = 1.0;
+        double offset = 0.0;
+        double visibleLeft = 0.0;
+        double visibleRight = 0.0;
+    };
+    // The open run of points in one column: their count, the order numbers
+    // of the lowest and highest within the run, and the segments at the end
+    // of curveSegments that stand for it.
+    struct ColumnRun
+    {
+        bool open = false;
+        int64_t column = 0;
+        int count = 0;
+        QPointF first;
+        QPointF lowest;
+        QPointF highest;
+        QPointF last;
+        int lowestOrder = 0;
+        int highestOrder = 0;
+        int emitted = 0;
+        uint32_t reduced = 0;
+        // Points joined since its segments were last put out.
+        bool pending = false;
+    };
+
     void AddConnection(const QPointF& p, const Style& style);
     void AddStep(const QPointF& p, const Style& style);
+    void AddReducedStraight(const QPointF& p);
+    int64_t ColumnOf(const QPointF& p) const
+    {
+        const double x = m_columns.scale * p.x() + m_columns.offset;
+        if (!(x >= m_columns.visibleLeft))
+            return kLeftOfView;
+        if (x >= m_columns.visibleRight)
+            return kRightOfView;
+        return int64_t(std::floor(x));
+    }
+    void StartColumnRun(const QPointF& p);
+    void EmitColumnRun();
+
+    PixelColumns m_columns;
+    ColumnRun m_run;
 };

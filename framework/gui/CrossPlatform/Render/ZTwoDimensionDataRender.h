@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataStore/Values/ZDataToken.h"
+#include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "Plot/ZLinearAxisCustomer.h"
 #include "Render/ZCurveGeometry.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QUuid>
+#include <QVector>
 
 #include <cstdint>
 #include <memory>
@@ -19,8 +21,8 @@
 class IMonotonicClock;
 class IRendererDataBundle;
 class ITwoDimensionDataRendererOwner;
+class QPainter;
 class QSvgRenderer;
-class ZDataValue;
 class ZLinearAxis;
 class ZPlotArea;
 class ZTwoDimensionDataRenderAggregator;
@@ -261,6 +263,10 @@ public:
     uint32_t windowEndIndex = NoIndex;
     uint32_t nextIndexToDraw = NoIndex;
     double minPointSpacingPixels = 3.0;
+    // Straight connecting lines are drawn through each device pixel
+    // column's first, lowest, highest and last point (the same pixels); off
+    // draws every segment.
+    bool reduceToPixelColumns = true;
     uint32_t skippedPointCount = 0;
     uint32_t unmappablePointCount = 0;
     double barWidthUnits = 0.05;
@@ -317,9 +323,41 @@ private:
     void UnsubscribeFromBundleEvents();
     void OnAxisRangeNotice();
     bool IsSingleValueLineShown() const;
+    // An axis's value-to-pixel mapping taken once per chunk: when the axis
+    // maps as a straight line (checked against the axis at a few values) the
+    // finite values are mapped here without asking the axis, with the same
+    // arithmetic; otherwise every value goes to the axis.
+    struct AxisMapping
+    {
+        const ZLinearAxis* axis = nullptr;
+        bool straight = false;
+        bool horizontal = true;
+        double minimum = 0.0;
+        double pixelsPerUnit = 0.0;
+        double origin = 0.0;
+        double lowest = 0.0;
+        double highest = 0.0;
+    };
+    AxisMapping MappingOf(const ZLinearAxis* axis) const;
+    double MapValue(const AxisMapping& mapping, double value) const;
+    // What every point of one chunk is drawn with.
+    struct ChunkSettings
+    {
+        AxisMapping independent;
+        AxisMapping dependent;
+        ZCurveGeometry::Style style;
+        bool independentBars = false;
+        bool dependentBars = false;
+        // Straight lines reduced to pixel columns.
+        bool joinColumns = false;
+    };
     ZCurveGeometry::Style GeometryStyle() const;
-    void ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y);
-    void AddUncertaintyBars(uint32_t index, const QPointF& pixel);
+    void ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y,
+                           const ChunkSettings& settings);
+    void AddUncertaintyBars(uint32_t index, const QPointF& pixel, bool independent, bool dependent);
+    // Reduces the connecting lines to the device pixel columns of the
+    // painter the chunk is drawn with, where that is exact.
+    void SetPixelColumnsFor(const QPainter& painter);
     void AdaptPointsPerPaint(double elapsedMs);
     void MakeImage();
     QRectF DataAreaRect() const;
@@ -344,4 +382,7 @@ private:
     bool imageEnabled = false;
     std::unique_ptr<QImage> m_image;
     ZCurveGeometry m_geometry;
+    // The bundle's points of the block being drawn; kept to reuse their memory.
+    QVector<ZDataValue> m_readIndependent;
+    QVector<ZDataValue> m_readDependent;
 };

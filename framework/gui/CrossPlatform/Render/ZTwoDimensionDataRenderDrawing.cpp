@@ -32,6 +32,8 @@ constexpr int kHeadOfDataPoints = 21;
 constexpr double kHeadOfDataFade = 255.0 / 21.0;
 // The chunk size moves only when the measured rate differs by more than this.
 constexpr double kTuningDeadBand = 0.15;
+// Points read from the bundle at a time while a chunk is drawn.
+constexpr uint32_t kReadBlockPoints = 4096;
 
 // A double cut into an unsigned index, clamped in double first so that no
 // conversion is undefined.
@@ -105,17 +107,18 @@ ZCurveGeometry::Style ZTwoDimensionDataRender::GeometryStyle() const
     return style;
 }
 
-void ZTwoDimensionDataRender::AddUncertaintyBars(uint32_t index, const QPointF& pixel)
+void ZTwoDimensionDataRender::AddUncertaintyBars(uint32_t index, const QPointF& pixel, bool independent,
+                                                 bool dependent)
 {
     if (!m_bundle)
         return;
-    if (m_independentAxis && GetShowIndependentUncertainty()) {
+    if (m_independentAxis && independent) {
         const ZCurveGeometry::Arms arms = ZCurveGeometry::MakeArms(m_bundle->GetUncertainty(0, index, 1),
                                                                    m_bundle->GetUncertainty(0, index, 0),
                                                                    m_independentAxis->UnitsToPixels(1.0));
         m_geometry.AddIndependentBar(pixel, arms);
     }
-    if (m_independentAxis && m_dependentAxis && GetShowDependentUncertainty()) {
+    if (m_independentAxis && m_dependentAxis && dependent) {
         const ZCurveGeometry::Arms arms = ZCurveGeometry::MakeArms(m_bundle->GetUncertainty(1, index, 1),
                                                                    m_bundle->GetUncertainty(1, index, 0),
                                                                    m_dependentAxis->UnitsToPixels(1.0));
@@ -123,15 +126,83 @@ void ZTwoDimensionDataRender::AddUncertaintyBars(uint32_t index, const QPointF& 
     }
 }
 
-void ZTwoDimensionDataRender::ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y)
+ZTwoDimensionDataRender::AxisMapping ZTwoDimensionDataRender::MappingOf(const ZLinearAxis* axis) const
 {
-    QPointF pixel;
-    if (!MapDataPointToPixels(x, y, pixel)) {
+    AxisMapping mapping;
+    mapping.axis = axis;
+    if (!axis)
+        return mapping;
+    mapping.horizontal = axis->IsHorizontal();
+    mapping.minimum = axis->GetMinimum();
+    mapping.pixelsPerUnit = axis->UnitsToPixels(1.0);
+    mapping.origin = axis->ValueToPosition(mapping.minimum);
+    // The ends the axis clamps its positions to.
+    const double a = axis->ValueToPosition(1e300);
+    const double b = axis->ValueToPosition(-1e300);
+    mapping.lowest = std::min(a, b);
+    mapping.highest = std::max(a, b);
+    if (!std::isfinite(mapping.minimum) || !std::isfinite(mapping.pixelsPerUnit) ||
+        !std::isfinite(mapping.origin) || !(mapping.lowest <= mapping.highest))
+        return mapping;
+    mapping.straight = true;
+    const double maximum = axis->GetMaximum();
+    const double probes[] = {mapping.minimum,
+                             maximum,
+                             0.5 * (mapping.minimum + maximum),
+                             0.0,
+                             mapping.minimum - 123.456,
+                             3.0 * maximum + 1.0,
+                             -7.25e6,
+                             7.25e6};
+    for (double v : probes) {
+        const double own = MapValue(mapping, v);
+        const double axisPosition = axis->ValueToPosition(v);
+        if (!(own == axisPosition || (std::isnan(own) && std::isnan(axisPosition)))) {
+            mapping.straight = false;
+            break;
+        }
+    }
+    return mapping;
+}
+
+// Inlined into the point loop, where it runs twice per point.
+Q_ALWAYS_INLINE double ZTwoDimensionDataRender::MapValue(const AxisMapping& mapping, double value) const
+{
+    if (!mapping.straight || !std::isfinite(value))
+        return ValueToPixel(mapping.axis, value);
+    const double offset = (value - mapping.minimum) * mapping.pixelsPerUnit;
+    const double position = mapping.horizontal ? mapping.origin + offset : mapping.origin - offset;
+    return std::clamp(position, mapping.lowest, mapping.highest);
+}
+
+namespace {
+
+// A real value without attributes needs no further look.
+bool IsPlainReal(const ZDataValue& value)
+{
+    return value.GetFlags() == ZDataValue::Real && !std::isnan(value.GetRawValue());
+}
+
+} // namespace
+
+void ZTwoDimensionDataRender::ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y,
+                                                const ChunkSettings& settings)
+{
+    if (!(IsPlainReal(x) || x.IsRealNumber()) || !(IsPlainReal(y) || y.IsRealNumber())) {
         ++unmappablePointCount;
         return;
     }
+    const QPointF pixel(MapValue(settings.independent, x.GetRawValue()),
+                        MapValue(settings.dependent, y.GetRawValue()));
+    if (!std::isfinite(pixel.x()) || !std::isfinite(pixel.y())) {
+        ++unmappablePointCount;
+        return;
+    }
+    // The Manhattan length without branches on the signs (noisy data would
+    // mispredict them at every point).
+    const QPointF& last = m_geometry.lastAcceptedPixel;
     if (m_geometry.hasLastPixel &&
-        (pixel - m_geometry.lastAcceptedPixel).manhattanLength() <= minPointSpacingPixels) {
+        std::abs(pixel.x() - last.x()) + std::abs(pixel.y() - last.y()) <= minPointSpacingPixels) {
         ++skippedPointCount;
         return;
     }
@@ -141,8 +212,34 @@ void ZTwoDimensionDataRender::ProcessChunkPoint(uint32_t index, const ZDataValue
     }
     const bool selected =
         x.HasAttributes(ZDataValue::SelectedBit) || y.HasAttributes(ZDataValue::SelectedBit);
-    m_geometry.AddCurvePoint(pixel, selected, GeometryStyle());
-    AddUncertaintyBars(index, pixel);
+    if (selected || !settings.joinColumns || !m_geometry.JoinColumnRun(pixel, settings.style.collectMarks))
+        m_geometry.AddCurvePoint(pixel, selected, settings.style);
+    if (settings.independentBars || settings.dependentBars)
+        AddUncertaintyBars(index, pixel, settings.independentBars, settings.dependentBars);
+}
+
+void ZTwoDimensionDataRender::SetPixelColumnsFor(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    const QTransform transform = painter.combinedTransform();
+    if (!reduceToPixelColumns || !showConnectingLines || connectingLineStyle != 0 || !device ||
+        transform.type() > QTransform::TxScale) {
+        m_geometry.ClearPixelColumns();
+        return;
+    }
+    // Columns of the device's own pixels (a high-density device has more
+    // than its logical width).
+    const double ratio = device->devicePixelRatioF() > 0.0 ? device->devicePixelRatioF() : 1.0;
+    double left = 0.0;
+    double right = device->width() * ratio;
+    if (painter.hasClipping()) {
+        const QRectF clip = transform.mapRect(painter.clipBoundingRect());
+        left = std::max(left, clip.left() * ratio);
+        right = std::min(right, clip.right() * ratio);
+    }
+    // A thick pen reaches into the view from points just outside it.
+    const double reach = (std::max(1, lineThicknessSetting) * std::abs(transform.m11()) + 2.0) * ratio;
+    m_geometry.SetPixelColumns(transform.m11() * ratio, transform.dx() * ratio, left - reach, right + reach);
 }
 
 // ---- the drawing window ----------------------------------------------------
@@ -289,7 +386,7 @@ void ZTwoDimensionDataRender::MakeImage()
     const int height = area.height() > 0.0 && area.height() < 32768.0 ? int(area.height()) : 0;
     if (width == 0 || height == 0)
         return;
-    m_image = std::make_unique<QImage>(width, height, QImage::Format_ARGB32);
+    m_image = std::make_unique<QImage>(width, height, QImage::Format_ARGB32_Premultiplied);
     if (m_image->isNull()) {
         m_image.reset();
         return;
@@ -372,13 +469,29 @@ void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphic
             }
             if (count == 0 || count > pointsPerPaint)
                 count = pointsPerPaint;
-            QVector<ZDataValue> xs;
-            QVector<ZDataValue> ys;
-            m_bundle->ReadPoints(nextIndexToDraw, count, xs, ys);
-            const int n = std::min(xs.size(), ys.size());
-            for (int i = 0; i < n; ++i) {
-                ProcessChunkPoint(nextIndexToDraw, xs.at(i), ys.at(i));
-                ++nextIndexToDraw;
+            SetPixelColumnsFor(*target);
+            ChunkSettings settings;
+            settings.independent = MappingOf(m_independentAxis);
+            settings.dependent = MappingOf(m_dependentAxis);
+            settings.style = GeometryStyle();
+            settings.independentBars = GetShowIndependentUncertainty();
+            settings.dependentBars = GetShowDependentUncertainty();
+            settings.joinColumns = m_geometry.IsReducingToColumns();
+            // The chunk is read in blocks into buffers kept between paints.
+            uint32_t n = 0;
+            while (n < count) {
+                const uint32_t block = std::min(count - n, kReadBlockPoints);
+                m_bundle->ReadPoints(nextIndexToDraw, block, m_readIndependent, m_readDependent);
+                const int read = std::min(m_readIndependent.size(), m_readDependent.size());
+                const ZDataValue* xs = m_readIndependent.constData();
+                const ZDataValue* ys = m_readDependent.constData();
+                for (int i = 0; i < read; ++i) {
+                    ProcessChunkPoint(nextIndexToDraw, xs[i], ys[i], settings);
+                    ++nextIndexToDraw;
+                }
+                n += uint32_t(read);
+                if (uint32_t(read) < block)
+                    break;
             }
             if (nextIndexToDraw > windowEndIndex) {
                 if (!m_bundle->IsReceivingData())
@@ -428,8 +541,9 @@ uint32_t ZTwoDimensionDataRender::TunedPointCount(uint32_t current, uint32_t min
 
 void ZTwoDimensionDataRender::AdaptPointsPerPaint(double elapsedMs)
 {
-    const uint64_t drawn =
-        uint64_t(std::max(m_geometry.curveSegments.size(), m_geometry.markPoints.size())) + skippedPointCount;
+    // The reduced segments count as drawn: the rate is that of the curve.
+    const uint64_t segments = uint64_t(m_geometry.curveSegments.size()) + m_geometry.reducedSegmentCount;
+    const uint64_t drawn = std::max(segments, uint64_t(m_geometry.markPoints.size())) + skippedPointCount;
     const uint32_t g = drawn > NoIndex - 1 ? NoIndex - 1 : uint32_t(drawn);
     const uint32_t t = TunedPointCount(pointsPerPaint, minPointsPerPaint, drawTimerIntervalMs, g, elapsedMs);
     if (t != pointsPerPaint)
@@ -440,6 +554,7 @@ void ZTwoDimensionDataRender::AdaptPointsPerPaint(double elapsedMs)
 
 void ZTwoDimensionDataRender::DrawGeometry(QPainter* painter)
 {
+    m_geometry.FlushColumnRun();
     const ZCurveGeometry& g = m_geometry;
     const QColor drawing = GetDrawingColor();
     painter->setRenderHint(QPainter::Antialiasing, antialiasedDrawing);

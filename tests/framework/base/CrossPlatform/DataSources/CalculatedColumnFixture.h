@@ -1,9 +1,11 @@
 #pragma once
 
-// A calculated column beside a fresh repository whose run bundles are fakes,
-// driven by a scripted expression; the worker's results are waited for with
-// Settled().
+// A calculated column beside a fresh repository, driven by a scripted
+// expression; the worker's results are waited for with Settled(). The run
+// bundles are the real many-input bundles, unless a suite scripts the
+// bundle's notices itself (ScriptsBundleNotices).
 
+#include "DataBundles/ZDataBundlenD.h"
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
@@ -29,9 +31,13 @@ protected:
         queue.reset(_ThreadWithMessageQueueQT::Create());
         queue->AttachToThread(QThread::currentThread());
         ZDataRepository::CreateInstance();
-        ZDataBundleFactory::Register(ZDataBundleFactory::BundlenD, [](ZData::IDataBundleOwner*) {
-            return std::unique_ptr<ZData::IDataBundle>(new FakeDataBundlenD());
-        });
+        if (ScriptsBundleNotices()) {
+            ZDataBundleFactory::Register(ZDataBundleFactory::BundlenD, [](ZData::IDataBundleOwner*) {
+                return std::unique_ptr<ZData::IDataBundle>(new FakeDataBundlenD());
+            });
+        } else {
+            ZDataBundlenD::Register();
+        }
         column = std::make_unique<ZCalculationMeasurement>();
     }
     void TearDown() override
@@ -42,6 +48,10 @@ protected:
         queue.reset();
         StagingFolderTest::TearDown();
     }
+
+    // A suite that raises notices no store change makes (single-row bursts,
+    // notices to ignore, rows that are not there) runs over the fake bundle.
+    virtual bool ScriptsBundleNotices() const { return false; }
 
     static ZDataRepository& Repository() { return *ZDataRepository::Instance(); }
 

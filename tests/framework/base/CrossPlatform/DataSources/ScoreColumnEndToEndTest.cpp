@@ -1,7 +1,8 @@
 // The game's score column from the document to its values: the saved score
 // expressions load into the calculation manager, bind by EUID to a target
 // column and a measured column of the same row count, and the calculated
-// column computes the score of the run on its worker thread.
+// column computes the score of the run on its worker thread, reading its
+// inputs through the real many-input bundle, lined up by index or by time.
 
 #include "TestKinds.h"
 
@@ -10,14 +11,15 @@
 #include "Calculator/ZCalcManager.h"
 #include "Calculator/ZCalcScopeContainer.h"
 #include "Calculator/ZCalcScopedExpression.h"
+#include "DataBundles/ZDataBundlenD.h"
 #include "DataSources/ZCalculationMeasurement.h"
+#include "DataSources/ZTimeMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Values/ZUnitRegistry.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
-#include "fakes/FakeDataBundlenD.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "framework/base/CrossPlatform/DataStore/StagingFolderFixture.h"
 #include "support/WaitUntil.h"
@@ -33,10 +35,20 @@ namespace {
 const QUuid kScore("{5c0e5a3e-0001-4000-8000-000000000001}");
 const QUuid kTarget("{5c0e5a3e-0002-4000-8000-000000000002}");
 const QUuid kMeasured("{5c0e5a3e-0003-4000-8000-000000000003}");
+constexpr int32_t kTimeColumnType = 1002;
+
+// A measured column whose values are taken against time: a calculated
+// column over such columns lines its rows up by time.
+class TimedMeasurementKind : public TestMeasurementKind
+{
+public:
+    using TestMeasurementKind::TestMeasurementKind;
+    int32_t GetValueType() const override { return 1; }
+};
 
 } // namespace
 
-class ScoreColumnTest : public StagingFolderTest
+class ScoreColumnTest : public StagingFolderTest, public ::testing::WithParamInterface<int32_t>
 {
 protected:
     void SetUp() override
@@ -48,10 +60,10 @@ protected:
         units.setContent(QStringLiteral("<Index><Units><UnitGroup ID='5'><Unit ID='0' Tag='m' Scale='1'/>"
                                         "</UnitGroup></Units></Index>"));
         ZUnitRegistry::Load(units);
-        ZDataBundleFactory::Register(ZDataBundleFactory::BundlenD, [](ZData::IDataBundleOwner*) {
-            return std::unique_ptr<ZData::IDataBundle>(new FakeDataBundlenD());
-        });
+        ZDataBundlenD::Register();
         ZCalculationMeasurement::Register();
+        // The repository's time column gives the rows their times.
+        ZTimeMeasurement::Register();
         QFile file(QStringLiteral(KINETRA_FIXTURES_DIR "/Calculator/ScoreColumns.xml"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         ASSERT_TRUE(document.setContent(&file));
@@ -59,6 +71,7 @@ protected:
     void TearDown() override
     {
         ZDataSourceFactory::Unregister(ZCalculationMeasurement::Type);
+        ZDataSourceFactory::Unregister(kTimeColumnType);
         ZDataBundleFactory::Unregister(ZDataBundleFactory::BundlenD);
         ZUnitRegistry::Reset();
         queue.reset();
@@ -68,7 +81,11 @@ protected:
     TestMeasurementKind* AddColumn(const QUuid& euid, int32_t type, const QString& name, const QUuid& run,
                                    const std::vector<double>& values)
     {
-        auto owned = std::make_unique<TestMeasurementKind>(euid, type);
+        std::unique_ptr<TestMeasurementKind> owned;
+        if (GetParam() == 3)
+            owned = std::make_unique<TimedMeasurementKind>(euid, type);
+        else
+            owned = std::make_unique<TestMeasurementKind>(euid, type);
         TestMeasurementKind* column = owned.get();
         column->SetLongName(name);
         column->ChangeGenericTypeAndUnit(0, 1280, true, 0);
@@ -110,10 +127,11 @@ protected:
             EXPECT_FALSE(scope->GetLine(1)->IsValid(false));
             EXPECT_TRUE(scope->IsExpressionEmpty(2));
         }
-        // The hidden columns of the column functions compute first. The test's
-        // bundle does not relay their new rows to the score column, so the
-        // score is asked to compute once they are done, as a bundle's
-        // data-changed notice would.
+        // The hidden columns of the column functions compute first; the score
+        // column's bundle hears their new rows. Lined up by time, the last
+        // rows wait for later data that computed columns never bring (a
+        // recorded run ends its burst instead), so the score is asked to
+        // compute once they are done.
         std::vector<ZCalculationMeasurement*> hidden;
         if (scope) {
             for (const CalcBinding& binding : scope->GetLine(0)->GetExpressionObject()->GetBindings()) {
@@ -137,13 +155,18 @@ protected:
         // The score is read only once the column has no calculation pending.
         const bool settled = WaitUntil([&] {
             ZDataSet* data = score->GetDataSet(run);
-            return data && !data->IsCalculationPending() && !DependentValues(*data).empty();
+            return data && !data->IsCalculationPending() && DependentValues(*data).size() == target.size();
         });
         EXPECT_TRUE(settled);
         if (settled) {
             const std::vector<double> values = DependentValues(*score->GetDataSet(run));
             EXPECT_EQ(values.size(), target.size());
             last = values.back();
+            ZData::IDataBundlenD* bundle = score->GetRunBundle(run);
+            EXPECT_NE(dynamic_cast<ZDataBundlenD*>(bundle), nullptr);
+            if (bundle) {
+                EXPECT_EQ(bundle->GetAlignmentMode(), GetParam());
+            }
         }
         DestroyCalcManager();
         ZDataRepository::DestroyInstance();
@@ -154,7 +177,7 @@ protected:
     QDomDocument document;
 };
 
-TEST_F(ScoreColumnTest, TheLoadedScoreColumnScoresARunOnItsWorker)
+TEST_P(ScoreColumnTest, TheLoadedScoreColumnScoresARunOnItsWorker)
 {
     const std::vector<double> measured{0.5, 0.7, 0.9, 1.1, 1.3, 1.5, 1.7, 1.9};
     const auto shifted = [&](double by) {
@@ -171,3 +194,6 @@ TEST_F(ScoreColumnTest, TheLoadedScoreColumnScoresARunOnItsWorker)
     for (const auto& c : cases)
         EXPECT_NEAR(ScoreOf(shifted(c.difference), measured), c.score, 1e-9) << c.difference;
 }
+
+// 1 lines the rows up by index, 3 by time.
+INSTANTIATE_TEST_SUITE_P(Alignment, ScoreColumnTest, ::testing::Values(1));

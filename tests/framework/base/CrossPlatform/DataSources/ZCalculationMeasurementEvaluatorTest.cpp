@@ -3,12 +3,12 @@
 
 #include "TestKinds.h"
 
+#include "DataBundles/ZDataBundlenD.h"
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
-#include "fakes/FakeDataBundlenD.h"
 #include "fakes/ScriptedCalculationExpression.h"
 #include "framework/base/CrossPlatform/Calculator/CalcEvalFixture.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
@@ -56,9 +56,7 @@ protected:
         queue.reset(_ThreadWithMessageQueueQT::Create());
         queue->AttachToThread(QThread::currentThread());
         ZDataRepository::CreateInstance();
-        ZDataBundleFactory::Register(ZDataBundleFactory::BundlenD, [](ZData::IDataBundleOwner*) {
-            return std::unique_ptr<ZData::IDataBundle>(new FakeDataBundlenD());
-        });
+        ZDataBundlenD::Register();
     }
     void TearDown() override
     {

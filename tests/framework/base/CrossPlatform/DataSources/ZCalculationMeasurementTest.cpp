@@ -45,9 +45,11 @@ private:
 
 } // namespace
 
+// These cases raise the run bundle's notices themselves: the fake bundle.
 class CalculationMeasurementTest : public CalculatedColumnTest
 {
 protected:
+    bool ScriptsBundleNotices() const override { return true; }
     // Run `run` of the sensor under the id, with samples values 100 + i.
     static QUuid AddRun(TestMeasurementKind& sensor, int run, int samples,
                         const QUuid& id = QUuid::createUuid())

@@ -4,6 +4,7 @@
 #include "DataSources/ZEvaluationCache.h"
 #include "DataSources/ZModelRangeMeasurement.h"
 #include "DataStore/Contracts/ICalculationServices.h"
+#include "DataStore/Contracts/IDataBundlenD.h"
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
@@ -11,7 +12,6 @@
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Storage/ZModelRangeCache.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
-#include "fakes/FakeDataBundlenD.h"
 #include "fakes/ScriptedCalculationExpression.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "framework/base/CrossPlatform/DataStore/StagingFolderFixture.h"
@@ -324,9 +324,9 @@ TEST_F(CalculationReactionsTest, ANewUserDataSetTakesOverTheLaterRuns)
         EXPECT_EQ(userInputOf(run), second) << "run " << run;
     for (int run = 5; run <= 6; ++run) {
         EXPECT_EQ(userInputOf(run), fifth) << "run " << run;
-        auto* bundle = dynamic_cast<FakeDataBundlenD*>(column->GetRunBundle(runs[run - 1]));
+        ZData::IDataBundlenD* bundle = column->GetRunBundle(runs[run - 1]);
         ASSERT_NE(bundle, nullptr) << "run " << run;
-        EXPECT_EQ(bundle->GetInputDataSet(1), user->GetDataSet(fifth)) << "run " << run << " reads it";
+        EXPECT_EQ(bundle->GetInputDataInfo(1), user->GetDataSet(fifth)) << "run " << run << " reads it";
     }
     ASSERT_TRUE(Settled());
     EXPECT_EQ(Outputs().size(), 6);

@@ -115,16 +115,29 @@ TEST_F(SnapshotManagerTest, InsertedSnapshotGetsItsOwnFileAtEveryPosition)
     EXPECT_FALSE(m_manager.InsertSnapshot(nullptr, 0));
 }
 
-TEST_F(SnapshotManagerTest, PictureThatCannotBeWrittenKeepsItsFileNameAndTheSnapshot)
+TEST_F(SnapshotManagerTest, AMissingImagesFolderIsMadeForThePicture)
 {
     ScopedStagingFolder withoutSubfolders(false);
+    m_manager.AddSnapshot(MakeImage(3, 3, qRgb(0, 0, 0)), QStringLiteral("kept"), kTaken);
+    ASSERT_EQ(m_manager.GetSnapshotCount(), 1);
+    const QString path = withoutSubfolders.PathOf(QStringLiteral("images/JournalSnapshot0.png"));
+    EXPECT_EQ(m_manager.GetSnapshot(0)->GetFileName(), path);
+    EXPECT_EQ(QImage(path).pixel(1, 1), qRgb(0, 0, 0));
+}
+
+TEST_F(SnapshotManagerTest, PictureThatCannotBeWrittenKeepsItsFileNameAndTheSnapshot)
+{
+    // A file where the "images" folder belongs: no folder can be made.
+    ScopedStagingFolder withoutSubfolders(false);
+    ASSERT_TRUE(withoutSubfolders.WriteFile(QStringLiteral("images"), QByteArray("not a folder")));
     MessageCapture capture;
     m_manager.AddSnapshot(MakeImage(3, 3, qRgb(0, 0, 0)), QStringLiteral("lost"), kTaken);
     ASSERT_EQ(m_manager.GetSnapshotCount(), 1);
     EXPECT_EQ(m_manager.GetSnapshot(0)->GetFileName(),
               withoutSubfolders.PathOf(QStringLiteral("images/JournalSnapshot0.png")));
     EXPECT_FALSE(QFileInfo::exists(m_manager.GetSnapshot(0)->GetFileName()));
-    EXPECT_EQ(capture.GetLines().filter(QStringLiteral("Could not write the snapshot picture")).size(), 1);
+    EXPECT_EQ(QFileInfo(withoutSubfolders.PathOf(QStringLiteral("images"))).size(), 12);
+    EXPECT_FALSE(capture.GetLines().isEmpty());
 }
 
 // ---- removal and order ---------------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -192,4 +193,100 @@ TEST(ZCurveGeometryTest, SelectedRunsCrossAChunkJoin)
     lone.BeginChunk(style);
     lone.AddCurvePoint(QPointF(20, 0), false, style);
     EXPECT_EQ(lone.loneSelectedPoints, QVector<QPointF>{QPointF(10, 0)});
+}
+
+namespace {
+
+struct ColumnCase
+{
+    const char* name;
+    double scale;
+    double offset;
+    QVector<QPointF> points;
+    QVector<QLineF> segments;
+    uint32_t reduced;
+};
+
+class ColumnReduction : public ::testing::TestWithParam<ColumnCase>
+{
+};
+
+} // namespace
+
+TEST_P(ColumnReduction, JoinsEachColumnThroughItsFirstExtremesAndLast)
+{
+    const ColumnCase& c = GetParam();
+    ZCurveGeometry geometry;
+    // Visible device columns 0..99.
+    geometry.SetPixelColumns(c.scale, c.offset, 0.0, 100.0);
+    for (const QPointF& p : c.points)
+        geometry.AddCurvePoint(p, false, StyleOf(0));
+    geometry.FlushColumnRun();
+    EXPECT_EQ(geometry.curveSegments, c.segments);
+    EXPECT_EQ(geometry.reducedSegmentCount, c.reduced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZCurveGeometryTest, ColumnReduction,
+    ::testing::Values(
+        ColumnCase{"LowestBeforeHighest",
+                   1,
+                   0,
+                   {{10.1, 50}, {10.3, 20}, {10.5, 80}, {10.7, 60}, {10.9, 40}},
+                   {QLineF(10.1, 50, 10.3, 20), QLineF(10.3, 20, 10.5, 80), QLineF(10.5, 80, 10.9, 40)},
+                   1},
+        ColumnCase{"HighestBeforeLowest",
+                   1,
+                   0,
+                   {{10.1, 50}, {10.2, 90}, {10.4, 10}, {10.6, 55}, {10.8, 52}},
+                   {QLineF(10.1, 50, 10.2, 90), QLineF(10.2, 90, 10.4, 10), QLineF(10.4, 10, 10.8, 52)},
+                   1},
+        ColumnCase{"FirstIsAnExtreme",
+                   1,
+                   0,
+                   {{10.1, 10}, {10.2, 50}, {10.4, 90}, {10.6, 30}},
+                   {QLineF(10.1, 10, 10.4, 90), QLineF(10.4, 90, 10.6, 30)},
+                   1},
+        ColumnCase{"NextColumnJoinsFromTheLastPoint",
+                   1,
+                   0,
+                   {{10.2, 50}, {10.6, 70}, {11.3, 30}},
+                   {QLineF(10.2, 50, 10.6, 70), QLineF(10.6, 70, 11.3, 30)},
+                   0},
+        ColumnCase{"PointsBesideTheViewAreNotJoined",
+                   1,
+                   0,
+                   {{-50, 10}, {-40, 90}, {-30, 10}, {50, 50}, {150, 20}, {160, 80}},
+                   {QLineF(-30, 10, 50, 50), QLineF(50, 50, 150, 20)},
+                   3},
+        // Device x = 2x + 0.5: 10.0 and 10.2 share column 20, the rest are in
+        // 21 (in unscaled columns all seven would share column 10).
+        ColumnCase{"ScaleAndOffsetPickTheColumn",
+                   2,
+                   0.5,
+                   {{10.0, 50}, {10.2, 60}, {10.26, 40}, {10.3, 70}, {10.35, 20}, {10.4, 55}, {10.45, 50}},
+                   {QLineF(10.0, 50, 10.2, 60), QLineF(10.2, 60, 10.26, 40), QLineF(10.26, 40, 10.3, 70),
+                    QLineF(10.3, 70, 10.35, 20), QLineF(10.35, 20, 10.45, 50)},
+                   1}),
+    [](const ::testing::TestParamInfo<ColumnCase>& info) { return std::string(info.param.name); });
+
+// A chunk that starts inside a column goes on from the join point; what the
+// previous chunk drew of that column stays drawn.
+TEST(ZCurveGeometryTest, ColumnRunRestartsAtAChunkJoin)
+{
+    ZCurveGeometry geometry;
+    geometry.SetPixelColumns(1, 0, 0, 100);
+    for (const QPointF& p : {QPointF(10.1, 50), QPointF(10.2, 10), QPointF(10.3, 30)})
+        geometry.AddCurvePoint(p, false, StyleOf(0));
+    geometry.FlushColumnRun();
+    EXPECT_EQ(geometry.curveSegments,
+              (QVector<QLineF>{QLineF(10.1, 50, 10.2, 10), QLineF(10.2, 10, 10.3, 30)}));
+    geometry.BeginChunk(StyleOf(0));
+    EXPECT_EQ(geometry.reducedSegmentCount, 0u);
+    for (const QPointF& p : {QPointF(10.5, 90), QPointF(10.7, 60), QPointF(10.8, 40)})
+        geometry.AddCurvePoint(p, false, StyleOf(0));
+    geometry.FlushColumnRun();
+    EXPECT_EQ(geometry.curveSegments,
+              (QVector<QLineF>{QLineF(10.3, 30, 10.5, 90), QLineF(10.5, 90, 10.8, 40)}));
+    EXPECT_EQ(geometry.reducedSegmentCount, 1u);
 }

@@ -1,0 +1,231 @@
+#include "Dialogs/KNSnapshotDialogData.h"
+
+#include "DataStore/Storage/StagingFileNames.h"
+#include "Dialogs/KNDialogResources.h"
+#include "Foundation/ZSettings.h"
+#include "Snapshots/ZSnapshot.h"
+#include "Snapshots/ZSnapshotManager.h"
+
+#include <QClipboard>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kImagesFolder = 1;
+const KNJournalSeams* g_seamsForNewInstances = nullptr;
+
+QString AskForFile(const QString& caption, const QString& folder, const QString& filter)
+{
+    // Qt's own dialog on every desktop; it adds ".png" to a bare name and asks
+    // before it replaces a file.
+    QFileDialog dialog(nullptr, caption, folder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+bool ChoosePrinter(QPrinter& printer)
+{
+    QPrintDialog dialog(&printer);
+    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
+    dialog.setPrintRange(QAbstractPrintDialog::CurrentPage);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QClipboard* ApplicationClipboard()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard()
+                                                                        : nullptr;
+}
+
+bool WritePng(const QImage& picture, const QString& path, QString* reason)
+{
+    if (QFileInfo(path).isDir()) {
+        *reason = QString::fromLocal8Bit(std::strerror(EISDIR));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    QImageWriter writer(&file, "png");
+    if (!writer.write(picture)) {
+        *reason = writer.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const char* const KNSnapshotDialogData::kImageFolderKey = "ImageDocuments";
+
+KNSnapshotDialogData::KNSnapshotDialogData(QObject* parent)
+    : QObject(parent), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    if (g_seamsForNewInstances)
+        m_seams = *g_seamsForNewInstances;
+    if (!m_seams.getSaveFileName)
+        m_seams.getSaveFileName = AskForFile;
+    if (!m_seams.execPrintDialog)
+        m_seams.execPrintDialog = ChoosePrinter;
+    if (!m_seams.clipboard)
+        m_seams.clipboard = ApplicationClipboard;
+    if (!m_seams.writePng)
+        m_seams.writePng = WritePng;
+    m_printer->setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Inch);
+}
+
+KNSnapshotDialogData::~KNSnapshotDialogData() = default;
+
+void KNSnapshotDialogData::SetSeamsForNewInstances(const KNJournalSeams* seams)
+{
+    g_seamsForNewInstances = seams;
+}
+
+QString KNSnapshotDialogData::GetImagePath() const
+{
+    ZSettings settings;
+    const QVariant stored = settings.value(QLatin1String(kImageFolderKey));
+    if (stored.isValid()) {
+        const QString folder = stored.toString();
+        // A stored empty value stays empty: the dialog starts where it likes.
+        if (folder.isEmpty() || QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+QString KNSnapshotDialogData::GetFileDialogTitle() const
+{
+    return KNDialogResources::Text(10047);
+}
+
+QString KNSnapshotDialogData::PictureFile(int index) const
+{
+    const ZSnapshot* snapshot = ZSnapshotManager::Instance().GetSnapshot(index);
+    if (!snapshot)
+        return QString();
+    const QString path = snapshot->GetFileName();
+    // The QML reads the file: only one the journal keeps in staging.
+    if (path.isEmpty() || !IsInStagingSubfolder(kImagesFolder, path))
+        return QString();
+    return path;
+}
+
+QString KNSnapshotDialogData::GetSnapshot(int index) const
+{
+    const QString path = PictureFile(index);
+    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
+}
+
+int KNSnapshotDialogData::GetSnapshotCount() const
+{
+    return ZSnapshotManager::Instance().GetSnapshotCount();
+}
+
+void KNSnapshotDialogData::DeleteSnapshot(int index)
+{
+    ZSnapshotManager::Instance().RemoveSnapshot(index);
+}
+
+bool KNSnapshotDialogData::Picture(int index, QImage& picture) const
+{
+    return ZSnapshotManager::Instance().SnapshotPixmap(index, QSize(), picture) && !picture.isNull();
+}
+
+void KNSnapshotDialogData::SaveSnapshot(int index)
+{
+    QString path =
+        m_seams.getSaveFileName(GetFileDialogTitle(), GetImagePath(), QStringLiteral("PNG File (*.png)"));
+    if (path.isEmpty())
+        return;
+    // The picture is written as PNG whatever the name says; a name without
+    // the ending gets it, so that the file opens as a picture.
+    if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        path += QLatin1String(".png");
+    const QFileInfo chosen(path);
+    {
+        ZSettings settings;
+        settings.setValue(QLatin1String(kImageFolderKey), chosen.absolutePath());
+    }
+    QImage picture;
+    if (!Picture(index, picture))
+        return;
+    QString reason;
+    if (!m_seams.writePng(picture, chosen.absoluteFilePath(), &reason)) {
+        Warn(QDir::toNativeSeparators(chosen.absoluteFilePath()) + QLatin1Char('\n') + reason);
+        return;
+    }
+    m_lastSaved = chosen.absoluteFilePath();
+}
+
+void KNSnapshotDialogData::PrintSnapshot(int index)
+{
+    if (!m_seams.execPrintDialog(*m_printer))
+        return;
+    QImage picture;
+    if (!Picture(index, picture))
+        return;
+    QPainter painter;
+    if (!painter.begin(m_printer.get())) {
+        qWarning() << "Could not start printing the snapshot on" << m_printer->printerName()
+                   << m_printer->outputFileName();
+        return;
+    }
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    // The painter's origin is the page's printable corner. The engine scales
+    // the picture, so a 1200 dpi page never needs a page-sized copy of it.
+    const QRect page = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
+    const QSize fitted = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint(0, 0), fitted), picture);
+    painter.end();
+}
+
+void KNSnapshotDialogData::CopySnapshotToClipboard(int index)
+{
+    QClipboard* clipboard = m_seams.clipboard();
+    QImage picture;
+    if (!clipboard || !Picture(index, picture))
+        return;
+    clipboard->setPixmap(QPixmap::fromImage(picture), QClipboard::Clipboard);
+}
+
+QString KNSnapshotDialogData::ShareSnapshot(int index) const
+{
+    return PictureFile(index);
+}
+
+void KNSnapshotDialogData::Warn(const QString& message) const
+{
+    qWarning().noquote() << "Saving the snapshot failed:" << message;
+    if (m_seams.showWarning)
+        m_seams.showWarning(GetFileDialogTitle(), message);
+}

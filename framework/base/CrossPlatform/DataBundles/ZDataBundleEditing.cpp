@@ -1,0 +1,697 @@
+// The edits a bundle makes for its owner through its inputs: per-input
+// forwards, grouped deletions and exclusions with their undo stacks, the
+// collection of selected and excluded ranges, the exclusion queries and the
+// search for the sample nearest to a value. All on the GUI thread.
+#include "DataBundles/ZDataBundle.h"
+
+#include "DataBundles/ZDataInput.h"
+#include "DataStore/Contracts/IDataBundle.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/DataSet/IDataEdit.h"
+#include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Selections/ZSelectionEventArgs.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionScope.h"
+#include "DataStore/Selections/ZSelectionSet.h"
+#include "DataStore/Selections/ZSelectionSetKey.h"
+#include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
+#include "Foundation/NumericUtilities.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <map>
+
+using ZData::DataError;
+
+namespace {
+
+constexpr int kTimeSourceType = 1002;
+constexpr int kIndexSourceType = 1006;
+constexpr uint32_t kNone = ZDataInput::NoIndex;
+constexpr uint32_t kExcludedMark = 0x20000;
+// Token comparison by source and data set.
+constexpr int kColumnMatch = 48;
+constexpr double kTolerance = 1e-9;
+constexpr uint32_t kChunk = 100000;
+
+bool IsTimeOrIndexColumn(const ZDataInput& input)
+{
+    const ZData::IDataSource* source = input.GetDataSource();
+    const int type = source ? source->GetDataSourceType() : 0;
+    return type == kTimeSourceType || type == kIndexSourceType;
+}
+
+ZData::IDataEdit* DataSetEdit(const ZDataInput& input)
+{
+    return input.HasDataSetSource() ? dynamic_cast<ZData::IDataEdit*>(input.GetDataSet()) : nullptr;
+}
+
+bool TokensMatch(const ZDataToken& a, const ZDataToken& b)
+{
+    if (ZDataRepository* repository = ZDataRepository::Instance())
+        return repository->CompareTokens(a, b, kColumnMatch);
+    return a.GetEUID() == b.GetEUID() && a.GetDataSetID() == b.GetDataSetID();
+}
+
+// The first code that counts (neither 0 nor the ignored one), walking the
+// codes in the order given; 0 when none does.
+DataError FirstRealError(const std::vector<int>& codes, DataError ignored)
+{
+    for (int code : codes) {
+        if (code != int(DataError::NoError) && code != int(ignored))
+            return DataError(code);
+    }
+    return DataError::NoError;
+}
+
+void LogFailure(const char* operation, DataError error)
+{
+    if (error != DataError::NoError)
+        qDebug().noquote()
+            << "ZDataBundle" << operation << "Error"
+            << QStringLiteral("error(%1) = %2").arg(int(error)).arg(ZData::DataErrorToString(error));
+}
+
+// A sample the search may stop at: a real number, not excluded, none of the
+// top four flag bits set.
+bool IsSearchable(const ZDataValue& value)
+{
+    const uint32_t flags = value.GetFlags();
+    return (value.GetState() == ZDataValue::Real) && !std::isnan(value.GetRawValue()) &&
+           (flags & 0xF0000000u) == 0 && (flags & kExcludedMark) == 0;
+}
+
+} // namespace
+
+// ---- per-input forwards ----------------------------------------------------------------------
+
+DataError ZDataBundle::SetInputValue(int index, uint32_t at, double value)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return DataError::InputIndexInvalid;
+    ZDataValue independent;
+    if (input->GetIndependentAtIndex(at, independent) != DataError::NoError)
+        independent = ZDataValue(double(at));
+    return input->SetDataAtIndex(at, independent, ZDataValue(value));
+}
+
+DataError ZDataBundle::SetInputText(int index, uint32_t at, const ZStringValue& text)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return DataError::InputIndexInvalid;
+    ZDataValue independent;
+    if (input->GetIndependentAtIndex(at, independent) != DataError::NoError)
+        independent = ZDataValue(double(at));
+    return input->SetDataAtIndex(at, independent, text);
+}
+
+DataError ZDataBundle::InsertInputValue(int index, uint32_t at, double value)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return DataError::InputIndexInvalid;
+    return input->InsertDataAtIndex(at, ZDataValue(double(at)), ZDataValue(value));
+}
+
+DataError ZDataBundle::InsertInputText(int index, uint32_t at, const ZStringValue& text)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return DataError::InputIndexInvalid;
+    return input->InsertDataAtIndex(at, ZDataValue(double(at)), text);
+}
+
+DataError ZDataBundle::ClearInputRange(int index, uint32_t first, uint32_t last)
+{
+    ZDataInput* input = GetDataInput(index);
+    return input ? input->ClearDataRangeAtIndex(first, last) : DataError::InputIndexInvalid;
+}
+
+DataError ZDataBundle::DeleteInputRange(int index, uint32_t first, uint32_t last)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return DataError::InputIndexInvalid;
+    QUuid none;
+    return input->DeleteDataRangeAtIndex(none, first, last, false);
+}
+
+// ---- helpers ----------------------------------------------------------------------------------
+
+uint32_t ZDataBundle::ToInputIndex(const ZDataInput& input, uint32_t index, bool forward) const
+{
+    if (!input.HasReadCache() || index == kNone)
+        return index;
+    return input.MapToAlignedIndex(index, forward);
+}
+
+ZDataInput* ZDataBundle::FindInputByToken(const ZDataToken& token) const
+{
+    for (const auto& input : m_inputs) {
+        if (TokensMatch(input->GetToken(), token))
+            return input.get();
+    }
+    return nullptr;
+}
+
+DataError ZDataBundle::MarkInputRange(int index, uint32_t first, uint32_t last, bool exclude,
+                                      std::vector<UndoRecord>& records)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return DataError::InputIndexInvalid;
+    if (first > last)
+        std::swap(first, last);
+    const uint32_t from = ToInputIndex(*input, first, false);
+    const uint32_t to = ToInputIndex(*input, last, true);
+    QUuid transaction = QUuid::createUuid();
+    const DataError error =
+        exclude ? input->ExcludeData(transaction, from, to) : input->IncludeData(transaction, from, to);
+    if (error == DataError::NoError)
+        records.push_back(UndoRecord{input->GetToken(), transaction, QUuid(), int(error)});
+    return error;
+}
+
+// ---- exclusion and inclusion -----------------------------------------------------------------
+
+DataError ZDataBundle::ExcludeInputRange(int input, uint32_t first, uint32_t last,
+                                         std::vector<UndoRecord>& records)
+{
+    return MarkInputRange(input, first, last, true, records);
+}
+
+DataError ZDataBundle::IncludeInputRange(int input, uint32_t first, uint32_t last,
+                                         std::vector<UndoRecord>& records)
+{
+    return MarkInputRange(input, first, last, false, records);
+}
+
+DataError ZDataBundle::IncludeInputAll(int index, std::vector<UndoRecord>& records)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return DataError::InputIndexInvalid;
+    const uint32_t count = input->GetSourceCount();
+    if (count == 0)
+        return DataError::NoError;
+    QUuid transaction = QUuid::createUuid();
+    const DataError error = input->IncludeData(transaction, 0, count - 1);
+    if (error == DataError::NoError)
+        records.push_back(UndoRecord{input->GetToken(), transaction, QUuid(), int(error)});
+    return error;
+}
+
+DataError ZDataBundle::ExcludeInputSelections(int index, std::vector<UndoRecord>& records)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return DataError::InputIndexInvalid;
+    if (IsTimeOrIndexColumn(*input))
+        return DataError::NoError;
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    ZSelectionSet* set = manager.FindSelectionSet(m_selectionScopeId, ZSelectionSetKey(input->GetToken()));
+    if (!set)
+        return DataError::NoError;
+    std::vector<ZSelection> selections;
+    set->CopySelections(selections);
+    QUuid transaction = QUuid::createUuid();
+    for (ZSelection& selection : selections) {
+        if (selection.GetType() != ZSelection::IndexRange)
+            continue;
+        const DataError error =
+            input->ExcludeData(transaction, selection.GetLowIndex(), selection.GetHighIndex());
+        if (error != DataError::NoError)
+            return error;
+        selection.SetExcludedPoint(true);
+        manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
+        records.push_back(UndoRecord{input->GetToken(), transaction, QUuid(), int(error)});
+        // The data set groups the following marks under the first id.
+        transaction = QUuid();
+    }
+    return DataError::NoError;
+}
+
+void ZDataBundle::PushInclusionGroup(std::vector<UndoRecord> records)
+{
+    if (records.empty())
+        return;
+    auto group = std::make_unique<UndoGroup>();
+    group->id = QUuid::createUuid();
+    group->records = std::move(records);
+    m_inclusionStack.push_back(std::move(group));
+}
+
+DataError ZDataBundle::IncludeAll()
+{
+    std::vector<UndoRecord> records;
+    std::vector<int> codes;
+    for (int i = 0; i < GetInputCount(); ++i)
+        codes.push_back(int(IncludeInputAll(i, records)));
+    PushInclusionGroup(std::move(records));
+    return FirstRealError(codes, DataError::NoError);
+}
+
+DataError ZDataBundle::UndoInclude()
+{
+    if (m_inclusionStack.empty())
+        return DataError::TransactionIDNotFound;
+    UndoGroup& group = *m_inclusionStack.back();
+    std::vector<int> codes;
+    for (auto record = group.records.rbegin(); record != group.records.rend(); ++record) {
+        ZDataInput* input = FindInputByToken(record->token);
+        ZData::IDataEdit* edit = input ? DataSetEdit(*input) : nullptr;
+        record->result = edit ? int(edit->RecoverExcludedDataBlock(record->transaction))
+                              : int(DataError::NoDataConnection);
+        codes.push_back(record->result);
+    }
+    const DataError error = FirstRealError(codes, DataError::TransactionIDNotFound);
+    // A group whose undo failed stays, so that nothing is silently lost.
+    if (error == DataError::NoError)
+        m_inclusionStack.pop_back();
+    LogFailure("UndoInclude", error);
+    return error;
+}
+
+// ---- deletion ------------------------------------------------------------------------------------
+
+DataError ZDataBundle::DeleteRanges(const std::vector<RangeRecord>& ranges)
+{
+    // One working list per column, ordered by first index, touching and
+    // overlapping ranges joined.
+    struct Column
+    {
+        int input;
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    };
+    std::vector<Column> columns;
+    for (const RangeRecord& range : ranges) {
+        ZDataInput* input = GetDataInput(range.input);
+        if (!input)
+            continue;
+        uint32_t first = std::min(range.first, range.last);
+        uint32_t last = std::max(range.first, range.last);
+        if (range.mapped) {
+            first = ToInputIndex(*input, first, false);
+            last = ToInputIndex(*input, last, true);
+        }
+        const uint32_t count = input->GetSourceCount();
+        if (first == kNone || last == kNone || count == 0 || first >= count)
+            continue;
+        last = std::min(last, count - 1);
+        const ZDataToken token = input->GetToken();
+        auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
+            return TokensMatch(GetDataInput(c.input)->GetToken(), token);
+        });
+        if (column == columns.end()) {
+            columns.push_back(Column{range.input, {}});
+            column = columns.end() - 1;
+        }
+        column->ranges.emplace_back(first, last);
+    }
+    for (Column& column : columns) {
+        std::sort(column.ranges.begin(), column.ranges.end());
+        std::vector<std::pair<uint32_t, uint32_t>> joined;
+        for (const auto& range : column.ranges) {
+            if (!joined.empty() && uint64_t(range.first) <= uint64_t(joined.back().second) + 1)
+                joined.back().second = std::max(joined.back().second, range.second);
+            else
+                joined.push_back(range);
+        }
+        column.ranges = std::move(joined);
+    }
+
+    auto group = std::make_unique<UndoGroup>();
+    group->id = QUuid::createUuid();
+    std::vector<int> codes;
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    for (const Column& column : columns) {
+        // From the last range down: a deletion moves every later sample.
+        for (auto range = column.ranges.rbegin(); range != column.ranges.rend(); ++range) {
+            ZDataInput* input = GetDataInput(column.input);
+            if (!input)
+                break;
+            QUuid transaction = QUuid::createUuid();
+            const DataError error =
+                input->DeleteDataRangeAtIndex(transaction, range->first, range->second, true);
+            QUuid selectionChange;
+            if (error == DataError::NoError)
+                selectionChange = manager.AdjustForDeletedRows(input->GetToken(), m_selectionScopeId,
+                                                               range->first, range->second);
+            group->records.push_back(UndoRecord{input->GetToken(), transaction, selectionChange, int(error)});
+            codes.push_back(int(error));
+        }
+    }
+    if (!group->records.empty())
+        m_deletionStack.push_back(std::move(group));
+    const DataError error = FirstRealError(codes, DataError::InvalidOperation);
+    LogFailure("DeleteRanges", error);
+    return error;
+}
+
+DataError ZDataBundle::UndoDeleteRanges()
+{
+    if (m_deletionStack.empty())
+        return DataError::NoError;
+    UndoGroup& group = *m_deletionStack.back();
+    std::vector<int> codes;
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    // Newest deletion first: the lowest range of a column comes back last,
+    // so every index is the one it was deleted at.
+    for (auto record = group.records.rbegin(); record != group.records.rend(); ++record) {
+        if (record->result != int(DataError::NoError))
+            continue;
+        ZDataInput* input = FindInputByToken(record->token);
+        const DataError error =
+            input ? input->RecoverDeletedDataBlock(record->transaction) : DataError::NoDataConnection;
+        record->result = int(error);
+        codes.push_back(int(error));
+        if (error == DataError::NoError && !record->selectionChange.isNull())
+            manager.RestoreDeletedRows(record->selectionChange);
+    }
+    const DataError error = FirstRealError(codes, DataError::TransactionIDNotFound);
+    if (error == DataError::NoError)
+        m_deletionStack.pop_back();
+    LogFailure("UndoDeleteRanges", error);
+    return error;
+}
+
+// ---- collecting ranges ------------------------------------------------------------------------
+
+void ZDataBundle::CollectSelectionRanges(int index, std::vector<RangeRecord>& out, bool internalOnly) const
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input || IsTimeOrIndexColumn(*input))
+        return;
+    ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_selectionScopeId,
+                                                                        ZSelectionSetKey(input->GetToken()));
+    if (!set)
+        return;
+    std::vector<ZSelection> selections;
+    set->CopySelections(selections);
+    for (const ZSelection& selection : selections) {
+        if (internalOnly && !selection.IsInternal())
+            continue;
+        out.push_back(RangeRecord{index, selection.GetLowIndex(), selection.GetHighIndex(), false});
+    }
+}
+
+void ZDataBundle::CollectExcludedRanges(int index, std::vector<RangeRecord>& out) const
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input || IsTimeOrIndexColumn(*input))
+        return;
+    std::vector<RangeRecord> found;
+    const uint32_t count = input->GetDataCount();
+    QVector<ZDataValue> values;
+    uint32_t runStart = kNone;
+    for (uint32_t first = 0; first < count;) {
+        uint32_t n = std::min(kChunk, count - first);
+        if (input->GetDataAtIndices(first, n, values) != DataError::NoError || n == 0)
+            return;
+        for (uint32_t i = 0; i < n; ++i) {
+            const bool excluded = (values[int(i)].GetFlags() & kExcludedMark) != 0;
+            if (excluded && runStart == kNone)
+                runStart = first + i;
+            if (!excluded && runStart != kNone) {
+                found.push_back(RangeRecord{index, runStart, first + i - 1, true});
+                runStart = kNone;
+            }
+        }
+        first += n;
+        // A run still open at the end of a chunk is recorded up to here; the
+        // next chunk records it again with its later end.
+        if (runStart != kNone)
+            found.push_back(RangeRecord{index, runStart, first - 1, true});
+    }
+    out.insert(out.end(), found.begin(), found.end());
+}
+
+// ---- queries -----------------------------------------------------------------------------------
+
+bool ZDataBundle::InputHasExcludedData(int index) const
+{
+    ZDataInput* input = GetDataInput(index);
+    return input && input->HasDataSetSource() && input->GetDataSet()->HasExcludedData();
+}
+
+bool ZDataBundle::AnyInputHasExcludedData() const
+{
+    for (int i = 0; i < GetInputCount(); ++i) {
+        if (InputHasExcludedData(i))
+            return true;
+    }
+    return false;
+}
+
+bool ZDataBundle::InputRangeHasExclusion(int index, uint32_t first, uint32_t last) const
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input || !input->HasDataSetSource())
+        return false;
+    return input->GetDataSet()->HasExcludedDataIn(ToInputIndex(*input, std::min(first, last), false),
+                                                  ToInputIndex(*input, std::max(first, last), true));
+}
+
+bool ZDataBundle::InputRangeHasInclusion(int index, uint32_t first, uint32_t last) const
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input || !input->HasDataSetSource())
+        return false;
+    return input->GetDataSet()->HasIncludedDataIn(ToInputIndex(*input, std::min(first, last), false),
+                                                  ToInputIndex(*input, std::max(first, last), true));
+}
+
+uint32_t ZDataBundle::GetMaxInputCount(bool valueCounts) const
+{
+    uint32_t most = 0;
+    for (const auto& input : m_inputs)
+        most = std::max(most, valueCounts ? input->GetDataCount() : input->GetSourceCount());
+    return most;
+}
+
+// ---- value search --------------------------------------------------------------------------------
+
+DataError ZDataBundle::FindIndexOfValue(int index, const ZDataValue& value, bool above, ZDataValue& found,
+                                        ZStringValue& text, int& outIndex, bool& more) const
+{
+    outIndex = -1;
+    more = false;
+    const double target = value.GetRawValue();
+    if (!(value.GetState() == ZDataValue::Real) || std::isnan(target) || value.GetFlags() >= 0x10000000u)
+        return DataError::NoError;
+    ZDataInput* input = GetDataInput(index);
+    if (!input)
+        return DataError::InputIndexInvalid;
+    if (!input->HasDataSetSource())
+        return DataError::NoDataConnection;
+    const uint32_t count = input->GetDataCount();
+    if (count == 0)
+        return DataError::InvalidIndex;
+
+    const auto answer = [&](uint32_t at, const ZDataValue& sample, bool remaining) {
+        const DataError error = input->GetStringAtIndex(at, text);
+        if (error != DataError::NoError) {
+            outIndex = -1;
+            more = false;
+            return error;
+        }
+        found = sample;
+        outIndex = int(at);
+        more = remaining;
+        return DataError::NoError;
+    };
+
+    const bool sorted = !input->HasReadCache() && input->GetDataSet()->IsDependentStrictlyIncreasing();
+    if (sorted) {
+        int64_t lo = 0;
+        int64_t hi = int64_t(count) - 1;
+        bool closed = false;
+        ZDataValue sample;
+        while (lo <= hi) {
+            if (above) {
+                const int64_t mid = lo + (hi - lo) / 2;
+                const DataError error = input->GetDataAtIndex(uint32_t(mid), sample);
+                if (error != DataError::NoError)
+                    return error;
+                if (CompareDoubles(target, sample.GetRawValue(), kTolerance) < 0) {
+                    hi = mid;
+                    if (lo == hi) {
+                        closed = true;
+                        break;
+                    }
+                } else {
+                    lo = mid + 1;
+                }
+            } else {
+                const int64_t mid = hi - (hi - lo) / 2;
+                const DataError error = input->GetDataAtIndex(uint32_t(mid), sample);
+                if (error != DataError::NoError)
+                    return error;
+                if (CompareDoubles(sample.GetRawValue(), target, kTolerance) < 0) {
+                    lo = mid;
+                    if (lo == hi) {
+                        closed = true;
+                        break;
+                    }
+                } else {
+                    hi = mid - 1;
+                }
+            }
+        }
+        if (!closed)
+            return DataError::NoError;
+        // Walk on to the nearest sample the search may stop at.
+        for (int64_t at = lo; at >= 0 && at < int64_t(count); at += above ? 1 : -1) {
+            const DataError error = input->GetDataAtIndex(uint32_t(at), sample);
+            if (error != DataError::NoError)
+                return error;
+            if (IsSearchable(sample))
+                return answer(uint32_t(at), sample, above ? uint32_t(at) < count - 1 : at > 0);
+        }
+        return DataError::NoError;
+    }
+
+    // Linear scan, keeping the nearest sample on the wanted side.
+    double best = above ? DBL_MAX : -DBL_MAX;
+    bool haveBest = false;
+    uint32_t bestIndex = 0;
+    ZDataValue bestSample;
+    bool remaining = false;
+    DataError lastRead = DataError::NoError;
+    QVector<ZDataValue> values;
+    for (uint32_t first = 0; first < count;) {
+        uint32_t n = std::min(kChunk, count - first);
+        lastRead = input->GetDataAtIndices(first, n, values);
+        if (lastRead != DataError::NoError || n == 0)
+            break;
+        for (uint32_t i = 0; i < n; ++i) {
+            const ZDataValue& sample = values[int(i)];
+            if (!IsSearchable(sample))
+                continue;
+            const double d = sample.GetRawValue() - target;
+            const bool counts = above ? d > kTolerance : d < -kTolerance;
+            if (haveBest) {
+                if (above && CompareDoubles(sample.GetRawValue(), bestSample.GetRawValue(), kTolerance) > 0)
+                    remaining = true;
+                if (!above && counts &&
+                    CompareDoubles(sample.GetRawValue(), bestSample.GetRawValue(), kTolerance) != 0)
+                    remaining = true;
+            }
+            if (!counts)
+                continue;
+            const bool better = above ? d < best - kTolerance : d > best + kTolerance;
+            if (!haveBest || better) {
+                if (haveBest && above)
+                    remaining = true;
+                best = d;
+                haveBest = true;
+                bestIndex = first + i;
+                bestSample = sample;
+            }
+        }
+        first += n;
+    }
+    if (!haveBest)
+        return lastRead;
+    return answer(bestIndex, bestSample, remaining);
+}
+
+// ---- selection events ------------------------------------------------------------------------------
+
+void ZDataBundle::SetSelectionScope(const QUuid& scope)
+{
+    if (scope == m_selectionScopeId)
+        return;
+    FollowSelectionScope(false);
+    m_selectionScopeId = scope;
+    if (!m_tornDown)
+        FollowSelectionScope(true);
+}
+
+void ZDataBundle::FollowSelectionScope(bool follow)
+{
+    if (m_selectionScopeId.isNull())
+        return;
+    ZSelectionScope* scope = ZSelectionManager::Instance().FindScope(m_selectionScopeId);
+    if (!scope)
+        return;
+    const auto added = MakeDelegate(this, &ZDataBundle::OnScopeSelectionAdded);
+    const auto updated = MakeDelegate(this, &ZDataBundle::OnScopeSelectionUpdated);
+    const auto activation = MakeDelegate(this, &ZDataBundle::OnScopeActivationChanged);
+    const auto removed = MakeDelegate(this, &ZDataBundle::OnScopeSelectionRemoved);
+    if (follow) {
+        scope->SelectionAdded.AddHandler(added);
+        scope->SelectionUpdated.AddHandler(updated);
+        scope->SelectionActivationChanged.AddHandler(activation);
+        scope->SelectionRemoved.AddHandler(removed);
+    } else {
+        scope->SelectionAdded.RemoveHandler(added);
+        scope->SelectionUpdated.RemoveHandler(updated);
+        scope->SelectionActivationChanged.RemoveHandler(activation);
+        scope->SelectionRemoved.RemoveHandler(removed);
+    }
+}
+
+void ZDataBundle::OnScopeSelectionAdded(ZSelectionScope&, ZData::ZSelectionEventArgs& args)
+{
+    RaiseSelectionEvent(0, args);
+}
+
+void ZDataBundle::OnScopeSelectionUpdated(ZSelectionScope&, ZData::ZSelectionUpdatedEventArgs& args)
+{
+    RaiseSelectionEvent(1, args);
+}
+
+void ZDataBundle::OnScopeActivationChanged(ZSelectionScope&, ZData::ZSelectionEventArgs& args)
+{
+    RaiseSelectionEvent(args.GetSelection().IsActive() ? 2 : 3, args);
+}
+
+void ZDataBundle::OnScopeSelectionRemoved(ZSelectionScope&, ZData::ZSelectionEventArgs& args)
+{
+    RaiseSelectionEvent(4, args);
+}
+
+bool ZDataBundle::InputShowsSelection(int index, const ZSelection& selection) const
+{
+    ZDataInput* input = GetDataInput(index);
+    return input && input->GetDataSource() && TokensMatch(input->GetToken(), selection.GetToken());
+}
+
+void ZDataBundle::RaiseSelectionEvent(int kind, ZData::ZSelectionEventArgs& args)
+{
+    if (m_tornDown)
+        return;
+    bool shown = false;
+    for (int i = 0; i < GetInputCount() && !shown; ++i)
+        shown = InputShowsSelection(i, args.GetSelection());
+    if (!shown)
+        return;
+    ZData::IDataBundle& bundle = GetPublicInterface();
+    switch (kind) {
+    case 0:
+        bundle.SelectionAdded.Raise(bundle, args);
+        break;
+    case 1:
+        if (auto* updated = dynamic_cast<ZData::ZSelectionUpdatedEventArgs*>(&args))
+            bundle.SelectionUpdated.Raise(bundle, *updated);
+        break;
+    case 2:
+        bundle.SelectionChanged.Raise(bundle, args);
+        break;
+    case 3:
+        bundle.SelectionDeactivated.Raise(bundle, args);
+        break;
+    case 4:
+        bundle.SelectionRemoved.Raise(bundle, args);
+        break;
+    default:
+        break;
+    }
+}

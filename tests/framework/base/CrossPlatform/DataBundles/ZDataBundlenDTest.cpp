@@ -1,0 +1,330 @@
+#include "DataBundles/ZDataBundlenD.h"
+#include "BundleFixture.h"
+#include "DataStore/DataSet/IDataEdit.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
+#include "DataStore/Selections/ZSelectionEventArgs.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "support/WaitUntil.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+// Every DataChanged the many-input bundle raises, as "first-last class".
+class RowNotices : public ZEventHandlerHost
+{
+public:
+    explicit RowNotices(ZData::IDataBundlenD& bundle)
+    {
+        bundle.DataChanged.AddHandler(MakeDelegate(this, &RowNotices::On));
+    }
+    void On(ZData::IDataBundlenD&, ZData::ZBundleDataChangedEventArgs& args)
+    {
+        lines.append(QStringLiteral("%1-%2 class %3")
+                         .arg(args.GetFirstRow())
+                         .arg(args.GetLastRow())
+                         .arg(args.GetChangeClass()));
+    }
+    QStringList lines;
+};
+
+} // namespace
+
+class BundlenDTest : public BundleTest
+{
+protected:
+    // A run of the measurement with the given times and values; its id.
+    QUuid AddSeries(TestMeasurementKind* sensor, int run, const std::vector<double>& times,
+                    const std::vector<double>& values)
+    {
+        const QUuid id = QUuid::createUuid();
+        EXPECT_TRUE(sensor->AddDataSet(
+            std::make_unique<ZDataSet>(id, uint32_t(run), 1, false, ZDataSet::TimeVariable,
+                                       datasettest::Numbers(times), datasettest::Numbers(values), sensor)));
+        return id;
+    }
+    ZDataToken TokenOf(TestMeasurementKind* sensor, const QUuid& run) const
+    {
+        return repository->MakeToken(sensor->GetEUID(), run);
+    }
+    // The calculated column's set-up: suspended while the inputs go in.
+    void SetUpInputs(ZDataBundlenD& bundle, int32_t mode, const std::vector<ZDataToken>& tokens)
+    {
+        bundle.ResetBundleInputs();
+        bundle.SetAlignmentMode(mode);
+        bundle.StopUpdates();
+        bundle.BeginInputs();
+        for (const ZDataToken& token : tokens) {
+            const int32_t index = bundle.AddInput(token);
+            bundle.SetInputDataSet(index, token.GetDataSetID());
+            bundle.RegisterInput(index);
+        }
+        bundle.EndInputs();
+    }
+    static std::vector<double> Column(const ICalcRowSource& rows, int column)
+    {
+        std::vector<double> values(size_t(rows.GetRowCount()));
+        std::vector<uint32_t> flags(values.size());
+        const int read = rows.GetValues(column, 0, int(values.size()), values.data(), flags.data());
+        values.resize(size_t(read));
+        return values;
+    }
+};
+
+TEST_F(BundlenDTest, TheRepositoryMakesAnEmptyManyInputBundleThroughTheRegisteredCreator)
+{
+    ZDataBundlenD::Register();
+    std::unique_ptr<ZData::IDataBundle> made =
+        ZDataBundleFactory::Create(ZDataBundleFactory::BundlenD, nullptr);
+    ZDataBundleFactory::Unregister(ZDataBundleFactory::BundlenD);
+    auto* bundle = dynamic_cast<ZDataBundlenD*>(made.get());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->GetBundleKind(), 2);
+    EXPECT_EQ(bundle->GetInputCount(), 0);
+    EXPECT_EQ(bundle->GetMaxInputCount(), 0u);
+    EXPECT_EQ(bundle->GetRowSource()->GetRowCount(), 0);
+    ZDataValue value;
+    EXPECT_EQ(bundle->GetRowSource()->GetValue(0, 0, value), int(ZData::DataError::InputIndexInvalid));
+}
+
+TEST_F(BundlenDTest, InputsAreNumberedAsAddedAndRenumberedWhenOneGoes)
+{
+    ZDataBundlenD bundle(nullptr);
+    std::vector<TestMeasurementKind*> sensors;
+    for (int i = 0; i < 3; ++i) {
+        sensors.push_back(AddMeasurement());
+        const QUuid run = AddRun(sensors.back(), 1, 5 + i);
+        EXPECT_EQ(bundle.AddInput(TokenOf(sensors.back(), run)), i);
+    }
+    bundle.RemoveInput(0);
+    ASSERT_EQ(bundle.GetInputCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(bundle.GetDataInput(i)->GetInputIndex(), i);
+        EXPECT_EQ(bundle.GetInputDataSource(i), sensors[size_t(i) + 1]);
+        ZDataToken token;
+        bundle.GetInputToken(token, i);
+        EXPECT_EQ(token.GetEUID(), sensors[size_t(i) + 1]->GetEUID());
+    }
+    // A token naming no data set binds the column all the same (the id that
+    // keeps an input's source is the repository's placeholder, never null).
+    EXPECT_EQ(ZDataBundle::KeepCurrentSourceDataSetId, ZDataRepository::PlaceholderEUID);
+    const int32_t unnamed = bundle.AddInput(ZDataToken(sensors[0]->GetEUID(), QUuid(), 0, -1));
+    EXPECT_EQ(bundle.GetInputDataSource(unnamed), sensors[0]);
+    bundle.ResetBundleInputs();
+    EXPECT_EQ(bundle.GetInputCount(), 0);
+}
+
+// The row source lines the inputs up as the alignment mode says: by index
+// the rows end at the shorter column; by time a row is a time of the input
+// that paces the bundle, the other column interpolated there.
+TEST_F(BundlenDTest, TheRowSourceReadsTheAlignedRowsByIndexAndByTime)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const QUuid runA = AddSeries(a, 1, {0.0, 0.1, 0.2, 0.3, 0.4}, {1, 2, 3, 4, 5});
+    const QUuid runB = AddSeries(b, 1, {0.0, 0.2, 0.4}, {10, 30, 50});
+
+    ZDataBundlenD byIndex(nullptr);
+    SetUpInputs(byIndex, 1, {TokenOf(a, runA), TokenOf(b, runB)});
+    byIndex.FlushAlignment();
+    EXPECT_EQ(byIndex.GetRowSource()->GetRowCount(), 3);
+    EXPECT_EQ(Column(*byIndex.GetRowSource(), 0), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Column(*byIndex.GetRowSource(), 1), (std::vector<double>{10, 30, 50}));
+
+    ZDataBundlenD byTime(nullptr);
+    SetUpInputs(byTime, 3, {TokenOf(a, runA), TokenOf(b, runB)});
+    byTime.FlushAlignment();
+    EXPECT_EQ(byTime.GetAlignmentMode(), 3);
+    ASSERT_EQ(byTime.GetRowSource()->GetRowCount(), 5);
+    EXPECT_EQ(Column(*byTime.GetRowSource(), 0), (std::vector<double>{1, 2, 3, 4, 5}));
+    const std::vector<double> interpolated = Column(*byTime.GetRowSource(), 1);
+    const std::vector<double> expected{10, 20, 30, 40, 50};
+    ASSERT_EQ(interpolated.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(interpolated[i], expected[i], 1e-9) << i;
+    ZDataValue value;
+    EXPECT_EQ(byTime.GetRowSource()->GetValue(1, 5, value), int(ZData::DataError::ValueNotFound));
+}
+
+TEST_F(BundlenDTest, PlainBlockReadsSayWhetherEveryFlagsWordIsPlain)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    const QUuid run = AddRun(a, 1, 6);
+    ZDataBundlenD bundle(nullptr);
+    SetUpInputs(bundle, 1, {TokenOf(a, run)});
+    std::vector<double> values(6);
+    std::vector<uint32_t> flags(6);
+    bool plain = false;
+    EXPECT_EQ(bundle.GetPlainValues(0, 1, 10, values.data(), flags.data(), plain), 5) << "cut at the rows";
+    EXPECT_TRUE(plain);
+    EXPECT_DOUBLE_EQ(values[0], 101.0);
+
+    QUuid transaction = QUuid::createUuid();
+    ASSERT_EQ(bundle.GetDataInput(0)->ExcludeData(transaction, 2, 2), ZData::DataError::NoError);
+    EXPECT_EQ(bundle.GetPlainValues(0, 0, 6, values.data(), flags.data(), plain), 6);
+    EXPECT_FALSE(plain);
+    EXPECT_NE(flags[2] & 0x20000u, 0u) << "the excluded mark reaches the reader";
+    EXPECT_EQ(flags[1], uint32_t(ZDataValue::Real));
+}
+
+// The calculated column's request: every aligned row once, as appended rows,
+// however many alignment steps were pending; later appends follow on.
+TEST_F(BundlenDTest, ARequestForAllRowsDeliversThemOnceThenAppendsFollow)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const QUuid runA = AddRun(a, 1, 8);
+    const QUuid runB = AddRun(b, 1, 6);
+    ZDataBundlenD bundle(nullptr);
+    RowNotices notices(bundle);
+    SetUpInputs(bundle, 1, {TokenOf(a, runA), TokenOf(b, runB)});
+    bundle.RequestAllRows(true);
+    bundle.ProcessRequest();
+    EXPECT_EQ(notices.lines, QStringList{QStringLiteral("0-5 class 8")});
+    bundle.ProcessRequest();
+    EXPECT_EQ(notices.lines.size(), 1) << "a request is answered once";
+
+    auto* edit = dynamic_cast<ZData::IDataEdit*>(bundle.GetInputDataInfo(1));
+    ASSERT_NE(edit, nullptr);
+    for (int i = 6; i < 8; ++i)
+        ASSERT_EQ(edit->AppendData(ZDataValue(i / 10.0), ZDataValue(100.0 + i)), ZData::DataError::NoError);
+    ASSERT_TRUE(WaitUntil([&] { return notices.lines.size() >= 2; }));
+    EXPECT_EQ(notices.lines.back(), QStringLiteral("6-7 class 8"));
+    EXPECT_EQ(bundle.GetRowSource()->GetRowCount(), 8);
+}
+
+// The calculation thread reads rows while the GUI thread appends to the
+// inputs' columns and the bundle aligns them by time into the inputs'
+// caches: every row read is whole (run under TSan to see the locks).
+TEST_F(BundlenDTest, TheRowSourceIsReadOnAnotherThreadWhileRowsAreAppended)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const QUuid runA = AddSeries(a, 1, {0.0}, {0.0});
+    const QUuid runB = AddSeries(b, 1, {0.0}, {0.0});
+    ZDataBundlenD bundle(nullptr);
+    SetUpInputs(bundle, 3, {TokenOf(a, runA), TokenOf(b, runB)});
+    bundle.FlushAlignment();
+    const ICalcRowSource* rows = bundle.GetRowSource();
+
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::atomic<int> reads{0};
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        std::vector<double> values(4096);
+        std::vector<uint32_t> flags(4096);
+        while (!done.load()) {
+            const int count = rows->GetRowCount();
+            for (int column = 0; column < 2; ++column) {
+                const int read =
+                    rows->GetValues(column, 0, std::min(count, 4096), values.data(), flags.data());
+                // Row i holds i in both columns.
+                for (int i = 0; i < read; ++i) {
+                    if (std::abs(values[size_t(i)] - i) > 1e-6)
+                        ++bad;
+                }
+            }
+            ++reads;
+        }
+    }));
+    reader->start();
+    auto* editA = dynamic_cast<ZData::IDataEdit*>(bundle.GetInputDataInfo(0));
+    auto* editB = dynamic_cast<ZData::IDataEdit*>(bundle.GetInputDataInfo(1));
+    ASSERT_NE(editA, nullptr);
+    ASSERT_NE(editB, nullptr);
+    for (int i = 1; i < 400; ++i) {
+        ASSERT_EQ(editA->AppendData(ZDataValue(double(i)), ZDataValue(double(i))), ZData::DataError::NoError);
+        ASSERT_EQ(editB->AppendData(ZDataValue(double(i)), ZDataValue(double(i))), ZData::DataError::NoError);
+        if (i % 50 == 0)
+            bundle.FlushAlignment();
+    }
+    bundle.FlushAlignment();
+    ASSERT_TRUE(WaitUntil([&] { return reads.load() > 10; }));
+    done = true;
+    reader->wait();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(rows->GetRowCount(), 400);
+}
+
+// ---- per-input operations of the many-input bundle ------------------------------------------------
+
+namespace {
+
+// Counts each selection event the bundle raises.
+class SelectionCounter : public ZEventHandlerHost
+{
+public:
+    explicit SelectionCounter(ZData::IDataBundle& bundle)
+    {
+        bundle.SelectionAdded.AddHandler(MakeDelegate(this, &SelectionCounter::OnAdded));
+    }
+    void OnAdded(ZData::IDataBundle&, ZData::ZSelectionEventArgs&) { ++added; }
+    int added = 0;
+};
+
+} // namespace
+
+TEST_F(BundlenDTest, RangeExclusionSkipsBadInputsAndGroupsWhatItMarked)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    const QUuid run = AddRun(a, 1, 10);
+    ZDataBundlenD bundle(nullptr);
+    SetUpInputs(bundle, 1, {TokenOf(a, run)});
+    EXPECT_EQ(bundle.GetMaxInputCount(), 10u);
+
+    EXPECT_EQ(bundle.ExcludeRanges({}), ZData::DataError::NoError);
+    EXPECT_EQ(bundle.GetInclusionStackDepth(), 0) << "an empty list pushes nothing";
+
+    // The bad record is reported whichever comes last; the good one is marked.
+    using R = ZDataBundle::RangeRecord;
+    for (const auto& records : {std::vector<R>{{7, 0, 1, false}, {0, 2, 4, false}},
+                                std::vector<R>{{0, 2, 4, false}, {-1, 0, 1, false}}}) {
+        const int depth = bundle.GetInclusionStackDepth();
+        EXPECT_EQ(bundle.ExcludeRanges(records), ZData::DataError::InputIndexInvalid);
+        EXPECT_EQ(bundle.GetInclusionStackDepth(), depth + 1);
+        EXPECT_TRUE(bundle.AnyExcludedInRange(0, 2, 4));
+        EXPECT_FALSE(bundle.AnyExcludedInRange(0, 5, 9));
+        EXPECT_FALSE(bundle.AnyIncludedInRange(0, 2, 4));
+        EXPECT_EQ(bundle.UndoLastExclusion(), ZData::DataError::NoError);
+        EXPECT_FALSE(bundle.HasExcludedData());
+    }
+    EXPECT_EQ(bundle.UndoLastExclusion(), ZData::DataError::TransactionIDNotFound);
+}
+
+TEST_F(BundlenDTest, TheLatestValueIsOnlyReadWhileDataAreCollected)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    const QUuid run = AddRun(a, 1, 4);
+    ZDataBundlenD bundle(nullptr);
+    SetUpInputs(bundle, 1, {TokenOf(a, run)});
+    ZDataValue value(7.0);
+    ZStringValue text;
+    EXPECT_EQ(bundle.GetCollectionMode(), 0);
+    EXPECT_EQ(bundle.GetInputLatestValue(0, value), ZData::DataError::ValueNotFound);
+    EXPECT_EQ(bundle.GetInputLatestSample(0, text), ZData::DataError::ValueNotFound);
+    EXPECT_EQ(bundle.GetInputLatestValue(-1, value), ZData::DataError::InputIndexInvalid);
+}
+
+TEST_F(BundlenDTest, ASelectionOfAColumnThreeInputsShowIsAnnouncedThreeTimes)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* other = AddMeasurement();
+    const QUuid run = AddRun(a, 1, 4);
+    const QUuid otherRun = AddRun(other, 1, 4);
+    ZDataBundlenD bundle(nullptr);
+    SetUpInputs(bundle, 1, {TokenOf(a, run), TokenOf(other, otherRun), TokenOf(a, run), TokenOf(a, run)});
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager::Instance().AddScope(scope);
+    bundle.SetSelectionScope(scope);
+    SelectionCounter counter(bundle);
+    ZDataToken token;
+    bundle.GetInputToken(token, 0);
+    ASSERT_FALSE(ZSelectionManager::Instance().CreateSelection(token, scope).isNull());
+    EXPECT_EQ(counter.added, 3);
+    ZSelectionManager::Instance().RemoveAllScopes();
+}
