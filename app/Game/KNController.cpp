@@ -165,6 +165,7 @@ KNController::KNController(QObject* mainWindow, IKinetraView* view)
         hardware->InterfaceAdded.AddHandler(MakeDelegate(this, &KNController::OnInterfaceAdded));
         hardware->SensorAdded.AddHandler(MakeDelegate(this, &KNController::OnSensorAdded));
         hardware->SensorRemoved.AddHandler(MakeDelegate(this, &KNController::OnSensorRemoved));
+        hardware->SensorConnected.AddHandler(MakeDelegate(this, &KNController::OnSensorConnected));
     }
     if (IFirmwareRegistry* registry = IFirmwareRegistry::GetInstalled()) {
         registry->UpgradeRequested.AddHandler(MakeDelegate(this, &KNController::OnFirmwareUpgradeRequest));
@@ -962,6 +963,19 @@ void KNController::OnSensorAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
             return;
     }
     SelectProfileSetForSensor(sensor);
+}
+
+void KNController::OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (!sensor || !sensor->GetInterface() || !IsMotionSensorId(sensor->GetSensorId()))
+        return;
+    if (m_hasMotionSensor && sensor->GetEUID() == GetMotionSensorId()) {
+        GetAction(RecordAction)->setEnabled(true);
+        emit MotionSensorConnected(Braced(GetMotionSensorId()));
+        return;
+    }
+    OnSensorAdded(hardware, args);
 }
 
 QUuid KNController::BoundTarget(bool position) const

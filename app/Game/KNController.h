@@ -196,6 +196,11 @@ public:
     void OnInterfaceAdded(Zuzer::IZuzer& hardware, Zuzer::InterfaceEventArgs& args);
     void OnSensorAdded(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
     void OnSensorRemoved(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    // A sensor detected again: a remembered sensor that a device brings back
+    // onto a channel is announced only this way. The motion sensor in use
+    // gives Record back with the player's choices kept; another is taken as
+    // an added one would be.
+    void OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
     void OnMotionSensorRemoved(Zuzer::SensorEventArgs& args);
     void SelectProfileSetForSensor(Zuzer::ISensor* sensor);
     void OnFirmwareUpgradeRequest(IFirmwareRegistry& registry, NorvaFirmwareUpgradeRequestEventArgs& args);

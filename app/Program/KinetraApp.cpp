@@ -11,9 +11,23 @@
 
 #include <QFont>
 
+namespace {
+
+// The dialogs' QML controls draw themselves: the desktop look paints them
+// through the widget style, and on an X server the name dialog's text field
+// crashed the program in its first polish that way.
+void UseOwnQmlControlStyle()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Base");
+}
+
+} // namespace
+
 KinetraApp::KinetraApp(int& argc, char** argv, KinetraStartupSeams seams) : QApplication(argc, argv)
 {
     setFont(GetDefaultFont());
+    UseOwnQmlControlStyle();
     m_commandLine = KinetraCommandLine::Parse(arguments());
 
     const QString programFolder = seams.programFolder.isEmpty() ? applicationDirPath() : seams.programFolder;

@@ -1,5 +1,6 @@
 #include "Window/KNControllerLink.h"
 
+#include "Dialogs/KNProfilePicker.h"
 #include "Game/KNController.h"
 #include "Game/KNCsvExport.h"
 #include "Window/KinetraView.h"
@@ -8,6 +9,18 @@
 KNControllerLink::KNControllerLink(MainWindow& window, KinetraView& view)
     : m_controller(std::make_unique<KNController>(&window, &view))
 {
+    // The profile button's picker, over the window and ended with it like
+    // the window's other dialogs.
+    MainWindow* owner = &window;
+    m_controller->SetProfilePickerOpener([owner](const QVector<QPair<QUuid, QString>>& icons,
+                                                 const QUuid& currentTarget) {
+        KNProfilePicker picker(icons, currentTarget, owner->GetQmlEngine(), owner);
+        const QMetaObject::Connection joined =
+            QObject::connect(owner, &MainWindow::ForceCloseDialogs, &picker, [&picker] { picker.ForceClose(); });
+        const int result = picker.exec();
+        QObject::disconnect(joined);
+        return result >= 0 ? picker.GetChosenProfileId() : QUuid();
+    });
 }
 
 KNControllerLink::~KNControllerLink() = default;

@@ -16,16 +16,27 @@ double EmulatedMotionCart::Velocity(double t)
 
 double EmulatedMotionCart::EchoMicroseconds(double t)
 {
-    double echo = 2 * Distance(t) / kSpeedOfSound;
+    return EchoMicrosecondsOver(Distance, t);
+}
+
+double EmulatedMotionCart::EchoMicrosecondsOver(const EmulatedTrajectory::Quantity& distance, double t)
+{
+    double echo = 2 * distance(t) / kSpeedOfSound;
     for (int i = 0; i < 5; ++i)
-        echo = 2 * Distance(t + echo / 2) / kSpeedOfSound;
+        echo = 2 * distance(t + echo / 2) / kSpeedOfSound;
     return echo * 1e6;
 }
 
 EmulatedSensor EmulatedMotionCart::MotionSensor()
 {
+    return MotionSensor(kMotionSensor, Distance);
+}
+
+EmulatedSensor EmulatedMotionCart::MotionSensor(int sensorId, EmulatedTrajectory::Quantity distance)
+{
     EmulatedSensor sensor;
-    sensor.memory = EmulatedSensor::MakeMemory(kMotionSensor, QByteArray("DS"));
-    sensor.records = EmulatedTrajectory::Records(EchoMicroseconds, EmulatedTrajectory::LittleEndian);
+    sensor.memory = EmulatedSensor::MakeMemory(sensorId, QByteArray("DS"));
+    sensor.records = EmulatedTrajectory::Records(
+        [distance](double t) { return EchoMicrosecondsOver(distance, t); }, EmulatedTrajectory::LittleEndian);
     return sensor;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulators/EmulatedTrajectory.h"
 #include "emulators/TrellisEmulator.h"
 
 // A cart swinging 0.25 m either side of 1 m every two seconds in front of an
@@ -18,6 +19,11 @@ public:
     // The echo of a ping at t in microseconds: the sound meets the moving cart
     // half-way through its round trip, at t + e / 2, so e = 2 D(t + e / 2) / c.
     static double EchoMicroseconds(double t);
+    // The same for any cart's path of distances in metres.
+    static double EchoMicrosecondsOver(const EmulatedTrajectory::Quantity& distance, double t);
     // The motion sensor over the cart, streaming little-endian echo times.
     static EmulatedSensor MotionSensor();
+    // A motion sensor of the datasheet id over any path, streaming
+    // little-endian echo times in whole microseconds.
+    static EmulatedSensor MotionSensor(int sensorId, EmulatedTrajectory::Quantity distance);
 };

@@ -140,6 +140,11 @@ protected:
         Zuzer::SensorEventArgs args(sensor);
         hardware->SensorAdded.Raise(*hardware, args);
     }
+    void Connected(Zuzer::ISensor* sensor)
+    {
+        Zuzer::SensorEventArgs args(sensor);
+        hardware->SensorConnected.Raise(*hardware, args);
+    }
     void Removed(Zuzer::ISensor* sensor)
     {
         Zuzer::SensorEventArgs args(sensor);
@@ -232,6 +237,32 @@ TEST_F(Controller, TheFirstMotionSensorIsTakenAndOnlyItBringsTheGameBack)
     Added(first);
     EXPECT_EQ(connected.size(), 2);
     EXPECT_TRUE(Action(0)->isEnabled());
+}
+
+// A device that brings back the sensor the document remembers announces it
+// as connected, not added: the game must take it all the same, and after a
+// loss the same sensor gives Record back without undoing the player's choices.
+TEST_F(Controller, ARememberedSensorDetectedAgainIsTakenAndComesBackWithTheChoicesKept)
+{
+    NewGame();
+    QSignalSpy connected(controller.get(), &KNController::MotionSensorConnected);
+    Connected(DocumentSensor(0));
+    EXPECT_EQ(connected.size(), 0) << "still on no interface";
+    Zuzer::ISensor* first = Plugged(0);
+    Connected(first);
+    ASSERT_EQ(connected.size(), 1);
+    EXPECT_EQ(controller->GetMotionSensorId(), first->GetEUID());
+    EXPECT_TRUE(Action(0)->isEnabled());
+
+    controller->SlotPickProfile(controller->GetCurrentSet().PositionProfileAt(2).UedId.toString());
+    Removed(first);
+    ASSERT_FALSE(Action(0)->isEnabled());
+    Connected(Plugged(2));
+    EXPECT_FALSE(Action(0)->isEnabled()) << "another motion sensor does not replace the lost one";
+    Connected(first);
+    EXPECT_EQ(connected.size(), 2);
+    EXPECT_TRUE(Action(0)->isEnabled());
+    EXPECT_EQ(controller->GetCurrentSet().GetCurrentIndex(), 2);
 }
 
 TEST_F(Controller, TheDigitalPlugSensorCountsOnlyOnTwoChannelsWithoutPlugDetection)

@@ -1,0 +1,441 @@
+#include "EmulatedGameControl.h"
+
+#include "EmulatedLoopProbe.h"
+#include "EmulatedMotionRig.h"
+
+#include "DataSources/ZDataMeasurement.h"
+#include "DataStore/Repository/IRepository.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "Display/KNCountDownClock.h"
+#include "ExperimentControl/ZExperimentControl.h"
+#include "Graph/KNLineGraph.h"
+#include "Graph/KNLinearAxis.h"
+#include "Graph/KNPlotArea.h"
+#include "Hardware/NorvaHardware.h"
+#include "HardwareInterfaces/IInterface.h"
+#include "HardwareInterfaces/IInterfaceChannel.h"
+#include "HardwareInterfaces/ISensor.h"
+#include "Plot/ZAppDialog.h"
+#include "Plot/ZToolButton.h"
+#include "Render/ZDataArea.h"
+#include "Window/IWindowGame.h"
+#include "Window/KNConnectionIndicator.h"
+#include "Window/KNToolBar.h"
+#include "Window/KinetraView.h"
+#include "Window/MainWindow.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLocale>
+#include <QMetaMethod>
+#include <QQuickItem>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+namespace {
+
+constexpr int kRunGroup = 1;
+constexpr int kTargetGroup = 2;
+// Runs looked for by number.
+constexpr int kMaxRuns = 64;
+
+QJsonObject Error(const QString& text)
+{
+    return QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), text}};
+}
+
+QJsonObject Rect(const QRect& r)
+{
+    return QJsonObject{{QStringLiteral("x"), r.x()},
+                       {QStringLiteral("y"), r.y()},
+                       {QStringLiteral("w"), r.width()},
+                       {QStringLiteral("h"), r.height()}};
+}
+
+QJsonObject Rect(const QRectF& r)
+{
+    return QJsonObject{{QStringLiteral("x"), r.x()},
+                       {QStringLiteral("y"), r.y()},
+                       {QStringLiteral("w"), r.width()},
+                       {QStringLiteral("h"), r.height()}};
+}
+
+// A scene rectangle of the view on the screen.
+QRectF ScreenRect(const KinetraView& view, const QRectF& sceneRect)
+{
+    const QPolygon polygon = view.mapFromScene(sceneRect);
+    const QRect inView = polygon.boundingRect();
+    return QRectF(view.viewport()->mapToGlobal(inView.topLeft()), inView.size());
+}
+
+QJsonValue ToJson(const QVariant& value)
+{
+    if (value.canConvert<QStringList>() && value.type() == QVariant::StringList)
+        return QJsonArray::fromStringList(value.toStringList());
+    return QJsonValue::fromVariant(value);
+}
+
+// Every property, and every argument-less invokable getter, of a data object.
+QJsonObject Describe(const QObject& object)
+{
+    QJsonObject out;
+    const QMetaObject* meta = object.metaObject();
+    out.insert(QStringLiteral("class"), QString::fromLatin1(meta->className()));
+    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        out.insert(QString::fromLatin1(property.name()), ToJson(property.read(&object)));
+    }
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() != QMetaMethod::Method || method.parameterCount() != 0 ||
+            !method.name().startsWith("Get") || method.returnType() == QMetaType::Void)
+            continue;
+        QVariant result(QVariant::Type(method.returnType()));
+        QGenericReturnArgument ret(method.typeName(), result.data());
+        if (method.invoke(const_cast<QObject*>(&object), Qt::DirectConnection, ret))
+            out.insert(QString::fromLatin1(method.name()), ToJson(result));
+    }
+    return out;
+}
+
+QList<ZAppDialog*> OpenDialogs()
+{
+    QList<ZAppDialog*> dialogs;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (auto* dialog = qobject_cast<ZAppDialog*>(window); dialog && dialog->isVisible())
+            dialogs.append(dialog);
+    }
+    return dialogs;
+}
+
+QQuickItem* FindItemWithText(QQuickItem* item, const QString& text)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    const QVariant own = item->property("text");
+    if (own.isValid() && own.toString() == text && item->width() > 0 && item->height() > 0)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = FindItemWithText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+const ZDataMeasurement* Measurement(const QUuid& id)
+{
+    ZData::IRepository* repository = ZDataRepository::Instance();
+    return repository ? dynamic_cast<const ZDataMeasurement*>(repository->FindMeasurement(id)) : nullptr;
+}
+
+QVector<double> Values(const ZDataSet* dataSet)
+{
+    QVector<double> values;
+    if (!dataSet)
+        return values;
+    for (uint32_t i = 0; i < dataSet->GetFullDataCount(); ++i) {
+        ZDataValue value;
+        if (dataSet->GetFullDataAtIndex(i, value) == ZData::DataError::NoError)
+            values.append(value.ToDouble());
+    }
+    return values;
+}
+
+QVector<double> Times(const ZDataSet* dataSet)
+{
+    QVector<double> times;
+    if (!dataSet)
+        return times;
+    for (uint32_t i = 0; i < dataSet->GetFullDataCount(); ++i) {
+        ZDataValue time;
+        if (dataSet->GetFullIndependentAtIndex(i, time) == ZData::DataError::NoError)
+            times.append(time.ToDouble());
+    }
+    return times;
+}
+
+} // namespace
+
+EmulatedGameControl::EmulatedGameControl(EmulatedMotionRig& rig, EmulatedLoopProbe& probe, QObject* parent)
+    : QObject(parent), m_rig(rig), m_probe(probe)
+{
+}
+
+EmulatedGameControl::~EmulatedGameControl() = default;
+
+bool EmulatedGameControl::Listen(const QString& name)
+{
+    m_server = new QLocalServer(this);
+    QLocalServer::removeServer(name);
+    connect(m_server, &QLocalServer::newConnection, this, &EmulatedGameControl::NewConnection);
+    return m_server->listen(name);
+}
+
+void EmulatedGameControl::Attach(MainWindow* window)
+{
+    m_window = window;
+    IWindowGame* game = window ? window->GetGame() : nullptr;
+    if (QAction* record = game ? game->GetAction(IWindowGame::RecordAction) : nullptr) {
+        connect(record, &QAction::toggled, this, [this](bool checked) {
+            if (checked)
+                ArmScript();
+        });
+    }
+}
+
+void EmulatedGameControl::NewConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadCommands(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void EmulatedGameControl::ReadCommands(QLocalSocket* socket)
+{
+    while (socket->canReadLine()) {
+        const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+        const QJsonObject answer = Execute(line);
+        socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
+        socket->flush();
+    }
+}
+
+QJsonObject EmulatedGameControl::Execute(const QString& line)
+{
+    const QString command = line.section(QLatin1Char(' '), 0, 0);
+    const QString argument = line.section(QLatin1Char(' '), 1);
+    QJsonObject ok{{QStringLiteral("ok"), true}};
+    if (command == QLatin1String("plug"))
+        return m_rig.Plug() ? ok : Error(QStringLiteral("not plugged"));
+    if (command == QLatin1String("unplug"))
+        return m_rig.Unplug() ? ok : Error(QStringLiteral("nothing plugged"));
+    if (command == QLatin1String("offset")) {
+        bool valid = false;
+        const double metres = QLocale::c().toDouble(argument, &valid);
+        if (!valid)
+            return Error(QStringLiteral("bad offset"));
+        m_rig.GetScript().SetOffset(metres);
+        return ok;
+    }
+    if (command == QLatin1String("press")) {
+        IWindowGame* game = m_window ? m_window->GetGame() : nullptr;
+        bool valid = false;
+        const int key = argument.toInt(&valid);
+        QAction* action = game && valid ? game->GetAction(key) : nullptr;
+        if (!action)
+            return Error(QStringLiteral("no such action"));
+        if (!action->isEnabled())
+            return Error(QStringLiteral("disabled"));
+        // The window joins some commands to the button rather than to its action.
+        if (KNToolBar* toolBar = m_window->GetToolBar()) {
+            for (QToolButton* button : toolBar->findChildren<QToolButton*>()) {
+                if (button->defaultAction() == action) {
+                    QTimer::singleShot(0, button, &QToolButton::click);
+                    return ok;
+                }
+            }
+        }
+        QTimer::singleShot(0, action, &QAction::trigger);
+        return ok;
+    }
+    if (command == QLatin1String("state"))
+        return State();
+    if (command == QLatin1String("dialogs"))
+        return Dialogs();
+    if (command == QLatin1String("find"))
+        return Find(argument);
+    if (command == QLatin1String("runs"))
+        return Runs();
+    if (command == QLatin1String("probe")) {
+        if (argument == QLatin1String("start"))
+            m_probe.Start();
+        else
+            m_probe.Stop();
+        ok.insert(QStringLiteral("busyMs"), m_probe.GetBusyMs());
+        ok.insert(QStringLiteral("elapsedMs"), m_probe.GetElapsedMs());
+        ok.insert(QStringLiteral("longestMs"), m_probe.GetLongestMs());
+        return ok;
+    }
+    if (command == QLatin1String("quit")) {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return ok;
+    }
+    return Error(QStringLiteral("unknown command"));
+}
+
+void EmulatedGameControl::ArmScript()
+{
+    IWindowGame* game = m_window ? m_window->GetGame() : nullptr;
+    if (!game)
+        return;
+    const KNProfile profile = game->CurrentProfile();
+    const ZDataMeasurement* target = Measurement(profile.UedId);
+    const ZDataMeasurement* timer = Measurement(profile.TimeId);
+    const QVector<double> values = Values(target ? target->FindDataSet(kTargetGroup, 1) : nullptr);
+    const QVector<double> times = Values(timer ? timer->FindDataSet(kTargetGroup, 1) : nullptr);
+    // A velocity target is compared with the velocity measurement.
+    const ZDataMeasurement* measured = Measurement(profile.DependentAxisId);
+    const bool velocity = measured && measured->GetGenericType() == 13;
+    m_rig.GetScript().SetTarget(times, values, velocity);
+    // The count-down before the run: the stream starts that long before 0.
+    m_rig.GetScript().SetStreamStart(-double(profile.startCondition));
+}
+
+QJsonObject EmulatedGameControl::State() const
+{
+    QJsonObject state{{QStringLiteral("ok"), true}};
+    state.insert(QStringLiteral("plugged"), m_rig.IsPlugged());
+    QJsonArray interfaces;
+    if (NorvaHardware* hardware = NorvaHardware::Instance()) {
+        for (Zuzer::IInterface* device : hardware->GetInterfaces()) {
+            QJsonArray sensors;
+            QJsonArray channelTypes;
+            for (Zuzer::IInterfaceChannel* channel : device->GetChannels()) {
+                channelTypes.append(channel ? channel->GetChannelType() : -1);
+                Zuzer::ISensor* sensor = channel ? channel->GetSensor() : nullptr;
+                if (sensor)
+                    sensors.append(QJsonObject{{QStringLiteral("id"), sensor->GetSensorId()},
+                                               {QStringLiteral("euid"), sensor->GetEUID().toString()}});
+            }
+            interfaces.append(QJsonObject{{QStringLiteral("type"), device->GetInterfaceType()},
+                                          {QStringLiteral("connected"), device->GetUsbDriver() != nullptr},
+                                          {QStringLiteral("channels"), channelTypes},
+                                          {QStringLiteral("sensors"), sensors}});
+        }
+    }
+    state.insert(QStringLiteral("interfaces"), interfaces);
+    if (!m_window)
+        return state;
+    state.insert(QStringLiteral("window"),
+                 QJsonObject{{QStringLiteral("visible"), m_window->isVisible()},
+                             {QStringLiteral("title"), m_window->windowTitle()},
+                             {QStringLiteral("geometry"), Rect(m_window->geometry())}});
+    KNToolBar* toolBar = m_window->GetToolBar();
+    if (toolBar) {
+        KNConnectionIndicator* indicator = toolBar->GetIndicator();
+        state.insert(QStringLiteral("indicator"),
+                     QJsonObject{{QStringLiteral("warningIcon"),
+                                  KNConnectionIndicator::IconPathOf(indicator->GetWarningButton())},
+                                 {QStringLiteral("sensorIcon"),
+                                  KNConnectionIndicator::IconPathOf(indicator->GetSensorButton())},
+                                 {QStringLiteral("showingSensor"), indicator->IsShowingSensor()},
+                                 {QStringLiteral("animating"), indicator->IsAnimating()}});
+        QToolButton* record = toolBar->GetRecordButton();
+        state.insert(QStringLiteral("record"),
+                     QJsonObject{{QStringLiteral("checked"), record->isChecked()},
+                                 {QStringLiteral("enabled"), record->isEnabled()},
+                                 {QStringLiteral("toolTip"), record->toolTip()}});
+        state.insert(QStringLiteral("user"), toolBar->GetNameSelector()->text());
+        state.insert(QStringLiteral("measurement"), toolBar->GetMeasurementSelector()->text());
+        state.insert(QStringLiteral("highScoresEnabled"), toolBar->GetHighScoresButton()->isEnabled());
+    }
+    if (IWindowGame* game = m_window->GetGame()) {
+        const KNProfile profile = game->CurrentProfile();
+        state.insert(QStringLiteral("profile"), QJsonObject{{QStringLiteral("icon"), profile.IconName},
+                                                            {QStringLiteral("target"), profile.UedId.toString()},
+                                                            {QStringLiteral("measurement"),
+                                                             profile.DependentAxisId.toString()}});
+        state.insert(QStringLiteral("player"), game->CurrentUserName());
+        state.insert(QStringLiteral("motionSensor"),
+                     QJsonObject{{QStringLiteral("id"), game->MotionSensorId().toString()},
+                                 {QStringLiteral("taken"), game->HasMotionSensor()},
+                                 {QStringLiteral("available"), game->IsMotionSensorAvailable()}});
+        state.insert(QStringLiteral("modified"), game->IsModified());
+    }
+    if (ZExperimentControl* control = ZExperimentControl::GetCurrent()) {
+        state.insert(QStringLiteral("sampling"), control->IsSampling());
+        state.insert(QStringLiteral("experimentState"), int(control->GetState()));
+    }
+    KinetraView* view = m_window->GetView();
+    if (!view)
+        return state;
+    if (KNCountDownClock* clock = view->GetClock()) {
+        state.insert(QStringLiteral("clock"),
+                     QJsonObject{{QStringLiteral("visible"), clock->isVisible()},
+                                 {QStringLiteral("screen"), Rect(ScreenRect(*view, clock->sceneBoundingRect()))}});
+    }
+    if (KNLineGraph* graph = view->GetLineGraph()) {
+        QJsonObject plot{{QStringLiteral("graph"), Rect(ScreenRect(*view, graph->sceneBoundingRect()))}};
+        if (KNPlotArea* area = graph->GetGamePlotArea())
+            plot.insert(QStringLiteral("data"), Rect(ScreenRect(*view, area->GetDataArea()->sceneBoundingRect())));
+        if (KNLinearAxis* x = graph->GetIndependentAxis()) {
+            plot.insert(QStringLiteral("xMin"), x->GetMinimum());
+            plot.insert(QStringLiteral("xMax"), x->GetMaximum());
+        }
+        if (KNLinearAxis* y = graph->GetFirstDependentAxis()) {
+            plot.insert(QStringLiteral("yMin"), y->GetMinimum());
+            plot.insert(QStringLiteral("yMax"), y->GetMaximum());
+        }
+        state.insert(QStringLiteral("plot"), plot);
+    }
+    return state;
+}
+
+QJsonObject EmulatedGameControl::Dialogs() const
+{
+    QJsonArray list;
+    for (ZAppDialog* dialog : OpenDialogs()) {
+        QJsonObject entry{{QStringLiteral("class"), QString::fromLatin1(dialog->metaObject()->className())},
+                          {QStringLiteral("geometry"), Rect(dialog->geometry())}};
+        QJsonArray data;
+        for (QObject* child : dialog->children()) {
+            if (QByteArray(child->metaObject()->className()).endsWith("Data"))
+                data.append(Describe(*child));
+        }
+        entry.insert(QStringLiteral("data"), data);
+        list.append(entry);
+    }
+    return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("dialogs"), list}};
+}
+
+QJsonObject EmulatedGameControl::Find(const QString& text) const
+{
+    for (ZAppDialog* dialog : OpenDialogs()) {
+        if (QQuickItem* item = FindItemWithText(dialog->contentItem(), text)) {
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            const QPoint screen = dialog->mapToGlobal(centre.toPoint());
+            return QJsonObject{{QStringLiteral("ok"), true},
+                               {QStringLiteral("x"), screen.x()},
+                               {QStringLiteral("y"), screen.y()},
+                               {QStringLiteral("w"), item->width()},
+                               {QStringLiteral("h"), item->height()}};
+        }
+    }
+    return Error(QStringLiteral("not found"));
+}
+
+QJsonObject EmulatedGameControl::Runs() const
+{
+    IWindowGame* game = m_window ? m_window->GetGame() : nullptr;
+    if (!game)
+        return Error(QStringLiteral("no game"));
+    const KNProfile profile = game->CurrentProfile();
+    const ZDataMeasurement* measured = Measurement(profile.DependentAxisId);
+    QJsonArray runs;
+    for (int run = 1; measured && run <= kMaxRuns; ++run) {
+        const ZDataSet* dataSet = measured->FindDataSet(kRunGroup, run);
+        if (!dataSet)
+            continue;
+        const QVector<double> times = Times(dataSet);
+        const QVector<double> values = Values(dataSet);
+        QJsonArray t;
+        QJsonArray v;
+        for (int i = 0; i < times.size() && i < values.size(); ++i) {
+            t.append(times[i]);
+            v.append(values[i]);
+        }
+        runs.append(QJsonObject{{QStringLiteral("run"), run},
+                                {QStringLiteral("name"), dataSet->GetName()},
+                                {QStringLiteral("times"), t},
+                                {QStringLiteral("values"), v}});
+    }
+    return QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("runs"), runs}};
+}

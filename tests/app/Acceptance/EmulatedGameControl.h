@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class EmulatedLoopProbe;
+class EmulatedMotionRig;
+class MainWindow;
+class QLocalServer;
+class QLocalSocket;
+
+// The test program's control channel: a local server that takes one command
+// per line and answers each with one line of JSON. Commands:
+//   plug | unplug | offset <metres> | press <action key> | state |
+//   dialogs | find <text> | runs | probe start | probe stop | quit
+// "press" triggers the game's toolbar action after the answer is sent (an
+// action may open a modal dialog); "find" gives the screen centre of the
+// visible dialog item whose text is <text>. GUI thread; the answers are
+// given from nested event loops too, so a test can read an open dialog.
+class EmulatedGameControl : public QObject
+{
+    Q_OBJECT
+
+public:
+    EmulatedGameControl(EmulatedMotionRig& rig, EmulatedLoopProbe& probe, QObject* parent = nullptr);
+    ~EmulatedGameControl() override;
+
+    // Listens under the name; false when the server could not start.
+    bool Listen(const QString& name);
+    // Joins the game of the started program: the script takes the current
+    // profile as its target whenever Record is pressed.
+    void Attach(MainWindow* window);
+
+    // One command's answer.
+    QJsonObject Execute(const QString& line);
+
+private:
+    void NewConnection();
+    void ReadCommands(QLocalSocket* socket);
+    void ArmScript();
+    QJsonObject State() const;
+    QJsonObject Dialogs() const;
+    QJsonObject Find(const QString& text) const;
+    QJsonObject Runs() const;
+
+    EmulatedMotionRig& m_rig;
+    EmulatedLoopProbe& m_probe;
+    QLocalServer* m_server = nullptr;
+    MainWindow* m_window = nullptr;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Transports/UsbDriverMgrSet.h"
+#include "emulators/EmulatedMotionScript.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+
+class EmulatedUsbDriverMgr;
+class TrellisEmulator;
+
+// The emulated hardware of the test program: a USB manager whose one device
+// is a power interface with a motion sensor on its first port, plugged and
+// unplugged on request. The device's clock follows the wall clock, so its
+// echoes arrive in step with the program's data timer, and they follow the
+// script: the game's target plus an offset. GUI thread.
+class EmulatedMotionRig : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The device's product id and its sensor's datasheet id.
+    EmulatedMotionRig(int productId, int sensorId);
+    ~EmulatedMotionRig() override;
+
+    // Starts the device clock (once the application object exists).
+    void Start();
+    // The USB managers for the program's start-up: the emulated one only.
+    UsbDriverMgrCreators MakeCreators();
+
+    // A new device (with its sensor) is plugged and the hardware manager
+    // rescans; false when one is plugged or the manager is not there yet.
+    bool Plug();
+    // The device stops answering and the next rescan reports it gone.
+    bool Unplug();
+    bool IsPlugged() const { return m_device != nullptr; }
+    TrellisEmulator* GetDevice() const { return m_device; }
+    EmulatedMotionScript& GetScript() { return m_script; }
+    int GetSensorId() const { return m_sensorId; }
+
+private:
+    void Tick();
+
+    int m_productId;
+    int m_sensorId;
+    std::atomic<EmulatedUsbDriverMgr*> m_manager{nullptr};
+    TrellisEmulator* m_device = nullptr;
+    EmulatedMotionScript m_script;
+    QTimer m_clock;
+    QElapsedTimer m_wallClock;
+    qint64 m_lastTick = 0;
+};

@@ -1,0 +1,196 @@
+#include "GameRoad.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <QThread>
+
+namespace {
+
+constexpr int kAnswerMs = 10000;
+constexpr int kStartMs = 45000;
+
+} // namespace
+
+GameRoad::GameRoad(const QString& program, const QString& resources, const QString& artefacts,
+                   const QString& prefix)
+    : m_program(program), m_resources(resources), m_artefacts(artefacts), m_prefix(prefix)
+{
+    m_channel = QStringLiteral("kinetra-road-%1-%2").arg(QCoreApplication::applicationPid()).arg(prefix);
+    QDir().mkpath(m_artefacts);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+GameRoad::~GameRoad()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+}
+
+QString GameRoad::GetIniPath() const
+{
+    return m_home.path() + QStringLiteral("/config/Norva Vozadivovo/Kinetra.ini");
+}
+
+bool GameRoad::Start(const QStringList& arguments, qint64* shownMs)
+{
+    QDir(m_home.path()).mkpath(QStringLiteral("data"));
+    QDir(m_home.path()).mkpath(QStringLiteral("config"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("HOME"), m_home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("KINETRA_COMMON_RESOURCE_PATH"), m_resources);
+    environment.insert(QStringLiteral("KINETRA_EMULATED_CONTROL"), m_channel);
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    m_process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    m_process.start(m_program, arguments);
+    if (!m_process.waitForStarted(kStartMs))
+        return false;
+    while (clock.elapsed() < kStartMs) {
+        if (m_process.state() == QProcess::NotRunning)
+            return false;
+        if (m_socket.state() != QLocalSocket::ConnectedState) {
+            m_socket.connectToServer(m_channel);
+            if (!m_socket.waitForConnected(100)) {
+                m_socket.abort();
+                QThread::msleep(5);
+                continue;
+            }
+        }
+        const QJsonObject window = State().value(QStringLiteral("window")).toObject();
+        if (window.value(QStringLiteral("visible")).toBool()) {
+            if (shownMs)
+                *shownMs = clock.elapsed();
+            return true;
+        }
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+int GameRoad::Quit()
+{
+    Command(QStringLiteral("quit"));
+    if (!m_process.waitForFinished(30000))
+        return -1;
+    Output();
+    const int code = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    if (code != 0) {
+        // The program's log (sanitizer reports included) for the failure message.
+        QFile log(m_home.path() + QStringLiteral("/data/Norva Vozadivovo/Kinetra.log"));
+        if (log.open(QIODevice::ReadOnly))
+            m_output += log.readAll().right(20000);
+    }
+    return code;
+}
+
+QString GameRoad::Output()
+{
+    m_output += m_process.readAll();
+    return QString::fromUtf8(m_output);
+}
+
+QJsonObject GameRoad::Command(const QString& line)
+{
+    if (m_socket.state() != QLocalSocket::ConnectedState)
+        return {};
+    m_socket.write(line.toUtf8() + '\n');
+    m_socket.flush();
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_socket.canReadLine() && clock.elapsed() < kAnswerMs) {
+        if (!m_socket.waitForReadyRead(100) && m_socket.state() != QLocalSocket::ConnectedState)
+            return {};
+    }
+    if (!m_socket.canReadLine())
+        return {};
+    return QJsonDocument::fromJson(m_socket.readLine()).object();
+}
+
+bool GameRoad::WaitFor(const std::function<bool(const QJsonObject&)>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (condition(State()))
+            return true;
+        QThread::msleep(20);
+    } while (clock.elapsed() < timeoutMs);
+    return condition(State());
+}
+
+QJsonObject GameRoad::Dialog(const QString& className)
+{
+    for (const QJsonValue& dialog : Command(QStringLiteral("dialogs")).value(QStringLiteral("dialogs")).toArray()) {
+        if (dialog.toObject().value(QStringLiteral("class")).toString() == className)
+            return dialog.toObject();
+    }
+    return {};
+}
+
+bool GameRoad::WaitForDialog(const QString& className, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (Dialog(className).isEmpty()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool GameRoad::WaitForNoDialog(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!Command(QStringLiteral("dialogs")).value(QStringLiteral("dialogs")).toArray().isEmpty()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool GameRoad::XDo(const QStringList& arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit &&
+           xdotool.exitCode() == 0;
+}
+
+bool GameRoad::Click(int x, int y)
+{
+    return XDo({QStringLiteral("mousemove"), QString::number(x), QString::number(y)}) &&
+           XDo({QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QImage GameRoad::Shot(const QString& name)
+{
+    const QString path = m_artefacts + QLatin1Char('/') + m_prefix + QLatin1Char('-') + name + QStringLiteral(".png");
+    QProcess import;
+    import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    if (!import.waitForFinished(20000) || import.exitCode() != 0)
+        return {};
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+QRect GameRoad::ToRect(const QJsonObject& object)
+{
+    const auto at = [&](const char* key) { return qRound(object.value(QLatin1String(key)).toDouble()); };
+    return QRect(at("x"), at("y"), at("w"), at("h"));
+}
