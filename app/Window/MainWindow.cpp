@@ -3,6 +3,7 @@
 #include "DataStore/Contracts/ISensorMeasurement.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceKinds.h"
+#include "Dialogs/KNDialogCommands.h"
 #include "Foundation/ProgressCounter.h"
 #include "Foundation/ProgressReporting.h"
 #include "Foundation/ZLocaleSettings.h"
@@ -74,8 +75,14 @@ MainWindow::MainWindow(const QString& startDocument, KNWindowSeams seams, QWidge
     m_view = new KinetraView(this);
     m_game = m_seams.makeGame ? m_seams.makeGame(*this, *m_view)
                               : std::make_unique<KNControllerLink>(*this, *m_view);
-    if (!m_dialogs)
-        m_dialogs = std::make_shared<KNGameDialogs>(m_engine, this);
+    if (!m_dialogs) {
+        auto dialogs = std::make_shared<KNGameDialogs>(m_engine, this);
+        // The journal saves its pictures through the window's file chooser.
+        KNJournalSeams journal;
+        journal.getSaveFileName = m_seams.share.chooseSaveFile;
+        dialogs->GetCommands().SetJournalSeams(journal);
+        m_dialogs = dialogs;
+    }
     connect(this, &MainWindow::ForceCloseDialogs, this, [this] { m_dialogs->CloseClosable(); });
 
     auto* central = new QFrame(this);

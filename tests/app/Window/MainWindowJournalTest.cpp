@@ -1,5 +1,6 @@
 #include "Window/MainWindow.h"
 
+#include "Dialogs/KNSnapshotDialog.h"
 #include "FakeWindowGame.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Plot/ZToolButton.h"
@@ -7,6 +8,8 @@
 #include "Snapshots/ZSnapshotManager.h"
 #include "Window/KNToolBar.h"
 #include "Window/KinetraView.h"
+#include "app/Dialogs/DialogTestSupport.h"
+#include "fakes/ScopedStagingFolder.h"
 #include "support/MessageCapture.h"
 
 #include <QDir>
@@ -187,6 +190,55 @@ TEST_F(JournalWindowTest, AReopenedDocumentBringsTheCountAndThePicturesBack)
     EXPECT_EQ(back.convertToFormat(second.format()), second);
     ASSERT_TRUE(ZSnapshotManager::Instance().SnapshotPixmap(0, QSize(), back));
     EXPECT_EQ(back.convertToFormat(first.format()), first);
+}
+
+} // namespace
+
+namespace {
+
+// The program's own journal over the window, saving through the window's file chooser.
+class JournalWindowDialogsTest : public DialogTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        ASSERT_TRUE(staging.IsValid());
+        ASSERT_TRUE(target.isValid());
+        ZSnapshotManager::Instance().Clear();
+    }
+    void TearDown() override { ZSnapshotManager::Instance().Clear(); }
+
+    ScopedStagingFolder staging;
+    QTemporaryDir target;
+    FakeWindowWorld world;
+};
+
+TEST_F(JournalWindowDialogsTest, ASnapshotOpensTheJournalWhichSavesThroughTheWindowsChooser)
+{
+    KNWindowSeams seams = world.Seams();
+    seams.dialogs = nullptr;
+    QStringList captions;
+    const QString chosen = target.path() + QStringLiteral("/snap.png");
+    seams.share.chooseSaveFile = [&](const QString& caption, const QString&, const QString&) {
+        captions << caption;
+        return chosen;
+    };
+    MainWindow window(QString(), seams);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.GetView()->BuildScene();
+    bool saved = false;
+    AnswerNext<KNSnapshotDialog>([&](KNSnapshotDialog& journal) {
+        saved = Click(journal, QStringLiteral("saveButton"));
+        journal.done(-1);
+    });
+    world.game->GetAction(IWindowGame::SnapshotAction)->trigger();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Save Snapshot")});
+    QImage picture;
+    ASSERT_TRUE(ZSnapshotManager::Instance().SnapshotPixmap(0, QSize(), picture));
+    EXPECT_EQ(QImage(chosen).convertToFormat(picture.format()), picture);
 }
 
 } // namespace
