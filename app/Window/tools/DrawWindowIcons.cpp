@@ -70,6 +70,54 @@ void Warning(QPainter& p, const QColor&)
     p.drawPoint(QPointF(16, 24));
 }
 
+// Record: a round button, its stop square while recording.
+void Record(QPainter& p, const QColor& fill, bool stop)
+{
+    p.setPen(QPen(kInk, 2));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(4, 4, 24, 24));
+    if (stop) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        p.drawRect(QRectF(11, 11, 10, 10));
+    }
+}
+
+void NewUser(QPainter& p, const QColor& ink)
+{
+    p.setPen(QPen(ink, 2));
+    p.drawEllipse(QRectF(7, 4, 10, 10));
+    p.drawArc(QRectF(3, 16, 18, 20), 0, 180 * 16);
+    p.drawLine(QPointF(25, 6), QPointF(25, 16));
+    p.drawLine(QPointF(20, 11), QPointF(30, 11));
+}
+
+// The profile picker: a target curve over its axes.
+void PickProfile(QPainter& p, const QColor& ink)
+{
+    p.setPen(QPen(ink, 2));
+    p.drawLine(QPointF(5, 4), QPointF(5, 27));
+    p.drawLine(QPointF(5, 27), QPointF(29, 27));
+    p.drawPolyline(QPolygonF({{7, 22}, {13, 10}, {19, 18}, {27, 7}}));
+}
+
+void Snapshot(QPainter& p, const QColor& ink)
+{
+    p.setPen(QPen(ink, 2));
+    p.drawRoundedRect(QRectF(3, 9, 26, 18), 3, 3);
+    p.drawRect(QRectF(10, 5, 8, 4));
+    p.drawEllipse(QPointF(16, 18), 5, 5);
+}
+
+// Share: an arrow leaving a tray.
+void Share(QPainter& p, const QColor& ink)
+{
+    p.setPen(QPen(ink, 2));
+    p.drawPolyline(QPolygonF({{5, 16}, {5, 28}, {27, 28}, {27, 16}}));
+    p.drawLine(QPointF(16, 21), QPointF(16, 4));
+    p.drawPolyline(QPolygonF({{10, 10}, {16, 4}, {22, 10}}));
+}
+
 // A motion sensor of a kind: a box with its emitter, with waves when connected.
 void Sensor(QPainter& p, const QColor& ink, int kind, bool connected)
 {
@@ -130,13 +178,24 @@ int main(int argc, char** argv)
     bool ok = true;
     // Tools with their disabled pictures.
     const std::pair<const char*, Drawing> tools[] = {
-        {"AppDocument", Document}, {"HighScores", Trophy}, {"AppShowJournal", Journal}, {"AppAbout", Info}};
+        {"AppDocument", Document}, {"HighScores", Trophy}, {"AppShowJournal", Journal},
+        {"AppAbout", Info},        {"NewUser", NewUser},   {"PickProfile", PickProfile},
+        {"AppSnapshot", Snapshot}, {"AppShare", Share}};
     for (const auto& tool : tools) {
         ok &= Write(folder, QString::fromLatin1(tool.first), tool.second, kInk);
         ok &= Write(folder, QString::fromLatin1(tool.first) + QStringLiteral("_Disabled"), tool.second,
                     kDisabledInk);
     }
     ok &= Write(folder, QStringLiteral("AppWarning"), Warning, kInk);
+    ok &= Write(
+        folder, QStringLiteral("AppRecord"), [](QPainter& p, const QColor&) { Record(p, kLostMark, false); },
+        kInk);
+    ok &= Write(
+        folder, QStringLiteral("AppRecordStop"),
+        [](QPainter& p, const QColor&) { Record(p, kLostMark, true); }, kInk);
+    ok &= Write(
+        folder, QStringLiteral("AppRecordDisabled"),
+        [](QPainter& p, const QColor&) { Record(p, kDisabledInk, false); }, kInk);
     const std::pair<const char*, const char*> sensors[] = {
         {"TrellisMotion", "TrellisMotionDisconnect"},
         {"Rollerkit", "RollerkitDisconnect"},

@@ -169,13 +169,30 @@ TEST(WindowPictures, EveryPictureTheWindowNamesLoads)
                                "RollerkitDisconnect.ico",
                                "WirelessBLEDisconnected.ico",
                                "Kinetra.ico",
-                               "KinetraLogo.png"};
+                               "KinetraLogo.png",
+                               // The game's own actions and their disabled pictures.
+                               "AppRecord.ico",
+                               "AppRecordStop.ico",
+                               "AppRecordDisabled.ico",
+                               "NewUser_Disabled.ico",
+                               "PickProfile.ico",
+                               "AppSnapshot_Disabled.ico",
+                               "AppShare.ico"};
     for (const QString& name : names) {
         const QPixmap picture(QStringLiteral(":/Resources/Images/") + name);
         EXPECT_FALSE(picture.isNull()) << qPrintable(name);
     }
     KNToolBar bar(nullptr);
     EXPECT_FALSE(bar.GetDocumentsButton()->icon().pixmap(32, QIcon::Disabled).isNull());
+    // Record is red, its disabled picture is not.
+    const QImage record = QPixmap(QStringLiteral(":/Resources/Images/AppRecord.ico")).toImage();
+    const QImage disabled = QPixmap(QStringLiteral(":/Resources/Images/AppRecordDisabled.ico")).toImage();
+    const QColor centre = record.pixelColor(record.width() / 2, record.height() / 2);
+    EXPECT_GT(centre.red(), 200);
+    EXPECT_LT(centre.green(), 100);
+    EXPECT_LT(disabled.pixelColor(disabled.width() / 2, disabled.height() / 2).red() -
+                  disabled.pixelColor(disabled.width() / 2, disabled.height() / 2).green(),
+              20);
 }
 
 } // namespace
