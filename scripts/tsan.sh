@@ -30,4 +30,7 @@ export LD_PRELOAD="$shim"
 # provide is still seen.
 export TSAN_OPTIONS="suppressions=$top/tests/tsan/tsan.supp:halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1"
 cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+# The whole-game road drives the real program on an X server with answer
+# times made for the ordinary build; under this sanitizer the program starts
+# several times slower than they allow, so the road runs in the test build only.
+ctest --output-on-failure -j "$jobs" -LE acceptance "$@"

@@ -4,8 +4,8 @@
 #include "EmulatedMotionRig.h"
 
 #include "DataSources/ZDataMeasurement.h"
-#include "DataStore/Repository/IRepository.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/IRepository.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Display/KNCountDownClock.h"
 #include "ExperimentControl/ZExperimentControl.h"
@@ -201,8 +201,17 @@ void EmulatedGameControl::NewConnection()
 void EmulatedGameControl::ReadCommands(QLocalSocket* socket)
 {
     while (socket->canReadLine()) {
-        const QString line = QString::fromUtf8(socket->readLine()).trimmed();
-        const QJsonObject answer = Execute(line);
+        QString line = QString::fromUtf8(socket->readLine()).trimmed();
+        // "#<n> command": the answer carries "seq" n, so that a driver that
+        // gave up waiting can tell a late answer from the one it asked for.
+        QString sequence;
+        if (line.startsWith(QLatin1Char('#'))) {
+            sequence = line.section(QLatin1Char(' '), 0, 0).mid(1);
+            line = line.section(QLatin1Char(' '), 1);
+        }
+        QJsonObject answer = Execute(line);
+        if (!sequence.isEmpty())
+            answer.insert(QStringLiteral("seq"), sequence);
         socket->write(QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n');
         socket->flush();
     }
@@ -329,20 +338,19 @@ QJsonObject EmulatedGameControl::State() const
                                  {QStringLiteral("showingSensor"), indicator->IsShowingSensor()},
                                  {QStringLiteral("animating"), indicator->IsAnimating()}});
         QToolButton* record = toolBar->GetRecordButton();
-        state.insert(QStringLiteral("record"),
-                     QJsonObject{{QStringLiteral("checked"), record->isChecked()},
-                                 {QStringLiteral("enabled"), record->isEnabled()},
-                                 {QStringLiteral("toolTip"), record->toolTip()}});
+        state.insert(QStringLiteral("record"), QJsonObject{{QStringLiteral("checked"), record->isChecked()},
+                                                           {QStringLiteral("enabled"), record->isEnabled()},
+                                                           {QStringLiteral("toolTip"), record->toolTip()}});
         state.insert(QStringLiteral("user"), toolBar->GetNameSelector()->text());
         state.insert(QStringLiteral("measurement"), toolBar->GetMeasurementSelector()->text());
         state.insert(QStringLiteral("highScoresEnabled"), toolBar->GetHighScoresButton()->isEnabled());
     }
     if (IWindowGame* game = m_window->GetGame()) {
         const KNProfile profile = game->CurrentProfile();
-        state.insert(QStringLiteral("profile"), QJsonObject{{QStringLiteral("icon"), profile.IconName},
-                                                            {QStringLiteral("target"), profile.UedId.toString()},
-                                                            {QStringLiteral("measurement"),
-                                                             profile.DependentAxisId.toString()}});
+        state.insert(QStringLiteral("profile"),
+                     QJsonObject{{QStringLiteral("icon"), profile.IconName},
+                                 {QStringLiteral("target"), profile.UedId.toString()},
+                                 {QStringLiteral("measurement"), profile.DependentAxisId.toString()}});
         state.insert(QStringLiteral("player"), game->CurrentUserName());
         state.insert(QStringLiteral("motionSensor"),
                      QJsonObject{{QStringLiteral("id"), game->MotionSensorId().toString()},
@@ -358,14 +366,16 @@ QJsonObject EmulatedGameControl::State() const
     if (!view)
         return state;
     if (KNCountDownClock* clock = view->GetClock()) {
-        state.insert(QStringLiteral("clock"),
-                     QJsonObject{{QStringLiteral("visible"), clock->isVisible()},
-                                 {QStringLiteral("screen"), Rect(ScreenRect(*view, clock->sceneBoundingRect()))}});
+        state.insert(
+            QStringLiteral("clock"),
+            QJsonObject{{QStringLiteral("visible"), clock->isVisible()},
+                        {QStringLiteral("screen"), Rect(ScreenRect(*view, clock->sceneBoundingRect()))}});
     }
     if (KNLineGraph* graph = view->GetLineGraph()) {
         QJsonObject plot{{QStringLiteral("graph"), Rect(ScreenRect(*view, graph->sceneBoundingRect()))}};
         if (KNPlotArea* area = graph->GetGamePlotArea())
-            plot.insert(QStringLiteral("data"), Rect(ScreenRect(*view, area->GetDataArea()->sceneBoundingRect())));
+            plot.insert(QStringLiteral("data"),
+                        Rect(ScreenRect(*view, area->GetDataArea()->sceneBoundingRect())));
         if (KNLinearAxis* x = graph->GetIndependentAxis()) {
             plot.insert(QStringLiteral("xMin"), x->GetMinimum());
             plot.insert(QStringLiteral("xMax"), x->GetMaximum());

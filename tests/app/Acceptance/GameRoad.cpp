@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kAnswerMs = 10000;
+constexpr int kAnswerMs = 30000;
 constexpr int kStartMs = 45000;
 
 } // namespace
@@ -107,17 +107,23 @@ QJsonObject GameRoad::Command(const QString& line)
 {
     if (m_socket.state() != QLocalSocket::ConnectedState)
         return {};
-    m_socket.write(line.toUtf8() + '\n');
+    // Each command is numbered; answers to earlier commands that came after
+    // their driver stopped waiting are skipped.
+    const QString sequence = QString::number(++m_sequence);
+    m_socket.write(QStringLiteral("#%1 %2\n").arg(sequence, line).toUtf8());
     m_socket.flush();
     QElapsedTimer clock;
     clock.start();
-    while (!m_socket.canReadLine() && clock.elapsed() < kAnswerMs) {
+    while (clock.elapsed() < kAnswerMs) {
+        while (m_socket.canReadLine()) {
+            const QJsonObject answer = QJsonDocument::fromJson(m_socket.readLine()).object();
+            if (answer.value(QStringLiteral("seq")).toString() == sequence)
+                return answer;
+        }
         if (!m_socket.waitForReadyRead(100) && m_socket.state() != QLocalSocket::ConnectedState)
             return {};
     }
-    if (!m_socket.canReadLine())
-        return {};
-    return QJsonDocument::fromJson(m_socket.readLine()).object();
+    return {};
 }
 
 bool GameRoad::WaitFor(const std::function<bool(const QJsonObject&)>& condition, int timeoutMs)
@@ -134,7 +140,8 @@ bool GameRoad::WaitFor(const std::function<bool(const QJsonObject&)>& condition,
 
 QJsonObject GameRoad::Dialog(const QString& className)
 {
-    for (const QJsonValue& dialog : Command(QStringLiteral("dialogs")).value(QStringLiteral("dialogs")).toArray()) {
+    for (const QJsonValue& dialog :
+         Command(QStringLiteral("dialogs")).value(QStringLiteral("dialogs")).toArray()) {
         if (dialog.toObject().value(QStringLiteral("class")).toString() == className)
             return dialog.toObject();
     }
@@ -181,7 +188,8 @@ bool GameRoad::Click(int x, int y)
 
 QImage GameRoad::Shot(const QString& name)
 {
-    const QString path = m_artefacts + QLatin1Char('/') + m_prefix + QLatin1Char('-') + name + QStringLiteral(".png");
+    const QString path =
+        m_artefacts + QLatin1Char('/') + m_prefix + QLatin1Char('-') + name + QStringLiteral(".png");
     QProcess import;
     import.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
     if (!import.waitForFinished(20000) || import.exitCode() != 0)

@@ -21,7 +21,8 @@ class GameRoad
 {
 public:
     // artefacts: where screenshots are kept; prefix names them.
-    GameRoad(const QString& program, const QString& resources, const QString& artefacts, const QString& prefix);
+    GameRoad(const QString& program, const QString& resources, const QString& artefacts,
+             const QString& prefix);
     ~GameRoad();
     GameRoad(const GameRoad&) = delete;
     GameRoad& operator=(const GameRoad&) = delete;
@@ -65,5 +66,6 @@ private:
     QString m_channel;
     QProcess m_process;
     QLocalSocket m_socket;
+    int m_sequence = 0;
     QByteArray m_output;
 };

@@ -133,7 +133,15 @@ TEST_F(KNDocumentManagerTest, EntriesAndFileNamesCannotReachOutsideTheStagingFol
         // Refusing the archive is as good as keeping it inside.
     }
     EXPECT_EQ(listing(home.path()), homeBefore);
-    EXPECT_EQ(listing(parent), parentBefore);
+    // Other tests running at the same time add their own folders beside our
+    // staging folder; a file that appeared there escaped.
+    for (const QString& path : listing(parent) - parentBefore)
+        EXPECT_TRUE(QFileInfo(path).isDir() && !path.contains(QStringLiteral("escape")))
+            << path.toStdString();
+    for (const QString& name :
+         {parent + QStringLiteral("/escape.txt"), parent + QStringLiteral("/escape2.txt"),
+          QFileInfo(parent).absolutePath() + QStringLiteral("/outside.tmp")})
+        EXPECT_FALSE(QFileInfo::exists(name)) << name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/abs-escape.txt")));
     EXPECT_FALSE(QFileInfo::exists(staging + QStringLiteral("/../escape.txt")));
 }
