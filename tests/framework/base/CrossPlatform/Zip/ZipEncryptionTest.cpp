@@ -384,8 +384,15 @@ TEST(ZipEncryptionTest, IgnoringThePasswordCheckLetsOnlyTheDataAndCodeTell)
     const QByteArray data = ZipTest::RandomBytes(500, 4);
     for (const int method : {0, 1}) {
         SCOPED_TRACE(method);
-        const QByteArray bytes =
-            MakeArchive({{QStringLiteral("i"), data, 0}}, method, QStringLiteral("right"));
+        // The traditional header is random, and one header in 256 lets this
+        // wrong password through its check byte; such an archive shows
+        // nothing here, so another is made.
+        QByteArray bytes;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            bytes = MakeArchive({{QStringLiteral("i"), data, 0}}, method, QStringLiteral("right"));
+            if (Read(bytes, 0, QStringLiteral("wrong")).code == CZipException::BadPassword)
+                break;
+        }
         ASSERT_EQ(Read(bytes, 0, QStringLiteral("wrong")).code, CZipException::BadPassword);
         const ReadResult result = Read(bytes, 0, QStringLiteral("wrong"), CZipCentralDir::CheckPassword);
         EXPECT_TRUE(result.complete);
