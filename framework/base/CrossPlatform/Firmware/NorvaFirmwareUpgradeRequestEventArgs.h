@@ -10,6 +10,12 @@
 class NorvaFirmwareUpgradeRequestEventArgs : public ZEventArgs
 {
 public:
+    NorvaFirmwareUpgradeRequestEventArgs() = default;
+    NorvaFirmwareUpgradeRequestEventArgs(const QString& deviceName, int interfaceId, bool required)
+        : deviceName(deviceName), interfaceId(interfaceId), required(required)
+    {
+    }
+
     FirmwareVersionList versions;
     // The Bluetooth LE connect name when the device has a BLE driver.
     QString deviceName;

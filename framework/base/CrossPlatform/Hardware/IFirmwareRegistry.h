@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Firmware/NorvaFirmwareUpgradeRequestEventArgs.h"
+#include "Firmware/NorvaFirmwareUpgradeStatusEventArgs.h"
 #include "Foundation/ZEvent.h"
-#include "Hardware/NorvaFirmwareUpgradeRequestEventArgs.h"
-#include "Hardware/NorvaFirmwareUpgradeStatusEventArgs.h"
 
 class UsbDriver;
 
