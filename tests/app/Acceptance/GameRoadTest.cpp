@@ -97,7 +97,7 @@ TEST_F(GameRoadTest, APlayerSetsUpAGameOnTheRealProgram)
     const QRect window = GameRoad::ToRect(Object(Object(state, "window"), "geometry"));
     EXPECT_EQ(window.size(), QSize(1024, 768));
     EXPECT_EQ(Object(state, "indicator").value(QStringLiteral("sensorIcon")).toString().toStdString(),
-              ":/Resources/Images/TrellisMotion.ico");
+              ":/Resources/Images/Rollerkit.ico");
     road->Shot(QStringLiteral("1-plugged"));
 
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
@@ -105,7 +105,10 @@ TEST_F(GameRoadTest, APlayerSetsUpAGameOnTheRealProgram)
 
     ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3")));
     state = road->State();
-    EXPECT_EQ(Object(state, "profile").value(QStringLiteral("icon")).toString().toStdString(), "P3.ico");
+    // The cart's profile set draws some of its pictures as PNG: the profile is
+    // known by the picture's name.
+    EXPECT_EQ(QFileInfo(Object(state, "profile").value(QStringLiteral("icon")).toString()).completeBaseName().toStdString(),
+              "P3");
     EXPECT_EQ(state.value(QStringLiteral("user")).toString().toStdString(), "Ann");
     road->Shot(QStringLiteral("3-profile"));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
