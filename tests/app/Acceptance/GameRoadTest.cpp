@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QThread>
+#include <QLocale>
+#include <QUuid>
 
 #include <cmath>
 #include <iostream>
@@ -76,14 +78,28 @@ protected:
 
     void PickProfile(GameRoad& road, const QString& number)
     {
-        ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kProfileKey)).value(QStringLiteral("ok")).toBool());
-        ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNProfilePicker"), 20000));
-        QThread::msleep(300);
-        const QJsonObject button = road.Command(QStringLiteral("find ") + number);
-        ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool()) << "no button " << number.toStdString();
-        road.Shot(QStringLiteral("profiles"));
-        ASSERT_TRUE(road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
-        ASSERT_TRUE(road.WaitForNoDialog(10000));
+        // A click that comes while the dialog still settles under load may
+        // land on its backdrop, which closes it: the user opens it again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_TRUE(
+                road.Command(QStringLiteral("press %1").arg(kProfileKey)).value(QStringLiteral("ok")).toBool());
+            ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNProfilePicker"), 20000));
+            QThread::msleep(1500);
+            const QJsonObject button = road.Command(QStringLiteral("find ") + number);
+            ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool()) << "no button " << number.toStdString();
+            road.Shot(QStringLiteral("profiles"));
+            ASSERT_TRUE(
+                road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+            if (!road.WaitForNoDialog(10000)) {
+                road.XDo({QStringLiteral("key"), QStringLiteral("Escape")});
+                ASSERT_TRUE(road.WaitForNoDialog(10000));
+                continue;
+            }
+            const QString icon = Object(road.State(), "profile").value(QStringLiteral("icon")).toString();
+            if (QFileInfo(icon).completeBaseName() == QStringLiteral("P") + number)
+                return;
+        }
+        FAIL() << "profile " << number.toStdString() << " was not chosen";
     }
 };
 
@@ -111,6 +127,95 @@ TEST_F(GameRoadTest, APlayerSetsUpAGameOnTheRealProgram)
               "P3");
     EXPECT_EQ(state.value(QStringLiteral("user")).toString().toStdString(), "Ann");
     road->Shot(QStringLiteral("3-profile"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// Ann records profile 3 walking 0.10 m behind the target: the run counts
+// down, records the profile's 10 s, is named after her and scores 90; the
+// score is kept in the settings and shown in the high-score table.
+TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
+{
+    auto road = MakeRoad(QStringLiteral("run"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    const QString measurement = profile.value(QStringLiteral("measurement")).toString();
+    const QString target = profile.value(QStringLiteral("target")).toString();
+    ASSERT_FALSE(measurement.isEmpty());
+    ASSERT_FALSE(target.isEmpty());
+
+    ASSERT_TRUE(road->Command(QStringLiteral("offset 0.10")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+    // The count-down over the graph, then the recording.
+    EXPECT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return Object(s, "clock").value(QStringLiteral("visible")).toBool(); }, 5000));
+    road->Shot(QStringLiteral("1-countdown"));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
+    QThread::msleep(4000);
+    road->Shot(QStringLiteral("2-recording"));
+    // The stop: Record released, the run named after the player.
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            const QJsonObject record = Object(s, "record");
+            return s.value(QStringLiteral("experimentState")).toInt() == 0 &&
+                   !record.value(QStringLiteral("checked")).toBool() &&
+                   record.value(QStringLiteral("enabled")).toBool();
+        },
+        20000))
+        << road->Output().toStdString();
+    EXPECT_EQ(Object(road->State(), "record").value(QStringLiteral("toolTip")).toString().toStdString(), "Record");
+    const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    ASSERT_EQ(runs.size(), 1);
+    const QJsonObject run = runs.first().toObject();
+    EXPECT_EQ(run.value(QStringLiteral("name")).toString().toStdString(), "Ann - Position 3");
+    const QJsonArray times = run.value(QStringLiteral("times")).toArray();
+    ASSERT_FALSE(times.isEmpty());
+    EXPECT_NEAR(times.first().toDouble(), 0.0, 1e-9);
+    EXPECT_NEAR(times.last().toDouble(), 10.0, 1e-9);
+    EXPECT_EQ(times.size(), 201) << "20 samples a second from 0 s to 10 s, both ends included";
+    road->Shot(QStringLiteral("3-scored"));
+
+    // The table in the settings, once the score is final.
+    const QString scores = target + QStringLiteral("/Scores/");
+    double score = -1.0;
+    ASSERT_TRUE(road->WaitFor(
+        [&](const QJsonObject&) {
+            QSettings ini(road->GetIniPath(), QSettings::IniFormat);
+            ini.beginGroup(measurement);
+            bool valid = false;
+            score = ini.value(scores + QStringLiteral("1/Score")).toDouble(&valid);
+            return valid;
+        },
+        10000))
+        << road->GetIniPath().toStdString();
+    {
+        QSettings ini(road->GetIniPath(), QSettings::IniFormat);
+        ini.beginGroup(measurement);
+        EXPECT_EQ(ini.value(scores + QStringLiteral("1/Name")).toString().toStdString(), "Ann");
+        const QString id = ini.value(scores + QStringLiteral("1/ID")).toString();
+        EXPECT_TRUE(id.startsWith(QLatin1Char('{')) && id.endsWith(QLatin1Char('}')) && !QUuid(id).isNull())
+            << id.toStdString();
+        EXPECT_EQ(ini.value(scores + QStringLiteral("size")).toInt(), 1);
+    }
+    EXPECT_NEAR(score, 90.0, 0.05);
+
+    // The high-score table, opened with a click on its button.
+    const QJsonObject button = road->Command(QStringLiteral("button highscores"));
+    ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000));
+    const QJsonObject dialog = road->Dialog(QStringLiteral("KNHighScores"));
+    const QJsonArray data = dialog.value(QStringLiteral("data")).toArray();
+    ASSERT_FALSE(data.isEmpty());
+    const QJsonObject table = data.first().toObject();
+    EXPECT_EQ(table.value(QStringLiteral("GetNames")).toArray().first().toString().toStdString(), "Ann");
+    EXPECT_EQ(table.value(QStringLiteral("GetScores")).toArray().first().toString(),
+              QLocale::c().toString(score, 'f', 2));
+    road->Shot(QStringLiteral("4-highscores"));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    road->WaitForNoDialog(5000);
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 
