@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QDir>
+#include <QDirIterator>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -25,6 +27,11 @@ namespace {
 constexpr int kRecordKey = 0;
 constexpr int kProfileKey = 3;
 constexpr int kNewUserKey = 4;
+constexpr int kSnapshotKey = 6;
+// The documents menu: New, Open, Save, Save As, Quit.
+constexpr int kNewItem = 0;
+constexpr int kOpenItem = 1;
+constexpr int kSaveAsItem = 3;
 
 QString Artefacts()
 {
@@ -75,6 +82,40 @@ protected:
         ASSERT_TRUE(road.WaitForNoDialog(10000));
         ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("user")) == name; },
                                  5000));
+    }
+
+    // Chooses an entry of the documents menu as a user does: a click on its
+    // button, the arrow keys, Return.
+    void DocumentsMenu(GameRoad& road, int item)
+    {
+        const QJsonObject button = road.Command(QStringLiteral("button documents"));
+        ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+        QThread::msleep(800);
+        QStringList keys{QStringLiteral("key")};
+        for (int i = 0; i <= item; ++i)
+            keys << QStringLiteral("Down");
+        keys << QStringLiteral("Return");
+        ASSERT_TRUE(road.XDo(keys));
+    }
+
+    // Types a path into the file dialog that opens and confirms it.
+    void TypeFileName(GameRoad& road, const QString& path)
+    {
+        QThread::msleep(2000);
+        ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path}));
+        ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+    }
+
+    // The journal's pictures in the program's staging folders.
+    static QStringList Snapshots(const GameRoad& road)
+    {
+        QStringList found;
+        QDirIterator it(road.GetHome() + QStringLiteral("/data"), {QStringLiteral("JournalSnapshot*.png")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
     }
 
     // Records the current profile with the cart off the target by the offset
@@ -247,6 +288,60 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
     road->Shot(QStringLiteral("4-highscores"));
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
     road->WaitForNoDialog(5000);
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// A played game kept in a file: Ann's run and a snapshot, Save As through
+// the documents menu and the file dialog, a new game, and the file opened
+// again holds the run, the player and the snapshot; the high score stays.
+TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
+{
+    auto road = MakeRoad(QStringLiteral("document"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, 10000));
+    const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
+
+    // The snapshot opens the journal with it.
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
+    const QStringList pictures = Snapshots(*road);
+    ASSERT_EQ(pictures.size(), 1);
+    const QImage picture(pictures.first());
+    EXPECT_EQ(picture.size(), QSize(1024, 768));
+    EXPECT_EQ(QColor(picture.pixel(2, 2)), QColor(Qt::white)) << "printer-friendly colours";
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
+
+    const QString file = road->GetHome() + QStringLiteral("/game");
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return QFileInfo::exists(file + QStringLiteral(".kn")); },
+                              10000));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown") &&
+                   Object(s, "record").value(QStringLiteral("enabled")).toBool();
+        },
+        20000))
+        << "a new game plays on the plugged sensor";
+    EXPECT_TRUE(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Ann"); },
+        20000));
+    const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().toObject().value(QStringLiteral("name")).toString().toStdString(), "Ann - Position 1");
+    EXPECT_EQ(Snapshots(*road).size(), 1);
+    EXPECT_EQ(IniScores(*road, profile), scores);
+    EXPECT_TRUE(Object(road->State(), "record").value(QStringLiteral("enabled")).toBool());
+    road->Shot(QStringLiteral("opened"));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 
