@@ -32,6 +32,7 @@ constexpr int kSnapshotKey = 6;
 constexpr int kNewItem = 0;
 constexpr int kOpenItem = 1;
 constexpr int kSaveAsItem = 3;
+constexpr int kQuitItem = 4;
 
 QString Artefacts()
 {
@@ -342,7 +343,9 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
     EXPECT_EQ(IniScores(*road, profile), scores);
     EXPECT_TRUE(Object(road->State(), "record").value(QStringLiteral("enabled")).toBool());
     road->Shot(QStringLiteral("opened"));
-    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+    // Quit from the menu: nothing changed since the opening, so no question.
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kQuitItem));
+    EXPECT_EQ(road->WaitForExit(), 0) << road->Output().toStdString();
 }
 
 // Runs of the short first profile that end in different tables: on the
