@@ -57,6 +57,8 @@ public:
     void Stop();
 
     bool IsRunning() const { return m_running.load(); }
+    // The model is a polynomial and the parameters given are two: a line.
+    bool IsLinear() const { return m_linear; }
     int GetStatus() const;
     double GetMeanSquaredResidual() const;
     double GetCorrelation() const;
