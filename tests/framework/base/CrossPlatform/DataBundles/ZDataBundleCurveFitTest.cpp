@@ -10,6 +10,7 @@
 #include "support/WaitUntil.h"
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,14 @@ public:
         return p[1].value * std::exp(-p[2].value * x) + p[0].value;
     }
     int GetParameterCount() const override { return 3; }
+};
+
+// A bundle that a test can put in its loading state.
+class LoadingCurveFitBundle : public ZDataBundleCurveFit
+{
+public:
+    LoadingCurveFitBundle() : ZDataBundleCurveFit(nullptr) {}
+    using ZDataBundle::SetLoading;
 };
 
 class CurveFitBundleTest : public BundleTest
@@ -205,6 +214,27 @@ TEST_F(CurveFitBundleTest, GetYValueAtEvaluatesTheModelWithTheCurrentParameters)
     EXPECT_DOUBLE_EQ(5.0, y.ToDouble());
 }
 
+TEST_F(CurveFitBundleTest, NoticesCarryTheStatusAndWaitForTheEndOfALoad)
+{
+    LoadingCurveFitBundle bundle;
+    FitListener listener(bundle);
+    bundle.SetFitResult(Values({1, 2}), 5);
+
+    bundle.SetLoading(true);
+    bundle.NotifyFitProgress(17);
+    bundle.NotifyFitFinished();
+    EXPECT_TRUE(listener.evaluations.empty());
+    EXPECT_EQ(0, listener.finished);
+
+    bundle.SetLoading(false);
+    bundle.NotifyFitProgress(17);
+    bundle.NotifyFitFinished();
+    EXPECT_EQ(std::vector<int>({5}), listener.statuses);
+    EXPECT_EQ(std::vector<int>({17}), listener.evaluations);
+    EXPECT_EQ(1, listener.finished);
+    EXPECT_EQ(3, listener.lastKind);
+}
+
 TEST_F(CurveFitBundleTest, FitsTheSourcesPointsAndTellsItsOwner)
 {
     std::vector<double> xs, ys;
@@ -292,12 +322,14 @@ TEST_F(CurveFitBundleTest, FollowsTheSourceUntilItIsGone)
     EXPECT_FALSE(bundle.IsRunning());
 }
 
-TEST_F(CurveFitBundleTest, ReleasedDuringAFitJoinsItWithoutNotifying)
+TEST_F(CurveFitBundleTest, DrawingDuringAFitDoesNotWaitAndReleaseJoinsIt)
 {
+    // 2000 points of a slow model: one residual vector takes about 0.1 s,
+    // the whole fit seconds.
     std::vector<double> xs, ys;
-    for (int i = 0; i < 400; ++i) {
-        xs.push_back(i * 0.01);
-        ys.push_back(3.0 * std::exp(-1.5 * i * 0.01) + 0.5 + ((i % 7) - 3) * 0.01);
+    for (int i = 0; i < 2000; ++i) {
+        xs.push_back(i * 0.002);
+        ys.push_back(3.0 * std::exp(-1.5 * i * 0.002) + 0.5 + ((i % 7) - 3) * 0.01);
     }
     std::unique_ptr<ZDataBundle2D> source = MakeSource(xs, ys);
     SlowDecay model;
@@ -308,9 +340,20 @@ TEST_F(CurveFitBundleTest, ReleasedDuringAFitJoinsItWithoutNotifying)
     bundle->SetParameters(Values({0, 1, 1}));
     bundle->Start();
     ASSERT_TRUE(bundle->IsRunning());
-    // Readers never wait for the minimiser.
+    QThread::msleep(20);
+
+    // The curve is drawn from the parameters published so far, at once.
+    QElapsedTimer clock;
+    clock.start();
+    ZDataValue y;
+    for (double x : {0.0, 1.0, 2.0})
+        ASSERT_EQ(DataError::NoError, bundle->GetYValueAt(ZDataValue(x), y));
     EXPECT_EQ(3, bundle->GetParameters().size());
     EXPECT_EQ(12, bundle->GetStatus());
+    EXPECT_LT(clock.elapsed(), 300);
+    EXPECT_TRUE(bundle->IsRunning()) << "the fit should still be running for this test to show anything";
+    EXPECT_NEAR(1.0 * std::exp(-2.0) + 0.0, y.ToDouble(), 1e-12);
+
     bundle.reset();
     SpinEventLoop(50);
     EXPECT_EQ(0, listener.finished);
