@@ -5,7 +5,10 @@
 #include "BundleFixture.h"
 #include "DataBundles/ZCurveFitBundleProgressEventArgs.h"
 #include "DataBundles/ZDataBundle2D.h"
+#include "DataBundles/ZErrorOptionsChangedEventArgs.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
+#include "DataStore/Selections/ZSelection.h"
+#include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
 
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -320,6 +324,53 @@ TEST_F(CurveFitBundleTest, FollowsTheSourceUntilItIsGone)
     SpinEventLoop(50);
     EXPECT_EQ(1, listener.finished);
     EXPECT_FALSE(bundle.IsRunning());
+}
+
+TEST_F(CurveFitBundleTest, FitsAgainOnTheSourceEventsThatChangeItsPoints)
+{
+    std::unique_ptr<ZDataBundle2D> source = MakeSource({0, 1, 2, 3}, {1, 3, 5, 7});
+    ZData::IDataBundle& events = *source;
+    ZDataBundleCurveFit bundle(nullptr);
+    FitListener listener(bundle);
+    std::unique_ptr<ZData::IDataCurveFitFunction> line(CreateCurveFitFunction(ZData::POLYNOMIAL));
+    line->SetTermCount(2);
+    bundle.SetFunction(line.get());
+    bundle.SetParameters(Values({0, 0}));
+    bundle.SetSourceBundle(source.get());
+
+    const ZSelection none;
+    ZData::ZSelectionEventArgs selection(none, none);
+    ZData::ZSelectionUpdatedEventArgs updated(none, none, ZSelectionResult());
+    ZData::ZErrorOptionsChangedEventArgs errors(1, true, true, 0, 0.5, 0);
+    const struct
+    {
+        const char* name;
+        bool weighted;
+        std::function<void()> raise;
+        bool fits;
+    } cases[] = {
+        {"a selection updated", false, [&] { events.SelectionUpdated.Raise(events, updated); }, true},
+        {"a selection removed", false, [&] { events.SelectionRemoved.Raise(events, selection); }, true},
+        {"a selection deactivated", false, [&] { events.SelectionDeactivated.Raise(events, selection); },
+         true},
+        {"a selection added", false, [&] { events.SelectionAdded.Raise(events, selection); }, false},
+        {"a selection changed while the source has none", false,
+         [&] { events.SelectionChanged.Raise(events, selection); }, false},
+        {"error options of a plain line", false, [&] { events.ErrorOptionsChanged.Raise(events, errors); },
+         false},
+        {"error options of a weighted line", true, [&] { events.ErrorOptionsChanged.Raise(events, errors); },
+         true},
+    };
+    for (const auto& c : cases) {
+        line->SetWeighted(c.weighted);
+        const int before = listener.finished;
+        c.raise();
+        if (c.fits)
+            EXPECT_TRUE(WaitUntil([&] { return listener.finished == before + 1; })) << c.name;
+        else
+            SpinEventLoop(30);
+        EXPECT_EQ(before + (c.fits ? 1 : 0), listener.finished) << c.name;
+    }
 }
 
 TEST_F(CurveFitBundleTest, DrawingDuringAFitDoesNotWaitAndReleaseJoinsIt)
