@@ -4,10 +4,12 @@
 #include "Analysis/ZCurveFit.h"
 #include "BundleFixture.h"
 #include "DataBundles/ZCurveFitBundleProgressEventArgs.h"
+#include "DataBundles/ZCurveFitBundleSource.h"
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Selections/ZSelection.h"
+#include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
@@ -371,6 +373,39 @@ TEST_F(CurveFitBundleTest, FitsAgainOnTheSourceEventsThatChangeItsPoints)
             SpinEventLoop(30);
         EXPECT_EQ(before + (c.fits ? 1 : 0), listener.finished) << c.name;
     }
+}
+
+TEST_F(CurveFitBundleTest, AnActiveSelectionOfTheSourcesYColumnRestrictsTheFit)
+{
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    manager.AddScope(scope);
+    std::unique_ptr<ZDataBundle2D> source = MakeSource({0, 1, 2, 3}, {1, 3, 5, 7});
+    source->SetSelectionScope(scope);
+    ZCurveFitBundleSource points(*source);
+    EXPECT_FALSE(points.HasSelections());
+    EXPECT_FALSE(points.SelectionRestrictsFit());
+
+    const auto select = [&](int input, bool active) {
+        const QUuid id = manager.CreateSelection(source->ZDataBundle::GetInputToken(input), scope);
+        ZSelection selection = manager.FindSelection(id);
+        selection.SetIndexRange(1, 2);
+        selection.SetActive(active);
+        manager.UpdateOrAddSelection(selection, true, false, ZSelectionResult());
+        return id;
+    };
+    // A selection of X alone: the Y side has no active selection.
+    select(0, true);
+    EXPECT_TRUE(points.HasSelections());
+    EXPECT_FALSE(points.SelectionRestrictsFit());
+    // An inactive selection of Y does not restrict either; an active one does.
+    const QUuid inactive = select(1, false);
+    EXPECT_FALSE(points.SelectionRestrictsFit());
+    manager.RemoveSelection(inactive);
+    select(1, true);
+    EXPECT_TRUE(points.SelectionRestrictsFit());
+    source.reset();
+    manager.RemoveAllScopes();
 }
 
 TEST_F(CurveFitBundleTest, DrawingDuringAFitDoesNotWaitAndReleaseJoinsIt)
