@@ -410,12 +410,12 @@ TEST_F(CurveFitBundleTest, AnActiveSelectionOfTheSourcesYColumnRestrictsTheFit)
 
 TEST_F(CurveFitBundleTest, DrawingDuringAFitDoesNotWaitAndReleaseJoinsIt)
 {
-    // 2000 points of a slow model: one residual vector takes about 0.1 s,
-    // the whole fit seconds.
+    // 20000 points of a slow model: one pass over the points takes a second
+    // or more, the whole fit far longer.
     std::vector<double> xs, ys;
-    for (int i = 0; i < 2000; ++i) {
-        xs.push_back(i * 0.002);
-        ys.push_back(3.0 * std::exp(-1.5 * i * 0.002) + 0.5 + ((i % 7) - 3) * 0.01);
+    for (int i = 0; i < 20000; ++i) {
+        xs.push_back(i * 0.0002);
+        ys.push_back(3.0 * std::exp(-1.5 * i * 0.0002) + 0.5 + ((i % 7) - 3) * 0.01);
     }
     std::unique_ptr<ZDataBundle2D> source = MakeSource(xs, ys);
     SlowDecay model;
@@ -440,7 +440,10 @@ TEST_F(CurveFitBundleTest, DrawingDuringAFitDoesNotWaitAndReleaseJoinsIt)
     EXPECT_TRUE(bundle->IsRunning()) << "the fit should still be running for this test to show anything";
     EXPECT_NEAR(1.0 * std::exp(-2.0) + 0.0, y.ToDouble(), 1e-12);
 
+    // The fit stops at its next point, not at the end of its pass.
+    clock.restart();
     bundle.reset();
+    EXPECT_LT(clock.elapsed(), 300);
     SpinEventLoop(50);
     EXPECT_EQ(0, listener.finished);
 }
