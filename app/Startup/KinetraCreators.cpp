@@ -2,6 +2,7 @@
 
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataBundle2D.h"
+#include "DataBundles/ZDataBundleCurveFit.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZClockTimerMeasurement.h"
@@ -72,6 +73,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     ZDataBundle1D::Register();
     ZDataBundle2D::Register();
     ZDataBundlenD::Register();
+    ZDataBundleCurveFit::Register();
 
     NorvaSensor::RegisterCreator(datasheets);
     TrellisInterface::RegisterCreators(datasheets);
@@ -88,6 +90,7 @@ void KinetraCreators::Unregister()
     ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle1D);
     ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle2D);
     ZDataBundleFactory::Unregister(ZDataBundleFactory::BundlenD);
+    ZDataBundleFactory::Unregister(ZDataBundleFactory::BundleCurveFit);
     for (const SourceKind& kind : kSourceKinds)
         ZDataSourceFactory::Unregister(ZData::ToCode(kind.type));
     ZDatasheetLookup::Register(nullptr);

@@ -1,13 +1,17 @@
-// Curve fits through the fit arithmetic (lmmin) beside cminpack's lmdif on
-// the same seeded noisy problems and the same residual function, for 10^3 to
-// 10^5 points and 3 to 7 parameters. Each pair also reports the largest
-// relative difference of the fitted parameters (maxRelDiff).
+// Curve fits through the fit arithmetic (lmmin) beside cminpack's lmdif and
+// GSL's trust-region Levenberg-Marquardt (gsl_multifit_nlinear, forward-
+// difference Jacobian) on the same seeded noisy problems and the same
+// residual function, for 10^3 to 10^5 points and 3 to 7 parameters. The fit
+// also reports the largest relative difference of its parameters from
+// lmdif's (maxRelDiff) and from GSL's (maxRelDiffGsl).
 #include "Analysis/CreateCurveFitFunction.h"
 #include "Analysis/ZCurveFitPoints.h"
 #include "Analysis/ZCurveFitSolver.h"
 
 #include <benchmark/benchmark.h>
 #include <cminpack-1/cminpack.h>
+#include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_vector.h>
 
 #include <cfloat>
 #include <cmath>
@@ -112,6 +116,55 @@ std::vector<double> RunLmdif(const Setup& s)
     return x;
 }
 
+int GslResiduals(const gsl_vector* x, void* data, gsl_vector* f)
+{
+    Reference& r = *static_cast<Reference*>(data);
+    for (int j = 0; j < r.params.size(); ++j)
+        r.params[j].value = gsl_vector_get(x, size_t(j));
+    for (size_t i = 0; i < f->size; ++i)
+        gsl_vector_set(f, i, r.points->y[i] - r.model->Evaluate(r.points->x[i], r.params));
+    return GSL_SUCCESS;
+}
+
+std::vector<double> RunGsl(const Setup& s)
+{
+    const size_t n = size_t(s.start.size());
+    const size_t m = size_t(s.points.Count());
+    Reference reference{s.model.get(), &s.points, s.start};
+    gsl_multifit_nlinear_fdf fdf;
+    fdf.f = GslResiduals;
+    fdf.df = nullptr; // forward differences, as lmdif and lmmin
+    fdf.fvv = nullptr;
+    fdf.n = m;
+    fdf.p = n;
+    fdf.params = &reference;
+    gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
+    parameters.trs = gsl_multifit_nlinear_trs_lm;
+    gsl_multifit_nlinear_workspace* work =
+        gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, m, n);
+    std::vector<double> x(n);
+    for (size_t j = 0; j < n; ++j)
+        x[j] = s.start[int(j)].value;
+    gsl_vector_view start = gsl_vector_view_array(x.data(), n);
+    gsl_multifit_nlinear_init(&start.vector, &fdf, work);
+    int info = 0;
+    const double tol = 1e-12;
+    gsl_multifit_nlinear_driver(1000, tol, tol, tol, nullptr, nullptr, &info, work);
+    const gsl_vector* result = gsl_multifit_nlinear_position(work);
+    for (size_t j = 0; j < n; ++j)
+        x[j] = gsl_vector_get(result, j);
+    gsl_multifit_nlinear_free(work);
+    return x;
+}
+
+double WorstRelativeDifference(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double worst = 0.0;
+    for (size_t j = 0; j < a.size(); ++j)
+        worst = std::max(worst, std::fabs(a[j] - b[j]) / std::max(1e-300, std::fabs(b[j])));
+    return worst;
+}
+
 std::vector<double> RunLmmin(const Setup& s)
 {
     std::atomic<bool> running{true};
@@ -130,12 +183,9 @@ void BM_lmmin(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(RunLmmin(s));
     const std::vector<double> a = RunLmmin(s);
-    const std::vector<double> b = RunLmdif(s);
-    double worst = 0.0;
-    for (size_t j = 0; j < a.size(); ++j)
-        worst = std::max(worst, std::fabs(a[j] - b[j]) / std::max(1e-300, std::fabs(b[j])));
     state.counters["n"] = double(a.size());
-    state.counters["maxRelDiff"] = worst;
+    state.counters["maxRelDiff"] = WorstRelativeDifference(a, RunLmdif(s));
+    state.counters["maxRelDiffGsl"] = WorstRelativeDifference(a, RunGsl(s));
 }
 
 void BM_ReferenceLmdif(benchmark::State& state)
@@ -143,6 +193,14 @@ void BM_ReferenceLmdif(benchmark::State& state)
     const Setup s = Make(int(state.range(0)), int(state.range(1)));
     for (auto _ : state)
         benchmark::DoNotOptimize(RunLmdif(s));
+    state.counters["n"] = double(s.start.size());
+}
+
+void BM_ReferenceGslNlinear(benchmark::State& state)
+{
+    const Setup s = Make(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunGsl(s));
     state.counters["n"] = double(s.start.size());
 }
 
@@ -155,5 +213,6 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_lmmin)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceLmdif)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceGslNlinear)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,8 +2,10 @@
 // through, and empties them again.
 #include "Startup/KinetraCreators.h"
 
+#include "DataBundles/IDataBundleCurveFit.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ZDatasheetLookup.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Repository/ZDataTransportFactory.h"
 #include "Hardware/INorvaDigitalInterface.h"
@@ -63,6 +65,9 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
     std::unique_ptr<INorvaSensor> sensor = NorvaSensorFactory::Create();
     EXPECT_NE(dynamic_cast<NorvaSensor*>(sensor.get()), nullptr);
     sensor.reset();
+    EXPECT_NE(dynamic_cast<ZData::IDataBundleCurveFit*>(
+                  ZDataBundleFactory::Create(ZDataBundleFactory::BundleCurveFit, nullptr).get()),
+              nullptr);
     EXPECT_NE(ZDatasheetLookup::Get(), nullptr);
     EXPECT_FALSE(ZDatasheetLookup::GetIndex().documentElement().isNull())
         << "the data store sees the installed datasheets";
@@ -74,5 +79,6 @@ TEST(KinetraCreatorsTest, EveryRegistryIsFilledAndEmptiedAgain)
     EXPECT_EQ(NorvaInterfaceFactory::Create(4, 0), nullptr);
     EXPECT_EQ(NorvaInterfaceFactory::CreateDigitalEvents(), nullptr);
     EXPECT_EQ(NorvaSensorFactory::Create(), nullptr);
+    EXPECT_EQ(ZDataBundleFactory::Create(ZDataBundleFactory::BundleCurveFit, nullptr), nullptr);
     EXPECT_EQ(ZDatasheetLookup::Get(), nullptr);
 }

@@ -47,7 +47,7 @@ void ZCurveFit::SetSource(ICurveFitSource* source)
 void ZCurveFit::UpdateLinearFlags()
 {
     // Under the model and parameter mutexes (callers hold them).
-    m_linear = dynamic_cast<PolynomialFunc*>(m_model) != nullptr && m_requested.size() == 2;
+    m_linear = dynamic_cast<PolynomialFunc*>(m_model.load()) != nullptr && m_requested.size() == 2;
 }
 
 void ZCurveFit::SetFunction(ZData::IDataCurveFitFunction* model)
@@ -61,8 +61,9 @@ void ZCurveFit::SetFunction(ZData::IDataCurveFitFunction* model)
 
 ZData::IDataCurveFitFunction* ZCurveFit::GetFunction() const
 {
-    QMutexLocker lock(&m_modelMutex);
-    return m_model;
+    // The worker holds the model mutex for a whole fit; the pointer is read
+    // without it so that drawing the curve never waits for a fit.
+    return m_model.load();
 }
 
 void ZCurveFit::SetParameters(const QVector<ZData::CurveFit::Params>& params)
@@ -203,7 +204,7 @@ void ZCurveFit::Start()
 void ZCurveFit::run()
 {
     QMutexLocker modelLock(&m_modelMutex);
-    ZData::IDataCurveFitFunction* model = m_model;
+    ZData::IDataCurveFitFunction* model = m_model.load();
     QVector<ZData::CurveFit::Params> params;
     {
         QMutexLocker lock(&m_parameterMutex);

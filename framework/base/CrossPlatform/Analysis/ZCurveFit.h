@@ -57,6 +57,8 @@ public:
     void Stop();
 
     bool IsRunning() const { return m_running.load(); }
+    // The model is a polynomial and the parameters given are two: a line.
+    bool IsLinear() const { return m_linear; }
     int GetStatus() const;
     double GetMeanSquaredResidual() const;
     double GetCorrelation() const;
@@ -82,8 +84,10 @@ private:
     QMutex m_completionMutex;
     std::unique_ptr<ZThreadCompletionCallback<ZThreadCompletionArgs>> m_completion;
 
+    // Held by the worker for a whole fit and by SetFunction; the pointer
+    // itself is atomic, so GetFunction never waits.
     mutable QMutex m_modelMutex;
-    ZData::IDataCurveFitFunction* m_model = nullptr;
+    std::atomic<ZData::IDataCurveFitFunction*> m_model{nullptr};
     mutable QMutex m_parameterMutex;
     QVector<ZData::CurveFit::Params> m_working;
     QVector<ZData::CurveFit::Params> m_requested;

@@ -189,8 +189,13 @@ void ZCurveFitSolver::Evaluate(const double* par, int m, double* fvec, int* info
     QVector<ZData::CurveFit::Params>& params = *m_params;
     for (int j = 0; j < m_free.size(); ++j)
         params[m_free[j]].value = par[j];
-    for (int j = 0; j < m; ++j)
+    // A stop takes effect within one evaluation of the model, not one pass
+    // over every point: a new Start waits for the stop.
+    for (int j = 0; j < m; ++j) {
         fvec[j] = m_points.y[size_t(j)] - m_model.Evaluate(m_points.x[size_t(j)], params);
-    if (!m_running.load(std::memory_order_relaxed))
-        *info = -1;
+        if (!m_running.load(std::memory_order_relaxed)) {
+            *info = -1;
+            return;
+        }
+    }
 }

@@ -1,11 +1,19 @@
 // Fits of seeded noisy data for every fixed model, through the fit
 // arithmetic, beside cminpack's lmdif and covar on the same residuals: the
-// parameters and their scaled errors agree to 1e-6 relative.
+// parameters and their scaled errors agree to 1e-6 relative. Where GSL is
+// installed, its trust-region Levenberg-Marquardt (forward differences)
+// reaches the same parameters and errors too.
 #include "Analysis/CreateCurveFitFunction.h"
 #include "Analysis/ZCurveFitPoints.h"
 #include "Analysis/ZCurveFitSolver.h"
 
 #include <cminpack-1/cminpack.h>
+#if KINETRA_REFERENCE_GSL
+#include <gsl/gsl_blas.h>
+#include <gsl/gsl_matrix.h>
+#include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_vector.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -43,6 +51,54 @@ int Residuals(void* data, int m, int n, const double* x, double* fvec, int)
         fvec[i] = r.points->y[size_t(i)] - r.model->Evaluate(r.points->x[size_t(i)], r.params);
     return 0;
 }
+
+#if KINETRA_REFERENCE_GSL
+int GslResiduals(const gsl_vector* x, void* data, gsl_vector* f)
+{
+    Reference& r = *static_cast<Reference*>(data);
+    for (size_t j = 0; j < x->size; ++j)
+        r.params[r.free[j]].value = gsl_vector_get(x, j);
+    for (size_t i = 0; i < f->size; ++i)
+        gsl_vector_set(f, i, r.points->y[i] - r.model->Evaluate(r.points->x[i], r.params));
+    return GSL_SUCCESS;
+}
+
+// GSL's fit from the same start: the free parameters and the unscaled
+// standard errors sqrt(diag((J^T J)^-1)) at its solution.
+bool FitWithGsl(Reference reference, const std::vector<double>& start, std::vector<double>& values,
+                std::vector<double>& errors)
+{
+    const size_t n = start.size();
+    const size_t m = size_t(reference.points->Count());
+    gsl_multifit_nlinear_fdf fdf;
+    fdf.f = GslResiduals;
+    fdf.df = nullptr;
+    fdf.fvv = nullptr;
+    fdf.n = m;
+    fdf.p = n;
+    fdf.params = &reference;
+    gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
+    parameters.trs = gsl_multifit_nlinear_trs_lm;
+    gsl_multifit_nlinear_workspace* work =
+        gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, m, n);
+    values = start;
+    gsl_vector_view x0 = gsl_vector_view_array(values.data(), n);
+    gsl_multifit_nlinear_init(&x0.vector, &fdf, work);
+    int info = 0;
+    const int status = gsl_multifit_nlinear_driver(2000, 1e-14, 1e-14, 1e-14, nullptr, nullptr, &info, work);
+    const gsl_vector* solution = gsl_multifit_nlinear_position(work);
+    gsl_matrix* covariance = gsl_matrix_alloc(n, n);
+    gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work), 0.0, covariance);
+    errors.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        values[j] = gsl_vector_get(solution, j);
+        errors[j] = std::sqrt(gsl_matrix_get(covariance, j, j));
+    }
+    gsl_matrix_free(covariance);
+    gsl_multifit_nlinear_free(work);
+    return status == GSL_SUCCESS || status == GSL_EMAXITER;
+}
+#endif
 
 class lmminAgainstLmdif : public ::testing::TestWithParam<ModelProblem>
 {
@@ -115,6 +171,20 @@ TEST_P(lmminAgainstLmdif, GiveTheSameParametersAndErrors)
             << p.name << " p" << index;
         EXPECT_NEAR(fitted[index].error, expectedError, 1e-6 * expectedError) << p.name << " p" << index;
     }
+#if KINETRA_REFERENCE_GSL
+    std::vector<double> gslStart, gslValues, gslErrors;
+    for (int index : reference.free)
+        gslStart.push_back(start[index].value);
+    ASSERT_TRUE(FitWithGsl(reference, gslStart, gslValues, gslErrors)) << p.name;
+    for (int j = 0; j < n; ++j) {
+        const int index = reference.free[size_t(j)];
+        EXPECT_NEAR(fitted[index].value, gslValues[size_t(j)],
+                    1e-6 * std::max(1e-3, std::fabs(gslValues[size_t(j)])))
+            << p.name << " p" << index << " (GSL)";
+        const double gslError = gslErrors[size_t(j)] * scale;
+        EXPECT_NEAR(fitted[index].error, gslError, 1e-6 * gslError) << p.name << " p" << index << " (GSL)";
+    }
+#endif
     for (int j = 0; j < start.size(); ++j) {
         if (start[j].locked) {
             EXPECT_EQ(fitted[j].value, start[j].value);
