@@ -472,17 +472,18 @@ void EmberpadWorkbookFile::AppendRunHeader(QByteArray& text)
 
 void EmberpadWorkbookFile::AppendRunValues(QByteArray& text, const QVector<ZDataValue>& values, quint64& number)
 {
-    char buffer[64];
+    // A line is at most 20 digits, a comma, 24 characters of a double and CR LF.
+    constexpr int kLongestLine = 64;
+    text.reserve(text.size() + values.size() * 24);
+    char line[kLongestLine];
     for (const ZDataValue& value : values) {
-        ++number;
-        std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), number);
-        text.append(buffer, int(result.ptr - buffer));
-        text.append(',');
-        if (value.IsRealNumber() && std::isfinite(value.ToDouble())) {
-            result = std::to_chars(buffer, buffer + sizeof(buffer), value.ToDouble());
-            text.append(buffer, int(result.ptr - buffer));
-        }
-        text.append("\r\n");
+        char* at = std::to_chars(line, line + kLongestLine, ++number).ptr;
+        *at++ = ',';
+        if (value.IsRealNumber() && std::isfinite(value.ToDouble()))
+            at = std::to_chars(at, line + kLongestLine, value.ToDouble()).ptr;
+        *at++ = '\r';
+        *at++ = '\n';
+        text.append(line, int(at - line));
     }
 }
 
