@@ -22,8 +22,8 @@ bool KNProductExports::ExportOrreryFile(const QString& path, QString* error)
     return writer.Save() || Failed(QStringLiteral("Orrery experiment (.orr)"), path, error);
 }
 
-bool KNProductExports::ExportEmberpadWorkbook(const QUuid& measurementId, const QString& path, const QString& title,
-                                              QString* error)
+bool KNProductExports::ExportEmberpadWorkbook(const QUuid& measurementId, const QString& path,
+                                              const QString& title, QString* error)
 {
     EmberpadWorkbookFile writer(path);
     writer.AddGraphPage(title, 0, measurementId);

@@ -200,7 +200,8 @@ const std::vector<std::pair<QString, QByteArray>>& Tree()
             EmberpadWorkbookFile::AppendRunValues(text, RunValues()[size_t(r)], number);
             files.emplace_back(QStringLiteral("EPUB/config/run_m2_r%1.csv").arg(r), text);
         }
-        files.emplace_back(QStringLiteral("EPUB/html/page0.html"), EmberpadWorkbookFile::PageMarkup().toUtf8());
+        files.emplace_back(QStringLiteral("EPUB/html/page0.html"),
+                           EmberpadWorkbookFile::PageMarkup().toUtf8());
         return files;
     }();
     return tree;
@@ -239,8 +240,8 @@ void BM_PackingMinizip(benchmark::State& state)
         for (const auto& file : Tree()) {
             zip_fileinfo info;
             std::memset(&info, 0, sizeof info);
-            zipOpenNewFileInZip64(zip, file.first.toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                  Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0);
+            zipOpenNewFileInZip64(zip, file.first.toUtf8().constData(), &info, nullptr, 0, nullptr, 0,
+                                  nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0);
             zipWriteInFileInZip(zip, file.second.constData(), unsigned(file.second.size()));
             zipCloseFileInZip(zip);
         }
@@ -275,7 +276,8 @@ void BM_WorkbookExport(benchmark::State& state)
     ZData::IDatasheetLookup* previous = ZDatasheetLookup::Register(&groups);
     FakeZuzer zuzer;
     FakeSensor* sensor = zuzer.Connect(9000, 0.01);
-    sensor->m_measurements.push_back(std::make_unique<PositionMeasurement>(sensor, QStringLiteral("Position")));
+    sensor->m_measurements.push_back(
+        std::make_unique<PositionMeasurement>(sensor, QStringLiteral("Position")));
     FakeMeasurement* position = sensor->m_measurements.back().get();
     BenchRuns runs(position->GetEUID());
     UnsyncedFileSystem files;

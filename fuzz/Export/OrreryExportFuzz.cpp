@@ -61,7 +61,8 @@ public:
     {
         OrreryExperimentFile::LoadTemplate(document);
         QDomElement root = document.documentElement();
-        for (QDomNode child = m_input.documentElement().firstChild(); !child.isNull(); child = child.nextSibling())
+        for (QDomNode child = m_input.documentElement().firstChild(); !child.isNull();
+             child = child.nextSibling())
             root.appendChild(document.importNode(child, true));
     }
 

@@ -78,7 +78,8 @@ protected:
     QUuid MakeRun(const QUuid& column, const std::vector<double>& values)
     {
         const int run = ZExperimentControl::Instance()->CreateRun();
-        auto* measurement = dynamic_cast<ZDataMeasurement*>(ZDataRepository::Instance()->FindMeasurement(column));
+        auto* measurement =
+            dynamic_cast<ZDataMeasurement*>(ZDataRepository::Instance()->FindMeasurement(column));
         EXPECT_NE(measurement, nullptr);
         if (!measurement)
             return {};
@@ -86,9 +87,9 @@ protected:
         auto times = std::make_unique<ZIntervalCache>(0.05);
         times->SetCount(uint32_t(values.size()));
         const QUuid id = QUuid::createUuid();
-        EXPECT_TRUE(measurement->AddDataSet(std::make_unique<ZDataSet>(
-            id, uint32_t(run), 1, false, ZDataSet::TimeVariable, std::move(times), datasettest::Numbers(values),
-            measurement)));
+        EXPECT_TRUE(measurement->AddDataSet(
+            std::make_unique<ZDataSet>(id, uint32_t(run), 1, false, ZDataSet::TimeVariable, std::move(times),
+                                       datasettest::Numbers(values), measurement)));
         return id;
     }
     QString Path(const QString& name) const { return home.path() + QLatin1Char('/') + name; }
@@ -131,7 +132,8 @@ TEST_F(ProductExports, TheWorkbookTakesTheGamesStopConditionAndOneGraphPage)
         QJsonDocument::fromJson(entries.value(QStringLiteral("EPUB/config/experiment.json"))).object();
     EXPECT_EQ(description.value(QStringLiteral("autoStopCondition")).toInt(), 2);
     EXPECT_EQ(description.value(QStringLiteral("autoStopUnitValue")).toInt(), 10);
-    const QJsonObject page = QJsonDocument::fromJson(entries.value(QStringLiteral("EPUB/config/page0.json"))).object();
+    const QJsonObject page =
+        QJsonDocument::fromJson(entries.value(QStringLiteral("EPUB/config/page0.json"))).object();
     EXPECT_EQ(page.value(QStringLiteral("pageName")).toString(), QStringLiteral("Graph 1"));
     EXPECT_EQ(entries.value(QStringLiteral("EPUB/html/page0.html")).size(), 1894);
 }
@@ -145,7 +147,8 @@ TEST_F(ProductExports, TheOrreryFileCarriesTheGamesElementsAndItsSampleFiles)
     ASSERT_TRUE(entries.contains(QStringLiteral("main.xml")));
     QDomDocument document;
     ASSERT_TRUE(document.setContent(entries.value(QStringLiteral("main.xml"))));
-    const QDomElement repository = document.documentElement().firstChildElement(QStringLiteral("DataRepository"));
+    const QDomElement repository =
+        document.documentElement().firstChildElement(QStringLiteral("DataRepository"));
     EXPECT_TRUE(repository.hasChildNodes());
     EXPECT_FALSE(repository.lastChildElement(QStringLiteral("CalculationManager")).isNull());
     EXPECT_TRUE(repository.lastChildElement().tagName() == QStringLiteral("CalculationManager"));

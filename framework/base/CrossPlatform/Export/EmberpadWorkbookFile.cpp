@@ -185,7 +185,8 @@ EmberpadWorkbookFile::EmberpadWorkbookFile(const QString& targetPath, const Sour
         m_sources.hardware = Zuzer::IZuzer::GetCurrent();
     if (!m_sources.runs) {
         ZData::IRepository* repository = ZExperimentControl::CurrentRepository();
-        m_ownRuns = std::make_unique<ZRepositoryRunSource>(repository ? repository : ZDataRepository::Instance());
+        m_ownRuns =
+            std::make_unique<ZRepositoryRunSource>(repository ? repository : ZDataRepository::Instance());
         m_sources.runs = m_ownRuns.get();
     }
     if (!m_sources.files)
@@ -250,7 +251,8 @@ void EmberpadWorkbookFile::DescribeExperimentSettings()
     const bool timerStop =
         settings.stopActive && !settings.dataTimer.isNull() && settings.stopSource == settings.dataTimer;
     m_description.insert(QStringLiteral("autoStopCondition"), timerStop ? kTimerStopCondition : 0);
-    m_description.insert(QStringLiteral("autoStopUnitValue"), timerStop ? WholeThreshold(settings.stopThreshold) : 0);
+    m_description.insert(QStringLiteral("autoStopUnitValue"),
+                         timerStop ? WholeThreshold(settings.stopThreshold) : 0);
     const double rate = CollectSampleRates();
     m_description.insert(QStringLiteral("samplingTimeInterval"), rate > 0.0 ? 1.0 / rate : 0.0);
     m_description.insert(QStringLiteral("autoStopUnitId"), kSecondsUnit);
@@ -345,7 +347,8 @@ void EmberpadWorkbookFile::DescribeSensors(QJsonArray& sensors, QJsonArray& meas
             int unitId = 0;
             if (!measurement || !m_tables.FindUnit(measurement->GetDefaultUnit(), unitId))
                 continue;
-            measurements.append(DescribeMeasurement(*measurement, unitId, sensorIndex, measurementIndex, archive));
+            measurements.append(
+                DescribeMeasurement(*measurement, unitId, sensorIndex, measurementIndex, archive));
             ++measurementIndex;
         }
         ++sensorIndex;
@@ -470,7 +473,8 @@ void EmberpadWorkbookFile::AppendRunHeader(QByteArray& text)
     text.append("X,Y\r\n");
 }
 
-void EmberpadWorkbookFile::AppendRunValues(QByteArray& text, const QVector<ZDataValue>& values, quint64& number)
+void EmberpadWorkbookFile::AppendRunValues(QByteArray& text, const QVector<ZDataValue>& values,
+                                           quint64& number)
 {
     // A line is at most 20 digits, a comma, 24 characters of a double and CR LF.
     constexpr int kLongestLine = 64;
@@ -493,9 +497,10 @@ void EmberpadWorkbookFile::WriteRunFile(const QString& fileName, const QUuid& me
     QByteArray text;
     AppendRunHeader(text);
     quint64 number = 0;
-    const bool read = m_sources.runs->ReadValues(measurement, dataSetId, [&](const QVector<ZDataValue>& values) {
-        AppendRunValues(text, values, number);
-    });
+    const bool read =
+        m_sources.runs->ReadValues(measurement, dataSetId, [&](const QVector<ZDataValue>& values) {
+            AppendRunValues(text, values, number);
+        });
     if (!read)
         qWarning().noquote() << "Run" << dataSetId.toString() << "could not be read whole for" << fileName;
     archive.AddData(kConfigFolder + fileName, text);
@@ -575,20 +580,26 @@ QString EmberpadWorkbookFile::PageMarkup()
         const char* icon;
         const char* title;
     } kTools[] = {
-        {"icon select disabled", "Select"},    {"icon text", "Annotate"},
-        {"icon statistics disabled", "Show statistics"}, {"icon curves disabled", "Curve Fits"},
-        {"icon fill", "Scale to Fit"},          {"icon annotations", "Prediction"},
-        {"icon graph-stats", "Coordinates"},    {"icon slope disabled", "Slope"},
-        {"icon lockorigin disabled", "Lock"},   {"icon options", "Properties"},
+        {"icon select disabled", "Select"},
+        {"icon text", "Annotate"},
+        {"icon statistics disabled", "Show statistics"},
+        {"icon curves disabled", "Curve Fits"},
+        {"icon fill", "Scale to Fit"},
+        {"icon annotations", "Prediction"},
+        {"icon graph-stats", "Coordinates"},
+        {"icon slope disabled", "Slope"},
+        {"icon lockorigin disabled", "Lock"},
+        {"icon options", "Properties"},
     };
     QString tools;
     for (const auto& tool : kTools)
         tools += Element("a", Attribute("class", tool.icon) + Attribute("title", tool.title));
 
     const QString canvas = Element(
-        "canvas", Attribute("style", "margin-top: 45px; margin-right: 0px; margin-bottom: 0px; margin-left: 20px; "
-                                     "-webkit-user-select: none; -webkit-user-drag: none; ") +
-                      Attribute("width", "842") + Attribute("height", "444"));
+        "canvas",
+        Attribute("style", "margin-top: 45px; margin-right: 0px; margin-bottom: 0px; margin-left: 20px; "
+                           "-webkit-user-select: none; -webkit-user-drag: none; ") +
+            Attribute("width", "842") + Attribute("height", "444"));
     const QString xAxis =
         Element("a",
                 Attribute("href", "#axis-measurement-unit") + Attribute("class", "x-axis") +
@@ -596,26 +607,27 @@ QString EmberpadWorkbookFile::PageMarkup()
                 Element("div", Attribute("class", "measurement-unit"), QStringLiteral("Time (s)0x200e")));
     const QString xLock = Element("a", Attribute("href", "#axis-lock") + Attribute("class", "x-axis-lock") +
                                            Attribute("style", "right: 8px; bottom: 28px; "));
-    const QString yAxis = Element(
-        "a",
-        Attribute("href", "#axis-measurement-unit") + Attribute("class", "y-axis-1 y-axis") +
-            Attribute("style", "left: 8px; top: 80px; margin-left: 0px; "),
-        Element("canvas", Attribute("class", "measurement-unit-canvas") + Attribute("width", "30") +
-                              Attribute("height", "142")));
+    const QString yAxis =
+        Element("a",
+                Attribute("href", "#axis-measurement-unit") + Attribute("class", "y-axis-1 y-axis") +
+                    Attribute("style", "left: 8px; top: 80px; margin-left: 0px; "),
+                Element("canvas", Attribute("class", "measurement-unit-canvas") + Attribute("width", "30") +
+                                      Attribute("height", "142")));
     const QString yLock =
         Element("a", Attribute("href", "#axis-lock") + Attribute("class", "y-axis-lock axis-index-1") +
                          Attribute("style", "left: 7px; top: 40px; right: auto; margin-left: 0px; "));
-    const QString legend = Element(
-        "a", Attribute("href", "#") + Attribute("class", "legend legend-graph"),
-        Element("div",
-                Attribute("class", "legend-view") + Attribute("style", "background-color: rgb(255, 255, 255); "),
-                QStringLiteral("--")));
-    const QString toolbar = Element(
-        "div", Attribute("class", "toolbar"),
-        Element("div", Attribute("class", "toolbar-container"),
-                Element("a", Attribute("class", "toggle graph") + Attribute("href", "#open")) +
-                    Element("div", Attribute("class", "arrow-box"), Element("div", Attribute("class", "arrow")))) +
-            Element("div", Attribute("class", "toggle-body"), tools));
+    const QString legend = Element("a", Attribute("href", "#") + Attribute("class", "legend legend-graph"),
+                                   Element("div",
+                                           Attribute("class", "legend-view") +
+                                               Attribute("style", "background-color: rgb(255, 255, 255); "),
+                                           QStringLiteral("--")));
+    const QString toolbar =
+        Element("div", Attribute("class", "toolbar"),
+                Element("div", Attribute("class", "toolbar-container"),
+                        Element("a", Attribute("class", "toggle graph") + Attribute("href", "#open")) +
+                            Element("div", Attribute("class", "arrow-box"),
+                                    Element("div", Attribute("class", "arrow")))) +
+                    Element("div", Attribute("class", "toggle-body"), tools));
     const QString item = Element(
         "div",
         Attribute("style", "left: 0%; top: 0%; width: 100%; height: 100%; background-image: none; ") +

@@ -80,7 +80,8 @@ bool OrreryExperimentFile::Save()
         ReportProgressBegin(files);
         filesBegun = true;
         for (const auto& entry : packable) {
-            archive.AddFile(entry.first, entry.second, entry.second.contains(kVideos) ? kStored : kDefaultLevel);
+            archive.AddFile(entry.first, entry.second,
+                            entry.second.contains(kVideos) ? kStored : kDefaultLevel);
             ReportProgressStep(files);
         }
         written = archive.Commit();

@@ -1,42 +1,42 @@
 #include "Export/OrreryWorkspaceTemplate.h"
 
 // The number-format attributes every input formatter of the template shares.
-#define ORR_FORMATTER                                                                                         \
-    R"( SNLowerExponent="-4" EngineeringNotation="3" DodavuzezaNotation="3" Resolution="0")"                  \
-    R"( ZLThresholdAllowed="0" RangeUpper="1.797693134862316e+307" SNUpperExponent="7" ZLUpperValue="0")"     \
-    R"( ZLLowerValue="-0" SNThresholdAllowed="1" OutputFormatMode="1" SignificantFigures="3")"                \
+#define ORR_FORMATTER                                                                                        \
+    R"( SNLowerExponent="-4" EngineeringNotation="3" DodavuzezaNotation="3" Resolution="0")"                 \
+    R"( ZLThresholdAllowed="0" RangeUpper="1.797693134862316e+307" SNUpperExponent="7" ZLUpperValue="0")"    \
+    R"( ZLLowerValue="-0" SNThresholdAllowed="1" OutputFormatMode="1" SignificantFigures="3")"               \
     R"( RangeLower="-1.797693134862316e+307")"
 
-#define ORR_RENDER_PROPERTIES                                                                                 \
-    R"( ZTDDRBPUsageName="" ZTDDRBPApplyMasterOpacity="0" ZTDDRBPShowMaximumStatistic="0")"                   \
-    R"( ZTDDRBPUseSolidLine="1" ZTDDRBPDataPointSize="4" ZTDDRBPShowAreaUnderCurve="0")"                      \
+#define ORR_RENDER_PROPERTIES                                                                                  \
+    R"( ZTDDRBPUsageName="" ZTDDRBPApplyMasterOpacity="0" ZTDDRBPShowMaximumStatistic="0")"                    \
+    R"( ZTDDRBPUseSolidLine="1" ZTDDRBPDataPointSize="4" ZTDDRBPShowAreaUnderCurve="0")"                       \
     R"( ZTDDRBPShowMeanStatistic="1" ZTDDRBPSmoothingPointCount="0" ZTDDRBPUseBlackForConnectingLine="FALSE")" \
-    R"( ZTDDRBPShowStandardDeviationStatisticGradient="1" ZTDDRBPActive="1" ZTDDRBPColorChoiceStrategy="2")"  \
-    R"( ZTDDRBPShowConnectingLines="1" ZTDDRBPShowMinimumStatistic="0" ZTDDRBPIndependentOffset="0")"         \
-    R"( ZTDDRBPShowDependentUncertainty="0" ZTDDRBPShowStandardDeviationStatistic="0")"                       \
-    R"( ZTDDRBPFillDescenderOrRectangle="FALSE" ZTDDRBPConnectingLineStyle="0")"                              \
-    R"( ZTDDRBPShowSelectedStatistics="0" ZTDDRBPShowDataPoints="1" ZTDDRBPLineStyle="1")"                    \
-    R"( ZTDDRBPLineThicknessSetting="1" ZTDDRBPDataSymbolSize="10" ZTDDRBPMasterOpacity="25")"                \
-    R"( ZTDDRBPStatisticsOpacity="1" ZTDDRBPShowRenderer="1" ZTDDRBPShowUncertainty="1")"                     \
-    R"( ZTDDRBPShowDataSymbol="1" ZTDDRBPDependentOffset="0" ZTDDRBPShowModeStatistic="0")"                   \
-    R"( ZTDDRBPDataPointAppearance="0" ZTDDRBPShowMedianStatistic="0" ZTDDRBPShowIndependentUncertainty="0")" \
+    R"( ZTDDRBPShowStandardDeviationStatisticGradient="1" ZTDDRBPActive="1" ZTDDRBPColorChoiceStrategy="2")"   \
+    R"( ZTDDRBPShowConnectingLines="1" ZTDDRBPShowMinimumStatistic="0" ZTDDRBPIndependentOffset="0")"          \
+    R"( ZTDDRBPShowDependentUncertainty="0" ZTDDRBPShowStandardDeviationStatistic="0")"                        \
+    R"( ZTDDRBPFillDescenderOrRectangle="FALSE" ZTDDRBPConnectingLineStyle="0")"                               \
+    R"( ZTDDRBPShowSelectedStatistics="0" ZTDDRBPShowDataPoints="1" ZTDDRBPLineStyle="1")"                     \
+    R"( ZTDDRBPLineThicknessSetting="1" ZTDDRBPDataSymbolSize="10" ZTDDRBPMasterOpacity="25")"                 \
+    R"( ZTDDRBPStatisticsOpacity="1" ZTDDRBPShowRenderer="1" ZTDDRBPShowUncertainty="1")"                      \
+    R"( ZTDDRBPShowDataSymbol="1" ZTDDRBPDependentOffset="0" ZTDDRBPShowModeStatistic="0")"                    \
+    R"( ZTDDRBPDataPointAppearance="0" ZTDDRBPShowMedianStatistic="0" ZTDDRBPShowIndependentUncertainty="0")"  \
     R"( ZTDDRBPAntialiasedDrawing="1")"
 
-#define ORR_AXIS_ATTRIBUTES                                                                                   \
-    R"( BundleBurstMode="0" BundleGenericTokenMode="0" AllInputTrackingMode="3" ZLAShowMinorDivisions="1")"   \
-    R"( ZLAShowScaleValues="TRUE" ZLAShowMajorDivisions="1" ZLAScalingLocked="0" ZLAShowCustomName="FALSE")"  \
+#define ORR_AXIS_ATTRIBUTES                                                                                  \
+    R"( BundleBurstMode="0" BundleGenericTokenMode="0" AllInputTrackingMode="3" ZLAShowMinorDivisions="1")"  \
+    R"( ZLAShowScaleValues="TRUE" ZLAShowMajorDivisions="1" ZLAScalingLocked="0" ZLAShowCustomName="FALSE")" \
     R"( BundleAlignmentMode="3" ZLATranslationLocked="FALSE")"
 
-#define ORR_AXIS_COLORS                                                                                       \
-    R"(<ZLAMajorGridColor G="192" R="192" A="255" B="192"/>)"                                                 \
-    R"(<ZLAMinorGridColor G="240" R="240" A="255" B="240"/>)"                                                 \
+#define ORR_AXIS_COLORS                                                                                      \
+    R"(<ZLAMajorGridColor G="192" R="192" A="255" B="192"/>)"                                                \
+    R"(<ZLAMinorGridColor G="240" R="240" A="255" B="240"/>)"                                                \
     R"(<ZLAScaleValueColor G="0" R="0" A="255" B="0"/>)"
 
-#define ORR_NO_INPUT(index)                                                                                   \
-    R"(<BundleInput BundleMeasID="{00000000-0000-0000-0000-000000000000}")"                                   \
-    R"( BundleDataSetID="{00000000-0000-0000-0000-000000000000}" BundleIndex=")" index R"(")"                 \
-    R"( InputDataSetTrackingMode="0" InputUsingDefaultNumberFormat="TRUE" MinAccuracy="0" AccuracyType="0")"  \
-    R"( MaxAccuracy="0" UsingGlobalDefaultAccuracy="TRUE">)"                                                  \
+#define ORR_NO_INPUT(index)                                                                                  \
+    R"(<BundleInput BundleMeasID="{00000000-0000-0000-0000-000000000000}")"                                  \
+    R"( BundleDataSetID="{00000000-0000-0000-0000-000000000000}" BundleIndex=")" index R"(")"                \
+    R"( InputDataSetTrackingMode="0" InputUsingDefaultNumberFormat="TRUE" MinAccuracy="0" AccuracyType="0")" \
+    R"( MaxAccuracy="0" UsingGlobalDefaultAccuracy="TRUE">)"                                                 \
     R"(<InputNumberFormatter FixedDecimals="2")" ORR_FORMATTER R"(/></BundleInput>)"
 
 QString OrreryWorkspaceTemplate::Text()
@@ -115,9 +115,7 @@ QString OrreryWorkspaceTemplate::Text()
         R"(<InputNumberFormatter FixedDecimals="3")" ORR_FORMATTER R"(/>)"
         R"(<DataAdapter DataAdapterRank="50" ConverterBaseUnit="256" DataAdapterType="1003")"
         R"( ConverterConverterUnit="256"/>)"
-        R"(</BundleInput>)"
-        ORR_NO_INPUT("1")
-        ORR_AXIS_COLORS
+        R"(</BundleInput>)" ORR_NO_INPUT("1") ORR_AXIS_COLORS
         R"(<ZLinearAxisScaleValueController ZLASVCMaximumUnitValue="10.06711409395973")"
         R"( ZLASVCCurrentlySelectedTickSettingsIndex="0" ZLASVCUnitRangeMantissa="1.113422818791946")"
         R"( ZLASVCLastCommandedMinimum="1.113422818791946" ZLASVCMinimumUnitValue="-1.067114093959731")"
@@ -134,46 +132,44 @@ QString OrreryWorkspaceTemplate::Text()
         R"(<ZRenderSet NamingConvention="2" ShowUnits="1" CustomName="Custom Name" ZRSInstanceIdentifier="1")"
         R"( ShowMeasurementSymbol="0">)"
         R"(<ZAxisUsage ZAUIndex="0" ZAUAxisRole="1"/>)"
-        R"(<ZLinearAxis)" ORR_AXIS_ATTRIBUTES R"(>)"
-        ORR_NO_INPUT("0")
-        R"(<BundleInput BundleMeasID="{57c05ca9-802b-4d39-9323-8b9946387ac0}")"
-        R"( BundleDataSetID="{00000000-0000-0000-0000-000000000000}" BundleIndex="1" InputDataSetTrackingMode="0")"
-        R"( InputUsingDefaultNumberFormat="TRUE" MinAccuracy="0.001" AccuracyType="0" MaxAccuracy="0.001")"
-        R"( UsingGlobalDefaultAccuracy="TRUE">)"
-        R"(<InputNumberFormatter FixedDecimals="2")" ORR_FORMATTER R"(/>)"
-        R"(<DataAdapter DataAdapterRank="50" ConverterBaseUnit="1280" DataAdapterType="1003")"
-        R"( ConverterConverterUnit="1280"/>)"
-        R"(</BundleInput>)"
-        ORR_AXIS_COLORS
-        R"(<ZLinearAxisScaleValueController ZLASVCMaximumUnitValue="1" ZLASVCCurrentlySelectedTickSettingsIndex="1")"
-        R"( ZLASVCUnitRangeMantissa="2" ZLASVCLastCommandedMinimum="2" ZLASVCMinimumUnitValue="-1")"
-        R"( ZLASVCUnitRange="2" ZLASVCDesiredNumberOfMajorDivisions="10" ZLASVCMajorDivisionSize="0.2")"
-        R"( ZLASVCLastCommandedMaximum="0" ZLASVCManuallyControlScaleSettings="0")"
-        R"( ZLASVCManuallyControlMinorDivisionCount="0" ZLASVCNumberOfMajorDivisions="10")"
-        R"( ZLASVCUnitRangeExponent="0" ZLASVCFirstMajorDivisionValue="-1" ZLASVCLockEndPoints="0")"
-        R"( ZLASVCCurrentlySelectedMinorDivisionIndex="0" ZLASVCNumberOfMinorDivisions="4"/>)"
-        R"(</ZLinearAxis>)"
-        R"(<ZRSNonDataSelectorProvidedInputs TokenDataSourceType="1000")"
-        R"( TokenDataSetID="{00000000-0000-0000-0000-000000000000}" TokenUnitType="1280")"
-        R"( EUID="{ddc126d9-bc2e-4db8-8740-34cae17d9066}"/>)"
-        R"(</ZRenderSet>)"
-        R"(</ZPlotAreaRenderSet>)"
-        R"(</ZPlotArea>)"
-        R"(<ZTwoDimensionDataRenderBasicProperties)" ORR_RENDER_PROPERTIES R"(>)"
-        R"(<ZTDDRBPBaseColor G="0" R="0" A="255" B="0"/>)"
-        R"(</ZTwoDimensionDataRenderBasicProperties>)"
-        R"(<LineGraphLegendElement LineGraphLegendGeometryHeight="40" LineGraphLegendVisible="TRUE")"
-        R"( LineGraphLegendGeometryLeft="1623" LineGraphLegendGeometryTop="20" LineGraphLegendGeometryWidth="33">)"
-        R"(<LineGraphLegendDataSourceHeaderElement LGLDSHUserProvidedIdentifier="1")"
-        R"( LGLDSHDataSourceIdentifier="{ddc126d9-bc2e-4db8-8740-34cae17d9066}")"
-        R"( LGLDSHDataSetIdentifier="{00000000-0000-0000-0000-000000000000}"/>)"
-        R"(</LineGraphLegendElement>)"
-        R"(</LineGraphPlotAreaElement>)"
-        R"(<SmartToolOwner><PlotArea/></SmartToolOwner>)"
-        R"(</ORLineGraph>)"
-        R"(</WorkbookItem>)"
-        R"(</WorkbookPage>)"
-        R"(</Workbook>)"
-        R"(</Workspace></ZenithExperiment>)";
+        R"(<ZLinearAxis)" ORR_AXIS_ATTRIBUTES R"(>)" ORR_NO_INPUT(
+            "0") R"(<BundleInput BundleMeasID="{57c05ca9-802b-4d39-9323-8b9946387ac0}")"
+                 R"( BundleDataSetID="{00000000-0000-0000-0000-000000000000}" BundleIndex="1" InputDataSetTrackingMode="0")"
+                 R"( InputUsingDefaultNumberFormat="TRUE" MinAccuracy="0.001" AccuracyType="0" MaxAccuracy="0.001")"
+                 R"( UsingGlobalDefaultAccuracy="TRUE">)"
+                 R"(<InputNumberFormatter FixedDecimals="2")" ORR_FORMATTER R"(/>)"
+                 R"(<DataAdapter DataAdapterRank="50" ConverterBaseUnit="1280" DataAdapterType="1003")"
+                 R"( ConverterConverterUnit="1280"/>)"
+                 R"(</BundleInput>)" ORR_AXIS_COLORS
+                 R"(<ZLinearAxisScaleValueController ZLASVCMaximumUnitValue="1" ZLASVCCurrentlySelectedTickSettingsIndex="1")"
+                 R"( ZLASVCUnitRangeMantissa="2" ZLASVCLastCommandedMinimum="2" ZLASVCMinimumUnitValue="-1")"
+                 R"( ZLASVCUnitRange="2" ZLASVCDesiredNumberOfMajorDivisions="10" ZLASVCMajorDivisionSize="0.2")"
+                 R"( ZLASVCLastCommandedMaximum="0" ZLASVCManuallyControlScaleSettings="0")"
+                 R"( ZLASVCManuallyControlMinorDivisionCount="0" ZLASVCNumberOfMajorDivisions="10")"
+                 R"( ZLASVCUnitRangeExponent="0" ZLASVCFirstMajorDivisionValue="-1" ZLASVCLockEndPoints="0")"
+                 R"( ZLASVCCurrentlySelectedMinorDivisionIndex="0" ZLASVCNumberOfMinorDivisions="4"/>)"
+                 R"(</ZLinearAxis>)"
+                 R"(<ZRSNonDataSelectorProvidedInputs TokenDataSourceType="1000")"
+                 R"( TokenDataSetID="{00000000-0000-0000-0000-000000000000}" TokenUnitType="1280")"
+                 R"( EUID="{ddc126d9-bc2e-4db8-8740-34cae17d9066}"/>)"
+                 R"(</ZRenderSet>)"
+                 R"(</ZPlotAreaRenderSet>)"
+                 R"(</ZPlotArea>)"
+                 R"(<ZTwoDimensionDataRenderBasicProperties)" ORR_RENDER_PROPERTIES R"(>)"
+                 R"(<ZTDDRBPBaseColor G="0" R="0" A="255" B="0"/>)"
+                 R"(</ZTwoDimensionDataRenderBasicProperties>)"
+                 R"(<LineGraphLegendElement LineGraphLegendGeometryHeight="40" LineGraphLegendVisible="TRUE")"
+                 R"( LineGraphLegendGeometryLeft="1623" LineGraphLegendGeometryTop="20" LineGraphLegendGeometryWidth="33">)"
+                 R"(<LineGraphLegendDataSourceHeaderElement LGLDSHUserProvidedIdentifier="1")"
+                 R"( LGLDSHDataSourceIdentifier="{ddc126d9-bc2e-4db8-8740-34cae17d9066}")"
+                 R"( LGLDSHDataSetIdentifier="{00000000-0000-0000-0000-000000000000}"/>)"
+                 R"(</LineGraphLegendElement>)"
+                 R"(</LineGraphPlotAreaElement>)"
+                 R"(<SmartToolOwner><PlotArea/></SmartToolOwner>)"
+                 R"(</ORLineGraph>)"
+                 R"(</WorkbookItem>)"
+                 R"(</WorkbookPage>)"
+                 R"(</Workbook>)"
+                 R"(</Workspace></ZenithExperiment>)";
     return QString::fromUtf8(kText);
 }

@@ -60,9 +60,9 @@ TEST(EmberpadUnitTables, MapUnitCodesThroughTheirRanges)
         int code;
         int id; // -1: no entry
     } cases[] = {
-        {0, 0},       {256, 256},   {257, 260},     {258, 261},   {259, 257},   {261, 259},  {776, 2056},
-        {1025, 769},  {1282, 1282}, {1283, -1},     {1284, 1283}, {2048, 2305}, {2049, 2304}, {4355, 7939},
-        {7936, 512},  {9473, 7681}, {11008, 5889},  {262, -1},    {-1, -1},     {99999, -1},
+        {0, 0},      {256, 256},   {257, 260},    {258, 261},   {259, 257},   {261, 259},   {776, 2056},
+        {1025, 769}, {1282, 1282}, {1283, -1},    {1284, 1283}, {2048, 2305}, {2049, 2304}, {4355, 7939},
+        {7936, 512}, {9473, 7681}, {11008, 5889}, {262, -1},    {-1, -1},     {99999, -1},
     };
     for (const auto& c : cases) {
         int id = -1;
@@ -166,9 +166,9 @@ TEST_F(EmberpadWorkbook, WithoutSensorsTheDescriptionHoldsTimeAndIndexOnly)
     EXPECT_EQ(text.count("\n"), text.count("\r\n")) << "every line ends in CR LF";
     const QJsonObject root = ParseObject(text);
 
-    EXPECT_EQ(root.keys(), (QStringList{"autoStopCondition", "autoStopUnitId", "autoStopUnitValue", "isSamplingManual",
-                                        "measurementList", "sampleRateUnit", "samplingTimeInterval", "sensorList",
-                                        "sensorRunIndex"}));
+    EXPECT_EQ(root.keys(), (QStringList{"autoStopCondition", "autoStopUnitId", "autoStopUnitValue",
+                                        "isSamplingManual", "measurementList", "sampleRateUnit",
+                                        "samplingTimeInterval", "sensorList", "sensorRunIndex"}));
     // The file lists them in that order too.
     int last = -1;
     for (const QString& key : root.keys()) {
@@ -212,14 +212,16 @@ TEST_F(EmberpadWorkbook, OnlySensorsOfGroupsNineAndThreeAreDescribed)
     ASSERT_EQ(sensors.size(), 2);
     EXPECT_EQ(sensors[0].toObject().value(QStringLiteral("sensorId")).toInt(), 10);
     EXPECT_EQ(sensors[1].toObject().value(QStringLiteral("sensorId")).toInt(), 12);
-    EXPECT_EQ(sensors[1].toObject().value(QStringLiteral("sensorName")).toString(), QStringLiteral("Sensor 12"));
+    EXPECT_EQ(sensors[1].toObject().value(QStringLiteral("sensorName")).toString(),
+              QStringLiteral("Sensor 12"));
 
     // 1283 has no Emberpad unit: no entry and no index of its own.
     const QJsonArray measurements = root.value(QStringLiteral("measurementList")).toArray();
     ASSERT_EQ(measurements.size(), 5);
-    const QStringList names = {measurements[2].toObject().value(QStringLiteral("measurementName")).toString(),
-                               measurements[3].toObject().value(QStringLiteral("measurementName")).toString(),
-                               measurements[4].toObject().value(QStringLiteral("measurementName")).toString()};
+    const QStringList names = {
+        measurements[2].toObject().value(QStringLiteral("measurementName")).toString(),
+        measurements[3].toObject().value(QStringLiteral("measurementName")).toString(),
+        measurements[4].toObject().value(QStringLiteral("measurementName")).toString()};
     EXPECT_EQ(names, (QStringList{"M10.0", "M12.0", "M12.2"}));
     EXPECT_EQ(measurements[2].toObject().value(QStringLiteral("preferredSensorIndex")).toInt(), 0);
     EXPECT_EQ(measurements[3].toObject().value(QStringLiteral("preferredSensorIndex")).toInt(), 1);
@@ -236,7 +238,8 @@ TEST_F(EmberpadWorkbook, UnitListsConvertFromTheGroupsFirstUnit)
     ASSERT_EQ(measurements.size(), 6);
 
     const QJsonObject metres = measurements[2].toObject();
-    EXPECT_EQ(UnitIds(metres.value(QStringLiteral("unitList")).toArray()), (QVector<int>{1281, 1282, 1283, 1280}));
+    EXPECT_EQ(UnitIds(metres.value(QStringLiteral("unitList")).toArray()),
+              (QVector<int>{1281, 1282, 1283, 1280}));
 
     const QJsonObject millimetres = measurements[3].toObject();
     const QJsonArray mmUnits = millimetres.value(QStringLiteral("unitList")).toArray();
@@ -245,15 +248,18 @@ TEST_F(EmberpadWorkbook, UnitListsConvertFromTheGroupsFirstUnit)
     EXPECT_EQ(UnitEntry(mmUnits, 1281).value(QStringLiteral("defaultRangeMaximum")).toDouble(), 200.0);
     EXPECT_EQ(UnitEntry(mmUnits, 1281).value(QStringLiteral("accuracy")).toDouble(), 0.4);
     EXPECT_EQ(UnitEntry(mmUnits, 1282).value(QStringLiteral("defaultRangeMaximum")).toDouble(), 2000.0);
-    EXPECT_EQ(UnitEntry(mmUnits, 1282).value(QStringLiteral("upperZeroDetectionThreshold")).toDouble(), 0.004);
-    EXPECT_EQ(UnitEntry(mmUnits, 1282).value(QStringLiteral("lowerZeroDetectionThreshold")).toDouble(), -0.004);
+    EXPECT_EQ(UnitEntry(mmUnits, 1282).value(QStringLiteral("upperZeroDetectionThreshold")).toDouble(),
+              0.004);
+    EXPECT_EQ(UnitEntry(mmUnits, 1282).value(QStringLiteral("lowerZeroDetectionThreshold")).toDouble(),
+              -0.004);
     EXPECT_EQ(millimetres.value(QStringLiteral("defaultUnitScale")).toDouble(), 1000.0);
 
     const QJsonObject seconds = measurements[4].toObject();
     const QJsonArray secondUnits = seconds.value(QStringLiteral("unitList")).toArray();
     EXPECT_EQ(UnitIds(secondUnits), (QVector<int>{257, 258, 259, 260, 261, 256}));
     const QJsonObject noConversion = UnitEntry(secondUnits, 259);
-    for (const char* key : {"defaultRangeMaximum", "displayRangeMaximum", "accuracy", "upperZeroDetectionThreshold"})
+    for (const char* key :
+         {"defaultRangeMaximum", "displayRangeMaximum", "accuracy", "upperZeroDetectionThreshold"})
         EXPECT_EQ(noConversion.value(QLatin1String(key)).toDouble(-1), 0.0) << key;
     EXPECT_EQ(UnitEntry(secondUnits, 257).value(QStringLiteral("defaultRangeMaximum")).toDouble(), 1.0);
     EXPECT_EQ(UnitEntry(secondUnits, 257).size(), 21);
@@ -348,16 +354,21 @@ TEST_F(EmberpadWorkbook, RunFilesAreNamedByTheExportedMeasurementSoSensorsNeverC
 
     EmberpadWorkbookFile writer(Target(), sources);
     const std::vector<ArchiveEntry> entries = Export(writer);
-    EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m2_r0.csv")), QByteArray("X,Y\r\n1,1.5\r\n2,2.5\r\n"));
+    EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m2_r0.csv")),
+              QByteArray("X,Y\r\n1,1.5\r\n2,2.5\r\n"));
     EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m3_r0.csv")), QByteArray("X,Y\r\n1,-7\r\n"));
     EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m3_r2.csv")), QByteArray("X,Y\r\n"));
     EXPECT_EQ(entries.size(), 5u);
 
     const QJsonObject root = ParseObject(EntryData(entries, kExperimentEntry));
-    const QJsonArray bRuns =
-        root.value(QStringLiteral("measurementList")).toArray()[3].toObject().value(QStringLiteral("runList")).toArray();
+    const QJsonArray bRuns = root.value(QStringLiteral("measurementList"))
+                                 .toArray()[3]
+                                 .toObject()
+                                 .value(QStringLiteral("runList"))
+                                 .toArray();
     ASSERT_EQ(bRuns.size(), 2);
-    EXPECT_EQ(bRuns[0].toObject().value(QStringLiteral("dataFilePath")).toString(), QStringLiteral("run_m3_r0.csv"));
+    EXPECT_EQ(bRuns[0].toObject().value(QStringLiteral("dataFilePath")).toString(),
+              QStringLiteral("run_m3_r0.csv"));
     EXPECT_EQ(bRuns[0].toObject().value(QStringLiteral("timeInterval")).toDouble(),
               root.value(QStringLiteral("samplingTimeInterval")).toDouble());
     EXPECT_EQ(bRuns[1].toObject().value(QStringLiteral("runNumber")).toInt(), 3);
@@ -465,7 +476,8 @@ TEST_F(EmberpadWorkbook, TheArchiveHoldsOnlyEntriesUnderEpubAndReadsInOtherTools
         EXPECT_FALSE(entry.name.contains(QLatin1Char('\\')));
         EXPECT_EQ(entry.method, 8) << entry.name.toStdString();
     }
-    EXPECT_EQ(FolderEntries(folder.path()), QStringList{QStringLiteral("game.emb2")}) << "no tree, no temporary file";
+    EXPECT_EQ(FolderEntries(folder.path()), QStringList{QStringLiteral("game.emb2")})
+        << "no tree, no temporary file";
 
     const QString unzip = ZipTest::FindProgram({QStringLiteral("unzip")});
     if (!unzip.isEmpty()) {

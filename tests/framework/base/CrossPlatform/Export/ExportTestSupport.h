@@ -104,7 +104,8 @@ inline bool WriteFile(const QString& path, const QByteArray& bytes)
 class UnitMeasurement : public FakeMeasurement
 {
 public:
-    UnitMeasurement(Zuzer::ISensor* sensor, const QString& name, int unit) : FakeMeasurement(sensor, name), unit(unit)
+    UnitMeasurement(Zuzer::ISensor* sensor, const QString& name, int unit)
+        : FakeMeasurement(sensor, name), unit(unit)
     {
     }
     int GetDefaultUnit() const override { return unit; }
@@ -158,7 +159,8 @@ public:
         QVector<ZDataValue> values;
     };
 
-    QUuid Add(const QUuid& measurement, uint32_t number, const std::vector<double>& values, double period = 0.0)
+    QUuid Add(const QUuid& measurement, uint32_t number, const std::vector<double>& values,
+              double period = 0.0)
     {
         RecordedRun recorded;
         recorded.run.number = number;
@@ -267,13 +269,17 @@ public:
         created << path;
         if (createError)
             CZipException::Throw(createError, path);
-        return std::make_unique<FullDiskFile>(ZDocumentFileSystem::Instance().CreateNewFile(path), writesLeft);
+        return std::make_unique<FullDiskFile>(ZDocumentFileSystem::Instance().CreateNewFile(path),
+                                              writesLeft);
     }
     int Replace(const QString& from, const QString& to) override
     {
         return replaceError ? replaceError : ZDocumentFileSystem::Instance().Replace(from, to);
     }
-    int SyncFolder(const QString& folder) override { return ZDocumentFileSystem::Instance().SyncFolder(folder); }
+    int SyncFolder(const QString& folder) override
+    {
+        return ZDocumentFileSystem::Instance().SyncFolder(folder);
+    }
     bool RemoveFile(const QString& path) override { return ZDocumentFileSystem::Instance().RemoveFile(path); }
 
     QStringList created;

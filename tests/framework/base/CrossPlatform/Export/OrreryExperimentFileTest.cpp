@@ -63,11 +63,12 @@ TEST(OrreryWorkspace, TheTemplateIsOneLineGraphOfPositionOverTime)
                                  .firstChildElement(QStringLiteral("WorkbookPage"))
                                  .firstChildElement(QStringLiteral("WorkbookItem"));
     EXPECT_EQ(item.attribute(QStringLiteral("GUID")), QStringLiteral("ORLineGraph"));
-    EXPECT_EQ(ChildNames(item), (QStringList{"BackgroundColor", "FrameColor", "Position", "Size", "DataOptions",
-                                             "WorkbookToolBar", "DisplayTitle", "ORLineGraph"}));
+    EXPECT_EQ(ChildNames(item),
+              (QStringList{"BackgroundColor", "FrameColor", "Position", "Size", "DataOptions",
+                           "WorkbookToolBar", "DisplayTitle", "ORLineGraph"}));
 
-    const QDomElement buttons =
-        item.firstChildElement(QStringLiteral("WorkbookToolBar")).firstChildElement(QStringLiteral("VisibleButtons"));
+    const QDomElement buttons = item.firstChildElement(QStringLiteral("WorkbookToolBar"))
+                                    .firstChildElement(QStringLiteral("VisibleButtons"));
     QStringList names;
     int index = 0;
     for (QDomElement b = buttons.firstChildElement(); !b.isNull(); b = b.nextSiblingElement(), ++index) {
@@ -91,24 +92,30 @@ TEST(OrreryWorkspace, TheTemplateIsOneLineGraphOfPositionOverTime)
     EXPECT_EQ(graph.attribute(QStringLiteral("LineGraphMostRecentUserDefinedCurveFitExpression")),
               QStringLiteral("D*%1 + K"));
     const QDomElement plotArea = graph.firstChildElement(QStringLiteral("LineGraphPlotAreaElement"));
-    EXPECT_EQ(ChildNames(plotArea), (QStringList{"ZPlotArea", "ZTwoDimensionDataRenderBasicProperties",
-                                                 "LineGraphLegendElement"}));
+    EXPECT_EQ(ChildNames(plotArea),
+              (QStringList{"ZPlotArea", "ZTwoDimensionDataRenderBasicProperties", "LineGraphLegendElement"}));
     const QDomElement plot = plotArea.firstChildElement(QStringLiteral("ZPlotArea"));
-    EXPECT_EQ(ChildNames(plot), (QStringList{"ZDataAreaAppearanceSettings", "ZLinearAxis",
-                                             "ZTwoDimensionDataRenderBasicProperties", "ZPlotAreaRenderSet"}));
+    EXPECT_EQ(ChildNames(plot),
+              (QStringList{"ZDataAreaAppearanceSettings", "ZLinearAxis",
+                           "ZTwoDimensionDataRenderBasicProperties", "ZPlotAreaRenderSet"}));
     // Time on the independent axis, Position on the render set's axis.
     const QDomElement time = plot.firstChildElement(QStringLiteral("ZLinearAxis")).firstChildElement();
-    EXPECT_EQ(time.attribute(QStringLiteral("BundleMeasID")), QStringLiteral("{33128559-324b-4f2b-a1e8-0ff9876ec1b9}"));
+    EXPECT_EQ(time.attribute(QStringLiteral("BundleMeasID")),
+              QStringLiteral("{33128559-324b-4f2b-a1e8-0ff9876ec1b9}"));
     EXPECT_EQ(ChildNames(time), (QStringList{"InputNumberFormatter", "DataAdapter"}));
     EXPECT_EQ(time.firstChildElement().attributes().count(), 14);
     const QDomElement set = plot.firstChildElement(QStringLiteral("ZPlotAreaRenderSet")).firstChildElement();
-    EXPECT_EQ(ChildNames(set), (QStringList{"ZAxisUsage", "ZLinearAxis", "ZRSNonDataSelectorProvidedInputs"}));
-    const QDomElement position = set.firstChildElement(QStringLiteral("ZLinearAxis")).firstChildElement().nextSiblingElement();
+    EXPECT_EQ(ChildNames(set),
+              (QStringList{"ZAxisUsage", "ZLinearAxis", "ZRSNonDataSelectorProvidedInputs"}));
+    const QDomElement position =
+        set.firstChildElement(QStringLiteral("ZLinearAxis")).firstChildElement().nextSiblingElement();
     EXPECT_EQ(position.attribute(QStringLiteral("BundleMeasID")),
               QStringLiteral("{57c05ca9-802b-4d39-9323-8b9946387ac0}"));
-    EXPECT_EQ(position.firstChildElement(QStringLiteral("DataAdapter")).attribute(QStringLiteral("ConverterBaseUnit")),
+    EXPECT_EQ(position.firstChildElement(QStringLiteral("DataAdapter"))
+                  .attribute(QStringLiteral("ConverterBaseUnit")),
               QStringLiteral("1280"));
-    const QDomElement properties = plot.firstChildElement(QStringLiteral("ZTwoDimensionDataRenderBasicProperties"));
+    const QDomElement properties =
+        plot.firstChildElement(QStringLiteral("ZTwoDimensionDataRenderBasicProperties"));
     EXPECT_EQ(properties.attributes().count(), 35);
     EXPECT_EQ(properties.attribute(QStringLiteral("ZTDDRBPMasterOpacity")), QStringLiteral("25"));
 }
@@ -148,8 +155,8 @@ TEST_F(OrreryExport, MainXmlHasTheWorkspaceFirstAndTheCalculatorInsideTheReposit
     ASSERT_TRUE(document.setContent(text));
     const QDomElement root = document.documentElement();
     EXPECT_EQ(root.tagName(), QStringLiteral("ZenithExperiment"));
-    EXPECT_EQ(ChildNames(root), (QStringList{"Workspace", "Header", "NameFactory", "AVDeviceEnumerator", "Hardware",
-                                             "DataRepository", "ExperimentControl"}));
+    EXPECT_EQ(ChildNames(root), (QStringList{"Workspace", "Header", "NameFactory", "AVDeviceEnumerator",
+                                             "Hardware", "DataRepository", "ExperimentControl"}));
     EXPECT_EQ(ChildNames(root.firstChildElement(QStringLiteral("DataRepository"))).last(),
               QStringLiteral("CalculationManager"));
     const QDomElement header = root.firstChildElement(QStringLiteral("Header"));
@@ -180,8 +187,8 @@ TEST_F(OrreryExport, OnlyNamedFilesOfTheStagingSubfoldersArePackedVideosStored)
     NamingExport writer(Target(), files, names);
     ASSERT_TRUE(writer.Save());
     const std::vector<ArchiveEntry> entries = ReadArchive(Target());
-    EXPECT_EQ(EntryNames(entries), (QStringList{"main.xml", "data/run1.bin", "videos/clip.mp4", "data/run1.bin",
-                                                "data/run1.bin"}));
+    EXPECT_EQ(EntryNames(entries), (QStringList{"main.xml", "data/run1.bin", "videos/clip.mp4",
+                                                "data/run1.bin", "data/run1.bin"}));
     for (size_t i = 1; i < entries.size(); ++i) {
         const ArchiveEntry& entry = entries[i];
         EXPECT_FALSE(entry.data.contains("outside")) << entry.name.toStdString();
@@ -193,13 +200,16 @@ TEST_F(OrreryExport, OnlyNamedFilesOfTheStagingSubfoldersArePackedVideosStored)
     EXPECT_EQ(entries[2].data, QByteArray(4000, 'v'));
 
     QByteArray listing;
-    if (ZipTest::RunPython(QStringLiteral("import sys, zipfile\n"
-                                          "z = zipfile.ZipFile(sys.argv[1])\n"
-                                          "assert z.testzip() is None\n"
-                                          "print(' '.join('%s:%d' % (i.filename, i.compress_type) for i in z.infolist()))\n"),
-                           {Target()}, &listing)) {
-        EXPECT_EQ(listing.trimmed(), QByteArray("main.xml:8 data/run1.bin:8 videos/clip.mp4:0 data/run1.bin:8 "
-                                                "data/run1.bin:8"));
+    if (ZipTest::RunPython(
+            QStringLiteral(
+                "import sys, zipfile\n"
+                "z = zipfile.ZipFile(sys.argv[1])\n"
+                "assert z.testzip() is None\n"
+                "print(' '.join('%s:%d' % (i.filename, i.compress_type) for i in z.infolist()))\n"),
+            {Target()}, &listing)) {
+        EXPECT_EQ(listing.trimmed(),
+                  QByteArray("main.xml:8 data/run1.bin:8 videos/clip.mp4:0 data/run1.bin:8 "
+                             "data/run1.bin:8"));
     }
 }
 
@@ -253,7 +263,8 @@ TEST_F(OrreryExport, ATargetIsReplacedOnlyByAWholeFile)
 TEST_F(OrreryExport, ATargetInsideTheTemporaryFolderIsWrittenWhole)
 {
     // The temporary file never takes the target's own name, wherever it is.
-    const QString target = QDir::tempPath() + QStringLiteral("/") + QFileInfo(folder.path()).fileName() + ".orr";
+    const QString target =
+        QDir::tempPath() + QStringLiteral("/") + QFileInfo(folder.path()).fileName() + ".orr";
     OrreryExperimentFile writer(target, files);
     ASSERT_TRUE(writer.Save());
     EXPECT_EQ(EntryNames(ReadArchive(target)), QStringList{QStringLiteral("main.xml")});
