@@ -1,22 +1,31 @@
 #include "Game/KNProductExports.h"
 
+#include "Export/EmberpadWorkbookFile.h"
+#include "Export/OrreryExperimentFile.h"
+
+#include <QDir>
+
 namespace {
 
-bool Unavailable(const QString& what, QString* error)
+bool Failed(const QString& what, const QString& path, QString* error)
 {
     if (error)
-        *error = QStringLiteral("This version of Kinetra cannot write %1 files.").arg(what);
+        *error = QStringLiteral("The %1 could not be written:\n%2").arg(what, QDir::toNativeSeparators(path));
     return false;
 }
 
 } // namespace
 
-bool KNProductExports::ExportOrreryFile(const QString&, QString* error)
+bool KNProductExports::ExportOrreryFile(const QString& path, QString* error)
 {
-    return Unavailable(QStringLiteral("Orrery experiment (.orr)"), error);
+    OrreryExperimentFile writer(path);
+    return writer.Save() || Failed(QStringLiteral("Orrery experiment (.orr)"), path, error);
 }
 
-bool KNProductExports::ExportEmberpadWorkbook(const QUuid&, const QString&, const QString&, QString* error)
+bool KNProductExports::ExportEmberpadWorkbook(const QUuid& measurementId, const QString& path,
+                                              const QString& title, QString* error)
 {
-    return Unavailable(QStringLiteral("Emberpad workbook (.emb2)"), error);
+    EmberpadWorkbookFile writer(path);
+    writer.AddGraphPage(title, 0, measurementId);
+    return writer.Write() || Failed(QStringLiteral("Emberpad workbook (.emb2)"), path, error);
 }

@@ -5,11 +5,8 @@
 
 // The game written into the files of the maker's other products: an Orrery
 // experiment file (".orr") and an Emberpad workbook (".emb2") with one graph
-// page. Both answer whether the file was written, with a reason when not.
-// GUI thread.
-//
-// This build has neither writer: both report that and write nothing, so the
-// callers never hand an empty or missing file to a product.
+// page. Both answer whether the file was written, with a reason when not; a
+// target that could not be written keeps what it held. GUI thread.
 class KNProductExports
 {
 public:

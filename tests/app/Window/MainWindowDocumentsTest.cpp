@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -200,10 +202,20 @@ TEST_F(MainWindowDocumentsTest, AFailedOrMissingExportIsReportedAsAFailure)
     EXPECT_EQ(world.dialogs->boxes[0].title, QStringLiteral("Kinetra Error"));
     EXPECT_TRUE(world.dialogs->boxes[0].message.contains(QStringLiteral("g.emb2")));
 
+    // The program's own writers: a folder that is not there fails and says
+    // where; a folder that is gets the file.
     window->SetDocumentExports(nullptr);
-    dialogs->saveAnswer = File(QStringLiteral("g.orr"));
+    dialogs->saveAnswer = File(QStringLiteral("missing/g.orr"));
     EXPECT_FALSE(window->SlotSaveAsExperiment());
+    ASSERT_EQ(world.dialogs->boxes.size(), 2u);
+    EXPECT_TRUE(world.dialogs->boxes[1].message.contains(QStringLiteral("g.orr")));
+    EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("missing"))));
+    dialogs->saveAnswer = File(QStringLiteral("g.orr"));
+    EXPECT_TRUE(window->SlotSaveAsExperiment());
     EXPECT_EQ(world.dialogs->boxes.size(), 2u);
+    QFile written(File(QStringLiteral("g.orr")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(4).startsWith("PK")) << "a zip archive";
     EXPECT_TRUE(saved.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "FakeWindowGame.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZSettings.h"
+#include "Game/KNProductExports.h"
 #include "Game/KNProductHandover.h"
 #include "Window/KNToolBar.h"
 
@@ -66,6 +67,15 @@ protected:
             };
             share.exportEmberpad = [](const QString& path, const QString&, QString*) {
                 return QFile(path).open(QIODevice::WriteOnly);
+            };
+        } else {
+            // The program's own writers, into a folder that is not there.
+            share.exportOrrery = [](const QString& path, QString* error) {
+                return KNProductExports::ExportOrreryFile(path + QStringLiteral(".missing/game.orr"), error);
+            };
+            share.exportEmberpad = [](const QString& path, const QString& title, QString* error) {
+                return KNProductExports::ExportEmberpadWorkbook(
+                    QUuid(), path + QStringLiteral(".missing/game.emb2"), title, error);
             };
         }
         share.documentName = [] { return QStringLiteral("Kinetra_77"); };
