@@ -133,6 +133,10 @@ void ZRenderSet::Load(const QDomNode& parent)
             !m_deletedData.contains(renderer))
             RegisterRenderer(renderer);
         renderer->Load(child);
+        // The set's own SetPlotArea does nothing for the plot it already has,
+        // so the renderer is given its place in the data area here.
+        if (m_plotArea)
+            renderer->SetPlotArea(m_plotArea);
         ++loaded;
     }
 }

@@ -95,6 +95,8 @@ TEST_F(RenderSetPersistenceTest, SetWritesAxisTokensAndRenderersInOrderAndReadsT
         EXPECT_EQ(targetSet->GetActiveRenderers().at(i)->GetUniqueId(),
                   set->GetActiveRenderers().at(i)->GetUniqueId());
     EXPECT_TRUE(targetSet->GetWatchedSources().contains(position));
+    for (ZTwoDimensionDataRender* loaded : targetSet->GetActiveRenderers())
+        EXPECT_EQ(loaded->parentItem(), target->GetDataArea());
 }
 
 TEST_F(RenderSetPersistenceTest, SetAsideRenderersAreNotSaved)
