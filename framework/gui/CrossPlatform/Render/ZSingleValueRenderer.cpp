@@ -166,6 +166,8 @@ void ZSingleValueRenderer::UpdateGeometry()
         return;
     m_placing = true;
 
+    // The label's place is part of the bounding rectangle.
+    prepareGeometryChange();
     m_labelRect = GetLabelRect(GetLabelText());
     const double labelHeight = m_labelRect.height();
 
@@ -377,6 +379,11 @@ QRectF ZSingleValueRenderer::GetLabelPlacement() const
     else
         label.moveBottom(w.center().y());
     return label;
+}
+
+QRectF ZSingleValueRenderer::boundingRect() const
+{
+    return rect().united(GetLabelPlacement());
 }
 
 void ZSingleValueRenderer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -132,6 +132,9 @@ public:
     virtual void UpdateLabelText();
     virtual void UpdateGeometry();
 
+    // The widget's rectangle with the label: a threshold's label may stand
+    // beside the line beyond the widget's narrow rectangle.
+    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // ZLinearAxisCustomer

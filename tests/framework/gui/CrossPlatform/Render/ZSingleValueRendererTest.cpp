@@ -156,6 +156,10 @@ TEST_F(SingleValueRendererTest, HardThresholdOnHorizontalAxisSpansTheParentCentr
     const QRectF placed = renderer->GetLabelPlacement();
     EXPECT_DOUBLE_EQ(placed.right(), arrow.line.x1() - 3.0);
     EXPECT_DOUBLE_EQ(placed.bottom(), arrow.tip.y());
+    // The label reaches beyond the narrow widget; the item's bounds hold it,
+    // so a repaint clears it.
+    EXPECT_LT(placed.left(), renderer->rect().left());
+    EXPECT_TRUE(renderer->boundingRect().contains(placed));
 }
 
 TEST_F(SingleValueRendererTest, UpperLimitOnVerticalAxisLiesBelowTheValue)
