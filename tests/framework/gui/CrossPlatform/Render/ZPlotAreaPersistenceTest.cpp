@@ -347,12 +347,20 @@ TEST_F(PlotAreaPersistenceTest, PlotWithoutFirstSetOrOwnerStillLoads)
     source.AddRenderSet(new FakeBundleRenderSet(&source));
     const QString text = SaveText(source);
     DocumentPlotArea bare(nullptr, false);
+    bare.DeleteIndependentAxis();
     QDomDocument document;
 
     ASSERT_TRUE(bare.Load(Root(document, text)));
 
     EXPECT_EQ(bare.GetRenderSets().size(), 2);
     EXPECT_EQ(bare.GetRenderSets().first()->GetPlotArea(), &bare);
+    EXPECT_EQ(bare.GetIndependentAxis(), nullptr);
+    // Saving without the independent axis leaves its element out.
+    QDomDocument saved;
+    EXPECT_TRUE(Root(saved, SaveText(bare))
+                    .firstChildElement(QStringLiteral("ZPlotArea"))
+                    .firstChildElement(QStringLiteral("ZLinearAxis"))
+                    .isNull());
 }
 
 } // namespace
