@@ -1,6 +1,7 @@
 #include "Graph/KNSingleValueRenderer.h"
 
 #include "Plot/ZLinearAxis.h"
+#include "Render/ArrowHead.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsWidget>
@@ -21,11 +22,7 @@ const QString kLabelSample = QStringLiteral("0");
 
 QPolygonF KNSingleValueRenderer::ArrowHead::Outline() const
 {
-    QPolygonF outline;
-    outline << QPointF(0.0, 0.0) << QPointF(headHalfWidth, headLength) << QPointF(shaftHalfWidth, headLength)
-            << QPointF(shaftHalfWidth, totalLength) << QPointF(-shaftHalfWidth, totalLength)
-            << QPointF(-shaftHalfWidth, headLength) << QPointF(-headHalfWidth, headLength);
-    return outline;
+    return ::ArrowHead(headHalfWidth, totalLength, headLength, shaftHalfWidth).GetOutline();
 }
 
 int KNSingleValueRenderer::ModeForLatestValue(bool pointRead, bool receivingData, double value,
@@ -129,16 +126,9 @@ void KNSingleValueRenderer::DrawArrowHead(QPainter* painter, const ArrowHead& ar
                                           const QPointF& position, double angle, const QColor& outline,
                                           const QColor& fill)
 {
-    QPen pen(outline, 0.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    pen.setCosmetic(true);
-    painter->save();
-    painter->setPen(pen);
-    painter->setBrush(QBrush(fill, Qt::SolidPattern));
-    painter->translate(position);
-    if (angle != 0.0)
-        painter->rotate(angle);
-    painter->drawPolygon(arrowHead.Outline(), Qt::OddEvenFill);
-    painter->restore();
+    ::ArrowHead(arrowHead.headHalfWidth, arrowHead.totalLength, arrowHead.headLength,
+                arrowHead.shaftHalfWidth)
+        .DrawArrowHead(painter, position, angle, outline, fill);
 }
 
 void KNSingleValueRenderer::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)

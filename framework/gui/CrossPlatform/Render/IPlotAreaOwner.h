@@ -3,6 +3,7 @@
 #include <QUuid>
 #include <QtGlobal>
 
+struct ZCurveFitSelections;
 class ZAxisUsage;
 class ZDataToken;
 class ZPlotArea;
@@ -33,6 +34,9 @@ public:
     virtual void OnDataRangesReady(bool ready) {}
     // 11: the plot area or its data area gained or lost keyboard focus.
     virtual void OnPlotFocusChanged(ZPlotArea* plotArea, bool hasFocus) {}
+    // 13: one render set of a saved plot was loaded; the token is the set's
+    // first measurement (the null token when it has none).
+    virtual void OnRenderSetLoaded(ZPlotArea* plotArea, const ZDataToken& token) {}
     // 17: a dependent axis was removed (self-layout flag clear).
     virtual void OnDependentAxisRemoved(ZPlotArea* plotArea, const ZAxisUsage& usage) {}
     // 20: a dependent axis was added (self-layout flag clear).
@@ -41,6 +45,12 @@ public:
     virtual int OnDataSetAdded(const ZDataToken& token) { return 0; }
     // 41: a render set asked for a renderer of the run (whether or not one was made).
     virtual void OnRendererRequested(ZPlotArea* plotArea, const ZDataToken& token, int flag) {}
+    // 45: the curve-fit type saved for a checked curve-fit menu entry.
+    virtual int GetCurveFitTypeForMenuIndex(int menuIndex) { return 17; }
+    // 46: the menu index of an entry of the older selection format.
+    virtual int GetMenuIndexForLegacyIndex(int itemIndex) { return -1; }
+    // 47: the menu index of a saved curve-fit type.
+    virtual int GetMenuIndexForCurveFitType(int curveFitType) { return -1; }
     // 48: whether the independent axis restarts from 0..10 on a new measurement.
     virtual bool ShouldResetRangeOnMeasurement() { return false; }
     // 49: the pointer interaction mode; 0 lets gestures change the axes.
@@ -55,6 +65,8 @@ public:
     virtual void OnIndependentMeasurementChanged(ZPlotArea* plotArea, const ZDataToken& token) {}
     // 56: the independent axis's unit changed through an undo command.
     virtual void OnIndependentUnitChanged(ZPlotArea* plotArea, int unitType) {}
+    // 59: a saved plot carries no curve-fit selections: the owner fills in its defaults.
+    virtual void GetDefaultCurveFitSelections(ZCurveFitSelections& selections) {}
     // 63: seconds since the epoch at which a clock-time independent axis starts.
     virtual qint64 GetClockTimeOrigin() { return 0; }
 };

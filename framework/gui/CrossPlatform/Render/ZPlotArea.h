@@ -8,6 +8,7 @@
 #include "Render/IPlotAreaBehaviorControl.h"
 #include "Render/IRenderSetOwner.h"
 #include "Render/ZAxisUsage.h"
+#include "Render/ZCurveFitSelections.h"
 #include "Render/ZDataArea.h"
 #include "Render/ZDataRenderBasicProperties.h"
 #include "Render/ZPlotAreaAppearanceControl.h"
@@ -19,6 +20,7 @@
 #include <QString>
 
 class IPlotAreaOwner;
+class QDomNode;
 class ZDataToken;
 class ZLinearAxis;
 class ZRenderSet;
@@ -252,6 +254,30 @@ public:
     void OnHorizontalObjectSizeChanged(QGraphicsItem* item, double weight) override;
     void OnVerticalObjectSizeChanged(QGraphicsItem* item, double weight) override;
 
+    // ---- documents ----
+    // Loading adds at most this many dependent axes on a side and this many
+    // render sets; a document asking for more is cut down (and logged).
+    static constexpr int kMaxLoadedAxesPerSide = 16;
+    static constexpr int kMaxLoadedRenderSets = 32;
+    // Appends the element "ZPlotArea": behaviour settings, axis counts and
+    // locks, the curve-fit selections, the data area's appearance, the
+    // independent axis, the plot-wide renderer properties and one
+    // "ZPlotAreaRenderSet" per render set. Changes nothing but the checked
+    // map of the curve-fit selections, which may gain false entries.
+    virtual void Save(QDomNode& parent);
+    // Reads the first "ZPlotArea" child of the parent into this plot area
+    // (expected freshly built, with the application's first render set):
+    // adds the saved dependent axes and render sets to those present and
+    // overwrites the settings. False, with the reason in error and the log,
+    // and the plot area untouched, when the element is missing or broken (an
+    // integer attribute that is not a number, a render-set container without
+    // its set).
+    virtual bool Load(const QDomNode& parent, QString* error = nullptr);
+    const ZCurveFitSelections& GetCurveFitSelections() const { return m_curveFitSelections; }
+    // Stores the record and passes its enabled flag on to the plot-wide
+    // renderer properties' show-curve-fits value.
+    void SetCurveFitSelections(const ZCurveFitSelections& selections);
+
     // Paints only the hover highlight of a non-ordinary interaction mode;
     // the data area, axes and renderers paint themselves.
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -296,6 +322,7 @@ private:
     QPointer<ZLinearAxis> m_masterDependentAxis;
     QPointer<ZLinearAxis> m_primaryDependentAxis;
     QString m_independentMeasurementName;
+    ZCurveFitSelections m_curveFitSelections;
     int m_instanceNumber = 0;
     bool m_originLockedForMultiAxis = false;
     bool m_scalesLockedForMultiAxis = false;

@@ -57,6 +57,16 @@ void CopyProperties(const ZDataRenderBasicProperties& from, ZDataRenderBasicProp
 
 } // namespace
 
+int ZRenderSet::GetInstanceCounter()
+{
+    return s_renderSetCounter;
+}
+
+void ZRenderSet::RaiseInstanceCounter(int id)
+{
+    s_renderSetCounter = std::max(s_renderSetCounter, std::min(id, kMaxLoadedInstanceId));
+}
+
 ZRenderSet::ZRenderSet(ZPlotArea* plotArea, ZRenderSetAggregator* aggregator)
     : m_plotArea(plotArea), m_aggregator(aggregator), m_instanceId(++s_renderSetCounter)
 {

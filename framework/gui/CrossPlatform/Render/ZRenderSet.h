@@ -26,6 +26,7 @@
 class IRenderSetBundle;
 class IRendererDataBundle;
 class IRenderSetOwner;
+class QDomNode;
 class QGraphicsItem;
 class QUndoCommand;
 class ZPlotArea;
@@ -297,6 +298,27 @@ public:
     // IRenderSetRangeReceiver: fitting the dependent axis to the data is the
     // scaling's; the set takes the answers and leaves its axis as it is.
     void AutoScaleDependentAxis(const QList<ZPhysicalQuantity>&, const QList<ZPhysicalQuantity>&) override {}
+
+    // ---- documents ----
+    // Writes the element "ZRenderSet" into the parent: the instance id, the
+    // dependent axis's place and the axis itself, one element per
+    // measurement, then one per active renderer. Set-aside renderers and
+    // those whose data were deleted are not written.
+    virtual void Save(QDomNode& parent);
+    // Reads the first "ZRenderSet" child of the parent into this set (freshly
+    // made or emptied; the plot area is set before). Without the element
+    // nothing changes. Measurements whose sources the repository no longer
+    // knows are dropped; every renderer element gets a new renderer.
+    virtual void Load(const QDomNode& parent);
+    // The highest instance id a document may give a set, so that the shared
+    // counter stays far from overflow.
+    static constexpr int kMaxLoadedInstanceId = 1 << 24;
+    // At most this many renderers are read from one set's element.
+    static constexpr int kMaxLoadedRenderers = 512;
+    // The number the next set created takes is above this.
+    static int GetInstanceCounter();
+    // Raises the shared counter to the id when it is lower.
+    static void RaiseInstanceCounter(int id);
 
     // The texts of the set's creation and deletion steps.
     virtual QString GetCreationText() const { return GetUIText(RenderSetCreation); }

@@ -1,0 +1,142 @@
+// The render set's element in a document: "ZRenderSet" with the set's
+// instance id, the place and state of its dependent axis, its measurements
+// and its renderers.
+#include "Render/IRenderSetBundle.h"
+#include "Render/ZAxisUsage.h"
+#include "Render/ZPlotArea.h"
+#include "Render/ZRenderSet.h"
+#include "Render/ZTwoDimensionDataRender.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSetElement = QStringLiteral("ZRenderSet");
+const QString kInstanceId = QStringLiteral("ZRSInstanceIdentifier");
+const QString kTokenElement = QStringLiteral("ZRSNonDataSelectorProvidedInputs");
+// The element name is spelled so in every document written so far.
+const QString kRendererElement = QStringLiteral("ZRSIndividualRenederer");
+
+QDomDocument DocumentOf(const QDomNode& node)
+{
+    return node.isDocument() ? node.toDocument() : node.ownerDocument();
+}
+
+// A loaded instance id: malformed text reads as 0, negative ids as 0, and
+// ids beyond the highest a set may take are brought down to it.
+int LoadedInstanceId(const QDomElement& element)
+{
+    bool ok = false;
+    const qlonglong value = element.attribute(kInstanceId).trimmed().toLongLong(&ok);
+    if (!ok || value < 0)
+        return 0;
+    if (value > ZRenderSet::kMaxLoadedInstanceId) {
+        qWarning() << "ZRenderSet::Load: instance identifier" << value << "lowered to"
+                   << ZRenderSet::kMaxLoadedInstanceId;
+        return ZRenderSet::kMaxLoadedInstanceId;
+    }
+    return int(value);
+}
+
+} // namespace
+
+void ZRenderSet::Save(QDomNode& parent)
+{
+    QDomDocument document = DocumentOf(parent);
+    if (document.isNull())
+        return;
+    QDomElement element = document.createElement(kSetElement);
+    if (element.isNull())
+        return;
+    element.setAttribute(kInstanceId, QString::number(m_instanceId));
+
+    if (ZLinearAxis* axis = GetDependentAxis()) {
+        const ZAxisUsage usage = m_plotArea ? m_plotArea->FindAxisUsage(axis) : ZAxisUsage();
+        usage.Save(element);
+        axis->Save(element);
+    }
+    for (ZDataToken token : m_dataTokens) {
+        QDomElement tokenElement = document.createElement(kTokenElement);
+        if (tokenElement.isNull())
+            continue;
+        token.Save(tokenElement);
+        element.appendChild(tokenElement);
+    }
+    for (ZTwoDimensionDataRender* renderer : m_active) {
+        QDomElement rendererElement = document.createElement(kRendererElement);
+        if (rendererElement.isNull())
+            continue;
+        renderer->Save(rendererElement);
+        element.appendChild(rendererElement);
+    }
+    parent.appendChild(element);
+}
+
+void ZRenderSet::Load(const QDomNode& parent)
+{
+    const QDomElement element = parent.firstChildElement(kSetElement);
+    if (element.isNull())
+        return;
+
+    m_instanceId = LoadedInstanceId(element);
+    RaiseInstanceCounter(m_instanceId);
+
+    ZAxisUsage usage;
+    usage.Load(element);
+    const int side = usage.GetRole() == ZAxisUsage::RightDependent ? ZAxisUsage::RightDependent
+                                                                   : ZAxisUsage::LeftDependent;
+    SetDependentAxis(m_plotArea ? m_plotArea->GetDependentAxis(side, usage.GetIndex()) : nullptr);
+    if (ZLinearAxis* axis = GetDependentAxis()) {
+        axis->Load(element);
+        // An axis without a measurement names none; a null token is no
+        // measurement of this set.
+        const ZDataToken axisToken = axis->GetMeasurementToken();
+        if (!axisToken.GetEUID().isNull())
+            InsertDataToken(axisToken);
+    }
+
+    for (QDomElement child = element.firstChildElement(kTokenElement); !child.isNull();
+         child = child.nextSiblingElement(kTokenElement)) {
+        ZDataToken token;
+        token.Load(child);
+        if (FindMeasurement(token))
+            InsertDataToken(token);
+    }
+    WatchTokenSources();
+
+    int loaded = 0;
+    for (QDomElement child = element.firstChildElement(kRendererElement); !child.isNull();
+         child = child.nextSiblingElement(kRendererElement)) {
+        if (loaded == kMaxLoadedRenderers) {
+            qWarning() << "ZRenderSet::Load: more than" << kMaxLoadedRenderers
+                       << "renderers in one set; the rest are not loaded";
+            break;
+        }
+        std::unique_ptr<IRenderSetBundle> bundle = CreateDataBundle();
+        if (!bundle)
+            continue;
+        IRenderSetBundle* held = bundle.get();
+        m_bundles.push_back(std::move(bundle));
+        ZTwoDimensionDataRender* renderer =
+            CreateRenderer(m_plotArea, held, m_plotArea ? m_plotArea->GetIndependentAxis() : nullptr,
+                           GetDependentAxis(), m_plotArea, true, 0);
+        if (!renderer) {
+            m_bundles.pop_back();
+            continue;
+        }
+        // A renderer built while reactions are off did not register itself.
+        if (!m_active.contains(renderer) && !m_setAside.contains(renderer) &&
+            !m_deletedData.contains(renderer))
+            RegisterRenderer(renderer);
+        renderer->Load(child);
+        // The set's own SetPlotArea does nothing for the plot it already has,
+        // so the renderer is given its place in the data area here.
+        if (m_plotArea)
+            renderer->SetPlotArea(m_plotArea);
+        ++loaded;
+    }
+}

@@ -1,0 +1,194 @@
+#include "Render/ZRenderSet.h"
+
+#include "RenderSetTestSupport.h"
+
+#include <QDomDocument>
+#include <QDomElement>
+
+#include <climits>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The fixture's plot with its set holding two measurements of two and three
+// runs (five renderers), and a second, fresh plot with one left axis and
+// one empty set to load into.
+class RenderSetPersistenceTest : public ::testing::Test, public RenderSetFixture
+{
+protected:
+    RenderSetPersistenceTest()
+    {
+        target = std::make_unique<RenderSetPlotArea>(&owner);
+        target->resize(400, 300);
+        targetAxis = new SizedAxis(target.get(), false, 30.0);
+        target->AddDependentAxis(targetAxis, ZAxisUsage(target.get(), ZAxisUsage::LeftDependent, -1));
+        targetSet = new FakeBundleRenderSet(target.get());
+        target->AddRenderSet(targetSet);
+    }
+    ~RenderSetPersistenceTest() override { target.reset(); }
+
+    void FillSet()
+    {
+        plot->SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowAll);
+        position = AddMeasurement(QStringLiteral("Position"), {{"Run 1", 1}, {"Run 2", 1}});
+        velocity = AddMeasurement(QStringLiteral("Velocity"), {{"Run 1", 1}, {"Run 2", 1}, {"Run 3", 1}});
+        set->AddDataTokenSimple(position->GetDataToken(), true);
+        set->AddDataTokenSimple(velocity->GetDataToken(), true);
+        ASSERT_EQ(set->GetActiveRenderers().size(), 5);
+    }
+
+    // The set's element, saved into a container as the plot area does.
+    QDomElement SaveSet(ZRenderSet& source)
+    {
+        document = QDomDocument();
+        QDomElement container = document.createElement(QStringLiteral("ZPlotAreaRenderSet"));
+        document.appendChild(container);
+        source.Save(container);
+        return container;
+    }
+    QDomElement Parse(const QString& text)
+    {
+        document = QDomDocument();
+        EXPECT_TRUE(document.setContent(text));
+        return document.documentElement();
+    }
+
+    QDomDocument document;
+    FakeRunMeasurement* position = nullptr;
+    FakeRunMeasurement* velocity = nullptr;
+    std::unique_ptr<RenderSetPlotArea> target;
+    SizedAxis* targetAxis = nullptr;
+    FakeBundleRenderSet* targetSet = nullptr;
+};
+
+QStringList ChildNames(const QDomElement& element)
+{
+    QStringList names;
+    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        names.append(child.tagName());
+    return names;
+}
+
+TEST_F(RenderSetPersistenceTest, SetWritesAxisTokensAndRenderersInOrderAndReadsThemBack)
+{
+    FillSet();
+
+    const QDomElement saved = SaveSet(*set).firstChildElement(QStringLiteral("ZRenderSet"));
+
+    ASSERT_FALSE(saved.isNull());
+    const QString token = QStringLiteral("ZRSNonDataSelectorProvidedInputs");
+    const QString renderer = QStringLiteral("ZRSIndividualRenederer");
+    EXPECT_EQ(ChildNames(saved), (QStringList{"ZAxisUsage", "ZLinearAxis", token, token, renderer, renderer,
+                                              renderer, renderer, renderer}));
+    EXPECT_EQ(saved.firstChildElement(token).attribute(QStringLiteral("EUID")),
+              position->GetDataToken().GetEUID().toString());
+
+    targetSet->Load(saved.parentNode());
+
+    EXPECT_EQ(targetSet->GetDataTokens(), (QList<ZDataToken>{position->GetDataToken().SourceOnly(),
+                                                             velocity->GetDataToken().SourceOnly()}));
+    ASSERT_EQ(targetSet->GetActiveRenderers().size(), 5);
+    EXPECT_EQ(targetSet->GetDependentAxis(), targetAxis);
+    EXPECT_EQ(targetAxis->GetOwner(), targetSet);
+    // Each renderer reads its own element: the unique ids come back in order.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(targetSet->GetActiveRenderers().at(i)->GetUniqueId(),
+                  set->GetActiveRenderers().at(i)->GetUniqueId());
+    EXPECT_TRUE(targetSet->GetWatchedSources().contains(position));
+    for (ZTwoDimensionDataRender* loaded : targetSet->GetActiveRenderers())
+        EXPECT_EQ(loaded->parentItem(), target->GetDataArea());
+}
+
+TEST_F(RenderSetPersistenceTest, SetAsideRenderersAreNotSaved)
+{
+    FillSet();
+    ZTwoDimensionDataRender* setAside = RendererOf(position, QStringLiteral("Run 2"));
+    set->RendererDataSetRemoved(setAside);
+    ASSERT_TRUE(set->GetSetAsideRenderers().contains(setAside));
+
+    const QDomElement container = SaveSet(*set);
+    targetSet->Load(container);
+
+    EXPECT_EQ(targetSet->GetActiveRenderers().size(), 4);
+    for (ZTwoDimensionDataRender* loaded : targetSet->GetActiveRenderers())
+        EXPECT_NE(loaded->GetUniqueId(), setAside->GetUniqueId());
+}
+
+TEST_F(RenderSetPersistenceTest, TokensOfVanishedOrMalformedSourcesAreDropped)
+{
+    FillSet();
+    const QDomElement container = Parse(
+        QStringLiteral("<ZPlotAreaRenderSet><ZRenderSet ZRSInstanceIdentifier=\"1\">"
+                       "<ZRSNonDataSelectorProvidedInputs EUID=\"%1\" "
+                       "TokenDataSetID=\"{00000000-0000-0000-0000-000000000000}\" "
+                       "TokenDataSourceType=\"1000\" TokenUnitType=\"512\"/>"
+                       "<ZRSNonDataSelectorProvidedInputs EUID=\"{0d1b2c3a-0000-4000-8000-00000000beef}\"/>"
+                       "<ZRSNonDataSelectorProvidedInputs EUID=\"{not-a-uuid\"/>"
+                       "<ZRSNonDataSelectorProvidedInputs EUID=\"%1\" TokenUnitType=\"512\"/>"
+                       "<SomethingNewer Attribute=\"x\"/>"
+                       "</ZRenderSet></ZPlotAreaRenderSet>")
+            .arg(velocity->GetDataToken().GetEUID().toString()));
+
+    targetSet->Load(container);
+
+    EXPECT_EQ(targetSet->GetDataTokens(), QList<ZDataToken>{velocity->GetDataToken().SourceOnly()});
+    // No usage element: the set has no dependent axis afterwards.
+    EXPECT_EQ(targetSet->GetDependentAxis(), nullptr);
+}
+
+// ---- instance identifiers -------------------------------------------------------
+
+struct IdentifierCase
+{
+    const char* name;
+    // The saved text; "%above" stands for a value above the current counter.
+    QString saved;
+    bool raisesCounter;
+};
+
+class RenderSetIdentifierTest : public ::testing::TestWithParam<IdentifierCase>, public RenderSetFixture
+{
+};
+
+TEST_P(RenderSetIdentifierTest, LoadedIdentifierAndTheNextSetsNumber)
+{
+    const IdentifierCase& c = GetParam();
+    const int counter = ZRenderSet::GetInstanceCounter();
+    const int above = counter + 4;
+    QString saved = c.saved;
+    saved.replace(QStringLiteral("%above"), QString::number(above));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral("<C><ZRenderSet %1/></C>")
+            .arg(saved.isNull() ? QString() : QStringLiteral("ZRSInstanceIdentifier=\"%1\"").arg(saved))));
+    FakeBundleRenderSet loaded(plot.get());
+    const int counterBefore = ZRenderSet::GetInstanceCounter();
+
+    loaded.Load(document.documentElement());
+    FakeBundleRenderSet next(plot.get());
+
+    if (c.saved == QStringLiteral("%above")) {
+        EXPECT_EQ(loaded.GetInstanceId(), above);
+        EXPECT_EQ(next.GetInstanceId(), above + 1);
+    } else if (c.raisesCounter) {
+        // An identifier near the top of int is lowered: the next set does
+        // not overflow the counter.
+        EXPECT_EQ(loaded.GetInstanceId(), ZRenderSet::kMaxLoadedInstanceId);
+        EXPECT_GT(next.GetInstanceId(), ZRenderSet::kMaxLoadedInstanceId);
+    } else {
+        EXPECT_EQ(loaded.GetInstanceId(), 0);
+        EXPECT_EQ(next.GetInstanceId(), counterBefore + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Identifiers, RenderSetIdentifierTest,
+                         ::testing::Values(IdentifierCase{"AboveCounter", QStringLiteral("%above"), true},
+                                           IdentifierCase{"Missing", QString(), false},
+                                           IdentifierCase{"Malformed", QStringLiteral("abc"), false},
+                                           IdentifierCase{"Negative", QStringLiteral("-5"), false},
+                                           IdentifierCase{"NearIntMax", QString::number(INT_MAX), true}),
+                         [](const ::testing::TestParamInfo<IdentifierCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
