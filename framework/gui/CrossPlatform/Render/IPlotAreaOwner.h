@@ -55,6 +55,8 @@ public:
     virtual void OnIndependentMeasurementChanged(ZPlotArea* plotArea, const ZDataToken& token) {}
     // 56: the independent axis's unit changed through an undo command.
     virtual void OnIndependentUnitChanged(ZPlotArea* plotArea, int unitType) {}
+    // 61: whether fitting an axis to the data widens the range to include zero.
+    virtual bool ShouldIncludeZero() { return false; }
     // 63: seconds since the epoch at which a clock-time independent axis starts.
     virtual qint64 GetClockTimeOrigin() { return 0; }
 };
