@@ -244,6 +244,15 @@ public:
     void GiveBackSetAsideRenderers(const RendererList& renderers);
     RendererList TakeRenderersForToken(const ZDataToken& token, ITwoDimensionDataRendererOwner* newOwner);
     void ReturnRenderers(const RendererList& renderers);
+    // Renderers whose data set was deleted while a command held them join
+    // the set-aside list (appended, owned by the set again).
+    void ReturnSetAsideRenderers(const RendererList& renderers);
+    // The bundle the set made for a renderer, handed to whoever holds the
+    // renderer outside the set; null for any other. AdoptBundle takes one back.
+    std::unique_ptr<IRenderSetBundle> TakeBundle(const ZTwoDimensionDataRender* renderer);
+    void AdoptBundle(std::unique_ptr<IRenderSetBundle> bundle);
+    // A reference that undo commands keep: it reads null once the set is gone.
+    std::weak_ptr<ZRenderSet*> GetWeakReference() const { return m_self; }
 
     // While disabled the set ignores renderer notices and new data sets;
     // disabling hides the renderers (states saved), enabling restores them.
@@ -443,4 +452,5 @@ private:
     int m_instanceId = 0;
     QFont m_font;
     int m_independentUnitType = -1;
+    std::shared_ptr<ZRenderSet*> m_self = std::make_shared<ZRenderSet*>(this);
 };

@@ -1,0 +1,38 @@
+#include "Render/ZRedoUndoRenderSetAddData.h"
+
+#include "Render/ZRenderSet.h"
+
+ZRedoUndoRenderSetAddData::ZRedoUndoRenderSetAddData(ZRenderSet* set, const ZDataToken& token,
+                                                     const QString& name)
+    : ZRenderSetRedoUndoAddOrRemoveRenderer(set, token, BuildText(set, token, name))
+{
+    if (set)
+        m_measurementWasShown = set->ContainsToken(token.SourceOnly());
+}
+
+void ZRedoUndoRenderSetAddData::redo()
+{
+    ZRenderSet* set = GetRenderSet();
+    if (!set || m_done)
+        return;
+    m_done = true;
+    if (HoldsRenderers()) {
+        GiveBackToSet();
+        if (!m_measurementWasShown)
+            set->AddDataToken(GetToken().SourceOnly(), false, false, ZAvailableDataSetList(), false);
+        return;
+    }
+    set->AddDataToken(GetToken(), true, false, ZAvailableDataSetList(), false);
+}
+
+void ZRedoUndoRenderSetAddData::undo()
+{
+    ZRenderSet* set = GetRenderSet();
+    if (!set || !m_done)
+        return;
+    m_done = false;
+    TakeFromSet();
+    if (!m_measurementWasShown)
+        set->RemoveDataTokenAndNotify(GetToken().SourceOnly());
+    RestoreAxes();
+}
