@@ -1,3 +1,4 @@
+#include "Plot/ZUndoMacroScope.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "RenderTestSupport.h"
 
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -261,6 +263,23 @@ TEST(PlotAreaDivisionSearch, TheLastCountWhoseRoundFitsIsKept)
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(tried, c.tried) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlotAreaControls, AMacroIsClosedWhenAChangeThrowsInsideIt)
+{
+    try {
+        ZUndoMacroScope macro(QStringLiteral("ZPA Show this run of data: x"));
+        EXPECT_TRUE(ZUndoStack::Instance()->IsInMacro());
+        throw std::runtime_error("render set failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(ZUndoStack::Instance()->IsInMacro());
+    plot->SetDataSetVisible(Item(1, QStringLiteral("Run 1"), true));
+    EXPECT_EQ(Stack()->count(), 2);
 }
 
 } // namespace
