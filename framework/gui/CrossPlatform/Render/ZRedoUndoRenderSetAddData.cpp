@@ -1,13 +1,18 @@
 #include "Render/ZRedoUndoRenderSetAddData.h"
 
+#include "Render/IRenderSetOwner.h"
+#include "Render/ZPlotArea.h"
 #include "Render/ZRenderSet.h"
 
 ZRedoUndoRenderSetAddData::ZRedoUndoRenderSetAddData(ZRenderSet* set, const ZDataToken& token,
                                                      const QString& name)
     : ZRenderSetRedoUndoAddOrRemoveRenderer(set, token, BuildText(set, token, name))
 {
-    if (set)
-        m_measurementWasShown = set->ContainsToken(token.SourceOnly());
+    if (!set)
+        return;
+    m_measurementWasShown = set->ContainsToken(token.SourceOnly());
+    if (IRenderSetOwner* owner = set->GetPlotArea())
+        m_ownerListValid = owner->GetAvailableDataSets(m_ownerDataSets);
 }
 
 void ZRedoUndoRenderSetAddData::redo()
@@ -22,7 +27,7 @@ void ZRedoUndoRenderSetAddData::redo()
             set->AddDataToken(GetToken().SourceOnly(), false, false, ZAvailableDataSetList(), false);
         return;
     }
-    set->AddDataToken(GetToken(), true, false, ZAvailableDataSetList(), false);
+    set->AddDataToken(GetToken(), true, m_ownerListValid, m_ownerDataSets, false);
 }
 
 void ZRedoUndoRenderSetAddData::undo()

@@ -212,4 +212,38 @@ TEST_F(RenderSetUndoCommands, TextsNameWhatTheRepositoryKnows)
     }
 }
 
+// A plot whose owner keeps a list of the runs to show.
+class ListingPlotArea : public RenderSetPlotArea
+{
+public:
+    explicit ListingPlotArea(IPlotAreaOwner* owner) : RenderSetPlotArea(owner) {}
+    bool GetAvailableDataSets(ZAvailableDataSetList& items) override
+    {
+        items = listed;
+        return true;
+    }
+    ZAvailableDataSetList listed;
+};
+
+TEST_F(RenderSetUndoCommands, AddedDataFollowTheOwnersListReadWhenTheStepWasBuilt)
+{
+    ListingPlotArea listing(&owner);
+    listing.SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowAll);
+    FakeBundleRenderSet* listed = new FakeBundleRenderSet(&listing);
+    listing.AddRenderSet(listed);
+    FakeRunMeasurement* force =
+        AddMeasurement(QStringLiteral("Force"), {{"Run 1", 1}, {"Run 2", 1}, {"Run 3", 1}});
+    ZAvailableDataSetListItem item;
+    item.name = QStringLiteral("Run 2");
+    listing.listed = {item};
+
+    auto* step = new ZRedoUndoRenderSetAddData(listed, force->GetDataToken(), QStringLiteral("Force"));
+    listing.listed.clear();
+    ZUndoStack::Instance()->Push(step);
+    ASSERT_EQ(listed->GetActiveRenderers().size(), 1);
+    EXPECT_EQ(
+        force->GetDataSetInfo(listed->GetActiveRenderers().first()->GetToken().GetDataSetID())->GetName(),
+        QStringLiteral("Run 2"));
+}
+
 } // namespace
