@@ -283,3 +283,22 @@ TEST_F(PlotAreaControls, AMacroIsClosedWhenAChangeThrowsInsideIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RenderSetCreationStep, AnUndoneCreationOwnsTheSetUntilTheStackIsCleared)
+{
+    UndoStackOn undo;
+    TestPlotArea plot(nullptr);
+    plot.AddDependentAxisOnEmptierSide();
+    plot.AddDependentAxisOnEmptierSide();
+    ASSERT_EQ(plot.GetRenderSets().size(), 2);
+    ZUndoStack::Instance()->Undo();
+    EXPECT_EQ(plot.GetRenderSets().size(), 1);
+    EXPECT_TRUE(plot.renderSetDeaths->isEmpty());
+    ZUndoStack::Instance()->Clear();
+    EXPECT_EQ(plot.renderSetDeaths->size(), 1);
+    EXPECT_EQ(plot.GetRenderSets().size(), 1);
+}
+
+} // namespace
