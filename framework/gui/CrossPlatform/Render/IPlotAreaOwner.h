@@ -67,6 +67,8 @@ public:
     virtual void OnIndependentUnitChanged(ZPlotArea* plotArea, int unitType) {}
     // 59: a saved plot carries no curve-fit selections: the owner fills in its defaults.
     virtual void GetDefaultCurveFitSelections(ZCurveFitSelections& selections) {}
+    // 61: whether fitting an axis to the data widens the range to include zero.
+    virtual bool ShouldIncludeZero() { return false; }
     // 63: seconds since the epoch at which a clock-time independent axis starts.
     virtual qint64 GetClockTimeOrigin() { return 0; }
 };

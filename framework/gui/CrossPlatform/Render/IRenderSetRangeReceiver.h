@@ -10,6 +10,7 @@ class IRenderSetRangeReceiver
 {
 public:
     virtual ~IRenderSetRangeReceiver() = default;
-    virtual void AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independent,
+    // The result tells whether an axis took the last range set.
+    virtual bool AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independent,
                                         const QList<ZPhysicalQuantity>& dependent) = 0;
 };

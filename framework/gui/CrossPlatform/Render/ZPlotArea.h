@@ -7,6 +7,7 @@
 #include "Render/IDataAreaOwner.h"
 #include "Render/IPlotAreaBehaviorControl.h"
 #include "Render/IRenderSetOwner.h"
+#include "Render/ZAvailableDataSetListItem.h"
 #include "Render/ZAxisUsage.h"
 #include "Render/ZCurveFitSelections.h"
 #include "Render/ZDataArea.h"
@@ -18,6 +19,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class IPlotAreaOwner;
 class QDomNode;
@@ -178,6 +180,34 @@ public:
     // set's shares are the start), then one common code is chosen.
     static OriginPosition CombineOriginPositions(const QList<OriginPosition>& positions);
 
+    // ---- fitting the axes and the plot-wide undoable controls ----
+    // Sets the independent axis to the aggregator's independent extents
+    // (-6.6 to 66.6 without them) as one undo step, then, when asked, fits
+    // the dependent axes.
+    void ScaleIndependentAxis(bool rescaleDependentAxes, bool scaleIndependentAxis);
+    // Fits the dependent axes by the multi-axis lock mode: 1 the first set
+    // takes the plot's extents; 2 and 4 the origins are arranged together;
+    // otherwise every set fits its own data.
+    virtual void RescaleDependentAxes();
+    // One macro each (text by the item's data group and checked flag); every
+    // render set in turn gets the item.
+    void SetDataSetVisible(const ZAvailableDataSetListItem& item);
+    virtual void SetDataSetLocked(const ZAvailableDataSetListItem& item);
+    // One macro around every render set's offset steps.
+    void OffsetRenderers(int axisChoice, int mode, double value);
+    // Every render set's own steps; no macro.
+    void SetDataSmoothingSpan(int count);
+    void SetShowAreaUnderCurve(bool show);
+    // The text of the show or lock macro of an item.
+    QString GetDataSetItemText(const ZAvailableDataSetListItem& item, bool lock) const;
+    // The text of the offset macro of a mode and axis choice.
+    QString GetOffsetText(int axisChoice, int mode, double value) const;
+
+    // The division count that the origin-locked arrangement settles on:
+    // counts 1..limit (direction 0) or -1..limit (direction 1) are tried in
+    // turn and the last one whose round fits is kept; 1 when none fits.
+    static int SearchDivisionCount(int limit, int direction, const std::function<bool(int)>& roundFits);
+
     ZLinearAxis* GetMasterDependentAxis() const { return m_masterDependentAxis.data(); }
     ZLinearAxis* GetPrimaryDependentAxis() const { return m_primaryDependentAxis.data(); }
     void SetPrimaryDependentAxis(ZLinearAxis* axis) { m_primaryDependentAxis = axis; }
@@ -310,6 +340,11 @@ private:
     ZLinearAxis* AxisForGetter(int choice) const;
     // Removes a dying axis from every list and pointer.
     void ForgetAxis(ZLinearAxis* axis);
+    // The origin-locked fitting of several dependent axes (modes 2 and 4).
+    void ArrangeLockedOrigins();
+    // The division search over every set's dependent axis towards the
+    // positive (direction 0) or negative (direction 1) side.
+    void ArrangeDivisionCounts(int direction);
 
     IPlotAreaOwner* m_owner = nullptr;
     ZDataArea m_dataArea;

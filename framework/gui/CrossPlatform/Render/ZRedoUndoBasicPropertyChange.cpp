@@ -157,6 +157,15 @@ ZRedoUndoBasicPropertyChange::ZRedoUndoBasicPropertyChange(ZDataRenderBasicPrope
     : m_target(target), m_propertyId(propertyId)
 {
     setText(target ? target->GetPropertyName(propertyId) : QStringLiteral("ZTDDR_NoneSelected"));
+    if (auto* object = dynamic_cast<QObject*>(target)) {
+        m_targetObject = object;
+        m_watched = true;
+    }
+}
+
+ZDataRenderBasicProperties* ZRedoUndoBasicPropertyChange::LiveTarget() const
+{
+    return m_watched && !m_targetObject ? nullptr : m_target;
 }
 
 ZRedoUndoBasicPropertyChange::ZRedoUndoBasicPropertyChange(ZDataRenderBasicProperties* target, int propertyId,
@@ -201,7 +210,7 @@ void ZRedoUndoBasicPropertyChange::undo()
 
 void ZRedoUndoBasicPropertyChange::ReadCurrent(double& number, QColor& color) const
 {
-    if (!m_target)
+    if (!LiveTarget())
         return;
     P& t = *m_target;
     PlainProperty plain{};
@@ -246,7 +255,7 @@ void ZRedoUndoBasicPropertyChange::ReadCurrent(double& number, QColor& color) co
 
 void ZRedoUndoBasicPropertyChange::Write(double number, const QColor& color)
 {
-    if (!m_target)
+    if (!LiveTarget())
         return;
     // A colour belongs to the base colour only, a number to the others only.
     if (m_colorGiven != (m_propertyId == P::BaseColorId))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QUndoCommand>
 
 class ZDataRenderBasicProperties;
@@ -11,7 +12,9 @@ class ZDataRenderBasicProperties;
 // step runs only that property's own setter or Apply operation. A command
 // for an id without a property, or a colour for a property that is not the
 // base colour, does nothing. The text is the property's name. The target is
-// not owned and must outlive the command.
+// not owned; a target that is a Qt object (a renderer) is watched, and the
+// command does nothing once it is gone. Any other target must outlive the
+// command.
 class ZRedoUndoBasicPropertyChange : public QUndoCommand
 {
 public:
@@ -35,7 +38,12 @@ private:
     // Sets the property and runs its own reaction.
     void Write(double number, const QColor& color);
 
+    // The target while it lives: null once a watched target was destroyed.
+    ZDataRenderBasicProperties* LiveTarget() const;
+
     ZDataRenderBasicProperties* m_target;
+    QPointer<QObject> m_targetObject;
+    bool m_watched = false;
     int m_propertyId;
     bool m_colorGiven = false;
     double m_newNumber = 0.0;

@@ -15,6 +15,8 @@
 #include "Render/ZPlotArea.h"
 #include "Render/ZRedoUndoBasicPropertyChange.h"
 #include "Render/ZRedoUndoDataPropertiesStatisticsChange.h"
+#include "Render/ZRedoUndoRenderSetAddData.h"
+#include "Render/ZRedoUndoRenderSetRemoveData.h"
 #include "Render/ZRenderSetAggregator.h"
 #include "Render/ZRenderSetBundle.h"
 #include "Render/ZTwoDimensionDataRender.h"
@@ -559,9 +561,8 @@ void ZRenderSet::UserRequestRemoveMeasurement(ZLinearAxis*, const ZDataToken& to
 {
     ZUndoStack* stack = ZUndoStack::Instance();
     stack->BeginMacro(GetRemovalText(token));
-    RemoveRenderersForToken(token);
-    if (IsMeasurementOnly(token))
-        RemoveDataTokenAndNotify(token);
+    // The step holds the renderers, so that undo gives the same ones back.
+    stack->Push(new ZRedoUndoRenderSetRemoveData(this, token, GetDataTokenMeasurementName(token)));
     stack->EndMacro();
 }
 
@@ -569,7 +570,10 @@ void ZRenderSet::AddDataSet(const ZDataToken& token)
 {
     ZUndoStack* stack = ZUndoStack::Instance();
     stack->BeginMacro(GetAddingText(token));
-    AddDataToken(token, true, false, ZAvailableDataSetList(), true);
+    if (ContainsToken(token.SourceOnly()))
+        AddDataToken(token, true, false, ZAvailableDataSetList(), true);
+    else
+        stack->Push(new ZRedoUndoRenderSetAddData(this, token, GetDataTokenMeasurementName(token)));
     stack->EndMacro();
 }
 
@@ -941,6 +945,37 @@ void ZRenderSet::ReturnRenderers(const RendererList& renderers)
         }
     }
     RequestDataRangesOnNewData();
+}
+
+void ZRenderSet::ReturnSetAsideRenderers(const RendererList& renderers)
+{
+    for (ZTwoDimensionDataRender* renderer : renderers) {
+        if (!m_setAside.contains(renderer) && !m_active.contains(renderer))
+            m_setAside.append(renderer);
+        renderer->SetRendererOwner(this);
+        renderer->held = false;
+    }
+}
+
+std::unique_ptr<IRenderSetBundle> ZRenderSet::TakeBundle(const ZTwoDimensionDataRender* renderer)
+{
+    const IRendererDataBundle* view = renderer ? renderer->GetDataBundle() : nullptr;
+    if (!view)
+        return nullptr;
+    for (auto it = m_bundles.begin(); it != m_bundles.end(); ++it) {
+        if ((*it)->GetRendererBundle() != view)
+            continue;
+        std::unique_ptr<IRenderSetBundle> taken = std::move(*it);
+        m_bundles.erase(it);
+        return taken;
+    }
+    return nullptr;
+}
+
+void ZRenderSet::AdoptBundle(std::unique_ptr<IRenderSetBundle> bundle)
+{
+    if (bundle)
+        m_bundles.push_back(std::move(bundle));
 }
 
 void ZRenderSet::DisableReactions()

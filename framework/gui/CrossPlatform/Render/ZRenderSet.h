@@ -102,9 +102,11 @@ public:
     ZDataToken GetIndependentDataToken() const;
 
     // The extents of the set's shown data: minimum and maximum points
-    // (independent, dependent) and whether any renderer holds data. False
-    // when the set has no renderer that answers.
-    virtual bool GetDataExtents(QPointF& minimum, QPointF& maximum, bool& hasData) const { return false; }
+    // (independent, dependent), each padded by its axis and widened by the
+    // renderers' margins and the axes' customers. hasData tells whether the
+    // renderers answered a dependent range; the result is true when any
+    // dependent extent was found (answers or the axis's customers).
+    virtual bool GetDataExtents(QPointF& minimum, QPointF& maximum, bool& hasData) const;
     // Fits every active renderer to the data area.
     virtual void UpdateGeometryFromDataArea();
     void SetFont(const QFont& font) { m_font = font; }
@@ -243,6 +245,15 @@ public:
     void GiveBackSetAsideRenderers(const RendererList& renderers);
     RendererList TakeRenderersForToken(const ZDataToken& token, ITwoDimensionDataRendererOwner* newOwner);
     void ReturnRenderers(const RendererList& renderers);
+    // Renderers whose data set was deleted while a command held them join
+    // the set-aside list (appended, owned by the set again).
+    void ReturnSetAsideRenderers(const RendererList& renderers);
+    // The bundle the set made for a renderer, handed to whoever holds the
+    // renderer outside the set; null for any other. AdoptBundle takes one back.
+    std::unique_ptr<IRenderSetBundle> TakeBundle(const ZTwoDimensionDataRender* renderer);
+    void AdoptBundle(std::unique_ptr<IRenderSetBundle> bundle);
+    // A reference that undo commands keep: it reads null once the set is gone.
+    std::weak_ptr<ZRenderSet*> GetWeakReference() const { return m_self; }
 
     // While disabled the set ignores renderer notices and new data sets;
     // disabling hides the renderers (states saved), enabling restores them.
@@ -295,9 +306,55 @@ public:
     bool UsesSnapshotZeroOffset() const override { return false; }
     bool AcceptsSourceReplacement() const override { return false; }
 
-    // IRenderSetRangeReceiver: fitting the dependent axis to the data is the
-    // scaling's; the set takes the answers and leaves its axis as it is.
-    void AutoScaleDependentAxis(const QList<ZPhysicalQuantity>&, const QList<ZPhysicalQuantity>&) override {}
+    // ---- fitting the axes to the data, offsets and smoothing ----
+    // Asks the renderers' aggregator for their data ranges (nothing without one).
+    void RequestDataRanges(int mode);
+    // One undo macro: each requested axis is zoomed (translation locked),
+    // slid (scaling locked) or set to the data extents.
+    void ScaleAxesToData(bool dependent, bool independent);
+    // The same extents set on the requested axes directly: no locks, no undo.
+    void ScaleDependentAxisToData(bool dependent, bool independent);
+    // One undo macro that sets the requested axes to explicit ranges (two
+    // values each; an empty list leaves its axis).
+    void SetAxisRangesWithUndo(bool dependent, bool independent, const QList<double>& independentRange,
+                               const QList<double>& dependentRange);
+    // IRenderSetRangeReceiver: fits the axes to the answers of a data-range
+    // request, or without answers to the measurements' own ranges. True when
+    // the last range set was taken.
+    bool AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independent,
+                                const QList<ZPhysicalQuantity>& dependent) override;
+    // Fits the requested locked axes (zoom or slide) or sets the others to
+    // the answered ranges; no undo. True when a dependent range was answered.
+    bool FitLockedAxesToData(QPointF& minimum, QPointF& maximum, bool dependent, bool independent);
+    // Where zero lies in the data of each axis: a class (0 all above, 1 all
+    // below, 2 and 3 across it) and two fractions. Without extents the
+    // ranges -1..10 and -1..1 are classified. Answers GetDataExtents's hasData.
+    bool GetOriginPosition(int& independentClass, double& independentF1, double& independentF2,
+                           int& dependentClass, double& dependentF1, double& dependentF2) const;
+    // Sets the dependent axis to a range that puts its origin where the
+    // plot's common arrangement wants it (mode 0 to 3, factors b and c).
+    bool AlignDependentOrigin(int mode, double factorB, double factorC);
+    // AlignDependentOrigin as one undo step when dependent; the independent
+    // arguments and the point are not read.
+    void SetAxisRanges(int independentMode, double independentB, double independentC, int dependentMode,
+                       double dependentB, double dependentC, const QPointF& unused, bool independent,
+                       bool dependent);
+    // Hands the dependent extents to the dependent axis (SetDataExtents).
+    void StoreDataExtentsInAxis();
+    // Widens the ranges by the largest pixel margins of the shown renderers,
+    // converted by each axis; false when no shown renderer has margins.
+    bool AddRendererMargins(bool applyIndependent, bool applyDependent, double& independentMinimum,
+                            double& independentMaximum, double& dependentMinimum,
+                            double& dependentMaximum) const;
+    // One property step per active renderer and offset: kind 0 reset, 1 set,
+    // 2 add, 3 subtract amount minor divisions of the axis. No macro.
+    void OffsetRenderers(int axisChoice, int kind, double amount);
+    // Direct changes of every active renderer (no undo).
+    void ApplyDependentOffset(double offset);
+    void ApplyIndependentOffset(double offset);
+    void ApplySmoothingPointCount(int count);
+    // One property step per active renderer.
+    void SetDataSmoothingSpan(int count);
 
     // ---- documents ----
     // Writes the element "ZRenderSet" into the parent: the instance id, the
@@ -358,6 +415,17 @@ protected:
     // Asks the renderers' aggregator for the data ranges when the plot scales on new data sets.
     void RequestDataRangesOnNewData();
     IRenderSetOwner* GetOwner() const;
+    // The independent (or dependent) range the renderers answered last: the
+    // render aggregator's combined range, empty without one.
+    virtual QList<ZPhysicalQuantity> GetAnsweredRange(bool independent) const;
+    // That range as two real, finite values; false otherwise.
+    bool GetAnsweredIndependentRange(double& minimum, double& maximum) const;
+    bool GetAnsweredDependentRange(double& minimum, double& maximum) const;
+    // The value range of the measurement an axis shows: the token of the
+    // axis's bundle on its channel, else the fallback token; false when the
+    // repository or the source gives none.
+    virtual bool GetMeasurementRange(ZLinearAxis* axis, const ZDataToken& fallback, double& minimum,
+                                     double& maximum) const;
 
 private:
     // The measurement a token's source is in the repository; null when unknown.
@@ -406,4 +474,5 @@ private:
     int m_instanceId = 0;
     QFont m_font;
     int m_independentUnitType = -1;
+    std::shared_ptr<ZRenderSet*> m_self = std::make_shared<ZRenderSet*>(this);
 };

@@ -1,7 +1,13 @@
 #include "Render/ZRenderSetRedoUndoAddOrRemoveRenderer.h"
 
+#include "DataStore/Contracts/IDataMeasurement.h"
+#include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "Plot/ZLinearAxis.h"
+#include "Render/IRenderSetBundle.h"
+#include "Render/IRendererDataBundle.h"
 #include "Render/ZRenderSet.h"
+#include "Render/ZTwoDimensionDataRender.h"
 
 ZRenderSetRedoUndoAddOrRemoveRenderer::ZRenderSetRedoUndoAddOrRemoveRenderer(ZRenderSet* set,
                                                                              const ZDataToken& token,
@@ -11,6 +17,7 @@ ZRenderSetRedoUndoAddOrRemoveRenderer::ZRenderSetRedoUndoAddOrRemoveRenderer(ZRe
     setText(text);
     if (!set)
         return;
+    m_set = set->GetWeakReference();
     m_dependentAxis = set->GetDependentAxis();
     m_independentAxis = set->GetIndependentAxis();
     if (m_dependentAxis)
@@ -19,10 +26,133 @@ ZRenderSetRedoUndoAddOrRemoveRenderer::ZRenderSetRedoUndoAddOrRemoveRenderer(ZRe
         m_independentBefore = m_independentAxis->GetScaleState();
 }
 
-void ZRenderSetRedoUndoAddOrRemoveRenderer::undo()
+ZRenderSetRedoUndoAddOrRemoveRenderer::~ZRenderSetRedoUndoAddOrRemoveRenderer()
+{
+    while (!m_renderers.isEmpty())
+        DeleteHeld(m_renderers.takeFirst());
+    while (!m_deletedRenderers.isEmpty())
+        DeleteHeld(m_deletedRenderers.takeFirst());
+}
+
+QString ZRenderSetRedoUndoAddOrRemoveRenderer::BuildText(const ZRenderSet* set, const ZDataToken& token,
+                                                         const QString& name)
+{
+    ZRenderSetUITextProvider fallback;
+    const ZRenderSetUITextProvider& texts =
+        set ? static_cast<const ZRenderSetUITextProvider&>(*set) : fallback;
+    ZDataRepository* repository = ZDataRepository::Instance();
+    auto* measurement =
+        repository && !token.GetEUID().isNull()
+            ? dynamic_cast<ZData::IDataMeasurement*>(repository->FindMeasurement(token.GetEUID()))
+            : nullptr;
+    if (!token.GetEUID().isNull() && token.GetDataSetID().isNull()) {
+        if (!measurement)
+            return texts.GetUIText(ZRenderSetUITextProvider::Removing).arg(name);
+        return texts.GetUIText(ZRenderSetUITextProvider::RemovingDataFor)
+            .arg(name)
+            .arg(measurement->CountDataSets(ZData::IDataMeasurement::AllDataSets));
+    }
+    ZData::IDataInfo* dataSet = measurement ? measurement->GetDataSetInfo(token.GetDataSetID()) : nullptr;
+    return texts.GetUIText(ZRenderSetUITextProvider::RemovingDataSetOnly)
+        .arg(name, dataSet ? dataSet->GetName() : QString());
+}
+
+ZRenderSet* ZRenderSetRedoUndoAddOrRemoveRenderer::GetRenderSet() const
+{
+    const std::shared_ptr<ZRenderSet*> set = m_set.lock();
+    return set ? *set : nullptr;
+}
+
+void ZRenderSetRedoUndoAddOrRemoveRenderer::TakeFromSet()
+{
+    ZRenderSet* set = GetRenderSet();
+    if (!set)
+        return;
+    const RendererList taken = set->TakeRenderersForToken(m_token, this);
+    for (ZTwoDimensionDataRender* renderer : taken) {
+        if (std::unique_ptr<IRenderSetBundle> bundle = set->TakeBundle(renderer))
+            m_bundles.push_back(std::move(bundle));
+        m_renderers.append(renderer);
+    }
+}
+
+void ZRenderSetRedoUndoAddOrRemoveRenderer::GiveBackToSet()
+{
+    ZRenderSet* set = GetRenderSet();
+    if (!set)
+        return;
+    const RendererList present = m_renderers;
+    const RendererList deleted = m_deletedRenderers;
+    m_renderers.clear();
+    m_deletedRenderers.clear();
+    for (ZTwoDimensionDataRender* renderer : present + deleted)
+        set->AdoptBundle(TakeHeldBundle(renderer));
+    set->ReturnRenderers(present);
+    set->ReturnSetAsideRenderers(deleted);
+}
+
+void ZRenderSetRedoUndoAddOrRemoveRenderer::RestoreAxes()
 {
     if (m_independentAxis)
         m_independentAxis->SetScaleState(m_independentBefore);
     if (m_dependentAxis)
         m_dependentAxis->SetScaleState(m_dependentBefore);
+}
+
+void ZRenderSetRedoUndoAddOrRemoveRenderer::undo()
+{
+    RestoreAxes();
+}
+
+bool ZRenderSetRedoUndoAddOrRemoveRenderer::RendererDataSetRemoved(ZTwoDimensionDataRender* renderer)
+{
+    if (!renderer || !m_renderers.removeOne(renderer))
+        return false;
+    m_deletedRenderers.append(renderer);
+    return true;
+}
+
+void ZRenderSetRedoUndoAddOrRemoveRenderer::RendererRestored(ZTwoDimensionDataRender* renderer)
+{
+    if (renderer && m_deletedRenderers.removeOne(renderer))
+        m_renderers.append(renderer);
+}
+
+bool ZRenderSetRedoUndoAddOrRemoveRenderer::RendererDataDeleted(ZTwoDimensionDataRender* renderer,
+                                                                const ZDataToken&)
+{
+    if (!renderer)
+        return false;
+    const bool found = m_renderers.removeAll(renderer) + m_deletedRenderers.removeAll(renderer) > 0;
+    if (!found)
+        return false;
+    if (renderer->GetRendererOwner() == this)
+        renderer->SetRendererOwner(nullptr);
+    // The renderer is on its way out; its bundle may go once it is gone. It
+    // is still alive here, so the bundle is kept until the command dies.
+    return true;
+}
+
+void ZRenderSetRedoUndoAddOrRemoveRenderer::DeleteHeld(ZTwoDimensionDataRender* renderer)
+{
+    renderer->SetRendererOwner(nullptr);
+    std::unique_ptr<IRenderSetBundle> bundle = TakeHeldBundle(renderer);
+    delete renderer;
+    bundle.reset();
+}
+
+std::unique_ptr<IRenderSetBundle>
+ZRenderSetRedoUndoAddOrRemoveRenderer::TakeHeldBundle(const ZTwoDimensionDataRender* renderer)
+{
+    const IRendererDataBundle* view = renderer->GetDataBundle();
+    if (!view)
+        return nullptr;
+    for (auto it = m_bundles.begin(); it != m_bundles.end(); ++it) {
+        if ((*it)->GetRendererBundle() != view)
+            continue;
+        std::unique_ptr<IRenderSetBundle> taken = std::move(*it);
+        m_bundles.erase(it);
+        return taken;
+    }
+    return nullptr;
 }

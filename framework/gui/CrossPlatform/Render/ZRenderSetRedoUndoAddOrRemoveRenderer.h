@@ -2,11 +2,16 @@
 
 #include "DataStore/Values/ZDataToken.h"
 #include "Plot/ZScaleState.h"
+#include "Render/ITwoDimensionDataRendererOwner.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QUndoCommand>
+#include <memory>
+#include <vector>
 
+class IRenderSetBundle;
 class ZLinearAxis;
 class ZRenderSet;
 
@@ -16,18 +21,75 @@ class ZRenderSet;
 // independent first). With the null token and the text "Scale Value
 // Restoration" it marks the end of a run-menu change. Axes that are gone are
 // skipped.
-class ZRenderSetRedoUndoAddOrRemoveRenderer : public QUndoCommand
+//
+// The steps that add or remove a measurement's data derive from it: they
+// take renderers out of the set and hold them, with their bundles, as the
+// renderers' owner until they give them back. A held renderer whose data set
+// is deleted moves to the held deleted list (and back when undeleted); a
+// held renderer destroyed by another hand is forgotten. Whatever is still
+// held when the command dies is deleted with it. The set is referred to
+// weakly: a step whose set is gone does nothing. GUI thread only.
+class ZRenderSetRedoUndoAddOrRemoveRenderer : public QUndoCommand, public ITwoDimensionDataRendererOwner
 {
 public:
+    using RendererList = QList<ZTwoDimensionDataRender*>;
+
     ZRenderSetRedoUndoAddOrRemoveRenderer(ZRenderSet* set, const ZDataToken& token, const QString& text);
+    ~ZRenderSetRedoUndoAddOrRemoveRenderer() override;
+    ZRenderSetRedoUndoAddOrRemoveRenderer(const ZRenderSetRedoUndoAddOrRemoveRenderer&) = delete;
+    ZRenderSetRedoUndoAddOrRemoveRenderer& operator=(const ZRenderSetRedoUndoAddOrRemoveRenderer&) = delete;
 
     void redo() override {}
     void undo() override;
 
     const ZDataToken& GetToken() const { return m_token; }
+    const RendererList& GetHeldRenderers() const { return m_renderers; }
+    const RendererList& GetHeldDeletedRenderers() const { return m_deletedRenderers; }
+    // The text of a step that adds or removes the token's data, by what the
+    // repository knows of it: the measurement with its data-set count, the
+    // name alone for a measurement it no longer knows, or the name with the
+    // data set's name.
+    static QString BuildText(const ZRenderSet* set, const ZDataToken& token, const QString& name);
+
+    // ITwoDimensionDataRendererOwner: the notices of held renderers.
+    void RendererCreated(ZTwoDimensionDataRender*) override {}
+    bool RendererDataSetRemoved(ZTwoDimensionDataRender* renderer) override;
+    void RendererRestored(ZTwoDimensionDataRender* renderer) override;
+    void RelayRendererNoticeA(ZTwoDimensionDataRender*, int) override {}
+    void RelayRendererNoticeB(ZTwoDimensionDataRender*, int, int, int) override {}
+    void OnRendererSelected(ZTwoDimensionDataRender*, bool) override {}
+    void OnRendererTokenNotice(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
+    void RelayRendererNoticeC(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
+                              const ZDataToken&) override
+    {
+    }
+    bool RendererDataDeleted(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;
+    void RelayRendererTokenNoticeA(ZTwoDimensionDataRender*, const ZDataToken&) override {}
+    void RelayRendererTokenNoticeB(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
+    void RelayRendererNoticeD(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
+
+protected:
+    // The set while it lives.
+    ZRenderSet* GetRenderSet() const;
+    // Takes the set's renderers of the token, with their bundles.
+    void TakeFromSet();
+    // Gives every held renderer back: present ones to the set's renderers,
+    // those whose data set went meanwhile to its set-aside list.
+    void GiveBackToSet();
+    bool HoldsRenderers() const { return !m_renderers.isEmpty() || !m_deletedRenderers.isEmpty(); }
+    // Puts both axes back as they were when the command was built.
+    void RestoreAxes();
 
 private:
+    // Deletes a held renderer (its owner cleared first) and then its bundle.
+    void DeleteHeld(ZTwoDimensionDataRender* renderer);
+    std::unique_ptr<IRenderSetBundle> TakeHeldBundle(const ZTwoDimensionDataRender* renderer);
+
+    std::weak_ptr<ZRenderSet*> m_set;
     ZDataToken m_token;
+    RendererList m_renderers;
+    RendererList m_deletedRenderers;
+    std::vector<std::unique_ptr<IRenderSetBundle>> m_bundles;
     QPointer<ZLinearAxis> m_dependentAxis;
     QPointer<ZLinearAxis> m_independentAxis;
     ZScaleState m_dependentBefore;

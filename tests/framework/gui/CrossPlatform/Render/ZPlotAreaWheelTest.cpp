@@ -201,3 +201,24 @@ TEST_F(PlotAreaWheel, TheHighlightNeedsHoverAnotherModeAndTheOwnersConsent)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlotAreaWheel, ALockedAxisKeepsItsRangeWhileTheOthersZoomAndUndoRestoresThem)
+{
+    UndoStackOn stack;
+    dependent[0]->SetTranslationLocked(true);
+    dependent[1]->SetScalingLocked(true);
+    const double x = PointerValue(independent);
+    Wheel(plot, 120);
+    Wheel(plot, 120);
+    ExpectUntouched(dependent[0]);
+    ExpectUntouched(dependent[1]);
+    ExpectZoomed(independent, 1.1 * 1.1, x);
+    EXPECT_EQ(stack.Steps(), 1);
+    ZUndoStack::Instance()->Undo();
+    ExpectUntouched(independent);
+    ExpectUntouched(dependent[0]);
+}
+
+} // namespace

@@ -31,10 +31,11 @@ public:
 class RecordingRenderSet : public IRenderSetRangeReceiver
 {
 public:
-    void AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independent,
+    bool AutoScaleDependentAxis(const QList<ZPhysicalQuantity>& independent,
                                 const QList<ZPhysicalQuantity>& dependent) override
     {
         scaled.push_back({independent, dependent, 2});
+        return true;
     }
     std::vector<RecordingAggregatorOwner::Ranges> scaled;
 };

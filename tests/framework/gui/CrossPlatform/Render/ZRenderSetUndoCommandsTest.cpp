@@ -1,0 +1,249 @@
+#include "Render/ZRedoUndoRenderSetAddData.h"
+#include "Render/ZRedoUndoRenderSetRemoveData.h"
+#include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
+#include "RenderSetTestSupport.h"
+
+#include <QPointer>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RenderSetUndoCommands : public ::testing::Test, public RenderSetFixture
+{
+protected:
+    void SetUp() override
+    {
+        plot->SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowAll);
+        position = AddMeasurement(QStringLiteral("Position"), {{"Run 1", 1}, {"Run 2", 1}});
+        velocity = AddMeasurement(QStringLiteral("Velocity"), {{"Run 1", 1}});
+        set->AddDataTokenSimple(position->GetDataToken(), true);
+        axis->SetUnitRange(-3.0, 7.0);
+        plot->GetIndependentAxis()->SetUnitRange(0.0, 20.0);
+    }
+
+    static QUndoStack* Stack() { return ZUndoStack::Instance()->GetMainStack(); }
+    // Every renderer of the set has the set as its owner and stands in one list.
+    void ExpectSetOwnsItsRenderers() const
+    {
+        for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers() + set->GetSetAsideRenderers())
+            EXPECT_EQ(renderer->GetRendererOwner(), set);
+    }
+
+    FakeRunMeasurement* position = nullptr;
+    FakeRunMeasurement* velocity = nullptr;
+};
+
+TEST_F(RenderSetUndoCommands, WithRecordingOffARemovalDeletesTheRenderersItTook)
+{
+    QList<QPointer<ZTwoDimensionDataRender>> taken;
+    for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers())
+        taken.append(renderer);
+    ASSERT_EQ(taken.size(), 2);
+    set->UserRequestRemoveMeasurement(axis, position->GetDataToken());
+    for (const QPointer<ZTwoDimensionDataRender>& renderer : taken)
+        EXPECT_TRUE(renderer.isNull());
+    EXPECT_TRUE(set->GetActiveRenderers().isEmpty());
+    EXPECT_TRUE(set->GetDataTokens().isEmpty());
+}
+
+TEST_F(RenderSetUndoCommands, UndoOfARemovalReturnsTheSameRenderersStatesAndRanges)
+{
+    UndoStackOn undo;
+    const ZRenderSet::RendererList before = set->GetActiveRenderers();
+    before[1]->SetShowRenderer(false);
+    set->UserRequestRemoveMeasurement(axis, position->GetDataToken());
+    ASSERT_EQ(undo.Steps(), 1);
+    EXPECT_TRUE(set->GetActiveRenderers().isEmpty());
+    axis->SetUnitRange(100.0, 200.0);
+
+    Stack()->undo();
+    EXPECT_EQ(set->GetActiveRenderers(), before);
+    EXPECT_TRUE(before[0]->showRenderer);
+    EXPECT_FALSE(before[1]->showRenderer);
+    EXPECT_TRUE(before[0]->active);
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), -3.0);
+    EXPECT_DOUBLE_EQ(axis->GetMaximum(), 7.0);
+    EXPECT_TRUE(set->ContainsToken(position->GetDataToken()));
+    ExpectSetOwnsItsRenderers();
+
+    Stack()->redo();
+    EXPECT_TRUE(set->GetActiveRenderers().isEmpty());
+    Stack()->undo();
+    EXPECT_EQ(set->GetActiveRenderers(), before);
+}
+
+TEST_F(RenderSetUndoCommands, AddingAMeasurementAndUndoingGivesTheSameRenderersBackOnRedo)
+{
+    UndoStackOn undo;
+    set->AddDataSet(velocity->GetDataToken());
+    ASSERT_EQ(undo.Steps(), 1);
+    ASSERT_EQ(set->GetActiveRenderers().size(), 3);
+    ZTwoDimensionDataRender* added = set->GetActiveRenderers().last();
+    const int bundlesMade = set->bundles.size();
+
+    Stack()->undo();
+    EXPECT_EQ(set->GetActiveRenderers().size(), 2);
+    EXPECT_FALSE(set->ContainsToken(velocity->GetDataToken()));
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), -3.0);
+
+    Stack()->redo();
+    ASSERT_EQ(set->GetActiveRenderers().size(), 3);
+    EXPECT_EQ(set->GetActiveRenderers().last(), added);
+    EXPECT_EQ(set->bundles.size(), bundlesMade);
+    EXPECT_TRUE(set->ContainsToken(velocity->GetDataToken()));
+    ExpectSetOwnsItsRenderers();
+}
+
+TEST_F(RenderSetUndoCommands, ADataSetDeletedWhileHeldGoesBackToTheMatchingList)
+{
+    UndoStackOn undo;
+    const ZRenderSet::RendererList before = set->GetActiveRenderers();
+    set->UserRequestRemoveMeasurement(axis, position->GetDataToken());
+    auto* command = static_cast<const ZRenderSetRedoUndoAddOrRemoveRenderer*>(Stack()->command(0)->child(0));
+    ASSERT_EQ(command->GetHeldRenderers().size(), 2);
+
+    // The renderers tell their holder, as the data store's events make them.
+    ITwoDimensionDataRendererOwner* holder = before[0]->GetRendererOwner();
+    ASSERT_NE(holder, set);
+    EXPECT_TRUE(holder->RendererDataSetRemoved(before[0]));
+    EXPECT_TRUE(holder->RendererDataSetRemoved(before[1]));
+    holder->RendererRestored(before[1]);
+    EXPECT_EQ(command->GetHeldRenderers(), ZRenderSet::RendererList{before[1]});
+    EXPECT_EQ(command->GetHeldDeletedRenderers(), ZRenderSet::RendererList{before[0]});
+
+    Stack()->undo();
+    EXPECT_EQ(set->GetActiveRenderers(), ZRenderSet::RendererList{before[1]});
+    EXPECT_EQ(set->GetSetAsideRenderers(), ZRenderSet::RendererList{before[0]});
+    ExpectSetOwnsItsRenderers();
+}
+
+TEST_F(RenderSetUndoCommands, ClearingTheStackInEveryStateLeavesEveryRendererOneOwner)
+{
+    struct Case
+    {
+        const char* name;
+        int undos;
+        bool deleteOneWhileHeld;
+    };
+    const Case cases[] = {
+        {"done", 0, false}, {"undone", 1, false}, {"redone", 2, false}, {"one destroyed", 0, true}};
+    for (const Case& c : cases) {
+        UndoStackOn undo;
+        set->AddDataSet(velocity->GetDataToken());
+        set->UserRequestRemoveMeasurement(axis, position->GetDataToken());
+        if (c.undos >= 1)
+            Stack()->undo();
+        if (c.undos >= 2)
+            Stack()->redo();
+        if (c.deleteOneWhileHeld) {
+            auto* command =
+                static_cast<const ZRenderSetRedoUndoAddOrRemoveRenderer*>(Stack()->command(1)->child(0));
+            ASSERT_FALSE(command->GetHeldRenderers().isEmpty()) << c.name;
+            delete command->GetHeldRenderers().first();
+            EXPECT_EQ(command->GetHeldRenderers().size(), 1) << c.name;
+        }
+        Stack()->clear();
+        ExpectSetOwnsItsRenderers();
+        // Put the measurement back for the next case.
+        if (!set->ContainsToken(position->GetDataToken()))
+            set->AddDataTokenSimple(position->GetDataToken(), true);
+        if (set->ContainsToken(velocity->GetDataToken()))
+            set->UserRequestRemoveMeasurement(axis, velocity->GetDataToken());
+    }
+}
+
+TEST_F(RenderSetUndoCommands, ACommandWhoseSetIsGoneDoesNothing)
+{
+    UndoStackOn undo;
+    set->UserRequestRemoveMeasurement(axis, position->GetDataToken());
+    plot->RemoveRenderSet(set);
+    delete set;
+    set = nullptr;
+    Stack()->undo();
+    Stack()->redo();
+    Stack()->clear();
+}
+
+TEST_F(RenderSetUndoCommands, UnitChangesAreStepsOfTheirOwnThatRestoreTheAxes)
+{
+    UndoStackOn undo;
+    auto* first = new ZRedoUndoRenderSetUnitOfMeasureChange(set, 0x201, QStringLiteral("cm"));
+    EXPECT_EQ(first->GetPreviousUnitType(), 0x200);
+    ZUndoStack::Instance()->Push(first);
+    axis->SetUnitRange(50.0, 60.0);
+    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetUnitOfMeasureChange(set, 0x202, QStringLiteral("mm")));
+    EXPECT_EQ(undo.Steps(), 2);
+    EXPECT_EQ(axisBundle.units[1], 0x202);
+    EXPECT_EQ(first->id(), -1);
+    EXPECT_TRUE(Stack()->command(0)->text().startsWith(
+        QStringLiteral("ZRS Change Dependent Axis Unit of Measure for 'Position' from '")));
+    EXPECT_TRUE(Stack()->command(0)->text().endsWith(QStringLiteral("' to 'cm'")));
+
+    Stack()->undo();
+    EXPECT_EQ(axisBundle.units[1], 0x201);
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), 50.0);
+    Stack()->undo();
+    EXPECT_EQ(axisBundle.units[1], 0x200);
+    EXPECT_DOUBLE_EQ(axis->GetMinimum(), -3.0);
+    EXPECT_DOUBLE_EQ(axis->GetMaximum(), 7.0);
+}
+
+TEST_F(RenderSetUndoCommands, TextsNameWhatTheRepositoryKnows)
+{
+    const ZDataToken unknown(QUuid::createUuid(), QUuid(), 1000, 0x200);
+    FakeNamedRun* run = position->runs.front().get();
+    struct Case
+    {
+        ZDataToken token;
+        QString name;
+        QString text;
+    };
+    const Case cases[] = {
+        {position->GetDataToken(), "Position", "ZRS Render Set Removing Data For Position, 2 Data Sets"},
+        {unknown, "Speed", "ZRS Render Set Removing Speed"},
+        {position->RunToken(run), "Position", "ZRS Render Set Removing Position, Data Set Run 1 ONLY"},
+    };
+    for (const Case& c : cases) {
+        ZRedoUndoRenderSetRemoveData remove(set, c.token, c.name);
+        ZRedoUndoRenderSetAddData add(set, c.token, c.name);
+        EXPECT_EQ(remove.text(), c.text);
+        EXPECT_EQ(add.text(), c.text);
+    }
+}
+
+// A plot whose owner keeps a list of the runs to show.
+class ListingPlotArea : public RenderSetPlotArea
+{
+public:
+    explicit ListingPlotArea(IPlotAreaOwner* owner) : RenderSetPlotArea(owner) {}
+    bool GetAvailableDataSets(ZAvailableDataSetList& items) override
+    {
+        items = listed;
+        return true;
+    }
+    ZAvailableDataSetList listed;
+};
+
+TEST_F(RenderSetUndoCommands, AddedDataFollowTheOwnersListReadWhenTheStepWasBuilt)
+{
+    ListingPlotArea listing(&owner);
+    listing.SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowAll);
+    FakeBundleRenderSet* listed = new FakeBundleRenderSet(&listing);
+    listing.AddRenderSet(listed);
+    FakeRunMeasurement* force =
+        AddMeasurement(QStringLiteral("Force"), {{"Run 1", 1}, {"Run 2", 1}, {"Run 3", 1}});
+    ZAvailableDataSetListItem item;
+    item.name = QStringLiteral("Run 2");
+    listing.listed = {item};
+
+    auto* step = new ZRedoUndoRenderSetAddData(listed, force->GetDataToken(), QStringLiteral("Force"));
+    listing.listed.clear();
+    ZUndoStack::Instance()->Push(step);
+    ASSERT_EQ(listed->GetActiveRenderers().size(), 1);
+    EXPECT_EQ(
+        force->GetDataSetInfo(listed->GetActiveRenderers().first()->GetToken().GetDataSetID())->GetName(),
+        QStringLiteral("Run 2"));
+}
+
+} // namespace
