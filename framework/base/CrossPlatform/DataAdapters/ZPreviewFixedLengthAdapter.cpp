@@ -81,8 +81,11 @@ DataError ZPreviewFixedLengthAdapter::GetDataAtIndices(uint32_t first, uint32_t&
     count = std::min(count, m_length - first);
     const DataError error = ZDataAdapter::GetDataAtIndices(first, count, values);
     if (error == DataError::NoError && m_offset != 0.0) {
-        for (ZDataValue& value : values)
-            Shift(value);
+        const double offset = m_offset;
+        for (ZDataValue *value = values.data(), *end = value + values.size(); value != end; ++value) {
+            if (value->GetState() == ZDataValue::Real)
+                value->SetReal(value->GetRawValue() + offset);
+        }
     }
     return error;
 }

@@ -76,10 +76,8 @@ void ZQuickCalcAdapter::TransformValue(ZDataValue& value) const
 
 DataError ZQuickCalcAdapter::TransformBlock(uint32_t, ZDataValue* values, int count) const
 {
-    if (!HasValidKind())
-        return DataError::NoError;
-    for (ZDataValue* end = values + count; values != end; ++values)
-        m_processor->Forward(*values);
+    if (HasValidKind())
+        m_processor->ForwardBlock(values, count);
     return DataError::NoError;
 }
 

@@ -10,9 +10,18 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // A real number: neither empty, imaginary nor NaN, without the non-real marks.
-bool IsReal(const ZDataValue& v)
+inline bool IsReal(const ZDataValue& v)
 {
-    return v.IsRealNumber();
+    const uint32_t flags = v.GetFlags();
+    return (flags & ZDataValue::StateMask) == ZDataValue::Real && (flags & ZDataValue::NonRealMask) == 0 &&
+           !std::isnan(v.GetRawValue());
+}
+
+// The block form of a function that changes one value in place.
+template <void (*Function)(ZDataValue&)> inline void EachValue(ZDataValue* values, int count)
+{
+    for (ZDataValue* end = values + count; values != end; ++values)
+        Function(*values);
 }
 
 void SetImaginary(ZDataValue& v, double magnitude)
@@ -22,7 +31,7 @@ void SetImaginary(ZDataValue& v, double magnitude)
 
 // sqrt(|x|), imaginary below zero, negated for a value marked as the
 // negative root.
-void SquareRoot(ZDataValue& v)
+inline void SquareRoot(ZDataValue& v)
 {
     if (!IsReal(v))
         return;
@@ -36,19 +45,25 @@ void SquareRoot(ZDataValue& v)
         v.SetReal(root);
 }
 
+inline void Square(ZDataValue& v)
+{
+    const double x = v.GetRawValue();
+    if (IsReal(v))
+        v.SetReal(x * x);
+    else if (v.IsImaginary())
+        v.SetReal(-x * x);
+}
+
 class ZQuickCalcSquaredProcessor : public ZQuickCalcProcessor
 {
 public:
     int GetType() const override { return 1; }
     DataError Forward(ZDataValue& v) const override
     {
-        const double x = v.GetRawValue();
-        if (IsReal(v))
-            v.SetReal(x * x);
-        else if (v.IsImaginary())
-            v.SetReal(-x * x);
+        Square(v);
         return DataError::NoError;
     }
+    void ForwardBlock(ZDataValue* values, int count) const override { EachValue<Square>(values, count); }
     DataError Inverse(ZDataValue& v) const override
     {
         SquareRoot(v);
@@ -88,6 +103,7 @@ public:
         SquareRoot(v);
         return DataError::NoError;
     }
+    void ForwardBlock(ZDataValue* values, int count) const override { EachValue<SquareRoot>(values, count); }
     // The square, marked when the root written was negative so that it reads
     // back with its sign; a positive root clears a mark it carried.
     DataError Inverse(ZDataValue& v) const override
@@ -105,7 +121,7 @@ public:
 };
 
 // 1 / x; the inverse of a zero is the infinity of the zero's sign.
-void Reciprocal(ZDataValue& v)
+inline void Reciprocal(ZDataValue& v)
 {
     if (!IsReal(v))
         return;
@@ -122,6 +138,7 @@ public:
         Reciprocal(v);
         return DataError::NoError;
     }
+    void ForwardBlock(ZDataValue* values, int count) const override { EachValue<Reciprocal>(values, count); }
     DataError Inverse(ZDataValue& v) const override
     {
         Reciprocal(v);
@@ -195,6 +212,12 @@ public:
 };
 
 } // namespace
+
+void ZQuickCalcProcessor::ForwardBlock(ZDataValue* values, int count) const
+{
+    for (ZDataValue* end = values + count; values != end; ++values)
+        Forward(*values);
+}
 
 std::unique_ptr<ZQuickCalcProcessor> ZQuickCalcProcessor::Create(int kind)
 {

@@ -26,6 +26,8 @@ public:
     // A value the inverse has no answer for (a negative inverse square) is
     // refused with InvalidValue and left as it was.
     virtual ZData::DataError Inverse(ZDataValue&) const { return ZData::DataError::InvalidValue; }
+    // Forward on each of count values, as a block read shows them.
+    virtual void ForwardBlock(ZDataValue* values, int count) const;
 
     // A new processor of kinds 1 to 7; null for any other kind.
     static std::unique_ptr<ZQuickCalcProcessor> Create(int kind);

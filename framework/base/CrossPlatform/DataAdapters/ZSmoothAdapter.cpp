@@ -215,10 +215,48 @@ DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
     const double* centred = m_filter.GetCoefficients(half, half);
     // Copied: the end windows' weights share the filter's scratch.
     const std::vector<double> interior(centred, centred + size);
+    // The windows inside the column read plain numbers; a window holding a
+    // value that is not a real number is empty.
+    const int blockSize = m_scratch.size();
+    m_numbers.resize(size_t(blockSize));
+    m_notRealBefore.resize(size_t(blockSize) + 1);
+    m_notRealBefore[0] = 0;
+    for (int k = 0; k < blockSize; ++k) {
+        m_numbers[size_t(k)] = block[k].GetRawValue();
+        m_notRealBefore[size_t(k) + 1] =
+            m_notRealBefore[size_t(k)] + (block[k].GetState() != ZDataValue::Real);
+    }
+    const double* numbers = m_numbers.data();
+    const int* notReal = m_notRealBefore.data();
+    const double* weights = interior.data();
+    // The sums of the inner windows, weight by weight over a tile of them
+    // that stays in the first-level cache (the same order of additions as
+    // one window's sum, in straight loops the compiler vectorises).
+    const int innerFirst = std::max(int(first), half);
+    const int innerLast = std::min(int(lastIndex), n - 1 - half);
+    const int innerCount = std::max(0, innerLast - innerFirst + 1);
+    m_sums.assign(size_t(innerCount), 0.0);
+    double* sums = m_sums.data();
+    const double* innerNumbers = numbers + (innerFirst - int(low) - half);
+    constexpr int kTile = 512;
+    for (int tile = 0; tile < innerCount; tile += kTile) {
+        const int tileCount = std::min(kTile, innerCount - tile);
+        double* tileSums = sums + tile;
+        for (int k = 0; k < size; ++k) {
+            const double w = weights[k];
+            const double* x = innerNumbers + tile + k;
+            for (int j = 0; j < tileCount; ++j)
+                tileSums[j] += w * x[j];
+        }
+    }
     for (uint32_t i = first; i <= lastIndex; ++i) {
         const int at = int(i);
         if (at >= half && at < n - half) {
-            *out++ = SmoothWindow(block + (i - low) - uint32_t(half), size, half, interior.data());
+            const int start = int(i - low) - half;
+            const uint32_t attributes = block[start + half].GetAttributes();
+            *out++ = notReal[start + size] != notReal[start]
+                         ? ZDataValue::FromRaw(attributes | ZDataValue::Empty, 0.0)
+                         : ZDataValue::FromRaw(attributes | ZDataValue::Real, sums[at - innerFirst]);
         } else {
             m_filter.WindowBounds(at, n, left, right);
             *out++ = SmoothWindow(block + (i - low) - uint32_t(left), left + right + 1, left,

@@ -6,6 +6,8 @@
 
 #include <QMutex>
 
+#include <vector>
+
 // Shows each value of the column smoothed over an odd window of neighbouring
 // values (type 1010) with a Savitzky-Golay filter of order 4; at the ends of
 // the column the window keeps its width and slides inwards, and a column
@@ -67,4 +69,9 @@ private:
     mutable ZSmoothingFilter m_filter;
     mutable ZSmoothingWindow m_window;
     mutable QVector<ZDataValue> m_scratch;
+    // A block read's numbers, and the count of values that are not real
+    // numbers before each of them (a window holds one when its ends differ).
+    mutable std::vector<double> m_numbers;
+    mutable std::vector<int> m_notRealBefore;
+    mutable std::vector<double> m_sums;
 };
