@@ -3,6 +3,7 @@
 #include "Analysis/ZInterpolationController.h"
 
 #include "DataAdapters/ZAdapterOffset.h"
+#include "DataAdapters/ZQuickCalcAdapter.h"
 #include "DataAdapters/ZUnitConverterAdapter.h"
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZDataInput.h"
@@ -80,12 +81,16 @@ ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
             MakeDelegate(this, &ZDataBundle::OnDataCollectionChanged));
         repository->DataCollectionStopped.AddHandler(
             MakeDelegate(this, &ZDataBundle::OnDataCollectionChanged));
+        repository->ManualSamplingTargetsChanged.AddHandler(
+            MakeDelegate(this, &ZDataBundle::OnManualSamplingTargetsChanged));
     }
 }
 
 void ZDataBundle::OnDataCollectionChanged(ZData::IRepository&, ZData::DataCollectionEventArgs& args)
 {
     m_collectionMode = args.GetSamplingMode();
+    if (!m_tornDown)
+        PlanPreviewsForCollection(args);
 }
 
 ZDataBundle::~ZDataBundle()
@@ -331,6 +336,8 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
         OnInputSourceChanged(index);
     if (dataSetChanged)
         OnInputDataSetChanged(index);
+    if ((sourceChanged || dataSetChanged) && m_previewEnabled && !m_tornDown && GetDataInput(index) == input)
+        UpdatePreview(index);
 
     // Subscribers may rebind or release the bundle; each raise is followed
     // by a check that the bundle still stands.
@@ -983,6 +990,18 @@ void ZDataBundle::ReadInputElement(ZDataInput* input, const QDomElement& element
             ZUnitConverterAdapter scratch;
             scratch.Load(child);
             SetInputUnit(index, scratch.GetConverterUnit());
+        } else if (type == ZQuickCalcAdapter::AdapterType) {
+            // A quick calculation comes back as saved; smoothing and previews
+            // come back through their owners and the collection.
+            if (ZDataAdapter* existing = input->GetUpstreamAdapter()
+                                             ? input->GetUpstreamAdapter()->FindAdapterOfType(type, true)
+                                             : nullptr) {
+                existing->Load(child);
+            } else {
+                auto quick = std::make_unique<ZQuickCalcAdapter>();
+                quick->Load(child);
+                AddInputAdapter(index, std::move(quick));
+            }
         } else if (type == ZAdapterOffset::OffsetType || type == ZAdapterOffset::SnapshotZeroOffsetType) {
             // The adapter keeps the code it was saved with, so that a reloaded
             // zero offset is recognised and never added a second time.

@@ -3,6 +3,7 @@
 #include "DataBundles/IBundleDetail.h"
 #include "DataBundles/IInputOwner.h"
 #include "DataBundles/IRecoverableDataListenerOwner.h"
+#include "DataStore/Repository/ZManualSamplingTarget.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
@@ -24,6 +25,7 @@ class ZRecoverableDataListener;
 class ZInterpolationController;
 struct InterpolationParameters;
 class ZSelection;
+struct ZDataAdapterDescriptor;
 class ZUpdateAlignedDataAttributeTaskArgs;
 
 namespace ZData {
@@ -46,6 +48,7 @@ class ZSelectionEventArgs;
 class ZSelectionUpdatedEventArgs;
 class IRepository;
 class DataCollectionEventArgs;
+class ManualSamplingTargetsChangedEventArgs;
 } // namespace ZData
 class ZSelectionScope;
 
@@ -288,6 +291,51 @@ public:
     // sampling, 4 live; 0 none), renewed by its data-collection events.
     int GetCollectionMode() const { return m_collectionMode; }
 
+    // ---- adapter descriptors and previews (ZDataBundleAdapters.cpp) ----
+    // A new adapter of the descriptor's type code built from its parameters
+    // (1006 quick calculation, 1007 and 1012 offset, 1010 smoothing, 1013 to
+    // 1016 previews), owned by the caller until linked; null for any other code.
+    static std::unique_ptr<ZDataAdapter> CreateAdapter(const ZDataAdapterDescriptor& descriptor);
+    // Adds, removes or sets the parameters of the input's adapter of the
+    // descriptor's type as its action says (1 add when missing, 2 remove a
+    // removable one, 3 set the parameters of an adapter of one or two, 4 set
+    // or add). True, with the adapter-changed event and a refresh of the
+    // input's data, when the chain changed; false and nothing raised otherwise
+    // (also for a type code CreateAdapter does not know).
+    bool ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor);
+    // The descriptor of the input's adapter of the type; false, with the
+    // empty descriptor, when there is none or the index is bad.
+    bool GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const;
+    // Preview planning runs only while enabled (the two-dimensional kind is).
+    void SetPreviewEnabled(bool enabled) { m_previewEnabled = enabled; }
+    bool GetPreviewEnabled() const { return m_previewEnabled; }
+    // The number of values the sliding-window and fixed-value previews show.
+    void SetPreviewSampleCount(uint32_t count) { m_previewSampleCount = count; }
+    uint32_t GetPreviewSampleCount() const { return m_previewSampleCount; }
+    // In manual sampling, previews stay when an input shows the time column.
+    void SetPreviewWithTimeInput(bool keep) { m_previewWithTimeInput = keep; }
+    bool GetPreviewWithTimeInput() const { return m_previewWithTimeInput; }
+    // 1: a live collection with a fixed window starts with a window of 0.
+    void SetPreviewResetOption(int option) { m_previewResetOption = option; }
+    int GetPreviewResetOption() const { return m_previewResetOption; }
+    // The bundle's copy of the collection: the run collected (null when none)
+    // and the live preview window (in the independent unit) with its flag.
+    const QUuid& GetCollectingRunId() const { return m_collectingRunId; }
+    double GetPreviewWindow() const { return m_previewWindow; }
+    bool IsPreviewWindowFixed() const { return m_fixedPreviewWindow; }
+    // The column and sample whose value the fixed-value previews show.
+    const ZDataToken& GetSamplingTargetToken() const { return m_samplingTargetToken; }
+    int GetSamplingTargetIndex() const { return m_samplingTargetIndex; }
+    // Plans the input's preview for the collection under way: every input in
+    // manual sampling (mode 2), the one input in live preview (mode 4); any
+    // other mode keeps no preview.
+    void UpdatePreview(int input);
+    void RemovePreview(int input);
+    void RemoveAllPreviews();
+    // Puts the target column's value at the index into its input's
+    // fixed-value or fixed-text preview.
+    void UpdateFixedValuePreview(const ZDataToken& token, int index);
+
     // ---- recoverable inputs (ZDataBundleRecovery.cpp) ----
     // The listeners waiting for the undo of a change to an input's column,
     // oldest first.
@@ -441,6 +489,18 @@ private:
     ZData::DataError LookUpAtTime(ZDataInput& input, double time, uint32_t& index, ZDataValue& value);
     ZData::DataError InterpolateInputAtTime(ZDataValue& value, ZDataInput& input, double time);
     void OnDataCollectionChanged(ZData::IRepository& repository, ZData::DataCollectionEventArgs& args);
+    // Preview helpers (ZDataBundleAdapters.cpp).
+    void PlanPreviewsForCollection(const ZData::DataCollectionEventArgs& args);
+    void OnManualSamplingTargetsChanged(ZData::IRepository& repository,
+                                        const ZData::ManualSamplingTargetsChangedEventArgs& args);
+    void PlanManualSamplingPreviews();
+    void PlanLivePreview(ZDataInput& input);
+    // Replaces the input's preview by the descriptor's unless it is the same.
+    void ReplacePreview(ZDataInput& input, const ZDataAdapterDescriptor& wanted);
+    // Unlinks and deletes the adapter, and the one of its type on the
+    // input's error columns.
+    void DeleteInputAdapter(ZDataInput& input, ZDataAdapter* adapter);
+    ZDataAdapter* FindInputAdapter(const ZDataInput& input, int type) const;
     void FollowSelectionScope(bool follow);
     void OnScopeSelectionAdded(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args);
     void OnScopeSelectionUpdated(ZSelectionScope& scope, ZData::ZSelectionUpdatedEventArgs& args);
@@ -502,6 +562,16 @@ private:
     std::vector<std::unique_ptr<UndoGroup>> m_deletionStack;
     std::vector<std::unique_ptr<UndoGroup>> m_inclusionStack;
     int m_collectionMode = 0;
+    bool m_previewEnabled = false;
+    uint32_t m_previewSampleCount = 0;
+    bool m_previewWithTimeInput = false;
+    int m_previewResetOption = 0;
+    double m_previewWindow = 0.0;
+    bool m_fixedPreviewWindow = false;
+    QUuid m_collectingRunId;
+    ZDataToken m_samplingTargetToken;
+    int m_samplingTargetIndex = -1;
+    ZData::ZManualSamplingTargets m_samplingTargets;
     // Shared with every raise under way: cleared when the bundle goes.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

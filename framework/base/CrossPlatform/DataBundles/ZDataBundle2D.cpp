@@ -47,6 +47,8 @@ ZData::IDataEdit* EditOf(ZDataInput* input)
 ZDataBundle2D::ZDataBundle2D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner)
 {
     InitAlignmentMode(3);
+    // A live graph previews the run being collected.
+    SetPreviewEnabled(true);
     CreateInput();
     CreateInput();
     if (GetInputCount() == 2) {

@@ -168,6 +168,11 @@ public:
     uint32_t MapToAlignedIndex(uint32_t index, bool forward) const;
     uint32_t FindAlignedIndex(double sourceIndex) const;
 
+    // ---- the bundle's preview planning ----
+    // The type code of the input's preview adapter; 0 without one.
+    int GetPreviewType() const { return m_previewType; }
+    void SetPreviewType(int type) { m_previewType = type; }
+
     // ---- the bundle alignment's own fields ----
     bool GetNeedsAlignment() const { return m_needsAlignment; }
     void SetNeedsAlignment(bool needs) { m_needsAlignment = needs; }
@@ -283,6 +288,7 @@ private:
     bool m_writeFailureReported = false;
     uint32_t m_alignedLastIndex = NoIndex;
     bool m_needsAlignment = false;
+    int m_previewType = 0;
     uint32_t m_searchIndex = NoIndex;
     bool m_windowMode = false;
     QVector<ZDataValue> m_windowValues;

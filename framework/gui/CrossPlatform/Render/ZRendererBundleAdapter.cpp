@@ -190,6 +190,12 @@ int ZRendererBundleAdapter::GetErrorMode(int input) const
     return in ? in->GetAccuracyType() : 0;
 }
 
+void ZRendererBundleAdapter::ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor)
+{
+    if (m_bundle && m_detail)
+        m_detail->ApplyAdapterDescriptor(input, descriptor);
+}
+
 void ZRendererBundleAdapter::SaveBundle(QDomElement& element) const
 {
     if (auto* bundle = dynamic_cast<ZDataBundle2D*>(m_bundle))

@@ -8,7 +8,7 @@
 // unchanged.
 
 #include "Calculator/Transforms/ZCalcFunctionTransform.h"
-#include "Calculator/Transforms/ZSmoothingWindow.h"
+#include "DataStore/DataSet/ZSmoothingWindow.h"
 #include "Foundation/ZSmoothingFilter.h"
 
 #include <vector>

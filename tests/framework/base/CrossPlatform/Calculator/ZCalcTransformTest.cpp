@@ -6,7 +6,7 @@
 #include "Calculator/Transforms/ZCalcFunctionBaseTransform.h"
 #include "Calculator/Transforms/ZCalcIndexedTransform.h"
 #include "Calculator/Transforms/ZCalcWaveTransform.h"
-#include "Calculator/Transforms/ZSmoothingWindow.h"
+#include "DataStore/DataSet/ZSmoothingWindow.h"
 #include "Calculator/ZCalcTransformCall.h"
 #include "Foundation/ZSmoothingFilter.h"
 

@@ -1,6 +1,7 @@
 #include "Render/ZRendererBundleAdapter.h"
 
 #include "Analysis/ZDataStatsResult.h"
+#include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/ZDataBundle2D.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/ZTwoDimensionDataRender.h"
@@ -118,4 +119,24 @@ TEST_F(RendererBundleAdapterTest, ForgetsADeletedBundleAndAnswersAsAnEmptyOne)
     EXPECT_FALSE(adapter.ReadPoint(0, px, py));
     EXPECT_FALSE(adapter.GetInputStatistics(1).complete);
     EXPECT_EQ(adapter.GetResolvedInputToken(1), ZDataToken::DefaultToken());
+}
+
+TEST_F(RendererBundleAdapterTest, ARenderersSmoothingRequestChangesTheBundlesChain)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    auto bundle = std::make_unique<ZDataBundle2D>(nullptr);
+    bundle->SetInputSource(0, x, AddSeries(x, 10), true, false, false, false);
+    bundle->SetInputSource(1, y, AddSeries(y, 10), true, false, false, false);
+    ZRendererBundleAdapter adapter(bundle.get());
+    adapter.ApplyAdapterDescriptor(1, ZDataAdapterDescriptor::MakeSmoothingAdapterDescriptor(7));
+    ZDataAdapterDescriptor descriptor;
+    ASSERT_TRUE(bundle->GetAdapterDescriptor(1, 1010, descriptor));
+    EXPECT_EQ(7u, descriptor.parameter1.toUInt());
+    EXPECT_FALSE(bundle->GetAdapterDescriptor(0, 1010, descriptor));
+    adapter.ApplyAdapterDescriptor(1, ZDataAdapterDescriptor::MakeAdapterDescriptorForType(1010));
+    EXPECT_FALSE(bundle->GetAdapterDescriptor(1, 1010, descriptor));
+    // Once the bundle is gone a request reaches nothing.
+    bundle.reset();
+    adapter.ApplyAdapterDescriptor(1, ZDataAdapterDescriptor::MakeSmoothingAdapterDescriptor(7));
 }

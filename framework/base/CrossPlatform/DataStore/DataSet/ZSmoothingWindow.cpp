@@ -1,4 +1,4 @@
-#include "Calculator/Transforms/ZSmoothingWindow.h"
+#include "DataStore/DataSet/ZSmoothingWindow.h"
 
 void ZSmoothingWindow::Clear()
 {

@@ -1,0 +1,148 @@
+#include "DataAdapters/ZPreviewFixedLengthAdapter.h"
+
+#include <algorithm>
+
+using ZData::DataError;
+
+ZPreviewFixedLengthAdapter::ZPreviewFixedLengthAdapter() : ZPreviewFixedLengthAdapter(0, 0.0) {}
+
+ZPreviewFixedLengthAdapter::ZPreviewFixedLengthAdapter(uint32_t length, double offset)
+    : ZDataAdapter(PreviewRank), m_length(length), m_offset(offset)
+{
+}
+
+QString ZPreviewFixedLengthAdapter::GetDebugText() const
+{
+    return QStringLiteral("PreviewFixedLength\nOffset=%1,size=%2").arg(m_offset).arg(m_length);
+}
+
+ZDataAdapter* ZPreviewFixedLengthAdapter::Clone() const
+{
+    auto* copy = new ZPreviewFixedLengthAdapter(m_length, m_offset);
+    copy->SetRank(GetRank());
+    return copy;
+}
+
+void ZPreviewFixedLengthAdapter::GetDescriptor(ZDataAdapterDescriptor& descriptor) const
+{
+    descriptor = ZDataAdapterDescriptor();
+    descriptor.type = AdapterType;
+    descriptor.rank = int(GetRank());
+    descriptor.parameter1 = m_length;
+    descriptor.parameter2 = m_offset;
+    descriptor.parameter3 = QVariant();
+}
+
+void ZPreviewFixedLengthAdapter::Shift(ZDataValue& value) const
+{
+    if (value.GetState() == ZDataValue::Real)
+        value.SetReal(value.GetRawValue() + m_offset);
+}
+
+void ZPreviewFixedLengthAdapter::RaiseDataChanged(ZData::IDataRead&, ZData::ZDataChangedEventArgs& args)
+{
+    if (DataChanged.GetHandlerCount() == 0 || args.GetFirstIndex() >= m_length)
+        return;
+    ZData::ZDataChangedEventArgs relayed(args.GetFirstIndex(), std::min(args.GetLastIndex(), m_length - 1),
+                                         args.GetChangeType(), args.IsSampled(), args.GetOwnerFlag(),
+                                         args.IsDependentOnly(), args.IsReplay());
+    DataChanged.Raise(*this, relayed);
+}
+
+uint32_t ZPreviewFixedLengthAdapter::GetDataCount() const
+{
+    return std::min(ZDataAdapter::GetDataCount(), m_length);
+}
+
+DataError ZPreviewFixedLengthAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
+{
+    if (index >= m_length)
+        return DataError::InvalidIndex;
+    const DataError error = ZDataAdapter::GetDataAtIndex(index, value);
+    if (error == DataError::NoError)
+        Shift(value);
+    return error;
+}
+
+DataError ZPreviewFixedLengthAdapter::GetStringAtIndex(uint32_t index, ZStringValue& value) const
+{
+    ZDataValue number;
+    const DataError error = GetDataAtIndex(index, number);
+    if (error == DataError::NoError)
+        value = ZStringValue::FromValue(number);
+    return error;
+}
+
+DataError ZPreviewFixedLengthAdapter::GetDataAtIndices(uint32_t first, uint32_t& count,
+                                                       QVector<ZDataValue>& values) const
+{
+    if (first >= m_length)
+        return DataError::InvalidIndex;
+    count = std::min(count, m_length - first);
+    const DataError error = ZDataAdapter::GetDataAtIndices(first, count, values);
+    if (error == DataError::NoError && m_offset != 0.0) {
+        const double offset = m_offset;
+        for (ZDataValue *value = values.data(), *end = value + values.size(); value != end; ++value) {
+            if (value->GetState() == ZDataValue::Real)
+                value->SetReal(value->GetRawValue() + offset);
+        }
+    }
+    return error;
+}
+
+DataError ZPreviewFixedLengthAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index,
+                                                     ZDataValue& value) const
+{
+    const DataError error = ZDataAdapter::GetDataAtValue(x, index, value);
+    if (error != DataError::NoError)
+        return error;
+    if (index >= m_length) {
+        value.Clear();
+        return DataError::InvalidIndex;
+    }
+    Shift(value);
+    return DataError::NoError;
+}
+
+DataError ZPreviewFixedLengthAdapter::GetLastData(ZDataValue& value) const
+{
+    const uint32_t count = ZDataAdapter::GetDataCount();
+    if (count == 0 || m_length == 0) {
+        value.Clear();
+        return DataError::NoError;
+    }
+    return GetDataAtIndex(std::min(count, m_length) - 1, value);
+}
+
+DataError ZPreviewFixedLengthAdapter::GetLastString(ZStringValue& value) const
+{
+    ZDataValue number;
+    const DataError error = GetLastData(number);
+    if (error == DataError::NoError)
+        value = ZStringValue::FromValue(number);
+    return error;
+}
+
+DataError ZPreviewFixedLengthAdapter::GetLastHeldData(ZDataValue& value) const
+{
+    return GetLastData(value);
+}
+
+DataError ZPreviewFixedLengthAdapter::GetLastHeldString(ZStringValue& value) const
+{
+    return GetLastString(value);
+}
+
+DataError ZPreviewFixedLengthAdapter::GetIndependentAtIndex(uint32_t index, ZDataValue& value) const
+{
+    return index >= m_length ? DataError::InvalidIndex : ZDataAdapter::GetIndependentAtIndex(index, value);
+}
+
+DataError ZPreviewFixedLengthAdapter::GetIndependentAtIndices(uint32_t first, uint32_t& count,
+                                                              QVector<ZDataValue>& values) const
+{
+    if (first >= m_length)
+        return DataError::InvalidIndex;
+    count = std::min(count, m_length - first);
+    return ZDataAdapter::GetIndependentAtIndices(first, count, values);
+}

@@ -1,0 +1,248 @@
+#include "DataAdapters/ZQuickCalcProcessor.h"
+
+#include <cmath>
+#include <limits>
+
+using ZData::DataError;
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// A real number: neither empty, imaginary nor NaN, without the non-real marks.
+inline bool IsReal(const ZDataValue& v)
+{
+    const uint32_t flags = v.GetFlags();
+    return (flags & ZDataValue::StateMask) == ZDataValue::Real && (flags & ZDataValue::NonRealMask) == 0 &&
+           !std::isnan(v.GetRawValue());
+}
+
+// The block form of a function that changes one value in place.
+template <void (*Function)(ZDataValue&)> inline void EachValue(ZDataValue* values, int count)
+{
+    for (ZDataValue* end = values + count; values != end; ++values)
+        Function(*values);
+}
+
+void SetImaginary(ZDataValue& v, double magnitude)
+{
+    v = ZDataValue::FromRaw(v.GetAttributes() | ZDataValue::Imaginary, magnitude);
+}
+
+// sqrt(|x|), imaginary below zero, negated for a value marked as the
+// negative root.
+inline void SquareRoot(ZDataValue& v)
+{
+    if (!IsReal(v))
+        return;
+    const double x = v.GetRawValue();
+    double root = std::sqrt(std::fabs(x));
+    if (v.HasAttributes(ZDataValue::NegativeRootBit))
+        root = -root;
+    if (x < 0.0)
+        SetImaginary(v, root);
+    else
+        v.SetReal(root);
+}
+
+inline void Square(ZDataValue& v)
+{
+    const double x = v.GetRawValue();
+    if (IsReal(v))
+        v.SetReal(x * x);
+    else if (v.IsImaginary())
+        v.SetReal(-x * x);
+}
+
+class ZQuickCalcSquaredProcessor : public ZQuickCalcProcessor
+{
+public:
+    int GetType() const override { return 1; }
+    DataError Forward(ZDataValue& v) const override
+    {
+        Square(v);
+        return DataError::NoError;
+    }
+    void ForwardBlock(ZDataValue* values, int count) const override { EachValue<Square>(values, count); }
+    DataError Inverse(ZDataValue& v) const override
+    {
+        SquareRoot(v);
+        return DataError::NoError;
+    }
+};
+
+class ZQuickCalcCubedProcessor : public ZQuickCalcProcessor
+{
+public:
+    int GetType() const override { return 2; }
+    DataError Forward(ZDataValue& v) const override
+    {
+        if (IsReal(v)) {
+            const double x = v.GetRawValue();
+            v.SetReal(x * x * x);
+        }
+        return DataError::NoError;
+    }
+    DataError Inverse(ZDataValue& v) const override
+    {
+        if (IsReal(v)) {
+            const double x = v.GetRawValue();
+            const double root = std::pow(std::fabs(x), 0.3333333333333333);
+            v.SetReal(x < 0.0 ? -root : root);
+        }
+        return DataError::NoError;
+    }
+};
+
+class ZQuickCalcSqrtProcessor : public ZQuickCalcProcessor
+{
+public:
+    int GetType() const override { return 3; }
+    DataError Forward(ZDataValue& v) const override
+    {
+        SquareRoot(v);
+        return DataError::NoError;
+    }
+    void ForwardBlock(ZDataValue* values, int count) const override { EachValue<SquareRoot>(values, count); }
+    // The square, marked when the root written was negative so that it reads
+    // back with its sign; a positive root clears a mark it carried.
+    DataError Inverse(ZDataValue& v) const override
+    {
+        if (IsReal(v)) {
+            const double x = v.GetRawValue();
+            v.SetReal(x * x);
+            if (x < 0.0)
+                v.AddAttributes(ZDataValue::NegativeRootBit);
+            else
+                v.RemoveAttributes(ZDataValue::NegativeRootBit);
+        }
+        return DataError::NoError;
+    }
+};
+
+// 1 / x; the inverse of a zero is the infinity of the zero's sign.
+inline void Reciprocal(ZDataValue& v)
+{
+    if (!IsReal(v))
+        return;
+    const double x = v.GetRawValue();
+    v.SetReal(x == 0.0 ? std::copysign(kInfinity, x) : 1.0 / x);
+}
+
+class ZQuickCalcInverseProcessor : public ZQuickCalcProcessor
+{
+public:
+    int GetType() const override { return 4; }
+    DataError Forward(ZDataValue& v) const override
+    {
+        Reciprocal(v);
+        return DataError::NoError;
+    }
+    void ForwardBlock(ZDataValue* values, int count) const override { EachValue<Reciprocal>(values, count); }
+    DataError Inverse(ZDataValue& v) const override
+    {
+        Reciprocal(v);
+        return DataError::NoError;
+    }
+};
+
+class ZQuickCalcInverseSqProcessor : public ZQuickCalcProcessor
+{
+public:
+    int GetType() const override { return 5; }
+    DataError Forward(ZDataValue& v) const override
+    {
+        const double x = v.GetRawValue();
+        if (IsReal(v))
+            v.SetReal(1.0 / (x * x));
+        else if (v.IsImaginary())
+            v.SetReal(-1.0 / (x * x));
+        return DataError::NoError;
+    }
+    // A negative value has no real inverse square root: it is refused, so
+    // that an edit never hands an empty value on in its place.
+    DataError Inverse(ZDataValue& v) const override
+    {
+        if (!IsReal(v))
+            return DataError::NoError;
+        const double x = v.GetRawValue();
+        if (x < 0.0)
+            return DataError::InvalidValue;
+        v.SetReal(1.0 / std::sqrt(x));
+        return DataError::NoError;
+    }
+};
+
+class ZQuickCalcNegateProcessor : public ZQuickCalcProcessor
+{
+public:
+    int GetType() const override { return 6; }
+    DataError Forward(ZDataValue& v) const override
+    {
+        if (IsReal(v))
+            v.SetReal(-v.GetRawValue());
+        return DataError::NoError;
+    }
+    DataError Inverse(ZDataValue& v) const override { return Forward(v); }
+};
+
+class ZQuickCalcNaturalLogProcessor : public ZQuickCalcProcessor
+{
+public:
+    int GetType() const override { return 7; }
+    // ln 0 is minus infinity; a negative number has no logarithm and reads empty.
+    DataError Forward(ZDataValue& v) const override
+    {
+        if (!IsReal(v))
+            return DataError::NoError;
+        const double x = v.GetRawValue();
+        if (x < 0.0)
+            v = ZDataValue::FromRaw(v.GetAttributes() | ZDataValue::Empty,
+                                    std::numeric_limits<double>::quiet_NaN());
+        else
+            v.SetReal(std::log(x));
+        return DataError::NoError;
+    }
+    DataError Inverse(ZDataValue& v) const override
+    {
+        if (IsReal(v))
+            v.SetReal(std::exp(v.GetRawValue()));
+        return DataError::NoError;
+    }
+};
+
+} // namespace
+
+void ZQuickCalcProcessor::ForwardBlock(ZDataValue* values, int count) const
+{
+    for (ZDataValue* end = values + count; values != end; ++values)
+        Forward(*values);
+}
+
+std::unique_ptr<ZQuickCalcProcessor> ZQuickCalcProcessor::Create(int kind)
+{
+    switch (kind) {
+    case 1:
+        return std::make_unique<ZQuickCalcSquaredProcessor>();
+    case 2:
+        return std::make_unique<ZQuickCalcCubedProcessor>();
+    case 3:
+        return std::make_unique<ZQuickCalcSqrtProcessor>();
+    case 4:
+        return std::make_unique<ZQuickCalcInverseProcessor>();
+    case 5:
+        return std::make_unique<ZQuickCalcInverseSqProcessor>();
+    case 6:
+        return std::make_unique<ZQuickCalcNegateProcessor>();
+    case 7:
+        return std::make_unique<ZQuickCalcNaturalLogProcessor>();
+    default:
+        return nullptr;
+    }
+}
+
+const ZQuickCalcProcessor& ZQuickCalcProcessor::Shared()
+{
+    static const ZQuickCalcProcessor shared;
+    return shared;
+}

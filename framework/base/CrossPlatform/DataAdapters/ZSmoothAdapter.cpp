@@ -1,0 +1,284 @@
+#include "DataAdapters/ZSmoothAdapter.h"
+
+#include "Foundation/ZXmlHelpers.h"
+
+#include <QDomElement>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+using ZData::DataError;
+
+namespace {
+
+const QString kCountAttribute = QStringLiteral("Count");
+constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
+
+// The smoothed value of samples[centre] of a window of size samples weighted
+// with weights: empty when a sample is not a real value (empty, imaginary or
+// text), otherwise real with the centre's attribute bits. A NaN sample makes
+// the sum NaN.
+inline ZDataValue SmoothWindow(const ZDataValue* samples, int size, int centre, const double* weights)
+{
+    const uint32_t attributes = samples[centre].GetAttributes();
+    double sum = 0.0;
+    for (int k = 0; k < size; ++k) {
+        if (samples[k].GetState() != ZDataValue::Real)
+            return ZDataValue::FromRaw(attributes | ZDataValue::Empty, 0.0);
+        sum += weights[k] * samples[k].GetRawValue();
+    }
+    return ZDataValue::FromRaw(attributes | ZDataValue::Real, sum);
+}
+
+} // namespace
+
+ZSmoothAdapter::ZSmoothAdapter(uint32_t rank) : ZDataAdapter(rank)
+{
+    m_window.Clear(int(m_length));
+}
+
+ZSmoothAdapter::ZSmoothAdapter(uint32_t rank, uint32_t count) : ZSmoothAdapter(rank)
+{
+    SetLengthLocked(count);
+}
+
+ZSmoothAdapter::~ZSmoothAdapter()
+{
+    // A reader on another thread finishes before the cache and filter go.
+    m_mutex.lock();
+    m_mutex.unlock();
+}
+
+uint32_t ZSmoothAdapter::GetLength() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_length;
+}
+
+uint32_t ZSmoothAdapter::GetHalfWidth() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_halfWidth;
+}
+
+void ZSmoothAdapter::SetLength(uint32_t count)
+{
+    QMutexLocker lock(&m_mutex);
+    SetLengthLocked(count);
+}
+
+void ZSmoothAdapter::SetLengthLocked(uint32_t count)
+{
+    // The filter takes windows up to its maximum; a longer one (a negative
+    // count read as unsigned) would leave the two disagreeing.
+    if (count <= 1 || count > uint32_t(ZSmoothingFilter::GetMaximumLength()))
+        return;
+    m_length = count | 1u;
+    m_halfWidth = count / 2;
+    m_filter.SetLengthAndMode(int(m_length), 1);
+    m_window.Clear(int(m_length));
+}
+
+void ZSmoothAdapter::GetDescriptor(ZDataAdapterDescriptor& descriptor) const
+{
+    descriptor = ZDataAdapterDescriptor();
+    descriptor.type = AdapterType;
+    descriptor.rank = int(GetRank());
+    descriptor.parameter1 = GetLength();
+    descriptor.parameter2 = 0.0;
+    descriptor.parameter3 = QVariant();
+}
+
+void ZSmoothAdapter::SetParameter1(QVariant value)
+{
+    bool ok = false;
+    const uint count = value.toUInt(&ok);
+    if (ok)
+        SetLength(count);
+}
+
+void ZSmoothAdapter::Save(QDomElement& element)
+{
+    ZDataAdapter::Save(element);
+    element.setAttribute(kCountAttribute, QString::number(GetLength(), 10));
+}
+
+void ZSmoothAdapter::Load(const QDomElement& element)
+{
+    ZDataAdapter::Load(element);
+    if (!element.hasAttribute(kCountAttribute))
+        return;
+    bool ok = false;
+    const int count = element.attribute(kCountAttribute).toInt(&ok, 10);
+    if (ok && count > 0)
+        SetLength(uint32_t(count));
+}
+
+void ZSmoothAdapter::RaiseDataChanged(ZData::IDataRead&, ZData::ZDataChangedEventArgs& args)
+{
+    // Values that changed in place, were inserted or deleted move or alter
+    // what the cache holds; an append only adds values past it.
+    if (args.GetChangeType() != ZData::DataChangeType::Appended) {
+        QMutexLocker lock(&m_mutex);
+        m_window.Clear();
+    }
+    if (DataChanged.GetHandlerCount() == 0)
+        return;
+    const uint32_t count = GetDataCount();
+    uint32_t first = args.GetFirstIndex();
+    uint32_t last = args.GetLastIndex();
+    if (count == 0 || first == kNoIndex) {
+        DataChanged.Raise(*this, args);
+        return;
+    }
+    const uint32_t half = GetHalfWidth();
+    first = first > half ? first - half : 0;
+    last = (last == kNoIndex || last >= count - 1 || count - 1 - last < half) ? count - 1 : last + half;
+    if (last < first)
+        last = first;
+    ZData::ZDataChangedEventArgs widened(first, last, args.GetChangeType(), args.IsSampled(),
+                                         args.GetOwnerFlag(), args.IsDependentOnly(), args.IsReplay());
+    DataChanged.Raise(*this, widened);
+}
+
+DataError ZSmoothAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
+{
+    const uint32_t count = GetDataCount();
+    if (count < 3)
+        return ZDataAdapter::GetDataAtIndex(index, value);
+    QMutexLocker lock(&m_mutex);
+    const DataError error = ZDataAdapter::GetDataAtIndex(index, value);
+    if (error != DataError::NoError)
+        return error;
+    m_filter.FitToDataLength(int(count));
+    int left = 0;
+    int right = 0;
+    if (index >= count || !m_filter.WindowBounds(int(index), int(count), left, right))
+        return DataError::NoError;
+    const int low = int(index) - left;
+    const int high = int(index) + right;
+    bool need = false;
+    int firstMissing = low;
+    if (!m_window.PrepareRange(low, high, need, firstMissing))
+        return DataError::NoError;
+    if (need) {
+        uint32_t wanted = uint32_t(high - firstMissing + 1);
+        const DataError read = ZDataAdapter::GetDataAtIndices(uint32_t(firstMissing), wanted, m_scratch);
+        if (read != DataError::NoError || wanted != uint32_t(high - firstMissing + 1)) {
+            m_window.Clear();
+            return read != DataError::NoError ? read : DataError::InvalidIndex;
+        }
+        for (int k = 0; k < m_scratch.size(); ++k)
+            m_window.AppendValue(firstMissing + k, m_scratch.at(k));
+    }
+    const int size = left + right + 1;
+    m_scratch.resize(size);
+    for (int k = 0; k < size; ++k)
+        m_scratch[k] = m_window.ValueAt(low + k);
+    value = SmoothWindow(m_scratch.constData(), size, left, m_filter.GetCoefficients(left, right));
+    return DataError::NoError;
+}
+
+DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const
+{
+    const uint32_t total = GetDataCount();
+    if (total < 3 || first >= total)
+        return ZDataAdapter::GetDataAtIndices(first, count, values);
+    QMutexLocker lock(&m_mutex);
+    m_filter.FitToDataLength(int(total));
+    const uint32_t wanted = std::min(count, total - first);
+    const uint32_t lastIndex = first + wanted - 1;
+    int left = 0;
+    int right = 0;
+    int lastLeft = 0;
+    int lastRight = 0;
+    if (wanted == 0 || !m_filter.WindowBounds(int(first), int(total), left, right) ||
+        !m_filter.WindowBounds(int(lastIndex), int(total), lastLeft, lastRight))
+        return ZDataAdapter::GetDataAtIndices(first, count, values);
+
+    // One block read covers every window of the range.
+    const uint32_t low = first - uint32_t(left);
+    const uint32_t high = lastIndex + uint32_t(lastRight);
+    uint32_t blockCount = high - low + 1;
+    const DataError error = ZDataAdapter::GetDataAtIndices(low, blockCount, m_scratch);
+    if (error != DataError::NoError)
+        return error;
+    if (blockCount != high - low + 1)
+        return DataError::InvalidIndex;
+
+    values.resize(int(wanted));
+    ZDataValue* out = values.data();
+    const ZDataValue* block = m_scratch.constData();
+    const int half = m_filter.GetHalf();
+    const int size = 2 * half + 1;
+    const int n = int(total);
+    const double* centred = m_filter.GetCoefficients(half, half);
+    // Copied: the end windows' weights share the filter's scratch.
+    const std::vector<double> interior(centred, centred + size);
+    // The windows inside the column read plain numbers; a window holding a
+    // value that is not a real number is empty.
+    const int blockSize = m_scratch.size();
+    m_numbers.resize(size_t(blockSize));
+    m_notRealBefore.resize(size_t(blockSize) + 1);
+    m_notRealBefore[0] = 0;
+    for (int k = 0; k < blockSize; ++k) {
+        m_numbers[size_t(k)] = block[k].GetRawValue();
+        m_notRealBefore[size_t(k) + 1] =
+            m_notRealBefore[size_t(k)] + (block[k].GetState() != ZDataValue::Real);
+    }
+    const double* numbers = m_numbers.data();
+    const int* notReal = m_notRealBefore.data();
+    const double* weights = interior.data();
+    // The sums of the inner windows, weight by weight over a tile of them
+    // that stays in the first-level cache (the same order of additions as
+    // one window's sum, in straight loops the compiler vectorises).
+    const int innerFirst = std::max(int(first), half);
+    const int innerLast = std::min(int(lastIndex), n - 1 - half);
+    const int innerCount = std::max(0, innerLast - innerFirst + 1);
+    m_sums.assign(size_t(innerCount), 0.0);
+    double* sums = m_sums.data();
+    const double* innerNumbers = numbers + (innerFirst - int(low) - half);
+    constexpr int kTile = 512;
+    for (int tile = 0; tile < innerCount; tile += kTile) {
+        const int tileCount = std::min(kTile, innerCount - tile);
+        double* tileSums = sums + tile;
+        for (int k = 0; k < size; ++k) {
+            const double w = weights[k];
+            const double* x = innerNumbers + tile + k;
+            for (int j = 0; j < tileCount; ++j)
+                tileSums[j] += w * x[j];
+        }
+    }
+    for (uint32_t i = first; i <= lastIndex; ++i) {
+        const int at = int(i);
+        if (at >= half && at < n - half) {
+            const int start = int(i - low) - half;
+            const uint32_t attributes = block[start + half].GetAttributes();
+            *out++ = notReal[start + size] != notReal[start]
+                         ? ZDataValue::FromRaw(attributes | ZDataValue::Empty, 0.0)
+                         : ZDataValue::FromRaw(attributes | ZDataValue::Real, sums[at - innerFirst]);
+        } else {
+            m_filter.WindowBounds(at, n, left, right);
+            *out++ = SmoothWindow(block + (i - low) - uint32_t(left), left + right + 1, left,
+                                  m_filter.GetCoefficients(left, right));
+        }
+    }
+    count = wanted;
+    return DataError::NoError;
+}
+
+DataError ZSmoothAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
+{
+    const DataError error = ZDataAdapter::GetDataAtValue(x, index, value);
+    return error != DataError::NoError ? error : GetDataAtIndex(index, value);
+}
+
+DataError ZSmoothAdapter::GetLastData(ZDataValue& value) const
+{
+    if (!GetUpstreamAdapter())
+        return ZDataAdapter::GetLastData(value);
+    const uint32_t count = GetDataCount();
+    if (count == 0)
+        return DataError::UndefinedResult;
+    return GetDataAtIndex(count - 1, value);
+}
