@@ -2,6 +2,7 @@
 
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataBundle2D.h"
+#include "DataBundles/ZDataBundleFFT.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZClockTimerMeasurement.h"
@@ -71,6 +72,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     ZMultiMeasurementDataTransport::RegisterCreator();
     ZDataBundle1D::Register();
     ZDataBundle2D::Register();
+    ZDataBundleFFT::Register();
     ZDataBundlenD::Register();
 
     NorvaSensor::RegisterCreator(datasheets);

@@ -401,6 +401,9 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
                 new ZAdapterOffset(ZAdapterOffset::DateOffsetType, double(start.toMSecsSinceEpoch() / 1000)));
     }
     input->SetDataSetAccessMode(BurstAccessMode());
+    // A column of another run: its statistics start over.
+    if (dataSetChanged && newDataSet)
+        input->RecalculateStatistics();
     if (sourceChanged || dataSetChanged)
         ResetAlignment(5, 0, false);
 }
