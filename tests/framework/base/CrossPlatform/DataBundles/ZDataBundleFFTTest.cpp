@@ -1,4 +1,5 @@
 #include "DataBundles/ZDataBundleFFT.h"
+#include "Analysis/ZFindNearestPointEventArgs.h"
 #include "BundleFixture.h"
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataSources/ZDataSource.h"
@@ -6,6 +7,7 @@
 #include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "support/WaitUntil.h"
 
 #include <QDomDocument>
 #include <QThread>
@@ -36,6 +38,18 @@ public:
             ++published;
     }
     int published = 0;
+};
+
+// The answers of the bundle's nearest-point search.
+class NearestLog : public ZEventHandlerHost
+{
+public:
+    explicit NearestLog(ZData::IDataBundle& bundle)
+    {
+        bundle.NearestPointFound.AddHandler(MakeDelegate(this, &NearestLog::OnFound));
+    }
+    void OnFound(ZData::IDataBundle&, ZData::ZFindNearestPointEventArgs& args) { answers.push_back(args); }
+    std::vector<ZData::ZFindNearestPointEventArgs> answers;
 };
 
 class BundleFFTTest : public BundleTest
@@ -155,6 +169,24 @@ TEST_F(BundleFFTTest, ASineShowsItsPeakAtItsOwnFrequency)
     EXPECT_NEAR(0.1953125e-3, x.ToDouble(), 1e-15);
     ASSERT_EQ(DataError::NoError, fft->GetDataAtFrequency(10.0, x, y));
     EXPECT_NEAR(9.9609375, x.ToDouble(), 1e-9);
+}
+
+TEST_F(BundleFFTTest, TheHoverFindsTheSpectrumPointNearestThePointer)
+{
+    BindRun(1000, 0.01, [](double t) { return std::sin(2 * kPi * 10.0 * t); });
+    ZDataValue x;
+    ZDataValue peak;
+    ASSERT_EQ(DataError::NoError, fft->GetDataAtFrequency(10.0, x, peak));
+    NearestLog log(*fft);
+    // Near the top of the peak, weighted so that x decides.
+    fft->FindNearestPoint(10.0, peak.ToDouble(), 1.0, 1e-6, false);
+    ASSERT_TRUE(WaitUntil([&] { return !log.answers.empty(); }));
+    const ZData::ZFindNearestPointEventArgs& answer = log.answers.back();
+    EXPECT_TRUE(answer.Found);
+    EXPECT_EQ(50, answer.PointIndex) << "bin 51";
+    EXPECT_NEAR(x.ToDouble(), answer.ValueX, 1e-9);
+    EXPECT_TRUE(answer.HasPointsBefore);
+    EXPECT_TRUE(answer.HasPointsAfter);
 }
 
 TEST_F(BundleFFTTest, BadBlocksPublishNoNumbers)
