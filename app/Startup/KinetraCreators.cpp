@@ -3,6 +3,7 @@
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZDataBundleFFT.h"
+#include "DataBundles/ZDataBundleHistogram.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZClockTimerMeasurement.h"
@@ -73,6 +74,7 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     ZDataBundle1D::Register();
     ZDataBundle2D::Register();
     ZDataBundleFFT::Register();
+    ZDataBundleHistogram::Register();
     ZDataBundlenD::Register();
 
     NorvaSensor::RegisterCreator(datasheets);
