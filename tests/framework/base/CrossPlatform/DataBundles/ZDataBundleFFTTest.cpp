@@ -350,6 +350,13 @@ TEST_F(BundleFFTTest, ASnapshotStoresTheSpectrumBesideTheMeasuredColumn)
     ZDataValue first;
     ASSERT_EQ(DataError::NoError, frequencies->GetDataAtIndex(0, first));
     EXPECT_NEAR(fft->GetFrequencyResolution(), first.ToDouble(), 1e-12) << "bins are stored in hertz";
+
+    // The measured column deleted before the next store: nothing to relate to.
+    repository->DeleteSourceEntry(measured->GetEUID(), true);
+    ASSERT_EQ(nullptr, repository->FindDataSource(measured->GetEUID()));
+    QUuid late = QUuid::createUuid();
+    EXPECT_EQ(DataError::NoDataConnection, fft->CreateSnapshot(late, 2, QStringLiteral("FFT %1")));
+    EXPECT_TRUE(late.isNull());
 }
 
 } // namespace
