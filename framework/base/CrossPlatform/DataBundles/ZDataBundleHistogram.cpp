@@ -405,13 +405,27 @@ void ZDataBundleHistogram::FindNearestPoint(double x, double y, double xScale, d
 {
     if (IsTornDown())
         return;
-    // The search reads the bars as they are drawn now.
+    // The search reads the bars as they are drawn now: the middles of their
+    // own segments, and in stacked mode with tops shown their tops as well.
     QVector<ZDataValue> xs;
     QVector<ZDataValue> ys;
-    int count = m_bins.GetBinCount();
-    if (count == 0 || ReadAnchorPoints(0, count, xs, ys, false) != DataError::NoError) {
-        xs.clear();
-        ys.clear();
+    m_anchorBins.clear();
+    m_anchorMiddles.clear();
+    const bool stacked = m_binMode == kStacked;
+    for (bool tops : {false, true}) {
+        if (tops && !(stacked && m_showBarTops))
+            break;
+        QVector<ZDataValue> bx;
+        QVector<ZDataValue> by;
+        int count = m_bins.GetBinCount();
+        if (count == 0 || ReadAnchorPoints(0, count, bx, by, tops) != DataError::NoError)
+            continue;
+        for (int bin = 0; bin < bx.size(); ++bin) {
+            xs.append(bx[bin]);
+            ys.append(by[bin]);
+            m_anchorBins.append(bin);
+            m_anchorMiddles.append(stacked && !tops);
+        }
     }
     {
         QMutexLocker lock(&m_anchorMutex);
@@ -431,7 +445,19 @@ void ZDataBundleHistogram::StopNearestPointSearch()
 
 void ZDataBundleHistogram::OnNearestPointFound(INearestPointSource&, ZData::ZFindNearestPointEventArgs& args)
 {
-    if (!IsTornDown() && NearestPointFound.GetHandlerCount() > 0)
+    if (IsTornDown())
+        return;
+    // The answer names the bin; at a segment's middle the value reported is
+    // the bin's own count, the position stays where the marker goes.
+    const int anchor = args.PointIndex;
+    if (args.Found && anchor >= 0 && anchor < m_anchorBins.size()) {
+        const int bin = m_anchorBins[anchor];
+        ZDataValue count;
+        args.PointIndex = bin;
+        if (m_anchorMiddles[anchor] && GetBinCount(bin, count) == DataError::NoError)
+            args.ValueY = count.ToDouble();
+    }
+    if (NearestPointFound.GetHandlerCount() > 0)
         NearestPointFound.Raise(*this, args);
 }
 

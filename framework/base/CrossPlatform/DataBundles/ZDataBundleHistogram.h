@@ -120,6 +120,10 @@ public:
     void SetNormalization(bool normalize) override;
     bool GetNormalization() const override { return m_normalization; }
     void Rebuild() override;
+    // In stacked mode the nearest-point search also offers the bars' tops
+    // (else only the middles of the bars' own segments).
+    void SetShowBarTops(bool show) { m_showBarTops = show; }
+    bool GetShowBarTops() const { return m_showBarTops; }
     ZData::DataError ReadAnchorPoints(uint32_t start, int& count, QVector<ZDataValue>& x,
                                       QVector<ZDataValue>& y, bool tops) const override;
     ZData::DataError ReadStackTops(uint32_t start, int& count, QVector<ZDataValue>& x,
@@ -164,6 +168,11 @@ private:
     mutable QMutex m_anchorMutex;
     QVector<ZDataValue> m_anchorX;
     QVector<ZDataValue> m_anchorY;
+    // Per anchor: its bin, and whether it is the middle of a stacked
+    // segment (GUI thread only).
+    QVector<int> m_anchorBins;
+    QVector<bool> m_anchorMiddles;
+    bool m_showBarTops = false;
     std::unique_ptr<ZNearestDataPoint> m_finder;
     ZDataBundle1D* m_inner = nullptr;
 };

@@ -214,6 +214,28 @@ TEST_F(BundleHistogramTest, TheHoverFindsTheBarNearestThePointer)
     EXPECT_EQ(1, log.answers.back().PointIndex);
     EXPECT_DOUBLE_EQ(2.0, log.answers.back().ValueX) << "the bar's centre";
     EXPECT_DOUBLE_EQ(3.0, log.answers.back().ValueY);
+
+    // Stacked on a base of 2 with the tops shown: the top of bin 1 stands at
+    // 5, the middle of its own segment at 3.5 and reports the count 3.
+    histogram->SetBinMode(2);
+    histogram->SetStackBase({ZDataValue(2.0), ZDataValue(2.0), ZDataValue(2.0)});
+    histogram->SetShowBarTops(true);
+    struct Case
+    {
+        double pointerY;
+        double valueY;
+        double positionY;
+    } cases[] = {{5.1, 5.0, 5.0}, {3.4, 3.0, 3.5}};
+    for (const Case& c : cases) {
+        log.answers.clear();
+        histogram->FindNearestPoint(2.0, c.pointerY, 1.0, 1.0, false);
+        ASSERT_TRUE(WaitUntil([&] { return !log.answers.empty(); }));
+        const ZData::ZFindNearestPointEventArgs& answer = log.answers.back();
+        EXPECT_TRUE(answer.Found) << c.pointerY;
+        EXPECT_EQ(1, answer.PointIndex) << c.pointerY;
+        EXPECT_DOUBLE_EQ(c.valueY, answer.ValueY) << c.pointerY;
+        EXPECT_DOUBLE_EQ(c.positionY, answer.PositionY) << c.pointerY;
+    }
     histogram.reset();
     queue.reset();
 }
