@@ -5,6 +5,9 @@
 #include "Analysis/ZNearestDataPoint.h"
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZInputDataSetChangedEventArgs.h"
+#include "DataBundles/ZInputDataSourceChangedEventArgs.h"
+#include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
 #include "DataBundles/ZInputUnitChangedEventArgs.h"
 #include "DataSources/ZSnapshotMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
@@ -57,6 +60,14 @@ ZDataBundleHistogram::ZDataBundleHistogram(ZData::IDataBundleOwner* owner)
         m_inner->BundleDataChanged.AddHandler(MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataChanged));
         m_inner->InputSourceUnitChanged.AddHandler(
             MakeDelegate(this, &ZDataBundleHistogram::OnInnerUnitChanged));
+        m_inner->InputDataSourceDeleted.AddHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceDeleted));
+        m_inner->InputDataSourceChanged.AddHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceChanged));
+        m_inner->InputDataSetChanged.AddHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetChanged));
+        m_inner->InputDataSetFollowed.AddHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetFollowed));
     }
     m_binInput = CreateInput();
     m_countInput = CreateInput();
@@ -82,6 +93,14 @@ ZDataBundleHistogram::~ZDataBundleHistogram()
             MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataChanged));
         m_inner->InputSourceUnitChanged.RemoveHandler(
             MakeDelegate(this, &ZDataBundleHistogram::OnInnerUnitChanged));
+        m_inner->InputDataSourceDeleted.RemoveHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceDeleted));
+        m_inner->InputDataSourceChanged.RemoveHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceChanged));
+        m_inner->InputDataSetChanged.RemoveHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetChanged));
+        m_inner->InputDataSetFollowed.RemoveHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetFollowed));
         ZData::IDataBundle* inner = m_inner;
         m_inner = nullptr;
         if (ZDataRepository* repository = ZDataRepository::Instance())
@@ -133,6 +152,33 @@ void ZDataBundleHistogram::OnInnerUnitChanged(ZData::IDataBundle&, ZData::ZInput
 {
     Rebuild();
     RaiseInputSourceUnitChanged(args);
+}
+
+void ZDataBundleHistogram::OnInnerSourceDeleted(ZData::IDataBundle&,
+                                                ZData::ZInputDataSourceDeletedEventArgs& args)
+{
+    RaiseInputDataSourceDeleted(args);
+}
+
+void ZDataBundleHistogram::OnInnerSourceChanged(ZData::IDataBundle&,
+                                                ZData::ZInputDataSourceChangedEventArgs& args)
+{
+    RaiseInputDataSourceChanged(args);
+}
+
+void ZDataBundleHistogram::OnInnerDataSetChanged(ZData::IDataBundle&,
+                                                 ZData::ZInputDataSetChangedEventArgs& args)
+{
+    // The counts (input 1) are what another data set changes.
+    ZData::ZInputDataSetChangedEventArgs counts(CountInput, args.GetDataSetId(), args.GetNewDataSet(),
+                                                args.GetOldDataSet());
+    RaiseInputDataSetChanged(counts);
+}
+
+void ZDataBundleHistogram::OnInnerDataSetFollowed(ZData::IDataBundle&,
+                                                  ZData::ZInputDataSetChangedEventArgs& args)
+{
+    RaiseInputDataSetFollowed(args);
 }
 
 // ---- binning ----------------------------------------------------------------------------------

@@ -99,6 +99,26 @@ TEST_F(BundleHistogramTest, BinsAreCentredOnMultiplesOfTheWidth)
     EXPECT_DOUBLE_EQ(1.0, histogram->GetDataMinimum()) << "the real smallest value";
 }
 
+// The inputs of the histogram's data-set notices.
+class DataSetLog : public ZEventHandlerHost
+{
+public:
+    void OnChanged(ZData::IDataBundle&, ZData::ZInputDataSetChangedEventArgs& args)
+    {
+        inputs.push_back(args.GetInputIndex());
+    }
+    std::vector<int> inputs;
+};
+
+TEST_F(BundleHistogramTest, AnotherRunOfTheColumnIsReportedOnTheCounts)
+{
+    DataSetLog log;
+    histogram->InputDataSetChanged.AddHandler(MakeDelegate(&log, &DataSetLog::OnChanged));
+    Bind({1, 2});
+    ASSERT_FALSE(log.inputs.empty());
+    EXPECT_EQ(ZDataBundleHistogram::CountInput, log.inputs.back());
+}
+
 TEST_F(BundleHistogramTest, ExcludedValuesChangeNeitherBinsNorMean)
 {
     Bind({1, 2, 3, 10});
