@@ -2,7 +2,9 @@
 
 #include "emulators/EmulatedTrajectory.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 double EmulatedMotionCart::Distance(double t)
 {
@@ -39,4 +41,29 @@ EmulatedSensor EmulatedMotionCart::MotionSensor(int sensorId, EmulatedTrajectory
     sensor.records = EmulatedTrajectory::Records(
         [distance](double t) { return EchoMicrosecondsOver(distance, t); }, EmulatedTrajectory::LittleEndian);
     return sensor;
+}
+
+EmulatedSensor EmulatedMotionCart::CartPositionSensor(EmulatedTrajectory::Quantity position)
+{
+    EmulatedSensor sensor;
+    sensor.memory = EmulatedSensor::MakeMemory(kCartPositionSensor, QByteArray("DS"));
+    sensor.records = [position](qint64, double seconds, int recordSize) {
+        // Two's complement, so that a cart behind its start counts down.
+        const qint64 count = std::llround(position(seconds) / kMetresPerCount);
+        QByteArray bytes(std::max(recordSize, 0), '\0');
+        quint64 raw = quint64(count);
+        for (int i = 0; i < bytes.size() && i < 8; ++i) {
+            bytes[i] = char(raw & 0xFF);
+            raw >>= 8;
+        }
+        return bytes;
+    };
+    return sensor;
+}
+
+EmulatedSensor EmulatedMotionCart::SensorOver(int sensorId, EmulatedTrajectory::Quantity distance)
+{
+    if (sensorId == kCartPositionSensor)
+        return CartPositionSensor(std::move(distance));
+    return MotionSensor(sensorId, std::move(distance));
 }

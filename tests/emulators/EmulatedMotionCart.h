@@ -12,6 +12,9 @@ public:
 
     static constexpr double kSpeedOfSound = 343.0;
     static constexpr int kMotionSensor = 21130;
+    // The cart's own position sensor: its wheel counts 0.5 mm of travel.
+    static constexpr int kCartPositionSensor = 2027;
+    static constexpr double kMetresPerCount = 0.0005;
 
     // The cart's distance from the sensor in metres, and its velocity, at t seconds.
     static double Distance(double t);
@@ -26,4 +29,10 @@ public:
     // A motion sensor of the datasheet id over any path, streaming
     // little-endian echo times in whole microseconds.
     static EmulatedSensor MotionSensor(int sensorId, EmulatedTrajectory::Quantity distance);
+    // The cart's position sensor over a path of positions in metres,
+    // streaming its wheel's count as a little-endian 32-bit integer.
+    static EmulatedSensor CartPositionSensor(EmulatedTrajectory::Quantity position);
+    // The sensor of the datasheet id over the path: the cart's position
+    // sensor for its id, else a motion sensor.
+    static EmulatedSensor SensorOver(int sensorId, EmulatedTrajectory::Quantity distance);
 };

@@ -49,7 +49,7 @@ bool EmulatedMotionRig::Plug()
     if (m_device || !manager || !hardware)
         return false;
     auto device = std::make_unique<TrellisEmulator>(m_productId, kChannels);
-    device->AttachSensor(0, EmulatedMotionCart::MotionSensor(
+    device->AttachSensor(0, EmulatedMotionCart::SensorOver(
                                 m_sensorId, [this](double t) { return m_script.DistanceAtStream(t); }));
     m_device = device.get();
     manager->Plug(std::move(device));

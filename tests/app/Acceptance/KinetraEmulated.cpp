@@ -20,7 +20,12 @@
 namespace {
 
 constexpr int kPowerInterface = 5;
-constexpr int kMotionSensor = 1130;
+// The cart's position sensor: the game takes it wherever it is found, and its
+// wheel counts stream as plain 4-byte records. (A motion sensor 1130 on a
+// port records nothing: it is timed from the edges a motion adapter reports;
+// the digital-plug 21130 is taken only on two digital inputs that cannot
+// detect it.)
+constexpr int kCartPositionSensor = 2027;
 
 int EnvironmentInteger(const char* name, int fallback)
 {
@@ -36,7 +41,7 @@ int main(int argc, char** argv)
     ZMessageOutput::Install(QStringLiteral("Kinetra"));
 
     EmulatedMotionRig rig(EnvironmentInteger("KINETRA_EMULATED_PRODUCT", kPowerInterface),
-                          EnvironmentInteger("KINETRA_EMULATED_SENSOR", kMotionSensor));
+                          EnvironmentInteger("KINETRA_EMULATED_SENSOR", kCartPositionSensor));
     KinetraStartupSeams seams;
     seams.usbCreators = rig.MakeCreators();
     seams.applyDefaultDocument = [] {

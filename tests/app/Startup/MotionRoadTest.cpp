@@ -371,3 +371,35 @@ TEST_F(MotionRoadTest, ADeviceGoneBeforeTheRunLeavesNothingBehind)
         }
     }
 }
+
+// A sensor that a document keeps waiting for its device, and a measurement
+// the game switched off, have columns but no samples: the run still reaches
+// its stop on the samples that flow.
+TEST_F(MotionRoadTest, ColumnsWithoutSamplesDoNotHoldTheRunOpen)
+{
+    auto* waiting = dynamic_cast<NorvaSensor*>(hardware->AddSensorById(1130));
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_EQ(waiting->GetInterface(), nullptr);
+    Zuzer::IMeasurement* waitingPosition = waiting->FindMeasurementById(kPositionId);
+    ASSERT_NE(waitingPosition, nullptr);
+    ASSERT_NE(ColumnOf(waitingPosition), nullptr) << "the waiting sensor has its columns";
+
+    TrellisEmulator* emulator = PlugDynamo();
+    NorvaSensor* plugged = PluggedSensor();
+    ASSERT_NE(plugged, nullptr);
+    constexpr int kAccelerationId = 3;
+    Zuzer::IMeasurement* acceleration = plugged->FindMeasurementById(kAccelerationId);
+    ASSERT_NE(acceleration, nullptr);
+    acceleration->SetSwitchedOff(true);
+    ZDataTimer* timer = DataTimer();
+    ASSERT_NE(timer, nullptr);
+    BeginRun(1);
+    emulator->AdvanceTime(10.5);
+    EXPECT_TRUE(PollUntil([&] { return timer->GetIncludeStopTime(); }));
+    EXPECT_EQ(ColumnOf(acceleration)->FindDataSet(kRunGroup, 1)->GetFullDataCount(), 0u)
+        << "a switched-off measurement records nothing";
+    ZDataValue now;
+    timer->GetTimerValue(now);
+    EXPECT_NEAR(now.ToDouble(), 10.0, 1e-9);
+    EndRun();
+}

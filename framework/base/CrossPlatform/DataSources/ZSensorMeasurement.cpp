@@ -419,6 +419,11 @@ bool ZSensorMeasurement::IsHardwareReady() const
     return GetRecordingState() != 2 && m_hardware && m_hardware->HasUniformTiming();
 }
 
+bool ZSensorMeasurement::IsTakingPart() const
+{
+    return ZDataMeasurement::IsTakingPart() && GetSensorState() && m_hardware->IsSwitchedOn();
+}
+
 double ZSensorMeasurement::GetHardwareRate() const
 {
     return GetRecordingState() == 2 || !m_hardware ? 0.0 : m_hardware->GetSamplePeriod();

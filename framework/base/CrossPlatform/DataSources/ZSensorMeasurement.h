@@ -106,6 +106,11 @@ public:
     ZData::DataError GetValueRange(ZDataValue& minimum, ZDataValue& maximum) const override;
     int32_t GetValueType() const override;
     bool IsHardwareReady() const override;
+    // A column takes part in reaching a run's stop only while its sensor sits
+    // on a channel and its measurement delivers: one of a sensor that waits
+    // unattached in the document, or of a measurement switched off, gets no
+    // samples and would hold the run open for ever.
+    bool IsTakingPart() const override;
     double GetHardwareRate() const override;
     int32_t GetDataSetValueType(const QUuid& dataSetId) const override;
     int32_t GetGroupValueType(int32_t) const override { return GetValueType(); }
