@@ -112,6 +112,9 @@ void ZDataBundle::Teardown()
     if (m_tornDown)
         return;
     m_tearingDown = true;
+    // No statistics worker outlives the bundle's retirement: a retired
+    // bundle waits for its deferred deletion with its workers joined.
+    StopAllInputStatistics();
     FollowSelectionScope(false);
     m_listeners.clear();
     m_deletionStack.clear();
