@@ -3,6 +3,8 @@
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZDataBundleCurveFit.h"
+#include "DataBundles/ZDataBundleFFT.h"
+#include "DataBundles/ZDataBundleHistogram.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZClockTimerMeasurement.h"
@@ -72,6 +74,8 @@ void KinetraCreators::Register(DatasheetManager* datasheets)
     ZMultiMeasurementDataTransport::RegisterCreator();
     ZDataBundle1D::Register();
     ZDataBundle2D::Register();
+    ZDataBundleFFT::Register();
+    ZDataBundleHistogram::Register();
     ZDataBundlenD::Register();
     ZDataBundleCurveFit::Register();
 

@@ -5,6 +5,7 @@
 #include "Analysis/ZStatsAttributes.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/IDataRead.h"
+#include "Foundation/_ThreadWithMessageQueueQT.h"
 
 #include <cmath>
 #include <limits>
@@ -57,7 +58,10 @@ void ZDataStats::SetPollFunction(std::function<void(int)> poll)
 
 void ZDataStats::EnsureCalculation(const QString& name)
 {
-    if (!m_worker && !m_disabled) {
+    // The worker hands its results to this thread's message queue; without
+    // one they would be announced on the worker, beside the owner's thread.
+    // Such a thread gets no worker.
+    if (!m_worker && !m_disabled && GetCurrentThreadMessageQueue() != nullptr) {
         m_name = name;
         m_worker = std::make_unique<ZDataStatsCalculation>(name);
         m_worker->SetCompletionCallback(std::make_unique<ZThreadCompletionCallback<ZDataStatsCompleteArgs>>(

@@ -42,7 +42,9 @@ public:
     void SetSource(ZData::IDataRead* input, int inputIndex, ZData::IDataRead* partner);
     // What the passes ask of the bundle (may be null: no selection, no area).
     void SetContext(IStatsPassContext* context);
-    // Mode 0 or 1: full calculation; 3: incremental; others do nothing.
+    // Mode 0 or 1: full calculation; 3: incremental; others do nothing. The
+    // calling thread needs a message queue (the worker's results arrive
+    // there); without one no worker is made.
     void Calculate(int mode, const QString& name = QString());
     void CancelCalculation();
     void DeleteCalculation();

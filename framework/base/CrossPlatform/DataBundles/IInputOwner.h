@@ -6,6 +6,7 @@ class ZDataSetAddedEventArgs;
 class ZDataSetDeletedEventArgs;
 class ZDataSourceDeletedEventArgs;
 class ZDataSourceTypeChangingArgs;
+class ZDataStatsEventArgs;
 class ZErrorOptionsChangedEventArgs;
 class ZUnitChangedEventArgs;
 } // namespace ZData
@@ -31,6 +32,8 @@ public:
     virtual void OnSourceUnitChanged(ZDataInput&, ZData::ZUnitChangedEventArgs&) {}
     virtual void OnErrorOptionsChanged(ZDataInput&, ZData::ZErrorOptionsChangedEventArgs&) {}
     virtual void OnNumberFormatterChanged(ZDataInput&) {}
+    // A statistics result of the input's column, completed with its marks.
+    virtual void OnStatisticsCalculated(ZDataInput&, ZData::ZDataStatsEventArgs&) {}
     // Whether changes are still waiting to be handled (the statistics read
     // a column as live while they are).
     virtual bool IsChangeQueueEmpty() const { return true; }

@@ -117,6 +117,9 @@ void ZDataBundle::Teardown()
     if (m_tornDown)
         return;
     m_tearingDown = true;
+    // No statistics worker outlives the bundle's retirement: a retired
+    // bundle waits for its deferred deletion with its workers joined.
+    StopAllInputStatistics();
     FollowSelectionScope(false);
     m_listeners.clear();
     m_deletionStack.clear();
@@ -408,6 +411,9 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
                 new ZAdapterOffset(ZAdapterOffset::DateOffsetType, double(start.toMSecsSinceEpoch() / 1000)));
     }
     input->SetDataSetAccessMode(BurstAccessMode());
+    // A column of another run: its statistics start over.
+    if (dataSetChanged && newDataSet)
+        input->RecalculateStatistics();
     if (sourceChanged || dataSetChanged)
         ResetAlignment(5, 0, false);
 }

@@ -7,10 +7,12 @@
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZPhysicalQuantity.h"
 #include "DataStore/Values/ZStringValue.h"
 #include "Foundation/ZEventHandlerHost.h"
 #include "Foundation/ZTimer.h"
 
+#include <QList>
 #include <QUuid>
 #include <QVector>
 
@@ -26,6 +28,8 @@ class ZInterpolationController;
 struct InterpolationParameters;
 class ZSelection;
 struct ZDataAdapterDescriptor;
+class ZDataStatsResult;
+class ZUnitConversion;
 class ZUpdateAlignedDataAttributeTaskArgs;
 
 namespace ZData {
@@ -335,6 +339,48 @@ public:
     // Puts the target column's value at the index into its input's
     // fixed-value or fixed-text preview.
     void UpdateFixedValuePreview(const ZDataToken& token, int index);
+    // ---- ranges, selections and statistics (ZDataBundleStatistics.cpp) ----
+    // Some input's column has a selection in the bundle's scope.
+    bool HasSelections() const;
+    // The number of non-internal selections of the input's column; 0 for a
+    // bad index.
+    int GetInputSelectionCount(int input) const;
+    // Some selection of the input's column is active.
+    bool HasActiveInputSelection(int input) const;
+    // The input's source range, measurement range and statistics range
+    // (ZDataInput's GetSourceRange, GetMeasurementRange, GetDataRange);
+    // InputIndexInvalid for a bad index.
+    ZData::DataError GetInputSourceRange(int input, ZDataValue& minimum, ZDataValue& maximum) const;
+    ZData::DataError GetInputMeasurementRange(int input, ZDataValue& minimum, ZDataValue& maximum) const;
+    virtual ZData::DataError GetInputDataRange(int input, ZDataValue& minimum, ZDataValue& maximum,
+                                               bool& noStatistics) const;
+    // The input's statistics with its marks; false (result untouched) for a
+    // bad index or an input without any.
+    virtual bool GetInputStatisticsResult(int input, ZDataStatsResult& result) const;
+    // Min and Max over every value of the input, then its whole list; false
+    // without a statistics object.
+    bool GetInputStatisticsRange(int input, QList<ZPhysicalQuantity>& list);
+    void RecalculateInputStatistics(int input);
+    // Deletes every input's statistics object; inputs made later get none.
+    void DisableStatistics();
+    bool IsStatisticsDisabled() const { return m_statisticsDisabled; }
+    // Stops every input's statistics computation.
+    void StopAllInputStatistics();
+    // Results are raised as InputStatisticsChanged.
+    void OnStatisticsCalculated(ZDataInput& input, ZData::ZDataStatsEventArgs& args) override;
+
+    // ---- result columns (ZDataBundleResultColumns.cpp) ----
+    // Stores the pair of result inputs (kind 1 histogram: bins and counts;
+    // kind 2 spectrum: frequencies and amplitudes) as a new data set of each
+    // of two snapshot columns related to the analysed source, made on the
+    // first store and found again later. The x values are shifted by xShift;
+    // values go back through the conversions given. id receives the new data
+    // sets' id (null when none). InvalidValue for another kind or inputs of
+    // different lengths, NoDataConnection without a source or repository.
+    ZData::DataError StoreResultColumns(QUuid& id, int kind, int runNumber, const QString& nameTemplate,
+                                        ZData::IDataSource* analysed, double xShift, ZDataInput* yInput,
+                                        ZDataInput* xInput, const ZUnitConversion* yConversion,
+                                        const ZUnitConversion* xConversion);
 
     // ---- recoverable inputs (ZDataBundleRecovery.cpp) ----
     // The listeners waiting for the undo of a change to an input's column,
@@ -384,6 +430,10 @@ public:
 protected:
     // A new input with the next index, the bundle's tracking mode; owned.
     ZDataInput* CreateInput();
+    // Gives the input statistics that follow this bundle, with the partner
+    // input as the abscissae of the area (-1: none); nothing while
+    // statistics are disabled.
+    void StartInputStatistics(int input, int partner, bool includePreview);
     // Whether changes need aligning across inputs before they are reported;
     // a bundle of one column reports them at once.
     virtual bool NeedsAlignment() const { return GetInputCount() > 1; }
@@ -572,6 +622,7 @@ private:
     ZDataToken m_samplingTargetToken;
     int m_samplingTargetIndex = -1;
     ZData::ZManualSamplingTargets m_samplingTargets;
+    bool m_statisticsDisabled = false;
     // Shared with every raise under way: cleared when the bundle goes.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

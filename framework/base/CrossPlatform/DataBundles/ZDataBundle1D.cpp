@@ -19,6 +19,8 @@ ZDataBundle1D::ZDataBundle1D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner
 {
     CreateInput();
     m_input = GetDataInput(0);
+    // Preview values stay out of the column's statistics.
+    StartInputStatistics(0, -1, false);
 }
 
 ZDataBundle1D::~ZDataBundle1D()

@@ -54,6 +54,9 @@ ZDataBundle2D::ZDataBundle2D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner
     if (GetInputCount() == 2) {
         m_x = GetDataInput(XInput);
         m_y = GetDataInput(YInput);
+        // Each column's area is summed over the other one.
+        StartInputStatistics(XInput, YInput, true);
+        StartInputStatistics(YInput, XInput, true);
     } else {
         ClearInputs();
     }

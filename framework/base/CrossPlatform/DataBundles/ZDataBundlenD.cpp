@@ -49,6 +49,7 @@ int32_t ZDataBundlenD::AddInput(const ZDataToken& token)
     // A run's input reads the run it was given, whatever runs follow.
     if (!token.GetDataSetID().isNull())
         input->SetTrackingMode(ZDataInput::StayOnDataSet);
+    StartInputStatistics(index, -1, false);
     ZDataBundle::SetInputToken(index, token);
     return GetDataInput(index) == input ? index : -1;
 }

@@ -1,4 +1,5 @@
 #include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZInputStatistics.h"
 
 #include "DataAdapters/ZConstantDataAdapter.h"
 #include "DataAdapters/ZUnitConverterAdapter.h"
@@ -54,6 +55,7 @@ ZDataInput::ZDataInput(IInputOwner* owner) : ZDataAdapter(InputRank), m_owner(ow
 
 ZDataInput::~ZDataInput()
 {
+    DeleteStatistics();
     m_maxErrorInput.reset();
     m_minErrorInput.reset();
     DetachSourceAdapter();
@@ -919,16 +921,6 @@ DataError ZDataInput::GetMeasurementRange(ZDataValue& minimum, ZDataValue& maxim
         return error;
     }
     return DataError::NoDataConnection;
-}
-
-DataError ZDataInput::GetDataRange(ZDataValue& minimum, ZDataValue& maximum, bool& noStatistics) const
-{
-    // The statistics of the column are kept by the bundle's statistics
-    // object; an input without one has no range to give.
-    minimum.Clear();
-    maximum.Clear();
-    noStatistics = true;
-    return DataError::ValueNotFound;
 }
 
 void ZDataInput::ToInputUnits(ZDataValue& value) const

@@ -11,6 +11,9 @@
 #include <memory>
 
 class IInputOwner;
+class ZDataBundle;
+class ZDataStatsResult;
+class ZInputStatistics;
 class ZReferenceCache;
 class ZUnitConverterAdapter;
 
@@ -204,10 +207,33 @@ public:
     // The source's display range through the chain's transforms; 0 when filled.
     ZData::DataError GetSourceRange(ZDataValue& minimum, ZDataValue& maximum) const;
     ZData::DataError GetMeasurementRange(ZDataValue& minimum, ZDataValue& maximum) const;
-    // From the statistics: ValueNotFound with the flag set while there are none.
+    // From the statistics (ZDataInputStatistics.cpp): their Min and Max when
+    // both are valid numbers; ValueNotFound with the flag set otherwise.
     ZData::DataError GetDataRange(ZDataValue& minimum, ZDataValue& maximum, bool& noStatistics) const;
     void ToInputUnits(ZDataValue& value) const;
     void FromInputUnits(ZDataValue& value) const;
+
+    // ---- statistics (ZDataInputStatistics.cpp) ----
+    // Makes the statistics object when missing and binds it to this input and
+    // the partner column (the abscissae of the area; may be null).
+    void StartStatistics(ZDataInput* partner);
+    // The bundle whose selections and events the statistics follow; makes the
+    // object when missing.
+    void SetStatisticsBundle(ZDataBundle* bundle);
+    void SetStatisticsDisabled(bool disabled);
+    // The rest do nothing without a statistics object.
+    void SetIncludePreviewValues(bool include);
+    void CancelStatistics();
+    void DeleteStatisticsWorker();
+    // A full pass labelled with the source's name.
+    void RecalculateStatistics();
+    // Stops the worker and deletes the object.
+    void DeleteStatistics();
+    ZInputStatistics* GetStatistics() const { return m_statistics.get(); }
+    // The statistics with the input's marks: for a data set, a single-value
+    // source, or the count of an index column; false (result untouched)
+    // otherwise.
+    bool GetStatsResult(ZDataStatsResult& result) const;
 
     // ---- error bars (which: 0 upper, 1 lower) ----
     int GetAccuracyType() const { return m_accuracyType; }
@@ -295,4 +321,5 @@ private:
     QVector<ZDataValue> m_windowIndependents;
     uint32_t m_windowFirst = NoIndex;
     QVector<ZDataValue> m_writeCache;
+    std::unique_ptr<ZInputStatistics> m_statistics;
 };

@@ -1,0 +1,729 @@
+#include "DataBundles/ZDataBundleFFT.h"
+
+#include "Analysis/ComputeAmplitudeSpectrum.h"
+#include "Analysis/ZDataStatsEventArgs.h"
+#include "Analysis/ZFindNearestPointEventArgs.h"
+#include "Analysis/ZNearestDataPoint.h"
+#include "DataBundles/ZDataBundle2D.h"
+#include "DataBundles/ZDataBundleDeletedEventArgs.h"
+#include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZInputDataSetChangedEventArgs.h"
+#include "DataBundles/ZInputDataSetDeletedEventArgs.h"
+#include "DataBundles/ZInputDataSourceChangedEventArgs.h"
+#include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
+#include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
+#include "DataSources/ZSnapshotMeasurement.h"
+#include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
+#include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Values/ZUnitConversion.h"
+
+#include <QDomElement>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using ZData::DataError;
+
+namespace {
+
+constexpr int kAppended = 1;
+constexpr int kModified = 3;
+constexpr int kDeleted = 4;
+constexpr int kFrameComplete = 8;
+constexpr unsigned kBufferSize = 2 * ZDataBundleFFT::LargestSampleSize;
+const QString kProperties = QStringLiteral("BundleFFTProperties");
+
+// The largest power of two not above n, within [low, high]; low for 0.
+unsigned PowerOfTwoWithin(unsigned n, unsigned low, unsigned high)
+{
+    unsigned p = low;
+    while (p < high && p * 2 <= n)
+        p *= 2;
+    return p;
+}
+
+ZDataStatsList StartList()
+{
+    ZDataStatsList list = ZDataStatsResult::FreshList();
+    list[ZDataStatsResult::Min] = ZPhysicalQuantity(0.0, ZData::UnitType(0));
+    list[ZDataStatsResult::Min].SetValid(true);
+    return list;
+}
+
+void SetEntry(ZDataStatsList& list, int position, double value)
+{
+    list[position] = ZPhysicalQuantity(value, ZData::UnitType(0));
+    list[position].SetValid(true);
+}
+
+QString Number(double value)
+{
+    return QLocale::c().toString(value, 'g', 17);
+}
+
+double ReadDouble(const QDomElement& element, const QString& name)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(element.attribute(name), &ok);
+    return ok ? value : 0.0;
+}
+
+unsigned ReadUnsigned(const QDomElement& element, const QString& name)
+{
+    bool ok = false;
+    const unsigned value = element.attribute(name).toUInt(&ok, 10);
+    return ok ? value : 0u;
+}
+
+double ValueOf(const ZDataValue& value)
+{
+    return value.GetState() == ZDataValue::Imaginary ? std::numeric_limits<double>::quiet_NaN()
+                                                     : value.ToDouble();
+}
+
+} // namespace
+
+ZDataBundleFFT::ZDataBundleFFT(ZData::IDataBundleOwner* owner)
+    : ZDataBundle(owner), m_buffer(kBufferSize + 1, 0.0), m_frequencyStats(StartList()),
+      m_amplitudeStats(StartList()), m_normalizedStats(StartList())
+{
+    SuspendAlignment();
+    DisableStatistics();
+    SetEntry(m_normalizedStats, ZDataStatsResult::Max, 1.0);
+    if (ZDataRepository* repository = ZDataRepository::Instance())
+        m_inner = dynamic_cast<ZDataBundle2D*>(repository->CreateDataBundle2D(this));
+    if (m_inner) {
+        Subscribe();
+        m_inner->DisableStatistics();
+    }
+    m_frequency = CreateInput();
+    m_amplitude = CreateInput();
+    for (ZDataInput* input : {m_frequency, m_amplitude}) {
+        input->CreateAlignedCaches(false);
+        input->ClearAlignedCache();
+    }
+}
+
+ZDataBundleFFT::~ZDataBundleFFT()
+{
+    AnnounceDeletion();
+    if (m_finder) {
+        m_finder->NearestPointFound.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnNearestPointFound));
+        m_finder.reset();
+    }
+    ClearInputs();
+    m_frequency = m_amplitude = nullptr;
+    if (m_inner) {
+        Unsubscribe();
+        ZData::IDataBundle* inner = m_inner;
+        m_inner = nullptr;
+        if (ZDataRepository* repository = ZDataRepository::Instance())
+            repository->DeleteDataBundle(inner);
+    }
+}
+
+void ZDataBundleFFT::Register()
+{
+    ZDataBundleFactory::Register(ZDataBundleFactory::BundleFFT, [](ZData::IDataBundleOwner* owner) {
+        return std::unique_ptr<ZData::IDataBundle>(std::make_unique<ZDataBundleFFT>(owner));
+    });
+}
+
+void ZDataBundleFFT::Subscribe()
+{
+    ZData::IDataBundle& inner = *m_inner;
+    inner.BundleDataChanged.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataChanged));
+    inner.InputDataSourceDeleted.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceDeleted));
+    inner.InputDataSourceRestored.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceRestored));
+    inner.InputDataSetFollowed.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetFollowed));
+    inner.InputDataSourceChanged.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceChanged));
+    inner.InputDataSetChanged.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetChanged));
+    inner.InputNumberFormatterChanged.AddHandler(
+        MakeDelegate(this, &ZDataBundleFFT::OnInnerFormatterChanged));
+}
+
+void ZDataBundleFFT::Unsubscribe()
+{
+    ZData::IDataBundle& inner = *m_inner;
+    inner.BundleDataChanged.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataChanged));
+    inner.InputDataSourceDeleted.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceDeleted));
+    inner.InputDataSourceRestored.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceRestored));
+    inner.InputDataSetFollowed.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetFollowed));
+    inner.InputDataSourceChanged.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSourceChanged));
+    inner.InputDataSetChanged.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetChanged));
+    inner.InputNumberFormatterChanged.RemoveHandler(
+        MakeDelegate(this, &ZDataBundleFFT::OnInnerFormatterChanged));
+    inner.InputDataSetDeleted.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetDeleted));
+}
+
+// ---- relays of the inner bundle's events --------------------------------------------------------
+
+void ZDataBundleFFT::OnInnerSourceDeleted(ZData::IDataBundle&, ZData::ZInputDataSourceDeletedEventArgs& args)
+{
+    RaiseInputDataSourceDeleted(args);
+}
+void ZDataBundleFFT::OnInnerSourceChanged(ZData::IDataBundle&, ZData::ZInputDataSourceChangedEventArgs& args)
+{
+    RaiseInputDataSourceChanged(args);
+}
+void ZDataBundleFFT::OnInnerSourceRestored(ZData::IDataBundle&, ZData::ZInputDataSourceChangedEventArgs& args)
+{
+    RaiseInputDataSourceRestored(args);
+}
+void ZDataBundleFFT::OnInnerDataSetChanged(ZData::IDataBundle&, ZData::ZInputDataSetChangedEventArgs& args)
+{
+    RaiseInputDataSetChanged(args);
+}
+void ZDataBundleFFT::OnInnerDataSetFollowed(ZData::IDataBundle&, ZData::ZInputDataSetChangedEventArgs& args)
+{
+    RaiseInputDataSetFollowed(args);
+}
+void ZDataBundleFFT::OnInnerDataSetDeleted(ZData::IDataBundle&, ZData::ZInputDataSetDeletedEventArgs& args)
+{
+    RaiseInputDataSetDeleted(args);
+}
+void ZDataBundleFFT::OnInnerFormatterChanged(ZData::IDataBundle&,
+                                             ZData::ZInputNumberFormatterChangedEventArgs& args)
+{
+    RaiseInputNumberFormatterChanged(args);
+}
+
+// ---- binding --------------------------------------------------------------------------------------
+
+void ZDataBundleFFT::SetInputToken(int, const ZDataToken& token)
+{
+    if (!m_inner)
+        return;
+    // The measured column is input 1 of the inner bundle, whichever input
+    // the caller names; input 0 is its run's time column (one already bound
+    // stays when no time column can be found).
+    m_inner->SetInputToken(ZDataBundle2D::YInput, token);
+    ZDataInput* time = m_inner->GetDataInput(ZDataBundle2D::XInput);
+    const bool timeBound = time && time->GetDataSource() != nullptr;
+    if (timeBound && ZDataRepository::Instance() &&
+        ZDataRepository::Instance()->FindDataSource(
+            ZDataRepository::Instance()->GetMasterTimeToken().GetEUID()))
+        m_inner->ClearInput(ZDataBundle2D::XInput);
+    m_inner->BindMissingInput();
+    m_inner->InputDataSetDeleted.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetDeleted));
+    m_inner->InputDataSetDeleted.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetDeleted));
+}
+
+void ZDataBundleFFT::AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter)
+{
+    if (m_inner)
+        m_inner->AddInputAdapter(input, std::move(adapter));
+}
+
+ZData::IDataSource* ZDataBundleFFT::GetInputDataSource(int input) const
+{
+    return m_inner ? m_inner->GetInputDataSource(input) : nullptr;
+}
+
+void ZDataBundleFFT::ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool flag)
+{
+    if (m_inner)
+        m_inner->ReplaceSource(oldEuid, newEuid, flag);
+}
+
+ZData::IDataBundle2D* ZDataBundleFFT::GetSourceBundle() const
+{
+    return m_inner;
+}
+
+void ZDataBundleFFT::SetInputUnit(int input, ZData::UnitType unit)
+{
+    if (input != FrequencyInput) {
+        if (m_inner)
+            m_inner->SetInputUnit(input, unit);
+        return;
+    }
+    m_unitType = int(unit);
+    static const double scales[] = {1.0, 1e3, 1e6, 1e9};
+    const int step = m_unitType - HertzUnit;
+    if (step >= 0 && step < 4)
+        m_frequencyScale = scales[step];
+}
+
+// ---- reading the spectrum ---------------------------------------------------------------------
+
+int ZDataBundleFFT::GetPointCount() const
+{
+    if (!m_frequency || !m_amplitude)
+        return 0;
+    return int(std::max(m_frequency->GetDataCount(), m_amplitude->GetDataCount()));
+}
+
+DataError ZDataBundleFFT::ReadPoint(uint32_t index, ZStringValue& x, ZStringValue& y) const
+{
+    if (int64_t(index) >= GetPointCount())
+        return DataError::InvalidIndex;
+    const DataError error = m_frequency->GetStringAtIndex(index, x);
+    return error != DataError::NoError ? error : m_amplitude->GetStringAtIndex(index, y);
+}
+
+DataError ZDataBundleFFT::ReadPointAt(uint32_t index, ZDataValue& x, ZDataValue& y) const
+{
+    if (int64_t(index) >= GetPointCount())
+        return DataError::InvalidIndex;
+    DataError error = m_frequency->GetDataAtIndex(index, x);
+    if (error != DataError::NoError)
+        return error;
+    x = ZDataValue(x.ToDouble() / m_frequencyScale);
+    return m_amplitude->GetDataAtIndex(index, y);
+}
+
+DataError ZDataBundleFFT::ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
+                                         QVector<ZDataValue>& y) const
+{
+    x.clear();
+    y.clear();
+    if (int64_t(start) >= GetPointCount()) {
+        count = 0;
+        return DataError::InvalidIndex;
+    }
+    uint32_t xCount = count;
+    uint32_t yCount = count;
+    DataError error = m_frequency->GetDataAtIndices(start, xCount, x);
+    if (error == DataError::NoError)
+        error = m_amplitude->GetDataAtIndices(start, yCount, y);
+    count = std::min<uint32_t>(uint32_t(std::min(x.size(), y.size())), std::min(xCount, yCount));
+    x.resize(int(count));
+    y.resize(int(count));
+    for (ZDataValue& value : x)
+        value = ZDataValue(value.ToDouble() / m_frequencyScale);
+    return error;
+}
+
+DataError ZDataBundleFFT::ReadPointRange(int start, int& count, QVector<ZDataValue>& x,
+                                         QVector<ZDataValue>& y) const
+{
+    if (start < 0 || count < 0) {
+        count = 0;
+        return DataError::InvalidIndex;
+    }
+    uint32_t n = uint32_t(count);
+    const DataError error = ReadPointRange(uint32_t(start), n, x, y);
+    count = int(n);
+    return error;
+}
+
+DataError ZDataBundleFFT::ReadLastPoint(ZDataValue& x, ZDataValue& y) const
+{
+    const int count = GetPointCount();
+    return count == 0 ? DataError::InvalidIndex : ReadPointAt(uint32_t(count - 1), x, y);
+}
+
+DataError ZDataBundleFFT::GetDataAtFrequency(double frequency, ZDataValue& x, ZDataValue& y) const
+{
+    x.Clear();
+    y.Clear();
+    if (!(m_resolution > 0.0) || !std::isfinite(frequency) || frequency < 0.0)
+        return DataError::InvalidIndex;
+    // Point j carries bin j + 1: the nearest bin to the frequency.
+    const double bin = std::floor(frequency / m_resolution + 0.5);
+    if (bin < 1.0 || bin - 1.0 >= double(GetPointCount()))
+        return DataError::InvalidIndex;
+    const uint32_t index = uint32_t(bin - 1.0);
+    const DataError error = m_frequency->GetDataAtIndex(index, x);
+    return error != DataError::NoError ? error : m_amplitude->GetDataAtIndex(index, y);
+}
+
+DataError ZDataBundleFFT::GetInputDataRange(int input, ZDataValue& minimum, ZDataValue& maximum,
+                                            bool& noStatistics) const
+{
+    if (input != FrequencyInput && input != AmplitudeInput)
+        return DataError::NoError;
+    noStatistics = false;
+    if (m_lastBuffPos != 0 && m_resolution > 0.0) {
+        if (input == FrequencyInput) {
+            minimum = ZDataValue(0.0);
+            maximum = ZDataValue(m_samplingFrequency / 2.0 / m_frequencyScale);
+        } else {
+            minimum = ZDataValue(0.0);
+            maximum = ZDataValue(m_normalization ? 1.0 : m_peak);
+        }
+        return DataError::NoError;
+    }
+    // Before a spectrum: the range of the input's own values.
+    const ZDataInput* in = GetDataInput(input);
+    double low = std::numeric_limits<double>::max();
+    double high = -low;
+    QVector<ZDataValue> values;
+    uint32_t count = in ? in->GetDataCount() : 0;
+    if (count > 0 && in->GetDataAtIndices(0, count, values) == DataError::NoError) {
+        for (const ZDataValue& v : values) {
+            low = std::min(low, v.ToDouble());
+            high = std::max(high, v.ToDouble());
+        }
+    }
+    minimum = ZDataValue(low);
+    maximum = ZDataValue(high);
+    return DataError::NoError;
+}
+
+bool ZDataBundleFFT::GetInputStatisticsResult(int input, ZDataStatsResult& result) const
+{
+    result = ZDataStatsResult();
+    result.complete = m_frequency && m_frequency->GetDataCount() > 0;
+    result.live2 = false;
+    result.inputIndex = input;
+    if (input == FrequencyInput)
+        result.statistics = m_frequencyStats;
+    else if (input == AmplitudeInput)
+        result.statistics = m_normalization ? m_normalizedStats : m_amplitudeStats;
+    return input == FrequencyInput || input == AmplitudeInput;
+}
+
+void ZDataBundleFFT::CompletePendingData()
+{
+    const int count = GetPointCount();
+    if (count == 0)
+        return;
+    ZData::ZBundleDataChangedEventArgs args(0, uint32_t(count - 1), count, kModified, 1, kModified, false);
+    RaiseBundleDataChanged(args);
+}
+
+// ---- the nearest point --------------------------------------------------------------------------
+
+void ZDataBundleFFT::EnsureFinder()
+{
+    if (m_finder)
+        return;
+    m_finder = std::make_unique<ZNearestDataPoint>();
+    m_finder->NearestPointFound.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnNearestPointFound));
+    m_finder->SetSource(this);
+}
+
+void ZDataBundleFFT::FindNearestPoint(double x, double y, double xScale, double yScale, bool suppress)
+{
+    if (IsTornDown())
+        return;
+    EnsureFinder();
+    m_finder->FindNearestPoint(x, y, xScale, yScale, suppress);
+}
+
+void ZDataBundleFFT::StopNearestPointSearch()
+{
+    EnsureFinder();
+    m_finder->StopSearch();
+}
+
+void ZDataBundleFFT::OnNearestPointFound(INearestPointSource&, ZData::ZFindNearestPointEventArgs& args)
+{
+    if (!IsTornDown() && NearestPointFound.GetHandlerCount() > 0)
+        NearestPointFound.Raise(*this, args);
+}
+
+// ---- the spectrum ---------------------------------------------------------------------------------
+
+void ZDataBundleFFT::OnInnerDataChanged(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs& args)
+{
+    const int kind = args.GetChangeKind();
+    const unsigned last = args.GetLastRow();
+    if (kind == kDeleted || (kind == kFrameComplete && GetCollectionMode() == 3))
+        m_lastBuffPos = 0;
+    if (kind == kDeleted) {
+        m_frequency->ClearAlignedCache();
+        m_amplitude->ClearAlignedCache();
+        if (m_finder)
+            m_finder->OnDataChangeKind(kind);
+        RaiseBundleDataChanged(args);
+    }
+    if (kind != kDeleted && m_lastBuffPos <= last) {
+        m_buffPosSize += last - m_lastBuffPos;
+        const bool due = m_buffPosSize > m_n || m_buffPosSize > m_currentRequired ||
+                         (m_resync && last > MinimumSampleSize) || m_updateMode == 3;
+        if (due) {
+            if ((m_resync && m_updateMode != 0) || m_updateMode == 3)
+                m_buffPosSize = std::min(last, m_n);
+            m_currentRequired = std::min(m_currentRequired, m_n);
+            m_lastBuffPos = last;
+            if (FillTransformInput())
+                TransformAndPublish();
+            if (m_buffPosSize >= m_currentRequired) {
+                if (m_currentRequired < m_n) {
+                    m_currentRequired *= 2;
+                } else {
+                    m_buffPosSize = 0;
+                    m_filling = false;
+                }
+            }
+            m_resync = false;
+        }
+    } else {
+        m_buffPosSize = 0;
+    }
+    if (kind != kDeleted)
+        m_lastBuffPos = last;
+}
+
+bool ZDataBundleFFT::FillTransformInput()
+{
+    if (!m_inner)
+        return false;
+    const unsigned wanted = std::min(m_buffPosSize, m_n);
+    if (wanted < 2 || m_lastBuffPos < wanted)
+        return false;
+    uint32_t count = wanted;
+    QVector<ZDataValue> times;
+    QVector<ZDataValue> values;
+    if (m_inner->ReadPointRange(m_lastBuffPos - wanted, count, times, values) != DataError::NoError)
+        return false;
+    // Only what the read delivered is copied; the rest of the block is 0.
+    const int got = int(std::min<uint32_t>(count, uint32_t(std::min(times.size(), values.size()))));
+    if (got < 2)
+        return false;
+    const double dt = times[got - 1].ToDouble() - times[got - 2].ToDouble();
+    if (!(dt > 0.0) || !std::isfinite(1.0 / dt))
+        return false;
+    std::fill(m_buffer.begin(), m_buffer.end(), 0.0);
+    for (int i = 0; i < got && unsigned(i) < m_n; ++i)
+        m_buffer[size_t(i) + 1] = ValueOf(values[i]);
+    m_samplingFrequency = 1.0 / dt;
+    m_resolution = m_samplingFrequency / double(m_n);
+    SetEntry(m_frequencyStats, ZDataStatsResult::Max, m_samplingFrequency / 2.0);
+    return true;
+}
+
+void ZDataBundleFFT::TransformAndPublish()
+{
+    if (!ComputeAmplitudeSpectrum(m_buffer.data(), m_n))
+        return;
+    const size_t peakElement = size_t(m_buffer[0]);
+    m_peak = peakElement < m_buffer.size() ? m_buffer[peakElement] : 0.0;
+    const uint32_t before = m_frequency->GetDataCount();
+    m_frequency->ClearAlignedCache();
+    m_amplitude->ClearAlignedCache();
+    SetEntry(m_amplitudeStats, ZDataStatsResult::Max, m_peak);
+    // Bins 1 .. N/2 - 2 at k x fs / N; a zero peak normalises to 0.
+    for (unsigned bin = 1; bin + 2 <= m_n / 2; ++bin) {
+        double amplitude = m_buffer[bin + 1];
+        if (m_normalization)
+            amplitude = m_peak > 0.0 ? amplitude / m_peak : 0.0;
+        m_amplitude->AppendToWriteCache(ZDataValue(amplitude));
+        m_frequency->AppendToWriteCache(ZDataValue(double(bin) * m_resolution));
+    }
+    m_frequency->FlushWriteCache();
+    m_amplitude->FlushWriteCache();
+    const int count = GetPointCount();
+    if (m_finder)
+        m_finder->OnDataChangeKind(kModified);
+    const auto alive = GetAliveToken();
+    ZData::ZBundleDataChangedEventArgs changed(0, uint32_t(std::max(count - 1, 0)), count,
+                                               uint32_t(count) > before ? kAppended : kModified, 1, kModified,
+                                               false);
+    RaiseBundleDataChanged(changed);
+    if (!*alive || IsTornDown() || InputStatisticsChanged.GetHandlerCount() == 0)
+        return;
+    ZDataStatsResult result;
+    result.complete = true;
+    result.inputIndex = AmplitudeInput;
+    ZData::ZDataStatsEventArgs stats(result);
+    InputStatisticsChanged.Raise(*this, stats);
+}
+
+void ZDataBundleFFT::RecomputeSpectrum()
+{
+    if (!m_inner)
+        return;
+    ZData::IDataInfo* dataSet = m_inner->GetDataInput(ZDataBundle2D::XInput)
+                                    ? m_inner->GetDataInput(ZDataBundle2D::XInput)->GetDataSet()
+                                    : nullptr;
+    if (!dataSet || dataSet->GetDataSetID().isNull())
+        return;
+    ZDataValue time;
+    ZDataValue value;
+    if (m_inner->ReadPointAt(0, time, value) != DataError::NoError || time.IsEmpty() || value.IsEmpty())
+        return;
+    if (m_buffPosSize == 0)
+        m_buffPosSize = m_currentRequired;
+    if (m_n > m_buffPosSize)
+        m_buffPosSize = m_lastBuffPos;
+    if (FillTransformInput())
+        TransformAndPublish();
+}
+
+void ZDataBundleFFT::RestartSpectrum()
+{
+    RecomputeSpectrum();
+    m_buffPosSize = 0;
+    m_currentRequired = MinimumSampleSize;
+}
+
+void ZDataBundleFFT::SetNormalization(bool normalize)
+{
+    m_normalization = normalize;
+    RecomputeSpectrum();
+}
+
+// ---- choosing N -----------------------------------------------------------------------------------
+
+void ZDataBundleFFT::SetSampleSize(unsigned n)
+{
+    m_n = PowerOfTwoWithin(n, MinimumSampleSize, m_maximumSampleSize);
+}
+
+void ZDataBundleFFT::AfterSampleSizeChange(unsigned old)
+{
+    m_filling = true;
+    m_resync = true;
+    if (m_updateMode == 0 && m_n > old)
+        m_buffPosSize = 0;
+}
+
+void ZDataBundleFFT::DoubleSampleSize()
+{
+    if (m_n >= m_maximumSampleSize)
+        return;
+    m_n *= 2;
+    RecomputeSpectrum();
+}
+
+void ZDataBundleFFT::HalveSampleSize()
+{
+    if (m_n <= MinimumSampleSize)
+        return;
+    m_n /= 2;
+    RecomputeSpectrum();
+}
+
+bool ZDataBundleFFT::SetIdealSampleRequired(unsigned count)
+{
+    if (count > m_maximumSampleSize)
+        return false;
+    SetSampleSize(count);
+    return true;
+}
+
+void ZDataBundleFFT::SetFrequencyAxis(double minimum, double maximum, const ZDataValue& samplingFrequency,
+                                      bool force)
+{
+    const double fs = ValueOf(samplingFrequency);
+    const unsigned old = m_n;
+    if (std::isfinite(fs) && fs > 0.0) {
+        SetEntry(m_frequencyStats, ZDataStatsResult::Max, fs / 2.0);
+        const double span = std::min(fs / 2.0, maximum - minimum);
+        const double wantedSize = span > 0.0 ? fs / (span / 220.0) : 0.0;
+        const unsigned wanted = std::isfinite(wantedSize) && wantedSize < 4294967295.0
+                                    ? unsigned(std::max(wantedSize, 0.0))
+                                    : ~0u;
+        if (force || wanted > old) {
+            while (m_n < m_maximumSampleSize && m_n < wanted)
+                m_n *= 2;
+            if (m_n < m_maximumSampleSize &&
+                std::abs(double(wanted) - double(m_n)) > double(m_n - m_n / 2) / 2.0 &&
+                m_n / 2 > MinimumSampleSize)
+                m_n /= 2;
+        } else if (wanted < old) {
+            while (m_n > MinimumSampleSize && m_n > wanted)
+                m_n /= 2;
+            if (m_n > MinimumSampleSize && std::abs(double(wanted) - double(m_n)) > double(m_n) / 4.0 &&
+                m_n / 2 > MinimumSampleSize)
+                m_n *= 2;
+        }
+        if (force || wanted != old) {
+            AfterSampleSizeChange(old);
+            RecomputeSpectrum();
+        }
+    }
+    m_minimumXAxis = minimum;
+    m_maximumXAxis = maximum;
+}
+
+void ZDataBundleFFT::SetMaximumSampleSize(unsigned size)
+{
+    const unsigned bounded = PowerOfTwoWithin(size, MinimumSampleSize, LargestSampleSize);
+    if (bounded == m_maximumSampleSize)
+        return;
+    const unsigned old = m_n;
+    const double span = m_maximumXAxis - m_minimumXAxis;
+    const double wantedSize = span > 0.0 ? m_samplingFrequency / (span / 220.0) : 0.0;
+    const unsigned wanted = std::isfinite(wantedSize) && wantedSize >= 0.0 && wantedSize < 4294967295.0
+                                ? unsigned(wantedSize)
+                                : 0u;
+    if (bounded > m_maximumSampleSize) {
+        while (m_n < wanted && m_n * 2 <= bounded)
+            m_n *= 2;
+    } else if (m_n > bounded) {
+        m_n = bounded;
+    }
+    m_maximumSampleSize = bounded;
+    AfterSampleSizeChange(old);
+    RecomputeSpectrum();
+}
+
+// ---- snapshots -------------------------------------------------------------------------------------
+
+ZData::DataError ZDataBundleFFT::CreateSnapshot(QUuid& id, int runNumber, const QString& nameTemplate)
+{
+    id = QUuid();
+    ZData::IDataSource* analysed = m_inner ? m_inner->GetInputDataSource(ZDataBundle2D::YInput) : nullptr;
+    if (!analysed)
+        return DataError::NoDataConnection;
+    // The amplitudes are shown in the input's unit; they are stored in the
+    // column's own.
+    ZUnitConversion toShown;
+    toShown.SetSourceUnit(analysed->GetDefaultUnit());
+    toShown.SetTargetUnit(m_inner->GetDataInput(ZDataBundle2D::YInput)->GetUnit());
+    return StoreResultColumns(id, ZSnapshotMeasurement::FFTSnapshot, runNumber, nameTemplate, analysed, 0.0,
+                              m_amplitude, m_frequency, &toShown, nullptr);
+}
+
+// ---- persistence ----------------------------------------------------------------------------------
+
+void ZDataBundleFFT::Save(QDomElement& element)
+{
+    SaveBundle(element);
+    QDomElement properties = element.ownerDocument().createElement(kProperties);
+    properties.setAttribute(QStringLiteral("BundleFFTNormalization"), m_normalization ? 1 : 0);
+    properties.setAttribute(QStringLiteral("BundleFFTIdealSampleRequired"), m_n);
+    properties.setAttribute(QStringLiteral("BundleFFTCurrentSampleRequired"), m_currentRequired);
+    properties.setAttribute(QStringLiteral("BundleFFTBuffPosSize"), m_buffPosSize);
+    properties.setAttribute(QStringLiteral("BundleFFTLastBuffPos"), m_lastBuffPos);
+    properties.setAttribute(QStringLiteral("BundleFFTMinimumXAxis"), Number(m_minimumXAxis));
+    properties.setAttribute(QStringLiteral("BundleFFTMaximumXAxis"), Number(m_maximumXAxis));
+    properties.setAttribute(QStringLiteral("BundleFFTSamplingFrequency"), Number(m_samplingFrequency));
+    properties.setAttribute(QStringLiteral("BundleFFTMaximumSampleSize"), m_maximumSampleSize);
+    properties.setAttribute(QStringLiteral("BundleFFTIndependentAxisUnitType"), m_unitType);
+    if (m_inner)
+        m_inner->Save(properties);
+    element.appendChild(properties);
+}
+
+void ZDataBundleFFT::Load(const QDomElement& element)
+{
+    LoadBundle(element);
+    const QDomElement properties = element.firstChildElement(kProperties);
+    if (!properties.isNull()) {
+        // Sizes outside 16 .. 8192 or not powers of two (a missing one reads
+        // 0) are brought into bounds before they are used.
+        const unsigned maximum = ReadUnsigned(properties, QStringLiteral("BundleFFTMaximumSampleSize"));
+        m_maximumSampleSize = maximum == 0 ? LargestSampleSize
+                                           : PowerOfTwoWithin(maximum, MinimumSampleSize, LargestSampleSize);
+        SetFrequencyAxis(ReadDouble(properties, QStringLiteral("BundleFFTMinimumXAxis")),
+                         ReadDouble(properties, QStringLiteral("BundleFFTMaximumXAxis")),
+                         ZDataValue(ReadDouble(properties, QStringLiteral("BundleFFTSamplingFrequency"))),
+                         true);
+        m_normalization = ReadUnsigned(properties, QStringLiteral("BundleFFTNormalization")) != 0;
+        SetSampleSize(ReadUnsigned(properties, QStringLiteral("BundleFFTIdealSampleRequired")));
+        m_currentRequired = std::min(
+            m_n, PowerOfTwoWithin(ReadUnsigned(properties, QStringLiteral("BundleFFTCurrentSampleRequired")),
+                                  MinimumSampleSize, LargestSampleSize));
+        m_buffPosSize = ReadUnsigned(properties, QStringLiteral("BundleFFTBuffPosSize"));
+        m_lastBuffPos = ReadUnsigned(properties, QStringLiteral("BundleFFTLastBuffPos"));
+        if (properties.hasAttribute(QStringLiteral("BundleFFTIndependentAxisUnitType")))
+            SetInputUnit(
+                FrequencyInput,
+                ZData::UnitType(
+                    properties.attribute(QStringLiteral("BundleFFTIndependentAxisUnitType")).toInt()));
+        if (m_inner)
+            m_inner->Load(properties);
+    }
+    RecomputeSpectrum();
+    m_buffPosSize = 0;
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "Analysis/INearestPointSource.h"
+#include "Analysis/ZDataStatsResult.h"
+#include "DataBundles/IDataBundleFFT.h"
+#include "DataBundles/ZDataBundle.h"
+#include "DataStore/Contracts/IDataBundleOwner.h"
+#include "Foundation/ISavable.h"
+
+#include <memory>
+#include <vector>
+
+class ZDataBundle2D;
+class ZNearestDataPoint;
+
+// The amplitude spectrum of a measured column (kind 3). An inner two-input
+// bundle, made through the repository with this bundle as its owner, pairs
+// the column with its run's time column; at each change it reports, a block
+// of the newest samples is transformed (ComputeAmplitudeSpectrum) and the
+// spectrum is written into this bundle's own two inputs: frequencies (in
+// hertz, read divided by the frequency unit's scale) and amplitudes. Point j
+// carries bin j + 1 at (j + 1) x fs / N; the mean and the two top bins are
+// not published. Registered as the repository's spectrum kind. GUI thread,
+// except the nearest-point reads.
+class ZDataBundleFFT : public ZDataBundle,
+                       public ZData::IDataBundleOwner,
+                       public ZData::IDataBundleFFT,
+                       public ISavable,
+                       public INearestPointSource
+{
+public:
+    static constexpr unsigned MinimumSampleSize = 16;
+    static constexpr unsigned LargestSampleSize = 8192;
+    static constexpr unsigned DefaultSampleSize = 512;
+    static constexpr int FrequencyInput = 0;
+    static constexpr int AmplitudeInput = 1;
+    // Unit codes of the frequency input: Hertz, KiloHertz, MegaHertz, GigaHertz.
+    static constexpr int HertzUnit = 0x1F00;
+
+    explicit ZDataBundleFFT(ZData::IDataBundleOwner* owner);
+    // Raises BundleDeleted, then hands the inner bundle back to the repository.
+    ~ZDataBundleFFT() override;
+
+    // Registers the creator of this kind with the bundle factory.
+    static void Register();
+
+    // ZDataBundle
+    int GetBundleKind() const override { return 3; }
+    ZData::IDataBundle& GetPublicInterface() override { return *this; }
+    int AddInput(const ZDataToken&) override { return -1; }
+    // Input 0: the frequency range up to fs / 2; input 1: the amplitude range
+    // (0 .. 1 when normalised). Both valid once a spectrum is out.
+    ZData::DataError GetInputDataRange(int input, ZDataValue& minimum, ZDataValue& maximum,
+                                       bool& noStatistics) const override;
+    // The spectrum's own statistics: frequencies (input 0) or amplitudes.
+    bool GetInputStatisticsResult(int input, ZDataStatsResult& result) const override;
+    // Input 0: the frequency unit (0x1F00 .. 0x1F03 set the scale); others go
+    // to the inner bundle.
+    void SetInputUnit(int input, ZData::UnitType unit);
+    ZData::UnitType GetFrequencyUnit() const { return ZData::UnitType(m_unitType); }
+
+    // Stores the spectrum as a new data set of two snapshot columns (the
+    // frequencies and the amplitudes, in the measured column's own unit)
+    // related to the measured column; id receives the data sets' id.
+    // NoDataConnection while no column is bound.
+    ZData::DataError CreateSnapshot(QUuid& id, int runNumber, const QString& nameTemplate);
+
+    // ZData::IDataBundleOwner (of the inner bundle)
+    QString GetOwnerDescription() const override { return QStringLiteral("ZDataBundleFFT"); }
+    bool UsesSnapshotZeroOffset() const override { return false; }
+    bool AcceptsSourceReplacement() const override { return true; }
+
+    // ZData::IDataBundle
+    QUuid GetEUID() const override { return GetBundleId(); }
+    void Retire() override { Teardown(); }
+    void ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool flag) override;
+    void SetDetached(bool) override {}
+
+    // ZData::IDataBundle2D: the measured column is bound on the inner bundle
+    // (input 1, paired with its time column); reads read the spectrum.
+    void SetInputToken(int input, const ZDataToken& token) override;
+    void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter) override;
+    ZData::IDataSource* GetInputDataSource(int input) const override;
+    int BindMissingInput() override { return 0; }
+    int GetPointCount() const override;
+    uint32_t GetStoredPointCount() const override { return uint32_t(GetPointCount()); }
+    ZData::DataError ReadPoint(uint32_t index, ZStringValue& x, ZStringValue& y) const override;
+    ZData::DataError ReadPointAt(uint32_t index, ZDataValue& x, ZDataValue& y) const override;
+    ZData::DataError ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
+                                    QVector<ZDataValue>& y) const override;
+    ZData::DataError ReadLastPoint(ZDataValue& x, ZDataValue& y) const override;
+    ZData::DataError GetLatestPoint(ZDataValue&, ZDataValue&) const override
+    {
+        return ZData::DataError::InvalidOperation;
+    }
+    void RequestInterpolatedValues(uint32_t, const ZDataValue&, int) override {}
+    void CancelInterpolatedValues() override {}
+    void FindNearestPoint(double x, double y, double xScale, double yScale, bool suppress) override;
+    void StopNearestPointSearch() override;
+    ZData::DataError AppendPoint(const ZDataValue&, const ZDataValue&) override
+    {
+        return ZData::DataError::InvalidOperation;
+    }
+    ZData::DataError AppendPoints(const QVector<ZDataValue>&, const QVector<ZDataValue>&) override
+    {
+        return ZData::DataError::InvalidOperation;
+    }
+    ZData::DataError UndoLastAppend() override { return ZData::DataError::InvalidOperation; }
+    void CompletePendingData() override;
+    int GetLastAlignedRow() const override { return GetLastAlignedIndex(); }
+
+    // ZData::IDataBundleFFT
+    void SetNormalization(bool normalize) override;
+    bool GetNormalization() const override { return m_normalization; }
+    void DoubleSampleSize() override;
+    void HalveSampleSize() override;
+    unsigned GetIdealSampleRequired() const override { return m_n; }
+    bool SetIdealSampleRequired(unsigned count) override;
+    void SetMaximumSampleSize(unsigned size) override;
+    unsigned GetMaximumSampleSize() const override { return m_maximumSampleSize; }
+    void SetFrequencyAxis(double minimum, double maximum, const ZDataValue& samplingFrequency,
+                          bool force) override;
+    unsigned GetLastBuffPos() const override { return m_lastBuffPos; }
+    unsigned GetBuffPosSize() const override { return m_buffPosSize; }
+    unsigned GetCurrentSampleRequired() const override { return m_currentRequired; }
+    bool IsFilling() const override { return m_filling; }
+    void CycleUpdateMode() override
+    {
+        m_updateMode = m_updateMode >= 0 && m_updateMode < 3 ? m_updateMode + 1 : 0;
+    }
+    int GetUpdateMode() const override { return m_updateMode; }
+    void RestartSpectrum() override;
+    void RecomputeSpectrum() override;
+    ZData::DataError GetDataAtFrequency(double frequency, ZDataValue& x, ZDataValue& y) const override;
+    double GetSamplingFrequency() const override { return m_samplingFrequency; }
+    double GetFrequencyResolution() const override { return m_resolution; }
+    ZData::IDataBundle2D* GetSourceBundle() const override;
+
+    // INearestPointSource (the nearest-point worker's reads)
+    int GetAlignedCount() const override { return GetPointCount(); }
+    ZData::DataError ReadPointRange(int start, int& count, QVector<ZDataValue>& x,
+                                    QVector<ZDataValue>& y) const override;
+
+    // ISavable: the bundle element with a "BundleFFTProperties" child that
+    // holds the settings and the inner bundle.
+    void Save(QDomElement& element) override;
+    void Load(const QDomElement& element) override;
+
+private:
+    void OnInnerDataChanged(ZData::IDataBundle& sender, ZData::ZBundleDataChangedEventArgs& args);
+    void OnInnerSourceDeleted(ZData::IDataBundle& sender, ZData::ZInputDataSourceDeletedEventArgs& args);
+    void OnInnerSourceChanged(ZData::IDataBundle& sender, ZData::ZInputDataSourceChangedEventArgs& args);
+    void OnInnerSourceRestored(ZData::IDataBundle& sender, ZData::ZInputDataSourceChangedEventArgs& args);
+    void OnInnerDataSetChanged(ZData::IDataBundle& sender, ZData::ZInputDataSetChangedEventArgs& args);
+    void OnInnerDataSetFollowed(ZData::IDataBundle& sender, ZData::ZInputDataSetChangedEventArgs& args);
+    void OnInnerDataSetDeleted(ZData::IDataBundle& sender, ZData::ZInputDataSetDeletedEventArgs& args);
+    void OnInnerFormatterChanged(ZData::IDataBundle& sender,
+                                 ZData::ZInputNumberFormatterChangedEventArgs& args);
+    void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
+    void Subscribe();
+    void Unsubscribe();
+    // Copies the block of samples into the transform input; false (nothing
+    // changed but the sampling frequency) when the block cannot be read or
+    // its sample interval is not a positive number.
+    bool FillTransformInput();
+    void TransformAndPublish();
+    // N, clamped to a power of two between the minimum and the maximum.
+    void SetSampleSize(unsigned n);
+    void AfterSampleSizeChange(unsigned old);
+    void EnsureFinder();
+
+    ZDataInput* m_frequency = nullptr;
+    ZDataInput* m_amplitude = nullptr;
+    int m_unitType = HertzUnit;
+    std::vector<double> m_buffer;
+    double m_peak = 0.0;
+    double m_samplingFrequency = 10.0;
+    unsigned m_maximumSampleSize = LargestSampleSize;
+    unsigned m_n = DefaultSampleSize;
+    unsigned m_currentRequired = MinimumSampleSize;
+    unsigned m_buffPosSize = 0;
+    unsigned m_lastBuffPos = 0;
+    bool m_filling = true;
+    bool m_resync = false;
+    ZDataStatsList m_frequencyStats;
+    ZDataStatsList m_amplitudeStats;
+    ZDataStatsList m_normalizedStats;
+    std::unique_ptr<ZNearestDataPoint> m_finder;
+    double m_resolution = 0.0;
+    bool m_normalization = false;
+    int m_updateMode = 3;
+    double m_minimumXAxis = 0.0;
+    double m_maximumXAxis = 100.0;
+    double m_frequencyScale = 1.0;
+    ZDataBundle2D* m_inner = nullptr;
+};

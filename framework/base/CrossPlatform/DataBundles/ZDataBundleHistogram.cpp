@@ -1,0 +1,565 @@
+#include "DataBundles/ZDataBundleHistogram.h"
+
+#include "Analysis/ZDataStatsEventArgs.h"
+#include "Analysis/ZFindNearestPointEventArgs.h"
+#include "Analysis/ZNearestDataPoint.h"
+#include "DataBundles/ZDataBundle1D.h"
+#include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZInputDataSetChangedEventArgs.h"
+#include "DataBundles/ZInputDataSourceChangedEventArgs.h"
+#include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
+#include "DataBundles/ZInputUnitChangedEventArgs.h"
+#include "DataSources/ZSnapshotMeasurement.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Values/ZUnitConversion.h"
+
+#include <QDomElement>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+using ZData::DataError;
+
+namespace {
+
+const QString kProperties = QStringLiteral("BundleHistogramProperties");
+constexpr int kStacked = 2;
+constexpr int kSideBySide = 0;
+
+QString Flag(bool on)
+{
+    return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+bool ReadFlag(const QString& text)
+{
+    return text == QLatin1String("TRUE") || text == QLatin1String("1");
+}
+
+ZPhysicalQuantity Valid(double value)
+{
+    ZPhysicalQuantity quantity(value, ZData::UnitType(0));
+    quantity.SetValid(true);
+    return quantity;
+}
+
+} // namespace
+
+ZDataBundleHistogram::ZDataBundleHistogram(ZData::IDataBundleOwner* owner)
+    : ZDataBundle(owner), m_countRange(ZDataStatsResult::FreshList())
+{
+    SuspendAlignment();
+    DisableStatistics();
+    if (ZDataRepository* repository = ZDataRepository::Instance())
+        m_inner = dynamic_cast<ZDataBundle1D*>(repository->CreateDataBundle1D(this));
+    if (m_inner) {
+        m_inner->BundleDataChanged.AddHandler(MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataChanged));
+        m_inner->InputSourceUnitChanged.AddHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerUnitChanged));
+        m_inner->InputDataSourceDeleted.AddHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceDeleted));
+        m_inner->InputDataSourceChanged.AddHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceChanged));
+        m_inner->InputDataSetChanged.AddHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetChanged));
+        m_inner->InputDataSetFollowed.AddHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetFollowed));
+    }
+    m_binInput = CreateInput();
+    m_countInput = CreateInput();
+    for (ZDataInput* input : {m_binInput, m_countInput}) {
+        input->CreateAlignedCaches(false);
+        input->ClearAlignedCache();
+    }
+    m_statistics.statistics = ZDataStatsResult::FreshList();
+}
+
+ZDataBundleHistogram::~ZDataBundleHistogram()
+{
+    AnnounceDeletion();
+    if (m_finder) {
+        m_finder->NearestPointFound.RemoveHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnNearestPointFound));
+        m_finder.reset();
+    }
+    ClearInputs();
+    m_binInput = m_countInput = nullptr;
+    if (m_inner) {
+        m_inner->BundleDataChanged.RemoveHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataChanged));
+        m_inner->InputSourceUnitChanged.RemoveHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerUnitChanged));
+        m_inner->InputDataSourceDeleted.RemoveHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceDeleted));
+        m_inner->InputDataSourceChanged.RemoveHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceChanged));
+        m_inner->InputDataSetChanged.RemoveHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetChanged));
+        m_inner->InputDataSetFollowed.RemoveHandler(
+            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetFollowed));
+        ZData::IDataBundle* inner = m_inner;
+        m_inner = nullptr;
+        if (ZDataRepository* repository = ZDataRepository::Instance())
+            repository->DeleteDataBundle(inner);
+    }
+}
+
+void ZDataBundleHistogram::Register()
+{
+    ZDataBundleFactory::Register(ZDataBundleFactory::BundleHistogram, [](ZData::IDataBundleOwner* owner) {
+        return std::unique_ptr<ZData::IDataBundle>(std::make_unique<ZDataBundleHistogram>(owner));
+    });
+}
+
+// ---- the column -------------------------------------------------------------------------------
+
+void ZDataBundleHistogram::SetInputToken(int, const ZDataToken& token)
+{
+    if (!m_inner)
+        return;
+    m_inner->SetInputToken(0, token);
+    Rebuild();
+}
+
+void ZDataBundleHistogram::AddInputAdapter(int, std::unique_ptr<ZDataAdapter> adapter)
+{
+    if (m_inner)
+        m_inner->AddInputAdapter(0, std::move(adapter));
+}
+
+ZData::IDataSource* ZDataBundleHistogram::GetInputDataSource(int input) const
+{
+    return m_inner && (input == 0 || input == 1) ? m_inner->GetInputDataSource(0) : nullptr;
+}
+
+void ZDataBundleHistogram::ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool flag)
+{
+    if (m_inner)
+        m_inner->ReplaceSource(oldEuid, newEuid, flag);
+}
+
+void ZDataBundleHistogram::OnInnerDataChanged(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs& args)
+{
+    Rebuild();
+    RaiseBundleDataChanged(args);
+}
+
+void ZDataBundleHistogram::OnInnerUnitChanged(ZData::IDataBundle&, ZData::ZInputUnitChangedEventArgs& args)
+{
+    Rebuild();
+    RaiseInputSourceUnitChanged(args);
+}
+
+void ZDataBundleHistogram::OnInnerSourceDeleted(ZData::IDataBundle&,
+                                                ZData::ZInputDataSourceDeletedEventArgs& args)
+{
+    RaiseInputDataSourceDeleted(args);
+}
+
+void ZDataBundleHistogram::OnInnerSourceChanged(ZData::IDataBundle&,
+                                                ZData::ZInputDataSourceChangedEventArgs& args)
+{
+    RaiseInputDataSourceChanged(args);
+}
+
+void ZDataBundleHistogram::OnInnerDataSetChanged(ZData::IDataBundle&,
+                                                 ZData::ZInputDataSetChangedEventArgs& args)
+{
+    // The counts (input 1) are what another data set changes.
+    ZData::ZInputDataSetChangedEventArgs counts(CountInput, args.GetDataSetId(), args.GetNewDataSet(),
+                                                args.GetOldDataSet());
+    RaiseInputDataSetChanged(counts);
+}
+
+void ZDataBundleHistogram::OnInnerDataSetFollowed(ZData::IDataBundle&,
+                                                  ZData::ZInputDataSetChangedEventArgs& args)
+{
+    RaiseInputDataSetFollowed(args);
+}
+
+// ---- binning ----------------------------------------------------------------------------------
+
+void ZDataBundleHistogram::Rebuild()
+{
+    if (m_doNotBin || m_rebuilding)
+        return;
+    m_rebuilding = true;
+    m_raw.clear();
+    if (m_inner) {
+        uint32_t count = m_inner->GetValueCount();
+        if (count > 0 && m_inner->ReadValueRange(0, count, m_raw) != DataError::NoError)
+            m_raw.clear();
+    }
+    const ZHistogramBins::Change change = m_bins.Rebuild(m_raw);
+    m_binInput->ClearAlignedCache();
+    m_countInput->ClearAlignedCache();
+    const QVector<int>& counts = m_bins.GetCounts();
+    for (int bin = 0; bin < counts.size(); ++bin) {
+        m_countInput->AppendToWriteCache(ZDataValue(double(counts[bin])));
+        m_binInput->AppendToWriteCache(ZDataValue(m_bins.GetMinimumBinValue() + bin * m_bins.GetBinWidth()));
+    }
+    m_binInput->FlushWriteCache();
+    m_countInput->FlushWriteCache();
+    m_countRange = ZDataStatsResult::FreshList();
+    m_countRange[ZDataStatsResult::Min] = Valid(0.0);
+    m_countRange[ZDataStatsResult::Max] = Valid(double(m_bins.GetLargestCount()));
+    m_statistics = m_bins.Statistics(m_raw);
+    m_statistics.complete = true;
+    m_rebuilding = false;
+
+    const auto alive = GetAliveToken();
+    if (change.minimumChanged && KindValueEvent1.GetHandlerCount() > 0) {
+        double minimum = m_bins.GetMinimumBinValue();
+        KindValueEvent1.Raise(*this, minimum);
+        if (!*alive)
+            return;
+    }
+    if (change.maximumChanged && KindValueEvent2.GetHandlerCount() > 0) {
+        double maximum = m_bins.GetMaximumBinValue();
+        KindValueEvent2.Raise(*this, maximum);
+        if (!*alive)
+            return;
+    }
+    Announce();
+}
+
+void ZDataBundleHistogram::Announce()
+{
+    if (IsTornDown() || InputStatisticsChanged.GetHandlerCount() == 0)
+        return;
+    ZData::ZDataStatsEventArgs args(m_statistics);
+    InputStatisticsChanged.Raise(*this, args);
+}
+
+bool ZDataBundleHistogram::GetInputStatisticsResult(int input, ZDataStatsResult& result) const
+{
+    result = ZDataStatsResult();
+    result.complete = true;
+    result.live2 = false;
+    result.inputIndex = input;
+    if (input == BinInput) {
+        result.statistics = m_statistics.statistics;
+        result.values = m_statistics.values;
+        return true;
+    }
+    if (input == CountInput) {
+        result.statistics = m_countRange;
+        if (m_normalization) {
+            const double total =
+                m_binMode == kStacked
+                    ? m_normalizationTotal
+                    : ZDataStatsResult::Entry(m_statistics.statistics, ZDataStatsResult::Count).ToDouble();
+            const double largest = m_countRange[ZDataStatsResult::Max].ToDouble();
+            result.statistics[ZDataStatsResult::Max] = Valid(total > 0.0 ? largest / total : 0.0);
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---- presenting the bins ----------------------------------------------------------------------
+
+double ZDataBundleHistogram::StackBase(int bin) const
+{
+    return bin >= 0 && bin < m_stackBase.size() && m_stackBase[bin].IsRealNumber()
+               ? m_stackBase[bin].ToDouble()
+               : 0.0;
+}
+
+double ZDataBundleHistogram::Height(int bin, double count) const
+{
+    if (!m_normalization)
+        return m_binMode == kStacked ? count + StackBase(bin) : count;
+    if (m_binMode == kStacked)
+        return m_normalizationTotal > 0.0 ? (count + StackBase(bin)) / m_normalizationTotal : 0.0;
+    const double total = ZDataStatsResult::Entry(m_statistics.statistics, ZDataStatsResult::Count).ToDouble();
+    return total > 0.0 ? count / total : 0.0;
+}
+
+DataError ZDataBundleHistogram::GetBinCount(int index, ZDataValue& count) const
+{
+    const QVector<int>& counts = m_bins.GetCounts();
+    if (index < 0 || index >= counts.size())
+        return DataError::InvalidIndex;
+    count = ZDataValue(double(counts[index]));
+    return DataError::NoError;
+}
+
+DataError ZDataBundleHistogram::ReadPoint(uint32_t index, ZStringValue& x, ZStringValue& y) const
+{
+    if (int64_t(index) >= m_bins.GetBinCount())
+        return DataError::InvalidIndex;
+    const DataError error = m_binInput->GetStringAtIndex(index, x);
+    return error != DataError::NoError ? error : m_countInput->GetStringAtIndex(index, y);
+}
+
+DataError ZDataBundleHistogram::ReadPointAt(uint32_t index, ZDataValue& x, ZDataValue& y) const
+{
+    const QVector<int>& counts = m_bins.GetCounts();
+    if (int64_t(index) >= counts.size())
+        return DataError::InvalidIndex;
+    x = ZDataValue(m_bins.GetBinCentre(int(index)));
+    y = ZDataValue(Height(int(index), double(counts[int(index)])));
+    return DataError::NoError;
+}
+
+DataError ZDataBundleHistogram::ReadLastPoint(ZDataValue& x, ZDataValue& y) const
+{
+    const int count = m_bins.GetBinCount();
+    return count == 0 ? DataError::InvalidIndex : ReadPointAt(uint32_t(count - 1), x, y);
+}
+
+DataError ZDataBundleHistogram::ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
+                                               QVector<ZDataValue>& y) const
+{
+    x.clear();
+    y.clear();
+    const QVector<int>& counts = m_bins.GetCounts();
+    if (int64_t(start) >= counts.size()) {
+        count = 0;
+        return DataError::InvalidIndex;
+    }
+    const double width = m_bins.GetBinWidth();
+    const double offset =
+        m_binMode == kSideBySide && m_groupSize > 0 ? m_groupPosition * (width / m_groupSize) : 0.0;
+    const uint32_t end = uint32_t(std::min<int64_t>(int64_t(start) + count, counts.size()));
+    for (uint32_t bin = start; bin < end; ++bin) {
+        x.append(ZDataValue(m_bins.GetMinimumBinValue() + bin * width + offset));
+        y.append(ZDataValue(Height(int(bin), double(counts[int(bin)]))));
+    }
+    count = end - start;
+    return DataError::NoError;
+}
+
+DataError ZDataBundleHistogram::ReadAnchorPoints(uint32_t start, int& count, QVector<ZDataValue>& x,
+                                                 QVector<ZDataValue>& y, bool tops) const
+{
+    x.clear();
+    y.clear();
+    const QVector<int>& counts = m_bins.GetCounts();
+    if (count < 0 || int64_t(start) >= counts.size()) {
+        count = 0;
+        return DataError::InvalidIndex;
+    }
+    const double width = m_bins.GetBinWidth();
+    const int end = int(std::min<int64_t>(int64_t(start) + count, counts.size()));
+    for (int bin = int(start); bin < end; ++bin) {
+        const double edge = m_bins.GetMinimumBinValue() + bin * width;
+        const double c = double(counts[bin]);
+        double centre = edge + width / 2.0;
+        if (m_binMode == kSideBySide) {
+            const double share = m_groupSize > 0 ? width / m_groupSize : 0.0;
+            centre = edge + share * (m_groupPosition + 0.5);
+        }
+        double height = Height(bin, c);
+        if (m_binMode == kStacked) {
+            height = tops ? StackBase(bin) + c : StackBase(bin) + c / 2.0;
+            if (m_normalization)
+                height = m_normalizationTotal > 0.0 ? height / m_normalizationTotal : 0.0;
+        }
+        x.append(ZDataValue(centre));
+        y.append(ZDataValue(height));
+    }
+    count = end - int(start);
+    return DataError::NoError;
+}
+
+DataError ZDataBundleHistogram::ReadStackTops(uint32_t start, int& count, QVector<ZDataValue>& x,
+                                              QVector<ZDataValue>& y) const
+{
+    x.clear();
+    y.clear();
+    const QVector<int>& counts = m_bins.GetCounts();
+    if (count < 0 || int64_t(start) >= counts.size()) {
+        count = 0;
+        return DataError::InvalidIndex;
+    }
+    const int end = int(std::min<int64_t>(int64_t(start) + count, counts.size()));
+    for (int bin = int(start); bin < end; ++bin) {
+        x.append(ZDataValue(m_bins.GetMinimumBinValue() + bin * m_bins.GetBinWidth()));
+        y.append(ZDataValue(double(counts[bin]) + StackBase(bin)));
+    }
+    count = end - int(start);
+    return DataError::NoError;
+}
+
+void ZDataBundleHistogram::SetBinMode(int mode)
+{
+    m_binMode = mode;
+    m_stackBase.clear();
+}
+
+void ZDataBundleHistogram::SetBarGroup(unsigned size, unsigned position)
+{
+    m_groupSize = size;
+    m_groupPosition = position;
+}
+
+void ZDataBundleHistogram::SetNormalization(bool normalize)
+{
+    m_normalization = normalize;
+    const int count = m_bins.GetBinCount();
+    ZData::ZBundleDataChangedEventArgs args(0, uint32_t(std::max(count - 1, 0)), count, 1, 8, 3, false);
+    RaiseBundleDataChanged(args);
+}
+
+void ZDataBundleHistogram::CompletePendingData()
+{
+    const int count = m_bins.GetBinCount();
+    if (count == 0)
+        return;
+    ZData::ZBundleDataChangedEventArgs args(0, uint32_t(count - 1), count, 3, 1, 3, false);
+    RaiseBundleDataChanged(args);
+}
+
+// ---- the nearest point ------------------------------------------------------------------------
+
+int ZDataBundleHistogram::GetAlignedCount() const
+{
+    QMutexLocker lock(&m_anchorMutex);
+    return m_anchorX.size();
+}
+
+DataError ZDataBundleHistogram::ReadPointRange(int start, int& count, QVector<ZDataValue>& x,
+                                               QVector<ZDataValue>& y) const
+{
+    QMutexLocker lock(&m_anchorMutex);
+    if (start < 0 || start >= m_anchorX.size() || count < 0) {
+        count = 0;
+        return DataError::InvalidIndex;
+    }
+    count = std::min(count, m_anchorX.size() - start);
+    x = m_anchorX.mid(start, count);
+    y = m_anchorY.mid(start, count);
+    return DataError::NoError;
+}
+
+void ZDataBundleHistogram::EnsureFinder()
+{
+    if (m_finder)
+        return;
+    m_finder = std::make_unique<ZNearestDataPoint>();
+    m_finder->NearestPointFound.AddHandler(MakeDelegate(this, &ZDataBundleHistogram::OnNearestPointFound));
+    m_finder->SetSource(this);
+}
+
+void ZDataBundleHistogram::FindNearestPoint(double x, double y, double xScale, double yScale, bool suppress)
+{
+    if (IsTornDown())
+        return;
+    // The search reads the bars as they are drawn now: the middles of their
+    // own segments, and in stacked mode with tops shown their tops as well.
+    QVector<ZDataValue> xs;
+    QVector<ZDataValue> ys;
+    m_anchorBins.clear();
+    m_anchorMiddles.clear();
+    const bool stacked = m_binMode == kStacked;
+    for (bool tops : {false, true}) {
+        if (tops && !(stacked && m_showBarTops))
+            break;
+        QVector<ZDataValue> bx;
+        QVector<ZDataValue> by;
+        int count = m_bins.GetBinCount();
+        if (count == 0 || ReadAnchorPoints(0, count, bx, by, tops) != DataError::NoError)
+            continue;
+        for (int bin = 0; bin < bx.size(); ++bin) {
+            xs.append(bx[bin]);
+            ys.append(by[bin]);
+            m_anchorBins.append(bin);
+            m_anchorMiddles.append(stacked && !tops);
+        }
+    }
+    {
+        QMutexLocker lock(&m_anchorMutex);
+        m_anchorX = xs;
+        m_anchorY = ys;
+    }
+    EnsureFinder();
+    m_finder->OnDataChangeKind(3);
+    m_finder->FindNearestPoint(x, y, xScale, yScale, suppress);
+}
+
+void ZDataBundleHistogram::StopNearestPointSearch()
+{
+    EnsureFinder();
+    m_finder->StopSearch();
+}
+
+void ZDataBundleHistogram::OnNearestPointFound(INearestPointSource&, ZData::ZFindNearestPointEventArgs& args)
+{
+    if (IsTornDown())
+        return;
+    // The answer names the bin; at a segment's middle the value reported is
+    // the bin's own count, the position stays where the marker goes.
+    const int anchor = args.PointIndex;
+    if (args.Found && anchor >= 0 && anchor < m_anchorBins.size()) {
+        const int bin = m_anchorBins[anchor];
+        ZDataValue count;
+        args.PointIndex = bin;
+        if (m_anchorMiddles[anchor] && GetBinCount(bin, count) == DataError::NoError)
+            args.ValueY = count.ToDouble();
+    }
+    if (NearestPointFound.GetHandlerCount() > 0)
+        NearestPointFound.Raise(*this, args);
+}
+
+// ---- snapshots and persistence ----------------------------------------------------------------
+
+DataError ZDataBundleHistogram::CreateSnapshot(QUuid& id, int runNumber, const QString& nameTemplate)
+{
+    id = QUuid();
+    ZData::IDataSource* analysed = m_inner ? m_inner->GetInputDataSource(0) : nullptr;
+    if (!analysed)
+        return DataError::NoDataConnection;
+    // The bins are shown in the input's unit; they are stored in the column's.
+    ZUnitConversion toShown;
+    toShown.SetSourceUnit(analysed->GetDefaultUnit());
+    toShown.SetTargetUnit(m_inner->GetDataInput(0)->GetUnit());
+    return StoreResultColumns(id, ZSnapshotMeasurement::HistogramSnapshot, runNumber, nameTemplate, analysed,
+                              m_bins.GetBinWidth() / 2.0, m_countInput, m_binInput, nullptr, &toShown);
+}
+
+void ZDataBundleHistogram::Save(QDomElement& element)
+{
+    SaveBundle(element);
+    QDomElement properties = element.ownerDocument().createElement(kProperties);
+    const QLocale c = QLocale::c();
+    properties.setAttribute(QStringLiteral("BundleHistogramBinWidth"),
+                            c.toString(m_bins.GetBinWidth(), 'g', 17));
+    properties.setAttribute(QStringLiteral("BundleHistogramMinimumBinValue"),
+                            c.toString(m_bins.GetMinimumBinValue(), 'g', 17));
+    properties.setAttribute(QStringLiteral("BundleHistogramMaximumBinValue"),
+                            c.toString(m_bins.GetMaximumBinValue(), 'g', 17));
+    properties.setAttribute(QStringLiteral("BundleHistogramBinMode"), m_binMode);
+    properties.setAttribute(QStringLiteral("BundleHistogramNormalization"), Flag(m_normalization));
+    properties.setAttribute(QStringLiteral("BundleHistogramDoNOTBinData"), Flag(m_doNotBin));
+    if (m_inner)
+        m_inner->Save(properties);
+    element.appendChild(properties);
+}
+
+void ZDataBundleHistogram::Load(const QDomElement& element)
+{
+    LoadBundle(element);
+    const QDomElement properties = element.firstChildElement(kProperties);
+    if (!properties.isNull()) {
+        bool ok = false;
+        const double width =
+            QLocale::c().toDouble(properties.attribute(QStringLiteral("BundleHistogramBinWidth")), &ok);
+        // A refused width (not a positive finite number) keeps the current one.
+        if (ok)
+            m_bins.SetBinWidth(width);
+        if (properties.hasAttribute(QStringLiteral("BundleHistogramBinMode")))
+            m_binMode = properties.attribute(QStringLiteral("BundleHistogramBinMode")).toInt();
+        m_normalization = ReadFlag(properties.attribute(QStringLiteral("BundleHistogramNormalization")));
+        if (properties.hasAttribute(QStringLiteral("BundleHistogramDoNOTBinData")))
+            m_doNotBin = ReadFlag(properties.attribute(QStringLiteral("BundleHistogramDoNOTBinData")));
+        if (m_inner)
+            m_inner->Load(properties);
+    }
+    Rebuild();
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "Analysis/INearestPointSource.h"
+#include "Analysis/ZDataStatsResult.h"
+#include "Analysis/ZHistogramBins.h"
+#include "DataBundles/IDataBundleHistogram.h"
+#include "DataBundles/ZDataBundle.h"
+#include "DataStore/Contracts/IDataBundleOwner.h"
+#include "Foundation/ISavable.h"
+
+#include <QMutex>
+
+#include <memory>
+
+class ZDataBundle1D;
+class ZNearestDataPoint;
+
+// The histogram of a column (kind 5). An inner one-input bundle, made
+// through the repository with this bundle as its owner, watches the column;
+// at each change all its values are binned again (ZHistogramBins) and the
+// bins written into this bundle's own two inputs: lower edges and counts.
+// Reads present bars by the bin mode, the stack base and the normalisation.
+// The nearest-point search runs over the bars' anchor points. Registered as
+// the repository's histogram kind. GUI thread, except the nearest-point
+// reads.
+class ZDataBundleHistogram : public ZDataBundle,
+                             public ZData::IDataBundleOwner,
+                             public ZData::IDataBundleHistogram,
+                             public ISavable,
+                             public INearestPointSource
+{
+public:
+    static constexpr int BinInput = 0;
+    static constexpr int CountInput = 1;
+
+    explicit ZDataBundleHistogram(ZData::IDataBundleOwner* owner);
+    ~ZDataBundleHistogram() override;
+    static void Register();
+
+    // ZDataBundle
+    int GetBundleKind() const override { return 5; }
+    ZData::IDataBundle& GetPublicInterface() override { return *this; }
+    int AddInput(const ZDataToken&) override { return -1; }
+    ZData::DataError GetInputDataRange(int, ZDataValue&, ZDataValue&, bool&) const override
+    {
+        return ZData::DataError::NoError;
+    }
+    // Input 0: Count, Mode, Mean, StdDev, root mean square (position 7) and
+    // the modal bins' centres; input 1: the count range (normalised when set).
+    bool GetInputStatisticsResult(int input, ZDataStatsResult& result) const override;
+    // Stores the bins (as centres, in the column's unit) and counts as
+    // snapshot columns related to the column. NoDataConnection unbound.
+    ZData::DataError CreateSnapshot(QUuid& id, int runNumber, const QString& nameTemplate);
+    // The bundle that watches the column.
+    ZDataBundle1D* GetSourceBundle() const { return m_inner; }
+
+    // ZData::IDataBundleOwner (of the inner bundle)
+    QString GetOwnerDescription() const override { return QStringLiteral("ZDataBundleHistorgram"); }
+    bool UsesSnapshotZeroOffset() const override { return false; }
+    bool AcceptsSourceReplacement() const override { return true; }
+
+    // ZData::IDataBundle
+    QUuid GetEUID() const override { return GetBundleId(); }
+    void Retire() override { Teardown(); }
+    void ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool flag) override;
+    void SetDetached(bool) override {}
+
+    // ZData::IDataBundle2D
+    void SetInputToken(int input, const ZDataToken& token) override;
+    void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter) override;
+    ZData::IDataSource* GetInputDataSource(int input) const override;
+    int BindMissingInput() override { return 0; }
+    int GetPointCount() const override { return m_bins.GetBinCount(); }
+    uint32_t GetStoredPointCount() const override { return uint32_t(m_bins.GetBinCount()); }
+    ZData::DataError ReadPoint(uint32_t index, ZStringValue& x, ZStringValue& y) const override;
+    ZData::DataError ReadPointAt(uint32_t index, ZDataValue& x, ZDataValue& y) const override;
+    ZData::DataError ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
+                                    QVector<ZDataValue>& y) const override;
+    ZData::DataError ReadLastPoint(ZDataValue& x, ZDataValue& y) const override;
+    ZData::DataError GetLatestPoint(ZDataValue&, ZDataValue&) const override
+    {
+        return ZData::DataError::InvalidOperation;
+    }
+    void RequestInterpolatedValues(uint32_t, const ZDataValue&, int) override {}
+    void CancelInterpolatedValues() override {}
+    void FindNearestPoint(double x, double y, double xScale, double yScale, bool suppress) override;
+    void StopNearestPointSearch() override;
+    ZData::DataError AppendPoint(const ZDataValue&, const ZDataValue&) override
+    {
+        return ZData::DataError::InvalidOperation;
+    }
+    ZData::DataError AppendPoints(const QVector<ZDataValue>&, const QVector<ZDataValue>&) override
+    {
+        return ZData::DataError::InvalidOperation;
+    }
+    ZData::DataError UndoLastAppend() override { return ZData::DataError::InvalidOperation; }
+    void CompletePendingData() override;
+    int GetLastAlignedRow() const override { return GetLastAlignedIndex(); }
+
+    // ZData::IDataBundleHistogram
+    double GetBinWidth() const override { return m_bins.GetBinWidth(); }
+    bool SetBinWidth(double width) override { return m_bins.SetBinWidth(width); }
+    int GetBinMode() const override { return m_binMode; }
+    void SetBinMode(int mode) override;
+    void SetStackBase(const QVector<ZDataValue>& base) override { m_stackBase = base; }
+    void ClearStackBase() override { m_stackBase.clear(); }
+    ZData::DataError GetBinCount(int index, ZDataValue& count) const override;
+    void SetBarGroup(unsigned size, unsigned position) override;
+    void SetMinimumBinValue(double value) override { m_bins.SetMinimumBinValue(value); }
+    void SetMaximumBinValue(double value) override { m_bins.SetMaximumBinValue(value); }
+    double GetMinimumBinValue() const override { return m_bins.GetMinimumBinValue(); }
+    double GetMaximumBinValue() const override { return m_bins.GetMaximumBinValue(); }
+    double GetEndOfBins() const override { return m_bins.GetEndOfBins(); }
+    double GetDataMinimum() const override { return m_bins.GetDataMinimum(); }
+    double GetDataMaximum() const override { return m_bins.GetDataMaximum(); }
+    void SetDoNotBinData(bool keep) override { m_doNotBin = keep; }
+    bool GetDoNotBinData() const override { return m_doNotBin; }
+    void SetNormalizationTotal(double total) override { m_normalizationTotal = total; }
+    double GetNormalizationTotal() const override { return m_normalizationTotal; }
+    void SetNormalization(bool normalize) override;
+    bool GetNormalization() const override { return m_normalization; }
+    void Rebuild() override;
+    // In stacked mode the nearest-point search also offers the bars' tops
+    // (else only the middles of the bars' own segments).
+    void SetShowBarTops(bool show) { m_showBarTops = show; }
+    bool GetShowBarTops() const { return m_showBarTops; }
+    ZData::DataError ReadAnchorPoints(uint32_t start, int& count, QVector<ZDataValue>& x,
+                                      QVector<ZDataValue>& y, bool tops) const override;
+    ZData::DataError ReadStackTops(uint32_t start, int& count, QVector<ZDataValue>& x,
+                                   QVector<ZDataValue>& y) const override;
+
+    // INearestPointSource: the anchor points (the worker's thread)
+    int GetAlignedCount() const override;
+    ZData::DataError ReadPointRange(int start, int& count, QVector<ZDataValue>& x,
+                                    QVector<ZDataValue>& y) const override;
+
+    // ISavable: the bundle element with a "BundleHistogramProperties" child
+    // holding the settings and the inner bundle.
+    void Save(QDomElement& element) override;
+    void Load(const QDomElement& element) override;
+
+private:
+    double StackBase(int bin) const;
+    // The height of the bar over the bin with the count.
+    double Height(int bin, double count) const;
+    void OnInnerDataChanged(ZData::IDataBundle& sender, ZData::ZBundleDataChangedEventArgs& args);
+    void OnInnerUnitChanged(ZData::IDataBundle& sender, ZData::ZInputUnitChangedEventArgs& args);
+    void OnInnerSourceDeleted(ZData::IDataBundle& sender, ZData::ZInputDataSourceDeletedEventArgs& args);
+    void OnInnerSourceChanged(ZData::IDataBundle& sender, ZData::ZInputDataSourceChangedEventArgs& args);
+    void OnInnerDataSetChanged(ZData::IDataBundle& sender, ZData::ZInputDataSetChangedEventArgs& args);
+    void OnInnerDataSetFollowed(ZData::IDataBundle& sender, ZData::ZInputDataSetChangedEventArgs& args);
+    void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
+    void EnsureFinder();
+    void Announce();
+
+    ZDataInput* m_binInput = nullptr;
+    ZDataInput* m_countInput = nullptr;
+    ZHistogramBins m_bins;
+    ZDataStatsResult m_statistics;
+    ZDataStatsList m_countRange;
+    QVector<ZDataValue> m_stackBase;
+    QVector<ZDataValue> m_raw;
+    int m_binMode = 1;
+    unsigned m_groupSize = 0;
+    unsigned m_groupPosition = 0;
+    bool m_normalization = false;
+    bool m_doNotBin = false;
+    bool m_rebuilding = false;
+    double m_normalizationTotal = 1.0;
+    // The anchor points the nearest-point worker reads, kept under their own
+    // lock (written on the GUI thread at each rebuild).
+    mutable QMutex m_anchorMutex;
+    QVector<ZDataValue> m_anchorX;
+    QVector<ZDataValue> m_anchorY;
+    // Per anchor: its bin, and whether it is the middle of a stacked
+    // segment (GUI thread only).
+    QVector<int> m_anchorBins;
+    QVector<bool> m_anchorMiddles;
+    bool m_showBarTops = false;
+    std::unique_ptr<ZNearestDataPoint> m_finder;
+    ZDataBundle1D* m_inner = nullptr;
+};

@@ -1,0 +1,129 @@
+// The statistics of a bundle input: the pass-throughs to its statistics
+// object and the results the bundle reads.
+#include "DataBundles/ZDataInput.h"
+
+#include "DataBundles/ZInputStatistics.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/DataSet/IDataInfo.h"
+
+#include <cmath>
+
+using ZData::DataError;
+
+namespace {
+
+constexpr int kIndexSourceType = 1006;
+
+bool IsNumber(const ZPhysicalQuantity& entry)
+{
+    return entry.IsValid() && std::isfinite(entry.ToDouble());
+}
+
+} // namespace
+
+void ZDataInput::StartStatistics(ZDataInput* partner)
+{
+    if (!m_statistics)
+        m_statistics = std::make_unique<ZInputStatistics>(*this);
+    m_statistics->Start(partner);
+}
+
+void ZDataInput::SetStatisticsBundle(ZDataBundle* bundle)
+{
+    if (!m_statistics)
+        m_statistics = std::make_unique<ZInputStatistics>(*this);
+    m_statistics->SetBundle(bundle);
+}
+
+void ZDataInput::SetStatisticsDisabled(bool disabled)
+{
+    if (!m_statistics)
+        m_statistics = std::make_unique<ZInputStatistics>(*this);
+    m_statistics->SetDisabled(disabled);
+}
+
+void ZDataInput::SetIncludePreviewValues(bool include)
+{
+    if (m_statistics)
+        m_statistics->SetIncludePreviewValues(include);
+}
+
+void ZDataInput::CancelStatistics()
+{
+    if (m_statistics)
+        m_statistics->Cancel();
+}
+
+void ZDataInput::DeleteStatisticsWorker()
+{
+    if (m_statistics)
+        m_statistics->DeleteWorker();
+}
+
+void ZDataInput::RecalculateStatistics()
+{
+    if (m_statistics)
+        m_statistics->Recalculate(m_source ? m_source->GetLongName() : QString());
+}
+
+void ZDataInput::DeleteStatistics()
+{
+    m_statistics.reset();
+}
+
+bool ZDataInput::GetStatsResult(ZDataStatsResult& result) const
+{
+    const int type = m_source ? m_source->GetDataSourceType() : 0;
+    if (type == kIndexSourceType && m_dataSet) {
+        // The index column counts 0 .. n - 1: its statistics need no pass.
+        const double n = double(GetDataCount());
+        ZDataStatsList list = ZDataStatsResult::FreshList();
+        if (n > 0) {
+            list[ZDataStatsResult::Min] = ZPhysicalQuantity(0.0, ZData::UnitType(0));
+            list[ZDataStatsResult::Max] = ZPhysicalQuantity(n - 1, ZData::UnitType(0));
+            list[ZDataStatsResult::Mean] = ZPhysicalQuantity((n - 1) * 0.5, ZData::UnitType(0));
+            list[ZDataStatsResult::Count] = ZPhysicalQuantity(n, ZData::UnitType(0));
+            for (int position : {ZDataStatsResult::Min, ZDataStatsResult::Max, ZDataStatsResult::Mean,
+                                 ZDataStatsResult::Count})
+                list[position].SetValid(true);
+        }
+        result.statistics = list;
+        result.complete = true;
+        result.progress = 100;
+        result.live1 = result.live2 = false;
+        result.inputIndex = m_inputIndex;
+        return true;
+    }
+    if (!m_statistics || !m_source)
+        return false;
+    if (HasDataSetSource()) {
+        if (!m_dataSet)
+            return false;
+        m_statistics->GetResult(result);
+        return true;
+    }
+    // A single-value source.
+    m_statistics->GetResult(result);
+    result.live1 = result.live2 = false;
+    result.dataSetId = QUuid();
+    return true;
+}
+
+DataError ZDataInput::GetDataRange(ZDataValue& minimum, ZDataValue& maximum, bool& noStatistics) const
+{
+    if (m_statistics) {
+        const ZDataStatsList& list = m_statistics->GetStats().GetStatistics();
+        const ZPhysicalQuantity low = ZDataStatsResult::Entry(list, ZDataStatsResult::Min);
+        const ZPhysicalQuantity high = ZDataStatsResult::Entry(list, ZDataStatsResult::Max);
+        if (IsNumber(low) && IsNumber(high)) {
+            minimum = ZDataValue(low.ToDouble());
+            maximum = ZDataValue(high.ToDouble());
+            noStatistics = false;
+            return DataError::NoError;
+        }
+    }
+    minimum.Clear();
+    maximum.Clear();
+    noStatistics = true;
+    return DataError::ValueNotFound;
+}

@@ -1,0 +1,362 @@
+#include "DataBundles/ZDataBundleFFT.h"
+#include "Analysis/ZFindNearestPointEventArgs.h"
+#include "BundleFixture.h"
+#include "DataBundles/ZDataBundle2D.h"
+#include "DataSources/ZDataSource.h"
+#include "DataSources/ZSnapshotMeasurement.h"
+#include "DataStore/DataSet/IDataRead.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
+#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "support/WaitUntil.h"
+
+#include <QDomDocument>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using ZData::DataError;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The last rows of the spectrum bundle's data notices (deletions apart).
+class PublishLog : public ZEventHandlerHost
+{
+public:
+    explicit PublishLog(ZData::IDataBundle& bundle)
+    {
+        bundle.BundleDataChanged.AddHandler(MakeDelegate(this, &PublishLog::OnData));
+    }
+    void OnData(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs& args)
+    {
+        if (args.GetChangeKind() != 4)
+            ++published;
+    }
+    int published = 0;
+};
+
+// The answers of the bundle's nearest-point search.
+class NearestLog : public ZEventHandlerHost
+{
+public:
+    explicit NearestLog(ZData::IDataBundle& bundle)
+    {
+        bundle.NearestPointFound.AddHandler(MakeDelegate(this, &NearestLog::OnFound));
+    }
+    void OnFound(ZData::IDataBundle&, ZData::ZFindNearestPointEventArgs& args) { answers.push_back(args); }
+    std::vector<ZData::ZFindNearestPointEventArgs> answers;
+};
+
+class BundleFFTTest : public BundleTest
+{
+protected:
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        queue.reset(_ThreadWithMessageQueueQT::Create());
+        queue->AttachToThread(QThread::currentThread());
+        ZDataBundle2D::Register();
+        fft = std::make_unique<ZDataBundleFFT>(nullptr);
+    }
+    void TearDown() override
+    {
+        fft.reset();
+        queue.reset();
+        BundleTest::TearDown();
+    }
+    // A run of n samples dt apart of the function of time, bound and
+    // aligned. The test repository has no built-in time column: the run's
+    // time column is a measurement of its own, bound on the inner bundle.
+    template <class F> void BindRun(int n, double dt, F f)
+    {
+        TestMeasurementKind* time = AddMeasurement(1002);
+        TestMeasurementKind* sensor = AddMeasurement();
+        std::vector<double> times;
+        std::vector<double> values;
+        for (int i = 0; i < n; ++i) {
+            times.push_back(i * dt);
+            values.push_back(f(i * dt));
+        }
+        const QUuid run = QUuid::createUuid();
+        ASSERT_TRUE(time->AddDataSet(std::make_unique<ZDataSet>(run, 1u, 1, false, ZDataSet::TimeVariable,
+                                                                datasettest::Numbers(times),
+                                                                datasettest::Numbers(times), time)));
+        ASSERT_TRUE(sensor->AddDataSet(std::make_unique<ZDataSet>(run, 1u, 1, false, ZDataSet::TimeVariable,
+                                                                  datasettest::Numbers(times),
+                                                                  datasettest::Numbers(values), sensor)));
+        auto* inner = dynamic_cast<ZDataBundle2D*>(fft->GetSourceBundle());
+        ASSERT_NE(nullptr, inner);
+        inner->SetInputSource(0, time, run, true, false, false, false);
+        fft->SetInputToken(1, ZDataToken(sensor->GetEUID(), run, 1000, -1));
+        ASSERT_FALSE(inner->IsInputUnbound(0));
+        inner->CompletePendingData();
+    }
+    // Raises a change of the measured column with the last row.
+    void InnerChange(int kind, uint32_t last)
+    {
+        auto* inner = fft->GetSourceBundle();
+        ZData::ZBundleDataChangedEventArgs args(0, last, int32_t(last + 1), kind, 1, kind, false);
+        inner->BundleDataChanged.Raise(*inner, args);
+    }
+    std::vector<double> Amplitudes() const
+    {
+        std::vector<double> out;
+        for (int i = 0; i < fft->GetPointCount(); ++i) {
+            ZDataValue x;
+            ZDataValue y;
+            EXPECT_EQ(DataError::NoError, fft->ReadPointAt(uint32_t(i), x, y));
+            out.push_back(y.ToDouble());
+        }
+        return out;
+    }
+
+    std::unique_ptr<_ThreadWithMessageQueueQT> queue;
+    std::unique_ptr<ZDataBundleFFT> fft;
+};
+
+TEST_F(BundleFFTTest, ANewBundleHoldsTwoEmptyInputs)
+{
+    EXPECT_EQ(2, fft->GetInputCount());
+    EXPECT_EQ(0, fft->GetPointCount());
+    EXPECT_EQ(3, fft->GetBundleKind());
+    EXPECT_NE(nullptr, fft->GetSourceBundle());
+    EXPECT_EQ(512u, fft->GetIdealSampleRequired());
+    ZDataValue x;
+    ZDataValue y;
+    EXPECT_EQ(DataError::InvalidIndex, fft->GetDataAtFrequency(10.0, x, y));
+    EXPECT_EQ(DataError::InvalidIndex, fft->ReadPointAt(0, x, y));
+}
+
+TEST_F(BundleFFTTest, ASineShowsItsPeakAtItsOwnFrequency)
+{
+    // 10 Hz sampled at 100 Hz: bin 10 Hz / (100 / 512) = 51.2.
+    BindRun(1000, 0.01, [](double t) { return std::sin(2 * kPi * 10.0 * t); });
+    ASSERT_EQ(254, fft->GetPointCount());
+    EXPECT_NEAR(100.0, fft->GetSamplingFrequency(), 1e-9);
+    EXPECT_NEAR(0.1953125, fft->GetFrequencyResolution(), 1e-12);
+    ZDataValue x;
+    ZDataValue y;
+    ASSERT_EQ(DataError::NoError, fft->ReadPointAt(0, x, y));
+    EXPECT_NEAR(0.1953125, x.ToDouble(), 1e-12) << "point 0 is bin 1, at one resolution";
+    ASSERT_EQ(DataError::NoError, fft->GetDataAtFrequency(10.0, x, y));
+    EXPECT_NEAR(9.9609375, x.ToDouble(), 1e-9) << "the nearest bin is 51";
+    const std::vector<double> amplitudes = Amplitudes();
+    const size_t peak = size_t(std::max_element(amplitudes.begin(), amplitudes.end()) - amplitudes.begin());
+    EXPECT_EQ(50u, peak) << "bin 51";
+    EXPECT_DOUBLE_EQ(amplitudes[peak], y.ToDouble());
+
+    // Normalised: the peak is 1, nothing above it; the range says 0 .. 1.
+    fft->SetNormalization(true);
+    const std::vector<double> normalised = Amplitudes();
+    EXPECT_DOUBLE_EQ(1.0, normalised[peak]);
+    EXPECT_LE(*std::max_element(normalised.begin(), normalised.end()), 1.0);
+    ZDataValue low;
+    ZDataValue high;
+    bool none = true;
+    EXPECT_EQ(DataError::NoError, fft->GetInputDataRange(1, low, high, none));
+    EXPECT_DOUBLE_EQ(1.0, high.ToDouble());
+    EXPECT_EQ(DataError::NoError, fft->GetInputDataRange(0, low, high, none));
+    EXPECT_NEAR(50.0, high.ToDouble(), 1e-9);
+
+    // Kilohertz: the reads are divided by 1000, the search by frequency is not.
+    fft->SetInputUnit(0, ZData::UnitType(0x1F01));
+    ASSERT_EQ(DataError::NoError, fft->ReadPointAt(0, x, y));
+    EXPECT_NEAR(0.1953125e-3, x.ToDouble(), 1e-15);
+    ASSERT_EQ(DataError::NoError, fft->GetDataAtFrequency(10.0, x, y));
+    EXPECT_NEAR(9.9609375, x.ToDouble(), 1e-9);
+}
+
+TEST_F(BundleFFTTest, TheHoverFindsTheSpectrumPointNearestThePointer)
+{
+    BindRun(1000, 0.01, [](double t) { return std::sin(2 * kPi * 10.0 * t); });
+    ZDataValue x;
+    ZDataValue peak;
+    ASSERT_EQ(DataError::NoError, fft->GetDataAtFrequency(10.0, x, peak));
+    NearestLog log(*fft);
+    // Near the top of the peak, weighted so that x decides.
+    fft->FindNearestPoint(10.0, peak.ToDouble(), 1.0, 1e-6, false);
+    ASSERT_TRUE(WaitUntil([&] { return !log.answers.empty(); }));
+    const ZData::ZFindNearestPointEventArgs& answer = log.answers.back();
+    EXPECT_TRUE(answer.Found);
+    EXPECT_EQ(50, answer.PointIndex) << "bin 51";
+    EXPECT_NEAR(x.ToDouble(), answer.ValueX, 1e-9);
+    EXPECT_TRUE(answer.HasPointsBefore);
+    EXPECT_TRUE(answer.HasPointsAfter);
+}
+
+TEST_F(BundleFFTTest, BadBlocksPublishNoNumbers)
+{
+    struct Case
+    {
+        const char* name;
+        double dt;
+        double value;
+        int points;
+    } cases[] = {
+        {"all zeros, normalised: 0, not NaN", 0.01, 0.0, 254},
+        {"no time passes between samples", 0.0, 1.0, 0},
+    };
+    for (const Case& c : cases) {
+        fft = std::make_unique<ZDataBundleFFT>(nullptr);
+        fft->SetNormalization(true);
+        BindRun(600, c.dt, [&](double) { return c.value; });
+        ASSERT_EQ(c.points, fft->GetPointCount()) << c.name;
+        for (double amplitude : Amplitudes())
+            EXPECT_EQ(0.0, amplitude) << c.name;
+    }
+}
+
+TEST_F(BundleFFTTest, TheFirstSpectrumNeedsThreeSamples)
+{
+    BindRun(3, 0.01, [](double t) { return t; });
+    InnerChange(4, 0);
+    EXPECT_EQ(0, fft->GetPointCount()) << "a deletion empties both inputs";
+    EXPECT_EQ(0u, fft->GetLastBuffPos());
+    InnerChange(1, 1);
+    EXPECT_EQ(0, fft->GetPointCount()) << "one interval is not enough";
+    InnerChange(1, 2);
+    EXPECT_EQ(254, fft->GetPointCount());
+}
+
+TEST_F(BundleFFTTest, BlockModeTransformsAfterEachDoubledRequirement)
+{
+    BindRun(2000, 0.01, [](double t) { return std::cos(2 * kPi * 5.0 * t); });
+    fft->RestartSpectrum();
+    InnerChange(4, 0);
+    fft->CycleUpdateMode();
+    ASSERT_EQ(0, fft->GetUpdateMode());
+    PublishLog log(*fft);
+    std::vector<uint32_t> at;
+    for (uint32_t last = 10; last <= 1600; last += 10) {
+        const int before = log.published;
+        InnerChange(1, last);
+        if (log.published > before)
+            at.push_back(last);
+    }
+    EXPECT_EQ((std::vector<uint32_t>{20, 40, 70, 130, 260, 520, 1040, 1560}), at);
+    EXPECT_FALSE(fft->IsFilling());
+}
+
+TEST_F(BundleFFTTest, TheSampleSizeStaysAPowerOfTwoWithinItsBounds)
+{
+    struct Ideal
+    {
+        unsigned count;
+        bool accepted;
+        unsigned n;
+    } ideals[] = {{1000, true, 512}, {5, true, 16}, {8192, true, 8192}, {9000, false, 8192}};
+    for (const Ideal& c : ideals) {
+        EXPECT_EQ(c.accepted, fft->SetIdealSampleRequired(c.count)) << c.count;
+        EXPECT_EQ(c.n, fft->GetIdealSampleRequired()) << c.count;
+    }
+    fft->DoubleSampleSize();
+    EXPECT_EQ(8192u, fft->GetIdealSampleRequired());
+    fft->SetIdealSampleRequired(16);
+    fft->HalveSampleSize();
+    EXPECT_EQ(16u, fft->GetIdealSampleRequired());
+
+    struct Axis
+    {
+        unsigned from;
+        double minimum;
+        double maximum;
+        unsigned n;
+    } axes[] = {// about 220 bins over 10 Hz at 100 Hz: 2200 wanted, 4096 is too far off
+                {512, 0, 10, 2048},
+                // the span never exceeds fs / 2: 440 wanted
+                {2048, 0, 80, 512},
+                {256, 0, 50, 512},
+                {512, 0, 2.5, 8192}};
+    for (const Axis& c : axes) {
+        fft->SetIdealSampleRequired(c.from);
+        fft->SetFrequencyAxis(c.minimum, c.maximum, ZDataValue(100.0), false);
+        EXPECT_EQ(c.n, fft->GetIdealSampleRequired()) << c.maximum;
+    }
+
+    fft->SetMaximumSampleSize(16384);
+    EXPECT_EQ(8192u, fft->GetMaximumSampleSize());
+    fft->SetIdealSampleRequired(4096);
+    fft->SetMaximumSampleSize(300);
+    EXPECT_EQ(256u, fft->GetMaximumSampleSize());
+    EXPECT_EQ(256u, fft->GetIdealSampleRequired());
+}
+
+TEST_F(BundleFFTTest, LoadedSizesAreBroughtIntoBounds)
+{
+    struct Case
+    {
+        const char* ideal;
+        const char* maximum;
+        unsigned n;
+        unsigned max;
+    } cases[] = {{"0", "8192", 16, 8192},
+                 {"300", "8192", 256, 8192},
+                 {"100000", "16384", 8192, 8192},
+                 {"1024", "", 1024, 8192},
+                 {"2048", "1000", 512, 512}};
+    for (const Case& c : cases) {
+        QDomDocument document;
+        QDomElement element = document.createElement(QStringLiteral("Bundle"));
+        document.appendChild(element);
+        fft->Save(element);
+        QDomElement properties = element.firstChildElement(QStringLiteral("BundleFFTProperties"));
+        ASSERT_FALSE(properties.isNull());
+        properties.setAttribute(QStringLiteral("BundleFFTIdealSampleRequired"), QString::fromLatin1(c.ideal));
+        if (*c.maximum)
+            properties.setAttribute(QStringLiteral("BundleFFTMaximumSampleSize"),
+                                    QString::fromLatin1(c.maximum));
+        else
+            properties.removeAttribute(QStringLiteral("BundleFFTMaximumSampleSize"));
+        properties.setAttribute(QStringLiteral("BundleFFTNormalization"), 1);
+        properties.setAttribute(QStringLiteral("BundleFFTSamplingFrequency"), QStringLiteral("12.5"));
+        auto loaded = std::make_unique<ZDataBundleFFT>(nullptr);
+        loaded->Load(element);
+        EXPECT_EQ(c.n, loaded->GetIdealSampleRequired()) << c.ideal;
+        EXPECT_EQ(c.max, loaded->GetMaximumSampleSize()) << c.ideal;
+        EXPECT_TRUE(loaded->GetNormalization());
+    }
+}
+
+TEST_F(BundleFFTTest, ASnapshotStoresTheSpectrumBesideTheMeasuredColumn)
+{
+    ZSnapshotMeasurement::Register();
+    QUuid id = QUuid::createUuid();
+    EXPECT_EQ(DataError::NoDataConnection, fft->CreateSnapshot(id, 1, QStringLiteral("FFT %1")));
+    EXPECT_TRUE(id.isNull());
+    BindRun(600, 0.01, [](double t) { return std::sin(2 * kPi * 10.0 * t); });
+    ASSERT_EQ(254, fft->GetPointCount());
+    ASSERT_EQ(DataError::NoError, fft->CreateSnapshot(id, 1, QStringLiteral("FFT %1")));
+    auto* measured = dynamic_cast<ZDataSource*>(fft->GetInputDataSource(1));
+    ASSERT_NE(nullptr, measured);
+    const QList<QUuid> xs = measured->GetRelationshipIDs(0, 0);
+    const QList<QUuid> ys = measured->GetRelationshipIDs(0, 1);
+    ASSERT_EQ(1, xs.size());
+    ASSERT_EQ(1, ys.size());
+    for (const QUuid& column : {xs.front(), ys.front()}) {
+        auto* snapshot = dynamic_cast<ZSnapshotMeasurement*>(repository->FindDataSource(column));
+        ASSERT_NE(nullptr, snapshot);
+        EXPECT_EQ(ZSnapshotMeasurement::FFTSnapshot, snapshot->GetSnapshotKind());
+        auto* stored = dynamic_cast<ZData::IDataRead*>(snapshot->GetDataSetInfo(id));
+        ASSERT_NE(nullptr, stored);
+        EXPECT_EQ(254u, stored->GetDataCount());
+    }
+    auto* frequencies = dynamic_cast<ZData::IDataRead*>(
+        dynamic_cast<ZSnapshotMeasurement*>(repository->FindDataSource(xs.front()))->GetDataSetInfo(id));
+    ZDataValue first;
+    ASSERT_EQ(DataError::NoError, frequencies->GetDataAtIndex(0, first));
+    EXPECT_NEAR(fft->GetFrequencyResolution(), first.ToDouble(), 1e-12) << "bins are stored in hertz";
+
+    // The measured column deleted before the next store: nothing to relate to.
+    repository->DeleteSourceEntry(measured->GetEUID(), true);
+    ASSERT_EQ(nullptr, repository->FindDataSource(measured->GetEUID()));
+    QUuid late = QUuid::createUuid();
+    EXPECT_EQ(DataError::NoDataConnection, fft->CreateSnapshot(late, 2, QStringLiteral("FFT %1")));
+    EXPECT_TRUE(late.isNull());
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+#include "DataBundles/ZDataBundleHistogram.h"
+#include "Analysis/ZFindNearestPointEventArgs.h"
+#include "BundleFixture.h"
+#include "DataBundles/ZDataBundle1D.h"
+#include "DataSources/ZDataSource.h"
+#include "DataSources/ZSnapshotMeasurement.h"
+#include "DataStore/DataSet/IDataRead.h"
+#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "support/WaitUntil.h"
+
+#include <QDomDocument>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using ZData::DataError;
+
+class BundleHistogramTest : public BundleTest
+{
+protected:
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        ZDataBundle1D::Register();
+        histogram = std::make_unique<ZDataBundleHistogram>(nullptr);
+    }
+    void TearDown() override
+    {
+        histogram.reset();
+        BundleTest::TearDown();
+    }
+    // Binds the histogram to a run of the values.
+    void Bind(const std::vector<double>& values)
+    {
+        sensor = AddMeasurement();
+        std::vector<double> times;
+        for (size_t i = 0; i < values.size(); ++i)
+            times.push_back(double(i));
+        const QUuid run = AddSeries(sensor, 1, times, values);
+        histogram->SetInputToken(0, ZDataToken(sensor->GetEUID(), run, 1000, -1));
+    }
+    std::vector<int> Counts() const
+    {
+        std::vector<int> out;
+        for (int i = 0; i < histogram->GetPointCount(); ++i) {
+            ZDataValue count;
+            EXPECT_EQ(DataError::NoError, histogram->GetBinCount(i, count));
+            out.push_back(int(count.ToDouble()));
+        }
+        return out;
+    }
+    double Statistic(int position) const
+    {
+        ZDataStatsResult result;
+        EXPECT_TRUE(histogram->GetInputStatisticsResult(0, result));
+        return result.statistics[position].ToDouble();
+    }
+
+    TestMeasurementKind* sensor = nullptr;
+    std::unique_ptr<ZDataBundleHistogram> histogram;
+};
+
+TEST_F(BundleHistogramTest, BinsAreCentredOnMultiplesOfTheWidth)
+{
+    struct Case
+    {
+        std::vector<double> values;
+        double minimum;
+        std::vector<int> counts;
+    } cases[] = {
+        {{1, 2, 3}, 0.5, {1, 1, 1}},
+        {{0.5, 1.5}, 0.5, {1, 1}},
+        {{0.2}, -0.5, {1}},
+        {{-0.7}, -1.5, {1}},
+        // 1.5 lies on the edge between [0.5, 1.5) and [1.5, 2.5): it goes up.
+        {{1, 1.5}, 0.5, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        histogram = std::make_unique<ZDataBundleHistogram>(nullptr);
+        Bind(c.values);
+        EXPECT_DOUBLE_EQ(c.minimum, histogram->GetMinimumBinValue()) << c.values.front();
+        EXPECT_EQ(c.counts, Counts()) << c.values.front();
+    }
+    histogram = std::make_unique<ZDataBundleHistogram>(nullptr);
+    Bind({1, 2, 3});
+    ZDataValue x;
+    ZDataValue y;
+    ASSERT_EQ(DataError::NoError, histogram->ReadPointAt(0, x, y));
+    EXPECT_DOUBLE_EQ(1.0, x.ToDouble());
+    EXPECT_DOUBLE_EQ(1.0, y.ToDouble());
+    EXPECT_EQ(DataError::InvalidIndex, histogram->ReadPointAt(3, x, y));
+    EXPECT_DOUBLE_EQ(1.0, histogram->GetDataMinimum()) << "the real smallest value";
+}
+
+// The inputs of the histogram's data-set notices.
+class DataSetLog : public ZEventHandlerHost
+{
+public:
+    void OnChanged(ZData::IDataBundle&, ZData::ZInputDataSetChangedEventArgs& args)
+    {
+        inputs.push_back(args.GetInputIndex());
+    }
+    std::vector<int> inputs;
+};
+
+TEST_F(BundleHistogramTest, AnotherRunOfTheColumnIsReportedOnTheCounts)
+{
+    DataSetLog log;
+    histogram->InputDataSetChanged.AddHandler(MakeDelegate(&log, &DataSetLog::OnChanged));
+    Bind({1, 2});
+    ASSERT_FALSE(log.inputs.empty());
+    EXPECT_EQ(ZDataBundleHistogram::CountInput, log.inputs.back());
+}
+
+TEST_F(BundleHistogramTest, ExcludedValuesChangeNeitherBinsNorMean)
+{
+    Bind({1, 2, 3, 10});
+    QUuid record;
+    ASSERT_EQ(DataError::NoError, histogram->GetSourceBundle()->GetDataInput(0)->ExcludeData(record, 3, 3));
+    histogram->Rebuild();
+    // The bins keep reaching up to 10 (the maximum only grows until the
+    // width changes), but the bin of 10 is empty now.
+    EXPECT_EQ((std::vector<int>{1, 1, 1, 0, 0, 0, 0, 0, 0, 0}), Counts());
+    EXPECT_DOUBLE_EQ(2.0, Statistic(ZDataStatsResult::Mean));
+    EXPECT_DOUBLE_EQ(3.0, Statistic(ZDataStatsResult::Count));
+}
+
+TEST_F(BundleHistogramTest, NormalisedHeightsSumToOneAndModesAreCounted)
+{
+    Bind({1, 1, 2, 2, 3});
+    EXPECT_DOUBLE_EQ(2.0, Statistic(ZDataStatsResult::Mode)) << "two modal bins";
+    histogram->SetNormalization(true);
+    uint32_t count = 100;
+    QVector<ZDataValue> xs;
+    QVector<ZDataValue> ys;
+    ASSERT_EQ(DataError::NoError, histogram->ReadPointRange(0, count, xs, ys));
+    ASSERT_EQ(3u, count);
+    double sum = 0.0;
+    for (const ZDataValue& y : ys)
+        sum += y.ToDouble();
+    EXPECT_DOUBLE_EQ(1.0, sum);
+}
+
+TEST_F(BundleHistogramTest, StackedBarsOfferTheirTopsAndSegmentMiddles)
+{
+    Bind({1, 2, 2, 3});
+    histogram->SetBinMode(2);
+    histogram->SetStackBase({ZDataValue(2.0), ZDataValue(2.0), ZDataValue(2.0)});
+    struct Case
+    {
+        bool tops;
+        std::vector<double> heights;
+    } cases[] = {{true, {3, 4, 3}}, {false, {2.5, 3, 2.5}}};
+    for (const Case& c : cases) {
+        int count = 3;
+        QVector<ZDataValue> xs;
+        QVector<ZDataValue> ys;
+        ASSERT_EQ(DataError::NoError, histogram->ReadAnchorPoints(0, count, xs, ys, c.tops));
+        std::vector<double> heights;
+        for (const ZDataValue& y : ys)
+            heights.push_back(y.ToDouble());
+        EXPECT_EQ(c.heights, heights) << c.tops;
+        EXPECT_DOUBLE_EQ(2.0, xs[1].ToDouble()) << "the bar's centre";
+    }
+    int count = 3;
+    QVector<ZDataValue> xs;
+    QVector<ZDataValue> ys;
+    ASSERT_EQ(DataError::NoError, histogram->ReadStackTops(0, count, xs, ys));
+    EXPECT_DOUBLE_EQ(1.5, xs[1].ToDouble()) << "the lower edge";
+    EXPECT_DOUBLE_EQ(4.0, ys[1].ToDouble());
+}
+
+TEST_F(BundleHistogramTest, UnusableWidthsMakeNoBins)
+{
+    Bind({1, 2, 3});
+    for (double width :
+         {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(histogram->SetBinWidth(width)) << width;
+        EXPECT_DOUBLE_EQ(1.0, histogram->GetBinWidth()) << width;
+    }
+    // Accepted, but far too many bins for the data's range: none are made.
+    ASSERT_TRUE(histogram->SetBinWidth(1e-300));
+    histogram->Rebuild();
+    EXPECT_EQ(0, histogram->GetPointCount());
+}
+
+TEST_F(BundleHistogramTest, KeptBinsAndSettingsSurviveASaveAndALoad)
+{
+    Bind({1, 2, 3});
+    histogram->SetDoNotBinData(true);
+    ASSERT_TRUE(histogram->SetBinWidth(0.5));
+    histogram->Rebuild();
+    EXPECT_EQ((std::vector<int>{1, 1, 1}), Counts()) << "do-not-bin keeps the bins";
+    histogram->SetBinMode(0);
+    histogram->SetNormalization(true);
+
+    QDomDocument document;
+    QDomElement element = document.createElement(QStringLiteral("Bundle"));
+    document.appendChild(element);
+    histogram->Save(element);
+    ZDataBundleHistogram loaded(nullptr);
+    loaded.Load(element);
+    EXPECT_DOUBLE_EQ(0.5, loaded.GetBinWidth());
+    EXPECT_EQ(0, loaded.GetBinMode());
+    EXPECT_TRUE(loaded.GetNormalization());
+    EXPECT_TRUE(loaded.GetDoNotBinData());
+}
+
+// The answers of the bundle's nearest-point search.
+class NearestLog : public ZEventHandlerHost
+{
+public:
+    void OnFound(ZData::IDataBundle&, ZData::ZFindNearestPointEventArgs& args) { answers.push_back(args); }
+    std::vector<ZData::ZFindNearestPointEventArgs> answers;
+};
+
+TEST_F(BundleHistogramTest, TheHoverFindsTheBarNearestThePointer)
+{
+    std::unique_ptr<_ThreadWithMessageQueueQT> queue(_ThreadWithMessageQueueQT::Create());
+    queue->AttachToThread(QThread::currentThread());
+    Bind({1, 2, 2, 2, 3});
+    NearestLog log;
+    histogram->NearestPointFound.AddHandler(MakeDelegate(&log, &NearestLog::OnFound));
+    histogram->FindNearestPoint(2.2, 2.9, 1.0, 1.0, false);
+    ASSERT_TRUE(WaitUntil([&] { return !log.answers.empty(); }));
+    EXPECT_TRUE(log.answers.back().Found);
+    EXPECT_EQ(1, log.answers.back().PointIndex);
+    EXPECT_DOUBLE_EQ(2.0, log.answers.back().ValueX) << "the bar's centre";
+    EXPECT_DOUBLE_EQ(3.0, log.answers.back().ValueY);
+
+    // Stacked on a base of 2 with the tops shown: the top of bin 1 stands at
+    // 5, the middle of its own segment at 3.5 and reports the count 3.
+    histogram->SetBinMode(2);
+    histogram->SetStackBase({ZDataValue(2.0), ZDataValue(2.0), ZDataValue(2.0)});
+    histogram->SetShowBarTops(true);
+    struct Case
+    {
+        double pointerY;
+        double valueY;
+        double positionY;
+    } cases[] = {{5.1, 5.0, 5.0}, {3.4, 3.0, 3.5}};
+    for (const Case& c : cases) {
+        log.answers.clear();
+        histogram->FindNearestPoint(2.0, c.pointerY, 1.0, 1.0, false);
+        ASSERT_TRUE(WaitUntil([&] { return !log.answers.empty(); }));
+        const ZData::ZFindNearestPointEventArgs& answer = log.answers.back();
+        EXPECT_TRUE(answer.Found) << c.pointerY;
+        EXPECT_EQ(1, answer.PointIndex) << c.pointerY;
+        EXPECT_DOUBLE_EQ(c.valueY, answer.ValueY) << c.pointerY;
+        EXPECT_DOUBLE_EQ(c.positionY, answer.PositionY) << c.pointerY;
+    }
+    histogram.reset();
+    queue.reset();
+}
+
+TEST_F(BundleHistogramTest, ASnapshotStoresBinCentresInTheColumnsUnit)
+{
+    ZSnapshotMeasurement::Register();
+    QUuid id;
+    EXPECT_EQ(DataError::NoDataConnection, histogram->CreateSnapshot(id, 1, QStringLiteral("H %1")));
+    Bind({0, 1, 2});
+    ASSERT_EQ(DataError::NoError, histogram->CreateSnapshot(id, 1, QStringLiteral("H %1")));
+    const QList<QUuid> bins = sensor->GetRelationshipIDs(0, 0);
+    ASSERT_EQ(1, bins.size());
+    auto* column = dynamic_cast<ZSnapshotMeasurement*>(repository->FindDataSource(bins.front()));
+    ASSERT_NE(nullptr, column);
+    auto* stored = dynamic_cast<ZData::IDataRead*>(column->GetDataSetInfo(id));
+    ASSERT_NE(nullptr, stored);
+    std::vector<double> centres;
+    for (uint32_t i = 0; i < stored->GetDataCount(); ++i) {
+        ZDataValue value;
+        ASSERT_EQ(DataError::NoError, stored->GetDataAtIndex(i, value));
+        centres.push_back(value.ToDouble());
+    }
+    EXPECT_EQ((std::vector<double>{0, 1, 2}), centres);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "DataBundles/ZInputStatistics.h"
+#include "Analysis/ZDataStatsEventArgs.h"
+#include "BundleFixture.h"
+#include "DataBundles/ZDataBundle1D.h"
+#include "DataBundles/ZDataBundle2D.h"
+#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "support/WaitUntil.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using ZData::DataError;
+
+// Every statistics result a bundle raised.
+class StatisticsLog : public ZEventHandlerHost
+{
+public:
+    explicit StatisticsLog(ZData::IDataBundle& bundle)
+    {
+        bundle.InputStatisticsChanged.AddHandler(MakeDelegate(this, &StatisticsLog::OnStatistics));
+    }
+    void OnStatistics(ZData::IDataBundle&, ZData::ZDataStatsEventArgs& args)
+    {
+        results.push_back(args.GetResult());
+    }
+    // The newest complete result of the input with the count; null when none.
+    const ZDataStatsResult* Complete(int input, double count) const
+    {
+        for (auto it = results.rbegin(); it != results.rend(); ++it) {
+            if (it->inputIndex == input && it->complete &&
+                ZDataStatsResult::IsEntryValid(it->statistics, ZDataStatsResult::Count) &&
+                it->statistics[ZDataStatsResult::Count].ToDouble() == count)
+                return &*it;
+        }
+        return nullptr;
+    }
+    std::vector<ZDataStatsResult> results;
+};
+
+double Entry(const ZDataStatsResult& result, int position)
+{
+    return result.statistics[position].ToDouble();
+}
+
+class InputStatisticsTest : public BundleTest
+{
+protected:
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        queue.reset(_ThreadWithMessageQueueQT::Create());
+        queue->AttachToThread(QThread::currentThread());
+    }
+    void TearDown() override
+    {
+        queue.reset();
+        BundleTest::TearDown();
+    }
+    // A run of the values at times 0, 1, 2, ...; its id.
+    QUuid AddValues(TestMeasurementKind* sensor, const std::vector<double>& values, int run = 1)
+    {
+        std::vector<double> times;
+        for (size_t i = 0; i < values.size(); ++i)
+            times.push_back(double(i));
+        return AddSeries(sensor, run, times, values);
+    }
+    ZDataToken Token(TestMeasurementKind* sensor, const QUuid& run) const
+    {
+        return ZDataToken(sensor->GetEUID(), run, 1000, -1);
+    }
+
+    std::unique_ptr<_ThreadWithMessageQueueQT> queue;
+};
+
+TEST_F(InputStatisticsTest, AColumnsStatisticsReachTheBundleWithTheInputsMarks)
+{
+    ZDataBundle1D bundle(nullptr);
+    StatisticsLog log(bundle);
+    ZDataValue low;
+    ZDataValue high;
+    bool none = false;
+    EXPECT_EQ(DataError::ValueNotFound, bundle.GetInputDataRange(0, low, high, none));
+    EXPECT_TRUE(none);
+    EXPECT_EQ(DataError::InputIndexInvalid, bundle.GetInputDataRange(1, low, high, none));
+    ZDataStatsResult result;
+    EXPECT_FALSE(bundle.GetInputStatisticsResult(0, result)) << "an unbound input has no statistics";
+
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddValues(sensor, {1, 2, 3, 4});
+    bundle.SetInputToken(0, Token(sensor, run));
+    ASSERT_TRUE(WaitUntil([&] { return log.Complete(0, 4) != nullptr; }));
+    const ZDataStatsResult& heard = *log.Complete(0, 4);
+    EXPECT_DOUBLE_EQ(1.0, Entry(heard, ZDataStatsResult::Min));
+    EXPECT_DOUBLE_EQ(4.0, Entry(heard, ZDataStatsResult::Max));
+    EXPECT_DOUBLE_EQ(2.5, Entry(heard, ZDataStatsResult::Mean));
+    EXPECT_NEAR(std::sqrt(5.0 / 3.0), Entry(heard, ZDataStatsResult::StdDev), 1e-12);
+    EXPECT_FALSE(ZDataStatsResult::IsEntryValid(heard.statistics, ZDataStatsResult::Mode));
+    EXPECT_EQ(run, heard.dataSetId);
+    EXPECT_EQ(100, heard.progress);
+    EXPECT_FALSE(heard.live1);
+    EXPECT_FALSE(heard.live2);
+
+    ASSERT_EQ(DataError::NoError, bundle.GetInputDataRange(0, low, high, none));
+    EXPECT_FALSE(none);
+    EXPECT_DOUBLE_EQ(1.0, low.ToDouble());
+    EXPECT_DOUBLE_EQ(4.0, high.ToDouble());
+    ASSERT_TRUE(bundle.GetInputStatisticsResult(0, result));
+    EXPECT_DOUBLE_EQ(4.0, Entry(result, ZDataStatsResult::Count));
+    EXPECT_EQ(run, result.dataSetId);
+}
+
+TEST_F(InputStatisticsTest, EachColumnOfAPairSumsItsAreaOverTheOther)
+{
+    ZDataBundle2D bundle(nullptr);
+    StatisticsLog log(bundle);
+    TestMeasurementKind* xs = AddMeasurement();
+    TestMeasurementKind* ys = AddMeasurement();
+    bundle.SetInputToken(0, Token(xs, AddValues(xs, {0, 2})));
+    bundle.SetInputToken(1, Token(ys, AddValues(ys, {2, 2})));
+    bundle.CompletePendingData();
+    ASSERT_TRUE(WaitUntil([&] { return log.Complete(1, 2) && log.Complete(0, 2); }));
+    const ZDataStatsResult& y = *log.Complete(1, 2);
+    ASSERT_TRUE(ZDataStatsResult::IsEntryValid(y.statistics, ZDataStatsResult::Area));
+    EXPECT_DOUBLE_EQ(4.0, Entry(y, ZDataStatsResult::Area)) << "2 over x from 0 to 2";
+    // x over y: the abscissae do not move, the area is 0.
+    EXPECT_DOUBLE_EQ(0.0, Entry(*log.Complete(0, 2), ZDataStatsResult::Area));
+}
+
+TEST_F(InputStatisticsTest, DisabledStatisticsKeepNoObjectAndAnswerNothing)
+{
+    ZDataBundle1D bundle(nullptr);
+    StatisticsLog log(bundle);
+    bundle.DisableStatistics();
+    EXPECT_EQ(nullptr, bundle.GetDataInput(0)->GetStatistics());
+    TestMeasurementKind* sensor = AddMeasurement();
+    bundle.SetInputToken(0, Token(sensor, AddValues(sensor, {5, 6})));
+    bundle.RecalculateInputStatistics(0);
+    SpinEventLoop(100);
+    EXPECT_TRUE(log.results.empty());
+    ZDataStatsResult result;
+    EXPECT_FALSE(bundle.GetInputStatisticsResult(0, result));
+    ZDataStatsList list;
+    EXPECT_FALSE(bundle.GetInputStatisticsRange(0, list));
+}
+
+TEST_F(InputStatisticsTest, AThreadWithoutAMessageQueueRunsNoPass)
+{
+    queue.reset();
+    ZDataBundle1D bundle(nullptr);
+    StatisticsLog log(bundle);
+    TestMeasurementKind* sensor = AddMeasurement();
+    bundle.SetInputToken(0, Token(sensor, AddValues(sensor, {1, 2, 3})));
+    bundle.RecalculateInputStatistics(0);
+    SpinEventLoop(100);
+    EXPECT_TRUE(log.results.empty()) << "results would come on the worker's thread";
+    // The range on demand needs no worker.
+    ZDataStatsList list;
+    ASSERT_TRUE(bundle.GetInputStatisticsRange(0, list));
+    EXPECT_DOUBLE_EQ(1.0, list[ZDataStatsResult::Min].ToDouble());
+    EXPECT_DOUBLE_EQ(3.0, list[ZDataStatsResult::Max].ToDouble());
+}
+
+// A pass still reading when its bundle goes: the worker is joined before
+// the inputs it reads are deleted, and a result posted before the release
+// is dropped (the sanitizers see any read of freed memory).
+TEST_F(InputStatisticsTest, ABundleReleasedDuringAPassIsLeftAlone)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    std::vector<double> values(300000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = double(i % 97);
+    const QUuid run = AddValues(sensor, values);
+    for (int round = 0; round < 3; ++round) {
+        auto bundle = std::make_unique<ZDataBundle2D>(nullptr);
+        bundle->SetInputToken(1, Token(sensor, run));
+        bundle->BindMissingInput();
+        bundle->CompletePendingData();
+        ASSERT_NE(nullptr, bundle->GetDataInput(1)->GetStatistics());
+        QThread::msleep(round);
+        bundle.reset();
+    }
+    SpinEventLoop(100);
+}
+
+} // namespace
