@@ -166,6 +166,10 @@ KNController::KNController(QObject* mainWindow, IKinetraView* view)
         hardware->SensorAdded.AddHandler(MakeDelegate(this, &KNController::OnSensorAdded));
         hardware->SensorRemoved.AddHandler(MakeDelegate(this, &KNController::OnSensorRemoved));
         hardware->SensorConnected.AddHandler(MakeDelegate(this, &KNController::OnSensorConnected));
+        // A sensor with recorded data outlives its device: the hardware keeps
+        // it and tells only that it was disconnected. The game loses it all
+        // the same.
+        hardware->SensorDisconnected.AddHandler(MakeDelegate(this, &KNController::OnSensorRemoved));
     }
     if (IFirmwareRegistry* registry = IFirmwareRegistry::GetInstalled()) {
         registry->UpgradeRequested.AddHandler(MakeDelegate(this, &KNController::OnFirmwareUpgradeRequest));

@@ -70,6 +70,21 @@ void NameSources(const std::vector<KNProfile>& profiles, int textId)
     }
 }
 
+// The formulas read the new target in place of the old one. A replacing
+// source takes over the names of the one it replaces; a target keeps its own,
+// since runs are named after the profile they were played against.
+void ReplaceTarget(ZData::IRepository& repository, const QUuid& previous, const QUuid& target)
+{
+    ZData::IDataSource* source = repository.FindDataSource(target);
+    const QString longName = source ? source->GetLongName() : QString();
+    const QString shortName = source ? source->GetShortName() : QString();
+    repository.ReplaceDataSource(previous, target, false);
+    if (source) {
+        source->SetLongName(longName);
+        source->SetShortName(shortName);
+    }
+}
+
 } // namespace
 
 KNProfileSet::KNProfileSet(const QUuid& sensorId, std::vector<KNProfile> positionProfiles,
@@ -171,9 +186,9 @@ void KNProfileSet::ApplyProfileTargets(const QUuid& previousPositionTarget,
     const QUuid position = m_positionProfiles[size_t(m_currentIndex)].UedId;
     const QUuid velocity = m_velocityProfiles[size_t(m_currentIndex)].UedId;
     if (position != previousPositionTarget)
-        repository->ReplaceDataSource(previousPositionTarget, position, false);
+        ReplaceTarget(*repository, previousPositionTarget, position);
     if (velocity != previousVelocityTarget)
-        repository->ReplaceDataSource(previousVelocityTarget, velocity, false);
+        ReplaceTarget(*repository, previousVelocityTarget, velocity);
 }
 
 void KNProfileSet::ApplyMeasurementVisibility()

@@ -50,17 +50,23 @@ bool EmulatedUsbDriverMgr::UpdateDevices(UsbDriverEventHandler* handler)
 bool EmulatedUsbDriverMgr::DisconnectDevice(UsbDriverEventHandler* handler, UsbDriver* driver)
 {
     std::vector<Device> gone;
+    std::vector<UsbDriver*> released;
     for (auto it = m_devices.begin(); it != m_devices.end();) {
-        if (it->announced && (!driver || it->driver.get() == driver)) {
+        if (!it->announced || (driver && it->driver.get() != driver)) {
+            ++it;
+        } else if (m_keepsReleasedDevices) {
+            it->announced = false;
+            released.push_back(it->driver.get());
+            ++it;
+        } else {
+            released.push_back(it->driver.get());
             gone.push_back(std::move(*it));
             it = m_devices.erase(it);
-        } else {
-            ++it;
         }
     }
-    for (Device& d : gone) {
+    for (UsbDriver* d : released) {
         if (handler)
-            handler->OnUsbDeviceRemoved(d.driver.get());
+            handler->OnUsbDeviceRemoved(d);
     }
     return true;
 }

@@ -19,7 +19,11 @@ public:
     void Unplug(UsbDriver* device);
 
     bool UpdateDevices(UsbDriverEventHandler* handler) override;
+    // Reports the device removed and deletes it; with keepsReleasedDevices
+    // it stays on the bus and the next rescan announces it again, as a
+    // device that was only let go is found again on real hardware.
     bool DisconnectDevice(UsbDriverEventHandler* handler, UsbDriver* driver) override;
+    void SetKeepsReleasedDevices(bool keeps) { m_keepsReleasedDevices = keeps; }
     bool GetDrivers(std::vector<UsbDriver*>& drivers, int productId) override;
     // A device of that name is announced again.
     UsbDriver* ConnectDevice(UsbDriverEventHandler* handler, const QString& deviceName) override;
@@ -32,4 +36,5 @@ private:
         bool unplugged = false;
     };
     std::vector<Device> m_devices;
+    bool m_keepsReleasedDevices = false;
 };

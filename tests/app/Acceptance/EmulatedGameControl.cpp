@@ -255,6 +255,8 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
         QTimer::singleShot(0, action, &QAction::trigger);
         return ok;
     }
+    if (command == QLatin1String("button"))
+        return Button(argument);
     if (command == QLatin1String("state"))
         return State();
     if (command == QLatin1String("dialogs"))
@@ -350,6 +352,8 @@ QJsonObject EmulatedGameControl::State() const
         state.insert(QStringLiteral("profile"),
                      QJsonObject{{QStringLiteral("icon"), profile.IconName},
                                  {QStringLiteral("target"), profile.UedId.toString()},
+                                 {QStringLiteral("targetName"),
+                                  Measurement(profile.UedId) ? Measurement(profile.UedId)->GetLongName() : QString()},
                                  {QStringLiteral("measurement"), profile.DependentAxisId.toString()}});
         state.insert(QStringLiteral("player"), game->CurrentUserName());
         state.insert(QStringLiteral("motionSensor"),
@@ -420,6 +424,31 @@ QJsonObject EmulatedGameControl::Find(const QString& text) const
         }
     }
     return Error(QStringLiteral("not found"));
+}
+
+QJsonObject EmulatedGameControl::Button(const QString& name) const
+{
+    KNToolBar* toolBar = m_window ? m_window->GetToolBar() : nullptr;
+    if (!toolBar)
+        return Error(QStringLiteral("no tool bar"));
+    const std::pair<const char*, QToolButton*> buttons[] = {
+        {"highscores", toolBar->GetHighScoresButton()},
+        {"journal", toolBar->GetJournalButton()},
+        {"snapshot", toolBar->GetSnapshotButton()},
+        {"documents", toolBar->GetDocumentsButton()},
+    };
+    for (const auto& [key, button] : buttons) {
+        if (name != QLatin1String(key))
+            continue;
+        if (!button || !button->isVisible())
+            return Error(QStringLiteral("not shown"));
+        const QPoint centre = button->mapToGlobal(button->rect().center());
+        return QJsonObject{{QStringLiteral("ok"), true},
+                           {QStringLiteral("x"), centre.x()},
+                           {QStringLiteral("y"), centre.y()},
+                           {QStringLiteral("enabled"), button->isEnabled()}};
+    }
+    return Error(QStringLiteral("no such button"));
 }
 
 QJsonObject EmulatedGameControl::Runs() const

@@ -42,6 +42,8 @@ private:
     QJsonObject State() const;
     QJsonObject Dialogs() const;
     QJsonObject Find(const QString& text) const;
+    // A tool bar button's centre on the screen, for a real click.
+    QJsonObject Button(const QString& name) const;
     QJsonObject Runs() const;
 
     EmulatedMotionRig& m_rig;

@@ -35,6 +35,8 @@ UsbDriverMgrCreators EmulatedMotionRig::MakeCreators()
     UsbDriverMgrCreators creators;
     creators.local = [this] {
         auto manager = std::make_unique<EmulatedUsbDriverMgr>();
+        // A new document lets the devices go: the plugged one is found again.
+        manager->SetKeepsReleasedDevices(true);
         m_manager = manager.get();
         m_device = nullptr;
         return manager;

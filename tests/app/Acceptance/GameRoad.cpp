@@ -84,6 +84,11 @@ bool GameRoad::Start(const QStringList& arguments, qint64* shownMs)
 int GameRoad::Quit()
 {
     Command(QStringLiteral("quit"));
+    return WaitForExit();
+}
+
+int GameRoad::WaitForExit()
+{
     if (!m_process.waitForFinished(30000))
         return -1;
     Output();

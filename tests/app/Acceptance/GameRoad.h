@@ -32,6 +32,8 @@ public:
     bool Start(const QStringList& arguments = {}, qint64* shownMs = nullptr);
     // Asks the program to quit and waits; the exit code, or -1 on a time-out or crash.
     int Quit();
+    // Waits for the program to end by itself; its exit code as Quit gives it.
+    int WaitForExit();
     // The program's output so far (its log goes to standard error).
     QString Output();
 

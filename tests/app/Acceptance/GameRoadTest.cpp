@@ -9,19 +9,30 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QDir>
+#include <QDirIterator>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QThread>
+#include <QLocale>
+#include <QUuid>
 
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace {
 
 constexpr int kRecordKey = 0;
 constexpr int kProfileKey = 3;
 constexpr int kNewUserKey = 4;
+constexpr int kSnapshotKey = 6;
+// The documents menu: New, Open, Save, Save As, Quit.
+constexpr int kNewItem = 0;
+constexpr int kOpenItem = 1;
+constexpr int kSaveAsItem = 3;
+constexpr int kQuitItem = 4;
 
 QString Artefacts()
 {
@@ -74,16 +85,116 @@ protected:
                                  5000));
     }
 
+    // Chooses an entry of the documents menu as a user does: a click on its
+    // button, the arrow keys, Return.
+    void DocumentsMenu(GameRoad& road, int item)
+    {
+        const QJsonObject button = road.Command(QStringLiteral("button documents"));
+        ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+        QThread::msleep(800);
+        QStringList keys{QStringLiteral("key")};
+        for (int i = 0; i <= item; ++i)
+            keys << QStringLiteral("Down");
+        keys << QStringLiteral("Return");
+        ASSERT_TRUE(road.XDo(keys));
+    }
+
+    // Types a path into the file dialog that opens and confirms it.
+    void TypeFileName(GameRoad& road, const QString& path)
+    {
+        QThread::msleep(2000);
+        ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path}));
+        ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+    }
+
+    // The journal's pictures in the program's staging folders.
+    static QStringList Snapshots(const GameRoad& road)
+    {
+        QStringList found;
+        QDirIterator it(road.GetHome() + QStringLiteral("/data"), {QStringLiteral("JournalSnapshot*.png")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    // Records the current profile with the cart off the target by the offset
+    // (metres); with releaseAfterMs not negative, Record is released that
+    // long into the recording. Returns once the game is idle again.
+    void Record(GameRoad& road, const QString& offset, int releaseAfterMs, bool shots = false)
+    {
+        ASSERT_TRUE(road.Command(QStringLiteral("offset ") + offset).value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+        // The count-down over the graph, then the recording.
+        EXPECT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) { return Object(s, "clock").value(QStringLiteral("visible")).toBool(); },
+            5000));
+        if (shots)
+            road.Shot(QStringLiteral("1-countdown"));
+        ASSERT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
+        if (releaseAfterMs >= 0) {
+            QThread::msleep(ulong(releaseAfterMs));
+            ASSERT_TRUE(
+                road.Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+        } else if (shots) {
+            QThread::msleep(4000);
+            road.Shot(QStringLiteral("2-recording"));
+        }
+        // The stop: Record released and enabled again.
+        ASSERT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) {
+                const QJsonObject record = Object(s, "record");
+                return s.value(QStringLiteral("experimentState")).toInt() == 0 &&
+                       !record.value(QStringLiteral("checked")).toBool() &&
+                       record.value(QStringLiteral("enabled")).toBool();
+            },
+            20000))
+            << road.Output().toStdString();
+    }
+
+    // The high-score table of the current profile in the settings: names and
+    // scores in rank order.
+    static QVector<QPair<QString, double>> IniScores(const GameRoad& road, const QJsonObject& profile)
+    {
+        QSettings ini(road.GetIniPath(), QSettings::IniFormat);
+        ini.beginGroup(profile.value(QStringLiteral("measurement")).toString());
+        const QString scores = profile.value(QStringLiteral("target")).toString() + QStringLiteral("/Scores/");
+        QVector<QPair<QString, double>> table;
+        const int size = ini.value(scores + QStringLiteral("size")).toInt();
+        for (int i = 1; i <= size; ++i) {
+            const QString entry = scores + QString::number(i) + QLatin1Char('/');
+            table.append({ini.value(entry + QStringLiteral("Name")).toString(),
+                          ini.value(entry + QStringLiteral("Score")).toDouble()});
+        }
+        return table;
+    }
+
     void PickProfile(GameRoad& road, const QString& number)
     {
-        ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kProfileKey)).value(QStringLiteral("ok")).toBool());
-        ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNProfilePicker"), 20000));
-        QThread::msleep(300);
-        const QJsonObject button = road.Command(QStringLiteral("find ") + number);
-        ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool()) << "no button " << number.toStdString();
-        road.Shot(QStringLiteral("profiles"));
-        ASSERT_TRUE(road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
-        ASSERT_TRUE(road.WaitForNoDialog(10000));
+        // A click that comes while the dialog still settles under load may
+        // land on its backdrop, which closes it: the user opens it again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_TRUE(
+                road.Command(QStringLiteral("press %1").arg(kProfileKey)).value(QStringLiteral("ok")).toBool());
+            ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNProfilePicker"), 20000));
+            QThread::msleep(1500);
+            const QJsonObject button = road.Command(QStringLiteral("find ") + number);
+            ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool()) << "no button " << number.toStdString();
+            road.Shot(QStringLiteral("profiles"));
+            ASSERT_TRUE(
+                road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+            if (!road.WaitForNoDialog(10000)) {
+                road.XDo({QStringLiteral("key"), QStringLiteral("Escape")});
+                ASSERT_TRUE(road.WaitForNoDialog(10000));
+                continue;
+            }
+            const QString icon = Object(road.State(), "profile").value(QStringLiteral("icon")).toString();
+            if (QFileInfo(icon).completeBaseName() == QStringLiteral("P") + number)
+                return;
+        }
+        FAIL() << "profile " << number.toStdString() << " was not chosen";
     }
 };
 
@@ -114,6 +225,188 @@ TEST_F(GameRoadTest, APlayerSetsUpAGameOnTheRealProgram)
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 
+// Ann records profile 3 walking 0.10 m behind the target: the run counts
+// down, records the profile's 10 s, is named after her and scores 90; the
+// score is kept in the settings and shown in the high-score table.
+TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
+{
+    auto road = MakeRoad(QStringLiteral("run"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    ASSERT_NO_FATAL_FAILURE(PickProfile(*road, QStringLiteral("3")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    const QString measurement = profile.value(QStringLiteral("measurement")).toString();
+    const QString target = profile.value(QStringLiteral("target")).toString();
+    ASSERT_FALSE(measurement.isEmpty());
+    ASSERT_FALSE(target.isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1, true));
+    EXPECT_EQ(Object(road->State(), "record").value(QStringLiteral("toolTip")).toString().toStdString(), "Record");
+    const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    ASSERT_EQ(runs.size(), 1);
+    const QJsonObject run = runs.first().toObject();
+    EXPECT_EQ(run.value(QStringLiteral("name")).toString().toStdString(), "Ann - Position 3");
+    const QJsonArray times = run.value(QStringLiteral("times")).toArray();
+    ASSERT_FALSE(times.isEmpty());
+    EXPECT_NEAR(times.first().toDouble(), 0.0, 1e-9);
+    EXPECT_NEAR(times.last().toDouble(), 10.0, 1e-9);
+    EXPECT_EQ(times.size(), 201) << "20 samples a second from 0 s to 10 s, both ends included";
+    road->Shot(QStringLiteral("3-scored"));
+
+    // The table in the settings, once the score is final.
+    QVector<QPair<QString, double>> table;
+    ASSERT_TRUE(road->WaitFor(
+        [&](const QJsonObject&) {
+            table = IniScores(*road, profile);
+            return !table.isEmpty();
+        },
+        10000))
+        << road->GetIniPath().toStdString();
+    ASSERT_EQ(table.size(), 1);
+    EXPECT_EQ(table[0].first.toStdString(), "Ann");
+    const double score = table[0].second;
+    EXPECT_NEAR(score, 90.0, 0.05);
+    {
+        QSettings ini(road->GetIniPath(), QSettings::IniFormat);
+        ini.beginGroup(measurement);
+        const QString id = ini.value(target + QStringLiteral("/Scores/1/ID")).toString();
+        EXPECT_TRUE(id.startsWith(QLatin1Char('{')) && id.endsWith(QLatin1Char('}')) && !QUuid(id).isNull())
+            << id.toStdString();
+    }
+
+    // The high-score table, opened with a click on its button.
+    const QJsonObject button = road->Command(QStringLiteral("button highscores"));
+    ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000));
+    const QJsonObject dialog = road->Dialog(QStringLiteral("KNHighScores"));
+    const QJsonArray data = dialog.value(QStringLiteral("data")).toArray();
+    ASSERT_FALSE(data.isEmpty());
+    const QJsonObject shown = data.first().toObject();
+    EXPECT_EQ(shown.value(QStringLiteral("GetNames")).toArray().first().toString().toStdString(), "Ann");
+    EXPECT_EQ(shown.value(QStringLiteral("GetScores")).toArray().first().toString(),
+              QLocale::c().toString(score, 'f', 2));
+    road->Shot(QStringLiteral("4-highscores"));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    road->WaitForNoDialog(5000);
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// A played game kept in a file: Ann's run and a snapshot, Save As through
+// the documents menu and the file dialog, a new game, and the file opened
+// again holds the run, the player and the snapshot; the high score stays.
+TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
+{
+    auto road = MakeRoad(QStringLiteral("document"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, 10000));
+    const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
+
+    // The snapshot opens the journal with it.
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
+    const QStringList pictures = Snapshots(*road);
+    ASSERT_EQ(pictures.size(), 1);
+    const QImage picture(pictures.first());
+    EXPECT_EQ(picture.size(), QSize(1024, 768));
+    EXPECT_EQ(QColor(picture.pixel(2, 2)), QColor(Qt::white)) << "printer-friendly colours";
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
+
+    const QString file = road->GetHome() + QStringLiteral("/game");
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return QFileInfo::exists(file + QStringLiteral(".kn")); },
+                              10000));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown") &&
+                   Object(s, "record").value(QStringLiteral("enabled")).toBool();
+        },
+        20000))
+        << "a new game plays on the plugged sensor";
+    EXPECT_TRUE(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Ann"); },
+        20000));
+    const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().toObject().value(QStringLiteral("name")).toString().toStdString(), "Ann - Position 1");
+    EXPECT_EQ(Snapshots(*road).size(), 1);
+    EXPECT_EQ(IniScores(*road, profile), scores);
+    EXPECT_TRUE(Object(road->State(), "record").value(QStringLiteral("enabled")).toBool());
+    road->Shot(QStringLiteral("opened"));
+    // Quit from the menu: nothing changed since the opening, so no question.
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kQuitItem));
+    EXPECT_EQ(road->WaitForExit(), 0) << road->Output().toStdString();
+}
+
+// Runs of the short first profile that end in different tables: on the
+// target, far off it, and released before the end after a complete run.
+struct RunVariant
+{
+    const char* name;
+    // A complete run at 0.10 m off comes first (it scores 90).
+    bool completeRunFirst;
+    const char* offset;
+    int releaseAfterMs;
+    // The expected table, best first.
+    std::vector<double> scores;
+};
+
+class GameRoadRunVariant : public GameRoadTest, public ::testing::WithParamInterface<RunVariant>
+{
+};
+
+TEST_P(GameRoadRunVariant, TheTableHoldsWhatTheRunsEarned)
+{
+    const RunVariant& variant = GetParam();
+    auto road = MakeRoad(QString::fromLatin1(variant.name));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    if (variant.completeRunFirst) {
+        ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
+        ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return !IniScores(*road, profile).isEmpty(); }, 10000));
+    }
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QString::fromLatin1(variant.offset), variant.releaseAfterMs));
+    // The score poll ends within moments of the stop.
+    QVector<QPair<QString, double>> table;
+    road->WaitFor(
+        [&](const QJsonObject&) {
+            table = IniScores(*road, profile);
+            return table.size() == int(variant.scores.size());
+        },
+        5000);
+    QThread::msleep(1000);
+    table = IniScores(*road, profile);
+    ASSERT_EQ(table.size(), int(variant.scores.size()));
+    for (int i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(table[i].first.toStdString(), "Ann");
+        if (variant.scores[size_t(i)] == 0.0)
+            EXPECT_EQ(table[i].second, 0.0) << "far off the target scores exactly nothing";
+        else
+            EXPECT_NEAR(table[i].second, variant.scores[size_t(i)], 0.05);
+    }
+    road->Shot(QStringLiteral("end"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, GameRoadRunVariant,
+                         ::testing::Values(RunVariant{"on-target", false, "0", -1, {100.0}},
+                                           RunVariant{"far-off", false, "1.5", -1, {0.0}},
+                                           RunVariant{"released", true, "0", 2000, {90.0}}),
+                         [](const ::testing::TestParamInfo<RunVariant>& info) {
+                             return QString::fromLatin1(info.param.name).remove(QLatin1Char('-')).toStdString();
+                         });
+
 // The sensor pulled out: the lost-connection warning opens over the game and
 // Record is released and disabled.
 TEST_F(GameRoadTest, UnpluggingTheSensorStopsTheGameAndSaysSo)
@@ -128,6 +421,45 @@ TEST_F(GameRoadTest, UnpluggingTheSensorStopsTheGameAndSaysSo)
     EXPECT_EQ(road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("error")).toString().toStdString(),
               "disabled");
     road->Shot(QStringLiteral("lost"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// The sensor pulled out 3 s into a recording: the run ends with what was
+// recorded, the loss is shown, no score is kept; plugged in again, the
+// warning closes by itself and Record comes back.
+TEST_F(GameRoadTest, UnpluggingMidRunKeepsTheSamplesAndThePlugBringsTheGameBack)
+{
+    auto road = MakeRoad(QStringLiteral("midrun"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
+    QThread::msleep(3000);
+    ASSERT_TRUE(road->Command(QStringLiteral("unplug")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSensorWarningDialog"), 10000));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            const QJsonObject record = Object(s, "record");
+            return s.value(QStringLiteral("experimentState")).toInt() == 0 &&
+                   !record.value(QStringLiteral("checked")).toBool() &&
+                   !record.value(QStringLiteral("enabled")).toBool();
+        },
+        10000));
+    road->Shot(QStringLiteral("lost"));
+    const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    ASSERT_EQ(runs.size(), 1);
+    const int samples = runs.first().toObject().value(QStringLiteral("times")).toArray().size();
+    EXPECT_GE(samples, 40) << "the samples up to the unplug are kept";
+    EXPECT_LT(samples, 101) << "the run ended at the unplug";
+    QThread::msleep(1000);
+    EXPECT_TRUE(IniScores(*road, profile).isEmpty()) << "a run cut short earns no score";
+
+    ASSERT_TRUE(road->Command(QStringLiteral("plug")).value(QStringLiteral("ok")).toBool());
+    EXPECT_TRUE(road->WaitForNoDialog(15000));
+    EXPECT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 10000));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 

@@ -150,6 +150,11 @@ protected:
         Zuzer::SensorEventArgs args(sensor);
         hardware->SensorRemoved.Raise(*hardware, args);
     }
+    void Disconnected(Zuzer::ISensor* sensor)
+    {
+        Zuzer::SensorEventArgs args(sensor);
+        hardware->SensorDisconnected.Raise(*hardware, args);
+    }
     QAction* Action(int key) const { return controller->GetAction(key); }
 
     QTemporaryDir home;
@@ -263,6 +268,33 @@ TEST_F(Controller, ARememberedSensorDetectedAgainIsTakenAndComesBackWithTheChoic
     EXPECT_EQ(connected.size(), 2);
     EXPECT_TRUE(Action(0)->isEnabled());
     EXPECT_EQ(controller->GetCurrentSet().GetCurrentIndex(), 2);
+}
+
+// After a recorded run the hardware keeps the unplugged sensor with its data
+// and only says it was disconnected: the game is lost all the same, and the
+// same sensor connected again brings it back.
+TEST_F(Controller, ASensorKeptForItsDataIsLostWhenDisconnected)
+{
+    NewGame();
+    QSignalSpy connected(controller.get(), &KNController::MotionSensorConnected);
+    QSignalSpy disconnected(controller.get(), &KNController::MotionSensorDisconnected);
+    Zuzer::ISensor* first = Plugged(0);
+    Added(first);
+    ASSERT_EQ(connected.size(), 1);
+    Zuzer::ISensor* other = Plugged(2);
+    Disconnected(other);
+    EXPECT_EQ(disconnected.size(), 0) << "a motion sensor the game did not take";
+
+    Action(0)->setChecked(true);
+    Disconnected(first);
+    ASSERT_EQ(disconnected.size(), 1);
+    EXPECT_EQ(disconnected[0][0].toString(), first->GetEUID().toString(QUuid::WithBraces));
+    EXPECT_FALSE(Action(0)->isChecked());
+    EXPECT_FALSE(Action(0)->isEnabled());
+
+    Connected(first);
+    EXPECT_EQ(connected.size(), 2);
+    EXPECT_TRUE(Action(0)->isEnabled());
 }
 
 TEST_F(Controller, TheDigitalPlugSensorCountsOnlyOnTwoChannelsWithoutPlugDetection)

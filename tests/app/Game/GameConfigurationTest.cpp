@@ -205,6 +205,10 @@ TEST_F(GameConfiguration, ChoosingProfilesRebindsTheScoreFromThePreviousTarget)
     set.SelectProfileByIndex(2);
     EXPECT_TRUE(reads(2));
     EXPECT_FALSE(reads(0));
+    // Each target keeps its own name: the runs are named after it.
+    EXPECT_EQ(SourceName(set.PositionProfileAt(2).UedId), QStringLiteral("Position 3"));
+    EXPECT_EQ(SourceName(set.PositionProfileAt(0).UedId), QStringLiteral("Position 1"));
+    EXPECT_EQ(SourceName(set.VelocityProfileAt(2).UedId), QStringLiteral("Velocity 3"));
     set.SelectProfileByIndex(4);
     EXPECT_TRUE(reads(4));
     EXPECT_FALSE(reads(2));
