@@ -5,8 +5,11 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QMoveEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickPaintedItem>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -34,6 +37,34 @@ void ScaleIntProperty(QObject* object, const char* name, double factor)
         return;
     object->setProperty(name, QVariant(value.toInt() * factor));
 }
+
+// The owner's picture, drawn under the QML root.
+class DialogBackdrop : public QQuickPaintedItem
+{
+public:
+    explicit DialogBackdrop(QQuickItem* parent) : QQuickPaintedItem(parent)
+    {
+        setZ(-1.0); // under the QML root, its sibling
+        setAntialiasing(false);
+        setOpaquePainting(true);
+    }
+
+    void SetPicture(const QPixmap& picture)
+    {
+        m_picture = picture;
+        setVisible(!m_picture.isNull());
+        update();
+    }
+
+    void paint(QPainter* painter) override
+    {
+        if (!m_picture.isNull())
+            painter->drawPixmap(QRectF(0, 0, width(), height()), m_picture, QRectF(m_picture.rect()));
+    }
+
+private:
+    QPixmap m_picture;
+};
 
 } // namespace
 
@@ -83,6 +114,17 @@ void ZAppDialog::SetUp()
     setModality(Qt::ApplicationModal);
     setColor(Qt::transparent);
     setFlags(flags() | Qt::FramelessWindowHint | Qt::CustomizeWindowHint);
+    m_backdrop = new DialogBackdrop(contentItem());
+    m_backdrop->setVisible(false);
+}
+
+void ZAppDialog::UpdateBackdrop()
+{
+    auto* backdrop = static_cast<DialogBackdrop*>(m_backdrop);
+    if (!backdrop)
+        return;
+    backdrop->setSize(QSizeF(size()));
+    backdrop->SetPicture(m_owner && m_owner->isVisible() ? m_owner->grab() : QPixmap());
 }
 
 QList<QObject*> ZAppDialog::FindQmlObjects(const QString& objectName, bool firstOnly) const
@@ -156,6 +198,7 @@ int ZAppDialog::exec()
     }
     if (auto* item = qobject_cast<QQuickItem*>(FindQmlDialog()))
         item->setVisible(true);
+    UpdateBackdrop();
     show();
     QEventLoop loop;
     m_eventLoop = &loop;
@@ -196,4 +239,7 @@ bool ZAppDialog::eventFilter(QObject* watched, QEvent* event)
 void ZAppDialog::resizeEvent(QResizeEvent* event)
 {
     QQuickView::resizeEvent(event);
+    // The owner was resized under an open dialog: picture it anew.
+    if (m_eventLoop)
+        UpdateBackdrop();
 }

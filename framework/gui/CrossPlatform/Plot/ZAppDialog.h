@@ -7,10 +7,14 @@
 
 class QEventLoop;
 class QQmlEngine;
+class QQuickPaintedItem;
 
 // A modal dialog written in QML, shown as a frameless, transparent window
 // laid exactly over its owner window (following its moves and resizes), with
-// a local event loop like a modal dialog's exec. The QML must hold an object
+// a local event loop like a modal dialog's exec. Under the QML lies a picture
+// of the owner taken when the dialog opens, so the QML's translucent overlay
+// dims the owner's contents even where no compositor blends the window with
+// what lies under it (plain X), instead of dimming black. The QML must hold an object
 // named "zAppDialog" with the integer properties "titleFontSize" and
 // "bodyFontSize" and a signal done(int) carrying the result; the shared
 // components under ":/Resources/QML/" provide it. GUI thread only.
@@ -68,9 +72,13 @@ protected:
 
 private:
     void SetUp();
+    // Takes the owner's picture for the backdrop and sizes it to the view.
+    void UpdateBackdrop();
     QList<QObject*> FindQmlObjects(const QString& objectName, bool firstOnly) const;
 
     bool m_initialised = false;
     QEventLoop* m_eventLoop = nullptr;
     QPointer<QWidget> m_owner;
+    // Owned by the view's content item.
+    QQuickPaintedItem* m_backdrop = nullptr;
 };

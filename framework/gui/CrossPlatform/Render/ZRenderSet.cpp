@@ -164,9 +164,18 @@ void ZRenderSet::UpdateRendererGeometry()
 {
     if (!m_plotArea)
         return;
+    // Each curve covers the whole data area: a curve whose size fell behind
+    // the area's is clipped to its old size, or never painted at all. A
+    // resize empties the curve's image, so it draws its points again.
     const QRectF area = m_plotArea->GetDataArea()->rect();
-    for (int i = 0; i < m_active.size(); ++i)
-        m_active.at(i)->setPos(area.topLeft());
+    for (int i = 0; i < m_active.size(); ++i) {
+        ZTwoDimensionDataRender* renderer = m_active.at(i);
+        const bool resized = renderer->size() != area.size();
+        renderer->setGeometry(area);
+        renderer->LayoutOverlayItems();
+        if (resized)
+            renderer->StartIncrementalDrawing();
+    }
 }
 
 int ZRenderSet::GetNewDataSetBehavior() const

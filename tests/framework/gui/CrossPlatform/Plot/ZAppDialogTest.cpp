@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPalette>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -209,6 +210,11 @@ TEST_F(ZAppDialogTest, OwnerDeletedWhileOpenEndsExecWithMinusOne)
 
 TEST_F(ZAppDialogTest, ClickingOkOfTheWarningDialogEndsWithOne)
 {
+    // The owner shows a plain green the dialog must let through, dimmed.
+    QPalette green = m_owner->palette();
+    green.setColor(QPalette::Window, QColor(0, 200, 0));
+    m_owner->setPalette(green);
+    m_owner->setAutoFillBackground(true);
     ZAppDialog dialog(Fixture("WarningDialog.qml"), &m_engine, m_owner.get());
     ASSERT_TRUE(dialog.IsInitialised());
     QObject* qml = dialog.FindQmlDialog();
@@ -217,11 +223,14 @@ TEST_F(ZAppDialogTest, ClickingOkOfTheWarningDialogEndsWithOne)
     auto* box = qobject_cast<QQuickItem*>(qml);
     QImage picture;
     QRectF boxRect; // where the open dialog sits in the window
+    QRectF closeRect;
     WhenRunning(0, [&] {
         ASSERT_TRUE(WaitFor([&] { return opened.count() > 0; }));
         QTest::qWait(50);
         picture = Picture(dialog);
         boxRect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        QQuickItem* close = Item(dialog, "closeButton");
+        closeRect = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
         QQuickItem* ok = Item(dialog, "okButton");
         const QPointF centre = ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2));
         QTest::mouseClick(&dialog, Qt::LeftButton, {}, centre.toPoint());
@@ -239,11 +248,29 @@ TEST_F(ZAppDialogTest, ClickingOkOfTheWarningDialogEndsWithOne)
     EXPECT_EQ(picture.pixelColor(titleBar).rgb(), QColor(0x00, 0x66, 0xb0).rgb());
     const QPoint panel = (boxRect.bottomLeft() + QPointF(5, -5)).toPoint();
     EXPECT_EQ(picture.pixelColor(panel).rgb(), QColor(0x43, 0x85, 0xba).rgb());
-    // Around it the overlay dims in black (translucent where the grab keeps
-    // alpha; no compositor blends it with what lies under the window).
-    const QColor overlay = picture.pixelColor(5, 5);
-    EXPECT_EQ(overlay.red() + overlay.green() + overlay.blue(), 0);
-    EXPECT_TRUE(overlay.alpha() == 0xBE || overlay.alpha() == 0xFF) << overlay.alpha();
+    // Around it the owner stays visible, dimmed by the overlay: the window
+    // itself shows it, whether or not a compositor blends what lies under.
+    for (const QPoint& corner : {QPoint(5, 5), QPoint(634, 474)}) {
+        const QColor overlay = picture.pixelColor(corner);
+        EXPECT_EQ(overlay.alpha(), 0xFF);
+        EXPECT_EQ(overlay.red() + overlay.blue(), 0);
+        EXPECT_NEAR(overlay.green(), 200 * (255 - 0xBE) / 255, 3);
+    }
+    // The close button is a white cross on the title bar, not a blank box.
+    ASSERT_GE(closeRect.width(), 10);
+    ASSERT_TRUE(boxRect.contains(closeRect));
+    int white = 0;
+    int blue = 0;
+    for (int y = int(closeRect.top()); y < int(closeRect.bottom()); ++y) {
+        for (int x = int(closeRect.left()); x < int(closeRect.right()); ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            white += qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) > 230;
+            blue += pixel == QColor(0x00, 0x66, 0xb0).rgb();
+        }
+    }
+    const double area = closeRect.width() * closeRect.height();
+    EXPECT_GT(white, 10);
+    EXPECT_GT(blue, area / 2);
 }
 
 TEST_F(ZAppDialogTest, FileListImportsTheClickedRow)

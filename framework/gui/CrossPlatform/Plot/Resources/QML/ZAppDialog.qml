@@ -1,5 +1,6 @@
 import QtQuick 2.4
 import QtQuick.Controls 1.3
+import QtQuick.Controls.Styles 1.3
 import QtQuick.Layouts 1.1
 
 // The dialog rectangle: opens by growing its width then its height, closes
@@ -131,9 +132,30 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
     }
 
+    // The close button: a white cross on the title bar's own colour, so the
+    // platform's empty push button never shows there.
     Button {
         id: closeButton
+        objectName: "closeButton"
         y: zAppDialog.border.width + 2
+        activeFocusOnPress: false
+        text: "\u00d7"
         onClicked: zAppDialog.close(-1)
+        style: ButtonStyle {
+            background: Rectangle {
+                implicitWidth: 28
+                implicitHeight: 28
+                color: control.pressed ? "#40000000" : (control.hovered ? "#30ffffff" : "transparent")
+                border.width: 0
+            }
+            label: Text {
+                text: control.text
+                color: control.enabled ? "white" : "#a0ffffff"
+                font.pixelSize: 24
+                font.bold: true
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
     }
 }

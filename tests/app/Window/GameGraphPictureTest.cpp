@@ -1,0 +1,207 @@
+// The game's graph as the program builds it: the start-up's creators, the
+// built-in default document applied for a new game and the controller showing
+// its first profile on the real view. The view's scene
+// is rendered offscreen and the target's curve is looked for in black where
+// its data lie.
+#include "app/Game/GameFixture.h"
+
+#include "DataStore/Values/ZDataValue.h"
+#include "Foundation/ZApplicationPaths.h"
+#include "Foundation/ZSettings.h"
+#include "Game/KNController.h"
+#include "Graph/KNLineGraph.h"
+#include "Graph/KNLinearAxis.h"
+#include "Graph/KNPlotArea.h"
+#include "Graph/KNRenderSet.h"
+#include "Render/IRendererDataBundle.h"
+#include "Render/ZDataArea.h"
+#include "Render/ZTwoDimensionDataRender.h"
+#include "Window/KinetraView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+// How far from the expected pixel a curve's pixel may lie: the pens are
+// 3 and 4 pixels wide and the polyline joins neighbouring samples.
+constexpr int kTolerance = 4;
+
+bool IsBlack(QRgb pixel)
+{
+    return qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) < 40;
+}
+
+bool IsRed(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+}
+
+struct Coverage
+{
+    int columns = 0; // pixel columns the curve's data cross
+    int found = 0;   // of them, those with the colour near the data
+};
+
+class GameGraphPicture : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(m_home.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home.path());
+        m_oldName = GetSettingsApplicationName();
+        SetSettingsApplicationName(QStringLiteral("KinetraGraphPictureTest"));
+        m_view = new KinetraView(&m_window);
+        m_view->resize(kWidth, kHeight);
+        m_view->BuildScene();
+        m_controller = std::make_unique<KNController>(nullptr, m_view);
+        ASSERT_TRUE(KNDefaultDocument::LoadDefaultDocumentSettings(FullDocumentPath()));
+        ASSERT_TRUE(m_controller->LoadGameConfigurationFrom(FullDocumentPath()));
+        m_controller->DefineRunParameters();
+        m_controller->Refresh();
+        m_profile = m_controller->GetCurrentSet().CurrentProfile();
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        delete m_view;
+        SetSettingsApplicationName(m_oldName);
+        GameTest::TearDown();
+    }
+
+    KNLineGraph* Graph() const { return m_view->GetLineGraph(); }
+    KNRenderSet* RenderSet() const { return Graph()->GetGamePlotArea()->GetFirstRenderSet(); }
+
+    // The scene as the window shows it, after the curves' chunked drawing
+    // has had its timer turns.
+    QImage Render()
+    {
+        QImage image(kWidth, kHeight, QImage::Format_ARGB32);
+        for (int pass = 0; pass < 6; ++pass) {
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 60)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            m_view->scene()->render(&painter, QRectF(0, 0, kWidth, kHeight), QRectF(0, 0, kWidth, kHeight));
+        }
+        if (qEnvironmentVariableIsSet("KINETRA_KEEP_TEST_IMAGES"))
+            image.save(QDir::temp().filePath(QStringLiteral("game-graph.png")));
+        return image;
+    }
+
+    QRectF DataAreaInScene() const
+    {
+        const ZDataArea* area = Graph()->GetGamePlotArea()->GetDataArea();
+        return area->mapRectToScene(area->rect());
+    }
+
+    // For each pixel column the renderer's points cross inside the data
+    // area, whether a pixel of the colour lies within the tolerance of the
+    // data's own pixel there (interpolated between samples).
+    Coverage Find(const QImage& image, const ZTwoDimensionDataRender* renderer, bool (*colour)(QRgb)) const
+    {
+        Coverage coverage;
+        IRendererDataBundle* bundle = renderer ? renderer->GetDataBundle() : nullptr;
+        if (!bundle)
+            return coverage;
+        const KNLinearAxis* xAxis = Graph()->GetIndependentAxis();
+        const KNLinearAxis* yAxis = Graph()->GetFirstDependentAxis();
+        const QRectF area = DataAreaInScene().adjusted(kTolerance, kTolerance, -kTolerance, -kTolerance);
+        QPointF previous;
+        bool havePrevious = false;
+        for (uint32_t i = 0; i < bundle->GetPointCount(); ++i) {
+            ZDataValue x;
+            ZDataValue y;
+            if (!bundle->ReadPoint(i, x, y) || !std::isfinite(x.ToDouble()) || !std::isfinite(y.ToDouble()))
+                continue;
+            const QPointF point(xAxis->mapToScene(QPointF(xAxis->ValueToPosition(x.ToDouble()), 0)).x(),
+                                yAxis->mapToScene(QPointF(0, yAxis->ValueToPosition(y.ToDouble()))).y());
+            if (havePrevious && point.x() > previous.x()) {
+                for (int column = int(std::ceil(previous.x())); column < point.x(); ++column) {
+                    const double f = (column - previous.x()) / (point.x() - previous.x());
+                    const double row = previous.y() + f * (point.y() - previous.y());
+                    if (!area.contains(QPointF(column, row)))
+                        continue;
+                    ++coverage.columns;
+                    // A steep segment covers every row between its ends.
+                    const int top = int(std::min(previous.y(), point.y())) - kTolerance;
+                    const int bottom = int(std::ceil(std::max(previous.y(), point.y()))) + kTolerance;
+                    bool hit = false;
+                    for (int r = top; r <= bottom && !hit; ++r)
+                        hit = image.valid(column, r) && colour(image.pixel(column, r));
+                    coverage.found += hit ? 1 : 0;
+                }
+            }
+            previous = point;
+            havePrevious = true;
+        }
+        return coverage;
+    }
+
+    // How many pixels of the colour lie in the graph outside the data area.
+    int CountOutside(const QImage& image, bool (*colour)(QRgb)) const
+    {
+        const QRect area = DataAreaInScene().toAlignedRect().adjusted(-2, -2, 2, 2);
+        const QRect graph = Graph()->sceneBoundingRect().toAlignedRect().intersected(image.rect());
+        int count = 0;
+        for (int y = graph.top(); y <= graph.bottom(); ++y)
+            for (int x = graph.left(); x <= graph.right(); ++x)
+                count += !area.contains(x, y) && colour(image.pixel(x, y)) ? 1 : 0;
+        return count;
+    }
+
+    QTemporaryDir m_home;
+    QString m_oldName;
+    QWidget m_window;
+    KinetraView* m_view = nullptr;
+    std::unique_ptr<KNController> m_controller;
+    KNProfile m_profile;
+};
+
+TEST_F(GameGraphPicture, TheTargetOfANewGameIsDrawnInBlackWhereItsDataLie)
+{
+    ASSERT_TRUE(Graph()->IsProfileShown());
+    const ZTwoDimensionDataRender* target = RenderSet()->FindRendererForToken(Graph()->GetTargetToken());
+    ASSERT_NE(target, nullptr) << "no curve for the profile's target";
+    // The curve covers the data area it draws in.
+    EXPECT_EQ(target->size(), Graph()->GetGamePlotArea()->GetDataArea()->size());
+
+    const QImage image = Render();
+    const Coverage black = Find(image, target, IsBlack);
+    ASSERT_GT(black.columns, 200) << "the target's data cross too little of the data area";
+    EXPECT_GE(black.found, black.columns * 8 / 10) << black.found << " of " << black.columns;
+    EXPECT_EQ(CountOutside(image, IsRed), 0);
+}
+
+TEST_F(GameGraphPicture, CurvesFollowTheDataAreaWhenTheWindowIsResized)
+{
+    m_view->LayoutScene(QSizeF(800, 600));
+    const QSizeF area = Graph()->GetGamePlotArea()->GetDataArea()->size();
+    ASSERT_FALSE(RenderSet()->GetActiveRenderers().isEmpty());
+    for (const ZTwoDimensionDataRender* curve : RenderSet()->GetActiveRenderers())
+        EXPECT_EQ(curve->size(), area);
+    const QImage image = Render();
+    const Coverage black = Find(image, RenderSet()->FindRendererForToken(Graph()->GetTargetToken()), IsBlack);
+    ASSERT_GT(black.columns, 150);
+    EXPECT_GE(black.found, black.columns * 8 / 10) << black.found << " of " << black.columns;
+}
+
+} // namespace
