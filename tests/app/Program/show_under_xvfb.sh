@@ -39,6 +39,18 @@ if command -v import >/dev/null 2>&1; then
   import -window root "$shot" && echo "Screenshot: $shot"
 fi
 kill -TERM "$pid"
+# A program that does not end on SIGTERM fails with its log instead of
+# hanging the test until its time-out.
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.2
+done
+if kill -0 "$pid" 2>/dev/null; then
+  echo "The program did not end within 60 s of SIGTERM; its log:"
+  cat "$XDG_DATA_HOME/Norva Vozadivovo/Kinetra.log" 2>/dev/null | tail -n 40
+  kill -KILL "$pid"
+  exit 1
+fi
 wait "$pid"
 code=$?
 echo "Exit code $code"
