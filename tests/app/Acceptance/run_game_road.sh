@@ -12,6 +12,4 @@ shift
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-}:suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/tests/lsan.supp:fast_unwind_on_malloc=0"
 unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
-# Shards start together: each looks for a free display from its own number,
-# so that two servers do not race for the same one.
-exec xvfb-run -a -n $((90 + ${GTEST_SHARD_INDEX:-0} * 7)) -s "-screen 0 1280x1024x24" dbus-run-session -- "$driver" "$@"
+exec bash "$(dirname "$0")/../with_xvfb.sh" dbus-run-session -- "$driver" "$@"

@@ -64,4 +64,4 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-}:suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/tests/lsan.supp:fast_unwind_on_malloc=0"
 env -u QT_QPA_PLATFORM XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
   KINETRA_COMMON_RESOURCE_PATH="$resources" DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus" \
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$inner" "$program" "$shot"
+  bash "$(dirname "$0")/../with_xvfb.sh" bash "$inner" "$program" "$shot"
