@@ -1,5 +1,7 @@
 #pragma once
 
+class QReadWriteLock;
+
 // What a statistics pass asks of the bundle around its column, once per
 // pass, from the statistics worker's thread. Implementations answer from
 // state they guard themselves (the bundle takes no lock of its own).
@@ -30,4 +32,8 @@ public:
     // The number of (non-internal) selections of the column; asked on the
     // owner's thread when a result is announced.
     virtual int GetSelectionCount() const { return 0; }
+    // Held for reading around every read of the columns: the owner's thread
+    // holds it for writing while it changes what the columns read through.
+    // Null: nothing changes the columns' readers during a pass.
+    virtual QReadWriteLock* GetReadLock() const { return nullptr; }
 };

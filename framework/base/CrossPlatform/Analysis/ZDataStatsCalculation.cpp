@@ -179,6 +179,20 @@ void ZDataStatsCalculation::run()
     }
 }
 
+bool ZDataStatsCalculation::LockReads(QReadWriteLock* lock)
+{
+    if (!lock)
+        return true;
+    // The owner's thread may hold the lock while it waits for this pass to
+    // end; a pass that waited without looking would never see the stop.
+    while (!lock->tryLockForRead(ReadLockPollMs)) {
+        QMutexLocker state(&m_state);
+        if (m_stop || m_restart || m_cancel)
+            return false;
+    }
+    return true;
+}
+
 void ZDataStatsCalculation::Compute()
 {
     ZData::IDataRead* input;
@@ -211,9 +225,16 @@ void ZDataStatsCalculation::Compute()
     rules.selection = pass.selection;
     rules.area = readPartner && pass.area;
     rules.partnerExcludes = readPartner && pass.role == IStatsPassContext::TimeOrIndex;
+    QReadWriteLock* readLock = context ? context->GetReadLock() : nullptr;
+    if (!LockReads(readLock)) {
+        endPass(true);
+        return;
+    }
     uint32_t total = input->GetDataCount();
     if (readPartner && pass.role == IStatsPassContext::Abscissa)
         total = std::min(total, partner->GetDataCount());
+    if (readLock)
+        readLock->unlock();
 
     {
         QMutexLocker lock(&m_state);
@@ -249,6 +270,13 @@ void ZDataStatsCalculation::Compute()
             start = m_examined;
             working = m_accumulator;
         }
+        if (!LockReads(readLock)) {
+            endPass(true);
+            return;
+        }
+        // Released after the block's reads, whichever way they end.
+        std::unique_ptr<QReadWriteLock, void (*)(QReadWriteLock*)> held(
+            readLock, [](QReadWriteLock* lock) { lock->unlock(); });
         uint32_t got = std::min<uint32_t>(total - start, BlockSize);
         if (input->GetDataAtIndices(start, got, values) != ZData::DataError::NoError) {
             // The sums no longer match a prefix of the column: start over
@@ -276,6 +304,7 @@ void ZDataStatsCalculation::Compute()
                 return;
             }
         }
+        held.reset();
         working.AddBlock(values.constData(), readPartner ? partners.constData() : nullptr, int(got), rules);
 
         ZDataStatsList snapshot;

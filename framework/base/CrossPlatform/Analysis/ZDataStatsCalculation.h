@@ -5,6 +5,7 @@
 #include "Foundation/ZThreadCompletionCallback.h"
 
 #include <QMutex>
+#include <QReadWriteLock>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -35,6 +36,9 @@ public:
     static constexpr int PollIntervalMs = 200;
     // How long a restart or cancel waits for a running pass at most.
     static constexpr int PassWaitMs = 500;
+    // How often a pass waiting for the context's read lock looks whether it
+    // was stopped meanwhile.
+    static constexpr int ReadLockPollMs = 20;
 
     explicit ZDataStatsCalculation(const QString& name);
     // Stops the thread and joins it, however long the pass in hand takes.
@@ -60,6 +64,9 @@ protected:
 
 private:
     void Compute();
+    // Takes the lock for reading; false (not taken) when the pass is stopped,
+    // restarted or cancelled while the owner's thread holds it for writing.
+    bool LockReads(QReadWriteLock* lock);
     void ResetAccumulators();
     bool KeepPolling();
     void Post(const ZDataStatsList& list, bool complete, int progress);

@@ -1,5 +1,7 @@
 #pragma once
 
+class QReadWriteLock;
+
 namespace ZData {
 class ZDataChangedEventArgs;
 class ZDataSetAddedEventArgs;
@@ -37,4 +39,10 @@ public:
     // Whether changes are still waiting to be handled (the statistics read
     // a column as live while they are).
     virtual bool IsChangeQueueEmpty() const { return true; }
+    // The lock that holds the adapter chains of the owner's inputs still
+    // while a worker reads through them: the owner's thread takes it for
+    // writing around each change of a chain or of an adapter in it, the
+    // statistics workers for reading around each block they read. Null: the
+    // chains are read on the owner's thread only.
+    virtual QReadWriteLock* GetChainLock() const { return nullptr; }
 };

@@ -397,6 +397,7 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
         converter->SetConverterUnit(newSource->GetDefaultUnit());
         input->AddUpstreamAdapter(converter);
     } else if (newSource && sourceChanged) {
+        QWriteLocker chain(&m_chainLock);
         input->GetUnitConverter()->SetBaseUnit(newSource->GetBaseUnit());
     }
     // The date offset of a date-time column: the run's start, in the
@@ -463,7 +464,10 @@ void ZDataBundle::SetInputUnit(int index, ZData::UnitType unit)
     const ZData::UnitType old = converter->GetConverterUnit();
     if (old == unit)
         return;
-    converter->SetConverterUnit(unit);
+    {
+        QWriteLocker chain(&m_chainLock);
+        converter->SetConverterUnit(unit);
+    }
     if (input->HasDataSetSource())
         ResetAlignment(2, 0, false);
     ZData::ZInputUnitChangedEventArgs args(index, old, unit);
@@ -683,7 +687,10 @@ void ZDataBundle::OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEven
     const ZData::UnitType newBase = input.GetDataSource()->GetBaseUnit();
     if (oldBase == newBase)
         return;
-    converter->SetBaseUnit(newBase);
+    {
+        QWriteLocker chain(&m_chainLock);
+        converter->SetBaseUnit(newBase);
+    }
     ZData::ZInputUnitChangedEventArgs changed(index, oldBase, newBase);
     RaiseInputSourceUnitChanged(changed);
 }
@@ -1002,7 +1009,8 @@ void ZDataBundle::ReadInputElement(ZDataInput* input, const QDomElement& element
             if (ZDataAdapter* existing = input->GetUpstreamAdapter()
                                              ? input->GetUpstreamAdapter()->FindAdapterOfType(type, true)
                                              : nullptr) {
-                existing->Load(child);
+                QWriteLocker chain(&m_chainLock);
+            existing->Load(child);
             } else {
                 auto quick = std::make_unique<ZQuickCalcAdapter>();
                 quick->Load(child);
@@ -1015,7 +1023,8 @@ void ZDataBundle::ReadInputElement(ZDataInput* input, const QDomElement& element
                                          ? input->GetUpstreamAdapter()->FindAdapterOfType(type, true)
                                          : nullptr;
             if (existing) {
-                existing->Load(child);
+                QWriteLocker chain(&m_chainLock);
+            existing->Load(child);
             } else {
                 auto* offset = new ZAdapterOffset(type, 0.0);
                 offset->Load(child);

@@ -13,6 +13,7 @@
 #include "Foundation/ZTimer.h"
 
 #include <QList>
+#include <QReadWriteLock>
 #include <QUuid>
 #include <QVector>
 
@@ -426,6 +427,7 @@ public:
     void OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args) override;
     void OnErrorOptionsChanged(ZDataInput& input, ZData::ZErrorOptionsChangedEventArgs& args) override;
     bool IsChangeQueueEmpty() const override { return m_changes.empty(); }
+    QReadWriteLock* GetChainLock() const override { return &m_chainLock; }
 
 protected:
     // A new input with the next index, the bundle's tracking mode; owned.
@@ -623,6 +625,9 @@ private:
     int m_samplingTargetIndex = -1;
     ZData::ZManualSamplingTargets m_samplingTargets;
     bool m_statisticsDisabled = false;
+    // Held for writing while an input's chain or an adapter in it changes,
+    // for reading by the statistics workers (see IInputOwner).
+    mutable QReadWriteLock m_chainLock{QReadWriteLock::Recursive};
     // Shared with every raise under way: cleared when the bundle goes.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -144,6 +144,7 @@ ZDataAdapter* ZDataBundle::FindInputAdapter(const ZDataInput& input, int type) c
 
 void ZDataBundle::DeleteInputAdapter(ZDataInput& input, ZDataAdapter* adapter)
 {
+    QWriteLocker chain(&m_chainLock);
     const int type = adapter->GetAdapterType();
     adapter->RemoveFromChain();
     delete adapter;
@@ -180,6 +181,7 @@ bool ZDataBundle::ApplyAdapterDescriptor(int index, const ZDataAdapterDescriptor
         adapter->GetDescriptor(previous);
 
     const auto update = [&] {
+        QWriteLocker chain(&m_chainLock);
         switch (adapter->GetParameterCount()) {
         case 2:
             adapter->SetParameter1(descriptor.parameter1);
@@ -516,12 +518,14 @@ void ZDataBundle::UpdateFixedValuePreview(const ZDataToken& token, int index)
             kept->GetDataAtIndex(at, value);
             value.RemoveAttributes(ZDataValue::ProvisionalBit);
         }
+        QWriteLocker chain(&m_chainLock);
         fixed->SetFixedValue(value);
     } else if (auto* text = dynamic_cast<ZPreviewDataFixedStringValueAdapter*>(
                    FindInputAdapter(*input, ZPreviewDataFixedStringValueAdapter::AdapterType))) {
         ZStringValue value;
         if (ZDataAdapter* kept = text->GetUpstreamAdapter())
             kept->GetStringAtIndex(at, value);
+        QWriteLocker chain(&m_chainLock);
         text->SetFixedText(value);
     }
 }

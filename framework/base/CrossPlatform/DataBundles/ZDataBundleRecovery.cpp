@@ -153,8 +153,11 @@ void ZDataBundle::OnUnitChangeUndone(ZRecoverableDataListener& listener, ZData::
             const ZData::UnitType oldSource = converter->GetBaseUnit();
             const ZData::UnitType oldTarget = converter->GetConverterUnit();
             const auto newTarget = ZData::UnitType(listener.GetSavedUnit());
-            converter->SetBaseUnit(args.GetNewUnit());
-            converter->SetConverterUnit(newTarget);
+            {
+                QWriteLocker chain(&m_chainLock);
+                converter->SetBaseUnit(args.GetNewUnit());
+                converter->SetConverterUnit(newTarget);
+            }
             if (oldTarget != newTarget) {
                 ZData::ZInputUnitChangedEventArgs changed(index, ZData::UnitType(-1), newTarget);
                 RaiseInputUnitChanged(changed);

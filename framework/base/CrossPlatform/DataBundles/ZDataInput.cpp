@@ -72,8 +72,16 @@ void ZDataInput::GetDescriptor(ZDataAdapterDescriptor& descriptor) const
 
 // ---- the chain ------------------------------------------------------------------------
 
+// Every change of the chain below holds the owner's chain lock, so that a
+// statistics worker never reads through a link while it is replaced.
+QReadWriteLock* ZDataInput::ChainLock() const
+{
+    return m_owner ? m_owner->GetChainLock() : nullptr;
+}
+
 void ZDataInput::AddUpstreamAdapter(ZDataAdapter* adapter)
 {
+    QWriteLocker chain(ChainLock());
     ZDataAdapter::AddUpstreamAdapter(adapter);
     if (!adapter || adapter->GetDownstreamAdapter() == nullptr)
         return;
@@ -87,6 +95,7 @@ void ZDataInput::AddUpstreamAdapter(ZDataAdapter* adapter)
 
 void ZDataInput::SetUpstreamAdapter(ZDataAdapter* adapter)
 {
+    QWriteLocker chain(ChainLock());
     const bool changed = adapter != GetUpstreamAdapter();
     ZDataAdapter::SetUpstreamAdapter(adapter);
     if (!changed)
@@ -108,6 +117,7 @@ ZUnitConverterAdapter* ZDataInput::GetUnitConverter() const
 
 bool ZDataInput::RemoveAdapterOfType(int type)
 {
+    QWriteLocker chain(ChainLock());
     ZDataAdapter* adapter =
         GetUpstreamAdapter() ? GetUpstreamAdapter()->FindAdapterOfType(type, true) : nullptr;
     if (!adapter)
@@ -158,6 +168,7 @@ bool ZDataInput::HasDataSetSource() const
 
 void ZDataInput::SetDataSetAccessMode(int mode)
 {
+    QWriteLocker chain(ChainLock());
     // The index column's adapter shares the data-set adapter's type code but
     // has no access kinds.
     auto* adapter = dynamic_cast<ZDataSetAdapter*>(FindChainEnd(true));
@@ -176,6 +187,7 @@ bool ZDataInput::IsSourceReady() const
 
 void ZDataInput::DetachSourceAdapter()
 {
+    QWriteLocker chain(ChainLock());
     ZDataAdapter* top = FindChainEnd(true);
     if (top != this && (top->GetAdapterType() == ZDataSetAdapter::AdapterType ||
                         top->GetAdapterType() == ZConstantDataAdapter::AdapterType)) {
@@ -189,6 +201,7 @@ void ZDataInput::DetachSourceAdapter()
 
 void ZDataInput::RemoveAllUpstreamAdapters()
 {
+    QWriteLocker chain(ChainLock());
     while (ZDataAdapter* upstream = GetUpstreamAdapter()) {
         ZDataAdapter* top = upstream->FindChainEnd(true);
         top->RemoveFromChain();
@@ -201,6 +214,7 @@ void ZDataInput::RemoveAllUpstreamAdapters()
 
 void ZDataInput::DisconnectSource(bool keepAdapters)
 {
+    QWriteLocker chain(ChainLock());
     if (!keepAdapters)
         RemoveAllUpstreamAdapters();
     m_rememberedId = QUuid();
@@ -250,6 +264,7 @@ void ZDataInput::Unsubscribe()
 
 void ZDataInput::SetDataSource(ZData::IDataSource* source, const QUuid& dataSetId, bool keepAdapters)
 {
+    QWriteLocker chain(ChainLock());
     auto* measurement = dynamic_cast<ZData::IDataMeasurement*>(source);
     bool sourceChanged = false;
     bool changed = false;

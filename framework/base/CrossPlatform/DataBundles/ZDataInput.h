@@ -269,6 +269,7 @@ private:
     };
     ZData::DataError CheckEdit(uint32_t first, uint32_t last, EditCheck check) const;
     ZData::DataError Logged(ZData::DataError error, const QString& message) const;
+    QReadWriteLock* ChainLock() const;
     void Subscribe();
     void Unsubscribe();
     void RemoveAllUpstreamAdapters();

@@ -142,6 +142,13 @@ int ZInputStatistics::GetSelectionCount() const
     return m_bundle ? m_bundle->GetInputSelectionCount(m_input.GetInputIndex()) : 0;
 }
 
+QReadWriteLock* ZInputStatistics::GetReadLock() const
+{
+    // The partner is a column of the same bundle: one lock covers both.
+    const IInputOwner* owner = m_input.GetOwner();
+    return owner ? owner->GetChainLock() : nullptr;
+}
+
 void ZInputStatistics::MarkResult(ZDataStatsResult& result) const
 {
     ZData::IDataInfo* info = m_input.GetDataSet();

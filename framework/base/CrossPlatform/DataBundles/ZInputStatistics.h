@@ -62,6 +62,7 @@ public:
     // IStatsPassContext (DescribePass: the worker's thread)
     Pass DescribePass() const override;
     int GetSelectionCount() const override;
+    QReadWriteLock* GetReadLock() const override;
 
 private:
     // The live flags: the first while the data set fills or the bundle

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
+#include <QReadWriteLock>
 #include <QThread>
 
 #include <atomic>
@@ -65,6 +66,8 @@ public:
         p.live = live.load();
         return p;
     }
+    QReadWriteLock* GetReadLock() const override { return chainLock; }
+    QReadWriteLock* chainLock = nullptr;
     std::atomic<int> role{NoPartner};
     std::atomic<bool> selection{false};
     std::atomic<bool> area{false};
@@ -252,6 +255,38 @@ TEST_F(StatsWorkerTest, CancelledWorkerIgnoresRequestsUntilCleared)
     worker->SetCancel(false);
     worker->Start(1);
     EXPECT_EQ(Value(WaitForComplete(1).statistics, ZDataStatsResult::Count), 2.0);
+}
+
+// The owner holds the chain lock for writing while it changes what the
+// columns read through: no block may be read meanwhile, and a pass waiting
+// for the lock must still see a stop (the owner may wait for it holding it).
+TEST_F(StatsWorkerTest, NoColumnIsReadWhileTheOwnerChangesItsChain)
+{
+    QReadWriteLock chain(QReadWriteLock::Recursive);
+    context.chainLock = &chain;
+    input.Append({1, 2, 3});
+    chain.lockForWrite();
+    worker->Start(1);
+    SpinEventLoop(150);
+    EXPECT_TRUE(input.Reads().empty());
+    EXPECT_EQ(results.LastComplete(), nullptr);
+    chain.unlock();
+    EXPECT_EQ(Value(WaitForComplete(1).statistics, ZDataStatsResult::Count), 3.0);
+}
+
+TEST_F(StatsWorkerTest, AWorkerWaitingForTheChainLockStopsWhenDestroyed)
+{
+    QReadWriteLock chain(QReadWriteLock::Recursive);
+    context.chainLock = &chain;
+    input.Append({1, 2, 3});
+    chain.lockForWrite();
+    worker->Start(1);
+    SpinEventLoop(50);
+    worker.reset(); // hangs here if the waiting pass never looks at the stop
+    chain.unlock();
+    SpinEventLoop(30);
+    EXPECT_TRUE(input.Reads().empty());
+    EXPECT_EQ(results.LastComplete(), nullptr);
 }
 
 } // namespace
