@@ -69,6 +69,7 @@ public:
 
     // IPlotAreaOwner
     void GetDataAreaMargins(double& left, double& right) override;
+    bool AcceptsNewDataSets(ZPlotArea*, ZRenderSet*) override { return m_ownerAnswer; }
     void OnLayoutChanged(ZPlotArea* plotArea) override;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -4,14 +4,17 @@
 #include "DataStore/Contracts/IDataBundle.h"
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNRenderSet.h"
+#include "Plot/ZAxisDataBundle.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
+#include "Render/IPlotAreaOwner.h"
 #include "Render/ZAxisUsage.h"
 
 #include <QUuid>
 
 KNPlotArea::KNPlotArea(QGraphicsItem* parent, IPlotAreaOwner* owner, ZData::IDataBundle* ownerBundle,
                        bool withAxes)
-    : ZPlotArea(parent, owner), m_ownerBundle(ownerBundle)
+    : ZPlotArea(parent, owner), m_ownerBundle(ownerBundle),
+      m_axisBundle(std::make_unique<ZAxisDataBundle>(dynamic_cast<ZDataBundle*>(ownerBundle)))
 {
     // The grid is drawn by the data area from the axes' divisions: black, as
     // the axes' own major grid colour says.
@@ -26,6 +29,10 @@ KNPlotArea::KNPlotArea(QGraphicsItem* parent, IPlotAreaOwner* owner, ZData::IDat
     }
     DeleteIndependentAxis();
     SetIndependentAxis(CreateLinearAxis(1));
+    // The time axis's measurement is the owner bundle's input 0: the curves
+    // of the runs read their times from the measurement the axis names.
+    if (ZLinearAxis* independent = GetIndependentAxis())
+        independent->SetDataBundle(m_axisBundle.get());
     if (auto* bundle = dynamic_cast<ZDataBundle*>(ownerBundle)) {
         const ZDataToken token = bundle->GetInputToken(0);
         if (!token.GetEUID().isNull())
@@ -33,7 +40,11 @@ KNPlotArea::KNPlotArea(QGraphicsItem* parent, IPlotAreaOwner* owner, ZData::IDat
     }
 }
 
-KNPlotArea::~KNPlotArea() = default;
+KNPlotArea::~KNPlotArea()
+{
+    if (ZLinearAxis* independent = GetIndependentAxis())
+        independent->SetDataBundle(nullptr);
+}
 
 ZRenderSet* KNPlotArea::CreateRenderSet()
 {
@@ -68,6 +79,12 @@ bool KNPlotArea::GetDataRange(double* minimum, double* maximum)
         maximum[1] = dependent->GetMaximum();
     }
     return true;
+}
+
+bool KNPlotArea::AcceptsNewDataSets(ZRenderSet* set)
+{
+    IPlotAreaOwner* owner = GetOwner();
+    return owner && owner->AcceptsNewDataSets(this, set);
 }
 
 void KNPlotArea::SetAxisStep(double step, int choice)

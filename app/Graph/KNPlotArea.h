@@ -3,7 +3,10 @@
 #include "DataStore/Values/ZDataToken.h"
 #include "Render/ZPlotArea.h"
 
+#include <memory>
+
 class KNLinearAxis;
+class ZAxisDataBundle;
 class KNRenderSet;
 
 namespace ZData {
@@ -31,6 +34,8 @@ public:
     // Minimum (independent min, dependent min) and maximum (independent max,
     // dependent max) of the axes' current ranges; always true.
     bool GetDataRange(double* minimum, double* maximum) override;
+    // The line graph decides whether its render set shows new runs itself.
+    bool AcceptsNewDataSets(ZRenderSet* set) override;
 
     // Step of the dependent axis (choice 1), the independent axis (2) or both
     // (0, only when both exist); other choices do nothing.
@@ -47,5 +52,8 @@ public:
 
 private:
     ZData::IDataBundle* m_ownerBundle;
+    // The independent axis's view of the owner's bundle; the destructor
+    // takes it from the axis before it goes.
+    std::unique_ptr<ZAxisDataBundle> m_axisBundle;
     bool m_profileShown = true;
 };

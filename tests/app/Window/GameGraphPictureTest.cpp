@@ -5,6 +5,10 @@
 // its data lie.
 #include "app/Game/GameFixture.h"
 
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataSources/ZDataMeasurement.h"
+#include "ExperimentControl/ZExperimentControl.h"
+#include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZSettings.h"
@@ -202,6 +206,37 @@ TEST_F(GameGraphPicture, CurvesFollowTheDataAreaWhenTheWindowIsResized)
     const Coverage black = Find(image, RenderSet()->FindRendererForToken(Graph()->GetTargetToken()), IsBlack);
     ASSERT_GT(black.columns, 150);
     EXPECT_GE(black.found, black.columns * 8 / 10) << black.found << " of " << black.columns;
+}
+
+// A run recorded after the profile was shown: its data set appears in the
+// measurement the graph shows beside the target, and the curve must follow it.
+TEST_F(GameGraphPicture, ARunRecordedAfterTheProfileIsShownIsDrawnInRed)
+{
+    ASSERT_FALSE(Graph()->GetLiveToken().GetEUID().isNull());
+    const int run = ZExperimentControl::Instance()->CreateRun();
+    const QUuid timeId = repository->GetMasterTimeToken().GetEUID();
+    std::vector<double> times;
+    std::vector<double> values;
+    for (int i = 0; i <= 60; ++i) {
+        times.push_back(0.05 * i);
+        values.push_back(0.1 + 0.1 * std::sin(0.1 * i));
+    }
+    for (const auto& [id, column] : {std::pair{timeId, times}, std::pair{m_profile.DependentAxisId, values}}) {
+        auto* measurement = dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(id));
+        ASSERT_NE(measurement, nullptr);
+        ASSERT_TRUE(measurement->AddDataSet(std::make_unique<ZDataSet>(
+            QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable, datasettest::Numbers(times),
+            datasettest::Numbers(column), measurement)));
+    }
+    const ZTwoDimensionDataRender* live = nullptr;
+    for (const ZTwoDimensionDataRender* curve : RenderSet()->GetActiveRenderers())
+        if (curve != RenderSet()->FindRendererForToken(Graph()->GetTargetToken()))
+            live = curve;
+    const QImage image = Render();
+    ASSERT_NE(live, nullptr) << "no curve for the run";
+    const Coverage red = Find(image, live, IsRed);
+    ASSERT_GT(red.columns, 100);
+    EXPECT_GE(red.found, red.columns * 8 / 10) << red.found << " of " << red.columns;
 }
 
 } // namespace

@@ -225,6 +225,9 @@ TEST_F(JournalWindowDialogsTest, ASnapshotOpensTheJournalWhichSavesThroughTheWin
         return chosen;
     };
     MainWindow window(QString(), seams);
+    // A sensor is plugged: the start-up check must not open its warning over
+    // the journal while a slow run is still clicking in it.
+    world.game->sensorAvailable = true;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.GetView()->BuildScene();

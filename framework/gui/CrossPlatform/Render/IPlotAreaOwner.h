@@ -41,6 +41,9 @@ public:
     virtual void OnDependentAxisRemoved(ZPlotArea* plotArea, const ZAxisUsage& usage) {}
     // 20: a dependent axis was added (self-layout flag clear).
     virtual void OnDependentAxisAdded(ZPlotArea* plotArea, const ZAxisUsage& usage) {}
+    // The render-set query a plot area passes on: whether its render set
+    // shows the new data sets of its sources itself.
+    virtual bool AcceptsNewDataSets(ZPlotArea* plotArea, ZRenderSet* set) { return false; }
     // 37: a render set received a new data set; its answer is passed back.
     virtual int OnDataSetAdded(const ZDataToken& token) { return 0; }
     // 41: a render set asked for a renderer of the run (whether or not one was made).
