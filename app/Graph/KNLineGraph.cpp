@@ -28,29 +28,9 @@ constexpr double kMinimumSpan = 0.1;
 constexpr double kEmptyPlotMinimum = -1.0;
 constexpr double kEmptyPlotMaximum = 10.0;
 
-// The token of a source in a run: its data set of the run when it has one,
-// else the source's own token; the null token when no source has the EUID.
-ZDataToken RunTokenOf(const QUuid& euid, const Namespaces::ZNumberedObjectID& runId)
-{
-    ZDataRepository* repository = ZDataRepository::Instance();
-    ZData::IDataSource* source = repository && !euid.isNull() ? repository->FindDataSource(euid) : nullptr;
-    if (!source)
-        return ZDataToken::DefaultToken();
-    const ZDataToken own = source->GetDataToken();
-    if (runId.GetNumber() > 0) {
-        ZData::ZRunSelector run;
-        run.dataGroup = kRunDataGroup;
-        run.groupNumber = runId.GetNumber();
-        const ZDataToken inRun = repository->MakeRunToken(euid, run, own.GetUnitType());
-        if (!inRun.GetEUID().isNull())
-            return inRun;
-    }
-    return own;
-}
-
 ZDataToken SourceTokenOf(const QUuid& euid)
 {
-    return RunTokenOf(euid, Namespaces::ZNumberedObjectID::Null());
+    return KNLineGraph::RunTokenOf(euid, Namespaces::ZNumberedObjectID::Null());
 }
 
 // Puts the limits in order and keeps them at least the minimum span apart;
@@ -80,6 +60,24 @@ void SetWidenedRange(KNLinearAxis* axis, double first, double second)
 }
 
 } // namespace
+
+ZDataToken KNLineGraph::RunTokenOf(const QUuid& euid, const Namespaces::ZNumberedObjectID& runId)
+{
+    ZDataRepository* repository = ZDataRepository::Instance();
+    ZData::IDataSource* source = repository && !euid.isNull() ? repository->FindDataSource(euid) : nullptr;
+    if (!source)
+        return ZDataToken::DefaultToken();
+    const ZDataToken own = source->GetDataToken();
+    if (runId.GetNumber() > 0) {
+        ZData::ZRunSelector run;
+        run.dataGroup = kRunDataGroup;
+        run.groupNumber = runId.GetNumber();
+        const ZDataToken inRun = repository->MakeRunToken(euid, run, own.GetUnitType());
+        if (!inRun.GetEUID().isNull())
+            return inRun;
+    }
+    return own;
+}
 
 KNLineGraph::KNLineGraph()
 {

@@ -43,6 +43,10 @@ public:
     // The dependent step and both axis ranges of the profile, each range
     // widened by 10 pixels on both ends.
     void ApplyProfileScales(const KNProfile& profile);
+    // The token of a source in a run: its data set of the run when it has
+    // one, else the source's own token, which follows the newest run; the
+    // null token when no source has the EUID.
+    static ZDataToken RunTokenOf(const QUuid& euid, const Namespaces::ZNumberedObjectID& runId);
     // The dependent step for a span of the dependent axis.
     static double DependentStepForSpan(double span);
     // Scales the independent axis to the plot's data range (-1 to 10 when

@@ -24,7 +24,6 @@ const double kPanelFraction = 0.16;
 const double kDigitsFraction = 0.28;
 const double kGraphInset = 10;
 const QPointF kOverlayOffset(10, 20);
-const int kRunDataGroup = 1;
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 const QColor kDividerColor(0x44, 0x7f, 0xc1);
 const QColor kFallbackBackground(0x20, 0x4e, 0x9a);
@@ -42,12 +41,14 @@ QRectF Scaled(const QRectF& rect, double sx, double sy)
     return QRectF(rect.x() * sx, rect.y() * sy, rect.width() * sx, rect.height() * sy);
 }
 
+// The meters read the column in the run the graph shows (the newest run
+// while the player has none), in the column's own unit.
 ZDataToken RunToken(const QUuid& euid, const Namespaces::ZNumberedObjectID& runId)
 {
-    ZDataRepository* repository = ZDataRepository::Instance();
-    if (!repository || euid.isNull())
-        return ZDataToken::DefaultToken();
-    return repository->MakeRunToken(euid, ZData::ZRunSelector{kRunDataGroup, runId.GetNumber()}, -1);
+    const ZDataToken token = KNLineGraph::RunTokenOf(euid, runId);
+    return token.GetEUID().isNull()
+               ? token
+               : ZDataToken(token.GetEUID(), token.GetDataSetID(), token.GetSourceType(), -1);
 }
 
 } // namespace

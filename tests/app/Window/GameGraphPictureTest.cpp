@@ -10,6 +10,7 @@
 #include "ExperimentControl/ZExperimentControl.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "Display/KNDataDigits.h"
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZSettings.h"
 #include "Game/KNController.h"
@@ -17,6 +18,7 @@
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNRenderSet.h"
+#include "Plot/ZTextElement.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ZDataArea.h"
 #include "Render/ZTwoDimensionDataRender.h"
@@ -209,7 +211,8 @@ TEST_F(GameGraphPicture, CurvesFollowTheDataAreaWhenTheWindowIsResized)
 }
 
 // A run recorded after the profile was shown: its data set appears in the
-// measurement the graph shows beside the target, and the curve must follow it.
+// measurement the graph shows beside the target: the curve and the position
+// meter must follow it.
 TEST_F(GameGraphPicture, ARunRecordedAfterTheProfileIsShownIsDrawnInRed)
 {
     ASSERT_FALSE(Graph()->GetLiveToken().GetEUID().isNull());
@@ -237,6 +240,10 @@ TEST_F(GameGraphPicture, ARunRecordedAfterTheProfileIsShownIsDrawnInRed)
     const Coverage red = Find(image, live, IsRed);
     ASSERT_GT(red.columns, 100);
     EXPECT_GE(red.found, red.columns * 8 / 10) << red.found << " of " << red.columns;
+    // The position meter reads the same run: its newest value.
+    KNDataDigits* meter = m_view->GetMeasurementDigits();
+    meter->UpdateDisplay();
+    EXPECT_EQ(meter->GetValueElement()->GetText(), QStringLiteral("0.07"));
 }
 
 } // namespace
