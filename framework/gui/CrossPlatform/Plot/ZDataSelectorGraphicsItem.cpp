@@ -731,7 +731,9 @@ void ZDataSelectorGraphicsItem::paint(QPainter* painter, const QStyleOptionGraph
         painter->drawText(textRect, m_alignment | m_textFlags | Qt::TextIncludeTrailingSpaces, text);
     }
 
-    if ((m_showDataSetSymbol && m_runSelectionEnabled) || sensorIcon) {
+    // The run's symbol goes only where the label keeps space for it: without
+    // an icon the name starts at the left edge and the symbol would cover it.
+    if ((m_showDataSetSymbol && m_runSelectionEnabled && IconSpace() > 0) || sensorIcon) {
         const QPointF centre = label.center();
         QRectF iconRect;
         if (!m_showDataSetName && !m_measurementSelectionEnabled) {

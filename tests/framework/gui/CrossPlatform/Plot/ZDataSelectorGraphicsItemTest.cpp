@@ -211,6 +211,30 @@ TEST_F(DataSelectorTest, EventsOfAnotherChannelChangeNothing)
     EXPECT_EQ(run->NameChanged.GetHandlerCount(), 1);
 }
 
+// The run's symbol is drawn in the space an icon keeps left of the name;
+// without that space it would cover the name's first letters.
+TEST_F(DataSelectorTest, ARunSymbolIsDrawnOnlyWhereTheLabelKeepsSpaceForIt)
+{
+    FakeRunMeasurement* column = AddColumn(QStringLiteral("Position"), QStringLiteral("m"));
+    FakeNamedRun* run = column->AddRun(QStringLiteral("Unknown - Position 1"));
+    m_label->SetRunSelectionEnabled(true);
+    m_bundle.inputs[0].dataSetSource = true;
+    Bind(0, column, run);
+    m_label->resize(200, 24);
+    const auto render = [&](bool symbol) {
+        m_label->SetShowDataSetSymbol(symbol);
+        QImage image(200, 24, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        m_scene.render(&painter, QRectF(0, 0, 200, 24), m_label->mapRectToScene(QRectF(0, 0, 200, 24)));
+        return image;
+    };
+    EXPECT_EQ(render(true), render(false)) << "a symbol was drawn over the name";
+    m_label->SetIcon(SolidIcon(Qt::red));
+    m_label->resize(200, 24);
+    EXPECT_NE(render(true), render(false)) << "no symbol in the space kept for it";
+}
+
 TEST_F(DataSelectorTest, SubscriptionsAreLeftExactlyAsTheyWereMade)
 {
     FakeRunMeasurement* first = AddColumn(QStringLiteral("Position"), QStringLiteral("m"));
