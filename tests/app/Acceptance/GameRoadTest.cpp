@@ -119,6 +119,39 @@ protected:
         return found;
     }
 
+    // Mid-run: the target in black across the data area and the run in red
+    // as far as it has come (a few seconds of the profile's ten), none of it
+    // beyond the present.
+    static void ExpectTheRunDrawnSoFar(const QImage& shot, const QJsonObject& plot)
+    {
+        ASSERT_FALSE(shot.isNull());
+        const QRect data = GameRoad::ToRect(Object(plot, "data")).intersected(shot.rect());
+        ASSERT_FALSE(data.isEmpty());
+        const double xMin = plot.value(QStringLiteral("xMin")).toDouble();
+        const double xMax = plot.value(QStringLiteral("xMax")).toDouble();
+        ASSERT_GT(xMax, xMin);
+        const auto column = [&](double seconds) {
+            return data.left() + int((seconds - xMin) / (xMax - xMin) * data.width());
+        };
+        int red = 0;
+        int redBeyond = 0;
+        int black = 0;
+        for (int y = data.top(); y <= data.bottom(); ++y) {
+            for (int x = data.left(); x <= data.right(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) {
+                    ++red;
+                    redBeyond += x > column(8.0) ? 1 : 0;
+                } else if (qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40 && x > column(0.5)) {
+                    ++black;
+                }
+            }
+        }
+        EXPECT_GT(red, 200) << "the run is not drawn while it is recorded";
+        EXPECT_EQ(redBeyond, 0) << "red beyond the present";
+        EXPECT_GT(black, 200) << "the target is not drawn";
+    }
+
     // Records the current profile with the cart off the target by the offset
     // (metres); with releaseAfterMs not negative, Record is released that
     // long into the recording. Returns once the game is idle again.
@@ -140,7 +173,9 @@ protected:
                 road.Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
         } else if (shots) {
             QThread::msleep(4000);
-            road.Shot(QStringLiteral("2-recording"));
+            const QJsonObject plot = Object(road.State(), "plot");
+            const QImage shot = road.Shot(QStringLiteral("2-recording"));
+            ASSERT_NO_FATAL_FAILURE(ExpectTheRunDrawnSoFar(shot, plot));
         }
         // The stop: Record released and enabled again.
         ASSERT_TRUE(road.WaitFor(
