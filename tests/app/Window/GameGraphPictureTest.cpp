@@ -19,6 +19,7 @@
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNRenderSet.h"
 #include "Plot/ZTextElement.h"
+#include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ZDataArea.h"
 #include "Render/ZTwoDimensionDataRender.h"
@@ -185,6 +186,11 @@ protected:
 TEST_F(GameGraphPicture, TheTargetOfANewGameIsDrawnInBlackWhereItsDataLie)
 {
     ASSERT_TRUE(Graph()->IsProfileShown());
+    // The meter names the sensor that is not plugged yet without a raw
+    // pattern place.
+    auto* runLabel = qobject_cast<ZDataSelectorGraphicsItem*>(m_view->GetMeasurementDigits()->GetRunSelector());
+    ASSERT_NE(runLabel, nullptr);
+    EXPECT_FALSE(runLabel->GetLabelText().contains(QLatin1Char('%'))) << runLabel->GetLabelText().toStdString();
     const ZTwoDimensionDataRender* target = RenderSet()->FindRendererForToken(Graph()->GetTargetToken());
     ASSERT_NE(target, nullptr) << "no curve for the profile's target";
     // The curve covers the data area it draws in.
