@@ -21,6 +21,16 @@
 
 namespace {
 
+// Runs apply on each active renderer of the list. Callers hand in a copy of
+// the set's list, so an apply that changes the set does not upset the walk.
+template <typename Apply> void ForEachActive(const QList<ZTwoDimensionDataRender*>& renderers, Apply apply)
+{
+    for (ZTwoDimensionDataRender* renderer : renderers) {
+        if (renderer->active)
+            apply(*renderer);
+    }
+}
+
 // A collected range counts when it holds two real, finite values.
 bool ReadRange(const QList<ZPhysicalQuantity>& range, double& minimum, double& maximum)
 {
@@ -557,40 +567,33 @@ void ZRenderSet::OffsetRenderers(int axisChoice, int kind, double amount)
 
 void ZRenderSet::ApplyDependentOffset(double offset)
 {
-    for (ZTwoDimensionDataRender* renderer : RendererList(m_active)) {
-        if (!renderer->active)
-            continue;
-        renderer->dependentOffset = offset;
-        renderer->ApplyDependentOffset();
-    }
+    ForEachActive(RendererList(m_active), [offset](ZTwoDimensionDataRender& renderer) {
+        renderer.dependentOffset = offset;
+        renderer.ApplyDependentOffset();
+    });
 }
 
 void ZRenderSet::ApplyIndependentOffset(double offset)
 {
-    for (ZTwoDimensionDataRender* renderer : RendererList(m_active)) {
-        if (!renderer->active)
-            continue;
-        renderer->independentOffset = offset;
-        renderer->ApplyIndependentOffset();
-    }
+    ForEachActive(RendererList(m_active), [offset](ZTwoDimensionDataRender& renderer) {
+        renderer.independentOffset = offset;
+        renderer.ApplyIndependentOffset();
+    });
 }
 
 void ZRenderSet::ApplySmoothingPointCount(int count)
 {
-    for (ZTwoDimensionDataRender* renderer : RendererList(m_active)) {
-        if (!renderer->active)
-            continue;
-        renderer->smoothingPointCount = count;
-        renderer->ApplyDataSmoothingSpan();
-    }
+    ForEachActive(RendererList(m_active), [count](ZTwoDimensionDataRender& renderer) {
+        renderer.smoothingPointCount = count;
+        renderer.ApplyDataSmoothingSpan();
+    });
 }
 
 void ZRenderSet::SetDataSmoothingSpan(int count)
 {
     ZUndoStack* stack = ZUndoStack::Instance();
-    for (ZTwoDimensionDataRender* renderer : RendererList(m_active)) {
-        if (renderer->active)
-            stack->Push(new ZRedoUndoBasicPropertyChange(
-                renderer, ZDataRenderBasicProperties::SmoothingPointCountId, count));
-    }
+    ForEachActive(RendererList(m_active), [stack, count](ZTwoDimensionDataRender& renderer) {
+        stack->Push(new ZRedoUndoBasicPropertyChange(
+            &renderer, ZDataRenderBasicProperties::SmoothingPointCountId, count));
+    });
 }
