@@ -21,6 +21,21 @@
 
 namespace {
 
+// Pushes the step that sets the axis (when there is one) to range[0] ..
+// range[1], quietly or with the axis's change notice.
+void PushAxisRange(ZUndoStack* stack, ZLinearAxis* axis, const QList<double>& range, bool quiet)
+{
+    auto* command = new UndoLinearAxisChange(axis, false, false);
+    if (axis) {
+        if (quiet)
+            axis->SetUnitRangeQuietly(range[0], range[1]);
+        else
+            axis->SetUnitRange(range[0], range[1]);
+        command->CaptureAfterState();
+    }
+    stack->Push(command);
+}
+
 // Runs apply on each active renderer of the list. Callers hand in a copy of
 // the set's list, so an apply that changes the set does not upset the walk.
 template <typename Apply> void ForEachActive(const QList<ZTwoDimensionDataRender*>& renderers, Apply apply)
@@ -299,24 +314,10 @@ void ZRenderSet::SetAxisRangesWithUndo(bool dependent, bool independent,
     ZUndoStack* stack = ZUndoStack::Instance();
     ZUndoMacroScope macro(GetUIText(AdjustScalesToFitData));
     // A list of one value gives no range: it is left alone like an empty one.
-    if (dependent && dependentRange.size() >= 2) {
-        ZLinearAxis* axis = GetDependentAxis();
-        auto* command = new UndoLinearAxisChange(axis, false, false);
-        if (axis) {
-            axis->SetUnitRangeQuietly(dependentRange[0], dependentRange[1]);
-            command->CaptureAfterState();
-        }
-        stack->Push(command);
-    }
-    if (independent && independentRange.size() >= 2) {
-        ZLinearAxis* axis = GetIndependentAxis();
-        auto* command = new UndoLinearAxisChange(axis, false, false);
-        if (axis) {
-            axis->SetUnitRange(independentRange[0], independentRange[1]);
-            command->CaptureAfterState();
-        }
-        stack->Push(command);
-    }
+    if (dependent && dependentRange.size() >= 2)
+        PushAxisRange(stack, GetDependentAxis(), dependentRange, true);
+    if (independent && independentRange.size() >= 2)
+        PushAxisRange(stack, GetIndependentAxis(), independentRange, false);
 }
 
 bool ZRenderSet::FitLockedAxesToData(QPointF& minimum, QPointF& maximum, bool dependent, bool independent)
