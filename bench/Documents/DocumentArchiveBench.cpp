@@ -6,13 +6,11 @@
 // Info-ZIP's zip -6 and unzip as processes. Our save is timed with and
 // without putting the file and its folder on the disk (fsync), so the
 // figure beside minizip (which does not sync) compares the same work.
-#include "Documents/IDocumentFileSystem.h"
 #include "Documents/ZAppDocument.h"
 #include "Documents/ZAppDocumentManager.h"
-#include "Documents/ZDocumentFileSystem.h"
 #include "Foundation/DirectoryRemoval.h"
 #include "Foundation/ZApplicationPaths.h"
-#include "Zip/CZipAbstractFile.h"
+#include "UnsyncedDocumentFileSystem.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -117,42 +115,6 @@ public:
     ZAppDocument* CreateDocumentObject(const QString& name) override { return new BenchDocument(name); }
 };
 
-// The real files, without putting anything on the disk.
-class UnsyncedFile : public CZipAbstractFile
-{
-public:
-    explicit UnsyncedFile(std::unique_ptr<CZipAbstractFile> file) : m_file(std::move(file)) {}
-    void Close() override { m_file->Close(); }
-    void Flush() override {}
-    quint64 GetPosition() const override { return m_file->GetPosition(); }
-    quint64 Seek(qint64 offset, int origin) override { return m_file->Seek(offset, origin); }
-    quint64 GetLength() const override { return m_file->GetLength(); }
-    void SetLength(quint64 length) override { m_file->SetLength(length); }
-    QString GetFilePath() const override { return m_file->GetFilePath(); }
-    bool HasFilePath() const override { return true; }
-    quint32 Read(void* buffer, quint32 count) override { return m_file->Read(buffer, count); }
-    void Write(const void* buffer, quint32 count) override { m_file->Write(buffer, count); }
-    bool IsClosed() const override { return m_file->IsClosed(); }
-
-private:
-    std::unique_ptr<CZipAbstractFile> m_file;
-};
-
-class UnsyncedFileSystem : public IDocumentFileSystem
-{
-public:
-    std::unique_ptr<CZipAbstractFile> CreateNewFile(const QString& path) override
-    {
-        return std::make_unique<UnsyncedFile>(ZDocumentFileSystem::Instance().CreateNewFile(path));
-    }
-    int Replace(const QString& from, const QString& to) override
-    {
-        return ZDocumentFileSystem::Instance().Replace(from, to);
-    }
-    int SyncFolder(const QString&) override { return 0; }
-    bool RemoveFile(const QString& path) override { return ZDocumentFileSystem::Instance().RemoveFile(path); }
-};
-
 // The program's manager with its staging folder holding the 50 files.
 BenchManager& Manager()
 {
@@ -177,7 +139,7 @@ QString Target(const char* name)
 void BM_DocumentSave(benchmark::State& state)
 {
     BenchManager& manager = Manager();
-    UnsyncedFileSystem unsynced;
+    BenchSupport::UnsyncedFileSystem unsynced;
     const bool sync = state.range(0) != 0;
     manager.SetFileSystem(sync ? nullptr : &unsynced);
     for (auto _ : state)

@@ -5,14 +5,12 @@
 // renamed over it, nothing put on the disk) beside minizip packing the same
 // bytes, in the same run. The whole export (description, run files, pages,
 // archive) is timed too. Files go to a memory file system when there is one.
+#include "../Documents/UnsyncedDocumentFileSystem.h"
 #include "DataStore/Contracts/IDatasheetLookup.h"
 #include "DataStore/Contracts/ZDatasheetLookup.h"
-#include "Documents/IDocumentFileSystem.h"
-#include "Documents/ZDocumentFileSystem.h"
 #include "Export/EmberpadWorkbookFile.h"
 #include "Export/ExportArchiveWriter.h"
 #include "Export/IExportRunSource.h"
-#include "Zip/CZipAbstractFile.h"
 #include "fakes/FakeZuzer.h"
 
 #include <QDir>
@@ -103,42 +101,6 @@ private:
     std::vector<QUuid> m_ids;
 };
 
-class UnsyncedFile : public CZipAbstractFile
-{
-public:
-    explicit UnsyncedFile(std::unique_ptr<CZipAbstractFile> file) : m_file(std::move(file)) {}
-    void Close() override { m_file->Close(); }
-    void Flush() override {}
-    quint64 GetPosition() const override { return m_file->GetPosition(); }
-    quint64 Seek(qint64 offset, int origin) override { return m_file->Seek(offset, origin); }
-    quint64 GetLength() const override { return m_file->GetLength(); }
-    void SetLength(quint64 length) override { m_file->SetLength(length); }
-    QString GetFilePath() const override { return m_file->GetFilePath(); }
-    bool HasFilePath() const override { return true; }
-    quint32 Read(void* buffer, quint32 count) override { return m_file->Read(buffer, count); }
-    void Write(const void* buffer, quint32 count) override { m_file->Write(buffer, count); }
-    bool IsClosed() const override { return m_file->IsClosed(); }
-
-private:
-    std::unique_ptr<CZipAbstractFile> m_file;
-};
-
-// The real files without putting anything on the disk (minizip does not sync).
-class UnsyncedFileSystem : public IDocumentFileSystem
-{
-public:
-    std::unique_ptr<CZipAbstractFile> CreateNewFile(const QString& path) override
-    {
-        return std::make_unique<UnsyncedFile>(ZDocumentFileSystem::Instance().CreateNewFile(path));
-    }
-    int Replace(const QString& from, const QString& to) override
-    {
-        return ZDocumentFileSystem::Instance().Replace(from, to);
-    }
-    int SyncFolder(const QString&) override { return 0; }
-    bool RemoveFile(const QString& path) override { return ZDocumentFileSystem::Instance().RemoveFile(path); }
-};
-
 qint64 SampleCount()
 {
     return qint64(kRuns) * kSamples;
@@ -218,7 +180,7 @@ qint64 TreeBytes()
 void BM_PackingOurs(benchmark::State& state)
 {
     Tree();
-    UnsyncedFileSystem files;
+    BenchSupport::UnsyncedFileSystem files;
     for (auto _ : state) {
         ExportArchiveWriter archive(Target("ours.emb2"), files);
         archive.Open();
@@ -280,7 +242,7 @@ void BM_WorkbookExport(benchmark::State& state)
         std::make_unique<PositionMeasurement>(sensor, QStringLiteral("Position")));
     FakeMeasurement* position = sensor->m_measurements.back().get();
     BenchRuns runs(position->GetEUID());
-    UnsyncedFileSystem files;
+    BenchSupport::UnsyncedFileSystem files;
     EmberpadWorkbookFile::Sources sources;
     sources.hardware = &zuzer;
     sources.runs = &runs;

@@ -11,6 +11,7 @@
 #include "Render/IPlotAreaOwner.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZRenderSet.h"
+#include "support/OffscreenApplication.h"
 #include "support/XmlMutator.h"
 
 #include <QApplication>
@@ -24,19 +25,11 @@ KINETRA_XML_CUSTOM_MUTATOR
 
 namespace {
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 void EnsureWidgetApplication()
 {
     if (QCoreApplication::instance())
         return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(&Quiet);
-    static int argc = 1;
-    static char name[] = "PlotAreaLoadFuzz";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    Q_UNUSED(application);
+    FuzzSupport::EnsureOffscreenApplication("PlotAreaLoadFuzz");
     ZDataRepository::CreateInstance();
 }
 

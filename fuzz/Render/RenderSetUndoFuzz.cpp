@@ -8,6 +8,7 @@
 #include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
 #include "Render/ZRenderSetRedoUndoAddOrRemoveRenderer.h"
 #include "framework/gui/CrossPlatform/Render/RenderSetTestSupport.h"
+#include "support/OffscreenApplication.h"
 
 #include <QApplication>
 #include <QSet>
@@ -18,25 +19,11 @@
 
 namespace {
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+using FuzzSupport::Check;
 
 void EnsureApplication()
 {
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(&Quiet);
-    static int argc = 1;
-    static char name[] = "RenderSetUndoFuzz";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    Q_UNUSED(application);
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
+    FuzzSupport::EnsureOffscreenApplication("RenderSetUndoFuzz");
 }
 
 // Every renderer stands once: in the set's lists owned by the set, or held

@@ -8,6 +8,7 @@
 #include "Render/ZTwoDimensionDataRender.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeRendererDataBundle.h"
+#include "support/OffscreenApplication.h"
 #include "support/XmlMutator.h"
 
 #include <QApplication>
@@ -23,25 +24,11 @@ KINETRA_XML_CUSTOM_MUTATOR
 
 namespace {
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+using FuzzSupport::Check;
 
 void EnsureWidgetApplication()
 {
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(&Quiet);
-    static int argc = 1;
-    static char name[] = "RendererLoadFuzz";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    Q_UNUSED(application);
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
+    FuzzSupport::EnsureOffscreenApplication("RendererLoadFuzz");
 }
 
 // Axes of 10 pixels per unit and a bundle of a short curve.

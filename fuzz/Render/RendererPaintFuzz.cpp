@@ -10,6 +10,7 @@
 #include "Render/ZTwoDimensionDataRender.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeRendererDataBundle.h"
+#include "support/OffscreenApplication.h"
 
 #include <QApplication>
 #include <QImage>
@@ -23,25 +24,11 @@
 
 namespace {
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+using FuzzSupport::Check;
 
 void EnsureApplication()
 {
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(&Quiet);
-    static int argc = 1;
-    static char name[] = "RendererPaintFuzz";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    Q_UNUSED(application);
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
+    FuzzSupport::EnsureOffscreenApplication("RendererPaintFuzz");
 }
 
 // Reads the script's bytes; past the end it answers 0.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DataAdapters/ZDataAdapter.h"
+#include "DataAdapters/ZPreviewDataFixedAdapterBase.h"
 
 // The manual-sampling preview of a numeric column (type 1013, rank 1): the
 // leading count P1 of stored values, then P2 copies of the fixed value V, the
@@ -8,7 +8,7 @@
 // else P1. A non-empty V carries the preview mark (0x400); leading values
 // that carry it read as no value in block reads. Number searches and the
 // independent reads are refused (InvalidOperation). GUI thread, like the chain.
-class ZPreviewDataFixedValueAdapter : public ZDataAdapter
+class ZPreviewDataFixedValueAdapter : public ZPreviewDataFixedAdapterBase
 {
 public:
     static constexpr int AdapterType = 1013;
@@ -17,13 +17,7 @@ public:
     ZPreviewDataFixedValueAdapter();
     ZPreviewDataFixedValueAdapter(uint32_t leadingCount, uint32_t fixedCount, const ZDataValue& value);
 
-    uint32_t GetLeadingCount() const { return m_leading; }
-    uint32_t GetFixedCount() const { return m_fixedCount; }
-    uint32_t GetShownCount() const { return m_shown; }
     const ZDataValue& GetFixedValue() const { return m_value; }
-    // Stores P1 when it differs; unless quiet, raises a change of the values
-    // from the previous P1 to the last shown one.
-    void SetLeadingCount(uint32_t leadingCount, bool quiet);
     // Stores V (marked as a preview) when it differs from the current one and
     // raises a change of the fixed values, old or new, that the upstream holds.
     void SetFixedValue(const ZDataValue& value);
@@ -34,15 +28,9 @@ public:
     ZDataAdapter* Clone() const override;
     int GetAdapterType() const override { return AdapterType; }
     void GetDescriptor(ZDataAdapterDescriptor& descriptor) const override;
-    int GetParameterCount() const override { return 3; }
-    void SetParameter1(QVariant value) override;
-    void SetParameter2(QVariant value) override;
     // A real value of the number; NaN or a text that is no number: no value.
     void SetParameter3(QVariant value) override;
-    void SetUpstreamAdapter(ZDataAdapter* adapter) override;
-    void RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args) override;
 
-    uint32_t GetDataCount() const override { return m_shown; }
     ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
     ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
     ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
@@ -50,15 +38,10 @@ public:
     ZData::DataError GetLastHeldData(ZDataValue& value) const override;
     ZData::DataError GetLastHeldString(ZStringValue& value) const override;
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
-    ZData::DataError GetIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
-    ZData::DataError GetIndependentAtIndices(uint32_t first, uint32_t& count,
-                                             QVector<ZDataValue>& values) const override;
+
+protected:
+    bool IsFixedEmpty() const override { return m_value.IsEmpty(); }
 
 private:
-    void UpdateShownCount();
-
-    uint32_t m_leading = 0;
-    uint32_t m_fixedCount = 0;
     ZDataValue m_value;
-    uint32_t m_shown = 0;
 };

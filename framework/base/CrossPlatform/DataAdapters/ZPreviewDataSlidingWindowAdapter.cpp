@@ -15,6 +15,33 @@ template <class Value> void DropPreviewValue(Value& value)
         value.Clear();
 }
 
+// One shown value: read reads the upstream index; a leading one that is a
+// preview stand-in reads as no value.
+template <class Value, class Read>
+DataError ReadShown(uint32_t upstreamIndex, bool leading, Value& value, Read read)
+{
+    value.Clear();
+    const DataError error = read(upstreamIndex, value);
+    if (error == DataError::NoError && leading)
+        DropPreviewValue(value);
+    return error;
+}
+
+// Turns an upstream search's answer into the window's: a value found before
+// the window (index below skip) is ValueNotFound with index 0xFFFFFFFF.
+template <class Value> DataError ToWindow(DataError error, uint32_t skip, uint32_t& index, Value& value)
+{
+    if (error != DataError::NoError)
+        return error;
+    if (index < skip) {
+        value.Clear();
+        index = kNoIndex;
+        return DataError::ValueNotFound;
+    }
+    index -= skip;
+    return DataError::NoError;
+}
+
 } // namespace
 
 ZPreviewDataSlidingWindowAdapter::ZPreviewDataSlidingWindowAdapter() : ZPreviewDataSlidingWindowAdapter(0, 0)
@@ -116,29 +143,25 @@ uint32_t ZPreviewDataSlidingWindowAdapter::GetDataCount() const
 
 DataError ZPreviewDataSlidingWindowAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
 {
-    value.Clear();
-    const DataError error = ZDataAdapter::GetDataAtIndex(ToUpstream(index), value);
-    if (error == DataError::NoError && index < m_leading)
-        DropPreviewValue(value);
-    return error;
+    return ReadShown(
+        ToUpstream(index), index < m_leading, value,
+        [this](uint32_t upstream, ZDataValue& read) { return ZDataAdapter::GetDataAtIndex(upstream, read); });
 }
 
 DataError ZPreviewDataSlidingWindowAdapter::GetStringAtIndex(uint32_t index, ZStringValue& value) const
 {
-    value.Clear();
-    const DataError error = ZDataAdapter::GetStringAtIndex(ToUpstream(index), value);
-    if (error == DataError::NoError && index < m_leading)
-        DropPreviewValue(value);
-    return error;
+    return ReadShown(ToUpstream(index), index < m_leading, value,
+                     [this](uint32_t upstream, ZStringValue& read) {
+                         return ZDataAdapter::GetStringAtIndex(upstream, read);
+                     });
 }
 
 DataError ZPreviewDataSlidingWindowAdapter::GetIndependentAtIndex(uint32_t index, ZDataValue& value) const
 {
-    value.Clear();
-    const DataError error = ZDataAdapter::GetIndependentAtIndex(ToUpstream(index), value);
-    if (error == DataError::NoError && index < m_leading)
-        DropPreviewValue(value);
-    return error;
+    return ReadShown(ToUpstream(index), index < m_leading, value,
+                     [this](uint32_t upstream, ZDataValue& read) {
+                         return ZDataAdapter::GetIndependentAtIndex(upstream, read);
+                     });
 }
 
 DataError ZPreviewDataSlidingWindowAdapter::ReadRange(uint32_t first, uint32_t& count,
@@ -201,29 +224,11 @@ DataError ZPreviewDataSlidingWindowAdapter::GetIndependentAtIndices(uint32_t fir
 DataError ZPreviewDataSlidingWindowAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index,
                                                            ZDataValue& value) const
 {
-    const DataError error = ZDataAdapter::GetDataAtValue(x, index, value);
-    if (error != DataError::NoError)
-        return error;
-    if (index < m_skip) {
-        value.Clear();
-        index = kNoIndex;
-        return DataError::ValueNotFound;
-    }
-    index -= m_skip;
-    return DataError::NoError;
+    return ToWindow(ZDataAdapter::GetDataAtValue(x, index, value), m_skip, index, value);
 }
 
 DataError ZPreviewDataSlidingWindowAdapter::GetStringAtValue(const ZDataValue& x, uint32_t& index,
                                                              ZStringValue& value) const
 {
-    const DataError error = ZDataAdapter::GetStringAtValue(x, index, value);
-    if (error != DataError::NoError)
-        return error;
-    if (index < m_skip) {
-        value.Clear();
-        index = kNoIndex;
-        return DataError::ValueNotFound;
-    }
-    index -= m_skip;
-    return DataError::NoError;
+    return ToWindow(ZDataAdapter::GetStringAtValue(x, index, value), m_skip, index, value);
 }

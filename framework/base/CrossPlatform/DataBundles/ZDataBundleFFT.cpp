@@ -88,7 +88,7 @@ double ValueOf(const ZDataValue& value)
 } // namespace
 
 ZDataBundleFFT::ZDataBundleFFT(ZData::IDataBundleOwner* owner)
-    : ZDataBundle(owner), m_buffer(kBufferSize + 1, 0.0), m_frequencyStats(StartList()),
+    : ZComputedDataBundle(owner), m_buffer(kBufferSize + 1, 0.0), m_frequencyStats(StartList()),
       m_amplitudeStats(StartList()), m_normalizedStats(StartList())
 {
     SuspendAlignment();

@@ -3,8 +3,7 @@
 #include "Analysis/INearestPointSource.h"
 #include "Analysis/ZDataStatsResult.h"
 #include "DataBundles/IDataBundleFFT.h"
-#include "DataBundles/ZDataBundle.h"
-#include "DataStore/Contracts/IDataBundleOwner.h"
+#include "DataBundles/ZComputedDataBundle.h"
 #include "Foundation/ISavable.h"
 
 #include <memory>
@@ -22,9 +21,7 @@ class ZNearestDataPoint;
 // carries bin j + 1 at (j + 1) x fs / N; the mean and the two top bins are
 // not published. Registered as the repository's spectrum kind. GUI thread,
 // except the nearest-point reads.
-class ZDataBundleFFT : public ZDataBundle,
-                       public ZData::IDataBundleOwner,
-                       public ZData::IDataBundleFFT,
+class ZDataBundleFFT : public ZComputedDataBundle<ZData::IDataBundleFFT>,
                        public ISavable,
                        public INearestPointSource
 {
@@ -46,8 +43,6 @@ public:
 
     // ZDataBundle
     int GetBundleKind() const override { return 3; }
-    ZData::IDataBundle& GetPublicInterface() override { return *this; }
-    int AddInput(const ZDataToken&) override { return -1; }
     // Input 0: the frequency range up to fs / 2; input 1: the amplitude range
     // (0 .. 1 when normalised). Both valid once a spectrum is out.
     ZData::DataError GetInputDataRange(int input, ZDataValue& minimum, ZDataValue& maximum,
@@ -67,21 +62,15 @@ public:
 
     // ZData::IDataBundleOwner (of the inner bundle)
     QString GetOwnerDescription() const override { return QStringLiteral("ZDataBundleFFT"); }
-    bool UsesSnapshotZeroOffset() const override { return false; }
-    bool AcceptsSourceReplacement() const override { return true; }
 
     // ZData::IDataBundle
-    QUuid GetEUID() const override { return GetBundleId(); }
-    void Retire() override { Teardown(); }
     void ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool flag) override;
-    void SetDetached(bool) override {}
 
     // ZData::IDataBundle2D: the measured column is bound on the inner bundle
     // (input 1, paired with its time column); reads read the spectrum.
     void SetInputToken(int input, const ZDataToken& token) override;
     void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter) override;
     ZData::IDataSource* GetInputDataSource(int input) const override;
-    int BindMissingInput() override { return 0; }
     int GetPointCount() const override;
     uint32_t GetStoredPointCount() const override { return uint32_t(GetPointCount()); }
     ZData::DataError ReadPoint(uint32_t index, ZStringValue& x, ZStringValue& y) const override;
@@ -89,25 +78,9 @@ public:
     ZData::DataError ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
                                     QVector<ZDataValue>& y) const override;
     ZData::DataError ReadLastPoint(ZDataValue& x, ZDataValue& y) const override;
-    ZData::DataError GetLatestPoint(ZDataValue&, ZDataValue&) const override
-    {
-        return ZData::DataError::InvalidOperation;
-    }
-    void RequestInterpolatedValues(uint32_t, const ZDataValue&, int) override {}
-    void CancelInterpolatedValues() override {}
     void FindNearestPoint(double x, double y, double xScale, double yScale, bool suppress) override;
     void StopNearestPointSearch() override;
-    ZData::DataError AppendPoint(const ZDataValue&, const ZDataValue&) override
-    {
-        return ZData::DataError::InvalidOperation;
-    }
-    ZData::DataError AppendPoints(const QVector<ZDataValue>&, const QVector<ZDataValue>&) override
-    {
-        return ZData::DataError::InvalidOperation;
-    }
-    ZData::DataError UndoLastAppend() override { return ZData::DataError::InvalidOperation; }
     void CompletePendingData() override;
-    int GetLastAlignedRow() const override { return GetLastAlignedIndex(); }
 
     // ZData::IDataBundleFFT
     void SetNormalization(bool normalize) override;

@@ -50,7 +50,7 @@ ZPhysicalQuantity Valid(double value)
 } // namespace
 
 ZDataBundleHistogram::ZDataBundleHistogram(ZData::IDataBundleOwner* owner)
-    : ZDataBundle(owner), m_countRange(ZDataStatsResult::FreshList())
+    : ZComputedDataBundle(owner), m_countRange(ZDataStatsResult::FreshList())
 {
     SuspendAlignment();
     DisableStatistics();

@@ -4,8 +4,7 @@
 #include "Analysis/ZDataStatsResult.h"
 #include "Analysis/ZHistogramBins.h"
 #include "DataBundles/IDataBundleHistogram.h"
-#include "DataBundles/ZDataBundle.h"
-#include "DataStore/Contracts/IDataBundleOwner.h"
+#include "DataBundles/ZComputedDataBundle.h"
 #include "Foundation/ISavable.h"
 
 #include <QMutex>
@@ -23,9 +22,7 @@ class ZNearestDataPoint;
 // The nearest-point search runs over the bars' anchor points. Registered as
 // the repository's histogram kind. GUI thread, except the nearest-point
 // reads.
-class ZDataBundleHistogram : public ZDataBundle,
-                             public ZData::IDataBundleOwner,
-                             public ZData::IDataBundleHistogram,
+class ZDataBundleHistogram : public ZComputedDataBundle<ZData::IDataBundleHistogram>,
                              public ISavable,
                              public INearestPointSource
 {
@@ -39,8 +36,6 @@ public:
 
     // ZDataBundle
     int GetBundleKind() const override { return 5; }
-    ZData::IDataBundle& GetPublicInterface() override { return *this; }
-    int AddInput(const ZDataToken&) override { return -1; }
     ZData::DataError GetInputDataRange(int, ZDataValue&, ZDataValue&, bool&) const override
     {
         return ZData::DataError::NoError;
@@ -56,20 +51,14 @@ public:
 
     // ZData::IDataBundleOwner (of the inner bundle)
     QString GetOwnerDescription() const override { return QStringLiteral("ZDataBundleHistorgram"); }
-    bool UsesSnapshotZeroOffset() const override { return false; }
-    bool AcceptsSourceReplacement() const override { return true; }
 
     // ZData::IDataBundle
-    QUuid GetEUID() const override { return GetBundleId(); }
-    void Retire() override { Teardown(); }
     void ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool flag) override;
-    void SetDetached(bool) override {}
 
     // ZData::IDataBundle2D
     void SetInputToken(int input, const ZDataToken& token) override;
     void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter) override;
     ZData::IDataSource* GetInputDataSource(int input) const override;
-    int BindMissingInput() override { return 0; }
     int GetPointCount() const override { return m_bins.GetBinCount(); }
     uint32_t GetStoredPointCount() const override { return uint32_t(m_bins.GetBinCount()); }
     ZData::DataError ReadPoint(uint32_t index, ZStringValue& x, ZStringValue& y) const override;
@@ -77,25 +66,9 @@ public:
     ZData::DataError ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
                                     QVector<ZDataValue>& y) const override;
     ZData::DataError ReadLastPoint(ZDataValue& x, ZDataValue& y) const override;
-    ZData::DataError GetLatestPoint(ZDataValue&, ZDataValue&) const override
-    {
-        return ZData::DataError::InvalidOperation;
-    }
-    void RequestInterpolatedValues(uint32_t, const ZDataValue&, int) override {}
-    void CancelInterpolatedValues() override {}
     void FindNearestPoint(double x, double y, double xScale, double yScale, bool suppress) override;
     void StopNearestPointSearch() override;
-    ZData::DataError AppendPoint(const ZDataValue&, const ZDataValue&) override
-    {
-        return ZData::DataError::InvalidOperation;
-    }
-    ZData::DataError AppendPoints(const QVector<ZDataValue>&, const QVector<ZDataValue>&) override
-    {
-        return ZData::DataError::InvalidOperation;
-    }
-    ZData::DataError UndoLastAppend() override { return ZData::DataError::InvalidOperation; }
     void CompletePendingData() override;
-    int GetLastAlignedRow() const override { return GetLastAlignedIndex(); }
 
     // ZData::IDataBundleHistogram
     double GetBinWidth() const override { return m_bins.GetBinWidth(); }

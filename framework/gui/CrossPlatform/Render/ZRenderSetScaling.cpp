@@ -21,6 +21,31 @@
 
 namespace {
 
+// Pushes the step that sets the axis (when there is one) to range[0] ..
+// range[1], quietly or with the axis's change notice.
+void PushAxisRange(ZUndoStack* stack, ZLinearAxis* axis, const QList<double>& range, bool quiet)
+{
+    auto* command = new UndoLinearAxisChange(axis, false, false);
+    if (axis) {
+        if (quiet)
+            axis->SetUnitRangeQuietly(range[0], range[1]);
+        else
+            axis->SetUnitRange(range[0], range[1]);
+        command->CaptureAfterState();
+    }
+    stack->Push(command);
+}
+
+// Runs apply on each active renderer of the list. Callers hand in a copy of
+// the set's list, so an apply that changes the set does not upset the walk.
+template <typename Apply> void ForEachActive(const QList<ZTwoDimensionDataRender*>& renderers, Apply apply)
+{
+    for (ZTwoDimensionDataRender* renderer : renderers) {
+        if (renderer->active)
+            apply(*renderer);
+    }
+}
+
 // A collected range counts when it holds two real, finite values.
 bool ReadRange(const QList<ZPhysicalQuantity>& range, double& minimum, double& maximum)
 {
@@ -289,24 +314,10 @@ void ZRenderSet::SetAxisRangesWithUndo(bool dependent, bool independent,
     ZUndoStack* stack = ZUndoStack::Instance();
     ZUndoMacroScope macro(GetUIText(AdjustScalesToFitData));
     // A list of one value gives no range: it is left alone like an empty one.
-    if (dependent && dependentRange.size() >= 2) {
-        ZLinearAxis* axis = GetDependentAxis();
-        auto* command = new UndoLinearAxisChange(axis, false, false);
-        if (axis) {
-            axis->SetUnitRangeQuietly(dependentRange[0], dependentRange[1]);
-            command->CaptureAfterState();
-        }
-        stack->Push(command);
-    }
-    if (independent && independentRange.size() >= 2) {
-        ZLinearAxis* axis = GetIndependentAxis();
-        auto* command = new UndoLinearAxisChange(axis, false, false);
-        if (axis) {
-            axis->SetUnitRange(independentRange[0], independentRange[1]);
-            command->CaptureAfterState();
-        }
-        stack->Push(command);
-    }
+    if (dependent && dependentRange.size() >= 2)
+        PushAxisRange(stack, GetDependentAxis(), dependentRange, true);
+    if (independent && independentRange.size() >= 2)
+        PushAxisRange(stack, GetIndependentAxis(), independentRange, false);
 }
 
 bool ZRenderSet::FitLockedAxesToData(QPointF& minimum, QPointF& maximum, bool dependent, bool independent)
@@ -557,40 +568,33 @@ void ZRenderSet::OffsetRenderers(int axisChoice, int kind, double amount)
 
 void ZRenderSet::ApplyDependentOffset(double offset)
 {
-    for (ZTwoDimensionDataRender* renderer : RendererList(m_active)) {
-        if (!renderer->active)
-            continue;
-        renderer->dependentOffset = offset;
-        renderer->ApplyDependentOffset();
-    }
+    ForEachActive(RendererList(m_active), [offset](ZTwoDimensionDataRender& renderer) {
+        renderer.dependentOffset = offset;
+        renderer.ApplyDependentOffset();
+    });
 }
 
 void ZRenderSet::ApplyIndependentOffset(double offset)
 {
-    for (ZTwoDimensionDataRender* renderer : RendererList(m_active)) {
-        if (!renderer->active)
-            continue;
-        renderer->independentOffset = offset;
-        renderer->ApplyIndependentOffset();
-    }
+    ForEachActive(RendererList(m_active), [offset](ZTwoDimensionDataRender& renderer) {
+        renderer.independentOffset = offset;
+        renderer.ApplyIndependentOffset();
+    });
 }
 
 void ZRenderSet::ApplySmoothingPointCount(int count)
 {
-    for (ZTwoDimensionDataRender* renderer : RendererList(m_active)) {
-        if (!renderer->active)
-            continue;
-        renderer->smoothingPointCount = count;
-        renderer->ApplyDataSmoothingSpan();
-    }
+    ForEachActive(RendererList(m_active), [count](ZTwoDimensionDataRender& renderer) {
+        renderer.smoothingPointCount = count;
+        renderer.ApplyDataSmoothingSpan();
+    });
 }
 
 void ZRenderSet::SetDataSmoothingSpan(int count)
 {
     ZUndoStack* stack = ZUndoStack::Instance();
-    for (ZTwoDimensionDataRender* renderer : RendererList(m_active)) {
-        if (renderer->active)
-            stack->Push(new ZRedoUndoBasicPropertyChange(
-                renderer, ZDataRenderBasicProperties::SmoothingPointCountId, count));
-    }
+    ForEachActive(RendererList(m_active), [stack, count](ZTwoDimensionDataRender& renderer) {
+        stack->Push(new ZRedoUndoBasicPropertyChange(
+            &renderer, ZDataRenderBasicProperties::SmoothingPointCountId, count));
+    });
 }

@@ -19,6 +19,7 @@
 #include "Foundation/ZSettings.h"
 #include "Zip/CZipAbstractFile.h"
 #include "Zip/CZipException.h"
+#include "fakes/ForwardingZipFile.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -174,37 +175,27 @@ private:
 
 // A file that raises a full disk at its n-th write (counted over every file
 // this file system made), or when it is put on the disk.
-class FailingFile : public CZipAbstractFile
+class FailingFile : public ForwardingZipFile
 {
 public:
     FailingFile(std::unique_ptr<CZipAbstractFile> file, int& writesLeft, bool failFlush)
-        : m_file(std::move(file)), m_writesLeft(writesLeft), m_failFlush(failFlush)
+        : ForwardingZipFile(std::move(file)), m_writesLeft(writesLeft), m_failFlush(failFlush)
     {
     }
-    void Close() override { m_file->Close(); }
     void Flush() override
     {
         if (m_failFlush)
-            CZipException::Throw(EIO, m_file->GetFilePath());
-        m_file->Flush();
+            CZipException::Throw(EIO, GetWrapped().GetFilePath());
+        ForwardingZipFile::Flush();
     }
-    quint64 GetPosition() const override { return m_file->GetPosition(); }
-    quint64 Seek(qint64 offset, int origin) override { return m_file->Seek(offset, origin); }
-    quint64 GetLength() const override { return m_file->GetLength(); }
-    void SetLength(quint64 length) override { m_file->SetLength(length); }
-    QString GetFilePath() const override { return m_file->GetFilePath(); }
-    bool HasFilePath() const override { return true; }
-    quint32 Read(void* buffer, quint32 count) override { return m_file->Read(buffer, count); }
     void Write(const void* buffer, quint32 count) override
     {
         if (m_writesLeft >= 0 && m_writesLeft-- == 0)
-            CZipException::Throw(ENOSPC, m_file->GetFilePath());
-        m_file->Write(buffer, count);
+            CZipException::Throw(ENOSPC, GetWrapped().GetFilePath());
+        ForwardingZipFile::Write(buffer, count);
     }
-    bool IsClosed() const override { return m_file->IsClosed(); }
 
 private:
-    std::unique_ptr<CZipAbstractFile> m_file;
     int& m_writesLeft;
     bool m_failFlush;
 };

@@ -17,6 +17,7 @@
 #include "Zip/CZipException.h"
 #include "Zip/CZipFileHeader.h"
 #include "fakes/FakeZuzer.h"
+#include "fakes/ForwardingZipFile.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -230,32 +231,21 @@ public:
 };
 
 // A file that raises a full disk once its writes are used up.
-class FullDiskFile : public CZipAbstractFile
+class FullDiskFile : public ForwardingZipFile
 {
 public:
     FullDiskFile(std::unique_ptr<CZipAbstractFile> file, int& writesLeft)
-        : m_file(std::move(file)), m_writesLeft(writesLeft)
+        : ForwardingZipFile(std::move(file)), m_writesLeft(writesLeft)
     {
     }
-    void Close() override { m_file->Close(); }
-    void Flush() override { m_file->Flush(); }
-    quint64 GetPosition() const override { return m_file->GetPosition(); }
-    quint64 Seek(qint64 offset, int origin) override { return m_file->Seek(offset, origin); }
-    quint64 GetLength() const override { return m_file->GetLength(); }
-    void SetLength(quint64 length) override { m_file->SetLength(length); }
-    QString GetFilePath() const override { return m_file->GetFilePath(); }
-    bool HasFilePath() const override { return true; }
-    quint32 Read(void* buffer, quint32 count) override { return m_file->Read(buffer, count); }
     void Write(const void* buffer, quint32 count) override
     {
         if (m_writesLeft >= 0 && m_writesLeft-- == 0)
-            CZipException::Throw(ENOSPC, m_file->GetFilePath());
-        m_file->Write(buffer, count);
+            CZipException::Throw(ENOSPC, GetWrapped().GetFilePath());
+        ForwardingZipFile::Write(buffer, count);
     }
-    bool IsClosed() const override { return m_file->IsClosed(); }
 
 private:
-    std::unique_ptr<CZipAbstractFile> m_file;
     int& m_writesLeft;
 };
 
