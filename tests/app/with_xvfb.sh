@@ -25,4 +25,10 @@ if [ ! -s "$work/display" ]; then
   echo "Xvfb did not accept connections within 60 s:"; cat "$work/xvfb.log"; exit 1
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
+# The server has said it is ready; a loaded machine may still take a moment
+# before a client's connection is answered.
+for _ in $(seq 1 300); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
 "$@"

@@ -62,6 +62,9 @@ INNER
 # not ours. Its leaks at exit are suppressed like the offscreen plugin's.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-}:suppressions=$(cd "$(dirname "$0")/../../.." && pwd)/tests/lsan.supp:fast_unwind_on_malloc=0"
-env -u QT_QPA_PLATFORM XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+# The dialogs' QML is drawn by Qt Quick's software renderer, as in the other
+# window tests: the OpenGL one on a virtual server compiles shaders with a
+# JIT that deadlocks with the sanitizer's slow unwinder on allocation.
+env -u QT_QPA_PLATFORM QT_QUICK_BACKEND=software XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
   KINETRA_COMMON_RESOURCE_PATH="$resources" DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus" \
   bash "$(dirname "$0")/../with_xvfb.sh" bash "$inner" "$program" "$shot"
