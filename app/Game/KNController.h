@@ -201,6 +201,14 @@ public:
     // gives Record back with the player's choices kept; another is taken as
     // an added one would be.
     void OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    // A new sensor's columns are there: the motion sensor waiting for them
+    // is taken.
+    void OnSensorMeasurementsAdded(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    // The motion sensor in use disconnected but kept by the hardware for
+    // its data: lost until that sensor is connected again.
+    void OnSensorDisconnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    // The motion sensor in use deleted: lost, and let go, so that the next
+    // motion sensor added is taken as at the start.
     void OnMotionSensorRemoved(Zuzer::SensorEventArgs& args);
     void SelectProfileSetForSensor(Zuzer::ISensor* sensor);
     void OnFirmwareUpgradeRequest(IFirmwareRegistry& registry, NorvaFirmwareUpgradeRequestEventArgs& args);
@@ -273,6 +281,9 @@ private:
     QUuid BoundTarget(bool position) const;
     // Re-binds the formulas from the measurements they read to the set's.
     void BindMeasurements();
+    // Record released and disabled, MotionSensorDisconnected raised; once
+    // per loss.
+    void ReportMotionSensorLost(Zuzer::ISensor* sensor);
     double ReadScore(int run, const QUuid& scoreId) const;
     void ApplyUserNameToAction();
     // The measurement button reads the name of the profile's measurement kind.
@@ -310,5 +321,9 @@ private:
     QUuid m_profileId;
 
     bool m_hasMotionSensor = false;
+    // A motion sensor found by its kind, taken once its columns are added.
+    QUuid m_sensorAwaitingColumns;
+    // The loss of the motion sensor in use was told and it is not back yet.
+    bool m_motionSensorLost = false;
     bool m_modified = false;
 };
