@@ -904,13 +904,13 @@ bool KNController::AddHighScoreWith(int run, const QString& name, const QUuid& u
     const QString unknown = Text(kUnknownText);
     if (name == unknown || !IsRunComplete(run, measurementId, targetId))
         return false;
-    return KNHighScoreTable(measurementId, targetId).Add(name, userId, ReadScore(run, scoreId), unknown);
+    return ScoreTable(measurementId, targetId).Add(name, userId, ReadScore(run, scoreId), unknown);
 }
 
 void KNController::ReadHighScores(std::multimap<double, QString>& out, const QUuid& measurementId,
                                   const QUuid& targetId) const
 {
-    for (const KNHighScoreTable::Entry& entry : KNHighScoreTable(measurementId, targetId).Read())
+    for (const KNHighScoreTable::Entry& entry : ScoreTable(measurementId, targetId).Read())
         out.emplace(entry.score, entry.name);
 }
 
@@ -923,12 +923,17 @@ void KNController::ReadCurrentHighScores(std::multimap<double, QString>& out) co
 void KNController::ClearHighScores()
 {
     const KNProfile profile = m_currentSet.CurrentProfile();
-    KNHighScoreTable(profile.DependentAxisId, profile.UedId).Clear();
+    ScoreTable(profile.DependentAxisId, profile.UedId).Clear();
+}
+
+KNHighScoreTable KNController::ScoreTable(const QUuid& measurementId, const QUuid& targetId) const
+{
+    return KNHighScoreTable(m_movedColumns.value(measurementId, measurementId), targetId);
 }
 
 void KNController::RenameUserInHighScores(const QUuid& measurementId, const QUuid& targetId)
 {
-    KNHighScoreTable(measurementId, targetId).Rename(m_userId, m_userName);
+    ScoreTable(measurementId, targetId).Rename(m_userId, m_userName);
 }
 
 // ---- motion sensors ----
@@ -1047,6 +1052,14 @@ void KNController::SelectProfileSetForSensor(Zuzer::ISensor* sensor)
     if (found == m_profileSets.end())
         return;
     if (moved) {
+        // The tables stay those of the set's first sensor's columns.
+        const std::pair<QUuid, QUuid> columns[] = {{found->GetPositionId(), moved->GetPositionId()},
+                                                   {found->GetVelocityId(), moved->GetVelocityId()},
+                                                   {found->GetAccelerationId(), moved->GetAccelerationId()}};
+        for (const auto& [previous, next] : columns) {
+            if (!previous.isNull() && !next.isNull())
+                m_movedColumns.insert(next, m_movedColumns.value(previous, previous));
+        }
         *found = *moved;
         found->SetVelocityWindow();
     }

@@ -22,6 +22,7 @@
 
 class IFirmwareRegistry;
 class IKinetraView;
+class KNHighScoreTable;
 class NorvaFirmwareUpgradeRequestEventArgs;
 class NorvaFirmwareUpgradeStatusEventArgs;
 class QAction;
@@ -285,6 +286,9 @@ private:
     // per loss.
     void ReportMotionSensorLost(Zuzer::ISensor* sensor);
     double ReadScore(int run, const QUuid& scoreId) const;
+    // The table of the profile, named by the column the profile measured
+    // before its sensor was replaced.
+    KNHighScoreTable ScoreTable(const QUuid& measurementId, const QUuid& targetId) const;
     void ApplyUserNameToAction();
     // The measurement button reads the name of the profile's measurement kind.
     void UpdateMeasurementText();
@@ -321,6 +325,9 @@ private:
     QUuid m_profileId;
 
     bool m_hasMotionSensor = false;
+    // A column of a sensor that replaced a lost one -> the column of the
+    // set's first sensor it stands for, which names the high-score tables.
+    QHash<QUuid, QUuid> m_movedColumns;
     // A motion sensor found by its kind, taken once its columns are added.
     QUuid m_sensorAwaitingColumns;
     // The loss of the motion sensor in use was told and it is not back yet.

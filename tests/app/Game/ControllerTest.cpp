@@ -304,7 +304,8 @@ TEST_F(Controller, AMotionSensorRemovedWithoutDataLetsTheNextOneBeTaken)
 // The real hardware path: a device with the cart's position sensor plugged,
 // pulled out before anything was recorded, and plugged again. The new
 // sensor's columns take the place of the lost ones in the profiles and the
-// view, and the velocity is smoothed on the new sensor as on the first.
+// view, the profile keeps its high-score table, and the velocity is
+// smoothed on the new sensor as on the first.
 TEST_F(Controller, ADevicePluggedAgainBringsItsNewSensorsColumnsIntoTheGame)
 {
     NewGame();
@@ -324,6 +325,9 @@ TEST_F(Controller, ADevicePluggedAgainBringsItsNewSensorsColumnsIntoTheGame)
     const KNProfileSet first = controller->GetCurrentSet();
     ASSERT_EQ(first.GetSensorKind(), EmulatedMotionCart::kCartPositionSensor);
     ASSERT_NE(repository->FindMeasurement(first.GetPositionId()), nullptr);
+    const KNProfile target = first.CurrentProfile();
+    ASSERT_TRUE(KNHighScoreTable(target.DependentAxisId, target.UedId)
+                    .Add(QStringLiteral("Ann"), QUuid::createUuid(), 75.0, QStringLiteral("Unknown")));
 
     cart->Unplug();
     usbDevices->Unplug(cart);
@@ -346,6 +350,10 @@ TEST_F(Controller, ADevicePluggedAgainBringsItsNewSensorsColumnsIntoTheGame)
     EXPECT_EQ(again.CurrentProfile().DependentAxisId, again.GetPositionId());
     EXPECT_EQ(again.VelocityProfileAt(0).DependentAxisId, again.GetVelocityId());
     EXPECT_EQ(view.shown.DependentAxisId, again.GetPositionId()) << "the graph draws the new column";
+    std::multimap<double, QString> scores;
+    controller->ReadCurrentHighScores(scores);
+    ASSERT_EQ(scores.size(), 1u) << "the profile's table is the one of the first sensor's column";
+    EXPECT_EQ(scores.begin()->second, QStringLiteral("Ann"));
     NorvaMeasurement* velocity = nullptr;
     for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements()) {
         if (measurement->GetEUID() == again.GetVelocityId())
