@@ -985,6 +985,7 @@ void KNController::OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEvent
         return;
     if (m_hasMotionSensor && sensor->GetEUID() == GetMotionSensorId()) {
         m_motionSensorLost = false;
+        BindMeasurements();
         GetAction(RecordAction)->setEnabled(true);
         emit MotionSensorConnected(Braced(GetMotionSensorId()));
         return;
@@ -1017,6 +1018,22 @@ void KNController::BindMeasurements()
     if (!velocity.isNull() && velocity != m_boundVelocityId) {
         repository->ReplaceDataSource(m_boundVelocityId, velocity, false);
         m_boundVelocityId = velocity;
+    }
+}
+
+void KNController::BindReferenceMeasurements()
+{
+    ZData::IRepository* repository = Repository();
+    if (!repository)
+        return;
+    const std::pair<QUuid*, QUuid> kinds[] = {{&m_boundPositionId, m_initialPositionId},
+                                              {&m_boundVelocityId, m_initialVelocityId}};
+    for (const auto& [bound, reference] : kinds) {
+        if (reference.isNull() || *bound == reference || !repository->FindDataSource(*bound) ||
+            !repository->FindDataSource(reference))
+            continue;
+        repository->ReplaceDataSource(*bound, reference, false);
+        *bound = reference;
     }
 }
 
@@ -1120,6 +1137,9 @@ void KNController::ReportMotionSensorLost(Zuzer::ISensor* sensor)
     if (m_motionSensorLost)
         return;
     m_motionSensorLost = true;
+    // While its columns still exist: a sensor deleted with them would leave
+    // the formulas reading columns that nothing can replace any more.
+    BindReferenceMeasurements();
     QString deviceId;
     QString interfaceName;
     if (Zuzer::IInterface* device = sensor->GetInterface()) {

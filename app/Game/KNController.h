@@ -282,6 +282,9 @@ private:
     QUuid BoundTarget(bool position) const;
     // Re-binds the formulas from the measurements they read to the set's.
     void BindMeasurements();
+    // Re-binds the formulas back to the reference sensor's measurements,
+    // when both ends still exist.
+    void BindReferenceMeasurements();
     // Record released and disabled, MotionSensorDisconnected raised; once
     // per loss.
     void ReportMotionSensorLost(Zuzer::ISensor* sensor);
