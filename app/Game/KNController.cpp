@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -166,10 +167,12 @@ KNController::KNController(QObject* mainWindow, IKinetraView* view)
         hardware->SensorAdded.AddHandler(MakeDelegate(this, &KNController::OnSensorAdded));
         hardware->SensorRemoved.AddHandler(MakeDelegate(this, &KNController::OnSensorRemoved));
         hardware->SensorConnected.AddHandler(MakeDelegate(this, &KNController::OnSensorConnected));
+        hardware->SensorMeasurementsAdded.AddHandler(
+            MakeDelegate(this, &KNController::OnSensorMeasurementsAdded));
         // A sensor with recorded data outlives its device: the hardware keeps
         // it and tells only that it was disconnected. The game loses it all
-        // the same.
-        hardware->SensorDisconnected.AddHandler(MakeDelegate(this, &KNController::OnSensorRemoved));
+        // the same, but waits for that sensor to come back.
+        hardware->SensorDisconnected.AddHandler(MakeDelegate(this, &KNController::OnSensorDisconnected));
     }
     if (IFirmwareRegistry* registry = IFirmwareRegistry::GetInstalled()) {
         registry->UpgradeRequested.AddHandler(MakeDelegate(this, &KNController::OnFirmwareUpgradeRequest));
@@ -362,6 +365,7 @@ void KNController::Reset()
     StopScorePoll();
     m_users.clear();
     m_hasMotionSensor = false;
+    m_motionSensorLost = false;
     m_userName = Text(kUnknownText);
     m_userId = QUuid();
     m_currentSet.SelectPosition();
@@ -900,13 +904,13 @@ bool KNController::AddHighScoreWith(int run, const QString& name, const QUuid& u
     const QString unknown = Text(kUnknownText);
     if (name == unknown || !IsRunComplete(run, measurementId, targetId))
         return false;
-    return KNHighScoreTable(measurementId, targetId).Add(name, userId, ReadScore(run, scoreId), unknown);
+    return ScoreTable(measurementId, targetId).Add(name, userId, ReadScore(run, scoreId), unknown);
 }
 
 void KNController::ReadHighScores(std::multimap<double, QString>& out, const QUuid& measurementId,
                                   const QUuid& targetId) const
 {
-    for (const KNHighScoreTable::Entry& entry : KNHighScoreTable(measurementId, targetId).Read())
+    for (const KNHighScoreTable::Entry& entry : ScoreTable(measurementId, targetId).Read())
         out.emplace(entry.score, entry.name);
 }
 
@@ -919,12 +923,17 @@ void KNController::ReadCurrentHighScores(std::multimap<double, QString>& out) co
 void KNController::ClearHighScores()
 {
     const KNProfile profile = m_currentSet.CurrentProfile();
-    KNHighScoreTable(profile.DependentAxisId, profile.UedId).Clear();
+    ScoreTable(profile.DependentAxisId, profile.UedId).Clear();
+}
+
+KNHighScoreTable KNController::ScoreTable(const QUuid& measurementId, const QUuid& targetId) const
+{
+    return KNHighScoreTable(m_movedColumns.value(measurementId, measurementId), targetId);
 }
 
 void KNController::RenameUserInHighScores(const QUuid& measurementId, const QUuid& targetId)
 {
-    KNHighScoreTable(measurementId, targetId).Rename(m_userId, m_userName);
+    ScoreTable(measurementId, targetId).Rename(m_userId, m_userName);
 }
 
 // ---- motion sensors ----
@@ -975,6 +984,8 @@ void KNController::OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEvent
     if (!sensor || !sensor->GetInterface() || !IsMotionSensorId(sensor->GetSensorId()))
         return;
     if (m_hasMotionSensor && sensor->GetEUID() == GetMotionSensorId()) {
+        m_motionSensorLost = false;
+        BindMeasurements();
         GetAction(RecordAction)->setEnabled(true);
         emit MotionSensorConnected(Braced(GetMotionSensorId()));
         return;
@@ -1010,6 +1021,22 @@ void KNController::BindMeasurements()
     }
 }
 
+void KNController::BindReferenceMeasurements()
+{
+    ZData::IRepository* repository = Repository();
+    if (!repository)
+        return;
+    const std::pair<QUuid*, QUuid> kinds[] = {{&m_boundPositionId, m_initialPositionId},
+                                              {&m_boundVelocityId, m_initialVelocityId}};
+    for (const auto& [bound, reference] : kinds) {
+        if (reference.isNull() || *bound == reference || !repository->FindDataSource(*bound) ||
+            !repository->FindDataSource(reference))
+            continue;
+        repository->ReplaceDataSource(*bound, reference, false);
+        *bound = reference;
+    }
+}
+
 void KNController::SelectProfileSetForSensor(Zuzer::ISensor* sensor)
 {
     if (!sensor)
@@ -1017,16 +1044,49 @@ void KNController::SelectProfileSetForSensor(Zuzer::ISensor* sensor)
     const QUuid euid = sensor->GetEUID();
     if (m_hasMotionSensor && euid != GetMotionSensorId())
         return;
+    auto found = std::find_if(m_profileSets.begin(), m_profileSets.end(),
+                              [&](const KNProfileSet& set) { return set.GetId() == euid; });
+    std::optional<KNProfileSet> moved;
+    if (found == m_profileSets.end()) {
+        // A device plugged again after its sensor was let go brings a new
+        // sensor of the same kind: the set of that kind moves onto it.
+        const int kind = sensor->GetSensorId();
+        found = std::find_if(m_profileSets.begin(), m_profileSets.end(),
+                             [&](const KNProfileSet& set) { return set.GetSensorKind() == kind; });
+        if (found != m_profileSets.end()) {
+            moved = found->ForSensor(euid);
+            // A new sensor's columns are announced after the sensor: it is
+            // taken once they are there (OnSensorMeasurementsAdded).
+            if (moved->GetPositionId().isNull() && moved->GetVelocityId().isNull() &&
+                !sensor->GetMeasurements().empty() && m_sensorAwaitingColumns != euid) {
+                m_sensorAwaitingColumns = euid;
+                return;
+            }
+        }
+    }
+    m_sensorAwaitingColumns = QUuid();
     m_hasMotionSensor = true;
-    const auto found = std::find_if(m_profileSets.begin(), m_profileSets.end(),
-                                    [&](const KNProfileSet& set) { return set.GetId() == euid; });
     if (found == m_profileSets.end())
         return;
+    if (moved) {
+        // The tables stay those of the set's first sensor's columns.
+        const std::pair<QUuid, QUuid> columns[] = {{found->GetPositionId(), moved->GetPositionId()},
+                                                   {found->GetVelocityId(), moved->GetVelocityId()},
+                                                   {found->GetAccelerationId(), moved->GetAccelerationId()}};
+        for (const auto& [previous, next] : columns) {
+            if (!previous.isNull() && !next.isNull())
+                m_movedColumns.insert(next, m_movedColumns.value(previous, previous));
+        }
+        *found = *moved;
+        found->SetVelocityWindow();
+    }
+    m_motionSensorLost = false;
     // The formulas read the targets chosen last, not the document's.
     const QUuid oldPosition = BoundTarget(true);
     const QUuid oldVelocity = BoundTarget(false);
     // Built again: the sensor is there now, so its measurements are found.
-    m_currentSet = KNProfileSet(found->GetId(), found->GetPositionProfiles(), found->GetVelocityProfiles());
+    m_currentSet = moved ? *found
+                         : KNProfileSet(found->GetId(), found->GetPositionProfiles(), found->GetVelocityProfiles());
     GetAction(RecordAction)->setEnabled(true);
     BindMeasurements();
     m_currentSet.ApplyProfileTargets(oldPosition, oldVelocity);
@@ -1044,11 +1104,42 @@ void KNController::OnSensorRemoved(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
         OnMotionSensorRemoved(args);
 }
 
+void KNController::OnSensorMeasurementsAdded(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (sensor && !m_sensorAwaitingColumns.isNull() && sensor->GetEUID() == m_sensorAwaitingColumns)
+        SelectProfileSetForSensor(sensor);
+}
+
+void KNController::OnSensorDisconnected(Zuzer::IZuzer&, Zuzer::SensorEventArgs& args)
+{
+    Zuzer::ISensor* sensor = args.GetSensor();
+    if (sensor && IsMotionSensorId(sensor->GetSensorId()) && sensor->GetEUID() == GetMotionSensorId())
+        ReportMotionSensorLost(sensor);
+}
+
 void KNController::OnMotionSensorRemoved(Zuzer::SensorEventArgs& args)
 {
     Zuzer::ISensor* sensor = args.GetSensor();
     if (!sensor || sensor->GetEUID() != GetMotionSensorId())
         return;
+    ReportMotionSensorLost(sensor);
+    // The hardware deletes a sensor without recorded data and makes a new
+    // one when the device is plugged again: holding on to this one would
+    // keep the game waiting for a sensor that never comes back.
+    m_hasMotionSensor = false;
+}
+
+void KNController::ReportMotionSensorLost(Zuzer::ISensor* sensor)
+{
+    // A sensor deleted after its device went is first disconnected, then
+    // removed: the loss is told once.
+    if (m_motionSensorLost)
+        return;
+    m_motionSensorLost = true;
+    // While its columns still exist: a sensor deleted with them would leave
+    // the formulas reading columns that nothing can replace any more.
+    BindReferenceMeasurements();
     QString deviceId;
     QString interfaceName;
     if (Zuzer::IInterface* device = sensor->GetInterface()) {

@@ -22,6 +22,7 @@
 
 class IFirmwareRegistry;
 class IKinetraView;
+class KNHighScoreTable;
 class NorvaFirmwareUpgradeRequestEventArgs;
 class NorvaFirmwareUpgradeStatusEventArgs;
 class QAction;
@@ -201,6 +202,14 @@ public:
     // gives Record back with the player's choices kept; another is taken as
     // an added one would be.
     void OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    // A new sensor's columns are there: the motion sensor waiting for them
+    // is taken.
+    void OnSensorMeasurementsAdded(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    // The motion sensor in use disconnected but kept by the hardware for
+    // its data: lost until that sensor is connected again.
+    void OnSensorDisconnected(Zuzer::IZuzer& hardware, Zuzer::SensorEventArgs& args);
+    // The motion sensor in use deleted: lost, and let go, so that the next
+    // motion sensor added is taken as at the start.
     void OnMotionSensorRemoved(Zuzer::SensorEventArgs& args);
     void SelectProfileSetForSensor(Zuzer::ISensor* sensor);
     void OnFirmwareUpgradeRequest(IFirmwareRegistry& registry, NorvaFirmwareUpgradeRequestEventArgs& args);
@@ -273,7 +282,16 @@ private:
     QUuid BoundTarget(bool position) const;
     // Re-binds the formulas from the measurements they read to the set's.
     void BindMeasurements();
+    // Re-binds the formulas back to the reference sensor's measurements,
+    // when both ends still exist.
+    void BindReferenceMeasurements();
+    // Record released and disabled, MotionSensorDisconnected raised; once
+    // per loss.
+    void ReportMotionSensorLost(Zuzer::ISensor* sensor);
     double ReadScore(int run, const QUuid& scoreId) const;
+    // The table of the profile, named by the column the profile measured
+    // before its sensor was replaced.
+    KNHighScoreTable ScoreTable(const QUuid& measurementId, const QUuid& targetId) const;
     void ApplyUserNameToAction();
     // The measurement button reads the name of the profile's measurement kind.
     void UpdateMeasurementText();
@@ -310,5 +328,12 @@ private:
     QUuid m_profileId;
 
     bool m_hasMotionSensor = false;
+    // A column of a sensor that replaced a lost one -> the column of the
+    // set's first sensor it stands for, which names the high-score tables.
+    QHash<QUuid, QUuid> m_movedColumns;
+    // A motion sensor found by its kind, taken once its columns are added.
+    QUuid m_sensorAwaitingColumns;
+    // The loss of the motion sensor in use was told and it is not back yet.
+    bool m_motionSensorLost = false;
     bool m_modified = false;
 };

@@ -9,6 +9,8 @@
 #include "HardwareInterfaces/ISensor.h"
 #include "HardwareInterfaces/IZuzer.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kPositionType = 6;
@@ -93,7 +95,10 @@ KNProfileSet::KNProfileSet(const QUuid& sensorId, std::vector<KNProfile> positio
       m_velocityProfiles(std::move(velocityProfiles)), m_positionChosen(true), m_currentIndex(0)
 {
     ZData::IRepository* repository = Repository();
-    if (Zuzer::ISensor* sensor = FindSensor(m_id); sensor && repository) {
+    Zuzer::ISensor* sensor = FindSensor(m_id);
+    if (sensor)
+        m_sensorKind = sensor->GetSensorId();
+    if (sensor && repository) {
         // A sensor constant (the speed of sound is a velocity) is no motion
         // column; of several columns of a kind the first counts.
         for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements()) {
@@ -122,6 +127,26 @@ KNProfileSet::KNProfileSet(const QUuid& sensorId, std::vector<KNProfile> positio
         }
     }
     ApplyMeasurementVisibility();
+}
+
+KNProfileSet KNProfileSet::ForSensor(const QUuid& sensorId) const
+{
+    KNProfileSet moved(sensorId, m_positionProfiles, m_velocityProfiles);
+    moved.m_sensorKind = m_sensorKind;
+    const std::pair<QUuid, QUuid> columns[] = {{m_positionId, moved.m_positionId},
+                                               {m_velocityId, moved.m_velocityId},
+                                               {m_accelerationId, moved.m_accelerationId}};
+    for (std::vector<KNProfile>* list : {&moved.m_positionProfiles, &moved.m_velocityProfiles}) {
+        for (KNProfile& profile : *list) {
+            for (const auto& [previous, next] : columns) {
+                if (!previous.isNull() && !next.isNull() && profile.DependentAxisId == previous) {
+                    profile.DependentAxisId = next;
+                    break;
+                }
+            }
+        }
+    }
+    return moved;
 }
 
 const std::vector<KNProfile>& KNProfileSet::ChosenList() const

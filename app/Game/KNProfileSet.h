@@ -31,6 +31,9 @@ public:
     QUuid GetPositionId() const { return m_positionId; }
     QUuid GetVelocityId() const { return m_velocityId; }
     QUuid GetAccelerationId() const { return m_accelerationId; }
+    // The sensor id (kind) of the sensor the set was built for; 0 when the
+    // hardware manager did not hold it.
+    int GetSensorKind() const { return m_sensorKind; }
     const std::vector<KNProfile>& GetPositionProfiles() const { return m_positionProfiles; }
     const std::vector<KNProfile>& GetVelocityProfiles() const { return m_velocityProfiles; }
     bool IsPositionChosen() const { return m_positionChosen; }
@@ -50,6 +53,13 @@ public:
     // Replaces, in the repository, each given target that differs from the
     // current profile's target of the same kind by that target.
     void ApplyProfileTargets(const QUuid& previousPositionTarget, const QUuid& previousVelocityTarget);
+
+    // The set for another sensor of the same kind (the same device plugged
+    // again comes back as a new sensor with new columns): its measurement
+    // ids from that sensor, and every profile that measured one of this
+    // set's columns measures the new sensor's column of the same kind.
+    // Position chosen, index 0, as a set built for its sensor.
+    KNProfileSet ForSensor(const QUuid& sensorId) const;
 
     // Acceleration always hidden; of position and velocity the unplayed one.
     void ApplyMeasurementVisibility();
@@ -75,6 +85,7 @@ private:
     QUuid m_positionId;
     QUuid m_velocityId;
     QUuid m_accelerationId;
+    int m_sensorKind = 0;
     std::vector<KNProfile> m_positionProfiles;
     std::vector<KNProfile> m_velocityProfiles;
     bool m_positionChosen = true;

@@ -498,6 +498,41 @@ TEST_F(GameRoadTest, UnpluggingMidRunKeepsTheSamplesAndThePlugBringsTheGameBack)
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 
+// The sensor pulled out before anything was recorded and plugged in again:
+// the hardware makes a new sensor of it, which the game takes as the first;
+// a run on it is recorded and scored into the profile's table.
+TEST_F(GameRoadTest, ASensorPluggedAgainBeforeAnyRunPlaysAndScores)
+{
+    auto road = MakeRoad(QStringLiteral("replug"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_TRUE(road->Command(QStringLiteral("unplug")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSensorWarningDialog"), 10000));
+    ASSERT_FALSE(Object(road->State(), "record").value(QStringLiteral("enabled")).toBool());
+
+    ASSERT_TRUE(road->Command(QStringLiteral("plug")).value(QStringLiteral("ok")).toBool());
+    EXPECT_TRUE(road->WaitForNoDialog(15000)) << "the warning closes on the new sensor";
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 10000))
+        << road->Output().toStdString();
+    road->Shot(QStringLiteral("replugged"));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0"), -1));
+    QVector<QPair<QString, double>> table;
+    road->WaitFor(
+        [&](const QJsonObject&) {
+            table = IniScores(*road, profile);
+            return !table.isEmpty();
+        },
+        5000);
+    ASSERT_EQ(table.size(), 1) << "scored into the profile's table as before the unplug";
+    EXPECT_EQ(table[0].first.toStdString(), "Ann");
+    EXPECT_NEAR(table[0].second, 100.0, 0.05);
+    EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 1);
+    road->Shot(QStringLiteral("scored"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
 // Starts the program cannot make sense of: the game plays all the same.
 struct HostileStart
 {

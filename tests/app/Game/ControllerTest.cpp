@@ -17,9 +17,14 @@
 #include "Game/IKinetraView.h"
 #include "Game/KNController.h"
 #include "Game/KNHighScoreTable.h"
+#include "Hardware/Macros/NorvaMeasurementMacro.h"
+#include "Hardware/NorvaMeasurement.h"
+#include "HardwareInterfaces/IMeasurement.h"
 #include "HardwareInterfaces/InterfaceEventArgs.h"
 #include "HardwareInterfaces/SensorEventArgs.h"
 #include "fakes/FakeFirmwareRegistry.h"
+#include "emulators/EmulatedMotionCart.h"
+#include "emulators/TrellisEmulator.h"
 #include "fakes/FakeNorvaInterface.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
 
@@ -205,7 +210,7 @@ TEST_F(Controller, TheToolbarActionsStartAsTheGameNeedsThem)
     EXPECT_TRUE(KNController::DisabledIconPath("NoExtension").isEmpty());
 }
 
-TEST_F(Controller, TheFirstMotionSensorIsTakenAndOnlyItBringsTheGameBack)
+TEST_F(Controller, TheFirstMotionSensorIsTakenAndASecondIsIgnoredWhileItIsHeld)
 {
     NewGame();
     QSignalSpy connected(controller.get(), &KNController::MotionSensorConnected);
@@ -236,12 +241,127 @@ TEST_F(Controller, TheFirstMotionSensorIsTakenAndOnlyItBringsTheGameBack)
     EXPECT_EQ(disconnected[0][2].toString(), device.GetName());
     EXPECT_FALSE(Action(0)->isChecked());
     EXPECT_FALSE(Action(0)->isEnabled());
+    EXPECT_FALSE(controller->HasMotionSensor()) << "a removed sensor is let go";
+}
 
-    Added(wireless);
-    EXPECT_EQ(connected.size(), 1) << "only the lost sensor brings the game back";
-    Added(first);
-    EXPECT_EQ(connected.size(), 2);
+// The hardware deletes a sensor without recorded data when its device goes
+// and makes a new one, with a new EUID, when it is plugged again: the game
+// takes whichever motion sensor comes next, as at the start. Each case
+// plugs and removes twice, so the set that moved onto a new sensor is found
+// again the next time.
+TEST_F(Controller, AMotionSensorRemovedWithoutDataLetsTheNextOneBeTaken)
+{
+    const struct
+    {
+        const char* name;
+        int nextSet;
+        bool newSensor;
+    } cases[] = {
+        {"the same kind plugged again", 0, true},
+        {"another accepted kind", 2, false},
+        {"the same sensor announced again", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller = std::make_unique<KNController>(nullptr, &view);
+        NewGame();
+        QSignalSpy connected(controller.get(), &KNController::MotionSensorConnected);
+        QSignalSpy disconnected(controller.get(), &KNController::MotionSensorDisconnected);
+        const int kind = DocumentSensor(c.nextSet)->GetSensorId();
+        Zuzer::ISensor* held = Plugged(0);
+        Added(held);
+        std::vector<std::unique_ptr<FakeNorvaSensor>> replugged;
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            Removed(held);
+            ASSERT_EQ(disconnected.size(), round);
+            ASSERT_FALSE(Action(0)->isEnabled());
+            if (c.newSensor) {
+                replugged.push_back(MakeSensor(kind, QUuid::createUuid()));
+                replugged.back()->hardwareInterface = &device;
+                held = replugged.back().get();
+            } else {
+                held = Plugged(c.nextSet);
+            }
+            Added(held);
+            ASSERT_EQ(connected.size(), round + 1);
+            EXPECT_EQ(connected.last()[0].toString(), held->GetEUID().toString(QUuid::WithBraces));
+            EXPECT_TRUE(Action(0)->isEnabled());
+            EXPECT_EQ(controller->GetMotionSensorId(), held->GetEUID());
+            EXPECT_EQ(controller->GetCurrentSet().GetSensorKind(), kind);
+            EXPECT_EQ(controller->GetCurrentSet().GetPositionProfiles().size(),
+                      controller->GetProfileSets()[size_t(c.nextSet)].GetPositionProfiles().size());
+        }
+        Zuzer::ISensor* second = Plugged(c.nextSet == 2 ? 3 : 2);
+        Added(second);
+        EXPECT_EQ(connected.size(), 3) << "a second motion sensor is ignored while the new one is held";
+        Removed(second);
+        EXPECT_EQ(disconnected.size(), 2);
+        EXPECT_TRUE(Action(0)->isEnabled());
+    }
+}
+
+// The real hardware path: a device with the cart's position sensor plugged,
+// pulled out before anything was recorded, and plugged again. The new
+// sensor's columns take the place of the lost ones in the profiles and the
+// view, the profile keeps its high-score table, and the velocity is
+// smoothed on the new sensor as on the first.
+TEST_F(Controller, ADevicePluggedAgainBringsItsNewSensorsColumnsIntoTheGame)
+{
+    NewGame();
+    QSignalSpy connected(controller.get(), &KNController::MotionSensorConnected);
+    QSignalSpy disconnected(controller.get(), &KNController::MotionSensorDisconnected);
+    auto plug = [this]() {
+        auto device = std::make_unique<TrellisEmulator>(5, 2);
+        device->AttachSensor(0, EmulatedMotionCart::CartPositionSensor([](double) { return 0.5; }));
+        TrellisEmulator* plugged = device.get();
+        usbDevices->Plug(std::move(device));
+        hardware->Rescan();
+        return plugged;
+    };
+    TrellisEmulator* cart = plug();
+    ASSERT_EQ(connected.size(), 1);
+    ASSERT_TRUE(Action(0)->isEnabled());
+    const KNProfileSet first = controller->GetCurrentSet();
+    ASSERT_EQ(first.GetSensorKind(), EmulatedMotionCart::kCartPositionSensor);
+    ASSERT_NE(repository->FindMeasurement(first.GetPositionId()), nullptr);
+    const KNProfile target = first.CurrentProfile();
+    ASSERT_TRUE(KNHighScoreTable(target.DependentAxisId, target.UedId)
+                    .Add(QStringLiteral("Ann"), QUuid::createUuid(), 75.0, QStringLiteral("Unknown")));
+
+    cart->Unplug();
+    usbDevices->Unplug(cart);
+    hardware->Rescan();
+    EXPECT_EQ(disconnected.size(), 1) << "disconnected, then deleted: one loss";
+    EXPECT_FALSE(Action(0)->isEnabled());
+    EXPECT_EQ(repository->FindMeasurement(first.GetPositionId()), nullptr) << "its columns went with it";
+
+    plug();
+    ASSERT_EQ(connected.size(), 2);
     EXPECT_TRUE(Action(0)->isEnabled());
+    const KNProfileSet again = controller->GetCurrentSet();
+    EXPECT_NE(again.GetId(), first.GetId());
+    EXPECT_EQ(connected[1][0].toString(), again.GetId().toString(QUuid::WithBraces));
+    Zuzer::ISensor* sensor = hardware->FindSensorByEUID(again.GetId());
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_NE(sensor->GetInterface(), nullptr);
+    ASSERT_NE(repository->FindMeasurement(again.GetPositionId()), nullptr);
+    ASSERT_NE(repository->FindMeasurement(again.GetVelocityId()), nullptr);
+    EXPECT_EQ(again.CurrentProfile().DependentAxisId, again.GetPositionId());
+    EXPECT_EQ(again.VelocityProfileAt(0).DependentAxisId, again.GetVelocityId());
+    EXPECT_EQ(view.shown.DependentAxisId, again.GetPositionId()) << "the graph draws the new column";
+    std::multimap<double, QString> scores;
+    controller->ReadCurrentHighScores(scores);
+    ASSERT_EQ(scores.size(), 1u) << "the profile's table is the one of the first sensor's column";
+    EXPECT_EQ(scores.begin()->second, QStringLiteral("Ann"));
+    NorvaMeasurement* velocity = nullptr;
+    for (Zuzer::IMeasurement* measurement : sensor->GetMeasurements()) {
+        if (measurement->GetEUID() == again.GetVelocityId())
+            velocity = dynamic_cast<NorvaMeasurement*>(measurement);
+    }
+    ASSERT_NE(velocity, nullptr);
+    ASSERT_NE(velocity->GetMacro(), nullptr);
+    EXPECT_EQ(velocity->GetMacro()->GetAveraging(), 7);
 }
 
 // A device that brings back the sensor the document remembers announces it
@@ -260,10 +380,10 @@ TEST_F(Controller, ARememberedSensorDetectedAgainIsTakenAndComesBackWithTheChoic
     EXPECT_TRUE(Action(0)->isEnabled());
 
     controller->SlotPickProfile(controller->GetCurrentSet().PositionProfileAt(2).UedId.toString());
-    Removed(first);
+    Disconnected(first);
     ASSERT_FALSE(Action(0)->isEnabled());
     Connected(Plugged(2));
-    EXPECT_FALSE(Action(0)->isEnabled()) << "another motion sensor does not replace the lost one";
+    EXPECT_FALSE(Action(0)->isEnabled()) << "another motion sensor does not replace one kept for its data";
     Connected(first);
     EXPECT_EQ(connected.size(), 2);
     EXPECT_TRUE(Action(0)->isEnabled());
@@ -291,6 +411,8 @@ TEST_F(Controller, ASensorKeptForItsDataIsLostWhenDisconnected)
     EXPECT_EQ(disconnected[0][0].toString(), first->GetEUID().toString(QUuid::WithBraces));
     EXPECT_FALSE(Action(0)->isChecked());
     EXPECT_FALSE(Action(0)->isEnabled());
+    Added(other);
+    EXPECT_EQ(connected.size(), 1) << "the game waits for the sensor that holds its data";
 
     Connected(first);
     EXPECT_EQ(connected.size(), 2);
@@ -786,3 +908,4 @@ TEST_F(ControllerScores, ASettingsFileThatIsAFolderCostsTheScoreButNotTheGame)
     EXPECT_TRUE(Action(3)->isEnabled());
     EXPECT_TRUE(QFileInfo(ZSettings().fileName()).isDir());
 }
+
