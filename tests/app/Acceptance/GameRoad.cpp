@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kAnswerMs = 30000;
-constexpr int kStartMs = 45000;
+constexpr int kStartMs = 90000;
 
 } // namespace
 

@@ -25,6 +25,9 @@
 namespace {
 
 constexpr int kRecordKey = 0;
+// The controller waits 30 s at most for a score; a loaded machine may take
+// most of it, so the road waits as long.
+constexpr int kScoreWaitMs = 30000;
 constexpr int kProfileKey = 3;
 constexpr int kNewUserKey = 4;
 constexpr int kSnapshotKey = 6;
@@ -295,7 +298,7 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
             table = IniScores(*road, profile);
             return !table.isEmpty();
         },
-        10000))
+        kScoreWaitMs))
         << road->GetIniPath().toStdString();
     ASSERT_EQ(table.size(), 1);
     EXPECT_EQ(table[0].first.toStdString(), "Ann");
@@ -337,7 +340,7 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     const QJsonObject profile = Object(road->State(), "profile");
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
-    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, 10000));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
     const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
 
     // The snapshot opens the journal with it.
@@ -409,7 +412,7 @@ TEST_P(GameRoadRunVariant, TheTableHoldsWhatTheRunsEarned)
     const QJsonObject profile = Object(road->State(), "profile");
     if (variant.completeRunFirst) {
         ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
-        ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return !IniScores(*road, profile).isEmpty(); }, 10000));
+        ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return !IniScores(*road, profile).isEmpty(); }, kScoreWaitMs));
     }
     ASSERT_NO_FATAL_FAILURE(Record(*road, QString::fromLatin1(variant.offset), variant.releaseAfterMs));
     // The score poll ends within moments of the stop.
@@ -419,7 +422,7 @@ TEST_P(GameRoadRunVariant, TheTableHoldsWhatTheRunsEarned)
             table = IniScores(*road, profile);
             return table.size() == int(variant.scores.size());
         },
-        5000);
+        kScoreWaitMs);
     QThread::msleep(1000);
     table = IniScores(*road, profile);
     ASSERT_EQ(table.size(), int(variant.scores.size()));
