@@ -447,6 +447,40 @@ INSTANTIATE_TEST_SUITE_P(Runs, GameRoadRunVariant,
 
 // The sensor pulled out: the lost-connection warning opens over the game and
 // Record is released and disabled.
+// Two players take turns on one profile: each run is named after its player,
+// both scores stand in the profile's table, best first, and the graph of the
+// player shown is that player's own run.
+TEST_F(GameRoadTest, TwoPlayersShareTheTableBestFirst)
+{
+    auto road = MakeRoad(QStringLiteral("players"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; },
+                              kScoreWaitMs));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Bob")));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0"), -1));
+    QVector<QPair<QString, double>> table;
+    ASSERT_TRUE(road->WaitFor(
+        [&](const QJsonObject&) {
+            table = IniScores(*road, profile);
+            return table.size() == 2;
+        },
+        kScoreWaitMs));
+    EXPECT_EQ(table[0].first.toStdString(), "Bob");
+    EXPECT_NEAR(table[0].second, 100.0, 0.05);
+    EXPECT_EQ(table[1].first.toStdString(), "Ann");
+    EXPECT_NEAR(table[1].second, 90.0, 0.05);
+    QStringList names;
+    for (const QJsonValue run : road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray())
+        names << run.toObject().value(QStringLiteral("name")).toString();
+    EXPECT_TRUE(names.contains(QStringLiteral("Ann - Position 1")) && names.contains(QStringLiteral("Bob - Position 1")))
+        << names.join(QStringLiteral(", ")).toStdString();
+    road->Shot(QStringLiteral("two-players"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
 TEST_F(GameRoadTest, UnpluggingTheSensorStopsTheGameAndSaysSo)
 {
     auto road = MakeRoad(QStringLiteral("unplug"));

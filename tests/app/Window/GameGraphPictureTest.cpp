@@ -199,7 +199,7 @@ TEST_F(GameGraphPicture, TheTargetOfANewGameIsDrawnInBlackWhereItsDataLie)
     const QImage image = Render();
     const Coverage black = Find(image, target, IsBlack);
     ASSERT_GT(black.columns, 200) << "the target's data cross too little of the data area";
-    EXPECT_GE(black.found, black.columns * 8 / 10) << black.found << " of " << black.columns;
+    EXPECT_GE(black.found, black.columns * 9 / 10) << black.found << " of " << black.columns;
     EXPECT_EQ(CountOutside(image, IsRed), 0);
 }
 
@@ -213,7 +213,7 @@ TEST_F(GameGraphPicture, CurvesFollowTheDataAreaWhenTheWindowIsResized)
     const QImage image = Render();
     const Coverage black = Find(image, RenderSet()->FindRendererForToken(Graph()->GetTargetToken()), IsBlack);
     ASSERT_GT(black.columns, 150);
-    EXPECT_GE(black.found, black.columns * 8 / 10) << black.found << " of " << black.columns;
+    EXPECT_GE(black.found, black.columns * 9 / 10) << black.found << " of " << black.columns;
 }
 
 // A run recorded after the profile was shown: its data set appears in the
@@ -245,7 +245,7 @@ TEST_F(GameGraphPicture, ARunRecordedAfterTheProfileIsShownIsDrawnInRed)
     ASSERT_NE(live, nullptr) << "no curve for the run";
     const Coverage red = Find(image, live, IsRed);
     ASSERT_GT(red.columns, 100);
-    EXPECT_GE(red.found, red.columns * 8 / 10) << red.found << " of " << red.columns;
+    EXPECT_GE(red.found, red.columns * 9 / 10) << red.found << " of " << red.columns;
     // The position meter reads the same run: its newest value.
     KNDataDigits* meter = m_view->GetMeasurementDigits();
     meter->UpdateDisplay();

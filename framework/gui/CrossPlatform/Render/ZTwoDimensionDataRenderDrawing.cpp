@@ -15,6 +15,7 @@
 
 #include <QGraphicsSceneResizeEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QSvgRenderer>
 #include <QTimerEvent>
 
@@ -621,7 +622,21 @@ void ZTwoDimensionDataRender::DrawGeometry(QPainter* painter)
         }
         painter->setPen(QPen(QBrush(color), lineThicknessSetting, style, Qt::FlatCap, Qt::BevelJoin));
         painter->setBrush(Qt::NoBrush);
-        painter->drawLines(g.curveSegments);
+        // Segments that join are drawn as one polyline: flat ends of separate
+        // segments meeting at a point leave a lighter seam there under
+        // antialiasing, so a thick curve looked dotted.
+        QPolygonF run;
+        for (const QLineF& segment : g.curveSegments) {
+            if (!run.isEmpty() && run.last() != segment.p1()) {
+                painter->drawPolyline(run);
+                run.clear();
+            }
+            if (run.isEmpty())
+                run << segment.p1();
+            run << segment.p2();
+        }
+        if (!run.isEmpty())
+            painter->drawPolyline(run);
     }
 
     if (showDataPoints && !g.markPoints.isEmpty())
