@@ -788,15 +788,12 @@ QString NorvaSensor::GetMeasurementChannelLabel(const NorvaMeasurement& measurem
 {
     NorvaHardware* hardware = NorvaHardware::Instance();
     const int unplaced = hardware ? hardware->IndexOfSensor(this) : -1;
-    if (unplaced >= 0 && m_datasheets) {
-        // The pattern has a second place this label does not fill: it must
-        // not reach the names shown to the player.
+    // The pattern's second place is never filled here: it must not show.
+    if (unplaced >= 0 && m_datasheets)
         return m_datasheets->GetResourceInfo()
             .GetInterfaceString(QStringLiteral("NoChannelID"))
             .replace(QStringLiteral("%1"), QString::number(unplaced + 1))
-            .remove(QStringLiteral("%2"))
-            .simplified();
-    }
+            .remove(QStringLiteral("%2")).simplified();
     const int ordinal = measurement.GetOrdinal();
     if (m_channels.size() > 1 && ordinal >= 1 && ordinal <= m_channels.size())
         return m_channels[ordinal - 1]->GetLabel();
