@@ -72,11 +72,12 @@ ZAppOverLay {
                 }
             }
         }
+        KNTextHeight { id: noteMeasure; source: noteLabel }
         onVisibleChanged: {
             if (!visible)
                 return
             desiredWidth = 380
-            desiredHeight = 35 + 20 + languageList.height + 10 + Math.max(40, noteLabel.paintedHeight) + 10 + okButton.height + 20
+            desiredHeight = 35 + 20 + languageList.height + 10 + Math.max(40, noteMeasure.heightAt(desiredWidth - 20)) + 10 + okButton.height + 20
             startOpenAnimation()
         }
     }

@@ -55,11 +55,12 @@ ZAppOverLay {
             }
         }
         Keys.onReturnPressed: close(1)
+        KNTextHeight { id: messageMeasure; source: messageText }
         onVisibleChanged: {
             if (!visible)
                 return
             desiredWidth = Math.max(300, Math.min(560, messageText.implicitWidth + 40))
-            desiredHeight = 35 + 20 + Math.max(60, messageText.paintedHeight + 20) + okButton.height + 20
+            desiredHeight = 35 + 20 + Math.max(60, messageMeasure.heightAt(desiredWidth - 20) + 20) + okButton.height + 20
             startOpenAnimation()
         }
     }

@@ -45,11 +45,12 @@ ZAppOverLay {
             }
         }
         // Shown without an event loop: no opening animation, the size at once.
+        KNTextHeight { id: messageMeasure; source: messageText }
         onVisibleChanged: {
             if (!visible)
                 return
             width = 420
-            height = 35 + 20 + Math.max(60, messageText.paintedHeight + 20) + bar.height + 20
+            height = 35 + 20 + Math.max(60, messageMeasure.heightAt(width - 20) + 20) + bar.height + 20
         }
     }
 }

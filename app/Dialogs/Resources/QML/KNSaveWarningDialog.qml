@@ -62,11 +62,12 @@ ZAppOverLay {
                 }
             }
         }
+        KNTextHeight { id: messageMeasure; source: messageText }
         onVisibleChanged: {
             if (!visible)
                 return
             desiredWidth = 440
-            desiredHeight = 35 + 20 + Math.max(60, messageText.paintedHeight + 20) + saveButton.height + 20
+            desiredHeight = 35 + 20 + Math.max(60, messageMeasure.heightAt(desiredWidth - 20) + 20) + saveButton.height + 20
             startOpenAnimation()
         }
     }

@@ -62,11 +62,12 @@ ZAppOverLay {
                 }
             }
         }
+        KNTextHeight { id: messageMeasure; source: messageText }
         onVisibleChanged: {
             if (!visible)
                 return
             desiredWidth = 480
-            desiredHeight = 35 + 20 + Math.max(80, messageText.paintedHeight + 20) + chooseButton.height + 20
+            desiredHeight = 35 + 20 + Math.max(80, messageMeasure.heightAt(desiredWidth - 20 - 36 - 8) + 20) + chooseButton.height + 20
             startOpenAnimation()
         }
     }
