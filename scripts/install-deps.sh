@@ -44,6 +44,9 @@ packages=(
   # photographed by ImageMagick's import, in tests and the start-up benchmark.
   # Arial resolves to the metric-compatible Liberation Sans.
   desktop-file-utils xvfb xauth xdotool imagemagick fonts-liberation
+  # The game road reads the player's name off a snapshot (OCR) and hears the
+  # program's status on a private session bus. Tests only.
+  tesseract-ocr tesseract-ocr-eng dbus
   # The journal's printing tests print into a PDF and look at the page
   # rendered by pdftoppm. Tests only.
   poppler-utils

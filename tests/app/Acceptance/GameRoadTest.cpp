@@ -28,6 +28,7 @@ constexpr int kRecordKey = 0;
 // The controller waits 30 s at most for a score; a loaded machine may take
 // most of it, so the road waits as long.
 constexpr int kScoreWaitMs = 30000;
+constexpr int kMeasurementKey = 2;
 constexpr int kProfileKey = 3;
 constexpr int kNewUserKey = 4;
 constexpr int kSnapshotKey = 6;
@@ -51,6 +52,65 @@ std::unique_ptr<GameRoad> MakeRoad(const QString& prefix)
 QJsonObject Object(const QJsonObject& object, const char* key)
 {
     return object.value(QLatin1String(key)).toObject();
+}
+
+// The program's running status as it is sent on the session bus, heard by
+// dbus-monitor from before the program starts.
+class StatusMonitor
+{
+public:
+    StatusMonitor()
+    {
+        m_monitor.setProcessChannelMode(QProcess::MergedChannels);
+        m_monitor.start(QStringLiteral("dbus-monitor"),
+                        {QStringLiteral("--session"),
+                         QStringLiteral("type='signal',interface='com.norvavozadivovo.Vellum',"
+                                        "member='NorvaVellumStatus'")});
+        m_started = m_monitor.waitForStarted(10000);
+        // The monitor registers its match rule before anything is sent.
+        QThread::msleep(500);
+    }
+    ~StatusMonitor()
+    {
+        m_monitor.kill();
+        m_monitor.waitForFinished(5000);
+    }
+
+    bool IsStarted() const { return m_started; }
+
+    // The statuses heard so far, in order.
+    QVector<int> Statuses()
+    {
+        m_monitor.waitForReadyRead(200);
+        m_output += m_monitor.readAll();
+        QVector<int> statuses;
+        bool inSignal = false;
+        for (const QByteArray& line : m_output.split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.startsWith("signal "))
+                inSignal = trimmed.contains("member=NorvaVellumStatus");
+            else if (inSignal && trimmed.startsWith("int32 ")) {
+                statuses.append(trimmed.mid(6).toInt());
+                inSignal = false;
+            }
+        }
+        return statuses;
+    }
+
+private:
+    QProcess m_monitor;
+    QByteArray m_output;
+    bool m_started = false;
+};
+
+// The text a picture shows, read by tesseract (lines as it finds them).
+QString ReadText(const QString& picture)
+{
+    QProcess ocr;
+    ocr.start(QStringLiteral(KINETRA_TESSERACT), {picture, QStringLiteral("-")});
+    if (!ocr.waitForFinished(60000) || ocr.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(ocr.readAllStandardOutput());
 }
 
 } // namespace
@@ -125,7 +185,7 @@ protected:
     // Mid-run: the target in black across the data area and the run in red
     // as far as it has come (a few seconds of the profile's ten), none of it
     // beyond the present.
-    static void ExpectTheRunDrawnSoFar(const QImage& shot, const QJsonObject& plot)
+    static void ExpectTheRunDrawnSoFar(const QImage& shot, const QJsonObject& plot, double offsetMetres)
     {
         ASSERT_FALSE(shot.isNull());
         const QRect data = GameRoad::ToRect(Object(plot, "data")).intersected(shot.rect());
@@ -153,6 +213,64 @@ protected:
         EXPECT_GT(red, 200) << "the run is not drawn while it is recorded";
         EXPECT_EQ(redBeyond, 0) << "red beyond the present";
         EXPECT_GT(black, 200) << "the target is not drawn";
+        if (offsetMetres != 0.0)
+            ExpectTheRunOffTheTarget(shot, plot, offsetMetres);
+    }
+
+    // Column by column from 0 s to the present (the run's newest column): the
+    // red run lies the offset above the black target within 2 px, wherever
+    // the offset keeps it inside the data area. Grid lines (black from top
+    // to bottom) are passed over.
+    static void ExpectTheRunOffTheTarget(const QImage& shot, const QJsonObject& plot, double offsetMetres)
+    {
+        const QRect data = GameRoad::ToRect(Object(plot, "data")).intersected(shot.rect());
+        const double xMin = plot.value(QStringLiteral("xMin")).toDouble();
+        const double xMax = plot.value(QStringLiteral("xMax")).toDouble();
+        const double yMin = plot.value(QStringLiteral("yMin")).toDouble();
+        const double yMax = plot.value(QStringLiteral("yMax")).toDouble();
+        ASSERT_GT(yMax, yMin);
+        const double shift = offsetMetres / (yMax - yMin) * data.height();
+        const int start = data.left() + int((0.0 - xMin) / (xMax - xMin) * data.width()) + 3;
+        const auto isRed = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; };
+        const auto isBlack = [](QRgb p) { return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40; };
+        int present = start;
+        for (int x = start; x <= data.right(); ++x) {
+            for (int y = data.top(); y <= data.bottom(); ++y)
+                present = isRed(shot.pixel(x, y)) ? x : present;
+        }
+        int expected = 0;
+        int drawn = 0;
+        int placed = 0;
+        for (int x = start; x <= present - 3; ++x) {
+            double blackSum = 0;
+            double redSum = 0;
+            int blackCount = 0;
+            int redCount = 0;
+            for (int y = data.top(); y <= data.bottom(); ++y) {
+                const QRgb p = shot.pixel(x, y);
+                if (isBlack(p)) {
+                    blackSum += y;
+                    ++blackCount;
+                } else if (isRed(p)) {
+                    redSum += y;
+                    ++redCount;
+                }
+            }
+            if (blackCount == 0 || blackCount > data.height() / 2)
+                continue;
+            const double redExpected = blackSum / blackCount - shift;
+            if (redExpected < data.top() + 4 || redExpected > data.bottom() - 4)
+                continue;
+            ++expected;
+            if (redCount == 0)
+                continue;
+            ++drawn;
+            placed += std::abs(redSum / redCount - redExpected) <= 2.0 ? 1 : 0;
+        }
+        ASSERT_GT(expected, 40) << "too few columns to judge";
+        EXPECT_GE(drawn, expected * 9 / 10) << drawn << " of " << expected << " columns show the run";
+        EXPECT_GE(placed, expected * 9 / 10)
+            << placed << " of " << expected << " columns show the run " << offsetMetres << " m above the target";
     }
 
     // Records the current profile with the cart off the target by the offset
@@ -178,7 +296,7 @@ protected:
             QThread::msleep(4000);
             const QJsonObject plot = Object(road.State(), "plot");
             const QImage shot = road.Shot(QStringLiteral("2-recording"));
-            ASSERT_NO_FATAL_FAILURE(ExpectTheRunDrawnSoFar(shot, plot));
+            ASSERT_NO_FATAL_FAILURE(ExpectTheRunDrawnSoFar(shot, plot, QLocale::c().toDouble(offset)));
         }
         // The stop: Record released and enabled again.
         ASSERT_TRUE(road.WaitFor(
@@ -336,6 +454,8 @@ TEST_F(GameRoadTest, ARecordedRunIsScoredKeptAndShown)
 TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
 {
     auto road = MakeRoad(QStringLiteral("document"));
+    StatusMonitor status;
+    ASSERT_TRUE(status.IsStarted());
     ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
     ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
     const QJsonObject profile = Object(road->State(), "profile");
@@ -351,6 +471,8 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
     const QImage picture(pictures.first());
     EXPECT_EQ(picture.size(), QSize(1024, 768));
     EXPECT_EQ(QColor(picture.pixel(2, 2)), QColor(Qt::white)) << "printer-friendly colours";
+    const QString text = ReadText(pictures.first());
+    EXPECT_TRUE(text.contains(QStringLiteral("Name: Ann"))) << "the picture reads: " << text.toStdString();
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
     ASSERT_TRUE(road->WaitForNoDialog(10000));
 
@@ -384,6 +506,11 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
     // Quit from the menu: nothing changed since the opening, so no question.
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kQuitItem));
     EXPECT_EQ(road->WaitForExit(), 0) << road->Output().toStdString();
+    // Running, then ended, on the session bus.
+    QVector<int> statuses;
+    for (int i = 0; i < 25 && statuses.size() < 2; ++i)
+        statuses = status.Statuses();
+    EXPECT_EQ(statuses, QVector<int>({1, 0}));
 }
 
 // Runs of the short first profile that end in different tables: on the
@@ -478,6 +605,47 @@ TEST_F(GameRoadTest, TwoPlayersShareTheTableBestFirst)
     EXPECT_TRUE(names.contains(QStringLiteral("Ann - Position 1")) && names.contains(QStringLiteral("Bob - Position 1")))
         << names.join(QStringLiteral(", ")).toStdString();
     road->Shot(QStringLiteral("two-players"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// A velocity profile: the cart moves at the target's constant speeds (its
+// path is their integral), standing 0.25 m further off than the profile
+// starts, which leaves every speed as it is. The run is scored against the
+// velocity target, in the velocity measurement's own table.
+TEST_F(GameRoadTest, AVelocityProfileIsPlayedAtItsConstantSpeeds)
+{
+    auto road = MakeRoad(QStringLiteral("velocity"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject positionProfile = Object(road->State(), "profile");
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("measurement")).toString() == QLatin1String("Velocity") &&
+                   Object(s, "record").value(QStringLiteral("enabled")).toBool();
+        },
+        20000));
+    const QJsonObject profile = Object(road->State(), "profile");
+    EXPECT_EQ(profile.value(QStringLiteral("targetName")).toString().toStdString(), "Velocity 1");
+    EXPECT_NE(profile.value(QStringLiteral("measurement")), positionProfile.value(QStringLiteral("measurement")));
+    road->Shot(QStringLiteral("1-velocity"));
+
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.25"), -1));
+    QVector<QPair<QString, double>> table;
+    ASSERT_TRUE(road->WaitFor(
+        [&](const QJsonObject&) {
+            table = IniScores(*road, profile);
+            return !table.isEmpty();
+        },
+        kScoreWaitMs));
+    ASSERT_EQ(table.size(), 1);
+    EXPECT_EQ(table[0].first.toStdString(), "Ann");
+    EXPECT_NEAR(table[0].second, 100.0, 0.05);
+    EXPECT_TRUE(IniScores(*road, positionProfile).isEmpty()) << "scored into the position table";
+    const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().toObject().value(QStringLiteral("name")).toString().toStdString(), "Ann - Velocity 1");
+    road->Shot(QStringLiteral("2-scored"));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 
