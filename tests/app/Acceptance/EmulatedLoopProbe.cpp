@@ -1,31 +1,27 @@
 #include "EmulatedLoopProbe.h"
 
-#include <QAbstractEventDispatcher>
-#include <QThread>
+#include <ctime>
+#include <utility>
 
-#include <algorithm>
-
-EmulatedLoopProbe::EmulatedLoopProbe(QObject* parent) : QObject(parent)
+EmulatedLoopProbe::EmulatedLoopProbe(std::function<qint64()> excludedNs) : m_excludedNs(std::move(excludedNs))
 {
     m_clock.start();
 }
 
+qint64 EmulatedLoopProbe::ThreadCpuNs()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0;
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 void EmulatedLoopProbe::Start()
 {
-    if (!m_attached) {
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
-            connect(dispatcher, &QAbstractEventDispatcher::awake, this, &EmulatedLoopProbe::Awake);
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &EmulatedLoopProbe::AboutToBlock);
-            m_attached = true;
-        }
-    }
-    m_busyNs = 0;
-    m_longestNs = 0;
-    m_startNs = m_clock.nsecsElapsed();
-    m_stopNs = -1;
-    // The command that starts the count runs inside a busy stretch.
-    m_awake = true;
-    m_awakeAt = m_startNs;
+    m_startWallNs = m_clock.nsecsElapsed();
+    m_startCpuNs = ThreadCpuNs();
+    m_startExcludedNs = m_excludedNs ? m_excludedNs() : 0;
+    m_stopWallNs = m_stopCpuNs = m_stopExcludedNs = -1;
     m_counting = true;
 }
 
@@ -33,38 +29,28 @@ void EmulatedLoopProbe::Stop()
 {
     if (!m_counting)
         return;
-    AboutToBlock();
+    m_stopCpuNs = ThreadCpuNs();
+    m_stopExcludedNs = m_excludedNs ? m_excludedNs() : 0;
+    m_stopWallNs = m_clock.nsecsElapsed();
     m_counting = false;
-    m_stopNs = m_clock.nsecsElapsed();
 }
 
 double EmulatedLoopProbe::GetBusyMs() const
 {
-    return m_busyNs / 1e6;
+    const qint64 cpu = (m_stopCpuNs >= 0 ? m_stopCpuNs : ThreadCpuNs()) - m_startCpuNs;
+    return cpu / 1e6 - GetExcludedMs();
 }
 
 double EmulatedLoopProbe::GetElapsedMs() const
 {
-    const qint64 end = m_stopNs >= 0 ? m_stopNs : m_clock.nsecsElapsed();
-    return (end - m_startNs) / 1e6;
+    const qint64 end = m_stopWallNs >= 0 ? m_stopWallNs : m_clock.nsecsElapsed();
+    return (end - m_startWallNs) / 1e6;
 }
 
-void EmulatedLoopProbe::Awake()
+double EmulatedLoopProbe::GetExcludedMs() const
 {
-    if (!m_awake) {
-        m_awake = true;
-        m_awakeAt = m_clock.nsecsElapsed();
-    }
-}
-
-void EmulatedLoopProbe::AboutToBlock()
-{
-    if (!m_awake)
-        return;
-    m_awake = false;
-    if (!m_counting)
-        return;
-    const qint64 busy = m_clock.nsecsElapsed() - m_awakeAt;
-    m_busyNs += busy;
-    m_longestNs = std::max(m_longestNs, busy);
+    if (!m_excludedNs)
+        return 0;
+    const qint64 end = m_stopExcludedNs >= 0 ? m_stopExcludedNs : m_excludedNs();
+    return (end - m_startExcludedNs) / 1e6;
 }

@@ -1,38 +1,39 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QObject>
 
-// Measures the GUI thread's busy time: from each wake-up of its event
-// dispatcher to the next time it goes to sleep. Counted between Start and
-// Stop. GUI thread.
-class EmulatedLoopProbe : public QObject
+#include <functional>
+
+// Measures the GUI thread's own work between Start and Stop: the processor
+// time the thread spent (its thread clock), less what the emulated hardware
+// did on the same thread (its clock ticks), which a real device does not
+// cost the program. GUI thread.
+class EmulatedLoopProbe
 {
-    Q_OBJECT
-
 public:
-    explicit EmulatedLoopProbe(QObject* parent = nullptr);
+    // excludedNs: the processor nanoseconds spent so far on the thread by
+    // work that is not the program's (read at Start and Stop).
+    explicit EmulatedLoopProbe(std::function<qint64()> excludedNs = {});
 
-    // Attaches to the current thread's dispatcher (once) and starts counting afresh.
+    // The processor time of the calling thread, in nanoseconds.
+    static qint64 ThreadCpuNs();
+
     void Start();
     void Stop();
-    // Busy and elapsed milliseconds of the last (or running) count, and the
-    // longest busy stretch.
+    // The program's processor milliseconds and the wall-clock milliseconds
+    // of the last (or running) count, and the excluded milliseconds.
     double GetBusyMs() const;
     double GetElapsedMs() const;
-    double GetLongestMs() const { return m_longestNs / 1e6; }
+    double GetExcludedMs() const;
 
 private:
-    void Awake();
-    void AboutToBlock();
-
-    bool m_attached = false;
+    std::function<qint64()> m_excludedNs;
     bool m_counting = false;
-    bool m_awake = false;
     QElapsedTimer m_clock;
-    qint64 m_awakeAt = 0;
-    qint64 m_busyNs = 0;
-    qint64 m_longestNs = 0;
-    qint64 m_startNs = 0;
-    qint64 m_stopNs = -1;
+    qint64 m_startWallNs = 0;
+    qint64 m_stopWallNs = -1;
+    qint64 m_startCpuNs = 0;
+    qint64 m_stopCpuNs = -1;
+    qint64 m_startExcludedNs = 0;
+    qint64 m_stopExcludedNs = -1;
 };

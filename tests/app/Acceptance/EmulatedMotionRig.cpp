@@ -1,5 +1,7 @@
 #include "EmulatedMotionRig.h"
 
+#include "EmulatedLoopProbe.h"
+
 #include "Hardware/NorvaHardware.h"
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/EmulatedUsbDriverMgr.h"
@@ -74,8 +76,10 @@ bool EmulatedMotionRig::Unplug()
 
 void EmulatedMotionRig::Tick()
 {
+    const qint64 cpuStart = EmulatedLoopProbe::ThreadCpuNs();
     const qint64 now = m_wallClock.elapsed();
     if (m_device)
         m_device->AdvanceTime(double(now - m_lastTick) / 1000.0);
     m_lastTick = now;
+    m_tickCpuNs += EmulatedLoopProbe::ThreadCpuNs() - cpuStart;
 }

@@ -40,6 +40,8 @@ public:
     TrellisEmulator* GetDevice() const { return m_device; }
     EmulatedMotionScript& GetScript() { return m_script; }
     int GetSensorId() const { return m_sensorId; }
+    // The processor nanoseconds the device clock's ticks took on this thread.
+    qint64 GetTickCpuNs() const { return m_tickCpuNs; }
 
 private:
     void Tick();
@@ -52,4 +54,5 @@ private:
     QTimer m_clock;
     QElapsedTimer m_wallClock;
     qint64 m_lastTick = 0;
+    qint64 m_tickCpuNs = 0;
 };

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     };
     KinetraApp app(argc, argv, std::move(seams));
 
-    EmulatedLoopProbe probe;
+    EmulatedLoopProbe probe([&rig] { return rig.GetTickCpuNs(); });
     EmulatedGameControl control(rig, probe);
     const QString name = qEnvironmentVariable("KINETRA_EMULATED_CONTROL");
     if (name.isEmpty() || !control.Listen(name)) {

@@ -200,9 +200,10 @@ void ZDataDigitsDisplay::UpdateDisplay()
             }
         }
     }
+    // The elements repaint themselves when their text, colour or font
+    // changes; the meter around them stays as it is.
     m_valueElement->SetText(text);
     CheckTextFit();
-    update();
 }
 
 void ZDataDigitsDisplay::CheckTextFit()

@@ -688,7 +688,9 @@ void ZDataSelectorGraphicsItem::paint(QPainter* painter, const QStyleOptionGraph
     painter->setClipRect(painter->clipBoundingRect().adjusted(-1, -1, 1, 1), Qt::IntersectClip);
 
     const bool hasSource = HasDataSource(m_channel) || ChannelHasDataSetSource();
-    const bool frame = m_alwaysShowFrame || ((isUnderMouse() || m_menuOpen) && !m_customTextDisplay) ||
+    // The pointer's presence comes from the hover events: asking the view
+    // (isUnderMouse) reads the cursor from the window system on every paint.
+    const bool frame = m_alwaysShowFrame || ((m_hovered || m_menuOpen) && !m_customTextDisplay) ||
                        (!hasSource && !m_runSelectionEnabled && !m_customTextDisplay);
     const QRectF label = LabelRect();
     if (frame) {
@@ -769,6 +771,7 @@ void ZDataSelectorGraphicsItem::hoverEnterEvent(QGraphicsSceneHoverEvent* event)
         return;
     }
     m_zone = NoZone;
+    m_hovered = true;
     QGraphicsWidget::hoverEnterEvent(event);
 }
 
@@ -797,6 +800,7 @@ void ZDataSelectorGraphicsItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 
 void ZDataSelectorGraphicsItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
 {
+    m_hovered = false;
     if (!m_menuOpen) {
         m_zone = NoZone;
         update();

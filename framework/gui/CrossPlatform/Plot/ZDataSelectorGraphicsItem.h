@@ -310,6 +310,8 @@ private:
     bool m_elideText = false;
     bool m_alwaysShowFrame = false;
     bool m_menuOpen = false;
+    // The pointer is over the item (between its hover enter and leave).
+    bool m_hovered = false;
     bool m_allowChannelIDName = true;
     ZData::IDataBundle* m_bundle = nullptr;
     int m_channel = -1;

@@ -34,11 +34,15 @@ void ZTextElement::SetAlignment(Qt::Alignment alignment)
 
 void ZTextElement::SetText(const QString& text)
 {
-    m_text = text;
+    QString shown = text;
     const ZLocaleSettings& locale = ZNumberConventions::GetNumberLocale();
     if (!locale.UsesAsciiDigits() && text.size() > 1 && text.at(0) == QLatin1Char('-') &&
         locale.GetNativeDigits().contains(text.at(1), Qt::CaseSensitive))
-        m_text.prepend(kRightToLeftMark);
+        shown.prepend(kRightToLeftMark);
+    // A meter sets its text on every refresh: only a change costs a repaint.
+    if (shown == m_text)
+        return;
+    m_text = shown;
     updateGeometry();
     update();
 }
@@ -73,6 +77,8 @@ QRectF ZTextElement::TextBoundingRect(const QString& text) const
 
 void ZTextElement::SetColor(const QColor& color)
 {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }
@@ -119,8 +125,11 @@ void ZTextElement::SetPixelSize(int pixels)
 
 void ZTextElement::SetFont(const QFont& f)
 {
+    if (f == font() && f.resolve() == font().resolve())
+        return;
     setFont(f);
     updateGeometry();
+    update();
 }
 
 void ZTextElement::SetAutoHeight(bool on)

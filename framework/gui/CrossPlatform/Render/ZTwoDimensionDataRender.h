@@ -361,6 +361,12 @@ private:
     void AdaptPointsPerPaint(double elapsedMs);
     void MakeImage();
     QRectF DataAreaRect() const;
+    // What appending points up to lastIndex changes in a directly drawn
+    // curve: from the last point drawn before them (its join) over the
+    // fading head of the data, widened by the pen and the marks. Null where
+    // more may change (an image, areas, bars, no points mapped): then the
+    // whole item is repainted.
+    QRectF AppendedRect(uint32_t previousEnd, uint32_t lastIndex) const;
     double ValueToPixel(const ZLinearAxis* axis, double value) const;
     void FollowAxes(uint32_t first, uint32_t last);
 

@@ -348,10 +348,12 @@ void ZTwoDimensionDataRender::Redraw()
 
 void ZTwoDimensionDataRender::OnDataAppended(uint32_t lastIndex)
 {
+    QRectF changed;
     if (m_bundle && m_bundle->AreAllInputsValid()) {
         if (windowStartIndex == NoIndex) {
             Redraw();
         } else {
+            changed = AppendedRect(windowEndIndex, lastIndex);
             windowEndIndex = lastIndex;
             if (!imageEnabled && windowStartIndex <= windowEndIndex &&
                 windowEndIndex - windowStartIndex > pointsPerPaint) {
@@ -363,10 +365,45 @@ void ZTwoDimensionDataRender::OnDataAppended(uint32_t lastIndex)
                     painter.setBrush(Qt::NoBrush);
                     DrawGeometry(&painter);
                 }
+                changed = QRectF();
             }
         }
     }
-    update();
+    // A recording adds a few points a poll: repainting only where they go
+    // spares the axes, the grid and the other curves most of a repaint.
+    if (changed.isNull())
+        update();
+    else
+        update(changed);
+}
+
+QRectF ZTwoDimensionDataRender::AppendedRect(uint32_t previousEnd, uint32_t lastIndex) const
+{
+    if (imageEnabled || showAreaUnderCurve || fillDescenderOrRectangle || GetShowIndependentUncertainty() ||
+        GetShowDependentUncertainty() || IsSingleValueLineShown() || !m_bundle || previousEnd == NoIndex ||
+        lastIndex == NoIndex || lastIndex < previousEnd)
+        return QRectF();
+    uint32_t first = std::min(previousEnd, lastIndex);
+    first = first > uint32_t(kHeadOfDataPoints) ? std::min(first, lastIndex - kHeadOfDataPoints) : 0;
+    if (first > 0)
+        --first;
+    QRectF area;
+    bool mapped = false;
+    for (uint32_t index = first; index <= lastIndex; ++index) {
+        ZDataValue x;
+        ZDataValue y;
+        QPointF pixel;
+        if (!m_bundle->ReadPoint(index, x, y) || !MapDataPointToPixels(x, y, pixel))
+            continue;
+        area = mapped ? area.united(QRectF(pixel, QSizeF(0, 0))) : QRectF(pixel, QSizeF(0, 0));
+        mapped = true;
+    }
+    if (!mapped)
+        return QRectF();
+    const double marks = std::max({double(std::max(1, lineThicknessSetting)) * 2.0, dataPointSize * 2.0,
+                                   showDataSymbol ? double(dataSymbolSize) : 0.0});
+    const double margin = marks + 4.0;
+    return area.adjusted(-margin, -margin, margin, margin);
 }
 
 void ZTwoDimensionDataRender::SetDrawingPointCount(uint32_t count)
