@@ -1,10 +1,12 @@
 #include "Render/UndoRenderSetCreation.h"
+#include "Render/UndoRenderSetDeletion.h"
 #include "Render/ZRedoUndoRenderSetDependentMeasurementChange.h"
 #include "Render/ZRedoUndoRenderSetIndependentMeasurementChange.h"
 #include "RenderSetTestSupport.h"
 
 #include <QPointer>
 #include <QUndoStack>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -366,6 +368,57 @@ TEST_F(RenderSetMeasurementChange, ACreationDoneAndClearedStaysOnThePlot)
         ZUndoStack::DestroyInstance();
     }
     axis->SetOwner(set);
+}
+
+TEST(RenderSetStepsOfAGonePlot, DoNothingAndLeaveNothingBehind)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(RenderSetFixture&, const ZDataToken&)> request;
+        bool undone;
+    };
+    const Case cases[] = {
+        {"dependent change",
+         [](RenderSetFixture& f, const ZDataToken& token) {
+             f.set->UserRequestDependentMeasurementChange(token, false);
+         },
+         true},
+        {"creation",
+         [](RenderSetFixture& f, const ZDataToken& token) {
+             auto* created = new FakeBundleRenderSet(f.plot.get());
+             created->SetDependentAxis(f.axis);
+             ZUndoStack::Instance()->Push(new UndoRenderSetCreation(f.plot.get(), token, created));
+         },
+         true},
+        {"deletion",
+         [](RenderSetFixture& f, const ZDataToken&) {
+             ZUndoStack::Instance()->Push(new UndoRenderSetDeletion(f.plot.get(), f.set));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        RenderSetFixture fixture;
+        fixture.plot->SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowAll);
+        FakeRunMeasurement* position = fixture.AddMeasurement(QStringLiteral("Position"), {{"Run 1", 1}});
+        FakeRunMeasurement* velocity = fixture.AddMeasurement(QStringLiteral("Velocity"), {{"Run 1", 1}});
+        fixture.set->AddDataTokenSimple(position->GetDataToken(), true);
+        ZUndoStack::Initialize(true);
+        c.request(fixture, velocity->GetDataToken());
+        if (c.undone)
+            ZUndoStack::Instance()->Undo();
+        // The held renderers are items of the plot: they go with it.
+        fixture.plot.reset();
+        fixture.set = nullptr;
+        const QUndoCommand* step = ZUndoStack::Instance()->GetMainStack()->command(0);
+        if (auto* change = dynamic_cast<const ZRedoUndoRenderSetMeasurementChange*>(step)) {
+            EXPECT_TRUE(change->GetHeldNewRenderers().isEmpty()) << c.name;
+            EXPECT_TRUE(change->GetHeldOldRenderers().isEmpty()) << c.name;
+        }
+        ZUndoStack::Instance()->Redo();
+        ZUndoStack::Instance()->Undo();
+        ZUndoStack::Instance()->Clear();
+    }
 }
 
 } // namespace
