@@ -122,6 +122,42 @@ TEST_F(RenderSetUndoCommands, ADataSetDeletedWhileHeldGoesBackToTheMatchingList)
     ExpectSetOwnsItsRenderers();
 }
 
+TEST_F(RenderSetUndoCommands, AnAddedRunDeletedWhileHeldIsHandedBackOnRedoOrDeletedWithTheStep)
+{
+    struct Case
+    {
+        const char* name;
+        bool redo;
+    };
+    const Case cases[] = {{"redo", true}, {"stack cleared", false}};
+    for (const Case& c : cases) {
+        UndoStackOn undo;
+        set->AddDataSet(velocity->GetDataToken());
+        const QPointer<ZTwoDimensionDataRender> added = set->GetActiveRenderers().last();
+        Stack()->undo();
+        auto* command =
+            static_cast<const ZRenderSetRedoUndoAddOrRemoveRenderer*>(Stack()->command(0)->child(0));
+        ASSERT_EQ(command->GetHeldRenderers(), ZRenderSet::RendererList{added.data()}) << c.name;
+        EXPECT_TRUE(added->GetRendererOwner()->RendererDataSetRemoved(added));
+        EXPECT_EQ(command->GetHeldDeletedRenderers(), ZRenderSet::RendererList{added.data()}) << c.name;
+        if (c.redo) {
+            Stack()->redo();
+            EXPECT_EQ(set->GetSetAsideRenderers(), ZRenderSet::RendererList{added.data()}) << c.name;
+            EXPECT_EQ(added->GetRendererOwner(), set) << c.name;
+            EXPECT_TRUE(set->ContainsToken(velocity->GetDataToken())) << c.name;
+            Stack()->undo();
+        } else {
+            Stack()->clear();
+            EXPECT_TRUE(added.isNull()) << c.name;
+        }
+        ExpectSetOwnsItsRenderers();
+        // Leave the set as it was for the next case.
+        set->RemoveDataTokenAndNotify(velocity->GetDataToken());
+        for (ZTwoDimensionDataRender* renderer : set->GetSetAsideRenderers())
+            delete renderer;
+    }
+}
+
 TEST_F(RenderSetUndoCommands, ClearingTheStackInEveryStateLeavesEveryRendererOneOwner)
 {
     struct Case
