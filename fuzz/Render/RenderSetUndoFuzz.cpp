@@ -1,10 +1,13 @@
 // Drives a render set's undo steps from a script over a small repository of
 // two measurements with two runs each: adding and removing measurements and
-// runs, unit changes, undo, redo, clearing the stack, runs deleted and
+// runs, switching the dependent measurement (plainly or keeping the others),
+// adapter and unit changes, undo, redo, clearing the stack, runs deleted and
 // undeleted under their renderers, and renderers destroyed by another hand,
 // with recording switched on or off. After every step each renderer has
 // exactly one holder (the set or one step) and is its owner; ASan and LSan
 // catch the rest.
+#include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "Render/ZRedoUndoRenderSetMeasurementChange.h"
 #include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
 #include "Render/ZRenderSetRedoUndoAddOrRemoveRenderer.h"
 #include "framework/gui/CrossPlatform/Render/RenderSetTestSupport.h"
@@ -20,6 +23,22 @@
 namespace {
 
 using FuzzSupport::Check;
+
+// The renderers a step holds, whichever kind of holder it is.
+QList<ZTwoDimensionDataRender*> HeldBy(const QUndoCommand* step, ITwoDimensionDataRendererOwner*& owner)
+{
+    if (auto* holder = dynamic_cast<const ZRenderSetRedoUndoAddOrRemoveRenderer*>(step)) {
+        owner = const_cast<ZRenderSetRedoUndoAddOrRemoveRenderer*>(holder);
+        return holder->GetHeldRenderers() + holder->GetHeldDeletedRenderers();
+    }
+    if (auto* change = dynamic_cast<const ZRedoUndoRenderSetMeasurementChange*>(step)) {
+        owner = const_cast<ZRedoUndoRenderSetMeasurementChange*>(change);
+        return change->GetHeldOldRenderers() + change->GetHeldOldDeletedRenderers() +
+               change->GetHeldNewRenderers() + change->GetHeldNewDeletedRenderers();
+    }
+    owner = nullptr;
+    return {};
+}
 
 void EnsureApplication()
 {
@@ -49,12 +68,8 @@ void CheckOwners(ZRenderSet* set)
         for (int c = 0; c < command->childCount(); ++c)
             steps.append(command->child(c));
         for (const QUndoCommand* step : steps) {
-            auto* holder = dynamic_cast<const ZRenderSetRedoUndoAddOrRemoveRenderer*>(step);
-            if (!holder)
-                continue;
-            auto* owner = const_cast<ZRenderSetRedoUndoAddOrRemoveRenderer*>(holder);
-            for (ZTwoDimensionDataRender* renderer :
-                 holder->GetHeldRenderers() + holder->GetHeldDeletedRenderers())
+            ITwoDimensionDataRendererOwner* owner = nullptr;
+            for (ZTwoDimensionDataRender* renderer : HeldBy(step, owner))
                 note(renderer, owner);
         }
     }
@@ -70,8 +85,8 @@ ZTwoDimensionDataRender* PickRenderer(ZRenderSet* set, uint8_t pick)
             const QUndoCommand* command = stack->command(i);
             for (int c = -1; c < command->childCount(); ++c) {
                 const QUndoCommand* step = c < 0 ? command : command->child(c);
-                if (auto* holder = dynamic_cast<const ZRenderSetRedoUndoAddOrRemoveRenderer*>(step))
-                    all += holder->GetHeldRenderers() + holder->GetHeldDeletedRenderers();
+                ITwoDimensionDataRendererOwner* owner = nullptr;
+                all += HeldBy(step, owner);
             }
         }
     }
@@ -103,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const ZDataToken token = (argument & 2) && !measurement->runs.empty()
                                          ? measurement->RunToken(measurement->runs.front().get())
                                          : measurement->GetDataToken();
-            switch (operation % 9) {
+            switch (operation % 11) {
             case 0:
                 set->AddDataSet(token);
                 break;
@@ -135,8 +150,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 stack->Push(
                     new ZRedoUndoRenderSetUnitOfMeasureChange(set, 0x200 + (argument & 3), QString()));
                 break;
-            default:
+            case 8:
                 delete PickRenderer(set, argument >> 2);
+                break;
+            case 9:
+                set->UserRequestDependentMeasurementChange(measurement->GetDataToken(), (argument & 4) != 0);
+                break;
+            default:
+                set->UserRequestAdapterChange(
+                    argument & 4 ? ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(argument)
+                                 : ZDataAdapterDescriptor::MakeAdapterDescriptorForType(1007));
                 break;
             }
             CheckOwners(set);

@@ -27,6 +27,12 @@ public:
         if (input == 0 || input == 1)
             unitTypes[input] = unitType;
     }
+    // Input 0 takes naturalIndependent when input 1 is bound.
+    void BindNaturalIndependentInput() override
+    {
+        if (!inner.tokens[1].GetEUID().isNull())
+            inner.tokens[0] = naturalIndependent;
+    }
     void SetOwnerDisplayId(const QUuid& id) override { ownerDisplayId = id; }
     void SetLivePreview(int on) override { livePreview = on; }
     void SetPreviewLength(int points) override { previewLength = points; }
@@ -39,4 +45,5 @@ public:
     int livePreview = -1;
     int previewLength = -1;
     bool usePlotDefaults = false;
+    ZDataToken naturalIndependent;
 };

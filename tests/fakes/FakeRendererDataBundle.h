@@ -9,6 +9,7 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "Render/IRendererDataBundle.h"
 
+#include <QMap>
 #include <QPair>
 #include <QPointF>
 #include <QTimer>
@@ -205,9 +206,41 @@ public:
         return (input == 0 || input == 1) && (which == 0 || which == 1) ? errorValue[input][which] : 0.0;
     }
     int GetErrorMode(int input) const override { return input == 0 || input == 1 ? errorMode[input] : 0; }
+    // Records the change and keeps a chain of one adapter per type and input.
     void ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor) override
     {
         appliedAdapters.append(qMakePair(input, descriptor));
+        if (input != 0 && input != 1)
+            return;
+        QMap<int, ZDataAdapterDescriptor>& chain = adapterChain[input];
+        const bool present = chain.contains(descriptor.type);
+        ZDataAdapterDescriptor kept = descriptor;
+        kept.action = ZDataAdapterDescriptor::NoChange;
+        switch (descriptor.action) {
+        case ZDataAdapterDescriptor::AddWhenMissing:
+            if (!present)
+                chain.insert(descriptor.type, kept);
+            break;
+        case ZDataAdapterDescriptor::Remove:
+            chain.remove(descriptor.type);
+            break;
+        case ZDataAdapterDescriptor::SetParameters:
+            if (present)
+                chain.insert(descriptor.type, kept);
+            break;
+        case ZDataAdapterDescriptor::SetOrAdd:
+            chain.insert(descriptor.type, kept);
+            break;
+        default:
+            break;
+        }
+    }
+    bool GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const override
+    {
+        if ((input != 0 && input != 1) || !adapterChain[input].contains(type))
+            return false;
+        descriptor = adapterChain[input].value(type);
+        return true;
     }
 
     Answer statisticsAnswer = Answer::AtOnce;
@@ -237,6 +270,7 @@ public:
     double errorValue[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
     int errorMode[2] = {0, 0};
     QVector<QPair<int, ZDataAdapterDescriptor>> appliedAdapters;
+    QMap<int, ZDataAdapterDescriptor> adapterChain[2];
     mutable QVector<uint32_t> pointReads;
     mutable QVector<QPair<uint32_t, uint32_t>> chunkReads;
 

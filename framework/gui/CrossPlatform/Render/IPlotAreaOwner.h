@@ -62,6 +62,9 @@ public:
     virtual bool GetHighlightOnHover() { return false; }
     // 52: a measurement request forwarded by the plot area.
     virtual int OnMeasurementRequest(ZPlotArea* plotArea, int request, const ZDataToken& token) { return 0; }
+    // A render set left the plot through an undo step, and came back.
+    virtual void OnRenderSetRemoved(ZPlotArea* plotArea, ZRenderSet* set) {}
+    virtual void OnRenderSetRestored(ZPlotArea* plotArea, ZRenderSet* set) {}
     // 53: a render set reported a measurement.
     virtual void OnRenderSetMeasurement(ZPlotArea* plotArea, ZRenderSet* set, const ZDataToken& token) {}
     // 55: the independent measurement changed.

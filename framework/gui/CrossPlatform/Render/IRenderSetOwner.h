@@ -90,6 +90,10 @@ public:
     virtual void OnRenderSetMeasurement(ZRenderSet* set, const ZDataToken& token) {}
     // 24: the set's dependent unit changed.
     virtual void OnRenderSetDependentUnitChanged(ZRenderSet* set, int unitType) {}
+    // 25: an adapter change was handed to the input of a renderer of the token.
+    virtual void OnRenderSetAdapterApplied(ZRenderSet* set, const ZDataToken& token, int input) {}
+    // The set switched to another dependent measurement (or back, on undo).
+    virtual void OnRenderSetDependentMeasurementChanged(ZRenderSet* set, const ZDataToken& token) {}
     // 26: the name of a renderer's data set changed.
     virtual void OnRenderSetDataSetRenamed(ZRenderSet* set, ZTwoDimensionDataRender* renderer,
                                            const ZDataToken& token)

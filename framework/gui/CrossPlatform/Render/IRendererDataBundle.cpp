@@ -71,3 +71,8 @@ bool IRendererDataBundle::GetInputDataSymbol(int, ZDataSymbol&) const
 }
 
 void IRendererDataBundle::ApplyAdapterDescriptor(int, const ZDataAdapterDescriptor&) {}
+
+bool IRendererDataBundle::GetAdapterDescriptor(int, int, ZDataAdapterDescriptor&) const
+{
+    return false;
+}

@@ -79,6 +79,9 @@ public:
     // Adds, updates or removes an adapter of the input's chain as the
     // descriptor says; the bundle then raises its own notices.
     virtual void ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor);
+    // The descriptor of the input's adapter of the type; false (descriptor
+    // left as given) when the input has none.
+    virtual bool GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const;
 
     // ---- persistence ----
     // Writes the bundle's own element into the renderer's element, and reads

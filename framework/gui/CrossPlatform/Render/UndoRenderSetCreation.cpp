@@ -4,7 +4,8 @@
 #include "Render/ZRenderSet.h"
 
 UndoRenderSetCreation::UndoRenderSetCreation(ZPlotArea* plotArea, const ZDataToken& token, ZRenderSet* set)
-    : m_plotArea(plotArea), m_token(token), m_set(set)
+    : ZRedoUndoRenderSetDependentMeasurementChange(set, token, ZDataToken::DefaultToken(), QString(), false),
+      m_plotArea(plotArea), m_createdSet(set)
 {
     if (set)
         setText(set->GetCreationText());
@@ -12,22 +13,26 @@ UndoRenderSetCreation::UndoRenderSetCreation(ZPlotArea* plotArea, const ZDataTok
 
 UndoRenderSetCreation::~UndoRenderSetCreation()
 {
-    if (!m_placed)
-        delete m_set;
+    if (!m_ownsSet || !m_createdSet)
+        return;
+    m_createdSet->SetPlotArea(nullptr);
+    delete m_createdSet;
 }
 
 void UndoRenderSetCreation::redo()
 {
-    if (!m_plotArea || !m_set || m_placed)
+    if (!m_plotArea || !m_createdSet)
         return;
-    m_plotArea->AddRenderSet(m_set);
-    m_placed = true;
+    m_plotArea->AddRenderSet(m_createdSet);
+    ZRedoUndoRenderSetDependentMeasurementChange::redo();
+    m_ownsSet = false;
 }
 
 void UndoRenderSetCreation::undo()
 {
-    if (!m_plotArea || !m_set || !m_placed)
+    if (!m_plotArea || !m_createdSet)
         return;
-    if (m_plotArea->RemoveRenderSet(m_set))
-        m_placed = false;
+    ZRedoUndoRenderSetDependentMeasurementChange::undo();
+    m_plotArea->RemoveRenderSet(m_createdSet);
+    m_ownsSet = true;
 }

@@ -1,31 +1,30 @@
 #pragma once
 
-#include "DataStore/Values/ZDataToken.h"
+#include "Render/ZRedoUndoRenderSetDependentMeasurementChange.h"
 
 #include <QPointer>
-#include <QUndoCommand>
 
 class ZPlotArea;
-class ZRenderSet;
 
-// Adds a new render set to its plot area (redo) and takes it off again
-// (undo). While the set is off the plot the command owns it and deletes it
-// when destroyed.
-class UndoRenderSetCreation : public QUndoCommand
+// Puts a render set the plot area has just made (with its dependent axis)
+// onto the plot and gives it its first measurement (redo); undo takes the
+// measurement's renderers back and the set off the plot. While the set is
+// off the plot the step owns it and deletes it when the step dies (the stack
+// cleared, or the redo branch cut off).
+class UndoRenderSetCreation : public ZRedoUndoRenderSetDependentMeasurementChange
 {
 public:
+    // token: the set's first measurement; the null token for an empty set.
     UndoRenderSetCreation(ZPlotArea* plotArea, const ZDataToken& token, ZRenderSet* set);
     ~UndoRenderSetCreation() override;
 
     void redo() override;
     void undo() override;
 
-    // The data token the set was created for (the null token for an empty set).
-    const ZDataToken& GetToken() const { return m_token; }
+    bool OwnsRenderSet() const { return m_ownsSet; }
 
 private:
     QPointer<ZPlotArea> m_plotArea;
-    ZDataToken m_token;
-    ZRenderSet* m_set = nullptr;
-    bool m_placed = false;
+    ZRenderSet* m_createdSet = nullptr;
+    bool m_ownsSet = false;
 };

@@ -1,5 +1,6 @@
 #include "Render/UndoRenderSetDeletion.h"
 
+#include "Render/IPlotAreaOwner.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZRenderSet.h"
 
@@ -12,24 +13,31 @@ UndoRenderSetDeletion::UndoRenderSetDeletion(ZPlotArea* plotArea, ZRenderSet* se
 
 UndoRenderSetDeletion::~UndoRenderSetDeletion()
 {
-    if (m_held)
-        delete m_set;
+    if (!m_ownsSet || !m_set)
+        return;
+    // The plot area may be gone: the set must not reach it while it dies.
+    m_set->SetPlotArea(nullptr);
+    delete m_set;
 }
 
 void UndoRenderSetDeletion::redo()
 {
-    if (!m_plotArea || !m_set || m_held)
+    if (!m_plotArea || !m_set || m_ownsSet)
         return;
-    if (m_plotArea->RemoveRenderSet(m_set)) {
-        m_set->SetPlotArea(nullptr);
-        m_held = true;
-    }
+    m_plotArea->RemoveRenderSet(m_set);
+    m_set->DisableReactions();
+    m_ownsSet = true;
+    if (IPlotAreaOwner* owner = m_plotArea->GetOwner())
+        owner->OnRenderSetRemoved(m_plotArea, m_set);
 }
 
 void UndoRenderSetDeletion::undo()
 {
-    if (!m_plotArea || !m_set || !m_held)
+    if (!m_plotArea || !m_set || !m_ownsSet)
         return;
     m_plotArea->AddRenderSet(m_set);
-    m_held = false;
+    m_set->EnableReactions();
+    m_ownsSet = false;
+    if (IPlotAreaOwner* owner = m_plotArea->GetOwner())
+        owner->OnRenderSetRestored(m_plotArea, m_set);
 }

@@ -13,6 +13,7 @@
 #include "Render/UndoRenderSetCreation.h"
 #include "Render/UndoRenderSetDeletion.h"
 #include "Render/ZRedoUndoIndependentMeasurementChange.h"
+#include "Render/ZRedoUndoPlotAreaAdapterChange.h"
 #include "Render/ZRedoUndoPlotAreaUnitOfMeasureChange.h"
 #include "Render/ZRenderSet.h"
 
@@ -409,6 +410,18 @@ void ZPlotArea::UserRequestMeasurementChange(ZLinearAxis* axis, const ZDataToken
         set->UserRequestIndependentMeasurementChange(newToken, replaced);
     stack->Push(new ZRedoUndoIndependentMeasurementChange(this, newToken, replaced));
     stack->EndMacro();
+}
+
+void ZPlotArea::UserRequestAdapterChange(ZLinearAxis* axis, const ZDataAdapterDescriptor& descriptor)
+{
+    if (!axis)
+        return;
+    if (axis->IsHorizontal()) {
+        ZUndoStack::Instance()->Push(new ZRedoUndoPlotAreaAdapterChange(this, descriptor));
+        return;
+    }
+    if (ZRenderSet* set = FindRenderSetOfAxis(axis))
+        set->UserRequestAdapterChange(descriptor);
 }
 
 void ZPlotArea::UserRequestUnitChange(ZLinearAxis*, int unitType)

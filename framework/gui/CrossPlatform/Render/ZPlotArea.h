@@ -27,6 +27,7 @@ class ZDataToken;
 class ZLinearAxis;
 class ZRenderSet;
 class ZRenderSetAggregator;
+struct ZDataAdapterDescriptor;
 
 // The graphics widget that holds one graph: its data area, one independent
 // (horizontal) axis, dependent axes on the left (index 0 nearest the data
@@ -88,6 +89,12 @@ public:
 
     // IRenderSetOwner: a set's first measurement goes to the owner.
     void OnRenderSetMeasurement(ZRenderSet* set, const ZDataToken& token) override;
+    // A set's switch of dependent measurement reaches the owner as its new
+    // first measurement.
+    void OnRenderSetDependentMeasurementChanged(ZRenderSet* set, const ZDataToken& token) override
+    {
+        OnRenderSetMeasurement(set, token);
+    }
 
     ZDataArea* GetDataArea() { return &m_dataArea; }
     const ZDataArea* GetDataArea() const { return &m_dataArea; }
@@ -151,6 +158,10 @@ public:
                                       const ZDataToken& replaced);
     // The user chose another unit on the independent axis: one undo step.
     void UserRequestUnitChange(ZLinearAxis* axis, int unitType);
+    // An adapter change asked on an axis: for the horizontal axis one undo
+    // step over the renderers' independent inputs, for a dependent axis the
+    // step of its render set.
+    void UserRequestAdapterChange(ZLinearAxis* axis, const ZDataAdapterDescriptor& descriptor);
 
     // One undo step (a macro of its own text) that changes which runs the
     // render sets show when a measurement gains a data set.

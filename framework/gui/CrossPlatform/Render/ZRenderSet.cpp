@@ -1,5 +1,6 @@
 #include "Render/ZRenderSet.h"
 
+#include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/IDataBundle2D.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
@@ -12,10 +13,14 @@
 #include "Render/IPlotAreaOwner.h"
 #include "Render/IRenderSetBundle.h"
 #include "Render/IRenderSetOwner.h"
+#include "Render/IRendererDataBundle.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZRedoUndoBasicPropertyChange.h"
 #include "Render/ZRedoUndoDataPropertiesStatisticsChange.h"
+#include "Render/ZRedoUndoRenderSetAdapterChange.h"
 #include "Render/ZRedoUndoRenderSetAddData.h"
+#include "Render/ZRedoUndoRenderSetDependentMeasurementChange.h"
+#include "Render/ZRedoUndoRenderSetIndependentMeasurementChange.h"
 #include "Render/ZRedoUndoRenderSetRemoveData.h"
 #include "Render/ZRenderSetAggregator.h"
 #include "Render/ZRenderSetBundle.h"
@@ -343,6 +348,10 @@ void ZRenderSet::SetDataTokens(const QList<ZDataToken>& tokens)
     if (ZLinearAxis* axis = GetDependentAxis())
         axis->SetMeasurement(GetFirstDataToken());
     WatchTokenSources();
+    if (IRenderSetOwner* owner = GetOwner()) {
+        for (const ZDataToken& token : tokens)
+            owner->OnRenderSetTokenAdded(this, token);
+    }
 }
 
 bool ZRenderSet::ContainsToken(const ZDataToken& token) const
@@ -586,6 +595,24 @@ void ZRenderSet::AddDataSet(const ZDataToken& token)
     stack->EndMacro();
 }
 
+void ZRenderSet::UserRequestDependentMeasurementChange(const ZDataToken& newToken, bool keepOthers)
+{
+    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetDependentMeasurementChange(
+        this, newToken, GetFirstDataToken(), GetDataTokenMeasurementName(newToken), keepOthers));
+}
+
+void ZRenderSet::UserRequestIndependentMeasurementChange(const ZDataToken& newToken,
+                                                         const ZDataToken& replaced)
+{
+    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetIndependentMeasurementChange(
+        this, newToken, replaced, GetDataTokenMeasurementName(newToken)));
+}
+
+void ZRenderSet::UserRequestAdapterChange(const ZDataAdapterDescriptor& descriptor)
+{
+    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetAdapterChange(this, descriptor));
+}
+
 void ZRenderSet::ReplaceAddedMeasurement(ZLinearAxis* axis, const ZDataToken& addToken,
                                          const ZDataToken& removeToken, int)
 {
@@ -627,6 +654,35 @@ int ZRenderSet::GetDependentUnitType() const
 QString ZRenderSet::GetDependentUnitName() const
 {
     return ZHWResourceInfo::Instance()->GetUnitName(GetDependentUnitType());
+}
+
+QString ZRenderSet::GetDependentAxisLabel() const
+{
+    if (!GetDependentAxis())
+        return GetUIText(DependentAxisNotAvailable);
+    return GetDataTokenMeasurementName(GetFirstDataToken());
+}
+
+void ZRenderSet::ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor)
+{
+    for (int i = 0; i < m_active.size(); ++i) {
+        ZTwoDimensionDataRender* renderer = m_active.at(i);
+        if (IRendererDataBundle* bundle = renderer->GetDataBundle())
+            bundle->ApplyAdapterDescriptor(input, descriptor);
+        if (IRenderSetOwner* owner = GetOwner())
+            owner->OnRenderSetAdapterApplied(this, renderer->GetToken(), input);
+    }
+    RequestDataRangesOnNewData();
+}
+
+bool ZRenderSet::GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const
+{
+    descriptor = ZDataAdapterDescriptor();
+    for (ZTwoDimensionDataRender* renderer : m_active) {
+        if (const IRendererDataBundle* bundle = renderer->GetDataBundle())
+            return bundle->GetAdapterDescriptor(input, type, descriptor);
+    }
+    return false;
 }
 
 QString ZRenderSet::GetIndependentMeasurementName() const
@@ -889,8 +945,11 @@ ZRenderSet::RendererList ZRenderSet::TakeActiveRenderers(ITwoDimensionDataRender
 
 void ZRenderSet::GiveBackActiveRenderers(const RendererList& renderers)
 {
-    m_active = renderers;
+    // Appended: renderers the set made meanwhile stay in the list.
     for (ZTwoDimensionDataRender* renderer : renderers) {
+        m_setAside.removeAll(renderer);
+        if (!m_active.contains(renderer))
+            m_active.append(renderer);
         renderer->SetRendererOwner(this);
         renderer->held = false;
         if (renderer->savedShowState)
@@ -915,8 +974,9 @@ ZRenderSet::RendererList ZRenderSet::TakeSetAsideRenderers(ITwoDimensionDataRend
 
 void ZRenderSet::GiveBackSetAsideRenderers(const RendererList& renderers)
 {
-    m_setAside = renderers;
     for (ZTwoDimensionDataRender* renderer : renderers) {
+        if (!m_setAside.contains(renderer) && !m_active.contains(renderer))
+            m_setAside.append(renderer);
         renderer->SetRendererOwner(this);
         renderer->held = false;
     }

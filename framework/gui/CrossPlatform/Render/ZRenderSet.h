@@ -32,6 +32,7 @@ class QUndoCommand;
 class ZPlotArea;
 class ZRenderSetAggregator;
 class ZTwoDimensionDataRenderAggregator;
+struct ZDataAdapterDescriptor;
 
 namespace ZData {
 class IDataInfo;
@@ -150,10 +151,14 @@ public:
     void RemoveDataTokenAndNotify(const ZDataToken& token);
     // Removes every measurement with its renderers.
     void ClearDataTokens();
-    // A copy of the measurements, then ClearDataTokens / puts a list back and watches it.
+    // A copy of the measurements, then ClearDataTokens / puts a list back,
+    // watches it and tells the plot area of each measurement.
     QList<ZDataToken> TakeDataTokens();
     void SetDataTokens(const QList<ZDataToken>& tokens);
     bool ContainsToken(const ZDataToken& token) const;
+    // Whether the other token matches the wanted one, at measurement level
+    // when the wanted token names no data set, else at data-set level.
+    static bool TokensMatch(const ZDataToken& wanted, const ZDataToken& other);
     const QList<ZDataToken>& GetDataTokens() const { return m_dataTokens; }
     void CollectDataTokens(QList<ZDataToken>& tokens) const { tokens.append(m_dataTokens); }
     ZDataToken GetFirstDataToken() const;
@@ -170,6 +175,13 @@ public:
     void ReplaceAddedMeasurement(ZLinearAxis* axis, const ZDataToken& addToken, const ZDataToken& removeToken,
                                  int ignored);
     void AddDataSet(const ZDataToken& token);
+    // The axis's data selector chose another measurement for the dependent
+    // axis: one undo step that switches the set to it. With keepOthers (a
+    // replace) the runs of the set's other measurements stay shown.
+    void UserRequestDependentMeasurementChange(const ZDataToken& newToken, bool keepOthers);
+    // One undo step that changes an adapter on the dependent input of every
+    // renderer (add, remove or set, as the descriptor says).
+    void UserRequestAdapterChange(const ZDataAdapterDescriptor& descriptor);
     // The texts of adding and removing a measurement or one of its runs.
     QString GetAddingText(const ZDataToken& token) const;
     QString GetRemovalText(const ZDataToken& token) const;
@@ -184,12 +196,21 @@ public:
     virtual void SetIndependentUnitType(int unitType);
     int GetIndependentUnitType() const { return m_independentUnitType; }
     // The user changed the plot's independent measurement: the renderers
-    // follow it; the plot area's own undo step moves the axis.
+    // follow it through an undo step of their own (inside the plot area's
+    // macro); the plot area's own step moves the axis.
     virtual void UserRequestIndependentMeasurementChange(const ZDataToken& newToken,
-                                                         const ZDataToken& replaced)
+                                                         const ZDataToken& replaced);
+    // Hands the descriptor to the input (0 independent, 1 dependent) of
+    // every active renderer, telling the plot area of each, then asks for
+    // the data ranges when the plot scales on new data.
+    virtual void ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor);
+    void ApplyDependentAdapterDescriptor(const ZDataAdapterDescriptor& descriptor)
     {
-        SetIndependentToken(newToken, false);
+        ApplyAdapterDescriptor(1, descriptor);
     }
+    // The descriptor of the adapter of the type on the input of the first
+    // active renderer; false (and the empty descriptor) when none.
+    bool GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const;
     // Gives the unit to the dependent axis and every active renderer's input 1.
     void SetDependentUnitType(int unitType);
     // The unit of the dependent axis's measurement (0 without the axis) and its name.
@@ -197,6 +218,9 @@ public:
     QString GetDependentUnitName() const;
     // The plot's independent measurement and unit names; the plot-area
     // error text without a plot area.
+    // The name of the dependent axis's measurement; the dependent-axis
+    // error text without the axis.
+    QString GetDependentAxisLabel() const;
     QString GetIndependentMeasurementName() const;
     QString GetIndependentUnitName() const;
 
@@ -430,9 +454,6 @@ protected:
 private:
     // The measurement a token's source is in the repository; null when unknown.
     static ZData::IDataMeasurement* FindMeasurement(const ZDataToken& token);
-    // Whether the other token matches the wanted one, at measurement level
-    // when the wanted token names no data set, else at data-set level.
-    static bool TokensMatch(const ZDataToken& wanted, const ZDataToken& other);
     // The runs of a measurement the set shows, in the source's order.
     static QList<ZData::IDataInfo*> ListShownDataSets(ZData::IDataMeasurement& measurement);
     static ZDataToken DataSetToken(const ZData::IDataMeasurement& measurement,

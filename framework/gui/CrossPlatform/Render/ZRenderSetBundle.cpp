@@ -46,3 +46,9 @@ void ZRenderSetBundle::SetInputUnitType(int input, int unitType)
     if (ZDataBundle* detail = Detail(m_adapter.GetBundle()))
         detail->SetInputUnit(input, unitType);
 }
+
+void ZRenderSetBundle::BindNaturalIndependentInput()
+{
+    if (ZData::IDataBundle2D* bundle = m_adapter.GetBundle())
+        bundle->BindMissingInput();
+}

@@ -196,6 +196,12 @@ void ZRendererBundleAdapter::ApplyAdapterDescriptor(int input, const ZDataAdapte
         m_detail->ApplyAdapterDescriptor(input, descriptor);
 }
 
+bool ZRendererBundleAdapter::GetAdapterDescriptor(int input, int type,
+                                                  ZDataAdapterDescriptor& descriptor) const
+{
+    return m_bundle && m_detail && m_detail->GetAdapterDescriptor(input, type, descriptor);
+}
+
 void ZRendererBundleAdapter::SaveBundle(QDomElement& element) const
 {
     if (auto* bundle = dynamic_cast<ZDataBundle2D*>(m_bundle))

@@ -52,6 +52,7 @@ public:
     bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const override;
     // Hands the descriptor to the bundle, which changes the input's chain.
     void ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor) override;
+    bool GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const override;
     void SaveBundle(QDomElement& element) const override;
     void LoadBundle(const QDomElement& element) override;
 

@@ -23,6 +23,8 @@ public:
 
     bool makeBundles = true;
     bool usePlotDefaults = false;
+    // The independent token a bundle binds as natural to its dependent data.
+    ZDataToken naturalIndependent;
     QList<FakeRenderSetBundle*> bundles;
 
 protected:
@@ -32,6 +34,7 @@ protected:
             return nullptr;
         auto bundle = std::make_unique<FakeRenderSetBundle>();
         bundle->usePlotDefaults = usePlotDefaults;
+        bundle->naturalIndependent = naturalIndependent;
         bundles.append(bundle.get());
         return bundle;
     }

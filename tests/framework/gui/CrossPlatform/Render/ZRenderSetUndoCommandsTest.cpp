@@ -1,10 +1,14 @@
+#include "Render/UndoRenderSetDeletion.h"
+#include "Render/ZRedoUndoRenderSetAdapterChange.h"
 #include "Render/ZRedoUndoRenderSetAddData.h"
 #include "Render/ZRedoUndoRenderSetRemoveData.h"
 #include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
 #include "RenderSetTestSupport.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QUndoStack>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +120,42 @@ TEST_F(RenderSetUndoCommands, ADataSetDeletedWhileHeldGoesBackToTheMatchingList)
     EXPECT_EQ(set->GetActiveRenderers(), ZRenderSet::RendererList{before[1]});
     EXPECT_EQ(set->GetSetAsideRenderers(), ZRenderSet::RendererList{before[0]});
     ExpectSetOwnsItsRenderers();
+}
+
+TEST_F(RenderSetUndoCommands, AnAddedRunDeletedWhileHeldIsHandedBackOnRedoOrDeletedWithTheStep)
+{
+    struct Case
+    {
+        const char* name;
+        bool redo;
+    };
+    const Case cases[] = {{"redo", true}, {"stack cleared", false}};
+    for (const Case& c : cases) {
+        UndoStackOn undo;
+        set->AddDataSet(velocity->GetDataToken());
+        const QPointer<ZTwoDimensionDataRender> added = set->GetActiveRenderers().last();
+        Stack()->undo();
+        auto* command =
+            static_cast<const ZRenderSetRedoUndoAddOrRemoveRenderer*>(Stack()->command(0)->child(0));
+        ASSERT_EQ(command->GetHeldRenderers(), ZRenderSet::RendererList{added.data()}) << c.name;
+        EXPECT_TRUE(added->GetRendererOwner()->RendererDataSetRemoved(added));
+        EXPECT_EQ(command->GetHeldDeletedRenderers(), ZRenderSet::RendererList{added.data()}) << c.name;
+        if (c.redo) {
+            Stack()->redo();
+            EXPECT_EQ(set->GetSetAsideRenderers(), ZRenderSet::RendererList{added.data()}) << c.name;
+            EXPECT_EQ(added->GetRendererOwner(), set) << c.name;
+            EXPECT_TRUE(set->ContainsToken(velocity->GetDataToken())) << c.name;
+            Stack()->undo();
+        } else {
+            Stack()->clear();
+            EXPECT_TRUE(added.isNull()) << c.name;
+        }
+        ExpectSetOwnsItsRenderers();
+        // Leave the set as it was for the next case.
+        set->RemoveDataTokenAndNotify(velocity->GetDataToken());
+        for (ZTwoDimensionDataRender* renderer : set->GetSetAsideRenderers())
+            delete renderer;
+    }
 }
 
 TEST_F(RenderSetUndoCommands, ClearingTheStackInEveryStateLeavesEveryRendererOneOwner)
@@ -244,6 +284,182 @@ TEST_F(RenderSetUndoCommands, AddedDataFollowTheOwnersListReadWhenTheStepWasBuil
     EXPECT_EQ(
         force->GetDataSetInfo(listed->GetActiveRenderers().first()->GetToken().GetDataSetID())->GetName(),
         QStringLiteral("Run 2"));
+}
+
+// What a user can see of a set and its plot, for comparing states.
+struct SetState
+{
+    ZRenderSet::RendererList active;
+    ZRenderSet::RendererList setAside;
+    QList<bool> shown;
+    QList<ZDataToken> measurements;
+    int unit = 0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    bool onPlot = false;
+    bool reacting = false;
+    QStringList adapters;
+
+    bool operator==(const SetState& other) const
+    {
+        return active == other.active && setAside == other.setAside && shown == other.shown &&
+               measurements == other.measurements && unit == other.unit && minimum == other.minimum &&
+               maximum == other.maximum && onPlot == other.onPlot && reacting == other.reacting &&
+               adapters == other.adapters;
+    }
+};
+
+// The adapter chain of a renderer's input (1 the dependent), one entry per adapter.
+QStringList Adapters(ZTwoDimensionDataRender* renderer, int input = 1)
+{
+    QStringList entries;
+    auto* bundle = dynamic_cast<FakeRendererDataBundle*>(renderer->GetDataBundle());
+    if (!bundle)
+        return entries;
+    for (const ZDataAdapterDescriptor& descriptor : bundle->adapterChain[input])
+        entries.append(QStringLiteral("%1:%2,%3,%4")
+                           .arg(descriptor.type)
+                           .arg(descriptor.parameter1.toString(), descriptor.parameter2.toString(),
+                                descriptor.parameter3.toString()));
+    return entries;
+}
+
+TEST_F(RenderSetUndoCommands, EachStepUndoesAndRedoesToTheSameState)
+{
+    const auto capture = [this] {
+        SetState state;
+        state.active = set->GetActiveRenderers();
+        state.setAside = set->GetSetAsideRenderers();
+        for (ZTwoDimensionDataRender* renderer : state.active) {
+            state.shown.append(renderer->showRenderer);
+            state.adapters += Adapters(renderer);
+        }
+        state.measurements = set->GetDataTokens();
+        state.unit = axisBundle.units[1];
+        state.minimum = axis->GetMinimum();
+        state.maximum = axis->GetMaximum();
+        state.onPlot = plot->GetRenderSets().contains(set);
+        state.reacting = set->AreReactionsEnabled();
+        return state;
+    };
+    ZDataAdapterDescriptor offset = ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(2.5);
+    offset.parameter3 = QStringLiteral("kept");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> request;
+    };
+    const Case cases[] = {
+        {"deletion", [&] { ZUndoStack::Instance()->Push(new UndoRenderSetDeletion(plot.get(), set)); }},
+        {"add data", [&] { set->AddDataSet(velocity->GetDataToken()); }},
+        {"add one run", [&] { set->AddDataSet(velocity->RunToken(velocity->runs.front().get())); }},
+        {"remove data", [&] { set->UserRequestRemoveMeasurement(axis, position->GetDataToken()); }},
+        {"unit",
+         [&] {
+             ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetUnitOfMeasureChange(set, 0x201, QString()));
+         }},
+        {"adapter", [&] { set->UserRequestAdapterChange(offset); }},
+        {"dependent change",
+         [&] { set->UserRequestDependentMeasurementChange(velocity->GetDataToken(), false); }},
+    };
+    for (const Case& c : cases) {
+        UndoStackOn undo;
+        const SetState before = capture();
+        c.request();
+        ASSERT_EQ(undo.Steps(), 1) << c.name;
+        const SetState after = capture();
+        EXPECT_FALSE(after == before) << c.name;
+        Stack()->undo();
+        EXPECT_TRUE(capture() == before) << c.name;
+        Stack()->redo();
+        EXPECT_TRUE(capture() == after) << c.name;
+        Stack()->undo();
+        EXPECT_TRUE(capture() == before) << c.name;
+        ExpectSetOwnsItsRenderers();
+    }
+}
+
+TEST_F(RenderSetUndoCommands, AnAdapterChangeKeepsAllThreeParametersAndUndoesToTheChainItFound)
+{
+    constexpr int kOffset = 1007;
+    ZDataAdapterDescriptor existing = ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(1.0);
+    existing.parameter3 = QStringLiteral("old");
+    ZDataAdapterDescriptor change = ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(4.0);
+    change.parameter3 = QStringLiteral("new");
+    ZDataAdapterDescriptor setOnly = change;
+    setOnly.action = ZDataAdapterDescriptor::SetParameters;
+    const ZDataAdapterDescriptor remove = ZDataAdapterDescriptor::MakeAdapterDescriptorForType(kOffset);
+    struct Case
+    {
+        const char* name;
+        int input;
+        bool hadAdapter;
+        ZDataAdapterDescriptor request;
+        QStringList afterRedo;
+        QStringList afterUndo;
+    };
+    const Case cases[] = {
+        {"add", 1, false, change, {"1007:4,0,new"}, {}},
+        {"set", 1, true, setOnly, {"1007:4,0,new"}, {"1007:1,0,old"}},
+        {"remove", 1, true, remove, {}, {"1007:1,0,old"}},
+        {"independent add", 0, false, change, {"1007:4,0,new"}, {}},
+        {"independent set", 0, true, setOnly, {"1007:4,0,new"}, {"1007:1,0,old"}},
+    };
+    const auto expectChains = [this](int input, const QStringList& chain, const char* name) {
+        for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers()) {
+            EXPECT_EQ(Adapters(renderer, input), chain) << name;
+            EXPECT_TRUE(Adapters(renderer, 1 - input).isEmpty()) << name;
+        }
+    };
+    for (const Case& c : cases) {
+        UndoStackOn undo;
+        for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers()) {
+            auto* bundle = dynamic_cast<FakeRendererDataBundle*>(renderer->GetDataBundle());
+            ASSERT_NE(bundle, nullptr);
+            bundle->adapterChain[0].clear();
+            bundle->adapterChain[1].clear();
+            if (c.hadAdapter)
+                bundle->ApplyAdapterDescriptor(c.input, existing);
+        }
+        plot->UserRequestAdapterChange(c.input == 0 ? plot->GetIndependentAxis() : axis, c.request);
+        ASSERT_EQ(undo.Steps(), 1) << c.name;
+        EXPECT_EQ(Stack()->text(0),
+                  c.input == 0 ? QStringLiteral("!Adapter Change!") : QStringLiteral("Adapter Change"));
+        expectChains(c.input, c.afterRedo, c.name);
+        Stack()->undo();
+        expectChains(c.input, c.afterUndo, c.name);
+        Stack()->redo();
+        expectChains(c.input, c.afterRedo, c.name);
+    }
+}
+
+TEST_F(RenderSetUndoCommands, ADeletedSetIsOwnedByTheStepUntilItIsUndone)
+{
+    struct Case
+    {
+        const char* name;
+        bool undone;
+        bool setSurvives;
+    };
+    const Case cases[] = {{"undone", true, true}, {"done", false, false}};
+    for (const Case& c : cases) {
+        UndoStackOn undo;
+        auto* step = new UndoRenderSetDeletion(plot.get(), set);
+        EXPECT_EQ(step->text(), QStringLiteral("ZRS Render Set Deletion"));
+        ZUndoStack::Instance()->Push(step);
+        EXPECT_FALSE(plot->GetRenderSets().contains(set)) << c.name;
+        EXPECT_TRUE(step->OwnsRenderSet()) << c.name;
+        const QPointer<ZTwoDimensionDataRender> renderer = set->GetActiveRenderers().first();
+        EXPECT_FALSE(renderer->showRenderer) << c.name;
+        if (c.undone) {
+            Stack()->undo();
+            EXPECT_TRUE(renderer->showRenderer) << c.name;
+        }
+        Stack()->clear();
+        EXPECT_EQ(!renderer.isNull(), c.setSurvives) << c.name;
+        if (!c.setSurvives)
+            set = nullptr;
+    }
 }
 
 } // namespace
