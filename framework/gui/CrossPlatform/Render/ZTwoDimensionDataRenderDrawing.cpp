@@ -383,23 +383,29 @@ QRectF ZTwoDimensionDataRender::AppendedRect(uint32_t previousEnd, uint32_t last
         GetShowDependentUncertainty() || IsSingleValueLineShown() || !m_bundle || previousEnd == NoIndex ||
         lastIndex == NoIndex || lastIndex < previousEnd)
         return QRectF();
-    uint32_t first = std::min(previousEnd, lastIndex);
-    first = first > uint32_t(kHeadOfDataPoints) ? std::min(first, lastIndex - kHeadOfDataPoints) : 0;
+    const uint32_t head = lastIndex > uint32_t(kHeadOfDataPoints) ? lastIndex - kHeadOfDataPoints : 0;
+    uint32_t first = std::min(previousEnd, head);
     if (first > 0)
         --first;
-    QRectF area;
+    QVector<ZDataValue> xs;
+    QVector<ZDataValue> ys;
+    m_bundle->ReadPoints(first, lastIndex - first + 1, xs, ys);
+    // Points have no size, and QRectF::united passes over null rectangles:
+    // the corners are gathered instead.
+    QPointF low;
+    QPointF high;
     bool mapped = false;
-    for (uint32_t index = first; index <= lastIndex; ++index) {
-        ZDataValue x;
-        ZDataValue y;
+    for (int i = 0; i < std::min(xs.size(), ys.size()); ++i) {
         QPointF pixel;
-        if (!m_bundle->ReadPoint(index, x, y) || !MapDataPointToPixels(x, y, pixel))
+        if (!MapDataPointToPixels(xs.at(i), ys.at(i), pixel))
             continue;
-        area = mapped ? area.united(QRectF(pixel, QSizeF(0, 0))) : QRectF(pixel, QSizeF(0, 0));
+        low = mapped ? QPointF(std::min(low.x(), pixel.x()), std::min(low.y(), pixel.y())) : pixel;
+        high = mapped ? QPointF(std::max(high.x(), pixel.x()), std::max(high.y(), pixel.y())) : pixel;
         mapped = true;
     }
     if (!mapped)
         return QRectF();
+    const QRectF area(low, high);
     const double marks = std::max({double(std::max(1, lineThicknessSetting)) * 2.0, dataPointSize * 2.0,
                                    showDataSymbol ? double(dataSymbolSize) : 0.0});
     const double margin = marks + 4.0;

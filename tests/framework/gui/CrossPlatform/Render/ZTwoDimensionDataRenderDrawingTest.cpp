@@ -5,7 +5,12 @@
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeRendererDataBundle.h"
 
+#include <QCoreApplication>
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPaintEvent>
+#include <QTest>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -584,6 +589,71 @@ TEST(ZTwoDimensionDataRenderDrawingTest, NewDataNoticeExaminesOnlyTheNewestChunk
     EXPECT_EQ(*std::max_element(rig.bundle.pointReads.begin(), rig.bundle.pointReads.end()), 5000u);
     EXPECT_TRUE(rig.renderer->dependentStatisticsCheckPending);
     EXPECT_TRUE(rig.renderer->independentStatisticsCheckPending);
+}
+
+// A view that keeps the regions it is asked to repaint.
+class RegionView : public QGraphicsView
+{
+public:
+    explicit RegionView(QGraphicsScene* scene) : QGraphicsView(scene)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+    }
+    QRegion repainted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        repainted += event->region();
+        QGraphicsView::paintEvent(event);
+    }
+};
+
+// Points appended while recording repaint the stretch from the last point
+// drawn before them to the newest, not the whole data area; drawings whose
+// new points change more (an area down to the axis) repaint everything.
+TEST(ZTwoDimensionDataRenderDrawingTest, AppendedPointsRepaintOnlyWhereTheyGo)
+{
+    struct Case
+    {
+        const char* name;
+        bool areaUnderCurve;
+        bool wholeItem;
+    } cases[] = {{"line", false, false}, {"area under the curve", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(100, 1000);
+        rig.renderer->keepDataInView = false;
+        rig.renderer->showAreaUnderCurve = c.areaUnderCurve;
+        QGraphicsScene scene(0, 0, 1000, 100);
+        scene.addItem(rig.renderer.get());
+        RegionView view(&scene);
+        view.resize(1000, 100);
+        rig.bundle.SetSeries(Line(20, 1.0));
+        rig.renderer->StartIncrementalDrawing();
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QTest::qWait(50);
+        view.repainted = QRegion();
+        rig.bundle.SetSeries(Line(60, 1.0));
+        ZData::ZBundleDataChangedEventArgs appended(0, 59, 60, 1, 1, 1, false);
+        rig.bundle.BundleDataChanged.Raise(rig.bundle, appended);
+        QTest::qWait(50);
+        const QRect repainted = view.repainted.boundingRect();
+        scene.removeItem(rig.renderer.get());
+        ASSERT_FALSE(repainted.isEmpty());
+        // The newest point (x 59 → 590 px) and the join at the last point
+        // drawn before (x 19 → 190 px) lie inside.
+        EXPECT_TRUE(repainted.contains(QPoint(590, 50)));
+        EXPECT_TRUE(repainted.contains(QPoint(190, 50)));
+        EXPECT_EQ(repainted.left() <= 0, c.wholeItem) << repainted.left();
+        if (!c.wholeItem)
+            EXPECT_LT(repainted.width(), 500);
+    }
 }
 
 TEST(ZTwoDimensionDataRenderDrawingTest, NoticeKindsDecideBetweenExtendingRestartingAndNothing)
