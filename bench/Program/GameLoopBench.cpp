@@ -50,7 +50,10 @@ bool Idle(const QJsonObject& s)
            s.value(QStringLiteral("record")).toObject().value(QStringLiteral("enabled")).toBool();
 }
 
-void BM_Kinetra_GuiThreadPerPoll(benchmark::State& state)
+// recording: a run records while the probe counts; otherwise the program
+// waits with the sensor plugged (its timers, the emulated device's clock and
+// the event loop's own wake-ups: the floor under the recording's figure).
+void GuiThreadPerPoll(benchmark::State& state, bool recording)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         state.SkipWithError("no X server");
@@ -61,7 +64,7 @@ void BM_Kinetra_GuiThreadPerPoll(benchmark::State& state)
     for (auto _ : state) {
         QTemporaryDir shots;
         std::unique_ptr<GameRoad> road = StartedRoad(shots);
-        if (!road || !Recording(*road)) {
+        if (!road || (recording && !Recording(*road))) {
             state.SkipWithError("the program did not record");
             return;
         }
@@ -79,7 +82,18 @@ void BM_Kinetra_GuiThreadPerPoll(benchmark::State& state)
     }
     state.counters["share_of_50ms"] = busyMs / elapsedMs;
 }
+
+void BM_Kinetra_GuiThreadPerPoll(benchmark::State& state)
+{
+    GuiThreadPerPoll(state, true);
+}
 BENCHMARK(BM_Kinetra_GuiThreadPerPoll)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_Reference_GuiThreadPerPollWhileWaiting(benchmark::State& state)
+{
+    GuiThreadPerPoll(state, false);
+}
+BENCHMARK(BM_Reference_GuiThreadPerPollWhileWaiting)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A player is needed for a score: typed into the name dialog with X key events.
 bool AddPlayer(GameRoad& road)
