@@ -7,6 +7,8 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/IRepository.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/RunParameters/ZParameterGroup.h"
 #include "Display/KNCountDownClock.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Graph/KNLineGraph.h"
@@ -471,8 +473,19 @@ QJsonObject EmulatedGameControl::Runs() const
             t.append(times[i]);
             v.append(values[i]);
         }
+        // The run's parameters by name, as the document keeps them.
+        QJsonObject parameters;
+        ZDataParameterManager* manager = ZDataParameterManager::Instance();
+        ZParameterGroup* group = manager ? manager->GetGroup() : nullptr;
+        for (const ZParameterGroup::Definition& definition :
+             group ? group->GetDefinitions() : QList<ZParameterGroup::Definition>()) {
+            QVariant value;
+            if (manager->GetRunParameterValue(value, uint32_t(run), definition.id) == 0 && value.isValid())
+                parameters.insert(definition.name, value.toString());
+        }
         runs.append(QJsonObject{{QStringLiteral("run"), run},
                                 {QStringLiteral("name"), dataSet->GetName()},
+                                {QStringLiteral("parameters"), parameters},
                                 {QStringLiteral("times"), t},
                                 {QStringLiteral("values"), v}});
     }

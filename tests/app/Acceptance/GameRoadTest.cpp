@@ -499,6 +499,13 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
     const QJsonArray runs = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs.first().toObject().value(QStringLiteral("name")).toString().toStdString(), "Ann - Position 1");
+    // The run keeps who played it, what was measured and against which target.
+    const QJsonObject parameters = runs.first().toObject().value(QStringLiteral("parameters")).toObject();
+    EXPECT_EQ(parameters.value(QStringLiteral("KNUserName")).toString().toStdString(), "Ann");
+    EXPECT_EQ(QUuid(parameters.value(QStringLiteral("KNMeasurement")).toString()),
+              QUuid(profile.value(QStringLiteral("measurement")).toString()));
+    EXPECT_EQ(QUuid(parameters.value(QStringLiteral("KNProfile")).toString()),
+              QUuid(profile.value(QStringLiteral("target")).toString()));
     EXPECT_EQ(Snapshots(*road).size(), 1);
     EXPECT_EQ(IniScores(*road, profile), scores);
     EXPECT_TRUE(Object(road->State(), "record").value(QStringLiteral("enabled")).toBool());
