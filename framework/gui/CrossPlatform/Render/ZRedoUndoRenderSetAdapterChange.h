@@ -1,14 +1,7 @@
 #pragma once
 
 #include "DataAdapters/ZDataAdapterDescriptor.h"
-#include "Plot/ZScaleState.h"
-
-#include <QPointer>
-#include <QUndoCommand>
-#include <memory>
-
-class ZLinearAxis;
-class ZRenderSet;
+#include "Render/ZRenderSetAxesStep.h"
 
 // Adds, removes or sets an adapter on the dependent input of a render set's
 // renderers (redo) and applies the change that reverses it, with both axes
@@ -17,7 +10,7 @@ class ZRenderSet;
 // the step is built from the adapter of the same type then on the renderers'
 // dependent input; a set without renderers gets the empty descriptor, whose
 // undo changes no adapter. A set that is gone is skipped.
-class ZRedoUndoRenderSetAdapterChange : public QUndoCommand
+class ZRedoUndoRenderSetAdapterChange : public ZRenderSetAxesStep
 {
 public:
     ZRedoUndoRenderSetAdapterChange(ZRenderSet* set, const ZDataAdapterDescriptor& descriptor);
@@ -29,13 +22,6 @@ public:
     const ZDataAdapterDescriptor& GetInverseDescriptor() const { return m_inverse; }
 
 private:
-    ZRenderSet* GetRenderSet() const;
-
-    std::weak_ptr<ZRenderSet*> m_set;
-    QPointer<ZLinearAxis> m_dependentAxis;
-    QPointer<ZLinearAxis> m_independentAxis;
-    ZScaleState m_dependentBefore;
-    ZScaleState m_independentBefore;
     ZDataAdapterDescriptor m_descriptor;
     ZDataAdapterDescriptor m_inverse;
 };

@@ -37,7 +37,7 @@ ZRedoUndoRenderSetMeasurementChange::~ZRedoUndoRenderSetMeasurementChange()
         DeleteGroup(m_new);
     // Renderers a group no longer lists (forgotten or never held) have no
     // bundle here any more; whatever is left goes with the step.
-    m_bundles.clear();
+    m_bundles.Clear();
 }
 
 ZRenderSet* ZRedoUndoRenderSetMeasurementChange::GetRenderSet() const
@@ -64,10 +64,8 @@ void ZRedoUndoRenderSetMeasurementChange::TakeFromSet(ZRenderSet& set, Group& gr
 {
     group.renderers = set.TakeActiveRenderers(this);
     group.deletedRenderers = set.TakeSetAsideRenderers(this);
-    for (ZTwoDimensionDataRender* renderer : group.renderers + group.deletedRenderers) {
-        if (std::unique_ptr<IRenderSetBundle> bundle = set.TakeBundle(renderer))
-            m_bundles.push_back(std::move(bundle));
-    }
+    for (ZTwoDimensionDataRender* renderer : group.renderers + group.deletedRenderers)
+        m_bundles.TakeFrom(set, renderer);
     group.measurements = set.TakeDataTokens();
 }
 
@@ -76,7 +74,7 @@ void ZRedoUndoRenderSetMeasurementChange::GiveToSet(ZRenderSet& set, Group& grou
     const Group given = group;
     group = Group();
     for (ZTwoDimensionDataRender* renderer : given.renderers + given.deletedRenderers)
-        set.AdoptBundle(TakeHeldBundle(renderer));
+        set.AdoptBundle(m_bundles.Take(renderer));
     set.SetDataTokens(given.measurements);
     set.GiveBackActiveRenderers(given.renderers);
     set.GiveBackSetAsideRenderers(given.deletedRenderers);
@@ -109,34 +107,10 @@ void ZRedoUndoRenderSetMeasurementChange::GiveNewToSet(ZRenderSet& set)
 void ZRedoUndoRenderSetMeasurementChange::DeleteGroup(Group& group)
 {
     while (!group.renderers.isEmpty())
-        DeleteHeld(group.renderers.takeFirst());
+        m_bundles.DeleteRenderer(group.renderers.takeFirst());
     while (!group.deletedRenderers.isEmpty())
-        DeleteHeld(group.deletedRenderers.takeFirst());
+        m_bundles.DeleteRenderer(group.deletedRenderers.takeFirst());
     group.measurements.clear();
-}
-
-void ZRedoUndoRenderSetMeasurementChange::DeleteHeld(ZTwoDimensionDataRender* renderer)
-{
-    renderer->SetRendererOwner(nullptr);
-    std::unique_ptr<IRenderSetBundle> bundle = TakeHeldBundle(renderer);
-    delete renderer;
-    bundle.reset();
-}
-
-std::unique_ptr<IRenderSetBundle>
-ZRedoUndoRenderSetMeasurementChange::TakeHeldBundle(const ZTwoDimensionDataRender* renderer)
-{
-    const IRendererDataBundle* view = renderer->GetDataBundle();
-    if (!view)
-        return nullptr;
-    for (auto it = m_bundles.begin(); it != m_bundles.end(); ++it) {
-        if ((*it)->GetRendererBundle() != view)
-            continue;
-        std::unique_ptr<IRenderSetBundle> taken = std::move(*it);
-        m_bundles.erase(it);
-        return taken;
-    }
-    return nullptr;
 }
 
 // ---- axes ------------------------------------------------------------------------------

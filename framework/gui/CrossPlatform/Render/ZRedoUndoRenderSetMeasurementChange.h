@@ -3,6 +3,7 @@
 #include "DataStore/Values/ZDataToken.h"
 #include "Plot/ZScaleState.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
+#include "Render/ZHeldRendererBundles.h"
 #include "Render/ZAvailableDataSetListItem.h"
 
 #include <QList>
@@ -109,8 +110,6 @@ private:
     void TakeFromSet(ZRenderSet& set, Group& group);
     void GiveToSet(ZRenderSet& set, Group& group);
     void DeleteGroup(Group& group);
-    void DeleteHeld(ZTwoDimensionDataRender* renderer);
-    std::unique_ptr<IRenderSetBundle> TakeHeldBundle(const ZTwoDimensionDataRender* renderer);
     static void CaptureAxis(ZLinearAxis* axis, ZScaleState& state);
     static void RestoreAxis(ZLinearAxis* axis, const ZScaleState& state);
 
@@ -134,5 +133,5 @@ private:
     Group m_old;
     ZAvailableDataSetList m_ownerDataSets;
     bool m_ownerListValid = false;
-    std::vector<std::unique_ptr<IRenderSetBundle>> m_bundles;
+    ZHeldRendererBundles m_bundles;
 };

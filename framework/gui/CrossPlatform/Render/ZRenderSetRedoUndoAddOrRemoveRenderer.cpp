@@ -29,9 +29,9 @@ ZRenderSetRedoUndoAddOrRemoveRenderer::ZRenderSetRedoUndoAddOrRemoveRenderer(ZRe
 ZRenderSetRedoUndoAddOrRemoveRenderer::~ZRenderSetRedoUndoAddOrRemoveRenderer()
 {
     while (!m_renderers.isEmpty())
-        DeleteHeld(m_renderers.takeFirst());
+        m_bundles.DeleteRenderer(m_renderers.takeFirst());
     while (!m_deletedRenderers.isEmpty())
-        DeleteHeld(m_deletedRenderers.takeFirst());
+        m_bundles.DeleteRenderer(m_deletedRenderers.takeFirst());
 }
 
 QString ZRenderSetRedoUndoAddOrRemoveRenderer::BuildText(const ZRenderSet* set, const ZDataToken& token,
@@ -70,8 +70,7 @@ void ZRenderSetRedoUndoAddOrRemoveRenderer::TakeFromSet()
         return;
     const RendererList taken = set->TakeRenderersForToken(m_token, this);
     for (ZTwoDimensionDataRender* renderer : taken) {
-        if (std::unique_ptr<IRenderSetBundle> bundle = set->TakeBundle(renderer))
-            m_bundles.push_back(std::move(bundle));
+        m_bundles.TakeFrom(*set, renderer);
         m_renderers.append(renderer);
     }
 }
@@ -86,7 +85,7 @@ void ZRenderSetRedoUndoAddOrRemoveRenderer::GiveBackToSet()
     m_renderers.clear();
     m_deletedRenderers.clear();
     for (ZTwoDimensionDataRender* renderer : present + deleted)
-        set->AdoptBundle(TakeHeldBundle(renderer));
+        set->AdoptBundle(m_bundles.Take(renderer));
     set->ReturnRenderers(present);
     set->ReturnSetAsideRenderers(deleted);
 }
@@ -133,26 +132,3 @@ bool ZRenderSetRedoUndoAddOrRemoveRenderer::RendererDataDeleted(ZTwoDimensionDat
     return true;
 }
 
-void ZRenderSetRedoUndoAddOrRemoveRenderer::DeleteHeld(ZTwoDimensionDataRender* renderer)
-{
-    renderer->SetRendererOwner(nullptr);
-    std::unique_ptr<IRenderSetBundle> bundle = TakeHeldBundle(renderer);
-    delete renderer;
-    bundle.reset();
-}
-
-std::unique_ptr<IRenderSetBundle>
-ZRenderSetRedoUndoAddOrRemoveRenderer::TakeHeldBundle(const ZTwoDimensionDataRender* renderer)
-{
-    const IRendererDataBundle* view = renderer->GetDataBundle();
-    if (!view)
-        return nullptr;
-    for (auto it = m_bundles.begin(); it != m_bundles.end(); ++it) {
-        if ((*it)->GetRendererBundle() != view)
-            continue;
-        std::unique_ptr<IRenderSetBundle> taken = std::move(*it);
-        m_bundles.erase(it);
-        return taken;
-    }
-    return nullptr;
-}

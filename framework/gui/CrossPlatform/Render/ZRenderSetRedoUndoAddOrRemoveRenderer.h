@@ -3,6 +3,7 @@
 #include "DataStore/Values/ZDataToken.h"
 #include "Plot/ZScaleState.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
+#include "Render/ZHeldRendererBundles.h"
 
 #include <QList>
 #include <QPointer>
@@ -81,15 +82,12 @@ protected:
     void RestoreAxes();
 
 private:
-    // Deletes a held renderer (its owner cleared first) and then its bundle.
-    void DeleteHeld(ZTwoDimensionDataRender* renderer);
-    std::unique_ptr<IRenderSetBundle> TakeHeldBundle(const ZTwoDimensionDataRender* renderer);
 
     std::weak_ptr<ZRenderSet*> m_set;
     ZDataToken m_token;
     RendererList m_renderers;
     RendererList m_deletedRenderers;
-    std::vector<std::unique_ptr<IRenderSetBundle>> m_bundles;
+    ZHeldRendererBundles m_bundles;
     QPointer<ZLinearAxis> m_dependentAxis;
     QPointer<ZLinearAxis> m_independentAxis;
     ZScaleState m_dependentBefore;

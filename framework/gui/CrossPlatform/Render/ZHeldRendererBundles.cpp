@@ -1,0 +1,34 @@
+#include "Render/ZHeldRendererBundles.h"
+
+#include "Render/IRenderSetBundle.h"
+#include "Render/ZRenderSet.h"
+#include "Render/ZTwoDimensionDataRender.h"
+
+void ZHeldRendererBundles::TakeFrom(ZRenderSet& set, const ZTwoDimensionDataRender* renderer)
+{
+    if (std::unique_ptr<IRenderSetBundle> bundle = set.TakeBundle(renderer))
+        m_bundles.push_back(std::move(bundle));
+}
+
+std::unique_ptr<IRenderSetBundle> ZHeldRendererBundles::Take(const ZTwoDimensionDataRender* renderer)
+{
+    const IRendererDataBundle* view = renderer->GetDataBundle();
+    if (!view)
+        return nullptr;
+    for (auto it = m_bundles.begin(); it != m_bundles.end(); ++it) {
+        if ((*it)->GetRendererBundle() != view)
+            continue;
+        std::unique_ptr<IRenderSetBundle> taken = std::move(*it);
+        m_bundles.erase(it);
+        return taken;
+    }
+    return nullptr;
+}
+
+void ZHeldRendererBundles::DeleteRenderer(ZTwoDimensionDataRender* renderer)
+{
+    renderer->SetRendererOwner(nullptr);
+    std::unique_ptr<IRenderSetBundle> bundle = Take(renderer);
+    delete renderer;
+    bundle.reset();
+}

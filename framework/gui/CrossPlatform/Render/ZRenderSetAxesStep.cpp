@@ -1,0 +1,31 @@
+#include "Render/ZRenderSetAxesStep.h"
+
+#include "Plot/ZLinearAxis.h"
+#include "Render/ZRenderSet.h"
+
+ZRenderSetAxesStep::ZRenderSetAxesStep(ZRenderSet* set)
+{
+    if (!set)
+        return;
+    m_set = set->GetWeakReference();
+    m_dependentAxis = set->GetDependentAxis();
+    m_independentAxis = set->GetIndependentAxis();
+    if (m_dependentAxis)
+        m_dependentBefore = m_dependentAxis->GetScaleState();
+    if (m_independentAxis)
+        m_independentBefore = m_independentAxis->GetScaleState();
+}
+
+ZRenderSet* ZRenderSetAxesStep::GetRenderSet() const
+{
+    const std::shared_ptr<ZRenderSet*> set = m_set.lock();
+    return set ? *set : nullptr;
+}
+
+void ZRenderSetAxesStep::RestoreAxes()
+{
+    if (m_independentAxis)
+        m_independentAxis->SetScaleState(m_independentBefore);
+    if (m_dependentAxis)
+        m_dependentAxis->SetScaleState(m_dependentBefore);
+}
