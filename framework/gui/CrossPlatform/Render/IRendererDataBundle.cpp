@@ -71,3 +71,13 @@ bool IRendererDataBundle::GetInputDataSymbol(int, ZDataSymbol&) const
 }
 
 void IRendererDataBundle::ApplyAdapterDescriptor(int, const ZDataAdapterDescriptor&) {}
+
+double IRendererDataBundle::GetInputOffset(int) const
+{
+    return 0.0;
+}
+
+bool IRendererDataBundle::GetSelectionRange(int, double&, double&) const
+{
+    return false;
+}
