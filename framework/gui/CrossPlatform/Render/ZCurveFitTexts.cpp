@@ -74,10 +74,11 @@ QVector<CurveFitParameterDescription> Describe(std::initializer_list<Description
     return out;
 }
 
+// The first `need` default values of a type and the one parameter it locks.
 struct DefaultRow
 {
     int need;
-    std::initializer_list<double> values;
+    double values[5];
     int locked; // -1: none
 };
 
@@ -325,6 +326,7 @@ void ZCurveFitTexts::ApplyDefaultValues(int type, int countOfTerms,
         return;
     }
     DefaultRow row{0, {}, -1};
+    // Each row lists exactly `need` values.
     switch (type) {
     case 0:
         row = {2, {0, 1}, 0};
@@ -381,9 +383,8 @@ void ZCurveFitTexts::ApplyDefaultValues(int type, int countOfTerms,
     }
     if (defaults.size() < row.need)
         return;
-    int k = 0;
-    for (double value : row.values)
-        defaults[k++].value = value;
+    for (int k = 0; k < row.need; ++k)
+        defaults[k].value = row.values[k];
     if (row.locked >= 0)
         defaults[row.locked].locked = true;
 }
