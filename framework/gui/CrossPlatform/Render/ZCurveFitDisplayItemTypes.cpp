@@ -289,6 +289,7 @@ bool ZCurveFitDisplayItem::SetUserExpression(const QString& text, bool refit)
             if (!ok && m_userFunction->GetParameterCount() == 0) {
                 m_defaultParameters.clear();
                 m_parameters.clear();
+                m_fittedParameters.clear();
             } else {
                 QStringList names;
                 access->GetParameterNames(true, names);
@@ -297,6 +298,9 @@ bool ZCurveFitDisplayItem::SetUserExpression(const QString& text, bool refit)
                     access->SetIndependentVariable(m_variableSymbol);
                 SetDefaultParameterValues();
                 m_parameters = m_defaultParameters;
+                // The fitted values belonged to the former parameters.
+                if (!ok)
+                    m_fittedParameters = m_parameters;
             }
             if (ok) {
                 m_acceptedExpression = text;
