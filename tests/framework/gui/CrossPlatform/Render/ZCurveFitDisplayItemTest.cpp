@@ -1,6 +1,8 @@
 #include "CurveFitTestSupport.h"
 
 #include "Analysis/IDataCurveFitFunction.h"
+#include "DataStore/Selections/ZSelection.h"
+#include "DataStore/Selections/ZSelectionEventArgs.h"
 #include "Render/ZCurveFitStartedEventArgs.h"
 
 #include <gtest/gtest.h>
@@ -422,4 +424,57 @@ TEST_F(CurveFitItemTest, ASourceBundleDeletedIsForgotten)
     item.SetVisible(false);
     item.SetVisible(true);
     EXPECT_TRUE(item.IsVisible());
+}
+
+// ---- following the data, appearance -----------------------------------------------------------
+
+TEST_F(CurveFitItemTest, ASelectionChangeShowsTheFitAsRunningOnlyWhileTheItemIsShown)
+{
+    TestCurveFitItem& item = Make(13, true);
+    BundleOf(item).FinishFit(0, 3, Values({0, 1, 1, 0}));
+    ASSERT_EQ(item.GetFitStatus(), 0);
+    const ZSelection selection;
+    ZData::ZSelectionEventArgs args(selection, selection);
+
+    item.SetVisible(false);
+    EXPECT_FALSE(item.IsVisible());
+    source.SelectionAdded.Raise(source, args);
+    EXPECT_EQ(item.GetFitStatus(), 0);
+
+    item.SetVisible(true);
+    item.SetVisible(true);
+    source.SelectionRemoved.Raise(source, args);
+    EXPECT_EQ(item.GetFitStatus(), 12);
+    item.SetVisible(false);
+    // One subscription per shown state: hiding once stops the following.
+    BundleOf(item).FinishFit(0, 3, Values({0, 1, 1, 0}));
+    source.SelectionChanged.Raise(source, args);
+    EXPECT_EQ(item.GetFitStatus(), 0);
+}
+
+TEST_F(CurveFitItemTest, ActivatingTellsTheOwnerAndMakesTheCurveActive)
+{
+    TestCurveFitItem& item = Make(13);
+    item.GetCurveRenderer()->active = false;
+    owner.log.clear();
+    item.Activate();
+    EXPECT_TRUE(item.GetCurveRenderer()->active);
+    EXPECT_EQ(owner.log, QStringList{QStringLiteral("activated 1")});
+
+    item.SetLineThickness(4);
+    EXPECT_EQ(item.GetLineThickness(), 4);
+    item.SetCurveColor(QColor(0, 0, 255));
+    EXPECT_EQ(item.GetCurveColor(), QColor(0, 0, 255));
+    ZNumberFormatter format;
+    format.SetOutputFormatMode(ZNumberFormatter::Scientific);
+    item.SetNumberFormatter(3, format);
+    EXPECT_TRUE(item.GetNumberFormatter(3) == format);
+    EXPECT_EQ(item.GetNumberFormatter(1).GetOutputFormatMode(), int(ZNumberFormatter::SignificantFigures));
+    EXPECT_EQ(item.GetNumberFormatter(2).GetOutputFormatMode(), int(ZNumberFormatter::FixedDecimals));
+
+    TestCurveFitItem& bare = Make(13, false, 0);
+    bare.SetLineThickness(4);
+    EXPECT_EQ(bare.GetLineThickness(), 0);
+    EXPECT_FALSE(bare.GetCurveColor().isValid());
+    EXPECT_EQ(bare.GetLabelAnchorValue(), std::make_pair(0.0, 0.0));
 }
