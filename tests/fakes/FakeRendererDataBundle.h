@@ -7,6 +7,7 @@
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "Foundation/ZDataSymbol.h"
 #include "Render/IRendererDataBundle.h"
 
 #include <QPair>
@@ -210,6 +211,13 @@ public:
         appliedAdapters.append(qMakePair(input, descriptor));
     }
 
+    bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const override
+    {
+        if (input != 1 || !hasRunSymbol)
+            return false;
+        symbol = runSymbol;
+        return true;
+    }
     double GetInputOffset(int input) const override { return input == 0 ? independentOffset : 0.0; }
     bool GetSelectionRange(int input, double& start, double& end) const override
     {
@@ -247,6 +255,9 @@ public:
     bool hasSelectionRange[2] = {false, false};
     double selectionRange[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
     double independentOffset = 0.0;
+    // The data symbol of the dependent input's run, when it has one.
+    bool hasRunSymbol = false;
+    ZDataSymbol runSymbol;
     bool showUncertainty[2] = {false, false};
     // Error options: [input][0 plus, 1 minus] and the mode (1 percent).
     double errorValue[2][2] = {{0.0, 0.0}, {0.0, 0.0}};

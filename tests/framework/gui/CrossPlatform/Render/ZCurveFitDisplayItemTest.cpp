@@ -478,3 +478,20 @@ TEST_F(CurveFitItemTest, ActivatingTellsTheOwnerAndMakesTheCurveActive)
     EXPECT_FALSE(bare.GetCurveColor().isValid());
     EXPECT_EQ(bare.GetLabelAnchorValue(), std::make_pair(0.0, 0.0));
 }
+
+TEST_F(CurveFitItemTest, TheCurveTakesTheRunColourUntilAnotherColourIsChosen)
+{
+    source.hasRunSymbol = true;
+    source.runSymbol.SetColor(qRgba(10, 120, 30, 255));
+    const QColor run(10, 120, 30);
+    TestCurveFitItem& item = Make(13);
+    EXPECT_EQ(item.GetCurveColor(), run);
+    EXPECT_TRUE(item.GetUseRunColor());
+    item.SetCurveColor(run);
+    EXPECT_TRUE(item.GetUseRunColor());
+    item.SetCurveColor(QColor(0, 0, 255));
+    EXPECT_FALSE(item.GetUseRunColor());
+    EXPECT_EQ(item.GetCurveColor(), QColor(0, 0, 255));
+    item.SetUseRunColor(true);
+    EXPECT_EQ(item.GetCurveColor(), run);
+}
