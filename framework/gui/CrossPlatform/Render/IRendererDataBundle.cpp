@@ -70,8 +70,6 @@ bool IRendererDataBundle::GetInputDataSymbol(int, ZDataSymbol&) const
     return false;
 }
 
-void IRendererDataBundle::ApplyAdapterDescriptor(int, const ZDataAdapterDescriptor&) {}
-
 double IRendererDataBundle::GetInputOffset(int) const
 {
     return 0.0;
@@ -81,3 +79,5 @@ bool IRendererDataBundle::GetSelectionRange(int, double&, double&) const
 {
     return false;
 }
+
+void IRendererDataBundle::ApplyAdapterDescriptor(int, const ZDataAdapterDescriptor&) {}
