@@ -7,6 +7,7 @@
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "Foundation/ZDataSymbol.h"
 #include "Render/IRendererDataBundle.h"
 
 #include <QMap>
@@ -243,6 +244,23 @@ public:
         return true;
     }
 
+    bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const override
+    {
+        if (input != 1 || !hasRunSymbol)
+            return false;
+        symbol = runSymbol;
+        return true;
+    }
+    double GetInputOffset(int input) const override { return input == 0 ? independentOffset : 0.0; }
+    bool GetSelectionRange(int input, double& start, double& end) const override
+    {
+        if ((input != 0 && input != 1) || !hasSelectionRange[input])
+            return false;
+        start = selectionRange[input][0];
+        end = selectionRange[input][1];
+        return true;
+    }
+
     Answer statisticsAnswer = Answer::AtOnce;
     Answer nearestAnswer = Answer::AtOnce;
     ZDataStatsResult ranges[2];
@@ -265,6 +283,14 @@ public:
     int readLimit = -1;
     double uncertainty[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
     bool selections[2] = {false, false};
+    // What a curve fit of the data sees: the selection ranges [input][start,
+    // end] and the offset of x.
+    bool hasSelectionRange[2] = {false, false};
+    double selectionRange[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+    double independentOffset = 0.0;
+    // The data symbol of the dependent input's run, when it has one.
+    bool hasRunSymbol = false;
+    ZDataSymbol runSymbol;
     bool showUncertainty[2] = {false, false};
     // Error options: [input][0 plus, 1 minus] and the mode (1 percent).
     double errorValue[2][2] = {{0.0, 0.0}, {0.0, 0.0}};

@@ -70,6 +70,16 @@ bool IRendererDataBundle::GetInputDataSymbol(int, ZDataSymbol&) const
     return false;
 }
 
+double IRendererDataBundle::GetInputOffset(int) const
+{
+    return 0.0;
+}
+
+bool IRendererDataBundle::GetSelectionRange(int, double&, double&) const
+{
+    return false;
+}
+
 void IRendererDataBundle::ApplyAdapterDescriptor(int, const ZDataAdapterDescriptor&) {}
 
 bool IRendererDataBundle::GetAdapterDescriptor(int, int, ZDataAdapterDescriptor&) const

@@ -12,7 +12,8 @@ class ZDataValue;
 
 namespace ZData {
 class IDataBundle;
-}
+class IDataBundle2D;
+} // namespace ZData
 
 // The side of a two-dimensional data bundle (input 0 the independent data,
 // input 1 the dependent data) that renderers, their input definitions and
@@ -82,6 +83,18 @@ public:
     // The descriptor of the input's adapter of the type; false (descriptor
     // left as given) when the input has none.
     virtual bool GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const;
+
+    // ---- curve fits ----
+    // The data-layer bundle a curve fit of this data follows; null when
+    // there is none.
+    virtual ZData::IDataBundle2D* GetFitSource() const { return nullptr; }
+    // The offset subtracted from x before a fitted model is evaluated. The
+    // offset properties of a renderer are adapters of the inputs, so the
+    // points a fit reads are already shifted and the offset here is 0.
+    virtual double GetInputOffset(int input) const;
+    // The smallest start and the largest end of the selections of the
+    // input's column, in axis units; false when it has none.
+    virtual bool GetSelectionRange(int input, double& start, double& end) const;
 
     // ---- persistence ----
     // Writes the bundle's own element into the renderer's element, and reads

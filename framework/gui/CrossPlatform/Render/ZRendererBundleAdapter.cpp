@@ -9,11 +9,17 @@
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Selections/ZSelection.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionSet.h"
+#include "DataStore/Selections/ZSelectionSetKey.h"
 #include "DataStore/Values/ZPhysicalQuantity.h"
 #include "Foundation/ZDataSymbol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 ZRendererBundleAdapter::ZRendererBundleAdapter(ZData::IDataBundle2D* bundle)
     : m_bundle(bundle), m_detail(dynamic_cast<ZDataBundle*>(bundle))
@@ -224,4 +230,30 @@ bool ZRendererBundleAdapter::GetInputDataSymbol(int input, ZDataSymbol& symbol) 
     symbol = *own;
     symbol.SetColor(dataSet->GetSymbolColor());
     return true;
+}
+
+bool ZRendererBundleAdapter::GetSelectionRange(int input, double& start, double& end) const
+{
+    ZDataInput* in = Input(input);
+    if (!in || !m_detail)
+        return false;
+    ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_detail->GetSelectionScope(),
+                                                                        ZSelectionSetKey(in->GetToken()));
+    if (!set)
+        return false;
+    std::vector<ZSelection> selections;
+    set->CopySelections(selections);
+    bool found = false;
+    for (const ZSelection& selection : selections) {
+        const ZDataValue& first = selection.GetBeginValue();
+        const ZDataValue& last = selection.GetEndValue();
+        if (!first.IsRealNumber() || !last.IsRealNumber())
+            continue;
+        const double low = std::min(first.GetRawValue(), last.GetRawValue());
+        const double high = std::max(first.GetRawValue(), last.GetRawValue());
+        start = found ? std::min(start, low) : low;
+        end = found ? std::max(end, high) : high;
+        found = true;
+    }
+    return found;
 }

@@ -50,6 +50,8 @@ public:
     double GetErrorValue(int input, int which) const override;
     int GetErrorMode(int input) const override;
     bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const override;
+    ZData::IDataBundle2D* GetFitSource() const override { return m_bundle; }
+    bool GetSelectionRange(int input, double& start, double& end) const override;
     // Hands the descriptor to the bundle, which changes the input's chain.
     void ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor) override;
     bool GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const override;

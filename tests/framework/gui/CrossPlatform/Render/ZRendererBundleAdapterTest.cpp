@@ -3,6 +3,9 @@
 #include "Analysis/ZDataStatsResult.h"
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/ZDataBundle2D.h"
+#include "DataStore/Selections/ZSelection.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionResult.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "fakes/FakeMonotonicClock.h"
@@ -139,4 +142,41 @@ TEST_F(RendererBundleAdapterTest, ARenderersSmoothingRequestChangesTheBundlesCha
     // Once the bundle is gone a request reaches nothing.
     bundle.reset();
     adapter.ApplyAdapterDescriptor(1, ZDataAdapterDescriptor::MakeSmoothingAdapterDescriptor(7));
+}
+
+TEST_F(RendererBundleAdapterTest, TheSelectionRangeSpansEveryValueSelectionOfTheInput)
+{
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    manager.AddScope(scope);
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    auto bundle = std::make_unique<ZDataBundle2D>(nullptr);
+    bundle->SetAlignmentMode(1);
+    bundle->SetInputSource(0, x, AddSeries(x, 10), true, false, false, false);
+    bundle->SetInputSource(1, y, AddSeries(y, 10), true, false, false, false);
+    bundle->FlushAlignment();
+    bundle->SetSelectionScope(scope);
+    ZRendererBundleAdapter adapter(bundle.get());
+    EXPECT_EQ(adapter.GetFitSource(), bundle.get());
+
+    double start = -1.0;
+    double end = -1.0;
+    EXPECT_FALSE(adapter.GetSelectionRange(0, start, end));
+    const auto select = [&](int input, double begin, double finish) {
+        const QUuid id = manager.CreateSelection(bundle->ZDataBundle::GetInputToken(input), scope);
+        ZSelection selection = manager.FindSelection(id);
+        selection.SetValueRange(ZDataValue(begin), ZDataValue(finish));
+        manager.UpdateOrAddSelection(selection, true, false, ZSelectionResult());
+    };
+    select(0, 102.0, 104.0);
+    select(0, 107.5, 106.0);
+    ASSERT_TRUE(adapter.GetSelectionRange(0, start, end));
+    EXPECT_DOUBLE_EQ(start, 102.0);
+    EXPECT_DOUBLE_EQ(end, 107.5);
+    EXPECT_FALSE(adapter.GetSelectionRange(1, start, end));
+    EXPECT_FALSE(adapter.GetSelectionRange(2, start, end));
+    EXPECT_DOUBLE_EQ(adapter.GetInputOffset(0), 0.0);
+    bundle.reset();
+    manager.RemoveAllScopes();
 }

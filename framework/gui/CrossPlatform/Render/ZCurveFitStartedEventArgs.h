@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Foundation/ZEventArgs.h"
+
+class ICurveFitControls;
+
+// A curve fit was started through its controls.
+class ZCurveFitStartedEventArgs : public ZEventArgs
+{
+public:
+    explicit ZCurveFitStartedEventArgs(ICurveFitControls& controls) : m_controls(controls) {}
+    ICurveFitControls& GetControls() const { return m_controls; }
+
+private:
+    ICurveFitControls& m_controls;
+};
