@@ -468,7 +468,13 @@ void ZTwoDimensionDataRender::resizeEvent(QGraphicsSceneResizeEvent* event)
 void ZTwoDimensionDataRender::timerEvent(QTimerEvent* event)
 {
     if (showRenderer && isVisible() && !drawingStopped) {
-        update();
+        // A curve drawn directly that has caught up with its window while
+        // data still come is repainted by the appended points themselves;
+        // repainting it whole here would redraw the plot for nothing.
+        const bool caughtUp = !imageEnabled && nextIndexToDraw != NoIndex && windowEndIndex != NoIndex &&
+                              nextIndexToDraw > windowEndIndex;
+        if (!(caughtUp && m_bundle && m_bundle->IsReceivingData()))
+            update();
         return;
     }
     killTimer(event->timerId());

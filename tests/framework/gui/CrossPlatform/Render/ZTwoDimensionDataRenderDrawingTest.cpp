@@ -656,6 +656,36 @@ TEST(ZTwoDimensionDataRenderDrawingTest, AppendedPointsRepaintOnlyWhereTheyGo)
     }
 }
 
+// While data come, a curve that has drawn all it has waits for the next
+// points instead of repainting itself whole on every tick of its drawing
+// timer; once no more come, the next tick repaints it (the fading head of
+// the data goes) and the drawing stops.
+TEST(ZTwoDimensionDataRenderDrawingTest, ACaughtUpCurveRepaintsOnlyWhenItsDataEnd)
+{
+    Rig rig(100, 1000);
+    rig.renderer->keepDataInView = false;
+    rig.renderer->drawTimerIntervalMs = 20;
+    rig.bundle.receiving = true;
+    QGraphicsScene scene(0, 0, 1000, 100);
+    scene.addItem(rig.renderer.get());
+    RegionView view(&scene);
+    view.resize(1000, 100);
+    rig.bundle.SetSeries(Line(20, 1.0));
+    rig.renderer->StartIncrementalDrawing();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(100);
+    view.repainted = QRegion();
+    QTest::qWait(200);
+    EXPECT_TRUE(view.repainted.isEmpty()) << view.repainted.boundingRect().width();
+    EXPECT_FALSE(rig.renderer->drawingStopped);
+    rig.bundle.receiving = false;
+    QTest::qWait(200);
+    EXPECT_EQ(view.repainted.boundingRect().width(), 1000);
+    EXPECT_TRUE(rig.renderer->drawingStopped);
+    scene.removeItem(rig.renderer.get());
+}
+
 TEST(ZTwoDimensionDataRenderDrawingTest, NoticeKindsDecideBetweenExtendingRestartingAndNothing)
 {
     struct Case
