@@ -1,0 +1,23 @@
+#include "Render/ZRedoUndoRenderSetCurveFitVisibility.h"
+
+ZRedoUndoRenderSetCurveFitVisibility::ZRedoUndoRenderSetCurveFitVisibility(ZRenderSet* set, bool show,
+                                                                           const QString& text)
+    : ZRenderSetActiveRenderersStep(set, text), m_show(show)
+{
+}
+
+void ZRedoUndoRenderSetCurveFitVisibility::redo()
+{
+    Apply(m_show);
+}
+
+void ZRedoUndoRenderSetCurveFitVisibility::undo()
+{
+    Apply(!m_show);
+}
+
+void ZRedoUndoRenderSetCurveFitVisibility::Apply(bool show)
+{
+    if (ZRenderSet* set = GetRenderSet())
+        set->SetCurveFitVisibility(GetLiveRenderers(), show);
+}
