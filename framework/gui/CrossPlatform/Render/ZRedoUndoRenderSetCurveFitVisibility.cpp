@@ -2,7 +2,8 @@
 
 ZRedoUndoRenderSetCurveFitVisibility::ZRedoUndoRenderSetCurveFitVisibility(ZRenderSet* set, bool show,
                                                                            const QString& text)
-    : ZRenderSetActiveRenderersStep(set, text), m_show(show)
+    : ZRenderSetActiveRenderersStep(set, text), m_show(show),
+      m_previous(set && set->GetPlotArea() ? set->GetPlotShowCurveFits() : !show)
 {
 }
 
@@ -13,7 +14,7 @@ void ZRedoUndoRenderSetCurveFitVisibility::redo()
 
 void ZRedoUndoRenderSetCurveFitVisibility::undo()
 {
-    Apply(!m_show);
+    Apply(m_previous);
 }
 
 void ZRedoUndoRenderSetCurveFitVisibility::Apply(bool show)

@@ -3,7 +3,10 @@
 #include "Render/ZRenderSetActiveRenderersStep.h"
 
 // Shows or hides the curve fits of a render set's active renderers and sets
-// the plot-wide show-curve-fits value (redo); undo applies the opposite.
+// the plot-wide show-curve-fits value (redo); undo applies the plot-wide
+// value the step found when it was built (the opposite of the request when
+// the set had no plot then), so undoing a request that changed nothing
+// changes nothing.
 class ZRedoUndoRenderSetCurveFitVisibility : public ZRenderSetActiveRenderersStep
 {
 public:
@@ -18,4 +21,5 @@ private:
     void Apply(bool show);
 
     bool m_show;
+    bool m_previous;
 };

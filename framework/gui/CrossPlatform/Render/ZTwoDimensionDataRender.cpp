@@ -428,12 +428,9 @@ void ZTwoDimensionDataRender::SetCurveFitAside(ZCurveFitDisplayItem* item)
 
 void ZTwoDimensionDataRender::RestoreCurveFit(ZCurveFitDisplayItem* item)
 {
-    const int index = m_curveFitsSetAside.indexOf(item);
-    if (index < 0)
+    bool shown = false;
+    if (!TakeCurveFitSetAside(item, shown))
         return;
-    const bool shown = m_curveFitsSetAsideShown.at(index);
-    m_curveFitsSetAside.remove(index);
-    m_curveFitsSetAsideShown.remove(index);
     m_curveFits.append(item);
     item->SetVisible(shown);
     if (m_owner)
@@ -442,10 +439,18 @@ void ZTwoDimensionDataRender::RestoreCurveFit(ZCurveFitDisplayItem* item)
 
 void ZTwoDimensionDataRender::DeleteCurveFitSetAside(ZCurveFitDisplayItem* item)
 {
+    bool shown = false;
+    if (TakeCurveFitSetAside(item, shown))
+        delete item;
+}
+
+bool ZTwoDimensionDataRender::TakeCurveFitSetAside(ZCurveFitDisplayItem* item, bool& shown)
+{
     const int index = m_curveFitsSetAside.indexOf(item);
     if (index < 0)
-        return;
+        return false;
+    shown = m_curveFitsSetAsideShown.at(index);
     m_curveFitsSetAside.remove(index);
     m_curveFitsSetAsideShown.remove(index);
-    delete item;
+    return true;
 }

@@ -395,6 +395,9 @@ private:
     QRectF AppendedRect(uint32_t previousEnd, uint32_t lastIndex) const;
     double ValueToPixel(const ZLinearAxis* axis, double value) const;
     void FollowAxes(uint32_t first, uint32_t last);
+    // Takes an item off the set-aside list with its remembered shown state;
+    // false when it is not there.
+    bool TakeCurveFitSetAside(ZCurveFitDisplayItem* item, bool& shown);
 
     IRendererDataBundle* m_bundle;
     ITwoDimensionDataRendererOwner* m_owner;

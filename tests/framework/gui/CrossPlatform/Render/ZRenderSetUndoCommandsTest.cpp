@@ -545,3 +545,50 @@ TEST_F(RenderSetUndoCommands, ARendererDestroyedWhileAStepKeepsItsFitTakesTheFit
     Stack()->redo();
     Stack()->clear();
 }
+
+TEST_F(RenderSetUndoCommands, APlotCurveFitRequestIsOneStepOverTheMenuStateAndEveryActiveRenderer)
+{
+    UndoStackOn undo;
+    ZCurveFitUpdate update;
+    update.curveFitType = 1;
+    update.add = true;
+    update.selections.enabled = true;
+    update.selections.checked.insert(0, true);
+    const ZCurveFitSelections before = plot->GetCurveFitSelections();
+    plot->UpdateCurveFit(update);
+    ASSERT_EQ(undo.Steps(), 1);
+    EXPECT_EQ(Stack()->text(0), QStringLiteral("ZPA Add Curve Fit: %1").arg(plot->GetCurveFitName(1)));
+    EXPECT_EQ(plot->GetCurveFitSelections(), update.selections);
+    for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers())
+        EXPECT_EQ(renderer->GetCurveFitsOfType(1).size(), 1);
+    Stack()->undo();
+    EXPECT_EQ(plot->GetCurveFitSelections(), before);
+    for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers())
+        EXPECT_TRUE(renderer->GetCurveFitItems().isEmpty());
+}
+
+TEST_F(RenderSetUndoCommands, UndoingACurveFitVisibilityRequestPutsBackThePlotsValue)
+{
+    struct Case
+    {
+        const char* name;
+        bool before;
+        bool show;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"hide shown fits", true, false, "ZPA Hide Curvefits for active data"},
+        {"show hidden fits", false, true, "ZPA Show Curvefits for active data"},
+        {"hide hidden fits", false, false, "ZPA Hide Curvefits for active data"},
+    };
+    for (const Case& c : cases) {
+        UndoStackOn undo;
+        plot->GetRendererDefaults().SetShowCurveFits(c.before);
+        plot->SetCurveFitsShownForActiveData(c.show);
+        ASSERT_EQ(undo.Steps(), 1) << c.name;
+        EXPECT_EQ(Stack()->text(0), QString::fromLatin1(c.text)) << c.name;
+        EXPECT_EQ(plot->GetRendererDefaults().GetShowCurveFits(), c.show) << c.name;
+        Stack()->undo();
+        EXPECT_EQ(plot->GetRendererDefaults().GetShowCurveFits(), c.before) << c.name;
+    }
+}
