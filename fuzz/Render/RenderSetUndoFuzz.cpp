@@ -1,12 +1,15 @@
 // Drives a render set's undo steps from a script over a small repository of
 // two measurements with two runs each: adding and removing measurements and
 // runs, switching the dependent measurement (plainly or keeping the others),
-// adapter and unit changes, undo, redo, clearing the stack, runs deleted and
-// undeleted under their renderers, and renderers destroyed by another hand,
-// with recording switched on or off. After every step each renderer has
-// exactly one holder (the set or one step) and is its owner; ASan and LSan
-// catch the rest.
+// adapter and unit changes, curve fits added, removed, shown and hidden,
+// undo, redo, clearing the stack, runs deleted and undeleted under their
+// renderers, and renderers destroyed by another hand, with recording
+// switched on or off. After every step each renderer has exactly one holder
+// (the set or one step) and is its owner, and each curve fit stands in one
+// renderer, kept aside by exactly one step when it is not shown; ASan and
+// LSan catch the rest.
 #include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "Render/ZRedoUndoRenderSetAddRemoveCurveFit.h"
 #include "Render/ZRedoUndoRenderSetMeasurementChange.h"
 #include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
 #include "Render/ZRenderSetRedoUndoAddOrRemoveRenderer.h"
@@ -60,9 +63,8 @@ void CheckOwners(ZRenderSet* set)
          set->GetActiveRenderers() + set->GetSetAsideRenderers() + set->GetDeletedDataRenderers())
         note(renderer, set);
     QUndoStack* stack = ZUndoStack::Instance()->GetMainStack();
-    if (!stack)
-        return;
-    for (int i = 0; i < stack->count(); ++i) {
+    QSet<ZCurveFitDisplayItem*> keptAside;
+    for (int i = 0; stack && i < stack->count(); ++i) {
         const QUndoCommand* command = stack->command(i);
         QList<const QUndoCommand*> steps{command};
         for (int c = 0; c < command->childCount(); ++c)
@@ -71,8 +73,25 @@ void CheckOwners(ZRenderSet* set)
             ITwoDimensionDataRendererOwner* owner = nullptr;
             for (ZTwoDimensionDataRender* renderer : HeldBy(step, owner))
                 note(renderer, owner);
+            if (auto* fits = dynamic_cast<const ZRedoUndoRenderSetAddRemoveCurveFit*>(step)) {
+                for (ZCurveFitDisplayItem* item : fits->GetHeldCurveFits()) {
+                    Check(!keptAside.contains(item));
+                    keptAside.insert(item);
+                }
+            }
         }
     }
+    // Every fit stands in one renderer's lists; those set aside are kept by one step.
+    QSet<ZCurveFitDisplayItem*> fits;
+    for (ZTwoDimensionDataRender* renderer : seen) {
+        for (ZCurveFitDisplayItem* item : renderer->GetCurveFitItems() + renderer->GetCurveFitsSetAside()) {
+            Check(!fits.contains(item));
+            fits.insert(item);
+        }
+        for (ZCurveFitDisplayItem* item : renderer->GetCurveFitsSetAside())
+            Check(keptAside.remove(item));
+    }
+    Check(keptAside.isEmpty());
 }
 
 // A renderer of the set or of a step, picked by the byte; null when none.
@@ -109,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FakeRunMeasurement* measurements[2] = {
             fixture.AddMeasurement(QStringLiteral("Position"), {{"Run 1", 1}, {"Run 2", 1}}),
             fixture.AddMeasurement(QStringLiteral("Velocity"), {{"Run 1", 1}, {"Run 2", 1}})};
+        fixture.set->makeFittingRenderers = true;
         ZRenderSet* set = fixture.set;
         ZUndoStack* stack = ZUndoStack::Instance();
         while (position < size) {
@@ -118,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const ZDataToken token = (argument & 2) && !measurement->runs.empty()
                                          ? measurement->RunToken(measurement->runs.front().get())
                                          : measurement->GetDataToken();
-            switch (operation % 11) {
+            switch (operation % 13) {
             case 0:
                 set->AddDataSet(token);
                 break;
@@ -155,6 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             case 9:
                 set->UserRequestDependentMeasurementChange(measurement->GetDataToken(), (argument & 4) != 0);
+                break;
+            case 11:
+                set->RequestCurveFitChange((argument >> 2) & 3, (argument & 1) != 0, false);
+                break;
+            case 12:
+                set->RequestCurveFitVisibility((argument & 1) != 0);
                 break;
             default:
                 set->UserRequestAdapterChange(

@@ -10,6 +10,7 @@
 #include "Render/ZAvailableDataSetListItem.h"
 #include "Render/ZAxisUsage.h"
 #include "Render/ZCurveFitSelections.h"
+#include "Render/ZCurveFitUpdate.h"
 #include "Render/ZDataArea.h"
 #include "Render/ZDataRenderBasicProperties.h"
 #include "Render/ZPlotAreaAppearanceControl.h"
@@ -209,6 +210,13 @@ public:
     // Every render set's own steps; no macro.
     void SetDataSmoothingSpan(int count);
     void SetShowAreaUnderCurve(bool show);
+    // One macro ("ZPA Add Curve Fit: %1" or "ZPA Remove Curve Fit: %1" with
+    // the fit's name): the curve-fit menu state of the request, then every
+    // render set's step adding or removing that fit on its active renderers.
+    void UpdateCurveFit(const ZCurveFitUpdate& update);
+    // One macro around every render set's step that shows or hides the
+    // curve fits of its active renderers.
+    virtual void SetCurveFitsShownForActiveData(bool show);
     // The text of the show or lock macro of an item.
     QString GetDataSetItemText(const ZAvailableDataSetListItem& item, bool lock) const;
     // The text of the offset macro of a mode and axis choice.

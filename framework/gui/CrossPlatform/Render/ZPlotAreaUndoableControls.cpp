@@ -6,6 +6,7 @@
 #include "Plot/ZUndoStack.h"
 #include "Render/IPlotAreaOwner.h"
 #include "Render/ZPlotArea.h"
+#include "Render/ZRedoUndoPlotAreaCurveFitUpdate.h"
 #include "Render/ZRenderSet.h"
 #include "Render/ZRenderSetAggregator.h"
 
@@ -260,4 +261,20 @@ void ZPlotArea::SetShowAreaUnderCurve(bool show)
 {
     for (ZRenderSet* set : QList<ZRenderSet*>(m_renderSets))
         set->SetShowAreaUnderCurve(show);
+}
+
+void ZPlotArea::UpdateCurveFit(const ZCurveFitUpdate& update)
+{
+    ZUndoMacroScope macro(
+        GetUIText(update.add ? AddCurveFit : RemoveCurveFit).arg(GetCurveFitName(update.curveFitType)));
+    ZUndoStack::Instance()->Push(new ZRedoUndoPlotAreaCurveFitUpdate(this, update.selections));
+    for (ZRenderSet* set : QList<ZRenderSet*>(m_renderSets))
+        set->RequestCurveFitChange(update.curveFitType, update.add, update.selections.enabled);
+}
+
+void ZPlotArea::SetCurveFitsShownForActiveData(bool show)
+{
+    ZUndoMacroScope macro(GetUIText(show ? ShowCurveFitsForActiveData : HideCurveFitsForActiveData));
+    for (ZRenderSet* set : QList<ZRenderSet*>(m_renderSets))
+        set->RequestCurveFitVisibility(show);
 }

@@ -19,6 +19,8 @@
 #include "Render/ZRedoUndoDataPropertiesStatisticsChange.h"
 #include "Render/ZRedoUndoRenderSetAdapterChange.h"
 #include "Render/ZRedoUndoRenderSetAddData.h"
+#include "Render/ZRedoUndoRenderSetAddRemoveCurveFit.h"
+#include "Render/ZRedoUndoRenderSetCurveFitVisibility.h"
 #include "Render/ZRedoUndoRenderSetDependentMeasurementChange.h"
 #include "Render/ZRedoUndoRenderSetIndependentMeasurementChange.h"
 #include "Render/ZRedoUndoRenderSetRemoveData.h"
@@ -523,25 +525,30 @@ ZTwoDimensionDataRender* ZRenderSet::CreateRenderer(QGraphicsItem* parentItem, I
     auto* renderer =
         new ZTwoDimensionDataRender(parentItem, bundle ? bundle->GetRendererBundle() : nullptr, this,
                                     independentAxis, dependentAxis, m_renderAggregator.get());
-    if (keepProperties)
-        return renderer;
+    if (!keepProperties)
+        ApplyNewRendererProperties(*renderer, bundle, plotArea);
+    return renderer;
+}
+
+void ZRenderSet::ApplyNewRendererProperties(ZTwoDimensionDataRender& renderer, const IRenderSetBundle* bundle,
+                                            ZPlotArea* plotArea) const
+{
     if (bundle && bundle->GetUsePlotDefaults()) {
         if (plotArea) {
-            CopyProperties(plotArea->GetRendererDefaults(), *renderer);
-            renderer->ApplyRendererVisibility();
-            renderer->ApplyActive();
+            CopyProperties(plotArea->GetRendererDefaults(), renderer);
+            renderer.ApplyRendererVisibility();
+            renderer.ApplyActive();
         }
     } else {
-        renderer->showDataPoints = false;
-        renderer->ApplyDataPointsVisibility();
-        renderer->showDataSymbol = false;
-        renderer->ApplyDataSymbolVisibility();
-        renderer->lineStyle = 1;
-        renderer->ApplyLineStyle();
-        renderer->lineThicknessSetting = 2;
-        renderer->ApplyLineThickness();
+        renderer.showDataPoints = false;
+        renderer.ApplyDataPointsVisibility();
+        renderer.showDataSymbol = false;
+        renderer.ApplyDataSymbolVisibility();
+        renderer.lineStyle = 1;
+        renderer.ApplyLineStyle();
+        renderer.lineThicknessSetting = 2;
+        renderer.ApplyLineThickness();
     }
-    return renderer;
 }
 
 // ---- the user's requests ----------------------------------------------------------
@@ -727,6 +734,43 @@ void ZRenderSet::SetPlotShowCurveFits(int, bool show)
 {
     if (m_plotArea)
         m_plotArea->GetRendererDefaults().SetShowCurveFits(show);
+}
+
+void ZRenderSet::AddCurveFit(const RendererList& renderers, int fitType, bool option)
+{
+    for (ZTwoDimensionDataRender* renderer : renderers) {
+        if (m_active.contains(renderer))
+            renderer->AddCurveFit(fitType, option, false);
+    }
+}
+
+void ZRenderSet::RemoveCurveFit(const RendererList& renderers, int fitType, bool)
+{
+    for (ZTwoDimensionDataRender* renderer : renderers) {
+        if (m_active.contains(renderer))
+            renderer->RemoveCurveFit(fitType);
+    }
+}
+
+void ZRenderSet::SetCurveFitVisibility(const RendererList& renderers, bool show)
+{
+    SetPlotShowCurveFits(0, show);
+    for (ZTwoDimensionDataRender* renderer : renderers) {
+        if (m_active.contains(renderer))
+            renderer->SetCurveFitsVisible(show);
+    }
+}
+
+void ZRenderSet::RequestCurveFitChange(int fitType, bool add, bool option)
+{
+    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetAddRemoveCurveFit(
+        this, fitType, add, option, QStringLiteral("Internal:Z-Change Curve Fit")));
+}
+
+void ZRenderSet::RequestCurveFitVisibility(bool show)
+{
+    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetCurveFitVisibility(
+        this, show, QStringLiteral("UserRequestedChangeOfCurveFitVisibilityToActiveRenderers")));
 }
 
 // ---- renderers --------------------------------------------------------------------

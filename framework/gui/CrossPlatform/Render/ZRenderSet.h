@@ -233,6 +233,20 @@ public:
     // The plot-wide show-curve-fits value; the first argument is not read.
     void SetPlotShowCurveFits(int ignored, bool show);
 
+    // ---- curve fits of the active renderers ----
+    // Every renderer of the list that is still one of the set's active
+    // renderers adds a curve fit of the type (AddCurveFit with the option),
+    // respectively deletes its curve fits of the type; the option is not
+    // read on removal. Renderers no longer in the set are skipped.
+    virtual void AddCurveFit(const RendererList& renderers, int fitType, bool option);
+    virtual void RemoveCurveFit(const RendererList& renderers, int fitType, bool option);
+    // Sets the plot-wide show-curve-fits value and shows or hides the curve
+    // fits of the listed renderers still active in the set.
+    virtual void SetCurveFitVisibility(const RendererList& renderers, bool show);
+    // One undo step each, over the renderers whose active flag is set now.
+    void RequestCurveFitChange(int fitType, bool add, bool option);
+    void RequestCurveFitVisibility(bool show);
+
     // ---- renderers ----
     const RendererList& GetActiveRenderers() const { return m_active; }
     const RendererList& GetSetAsideRenderers() const { return m_setAside; }
@@ -419,6 +433,10 @@ protected:
     // A bare two-input bundle owned by this set as its bundle owner; null
     // when none can be made.
     virtual std::unique_ptr<IRenderSetBundle> NewDataBundle();
+    // What CreateRenderer gives a renderer it made, unless keepProperties:
+    // the plot's defaults for a bundle that asks for them, else lines only.
+    void ApplyNewRendererProperties(ZTwoDimensionDataRender& renderer, const IRenderSetBundle* bundle,
+                                    ZPlotArea* plotArea) const;
 
     // Handlers of the watched sources' events and of the independent source's.
     virtual void OnDataSetAdded(ZData::IDataMeasurement& sender, ZData::ZDataSetAddedEventArgs& args);

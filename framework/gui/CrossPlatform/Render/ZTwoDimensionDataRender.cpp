@@ -10,6 +10,7 @@
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
+#include "Render/ZCurveFitDisplayItem.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
 
@@ -102,6 +103,12 @@ ZTwoDimensionDataRender::~ZTwoDimensionDataRender()
 {
     StopIncrementalDrawing();
     m_image.reset();
+    // The items still follow the bundle: they go while it is there.
+    const QVector<ZCurveFitDisplayItem*> fits = m_curveFits + m_curveFitsSetAside;
+    m_curveFits.clear();
+    m_curveFitsSetAside.clear();
+    m_curveFitsSetAsideShown.clear();
+    qDeleteAll(fits);
     if (m_aggregator)
         m_aggregator->RemoveRenderer(this);
     m_aggregator = nullptr;
@@ -364,4 +371,86 @@ void ZTwoDimensionDataRender::OnBundleDataChangedEvent(ZData::IDataBundle& bundl
                                                        ZData::ZBundleDataChangedEventArgs& args)
 {
     OnBundleDataChanged(bundle, args);
+}
+
+// ---- curve fits ----------------------------------------------------------------------
+
+ZCurveFitDisplayItem* ZTwoDimensionDataRender::AddCurveFit(int, bool, bool)
+{
+    if (m_owner)
+        m_owner->RelayRendererNoticeD(this, nullptr, false);
+    return nullptr;
+}
+
+void ZTwoDimensionDataRender::RemoveCurveFit(int fitType)
+{
+    const QVector<ZCurveFitDisplayItem*> doomed = GetCurveFitsOfType(fitType);
+    for (ZCurveFitDisplayItem* item : doomed) {
+        m_curveFits.removeAll(item);
+        delete item;
+    }
+    if (m_owner)
+        m_owner->RelayRendererNoticeD(this, nullptr, true);
+}
+
+void ZTwoDimensionDataRender::AdoptCurveFit(ZCurveFitDisplayItem* item)
+{
+    if (item && !m_curveFits.contains(item) && !m_curveFitsSetAside.contains(item))
+        m_curveFits.append(item);
+}
+
+QVector<ZCurveFitDisplayItem*> ZTwoDimensionDataRender::GetCurveFitsOfType(int fitType) const
+{
+    QVector<ZCurveFitDisplayItem*> items;
+    for (ZCurveFitDisplayItem* item : m_curveFits) {
+        if (item->GetCurveFitType() == fitType)
+            items.append(item);
+    }
+    return items;
+}
+
+void ZTwoDimensionDataRender::SetCurveFitsVisible(bool visible)
+{
+    for (ZCurveFitDisplayItem* item : m_curveFits)
+        item->SetVisible(visible);
+}
+
+void ZTwoDimensionDataRender::SetCurveFitAside(ZCurveFitDisplayItem* item)
+{
+    if (!m_curveFits.removeOne(item))
+        return;
+    m_curveFitsSetAside.append(item);
+    m_curveFitsSetAsideShown.append(item->IsVisible());
+    item->SetVisible(false);
+    if (m_owner)
+        m_owner->RelayRendererNoticeD(this, item, true);
+}
+
+void ZTwoDimensionDataRender::RestoreCurveFit(ZCurveFitDisplayItem* item)
+{
+    bool shown = false;
+    if (!TakeCurveFitSetAside(item, shown))
+        return;
+    m_curveFits.append(item);
+    item->SetVisible(shown);
+    if (m_owner)
+        m_owner->RelayRendererNoticeD(this, item, false);
+}
+
+void ZTwoDimensionDataRender::DeleteCurveFitSetAside(ZCurveFitDisplayItem* item)
+{
+    bool shown = false;
+    if (TakeCurveFitSetAside(item, shown))
+        delete item;
+}
+
+bool ZTwoDimensionDataRender::TakeCurveFitSetAside(ZCurveFitDisplayItem* item, bool& shown)
+{
+    const int index = m_curveFitsSetAside.indexOf(item);
+    if (index < 0)
+        return false;
+    shown = m_curveFitsSetAsideShown.at(index);
+    m_curveFitsSetAside.remove(index);
+    m_curveFitsSetAsideShown.remove(index);
+    return true;
 }

@@ -23,6 +23,7 @@ class IRendererDataBundle;
 class ITwoDimensionDataRendererOwner;
 class QPainter;
 class QSvgRenderer;
+class ZCurveFitDisplayItem;
 class ZLinearAxis;
 class ZPlotArea;
 class ZTwoDimensionDataRenderAggregator;
@@ -239,6 +240,31 @@ public:
     static QString SourceTypeName(int code);
     static QString DataGroupName(int code);
 
+    // ---- curve fits ----
+    // The renderer owns its curve-fit items, oldest first, and deletes those
+    // it still has when it is destroyed. This class makes none: AddCurveFit
+    // tells the owner and answers null; a renderer that makes items hands
+    // each new one to AdoptCurveFit.
+    virtual ZCurveFitDisplayItem* AddCurveFit(int fitType, bool option, bool loading);
+    // Deletes every item of the fit type, then tells the owner.
+    virtual void RemoveCurveFit(int fitType);
+    // Appends an item the renderer now owns (once).
+    void AdoptCurveFit(ZCurveFitDisplayItem* item);
+    const QVector<ZCurveFitDisplayItem*>& GetCurveFitItems() const { return m_curveFits; }
+    // The items of the fit type, oldest first.
+    QVector<ZCurveFitDisplayItem*> GetCurveFitsOfType(int fitType) const;
+    // Shows or hides every item.
+    void SetCurveFitsVisible(bool visible);
+    // Undo steps keep an item out of the renderer without deleting it: set
+    // aside it is hidden and no longer listed, but the renderer still owns
+    // it; restored it is listed last again and shown as it was. An item
+    // that is not in the expected list is left alone.
+    void SetCurveFitAside(ZCurveFitDisplayItem* item);
+    void RestoreCurveFit(ZCurveFitDisplayItem* item);
+    // Deletes an item set aside.
+    void DeleteCurveFitSetAside(ZCurveFitDisplayItem* item);
+    const QVector<ZCurveFitDisplayItem*>& GetCurveFitsSetAside() const { return m_curveFitsSetAside; }
+
     // ---- ZLinearAxisCustomer ----
     void RangeChanged(ZLinearAxis* axis) override;
     void GeometryChanged(ZLinearAxis* axis) override;
@@ -369,6 +395,9 @@ private:
     QRectF AppendedRect(uint32_t previousEnd, uint32_t lastIndex) const;
     double ValueToPixel(const ZLinearAxis* axis, double value) const;
     void FollowAxes(uint32_t first, uint32_t last);
+    // Takes an item off the set-aside list with its remembered shown state;
+    // false when it is not there.
+    bool TakeCurveFitSetAside(ZCurveFitDisplayItem* item, bool& shown);
 
     IRendererDataBundle* m_bundle;
     ITwoDimensionDataRendererOwner* m_owner;
@@ -388,6 +417,10 @@ private:
     bool imageEnabled = false;
     std::unique_ptr<QImage> m_image;
     ZCurveGeometry m_geometry;
+    QVector<ZCurveFitDisplayItem*> m_curveFits;
+    QVector<ZCurveFitDisplayItem*> m_curveFitsSetAside;
+    // Whether each item set aside was shown, in the same order.
+    QVector<bool> m_curveFitsSetAsideShown;
     // The bundle's points of the block being drawn; kept to reuse their memory.
     QVector<ZDataValue> m_readIndependent;
     QVector<ZDataValue> m_readDependent;

@@ -4,6 +4,7 @@
 #include "Plot/ZUndoStack.h"
 #include "Render/IPlotAreaOwner.h"
 #include "Render/ZAxisUsage.h"
+#include "Render/ZCurveFitDisplayItem.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZRenderSet.h"
 #include "Render/ZTwoDimensionDataRender.h"
@@ -15,11 +16,62 @@
 #include <QStringList>
 #include <memory>
 
-// A render set whose bundles are fakes; it can be told to make none.
+// A curve-fit display as a concrete display would be, without a label: it
+// keeps what it is told. Made for loading, so no fit starts.
+class PlainCurveFitItem : public ZCurveFitDisplayItem
+{
+public:
+    PlainCurveFitItem(ZTwoDimensionDataRender* renderer, int fitType)
+        : ZCurveFitDisplayItem(nullptr, renderer->GetDataBundle(), renderer, 1, nullptr, nullptr, nullptr,
+                               fitType, true)
+    {
+    }
+
+    QString GetLabelText() const override { return GetCurveFitName(); }
+    bool IsLabelShown() const override { return false; }
+    void SetLabelShown(bool) override {}
+    QPointF GetLabelOffset() const override { return {}; }
+    void SetLabelOffset(const QPointF&) override {}
+    void ShowEditor() override {}
+};
+
+// A renderer that makes a plain curve-fit item for each fit it is asked to add.
+class FittingRenderer : public ZTwoDimensionDataRender
+{
+public:
+    using ZTwoDimensionDataRender::ZTwoDimensionDataRender;
+
+    ZCurveFitDisplayItem* AddCurveFit(int fitType, bool option, bool loading) override
+    {
+        auto* item = new PlainCurveFitItem(this, fitType);
+        AdoptCurveFit(item);
+        ZTwoDimensionDataRender::AddCurveFit(fitType, option, loading);
+        return item;
+    }
+};
+
+// A render set whose bundles are fakes; it can be told to make none, and to
+// make renderers that make curve fits.
 class FakeBundleRenderSet : public ZRenderSet
 {
 public:
     explicit FakeBundleRenderSet(ZPlotArea* plotArea) : ZRenderSet(plotArea, nullptr) {}
+
+    bool makeFittingRenderers = false;
+
+    ZTwoDimensionDataRender* CreateRenderer(QGraphicsItem* parentItem, IRenderSetBundle* bundle,
+                                            ZLinearAxis* independentAxis, ZLinearAxis* dependentAxis,
+                                            ZPlotArea* plotArea, bool keepProperties, int flag) override
+    {
+        if (!makeFittingRenderers)
+            return ZRenderSet::CreateRenderer(parentItem, bundle, independentAxis, dependentAxis, plotArea,
+                                              keepProperties, flag);
+        auto* renderer = new FittingRenderer(parentItem, bundle ? bundle->GetRendererBundle() : nullptr, this,
+                                             independentAxis, dependentAxis, GetRenderAggregator());
+        if (!keepProperties)
+            ApplyNewRendererProperties(*renderer, bundle, plotArea);
+        return renderer;
+    }
 
     bool makeBundles = true;
     bool usePlotDefaults = false;

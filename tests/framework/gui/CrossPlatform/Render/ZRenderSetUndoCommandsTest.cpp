@@ -1,6 +1,7 @@
 #include "Render/UndoRenderSetDeletion.h"
 #include "Render/ZRedoUndoRenderSetAdapterChange.h"
 #include "Render/ZRedoUndoRenderSetAddData.h"
+#include "Render/ZRedoUndoRenderSetAddRemoveCurveFit.h"
 #include "Render/ZRedoUndoRenderSetRemoveData.h"
 #include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
 #include "RenderSetTestSupport.h"
@@ -19,6 +20,7 @@ protected:
     void SetUp() override
     {
         plot->SetBehaviorWhenNewDataSetAdded(ZRenderSet::ShowAll);
+        set->makeFittingRenderers = true;
         position = AddMeasurement(QStringLiteral("Position"), {{"Run 1", 1}, {"Run 2", 1}});
         velocity = AddMeasurement(QStringLiteral("Velocity"), {{"Run 1", 1}});
         set->AddDataTokenSimple(position->GetDataToken(), true);
@@ -299,13 +301,15 @@ struct SetState
     bool onPlot = false;
     bool reacting = false;
     QStringList adapters;
+    QList<QVector<ZCurveFitDisplayItem*>> fits;
+    bool fitsShown = false;
 
     bool operator==(const SetState& other) const
     {
         return active == other.active && setAside == other.setAside && shown == other.shown &&
                measurements == other.measurements && unit == other.unit && minimum == other.minimum &&
                maximum == other.maximum && onPlot == other.onPlot && reacting == other.reacting &&
-               adapters == other.adapters;
+               adapters == other.adapters && fits == other.fits && fitsShown == other.fitsShown;
     }
 };
 
@@ -333,7 +337,9 @@ TEST_F(RenderSetUndoCommands, EachStepUndoesAndRedoesToTheSameState)
         for (ZTwoDimensionDataRender* renderer : state.active) {
             state.shown.append(renderer->showRenderer);
             state.adapters += Adapters(renderer);
+            state.fits.append(renderer->GetCurveFitItems());
         }
+        state.fitsShown = plot->GetRendererDefaults().GetShowCurveFits();
         state.measurements = set->GetDataTokens();
         state.unit = axisBundle.units[1];
         state.minimum = axis->GetMinimum();
@@ -344,6 +350,8 @@ TEST_F(RenderSetUndoCommands, EachStepUndoesAndRedoesToTheSameState)
     };
     ZDataAdapterDescriptor offset = ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(2.5);
     offset.parameter3 = QStringLiteral("kept");
+    // A fit of type 2 that the removal takes away.
+    set->GetActiveRenderers().first()->AddCurveFit(2, false, false);
     struct Case
     {
         const char* name;
@@ -361,6 +369,10 @@ TEST_F(RenderSetUndoCommands, EachStepUndoesAndRedoesToTheSameState)
         {"adapter", [&] { set->UserRequestAdapterChange(offset); }},
         {"dependent change",
          [&] { set->UserRequestDependentMeasurementChange(velocity->GetDataToken(), false); }},
+        {"add curve fit", [&] { set->RequestCurveFitChange(5, true, false); }},
+        {"remove curve fit", [&] { set->RequestCurveFitChange(2, false, false); }},
+        {"curve-fit visibility",
+         [&] { set->RequestCurveFitVisibility(!plot->GetRendererDefaults().GetShowCurveFits()); }},
     };
     for (const Case& c : cases) {
         UndoStackOn undo;
@@ -463,3 +475,120 @@ TEST_F(RenderSetUndoCommands, ADeletedSetIsOwnedByTheStepUntilItIsUndone)
 }
 
 } // namespace
+
+TEST_F(RenderSetUndoCommands, ARemovedCurveFitComesBackAsTheSameItemAndGoesWithTheStepThatKeepsIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool recording;
+        bool undone;
+        bool aliveAfterClear;
+    };
+    const Case cases[] = {
+        {"recording off", false, false, false},
+        {"done, then cleared", true, false, false},
+        {"undone, then cleared", true, true, true},
+    };
+    for (const Case& c : cases) {
+        ZUndoStack::Initialize(c.recording);
+        ZTwoDimensionDataRender* renderer = set->GetActiveRenderers().first();
+        QPointer<ZCurveFitDisplayItem> item = renderer->AddCurveFit(2, false, false);
+        ZCurveFitDisplayItem* other = renderer->AddCurveFit(3, false, false);
+        set->RequestCurveFitChange(2, false, false);
+        EXPECT_EQ(renderer->GetCurveFitItems(), QVector<ZCurveFitDisplayItem*>{other}) << c.name;
+        if (c.recording) {
+            ASSERT_FALSE(item.isNull()) << c.name;
+            EXPECT_TRUE(renderer->GetCurveFitsSetAside().contains(item)) << c.name;
+        }
+        if (c.undone) {
+            Stack()->undo();
+            EXPECT_EQ(renderer->GetCurveFitItems(), (QVector<ZCurveFitDisplayItem*>{other, item})) << c.name;
+            EXPECT_TRUE(renderer->GetCurveFitsSetAside().isEmpty()) << c.name;
+        }
+        ZUndoStack::DestroyInstance();
+        EXPECT_EQ(!item.isNull(), c.aliveAfterClear) << c.name;
+        EXPECT_TRUE(renderer->GetCurveFitsSetAside().isEmpty()) << c.name;
+        renderer->RemoveCurveFit(2);
+        renderer->RemoveCurveFit(3);
+    }
+}
+
+TEST_F(RenderSetUndoCommands, AnAddedCurveFitStepMovesOnlyTheFitsItMade)
+{
+    UndoStackOn undo;
+    ZTwoDimensionDataRender* first = set->GetActiveRenderers().at(0);
+    ZTwoDimensionDataRender* second = set->GetActiveRenderers().at(1);
+    second->active = false;
+    ZCurveFitDisplayItem* earlier = first->AddCurveFit(2, false, false);
+    set->RequestCurveFitChange(2, true, false);
+    ASSERT_EQ(first->GetCurveFitItems().size(), 2);
+    ZCurveFitDisplayItem* made = first->GetCurveFitItems().at(1);
+    // Only renderers active when the step was built take part.
+    EXPECT_TRUE(second->GetCurveFitItems().isEmpty());
+    Stack()->undo();
+    EXPECT_EQ(first->GetCurveFitItems(), QVector<ZCurveFitDisplayItem*>{earlier});
+    Stack()->redo();
+    EXPECT_EQ(first->GetCurveFitItems(), (QVector<ZCurveFitDisplayItem*>{earlier, made}));
+}
+
+TEST_F(RenderSetUndoCommands, ARendererDestroyedWhileAStepKeepsItsFitTakesTheFitAlong)
+{
+    UndoStackOn undo;
+    ZTwoDimensionDataRender* renderer = set->GetActiveRenderers().first();
+    QPointer<ZCurveFitDisplayItem> item = renderer->AddCurveFit(4, false, false);
+    set->RequestCurveFitChange(4, false, false);
+    ASSERT_FALSE(item.isNull());
+    delete renderer;
+    EXPECT_TRUE(item.isNull());
+    Stack()->undo();
+    Stack()->redo();
+    Stack()->clear();
+}
+
+TEST_F(RenderSetUndoCommands, APlotCurveFitRequestIsOneStepOverTheMenuStateAndEveryActiveRenderer)
+{
+    UndoStackOn undo;
+    ZCurveFitUpdate update;
+    update.curveFitType = 1;
+    update.add = true;
+    update.selections.enabled = true;
+    update.selections.checked.insert(0, true);
+    const ZCurveFitSelections before = plot->GetCurveFitSelections();
+    plot->UpdateCurveFit(update);
+    ASSERT_EQ(undo.Steps(), 1);
+    EXPECT_EQ(Stack()->text(0), QStringLiteral("ZPA Add Curve Fit: %1").arg(plot->GetCurveFitName(1)));
+    EXPECT_EQ(plot->GetCurveFitSelections(), update.selections);
+    for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers())
+        EXPECT_EQ(renderer->GetCurveFitsOfType(1).size(), 1);
+    Stack()->undo();
+    EXPECT_EQ(plot->GetCurveFitSelections(), before);
+    for (ZTwoDimensionDataRender* renderer : set->GetActiveRenderers())
+        EXPECT_TRUE(renderer->GetCurveFitItems().isEmpty());
+}
+
+TEST_F(RenderSetUndoCommands, UndoingACurveFitVisibilityRequestPutsBackThePlotsValue)
+{
+    struct Case
+    {
+        const char* name;
+        bool before;
+        bool show;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"hide shown fits", true, false, "ZPA Hide Curvefits for active data"},
+        {"show hidden fits", false, true, "ZPA Show Curvefits for active data"},
+        {"hide hidden fits", false, false, "ZPA Hide Curvefits for active data"},
+    };
+    for (const Case& c : cases) {
+        UndoStackOn undo;
+        plot->GetRendererDefaults().SetShowCurveFits(c.before);
+        plot->SetCurveFitsShownForActiveData(c.show);
+        ASSERT_EQ(undo.Steps(), 1) << c.name;
+        EXPECT_EQ(Stack()->text(0), QString::fromLatin1(c.text)) << c.name;
+        EXPECT_EQ(plot->GetRendererDefaults().GetShowCurveFits(), c.show) << c.name;
+        Stack()->undo();
+        EXPECT_EQ(plot->GetRendererDefaults().GetShowCurveFits(), c.before) << c.name;
+    }
+}
