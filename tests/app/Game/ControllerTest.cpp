@@ -9,6 +9,7 @@
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/RunParameters/ZParameterGroup.h"
 #include "ExperimentControl/ZExperimentControlEventArgs.h"
 #include "ExperimentControl/ZExperimentSettings.h"
 #include "ExperimentControl/ZStartStopCondition.h"
@@ -512,6 +513,55 @@ TEST_F(Controller, PlayersAreNamedOnceAndListedInStringOrder)
     EXPECT_EQ(controller->CurrentUserId(), annId) << "the id stays with the player";
     EXPECT_FALSE(controller->UserNames().contains(QStringLiteral("ann")));
     EXPECT_EQ(Action(1)->text(), QStringLiteral("Ann"));
+}
+
+TEST_F(Controller, TheDefaultDocumentStartsAnUnknownPlayerOnItsFirstProfileWithTheRunParameters)
+{
+    // As the workspace does for New: the built-in document's settings first.
+    ASSERT_TRUE(KNDefaultDocument::LoadDefaultDocumentSettings());
+    ASSERT_EQ(controller->CurrentUserName(), QString());
+    ASSERT_TRUE(controller->GetProfileSets().empty());
+    const int shows = view.shows;
+    controller->ApplyDefaultDocument();
+
+    EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("Unknown"));
+    // The document's four sensors' profile sets, Position first.
+    ASSERT_EQ(controller->GetProfileSets().size(), 4u);
+    const KNProfile first = controller->GetCurrentSet().CurrentProfile();
+    EXPECT_FALSE(first.DependentAxisId.isNull());
+    EXPECT_TRUE(Action(2)->isChecked());
+    EXPECT_EQ(Action(2)->text(), QStringLiteral("Position"));
+    // Refreshed: the view shows the profile and its score, the run stops at its thresholds.
+    EXPECT_GT(view.shows, shows);
+    EXPECT_EQ(view.shown, first);
+    EXPECT_EQ(view.scoreSource, controller->GetPositionScoreId());
+    ZExperimentSettings* settings = ZExperimentControl::Instance()->GetActiveSettings();
+    EXPECT_DOUBLE_EQ(settings->GetStartCondition()->GetThreshold().ToDouble(), first.startCondition);
+    EXPECT_DOUBLE_EQ(settings->GetStopCondition()->GetThreshold().ToDouble(), first.stopCondition);
+
+    // Every run will carry the player, measurement and profile: the parameters
+    // are defined under the ids the saved game keeps.
+    QDomDocument document;
+    QDomElement parent = document.createElement(QStringLiteral("Document"));
+    document.appendChild(parent);
+    controller->Save(parent);
+    const QDomElement saved = parent.firstChildElement();
+    EXPECT_EQ(saved.attribute(QStringLiteral("CurrentUser")), QStringLiteral("Unknown"));
+    const struct
+    {
+        const char* attribute;
+        const char* parameter;
+    } parameters[] = {
+        {"NameID", "KNUserName"}, {"MeasurementID", "KNMeasurement"}, {"ProfileID", "KNProfile"}};
+    for (const auto& p : parameters) {
+        SCOPED_TRACE(p.attribute);
+        const QUuid id(saved.attribute(QString::fromLatin1(p.attribute)));
+        ASSERT_FALSE(id.isNull());
+        const ZParameterGroup::Definition* definition =
+            ZDataParameterManager::Instance()->GetGroup()->FindDefinition(id);
+        ASSERT_NE(definition, nullptr);
+        EXPECT_EQ(definition->name, QString::fromLatin1(p.parameter));
+    }
 }
 
 TEST_F(Controller, RefreshPutsTheProfilesThresholdsIntoTheSettingsAndNamesTheMeasurement)

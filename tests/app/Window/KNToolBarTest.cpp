@@ -8,6 +8,7 @@
 #include "Window/KinetraView.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -65,6 +66,8 @@ TEST_F(ToolBarTest, WidgetsStandLeftToRightInTheirOrder)
     auto gap = [](QWidget* left, QWidget* right) { return right->x() - (left->x() + left->width()); };
     EXPECT_GT(gap(bar->GetDocumentsButton(), bar->GetNameSelector()), 15);
     EXPECT_EQ(gap(bar->GetNameSelector(), bar->GetNewUserButton()), 15);
+    EXPECT_GT(gap(bar->GetNewUserButton(), bar->GetRecordButton()), 15);
+    EXPECT_EQ(gap(bar->GetRecordButton(), bar->GetMeasurementSelector()), 15);
     EXPECT_GT(gap(bar->GetHighScoresButton(), bar->GetIndicator()), 15);
     EXPECT_GT(gap(bar->GetJournalButton(), bar->GetShareButton()), 15);
 }
@@ -141,6 +144,24 @@ TEST(ToolIcons, DisabledPictureIsNamedByThePathBeforeItsFirstDot)
     for (const Case& c : cases)
         EXPECT_EQ(KNToolBar::DisabledIconPath(QString::fromLatin1(c.path)), QString::fromLatin1(c.disabled))
             << c.path;
+}
+
+TEST_F(ToolBarTest, AMissingPictureLeavesAnEmptyIconAndTheBarStillDraws)
+{
+    const char* const missing[] = {":/Resources/Images/NoSuchPicture.ico", "/no/such/folder/Picture.ico",
+                                   "NoExtension", ""};
+    for (const char* path : missing) {
+        SCOPED_TRACE(path);
+        const QIcon icon = KNToolBar::MakeToolIcon(QString::fromLatin1(path));
+        EXPECT_TRUE(icon.availableSizes().isEmpty());
+        EXPECT_TRUE(icon.pixmap(32).isNull());
+        EXPECT_TRUE(icon.pixmap(32, QIcon::Disabled).isNull());
+        bar->GetJournalButton()->setIcon(icon);
+        bar->SetToolsEnabled(false);
+        EXPECT_FALSE(bar->grab().isNull());
+        bar->SetToolsEnabled(true);
+        EXPECT_FALSE(bar->grab().isNull());
+    }
 }
 
 TEST(ToolBarWithoutGame, ButtonsHaveNoActionsButTheBarIsComplete)

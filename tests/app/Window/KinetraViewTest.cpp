@@ -6,6 +6,7 @@
 #include "Game/KNProfile.h"
 #include "Graph/KNLineGraph.h"
 #include "fakes/FakeMeterBundle.h"
+#include "fakes/PlainDataSource.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
@@ -194,12 +195,32 @@ TEST(View, ShowProfileGivesBothMetersTheirColumnsAndStartsTheScoreRefresh)
         ScopedFakeMeterBundles bundles;
         BuiltView built(1024, 768);
         KinetraView& view = *built.view;
+        // The run's measurement and its score as the repository holds them.
         KNProfile profile;
         profile.DependentAxisId = QUuid::createUuid();
-        view.ShowProfile(profile, QUuid::createUuid(),
-                         Namespaces::ZNumberedObjectID(QStringLiteral("Run"), 1));
+        const QUuid scoreId = QUuid::createUuid();
+        for (const QUuid& euid : {profile.DependentAxisId, scoreId})
+            ZDataRepository::Instance()->AddDataSource(std::make_unique<PlainDataSource>(1000, euid, 0));
+        const Namespaces::ZNumberedObjectID runId(QStringLiteral("Run"), 1);
+        view.ShowProfile(profile, scoreId, runId);
         EXPECT_TRUE(view.GetScoreDigits()->IsRefreshTimerRunning());
         EXPECT_FALSE(view.GetMeasurementDigits()->IsRefreshTimerRunning());
+
+        // Each meter reads its own column of the run the graph shows.
+        const struct
+        {
+            const char* meter;
+            KNDataDigits* digits;
+            QUuid column;
+        } meters[] = {{"measurement", view.GetMeasurementDigits(), profile.DependentAxisId},
+                      {"score", view.GetScoreDigits(), scoreId}};
+        for (const auto& m : meters) {
+            SCOPED_TRACE(m.meter);
+            auto* bundle = dynamic_cast<FakeMeterBundle*>(m.digits->GetBundle());
+            ASSERT_NE(bundle, nullptr);
+            EXPECT_EQ(bundle->token.GetEUID(), m.column);
+            EXPECT_EQ(bundle->token.GetDataSetID(), KNLineGraph::RunTokenOf(m.column, runId).GetDataSetID());
+        }
         built.window.close();
     }
     ZDataRepository::DestroyInstance();

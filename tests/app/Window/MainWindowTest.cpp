@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -74,6 +76,11 @@ TEST_F(MainWindowTest, WindowIsTheWorkspaceWithItsSizeAndQmlImportPath)
         EXPECT_EQ(GetProgressSink(), window.get());
         EXPECT_EQ(window->size(), QSize(1024, 768));
         EXPECT_EQ(window->minimumSize(), QSize(1024, 695));
+        // The title bar and task bar show the program's own picture.
+        const QImage picture = QIcon(QStringLiteral(":/Resources/Images/Kinetra.ico")).pixmap(32).toImage();
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(window->windowIcon().pixmap(32).toImage(), picture);
+        EXPECT_NE(window->windowIcon().pixmap(32).toImage(), QIcon(kWarning).pixmap(32).toImage());
         EXPECT_TRUE(window->GetQmlEngine()->importPathList().contains(imports));
         EXPECT_EQ(world.game->connects, 1);
         // The toolbar over the view.
