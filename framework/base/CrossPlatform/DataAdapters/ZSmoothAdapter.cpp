@@ -33,12 +33,13 @@ inline ZDataValue SmoothWindow(const ZDataValue* samples, int size, int centre, 
 
 // The weighted sums of count windows of size numbers, the window of sums[j]
 // starting at numbers[j]: weights[0] * numbers[j] + weights[1] * numbers[j + 1]
-// + ..., added in that order from 0, as SmoothWindow adds one window. Eight
-// windows at a time, their sums held in registers across the weights.
+// + ..., added in that order from 0, as SmoothWindow adds one window. 32
+// windows at a time, their sums held in registers across the weights (enough
+// independent sums to hide the latency of the additions).
 KINETRA_WIDE_LOOPS void WindowSums(const double* numbers, const double* weights, int size,
                                    double* __restrict sums, int count)
 {
-    constexpr int kLanes = 8;
+    constexpr int kLanes = 32;
     int j = 0;
     for (; j + kLanes <= count; j += kLanes) {
         double lanes[kLanes] = {};

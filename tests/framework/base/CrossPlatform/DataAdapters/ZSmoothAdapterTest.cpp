@@ -183,7 +183,7 @@ TEST_F(SmoothTest, EmptyImaginaryAndNaNValuesSpoilEveryWindowHoldingThem)
     }
 }
 
-// Block reads sum the inner windows eight at a time and the end windows
+// Block reads sum the inner windows 32 at a time and the end windows
 // one by one: over a long column, from any start, with and without values
 // that spoil their windows, each value is bit for bit its single read.
 TEST_F(SmoothTest, BlockReadsOfALongColumnAreExactlyTheSingleReads)
