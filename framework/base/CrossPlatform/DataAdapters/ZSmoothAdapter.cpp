@@ -42,8 +42,12 @@ KINETRA_WIDE_LOOPS void WindowSums(const double* numbers, const double* weights,
     constexpr int kLanes = 32;
     int j = 0;
     for (; j + kLanes <= count; j += kLanes) {
-        double lanes[kLanes] = {};
-        for (int k = 0; k < size; ++k) {
+        // Started as 0 + the first product (as the single sum starts), not by
+        // clearing the array first, which would go through memory.
+        double lanes[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            lanes[l] = 0.0 + weights[0] * numbers[j + l];
+        for (int k = 1; k < size; ++k) {
             const double w = weights[k];
             const double* x = numbers + j + k;
             for (int l = 0; l < kLanes; ++l)
