@@ -10,34 +10,15 @@
 // use it missing, as in the walk over one row.
 
 #include "DataStore/Values/ZDataValue.h"
+#include "Foundation/WideLoops.h"
 
 #include <QtGlobal>
 #include <cstdint>
 
 // The loops over plain values are built for the baseline instruction set and
-// again for AVX2, the one the processor runs picked when the program loads:
-// twice the rows per instruction, the same operations in the same order (no
-// fused multiply-add), so the same values.
-// ThreadSanitizer builds keep one copy: the loader picks a copy before the
-// sanitizer's runtime is ready, which crashes those builds at start.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define CALC_NO_WIDE_LOOPS
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define CALC_NO_WIDE_LOOPS
-#endif
-#if defined(__x86_64__) && defined(__ELF__) && defined(__has_attribute) && !defined(CALC_NO_WIDE_LOOPS)
-#if __has_attribute(target_clones)
-#define CALC_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-#ifndef CALC_WIDE_LOOPS
-#define CALC_WIDE_LOOPS
-#endif
-// Helpers of such loops: inlined, so that they are built for each.
-#define CALC_INLINE inline __attribute__((always_inline))
+// again for AVX2 (Foundation/WideLoops.h).
+#define CALC_WIDE_LOOPS KINETRA_WIDE_LOOPS
+#define CALC_INLINE KINETRA_LOOP_INLINE
 
 namespace CalcBlockKernels {
 

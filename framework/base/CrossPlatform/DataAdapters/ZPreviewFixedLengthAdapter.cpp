@@ -81,10 +81,15 @@ DataError ZPreviewFixedLengthAdapter::GetDataAtIndices(uint32_t first, uint32_t&
     count = std::min(count, m_length - first);
     const DataError error = ZDataAdapter::GetDataAtIndices(first, count, values);
     if (error == DataError::NoError && m_offset != 0.0) {
+        // A select rather than a branch per value: the loop runs over every
+        // value of a live graph's block reads.
         const double offset = m_offset;
         for (ZDataValue *value = values.data(), *end = value + values.size(); value != end; ++value) {
-            if (value->GetState() == ZDataValue::Real)
-                value->SetReal(value->GetRawValue() + offset);
+            const uint32_t flags = value->GetFlags();
+            const double x = value->GetRawValue();
+            const double shifted = x + offset;
+            *value =
+                ZDataValue::FromRaw(flags, (flags & ZDataValue::StateMask) == ZDataValue::Real ? shifted : x);
         }
     }
     return error;

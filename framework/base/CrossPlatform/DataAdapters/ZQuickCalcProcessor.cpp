@@ -1,5 +1,8 @@
 #include "DataAdapters/ZQuickCalcProcessor.h"
 
+#include "Foundation/WideLoops.h"
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -94,6 +97,48 @@ public:
     }
 };
 
+// The flags bits that make a value anything but a plain positive real for
+// the square root: its state, the non-real marks and the negative-root mark.
+constexpr uint32_t kRootPlainMask =
+    ZDataValue::StateMask | ZDataValue::NonRealMask | ZDataValue::NegativeRootBit;
+
+// sqrt(|x|) of count numbers. Built wide: the square root is most of a
+// block read's cost.
+KINETRA_WIDEST_LOOPS void PlainRoots(const double* numbers, double* __restrict roots, int count)
+{
+    for (int i = 0; i < count; ++i)
+        roots[i] = std::sqrt(std::fabs(numbers[i]));
+}
+
+// The square roots of a block, a tile at a time: a tile whose values are all
+// plain non-negative reals (no NaN) takes its roots in one wide loop; any other tile
+// goes value by value. Both give the same values.
+void SquareRootBlock(ZDataValue* values, int count)
+{
+    constexpr int kTile = 256;
+    double numbers[kTile];
+    double roots[kTile];
+    for (int done = 0; done < count; done += kTile) {
+        ZDataValue* tile = values + done;
+        const int n = std::min(kTile, count - done);
+        uint32_t odd = 0;
+        bool negative = false;
+        for (int i = 0; i < n; ++i) {
+            const double x = tile[i].GetRawValue();
+            numbers[i] = x;
+            odd |= (tile[i].GetFlags() & kRootPlainMask) ^ ZDataValue::Real;
+            negative |= !(x >= 0.0);
+        }
+        if (odd == 0 && !negative) {
+            PlainRoots(numbers, roots, n);
+            for (int i = 0; i < n; ++i)
+                tile[i] = ZDataValue::FromRaw(tile[i].GetFlags(), roots[i]);
+        } else {
+            EachValue<SquareRoot>(tile, n);
+        }
+    }
+}
+
 class ZQuickCalcSqrtProcessor : public ZQuickCalcProcessor
 {
 public:
@@ -103,7 +148,7 @@ public:
         SquareRoot(v);
         return DataError::NoError;
     }
-    void ForwardBlock(ZDataValue* values, int count) const override { EachValue<SquareRoot>(values, count); }
+    void ForwardBlock(ZDataValue* values, int count) const override { SquareRootBlock(values, count); }
     // The square, marked when the root written was negative so that it reads
     // back with its sign; a positive root clears a mark it carried.
     DataError Inverse(ZDataValue& v) const override

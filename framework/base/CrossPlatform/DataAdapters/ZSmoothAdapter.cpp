@@ -1,5 +1,6 @@
 #include "DataAdapters/ZSmoothAdapter.h"
 
+#include "Foundation/WideLoops.h"
 #include "Foundation/ZXmlHelpers.h"
 
 #include <QDomElement>
@@ -28,6 +29,61 @@ inline ZDataValue SmoothWindow(const ZDataValue* samples, int size, int centre, 
         sum += weights[k] * samples[k].GetRawValue();
     }
     return ZDataValue::FromRaw(attributes | ZDataValue::Real, sum);
+}
+
+// The weighted sums of count windows of size numbers, the window of sums[j]
+// starting at numbers[j]: weights[0] * numbers[j] + weights[1] * numbers[j + 1]
+// + ..., added in that order from 0, as SmoothWindow adds one window. 32
+// windows at a time, their sums held in registers across the weights (enough
+// independent sums to hide the latency of the additions).
+KINETRA_WIDE_LOOPS void WindowSums(const double* numbers, const double* weights, int size,
+                                   double* __restrict sums, int count)
+{
+    constexpr int kLanes = 32;
+    int j = 0;
+    for (; j + kLanes <= count; j += kLanes) {
+        // Started as 0 + the first product (as the single sum starts), not by
+        // clearing the array first, which would go through memory.
+        double lanes[kLanes];
+        for (int l = 0; l < kLanes; ++l)
+            lanes[l] = 0.0 + weights[0] * numbers[j + l];
+        for (int k = 1; k < size; ++k) {
+            const double w = weights[k];
+            const double* x = numbers + j + k;
+            for (int l = 0; l < kLanes; ++l)
+                lanes[l] += w * x[l];
+        }
+        for (int l = 0; l < kLanes; ++l)
+            sums[j + l] = lanes[l];
+    }
+    for (; j < count; ++j) {
+        double sum = 0.0;
+        for (int k = 0; k < size; ++k)
+            sum += weights[k] * numbers[j + k];
+        sums[j] = sum;
+    }
+}
+
+// The smoothed values of count windows inside the column: centres[j] is the
+// value at the centre of window j, sums[j] its weighted sum; the window is
+// empty when it holds a value that is not a real number (notReal counts
+// them before each value of the windows, window j spanning notReal[j] to
+// notReal[j + size]). Without such values anywhere (notReal null) no window
+// is looked at.
+void SmoothedValues(const ZDataValue* centres, const double* sums, const int* notReal, int size,
+                    ZDataValue* __restrict out, int count)
+{
+    if (!notReal) {
+        for (int j = 0; j < count; ++j)
+            out[j] = ZDataValue::FromRaw(centres[j].GetAttributes() | ZDataValue::Real, sums[j]);
+        return;
+    }
+    for (int j = 0; j < count; ++j) {
+        const uint32_t attributes = centres[j].GetAttributes();
+        out[j] = notReal[j + size] != notReal[j]
+                     ? ZDataValue::FromRaw(attributes | ZDataValue::Empty, 0.0)
+                     : ZDataValue::FromRaw(attributes | ZDataValue::Real, sums[j]);
+    }
 }
 
 } // namespace
@@ -229,40 +285,30 @@ DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
     const double* numbers = m_numbers.data();
     const int* notReal = m_notRealBefore.data();
     const double* weights = interior.data();
-    // The sums of the inner windows, weight by weight over a tile of them
-    // that stays in the first-level cache (the same order of additions as
-    // one window's sum, in straight loops the compiler vectorises).
+    // The windows that lie inside the column read plain numbers; the few at
+    // its ends keep their width and slide inwards, with weights of their own.
     const int innerFirst = std::max(int(first), half);
     const int innerLast = std::min(int(lastIndex), n - 1 - half);
     const int innerCount = std::max(0, innerLast - innerFirst + 1);
-    m_sums.assign(size_t(innerCount), 0.0);
-    double* sums = m_sums.data();
-    const double* innerNumbers = numbers + (innerFirst - int(low) - half);
-    constexpr int kTile = 512;
-    for (int tile = 0; tile < innerCount; tile += kTile) {
-        const int tileCount = std::min(kTile, innerCount - tile);
-        double* tileSums = sums + tile;
-        for (int k = 0; k < size; ++k) {
-            const double w = weights[k];
-            const double* x = innerNumbers + tile + k;
-            for (int j = 0; j < tileCount; ++j)
-                tileSums[j] += w * x[j];
-        }
+    auto edge = [&](uint32_t i) {
+        m_filter.WindowBounds(int(i), n, left, right);
+        return SmoothWindow(block + (i - low) - uint32_t(left), left + right + 1, left,
+                            m_filter.GetCoefficients(left, right));
+    };
+    uint32_t i = first;
+    for (; int(i) < innerFirst && i <= lastIndex; ++i)
+        *out++ = edge(i);
+    if (innerCount > 0) {
+        m_sums.resize(size_t(innerCount));
+        const int start = innerFirst - int(low) - half;
+        WindowSums(numbers + start, weights, size, m_sums.data(), innerCount);
+        SmoothedValues(block + start + half, m_sums.data(),
+                       notReal[blockSize] != 0 ? notReal + start : nullptr, size, out, innerCount);
+        out += innerCount;
+        i += uint32_t(innerCount);
     }
-    for (uint32_t i = first; i <= lastIndex; ++i) {
-        const int at = int(i);
-        if (at >= half && at < n - half) {
-            const int start = int(i - low) - half;
-            const uint32_t attributes = block[start + half].GetAttributes();
-            *out++ = notReal[start + size] != notReal[start]
-                         ? ZDataValue::FromRaw(attributes | ZDataValue::Empty, 0.0)
-                         : ZDataValue::FromRaw(attributes | ZDataValue::Real, sums[at - innerFirst]);
-        } else {
-            m_filter.WindowBounds(at, n, left, right);
-            *out++ = SmoothWindow(block + (i - low) - uint32_t(left), left + right + 1, left,
-                                  m_filter.GetCoefficients(left, right));
-        }
-    }
+    for (; i <= lastIndex; ++i)
+        *out++ = edge(i);
     count = wanted;
     return DataError::NoError;
 }

@@ -156,6 +156,30 @@ TEST_F(PreviewTest, FixedLengthWithTheWholeColumnShiftsEveryValue)
     EXPECT_DOUBLE_EQ(989.0, Read(999));
 }
 
+TEST_F(PreviewTest, FixedLengthBlockReadsShiftOnlyRealValuesAsSingleReadsDo)
+{
+    source.Fill(60, 0.5);
+    source.values[3] = ZDataValue();
+    source.values[4] = ZDataValue::MakeImaginary(7.0);
+    source.values[5].AddAttributes(ZDataValue::SelectedBit);
+    source.values[6] = ZDataValue::FromRaw(ZDataValue::Empty, 1.25);
+    Link<ZPreviewFixedLengthAdapter>(50, -2.5);
+    QVector<ZDataValue> block;
+    uint32_t count = 60;
+    ASSERT_EQ(DataError::NoError, end.GetDataAtIndices(0, count, block));
+    ASSERT_EQ(50u, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        ZDataValue single;
+        ASSERT_EQ(DataError::NoError, end.GetDataAtIndex(i, single));
+        EXPECT_EQ(single.GetFlags(), block[int(i)].GetFlags()) << i;
+        EXPECT_EQ(single.GetRawValue(), block[int(i)].GetRawValue()) << i;
+    }
+    EXPECT_DOUBLE_EQ(7.0, block[4].GetRawValue());
+    EXPECT_DOUBLE_EQ(1.25, block[6].GetRawValue());
+    EXPECT_DOUBLE_EQ(0.0, block[5].GetRawValue());
+    EXPECT_TRUE(block[5].HasAttributes(ZDataValue::SelectedBit));
+}
+
 TEST_F(PreviewTest, FixedValueShowsCopiesOfTheValueAboutToBeKept)
 {
     source.Fill(5);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using ZData::DataError;
@@ -84,6 +85,57 @@ TEST_F(QuickCalcTest, EachKindShowsItsFunctionOfTheStoredValue)
         }
         adapter.RemoveFromChain();
     }
+}
+
+// Block reads of the square root take plain tiles in one wide loop and
+// every other tile value by value: whatever a tile holds, each value must
+// come out exactly as its single read shows it.
+TEST_F(QuickCalcTest, BlockRootsMatchSingleReadsWhateverATileHolds)
+{
+    struct Odd
+    {
+        int index;
+        ZDataValue value;
+    };
+    ZDataValue marked(9.0);
+    marked.AddAttributes(ZDataValue::NegativeRootBit);
+    ZDataValue nonReal(4.0);
+    nonReal.SetFlags(ZDataValue::Real | 0x10000000u);
+    const Odd odd[] = {
+        {300, ZDataValue(-4.0)}, {600, ZDataValue(std::numeric_limits<double>::quiet_NaN())},
+        {900, marked},           {1200, ZDataValue()},
+        {1500, Imaginary(2.0)},  {1800, ZDataValue(-0.0)},
+        {2100, nonReal},
+    };
+    source.Fill(2500, 0.37);
+    for (int i = 0; i < 2500; i += 7)
+        source.values[i].AddAttributes(ZDataValue::SelectedBit);
+    for (const Odd& o : odd)
+        source.values[o.index] = o.value;
+    Link(3);
+    const uint32_t starts[] = {0, 1, 255, 299, 1790};
+    for (uint32_t first : starts) {
+        QVector<ZDataValue> block;
+        uint32_t count = 2500;
+        ASSERT_EQ(DataError::NoError, end.GetDataAtIndices(first, count, block));
+        ASSERT_EQ(2500u - first, count);
+        for (uint32_t k = 0; k < count; ++k) {
+            ZDataValue single;
+            ASSERT_EQ(DataError::NoError, end.GetDataAtIndex(first + k, single));
+            ASSERT_EQ(single.GetFlags(), block[int(k)].GetFlags()) << "at " << first + k;
+            const double a = single.GetRawValue();
+            const double b = block[int(k)].GetRawValue();
+            ASSERT_TRUE(std::memcmp(&a, &b, sizeof a) == 0) << "at " << first + k;
+        }
+    }
+    QVector<ZDataValue> block;
+    uint32_t count = 2500;
+    ASSERT_EQ(DataError::NoError, end.GetDataAtIndices(0, count, block));
+    EXPECT_DOUBLE_EQ(std::sqrt(0.37 * 10), block[10].GetRawValue());
+    EXPECT_EQ(ZDataValue::Imaginary, block[300].GetState());
+    EXPECT_DOUBLE_EQ(-3.0, block[900].GetRawValue());
+    EXPECT_FALSE(std::signbit(block[1800].GetRawValue()));
+    EXPECT_TRUE(block[14].HasAttributes(ZDataValue::SelectedBit));
 }
 
 TEST_F(QuickCalcTest, AWrittenRootIsStoredSquaredAndReadsBackWithItsSign)

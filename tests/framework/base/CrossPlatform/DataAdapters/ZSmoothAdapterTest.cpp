@@ -183,6 +183,48 @@ TEST_F(SmoothTest, EmptyImaginaryAndNaNValuesSpoilEveryWindowHoldingThem)
     }
 }
 
+// Block reads sum the inner windows 32 at a time and the end windows
+// one by one: over a long column, from any start, with and without values
+// that spoil their windows, each value is bit for bit its single read.
+TEST_F(SmoothTest, BlockReadsOfALongColumnAreExactlyTheSingleReads)
+{
+    for (bool spoiled : {false, true}) {
+        for (uint32_t length : {7u, 9u}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << (spoiled ? " spoiled" : ""));
+            Link(length, Noisy(613));
+            if (spoiled) {
+                source.values[100] = ZDataValue();
+                source.values[401] = ZDataValue::MakeImaginary(2.0);
+            }
+            source.values[50].AddAttributes(ZDataValue::SelectedBit);
+            const uint32_t n = 613;
+            std::vector<ZDataValue> singles(n);
+            for (uint32_t i = 0; i < n; ++i)
+                ASSERT_EQ(DataError::NoError, end.GetDataAtIndex(i, singles[i]));
+            EXPECT_EQ(spoiled, singles[100].IsEmpty());
+            EXPECT_TRUE(singles[50].HasAttributes(ZDataValue::SelectedBit));
+            const uint32_t starts[] = {0, 1, 3, 4, 97, 598, 609, 612};
+            for (uint32_t first : starts) {
+                for (uint32_t wanted : {n, 9u, 1u}) {
+                    QVector<ZDataValue> block;
+                    uint32_t count = wanted;
+                    ASSERT_EQ(DataError::NoError, end.GetDataAtIndices(first, count, block));
+                    ASSERT_EQ(std::min(wanted, n - first), count);
+                    for (uint32_t k = 0; k < count; ++k) {
+                        const ZDataValue& single = singles[first + k];
+                        ASSERT_EQ(single.GetFlags(), block[int(k)].GetFlags()) << "at " << first + k;
+                        if (!single.IsEmpty()) {
+                            ASSERT_EQ(single.GetRawValue(), block[int(k)].GetRawValue())
+                                << "at " << first + k;
+                        }
+                    }
+                }
+            }
+            adapter.RemoveFromChain();
+        }
+    }
+}
+
 TEST_F(SmoothTest, ASmoothedValueKeepsTheMarksOfItsOwnIndexOnly)
 {
     Link(7, Noisy(20));
