@@ -12,18 +12,9 @@
 ZRenderSetRedoUndoAddOrRemoveRenderer::ZRenderSetRedoUndoAddOrRemoveRenderer(ZRenderSet* set,
                                                                              const ZDataToken& token,
                                                                              const QString& text)
-    : m_token(token)
+    : ZRenderSetAxesStep(set), m_token(token)
 {
     setText(text);
-    if (!set)
-        return;
-    m_set = set->GetWeakReference();
-    m_dependentAxis = set->GetDependentAxis();
-    m_independentAxis = set->GetIndependentAxis();
-    if (m_dependentAxis)
-        m_dependentBefore = m_dependentAxis->GetScaleState();
-    if (m_independentAxis)
-        m_independentBefore = m_independentAxis->GetScaleState();
 }
 
 ZRenderSetRedoUndoAddOrRemoveRenderer::~ZRenderSetRedoUndoAddOrRemoveRenderer()
@@ -57,12 +48,6 @@ QString ZRenderSetRedoUndoAddOrRemoveRenderer::BuildText(const ZRenderSet* set, 
         .arg(name, dataSet ? dataSet->GetName() : QString());
 }
 
-ZRenderSet* ZRenderSetRedoUndoAddOrRemoveRenderer::GetRenderSet() const
-{
-    const std::shared_ptr<ZRenderSet*> set = m_set.lock();
-    return set ? *set : nullptr;
-}
-
 void ZRenderSetRedoUndoAddOrRemoveRenderer::TakeFromSet()
 {
     ZRenderSet* set = GetRenderSet();
@@ -88,14 +73,6 @@ void ZRenderSetRedoUndoAddOrRemoveRenderer::GiveBackToSet()
         set->AdoptBundle(m_bundles.Take(renderer));
     set->ReturnRenderers(present);
     set->ReturnSetAsideRenderers(deleted);
-}
-
-void ZRenderSetRedoUndoAddOrRemoveRenderer::RestoreAxes()
-{
-    if (m_independentAxis)
-        m_independentAxis->SetScaleState(m_independentBefore);
-    if (m_dependentAxis)
-        m_dependentAxis->SetScaleState(m_dependentBefore);
 }
 
 void ZRenderSetRedoUndoAddOrRemoveRenderer::undo()

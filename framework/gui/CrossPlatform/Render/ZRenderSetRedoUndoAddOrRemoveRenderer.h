@@ -4,6 +4,7 @@
 #include "Plot/ZScaleState.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZHeldRendererBundles.h"
+#include "Render/ZRenderSetAxesStep.h"
 
 #include <QList>
 #include <QPointer>
@@ -30,7 +31,7 @@ class ZRenderSet;
 // held renderer destroyed by another hand is forgotten. Whatever is still
 // held when the command dies is deleted with it. The set is referred to
 // weakly: a step whose set is gone does nothing. GUI thread only.
-class ZRenderSetRedoUndoAddOrRemoveRenderer : public QUndoCommand, public ITwoDimensionDataRendererOwner
+class ZRenderSetRedoUndoAddOrRemoveRenderer : public ZRenderSetAxesStep, public ITwoDimensionDataRendererOwner
 {
 public:
     using RendererList = QList<ZTwoDimensionDataRender*>;
@@ -70,26 +71,16 @@ public:
     void RelayRendererNoticeD(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
 
 protected:
-    // The set while it lives.
-    ZRenderSet* GetRenderSet() const;
     // Takes the set's renderers of the token, with their bundles.
     void TakeFromSet();
     // Gives every held renderer back: present ones to the set's renderers,
     // those whose data set went meanwhile to its set-aside list.
     void GiveBackToSet();
     bool HoldsRenderers() const { return !m_renderers.isEmpty() || !m_deletedRenderers.isEmpty(); }
-    // Puts both axes back as they were when the command was built.
-    void RestoreAxes();
 
 private:
-
-    std::weak_ptr<ZRenderSet*> m_set;
     ZDataToken m_token;
     RendererList m_renderers;
     RendererList m_deletedRenderers;
     ZHeldRendererBundles m_bundles;
-    QPointer<ZLinearAxis> m_dependentAxis;
-    QPointer<ZLinearAxis> m_independentAxis;
-    ZScaleState m_dependentBefore;
-    ZScaleState m_independentBefore;
 };
