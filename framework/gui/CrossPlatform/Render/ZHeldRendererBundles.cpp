@@ -12,14 +12,21 @@ void ZHeldRendererBundles::TakeFrom(ZRenderSet& set, const ZTwoDimensionDataRend
 
 std::unique_ptr<IRenderSetBundle> ZHeldRendererBundles::Take(const ZTwoDimensionDataRender* renderer)
 {
-    const IRendererDataBundle* view = renderer->GetDataBundle();
+    return TakeOut(m_bundles, renderer);
+}
+
+std::unique_ptr<IRenderSetBundle>
+ZHeldRendererBundles::TakeOut(std::vector<std::unique_ptr<IRenderSetBundle>>& bundles,
+                              const ZTwoDimensionDataRender* renderer)
+{
+    const IRendererDataBundle* view = renderer ? renderer->GetDataBundle() : nullptr;
     if (!view)
         return nullptr;
-    for (auto it = m_bundles.begin(); it != m_bundles.end(); ++it) {
+    for (auto it = bundles.begin(); it != bundles.end(); ++it) {
         if ((*it)->GetRendererBundle() != view)
             continue;
         std::unique_ptr<IRenderSetBundle> taken = std::move(*it);
-        m_bundles.erase(it);
+        bundles.erase(it);
         return taken;
     }
     return nullptr;

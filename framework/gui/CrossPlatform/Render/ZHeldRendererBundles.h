@@ -23,6 +23,11 @@ public:
     // Deletes every bundle still held.
     void Clear() { m_bundles.clear(); }
 
+    // Takes the renderer's bundle out of a list of bundles (null when the
+    // list has none for it); the render set keeps its own bundles so too.
+    static std::unique_ptr<IRenderSetBundle> TakeOut(std::vector<std::unique_ptr<IRenderSetBundle>>& bundles,
+                                                     const ZTwoDimensionDataRender* renderer);
+
 private:
     std::vector<std::unique_ptr<IRenderSetBundle>> m_bundles;
 };

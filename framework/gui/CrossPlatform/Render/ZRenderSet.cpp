@@ -14,6 +14,7 @@
 #include "Render/IRenderSetBundle.h"
 #include "Render/IRenderSetOwner.h"
 #include "Render/IRendererDataBundle.h"
+#include "Render/ZHeldRendererBundles.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZRedoUndoBasicPropertyChange.h"
 #include "Render/ZRedoUndoDataPropertiesStatisticsChange.h"
@@ -1072,17 +1073,7 @@ void ZRenderSet::ReturnSetAsideRenderers(const RendererList& renderers)
 
 std::unique_ptr<IRenderSetBundle> ZRenderSet::TakeBundle(const ZTwoDimensionDataRender* renderer)
 {
-    const IRendererDataBundle* view = renderer ? renderer->GetDataBundle() : nullptr;
-    if (!view)
-        return nullptr;
-    for (auto it = m_bundles.begin(); it != m_bundles.end(); ++it) {
-        if ((*it)->GetRendererBundle() != view)
-            continue;
-        std::unique_ptr<IRenderSetBundle> taken = std::move(*it);
-        m_bundles.erase(it);
-        return taken;
-    }
-    return nullptr;
+    return ZHeldRendererBundles::TakeOut(m_bundles, renderer);
 }
 
 void ZRenderSet::AdoptBundle(std::unique_ptr<IRenderSetBundle> bundle)

@@ -613,6 +613,33 @@ protected:
     }
 };
 
+// The rig's renderer in a scene shown by a region-keeping view, drawing 20
+// points; the renderer leaves the scene before the rig deletes it.
+struct ShownRig
+{
+    explicit ShownRig(Rig& rig) : rig(rig), scene(0, 0, 1000, 100), view(&scene)
+    {
+        scene.addItem(rig.renderer.get());
+        view.resize(1000, 100);
+        rig.bundle.SetSeries(Line(20, 1.0));
+        rig.renderer->StartIncrementalDrawing();
+        view.show();
+    }
+    ~ShownRig() { scene.removeItem(rig.renderer.get()); }
+    // Shown, settled, and the regions repainted so far forgotten.
+    bool Settle(int ms)
+    {
+        const bool exposed = QTest::qWaitForWindowExposed(&view);
+        QTest::qWait(ms);
+        view.repainted = QRegion();
+        return exposed;
+    }
+
+    Rig& rig;
+    QGraphicsScene scene;
+    RegionView view;
+};
+
 // Points appended while recording repaint the stretch from the last point
 // drawn before them to the newest, not the whole data area; drawings whose
 // new points change more (an area down to the axis) repaint everything.
@@ -629,22 +656,13 @@ TEST(ZTwoDimensionDataRenderDrawingTest, AppendedPointsRepaintOnlyWhereTheyGo)
         Rig rig(100, 1000);
         rig.renderer->keepDataInView = false;
         rig.renderer->showAreaUnderCurve = c.areaUnderCurve;
-        QGraphicsScene scene(0, 0, 1000, 100);
-        scene.addItem(rig.renderer.get());
-        RegionView view(&scene);
-        view.resize(1000, 100);
-        rig.bundle.SetSeries(Line(20, 1.0));
-        rig.renderer->StartIncrementalDrawing();
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        QTest::qWait(50);
-        view.repainted = QRegion();
+        ShownRig shown(rig);
+        ASSERT_TRUE(shown.Settle(50));
         rig.bundle.SetSeries(Line(60, 1.0));
         ZData::ZBundleDataChangedEventArgs appended(0, 59, 60, 1, 1, 1, false);
         rig.bundle.BundleDataChanged.Raise(rig.bundle, appended);
         QTest::qWait(50);
-        const QRect repainted = view.repainted.boundingRect();
-        scene.removeItem(rig.renderer.get());
+        const QRect repainted = shown.view.repainted.boundingRect();
         ASSERT_FALSE(repainted.isEmpty());
         // The newest point (x 59 → 590 px) and the join at the last point
         // drawn before (x 19 → 190 px) lie inside.
@@ -666,16 +684,9 @@ TEST(ZTwoDimensionDataRenderDrawingTest, ACaughtUpCurveRepaintsOnlyWhenItsDataEn
     rig.renderer->keepDataInView = false;
     rig.renderer->drawTimerIntervalMs = 20;
     rig.bundle.receiving = true;
-    QGraphicsScene scene(0, 0, 1000, 100);
-    scene.addItem(rig.renderer.get());
-    RegionView view(&scene);
-    view.resize(1000, 100);
-    rig.bundle.SetSeries(Line(20, 1.0));
-    rig.renderer->StartIncrementalDrawing();
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::qWait(100);
-    view.repainted = QRegion();
+    ShownRig shown(rig);
+    ASSERT_TRUE(shown.Settle(100));
+    RegionView& view = shown.view;
     QTest::qWait(200);
     EXPECT_TRUE(view.repainted.isEmpty()) << view.repainted.boundingRect().width();
     EXPECT_FALSE(rig.renderer->drawingStopped);
@@ -683,7 +694,6 @@ TEST(ZTwoDimensionDataRenderDrawingTest, ACaughtUpCurveRepaintsOnlyWhenItsDataEn
     QTest::qWait(200);
     EXPECT_EQ(view.repainted.boundingRect().width(), 1000);
     EXPECT_TRUE(rig.renderer->drawingStopped);
-    scene.removeItem(rig.renderer.get());
 }
 
 TEST(ZTwoDimensionDataRenderDrawingTest, NoticeKindsDecideBetweenExtendingRestartingAndNothing)
