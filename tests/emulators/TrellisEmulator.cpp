@@ -144,10 +144,24 @@ void TrellisEmulator::AdvanceTime(double seconds)
     m_changed.wakeAll();
 }
 
+void TrellisEmulator::FollowClock(std::function<double()> seconds)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clockSource = std::move(seconds);
+    SyncClockLocked();
+    m_changed.wakeAll();
+}
+
+void TrellisEmulator::SyncClockLocked()
+{
+    if (m_clockSource)
+        m_time = std::max(m_time, m_clockSource());
+}
+
 double TrellisEmulator::GetTime() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_time;
+    return m_clockSource ? std::max(m_time, m_clockSource()) : m_time;
 }
 
 void TrellisEmulator::SetSampleLimit(qint64 records)
@@ -356,6 +370,7 @@ QString TrellisEmulator::GetDeviceName() const
 qint32 TrellisEmulator::GetUsbFrameNumber()
 {
     QMutexLocker lock(&m_mutex);
+    SyncClockLocked();
     return m_plugged ? qint32(qint64(std::floor(m_time * 1000.0)) & 0x7FFFFFFF) : -1;
 }
 
@@ -457,7 +472,11 @@ bool TrellisEmulator::BulkReadRequest(int endpoint, void* buffer, int length, in
                 return true;
             }
             if (m_blockingReads) {
-                m_changed.wait(&m_mutex);
+                // A followed clock brings samples without a wake-up.
+                if (m_clockSource)
+                    m_changed.wait(&m_mutex, 5);
+                else
+                    m_changed.wait(&m_mutex);
                 continue;
             }
             if (transferred)
@@ -574,6 +593,7 @@ void TrellisEmulator::TunnelWriteLocked(const QByteArray& bytes)
 
 bool TrellisEmulator::DispatchLocked(const EmulatedRequest& request, QByteArray* answer)
 {
+    SyncClockLocked();
     auto handler = m_handlers.find(request.request);
     if (handler != m_handlers.end()) {
         bool ok = false;
@@ -824,6 +844,7 @@ QByteArray TrellisEmulator::RecordLocked(int channel, qint64 index, int size) co
 
 void TrellisEmulator::GenerateLocked(int wanted)
 {
+    SyncClockLocked();
     if (!m_streaming)
         return;
     QVector<int> active;

@@ -94,6 +94,10 @@ public:
     void SetFreeRunning(bool freeRunning);
     // Moves the emulated clock; samples up to the new time become readable.
     void AdvanceTime(double seconds);
+    // The clock follows this source (seconds, never going back) whenever the
+    // host asks the device anything, as a real device's clock runs on its
+    // own: nothing has to tick it. AdvanceTime still moves it further.
+    void FollowClock(std::function<double()> seconds);
     double GetTime() const;
     // At most this many records per channel after a start (-1: no limit).
     void SetSampleLimit(qint64 records);
@@ -170,6 +174,7 @@ private:
 
     bool TakeFailure(QMap<int, int>& failures, int key);
     bool DispatchLocked(const EmulatedRequest& request, QByteArray* answer);
+    void SyncClockLocked();
     bool BuiltInLocked(const EmulatedRequest& request, QByteArray* answer);
     bool ExtendedLocked(const EmulatedRequest& request, QByteArray* answer);
     void TunnelWriteLocked(const QByteArray& bytes);
@@ -197,6 +202,7 @@ private:
 
     bool m_freeRunning = false;
     double m_time = 0.0;
+    std::function<double()> m_clockSource;
     double m_streamStart = 0.0;
     qint64 m_sampleLimit = -1;
     QVector<int> m_readSizes;

@@ -274,7 +274,6 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
             m_probe.Stop();
         ok.insert(QStringLiteral("busyMs"), m_probe.GetBusyMs());
         ok.insert(QStringLiteral("elapsedMs"), m_probe.GetElapsedMs());
-        ok.insert(QStringLiteral("excludedMs"), m_probe.GetExcludedMs());
         return ok;
     }
     if (command == QLatin1String("quit")) {

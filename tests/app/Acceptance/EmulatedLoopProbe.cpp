@@ -1,9 +1,8 @@
 #include "EmulatedLoopProbe.h"
 
 #include <ctime>
-#include <utility>
 
-EmulatedLoopProbe::EmulatedLoopProbe(std::function<qint64()> excludedNs) : m_excludedNs(std::move(excludedNs))
+EmulatedLoopProbe::EmulatedLoopProbe()
 {
     m_clock.start();
 }
@@ -20,8 +19,7 @@ void EmulatedLoopProbe::Start()
 {
     m_startWallNs = m_clock.nsecsElapsed();
     m_startCpuNs = ThreadCpuNs();
-    m_startExcludedNs = m_excludedNs ? m_excludedNs() : 0;
-    m_stopWallNs = m_stopCpuNs = m_stopExcludedNs = -1;
+    m_stopWallNs = m_stopCpuNs = -1;
     m_counting = true;
 }
 
@@ -30,7 +28,6 @@ void EmulatedLoopProbe::Stop()
     if (!m_counting)
         return;
     m_stopCpuNs = ThreadCpuNs();
-    m_stopExcludedNs = m_excludedNs ? m_excludedNs() : 0;
     m_stopWallNs = m_clock.nsecsElapsed();
     m_counting = false;
 }
@@ -38,19 +35,11 @@ void EmulatedLoopProbe::Stop()
 double EmulatedLoopProbe::GetBusyMs() const
 {
     const qint64 cpu = (m_stopCpuNs >= 0 ? m_stopCpuNs : ThreadCpuNs()) - m_startCpuNs;
-    return cpu / 1e6 - GetExcludedMs();
+    return cpu / 1e6;
 }
 
 double EmulatedLoopProbe::GetElapsedMs() const
 {
     const qint64 end = m_stopWallNs >= 0 ? m_stopWallNs : m_clock.nsecsElapsed();
     return (end - m_startWallNs) / 1e6;
-}
-
-double EmulatedLoopProbe::GetExcludedMs() const
-{
-    if (!m_excludedNs)
-        return 0;
-    const qint64 end = m_stopExcludedNs >= 0 ? m_stopExcludedNs : m_excludedNs();
-    return (end - m_startExcludedNs) / 1e6;
 }

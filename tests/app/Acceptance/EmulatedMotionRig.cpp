@@ -1,16 +1,14 @@
 #include "EmulatedMotionRig.h"
 
-#include "EmulatedLoopProbe.h"
-
 #include "Hardware/NorvaHardware.h"
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/EmulatedUsbDriverMgr.h"
 #include "emulators/TrellisEmulator.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
-// How often the device's clock catches up with the wall clock.
-constexpr int kClockMs = 5;
 constexpr int kChannels = 2;
 
 } // namespace
@@ -18,16 +16,6 @@ constexpr int kChannels = 2;
 EmulatedMotionRig::EmulatedMotionRig(int productId, int sensorId)
     : m_productId(productId), m_sensorId(sensorId)
 {
-    m_clock.setTimerType(Qt::PreciseTimer);
-    m_clock.setInterval(kClockMs);
-    connect(&m_clock, &QTimer::timeout, this, &EmulatedMotionRig::Tick);
-}
-
-void EmulatedMotionRig::Start()
-{
-    m_wallClock.start();
-    m_lastTick = 0;
-    m_clock.start();
 }
 
 EmulatedMotionRig::~EmulatedMotionRig() = default;
@@ -55,6 +43,9 @@ bool EmulatedMotionRig::Plug()
     auto device = std::make_unique<TrellisEmulator>(m_productId, kChannels);
     device->AttachSensor(0, EmulatedMotionCart::SensorOver(
                                 m_sensorId, [this](double t) { return m_script.DistanceAtStream(t); }));
+    QElapsedTimer sincePlug;
+    sincePlug.start();
+    device->FollowClock([sincePlug] { return double(sincePlug.nsecsElapsed()) / 1e9; });
     m_device = device.get();
     manager->Plug(std::move(device));
     hardware->Rescan();
@@ -72,14 +63,4 @@ bool EmulatedMotionRig::Unplug()
     m_device = nullptr;
     hardware->Rescan();
     return true;
-}
-
-void EmulatedMotionRig::Tick()
-{
-    const qint64 cpuStart = EmulatedLoopProbe::ThreadCpuNs();
-    const qint64 now = m_wallClock.elapsed();
-    if (m_device)
-        m_device->AdvanceTime(double(now - m_lastTick) / 1000.0);
-    m_lastTick = now;
-    m_tickCpuNs += EmulatedLoopProbe::ThreadCpuNs() - cpuStart;
 }

@@ -3,9 +3,7 @@
 #include "Transports/UsbDriverMgrSet.h"
 #include "emulators/EmulatedMotionScript.h"
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 #include <atomic>
 
@@ -14,9 +12,11 @@ class TrellisEmulator;
 
 // The emulated hardware of the test program: a USB manager whose one device
 // is a power interface with a motion sensor on its first port, plugged and
-// unplugged on request. The device's clock follows the wall clock, so its
-// echoes arrive in step with the program's data timer, and they follow the
-// script: the game's target plus an offset. GUI thread.
+// unplugged on request. The device's clock follows the wall clock from its
+// plug (read whenever the program asks the device, as nothing ticks a real
+// device on the program's threads), so its echoes arrive in step with the
+// program's data timer, and they follow the script: the game's target plus
+// an offset. GUI thread.
 class EmulatedMotionRig : public QObject
 {
     Q_OBJECT
@@ -26,8 +26,6 @@ public:
     EmulatedMotionRig(int productId, int sensorId);
     ~EmulatedMotionRig() override;
 
-    // Starts the device clock (once the application object exists).
-    void Start();
     // The USB managers for the program's start-up: the emulated one only.
     UsbDriverMgrCreators MakeCreators();
 
@@ -40,19 +38,10 @@ public:
     TrellisEmulator* GetDevice() const { return m_device; }
     EmulatedMotionScript& GetScript() { return m_script; }
     int GetSensorId() const { return m_sensorId; }
-    // The processor nanoseconds the device clock's ticks took on this thread.
-    qint64 GetTickCpuNs() const { return m_tickCpuNs; }
-
 private:
-    void Tick();
-
     int m_productId;
     int m_sensorId;
     std::atomic<EmulatedUsbDriverMgr*> m_manager{nullptr};
     TrellisEmulator* m_device = nullptr;
     EmulatedMotionScript m_script;
-    QTimer m_clock;
-    QElapsedTimer m_wallClock;
-    qint64 m_lastTick = 0;
-    qint64 m_tickCpuNs = 0;
 };

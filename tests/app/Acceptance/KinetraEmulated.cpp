@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     };
     KinetraApp app(argc, argv, std::move(seams));
 
-    EmulatedLoopProbe probe([&rig] { return rig.GetTickCpuNs(); });
+    EmulatedLoopProbe probe;
     EmulatedGameControl control(rig, probe);
     const QString name = qEnvironmentVariable("KINETRA_EMULATED_CONTROL");
     if (name.isEmpty() || !control.Listen(name)) {
@@ -62,7 +62,6 @@ int main(int argc, char** argv)
     QObject::connect(&signalPipe, &KinetraSignalPipe::SignalReceived, &app, &QCoreApplication::quit);
     signalPipe.Install();
 
-    rig.Start();
     app.Initialize();
     control.Attach(app.GetMainWindow());
     const int exitCode = app.exec();

@@ -91,7 +91,8 @@ void ZDataStatsCalculation::Start(int mode)
             return;
         m_more = true;
         m_idle = false;
-        Wake();
+        if (!m_polling)
+            Wake();
     } else {
         return;
     }
@@ -170,7 +171,9 @@ void ZDataStatsCalculation::run()
                 poll(PollIntervalMs);
                 lock.relock();
             } else {
+                m_polling = true;
                 m_idleCondition.wait(&m_state, PollIntervalMs);
+                m_polling = false;
             }
             continue;
         }
@@ -321,7 +324,9 @@ void ZDataStatsCalculation::Compute()
             m_accumulator = working;
             m_examined = start + got;
             m_accumulator.FillList(m_result);
-            live = m_live;
+            // Progress goes out for the blocks before the last; the last
+            // one's sums go out once, with the pass's completion below.
+            live = m_live && m_examined < total;
             if (live) {
                 snapshot = m_result;
                 progress = total == 0 ? 0 : int(uint64_t(m_examined) * 100 / total);

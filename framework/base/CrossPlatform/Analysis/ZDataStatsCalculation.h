@@ -91,6 +91,10 @@ private:
     bool m_more = false;
     bool m_busy = false;
     bool m_idle = false;
+    // Sleeping between the polls of a filling column: new data wait for the
+    // next poll instead of waking the thread (one pass per poll, not one per
+    // appended block).
+    bool m_polling = false;
     bool m_stop = false;
     bool m_restart = false;
     bool m_complete = false;

@@ -9,6 +9,7 @@
 #include "Foundation/ZThreadCompletionCallback.h"
 #include "Platform/ZMemoryAdvice.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -161,7 +162,7 @@ void ZCalculationThread::AddJob(int32_t kind, uint32_t first, uint32_t last, boo
             m_pendingJobs.append(job);
         if (m_started && !m_running) {
             if (m_parked)
-                m_running = true; // woken below
+                m_running = true; // taken at the worker's next poll
             else
                 restart = true;
         }
@@ -169,7 +170,11 @@ void ZCalculationThread::AddJob(int32_t kind, uint32_t first, uint32_t last, boo
         // can come between this job and the flag.
         if (m_dataSet && m_started)
             m_dataSet->SetCalculationPending(true);
-        m_wake.wakeOne();
+        // Rows of live data arrive with every poll of the hardware: they wait
+        // for the worker's own next poll and go merged into one job, instead
+        // of a wake-up and a hand-back each. Anything else is taken at once.
+        if (!liveData)
+            m_wake.wakeOne();
     }
     if (restart)
         StartWorker();
@@ -279,6 +284,8 @@ bool ZCalculationThread::Park()
     // The hand-back that lets the creating thread see the output settled
     // once it wrote every job before it.
     PostHandBack();
+    QElapsedTimer parked;
+    parked.start();
     QMutexLocker lock(&m_mutex);
     for (;;) {
         if (m_stopRequested.load()) {
@@ -289,11 +296,14 @@ bool ZCalculationThread::Park()
             m_parked = false;
             return true;
         }
-        if (!m_wake.wait(&m_mutex, ParkMilliseconds) && !m_running && !m_stopRequested.load()) {
+        if (parked.hasExpired(ParkMilliseconds)) {
             // Idle for long: the thread ends; the next job starts one again.
             m_parked = false;
             return false;
         }
+        // Polled like the queue, so that a job that did not wake the worker
+        // is taken as soon.
+        m_wake.wait(&m_mutex, IdlePollMilliseconds);
     }
 }
 

@@ -221,12 +221,45 @@ TEST_F(StatsWorkerTest, AFillingColumnIsPolledAndReportsPartialResults)
         return false;
     }));
     WaitForComplete(1);
+    const size_t before = results.received.size();
     input.Append({15000, 15001});
     ASSERT_TRUE(WaitUntil([&] {
         const ZDataStatsCompleteArgs* last = results.LastComplete();
         return last && Value(last->statistics, ZDataStatsResult::Count) == 15002.0;
     }));
+    // A pass over one block reports once, complete: no progress report with
+    // the same sums goes ahead of it.
+    for (size_t i = before; i < results.received.size(); ++i)
+        EXPECT_TRUE(results.received[i].complete) << i;
     EXPECT_GT(polls.load(), 0);
+    context.live = false;
+}
+
+// Between the polls of a filling column the worker sleeps: appended values
+// wait for the next poll instead of waking it for a pass each.
+TEST_F(StatsWorkerTest, AFillingColumnTakesAppendsAtItsNextPollNotAtEachAppend)
+{
+    context.live = true;
+    input.Append({1, 2, 3});
+    Results filled;
+    ZDataStatsCalculation filling(QStringLiteral("Filling"));
+    filling.SetCompletionCallback(
+        std::make_unique<ZThreadCompletionCallback<ZDataStatsCompleteArgs>>(&filled, &Results::OnComplete));
+    filling.SetLinks(&input, nullptr, &context);
+    filling.Start(1);
+    ASSERT_TRUE(WaitUntil([&] { return filled.LastComplete() != nullptr; }));
+    const size_t readsBefore = input.Reads().size();
+    for (int i = 0; i < 5; ++i) {
+        input.Append({10.0 + i});
+        filling.Start(3);
+        QThread::msleep(10);
+    }
+    EXPECT_LE(input.Reads().size() - readsBefore, 1u);
+    ASSERT_TRUE(WaitUntil([&] {
+        const ZDataStatsCompleteArgs* last = filled.LastComplete();
+        return last && Value(last->statistics, ZDataStatsResult::Count) == 8.0;
+    }));
+    EXPECT_DOUBLE_EQ(Value(filled.LastComplete()->statistics, ZDataStatsResult::Max), 14.0);
     context.live = false;
 }
 

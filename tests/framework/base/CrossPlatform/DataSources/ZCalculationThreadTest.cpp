@@ -320,6 +320,35 @@ TEST_F(CalculationThreadTest, TheWorkerWaitsForInputsStillBeingRecorded)
     EXPECT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }));
 }
 
+// Rows of live data are not worth a wake-up each: they wait for the worker's
+// next poll and go as one job, whether the worker polls for inputs still
+// being recorded or waits settled for the next job.
+TEST_F(CalculationThreadTest, LiveRowsWaitForTheWorkersNextPollAndGoAsOneJob)
+{
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "inputs being recorded" : "worker settled");
+        owner.written.clear();
+        const uint32_t start = input->GetDataCount();
+        AppendInputRows(int(start), int(start) + 5);
+        input->SetRecordingPending(recording);
+        worker->Start(&expression, bundle.get(), output.get());
+        worker->AddJob(AppendRows, start, start + 4, false, false);
+        ASSERT_TRUE(WaitUntil([&] { return output->GetDataCount() == start + 5; }));
+        SpinEventLoop(20);
+        const size_t writesBefore = owner.written.size();
+        for (uint32_t row = start + 5; row < start + 10; ++row) {
+            AppendInputRows(int(row), int(row) + 1);
+            worker->AddJob(AppendRows, row, row, true, false);
+            QThread::msleep(10);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return output->GetDataCount() == start + 10; }));
+        // One poll may fall inside the 50 ms of appends, never more.
+        EXPECT_LE(owner.written.size() - writesBefore, 2u);
+        input->SetRecordingPending(false);
+        EXPECT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }));
+    }
+}
+
 TEST_F(CalculationThreadTest, PendingNeverClearsWhileAJobIsOutstanding)
 {
     // Rows arrive one at a time, each just as the worker may be deciding to

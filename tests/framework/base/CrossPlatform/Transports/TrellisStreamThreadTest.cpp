@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <atomic>
+
 namespace {
 
 EmulatedSensor ByteSensor(char value)
@@ -58,6 +62,27 @@ TEST_F(StreamThreadTest, TheThreadFillsTheFifosWhileStreaming)
     EXPECT_EQ(a, QByteArray(400, 'a'));
     EXPECT_EQ(b, QByteArray(400, 'b'));
     EXPECT_EQ(driver->GetStreamError(), 0);
+}
+
+// A device on a running clock: nothing ticks it, each read sees the records
+// up to the clock's time and none beyond.
+TEST_F(StreamThreadTest, ADeviceFollowingAClockStreamsUpToItsTimeWithoutTicks)
+{
+    std::atomic<double> now{0.0};
+    device.FollowClock([&now] { return now.load(); });
+    ASSERT_TRUE(driver->StartStreaming({1, 1}));
+    now = 0.495; // records at 0 .. 0.49 s: fifty a channel
+    QByteArray a;
+    ASSERT_TRUE(WaitUntil([&] { return Take(0, &a), a.size() >= 200; }));
+    QThread::msleep(50);
+    Take(0, &a);
+    EXPECT_EQ(a.size(), 200);
+    now = 0.3; // a clock going back moves nothing
+    EXPECT_NEAR(device.GetTime(), 0.495, 1e-12);
+    now = 0.995;
+    ASSERT_TRUE(WaitUntil([&] { return Take(0, &a), a.size() >= 400; }));
+    EXPECT_EQ(a, QByteArray(400, 'a'));
+    EXPECT_NEAR(device.GetTime(), 0.995, 1e-12);
 }
 
 TEST_F(StreamThreadTest, UnpluggingMidStreamEndsItWithAReadErrorAndKeepsTheData)
