@@ -84,7 +84,8 @@ public:
     {
         // The documents root, and with it the staging folder, in the same place.
         qputenv("XDG_DATA_HOME", QFile::encodeName(BenchRoot() + QStringLiteral("/data")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, BenchRoot() + QStringLiteral("/config"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           BenchRoot() + QStringLiteral("/config"));
         SetResourcePath(QDir(QStringLiteral(":/Resources")));
         SetSettingsApplicationName(QStringLiteral("KinetraDocumentBench"));
         ZResourceManager::GetInstance().LoadStrings(QStringLiteral("Kinetra"), QStringLiteral("enu"));
@@ -109,7 +110,8 @@ public:
         }
         m_controller->DefineRunParameters();
         const QUuid measurement = m_controller->GetCurrentSet().PositionProfileAt(0).DependentAxisId;
-        auto* column = dynamic_cast<ZDataMeasurement*>(ZDataRepository::Instance()->FindMeasurement(measurement));
+        auto* column =
+            dynamic_cast<ZDataMeasurement*>(ZDataRepository::Instance()->FindMeasurement(measurement));
         if (!column) {
             m_failure = "the profile's measurement is missing";
             return;
@@ -258,9 +260,10 @@ void BM_InfoZipUnzipReference(benchmark::State& state)
     for (auto _ : state) {
         RemoveDirectoryRecursively(out);
         QDir().mkpath(out);
-        if (!RunProcess(QStringLiteral("unzip"),
-                        {QStringLiteral("-qo"), game.Path(QStringLiteral("game.kn")), QStringLiteral("-d"), out},
-                        BenchRoot())) {
+        if (!RunProcess(
+                QStringLiteral("unzip"),
+                {QStringLiteral("-qo"), game.Path(QStringLiteral("game.kn")), QStringLiteral("-d"), out},
+                BenchRoot())) {
             state.SkipWithError("unzip failed or is not installed");
             return;
         }

@@ -223,7 +223,8 @@ public:
     bool UpdateDevices(UsbDriverEventHandler*) override
     {
         const NorvaHardware* hardware = NorvaHardware::Instance();
-        m_updates.push_back({hardware && hardware->IsRescanHeld(), hardware && hardware->IsAskBeforeReplace()});
+        m_updates.push_back(
+            {hardware && hardware->IsRescanHeld(), hardware && hardware->IsAskBeforeReplace()});
         return true;
     }
     bool DisconnectDevice(UsbDriverEventHandler*, UsbDriver*) override { return true; }
