@@ -4,8 +4,15 @@
 
 #include "Foundation/ZLocaleSettings.h"
 #include "GameDocumentSupport.h"
+#include "Hardware/NorvaHardware.h"
+#include "Transports/UsbDriverMgr.h"
+#include "Transports/UsbDriverMgrSet.h"
+#include "fakes/FakeFirmwareRegistry.h"
+#include "fakes/FakeMonotonicClock.h"
 
 #include <QImage>
+
+#include <vector>
 
 using namespace GameDocumentTests;
 
@@ -188,6 +195,126 @@ TEST_F(KNDocumentTest, KeepStoredNamesIsOffWhileTheOwnersReadAndAsBeforeAfterwar
         }
     }
     locale.SetReadStoredNames(original);
+}
+
+// What the hardware manager's flags were when the USB layer was asked to
+// update its devices.
+struct UsbUpdate
+{
+    bool rescanHeld;
+    bool askBeforeReplace;
+    bool operator==(const UsbUpdate& other) const
+    {
+        return rescanHeld == other.rescanHeld && askBeforeReplace == other.askBeforeReplace;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const UsbUpdate& update)
+{
+    return out << "{held " << update.rescanHeld << ", ask " << update.askBeforeReplace << "}";
+}
+
+// A USB manager with no devices that notes the hardware manager's flags at
+// every update.
+class WatchingUsbManager : public UsbDriverMgr
+{
+public:
+    explicit WatchingUsbManager(std::vector<UsbUpdate>& updates) : m_updates(updates) {}
+    bool UpdateDevices(UsbDriverEventHandler*) override
+    {
+        const NorvaHardware* hardware = NorvaHardware::Instance();
+        m_updates.push_back(
+            {hardware && hardware->IsRescanHeld(), hardware && hardware->IsAskBeforeReplace()});
+        return true;
+    }
+    bool DisconnectDevice(UsbDriverEventHandler*, UsbDriver*) override { return true; }
+    bool GetDrivers(std::vector<UsbDriver*>&, int) override { return true; }
+
+private:
+    std::vector<UsbUpdate>& m_updates;
+};
+
+// The document over a hardware manager whose USB layer is watched and whose
+// rescans the firmware registry counts (one check per rescan).
+class KNDocumentHardwareTest : public KNDocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        KNDocumentTest::SetUp();
+        NorvaHardware::CreateInstance(true, &clock, &usbSet);
+        hardware = NorvaHardware::Instance();
+        ASSERT_NE(hardware, nullptr);
+        QDomDocument xml;
+        ASSERT_TRUE(document.WriteDocument(xml));
+        saved = ReadAll(MainXml());
+    }
+    void TearDown() override
+    {
+        NorvaHardware::DestroyInstance();
+        KNDocumentTest::TearDown();
+    }
+    // The framework holds the rescans while a document opens.
+    void HoldAsTheFrameworkDoes()
+    {
+        hardware->SetRescanFlags(true, false);
+        updates.clear();
+        firmware.checks = 0;
+    }
+
+    FakeMonotonicClock clock;
+    std::vector<UsbUpdate> updates;
+    UsbDriverMgrSet usbSet{UsbDriverMgrCreators{
+        [this] { return std::make_unique<WatchingUsbManager>(updates); }, nullptr, nullptr}};
+    FakeFirmwareRegistry firmware;
+    NorvaHardware* hardware = nullptr;
+    QByteArray saved;
+};
+
+TEST_F(KNDocumentHardwareTest, AReadGameUpdatesTheDevicesFiveTimesThenRescansOnceAskingBeforeReplacing)
+{
+    HoldAsTheFrameworkDoes();
+    QDomDocument read;
+    ASSERT_TRUE(document.ReadDocument(read));
+
+    // Five updates while the open still holds the rescans, then the one
+    // rescan (its own update) with the hold gone and the question on.
+    const UsbUpdate held{true, false};
+    const UsbUpdate rescan{false, true};
+    EXPECT_EQ(updates, (std::vector<UsbUpdate>{held, held, held, held, held, rescan}));
+    EXPECT_EQ(firmware.checks, 1) << "exactly one rescan";
+    EXPECT_FALSE(hardware->IsRescanHeld());
+    EXPECT_FALSE(hardware->IsAskBeforeReplace()) << "the question is only for that rescan";
+
+    // The periodic rescans run again, without the question.
+    updates.clear();
+    hardware->Rescan();
+    EXPECT_EQ(updates, (std::vector<UsbUpdate>{UsbUpdate{false, false}}));
+    EXPECT_EQ(firmware.checks, 2);
+}
+
+TEST_F(KNDocumentHardwareTest, AReadThatEndsEarlyLeavesTheHardwareToTheOpen)
+{
+    // No main.xml, or a progress cancelled inside the owners: the hardware is
+    // not brought up to date here (the open that failed releases the hold).
+    for (int cancelAt : {-1, 4}) {
+        SCOPED_TRACE(cancelAt);
+        ASSERT_TRUE(WriteAll(MainXml(), saved));
+        if (cancelAt < 0)
+            QFile::remove(MainXml());
+        workspace.steps = 0;
+        workspace.cancelAtStep = cancelAt;
+        HoldAsTheFrameworkDoes();
+        QDomDocument read;
+        if (cancelAt < 0) {
+            EXPECT_FALSE(document.ReadDocument(read));
+        } else {
+            EXPECT_THROW(document.ReadDocument(read), ProgressCancelException);
+        }
+        EXPECT_TRUE(updates.empty());
+        EXPECT_EQ(firmware.checks, 0);
+        EXPECT_FALSE(hardware->IsAskBeforeReplace());
+    }
 }
 
 } // namespace

@@ -5,9 +5,14 @@
 // document that leaves the player on a new game.
 #include "Program/KinetraLifecycle.h"
 
+#include "DataSources/ZDataMeasurement.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "DefaultDocument/ReproducibleZip.h"
 #include "Document/KNDocumentManager.h"
+#include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/IWorkspace.h"
 #include "Foundation/ProgressCancelException.h"
 #include "Foundation/ProgressCounter.h"
@@ -15,6 +20,7 @@
 #include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZSettings.h"
 #include "Game/KNDefaultDocument.h"
+#include "Hardware/NorvaHardware.h"
 #include "RecordingStatusBroadcaster.h"
 #include "Snapshots/ZSnapshotManager.h"
 #include "Window/IWindowGame.h"
@@ -45,7 +51,8 @@ void RecordMessages(QtMsgType, const QMessageLogContext&, const QString& message
     g_debugLines << message;
 }
 
-// Cancels the first step it is told of; every other call is passed on.
+// Cancels the first step it is told of, noting whether the hardware's
+// rescans were held then; every other call is passed on.
 class CancellingWorkspace : public IWorkspace
 {
 public:
@@ -54,16 +61,61 @@ public:
     void Load(const QDomElement& element) override { m_window.Load(element); }
     void BeginProgressTask(const ProgressCounter&) override {}
     void EndProgressTask(const ProgressCounter&) override {}
-    void ProgressStepDone(const ProgressCounter&) override { throw ProgressCancelException(); }
+    void ProgressStepDone(const ProgressCounter&) override
+    {
+        heldWhenCancelled = NorvaHardware::Instance() && NorvaHardware::Instance()->IsRescanHeld();
+        throw ProgressCancelException();
+    }
     void ShowProgress(bool, const QString&, const QString&) override {}
     void CloseProgress() override {}
     void NewDocumentCreated() override { m_window.NewDocumentCreated(); }
     void PrepareForReset() override { m_window.PrepareForReset(); }
     void ResetDone() override { m_window.ResetDone(); }
 
+    bool heldWhenCancelled = false;
+
 private:
     IWorkspace& m_window;
 };
+
+std::unique_ptr<ZDataCache> Column(int rows, double step)
+{
+    auto store = std::make_unique<ZDataCache>(true);
+    for (int i = 0; i < rows; ++i)
+        store->AppendValue(ZDataValue(i * step));
+    return store;
+}
+
+// A run of the current profile's measurement with that many rows, as a
+// recording leaves it in the repository.
+void RecordRun(const IWindowGame& game, int rows)
+{
+    auto* column = dynamic_cast<ZDataMeasurement*>(
+        ZDataRepository::Instance()->FindMeasurement(game.ProfileMeasurementId()));
+    ASSERT_NE(column, nullptr);
+    const int run = ZExperimentControl::Instance()->CreateRun();
+    ASSERT_TRUE(column->AddDataSet(std::make_unique<ZDataSet>(QUuid::createUuid(), uint32_t(run), 1, false,
+                                                              ZDataSet::TimeVariable, Column(rows, 0.05),
+                                                              Column(rows, 0.01), column)));
+}
+
+// The game's runs: number, name, and whether the repository holds data of it.
+QStringList Runs()
+{
+    QStringList runs;
+    const ZExperimentControl* control = ZExperimentControl::Instance();
+    for (int run : control->GetRunNumbers())
+        runs << QStringLiteral("%1 %2 %3")
+                    .arg(run)
+                    .arg(control->GetRunNameByNumber(run))
+                    .arg(ZDataRepository::Instance()->RunHasData(1, run) ? "data" : "empty");
+    return runs;
+}
+
+bool IsRescanHeld()
+{
+    return NorvaHardware::Instance() && NorvaHardware::Instance()->IsRescanHeld();
+}
 
 class DocumentWrappersTest : public ::testing::Test
 {
@@ -176,6 +228,10 @@ TEST_F(DocumentWrappersTest, AFileThatIsNoGameShowsTheErrorAndKeepsTheGameWhole)
     ASSERT_TRUE(lifecycle.SaveDocument(Home("kept.kn")));
     game->AddUser(QStringLiteral("Ann"));
     AddSnapshot();
+    RecordRun(*game, 41);
+    RecordRun(*game, 7);
+    const QStringList runs = Runs();
+    ASSERT_GE(runs.size(), 2) << runs.join(", ").toStdString();
     const QString staging = GetExperimentStagingPath();
 
     for (const char* name : {"empty.kn", "malformed.kn", "foreign.kn", "folder.kn", "truncated.kn"}) {
@@ -189,9 +245,11 @@ TEST_F(DocumentWrappersTest, AFileThatIsNoGameShowsTheErrorAndKeepsTheGameWhole)
         EXPECT_EQ(game->CurrentUserName(), QStringLiteral("Ann"));
         EXPECT_TRUE(game->IsModified());
         EXPECT_EQ(ZSnapshotManager::Instance().GetSnapshotCount(), 1);
+        EXPECT_EQ(Runs(), runs);
         EXPECT_EQ(manager->CurrentFilePath(), Home("kept.kn"));
         EXPECT_EQ(GetExperimentStagingPath(), staging);
         EXPECT_FALSE(manager->IsOpening());
+        EXPECT_FALSE(IsRescanHeld());
     }
     closer.reset();
     lifecycle.Stop();
@@ -235,6 +293,45 @@ TEST_F(DocumentWrappersTest, ACancelledProgressGivesFalseWithoutABox)
     EXPECT_TRUE(g_debugLines.contains(QStringLiteral("Open experiment cancelled!")));
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(manager->IsOpening());
+    // The open held the hardware's rescans; the cancel released them.
+    EXPECT_TRUE(cancelling.heldWhenCancelled);
+    EXPECT_FALSE(IsRescanHeld());
+    closer.reset();
+    lifecycle.Stop();
+}
+
+TEST_F(DocumentWrappersTest, AnOpenThatFailsWhileUnpackingReleasesTheHardware)
+{
+    // main.xml is a game, so the file passes the check; a sample entry whose
+    // bytes were damaged fails while the archive is unpacked, with the
+    // hardware's rescans already held.
+    const QByteArray samples(4096, 'k');
+    WriteZip(Home("damaged.kn"), {{"main.xml", "<KinetraExperiment/>"}, {"data/Z_1.tmp", samples}});
+    QByteArray bytes;
+    {
+        QFile file(Home("damaged.kn"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
+    const int header = bytes.indexOf("data/Z_1.tmp");
+    ASSERT_GT(header, 0);
+    // The entry's deflated bytes follow its name in the local header.
+    const int data = header + int(qstrlen("data/Z_1.tmp"));
+    for (int i = data; i < data + 8 && i < bytes.size(); ++i)
+        bytes[i] = char(bytes[i] ^ 0x5a);
+    {
+        QFile file(Home("damaged.kn"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    KNDocumentManager* manager = lifecycle.GetDocumentManager();
+    EXPECT_FALSE(lifecycle.OpenDocument(Home("damaged.kn")));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(manager->IsOpening());
+    EXPECT_FALSE(IsRescanHeld());
     closer.reset();
     lifecycle.Stop();
 }

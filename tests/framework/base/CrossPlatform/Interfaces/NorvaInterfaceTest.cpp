@@ -526,6 +526,63 @@ TEST_F(InterfaceTest, ReplugOfTheSameSensorOnlyReconnectsIt)
     EXPECT_EQ(events.names, std::vector<std::string>{"removed"});
 }
 
+// Answers the question whether a newly detected sensor may take a channel
+// while the sensors of an opened game are being matched, noting each one.
+struct ReplaceAnswers : ZEventHandlerHost
+{
+    explicit ReplaceAnswers(NorvaHardware& hardware)
+    {
+        hardware.SensorReplaceQuery.AddHandler(MakeDelegate(this, &ReplaceAnswers::OnQuery));
+    }
+    void OnQuery(Zuzer::IZuzer&, Zuzer::SensorQueryEventArgs& args)
+    {
+        askedAbout.push_back(args.GetSensor() ? args.GetSensor()->GetSensorId() : -1);
+        args.SetAnswer(answer);
+    }
+    std::vector<int> askedAbout;
+    bool answer = true;
+};
+
+struct ReplaceCase
+{
+    const char* name;
+    bool askBeforeReplace;
+    bool answer;
+    int expectedOnChannel; // sensor id, 0 for none
+};
+
+TEST_F(InterfaceTest, AfterAnOpenADetectedSensorTakesAConfiguredChannelOnlyWhenTheAnswerAllowsIt)
+{
+    NorvaSensor::RegisterCreator(&datasheets);
+    const ReplaceCase cases[] = {
+        {"no question outside an open", false, false, 5006},
+        {"allowed", true, true, 5006},
+        {"refused", true, false, 0},
+    };
+    for (const ReplaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelInterface tendril(3, &datasheets);
+        tendril.device = FakeDriverHandle<UsbDriver>(1);
+        tendril.GetChannel(0)->SetManualChoice(true);
+        NorvaSensor* configured = Place(tendril, 5005, {0});
+        ReplaceAnswers answers(*hardware);
+        answers.answer = c.answer;
+
+        hardware->SetAskBeforeReplace(c.askBeforeReplace);
+        bool asked = false;
+        tendril.OnAutoDetectSensorAdded(0, 5006, asked, false);
+        hardware->SetAskBeforeReplace(false);
+
+        EXPECT_EQ(answers.askedAbout, (c.askBeforeReplace ? std::vector<int>{5006} : std::vector<int>{}));
+        EXPECT_EQ(asked, c.askBeforeReplace);
+        Zuzer::ISensor* onChannel = tendril.GetChannel(0)->GetSensor();
+        EXPECT_EQ(onChannel ? onChannel->GetSensorId() : 0, c.expectedOnChannel);
+        // The configured sensor, which nothing holds, goes back to the
+        // manager's sensors on no channel, whatever the answer.
+        EXPECT_TRUE(hardware->GetUnattachedSensors().contains(configured));
+    }
+}
+
 TEST_F(InterfaceTest, MeasurementSetFollowsTheDeviceMaskAndTheTimingConfiguration)
 {
     NorvaSensor::RegisterCreator(&datasheets);
