@@ -55,9 +55,17 @@ const ZExperimentControl::TransitionHandler ZExperimentControl::s_transitions[Ru
 
 ZExperimentControl* ZExperimentControl::Instance()
 {
-    if (!g_instance)
+    if (!g_instance) {
         g_instance = new ZExperimentControl();
+        InstanceCreated().Raise(*g_instance);
+    }
     return g_instance;
+}
+
+ZEvent<ZExperimentControl&>& ZExperimentControl::InstanceCreated()
+{
+    static ZEvent<ZExperimentControl&> created;
+    return created;
 }
 
 ZExperimentControl* ZExperimentControl::GetCurrent()

@@ -61,6 +61,9 @@ public:
     static ZExperimentControl* Instance();
     // The control when it exists, else null; never creates it.
     static ZExperimentControl* GetCurrent();
+    // Raised by Instance right after it has made a new control, so that
+    // objects built before the control can join its events.
+    static ZEvent<ZExperimentControl&>& InstanceCreated();
     // Replaces the run control the control drives (tests install a fake);
     // nullptr restores the data repository's. Returns the previous one
     // (nullptr when the repository's was in use).

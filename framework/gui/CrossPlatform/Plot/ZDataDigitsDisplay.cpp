@@ -17,6 +17,7 @@
 #include "Plot/ZTextElement.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QGraphicsLinearLayout>
 #include <QGraphicsSceneResizeEvent>
 
@@ -170,8 +171,6 @@ void ZDataDigitsDisplay::UpdateDisplay()
 {
     if (!m_valueElement)
         return;
-    // A meter built before the experiment control joins it at its next refresh.
-    FollowExperimentControl();
     QString text = m_noValueText;
     ZStringValue value;
     if (!ReadLatestValue(value)) {
@@ -247,44 +246,51 @@ void ZDataDigitsDisplay::PlaceSplit(double x)
     right->setGeometry(rightRect);
 }
 
-int ZDataDigitsDisplay::BalanceTextWidths()
+ZDataDigitsDisplay::BalanceResult ZDataDigitsDisplay::BalanceTextWidths()
 {
+    BalanceResult result;
     if (!IsLayoutBuilt() || !m_balancingEnabled || !m_digitsArea)
-        return 0;
+        return result;
     const bool ltr = IsLeftToRight();
     const double unitWidth = m_unitElement->TextBoundingRect(m_unitElement->GetText()).width();
     PlaceSplit(ltr ? m_digitsArea->size().width() - unitWidth : unitWidth);
     RefitFonts();
     double s = m_valueElement->font().pixelSize();
     double u = m_unitElement->font().pixelSize();
+    result.sizeRatio = u / s;
     if (m_unitElement->GetText().isEmpty() || std::abs(u / s - m_fontRatio) < m_fontRatioTolerance)
-        return 0;
+        return result;
 
-    int passes = 0;
     double previous = 0;
-    for (; passes < kMaxBalancePasses;) {
+    while (result.passes < kMaxBalancePasses) {
         const double wv = m_valueElement->size().width();
         const double wu = m_unitElement->size().width();
         const double target = (wu + wv) / (u * wv / (s * wu * m_fontRatio) + 1);
         const double d = wu - target - 0.5;
-        if (d == 0 || !std::isfinite(d) || (passes > 0 && (d == previous || d == -previous)))
+        if (d == 0 || !std::isfinite(d) || (result.passes > 0 && (d == previous || d == -previous)))
             break;
         previous = d;
-        ++passes;
+        ++result.passes;
         PlaceSplit(ltr ? wv + d : wu - d);
         RefitFonts();
         s = m_valueElement->font().pixelSize();
         u = m_unitElement->font().pixelSize();
+        result.sizeRatio = u / s;
         if (std::abs(u / s - m_fontRatio) < m_fontRatioTolerance)
             break;
     }
-    if (passes > 0) {
-        // Leave the unit box exactly as wide as its text.
-        const double t = m_unitElement->TextBoundingRect(m_unitElement->GetText()).width();
+    if (result.passes > 0) {
+        // Leave the unit box exactly as wide as its text: the text's own
+        // width, without the element's margin, which is what the font fit
+        // measures too, so the fit keeps the balanced size in that box.
+        const double t = QFontMetricsF(m_unitElement->font())
+                             .boundingRect(m_unitElement->rect(), int(m_unitElement->GetAlignment()),
+                                           m_unitElement->GetText())
+                             .width();
         const double p = m_unitElement->size().width() - t;
         PlaceSplit(ltr ? m_valueElement->size().width() + p : m_unitElement->size().width() - p);
     }
-    return passes;
+    return result;
 }
 
 void ZDataDigitsDisplay::ShowNoValue()

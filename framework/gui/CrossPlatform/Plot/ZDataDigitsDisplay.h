@@ -49,9 +49,17 @@ public:
     // The unit text shown beside the value; the widths are balanced again.
     void SetUnitText(const QString& unit);
 
+    // What one balancing did: the correcting passes it made and the unit's
+    // to the value's pixel size when they stopped (before the unit's box was
+    // fitted to its text; 0 when balancing did not run).
+    struct BalanceResult
+    {
+        int passes = 0;
+        double sizeRatio = 0;
+    };
     // Moves the split between value and unit until their font sizes keep
-    // fontRatio (at most 30 passes); returns the passes made.
-    int BalanceTextWidths();
+    // fontRatio (at most 30 passes), then fits the unit's box to its text.
+    BalanceResult BalanceTextWidths();
 
     ZTextElement* GetValueElement() const { return m_valueElement; }
     ZTextElement* GetUnitElement() const { return m_unitElement; }

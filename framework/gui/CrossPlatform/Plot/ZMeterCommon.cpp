@@ -31,10 +31,10 @@ ZMeterCommon::ZMeterCommon(QGraphicsItem* parent) : QGraphicsWidget(parent) {}
 ZMeterCommon::~ZMeterCommon()
 {
     StopRefreshTimer();
-    if (m_followingControl) {
-        if (ZExperimentControl* control = ZExperimentControl::GetCurrent())
-            control->StateChanged.RemoveHandler(MakeDelegate(this, &ZMeterCommon::OnExperimentControlEvent));
-    }
+    ZExperimentControl::InstanceCreated().RemoveHandler(
+        MakeDelegate(this, &ZMeterCommon::OnExperimentControlCreated));
+    if (ZExperimentControl* control = ZExperimentControl::GetCurrent())
+        control->StateChanged.RemoveHandler(MakeDelegate(this, &ZMeterCommon::OnExperimentControlEvent));
     // The labels leave the bundle before it goes back to the repository.
     for (QGraphicsWidget* selector : {m_measurementSelector, m_runSelector}) {
         if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(selector))
@@ -74,15 +74,15 @@ void ZMeterCommon::SetFollowingBundleData(bool follow)
     m_followingData = follow;
 }
 
-void ZMeterCommon::FollowExperimentControl()
+bool ZMeterCommon::IsFollowingExperimentControl() const
 {
-    if (m_followingControl)
-        return;
     ZExperimentControl* control = ZExperimentControl::GetCurrent();
-    if (!control)
-        return;
-    control->StateChanged.AddHandler(MakeDelegate(this, &ZMeterCommon::OnExperimentControlEvent));
-    m_followingControl = true;
+    return control && IsRegistered(&control->StateChanged);
+}
+
+void ZMeterCommon::OnExperimentControlCreated(ZExperimentControl& control)
+{
+    control.StateChanged.AddHandler(MakeDelegate(this, &ZMeterCommon::OnExperimentControlEvent));
 }
 
 void ZMeterCommon::BuildLayout()
@@ -97,7 +97,12 @@ void ZMeterCommon::BuildLayout()
     }
     if (m_bundle)
         SetBundleSubscriptions(true);
-    FollowExperimentControl();
+    // The control may come later (or be made anew): the meter joins every
+    // control made while it lives, and the current one now.
+    ZExperimentControl::InstanceCreated().AddHandler(
+        MakeDelegate(this, &ZMeterCommon::OnExperimentControlCreated));
+    if (ZExperimentControl* control = ZExperimentControl::GetCurrent())
+        OnExperimentControlCreated(*control);
 
     m_selectorBar = new QGraphicsWidget(this);
     m_selectorBar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);

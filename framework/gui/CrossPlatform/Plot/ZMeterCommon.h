@@ -7,6 +7,7 @@
 
 class QGraphicsAnchorLayout;
 class ZDataInput;
+class ZExperimentControl;
 
 namespace ExperimentControls {
 class IExperimentControl;
@@ -76,10 +77,9 @@ public:
     int GetRefreshTimerId() const { return m_timerId; }
     // Whether every bundle data change redraws the meter now.
     bool IsFollowingBundleData() const { return m_followingData; }
-    bool IsFollowingExperimentControl() const { return m_followingControl; }
-    // Joins the experiment control's state changes once the control exists
-    // (a meter may be built before it).
-    void FollowExperimentControl();
+    // Whether the meter hears the state changes of the current experiment
+    // control (false while there is none).
+    bool IsFollowingExperimentControl() const;
 
     void ShowMeasurementSelector(bool show);
     void ShowRunSelector(bool show);
@@ -101,6 +101,8 @@ protected:
 
 private:
     void SetBundleSubscriptions(bool subscribe);
+    // Joins the state changes of a control made after the meter was built.
+    void OnExperimentControlCreated(ZExperimentControl& control);
 
     ZData::IDataBundle1D* m_bundle = nullptr;
     int m_channel = 0;
@@ -111,5 +113,4 @@ private:
     QGraphicsAnchorLayout* m_selectorLayout = nullptr;
     int m_timerId = -1;
     bool m_followingData = false;
-    bool m_followingControl = false;
 };

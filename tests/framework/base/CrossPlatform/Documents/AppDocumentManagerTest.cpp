@@ -54,6 +54,13 @@ protected:
         return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     }
     bool Guard() const { return Setting(QStringLiteral("isOpeningDocument")).toBool(); }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int row = 0; row < manager->GetModel()->DocumentCount(); ++row)
+            names << manager->GetModel()->DocumentAt(row)->GetName();
+        return names;
+    }
 
     // A saved document holding a data file with the given text.
     QString SaveDocumentFile(const QString& fileName, const QByteArray& text)
@@ -282,6 +289,45 @@ TEST_F(AppDocumentManagerTest, ImportTakesDocumentFilesFromTheDocumentsFolderOnl
     EXPECT_NE(manager->GetModel()->FindDocument(QStringLiteral("Trip")), nullptr);
     EXPECT_EQ(ReadAll(Root() + QStringLiteral("/Trip/data/a.tmp")), QByteArray("imported"));
     EXPECT_EQ(GetExperimentStagingPath(), staging);
+}
+
+TEST_F(AppDocumentManagerTest, ImportedFilesWithOddNamesLandInTheirOwnFolderUnderTheRoot)
+{
+    Start(true);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);
+    // Names a file may carry on this system, some of whose base names are
+    // not usable as a folder ("..", empty) or hold characters other systems refuse.
+    const QStringList files{QStringLiteral("a?*:<>|\"b.kn"), QStringLiteral("...kn"), QStringLiteral("..kn"),
+                            QStringLiteral(".kn")};
+    for (const QString& file : files)
+        ASSERT_TRUE(ZipTest::RunPython(
+            QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                           " z.writestr('main.xml', '<Kinetra/>')"),
+            {documents + QLatin1Char('/') + file}));
+    const QString root = QDir(Root()).canonicalPath();
+    const QStringList besideRoot = QDir(root + QStringLiteral("/..")).entryList(QDir::AllEntries);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const QStringList before = Names();
+        manager->ImportDomument(file);
+        QStringList added = Names();
+        for (const QString& old : before)
+            added.removeOne(old);
+        ASSERT_EQ(added.size(), 1);
+        const QString name = added.first();
+        const QFileInfo folder(ZAppDocument::GetDocumentFolderPath(name));
+        ASSERT_TRUE(folder.isDir()) << name.toStdString();
+        EXPECT_EQ(QFileInfo(folder.canonicalFilePath()).path(), root) << name.toStdString();
+    }
+    // Names that are not one file of the documents folder are refused.
+    for (const QString& name : {QStringLiteral(".."), QStringLiteral("../Outside.kn"),
+                                QStringLiteral("x\\..\\..\\Outside.kn"), QStringLiteral("/etc/passwd")}) {
+        const int before = manager->GetModel()->DocumentCount();
+        manager->ImportDomument(name);
+        EXPECT_EQ(manager->GetModel()->DocumentCount(), before) << name.toStdString();
+    }
+    EXPECT_EQ(QDir(root + QStringLiteral("/..")).entryList(QDir::AllEntries), besideRoot);
 }
 
 TEST_F(AppDocumentManagerTest, AnExportGetsTheXmlOfTheOneDocumentInQuestion)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QPalette>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -18,6 +19,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -61,11 +64,22 @@ class FakeDocumentManager : public QObject
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE QStringList GetImportDocumentNames() const
-    {
-        return {QStringLiteral("Ramp.kin"), QStringLiteral("Walk.kin")};
-    }
+    Q_INVOKABLE QStringList GetImportDocumentNames() const { return names; }
+
+    QStringList names{QStringLiteral("Ramp.kin"), QStringLiteral("Walk.kin")};
 };
+
+// The items below `item` (at any depth) with the object name.
+QList<QQuickItem*> ItemsNamed(QQuickItem* item, const QString& name)
+{
+    QList<QQuickItem*> found;
+    for (QQuickItem* child : item->childItems()) {
+        if (child->objectName() == name)
+            found.append(child);
+        found += ItemsNamed(child, name);
+    }
+    return found;
+}
 
 class ZAppDialogTest : public ::testing::Test
 {
@@ -301,6 +315,60 @@ TEST_F(ZAppDialogTest, FileListImportsTheClickedRow)
     EXPECT_FALSE(enabledBefore);
     ASSERT_EQ(imported.count(), 1);
     EXPECT_EQ(imported.at(0).at(0).toString(), QStringLiteral("Ramp.kin"));
+    m_engine.rootContext()->setContextProperty(QStringLiteral("DocumentManager"), nullptr);
+}
+
+TEST_F(ZAppDialogTest, FileListShowsOddNamesAsTheyAreAndImportsThemUnchanged)
+{
+    FakeDocumentManager documents;
+    documents.names = QStringList{QStringLiteral("Lab <b>1</b>.kin"), QStringLiteral("a?*\\/:<>|\"b.kin"),
+                                  QStringLiteral("../../outside.kin"), QStringLiteral(".."),
+                                  QStringLiteral("<img src=\"file:///tmp/x.png\">.kin")};
+    m_engine.rootContext()->setContextProperty(QStringLiteral("DocumentManager"), &documents);
+    ZAppDialog dialog(Fixture("FileList.qml"), &m_engine, m_owner.get());
+    ASSERT_TRUE(dialog.IsInitialised());
+    QObject* qml = dialog.FindQmlDialog();
+    QSignalSpy opened(qml, SIGNAL(openAnimationStopped()));
+    QSignalSpy imported(qml, SIGNAL(importFile(QString)));
+    QStringList shown;
+    QStringList misdrawn;
+    WhenRunning(0, [&] {
+        ASSERT_TRUE(WaitFor([&] { return opened.count() > 0; }));
+        QTest::qWait(50);
+        SavePicture(Picture(dialog), QStringLiteral("file-list-odd-names.png"));
+        auto* list = Item(dialog, "fileListView");
+        for (QQuickItem* text : ItemsNamed(list, QStringLiteral("fileNameText"))) {
+            const QString name = text->property("text").toString();
+            shown.append(name);
+            // Drawn as plain text, every character takes its room: read as
+            // markup, the tags would vanish and the text would be narrower.
+            const QFontMetricsF metrics(text->property("font").value<QFont>());
+            if (std::abs(text->implicitWidth() - metrics.horizontalAdvance(name)) > 2)
+                misdrawn.append(name);
+        }
+        // The third row: the name that looks like a way up the folders.
+        QQuickItem* third = nullptr;
+        for (QQuickItem* text : ItemsNamed(list, QStringLiteral("fileNameText")))
+            if (text->property("text").toString() == documents.names.at(2))
+                third = text->parentItem();
+        ASSERT_NE(third, nullptr);
+        const QPointF row = third->mapToScene(QPointF(third->width() / 2, third->height() / 2));
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, row.toPoint());
+        QTest::qWait(20);
+        QQuickItem* import = Item(dialog, "importButton");
+        const QPointF centre = import->mapToScene(QPointF(import->width() / 2, import->height() / 2));
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, centre.toPoint());
+    });
+    EXPECT_EQ(dialog.exec(), 1);
+    std::sort(shown.begin(), shown.end());
+    QStringList expected = documents.names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(misdrawn.isEmpty()) << misdrawn.join(QLatin1Char('\n')).toStdString();
+    // The list hands the name on exactly; the document manager alone turns
+    // it into a path, and refuses any that is not a plain name in its folder.
+    ASSERT_EQ(imported.count(), 1);
+    EXPECT_EQ(imported.at(0).at(0).toString(), QStringLiteral("../../outside.kin"));
     m_engine.rootContext()->setContextProperty(QStringLiteral("DocumentManager"), nullptr);
 }
 

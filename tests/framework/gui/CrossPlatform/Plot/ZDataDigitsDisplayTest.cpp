@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -54,7 +55,10 @@ protected:
     void SetUp() override
     {
         ZDataRepository::CreateInstance();
-        ZExperimentControl::Instance(); // the program makes it before any meter
+        if (ControlBeforeMeter())
+            ZExperimentControl::Instance(); // the program makes it before any meter
+        else
+            delete ZExperimentControl::GetCurrent();
         m_bundles = std::make_unique<ScopedFakeMeterBundles>();
         m_meter = new TestDigitsDisplay;
         m_scene.addItem(m_meter);
@@ -68,6 +72,8 @@ protected:
         m_bundles.reset();
         ZDataRepository::DestroyInstance();
     }
+
+    virtual bool ControlBeforeMeter() const { return true; }
 
     void Recording(int newState, int mode)
     {
@@ -203,29 +209,47 @@ TEST_F(DigitsDisplayTest, BalancingEndsWithTheUnitExactlyAsWideAsItsText)
     {
         const char* value;
         const char* unit;
+        double fontRatio;
+        Qt::LayoutDirection direction;
     };
-    const Case cases[] = {{"12.50", "m/s"}, {"-0.001", "N"}, {"1234567.89", "rad/s²"}, {"0.00", ""}};
+    const Case cases[] = {
+        {"12.50", "m/s", 1.0, Qt::LeftToRight},         {"-0.001", "N", 1.0, Qt::LeftToRight},
+        {"1234567.89", "rad/s²", 1.0, Qt::LeftToRight}, {"0.00", "", 1.0, Qt::LeftToRight},
+        {"12.50", "m/s", 1.0, Qt::RightToLeft},         {"3.1", "kg", 0.5, Qt::LeftToRight},
+    };
+    int iterated = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.unit);
+        SCOPED_TRACE(std::string(c.value) + " " + c.unit + (c.direction == Qt::RightToLeft ? " rtl" : ""));
+        QApplication::setLayoutDirection(c.direction);
+        m_meter->SetFontRatio(c.fontRatio);
         m_meter->SetUnitText(QString::fromUtf8(c.unit));
         m_bundle->SetLatest(QString::fromLatin1(c.value));
         m_meter->UpdateDisplay();
-        const int passes = m_meter->BalanceTextWidths();
-        EXPECT_LE(passes, 30);
+        const ZDataDigitsDisplay::BalanceResult result = m_meter->BalanceTextWidths();
         ZTextElement* unit = m_meter->GetUnitElement();
         ZTextElement* value = m_meter->GetValueElement();
-        const double ratio = double(unit->font().pixelSize()) / value->font().pixelSize();
-        if (passes > 0) {
-            // The unit box hugs its text (the font refits to the new box,
-            // which moves the text's width by a few pixels at most).
-            EXPECT_NEAR(unit->size().width(), unit->TextBoundingRect(unit->GetText()).width(), 6.0);
+        // The passes stop at the wanted ratio, or at the pass limit when
+        // whole pixel sizes keep stepping over it.
+        EXPECT_LE(result.passes, 30);
+        if (!unit->GetText().isEmpty() && result.passes < 30)
+            EXPECT_LT(std::abs(result.sizeRatio - c.fontRatio), 0.004) << result.passes << " passes";
+        if (result.passes > 0) {
+            ++iterated;
+            // The unit's box is its text's width, in the font it ends with.
+            const double text = QFontMetricsF(unit->font())
+                                    .boundingRect(unit->rect(), int(unit->GetAlignment()), unit->GetText())
+                                    .width();
+            EXPECT_NEAR(unit->size().width(), text, 1e-6);
         }
-        if (passes > 0 && passes < 30 && !unit->GetText().isEmpty())
-            EXPECT_LT(std::abs(ratio - 1.0), 0.25); // whole pixel sizes limit how close it gets
         // The two boxes share the digits area without overlap.
-        EXPECT_NEAR(value->geometry().right(), unit->geometry().left(), 1e-6);
-        EXPECT_LE(unit->geometry().right(), m_meter->GetDigitsArea()->size().width() + 1e-6);
+        ZTextElement* left = c.direction == Qt::LeftToRight ? value : unit;
+        ZTextElement* right = c.direction == Qt::LeftToRight ? unit : value;
+        EXPECT_NEAR(left->geometry().right(), right->geometry().left(), 1e-6);
+        EXPECT_NEAR(left->geometry().left(), 0, 1e-6);
+        EXPECT_LE(right->geometry().right(), m_meter->GetDigitsArea()->size().width() + 1e-6);
     }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    EXPECT_GE(iterated, 3);
 }
 
 TEST_F(DigitsDisplayTest, HugeUnitTextsAndOddValuesDoNotBreakBalancing)
@@ -234,7 +258,7 @@ TEST_F(DigitsDisplayTest, HugeUnitTextsAndOddValuesDoNotBreakBalancing)
     for (const char* v : {"nan", "inf", "-inf", "1e308", "-0"}) {
         m_bundle->SetLatest(QString::fromLatin1(v));
         m_meter->UpdateDisplay();
-        EXPECT_LE(m_meter->BalanceTextWidths(), 30);
+        EXPECT_LE(m_meter->BalanceTextWidths().passes, 30);
         EXPECT_GE(m_meter->GetValueElement()->size().width(), 0);
     }
 }
@@ -318,6 +342,46 @@ TEST_F(DigitsDisplayTest, FormatterChangeFromTheBundleRewritesTheNoValueText)
     EXPECT_EQ(m_meter->GetValueElement()->GetText(), QStringLiteral("-.-"));
 }
 
+namespace {
+// A meter built while no experiment control exists.
+class DigitsDisplayBeforeControlTest : public DigitsDisplayTest
+{
+protected:
+    bool ControlBeforeMeter() const override { return false; }
+};
+} // namespace
+
+TEST_F(DigitsDisplayBeforeControlTest, JoinsTheControlMadeAfterIt)
+{
+    ASSERT_EQ(ZExperimentControl::GetCurrent(), nullptr);
+    EXPECT_FALSE(m_meter->IsFollowingExperimentControl());
+    StubDataSource<> source(0, QUuid::createUuid(), 0);
+    m_bundle->source = &source;
+    m_meter->UpdateDisplay(); // no control to ask: no crash
+
+    ZExperimentControl::Instance();
+    EXPECT_TRUE(m_meter->IsFollowingExperimentControl());
+    Recording(2, 1); // at once, with no refresh in between
+    EXPECT_TRUE(m_meter->IsRefreshTimerRunning());
+    EXPECT_FALSE(m_meter->IsFollowingBundleData());
+    Recording(0, 1);
+    EXPECT_FALSE(m_meter->IsRefreshTimerRunning());
+    EXPECT_TRUE(m_meter->IsFollowingBundleData());
+
+    // The control goes and a new one comes: the meter follows the new one.
+    delete ZExperimentControl::GetCurrent();
+    EXPECT_FALSE(m_meter->IsFollowingExperimentControl());
+    ZExperimentControl::Instance();
+    EXPECT_TRUE(m_meter->IsFollowingExperimentControl());
+    Recording(4, 1);
+    EXPECT_TRUE(m_meter->IsRefreshTimerRunning());
+    Recording(0, 1);
+
+    // A meter outliving the control leaves cleanly (the fixture deletes it).
+    delete ZExperimentControl::GetCurrent();
+    m_bundle->source = nullptr;
+}
+
 TEST(ZMeterCommonTest, MeterWithoutRepositoryOrBundleShowsNothingAndSurvives)
 {
     ZDataDigitsDisplay meter;
@@ -326,5 +390,5 @@ TEST(ZMeterCommonTest, MeterWithoutRepositoryOrBundleShowsNothingAndSurvives)
     meter.UpdateDisplay();
     EXPECT_EQ(meter.GetNoValueText(), QString());
     meter.resize(200, 80);
-    EXPECT_EQ(meter.BalanceTextWidths(), 0);
+    EXPECT_EQ(meter.BalanceTextWidths().passes, 0);
 }

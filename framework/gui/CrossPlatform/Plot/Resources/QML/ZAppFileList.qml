@@ -51,7 +51,10 @@ ZAppDialog {
                         height: rowMetrics.height + 10
                         color: ListView.isCurrentItem ? "#F8A945" : "#FFE7C4"
                         Text {
+                            objectName: "fileNameText"
                             anchors.centerIn: parent
+                            // A file name is shown as it is, never read as markup.
+                            textFormat: Text.PlainText
                             text: name
                             color: "#3B5C96"
                             font.pointSize: fileList.bodyFontSize
