@@ -81,9 +81,16 @@ bool KNDocumentManager::OpenDocument(QString documentToOpen)
 {
     m_gameKept = true;
     CheckDocumentFile(documentToOpen);
-    // From here on a failure leaves a new game in the place of the old one.
-    m_gameKept = false;
-    return ZAppDocumentManager::OpenDocument(documentToOpen);
+    // A file that fails while it is unpacked still leaves the game as it
+    // was; once the framework emptied the game, a new one stands in its place.
+    try {
+        const bool opened = ZAppDocumentManager::OpenDocument(documentToOpen);
+        m_gameKept = !DidLastOpenEmptyDocument();
+        return opened;
+    } catch (...) {
+        m_gameKept = !DidLastOpenEmptyDocument();
+        throw;
+    }
 }
 
 void KNDocumentManager::OpenSelectedDocumentIn(QRectF)

@@ -157,6 +157,26 @@ protected:
         closer->start(100);
     }
     QString Home(const QString& name) const { return home.path() + QLatin1Char('/') + name; }
+    // A game file whose main.xml passes every check and whose one sample entry
+    // has damaged bytes: it fails only while the archive is unpacked.
+    bool WriteDamagedGame(const QString& path)
+    {
+        const QByteArray samples(4096, 'k');
+        WriteZip(path, {{"main.xml", "<KinetraExperiment/>"}, {"data/Z_1.tmp", samples}});
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        QByteArray bytes = file.readAll();
+        const int header = bytes.indexOf("data/Z_1.tmp");
+        if (header <= 0)
+            return false;
+        // The entry's deflated bytes follow its name in the local header.
+        const int data = header + int(qstrlen("data/Z_1.tmp"));
+        for (int i = data; i < data + 8 && i < bytes.size(); ++i)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+        return file.seek(0) && file.write(bytes) == bytes.size();
+    }
+
     void WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
     {
         QString error;
@@ -220,6 +240,7 @@ TEST_F(DocumentWrappersTest, AFileThatIsNoGameShowsTheErrorAndKeepsTheGameWhole)
         ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
         truncated.write("PK\x03\x04\x14\x00\x00\x00\x08\x00");
     }
+    ASSERT_TRUE(WriteDamagedGame(Home("damaged.kn")));
 
     KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
     Start(lifecycle);
@@ -234,7 +255,7 @@ TEST_F(DocumentWrappersTest, AFileThatIsNoGameShowsTheErrorAndKeepsTheGameWhole)
     ASSERT_GE(runs.size(), 2) << runs.join(", ").toStdString();
     const QString staging = GetExperimentStagingPath();
 
-    for (const char* name : {"empty.kn", "malformed.kn", "foreign.kn", "folder.kn", "truncated.kn"}) {
+    for (const char* name : {"empty.kn", "malformed.kn", "foreign.kn", "folder.kn", "truncated.kn", "damaged.kn"}) {
         SCOPED_TRACE(name);
         errors.clear();
         EXPECT_FALSE(lifecycle.OpenDocument(Home(QString::fromUtf8(name))));
@@ -305,25 +326,7 @@ TEST_F(DocumentWrappersTest, AnOpenThatFailsWhileUnpackingReleasesTheHardware)
     // main.xml is a game, so the file passes the check; a sample entry whose
     // bytes were damaged fails while the archive is unpacked, with the
     // hardware's rescans already held.
-    const QByteArray samples(4096, 'k');
-    WriteZip(Home("damaged.kn"), {{"main.xml", "<KinetraExperiment/>"}, {"data/Z_1.tmp", samples}});
-    QByteArray bytes;
-    {
-        QFile file(Home("damaged.kn"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        bytes = file.readAll();
-    }
-    const int header = bytes.indexOf("data/Z_1.tmp");
-    ASSERT_GT(header, 0);
-    // The entry's deflated bytes follow its name in the local header.
-    const int data = header + int(qstrlen("data/Z_1.tmp"));
-    for (int i = data; i < data + 8 && i < bytes.size(); ++i)
-        bytes[i] = char(bytes[i] ^ 0x5a);
-    {
-        QFile file(Home("damaged.kn"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
+    ASSERT_TRUE(WriteDamagedGame(Home("damaged.kn")));
 
     KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
     Start(lifecycle);

@@ -371,8 +371,13 @@ void ZAppDocumentManager::RecoverFromFailedOpen()
         experiment->SetDocumentLoading(false);
     if (HasExperimentStagingPath())
         RemoveFolder(GetExperimentStagingPath() + kUnpackSuffix);
-    if (!m_folderStore)
+    // A file refused while it was unpacked beside the staging folder never
+    // touched the current document: it stays, unsaved work and all. Once
+    // the document was emptied, a new one takes its place.
+    if (!m_folderStore && (m_emptiedByOpen || !m_started)) {
+        m_emptiedByOpen = true;
         NewDocument();
+    }
 }
 
 bool ZAppDocumentManager::OpenDocument(QString documentToOpen)
@@ -415,12 +420,15 @@ bool ZAppDocumentManager::OpenDocument(QString documentToOpen)
         if (IWorkspace* workspace = Workspace())
             workspace->ShowProgress(true, QString(), QString());
     }
+    m_emptiedByOpen = false;
     try {
         QString unpacked;
         if (!m_folderStore)
             unpacked = ExtractIntoSibling(documentToOpen, m_documentExtension);
-        if (m_started && m_model)
+        if (m_started && m_model) {
             ResetExperiment();
+            m_emptiedByOpen = true;
+        }
         if (!m_folderStore)
             SwapInStagingFolder(unpacked);
         QDomDocument xml;

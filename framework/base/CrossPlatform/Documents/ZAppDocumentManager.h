@@ -57,6 +57,10 @@ public:
     QString CurrentDocumentName() const;
     int SelectedDocumentCount() const;
     bool IsOpening() const { return m_opening; }
+    // Whether the last open emptied the current document (after a failure a
+    // new document then stands in its place; a failure before that leaves
+    // the document as it was).
+    bool DidLastOpenEmptyDocument() const { return m_emptiedByOpen; }
     bool IsFolderStore() const { return m_folderStore; }
     bool IsStarted() const { return m_started; }
     // The id of the autosave timer (folder-store mode), 0 without one.
@@ -136,6 +140,7 @@ private:
     QPointer<QWidget> m_view;
     ZAppDocumentModel* m_model = nullptr;
     bool m_opening = false;
+    bool m_emptiedByOpen = false;
     bool m_makeThumbnails;
     bool m_folderStore;
     bool m_showProgress = true;

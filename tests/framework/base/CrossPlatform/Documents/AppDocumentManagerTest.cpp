@@ -120,7 +120,10 @@ TEST_F(AppDocumentManagerTest, SavedDocumentsOpenAgainWhateverTheCaseOfTheirExte
     EXPECT_EQ(workspace.calls.last(), QStringLiteral("loaded"));
 }
 
-TEST_F(AppDocumentManagerTest, AFailedOrCancelledOpenEndsWithANewEmptyDocument)
+// A file refused while it is unpacked beside the staging folder leaves the
+// current document as it was, unsaved data and all; one that fails after the
+// document was emptied ends with a new, empty document.
+TEST_F(AppDocumentManagerTest, AFailedOrCancelledOpenKeepsTheDocumentUntilItWasEmptied)
 {
     Start(false);
     const QString good = SaveDocumentFile(QStringLiteral("good.kn"), "kept");
@@ -128,29 +131,43 @@ TEST_F(AppDocumentManagerTest, AFailedOrCancelledOpenEndsWithANewEmptyDocument)
     ASSERT_TRUE(ZipTest::RunPython(QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], "
                                                   "'w') as z: z.writestr('data/a.tmp', 'x')"),
                                    {Home(QStringLiteral("nomain.kn"))}));
+    ASSERT_TRUE(ZipTest::RunPython(QStringLiteral("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], "
+                                                  "'w') as z: z.writestr('main.xml', '<Kinetra')"),
+                                   {Home(QStringLiteral("unparsed.kn"))}));
 
     struct Case
     {
         const char* label;
         QString path;
         int cancelAtStep;
+        bool cancelRead;
         QString message;
         FileException::Reason reason;
+        bool emptied;
     } cases[] = {
-        {"wrong extension", Home(QStringLiteral("a.kn.bak")), -1,
+        {"wrong extension", Home(QStringLiteral("a.kn.bak")), -1, false,
          QStringLiteral("Open experiment file exception! System Error code = 222"),
-         FileException::WrongExtension},
-        {"no main.xml", Home(QStringLiteral("nomain.kn")), -1, QString(), FileException::MissingMainFile},
-        {"missing file", Home(QStringLiteral("absent.kn")), -1, QString(), FileException::ArchiveFailed},
-        {"cancelled while extracting", good, 3, QStringLiteral("Open experiment cancelled!"),
-         FileException::ArchiveFailed},
+         FileException::WrongExtension, false},
+        {"no main.xml", Home(QStringLiteral("nomain.kn")), -1, false, QString(), FileException::MissingMainFile,
+         false},
+        {"missing file", Home(QStringLiteral("absent.kn")), -1, false, QString(), FileException::ArchiveFailed,
+         false},
+        {"cancelled while extracting", good, 3, false, QStringLiteral("Open experiment cancelled!"),
+         FileException::ArchiveFailed, false},
+        {"main.xml that does not parse", Home(QStringLiteral("unparsed.kn")), -1, false, QString(),
+         FileException::DocumentFailed, true},
+        {"cancelled while reading", good, -1, true, QStringLiteral("Open experiment cancelled!"),
+         FileException::ArchiveFailed, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        manager->Current()->title = QStringLiteral("unsaved");
         ASSERT_TRUE(WriteAll(RunFolder() + QStringLiteral("/data/live.tmp"), "live"));
+        const QStringList entriesBefore = Subfolders(RunFolder());
         workspace.steps = 0;
         workspace.cancelAtStep = c.cancelAtStep;
         workspace.calls.clear();
+        manager->Current()->cancelRead = c.cancelRead;
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(CollectMessage);
         bool cancelled = false;
@@ -165,17 +182,27 @@ TEST_F(AppDocumentManagerTest, AFailedOrCancelledOpenEndsWithANewEmptyDocument)
             cancelled = true;
         }
         qInstallMessageHandler(previous);
-        EXPECT_EQ(cancelled, c.cancelAtStep >= 0);
+        if (TestDocument* current = manager->Current())
+            current->cancelRead = false;
+        EXPECT_EQ(cancelled, c.cancelAtStep >= 0 || c.cancelRead);
         if (!c.message.isEmpty())
             EXPECT_TRUE(g_messages.contains(c.message)) << g_messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(Guard());
         EXPECT_FALSE(manager->IsOpening());
         EXPECT_FALSE(experiment.loading);
         EXPECT_TRUE(workspace.calls.contains(QStringLiteral("close")));
-        EXPECT_EQ(workspace.calls.last(), QStringLiteral("new document"));
-        EXPECT_EQ(Subfolders(RunFolder()), (QStringList{"data", "images", "videos"}));
-        EXPECT_TRUE(QDir(RunFolder() + QStringLiteral("/data")).isEmpty());
+        EXPECT_EQ(manager->DidLastOpenEmptyDocument(), c.emptied);
         EXPECT_FALSE(QFileInfo::exists(RunFolder() + QStringLiteral(".opening")));
+        if (c.emptied) {
+            EXPECT_EQ(workspace.calls.last(), QStringLiteral("new document"));
+            EXPECT_EQ(Subfolders(RunFolder()), (QStringList{"data", "images", "videos"}));
+            EXPECT_TRUE(QDir(RunFolder() + QStringLiteral("/data")).isEmpty());
+        } else {
+            EXPECT_FALSE(workspace.calls.contains(QStringLiteral("new document")));
+            EXPECT_EQ(Subfolders(RunFolder()), entriesBefore);
+            EXPECT_EQ(ReadAll(RunFolder() + QStringLiteral("/data/live.tmp")), QByteArray("live"));
+            EXPECT_EQ(manager->Current()->title, QStringLiteral("unsaved"));
+        }
     }
     workspace.cancelAtStep = -1;
 }
