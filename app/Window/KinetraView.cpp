@@ -1,5 +1,7 @@
 #include "Window/KinetraView.h"
 
+#include "Window/KNClippingRectItem.h"
+
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/ZRunSelector.h"
 #include "Display/ICountDownSource.h"
@@ -121,10 +123,9 @@ void KinetraView::BuildScene()
     // under the new panel.
     RemoveItems();
 
-    m_panel = new QGraphicsRectItem;
+    m_panel = new KNClippingRectItem;
     m_panel->setBrush(kWhite);
     m_panel->setPen(QPen(kWhite));
-    m_panel->setFlags(m_panel->flags() | kClipFlags);
     m_scene->addItem(m_panel);
 
     m_graph = new KNLineGraph;
@@ -139,10 +140,9 @@ void KinetraView::BuildScene()
         m_scene->addItem(digits);
     }
 
-    m_divider = new QGraphicsRectItem;
+    m_divider = new KNClippingRectItem;
     m_divider->setBrush(kWhite);
     m_divider->setPen(QPen(QBrush(kDividerColor), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    m_divider->setFlags(m_divider->flags() | kClipFlags);
     m_scene->addItem(m_divider);
 
     m_logo = new QGraphicsPixmapItem(QPixmap(QStringLiteral(":/Resources/Images/KinetraLogo.png")));

@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <QPainterPath>
+
 #include <cmath>
 
 namespace {
@@ -84,8 +86,17 @@ TEST_P(ViewBuild, ItemsTakeTheirFractionsOfTheView)
     EXPECT_EQ(clock->size(), QSizeF(200, 200));
     EXPECT_FALSE(clock->isVisible());
     EXPECT_EQ(view.scene()->sceneRect(), QRectF(0, 0, W, H));
-    EXPECT_EQ(view.GetBackgroundPanel()->flags() & QGraphicsItem::ItemClipsChildrenToShape,
-              QGraphicsItem::ItemClipsChildrenToShape);
+    // Panel and divider clip to their shapes: plain rectangles covering the
+    // pen, which the painter clips to cheaply on every repaint.
+    for (QGraphicsRectItem* item : {view.GetBackgroundPanel(), view.GetDivider()}) {
+        const QGraphicsItem::GraphicsItemFlags clips =
+            QGraphicsItem::ItemClipsToShape | QGraphicsItem::ItemClipsChildrenToShape;
+        EXPECT_EQ(item->flags() & clips, clips);
+        const QPainterPath shape = item->shape();
+        EXPECT_EQ(shape.elementCount(), 5);
+        const double half = item->pen().widthF() / 2;
+        EXPECT_EQ(shape.boundingRect(), item->rect().adjusted(-half, -half, half, half));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ViewBuild, ::testing::Values(SceneSize{1024, 768}, SceneSize{800, 600}));
