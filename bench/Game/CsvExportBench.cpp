@@ -2,6 +2,8 @@
 // each (10 columns with the time), collected from the data store, lined up
 // on time and written as comma-separated text, beside the reference: a plain
 // QTextStream write of the same numbers to a file.
+#include "GameBenchOwners.h"
+
 #include "Calculator/CalcManagerAccess.h"
 #include "Calculator/ZCalcManager.h"
 #include "DataSources/ZDataMeasurement.h"
@@ -19,7 +21,6 @@
 #include "Hardware/NorvaHardware.h"
 #include "Startup/KinetraCreators.h"
 #include "Transports/UsbDriverMgrSet.h"
-#include "fakes/ScopedDatasheetSet.h"
 #include "fakes/ScopedStagingFolder.h"
 
 #include <QDir>
@@ -62,18 +63,6 @@ class Game
 public:
     Game()
     {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home.path());
-        SetResourcePath(QDir(QStringLiteral(":/Resources")));
-        SetSettingsApplicationName(QStringLiteral("KinetraCsvBench"));
-        ZResourceManager::GetInstance().LoadStrings(QStringLiteral("Kinetra"), QStringLiteral("enu"));
-        KinetraCreators::Register();
-        m_queue.reset(_ThreadWithMessageQueueQT::Create());
-        m_queue->AttachToThread(QThread::currentThread());
-        NorvaHardware::CreateInstance(true, nullptr, &m_usb);
-        ZDataRepository::CreateInstance();
-        CreateCalcManager();
-        GetCalcManager()->Reset();
-        ZExperimentControl::Instance()->StartSubsystem();
         m_ok = KNDefaultDocument::LoadDefaultDocumentSettings(kDocument);
         controller = std::make_unique<KNController>();
         m_ok = m_ok && controller->LoadGameConfigurationFrom(kDocument);
@@ -105,11 +94,6 @@ public:
     ~Game()
     {
         controller.reset();
-        ZExperimentControl::Instance()->ShutdownSubsystem();
-        DestroyCalcManager();
-        NorvaHardware::DestroyInstance();
-        ZDataRepository::DestroyInstance();
-        KinetraCreators::Unregister();
     }
     bool IsReady() const { return m_ok; }
     QString Path(const QString& name) const { return m_home.path() + QLatin1Char('/') + name; }
@@ -119,10 +103,8 @@ public:
 private:
     QTemporaryDir m_home;
     ScopedStagingFolder m_staging;
-    ScopedDatasheetSet m_products{QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR)};
-    UsbDriverMgrSet m_usb{UsbDriverMgrCreators{nullptr, nullptr, nullptr}};
-    std::unique_ptr<_ThreadWithMessageQueueQT> m_queue;
     bool m_ok = false;
+    GameBenchOwners m_owners{m_home.path(), QStringLiteral("KinetraCsvBench")};
 };
 
 void BM_CsvExportOfTenColumns(benchmark::State& state)

@@ -3,6 +3,8 @@
 // every owner, the runs' sample files, the archive; the file checked,
 // unpacked, the experiment emptied and read back), beside Info-ZIP's zip -r
 // and unzip as processes on the same staging folder, in the same run.
+#include "GameBenchOwners.h"
+
 #include "Calculator/CalcManagerAccess.h"
 #include "Calculator/ZCalcManager.h"
 #include "DataSources/ZDataMeasurement.h"
@@ -22,7 +24,6 @@
 #include "Startup/KinetraCreators.h"
 #include "Startup/KinetraDocumentExperiment.h"
 #include "Transports/UsbDriverMgrSet.h"
-#include "fakes/ScopedDatasheetSet.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -82,21 +83,6 @@ class Game
 public:
     explicit Game(int runs) : m_runs(runs)
     {
-        // The documents root, and with it the staging folder, in the same place.
-        qputenv("XDG_DATA_HOME", QFile::encodeName(BenchRoot() + QStringLiteral("/data")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           BenchRoot() + QStringLiteral("/config"));
-        SetResourcePath(QDir(QStringLiteral(":/Resources")));
-        SetSettingsApplicationName(QStringLiteral("KinetraDocumentBench"));
-        ZResourceManager::GetInstance().LoadStrings(QStringLiteral("Kinetra"), QStringLiteral("enu"));
-        KinetraCreators::Register();
-        m_queue.reset(_ThreadWithMessageQueueQT::Create());
-        m_queue->AttachToThread(QThread::currentThread());
-        NorvaHardware::CreateInstance(true, nullptr, &m_usb);
-        ZDataRepository::CreateInstance();
-        CreateCalcManager();
-        GetCalcManager()->Reset();
-        ZExperimentControl::Instance()->StartSubsystem();
         IDocumentExperiment::Install(&m_experiment);
         m_manager = std::make_unique<KNDocumentManager>(nullptr);
         m_manager->SetShowProgress(false);
@@ -135,11 +121,6 @@ public:
         m_controller.reset();
         m_manager.reset();
         IDocumentExperiment::Install(nullptr);
-        ZExperimentControl::Instance()->ShutdownSubsystem();
-        DestroyCalcManager();
-        NorvaHardware::DestroyInstance();
-        ZDataRepository::DestroyInstance();
-        KinetraCreators::Unregister();
     }
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -167,10 +148,10 @@ private:
     std::unique_ptr<KNController> m_controller;
     std::unique_ptr<KNDocumentManager> m_manager;
     KinetraDocumentExperiment m_experiment;
-    ScopedDatasheetSet m_products{QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR)};
-    UsbDriverMgrSet m_usb{UsbDriverMgrCreators{nullptr, nullptr, nullptr}};
-    std::unique_ptr<_ThreadWithMessageQueueQT> m_queue;
     const char* m_failure = nullptr;
+    // The documents root, and with it the staging folder, under the bench's folder.
+    GameBenchOwners m_owners{BenchRoot() + QStringLiteral("/config"), QStringLiteral("KinetraDocumentBench"),
+                             BenchRoot() + QStringLiteral("/data")};
 };
 
 void Counters(benchmark::State& state, Game& game)

@@ -5,6 +5,8 @@
 // with 1 and 50 runs in the experiment, beside the references: a plain mean
 // |target - measured| loop over arrays of the same rows, and a raw QSettings
 // write of a ten-entry table with sync.
+#include "GameBenchOwners.h"
+
 #include "Calculator/CalcManagerAccess.h"
 #include "Calculator/ZCalcManager.h"
 #include "DataSources/ZDataMeasurement.h"
@@ -24,7 +26,6 @@
 #include "Startup/KinetraCreators.h"
 #include "Transports/UsbDriverMgrSet.h"
 #include "fakes/FakeNorvaInterface.h"
-#include "fakes/ScopedDatasheetSet.h"
 #include "fakes/ScopedStagingFolder.h"
 
 #include <QCoreApplication>
@@ -61,18 +62,6 @@ class Game
 public:
     Game()
     {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_home.path());
-        SetResourcePath(QDir(QStringLiteral(":/Resources")));
-        SetSettingsApplicationName(QStringLiteral("KinetraScoreBench"));
-        ZResourceManager::GetInstance().LoadStrings(QStringLiteral("Kinetra"), QStringLiteral("enu"));
-        KinetraCreators::Register();
-        m_queue.reset(_ThreadWithMessageQueueQT::Create());
-        m_queue->AttachToThread(QThread::currentThread());
-        NorvaHardware::CreateInstance(true, nullptr, &m_usb);
-        ZDataRepository::CreateInstance();
-        CreateCalcManager();
-        GetCalcManager()->Reset();
-        ZExperimentControl::Instance()->StartSubsystem();
         m_ok = KNDefaultDocument::LoadDefaultDocumentSettings(kDocument);
         controller = std::make_unique<KNController>();
         m_ok = m_ok && controller->LoadGameConfigurationFrom(kDocument);
@@ -94,11 +83,6 @@ public:
     ~Game()
     {
         controller.reset();
-        ZExperimentControl::Instance()->ShutdownSubsystem();
-        DestroyCalcManager();
-        NorvaHardware::DestroyInstance();
-        ZDataRepository::DestroyInstance();
-        KinetraCreators::Unregister();
     }
     bool IsReady() const { return m_ok && controller->HasMotionSensor(); }
 
@@ -145,12 +129,10 @@ private:
 
     QTemporaryDir m_home;
     ScopedStagingFolder m_staging;
-    ScopedDatasheetSet m_products{QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR)};
-    UsbDriverMgrSet m_usb{UsbDriverMgrCreators{nullptr, nullptr, nullptr}};
-    std::unique_ptr<_ThreadWithMessageQueueQT> m_queue;
     FakeNorvaInterface m_device{4, 1};
     std::unique_ptr<FakeNorvaSensor> m_sensor;
     bool m_ok = false;
+    GameBenchOwners m_owners{m_home.path(), QStringLiteral("KinetraScoreBench")};
 };
 
 void BM_ScoreAvailableAfterStop(benchmark::State& state)
