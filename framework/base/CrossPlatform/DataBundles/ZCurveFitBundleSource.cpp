@@ -59,14 +59,14 @@ double ZCurveFitBundleSource::GetYErrorAt(int index) const
     return std::isfinite(error) ? error : 0.0;
 }
 
-bool ZCurveFitBundleSource::IsInputTimeWithDate(int) const
+bool ZCurveFitBundleSource::IsInputTimeWithDate(int axis) const
 {
-    return false;
+    return m_detail && m_detail->IsInputTimeWithDate(axis);
 }
 
-double ZCurveFitBundleSource::GetInputDateOffset(int) const
+double ZCurveFitBundleSource::GetInputDateOffset(int axis) const
 {
-    return 0.0;
+    return m_detail ? m_detail->GetInputDateOffset(axis) : 0.0;
 }
 
 bool ZCurveFitBundleSource::SelectionRestrictsFit() const

@@ -21,7 +21,7 @@ public:
     ZData::DataError ReadPointRange(int start, int& count, QVector<ZDataValue>& x,
                                     QVector<ZDataValue>& y) const override;
     double GetYErrorAt(int index) const override;
-    // Bundle inputs carry no date columns: no offset is subtracted.
+    // A date-and-time input's run start, which its date offset subtracts.
     bool IsInputTimeWithDate(int axis) const override;
     double GetInputDateOffset(int axis) const override;
     // At least two inputs; a selection on X or Y, the first of each not both

@@ -419,6 +419,21 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
         ResetAlignment(5, 0, false);
 }
 
+bool ZDataBundle::IsInputTimeWithDate(int index) const
+{
+    const ZDataInput* input = GetDataInput(index);
+    const auto* independent =
+        input ? dynamic_cast<const ZData::IIndependentMeasurement*>(input->GetDataSource()) : nullptr;
+    return independent && independent->GetIndependentKind() == kDateTimeKind;
+}
+
+double ZDataBundle::GetInputDateOffset(int index) const
+{
+    ZDataInput* input = GetDataInput(index);
+    const ZDataAdapter* found = input ? input->FindAdapterOfType(ZAdapterOffset::DateOffsetType, true) : nullptr;
+    return found ? static_cast<const ZAdapterOffset*>(found)->GetOffset() : 0.0;
+}
+
 void ZDataBundle::ReplaceInputSources(const QUuid& replaced, const QUuid& replacing, bool replace)
 {
     if (m_tornDown || !m_owner || !m_owner->AcceptsSourceReplacement())

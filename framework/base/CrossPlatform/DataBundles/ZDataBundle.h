@@ -348,6 +348,10 @@ public:
     int GetInputSelectionCount(int input) const;
     // Some selection of the input's column is active.
     bool HasActiveInputSelection(int input) const;
+    // Whether the input reads a time column that counts date and time, and
+    // the run's start its date offset subtracts (0 when it has none).
+    bool IsInputTimeWithDate(int input) const;
+    double GetInputDateOffset(int input) const;
     // The input's source range, measurement range and statistics range
     // (ZDataInput's GetSourceRange, GetMeasurementRange, GetDataRange);
     // InputIndexInvalid for a bad index.

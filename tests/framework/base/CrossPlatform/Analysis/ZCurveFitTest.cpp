@@ -36,13 +36,15 @@ public:
         return ZData::DataError::NoError;
     }
     double GetYErrorAt(int) const override { return 0.0; }
-    bool IsInputTimeWithDate(int) const override { return false; }
-    double GetInputDateOffset(int) const override { return 0.0; }
+    bool IsInputTimeWithDate(int axis) const override { return axis == 0 && xDateOffset != 0.0; }
+    double GetInputDateOffset(int axis) const override { return axis == 0 ? xDateOffset : 0.0; }
     bool SelectionRestrictsFit() const override { return restricted; }
 
     QVector<ZDataValue> xs, ys;
     bool failReads = false;
     bool restricted = false;
+    // x counts date and time from this run start (0: no date).
+    double xDateOffset = 0.0;
 };
 
 class Owner : public ICurveFitOwner
@@ -122,6 +124,25 @@ TEST_F(CurveFitTest, LineThroughThreePointsIsSolvedInClosedForm)
     EXPECT_DOUBLE_EQ(params[1].value, 2.0);
     EXPECT_EQ(fit->GetCorrelation(), 1.0);
     EXPECT_FALSE(fit->IsRunning());
+}
+
+// Date-and-time x values are fitted from their run's start: the line's
+// intercept is at the start, not 54 years before it.
+TEST_F(CurveFitTest, DateTimeXIsFittedFromItsRunStart)
+{
+    const double start = 1700000000.0;
+    source.xDateOffset = start;
+    for (int t = 0; t < 3; ++t)
+        source.AddPlain(start + t, 2.0 * t + 1.0);
+    std::unique_ptr<ZData::IDataCurveFitFunction> line(CreateCurveFitFunction(ZData::POLYNOMIAL));
+    line->SetTermCount(2);
+    fit->SetFunction(line.get());
+    fit->SetParameters(Start({0, 0}));
+    fit->Start();
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(fit->GetStatus(), 0);
+    EXPECT_NEAR(fit->GetParameters()[0].value, 1.0, 1e-9);
+    EXPECT_NEAR(fit->GetParameters()[1].value, 2.0, 1e-9);
 }
 
 TEST_F(CurveFitTest, UnusablePointsDoNotCount)

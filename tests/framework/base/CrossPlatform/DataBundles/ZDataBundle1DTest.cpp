@@ -134,6 +134,9 @@ TEST_F(BundleTest, LeavingABundlesTimeColumnRemovesItUnlessTheInputStaysOnIt)
         bundle.SetInputToken(0, ZDataToken(timeId, timeRun, 1002, -1));
         bundle.SetInputToken(0, ZDataToken(timeId, timeRun, 1002, -1));
         EXPECT_EQ(time, repository->FindDataSource(timeId));
+        // A time column without a date: no offset.
+        EXPECT_FALSE(bundle.IsInputTimeWithDate(0));
+        EXPECT_EQ(0.0, bundle.GetInputDateOffset(0));
         bundle.SetInputToken(0, ZDataToken(sensor->GetEUID(), sensorRun, 1000, -1));
         EXPECT_EQ(owned ? nullptr : time, repository->FindDataSource(timeId)) << owned;
         EXPECT_EQ(sensor, bundle.GetInputDataSource(0));
@@ -152,6 +155,10 @@ TEST_F(BundleTest, ADateTimeColumnReadsFromItsRunsStart)
     ZDataBundle1D bundle(nullptr);
     bundle.SetInputToken(0, ZDataToken(time->GetEUID(), run, 1002, -1));
     EXPECT_EQ(1, OffsetAdapters(*bundle.GetDataInput(0), ZAdapterOffset::DateOffsetType));
+    EXPECT_TRUE(bundle.IsInputTimeWithDate(0));
+    EXPECT_DOUBLE_EQ(1700000000.0, bundle.GetInputDateOffset(0));
+    EXPECT_FALSE(bundle.IsInputTimeWithDate(1));
+    EXPECT_EQ(0.0, bundle.GetInputDateOffset(-1));
     ZDataValue value;
     ASSERT_EQ(DataError::NoError, bundle.ReadInputValueAt(0, 0, value));
     // The column counts whole seconds: the first value is the start itself.
