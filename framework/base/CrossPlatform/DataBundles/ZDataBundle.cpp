@@ -262,7 +262,7 @@ void ZDataBundle::SetInputToken(int index, const ZDataToken& token)
     }
     SetInputSource(index, source, dataSetId, false, true, false, false);
     if (token.GetUnitType() != -1 && input->GetDataSource())
-        SetInputUnit(index, token.GetUnitType());
+        ZDataBundle::SetInputUnit(index, token.GetUnitType());
 }
 
 void ZDataBundle::ClearInput(int index)
@@ -495,7 +495,7 @@ void ZDataBundle::SetAllInputTrackingMode(int mode)
 
 void ZDataBundle::SetAllInputsStayOnDataSet(bool stay)
 {
-    SetAllInputTrackingMode(stay ? ZDataInput::StayOnDataSet : ZDataInput::FollowLatest);
+    ZDataBundle::SetAllInputTrackingMode(stay ? ZDataInput::StayOnDataSet : ZDataInput::FollowLatest);
 }
 
 void ZDataBundle::SetInputTrackingMode(int index, int mode)
@@ -1002,7 +1002,7 @@ void ZDataBundle::ReadInputElement(ZDataInput* input, const QDomElement& element
         if (type == ZUnitConverterAdapter::AdapterType) {
             ZUnitConverterAdapter scratch;
             scratch.Load(child);
-            SetInputUnit(index, scratch.GetConverterUnit());
+            ZDataBundle::SetInputUnit(index, scratch.GetConverterUnit());
         } else if (type == ZQuickCalcAdapter::AdapterType) {
             // A quick calculation comes back as saved; smoothing and previews
             // come back through their owners and the collection.

@@ -13,6 +13,8 @@
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataSources/ZSnapshotMeasurement.h"
+#include "DataStore/Selections/ZSelectionEventArgs.h"
+#include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
@@ -144,6 +146,11 @@ void ZDataBundleFFT::Subscribe()
     inner.InputDataSetChanged.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetChanged));
     inner.InputNumberFormatterChanged.AddHandler(
         MakeDelegate(this, &ZDataBundleFFT::OnInnerFormatterChanged));
+    inner.SelectionAdded.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionAdded));
+    inner.SelectionUpdated.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionUpdated));
+    inner.SelectionChanged.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionChanged));
+    inner.SelectionDeactivated.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionDeactivated));
+    inner.SelectionRemoved.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionRemoved));
 }
 
 void ZDataBundleFFT::Unsubscribe()
@@ -158,6 +165,12 @@ void ZDataBundleFFT::Unsubscribe()
     inner.InputNumberFormatterChanged.RemoveHandler(
         MakeDelegate(this, &ZDataBundleFFT::OnInnerFormatterChanged));
     inner.InputDataSetDeleted.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetDeleted));
+    inner.SelectionAdded.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionAdded));
+    inner.SelectionUpdated.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionUpdated));
+    inner.SelectionChanged.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionChanged));
+    inner.SelectionDeactivated.RemoveHandler(
+        MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionDeactivated));
+    inner.SelectionRemoved.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionRemoved));
 }
 
 // ---- relays of the inner bundle's events --------------------------------------------------------
@@ -561,6 +574,92 @@ void ZDataBundleFFT::SetNormalization(bool normalize)
     RecomputeSpectrum();
 }
 
+// ---- the selection spectrum ------------------------------------------------------------------------
+
+void ZDataBundleFFT::SetSelectionScope(const QUuid& scope)
+{
+    if (m_inner)
+        m_inner->SetSelectionScope(scope);
+}
+
+void ZDataBundleFFT::OnInnerSelectionAdded(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs&)
+{
+    OnSelectionEdited(sender);
+}
+
+void ZDataBundleFFT::OnInnerSelectionUpdated(ZData::IDataBundle& sender, ZData::ZSelectionUpdatedEventArgs&)
+{
+    OnSelectionEdited(sender);
+}
+
+void ZDataBundleFFT::OnInnerSelectionChanged(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs&)
+{
+    OnSelectionEdited(sender);
+}
+
+void ZDataBundleFFT::OnInnerSelectionDeactivated(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs&)
+{
+    if (&sender == static_cast<ZData::IDataBundle*>(m_inner) && m_inner->HasSelections())
+        LeaveSelectionSpectrum();
+}
+
+void ZDataBundleFFT::OnInnerSelectionRemoved(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs&)
+{
+    if (&sender == static_cast<ZData::IDataBundle*>(m_inner))
+        LeaveSelectionSpectrum();
+}
+
+void ZDataBundleFFT::OnSelectionEdited(ZData::IDataBundle& sender)
+{
+    if (&sender != static_cast<ZData::IDataBundle*>(m_inner) || !m_inner->HasSelections())
+        return;
+    ComputeSelectionSpectrum();
+    m_selectionSpectrum = true;
+}
+
+void ZDataBundleFFT::LeaveSelectionSpectrum()
+{
+    m_selectionSpectrum = false;
+    RecomputeSpectrum();
+}
+
+void ZDataBundleFFT::ComputeSelectionSpectrum()
+{
+    if (!m_inner)
+        return;
+    std::fill(m_buffer.begin(), m_buffer.end(), 0.0);
+    const uint32_t points = uint32_t(std::max(m_inner->GetPointCount(), 0));
+    unsigned taken = 0;
+    for (uint32_t index = 0; index < points && taken < m_n; ++index) {
+        ZDataValue time;
+        ZDataValue value;
+        if (m_inner->ReadPointAt(index, time, value) != DataError::NoError)
+            break;
+        if (time.IsEmpty() && value.IsEmpty())
+            break;
+        if (time.IsEmpty() || value.IsEmpty())
+            continue;
+        if (time.HasAttributes(ZDataValue::SelectedBit) || value.HasAttributes(ZDataValue::SelectedBit))
+            m_buffer[size_t(++taken)] = ValueOf(value);
+    }
+    // The sample interval at the newest samples; without it the sampling
+    // frequency stays, and the resolution follows it for the current N.
+    ZDataValue earlierTime;
+    ZDataValue laterTime;
+    ZDataValue unused;
+    double dt = 0.0;
+    if (m_lastBuffPos >= 2 &&
+        m_inner->ReadPointAt(m_lastBuffPos - 2, earlierTime, unused) == DataError::NoError &&
+        m_inner->ReadPointAt(m_lastBuffPos - 1, laterTime, unused) == DataError::NoError)
+        dt = laterTime.ToDouble() - earlierTime.ToDouble();
+    if (dt > 0.0 && std::isfinite(1.0 / dt)) {
+        m_samplingFrequency = 1.0 / dt;
+        SetEntry(m_frequencyStats, ZDataStatsResult::Max, m_samplingFrequency / 2.0);
+    }
+    m_resolution = m_samplingFrequency / double(m_n);
+    TransformAndPublish();
+}
+
 // ---- choosing N -----------------------------------------------------------------------------------
 
 void ZDataBundleFFT::SetSampleSize(unsigned n)
@@ -628,7 +727,10 @@ void ZDataBundleFFT::SetFrequencyAxis(double minimum, double maximum, const ZDat
         }
         if (force || wanted != old) {
             AfterSampleSizeChange(old);
-            RecomputeSpectrum();
+            if (m_selectionSpectrum)
+                ComputeSelectionSpectrum();
+            else
+                RecomputeSpectrum();
         }
     }
     m_minimumXAxis = minimum;

@@ -51,8 +51,15 @@ public:
     bool GetInputStatisticsResult(int input, ZDataStatsResult& result) const override;
     // Input 0: the frequency unit (0x1F00 .. 0x1F03 set the scale); others go
     // to the inner bundle.
-    void SetInputUnit(int input, ZData::UnitType unit);
+    void SetInputUnit(int input, ZData::UnitType unit) override;
     ZData::UnitType GetFrequencyUnit() const { return ZData::UnitType(m_unitType); }
+    // The selections are those of the measured column, in the inner bundle's
+    // scope.
+    void SetSelectionScope(const QUuid& scope) override;
+    // Set while the spectrum shows the selected points of the column only:
+    // from a selection added, updated or changed while the column has
+    // selections, until one is deactivated or removed.
+    bool IsSelectionSpectrum() const { return m_selectionSpectrum; }
 
     // Stores the spectrum as a new data set of two snapshot columns (the
     // frequencies and the amplitudes, in the measured column's own unit)
@@ -130,6 +137,20 @@ private:
     void OnInnerFormatterChanged(ZData::IDataBundle& sender,
                                  ZData::ZInputNumberFormatterChangedEventArgs& args);
     void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
+    void OnInnerSelectionAdded(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs& args);
+    void OnInnerSelectionUpdated(ZData::IDataBundle& sender, ZData::ZSelectionUpdatedEventArgs& args);
+    void OnInnerSelectionChanged(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs& args);
+    void OnInnerSelectionDeactivated(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs& args);
+    void OnInnerSelectionRemoved(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs& args);
+    // A selection of the column was made or changed: the selected points'
+    // spectrum, while the column has selections.
+    void OnSelectionEdited(ZData::IDataBundle& sender);
+    // The selection spectrum's end: back to the newest block.
+    void LeaveSelectionSpectrum();
+    // Transforms the selected points of the column, in their order, zero-
+    // padded to N. The sample interval is taken at the newest samples; when
+    // it cannot be read the sampling frequency stays as it was.
+    void ComputeSelectionSpectrum();
     void Subscribe();
     void Unsubscribe();
     // Copies the block of samples into the transform input; false (nothing
@@ -165,5 +186,6 @@ private:
     double m_minimumXAxis = 0.0;
     double m_maximumXAxis = 100.0;
     double m_frequencyScale = 1.0;
+    bool m_selectionSpectrum = false;
     ZDataBundle2D* m_inner = nullptr;
 };
