@@ -1,11 +1,14 @@
 #include "DataBundles/ZDataBundleFFT.h"
 #include "Analysis/ZFindNearestPointEventArgs.h"
 #include "BundleFixture.h"
+#include "DataAdapters/ZSelectionAdapter.h"
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataSources/ZDataSource.h"
 #include "DataSources/ZSnapshotMeasurement.h"
 #include "DataStore/DataSet/IDataRead.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionSetKey.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
 
@@ -169,6 +172,57 @@ TEST_F(BundleFFTTest, ASineShowsItsPeakAtItsOwnFrequency)
     EXPECT_NEAR(0.1953125e-3, x.ToDouble(), 1e-15);
     ASSERT_EQ(DataError::NoError, fft->GetDataAtFrequency(10.0, x, y));
     EXPECT_NEAR(9.9609375, x.ToDouble(), 1e-9);
+}
+
+TEST_F(BundleFFTTest, ASelectionOfTheColumnShowsTheSpectrumOfItsPointsOnly)
+{
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    manager.AddScope(scope);
+    // A strong 10 Hz wave over the first 256 samples, a weak 25 Hz one over
+    // the last 256: the whole column peaks at 10 Hz (point 50, bin 51), the
+    // second half alone at 25 Hz (point 127, bin 128).
+    BindRun(512, 0.01, [](double t) {
+        return t < 2.555 ? 3.0 * std::sin(2 * kPi * 10.0 * t) : std::sin(2 * kPi * 25.0 * t);
+    });
+    const auto peak = [&] {
+        const std::vector<double> amplitudes = Amplitudes();
+        return std::max_element(amplitudes.begin(), amplitudes.end()) - amplitudes.begin();
+    };
+    ASSERT_EQ(50, peak());
+    fft->SetSelectionScope(scope);
+    const ZDataToken column = dynamic_cast<ZDataBundle2D&>(*fft->GetSourceBundle()).ZDataBundle::GetInputToken(1);
+    fft->AddInputAdapter(1, std::make_unique<ZSelectionAdapter>(scope, ZSelectionSetKey(column)));
+
+    const QUuid id = manager.CreateSelection(column, scope);
+    ZSelection selection = manager.FindSelection(id);
+    selection.SetIndexRange(256, 511);
+    selection.SetActive(true);
+    manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
+    EXPECT_TRUE(fft->IsSelectionSpectrum());
+    EXPECT_EQ(127, peak());
+    EXPECT_NEAR(100.0, fft->GetSamplingFrequency(), 1e-9) << "taken at the newest samples";
+
+    // An axis change keeps showing the selection; deactivating or removing
+    // it shows the whole column again, activating it the selection.
+    fft->SetFrequencyAxis(0.0, 50.0, ZDataValue(100.0), true);
+    EXPECT_EQ(127, peak());
+    struct Step
+    {
+        bool active;
+        long peak;
+    } steps[] = {{false, 50}, {true, 127}};
+    for (const Step& step : steps) {
+        selection.SetActive(step.active);
+        manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
+        EXPECT_EQ(step.active, fft->IsSelectionSpectrum()) << step.active;
+        EXPECT_EQ(step.peak, peak()) << step.active;
+    }
+    manager.RemoveSelection(id);
+    EXPECT_FALSE(fft->IsSelectionSpectrum());
+    EXPECT_EQ(50, peak());
+    fft.reset();
+    manager.RemoveAllScopes();
 }
 
 TEST_F(BundleFFTTest, TheHoverFindsTheSpectrumPointNearestThePointer)
