@@ -77,6 +77,7 @@ ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
     m_taskTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataBundle::OnTaskTimer));
     if (ZDataRepository* repository = ZDataRepository::Instance()) {
         m_collectionMode = repository->GetCollectionState().samplingMode;
+        m_previousCollectionMode = repository->GetCollectionState().previousSamplingMode;
         repository->DataCollectionStarted.AddHandler(
             MakeDelegate(this, &ZDataBundle::OnDataCollectionChanged));
         repository->DataCollectionStopped.AddHandler(
@@ -89,6 +90,7 @@ ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
 void ZDataBundle::OnDataCollectionChanged(ZData::IRepository&, ZData::DataCollectionEventArgs& args)
 {
     m_collectionMode = args.GetSamplingMode();
+    m_previousCollectionMode = args.GetPreviousSamplingMode();
     if (!m_tornDown)
         PlanPreviewsForCollection(args);
 }

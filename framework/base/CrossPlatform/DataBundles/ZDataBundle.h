@@ -297,6 +297,8 @@ public:
     // The bundle's copy of the repository's collection mode (2 manual
     // sampling, 4 live; 0 none), renewed by its data-collection events.
     int GetCollectionMode() const { return m_collectionMode; }
+    // The second code of the same events: the mode collection was in before.
+    int GetPreviousCollectionMode() const { return m_previousCollectionMode; }
 
     // ---- adapter descriptors and previews (ZDataBundleAdapters.cpp) ----
     // A new adapter of the descriptor's type code built from its parameters
@@ -616,6 +618,7 @@ private:
     std::vector<std::unique_ptr<UndoGroup>> m_deletionStack;
     std::vector<std::unique_ptr<UndoGroup>> m_inclusionStack;
     int m_collectionMode = 0;
+    int m_previousCollectionMode = 0;
     bool m_previewEnabled = false;
     uint32_t m_previewSampleCount = 0;
     bool m_previewWithTimeInput = false;

@@ -12,13 +12,16 @@
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
+#include "DataSources/ZDataMeasurement.h"
 #include "DataSources/ZSnapshotMeasurement.h"
-#include "DataStore/Selections/ZSelectionEventArgs.h"
-#include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Selections/ZSelectionEventArgs.h"
+#include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Values/ZUnitConversion.h"
 
 #include <QDomElement>
@@ -36,6 +39,8 @@ constexpr int kAppended = 1;
 constexpr int kModified = 3;
 constexpr int kDeleted = 4;
 constexpr int kFrameComplete = 8;
+// The collection mode of frame (burst) collection.
+constexpr int kFrameCollection = 3;
 constexpr unsigned kBufferSize = 2 * ZDataBundleFFT::LargestSampleSize;
 const QString kProperties = QStringLiteral("BundleFFTProperties");
 
@@ -438,7 +443,7 @@ void ZDataBundleFFT::OnInnerDataChanged(ZData::IDataBundle&, ZData::ZBundleDataC
 {
     const int kind = args.GetChangeKind();
     const unsigned last = args.GetLastRow();
-    if (kind == kDeleted || (kind == kFrameComplete && GetCollectionMode() == 3))
+    if (kind == kDeleted || (kind == kFrameComplete && GetCollectionMode() == kFrameCollection))
         m_lastBuffPos = 0;
     if (kind == kDeleted) {
         m_frequency->ClearAlignedCache();
@@ -772,8 +777,53 @@ ZData::DataError ZDataBundleFFT::CreateSnapshot(QUuid& id, int runNumber, const 
     ZUnitConversion toShown;
     toShown.SetSourceUnit(analysed->GetDefaultUnit());
     toShown.SetTargetUnit(m_inner->GetDataInput(ZDataBundle2D::YInput)->GetUnit());
-    return StoreResultColumns(id, ZSnapshotMeasurement::FFTSnapshot, runNumber, nameTemplate, analysed, 0.0,
-                              m_amplitude, m_frequency, &toShown, nullptr);
+    const DataError stored = StoreResultColumns(id, ZSnapshotMeasurement::FFTSnapshot, runNumber, nameTemplate,
+                                                analysed, 0.0, m_amplitude, m_frequency, &toShown, nullptr);
+    if (stored != DataError::NoError)
+        return stored;
+    const bool frames = GetCollectionMode() == kFrameCollection ||
+                        (GetCollectionMode() == 0 && GetPreviousCollectionMode() == kFrameCollection);
+    return frames ? StoreMeasuredSamples(id, runNumber, nameTemplate) : DataError::NoError;
+}
+
+DataError ZDataBundleFFT::StoreMeasuredSamples(QUuid& id, int runNumber, const QString& nameTemplate)
+{
+    auto* measurement = dynamic_cast<ZDataMeasurement*>(m_inner->GetInputDataSource(ZDataBundle2D::YInput));
+    ZDataInput* column = m_inner->GetDataInput(ZDataBundle2D::YInput);
+    ZData::IDataInfo* bound = column ? column->GetDataSet() : nullptr;
+    const int aligned = m_inner->GetAlignedCount();
+    if (!measurement || !bound || aligned <= 0)
+        return DataError::NoDataConnection;
+    ZDataSet* dataSet = measurement->GetDataSet(bound->GetDataSetID());
+    if (!dataSet)
+        return DataError::StorageBufferError;
+    const uint32_t count = std::min(uint32_t(aligned), m_maximumSampleSize);
+    const uint32_t first = uint32_t(aligned) - count;
+    QVector<ZDataValue> times;
+    QVector<ZDataValue> values;
+    uint32_t timeCount = count;
+    uint32_t valueCount = count;
+    DataError error = dataSet->GetIndependentAtIndices(first, timeCount, times);
+    if (error == DataError::NoError)
+        error = dataSet->GetDataAtIndices(first, valueCount, values);
+    if (error != DataError::NoError)
+        return error;
+    // Pairs only: a column shorter than its times keeps what both hold.
+    const int pairs = std::min(times.size(), values.size());
+    times.resize(pairs);
+    values.resize(pairs);
+    auto independent = std::make_unique<ZDataCache>();
+    auto dependent = std::make_unique<ZDataCache>();
+    if (independent->AppendValues(times) != DataError::NoError ||
+        dependent->AppendValues(values) != DataError::NoError)
+        return DataError::StorageBufferError;
+    const QUuid made = measurement->CreateDataSetWithStorage(
+        ZDataMeasurement::FFTSnapshot, runNumber, QUuid(), nameTemplate.arg(runNumber), ZDataSet::TimeVariable,
+        true, std::move(independent), std::move(dependent), 0.0);
+    if (made.isNull())
+        return DataError::StorageBufferError;
+    id = made;
+    return DataError::NoError;
 }
 
 // ---- persistence ----------------------------------------------------------------------------------

@@ -64,7 +64,10 @@ public:
     // Stores the spectrum as a new data set of two snapshot columns (the
     // frequencies and the amplitudes, in the measured column's own unit)
     // related to the measured column; id receives the data sets' id.
-    // NoDataConnection while no column is bound.
+    // NoDataConnection while no column is bound. While frames are collected
+    // (collection mode 3, or 0 right after it) the newest samples of the
+    // measured column, at most the maximum sample size, are also kept as an
+    // "FFTSnapshot" data set of that column, and id receives its id instead.
     ZData::DataError CreateSnapshot(QUuid& id, int runNumber, const QString& nameTemplate);
 
     // ZData::IDataBundleOwner (of the inner bundle)
@@ -137,6 +140,8 @@ private:
     void OnInnerFormatterChanged(ZData::IDataBundle& sender,
                                  ZData::ZInputNumberFormatterChangedEventArgs& args);
     void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
+    // The samples part of CreateSnapshot.
+    ZData::DataError StoreMeasuredSamples(QUuid& id, int runNumber, const QString& nameTemplate);
     void OnInnerSelectionAdded(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs& args);
     void OnInnerSelectionUpdated(ZData::IDataBundle& sender, ZData::ZSelectionUpdatedEventArgs& args);
     void OnInnerSelectionChanged(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs& args);

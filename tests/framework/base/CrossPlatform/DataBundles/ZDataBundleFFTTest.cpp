@@ -3,9 +3,12 @@
 #include "BundleFixture.h"
 #include "DataAdapters/ZSelectionAdapter.h"
 #include "DataBundles/ZDataBundle2D.h"
+#include "DataSources/ZDataMeasurement.h"
 #include "DataSources/ZDataSource.h"
 #include "DataSources/ZSnapshotMeasurement.h"
 #include "DataStore/DataSet/IDataRead.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/DataCollectionEventArgs.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
@@ -411,6 +414,51 @@ TEST_F(BundleFFTTest, ASnapshotStoresTheSpectrumBesideTheMeasuredColumn)
     QUuid late = QUuid::createUuid();
     EXPECT_EQ(DataError::NoDataConnection, fft->CreateSnapshot(late, 2, QStringLiteral("FFT %1")));
     EXPECT_TRUE(late.isNull());
+}
+
+// While frames are collected a store also keeps the newest samples of the
+// measured column, at most the maximum sample size, as a data set of it.
+TEST_F(BundleFFTTest, AStoreDuringFrameCollectionKeepsTheNewestSamples)
+{
+    ZSnapshotMeasurement::Register();
+    BindRun(600, 0.01, [](double t) { return std::sin(2 * kPi * 10.0 * t); });
+    fft->SetMaximumSampleSize(512);
+    auto* measured = dynamic_cast<ZDataMeasurement*>(fft->GetInputDataSource(1));
+    ASSERT_NE(nullptr, measured);
+    struct Case
+    {
+        int mode;
+        int previous;
+        bool samples;
+    } cases[] = {{3, 0, true}, {0, 3, true}, {0, 2, false}, {4, 0, false}};
+    int run = 1;
+    for (const Case& c : cases) {
+        ZData::ZDataCollectionState state = repository->GetCollectionState();
+        state.samplingMode = c.mode;
+        state.previousSamplingMode = c.previous;
+        repository->SetCollectionState(state);
+        ZData::DataCollectionEventArgs args(c.mode, c.previous, 0.0, false, QUuid(), false);
+        if (c.mode == 0)
+            repository->DataCollectionStopped.Raise(*repository, args);
+        else
+            repository->DataCollectionStarted.Raise(*repository, args);
+
+        QUuid id;
+        ASSERT_EQ(DataError::NoError, fft->CreateSnapshot(id, ++run, QStringLiteral("Frame %1"))) << c.mode;
+        ZDataSet* samples = measured->GetDataSet(id);
+        ASSERT_EQ(c.samples, samples != nullptr) << c.mode << " after " << c.previous;
+        if (!samples)
+            continue;
+        EXPECT_EQ(ZDataMeasurement::FFTSnapshot, samples->GetDataGroup());
+        EXPECT_EQ(QStringLiteral("Frame %1").arg(run), samples->GetName());
+        ASSERT_EQ(512u, samples->GetDataCount());
+        ZDataValue time;
+        ZDataValue value;
+        ASSERT_EQ(DataError::NoError, samples->GetIndependentAtIndex(0, time));
+        ASSERT_EQ(DataError::NoError, samples->GetDataAtIndex(0, value));
+        EXPECT_NEAR(0.88, time.ToDouble(), 1e-12) << "the newest 512 of 600";
+        EXPECT_NEAR(std::sin(2 * kPi * 10.0 * 0.88), value.ToDouble(), 1e-12);
+    }
 }
 
 } // namespace
