@@ -248,6 +248,63 @@ void ZDataBundleFFT::ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, b
         m_inner->ReplaceSource(oldEuid, newEuid, flag);
 }
 
+void ZDataBundleFFT::ClearInput(int input)
+{
+    if (m_inner)
+        m_inner->ClearInput(input);
+}
+
+bool ZDataBundleFFT::ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor)
+{
+    return m_inner && m_inner->ApplyAdapterDescriptor(input, descriptor);
+}
+
+ZDataToken ZDataBundleFFT::GetInputToken(int input) const
+{
+    return m_inner ? m_inner->GetInputToken(input) : ZDataToken();
+}
+
+bool ZDataBundleFFT::IsInputUnbound(int input) const
+{
+    return !m_inner || m_inner->IsInputUnbound(input);
+}
+
+void ZDataBundleFFT::SetInputTrackingMode(int input, int mode)
+{
+    if (m_inner)
+        m_inner->SetInputTrackingMode(input, mode);
+}
+
+int ZDataBundleFFT::GetInputTrackingMode(int input) const
+{
+    return m_inner ? m_inner->GetInputTrackingMode(input) : 0;
+}
+
+void ZDataBundleFFT::SetAllInputTrackingMode(int mode)
+{
+    if (m_inner)
+        m_inner->SetAllInputTrackingMode(mode);
+}
+
+int ZDataBundleFFT::GetAllInputTrackingMode() const
+{
+    return m_inner ? m_inner->GetAllInputTrackingMode() : 0;
+}
+
+void ZDataBundleFFT::SetAllInputsStayOnDataSet(bool stay)
+{
+    if (m_inner)
+        m_inner->SetAllInputsStayOnDataSet(stay);
+    else
+        ZDataBundle::SetAllInputsStayOnDataSet(stay);
+}
+
+void ZDataBundleFFT::SetBurstMode(int mode)
+{
+    if (m_inner)
+        m_inner->SetBurstMode(mode);
+}
+
 ZData::IDataBundle2D* ZDataBundleFFT::GetSourceBundle() const
 {
     return m_inner;

@@ -53,8 +53,19 @@ public:
     // to the inner bundle.
     void SetInputUnit(int input, ZData::UnitType unit) override;
     ZData::UnitType GetFrequencyUnit() const { return ZData::UnitType(m_unitType); }
-    // The selections are those of the measured column, in the inner bundle's
-    // scope.
+    // The measured column's binding, tracking, adapters, bursts and
+    // selections are the inner bundle's, by the same input index (0 its time
+    // column, 1 the measured column).
+    void ClearInput(int input) override;
+    bool ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor) override;
+    ZDataToken GetInputToken(int input) const override;
+    bool IsInputUnbound(int input) const override;
+    void SetInputTrackingMode(int input, int mode) override;
+    int GetInputTrackingMode(int input) const override;
+    void SetAllInputTrackingMode(int mode) override;
+    int GetAllInputTrackingMode() const override;
+    void SetAllInputsStayOnDataSet(bool stay) override;
+    void SetBurstMode(int mode) override;
     void SetSelectionScope(const QUuid& scope) override;
     // Set while the spectrum shows the selected points of the column only:
     // from a selection added, updated or changed while the column has

@@ -228,6 +228,34 @@ TEST_F(BundleFFTTest, ASelectionOfTheColumnShowsTheSpectrumOfItsPointsOnly)
     manager.RemoveAllScopes();
 }
 
+// Owners reach the column's operations through the common bundle type; the
+// spectrum's own inputs are never bound, so each must reach the inner one.
+TEST_F(BundleFFTTest, TheMeasuredColumnsBindingIsAnsweredByTheInnerBundle)
+{
+    ZDataBundle& bundle = *fft;
+    EXPECT_TRUE(bundle.IsInputUnbound(1));
+    BindRun(64, 0.01, [](double t) { return t; });
+    auto& inner = dynamic_cast<ZDataBundle2D&>(*fft->GetSourceBundle());
+    for (int input : {0, 1}) {
+        EXPECT_EQ(inner.ZDataBundle::GetInputToken(input).GetEUID(), bundle.GetInputToken(input).GetEUID())
+            << input;
+        EXPECT_FALSE(bundle.IsInputUnbound(input)) << input;
+    }
+    EXPECT_EQ(fft->GetInputDataSource(1)->GetEUID(), bundle.GetInputToken(1).GetEUID());
+
+    bundle.SetAllInputTrackingMode(0);
+    EXPECT_EQ(0, inner.ZDataBundle::GetAllInputTrackingMode());
+    bundle.SetAllInputsStayOnDataSet(false);
+    EXPECT_EQ(3, bundle.GetAllInputTrackingMode());
+    bundle.SetInputTrackingMode(1, 1);
+    EXPECT_EQ(1, inner.ZDataBundle::GetInputTrackingMode(1));
+    bundle.SetBurstMode(1);
+    EXPECT_EQ(1, inner.GetBurstMode());
+    bundle.ClearInput(1);
+    EXPECT_TRUE(inner.ZDataBundle::IsInputUnbound(1));
+    EXPECT_TRUE(bundle.IsInputUnbound(1));
+}
+
 TEST_F(BundleFFTTest, TheHoverFindsTheSpectrumPointNearestThePointer)
 {
     BindRun(1000, 0.01, [](double t) { return std::sin(2 * kPi * 10.0 * t); });
