@@ -834,8 +834,9 @@ ZData::DataError ZDataBundleFFT::CreateSnapshot(QUuid& id, int runNumber, const 
     ZUnitConversion toShown;
     toShown.SetSourceUnit(analysed->GetDefaultUnit());
     toShown.SetTargetUnit(m_inner->GetDataInput(ZDataBundle2D::YInput)->GetUnit());
-    const DataError stored = StoreResultColumns(id, ZSnapshotMeasurement::FFTSnapshot, runNumber, nameTemplate,
-                                                analysed, 0.0, m_amplitude, m_frequency, &toShown, nullptr);
+    const DataError stored =
+        StoreResultColumns(id, ZSnapshotMeasurement::FFTSnapshot, runNumber, nameTemplate, analysed, 0.0,
+                           m_amplitude, m_frequency, &toShown, nullptr);
     if (stored != DataError::NoError)
         return stored;
     const bool frames = GetCollectionMode() == kFrameCollection ||
@@ -875,8 +876,8 @@ DataError ZDataBundleFFT::StoreMeasuredSamples(QUuid& id, int runNumber, const Q
         dependent->AppendValues(values) != DataError::NoError)
         return DataError::StorageBufferError;
     const QUuid made = measurement->CreateDataSetWithStorage(
-        ZDataMeasurement::FFTSnapshot, runNumber, QUuid(), nameTemplate.arg(runNumber), ZDataSet::TimeVariable,
-        true, std::move(independent), std::move(dependent), 0.0);
+        ZDataMeasurement::FFTSnapshot, runNumber, QUuid(), nameTemplate.arg(runNumber),
+        ZDataSet::TimeVariable, true, std::move(independent), std::move(dependent), 0.0);
     if (made.isNull())
         return DataError::StorageBufferError;
     id = made;

@@ -237,7 +237,8 @@ void ZDataBundleHistogram::OnInnerUnitChanged(ZData::IDataBundle&, ZData::ZInput
     RaiseInputSourceUnitChanged(args);
 }
 
-void ZDataBundleHistogram::OnInnerInputUnitChanged(ZData::IDataBundle&, ZData::ZInputUnitChangedEventArgs& args)
+void ZDataBundleHistogram::OnInnerInputUnitChanged(ZData::IDataBundle&,
+                                                   ZData::ZInputUnitChangedEventArgs& args)
 {
     // The bins are shown in the column's unit.
     ZData::ZInputUnitChangedEventArgs bins(BinInput, args.GetOldUnit(), args.GetNewUnit());

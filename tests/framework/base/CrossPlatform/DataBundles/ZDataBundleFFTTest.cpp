@@ -194,7 +194,8 @@ TEST_F(BundleFFTTest, ASelectionOfTheColumnShowsTheSpectrumOfItsPointsOnly)
     };
     ASSERT_EQ(50, peak());
     fft->SetSelectionScope(scope);
-    const ZDataToken column = dynamic_cast<ZDataBundle2D&>(*fft->GetSourceBundle()).ZDataBundle::GetInputToken(1);
+    const ZDataToken column =
+        dynamic_cast<ZDataBundle2D&>(*fft->GetSourceBundle()).ZDataBundle::GetInputToken(1);
     fft->AddInputAdapter(1, std::make_unique<ZSelectionAdapter>(scope, ZSelectionSetKey(column)));
 
     const QUuid id = manager.CreateSelection(column, scope);

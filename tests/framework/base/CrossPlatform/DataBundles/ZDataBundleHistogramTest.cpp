@@ -274,7 +274,8 @@ TEST_F(BundleHistogramTest, TheBinsUnitIsTheColumnsUnit)
     EXPECT_EQ(before, column->GetUnit()) << "the counts have no unit of their own";
     bundle.SetInputUnit(0, ZData::UnitType(7));
     EXPECT_EQ(ZData::UnitType(7), column->GetUnit());
-    EXPECT_EQ(QStringList{QStringLiteral("unit %1 7").arg(before)}, events.lines.filter(QStringLiteral("unit")));
+    EXPECT_EQ(QStringList{QStringLiteral("unit %1 7").arg(before)},
+              events.lines.filter(QStringLiteral("unit")));
 }
 
 // The input indexes of the histogram's deletion and restoration notices.
@@ -315,7 +316,8 @@ TEST_F(BundleHistogramTest, LossAndRecoveryOfTheColumnReachTheOwner)
 
     log.lines.clear();
     ASSERT_TRUE(repository->DeleteDataSource(sensor->GetEUID(), true));
-    EXPECT_EQ((QStringList{QStringLiteral("source deleted 0"), QStringLiteral("source deleted 1")}), log.lines);
+    EXPECT_EQ((QStringList{QStringLiteral("source deleted 0"), QStringLiteral("source deleted 1")}),
+              log.lines);
 }
 
 // The answers of the bundle's nearest-point search.
