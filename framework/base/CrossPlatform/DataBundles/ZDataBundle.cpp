@@ -77,6 +77,7 @@ ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
     m_taskTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataBundle::OnTaskTimer));
     if (ZDataRepository* repository = ZDataRepository::Instance()) {
         m_collectionMode = repository->GetCollectionState().samplingMode;
+        m_previousCollectionMode = repository->GetCollectionState().previousSamplingMode;
         repository->DataCollectionStarted.AddHandler(
             MakeDelegate(this, &ZDataBundle::OnDataCollectionChanged));
         repository->DataCollectionStopped.AddHandler(
@@ -89,6 +90,7 @@ ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
 void ZDataBundle::OnDataCollectionChanged(ZData::IRepository&, ZData::DataCollectionEventArgs& args)
 {
     m_collectionMode = args.GetSamplingMode();
+    m_previousCollectionMode = args.GetPreviousSamplingMode();
     if (!m_tornDown)
         PlanPreviewsForCollection(args);
 }
@@ -262,7 +264,7 @@ void ZDataBundle::SetInputToken(int index, const ZDataToken& token)
     }
     SetInputSource(index, source, dataSetId, false, true, false, false);
     if (token.GetUnitType() != -1 && input->GetDataSource())
-        SetInputUnit(index, token.GetUnitType());
+        ZDataBundle::SetInputUnit(index, token.GetUnitType());
 }
 
 void ZDataBundle::ClearInput(int index)
@@ -510,7 +512,7 @@ void ZDataBundle::SetAllInputTrackingMode(int mode)
 
 void ZDataBundle::SetAllInputsStayOnDataSet(bool stay)
 {
-    SetAllInputTrackingMode(stay ? ZDataInput::StayOnDataSet : ZDataInput::FollowLatest);
+    ZDataBundle::SetAllInputTrackingMode(stay ? ZDataInput::StayOnDataSet : ZDataInput::FollowLatest);
 }
 
 void ZDataBundle::SetInputTrackingMode(int index, int mode)
@@ -1017,7 +1019,7 @@ void ZDataBundle::ReadInputElement(ZDataInput* input, const QDomElement& element
         if (type == ZUnitConverterAdapter::AdapterType) {
             ZUnitConverterAdapter scratch;
             scratch.Load(child);
-            SetInputUnit(index, scratch.GetConverterUnit());
+            ZDataBundle::SetInputUnit(index, scratch.GetConverterUnit());
         } else if (type == ZQuickCalcAdapter::AdapterType) {
             // A quick calculation comes back as saved; smoothing and previews
             // come back through their owners and the collection.

@@ -125,7 +125,7 @@ public:
     // data-set id KeepCurrentSourceDataSetId keeps the current source).
     void SetInputToken(int input, const ZDataToken& token);
     // Unbinds the input, with the source and data-set events.
-    void ClearInput(int input);
+    virtual void ClearInput(int input);
     // Links the adapter into the input's chain at its rank; the input owns it.
     void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter);
     // Binds the input to the source and data set (see the rules of choosing a
@@ -135,8 +135,10 @@ public:
     // Moves the inputs reading the replaced source to the replacing one, when
     // the owner accepts replacements.
     void ReplaceInputSources(const QUuid& replaced, const QUuid& replacing, bool replace);
-    ZDataToken GetInputToken(int input) const;
-    bool IsInputUnbound(int input) const;
+    // A bundle computed from an inner bundle answers these (and the tracking
+    // modes, the unit and the adapters below) for the column it watches.
+    virtual ZDataToken GetInputToken(int input) const;
+    virtual bool IsInputUnbound(int input) const;
 
     // ---- modes ----
     uint32_t GetAlignmentMode() const { return m_alignmentMode; }
@@ -146,14 +148,14 @@ public:
     int GetGenericTokenMode() const { return m_genericTokenMode; }
     void SetGenericTokenMode(int mode) { m_genericTokenMode = mode; }
     int GetBurstMode() const { return m_burstMode; }
-    int GetAllInputTrackingMode() const { return m_allInputTrackingMode; }
+    virtual int GetAllInputTrackingMode() const { return m_allInputTrackingMode; }
     // Sets the bundle's mode and every input's.
-    void SetAllInputTrackingMode(int mode);
+    virtual void SetAllInputTrackingMode(int mode);
     // True: mode 0 (stay) for the bundle and every input; false: mode 3.
-    void SetAllInputsStayOnDataSet(bool stay);
-    bool IsTrackingLatestDataSet() const { return m_allInputTrackingMode == 3; }
-    void SetInputTrackingMode(int input, int mode);
-    int GetInputTrackingMode(int input) const;
+    virtual void SetAllInputsStayOnDataSet(bool stay);
+    virtual bool IsTrackingLatestDataSet() const { return m_allInputTrackingMode == 3; }
+    virtual void SetInputTrackingMode(int input, int mode);
+    virtual int GetInputTrackingMode(int input) const;
     void SetFollowNewRuns(bool follow) { m_followNewRuns = follow; }
     bool GetFollowNewRuns() const { return m_followNewRuns; }
     void SetFollowSpecialDataSets(bool follow) { m_followSpecialDataSets = follow; }
@@ -290,11 +292,13 @@ public:
     uint32_t GetMaxInputCount(bool valueCounts = true) const;
     // The scope whose selections the bundle's edits use; the bundle follows
     // the scope's selection events (a scope the manager does not have: none).
-    void SetSelectionScope(const QUuid& scope);
+    virtual void SetSelectionScope(const QUuid& scope);
     const QUuid& GetSelectionScope() const { return m_selectionScopeId; }
     // The bundle's copy of the repository's collection mode (2 manual
     // sampling, 4 live; 0 none), renewed by its data-collection events.
     int GetCollectionMode() const { return m_collectionMode; }
+    // The second code of the same events: the mode collection was in before.
+    int GetPreviousCollectionMode() const { return m_previousCollectionMode; }
 
     // ---- adapter descriptors and previews (ZDataBundleAdapters.cpp) ----
     // A new adapter of the descriptor's type code built from its parameters
@@ -307,7 +311,7 @@ public:
     // or add). True, with the adapter-changed event and a refresh of the
     // input's data, when the chain changed; false and nothing raised otherwise
     // (also for a type code CreateAdapter does not know).
-    bool ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor);
+    virtual bool ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor);
     // The descriptor of the input's adapter of the type; false, with the
     // empty descriptor, when there is none or the index is bad.
     bool GetAdapterDescriptor(int input, int type, ZDataAdapterDescriptor& descriptor) const;
@@ -413,7 +417,7 @@ public:
     void WriteInputElement(ZDataInput* input, QDomElement& element);
     void ReadInputElement(ZDataInput* input, const QDomElement& element);
     // Puts or updates the input's unit converter's shown unit.
-    void SetInputUnit(int input, ZData::UnitType unit);
+    virtual void SetInputUnit(int input, ZData::UnitType unit);
 
     // ---- lifetime ----
     // Stops following sources and timers and empties the queues; nothing is
@@ -618,6 +622,7 @@ private:
     std::vector<std::unique_ptr<UndoGroup>> m_deletionStack;
     std::vector<std::unique_ptr<UndoGroup>> m_inclusionStack;
     int m_collectionMode = 0;
+    int m_previousCollectionMode = 0;
     bool m_previewEnabled = false;
     uint32_t m_previewSampleCount = 0;
     bool m_previewWithTimeInput = false;

@@ -12,11 +12,16 @@
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
+#include "DataSources/ZDataMeasurement.h"
 #include "DataSources/ZSnapshotMeasurement.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Selections/ZSelectionEventArgs.h"
+#include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Values/ZUnitConversion.h"
 
 #include <QDomElement>
@@ -34,6 +39,8 @@ constexpr int kAppended = 1;
 constexpr int kModified = 3;
 constexpr int kDeleted = 4;
 constexpr int kFrameComplete = 8;
+// The collection mode of frame (burst) collection.
+constexpr int kFrameCollection = 3;
 constexpr unsigned kBufferSize = 2 * ZDataBundleFFT::LargestSampleSize;
 const QString kProperties = QStringLiteral("BundleFFTProperties");
 
@@ -144,6 +151,11 @@ void ZDataBundleFFT::Subscribe()
     inner.InputDataSetChanged.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetChanged));
     inner.InputNumberFormatterChanged.AddHandler(
         MakeDelegate(this, &ZDataBundleFFT::OnInnerFormatterChanged));
+    inner.SelectionAdded.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionAdded));
+    inner.SelectionUpdated.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionUpdated));
+    inner.SelectionChanged.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionChanged));
+    inner.SelectionDeactivated.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionDeactivated));
+    inner.SelectionRemoved.AddHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionRemoved));
 }
 
 void ZDataBundleFFT::Unsubscribe()
@@ -158,6 +170,12 @@ void ZDataBundleFFT::Unsubscribe()
     inner.InputNumberFormatterChanged.RemoveHandler(
         MakeDelegate(this, &ZDataBundleFFT::OnInnerFormatterChanged));
     inner.InputDataSetDeleted.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerDataSetDeleted));
+    inner.SelectionAdded.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionAdded));
+    inner.SelectionUpdated.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionUpdated));
+    inner.SelectionChanged.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionChanged));
+    inner.SelectionDeactivated.RemoveHandler(
+        MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionDeactivated));
+    inner.SelectionRemoved.RemoveHandler(MakeDelegate(this, &ZDataBundleFFT::OnInnerSelectionRemoved));
 }
 
 // ---- relays of the inner bundle's events --------------------------------------------------------
@@ -228,6 +246,63 @@ void ZDataBundleFFT::ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, b
 {
     if (m_inner)
         m_inner->ReplaceSource(oldEuid, newEuid, flag);
+}
+
+void ZDataBundleFFT::ClearInput(int input)
+{
+    if (m_inner)
+        m_inner->ClearInput(input);
+}
+
+bool ZDataBundleFFT::ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor)
+{
+    return m_inner && m_inner->ApplyAdapterDescriptor(input, descriptor);
+}
+
+ZDataToken ZDataBundleFFT::GetInputToken(int input) const
+{
+    return m_inner ? m_inner->GetInputToken(input) : ZDataToken();
+}
+
+bool ZDataBundleFFT::IsInputUnbound(int input) const
+{
+    return !m_inner || m_inner->IsInputUnbound(input);
+}
+
+void ZDataBundleFFT::SetInputTrackingMode(int input, int mode)
+{
+    if (m_inner)
+        m_inner->SetInputTrackingMode(input, mode);
+}
+
+int ZDataBundleFFT::GetInputTrackingMode(int input) const
+{
+    return m_inner ? m_inner->GetInputTrackingMode(input) : 0;
+}
+
+void ZDataBundleFFT::SetAllInputTrackingMode(int mode)
+{
+    if (m_inner)
+        m_inner->SetAllInputTrackingMode(mode);
+}
+
+int ZDataBundleFFT::GetAllInputTrackingMode() const
+{
+    return m_inner ? m_inner->GetAllInputTrackingMode() : 0;
+}
+
+void ZDataBundleFFT::SetAllInputsStayOnDataSet(bool stay)
+{
+    if (m_inner)
+        m_inner->SetAllInputsStayOnDataSet(stay);
+    else
+        ZDataBundle::SetAllInputsStayOnDataSet(stay);
+}
+
+void ZDataBundleFFT::SetBurstMode(int mode)
+{
+    if (m_inner)
+        m_inner->SetBurstMode(mode);
 }
 
 ZData::IDataBundle2D* ZDataBundleFFT::GetSourceBundle() const
@@ -425,7 +500,7 @@ void ZDataBundleFFT::OnInnerDataChanged(ZData::IDataBundle&, ZData::ZBundleDataC
 {
     const int kind = args.GetChangeKind();
     const unsigned last = args.GetLastRow();
-    if (kind == kDeleted || (kind == kFrameComplete && GetCollectionMode() == 3))
+    if (kind == kDeleted || (kind == kFrameComplete && GetCollectionMode() == kFrameCollection))
         m_lastBuffPos = 0;
     if (kind == kDeleted) {
         m_frequency->ClearAlignedCache();
@@ -561,6 +636,92 @@ void ZDataBundleFFT::SetNormalization(bool normalize)
     RecomputeSpectrum();
 }
 
+// ---- the selection spectrum ------------------------------------------------------------------------
+
+void ZDataBundleFFT::SetSelectionScope(const QUuid& scope)
+{
+    if (m_inner)
+        m_inner->SetSelectionScope(scope);
+}
+
+void ZDataBundleFFT::OnInnerSelectionAdded(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs&)
+{
+    OnSelectionEdited(sender);
+}
+
+void ZDataBundleFFT::OnInnerSelectionUpdated(ZData::IDataBundle& sender, ZData::ZSelectionUpdatedEventArgs&)
+{
+    OnSelectionEdited(sender);
+}
+
+void ZDataBundleFFT::OnInnerSelectionChanged(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs&)
+{
+    OnSelectionEdited(sender);
+}
+
+void ZDataBundleFFT::OnInnerSelectionDeactivated(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs&)
+{
+    if (&sender == static_cast<ZData::IDataBundle*>(m_inner) && m_inner->HasSelections())
+        LeaveSelectionSpectrum();
+}
+
+void ZDataBundleFFT::OnInnerSelectionRemoved(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs&)
+{
+    if (&sender == static_cast<ZData::IDataBundle*>(m_inner))
+        LeaveSelectionSpectrum();
+}
+
+void ZDataBundleFFT::OnSelectionEdited(ZData::IDataBundle& sender)
+{
+    if (&sender != static_cast<ZData::IDataBundle*>(m_inner) || !m_inner->HasSelections())
+        return;
+    ComputeSelectionSpectrum();
+    m_selectionSpectrum = true;
+}
+
+void ZDataBundleFFT::LeaveSelectionSpectrum()
+{
+    m_selectionSpectrum = false;
+    RecomputeSpectrum();
+}
+
+void ZDataBundleFFT::ComputeSelectionSpectrum()
+{
+    if (!m_inner)
+        return;
+    std::fill(m_buffer.begin(), m_buffer.end(), 0.0);
+    const uint32_t points = uint32_t(std::max(m_inner->GetPointCount(), 0));
+    unsigned taken = 0;
+    for (uint32_t index = 0; index < points && taken < m_n; ++index) {
+        ZDataValue time;
+        ZDataValue value;
+        if (m_inner->ReadPointAt(index, time, value) != DataError::NoError)
+            break;
+        if (time.IsEmpty() && value.IsEmpty())
+            break;
+        if (time.IsEmpty() || value.IsEmpty())
+            continue;
+        if (time.HasAttributes(ZDataValue::SelectedBit) || value.HasAttributes(ZDataValue::SelectedBit))
+            m_buffer[size_t(++taken)] = ValueOf(value);
+    }
+    // The sample interval at the newest samples; without it the sampling
+    // frequency stays, and the resolution follows it for the current N.
+    ZDataValue earlierTime;
+    ZDataValue laterTime;
+    ZDataValue unused;
+    double dt = 0.0;
+    if (m_lastBuffPos >= 2 &&
+        m_inner->ReadPointAt(m_lastBuffPos - 2, earlierTime, unused) == DataError::NoError &&
+        m_inner->ReadPointAt(m_lastBuffPos - 1, laterTime, unused) == DataError::NoError)
+        dt = laterTime.ToDouble() - earlierTime.ToDouble();
+    if (dt > 0.0 && std::isfinite(1.0 / dt)) {
+        m_samplingFrequency = 1.0 / dt;
+        SetEntry(m_frequencyStats, ZDataStatsResult::Max, m_samplingFrequency / 2.0);
+    }
+    m_resolution = m_samplingFrequency / double(m_n);
+    TransformAndPublish();
+}
+
 // ---- choosing N -----------------------------------------------------------------------------------
 
 void ZDataBundleFFT::SetSampleSize(unsigned n)
@@ -628,7 +789,10 @@ void ZDataBundleFFT::SetFrequencyAxis(double minimum, double maximum, const ZDat
         }
         if (force || wanted != old) {
             AfterSampleSizeChange(old);
-            RecomputeSpectrum();
+            if (m_selectionSpectrum)
+                ComputeSelectionSpectrum();
+            else
+                RecomputeSpectrum();
         }
     }
     m_minimumXAxis = minimum;
@@ -670,8 +834,54 @@ ZData::DataError ZDataBundleFFT::CreateSnapshot(QUuid& id, int runNumber, const 
     ZUnitConversion toShown;
     toShown.SetSourceUnit(analysed->GetDefaultUnit());
     toShown.SetTargetUnit(m_inner->GetDataInput(ZDataBundle2D::YInput)->GetUnit());
-    return StoreResultColumns(id, ZSnapshotMeasurement::FFTSnapshot, runNumber, nameTemplate, analysed, 0.0,
-                              m_amplitude, m_frequency, &toShown, nullptr);
+    const DataError stored =
+        StoreResultColumns(id, ZSnapshotMeasurement::FFTSnapshot, runNumber, nameTemplate, analysed, 0.0,
+                           m_amplitude, m_frequency, &toShown, nullptr);
+    if (stored != DataError::NoError)
+        return stored;
+    const bool frames = GetCollectionMode() == kFrameCollection ||
+                        (GetCollectionMode() == 0 && GetPreviousCollectionMode() == kFrameCollection);
+    return frames ? StoreMeasuredSamples(id, runNumber, nameTemplate) : DataError::NoError;
+}
+
+DataError ZDataBundleFFT::StoreMeasuredSamples(QUuid& id, int runNumber, const QString& nameTemplate)
+{
+    auto* measurement = dynamic_cast<ZDataMeasurement*>(m_inner->GetInputDataSource(ZDataBundle2D::YInput));
+    ZDataInput* column = m_inner->GetDataInput(ZDataBundle2D::YInput);
+    ZData::IDataInfo* bound = column ? column->GetDataSet() : nullptr;
+    const int aligned = m_inner->GetAlignedCount();
+    if (!measurement || !bound || aligned <= 0)
+        return DataError::NoDataConnection;
+    ZDataSet* dataSet = measurement->GetDataSet(bound->GetDataSetID());
+    if (!dataSet)
+        return DataError::StorageBufferError;
+    const uint32_t count = std::min(uint32_t(aligned), m_maximumSampleSize);
+    const uint32_t first = uint32_t(aligned) - count;
+    QVector<ZDataValue> times;
+    QVector<ZDataValue> values;
+    uint32_t timeCount = count;
+    uint32_t valueCount = count;
+    DataError error = dataSet->GetIndependentAtIndices(first, timeCount, times);
+    if (error == DataError::NoError)
+        error = dataSet->GetDataAtIndices(first, valueCount, values);
+    if (error != DataError::NoError)
+        return error;
+    // Pairs only: a column shorter than its times keeps what both hold.
+    const int pairs = std::min(times.size(), values.size());
+    times.resize(pairs);
+    values.resize(pairs);
+    auto independent = std::make_unique<ZDataCache>();
+    auto dependent = std::make_unique<ZDataCache>();
+    if (independent->AppendValues(times) != DataError::NoError ||
+        dependent->AppendValues(values) != DataError::NoError)
+        return DataError::StorageBufferError;
+    const QUuid made = measurement->CreateDataSetWithStorage(
+        ZDataMeasurement::FFTSnapshot, runNumber, QUuid(), nameTemplate.arg(runNumber),
+        ZDataSet::TimeVariable, true, std::move(independent), std::move(dependent), 0.0);
+    if (made.isNull())
+        return DataError::StorageBufferError;
+    id = made;
+    return DataError::NoError;
 }
 
 // ---- persistence ----------------------------------------------------------------------------------

@@ -51,13 +51,34 @@ public:
     bool GetInputStatisticsResult(int input, ZDataStatsResult& result) const override;
     // Input 0: the frequency unit (0x1F00 .. 0x1F03 set the scale); others go
     // to the inner bundle.
-    void SetInputUnit(int input, ZData::UnitType unit);
+    void SetInputUnit(int input, ZData::UnitType unit) override;
     ZData::UnitType GetFrequencyUnit() const { return ZData::UnitType(m_unitType); }
+    // The measured column's binding, tracking, adapters, bursts and
+    // selections are the inner bundle's, by the same input index (0 its time
+    // column, 1 the measured column).
+    void ClearInput(int input) override;
+    bool ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor) override;
+    ZDataToken GetInputToken(int input) const override;
+    bool IsInputUnbound(int input) const override;
+    void SetInputTrackingMode(int input, int mode) override;
+    int GetInputTrackingMode(int input) const override;
+    void SetAllInputTrackingMode(int mode) override;
+    int GetAllInputTrackingMode() const override;
+    void SetAllInputsStayOnDataSet(bool stay) override;
+    void SetBurstMode(int mode) override;
+    void SetSelectionScope(const QUuid& scope) override;
+    // Set while the spectrum shows the selected points of the column only:
+    // from a selection added, updated or changed while the column has
+    // selections, until one is deactivated or removed.
+    bool IsSelectionSpectrum() const { return m_selectionSpectrum; }
 
     // Stores the spectrum as a new data set of two snapshot columns (the
     // frequencies and the amplitudes, in the measured column's own unit)
     // related to the measured column; id receives the data sets' id.
-    // NoDataConnection while no column is bound.
+    // NoDataConnection while no column is bound. While frames are collected
+    // (collection mode 3, or 0 right after it) the newest samples of the
+    // measured column, at most the maximum sample size, are also kept as an
+    // "FFTSnapshot" data set of that column, and id receives its id instead.
     ZData::DataError CreateSnapshot(QUuid& id, int runNumber, const QString& nameTemplate);
 
     // ZData::IDataBundleOwner (of the inner bundle)
@@ -130,6 +151,22 @@ private:
     void OnInnerFormatterChanged(ZData::IDataBundle& sender,
                                  ZData::ZInputNumberFormatterChangedEventArgs& args);
     void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
+    // The samples part of CreateSnapshot.
+    ZData::DataError StoreMeasuredSamples(QUuid& id, int runNumber, const QString& nameTemplate);
+    void OnInnerSelectionAdded(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs& args);
+    void OnInnerSelectionUpdated(ZData::IDataBundle& sender, ZData::ZSelectionUpdatedEventArgs& args);
+    void OnInnerSelectionChanged(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs& args);
+    void OnInnerSelectionDeactivated(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs& args);
+    void OnInnerSelectionRemoved(ZData::IDataBundle& sender, ZData::ZSelectionEventArgs& args);
+    // A selection of the column was made or changed: the selected points'
+    // spectrum, while the column has selections.
+    void OnSelectionEdited(ZData::IDataBundle& sender);
+    // The selection spectrum's end: back to the newest block.
+    void LeaveSelectionSpectrum();
+    // Transforms the selected points of the column, in their order, zero-
+    // padded to N. The sample interval is taken at the newest samples; when
+    // it cannot be read the sampling frequency stays as it was.
+    void ComputeSelectionSpectrum();
     void Subscribe();
     void Unsubscribe();
     // Copies the block of samples into the transform input; false (nothing
@@ -165,5 +202,6 @@ private:
     double m_minimumXAxis = 0.0;
     double m_maximumXAxis = 100.0;
     double m_frequencyScale = 1.0;
+    bool m_selectionSpectrum = false;
     ZDataBundle2D* m_inner = nullptr;
 };

@@ -6,8 +6,11 @@
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
+#include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
+#include "DataBundles/ZInputDataSourceReplacedEventArgs.h"
+#include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataBundles/ZInputUnitChangedEventArgs.h"
 #include "DataSources/ZSnapshotMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
@@ -57,17 +60,10 @@ ZDataBundleHistogram::ZDataBundleHistogram(ZData::IDataBundleOwner* owner)
     if (ZDataRepository* repository = ZDataRepository::Instance())
         m_inner = dynamic_cast<ZDataBundle1D*>(repository->CreateDataBundle1D(this));
     if (m_inner) {
-        m_inner->BundleDataChanged.AddHandler(MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataChanged));
-        m_inner->InputSourceUnitChanged.AddHandler(
-            MakeDelegate(this, &ZDataBundleHistogram::OnInnerUnitChanged));
-        m_inner->InputDataSourceDeleted.AddHandler(
-            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceDeleted));
-        m_inner->InputDataSourceChanged.AddHandler(
-            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceChanged));
-        m_inner->InputDataSetChanged.AddHandler(
-            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetChanged));
-        m_inner->InputDataSetFollowed.AddHandler(
-            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetFollowed));
+        SetInnerSubscribed(true);
+        // No previews on the column: their values would be binned as
+        // measured ones.
+        m_inner->SetPreviewEnabled(false);
     }
     m_binInput = CreateInput();
     m_countInput = CreateInput();
@@ -89,18 +85,7 @@ ZDataBundleHistogram::~ZDataBundleHistogram()
     ClearInputs();
     m_binInput = m_countInput = nullptr;
     if (m_inner) {
-        m_inner->BundleDataChanged.RemoveHandler(
-            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataChanged));
-        m_inner->InputSourceUnitChanged.RemoveHandler(
-            MakeDelegate(this, &ZDataBundleHistogram::OnInnerUnitChanged));
-        m_inner->InputDataSourceDeleted.RemoveHandler(
-            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceDeleted));
-        m_inner->InputDataSourceChanged.RemoveHandler(
-            MakeDelegate(this, &ZDataBundleHistogram::OnInnerSourceChanged));
-        m_inner->InputDataSetChanged.RemoveHandler(
-            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetChanged));
-        m_inner->InputDataSetFollowed.RemoveHandler(
-            MakeDelegate(this, &ZDataBundleHistogram::OnInnerDataSetFollowed));
+        SetInnerSubscribed(false);
         ZData::IDataBundle* inner = m_inner;
         m_inner = nullptr;
         if (ZDataRepository* repository = ZDataRepository::Instance())
@@ -136,10 +121,108 @@ ZData::IDataSource* ZDataBundleHistogram::GetInputDataSource(int input) const
     return m_inner && (input == 0 || input == 1) ? m_inner->GetInputDataSource(0) : nullptr;
 }
 
+void ZDataBundleHistogram::ClearInput(int input)
+{
+    if (m_inner)
+        m_inner->ClearInput(input);
+}
+
+bool ZDataBundleHistogram::ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor)
+{
+    return m_inner && m_inner->ApplyAdapterDescriptor(input, descriptor);
+}
+
+ZDataToken ZDataBundleHistogram::GetInputToken(int input) const
+{
+    return m_inner && (input == BinInput || input == CountInput) ? m_inner->GetInputToken(0) : ZDataToken();
+}
+
+bool ZDataBundleHistogram::IsInputUnbound(int input) const
+{
+    return !(m_inner && (input == BinInput || input == CountInput)) || m_inner->IsInputUnbound(0);
+}
+
+void ZDataBundleHistogram::SetInputUnit(int input, ZData::UnitType unit)
+{
+    if (m_inner && input == BinInput)
+        m_inner->SetInputUnit(0, unit);
+}
+
+void ZDataBundleHistogram::SetInputTrackingMode(int input, int mode)
+{
+    if (m_inner)
+        m_inner->SetInputTrackingMode(input, mode);
+}
+
+int ZDataBundleHistogram::GetInputTrackingMode(int input) const
+{
+    return m_inner ? m_inner->GetInputTrackingMode(input) : 0;
+}
+
+void ZDataBundleHistogram::SetAllInputTrackingMode(int mode)
+{
+    if (m_inner)
+        m_inner->SetAllInputTrackingMode(mode);
+}
+
+int ZDataBundleHistogram::GetAllInputTrackingMode() const
+{
+    return m_inner ? m_inner->GetAllInputTrackingMode() : 0;
+}
+
+void ZDataBundleHistogram::SetAllInputsStayOnDataSet(bool stay)
+{
+    if (m_inner)
+        m_inner->SetAllInputsStayOnDataSet(stay);
+    else
+        ZDataBundle::SetAllInputsStayOnDataSet(stay);
+}
+
+bool ZDataBundleHistogram::IsTrackingLatestDataSet() const
+{
+    return m_inner ? m_inner->IsTrackingLatestDataSet() : ZDataBundle::IsTrackingLatestDataSet();
+}
+
+void ZDataBundleHistogram::SetBurstMode(int mode)
+{
+    if (m_inner)
+        m_inner->SetBurstMode(mode);
+}
+
+void ZDataBundleHistogram::SetSelectionScope(const QUuid& scope)
+{
+    if (m_inner)
+        m_inner->SetSelectionScope(scope);
+}
+
 void ZDataBundleHistogram::ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool flag)
 {
     if (m_inner)
         m_inner->ReplaceSource(oldEuid, newEuid, flag);
+}
+
+void ZDataBundleHistogram::SetInnerSubscribed(bool subscribed)
+{
+    using Self = ZDataBundleHistogram;
+    SetSubscribed(m_inner->BundleDataChanged, MakeDelegate(this, &Self::OnInnerDataChanged), subscribed);
+    SetSubscribed(m_inner->InputSourceUnitChanged, MakeDelegate(this, &Self::OnInnerUnitChanged), subscribed);
+    SetSubscribed(m_inner->InputUnitChanged, MakeDelegate(this, &Self::OnInnerInputUnitChanged), subscribed);
+    SetSubscribed(m_inner->InputDataSourceDeleted, MakeDelegate(this, &Self::OnInnerSourceDeleted),
+                  subscribed);
+    SetSubscribed(m_inner->InputDataSourceChanged, MakeDelegate(this, &Self::OnInnerSourceChanged),
+                  subscribed);
+    SetSubscribed(m_inner->InputDataSourceReplaced, MakeDelegate(this, &Self::OnInnerSourceReplaced),
+                  subscribed);
+    SetSubscribed(m_inner->InputDataSourceRestored, MakeDelegate(this, &Self::OnInnerSourceRestored),
+                  subscribed);
+    SetSubscribed(m_inner->InputDataSetChanged, MakeDelegate(this, &Self::OnInnerDataSetChanged), subscribed);
+    SetSubscribed(m_inner->InputDataSetFollowed, MakeDelegate(this, &Self::OnInnerDataSetFollowed),
+                  subscribed);
+    SetSubscribed(m_inner->InputDataSetDeleted, MakeDelegate(this, &Self::OnInnerDataSetDeleted), subscribed);
+    SetSubscribed(m_inner->InputDataSetRestored, MakeDelegate(this, &Self::OnInnerDataSetRestored),
+                  subscribed);
+    SetSubscribed(m_inner->InputNumberFormatterChanged, MakeDelegate(this, &Self::OnInnerFormatterChanged),
+                  subscribed);
 }
 
 void ZDataBundleHistogram::OnInnerDataChanged(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs& args)
@@ -154,10 +237,58 @@ void ZDataBundleHistogram::OnInnerUnitChanged(ZData::IDataBundle&, ZData::ZInput
     RaiseInputSourceUnitChanged(args);
 }
 
+void ZDataBundleHistogram::OnInnerInputUnitChanged(ZData::IDataBundle&,
+                                                   ZData::ZInputUnitChangedEventArgs& args)
+{
+    // The bins are shown in the column's unit.
+    ZData::ZInputUnitChangedEventArgs bins(BinInput, args.GetOldUnit(), args.GetNewUnit());
+    RaiseInputUnitChanged(bins);
+}
+
 void ZDataBundleHistogram::OnInnerSourceDeleted(ZData::IDataBundle&,
                                                 ZData::ZInputDataSourceDeletedEventArgs& args)
 {
+    // Both the bins and the counts lose their column.
+    const auto alive = GetAliveToken();
     RaiseInputDataSourceDeleted(args);
+    if (!*alive)
+        return;
+    ZData::ZInputDataSourceDeletedEventArgs counts(CountInput, args.GetSource(), args.IsRecoverable());
+    RaiseInputDataSourceDeleted(counts);
+}
+
+void ZDataBundleHistogram::OnInnerSourceReplaced(ZData::IDataBundle&,
+                                                 ZData::ZInputDataSourceReplacedEventArgs& args)
+{
+    RaiseInputDataSourceReplaced(args);
+}
+
+void ZDataBundleHistogram::OnInnerSourceRestored(ZData::IDataBundle&,
+                                                 ZData::ZInputDataSourceChangedEventArgs& args)
+{
+    RaiseInputDataSourceRestored(args);
+}
+
+void ZDataBundleHistogram::OnInnerFormatterChanged(ZData::IDataBundle&,
+                                                   ZData::ZInputNumberFormatterChangedEventArgs& args)
+{
+    RaiseInputNumberFormatterChanged(args);
+}
+
+void ZDataBundleHistogram::OnInnerDataSetDeleted(ZData::IDataBundle&,
+                                                 ZData::ZInputDataSetDeletedEventArgs& args)
+{
+    ZData::ZInputDataSetDeletedEventArgs counts(CountInput, args.GetDataSetId(), args.GetDataSet(),
+                                                args.IsRecoverable());
+    RaiseInputDataSetDeleted(counts);
+}
+
+void ZDataBundleHistogram::OnInnerDataSetRestored(ZData::IDataBundle&,
+                                                  ZData::ZInputDataSetChangedEventArgs& args)
+{
+    ZData::ZInputDataSetChangedEventArgs counts(CountInput, args.GetDataSetId(), args.GetNewDataSet(),
+                                                args.GetOldDataSet());
+    RaiseInputDataSetRestored(counts);
 }
 
 void ZDataBundleHistogram::OnInnerSourceChanged(ZData::IDataBundle&,

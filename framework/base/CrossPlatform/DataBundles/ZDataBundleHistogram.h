@@ -49,6 +49,23 @@ public:
     // The bundle that watches the column.
     ZDataBundle1D* GetSourceBundle() const { return m_inner; }
 
+    // ZDataBundle: the column's binding, tracking, unit and adapters belong
+    // to the inner bundle. Tokens and the bound state of input 0 or 1 are
+    // the column's; the unit is set through input 0 only.
+    void ClearInput(int input) override;
+    bool ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor) override;
+    ZDataToken GetInputToken(int input) const override;
+    bool IsInputUnbound(int input) const override;
+    void SetInputUnit(int input, ZData::UnitType unit) override;
+    void SetInputTrackingMode(int input, int mode) override;
+    int GetInputTrackingMode(int input) const override;
+    void SetAllInputTrackingMode(int mode) override;
+    int GetAllInputTrackingMode() const override;
+    void SetAllInputsStayOnDataSet(bool stay) override;
+    bool IsTrackingLatestDataSet() const override;
+    void SetBurstMode(int mode) override;
+    void SetSelectionScope(const QUuid& scope) override;
+
     // ZData::IDataBundleOwner (of the inner bundle)
     QString GetOwnerDescription() const override { return QStringLiteral("ZDataBundleHistorgram"); }
 
@@ -122,6 +139,15 @@ private:
     void OnInnerSourceChanged(ZData::IDataBundle& sender, ZData::ZInputDataSourceChangedEventArgs& args);
     void OnInnerDataSetChanged(ZData::IDataBundle& sender, ZData::ZInputDataSetChangedEventArgs& args);
     void OnInnerDataSetFollowed(ZData::IDataBundle& sender, ZData::ZInputDataSetChangedEventArgs& args);
+    void OnInnerInputUnitChanged(ZData::IDataBundle& sender, ZData::ZInputUnitChangedEventArgs& args);
+    void OnInnerSourceReplaced(ZData::IDataBundle& sender, ZData::ZInputDataSourceReplacedEventArgs& args);
+    void OnInnerSourceRestored(ZData::IDataBundle& sender, ZData::ZInputDataSourceChangedEventArgs& args);
+    void OnInnerFormatterChanged(ZData::IDataBundle& sender,
+                                 ZData::ZInputNumberFormatterChangedEventArgs& args);
+    void OnInnerDataSetDeleted(ZData::IDataBundle& sender, ZData::ZInputDataSetDeletedEventArgs& args);
+    void OnInnerDataSetRestored(ZData::IDataBundle& sender, ZData::ZInputDataSetChangedEventArgs& args);
+    // Joins (or leaves) every event of the inner bundle the histogram follows.
+    void SetInnerSubscribed(bool subscribed);
     void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
     void EnsureFinder();
     void Announce();

@@ -1,11 +1,17 @@
 #include "DataBundles/ZDataBundleFFT.h"
 #include "Analysis/ZFindNearestPointEventArgs.h"
 #include "BundleFixture.h"
+#include "DataAdapters/ZSelectionAdapter.h"
 #include "DataBundles/ZDataBundle2D.h"
+#include "DataSources/ZDataMeasurement.h"
 #include "DataSources/ZDataSource.h"
 #include "DataSources/ZSnapshotMeasurement.h"
 #include "DataStore/DataSet/IDataRead.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/DataCollectionEventArgs.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionSetKey.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
 
@@ -169,6 +175,86 @@ TEST_F(BundleFFTTest, ASineShowsItsPeakAtItsOwnFrequency)
     EXPECT_NEAR(0.1953125e-3, x.ToDouble(), 1e-15);
     ASSERT_EQ(DataError::NoError, fft->GetDataAtFrequency(10.0, x, y));
     EXPECT_NEAR(9.9609375, x.ToDouble(), 1e-9);
+}
+
+TEST_F(BundleFFTTest, ASelectionOfTheColumnShowsTheSpectrumOfItsPointsOnly)
+{
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    manager.AddScope(scope);
+    // A strong 10 Hz wave over the first 256 samples, a weak 25 Hz one over
+    // the last 256: the whole column peaks at 10 Hz (point 50, bin 51), the
+    // second half alone at 25 Hz (point 127, bin 128).
+    BindRun(512, 0.01, [](double t) {
+        return t < 2.555 ? 3.0 * std::sin(2 * kPi * 10.0 * t) : std::sin(2 * kPi * 25.0 * t);
+    });
+    const auto peak = [&] {
+        const std::vector<double> amplitudes = Amplitudes();
+        return std::max_element(amplitudes.begin(), amplitudes.end()) - amplitudes.begin();
+    };
+    ASSERT_EQ(50, peak());
+    fft->SetSelectionScope(scope);
+    const ZDataToken column =
+        dynamic_cast<ZDataBundle2D&>(*fft->GetSourceBundle()).ZDataBundle::GetInputToken(1);
+    fft->AddInputAdapter(1, std::make_unique<ZSelectionAdapter>(scope, ZSelectionSetKey(column)));
+
+    const QUuid id = manager.CreateSelection(column, scope);
+    ZSelection selection = manager.FindSelection(id);
+    selection.SetIndexRange(256, 511);
+    selection.SetActive(true);
+    manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
+    EXPECT_TRUE(fft->IsSelectionSpectrum());
+    EXPECT_EQ(127, peak());
+    EXPECT_NEAR(100.0, fft->GetSamplingFrequency(), 1e-9) << "taken at the newest samples";
+
+    // An axis change keeps showing the selection; deactivating or removing
+    // it shows the whole column again, activating it the selection.
+    fft->SetFrequencyAxis(0.0, 50.0, ZDataValue(100.0), true);
+    EXPECT_EQ(127, peak());
+    struct Step
+    {
+        bool active;
+        long peak;
+    } steps[] = {{false, 50}, {true, 127}};
+    for (const Step& step : steps) {
+        selection.SetActive(step.active);
+        manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
+        EXPECT_EQ(step.active, fft->IsSelectionSpectrum()) << step.active;
+        EXPECT_EQ(step.peak, peak()) << step.active;
+    }
+    manager.RemoveSelection(id);
+    EXPECT_FALSE(fft->IsSelectionSpectrum());
+    EXPECT_EQ(50, peak());
+    fft.reset();
+    manager.RemoveAllScopes();
+}
+
+// Owners reach the column's operations through the common bundle type; the
+// spectrum's own inputs are never bound, so each must reach the inner one.
+TEST_F(BundleFFTTest, TheMeasuredColumnsBindingIsAnsweredByTheInnerBundle)
+{
+    ZDataBundle& bundle = *fft;
+    EXPECT_TRUE(bundle.IsInputUnbound(1));
+    BindRun(64, 0.01, [](double t) { return t; });
+    auto& inner = dynamic_cast<ZDataBundle2D&>(*fft->GetSourceBundle());
+    for (int input : {0, 1}) {
+        EXPECT_EQ(inner.ZDataBundle::GetInputToken(input).GetEUID(), bundle.GetInputToken(input).GetEUID())
+            << input;
+        EXPECT_FALSE(bundle.IsInputUnbound(input)) << input;
+    }
+    EXPECT_EQ(fft->GetInputDataSource(1)->GetEUID(), bundle.GetInputToken(1).GetEUID());
+
+    bundle.SetAllInputTrackingMode(0);
+    EXPECT_EQ(0, inner.ZDataBundle::GetAllInputTrackingMode());
+    bundle.SetAllInputsStayOnDataSet(false);
+    EXPECT_EQ(3, bundle.GetAllInputTrackingMode());
+    bundle.SetInputTrackingMode(1, 1);
+    EXPECT_EQ(1, inner.ZDataBundle::GetInputTrackingMode(1));
+    bundle.SetBurstMode(1);
+    EXPECT_EQ(1, inner.GetBurstMode());
+    bundle.ClearInput(1);
+    EXPECT_TRUE(inner.ZDataBundle::IsInputUnbound(1));
+    EXPECT_TRUE(bundle.IsInputUnbound(1));
 }
 
 TEST_F(BundleFFTTest, TheHoverFindsTheSpectrumPointNearestThePointer)
@@ -357,6 +443,51 @@ TEST_F(BundleFFTTest, ASnapshotStoresTheSpectrumBesideTheMeasuredColumn)
     QUuid late = QUuid::createUuid();
     EXPECT_EQ(DataError::NoDataConnection, fft->CreateSnapshot(late, 2, QStringLiteral("FFT %1")));
     EXPECT_TRUE(late.isNull());
+}
+
+// While frames are collected a store also keeps the newest samples of the
+// measured column, at most the maximum sample size, as a data set of it.
+TEST_F(BundleFFTTest, AStoreDuringFrameCollectionKeepsTheNewestSamples)
+{
+    ZSnapshotMeasurement::Register();
+    BindRun(600, 0.01, [](double t) { return std::sin(2 * kPi * 10.0 * t); });
+    fft->SetMaximumSampleSize(512);
+    auto* measured = dynamic_cast<ZDataMeasurement*>(fft->GetInputDataSource(1));
+    ASSERT_NE(nullptr, measured);
+    struct Case
+    {
+        int mode;
+        int previous;
+        bool samples;
+    } cases[] = {{3, 0, true}, {0, 3, true}, {0, 2, false}, {4, 0, false}};
+    int run = 1;
+    for (const Case& c : cases) {
+        ZData::ZDataCollectionState state = repository->GetCollectionState();
+        state.samplingMode = c.mode;
+        state.previousSamplingMode = c.previous;
+        repository->SetCollectionState(state);
+        ZData::DataCollectionEventArgs args(c.mode, c.previous, 0.0, false, QUuid(), false);
+        if (c.mode == 0)
+            repository->DataCollectionStopped.Raise(*repository, args);
+        else
+            repository->DataCollectionStarted.Raise(*repository, args);
+
+        QUuid id;
+        ASSERT_EQ(DataError::NoError, fft->CreateSnapshot(id, ++run, QStringLiteral("Frame %1"))) << c.mode;
+        ZDataSet* samples = measured->GetDataSet(id);
+        ASSERT_EQ(c.samples, samples != nullptr) << c.mode << " after " << c.previous;
+        if (!samples)
+            continue;
+        EXPECT_EQ(ZDataMeasurement::FFTSnapshot, samples->GetDataGroup());
+        EXPECT_EQ(QStringLiteral("Frame %1").arg(run), samples->GetName());
+        ASSERT_EQ(512u, samples->GetDataCount());
+        ZDataValue time;
+        ZDataValue value;
+        ASSERT_EQ(DataError::NoError, samples->GetIndependentAtIndex(0, time));
+        ASSERT_EQ(DataError::NoError, samples->GetDataAtIndex(0, value));
+        EXPECT_NEAR(0.88, time.ToDouble(), 1e-12) << "the newest 512 of 600";
+        EXPECT_NEAR(std::sin(2 * kPi * 10.0 * 0.88), value.ToDouble(), 1e-12);
+    }
 }
 
 } // namespace

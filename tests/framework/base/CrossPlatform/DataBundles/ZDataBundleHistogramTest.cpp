@@ -2,6 +2,8 @@
 #include "Analysis/ZFindNearestPointEventArgs.h"
 #include "BundleFixture.h"
 #include "DataBundles/ZDataBundle1D.h"
+#include "DataBundles/ZInputDataSetDeletedEventArgs.h"
+#include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
 #include "DataSources/ZDataSource.h"
 #include "DataSources/ZSnapshotMeasurement.h"
 #include "DataStore/DataSet/IDataRead.h"
@@ -9,6 +11,7 @@
 #include "support/WaitUntil.h"
 
 #include <QDomDocument>
+#include <QStringList>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -211,6 +214,110 @@ TEST_F(BundleHistogramTest, KeptBinsAndSettingsSurviveASaveAndALoad)
     EXPECT_EQ(0, loaded.GetBinMode());
     EXPECT_TRUE(loaded.GetNormalization());
     EXPECT_TRUE(loaded.GetDoNotBinData());
+}
+
+// Owners reach the column's operations through the common bundle type; the
+// histogram's own inputs are never bound, so each must reach the inner one.
+TEST_F(BundleHistogramTest, TheColumnsBindingIsAnsweredByTheInnerBundle)
+{
+    ZDataBundle& bundle = *histogram;
+    EXPECT_TRUE(bundle.IsInputUnbound(0));
+    Bind({1, 2, 3});
+    ZDataBundle1D* inner = histogram->GetSourceBundle();
+    const ZDataToken column = inner->GetInputToken(0);
+    ASSERT_EQ(sensor->GetEUID(), column.GetEUID());
+    for (int input : {0, 1}) {
+        EXPECT_EQ(column.GetEUID(), bundle.GetInputToken(input).GetEUID()) << input;
+        EXPECT_EQ(column.GetDataSetID(), bundle.GetInputToken(input).GetDataSetID()) << input;
+        EXPECT_FALSE(bundle.IsInputUnbound(input)) << input;
+    }
+    EXPECT_TRUE(bundle.GetInputToken(2).GetEUID().isNull());
+    EXPECT_TRUE(bundle.IsInputUnbound(2));
+
+    bundle.ClearInput(0);
+    EXPECT_TRUE(inner->IsInputUnbound(0));
+    EXPECT_TRUE(bundle.IsInputUnbound(1));
+    EXPECT_EQ(nullptr, histogram->GetInputDataSource(0));
+}
+
+TEST_F(BundleHistogramTest, TrackingModesAndBurstsAreTheInnerBundles)
+{
+    Bind({1, 2, 3});
+    ZDataBundle& bundle = *histogram;
+    ZDataBundle1D* inner = histogram->GetSourceBundle();
+
+    bundle.SetAllInputTrackingMode(0);
+    EXPECT_EQ(0, inner->GetAllInputTrackingMode());
+    EXPECT_EQ(0, bundle.GetAllInputTrackingMode());
+    EXPECT_FALSE(bundle.IsTrackingLatestDataSet());
+    bundle.SetAllInputsStayOnDataSet(false);
+    EXPECT_EQ(3, inner->GetAllInputTrackingMode());
+    EXPECT_TRUE(bundle.IsTrackingLatestDataSet());
+
+    bundle.SetInputTrackingMode(0, 1);
+    EXPECT_EQ(1, inner->GetInputTrackingMode(0));
+    EXPECT_EQ(1, bundle.GetInputTrackingMode(0));
+
+    bundle.SetBurstMode(1);
+    EXPECT_EQ(1, inner->GetBurstMode());
+}
+
+TEST_F(BundleHistogramTest, TheBinsUnitIsTheColumnsUnit)
+{
+    Bind({1, 2, 3});
+    ZDataBundle& bundle = *histogram;
+    ZDataInput* column = histogram->GetSourceBundle()->GetDataInput(0);
+    const ZData::UnitType before = column->GetUnit();
+    BundleEventLog events(*histogram);
+
+    bundle.SetInputUnit(1, ZData::UnitType(8));
+    EXPECT_EQ(before, column->GetUnit()) << "the counts have no unit of their own";
+    bundle.SetInputUnit(0, ZData::UnitType(7));
+    EXPECT_EQ(ZData::UnitType(7), column->GetUnit());
+    EXPECT_EQ(QStringList{QStringLiteral("unit %1 7").arg(before)},
+              events.lines.filter(QStringLiteral("unit")));
+}
+
+// The input indexes of the histogram's deletion and restoration notices.
+class LossLog : public ZEventHandlerHost
+{
+public:
+    void OnSourceDeleted(ZData::IDataBundle&, ZData::ZInputDataSourceDeletedEventArgs& args)
+    {
+        lines.append(QStringLiteral("source deleted %1").arg(args.GetInputIndex()));
+    }
+    void OnDataSetDeleted(ZData::IDataBundle&, ZData::ZInputDataSetDeletedEventArgs& args)
+    {
+        lines.append(QStringLiteral("data set deleted %1").arg(args.GetInputIndex()));
+    }
+    void OnDataSetRestored(ZData::IDataBundle&, ZData::ZInputDataSetChangedEventArgs& args)
+    {
+        lines.append(QStringLiteral("data set restored %1").arg(args.GetInputIndex()));
+    }
+    QStringList lines;
+};
+
+TEST_F(BundleHistogramTest, LossAndRecoveryOfTheColumnReachTheOwner)
+{
+    // A column the user typed in: one that may be deleted.
+    sensor = AddMeasurement(1001);
+    const QUuid run = AddRun(sensor, 1, 10);
+    histogram->SetInputToken(0, repository->MakeToken(sensor->GetEUID(), run));
+    ASSERT_EQ(10, histogram->GetPointCount());
+    LossLog log;
+    histogram->InputDataSourceDeleted.AddHandler(MakeDelegate(&log, &LossLog::OnSourceDeleted));
+    histogram->InputDataSetDeleted.AddHandler(MakeDelegate(&log, &LossLog::OnDataSetDeleted));
+    histogram->InputDataSetRestored.AddHandler(MakeDelegate(&log, &LossLog::OnDataSetRestored));
+
+    sensor->DeleteDataSet(run, true);
+    sensor->UndeleteDataSet(run);
+    EXPECT_EQ((QStringList{QStringLiteral("data set deleted 1"), QStringLiteral("data set restored 1")}),
+              log.lines);
+
+    log.lines.clear();
+    ASSERT_TRUE(repository->DeleteDataSource(sensor->GetEUID(), true));
+    EXPECT_EQ((QStringList{QStringLiteral("source deleted 0"), QStringLiteral("source deleted 1")}),
+              log.lines);
 }
 
 // The answers of the bundle's nearest-point search.
