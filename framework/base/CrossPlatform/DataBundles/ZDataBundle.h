@@ -563,6 +563,9 @@ private:
     // again from the start (the alignment restart) where the bundle aligns,
     // otherwise each changed input's rows are announced as changed.
     void RealignAfterPreviewChange(const std::vector<ZDataInput*>& changed);
+    // Every preview passes the rows all inputs have kept (the smallest
+    // stored count) before its own part; the fixed value is read again.
+    void LeadPreviewsWithKeptRows();
     // Step 5 of a descriptor change: the same for one input, as an adapter change.
     void AnnounceAdapterChange(int index);
     // Unlinks and deletes the adapter, and the one of its type on the

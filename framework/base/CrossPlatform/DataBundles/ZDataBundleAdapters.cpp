@@ -24,6 +24,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/AdapterTypeCodes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -551,6 +552,28 @@ void ZDataBundle::RealignAfterPreviewChange(const std::vector<ZDataInput*>& chan
         if (!*alive || m_tornDown)
             return;
     }
+}
+
+void ZDataBundle::LeadPreviewsWithKeptRows()
+{
+    if (m_inputs.empty())
+        return;
+    uint32_t kept = kWholeColumn;
+    for (const auto& input : m_inputs)
+        kept = std::min(kept, input->GetAcceptedDataCount());
+    for (const auto& input : m_inputs) {
+        ZDataAdapter* preview =
+            input->GetPreviewType() != 0 ? FindInputAdapter(*input, input->GetPreviewType()) : nullptr;
+        if (!preview)
+            continue;
+        ZDataAdapterDescriptor descriptor;
+        preview->GetDescriptor(descriptor);
+        if (descriptor.parameter1.toUInt() == kept)
+            continue;
+        QWriteLocker chain(&m_chainLock);
+        preview->SetParameter1(kept);
+    }
+    UpdateFixedValuePreview(m_samplingTargetToken, m_samplingTargetIndex);
 }
 
 void ZDataBundle::RemovePreview(int index)

@@ -408,6 +408,11 @@ void ZDataBundle::FlushAlignment()
 
 void ZDataBundle::AlignDataByIndex(bool trim)
 {
+    // Manual sampling: the previews show the kept rows first. Done before
+    // the change is taken, so that what the previews announce is queued
+    // behind it rather than merged into the change being aligned.
+    if (m_collectionMode == 2 && m_previewEnabled && !m_changes.empty())
+        LeadPreviewsWithKeptRows();
     PendingChange* taken = TakeNextChange();
     if (!taken)
         return;

@@ -481,6 +481,41 @@ TEST_F(BundleAdaptersTest, ManualSamplingStopsAtAnInputThatIsNoDataSet)
     EXPECT_EQ(1015, bundle.GetDataInput(1)->GetPreviewType());
 }
 
+TEST_F(BundleAdaptersTest, ManualSamplingPreviewsShowTheRowsEveryInputHasKeptFirst)
+{
+    TestBundle bundle(2);
+    bundle.SetPreviewEnabled(true);
+    bundle.SetPreviewSampleCount(3);
+    PreviewMeasurement* entered = AddColumn(1001, 0);
+    PreviewMeasurement* sensor = AddColumn(1000, 1);
+    PreviewRun* enteredRun = entered->AddPreviewRun(5);
+    Bind(bundle, 0, entered, enteredRun);
+    Bind(bundle, 1, sensor, sensor->AddPreviewRun(12));
+    Collect(2, enteredRun->id);
+    // Planned with nothing kept before the previews.
+    EXPECT_EQ(0u, PreviewOf(bundle, 1).parameter1.toUInt());
+    bundle.FlushPendingChanges();
+
+    // Five rows are kept in both columns: each preview passes them first.
+    for (int input : {0, 1}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(5u, PreviewOf(bundle, input).parameter1.toUInt());
+    }
+    EXPECT_EQ(8u, bundle.GetInputValueCount(0));
+    EXPECT_EQ(5u, bundle.GetInputValueCount(1));
+    EXPECT_EQ(5, bundle.GetAlignedCount());
+    ZDataValue value;
+    ASSERT_EQ(DataError::NoError, bundle.ReadInputValueAt(0, 4, value));
+    EXPECT_DOUBLE_EQ(4.0, value.GetRawValue());
+    EXPECT_FALSE(value.HasAttributes(ZDataValue::ProvisionalBit));
+    // After them, the value about to be kept (sample 0's until told otherwise).
+    ASSERT_EQ(DataError::NoError, bundle.ReadInputValueAt(0, 5, value));
+    EXPECT_DOUBLE_EQ(0.0, value.GetRawValue());
+    EXPECT_TRUE(value.HasAttributes(ZDataValue::ProvisionalBit));
+    ASSERT_EQ(DataError::NoError, bundle.ReadInputValueAt(1, 4, value));
+    EXPECT_DOUBLE_EQ(4.0, value.GetRawValue());
+}
+
 // ---- resets and re-alignment ------------------------------------------------------------------
 
 TEST_F(BundleAdaptersTest, AResetOfAnAlignedColumnTakesItsPreviewOffWhenTheChangeIsAligned)
