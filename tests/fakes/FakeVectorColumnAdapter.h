@@ -25,9 +25,11 @@ public:
             values.append(ZDataValue(i * scale));
         accepted = uint32_t(count);
     }
-    void Change(uint32_t first, uint32_t last, ZData::DataChangeType kind, bool ownerFlag = false)
+    void Change(uint32_t first, uint32_t last, ZData::DataChangeType kind, bool ownerFlag = false,
+                bool reset = false)
     {
         ZData::ZDataChangedEventArgs args(first, last, kind, false, ownerFlag);
+        args.SetResetMark(reset);
         RaiseDataChanged(*this, args);
     }
 
@@ -164,7 +166,8 @@ public:
     bool IsRemovable() const override { return false; }
     void RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args) override
     {
-        changes.append({args.GetFirstIndex(), args.GetLastIndex(), int(args.GetChangeType())});
+        changes.append(
+            {args.GetFirstIndex(), args.GetLastIndex(), int(args.GetChangeType()), args.HasResetMark()});
         ZDataAdapter::RaiseDataChanged(sender, args);
     }
 
@@ -173,6 +176,7 @@ public:
         uint32_t first;
         uint32_t last;
         int kind;
+        bool reset;
     };
     QVector<Change> changes;
 };

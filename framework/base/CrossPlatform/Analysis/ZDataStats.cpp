@@ -109,6 +109,11 @@ void ZDataStats::CancelCalculation()
     }
 }
 
+bool ZDataStats::IsCalculationPending() const
+{
+    return m_worker && m_worker->IsPassPending();
+}
+
 void ZDataStats::DeleteCalculation()
 {
     if (!m_worker)

@@ -47,6 +47,8 @@ public:
     // there); without one no worker is made.
     void Calculate(int mode, const QString& name = QString());
     void CancelCalculation();
+    // A pass the worker has yet to end: a result arriving now is older.
+    bool IsCalculationPending() const;
     void DeleteCalculation();
     void SetDisabled(bool disabled);
     void SetIncludePreviewValues(bool include);

@@ -66,6 +66,12 @@ bool ZDataStatsCalculation::IsStopping() const
     return m_stop;
 }
 
+bool ZDataStatsCalculation::IsPassPending() const
+{
+    QMutexLocker lock(&m_state);
+    return m_restart || m_busy;
+}
+
 void ZDataStatsCalculation::Wake()
 {
     m_idleCondition.wakeAll();

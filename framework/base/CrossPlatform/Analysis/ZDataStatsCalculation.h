@@ -58,6 +58,8 @@ public:
     void Start(int mode);
     void SetCancel(bool cancel);
     bool IsStopping() const;
+    // A full pass was asked for and has not ended yet (waiting or running).
+    bool IsPassPending() const;
 
 protected:
     void run() override;

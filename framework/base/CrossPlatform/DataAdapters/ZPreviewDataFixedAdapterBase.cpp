@@ -73,11 +73,13 @@ void ZPreviewDataFixedAdapterBase::RaiseDataChanged(ZData::IDataRead&, ZData::ZD
     UpdateShownCount();
     if (DataChanged.GetHandlerCount() == 0)
         return;
-    if (args.GetFirstIndex() >= m_leading && !args.GetOwnerFlag())
+    // A reset reaches the input whatever it covers: the input's owner drops
+    // this preview then.
+    const bool passes = args.GetOwnerFlag() || args.HasResetMark();
+    if (args.GetFirstIndex() >= m_leading && !passes)
         return;
-    const uint32_t last = (m_shown == oldShown && !args.GetOwnerFlag()) ? args.GetLastIndex() : m_shown - 1;
-    ZData::ZDataChangedEventArgs relayed(args.GetFirstIndex(), last, args.GetChangeType(), args.IsSampled(),
-                                         args.GetOwnerFlag(), args.IsDependentOnly(), args.IsReplay());
+    const uint32_t last = (m_shown == oldShown && !passes) ? args.GetLastIndex() : m_shown - 1;
+    ZData::ZDataChangedEventArgs relayed = args.Relayed(args.GetFirstIndex(), last, args.GetChangeType());
     DataChanged.Raise(*this, relayed);
 }
 

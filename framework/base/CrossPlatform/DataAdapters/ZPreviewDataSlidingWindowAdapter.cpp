@@ -109,7 +109,7 @@ void ZPreviewDataSlidingWindowAdapter::RaiseDataChanged(ZData::IDataRead&, ZData
     Refresh();
     if (DataChanged.GetHandlerCount() == 0)
         return;
-    if (args.GetOwnerFlag()) {
+    if (args.GetOwnerFlag() || args.HasResetMark()) {
         DataChanged.Raise(*this, args);
         return;
     }
@@ -118,8 +118,7 @@ void ZPreviewDataSlidingWindowAdapter::RaiseDataChanged(ZData::IDataRead&, ZData
     uint32_t last = args.GetLastIndex();
     if (last >= m_leading)
         last = last >= m_skip ? std::min(last - m_skip, m_end - 1) : m_end - 1;
-    ZData::ZDataChangedEventArgs relayed(first, last, ZData::DataChangeType::Modified, args.IsSampled(),
-                                         args.GetOwnerFlag(), args.IsDependentOnly(), args.IsReplay());
+    ZData::ZDataChangedEventArgs relayed = args.Relayed(first, last, ZData::DataChangeType::Modified);
     DataChanged.Raise(*this, relayed);
 }
 

@@ -41,11 +41,18 @@ void ZPreviewFixedLengthAdapter::Shift(ZDataValue& value) const
 
 void ZPreviewFixedLengthAdapter::RaiseDataChanged(ZData::IDataRead&, ZData::ZDataChangedEventArgs& args)
 {
-    if (DataChanged.GetHandlerCount() == 0 || args.GetFirstIndex() >= m_length)
+    if (DataChanged.GetHandlerCount() == 0)
         return;
-    ZData::ZDataChangedEventArgs relayed(args.GetFirstIndex(), std::min(args.GetLastIndex(), m_length - 1),
-                                         args.GetChangeType(), args.IsSampled(), args.GetOwnerFlag(),
-                                         args.IsDependentOnly(), args.IsReplay());
+    // A reset reaches the input whatever it covers: the input's owner drops
+    // this preview then.
+    if (args.HasResetMark()) {
+        DataChanged.Raise(*this, args);
+        return;
+    }
+    if (args.GetFirstIndex() >= m_length)
+        return;
+    ZData::ZDataChangedEventArgs relayed =
+        args.Relayed(args.GetFirstIndex(), std::min(args.GetLastIndex(), m_length - 1), args.GetChangeType());
     DataChanged.Raise(*this, relayed);
 }
 

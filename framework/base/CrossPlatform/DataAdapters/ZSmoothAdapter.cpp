@@ -192,8 +192,7 @@ void ZSmoothAdapter::RaiseDataChanged(ZData::IDataRead&, ZData::ZDataChangedEven
     last = (last == kNoIndex || last >= count - 1 || count - 1 - last < half) ? count - 1 : last + half;
     if (last < first)
         last = first;
-    ZData::ZDataChangedEventArgs widened(first, last, args.GetChangeType(), args.IsSampled(),
-                                         args.GetOwnerFlag(), args.IsDependentOnly(), args.IsReplay());
+    ZData::ZDataChangedEventArgs widened = args.Relayed(first, last, args.GetChangeType());
     DataChanged.Raise(*this, widened);
 }
 

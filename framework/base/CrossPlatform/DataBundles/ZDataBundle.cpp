@@ -76,8 +76,14 @@ ZDataBundle::ZDataBundle(ZData::IDataBundleOwner* owner)
     m_taskTimer.SetInterval(10);
     m_taskTimer.Elapsed.AddHandler(MakeDelegate(this, &ZDataBundle::OnTaskTimer));
     if (ZDataRepository* repository = ZDataRepository::Instance()) {
-        m_collectionMode = repository->GetCollectionState().samplingMode;
-        m_previousCollectionMode = repository->GetCollectionState().previousSamplingMode;
+        // The collection under way when the bundle is made, as its event
+        // would tell it (the previews are planned at the next one).
+        const ZData::ZDataCollectionState& state = repository->GetCollectionState();
+        m_collectionMode = state.samplingMode;
+        m_previousCollectionMode = state.previousSamplingMode;
+        m_collectingRunId = state.runId;
+        m_previewWindow = state.startTime;
+        m_fixedPreviewWindow = state.startSet;
         repository->DataCollectionStarted.AddHandler(
             MakeDelegate(this, &ZDataBundle::OnDataCollectionChanged));
         repository->DataCollectionStopped.AddHandler(
@@ -1027,7 +1033,7 @@ void ZDataBundle::ReadInputElement(ZDataInput* input, const QDomElement& element
                                              ? input->GetUpstreamAdapter()->FindAdapterOfType(type, true)
                                              : nullptr) {
                 QWriteLocker chain(&m_chainLock);
-            existing->Load(child);
+                existing->Load(child);
             } else {
                 auto quick = std::make_unique<ZQuickCalcAdapter>();
                 quick->Load(child);
@@ -1041,7 +1047,7 @@ void ZDataBundle::ReadInputElement(ZDataInput* input, const QDomElement& element
                                          : nullptr;
             if (existing) {
                 QWriteLocker chain(&m_chainLock);
-            existing->Load(child);
+                existing->Load(child);
             } else {
                 auto* offset = new ZAdapterOffset(type, 0.0);
                 offset->Load(child);

@@ -328,7 +328,8 @@ public:
     void SetPreviewResetOption(int option) { m_previewResetOption = option; }
     int GetPreviewResetOption() const { return m_previewResetOption; }
     // The bundle's copy of the collection: the run collected (null when none)
-    // and the live preview window (in the independent unit) with its flag.
+    // and the live preview window (in the independent unit) with its flag,
+    // which are the collection's start time and start-set flag.
     const QUuid& GetCollectingRunId() const { return m_collectingRunId; }
     double GetPreviewWindow() const { return m_previewWindow; }
     bool IsPreviewWindowFixed() const { return m_fixedPreviewWindow; }
@@ -555,8 +556,26 @@ private:
                                         const ZData::ManualSamplingTargetsChangedEventArgs& args);
     void PlanManualSamplingPreviews();
     void PlanLivePreview(ZDataInput& input);
-    // Replaces the input's preview by the descriptor's unless it is the same.
-    void ReplacePreview(ZDataInput& input, const ZDataAdapterDescriptor& wanted);
+    // Replaces the input's preview by the descriptor's unless it is the
+    // same; true when the chain changed.
+    bool ReplacePreview(ZDataInput& input, const ZDataAdapterDescriptor& wanted);
+    // Takes the input's preview off its chain and clears its removal mark;
+    // true when an adapter went. Nothing is re-aligned.
+    bool DropPreview(ZDataInput& input);
+    // The previews of the inputs marked for removal go; true when one went.
+    bool DropMarkedPreviews();
+    // A change that is not queued carried the reset mark: every preview
+    // goes once the change has been heard.
+    void DropPreviewsAfterReset();
+    // After previews changed the chains of the inputs: the rows are aligned
+    // again from the start (the alignment restart) where the bundle aligns,
+    // otherwise each changed input's rows are announced as changed.
+    void RealignAfterPreviewChange(const std::vector<ZDataInput*>& changed);
+    // Every preview passes the rows all inputs have kept (the smallest
+    // stored count) before its own part; the fixed value is read again.
+    void LeadPreviewsWithKeptRows();
+    // Step 5 of a descriptor change: the same for one input, as an adapter change.
+    void AnnounceAdapterChange(int index);
     // Unlinks and deletes the adapter, and the one of its type on the
     // input's error columns.
     void DeleteInputAdapter(ZDataInput& input, ZDataAdapter* adapter);

@@ -24,6 +24,7 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Values/AdapterTypeCodes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -209,27 +210,40 @@ bool ZDataBundle::ApplyAdapterDescriptor(int index, const ZDataAdapterDescriptor
         return true;
     };
 
+    // The statistics worker reads the chain: its pass stops before the chain
+    // changes and a full one runs once the change is announced. A descriptor
+    // refused after the stop starts the pass again, so no result is lost.
+    bool cancelled = false;
+    const auto changing = [&] {
+        input->CancelStatistics();
+        cancelled = true;
+        return true;
+    };
+    bool applied = false;
     switch (descriptor.action) {
     case ZDataAdapterDescriptor::AddWhenMissing:
-        if (adapter || !add())
-            return false;
+        applied = !adapter && changing() && add();
         break;
     case ZDataAdapterDescriptor::Remove:
-        if (!adapter || !adapter->IsRemovable())
-            return false;
-        if (input->GetPreviewType() == descriptor.type)
-            input->SetPreviewType(0);
-        DeleteInputAdapter(*input, adapter);
+        applied = adapter && adapter->IsRemovable() && changing();
+        if (applied) {
+            if (input->GetPreviewType() == descriptor.type)
+                input->SetPreviewType(0);
+            DeleteInputAdapter(*input, adapter);
+        }
         break;
     case ZDataAdapterDescriptor::SetParameters:
-        if (!adapter || !update())
-            return false;
+        applied = adapter && changing() && update();
         break;
     case ZDataAdapterDescriptor::SetOrAdd:
-        if (adapter ? !update() : !add())
-            return false;
+        applied = changing() && (adapter ? update() : add());
         break;
     default:
+        break;
+    }
+    if (!applied) {
+        if (cancelled && input->GetDataSet())
+            input->RecalculateStatistics();
         return false;
     }
 
@@ -239,17 +253,26 @@ bool ZDataBundle::ApplyAdapterDescriptor(int index, const ZDataAdapterDescriptor
     if (!*alive || m_tornDown || GetDataInput(index) != input)
         return true;
 
+    AnnounceAdapterChange(index);
+    if (!*alive || m_tornDown || GetDataInput(index) != input)
+        return true;
+    if (input->GetDataSet())
+        input->RecalculateStatistics();
+    return true;
+}
+
+void ZDataBundle::AnnounceAdapterChange(int index)
+{
     bool anyDataSetInput = false;
     for (const auto& each : m_inputs)
         anyDataSetInput = anyDataSetInput || each->HasDataSetSource();
     if (GetEffectiveAlignmentMode() != 1 && anyDataSetInput) {
         ResetAlignment(6, 0, false);
-    } else {
-        const uint32_t count = GetInputValueCount(index);
-        ZData::ZBundleDataChangedEventArgs args(0, count - 1, GetAlignedCount(), 3, 6, 3, false);
-        RaiseBundleDataChanged(args);
+        return;
     }
-    return true;
+    const uint32_t count = GetInputValueCount(index);
+    ZData::ZBundleDataChangedEventArgs args(0, count - 1, GetAlignedCount(), 3, 6, 3, false);
+    RaiseBundleDataChanged(args);
 }
 
 // ---- previews -------------------------------------------------------------------------------
@@ -261,17 +284,19 @@ void ZDataBundle::PlanPreviewsForCollection(const ZData::DataCollectionEventArgs
         // The collection is over: no preview outlives it.
         RemoveAllPreviews();
         m_collectingRunId = QUuid();
+        m_previewWindow = args.GetStartTime();
+        m_fixedPreviewWindow = args.IsStartSet();
         m_samplingTargets.clear();
         m_samplingTargetToken = ZDataToken();
         m_samplingTargetIndex = -1;
         return;
     }
     m_collectingRunId = args.GetRunId();
-    if (ZDataRepository* repository = ZDataRepository::Instance()) {
-        const ZData::ZDataCollectionState& state = repository->GetCollectionState();
-        m_previewWindow = state.previewWindow;
-        m_fixedPreviewWindow = state.fixedPreviewWindow;
-    }
+    // The collection's start time is the span a live display previews: the
+    // data kept before the start, or, when the start was set at a time, the
+    // offset that puts the start at 0 (the fixed window).
+    m_previewWindow = args.GetStartTime();
+    m_fixedPreviewWindow = args.IsStartSet();
     if (mode == kLivePreview && m_fixedPreviewWindow && m_previewResetOption == 1)
         m_previewWindow = 0.0;
     if (mode == kManualSampling) {
@@ -343,6 +368,7 @@ void ZDataBundle::PlanManualSamplingPreviews()
     const ZDataToken previousTarget = m_samplingTargetToken;
     const int previousIndex = m_samplingTargetIndex;
     const auto alive = m_alive;
+    std::vector<ZDataInput*> changed;
     for (int i = 0; i < GetInputCount() && *alive && !m_tornDown; ++i) {
         ZDataInput& input = *m_inputs[size_t(i)];
         ZData::IDataSource* source = input.GetDataSource();
@@ -369,8 +395,10 @@ void ZDataBundle::PlanManualSamplingPreviews()
             if (m_samplingTargetIndex == -1)
                 m_samplingTargetIndex = 0;
         }
-        ReplacePreview(input, wanted);
+        if (ReplacePreview(input, wanted))
+            changed.push_back(&input);
     }
+    RealignAfterPreviewChange(changed);
     if (*alive && !m_tornDown &&
         (m_samplingTargetToken != previousTarget || m_samplingTargetIndex != previousIndex))
         UpdateFixedValuePreview(m_samplingTargetToken, m_samplingTargetIndex);
@@ -448,10 +476,11 @@ void ZDataBundle::PlanLivePreview(ZDataInput& input)
         // A negative or NaN window previews nothing.
         return;
     }
-    ReplacePreview(input, wanted);
+    if (ReplacePreview(input, wanted))
+        RealignAfterPreviewChange({&input});
 }
 
-void ZDataBundle::ReplacePreview(ZDataInput& input, const ZDataAdapterDescriptor& wanted)
+bool ZDataBundle::ReplacePreview(ZDataInput& input, const ZDataAdapterDescriptor& wanted)
 {
     ZDataAdapterDescriptor current;
     ZDataAdapter* preview =
@@ -461,42 +490,107 @@ void ZDataBundle::ReplacePreview(ZDataInput& input, const ZDataAdapterDescriptor
         current.action = ZDataAdapterDescriptor::SetOrAdd;
     }
     if (preview && SamePreview(current, wanted))
-        return;
-    if (preview || input.GetPreviewType() != 0) {
-        input.SetPreviewType(0);
-        if (preview)
-            DeleteInputAdapter(input, preview);
-    }
+        return false;
+    bool changed = DropPreview(input);
     std::unique_ptr<ZDataAdapter> created = CreateAdapter(wanted);
     if (!created)
-        return;
+        return changed;
     ZDataAdapter* raw = created.release();
     input.AddUpstreamAdapter(raw);
     if (!raw->GetDownstreamAdapter()) {
         delete raw;
-        return;
+        return changed;
     }
     input.SetPreviewType(wanted.type);
     if (wanted.type == ZPreviewDataFixedValueAdapter::AdapterType ||
         wanted.type == ZPreviewDataFixedStringValueAdapter::AdapterType)
         input.SetNeedsAlignment(false);
+    return true;
+}
+
+bool ZDataBundle::DropPreview(ZDataInput& input)
+{
+    input.SetPreviewRemovalPending(false);
+    const int type = input.GetPreviewType();
+    if (type == 0)
+        return false;
+    input.SetPreviewType(0);
+    ZDataAdapter* preview = FindInputAdapter(input, type);
+    if (!preview)
+        return false;
+    DeleteInputAdapter(input, preview);
+    return true;
+}
+
+bool ZDataBundle::DropMarkedPreviews()
+{
+    bool removed = false;
+    for (const auto& input : m_inputs) {
+        if (input->IsPreviewRemovalPending())
+            removed = DropPreview(*input) || removed;
+    }
+    return removed;
+}
+
+void ZDataBundle::RealignAfterPreviewChange(const std::vector<ZDataInput*>& changed)
+{
+    if (changed.empty() || m_tornDown)
+        return;
+    if (NeedsAlignment()) {
+        // The rows shown so far are gone; they come again from row 0.
+        ResetAlignment(6, 0, true);
+        return;
+    }
+    const auto alive = m_alive;
+    for (ZDataInput* input : changed) {
+        const int index = IndexOf(*input);
+        if (index < 0)
+            continue;
+        const uint32_t count = GetInputValueCount(index);
+        ZData::ZBundleDataChangedEventArgs args(0, count - 1, GetAlignedCount(), 3, 6, 3, false);
+        RaiseBundleDataChanged(args);
+        if (!*alive || m_tornDown)
+            return;
+    }
+}
+
+void ZDataBundle::LeadPreviewsWithKeptRows()
+{
+    if (m_inputs.empty())
+        return;
+    uint32_t kept = kWholeColumn;
+    for (const auto& input : m_inputs)
+        kept = std::min(kept, input->GetAcceptedDataCount());
+    for (const auto& input : m_inputs) {
+        ZDataAdapter* preview =
+            input->GetPreviewType() != 0 ? FindInputAdapter(*input, input->GetPreviewType()) : nullptr;
+        if (!preview)
+            continue;
+        ZDataAdapterDescriptor descriptor;
+        preview->GetDescriptor(descriptor);
+        if (descriptor.parameter1.toUInt() == kept)
+            continue;
+        QWriteLocker chain(&m_chainLock);
+        preview->SetParameter1(kept);
+    }
+    UpdateFixedValuePreview(m_samplingTargetToken, m_samplingTargetIndex);
 }
 
 void ZDataBundle::RemovePreview(int index)
 {
     ZDataInput* input = GetDataInput(index);
-    if (!input || input->GetPreviewType() == 0)
-        return;
-    const int type = input->GetPreviewType();
-    input->SetPreviewType(0);
-    if (ZDataAdapter* preview = FindInputAdapter(*input, type))
-        DeleteInputAdapter(*input, preview);
+    if (input && DropPreview(*input))
+        RealignAfterPreviewChange({input});
 }
 
 void ZDataBundle::RemoveAllPreviews()
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        RemovePreview(i);
+    std::vector<ZDataInput*> changed;
+    for (const auto& input : m_inputs) {
+        if (DropPreview(*input))
+            changed.push_back(input.get());
+    }
+    RealignAfterPreviewChange(changed);
 }
 
 void ZDataBundle::UpdateFixedValuePreview(const ZDataToken& token, int index)

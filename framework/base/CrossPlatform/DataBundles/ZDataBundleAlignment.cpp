@@ -28,6 +28,10 @@ using ZData::DataError;
 
 namespace {
 
+// The previews that show a fixed value or text after the kept rows.
+constexpr int kFixedValuePreview = 1013;
+constexpr int kFixedTextPreview = 1016;
+
 constexpr uint32_t kNone = ZDataInput::NoIndex;
 constexpr int kTimeSourceType = 1002;
 constexpr int kIndexSourceType = 1006;
@@ -90,8 +94,12 @@ void ZDataBundle::MarkInputs()
 {
     const bool timeMode = m_effectiveMode == 2 || m_effectiveMode == 3;
     for (const auto& input : m_inputs) {
+        // A fixed value or text previewed after the kept rows stands beside
+        // every row: the input is read as it is, not aligned.
+        const int preview = input->GetPreviewType();
+        const bool fixedPreview = preview == kFixedValuePreview || preview == kFixedTextPreview;
         input->SetNeedsAlignment((timeMode || m_burstMode == 1) && IsMeasurementSource(*input) &&
-                                 input->IsTimeDataSet());
+                                 input->IsTimeDataSet() && !fixedPreview);
         input->SetSearchIndex(kNone);
     }
     for (const auto& input : m_inputs) {
@@ -294,6 +302,15 @@ ZDataBundle::PendingChange* ZDataBundle::TakeNextChange()
             continue;
         }
         if (!front.busy && (front.flags & RefreshAdaptersFlag)) {
+            // The change re-aligns from row 0: the previews over reset data
+            // go first, and the inputs left with one are marked again.
+            DropMarkedPreviews();
+            const bool anyPreview =
+                std::any_of(m_inputs.begin(), m_inputs.end(), [](const std::unique_ptr<ZDataInput>& input) {
+                    return input->GetPreviewType() != 0;
+                });
+            if (anyPreview)
+                MarkInputs();
             m_adaptersRefreshed = true;
             front.flags &= ~RefreshAdaptersFlag;
         }
@@ -391,6 +408,11 @@ void ZDataBundle::FlushAlignment()
 
 void ZDataBundle::AlignDataByIndex(bool trim)
 {
+    // Manual sampling: the previews show the kept rows first. Done before
+    // the change is taken, so that what the previews announce is queued
+    // behind it rather than merged into the change being aligned.
+    if (m_collectionMode == 2 && m_previewEnabled && !m_changes.empty())
+        LeadPreviewsWithKeptRows();
     PendingChange* taken = TakeNextChange();
     if (!taken)
         return;
@@ -697,17 +719,23 @@ void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs&
     const int type = ZData::ToCode(args.GetChangeType());
     const bool attributeChange = type >= 5 && type <= 7;
     const bool replace = false;
+    const bool reset = args.HasResetMark();
     if (attributeChange || !NeedsAlignment() || !IsMeasurementSource(input)) {
         if (m_burstMode == 1 && !input.IsBurstComplete() && !attributeChange)
             return;
         ZData::ZBundleDataChangedEventArgs changed(
             args.GetFirstIndex(), args.GetLastIndex(), GetAlignedCount(), type,
             ZData::ZBundleDataChangedEventArgs::InputData, type, replace);
+        if (reset)
+            DropPreviewsAfterReset();
         m_liveChange = true;
+        m_adaptersRefreshed = reset;
         const std::shared_ptr<bool> alive = m_alive;
         RaiseBundleDataChanged(changed);
-        if (*alive)
+        if (*alive) {
             m_liveChange = false;
+            m_adaptersRefreshed = false;
+        }
         return;
     }
     m_done = false;
@@ -723,6 +751,16 @@ void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs&
             firstRow = 0;
     } else if (!input.HasReadCache() && changeFirst < firstRow) {
         firstRow = changeFirst;
+    }
+    ZDataRepository* repository = ZDataRepository::Instance();
+    const int live = repository && repository->IsCollecting() ? LiveFlag : 0;
+    if (reset) {
+        // Reset data are aligned again from row 0, after the input's
+        // preview is taken off by the step that takes up this change.
+        input.SetPreviewRemovalPending(true);
+        QueueChange(0, args.GetLastIndex(), 1, 3, kNone,
+                    TruncateFlag | RefreshAdaptersFlag | live | (replace ? ReplaceFlag : 0));
+        return;
     }
     uint32_t truncation = kNone;
     int flags = 0;
@@ -740,12 +778,40 @@ void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs&
     int subKind = type;
     if (subKind == 4 || (subKind == 1 && m_burstRunning))
         subKind = 3;
-    ZDataRepository* repository = ZDataRepository::Instance();
-    if (repository && repository->IsCollecting())
-        flags |= LiveFlag;
+    flags |= live;
     if (replace)
         flags |= ReplaceFlag;
     QueueChange(firstRow, args.GetLastIndex(), 1, subKind, truncation, flags);
+}
+
+void ZDataBundle::DropPreviewsAfterReset()
+{
+    // The change came down through the preview adapters, which are still
+    // raising it: they are marked now and deleted once it has been heard.
+    bool marked = false;
+    for (const auto& each : m_inputs) {
+        if (each->GetPreviewType() != 0) {
+            each->SetPreviewRemovalPending(true);
+            marked = true;
+        }
+    }
+    if (!marked)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive] {
+            const std::shared_ptr<bool> standing = alive.lock();
+            if (!standing || !*standing || m_tornDown)
+                return;
+            std::vector<ZDataInput*> changed;
+            for (const auto& each : m_inputs) {
+                if (each->IsPreviewRemovalPending() && DropPreview(*each))
+                    changed.push_back(each.get());
+            }
+            RealignAfterPreviewChange(changed);
+        },
+        Qt::QueuedConnection);
 }
 
 void ZDataBundle::OnBurstStarted(ZDataInput&)

@@ -175,6 +175,10 @@ public:
     // The type code of the input's preview adapter; 0 without one.
     int GetPreviewType() const { return m_previewType; }
     void SetPreviewType(int type) { m_previewType = type; }
+    // Set when a change of the column carries the reset mark: the change's
+    // alignment step removes the preview; planning or removal clears it.
+    bool IsPreviewRemovalPending() const { return m_previewRemovalPending; }
+    void SetPreviewRemovalPending(bool pending) { m_previewRemovalPending = pending; }
 
     // ---- the bundle alignment's own fields ----
     bool GetNeedsAlignment() const { return m_needsAlignment; }
@@ -316,6 +320,7 @@ private:
     uint32_t m_alignedLastIndex = NoIndex;
     bool m_needsAlignment = false;
     int m_previewType = 0;
+    bool m_previewRemovalPending = false;
     uint32_t m_searchIndex = NoIndex;
     bool m_windowMode = false;
     QVector<ZDataValue> m_windowValues;

@@ -101,8 +101,7 @@ void ZFrameAdapter::RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChang
     const uint32_t c = std::min(changeLast, last);
     // A change wholly outside the frame shows nothing of it.
     if (b <= c && DataChanged.GetHandlerCount() > 0) {
-        ZData::ZDataChangedEventArgs inFrame(b - first, c - first, args.GetChangeType(), args.IsSampled(),
-                                             args.GetOwnerFlag(), args.IsDependentOnly(), args.IsReplay());
+        ZData::ZDataChangedEventArgs inFrame = args.Relayed(b - first, c - first, args.GetChangeType());
         ZDataAdapter::RaiseDataChanged(sender, inFrame);
     }
     if (c >= last)

@@ -172,7 +172,9 @@ void ZInputStatistics::OnStatsCalculated(ZData::IDataRead&, ZData::ZDataStatsEve
     m_stats.GetResult(result);
     if (result.live1 || result.live2)
         result.complete = false;
-    else if (result.complete && !result.hasSelections)
+    // A complete result lets the worker rest, unless a newer pass is under
+    // way: the result is of the column as it was, and the pass must finish.
+    else if (result.complete && !result.hasSelections && !m_stats.IsCalculationPending())
         m_stats.CancelCalculation();
     if (IInputOwner* owner = m_input.GetOwner())
         owner->OnStatisticsCalculated(m_input, args);

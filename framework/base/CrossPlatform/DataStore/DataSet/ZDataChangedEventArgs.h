@@ -26,6 +26,21 @@ public:
     bool GetOwnerFlag() const { return m_ownerFlag; }
     bool IsDependentOnly() const { return m_dependentOnly; }
     bool IsReplay() const { return m_replay; }
+    // The data were reset (a pending start cut the column and moved its
+    // times): what a display previews over them must be planned again.
+    bool HasResetMark() const { return m_reset; }
+    void SetResetMark(bool reset) { m_reset = reset; }
+
+    // The same change with every flag and mark, over another range and kind:
+    // what an adapter passes on when it maps a change to its own indexes.
+    ZDataChangedEventArgs Relayed(uint32_t first, uint32_t last, DataChangeType kind) const
+    {
+        ZDataChangedEventArgs relayed(*this);
+        relayed.m_first = first;
+        relayed.m_last = last;
+        relayed.m_kind = kind;
+        return relayed;
+    }
 
 private:
     uint32_t m_first;
@@ -35,6 +50,7 @@ private:
     bool m_ownerFlag;
     bool m_dependentOnly;
     bool m_replay;
+    bool m_reset = false;
 };
 
 } // namespace ZData

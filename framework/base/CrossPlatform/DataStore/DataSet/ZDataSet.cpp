@@ -519,11 +519,12 @@ bool ZDataSet::OwnerState() const
 }
 
 void ZDataSet::Announce(uint32_t first, uint32_t last, DataChangeType kind, bool sampled, bool dependentOnly,
-                        bool replay, bool ownerFlag)
+                        bool replay, bool ownerFlag, bool reset)
 {
     if (DataSetChanged.GetHandlerCount() == 0 && DataChanged.GetHandlerCount() == 0)
         return;
     ZData::ZDataChangedEventArgs args(first, last, kind, sampled, ownerFlag, dependentOnly, replay);
+    args.SetResetMark(reset);
     DataSetChanged.Raise(*this, args);
     DataChanged.Raise(static_cast<ZData::IDataRead&>(*this), args);
 }
@@ -925,8 +926,9 @@ void ZDataSet::ProcessPendingStart()
     }
     if (outcome.stop != 0.0)
         SetStopValue(outcome.stop);
+    // The samples before the start went and the rest moved: the data were reset.
     if (outcome.last != NoIndex)
-        Announce(0, outcome.last, DataChangeType::Modified, true, false, false, true);
+        Announce(0, outcome.last, DataChangeType::Modified, true, false, false, true, true);
     else if (outcome.noRange)
         Announce(NoIndex, NoIndex, DataChangeType::Attribute_Preview, true, false, false, true);
 }

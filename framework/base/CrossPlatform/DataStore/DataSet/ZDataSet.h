@@ -693,7 +693,8 @@ private:
     // ---- announcements --------------------------------------------------
     bool OwnerState() const;
     void Announce(uint32_t first, uint32_t last, ZData::DataChangeType kind, bool sampled = false,
-                  bool dependentOnly = false, bool replay = false, bool ownerFlag = false);
+                  bool dependentOnly = false, bool replay = false, bool ownerFlag = false,
+                  bool reset = false);
     void ReportStorageFailure(ZData::DataError error);
     // Tells the owner, once, that the stop value has been reached.
     void TellStopReached(bool reached);

@@ -21,10 +21,6 @@ struct ZDataCollectionState
     ZManualSamplingTargets manualTargets;
     double stopTime = DBL_MAX;
     int collectionKind = 0;
-    // The window a live display previews (in the independent variable's
-    // unit; 0 none) and whether it stays fixed rather than sliding.
-    double previewWindow = 0.0;
-    bool fixedPreviewWindow = false;
 };
 
 } // namespace ZData

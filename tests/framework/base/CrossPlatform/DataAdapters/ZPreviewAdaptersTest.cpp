@@ -2,9 +2,12 @@
 #include "DataAdapters/ZPreviewDataFixedValueAdapter.h"
 #include "DataAdapters/ZPreviewDataSlidingWindowAdapter.h"
 #include "DataAdapters/ZPreviewFixedLengthAdapter.h"
+#include "DataAdapters/ZSmoothAdapter.h"
 #include "fakes/FakeVectorColumnAdapter.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using ZData::DataError;
 
@@ -293,6 +296,49 @@ TEST(PreviewKindsTest, TypeRankParametersAndCopies)
         // Unlinked: the counting kinds show nothing, the fixed kinds their copies.
         const uint32_t unlinked = c.type == 1013 || c.type == 1016 ? 7u : 0u;
         EXPECT_EQ(unlinked, c.adapter->GetDataCount());
+    }
+}
+
+// Reset data reach the end of the chain through every kind, with their mark,
+// even where a plain change of the same values is held back.
+TEST(PreviewResetTest, AResetReachesTheChainEndThroughEveryKindWithItsMark)
+{
+    struct Kind
+    {
+        const char* name;
+        std::function<std::unique_ptr<ZDataAdapter>()> make;
+        bool plainPasses;
+    };
+    const Kind kinds[] = {
+        {"SlidingWindow", [] { return std::make_unique<ZPreviewDataSlidingWindowAdapter>(0u, 10u); }, true},
+        {"FixedLength", [] { return std::make_unique<ZPreviewFixedLengthAdapter>(10u, -1.0); }, false},
+        {"FixedValue",
+         [] { return std::make_unique<ZPreviewDataFixedValueAdapter>(0u, 5u, ZDataValue(1.0)); }, false},
+        {"FixedString",
+         [] {
+             return std::make_unique<ZPreviewDataFixedStringValueAdapter>(0u, 5u,
+                                                                          ZStringValue(QStringLiteral("x")));
+         },
+         false},
+        {"Smoothing", [] { return std::make_unique<ZSmoothAdapter>(49u); }, true},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        for (bool reset : {false, true}) {
+            FakeVectorColumnAdapter source;
+            source.Fill(40);
+            RecordingChainEnd end;
+            std::unique_ptr<ZDataAdapter> link = kind.make();
+            end.SetUpstreamAdapter(&source);
+            end.AddUpstreamAdapter(link.get());
+            source.Change(35, 39, ZData::DataChangeType::Modified, false, reset);
+            if (!reset && !kind.plainPasses) {
+                EXPECT_TRUE(end.changes.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(1, end.changes.size());
+            EXPECT_EQ(reset, end.changes[0].reset);
+        }
     }
 }
 

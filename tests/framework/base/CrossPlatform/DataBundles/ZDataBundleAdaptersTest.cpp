@@ -11,6 +11,7 @@
 #include "DataStore/Repository/ManualSamplingTargetsChangedEventArgs.h"
 #include "fakes/FakeRunMeasurement.h"
 #include "fakes/FakeVectorColumnAdapter.h"
+#include "support/WaitUntil.h"
 
 #include <QDomDocument>
 #include <gtest/gtest.h>
@@ -132,17 +133,17 @@ protected:
         ZDataAdapter* upstream = bundle.GetDataInput(input)->GetUpstreamAdapter();
         return upstream ? upstream->FindAdapterOfType(type, true) : nullptr;
     }
-    // The repository's collection event of the mode for the run, with the
-    // live preview window.
+    // The repository's collection event of the mode for the run; its start
+    // time and start-set flag are the live preview window and its flag.
     void Collect(int mode, const QUuid& runId, double window = 0.0, bool fixed = false)
     {
         ZData::ZDataCollectionState state = repository->GetCollectionState();
         state.samplingMode = mode;
         state.runId = runId;
-        state.previewWindow = window;
-        state.fixedPreviewWindow = fixed;
+        state.startTime = window;
+        state.startSet = fixed;
         repository->SetCollectionState(state);
-        ZData::DataCollectionEventArgs args(mode, 0, 0.0, false, runId, false);
+        ZData::DataCollectionEventArgs args(mode, 0, window, fixed, runId, false);
         if (mode == 0)
             repository->DataCollectionStopped.Raise(*repository, args);
         else
@@ -478,6 +479,185 @@ TEST_F(BundleAdaptersTest, ManualSamplingStopsAtAnInputThatIsNoDataSet)
     Collect(2, run->id);
     EXPECT_EQ(1015, bundle.GetDataInput(0)->GetPreviewType());
     EXPECT_EQ(1015, bundle.GetDataInput(1)->GetPreviewType());
+}
+
+TEST_F(BundleAdaptersTest, ManualSamplingPreviewsShowTheRowsEveryInputHasKeptFirst)
+{
+    TestBundle bundle(2);
+    bundle.SetPreviewEnabled(true);
+    bundle.SetPreviewSampleCount(3);
+    PreviewMeasurement* entered = AddColumn(1001, 0);
+    PreviewMeasurement* sensor = AddColumn(1000, 1);
+    PreviewRun* enteredRun = entered->AddPreviewRun(5);
+    Bind(bundle, 0, entered, enteredRun);
+    Bind(bundle, 1, sensor, sensor->AddPreviewRun(12));
+    Collect(2, enteredRun->id);
+    // Planned with nothing kept before the previews.
+    EXPECT_EQ(0u, PreviewOf(bundle, 1).parameter1.toUInt());
+    bundle.FlushPendingChanges();
+
+    // Five rows are kept in both columns: each preview passes them first.
+    for (int input : {0, 1}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(5u, PreviewOf(bundle, input).parameter1.toUInt());
+    }
+    EXPECT_EQ(8u, bundle.GetInputValueCount(0));
+    EXPECT_EQ(5u, bundle.GetInputValueCount(1));
+    EXPECT_EQ(5, bundle.GetAlignedCount());
+    ZDataValue value;
+    ASSERT_EQ(DataError::NoError, bundle.ReadInputValueAt(0, 4, value));
+    EXPECT_DOUBLE_EQ(4.0, value.GetRawValue());
+    EXPECT_FALSE(value.HasAttributes(ZDataValue::ProvisionalBit));
+    // After them, the value about to be kept (sample 0's until told otherwise).
+    ASSERT_EQ(DataError::NoError, bundle.ReadInputValueAt(0, 5, value));
+    EXPECT_DOUBLE_EQ(0.0, value.GetRawValue());
+    EXPECT_TRUE(value.HasAttributes(ZDataValue::ProvisionalBit));
+    ASSERT_EQ(DataError::NoError, bundle.ReadInputValueAt(1, 4, value));
+    EXPECT_DOUBLE_EQ(4.0, value.GetRawValue());
+}
+
+// ---- resets and re-alignment ------------------------------------------------------------------
+
+TEST_F(BundleAdaptersTest, AResetOfAnAlignedColumnTakesItsPreviewOffWhenTheChangeIsAligned)
+{
+    TestBundle bundle(2);
+    bundle.SetPreviewEnabled(true);
+    bundle.SetPreviewSampleCount(4);
+    PreviewMeasurement* a = AddColumn(1000, 0);
+    PreviewMeasurement* b = AddColumn(1000, 0);
+    PreviewRun* runA = a->AddPreviewRun(12);
+    PreviewRun* runB = b->AddPreviewRun(12);
+    Bind(bundle, 0, a, runA);
+    Bind(bundle, 1, b, runB);
+    Collect(2, runA->id);
+    ZDataInput& input = *bundle.GetDataInput(0);
+    ASSERT_EQ(1015, input.GetPreviewType());
+    ZDataAdapter* other = Find(bundle, 1, 1015);
+    ASSERT_NE(nullptr, other);
+
+    // A plain change leaves the previews alone.
+    a->columns[runA->id]->Change(0, 11, ZData::DataChangeType::Modified);
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(1015, input.GetPreviewType());
+    EXPECT_FALSE(input.IsPreviewRemovalPending());
+
+    // Reset data: the preview that relays the change stays until the change
+    // is taken up, then only this input's preview goes.
+    a->columns[runA->id]->Change(0, 11, ZData::DataChangeType::Modified, false, true);
+    EXPECT_TRUE(input.IsPreviewRemovalPending());
+    EXPECT_NE(nullptr, Find(bundle, 0, 1015));
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(0, input.GetPreviewType());
+    EXPECT_EQ(nullptr, Find(bundle, 0, 1015));
+    EXPECT_FALSE(input.IsPreviewRemovalPending());
+    EXPECT_EQ(other, Find(bundle, 1, 1015));
+    EXPECT_EQ(12u, bundle.GetInputValueCount(0));
+
+    // Planning clears a mark left over and brings the preview back.
+    input.SetPreviewRemovalPending(true);
+    Collect(2, runA->id);
+    EXPECT_EQ(1015, input.GetPreviewType());
+    EXPECT_FALSE(input.IsPreviewRemovalPending());
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(1015, input.GetPreviewType());
+}
+
+TEST_F(BundleAdaptersTest, AResetOfAColumnShownAtOnceDropsThePreviewsOnceTheChangeIsHeard)
+{
+    TestBundle bundle(1);
+    bundle.SetPreviewEnabled(true);
+    PreviewMeasurement* column = AddColumn(1002);
+    PreviewRun* run = column->AddPreviewRun(40, 0.1, 0.1);
+    Bind(bundle, 0, column, run);
+    Collect(4, run->id, 2.5);
+    ZDataInput& input = *bundle.GetDataInput(0);
+    ASSERT_EQ(1014, input.GetPreviewType());
+    BundleEventLog log(bundle);
+
+    column->columns[run->id]->Change(0, 39, ZData::DataChangeType::Modified, false, true);
+    ASSERT_EQ(1, log.lines.size());
+    EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("data 0-39 ")));
+    EXPECT_TRUE(input.IsPreviewRemovalPending());
+    ASSERT_TRUE(WaitUntil([&] { return input.GetPreviewType() == 0; }));
+    EXPECT_EQ(nullptr, Find(bundle, 0, 1014));
+    EXPECT_FALSE(input.IsPreviewRemovalPending());
+    // The whole column is shown again, and said so.
+    EXPECT_EQ(40u, bundle.GetInputValueCount(0));
+    ASSERT_EQ(2, log.lines.size());
+    EXPECT_TRUE(log.lines[1].startsWith(QStringLiteral("data 0-39 ")));
+
+    // A bundle released before the deferred removal runs is left alone.
+    Collect(4, run->id, 2.5);
+    {
+        TestBundle released(1);
+        released.SetPreviewEnabled(true);
+        Bind(released, 0, column, run);
+        Collect(4, run->id, 2.5);
+        ASSERT_EQ(1014, released.GetDataInput(0)->GetPreviewType());
+        column->columns[run->id]->Change(0, 39, ZData::DataChangeType::Modified, false, true);
+    }
+    SpinEventLoop(20);
+}
+
+TEST_F(BundleAdaptersTest, APreviewChangeAlignsTheRowsOfTheBundleAgain)
+{
+    TestBundle bundle(2);
+    bundle.SetPreviewEnabled(true);
+    bundle.SetPreviewSampleCount(4);
+    PreviewMeasurement* a = AddColumn(1000, 0);
+    PreviewMeasurement* b = AddColumn(1000, 0);
+    PreviewRun* runA = a->AddPreviewRun(12);
+    Bind(bundle, 0, a, runA);
+    Bind(bundle, 1, b, b->AddPreviewRun(12));
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(12, bundle.GetAlignedCount());
+    // The collected run holds nothing kept yet: the preview slides over its
+    // newest four values.
+    a->columns[runA->id]->accepted = 0;
+    BundleEventLog log(bundle);
+
+    Collect(4, runA->id, 0.0);
+    ASSERT_EQ(1015, bundle.GetDataInput(0)->GetPreviewType());
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(4, bundle.GetAlignedCount());
+    ASSERT_FALSE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("data 0-11 "))) << log.lines[0].toStdString();
+
+    // The end of the collection takes the preview off: all rows again.
+    log.lines.clear();
+    Collect(0, QUuid());
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(0, bundle.GetDataInput(0)->GetPreviewType());
+    EXPECT_EQ(12, bundle.GetAlignedCount());
+    EXPECT_FALSE(log.lines.isEmpty());
+}
+
+// ---- the collection's window ------------------------------------------------------------------
+
+TEST_F(BundleAdaptersTest, ThePreviewWindowIsTheCollectionsStartTimeAndItsFlag)
+{
+    ZData::ZDataCollectionState state = repository->GetCollectionState();
+    state.samplingMode = 4;
+    state.startTime = 0.3;
+    state.startSet = true;
+    repository->SetCollectionState(state);
+    TestBundle bundle(1);
+    EXPECT_DOUBLE_EQ(0.3, bundle.GetPreviewWindow());
+    EXPECT_TRUE(bundle.IsPreviewWindowFixed());
+
+    bundle.SetPreviewEnabled(true);
+    PreviewMeasurement* column = AddColumn(1002);
+    PreviewRun* run = column->AddPreviewRun(40, 0.1, 0.1);
+    Bind(bundle, 0, column, run);
+    // The event's values count, not the record the bundle copied first.
+    ZData::DataCollectionEventArgs args(4, 0, 2.5, false, run->id, false);
+    repository->DataCollectionStarted.Raise(*repository, args);
+    EXPECT_DOUBLE_EQ(2.5, bundle.GetPreviewWindow());
+    EXPECT_FALSE(bundle.IsPreviewWindowFixed());
+    ZDataAdapterDescriptor preview = PreviewOf(bundle, 0);
+    EXPECT_EQ(1014, preview.type);
+    EXPECT_EQ(26u, preview.parameter1.toUInt());
+    EXPECT_DOUBLE_EQ(-2.5, preview.parameter2.toDouble());
 }
 
 } // namespace

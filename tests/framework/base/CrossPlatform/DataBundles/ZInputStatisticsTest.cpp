@@ -1,6 +1,7 @@
 #include "DataBundles/ZInputStatistics.h"
 #include "Analysis/ZDataStatsEventArgs.h"
 #include "BundleFixture.h"
+#include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataBundle2D.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
@@ -187,6 +188,42 @@ TEST_F(InputStatisticsTest, ABundleReleasedDuringAPassIsLeftAlone)
         bundle.reset();
     }
     SpinEventLoop(100);
+}
+
+// The statistics follow what the input reads: an adapter the owner adds or
+// changes gives a new full result, and a refused descriptor still lets the
+// statistics finish.
+TEST_F(InputStatisticsTest, AnAdapterChangeRecalculatesTheStatisticsOfWhatTheInputReads)
+{
+    ZDataBundle1D bundle(nullptr);
+    StatisticsLog log(bundle);
+    TestMeasurementKind* sensor = AddMeasurement();
+    bundle.SetInputToken(0, Token(sensor, AddValues(sensor, {1, 2, 3, 4})));
+    ASSERT_TRUE(WaitUntil([&] { return log.Complete(0, 4) != nullptr; }));
+    const auto mean = [&] { return Entry(*log.Complete(0, 4), ZDataStatsResult::Mean); };
+    EXPECT_DOUBLE_EQ(2.5, mean());
+
+    ASSERT_TRUE(bundle.ApplyAdapterDescriptor(0, ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(10.0)));
+    ASSERT_TRUE(WaitUntil([&] { return mean() == 12.5; }));
+    ASSERT_TRUE(bundle.ApplyAdapterDescriptor(0, ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(-1.0)));
+    ASSERT_TRUE(WaitUntil([&] { return mean() == 1.5; }));
+    ASSERT_TRUE(bundle.ApplyAdapterDescriptor(0, ZDataAdapterDescriptor::MakeAdapterDescriptorForType(1007)));
+
+    // A descriptor refused while a long pass runs: the pass still ends with
+    // a complete result. Switched at once after the changes above, whose
+    // results may still be on their way: those must not stop the new pass.
+    std::vector<double> many(200000);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = double(i % 7);
+    bundle.SetInputToken(0, Token(sensor, AddValues(sensor, many, 2)));
+    const double count = double(many.size());
+    ASSERT_TRUE(WaitUntil([&] { return log.Complete(0, count) != nullptr; }, 20000));
+    log.results.clear();
+    bundle.RecalculateInputStatistics(0);
+    ZDataAdapterDescriptor unknown = ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(3.0);
+    unknown.type = 4242;
+    EXPECT_FALSE(bundle.ApplyAdapterDescriptor(0, unknown));
+    EXPECT_TRUE(WaitUntil([&] { return log.Complete(0, count) != nullptr; }, 20000));
 }
 
 } // namespace

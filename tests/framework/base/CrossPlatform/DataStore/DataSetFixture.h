@@ -2,9 +2,9 @@
 
 #include "StagingFolderFixture.h"
 
-#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZStringCache.h"
 #include "Foundation/ZEventHandlerHost.h"
 
@@ -74,6 +74,7 @@ struct Change
     bool sampled = false;
     bool replay = false;
     bool ownerFlag = false;
+    bool reset = false;
     bool operator==(const Change& o) const { return first == o.first && last == o.last && kind == o.kind; }
 };
 
@@ -97,7 +98,7 @@ public:
     void OnChanged(ZDataSet&, ZData::ZDataChangedEventArgs& args)
     {
         changes.push_back({args.GetFirstIndex(), args.GetLastIndex(), args.GetChangeType(), args.IsSampled(),
-                           args.IsReplay(), args.GetOwnerFlag()});
+                           args.IsReplay(), args.GetOwnerFlag(), args.HasResetMark()});
         // Another thread's read must get through: no lock is held while raising.
         auto reader = std::async(std::launch::async, [this] { return m_dataSet.GetFullDataCount(); });
         if (reader.wait_for(std::chrono::seconds(5)) != std::future_status::ready)

@@ -58,8 +58,10 @@ TEST_F(DataSetLiveTest, StreamBlocksAppendInOrderAndRepeatsAreSkipped)
         m_log->changes,
         (std::vector<Change>{
             {0, 2, Kind::Appended}, {3, 4, Kind::Appended}, {5, 6, Kind::Appended}, {7, 9, Kind::Appended}}));
-    for (const Change& change : m_log->changes)
+    for (const Change& change : m_log->changes) {
         EXPECT_TRUE(change.sampled);
+        EXPECT_FALSE(change.reset);
+    }
     EXPECT_EQ(m_log->raisedUnderLock, 0);
 }
 
@@ -205,6 +207,8 @@ TEST_F(DataSetLiveTest, PendingStartCutsTheSamplesBeforeThePreSpanOnceTheyArrive
     EXPECT_NEAR(times.back(), 5.0, 1e-12);
     ASSERT_FALSE(m_log->changes.empty());
     EXPECT_EQ(m_log->changes.back(), (Change{0, 60, Kind::Modified}));
+    // The cut and the shifted clock reset the data: previews over them go.
+    EXPECT_TRUE(m_log->changes.back().reset);
     // Later blocks continue on the shifted clock.
     m_stream.Send(Records(101, 103));
     EXPECT_NEAR(IndependentValues(*m_dataSet).back(), 5.2, 1e-12);
