@@ -333,20 +333,6 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     // The job's rows, as far as a row number can reach.
     if (job.first > uint32_t(std::numeric_limits<int>::max()))
         return;
-    const uint64_t end =
-        std::min<uint64_t>(uint64_t(job.last) + 1, uint64_t(std::numeric_limits<int>::max()) + 1);
-    const int total = int(end - job.first);
-    // The values are written in place, the rows without a point squeezed out
-    // as they come; room for every row up front (a job holds at most a
-    // chunk, unless merged).
-    const int expected = int(std::min<uint64_t>(uint64_t(total), uint64_t(ChunkRows) * 4));
-    job.values.reserve(expected);
-    job.independents.reserve(expected);
-    // Megabytes written once, row by row: large pages take the first touches.
-    ZMemoryAdvice::PreferLargePages(job.values.data(), size_t(job.values.capacity()) * sizeof(ZDataValue));
-    ZMemoryAdvice::PreferLargePages(job.independents.data(),
-                                    size_t(job.independents.capacity()) * sizeof(ZDataValue));
-    int kept = 0;
     m_rowStatus.resize(PieceRows);
     m_rowY.resize(PieceRows);
     m_rowYFlags.resize(PieceRows);
@@ -354,35 +340,67 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     m_rowXFlags.resize(PieceRows);
     const CalcRowValues arrays{m_rowStatus.data(), m_rowY.data(), m_rowYFlags.data(), m_rowX.data(),
                                m_rowXFlags.data()};
-    bool ended = false;
-    for (int done = 0; done < total && !ended;) {
-        const int row = int(job.first) + done;
-        const int count = std::min(total - done, PieceRows);
-        int produced = m_expression->EvaluateRowValues(run, row, count, rows, job.usesTM, arrays);
-        if (produced == 0)
-            produced = EvaluatePoints(job, row, count);
-        if (job.values.size() < kept + produced) {
-            job.values.resize(kept + produced);
-            job.independents.resize(kept + produced);
-        }
-        ZDataValue* values = job.values.data();
-        ZDataValue* independents = job.independents.data();
-        for (int i = 0; i < produced; ++i) {
-            const int status = m_rowStatus[std::size_t(i)];
-            if (status == 0) {
-                values[kept] = ZDataValue::FromRaw(m_rowYFlags[std::size_t(i)], m_rowY[std::size_t(i)]);
-                independents[kept] = ZDataValue::FromRaw(m_rowXFlags[std::size_t(i)], m_rowX[std::size_t(i)]);
-                ++kept;
-            } else if (status >= 2) {
-                ended = true;
-                break;
+    int kept = 0;
+    bool restarted = false;
+    for (;;) {
+        const uint64_t end =
+            std::min<uint64_t>(uint64_t(job.last) + 1, uint64_t(std::numeric_limits<int>::max()) + 1);
+        const int total = int(end - job.first);
+        // The values are written in place, the rows without a point squeezed
+        // out as they come; room for every row up front (a job holds at most
+        // a chunk, unless merged).
+        const int expected = int(std::min<uint64_t>(uint64_t(total), uint64_t(ChunkRows) * 4));
+        job.values.reserve(expected);
+        job.independents.reserve(expected);
+        // Megabytes written once, row by row: large pages take the first touches.
+        ZMemoryAdvice::PreferLargePages(job.values.data(), size_t(job.values.capacity()) * sizeof(ZDataValue));
+        ZMemoryAdvice::PreferLargePages(job.independents.data(),
+                                        size_t(job.independents.capacity()) * sizeof(ZDataValue));
+        kept = 0;
+        bool ended = false;
+        bool outOfOrder = false;
+        for (int done = 0; done < total && !ended;) {
+            const int row = int(job.first) + done;
+            const int count = std::min(total - done, PieceRows);
+            int produced = m_expression->EvaluateRowValues(run, row, count, rows, job.usesTM, arrays);
+            if (produced == 0)
+                produced = EvaluatePoints(job, row, count);
+            if (job.values.size() < kept + produced) {
+                job.values.resize(kept + produced);
+                job.independents.resize(kept + produced);
             }
+            ZDataValue* values = job.values.data();
+            ZDataValue* independents = job.independents.data();
+            for (int i = 0; i < produced; ++i) {
+                const int status = m_rowStatus[std::size_t(i)];
+                if (status == 0) {
+                    values[kept] = ZDataValue::FromRaw(m_rowYFlags[std::size_t(i)], m_rowY[std::size_t(i)]);
+                    independents[kept] =
+                        ZDataValue::FromRaw(m_rowXFlags[std::size_t(i)], m_rowX[std::size_t(i)]);
+                    ++kept;
+                } else if (status >= 2) {
+                    outOfOrder = status == RowsOutOfOrderStatus && kept == 0 && row + i == int(job.first);
+                    ended = true;
+                    break;
+                }
+            }
+            if (produced < count)
+                ended = true;
+            done += count;
+            if (checkStop && m_stopRequested.load())
+                break;
         }
-        if (produced < count)
-            ended = true;
-        done += count;
-        if (checkStop && m_stopRequested.load())
-            break;
+        // A column function that has taken later rows refuses a job going
+        // back over one of them (a row announced again): the column is then
+        // computed anew from row 0, as a change that forces a full
+        // recalculation is, instead of the job ending with nothing and the
+        // write cutting the column off there.
+        if (outOfOrder && !restarted && job.first > 0 && !(checkStop && m_stopRequested.load())) {
+            job.first = 0;
+            restarted = true;
+            continue;
+        }
+        break;
     }
     job.values.resize(kept);
     job.independents.resize(kept);

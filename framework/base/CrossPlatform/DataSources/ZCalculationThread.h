@@ -59,6 +59,9 @@ public:
     // How long an idle worker waits for its inputs to settle before it looks
     // again; a queued job or Stop wakes it at once.
     static constexpr int IdlePollMilliseconds = 250;
+    // The evaluator's answer for a row that a column function's running
+    // state has already gone past.
+    static constexpr int RowsOutOfOrderStatus = 6;
     // How long a settled worker waits for more work before its thread ends.
     static constexpr int ParkMilliseconds = 2000;
 

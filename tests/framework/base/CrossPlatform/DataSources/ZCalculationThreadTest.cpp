@@ -140,6 +140,37 @@ TEST_F(SynchronousThreadTest, WritesBeforeAddJobReturnsAndStartsNoThread)
     EXPECT_EQ(owner.written[0].rows, 6u);
 }
 
+// A running total, as a column function keeps it: rows in order from 0,
+// and a row it has gone past refused as out of order. A row announced again
+// (a job going back over it) recomputes the column from row 0 instead of
+// ending with nothing and cutting the column off at that row.
+TEST_F(SynchronousThreadTest, ARowAnnouncedAgainRecomputesARunningColumnFromItsStart)
+{
+    int lastRow = -1;
+    double total = 0;
+    expression.rowFunction = [&](int row, const ICalcRowSource* rows, CalcPoint& point) {
+        if (row == 0) {
+            total = 0;
+        } else if (row != lastRow + 1) {
+            return ZCalculationThread::RowsOutOfOrderStatus;
+        }
+        lastRow = row;
+        ZDataValue value;
+        if (!rows || rows->GetValue(0, row, value) != 0)
+            return 1;
+        total += value.ToDouble();
+        point.x = ZDataValue(double(row));
+        point.y = ZDataValue(total);
+        return 0;
+    };
+    ASSERT_TRUE(worker.Start(&expression, &bundle, output.get()));
+    worker.AddJob(AppendRows, 0, 3, true, false);
+    ASSERT_EQ(DependentValues(*output), (std::vector<double>{100, 201, 303, 406}));
+    // Row 3 again with the rows after it.
+    worker.AddJob(AppendRows, 3, 5, true, false);
+    EXPECT_EQ(DependentValues(*output), (std::vector<double>{100, 201, 303, 406, 510, 615}));
+}
+
 TEST_F(SynchronousThreadTest, EvaluationResultsDecideWhichRowsAreWritten)
 {
     // 0 writes the row, 1 and negative skip it, 2 or more end the job with
