@@ -95,6 +95,15 @@ protected:
         fit.reset();
         queue.reset();
     }
+    // A straight-line fit over the source's points, started.
+    void StartLineFit()
+    {
+        line.reset(CreateCurveFitFunction(ZData::POLYNOMIAL));
+        line->SetTermCount(2);
+        fit->SetFunction(line.get());
+        fit->SetParameters(Start({0, 0}));
+        fit->Start();
+    }
     bool Finish(int count = 1)
     {
         return WaitUntil([&] { return owner.finished >= count; });
@@ -104,6 +113,7 @@ protected:
     PointSource source;
     Owner owner;
     std::unique_ptr<ZCurveFit> fit;
+    std::unique_ptr<ZData::IDataCurveFitFunction> line;
 };
 
 TEST_F(CurveFitTest, LineThroughThreePointsIsSolvedInClosedForm)
@@ -111,11 +121,7 @@ TEST_F(CurveFitTest, LineThroughThreePointsIsSolvedInClosedForm)
     source.AddPlain(0, 1);
     source.AddPlain(1, 3);
     source.AddPlain(2, 5);
-    std::unique_ptr<ZData::IDataCurveFitFunction> line(CreateCurveFitFunction(ZData::POLYNOMIAL));
-    line->SetTermCount(2);
-    fit->SetFunction(line.get());
-    fit->SetParameters(Start({0, 0}));
-    fit->Start();
+    StartLineFit();
     ASSERT_TRUE(Finish());
     EXPECT_EQ(fit->GetStatus(), 0);
     EXPECT_EQ(owner.progress, std::vector<int>({0}));
@@ -134,11 +140,7 @@ TEST_F(CurveFitTest, DateTimeXIsFittedFromItsRunStart)
     source.xDateOffset = start;
     for (int t = 0; t < 3; ++t)
         source.AddPlain(start + t, 2.0 * t + 1.0);
-    std::unique_ptr<ZData::IDataCurveFitFunction> line(CreateCurveFitFunction(ZData::POLYNOMIAL));
-    line->SetTermCount(2);
-    fit->SetFunction(line.get());
-    fit->SetParameters(Start({0, 0}));
-    fit->Start();
+    StartLineFit();
     ASSERT_TRUE(Finish());
     EXPECT_EQ(fit->GetStatus(), 0);
     EXPECT_NEAR(fit->GetParameters()[0].value, 1.0, 1e-9);
@@ -154,11 +156,7 @@ TEST_F(CurveFitTest, UnusablePointsDoNotCount)
     source.AddPlain(std::nan(""), 9.0);
     source.AddPlain(3.0, INFINITY);
     source.AddPlain(2, 5);
-    std::unique_ptr<ZData::IDataCurveFitFunction> line(CreateCurveFitFunction(ZData::POLYNOMIAL));
-    line->SetTermCount(2);
-    fit->SetFunction(line.get());
-    fit->SetParameters(Start({0, 0}));
-    fit->Start();
+    StartLineFit();
     ASSERT_TRUE(Finish());
     EXPECT_DOUBLE_EQ(fit->GetParameters()[1].value, 2.0);
     EXPECT_EQ(fit->GetMeanSquaredResidual(), 0.0);
