@@ -29,6 +29,14 @@ void EmulatedMotionScript::SetOffset(double metres)
 {
     QMutexLocker lock(&m_mutex);
     m_offset = metres;
+    m_laterFrom = std::numeric_limits<double>::infinity();
+}
+
+void EmulatedMotionScript::SetOffsetFrom(double runSeconds, double metres)
+{
+    QMutexLocker lock(&m_mutex);
+    m_laterFrom = runSeconds;
+    m_laterOffset = metres;
 }
 
 double EmulatedMotionScript::GetOffset() const
@@ -52,13 +60,19 @@ double EmulatedMotionScript::GetStreamStart() const
 double EmulatedMotionScript::DistanceAtStream(double streamSeconds) const
 {
     QMutexLocker lock(&m_mutex);
-    return TargetAtLocked(streamSeconds + m_streamStart) + m_offset;
+    const double runSeconds = streamSeconds + m_streamStart;
+    return TargetAtLocked(runSeconds) + OffsetAtLocked(runSeconds);
 }
 
 double EmulatedMotionScript::DistanceAtRun(double runSeconds) const
 {
     QMutexLocker lock(&m_mutex);
-    return TargetAtLocked(runSeconds) + m_offset;
+    return TargetAtLocked(runSeconds) + OffsetAtLocked(runSeconds);
+}
+
+double EmulatedMotionScript::OffsetAtLocked(double runSeconds) const
+{
+    return runSeconds >= m_laterFrom ? m_laterOffset : m_offset;
 }
 
 double EmulatedMotionScript::TargetAtLocked(double t) const

@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QVector>
 
+#include <limits>
+
 // The path of a cart a scripted player walks in front of a motion sensor: a
 // game's target profile (positions, or velocities integrated into positions)
 // shifted by an offset in metres, on the run's time base. Before and after
@@ -25,7 +27,12 @@ public:
     // values are m/s and the cart integrates them from kVelocityStart.
     // Unequal or empty lists clear the target.
     void SetTarget(const QVector<double>& times, const QVector<double>& values, bool velocity);
+    // The offset for the whole run; any later change is cleared.
     void SetOffset(double metres);
+    // The cart moves to another offset at a run time (a player who drifts
+    // off the target, or finds it, partway through a run).
+    void SetOffsetFrom(double runSeconds, double metres);
+    // The offset at the start of the run.
     double GetOffset() const;
     // The run's time of the sensor stream's first sample: run seconds =
     // stream seconds + start (negative while a count-down precedes the run).
@@ -40,6 +47,7 @@ public:
 
 private:
     double TargetAtLocked(double runSeconds) const;
+    double OffsetAtLocked(double runSeconds) const;
 
     mutable QMutex m_mutex;
     QVector<double> m_times;
@@ -48,5 +56,8 @@ private:
     QVector<double> m_positions;
     bool m_velocity = false;
     double m_offset = 0.0;
+    // From this run time on the cart keeps m_laterOffset instead.
+    double m_laterFrom = std::numeric_limits<double>::infinity();
+    double m_laterOffset = 0.0;
     double m_streamStart = 0.0;
 };

@@ -41,6 +41,8 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kRunGroup = 1;
@@ -229,11 +231,21 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
     if (command == QLatin1String("unplug"))
         return m_rig.Unplug() ? ok : Error(QStringLiteral("nothing plugged"));
     if (command == QLatin1String("offset")) {
-        bool valid = false;
-        const double metres = QLocale::c().toDouble(argument, &valid);
-        if (!valid)
+        // "offset M" for the whole run, "offset M LATER FROM" to move to the
+        // LATER offset at run second FROM.
+        const QStringList fields = argument.split(QLatin1Char(' '), QString::SkipEmptyParts);
+        QVector<double> values;
+        for (const QString& field : fields) {
+            bool valid = false;
+            values.append(QLocale::c().toDouble(field, &valid));
+            if (!valid || !std::isfinite(values.back()))
+                return Error(QStringLiteral("bad offset"));
+        }
+        if (values.size() != 1 && values.size() != 3)
             return Error(QStringLiteral("bad offset"));
-        m_rig.GetScript().SetOffset(metres);
+        m_rig.GetScript().SetOffset(values[0]);
+        if (values.size() == 3)
+            m_rig.GetScript().SetOffsetFrom(values[2], values[1]);
         return ok;
     }
     if (command == QLatin1String("press")) {

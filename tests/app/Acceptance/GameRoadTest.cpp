@@ -521,12 +521,15 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
 }
 
 // Runs of the short first profile that end in different tables: on the
-// target, far off it, and released before the end after a complete run.
+// target, far off it, released before the end after a complete run, and a
+// player who finds the target halfway through (0.10 m off until 2.525 s of
+// 5: the score counts the error over the whole run).
 struct RunVariant
 {
     const char* name;
     // A complete run at 0.10 m off comes first (it scores 90).
     bool completeRunFirst;
+    // The control's offset: metres, or metres, later metres, from run second.
     const char* offset;
     int releaseAfterMs;
     // The expected table, best first.
@@ -574,7 +577,8 @@ TEST_P(GameRoadRunVariant, TheTableHoldsWhatTheRunsEarned)
 INSTANTIATE_TEST_SUITE_P(Runs, GameRoadRunVariant,
                          ::testing::Values(RunVariant{"on-target", false, "0", -1, {100.0}},
                                            RunVariant{"far-off", false, "1.5", -1, {0.0}},
-                                           RunVariant{"released", true, "0", 2000, {90.0}}),
+                                           RunVariant{"released", true, "0", 2000, {90.0}},
+                                           RunVariant{"found-halfway", false, "0.10 0 2.525", -1, {94.95}}),
                          [](const ::testing::TestParamInfo<RunVariant>& info) {
                              return QString::fromLatin1(info.param.name).remove(QLatin1Char('-')).toStdString();
                          });
