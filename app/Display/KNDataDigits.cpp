@@ -18,6 +18,7 @@ const uint32_t kNotFinalBit = 0x400;
 const int kStopped = 0;
 const int kWaitingForStart = 1;
 const int kRecording = 2;
+const int kManualMode = 2;
 } // namespace
 
 KNDataDigits::KNDataDigits(bool isScore, QGraphicsItem* parent)
@@ -70,7 +71,8 @@ void KNDataDigits::ShowToken(const ZDataToken& token)
         bundle->SetInputToken(GetChannel(), token);
     if (m_isScore) {
         m_stoppedTicks = 0;
-        StartRefreshTimer();
+        if (!IsRefreshTimerRunning())
+            StartRefreshing(false);
     }
     UpdateDisplay();
 }
@@ -91,23 +93,38 @@ void KNDataDigits::UpdateDisplay()
 void KNDataDigits::OnExperimentControlEvent(ExperimentControls::IExperimentControl&,
                                             ExperimentControls::ZExperimentControlEventArgs& args)
 {
-    HandleStateChange(args.GetOldState(), args.GetNewState());
+    HandleStateChange(args.GetOldState(), args.GetNewState(), args.GetRecordingMode() == kManualMode);
 }
 
-void KNDataDigits::HandleStateChange(int oldState, int newState)
+void KNDataDigits::HandleStateChange(int oldState, int newState, bool manual)
 {
     if (newState == kWaitingForStart) {
         m_stoppedTicks = 0;
-        StartRefreshTimer();
+        StartRefreshing(manual);
     } else if (newState == kRecording && oldState == kStopped) {
         if (!m_isScore)
-            StartRefreshTimer();
+            StartRefreshing(manual);
     } else if (!m_isScore && newState == kStopped && IsRefreshTimerRunning()) {
-        StopRefreshTimer();
+        StopRefreshing();
         UpdateDisplay();
     }
     if (m_isScore && newState == kStopped)
         m_stoppedTicks = 0;
+}
+
+void KNDataDigits::StartRefreshing(bool followData)
+{
+    // While the timer refreshes the digits ten times a second, redrawing
+    // them on every block of data as well would only double the work (a
+    // manual recording takes a sample at a time and keeps following them).
+    StartRefreshTimer();
+    SetFollowingBundleData(followData);
+}
+
+void KNDataDigits::StopRefreshing()
+{
+    StopRefreshTimer();
+    SetFollowingBundleData(true);
 }
 
 void KNDataDigits::timerEvent(QTimerEvent* event)
@@ -118,7 +135,7 @@ void KNDataDigits::timerEvent(QTimerEvent* event)
         // A calculation that never settles must not keep the timer for the
         // whole session.
         if (!GetBundle() || ++m_stoppedTicks > kScorePollTicks) {
-            StopRefreshTimer();
+            StopRefreshing();
             UpdateDisplay();
             return;
         }

@@ -23,8 +23,10 @@ public:
     void UpdateDisplay() override;
     void OnExperimentControlEvent(ExperimentControls::IExperimentControl& sender,
                                   ExperimentControls::ZExperimentControlEventArgs& args) override;
-    // The state change as the experiment control reports it (old, new state).
-    void HandleStateChange(int oldState, int newState);
+    // The state change as the experiment control reports it (old, new state,
+    // a manual recording). While the refresh timer runs the digits do not
+    // follow each block of data, unless the recording is manual.
+    void HandleStateChange(int oldState, int newState, bool manual = false);
     // Shows the column the token names (the game view gives the run's
     // measurement or score); the score display starts refreshing at once,
     // since its value may still be computed.
@@ -50,6 +52,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    void StartRefreshing(bool followData);
+    void StopRefreshing();
+
     bool m_isScore;
     QBrush m_backgroundBrush = QBrush(QColor(0x44, 0x7f, 0xc1));
     QPen m_framePen = QPen(Qt::transparent);

@@ -142,6 +142,42 @@ TEST_F(DataDigitsTest, RefreshTimersFollowTheRun)
     EXPECT_TRUE(score->IsRefreshTimerRunning());
 }
 
+// While its timer refreshes a display, it does not also redraw on every block
+// of data (twenty a second while a run records); a manual recording, a
+// sample at a time, is followed as it comes. Stopped, both follow the data.
+TEST_F(DataDigitsTest, ARefreshedDisplayStopsFollowingEachBlockOfData)
+{
+    FakeMeterBundle* bundle = nullptr;
+    KNDataDigits* measurement = Make(false, 0, bundle);
+    EXPECT_TRUE(measurement->IsFollowingBundleData());
+    measurement->HandleStateChange(0, 1);
+    EXPECT_FALSE(measurement->IsFollowingBundleData());
+    measurement->HandleStateChange(1, 2);
+    EXPECT_FALSE(measurement->IsFollowingBundleData());
+    measurement->HandleStateChange(2, 0);
+    EXPECT_TRUE(measurement->IsFollowingBundleData());
+    measurement->HandleStateChange(0, 2, true); // manual
+    EXPECT_TRUE(measurement->IsRefreshTimerRunning());
+    EXPECT_TRUE(measurement->IsFollowingBundleData());
+    measurement->HandleStateChange(2, 0, true);
+
+    // The score polls after the stop until its value settles, then follows
+    // the data again.
+    FakeMeterBundle* scoreBundle = nullptr;
+    KNDataDigits* score = Make(true, 250, scoreBundle);
+    score->HandleStateChange(0, 1);
+    score->HandleStateChange(1, 2);
+    EXPECT_FALSE(score->IsFollowingBundleData());
+    score->HandleStateChange(2, 0);
+    EXPECT_FALSE(score->IsFollowingBundleData());
+    for (int tick = 0; tick <= KNDataDigits::kScorePollTicks && score->IsRefreshTimerRunning(); ++tick) {
+        QTimerEvent event(score->GetRefreshTimerId());
+        QCoreApplication::sendEvent(score, &event);
+    }
+    EXPECT_FALSE(score->IsRefreshTimerRunning());
+    EXPECT_TRUE(score->IsFollowingBundleData());
+}
+
 TEST_F(DataDigitsTest, ScorePollingAfterTheRunEndsIsBounded)
 {
     FakeMeterBundle* bundle = nullptr;

@@ -209,11 +209,21 @@ void ZDataDigitsDisplay::CheckTextFit()
 {
     if (!m_valueElement)
         return;
+    const QString& text = m_valueElement->GetText();
+    const QRectF box = m_valueElement->rect();
+    const QFont font = m_valueElement->font();
+    if (text == m_fittedText && box == m_fittedRect && font == m_fittedFont &&
+        font.resolve() == m_fittedFont.resolve())
+        return;
     const double m = m_valueElement->GetMargin();
-    const QRectF needed =
-        m_valueElement->TextRangeRect(0, m_valueElement->GetText().size()).adjusted(m, m, -m, -m);
-    if (!m_valueElement->rect().contains(needed) && isVisible())
+    const QRectF needed = m_valueElement->TextRangeRect(0, text.size()).adjusted(m, m, -m, -m);
+    if (box.contains(needed)) {
+        m_fittedText = text;
+        m_fittedRect = box;
+        m_fittedFont = font;
+    } else if (isVisible()) {
         BalanceTextWidths();
+    }
 }
 
 void ZDataDigitsDisplay::RefitFonts()

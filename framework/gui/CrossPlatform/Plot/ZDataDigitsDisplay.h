@@ -4,6 +4,9 @@
 #include "Plot/ZMeterCommon.h"
 
 #include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QString>
 
 class ZTextElement;
 class ZStringValue;
@@ -91,4 +94,9 @@ private:
     bool m_balancingEnabled = false;
     double m_fontRatio = 1.0;
     QColor m_textColor = Qt::black;
+    // The value text, box and font last found to fit: a refresh that
+    // changes none of them needs no new measurement of the text.
+    QString m_fittedText;
+    QRectF m_fittedRect;
+    QFont m_fittedFont;
 };

@@ -252,6 +252,30 @@ TEST_F(DigitsDisplayTest, BalancingEndsWithTheUnitExactlyAsWideAsItsText)
     EXPECT_GE(iterated, 3);
 }
 
+// A refresh with the same text skips measuring it again only while its box
+// and font are those it was found to fit: the same digits in a font too
+// large for the box (the value box refits its font when it is resized, not
+// when it is given a font) still move the split.
+TEST_F(DigitsDisplayTest, TheSameTextIsFittedAgainWhenItsFontChanged)
+{
+    m_meter->SetUnitText(QStringLiteral("m"));
+    m_bundle->SetLatest(QStringLiteral("12.50"));
+    m_meter->UpdateDisplay();
+    ZTextElement* value = m_meter->GetValueElement();
+    const auto fits = [value] {
+        const double m = value->GetMargin();
+        const QRectF needed = value->TextRangeRect(0, value->GetText().size()).adjusted(m, m, -m, -m);
+        return value->rect().contains(needed);
+    };
+    ASSERT_TRUE(fits());
+    QFont font = value->font();
+    font.setPixelSize(font.pixelSize() * 3);
+    value->SetFont(font);
+    ASSERT_FALSE(fits());
+    m_meter->UpdateDisplay();
+    EXPECT_TRUE(fits());
+}
+
 TEST_F(DigitsDisplayTest, HugeUnitTextsAndOddValuesDoNotBreakBalancing)
 {
     m_meter->SetUnitText(QString(1000, QLatin1Char('u')));
