@@ -74,6 +74,11 @@ void KNSingleValueRenderer::SetXPixel(double x)
 
 void KNSingleValueRenderer::SetIndicatorColor(const QColor& color)
 {
+    // The curve sets the colour each time it paints: a repaint for the same
+    // colour would make the curve under the arrow paint again, and so on for
+    // as long as the arrow shows.
+    if (color == m_indicatorColor)
+        return;
     m_indicatorColor = color;
     update();
 }

@@ -275,6 +275,29 @@ TEST_F(GameCurveTest, ArrowFollowsTheLatestLiveValueAgainstTheAxisAtPaintTime)
     EXPECT_EQ(arrow->GetIndicatorMode(), 0);
 }
 
+// The curve refreshes its arrow whenever it paints; an arrow that shows and
+// has not moved must not ask for another repaint, else the curve and the
+// arrow repaint each other without end while a player is off the axis.
+TEST_F(GameCurveTest, AnArrowThatHasNotMovedAsksForNoRepaint)
+{
+    QVector<QPointF> points = Series(LiveAt, 0, 5, 0.05);
+    points.append(QPointF(5.05, m_graph->GetFirstDependentAxis()->GetMaximum() + 1.0));
+    FakeRendererDataBundle& live = NewBundle(kSensor, points);
+    live.receiving = true;
+    KNTwoDimensionDataRender* curve = NewCurve(live);
+    int changes = 0;
+    QObject::connect(&m_scene, &QGraphicsScene::changed, [&changes] { ++changes; });
+    // The graph lays itself out over the first few frames.
+    int frame = 0;
+    do {
+        changes = 0;
+        Render();
+        QCoreApplication::processEvents();
+    } while (changes != 0 && ++frame < 20);
+    EXPECT_EQ(changes, 0) << "still repainting after " << frame << " frames";
+    EXPECT_EQ(curve->GetIndicator()->GetIndicatorMode(), 1);
+}
+
 TEST_F(GameCurveTest, HidingTheCurveHidesItsArrow)
 {
     FakeRendererDataBundle& live = NewBundle(kSensor, Series(LiveAt, 0, 5, 0.05) << QPointF(5.1, 40.0));
