@@ -288,6 +288,9 @@ private:
     bool IsInteractive() const;
     QSizeF LabelSize();
     bool IsClockTimeChannel() const;
+    // Tells every customer that the measurement is about to change; false
+    // when a customer deleted the axis meanwhile.
+    bool AnnounceMeasurementChange();
 
     UndoLinearAxisChange* m_pendingChange = nullptr;
     IAxisPlotArea* m_plotArea = nullptr;

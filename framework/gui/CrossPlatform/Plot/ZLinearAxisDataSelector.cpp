@@ -9,6 +9,7 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 
 #include <QCursor>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -93,13 +94,22 @@ void ZLinearAxis::ApplyAdapterDescriptor(const ZDataAdapterDescriptor& descripto
         m_bundle->ApplyAdapterDescriptor(GetChannel(), descriptor);
 }
 
+bool ZLinearAxis::AnnounceMeasurementChange()
+{
+    // Every customer hears it; the size report and the repaint follow. A
+    // customer may delete the axis: then the request goes no further.
+    QPointer<ZLinearAxis> self(this);
+    NotifyAll(MeasurementChangingType);
+    return !self.isNull();
+}
+
 void ZLinearAxis::SlotUserRequestMeasurementChange(IDataSelector*, ZDataToken& token)
 {
-    // The owner may replace the bundle's input: keep what is shown now.
+    // Read before the customers hear of it: they may change the bundle.
     const ZDataToken current = GetMeasurementToken();
     const ZDataToken requested = token;
-    // Every customer hears it; the size report and the repaint follow.
-    NotifyAll(MeasurementChangingType);
+    if (!AnnounceMeasurementChange())
+        return;
     if (m_owner)
         m_owner->UserRequestMeasurementChange(this, requested, current);
     else
@@ -141,8 +151,8 @@ void ZLinearAxis::SlotReplaceMeasurement(IDataSelector*, ZDataToken& newToken, Z
         return;
     const ZDataToken requested = newToken;
     const ZDataToken replaced = oldToken;
-    // Every customer hears it; the size report and the repaint follow.
-    NotifyAll(MeasurementChangingType);
+    if (!AnnounceMeasurementChange())
+        return;
     if (m_owner)
         m_owner->ReplaceMeasurement(this, requested, replaced);
     else

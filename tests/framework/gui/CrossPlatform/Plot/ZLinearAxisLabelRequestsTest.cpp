@@ -4,8 +4,8 @@
 
 #include <QStringList>
 #include <functional>
-#include <ostream>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -318,6 +318,41 @@ TEST(ZLinearAxisLabelRequests, WithoutABundleRequestsCarryTheNullTokenAndChangeN
     axis->SlotUserRequestMeasurementChange(nullptr, picked);
     EXPECT_TRUE(axis->GetMeasurementToken() == ZDataToken::DefaultToken());
     axis->RemoveCustomer(&customer);
+}
+
+// Deletes the axis it is told about when a measurement change is announced.
+class DeletingCustomer : public ZLinearAxisCustomer
+{
+public:
+    explicit DeletingCustomer(std::unique_ptr<ZLinearAxis>& axis) : m_axis(axis) {}
+    void AxisDestroyed(ZLinearAxis*) override {}
+    void MeasurementChanging(ZLinearAxis*, const ZDataToken&) override { m_axis.reset(); }
+
+private:
+    std::unique_ptr<ZLinearAxis>& m_axis;
+};
+
+TEST(ZLinearAxisLabelRequests, ACustomerThatDeletesTheAxisEndsTheRequest)
+{
+    RecordingAxisOwner owner;
+    FakeAxisDataBundle bundle;
+    bundle.tokens[1] = kShown;
+    for (bool replacement : {false, true}) {
+        auto axis = MakeAxis(false, 300, &owner);
+        axis->SetDataBundle(&bundle);
+        DeletingCustomer customer(axis);
+        axis->AddCustomer(&customer);
+        ZDataToken picked = kPicked;
+        ZDataToken old = kOld;
+        ZLinearAxis* raw = axis.get();
+        if (replacement)
+            raw->SlotReplaceMeasurement(nullptr, picked, old, false);
+        else
+            raw->SlotUserRequestMeasurementChange(nullptr, picked);
+        EXPECT_TRUE(axis == nullptr);
+        EXPECT_TRUE(owner.requests.isEmpty());
+        EXPECT_TRUE(bundle.tokens[1] == kShown);
+    }
 }
 
 } // namespace
