@@ -4,10 +4,18 @@
 
 #include <qcustomplot.h>
 
-// An owner that always lets the axis scale itself.
+// An owner that always lets the axis scale itself; the benchmarks make no
+// label requests, so it drops them.
 class AllowingAxisOwner : public ILinearAxisOwner
 {
 public:
+    void UserRequestMeasurementChange(ZLinearAxis*, const ZDataToken&, const ZDataToken&) override {}
+    void UserRequestAddMeasurement(ZLinearAxis*, const ZDataToken&) override {}
+    void UserRequestRemoveMeasurement(ZLinearAxis*, const ZDataToken&) override {}
+    void ReplaceMeasurement(ZLinearAxis*, const ZDataToken&, const ZDataToken&) override {}
+    void ReplaceAddedMeasurement(ZLinearAxis*, const ZDataToken&, const ZDataToken&, bool) override {}
+    void UserRequestUnitChange(ZLinearAxis*, int) override {}
+    void UserRequestAdapterChange(ZLinearAxis*, const ZDataAdapterDescriptor&) override {}
     bool IsAutoScalingAllowed(ZLinearAxis*) override { return true; }
     int GetOwnerInteractionMode() override { return 0; }
     bool IsDependentAxis(ZLinearAxis*) override { return false; }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "Plot/IAxisDataBundle.h"
 
 #include <QDomElement>
+#include <QList>
 #include <QStringList>
 
 // A two-channel bundle for axis tests: it keeps tokens and units per channel,
@@ -27,6 +29,15 @@ public:
     }
     int GetInputUnitType(int channel) const override { return Valid(channel) ? units[channel] : -1; }
     bool IsClockTimeInput(int channel) const override { return Valid(channel) && clockTime[channel]; }
+    // Records the descriptors it was given, with their channels.
+    bool ApplyAdapterDescriptor(int channel, const ZDataAdapterDescriptor& descriptor) override
+    {
+        if (!Valid(channel))
+            return false;
+        adapterChannels.append(channel);
+        adapters.append(descriptor);
+        return true;
+    }
     void SaveInto(QDomElement& element) const override
     {
         element.appendChild(element.ownerDocument().createElement(QStringLiteral("FakeBundle")));
@@ -40,6 +51,8 @@ public:
     int units[2] = {-1, -1};
     bool clockTime[2] = {false, false};
     bool loadedFromMarker = false;
+    QList<int> adapterChannels;
+    QList<ZDataAdapterDescriptor> adapters;
 
 private:
     static bool Valid(int channel) { return channel == 0 || channel == 1; }

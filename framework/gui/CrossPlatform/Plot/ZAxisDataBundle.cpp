@@ -37,6 +37,11 @@ int ZAxisDataBundle::GetInputUnitType(int channel) const
     return HasChannel(channel) ? int(m_bundle->GetInputToken(channel).GetUnitType()) : -1;
 }
 
+bool ZAxisDataBundle::ApplyAdapterDescriptor(int channel, const ZDataAdapterDescriptor& descriptor)
+{
+    return HasChannel(channel) && m_bundle->ApplyAdapterDescriptor(channel, descriptor);
+}
+
 bool ZAxisDataBundle::IsClockTimeInput(int channel) const
 {
     if (!HasChannel(channel))

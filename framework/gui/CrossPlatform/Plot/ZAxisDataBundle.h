@@ -20,6 +20,7 @@ public:
     int GetInputUnitType(int channel) const override;
     // Whether the channel's column counts clock time (a date-time column).
     bool IsClockTimeInput(int channel) const override;
+    bool ApplyAdapterDescriptor(int channel, const ZDataAdapterDescriptor& descriptor) override;
     void SaveInto(QDomElement& element) const override;
     void LoadFrom(const QDomElement& element) override;
 

@@ -15,11 +15,14 @@
 
 class IAxisDataBundle;
 class IAxisPlotArea;
+class IDataSelector;
 class IInterdependentSizeObjectContainer;
 class ILinearAxisOwner;
 class QDomNode;
 class UndoLinearAxisChange;
+class ZDataSelectorGraphicsItem;
 class ZDataToken;
+struct ZDataAdapterDescriptor;
 
 namespace ZData {
 class IDataBundle;
@@ -148,6 +151,9 @@ public:
     virtual void SetUnitType(int unitType);
     int GetUnitType() const;
     ZDataToken GetMeasurementToken() const;
+    // Hands the descriptor to the bundle's input of the axis's channel;
+    // nothing without a bundle.
+    void ApplyAdapterDescriptor(const ZDataAdapterDescriptor& descriptor);
 
     // INumericMapping
     void MoveZeroTo(int pixel) override;
@@ -219,9 +225,26 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-protected slots:
+public slots:
+    // The measurement label's requests. Each goes to the owner; without an
+    // owner the axis applies a change of measurement or unit itself and
+    // drops the others. A change of measurement first tells the customers
+    // MeasurementChanging with the token shown now.
     // The label changed its size: place it again and report the thickness.
-    void SlotMeasurementSelectorSizeChanged();
+    void SlotMeasurementSelectorSizeChanged(ZDataSelectorGraphicsItem* selector, QSizeF size);
+    void SlotUserRequestMeasurementChange(IDataSelector* selector, ZDataToken& token);
+    void SlotUserRequestAddMeasurement(IDataSelector* selector, ZDataToken& token);
+    void SlotUserRequestRemoveMeasurement(IDataSelector* selector, ZDataToken& token);
+    void SlotUserRequestUnitChange(IDataSelector* selector, int unitType);
+    // The label has no signal for it: owners and tests call it directly.
+    void SlotUserRequestAdapterChange(IDataSelector* selector, const ZDataAdapterDescriptor& descriptor);
+    // A replacement that undoes an earlier one (isReversal) is ignored.
+    void SlotReplaceMeasurement(IDataSelector* selector, ZDataToken& newToken, ZDataToken& oldToken,
+                                bool isReversal);
+    // Reaches the owner only when the new source is not the one channel 1
+    // shows already (same column and run).
+    void SlotReplaceAddedMeasurement(IDataSelector* selector, ZDataToken& newToken, ZDataToken& oldToken,
+                                     bool isReversal);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
@@ -265,6 +288,9 @@ private:
     bool IsInteractive() const;
     QSizeF LabelSize();
     bool IsClockTimeChannel() const;
+    // Tells every customer that the measurement is about to change; false
+    // when a customer deleted the axis meanwhile.
+    bool AnnounceMeasurementChange();
 
     UndoLinearAxisChange* m_pendingChange = nullptr;
     IAxisPlotArea* m_plotArea = nullptr;

@@ -1,11 +1,15 @@
-// The linear axis's measurement label: its creation, binding and place.
+// The linear axis's measurement label: its creation, binding and place, and
+// the label's requests, which the axis hands to its owner.
 #include "Plot/ZLinearAxis.h"
 
 #include "DataStore/Contracts/IDataBundle.h"
+#include "DataStore/Values/ZDataToken.h"
 #include "Plot/IAxisDataBundle.h"
+#include "Plot/ILinearAxisOwner.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
 
 #include <QCursor>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -27,6 +31,18 @@ void ZLinearAxis::InitializeDataSelector()
                                   false);
             connect(label, &ZDataSelectorGraphicsItem::SizeChanged, this,
                     &ZLinearAxis::SlotMeasurementSelectorSizeChanged);
+            connect(label, &ZDataSelectorGraphicsItem::UserRequestMeasurementChange, this,
+                    &ZLinearAxis::SlotUserRequestMeasurementChange);
+            connect(label, &ZDataSelectorGraphicsItem::UserRequestAddMeasurement, this,
+                    &ZLinearAxis::SlotUserRequestAddMeasurement);
+            connect(label, &ZDataSelectorGraphicsItem::UserRequestRemoveMeasurement, this,
+                    &ZLinearAxis::SlotUserRequestRemoveMeasurement);
+            connect(label, &ZDataSelectorGraphicsItem::UserRequestUnitChange, this,
+                    &ZLinearAxis::SlotUserRequestUnitChange);
+            connect(label, &ZDataSelectorGraphicsItem::ReplaceMeasurement, this,
+                    &ZLinearAxis::SlotReplaceMeasurement);
+            connect(label, &ZDataSelectorGraphicsItem::ReplaceAddedMeasurement, this,
+                    &ZLinearAxis::SlotReplaceAddedMeasurement);
         }
         m_dataSelector->setCursor(Qt::PointingHandCursor);
         m_dataSelector->show();
@@ -65,9 +81,93 @@ void ZLinearAxis::PlaceDataSelector()
         m_dataSelector->setPos(x, y);
 }
 
-void ZLinearAxis::SlotMeasurementSelectorSizeChanged()
+void ZLinearAxis::SlotMeasurementSelectorSizeChanged(ZDataSelectorGraphicsItem*, QSizeF)
 {
     PlaceDataSelector();
     ReportSizeToContainer();
     update();
+}
+
+void ZLinearAxis::ApplyAdapterDescriptor(const ZDataAdapterDescriptor& descriptor)
+{
+    if (m_bundle)
+        m_bundle->ApplyAdapterDescriptor(GetChannel(), descriptor);
+}
+
+bool ZLinearAxis::AnnounceMeasurementChange()
+{
+    // Every customer hears it; the size report and the repaint follow. A
+    // customer may delete the axis: then the request goes no further.
+    QPointer<ZLinearAxis> self(this);
+    NotifyAll(MeasurementChangingType);
+    return !self.isNull();
+}
+
+void ZLinearAxis::SlotUserRequestMeasurementChange(IDataSelector*, ZDataToken& token)
+{
+    // Read before the customers hear of it: they may change the bundle.
+    const ZDataToken current = GetMeasurementToken();
+    const ZDataToken requested = token;
+    if (!AnnounceMeasurementChange())
+        return;
+    if (m_owner)
+        m_owner->UserRequestMeasurementChange(this, requested, current);
+    else
+        SetMeasurement(requested);
+}
+
+void ZLinearAxis::SlotUserRequestAddMeasurement(IDataSelector*, ZDataToken& token)
+{
+    if (m_owner)
+        m_owner->UserRequestAddMeasurement(this, ZDataToken(token));
+}
+
+void ZLinearAxis::SlotUserRequestRemoveMeasurement(IDataSelector*, ZDataToken& token)
+{
+    if (m_owner)
+        m_owner->UserRequestRemoveMeasurement(this, ZDataToken(token));
+}
+
+void ZLinearAxis::SlotUserRequestUnitChange(IDataSelector*, int unitType)
+{
+    if (m_owner)
+        m_owner->UserRequestUnitChange(this, unitType);
+    else
+        SetUnitType(unitType);
+}
+
+void ZLinearAxis::SlotUserRequestAdapterChange(IDataSelector*, const ZDataAdapterDescriptor& descriptor)
+{
+    if (m_owner)
+        m_owner->UserRequestAdapterChange(this, descriptor);
+    else
+        ApplyAdapterDescriptor(descriptor);
+}
+
+void ZLinearAxis::SlotReplaceMeasurement(IDataSelector*, ZDataToken& newToken, ZDataToken& oldToken,
+                                         bool isReversal)
+{
+    if (isReversal)
+        return;
+    const ZDataToken requested = newToken;
+    const ZDataToken replaced = oldToken;
+    if (!AnnounceMeasurementChange())
+        return;
+    if (m_owner)
+        m_owner->ReplaceMeasurement(this, requested, replaced);
+    else
+        SetMeasurement(requested);
+}
+
+void ZLinearAxis::SlotReplaceAddedMeasurement(IDataSelector*, ZDataToken& newToken, ZDataToken& oldToken,
+                                              bool isReversal)
+{
+    if (isReversal || !m_owner)
+        return;
+    // Channel 1 is the axis's own dependent measurement: a source that is
+    // already shown there is not added beside it.
+    const ZDataToken shown = m_bundle ? m_bundle->GetInputToken(1) : ZDataToken::DefaultToken();
+    if (newToken.GetEUID() == shown.GetEUID() && newToken.GetDataSetID() == shown.GetDataSetID())
+        return;
+    m_owner->ReplaceAddedMeasurement(this, ZDataToken(newToken), ZDataToken(oldToken), false);
 }

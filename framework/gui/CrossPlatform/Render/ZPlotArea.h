@@ -156,13 +156,24 @@ public:
     // A null replaced token stands for the current one. Vertical axes are
     // ignored.
     void UserRequestMeasurementChange(ZLinearAxis* axis, const ZDataToken& newToken,
-                                      const ZDataToken& replaced);
+                                      const ZDataToken& replaced) override;
+    // The same as UserRequestMeasurementChange.
+    void ReplaceMeasurement(ZLinearAxis* axis, const ZDataToken& newToken,
+                            const ZDataToken& replaced) override
+    {
+        UserRequestMeasurementChange(axis, newToken, replaced);
+    }
+    // The independent axis shows one measurement: nothing is added beside
+    // it, removed from it or replaced beside it.
+    void UserRequestAddMeasurement(ZLinearAxis*, const ZDataToken&) override {}
+    void UserRequestRemoveMeasurement(ZLinearAxis*, const ZDataToken&) override {}
+    void ReplaceAddedMeasurement(ZLinearAxis*, const ZDataToken&, const ZDataToken&, bool) override {}
     // The user chose another unit on the independent axis: one undo step.
-    void UserRequestUnitChange(ZLinearAxis* axis, int unitType);
+    void UserRequestUnitChange(ZLinearAxis* axis, int unitType) override;
     // An adapter change asked on an axis: for the horizontal axis one undo
     // step over the renderers' independent inputs, for a dependent axis the
     // step of its render set.
-    void UserRequestAdapterChange(ZLinearAxis* axis, const ZDataAdapterDescriptor& descriptor);
+    void UserRequestAdapterChange(ZLinearAxis* axis, const ZDataAdapterDescriptor& descriptor) override;
 
     // One undo step (a macro of its own text) that changes which runs the
     // render sets show when a measurement gains a data set.

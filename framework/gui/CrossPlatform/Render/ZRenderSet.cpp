@@ -25,6 +25,7 @@
 #include "Render/ZRedoUndoRenderSetDependentMeasurementChange.h"
 #include "Render/ZRedoUndoRenderSetIndependentMeasurementChange.h"
 #include "Render/ZRedoUndoRenderSetRemoveData.h"
+#include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
 #include "Render/ZRenderSetAggregator.h"
 #include "Render/ZRenderSetBundle.h"
 #include "Render/ZTwoDimensionDataRender.h"
@@ -605,8 +606,31 @@ void ZRenderSet::AddDataSet(const ZDataToken& token)
 
 void ZRenderSet::UserRequestDependentMeasurementChange(const ZDataToken& newToken, bool keepOthers)
 {
+    UserRequestDependentMeasurementChange(newToken, GetFirstDataToken(), keepOthers);
+}
+
+void ZRenderSet::UserRequestDependentMeasurementChange(const ZDataToken& newToken, const ZDataToken& current,
+                                                       bool keepOthers)
+{
     ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetDependentMeasurementChange(
-        this, newToken, GetFirstDataToken(), GetDataTokenMeasurementName(newToken), keepOthers));
+        this, newToken, current, GetDataTokenMeasurementName(newToken), keepOthers));
+}
+
+void ZRenderSet::UserRequestMeasurementChange(ZLinearAxis*, const ZDataToken& newToken,
+                                              const ZDataToken& current)
+{
+    UserRequestDependentMeasurementChange(newToken, current, false);
+}
+
+void ZRenderSet::ReplaceMeasurement(ZLinearAxis*, const ZDataToken& newToken, const ZDataToken& current)
+{
+    UserRequestDependentMeasurementChange(newToken, current, true);
+}
+
+void ZRenderSet::UserRequestUnitChange(ZLinearAxis*, int unitType)
+{
+    ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetUnitOfMeasureChange(
+        this, unitType, ZHWResourceInfo::Instance()->GetUnitName(unitType)));
 }
 
 void ZRenderSet::UserRequestIndependentMeasurementChange(const ZDataToken& newToken,
@@ -622,7 +646,7 @@ void ZRenderSet::UserRequestAdapterChange(const ZDataAdapterDescriptor& descript
 }
 
 void ZRenderSet::ReplaceAddedMeasurement(ZLinearAxis* axis, const ZDataToken& addToken,
-                                         const ZDataToken& removeToken, int)
+                                         const ZDataToken& removeToken, bool)
 {
     if (!ContainsToken(addToken))
         UserRequestAddMeasurement(axis, addToken);

@@ -170,15 +170,14 @@ public:
     void UpdateDependentAxisLabel();
 
     // ---- the user's requests (each one undo step) ----
-    void UserRequestAddMeasurement(ZLinearAxis* axis, const ZDataToken& token) { AddDataSet(token); }
-    void UserRequestRemoveMeasurement(ZLinearAxis* axis, const ZDataToken& token);
-    void ReplaceAddedMeasurement(ZLinearAxis* axis, const ZDataToken& addToken, const ZDataToken& removeToken,
-                                 int ignored);
     void AddDataSet(const ZDataToken& token);
     // The axis's data selector chose another measurement for the dependent
     // axis: one undo step that switches the set to it. With keepOthers (a
-    // replace) the runs of the set's other measurements stay shown.
+    // replace) the runs of the set's other measurements stay shown. The
+    // first form starts from the set's first measurement.
     void UserRequestDependentMeasurementChange(const ZDataToken& newToken, bool keepOthers);
+    void UserRequestDependentMeasurementChange(const ZDataToken& newToken, const ZDataToken& current,
+                                               bool keepOthers);
     // One undo step that changes an adapter on the dependent input of every
     // renderer (add, remove or set, as the descriptor says).
     void UserRequestAdapterChange(const ZDataAdapterDescriptor& descriptor);
@@ -419,7 +418,25 @@ public:
     virtual QString GetCreationText() const { return GetUIText(RenderSetCreation); }
     virtual QString GetDeletionText() const { return GetUIText(RenderSetDeletion); }
 
-    // ILinearAxisOwner
+    // ILinearAxisOwner: the dependent axis's label requests, each one undo
+    // step (removal and adding in a macro of their own text).
+    void UserRequestMeasurementChange(ZLinearAxis* axis, const ZDataToken& newToken,
+                                      const ZDataToken& current) override;
+    void UserRequestAddMeasurement(ZLinearAxis* axis, const ZDataToken& token) override { AddDataSet(token); }
+    void UserRequestRemoveMeasurement(ZLinearAxis* axis, const ZDataToken& token) override;
+    // As a change of measurement, keeping the other measurements' runs shown.
+    void ReplaceMeasurement(ZLinearAxis* axis, const ZDataToken& newToken,
+                            const ZDataToken& current) override;
+    // Adds addToken when the set lacks it, then removes removeToken when the
+    // set has it; the flag is not read.
+    void ReplaceAddedMeasurement(ZLinearAxis* axis, const ZDataToken& addToken, const ZDataToken& removeToken,
+                                 bool flag) override;
+    // Named by the unit's localised name.
+    void UserRequestUnitChange(ZLinearAxis* axis, int unitType) override;
+    void UserRequestAdapterChange(ZLinearAxis* axis, const ZDataAdapterDescriptor& descriptor) override
+    {
+        UserRequestAdapterChange(descriptor);
+    }
     bool IsAutoScalingAllowed(ZLinearAxis* axis) override;
     int GetOwnerInteractionMode() override;
     bool IsDependentAxis(ZLinearAxis* axis) override;

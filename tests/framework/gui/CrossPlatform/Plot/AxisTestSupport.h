@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "Plot/IAxisPlotArea.h"
 #include "Plot/IInterdependentSizeObjectContainer.h"
@@ -8,14 +9,59 @@
 #include "Plot/ZLinearAxisCustomer.h"
 
 #include <QGraphicsRectItem>
+#include <QList>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
-// An axis owner whose answers the test sets.
+// One request an axis handed to its owner, with its arguments.
+struct OwnerRequest
+{
+    QString operation;
+    ZLinearAxis* axis = nullptr;
+    ZDataToken first;
+    ZDataToken second;
+    int unitType = -1;
+    bool flag = false;
+    ZDataAdapterDescriptor adapter;
+};
+
+// An axis owner whose answers the test sets; it records the label requests
+// the axis hands on.
 class RecordingAxisOwner : public ILinearAxisOwner
 {
 public:
+    void UserRequestMeasurementChange(ZLinearAxis* axis, const ZDataToken& newToken,
+                                      const ZDataToken& current) override
+    {
+        Record(QStringLiteral("UserRequestMeasurementChange"), axis, newToken, current);
+    }
+    void UserRequestAddMeasurement(ZLinearAxis* axis, const ZDataToken& token) override
+    {
+        Record(QStringLiteral("UserRequestAddMeasurement"), axis, token);
+    }
+    void UserRequestRemoveMeasurement(ZLinearAxis* axis, const ZDataToken& token) override
+    {
+        Record(QStringLiteral("UserRequestRemoveMeasurement"), axis, token);
+    }
+    void ReplaceMeasurement(ZLinearAxis* axis, const ZDataToken& newToken, const ZDataToken& current) override
+    {
+        Record(QStringLiteral("ReplaceMeasurement"), axis, newToken, current);
+    }
+    void ReplaceAddedMeasurement(ZLinearAxis* axis, const ZDataToken& addToken, const ZDataToken& removeToken,
+                                 bool flag) override
+    {
+        Record(QStringLiteral("ReplaceAddedMeasurement"), axis, addToken, removeToken, -1, flag);
+    }
+    void UserRequestUnitChange(ZLinearAxis* axis, int unitType) override
+    {
+        Record(QStringLiteral("UserRequestUnitChange"), axis, ZDataToken(), ZDataToken(), unitType);
+    }
+    void UserRequestAdapterChange(ZLinearAxis* axis, const ZDataAdapterDescriptor& descriptor) override
+    {
+        Record(QStringLiteral("UserRequestAdapterChange"), axis, ZDataToken(), ZDataToken(), -1, false,
+               descriptor);
+    }
     bool IsAutoScalingAllowed(ZLinearAxis*) override { return autoScalingAllowed; }
     int GetOwnerInteractionMode() override { return interactionMode; }
     bool IsDependentAxis(ZLinearAxis*) override { return dependent; }
@@ -31,6 +77,27 @@ public:
     IAxisDataBundle* bundle = nullptr;
     int tokensAssigned = 0;
     QList<int> unitsAssigned;
+    QList<OwnerRequest> requests;
+    // Runs at each request, before it is recorded.
+    std::function<void(const OwnerRequest&)> onRequest;
+
+private:
+    void Record(const QString& operation, ZLinearAxis* axis, const ZDataToken& first = ZDataToken(),
+                const ZDataToken& second = ZDataToken(), int unitType = -1, bool flag = false,
+                const ZDataAdapterDescriptor& adapter = ZDataAdapterDescriptor())
+    {
+        OwnerRequest request;
+        request.operation = operation;
+        request.axis = axis;
+        request.first = first;
+        request.second = second;
+        request.unitType = unitType;
+        request.flag = flag;
+        request.adapter = adapter;
+        if (onRequest)
+            onRequest(request);
+        requests.append(request);
+    }
 };
 
 // Records the size reports of the axes it contains.

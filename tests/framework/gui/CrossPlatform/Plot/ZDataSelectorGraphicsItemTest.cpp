@@ -86,6 +86,22 @@ TEST_F(DataSelectorTest, CustomTextDisplayIgnoresHoverAndClick)
     Press(Centre());
     EXPECT_EQ(menus, 0);
     EXPECT_EQ(transformer.shown, 0);
+
+    // No frame while hovered either; the same label without the flag is framed.
+    const auto topEdgeDarkPixels = [&]() {
+        QImage image(400, 100, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        m_scene.render(&painter, QRectF(0, 0, 400, 100), QRectF(0, 0, 400, 100));
+        painter.end();
+        const QRect box = m_label->mapRectToScene(m_label->LabelRect()).toAlignedRect();
+        return CountPixels(image, QRect(box.left() + 8, box.top(), box.width() - 16, 2),
+                           [](QRgb p) { return qGray(p) < 100; });
+    };
+    EXPECT_EQ(topEdgeDarkPixels(), 0);
+    m_label->SetCustomTextDisplayFlag(false);
+    Hover(Centre());
+    EXPECT_GT(topEdgeDarkPixels(), 50);
 }
 
 TEST_F(DataSelectorTest, ShownUnitLeavesNoMeasurementZone)

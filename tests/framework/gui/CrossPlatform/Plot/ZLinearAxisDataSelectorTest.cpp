@@ -3,6 +3,9 @@
 
 #include "Plot/ZAxisTickLayout.h"
 
+#include <QGraphicsSceneDragDropEvent>
+#include <QMimeData>
+
 namespace {
 
 // An axis whose measurement label reads a fake bundle and carries an icon,
@@ -84,6 +87,53 @@ TEST_F(AxisLabelTest, AxesBindTurnAndPlaceTheirLabels)
         position->m_name = QStringLiteral("Position");
         time->m_name = QStringLiteral("Time");
     }
+}
+
+TEST_F(AxisLabelTest, TheLabelsRequestsReachTheAxisOwner)
+{
+    FakeRunMeasurement* position = AddColumn(QStringLiteral("Position"), QStringLiteral("m"));
+    FakeRunMeasurement* velocity = AddColumn(QStringLiteral("Velocity"), QStringLiteral("m/s"));
+    m_bundle.inputs[1].source = position;
+    RecordingAxisOwner owner;
+    LabelledAxis axis(false, &m_bundle, nullptr);
+    axis.resize(80, 400);
+    axis.InitializeDataSelector();
+    axis.SetOwner(&owner);
+    m_scene.addItem(&axis);
+    auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(axis.GetDataSelector());
+    ASSERT_NE(label, nullptr);
+
+    // A person drops the velocity column on the label.
+    QMimeData mime;
+    velocity->GetDataToken().WriteToMimeData(mime);
+    QGraphicsSceneDragDropEvent drop(QEvent::GraphicsSceneDrop);
+    drop.setMimeData(&mime);
+    drop.setPos(label->LabelRect().center());
+    drop.ignore();
+    m_scene.sendEvent(label, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(owner.requests.size(), 1);
+    EXPECT_EQ(owner.requests.at(0).operation, QStringLiteral("UserRequestMeasurementChange"));
+    EXPECT_EQ(owner.requests.at(0).axis, &axis);
+    EXPECT_EQ(owner.requests.at(0).first.GetEUID(), velocity->GetEUID());
+
+    // Each of the label's other requests reaches the owner operation of its name.
+    ZDataToken added = velocity->GetDataToken();
+    ZDataToken shown = position->GetDataToken();
+    emit label->UserRequestAddMeasurement(label, added);
+    emit label->UserRequestRemoveMeasurement(label, shown);
+    emit label->UserRequestUnitChange(label, 0x201);
+    emit label->ReplaceMeasurement(label, added, shown, false);
+    emit label->ReplaceAddedMeasurement(label, added, shown, false);
+    QStringList operations;
+    for (const OwnerRequest& request : owner.requests)
+        operations.append(request.operation);
+    EXPECT_EQ(operations, (QStringList{"UserRequestMeasurementChange", "UserRequestAddMeasurement",
+                                       "UserRequestRemoveMeasurement", "UserRequestUnitChange",
+                                       "ReplaceMeasurement", "ReplaceAddedMeasurement"}));
+    EXPECT_EQ(owner.requests.at(3).unitType, 0x201);
+    EXPECT_EQ(owner.requests.at(4).second.GetEUID(), position->GetEUID());
+    m_scene.removeItem(&axis);
 }
 
 } // namespace

@@ -136,4 +136,36 @@ TEST_F(PlotAreaCommands, CommandsOfAPlotThatIsGoneDoNothing)
     EXPECT_TRUE(ZUndoStack::Instance()->CanRedo());
 }
 
+TEST_F(PlotAreaCommands, TheIndependentAxisHandsItsLabelRequestsToThePlotArea)
+{
+    UndoStackOn undo;
+    ZDataToken newToken = measurementB;
+    ZDataToken oldToken = measurementA;
+    // The plot area's axis shows one measurement: nothing is added, removed
+    // or replaced beside it.
+    axis->SlotUserRequestAddMeasurement(nullptr, newToken);
+    axis->SlotUserRequestRemoveMeasurement(nullptr, oldToken);
+    axis->SlotReplaceAddedMeasurement(nullptr, newToken, oldToken, false);
+    EXPECT_EQ(undo.Steps(), 0);
+    EXPECT_TRUE(plot->GetIndependentDataToken() == measurementA);
+
+    // A replacement is a change of measurement: one step, undone as one.
+    axis->SlotReplaceMeasurement(nullptr, newToken, oldToken, false);
+    ASSERT_EQ(undo.Steps(), 1);
+    EXPECT_EQ(ZUndoStack::Instance()->GetMainStack()->text(0),
+              QStringLiteral("ZPA Change Independent Axis from 'Uninitialized Independent Source' to ''"));
+    EXPECT_TRUE(plot->GetIndependentDataToken() == measurementB);
+    EXPECT_TRUE(plot->GetRenderSets().first()->GetIndependentToken() == measurementB);
+    ZUndoStack::Instance()->Undo();
+    EXPECT_TRUE(plot->GetIndependentDataToken() == measurementA);
+
+    bundle.units[0] = 0;
+    axis->SlotUserRequestUnitChange(nullptr, 1234);
+    // The undone step gave way to the new one.
+    ASSERT_EQ(undo.Steps(), 1);
+    EXPECT_EQ(plot->GetRenderSets().first()->GetIndependentUnitType(), 1234);
+    ZUndoStack::Instance()->Undo();
+    EXPECT_EQ(plot->GetRenderSets().first()->GetIndependentUnitType(), 0);
+}
+
 } // namespace
