@@ -347,6 +347,8 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
         OnInputSourceChanged(index);
     if (dataSetChanged)
         OnInputDataSetChanged(index);
+    if ((sourceChanged || dataSetChanged) && !m_tornDown && GetDataInput(index) == input)
+        RefreshSelectionAdapter(index);
     if ((sourceChanged || dataSetChanged) && m_previewEnabled && !m_tornDown && GetDataInput(index) == input)
         UpdatePreview(index);
 

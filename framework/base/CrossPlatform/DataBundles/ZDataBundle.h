@@ -56,6 +56,7 @@ class DataCollectionEventArgs;
 class ManualSamplingTargetsChangedEventArgs;
 } // namespace ZData
 class ZSelectionScope;
+class ZSelectionSet;
 
 // The common part of every kind of data bundle: the ordered inputs (each the
 // bottom of an adapter chain over one column), their binding to columns by
@@ -294,6 +295,16 @@ public:
     // the scope's selection events (a scope the manager does not have: none).
     virtual void SetSelectionScope(const QUuid& scope);
     const QUuid& GetSelectionScope() const { return m_selectionScopeId; }
+    // The bundle keeps at most one selection adapter on an input, over the
+    // set of the input's column in the bundle's scope: it marks what the
+    // input reads as selected. Attach puts one on when the input has none and
+    // a set is given; Detach takes it off; Refresh takes it off and puts it
+    // back when the scope holds a set with selections for the column.
+    void AttachSelectionAdapter(int input, const ZSelectionSet* set);
+    void DetachSelectionAdapter(int input);
+    void RefreshSelectionAdapter(int input);
+    // The set the input's selection adapter marks by; null without one.
+    ZSelectionSet* FindInputSelectionSet(int input) const;
     // The bundle's copy of the repository's collection mode (2 manual
     // sampling, 4 live; 0 none), renewed by its data-collection events.
     int GetCollectionMode() const { return m_collectionMode; }
@@ -581,6 +592,8 @@ private:
     void DeleteInputAdapter(ZDataInput& input, ZDataAdapter* adapter);
     ZDataAdapter* FindInputAdapter(const ZDataInput& input, int type) const;
     void FollowSelectionScope(bool follow);
+    // Every input showing the selection's column gets a selection adapter.
+    void AttachSelectionAdapters(const ZSelection& selection);
     void OnScopeSelectionAdded(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args);
     void OnScopeSelectionUpdated(ZSelectionScope& scope, ZData::ZSelectionUpdatedEventArgs& args);
     void OnScopeActivationChanged(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args);
