@@ -501,7 +501,7 @@ void ZDataBundle::SetInputUnit(int index, ZData::UnitType unit)
 
 // ---- modes -----------------------------------------------------------------------------------------------
 
-void ZDataBundle::SetAlignmentMode(uint32_t mode)
+void ZDataBundle::ApplyAlignmentMode(uint32_t mode)
 {
     if (mode > 3 || mode == m_alignmentMode)
         return;

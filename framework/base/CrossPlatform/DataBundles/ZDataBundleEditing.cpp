@@ -627,8 +627,8 @@ void ZDataBundle::AttachSelectionAdapter(int index, const ZSelectionSet* set)
     ZDataInput* input = GetDataInput(index);
     if (!input || !set || FindInputAdapter(*input, ZSelectionAdapter::AdapterType))
         return;
-    AddInputAdapter(index, std::make_unique<ZSelectionAdapter>(m_selectionScopeId,
-                                                               ZSelectionSetKey(input->GetToken())));
+    AddInputAdapter(
+        index, std::make_unique<ZSelectionAdapter>(m_selectionScopeId, ZSelectionSetKey(input->GetToken())));
 }
 
 void ZDataBundle::DetachSelectionAdapter(int index)
@@ -665,9 +665,10 @@ void ZDataBundle::RefreshSelectionAdapter(int index)
 ZSelectionSet* ZDataBundle::FindInputSelectionSet(int index) const
 {
     ZDataInput* input = GetDataInput(index);
-    const auto* adapter = input ? dynamic_cast<const ZSelectionAdapter*>(
-                                      FindInputAdapter(*input, ZSelectionAdapter::AdapterType))
-                                : nullptr;
+    const auto* adapter =
+        input
+            ? dynamic_cast<const ZSelectionAdapter*>(FindInputAdapter(*input, ZSelectionAdapter::AdapterType))
+            : nullptr;
     if (!adapter)
         return nullptr;
     return ZSelectionManager::Instance().FindSelectionSet(m_selectionScopeId, adapter->GetKey());
