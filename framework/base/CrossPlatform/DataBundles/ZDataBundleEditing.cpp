@@ -635,14 +635,9 @@ void ZDataBundle::DetachSelectionAdapter(int index)
 {
     ZDataInput* input = GetDataInput(index);
     ZDataAdapter* adapter = input ? FindInputAdapter(*input, ZSelectionAdapter::AdapterType) : nullptr;
-    if (!adapter)
-        return;
-    if (adapter->IsRemovable()) {
+    // One that may not be removed stays where it is, owned by the chain.
+    if (adapter && adapter->IsRemovable())
         DeleteInputAdapter(*input, adapter);
-    } else {
-        QWriteLocker chain(&m_chainLock);
-        adapter->RemoveFromChain();
-    }
 }
 
 void ZDataBundle::RefreshSelectionAdapter(int index)
