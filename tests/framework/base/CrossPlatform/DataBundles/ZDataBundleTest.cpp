@@ -1,6 +1,8 @@
 #include "BundleFixture.h"
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZUpdateAlignedDataAttributeTaskArgs.h"
+#include "DataSources/ZTimeMeasurement.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionManager.h"
@@ -297,6 +299,36 @@ TEST_F(BundleTest, AnInputReadsSelectionMarksWhileItsColumnHasSelections)
 
     bundle.reset();
     manager.RemoveAllScopes();
+}
+
+// An input of a time column is shown as the repository's time column; any
+// other input as its own column.
+TEST_F(BundleTest, ATimeColumnIsShownAsTheRepositorysTimeColumn)
+{
+    // A repository whose built-in time column is a real one.
+    ZDataRepository::DestroyInstance();
+    ZTimeMeasurement::Register();
+    ZDataRepository::CreateInstance();
+    repository = ZDataRepository::Instance();
+    ZDataSourceFactory::Unregister(1002);
+    auto* master = dynamic_cast<ZTimeMeasurement*>(repository->GetMasterTimeMeasurement());
+    ASSERT_NE(nullptr, master);
+    auto child = std::make_unique<ZTimeMeasurement>(QUuid::createUuid(), false, master, nullptr);
+    ZTimeMeasurement* time = child.get();
+    repository->AddDataSource(std::move(child));
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1, 3);
+
+    TestBundle bundle(2);
+    bundle.SetInputToken(0, ZDataToken(time->GetEUID(), QUuid(), 1002, -1));
+    bundle.SetInputToken(1, ZDataToken(sensor->GetEUID(), run, 1000, -1));
+    ASSERT_EQ(1002, bundle.GetInputSourceType(0));
+    EXPECT_EQ(time->GetEUID(), bundle.GetInputToken(0).GetEUID());
+    EXPECT_EQ(repository->GetMasterTimeToken().GetEUID(), bundle.GetInputDisplayToken(0).GetEUID());
+    EXPECT_NE(time->GetEUID(), repository->GetMasterTimeToken().GetEUID());
+    EXPECT_EQ(sensor->GetEUID(), bundle.GetInputDisplayToken(1).GetEUID());
+    EXPECT_EQ(run, bundle.GetInputDisplayToken(1).GetDataSetID());
+    EXPECT_TRUE(bundle.GetInputDisplayToken(2).GetEUID().isNull()) << "no such input";
 }
 
 } // namespace
