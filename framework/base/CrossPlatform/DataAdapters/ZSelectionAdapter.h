@@ -23,6 +23,8 @@ public:
     ZSelectionAdapter(const QUuid& scopeId, const ZSelectionSetKey& key);
 
     const QUuid& GetScopeId() const { return m_scopeId; }
+    // The column whose selection set the marks follow.
+    const ZSelectionSetKey& GetKey() const { return m_key; }
     // The mutex held during every read.
     QMutex& GetReadMutex() const { return m_mutex; }
     // How long a read waits for the mutex (LockWaitMs unless changed).

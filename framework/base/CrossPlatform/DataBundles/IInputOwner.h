@@ -13,6 +13,7 @@ class ZErrorOptionsChangedEventArgs;
 class ZUnitChangedEventArgs;
 } // namespace ZData
 class ZDataInput;
+class ZNumberFormatter;
 
 // What a bundle input tells the bundle that owns it: the changes of its
 // column and the events of its source, each with the input. An owner
@@ -33,7 +34,8 @@ public:
     virtual void OnDataSourceTypeChanging(ZDataInput&, ZData::ZDataSourceTypeChangingArgs&) {}
     virtual void OnSourceUnitChanged(ZDataInput&, ZData::ZUnitChangedEventArgs&) {}
     virtual void OnErrorOptionsChanged(ZDataInput&, ZData::ZErrorOptionsChangedEventArgs&) {}
-    virtual void OnNumberFormatterChanged(ZDataInput&) {}
+    // The input's number format changed from the old one to its current one.
+    virtual void OnNumberFormatterChanged(ZDataInput&, const ZNumberFormatter&) {}
     // A statistics result of the input's column, completed with its marks.
     virtual void OnStatisticsCalculated(ZDataInput&, ZData::ZDataStatsEventArgs&) {}
     // Whether changes are still waiting to be handled (the statistics read

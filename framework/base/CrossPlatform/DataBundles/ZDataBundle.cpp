@@ -347,6 +347,8 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
         OnInputSourceChanged(index);
     if (dataSetChanged)
         OnInputDataSetChanged(index);
+    if ((sourceChanged || dataSetChanged) && !m_tornDown && GetDataInput(index) == input)
+        RefreshSelectionAdapter(index);
     if ((sourceChanged || dataSetChanged) && m_previewEnabled && !m_tornDown && GetDataInput(index) == input)
         UpdatePreview(index);
 
@@ -499,7 +501,7 @@ void ZDataBundle::SetInputUnit(int index, ZData::UnitType unit)
 
 // ---- modes -----------------------------------------------------------------------------------------------
 
-void ZDataBundle::SetAlignmentMode(uint32_t mode)
+void ZDataBundle::ApplyAlignmentMode(uint32_t mode)
 {
     if (mode > 3 || mode == m_alignmentMode)
         return;

@@ -30,11 +30,13 @@ struct InterpolationParameters;
 class ZSelection;
 struct ZDataAdapterDescriptor;
 class ZDataStatsResult;
+class ZNumberFormatter;
 class ZUnitConversion;
 class ZUpdateAlignedDataAttributeTaskArgs;
 
 namespace ZData {
 class IDataBundle;
+class IDataInfo;
 class IDataBundleOwner;
 class IDataSource;
 class ZBundleDataChangedEventArgs;
@@ -56,6 +58,7 @@ class DataCollectionEventArgs;
 class ManualSamplingTargetsChangedEventArgs;
 } // namespace ZData
 class ZSelectionScope;
+class ZSelectionSet;
 
 // The common part of every kind of data bundle: the ordered inputs (each the
 // bottom of an adapter chain over one column), their binding to columns by
@@ -140,9 +143,41 @@ public:
     virtual ZDataToken GetInputToken(int input) const;
     virtual bool IsInputUnbound(int input) const;
 
+    // ---- per-input queries (ZDataBundleInputQueries.cpp) ----
+    // A kind computed from an inner bundle answers these for the column it
+    // watches. The unit of the input's unit converter, else the source's
+    // unit, else -1.
+    virtual ZData::UnitType GetInputUnit(int input) const;
+    // The input's own number format (set: no longer the source's), a default
+    // formatter for a bad index; the source's format; back to the source's;
+    // whether the input uses the source's.
+    virtual void SetInputNumberFormatter(int input, const ZNumberFormatter& formatter);
+    virtual ZNumberFormatter GetInputNumberFormatter(int input) const;
+    virtual ZNumberFormatter GetInputSourceNumberFormatter(int input) const;
+    virtual void ResetInputNumberFormatter(int input);
+    virtual bool IsInputUsingDefaultNumberFormat(int input) const;
+    // The bound data set; null when unbound or for a bad index.
+    virtual ZData::IDataInfo* GetInputDataSet(int input) const;
+    // The type code of the input's source; 0 when unbound.
+    virtual int GetInputSourceType(int input) const;
+    // Tracking mode 0 (stay on the bound data set), respectively 3 (follow
+    // the latest data set) for one input.
+    virtual void StayOnDataSet(int input);
+    virtual void TrackLatestDataSet(int input);
+    // The input's token. With resolve, a null EUID or data-set id is filled
+    // in from the newest listener that waits for the input's lost data set
+    // or source to come back. The run number is not consulted.
+    virtual ZDataToken GetInputTokenForRun(int input, int run, bool resolve) const;
+    // The token shown for the input: its token, or for an independent column
+    // (time, index, frequency, wavelength) the repository's token of the
+    // column of that kind.
+    virtual ZDataToken GetInputDisplayToken(int input) const;
+
     // ---- modes ----
-    uint32_t GetAlignmentMode() const { return m_alignmentMode; }
-    void SetAlignmentMode(uint32_t mode);
+    // The configured alignment mode; a kind computed from an inner bundle
+    // answers and sets its inner bundle's.
+    uint32_t GetAlignmentMode() const { return ReadAlignmentMode(); }
+    void SetAlignmentMode(uint32_t mode) { ApplyAlignmentMode(mode); }
     int GetTrimToCommonRange() const { return m_trimToCommonRange; }
     void SetTrimToCommonRange(int trim) { m_trimToCommonRange = trim; }
     int GetGenericTokenMode() const { return m_genericTokenMode; }
@@ -294,6 +329,16 @@ public:
     // the scope's selection events (a scope the manager does not have: none).
     virtual void SetSelectionScope(const QUuid& scope);
     const QUuid& GetSelectionScope() const { return m_selectionScopeId; }
+    // The bundle keeps at most one selection adapter on an input, over the
+    // set of the input's column in the bundle's scope: it marks what the
+    // input reads as selected. Attach puts one on when the input has none and
+    // a set is given; Detach takes it off; Refresh takes it off and puts it
+    // back when the scope holds a set with selections for the column.
+    void AttachSelectionAdapter(int input, const ZSelectionSet* set);
+    void DetachSelectionAdapter(int input);
+    void RefreshSelectionAdapter(int input);
+    // The set the input's selection adapter marks by; null without one.
+    ZSelectionSet* FindInputSelectionSet(int input) const;
     // The bundle's copy of the repository's collection mode (2 manual
     // sampling, 4 live; 0 none), renewed by its data-collection events.
     int GetCollectionMode() const { return m_collectionMode; }
@@ -435,6 +480,8 @@ public:
     void OnDataSourceDeleted(ZDataInput& input, ZData::ZDataSourceDeletedEventArgs& args) override;
     void OnSourceUnitChanged(ZDataInput& input, ZData::ZUnitChangedEventArgs& args) override;
     void OnErrorOptionsChanged(ZDataInput& input, ZData::ZErrorOptionsChangedEventArgs& args) override;
+    // Raises InputNumberFormatterChanged.
+    void OnNumberFormatterChanged(ZDataInput& input, const ZNumberFormatter& oldFormatter) override;
     bool IsChangeQueueEmpty() const override { return m_changes.empty(); }
     QReadWriteLock* GetChainLock() const override { return &m_chainLock; }
 
@@ -448,6 +495,10 @@ protected:
     // Whether changes need aligning across inputs before they are reported;
     // a bundle of one column reports them at once.
     virtual bool NeedsAlignment() const { return GetInputCount() > 1; }
+    // Behind GetAlignmentMode and SetAlignmentMode: a new mode resets
+    // alignment when some input reads a data set.
+    virtual uint32_t ReadAlignmentMode() const { return m_alignmentMode; }
+    virtual void ApplyAlignmentMode(uint32_t mode);
     // The kind's hooks after an input's source or data set changed.
     virtual void OnInputSourceChanged(int) {}
     virtual void OnInputDataSetChanged(int) {}
@@ -581,6 +632,8 @@ private:
     void DeleteInputAdapter(ZDataInput& input, ZDataAdapter* adapter);
     ZDataAdapter* FindInputAdapter(const ZDataInput& input, int type) const;
     void FollowSelectionScope(bool follow);
+    // Every input showing the selection's column gets a selection adapter.
+    void AttachSelectionAdapters(const ZSelection& selection);
     void OnScopeSelectionAdded(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args);
     void OnScopeSelectionUpdated(ZSelectionScope& scope, ZData::ZSelectionUpdatedEventArgs& args);
     void OnScopeActivationChanged(ZSelectionScope& scope, ZData::ZSelectionEventArgs& args);

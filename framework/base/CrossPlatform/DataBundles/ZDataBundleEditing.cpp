@@ -4,6 +4,7 @@
 // search for the sample nearest to a value. All on the GUI thread.
 #include "DataBundles/ZDataBundle.h"
 
+#include "DataAdapters/ZSelectionAdapter.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Contracts/IDataSource.h"
@@ -609,9 +610,73 @@ void ZDataBundle::SetSelectionScope(const QUuid& scope)
     if (scope == m_selectionScopeId)
         return;
     FollowSelectionScope(false);
+    if (!m_selectionScopeId.isNull()) {
+        for (int i = 0; i < GetInputCount(); ++i)
+            DetachSelectionAdapter(i);
+    }
     m_selectionScopeId = scope;
-    if (!m_tornDown)
-        FollowSelectionScope(true);
+    if (m_tornDown)
+        return;
+    FollowSelectionScope(true);
+    for (int i = 0; i < GetInputCount(); ++i)
+        RefreshSelectionAdapter(i);
+}
+
+void ZDataBundle::AttachSelectionAdapter(int index, const ZSelectionSet* set)
+{
+    ZDataInput* input = GetDataInput(index);
+    if (!input || !set || FindInputAdapter(*input, ZSelectionAdapter::AdapterType))
+        return;
+    AddInputAdapter(
+        index, std::make_unique<ZSelectionAdapter>(m_selectionScopeId, ZSelectionSetKey(input->GetToken())));
+}
+
+void ZDataBundle::DetachSelectionAdapter(int index)
+{
+    ZDataInput* input = GetDataInput(index);
+    ZDataAdapter* adapter = input ? FindInputAdapter(*input, ZSelectionAdapter::AdapterType) : nullptr;
+    // One that may not be removed stays where it is, owned by the chain.
+    if (adapter && adapter->IsRemovable())
+        DeleteInputAdapter(*input, adapter);
+}
+
+void ZDataBundle::RefreshSelectionAdapter(int index)
+{
+    DetachSelectionAdapter(index);
+    ZDataInput* input = GetDataInput(index);
+    if (!input || m_selectionScopeId.isNull() || !input->GetDataSource())
+        return;
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    if (!manager.FindScope(m_selectionScopeId))
+        return;
+    ZSelectionSet* set = manager.FindSelectionSet(m_selectionScopeId, ZSelectionSetKey(input->GetToken()));
+    std::vector<ZSelection> selections;
+    if (set)
+        set->CopySelections(selections);
+    if (!selections.empty())
+        AttachSelectionAdapter(index, set);
+}
+
+ZSelectionSet* ZDataBundle::FindInputSelectionSet(int index) const
+{
+    ZDataInput* input = GetDataInput(index);
+    const auto* adapter =
+        input
+            ? dynamic_cast<const ZSelectionAdapter*>(FindInputAdapter(*input, ZSelectionAdapter::AdapterType))
+            : nullptr;
+    if (!adapter)
+        return nullptr;
+    return ZSelectionManager::Instance().FindSelectionSet(m_selectionScopeId, adapter->GetKey());
+}
+
+void ZDataBundle::AttachSelectionAdapters(const ZSelection& selection)
+{
+    for (int i = 0; i < GetInputCount(); ++i) {
+        if (!InputShowsSelection(i, selection))
+            continue;
+        AttachSelectionAdapter(i, ZSelectionManager::Instance().FindSelectionSet(
+                                      m_selectionScopeId, ZSelectionSetKey(GetDataInput(i)->GetToken())));
+    }
 }
 
 void ZDataBundle::FollowSelectionScope(bool follow)
@@ -640,11 +705,17 @@ void ZDataBundle::FollowSelectionScope(bool follow)
 
 void ZDataBundle::OnScopeSelectionAdded(ZSelectionScope&, ZData::ZSelectionEventArgs& args)
 {
+    // The marks must be in the chains before anyone hears of the selection.
+    if (!m_tornDown)
+        AttachSelectionAdapters(args.GetSelection());
     RaiseSelectionEvent(0, args);
 }
 
 void ZDataBundle::OnScopeSelectionUpdated(ZSelectionScope&, ZData::ZSelectionUpdatedEventArgs& args)
 {
+    const ZSelection& selection = args.GetSelection();
+    if (!m_tornDown && selection.GetType() != 0 && selection.IsActive())
+        AttachSelectionAdapters(selection);
     RaiseSelectionEvent(1, args);
 }
 
@@ -655,6 +726,18 @@ void ZDataBundle::OnScopeActivationChanged(ZSelectionScope&, ZData::ZSelectionEv
 
 void ZDataBundle::OnScopeSelectionRemoved(ZSelectionScope&, ZData::ZSelectionEventArgs& args)
 {
+    // A column left without selections reads without marks again.
+    for (int i = 0; i < GetInputCount() && !m_tornDown; ++i) {
+        if (!InputShowsSelection(i, args.GetSelection()))
+            continue;
+        ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(
+            m_selectionScopeId, ZSelectionSetKey(GetDataInput(i)->GetToken()));
+        std::vector<ZSelection> left;
+        if (set)
+            set->CopySelections(left);
+        if (left.empty())
+            DetachSelectionAdapter(i);
+    }
     RaiseSelectionEvent(4, args);
 }
 

@@ -41,6 +41,8 @@ constexpr int kDeleted = 4;
 constexpr int kFrameComplete = 8;
 // The collection mode of frame (burst) collection.
 constexpr int kFrameCollection = 3;
+// The type code the frequency input reports as its source's.
+constexpr int kFrequencySourceType = 1008;
 constexpr unsigned kBufferSize = 2 * ZDataBundleFFT::LargestSampleSize;
 const QString kProperties = QStringLiteral("BundleFFTProperties");
 
@@ -297,6 +299,82 @@ void ZDataBundleFFT::SetAllInputsStayOnDataSet(bool stay)
         m_inner->SetAllInputsStayOnDataSet(stay);
     else
         ZDataBundle::SetAllInputsStayOnDataSet(stay);
+}
+
+void ZDataBundleFFT::StayOnDataSet(int input)
+{
+    if (m_inner)
+        m_inner->StayOnDataSet(input);
+}
+
+void ZDataBundleFFT::TrackLatestDataSet(int input)
+{
+    if (m_inner)
+        m_inner->TrackLatestDataSet(input);
+}
+
+ZDataToken ZDataBundleFFT::GetInputTokenForRun(int input, int run, bool resolve) const
+{
+    return m_inner ? m_inner->GetInputTokenForRun(input, run, resolve) : ZDataToken();
+}
+
+ZData::IDataInfo* ZDataBundleFFT::GetInputDataSet(int input) const
+{
+    return m_inner ? m_inner->GetInputDataSet(input) : nullptr;
+}
+
+void ZDataBundleFFT::SetInputNumberFormatter(int input, const ZNumberFormatter& formatter)
+{
+    if (m_inner)
+        m_inner->SetInputNumberFormatter(input, formatter);
+    else
+        ZDataBundle::SetInputNumberFormatter(input, formatter);
+}
+
+ZNumberFormatter ZDataBundleFFT::GetInputNumberFormatter(int input) const
+{
+    return m_inner ? m_inner->GetInputNumberFormatter(input) : ZDataBundle::GetInputNumberFormatter(input);
+}
+
+ZNumberFormatter ZDataBundleFFT::GetInputSourceNumberFormatter(int input) const
+{
+    return m_inner ? m_inner->GetInputSourceNumberFormatter(input)
+                   : ZDataBundle::GetInputSourceNumberFormatter(input);
+}
+
+void ZDataBundleFFT::ResetInputNumberFormatter(int input)
+{
+    if (m_inner)
+        m_inner->ResetInputNumberFormatter(input);
+    else
+        ZDataBundle::ResetInputNumberFormatter(input);
+}
+
+bool ZDataBundleFFT::IsInputUsingDefaultNumberFormat(int input) const
+{
+    return m_inner ? m_inner->IsInputUsingDefaultNumberFormat(input)
+                   : ZDataBundle::IsInputUsingDefaultNumberFormat(input);
+}
+
+ZData::UnitType ZDataBundleFFT::GetInputUnit(int input) const
+{
+    return input == FrequencyInput ? ZData::UnitType(m_unitType) : ZDataBundle::GetInputUnit(input);
+}
+
+int ZDataBundleFFT::GetInputSourceType(int input) const
+{
+    return input == FrequencyInput ? kFrequencySourceType : ZDataBundle::GetInputSourceType(input);
+}
+
+uint32_t ZDataBundleFFT::ReadAlignmentMode() const
+{
+    return m_inner ? m_inner->GetAlignmentMode() : 0;
+}
+
+void ZDataBundleFFT::ApplyAlignmentMode(uint32_t mode)
+{
+    if (m_inner)
+        m_inner->SetAlignmentMode(mode);
 }
 
 void ZDataBundleFFT::SetBurstMode(int mode)

@@ -67,6 +67,20 @@ public:
     void SetAllInputsStayOnDataSet(bool stay) override;
     void SetBurstMode(int mode) override;
     void SetSelectionScope(const QUuid& scope) override;
+    void StayOnDataSet(int input) override;
+    void TrackLatestDataSet(int input) override;
+    ZDataToken GetInputTokenForRun(int input, int run, bool resolve) const override;
+    ZData::IDataInfo* GetInputDataSet(int input) const override;
+    // The number format is the inner bundle's (this bundle's own without one).
+    void SetInputNumberFormatter(int input, const ZNumberFormatter& formatter) override;
+    ZNumberFormatter GetInputNumberFormatter(int input) const override;
+    ZNumberFormatter GetInputSourceNumberFormatter(int input) const override;
+    void ResetInputNumberFormatter(int input) override;
+    bool IsInputUsingDefaultNumberFormat(int input) const override;
+    // Input 0: the frequency unit and the frequency source type (1008);
+    // input 1 as any bundle (its source being the measured column).
+    ZData::UnitType GetInputUnit(int input) const override;
+    int GetInputSourceType(int input) const override;
     // Set while the spectrum shows the selected points of the column only:
     // from a selection added, updated or changed while the column has
     // selections, until one is deactivated or removed.
@@ -139,6 +153,11 @@ public:
     // holds the settings and the inner bundle.
     void Save(QDomElement& element) override;
     void Load(const QDomElement& element) override;
+
+protected:
+    // The inner bundle's mode (0 without one).
+    uint32_t ReadAlignmentMode() const override;
+    void ApplyAlignmentMode(uint32_t mode) override;
 
 private:
     void OnInnerDataChanged(ZData::IDataBundle& sender, ZData::ZBundleDataChangedEventArgs& args);

@@ -32,6 +32,9 @@ namespace {
 const QString kProperties = QStringLiteral("BundleHistogramProperties");
 constexpr int kStacked = 2;
 constexpr int kSideBySide = 0;
+// What the counts report: no unit, and the type code of a column of counts.
+constexpr int kCountUnit = 256;
+constexpr int kCountSourceType = 1003;
 
 QString Flag(bool on)
 {
@@ -146,6 +149,85 @@ void ZDataBundleHistogram::SetInputUnit(int input, ZData::UnitType unit)
 {
     if (m_inner && input == BinInput)
         m_inner->SetInputUnit(0, unit);
+}
+
+void ZDataBundleHistogram::StayOnDataSet(int)
+{
+    if (m_inner)
+        m_inner->StayOnDataSet(0);
+}
+
+void ZDataBundleHistogram::TrackLatestDataSet(int)
+{
+    if (m_inner)
+        m_inner->TrackLatestDataSet(0);
+}
+
+ZDataToken ZDataBundleHistogram::GetInputTokenForRun(int input, int run, bool resolve) const
+{
+    return m_inner && (input == BinInput || input == CountInput)
+               ? m_inner->GetInputTokenForRun(0, run, resolve)
+               : ZDataToken();
+}
+
+ZDataToken ZDataBundleHistogram::GetInputDisplayToken(int input) const
+{
+    return m_inner && (input == BinInput || input == CountInput) ? m_inner->GetInputDisplayToken(0)
+                                                                 : ZDataToken();
+}
+
+ZData::IDataInfo* ZDataBundleHistogram::GetInputDataSet(int input) const
+{
+    return m_inner && input == CountInput ? m_inner->GetInputDataSet(0) : nullptr;
+}
+
+ZData::UnitType ZDataBundleHistogram::GetInputUnit(int input) const
+{
+    return m_inner && input == BinInput ? m_inner->GetInputUnit(0) : ZData::UnitType(kCountUnit);
+}
+
+void ZDataBundleHistogram::SetInputNumberFormatter(int input, const ZNumberFormatter& formatter)
+{
+    if (m_inner && input == BinInput)
+        m_inner->SetInputNumberFormatter(0, formatter);
+    else
+        ZDataBundle::SetInputNumberFormatter(input, formatter);
+}
+
+ZNumberFormatter ZDataBundleHistogram::GetInputNumberFormatter(int input) const
+{
+    return m_inner && input == BinInput ? m_inner->GetInputNumberFormatter(0)
+                                        : ZDataBundle::GetInputNumberFormatter(input);
+}
+
+ZNumberFormatter ZDataBundleHistogram::GetInputSourceNumberFormatter(int input) const
+{
+    return m_inner && input == BinInput ? m_inner->GetInputSourceNumberFormatter(0)
+                                        : ZDataBundle::GetInputSourceNumberFormatter(input);
+}
+
+void ZDataBundleHistogram::ResetInputNumberFormatter(int input)
+{
+    if (m_inner && input == BinInput)
+        m_inner->ResetInputNumberFormatter(0);
+    else
+        ZDataBundle::ResetInputNumberFormatter(input);
+}
+
+bool ZDataBundleHistogram::IsInputUsingDefaultNumberFormat(int input) const
+{
+    return m_inner && (input == BinInput || input == CountInput)
+               ? m_inner->IsInputUsingDefaultNumberFormat(0)
+               : ZDataBundle::IsInputUsingDefaultNumberFormat(input);
+}
+
+int ZDataBundleHistogram::GetInputSourceType(int input) const
+{
+    if (m_inner && input == BinInput)
+        return m_inner->GetInputSourceType(0);
+    if (m_inner && input == CountInput)
+        return kCountSourceType;
+    return ZDataBundle::GetInputSourceType(input);
 }
 
 void ZDataBundleHistogram::SetInputTrackingMode(int input, int mode)

@@ -65,6 +65,24 @@ public:
     bool IsTrackingLatestDataSet() const override;
     void SetBurstMode(int mode) override;
     void SetSelectionScope(const QUuid& scope) override;
+    // The column's tracking (whatever the index), tokens (inputs 0 and 1)
+    // and data set (input 1: the counts are of that data set).
+    void StayOnDataSet(int input) override;
+    void TrackLatestDataSet(int input) override;
+    ZDataToken GetInputTokenForRun(int input, int run, bool resolve) const override;
+    ZDataToken GetInputDisplayToken(int input) const override;
+    ZData::IDataInfo* GetInputDataSet(int input) const override;
+    // Input 0 reads in the column's unit and number format; the counts have
+    // no unit (256). Input 1's source type is 1003 while the column is
+    // watched.
+    ZData::UnitType GetInputUnit(int input) const override;
+    void SetInputNumberFormatter(int input, const ZNumberFormatter& formatter) override;
+    ZNumberFormatter GetInputNumberFormatter(int input) const override;
+    ZNumberFormatter GetInputSourceNumberFormatter(int input) const override;
+    void ResetInputNumberFormatter(int input) override;
+    // Inputs 0 and 1: the column's.
+    bool IsInputUsingDefaultNumberFormat(int input) const override;
+    int GetInputSourceType(int input) const override;
 
     // ZData::IDataBundleOwner (of the inner bundle)
     QString GetOwnerDescription() const override { return QStringLiteral("ZDataBundleHistorgram"); }

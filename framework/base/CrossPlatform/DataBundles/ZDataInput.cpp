@@ -1079,9 +1079,10 @@ void ZDataInput::SetNumberFormatter(const ZNumberFormatter& formatter, bool usin
 {
     const bool changed = !(formatter == m_formatter);
     if (changed) {
+        const ZNumberFormatter old = m_formatter;
         m_formatter = formatter;
         if (m_owner)
-            m_owner->OnNumberFormatterChanged(*this);
+            m_owner->OnNumberFormatterChanged(*this, old);
     }
     m_usingDefaultFormat = usingDefault;
 }

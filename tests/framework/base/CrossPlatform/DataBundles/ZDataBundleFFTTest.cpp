@@ -3,6 +3,8 @@
 #include "BundleFixture.h"
 #include "DataAdapters/ZSelectionAdapter.h"
 #include "DataBundles/ZDataBundle2D.h"
+#include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataSources/ZDataMeasurement.h"
 #include "DataSources/ZDataSource.h"
 #include "DataSources/ZSnapshotMeasurement.h"
@@ -255,6 +257,71 @@ TEST_F(BundleFFTTest, TheMeasuredColumnsBindingIsAnsweredByTheInnerBundle)
     bundle.ClearInput(1);
     EXPECT_TRUE(inner.ZDataBundle::IsInputUnbound(1));
     EXPECT_TRUE(bundle.IsInputUnbound(1));
+}
+
+// The measured column's unit of display, number format, data set, source
+// type, tracking and alignment, asked of the spectrum through the common
+// bundle type, are those of the inner bundle; the frequency input answers
+// for itself.
+TEST_F(BundleFFTTest, TheMeasuredColumnsSettingsAreTheInnerBundles)
+{
+    ZDataBundle& bundle = *fft;
+    BindRun(64, 0.01, [](double t) { return t; });
+    auto& inner = dynamic_cast<ZDataBundle2D&>(*fft->GetSourceBundle());
+    ZDataInput* column = inner.GetDataInput(1);
+    const QUuid run = column->GetDataSet()->GetDataSetID();
+
+    EXPECT_EQ(ZData::UnitType(0x1F00), bundle.GetInputUnit(0));
+    bundle.SetInputUnit(0, ZData::UnitType(0x1F01));
+    EXPECT_EQ(ZData::UnitType(0x1F01), bundle.GetInputUnit(0));
+    EXPECT_EQ(1008, bundle.GetInputSourceType(0));
+    EXPECT_EQ(1000, bundle.GetInputSourceType(1));
+    ASSERT_NE(nullptr, bundle.GetInputDataSet(1));
+    EXPECT_EQ(run, bundle.GetInputDataSet(1)->GetDataSetID());
+    EXPECT_EQ(inner.ZDataBundle::GetInputToken(1).GetEUID(), bundle.GetInputDisplayToken(1).GetEUID());
+
+    // The number format: set, read and reset on the column, each change heard
+    // from the spectrum.
+    int formatChanges = 0;
+    struct FormatLog : ZEventHandlerHost
+    {
+        int* changes;
+        void OnChanged(ZData::IDataBundle&, ZData::ZInputNumberFormatterChangedEventArgs&) { ++*changes; }
+    } formatLog;
+    formatLog.changes = &formatChanges;
+    fft->InputNumberFormatterChanged.AddHandler(MakeDelegate(&formatLog, &FormatLog::OnChanged));
+    EXPECT_TRUE(bundle.IsInputUsingDefaultNumberFormat(1));
+    ZNumberFormatter fixed = bundle.GetInputSourceNumberFormatter(1);
+    fixed.SetOutputFormatMode(ZNumberFormatter::FixedDecimals);
+    fixed.SetFixedDecimals(5);
+    bundle.SetInputNumberFormatter(1, fixed);
+    EXPECT_EQ(5, column->GetNumberFormatter().GetFixedDecimals());
+    EXPECT_EQ(5, bundle.GetInputNumberFormatter(1).GetFixedDecimals());
+    EXPECT_FALSE(bundle.IsInputUsingDefaultNumberFormat(1));
+    EXPECT_EQ(1, formatChanges);
+    bundle.ResetInputNumberFormatter(1);
+    EXPECT_TRUE(column->IsUsingDefaultNumberFormat());
+    EXPECT_TRUE(bundle.GetInputNumberFormatter(1) == bundle.GetInputSourceNumberFormatter(1));
+    EXPECT_EQ(2, formatChanges);
+
+    bundle.StayOnDataSet(1);
+    EXPECT_EQ(0, inner.ZDataBundle::GetInputTrackingMode(1));
+    bundle.TrackLatestDataSet(1);
+    EXPECT_EQ(3, inner.ZDataBundle::GetInputTrackingMode(1));
+    bundle.SetAlignmentMode(3);
+    EXPECT_EQ(3u, inner.GetAlignmentMode());
+    EXPECT_EQ(3u, bundle.GetAlignmentMode());
+
+    // A deleted run: the token names it again only when asked to resolve.
+    auto* sensor = dynamic_cast<TestMeasurementKind*>(bundle.GetInputDataSource(1));
+    ASSERT_NE(nullptr, sensor);
+    sensor->DeleteDataSet(run, true);
+    EXPECT_EQ(nullptr, bundle.GetInputDataSet(1));
+    EXPECT_TRUE(bundle.GetInputTokenForRun(1, 0, false).GetDataSetID().isNull());
+    const ZDataToken resolved = bundle.GetInputTokenForRun(1, 0, true);
+    EXPECT_EQ(run, resolved.GetDataSetID());
+    EXPECT_EQ(sensor->GetEUID(), resolved.GetEUID());
+    fft->InputNumberFormatterChanged.RemoveHandler(MakeDelegate(&formatLog, &FormatLog::OnChanged));
 }
 
 TEST_F(BundleFFTTest, TheHoverFindsTheSpectrumPointNearestThePointer)

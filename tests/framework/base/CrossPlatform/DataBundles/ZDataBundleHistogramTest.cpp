@@ -262,6 +262,49 @@ TEST_F(BundleHistogramTest, TrackingModesAndBurstsAreTheInnerBundles)
     EXPECT_EQ(1, inner->GetBurstMode());
 }
 
+// Asked through the common bundle type, the column's tracking, tokens, data
+// set, source type and number format come from the inner bundle's one input,
+// by the histogram's own numbering: input 0 the bins (in the column's unit
+// and format), input 1 the counts (no unit).
+TEST_F(BundleHistogramTest, TheColumnsSettingsAreAnsweredByTheInnerBundlesInput)
+{
+    Bind({1, 2, 3});
+    ZDataBundle& bundle = *histogram;
+    ZDataBundle1D* inner = histogram->GetSourceBundle();
+    ZDataInput* column = inner->GetDataInput(0);
+    const QUuid run = column->GetDataSet()->GetDataSetID();
+
+    bundle.SetInputUnit(0, ZData::UnitType(7));
+    EXPECT_EQ(ZData::UnitType(7), bundle.GetInputUnit(0));
+    EXPECT_EQ(ZData::UnitType(256), bundle.GetInputUnit(1));
+    EXPECT_EQ(1000, bundle.GetInputSourceType(0));
+    EXPECT_EQ(1003, bundle.GetInputSourceType(1));
+    EXPECT_EQ(nullptr, bundle.GetInputDataSet(0));
+    ASSERT_NE(nullptr, bundle.GetInputDataSet(1));
+    EXPECT_EQ(run, bundle.GetInputDataSet(1)->GetDataSetID());
+    for (int input : {0, 1}) {
+        EXPECT_EQ(run, bundle.GetInputTokenForRun(input, 1, false).GetDataSetID()) << input;
+        EXPECT_EQ(sensor->GetEUID(), bundle.GetInputDisplayToken(input).GetEUID()) << input;
+    }
+    EXPECT_TRUE(bundle.GetInputDisplayToken(2).GetEUID().isNull());
+
+    bundle.StayOnDataSet(1);
+    EXPECT_EQ(0, inner->GetInputTrackingMode(0));
+    bundle.TrackLatestDataSet(1);
+    EXPECT_EQ(3, inner->GetInputTrackingMode(0));
+
+    ZNumberFormatter fixed = bundle.GetInputSourceNumberFormatter(0);
+    fixed.SetOutputFormatMode(ZNumberFormatter::FixedDecimals);
+    fixed.SetFixedDecimals(4);
+    bundle.SetInputNumberFormatter(0, fixed);
+    EXPECT_EQ(4, column->GetNumberFormatter().GetFixedDecimals());
+    EXPECT_EQ(4, bundle.GetInputNumberFormatter(0).GetFixedDecimals());
+    EXPECT_FALSE(bundle.IsInputUsingDefaultNumberFormat(1)) << "the counts read as the column";
+    bundle.ResetInputNumberFormatter(0);
+    EXPECT_TRUE(bundle.IsInputUsingDefaultNumberFormat(0));
+    EXPECT_TRUE(column->GetNumberFormatter() == bundle.GetInputSourceNumberFormatter(0));
+}
+
 TEST_F(BundleHistogramTest, TheBinsUnitIsTheColumnsUnit)
 {
     Bind({1, 2, 3});

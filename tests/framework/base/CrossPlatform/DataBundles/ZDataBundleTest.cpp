@@ -1,8 +1,12 @@
 #include "BundleFixture.h"
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZUpdateAlignedDataAttributeTaskArgs.h"
+#include "DataSources/ZTimeMeasurement.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
 #include "DataStore/Selections/ZSelection.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionResult.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +239,96 @@ TEST_F(BundleTest, ABundleReleasedOrRebornInsideItsOwnEventStaysWhole)
     EXPECT_EQ(2, owner.calls);
     repository->FlushPendingDeletions();
     ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle1D);
+}
+
+// The marks of what an input reads follow the selections of its column in
+// the bundle's scope: on while the column has a selection (also when the
+// scope comes after the selection), off when the last one goes, and off
+// when the input moves to a column that has none.
+TEST_F(BundleTest, AnInputReadsSelectionMarksWhileItsColumnHasSelections)
+{
+    constexpr uint32_t kSelected = 0x10000;
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    manager.AddScope(scope);
+    auto bundle = std::make_unique<TestBundle>(1);
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid first = AddRun(sensor, 1, 5);
+    bundle->SetInputToken(0, ZDataToken(sensor->GetEUID(), first, 1000, -1));
+    const auto marks = [&] {
+        QVector<ZDataValue> values;
+        uint32_t count = 5;
+        EXPECT_EQ(ZData::DataError::NoError, bundle->ReadInputRangeAt(0, 0, count, values));
+        QString text;
+        for (const ZDataValue& value : values)
+            text += value.HasAttributes(kSelected) ? QLatin1Char('x') : QLatin1Char('.');
+        return text;
+    };
+
+    const QUuid id = manager.CreateSelection(bundle->GetDataInput(0)->GetToken(), scope);
+    ZSelection selection = manager.FindSelection(id);
+    selection.SetIndexRange(1, 2);
+    selection.SetActive(true);
+    manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
+    EXPECT_EQ(QStringLiteral("....."), marks()) << "the bundle follows no scope yet";
+    EXPECT_EQ(nullptr, bundle->FindInputSelectionSet(0));
+
+    bundle->SetSelectionScope(scope);
+    EXPECT_EQ(QStringLiteral(".xx.."), marks());
+    ASSERT_NE(nullptr, bundle->FindInputSelectionSet(0));
+    selection.SetIndexRange(3, 4);
+    manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
+    EXPECT_EQ(QStringLiteral("...xx"), marks());
+
+    manager.RemoveSelection(id);
+    EXPECT_EQ(QStringLiteral("....."), marks());
+    EXPECT_EQ(nullptr, bundle->FindInputSelectionSet(0));
+
+    // Added while the scope is followed; gone with a move to another run.
+    const QUuid again = manager.CreateSelection(bundle->GetDataInput(0)->GetToken(), scope);
+    selection = manager.FindSelection(again);
+    selection.SetIndexRange(0, 0);
+    selection.SetActive(true);
+    manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
+    EXPECT_EQ(QStringLiteral("x...."), marks());
+    bundle->SetInputToken(0, ZDataToken(sensor->GetEUID(), AddRun(sensor, 2, 5), 1000, -1));
+    EXPECT_EQ(QStringLiteral("....."), marks());
+    EXPECT_EQ(nullptr, bundle->FindInputSelectionSet(0));
+    bundle->SetInputToken(0, ZDataToken(sensor->GetEUID(), first, 1000, -1));
+    EXPECT_EQ(QStringLiteral("x...."), marks());
+
+    bundle.reset();
+    manager.RemoveAllScopes();
+}
+
+// An input of a time column is shown as the repository's time column; any
+// other input as its own column.
+TEST_F(BundleTest, ATimeColumnIsShownAsTheRepositorysTimeColumn)
+{
+    // A repository whose built-in time column is a real one.
+    ZDataRepository::DestroyInstance();
+    ZTimeMeasurement::Register();
+    ZDataRepository::CreateInstance();
+    repository = ZDataRepository::Instance();
+    ZDataSourceFactory::Unregister(1002);
+    auto* master = dynamic_cast<ZTimeMeasurement*>(repository->GetMasterTimeMeasurement());
+    ASSERT_NE(nullptr, master);
+    auto child = std::make_unique<ZTimeMeasurement>(QUuid::createUuid(), false, master, nullptr);
+    ZTimeMeasurement* time = child.get();
+    repository->AddDataSource(std::move(child));
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1, 3);
+
+    TestBundle bundle(2);
+    bundle.SetInputToken(0, ZDataToken(time->GetEUID(), QUuid(), 1002, -1));
+    bundle.SetInputToken(1, ZDataToken(sensor->GetEUID(), run, 1000, -1));
+    ASSERT_EQ(1002, bundle.GetInputSourceType(0));
+    EXPECT_EQ(time->GetEUID(), bundle.GetInputToken(0).GetEUID());
+    EXPECT_EQ(repository->GetMasterTimeToken().GetEUID(), bundle.GetInputDisplayToken(0).GetEUID());
+    EXPECT_NE(time->GetEUID(), repository->GetMasterTimeToken().GetEUID());
+    EXPECT_EQ(sensor->GetEUID(), bundle.GetInputDisplayToken(1).GetEUID());
+    EXPECT_EQ(run, bundle.GetInputDisplayToken(1).GetDataSetID());
+    EXPECT_TRUE(bundle.GetInputDisplayToken(2).GetEUID().isNull()) << "no such input";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "DataAdapters/ZDataAdapterDescriptor.h"
 #include "DataBundles/ZDataBundle1D.h"
 #include "DataBundles/ZDataBundle2D.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionResult.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
 
@@ -224,6 +226,83 @@ TEST_F(InputStatisticsTest, AnAdapterChangeRecalculatesTheStatisticsOfWhatTheInp
     unknown.type = 4242;
     EXPECT_FALSE(bundle.ApplyAdapterDescriptor(0, unknown));
     EXPECT_TRUE(WaitUntil([&] { return log.Complete(0, count) != nullptr; }, 20000));
+}
+
+// Only the rows of an active selection of the column count, for every
+// statistic the pair gives (x 0..4, y 1..5: y = x + 1); each selection edit
+// gives a new result, and a selection over no row leaves nothing valid.
+TEST_F(InputStatisticsTest, AnActiveSelectionCountsOnlyItsRows)
+{
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    manager.AddScope(scope);
+    auto bundle = std::make_unique<ZDataBundle2D>(nullptr);
+    StatisticsLog log(*bundle);
+    bundle->SetSelectionScope(scope);
+    TestMeasurementKind* xs = AddMeasurement();
+    TestMeasurementKind* ys = AddMeasurement();
+    bundle->SetInputToken(0, Token(xs, AddValues(xs, {0, 1, 2, 3, 4})));
+    bundle->SetInputToken(1, Token(ys, AddValues(ys, {1, 2, 3, 4, 5})));
+    bundle->CompletePendingData();
+    ASSERT_TRUE(WaitUntil([&] { return log.Complete(1, 5) != nullptr; }));
+
+    const ZDataToken column = bundle->GetDataInput(1)->GetToken();
+    const QUuid id = manager.CreateSelection(column, scope);
+    ZSelection selection = manager.FindSelection(id);
+    selection.SetActive(true);
+
+    struct Case
+    {
+        const char* name;
+        uint32_t first;
+        uint32_t last;
+        bool anyValid;
+        double count, mean, min, max, stdDev, area;
+    } cases[] = {
+        {"whole range", 0, 4, true, 5, 3.0, 1, 5, std::sqrt(2.5), 12.0},
+        {"inner range", 1, 2, true, 2, 2.5, 2, 3, std::sqrt(0.5), 2.5},
+        {"no row", 10, 20, false, 0, 0, 0, 0, 0, 0},
+        {"moved", 3, 4, true, 2, 4.5, 4, 5, std::sqrt(0.5), 4.5},
+    };
+    for (const Case& c : cases) {
+        log.results.clear();
+        selection.SetIndexRange(c.first, c.last);
+        manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
+        const ZDataStatsResult* heard = nullptr;
+        const auto arrived = [&] {
+            for (auto it = log.results.rbegin(); it != log.results.rend(); ++it) {
+                const bool counted = ZDataStatsResult::IsEntryValid(it->statistics, ZDataStatsResult::Count);
+                if (it->inputIndex != 1 || !it->complete || counted != c.anyValid)
+                    continue;
+                if (!counted || (Entry(*it, ZDataStatsResult::Count) == c.count &&
+                                 Entry(*it, ZDataStatsResult::Mean) == c.mean)) {
+                    heard = &*it;
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(WaitUntil(arrived)) << c.name;
+        EXPECT_TRUE(heard->hasSelections) << c.name;
+        if (!c.anyValid) {
+            for (int entry = 0; entry < ZDataStatsResult::ExaminedCount; ++entry)
+                EXPECT_FALSE(ZDataStatsResult::IsEntryValid(heard->statistics, entry)) << c.name << entry;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(c.min, Entry(*heard, ZDataStatsResult::Min)) << c.name;
+        EXPECT_DOUBLE_EQ(c.max, Entry(*heard, ZDataStatsResult::Max)) << c.name;
+        EXPECT_NEAR(c.stdDev, Entry(*heard, ZDataStatsResult::StdDev), 1e-12) << c.name;
+        ASSERT_TRUE(ZDataStatsResult::IsEntryValid(heard->statistics, ZDataStatsResult::Area)) << c.name;
+        EXPECT_DOUBLE_EQ(c.area, Entry(*heard, ZDataStatsResult::Area)) << c.name;
+    }
+
+    // Without the selection every row counts again.
+    log.results.clear();
+    manager.RemoveSelection(id);
+    ASSERT_TRUE(WaitUntil([&] { return log.Complete(1, 5) != nullptr; }));
+    EXPECT_DOUBLE_EQ(12.0, Entry(*log.Complete(1, 5), ZDataStatsResult::Area));
+    bundle.reset();
+    manager.RemoveAllScopes();
 }
 
 } // namespace
