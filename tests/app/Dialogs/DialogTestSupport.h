@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHash>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -86,7 +87,38 @@ protected:
         m_owner = std::make_unique<QWidget>();
         m_owner->setGeometry(40, 40, 1024, 768);
         m_owner->show();
+        StartUnansweredDialogWatch();
     }
+
+    // A dialog the program opened that no answer reached (a click that came
+    // before the dialog was ready on a loaded machine) ends with -99 after
+    // half a minute, so that the test fails instead of hanging.
+    void StartUnansweredDialogWatch()
+    {
+        m_dialogWatch = std::make_unique<QTimer>();
+        auto opened = std::make_shared<QHash<ZAppDialog*, qint64>>();
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        QObject::connect(m_dialogWatch.get(), &QTimer::timeout, [opened, clock] {
+            QHash<ZAppDialog*, qint64> stillOpen;
+            for (QWindow* window : QGuiApplication::topLevelWindows()) {
+                auto* dialog = qobject_cast<ZAppDialog*>(window);
+                if (!dialog || !dialog->IsExecuting())
+                    continue;
+                const qint64 since = opened->value(dialog, clock->elapsed());
+                stillOpen.insert(dialog, since);
+                if (clock->elapsed() - since > kUnansweredDialogMs) {
+                    ADD_FAILURE() << "a dialog was left open without an answer: "
+                                  << dialog->metaObject()->className();
+                    dialog->done(-99);
+                }
+            }
+            *opened = stillOpen;
+        });
+        m_dialogWatch->start(250);
+    }
+
+    static constexpr int kUnansweredDialogMs = 30000;
 
     // The QML items of that name in the dialog, in the visual tree (where
     // repeated delegates live) and among the object children.
@@ -117,18 +149,24 @@ protected:
         return found.isEmpty() ? nullptr : found.first();
     }
 
+    // How long a dialog may take to come up and lay itself out before a
+    // click or key gives up (a loaded machine runs many tests at once).
+    static constexpr int kReadyMs = 15000;
+
     // Waits until the item is on screen with a size, then clicks its middle
     // as a person would.
     static bool Click(ZAppDialog& dialog, QQuickItem* item)
     {
         if (!item)
             return false;
-        if (!WaitFor([&] {
-                QQuickItem* dialogItem = qobject_cast<QQuickItem*>(dialog.FindQmlDialog());
-                return item->isVisible() && item->width() > 1 && item->height() > 1 && dialogItem &&
-                       dialogItem->width() >= dialogItem->property("desiredWidth").toReal() - 0.5 &&
-                       dialogItem->height() >= dialogItem->property("desiredHeight").toReal() - 0.5;
-            }))
+        if (!WaitFor(
+                [&] {
+                    QQuickItem* dialogItem = qobject_cast<QQuickItem*>(dialog.FindQmlDialog());
+                    return item->isVisible() && item->width() > 1 && item->height() > 1 && dialogItem &&
+                           dialogItem->width() >= dialogItem->property("desiredWidth").toReal() - 0.5 &&
+                           dialogItem->height() >= dialogItem->property("desiredHeight").toReal() - 0.5;
+                },
+                kReadyMs))
             return false;
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&dialog, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
@@ -140,23 +178,23 @@ protected:
     // Waits until the dialog is up and active, then presses the key.
     static bool PressKey(ZAppDialog& dialog, Qt::Key key)
     {
-        if (!WaitFor([&] { return dialog.isVisible(); }))
+        if (!WaitFor([&] { return dialog.isVisible(); }, kReadyMs))
             return false;
         dialog.requestActivate();
-        if (!WaitFor([&] { return dialog.isActive(); }))
+        if (!WaitFor([&] { return dialog.isActive(); }, kReadyMs))
             return false;
         QTest::keyClick(&dialog, key);
         return true;
     }
 
-    // Runs the dialog; a dialog still open after eight seconds ends with -99
+    // Runs the dialog; a dialog still open after twenty seconds ends with -99
     // so that a fault fails the test instead of hanging it.
     static int Exec(ZAppDialog& dialog)
     {
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-99); });
-        watchdog.start(8000);
+        watchdog.start(20000);
         return dialog.exec();
     }
 
@@ -175,4 +213,5 @@ protected:
     ScopedResourceFolder m_resources{QStringLiteral(":/Resources")};
     QQmlEngine m_engine;
     std::unique_ptr<QWidget> m_owner;
+    std::unique_ptr<QTimer> m_dialogWatch;
 };
