@@ -28,6 +28,7 @@
 #include "Window/MainWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -317,6 +318,12 @@ QJsonObject EmulatedGameControl::State() const
 {
     QJsonObject state{{QStringLiteral("ok"), true}};
     state.insert(QStringLiteral("plugged"), m_rig.IsPlugged());
+    // The menu or the modal widget (a file dialog) that keys would reach.
+    const auto className = [](const QWidget* widget) {
+        return widget ? QString::fromLatin1(widget->metaObject()->className()) : QString();
+    };
+    state.insert(QStringLiteral("popup"), className(QApplication::activePopupWidget()));
+    state.insert(QStringLiteral("modal"), className(QApplication::activeModalWidget()));
     QJsonArray interfaces;
     if (NorvaHardware* hardware = NorvaHardware::Instance()) {
         for (Zuzer::IInterface* device : hardware->GetInterfaces()) {

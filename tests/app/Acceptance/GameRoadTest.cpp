@@ -155,7 +155,10 @@ protected:
         const QJsonObject button = road.Command(QStringLiteral("button documents"));
         ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
         ASSERT_TRUE(road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
-        QThread::msleep(800);
+        ASSERT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) { return !s.value(QStringLiteral("popup")).toString().isEmpty(); }, 20000))
+            << "the documents menu did not open";
+        QThread::msleep(300);
         QStringList keys{QStringLiteral("key")};
         for (int i = 0; i <= item; ++i)
             keys << QStringLiteral("Down");
@@ -166,7 +169,11 @@ protected:
     // Types a path into the file dialog that opens and confirms it.
     void TypeFileName(GameRoad& road, const QString& path)
     {
-        QThread::msleep(2000);
+        const auto fileDialog = [](const QJsonObject& s) {
+            return s.value(QStringLiteral("modal")).toString() == QLatin1String("QFileDialog");
+        };
+        ASSERT_TRUE(road.WaitFor(fileDialog, 20000)) << "no file dialog";
+        QThread::msleep(1000);
         ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path}));
         ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
     }
@@ -480,7 +487,7 @@ TEST_F(GameRoadTest, APlayedGameIsSavedAndOpenedAgain)
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
     ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return QFileInfo::exists(file + QStringLiteral(".kn")); },
-                              10000));
+                              30000));
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) {
