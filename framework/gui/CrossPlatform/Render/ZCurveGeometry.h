@@ -93,6 +93,16 @@ public:
         selectedRunHasPoint = false;
         return true;
     }
+    // JoinColumnRun over a block of mapped points with the spacing rule in
+    // front of it: a point within spacing (Manhattan distance) of the last
+    // accepted point is counted in skipped and dropped, any other joins the
+    // open column run. The points must be finite, unselected and not
+    // excluded, and no mark may be collected for them. Stops before the
+    // first accepted point that leaves the run's column and returns how many
+    // points it took; 0 where no column run can take points (then each point
+    // goes the long way). The same geometry as point by point, without a
+    // branch on the noise of the data.
+    int JoinColumnRunSpaced(const double* xs, const double* ys, int count, double spacing, uint32_t& skipped);
     // Puts the open column run's segments into curveSegments (they are
     // replaced when more points join the run); call before reading them.
     void FlushColumnRun();
