@@ -1,4 +1,5 @@
 #include "Render/ZCurveGeometry.h"
+#include "Render/ZCurveGeometryColumnPass_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,60 +228,27 @@ void ZCurveGeometry::AddReducedStraight(const QPointF& p)
     m_run.pending = true;
 }
 
+namespace {
+
+// Pixels given in two arrays.
+struct PixelArrays
+{
+    const double* xs;
+    const double* ys;
+    bool Pixel(int k, double& x, double& y) const
+    {
+        x = xs[k];
+        y = ys[k];
+        return true;
+    }
+};
+
+} // namespace
+
 int ZCurveGeometry::JoinColumnRunSpaced(const double* xs, const double* ys, int count, double spacing,
                                         uint32_t& skipped)
 {
-    if (!m_columns.enabled || !m_run.open || selectedRunOpen || !hasLastPixel || count <= 0)
-        return 0;
-    // The run's state in locals; every update is a select, so that points
-    // dropped and taken at random cost the same.
-    const int64_t column = m_run.column;
-    double lastX = lastAcceptedPixel.x();
-    double lastY = lastAcceptedPixel.y();
-    double lowestX = m_run.lowest.x();
-    double lowestY = m_run.lowest.y();
-    double highestX = m_run.highest.x();
-    double highestY = m_run.highest.y();
-    int lowestOrder = m_run.lowestOrder;
-    int highestOrder = m_run.highestOrder;
-    int order = m_run.count;
-    uint32_t dropped = 0;
-    int k = 0;
-    for (; k < count; ++k) {
-        const double x = xs[k];
-        const double y = ys[k];
-        const bool accept = !(std::abs(x - lastX) + std::abs(y - lastY) <= spacing);
-        const bool leaves = ColumnOf(QPointF(x, y)) != column;
-        if (accept & leaves)
-            break;
-        const bool lower = accept & (y < lowestY);
-        const bool higher = accept & (y > highestY);
-        lowestX = lower ? x : lowestX;
-        lowestY = lower ? y : lowestY;
-        lowestOrder = lower ? order : lowestOrder;
-        highestX = higher ? x : highestX;
-        highestY = higher ? y : highestY;
-        highestOrder = higher ? order : highestOrder;
-        lastX = accept ? x : lastX;
-        lastY = accept ? y : lastY;
-        order += accept ? 1 : 0;
-        dropped += accept ? 0u : 1u;
-    }
-    skipped += dropped;
-    if (order != m_run.count) {
-        const QPointF last(lastX, lastY);
-        m_run.count = order;
-        m_run.lowest = QPointF(lowestX, lowestY);
-        m_run.highest = QPointF(highestX, highestY);
-        m_run.lowestOrder = lowestOrder;
-        m_run.highestOrder = highestOrder;
-        m_run.last = last;
-        m_run.pending = true;
-        currentPixel = last;
-        lastAcceptedPixel = last;
-        selectedRunHasPoint = false;
-    }
-    return k;
+    return JoinColumnRunSpaced(PixelArrays{xs, ys}, count, spacing, skipped);
 }
 
 void ZCurveGeometry::FlushColumnRun()

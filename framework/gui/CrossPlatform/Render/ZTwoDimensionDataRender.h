@@ -385,11 +385,9 @@ private:
     void ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y,
                            const ChunkSettings& settings);
     void AddUncertaintyBars(uint32_t index, const QPointF& pixel, bool independent, bool dependent);
-    // Maps the points from first on into the pixel buffers while both
-    // values are real without attributes and map to finite pixels; returns
-    // the index of the first point it left.
-    int MapPlainPoints(const ZDataValue* xs, const ZDataValue* ys, int first, int count,
-                       const ChunkSettings& settings);
+    // A straight mapping whose numbers are all finite, with a scale that is
+    // not 0: every finite value maps to a finite pixel.
+    static bool MapsToFinitePixels(const AxisMapping& mapping);
     // ProcessChunkPoint over a block of a straight curve reduced to columns
     // with no marks or bars: the plain points of a column in one pass,
     // each other point as ProcessChunkPoint takes it. Advances
@@ -442,9 +440,6 @@ private:
     // The bundle's points of the block being drawn; kept to reuse their memory.
     QVector<ZDataValue> m_readIndependent;
     QVector<ZDataValue> m_readDependent;
-    // The pixels of a block's plain points (see MapPlainPoints).
-    QVector<double> m_pixelXs;
-    QVector<double> m_pixelYs;
     // The connecting lines of one DrawGeometry as polylines (their points
     // and where each starts) and, per point, the reach of its line's points
     // before and after it; kept to reuse their memory.

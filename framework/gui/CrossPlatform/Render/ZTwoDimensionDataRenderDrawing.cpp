@@ -11,6 +11,7 @@
 #include "Plot/ZDataSymbolRenderer.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
+#include "Render/ZCurveGeometryColumnPass_p.h"
 #include "Render/ZPlotArea.h"
 
 #include <QGraphicsSceneResizeEvent>
@@ -249,62 +250,79 @@ void ZTwoDimensionDataRender::ProcessChunkPoint(uint32_t index, const ZDataValue
         AddUncertaintyBars(index, pixel, settings.independentBars, settings.dependentBars);
 }
 
-int ZTwoDimensionDataRender::MapPlainPoints(const ZDataValue* xs, const ZDataValue* ys, int first, int count,
-                                            const ChunkSettings& settings)
+namespace {
+
+bool IsFinite(double value)
 {
-    const AxisMapping& h = settings.independent;
-    const AxisMapping& v = settings.dependent;
-    // MapValue's arithmetic for finite values, with the direction as a sign
-    // (origin + (-offset) is origin - offset exactly).
-    const double hSign = h.horizontal ? 1.0 : -1.0;
-    const double vSign = v.horizontal ? 1.0 : -1.0;
-    if (m_pixelXs.size() < count) {
-        m_pixelXs.resize(count);
-        m_pixelYs.resize(count);
+    return std::abs(value) <= std::numeric_limits<double>::max();
+}
+
+// MapValue's arithmetic for a finite value on a straight axis, with the
+// direction in the sign of the scale (origin + (-offset) is origin - offset,
+// and a product's sign comes out exactly). Only for an axis whose numbers are
+// all finite and whose scale is not 0: then a finite value maps to a finite
+// pixel (an overflow clamps to an end), which the pass need not check.
+struct StraightAxis
+{
+    double origin;
+    double minimum;
+    double scale;
+    double lowest;
+    double highest;
+    double Map(double value) const { return std::clamp(origin + (value - minimum) * scale, lowest, highest); }
+};
+
+// A block's points for the column pass, mapped inside it: a point with
+// attributes or a value that is not finite goes the long way.
+struct MappedBlock
+{
+    const ZDataValue* xs;
+    const ZDataValue* ys;
+    StraightAxis independent;
+    StraightAxis dependent;
+    bool Pixel(int k, double& x, double& y) const
+    {
+        const ZDataValue& a = xs[k];
+        const ZDataValue& b = ys[k];
+        if ((a.GetFlags() ^ ZDataValue::Real) | (b.GetFlags() ^ ZDataValue::Real))
+            return false;
+        const double u = a.GetRawValue();
+        const double v = b.GetRawValue();
+        // Finite values only: inf - inf and NaN - NaN are NaN.
+        if (!((u - u) + (v - v) == 0.0))
+            return false;
+        x = independent.Map(u);
+        y = dependent.Map(v);
+        return true;
     }
-    double* px = m_pixelXs.data();
-    double* py = m_pixelYs.data();
-    int i = first;
-    for (; i < count; ++i) {
-        if (xs[i].GetFlags() != ZDataValue::Real || ys[i].GetFlags() != ZDataValue::Real)
-            break;
-        const double x = xs[i].GetRawValue();
-        const double y = ys[i].GetRawValue();
-        if (!std::isfinite(x) || !std::isfinite(y))
-            break;
-        const double pixelX =
-            std::clamp(h.origin + hSign * ((x - h.minimum) * h.pixelsPerUnit), h.lowest, h.highest);
-        const double pixelY =
-            std::clamp(v.origin + vSign * ((y - v.minimum) * v.pixelsPerUnit), v.lowest, v.highest);
-        if (!std::isfinite(pixelX) || !std::isfinite(pixelY))
-            break;
-        px[i] = pixelX;
-        py[i] = pixelY;
-    }
-    return i;
+};
+
+} // namespace
+
+bool ZTwoDimensionDataRender::MapsToFinitePixels(const AxisMapping& mapping)
+{
+    return mapping.straight && IsFinite(mapping.origin) && IsFinite(mapping.minimum) &&
+           IsFinite(mapping.pixelsPerUnit) && mapping.pixelsPerUnit != 0.0 && IsFinite(mapping.lowest) &&
+           IsFinite(mapping.highest);
 }
 
 void ZTwoDimensionDataRender::DrawBlockInColumns(const ZDataValue* xs, const ZDataValue* ys, int count,
                                                  const ChunkSettings& settings)
 {
+    auto straight = [](const AxisMapping& m) {
+        return StraightAxis{m.origin, m.minimum, m.horizontal ? m.pixelsPerUnit : -m.pixelsPerUnit, m.lowest,
+                            m.highest};
+    };
     int i = 0;
     while (i < count) {
-        const int plainEnd = MapPlainPoints(xs, ys, i, count, settings);
-        while (i < plainEnd) {
-            const int taken =
-                m_geometry.JoinColumnRunSpaced(m_pixelXs.constData() + i, m_pixelYs.constData() + i,
-                                               plainEnd - i, minPointSpacingPixels, skippedPointCount);
-            i += taken;
-            nextIndexToDraw += uint32_t(taken);
-            if (i < plainEnd) {
-                // A point that starts a new column, or no column run open.
-                ProcessChunkPoint(nextIndexToDraw, xs[i], ys[i], settings);
-                ++i;
-                ++nextIndexToDraw;
-            }
-        }
+        const MappedBlock block{xs + i, ys + i, straight(settings.independent), straight(settings.dependent)};
+        const int taken =
+            m_geometry.JoinColumnRunSpaced(block, count - i, minPointSpacingPixels, skippedPointCount);
+        i += taken;
+        nextIndexToDraw += uint32_t(taken);
         if (i < count) {
-            // Not a plain finite value: the long way.
+            // A point that starts a new column or is not plain, or no
+            // column run open: the long way.
             ProcessChunkPoint(nextIndexToDraw, xs[i], ys[i], settings);
             ++i;
             ++nextIndexToDraw;
@@ -623,8 +641,8 @@ void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphic
             // A dense straight curve without marks or bars: its plain points
             // are mapped a block at a time and joined to the column runs in
             // one pass; the rest go point by point.
-            const bool columnPass = settings.joinColumns && settings.independent.straight &&
-                                    settings.dependent.straight && !settings.independentBars &&
+            const bool columnPass = settings.joinColumns && MapsToFinitePixels(settings.independent) &&
+                                    MapsToFinitePixels(settings.dependent) && !settings.independentBars &&
                                     !settings.dependentBars && !settings.style.collectMarks;
             // The chunk is read in blocks into buffers kept between paints.
             uint32_t n = 0;
