@@ -67,11 +67,12 @@ bool CanStrokeInBands(const QPainter& painter, const QPen& pen)
         painter.paintEngine()->type() != QPaintEngine::Raster)
         return false;
     const QImage* image = static_cast<const QImage*>(device);
-    // A one-pixel pen goes Qt's own fast way; dashes depend on where a line
+    // A view must start 32-bit aligned (whole pixels of a 32-bit image do);
+    // a one-pixel pen goes Qt's own fast way; dashes depend on where a line
     // starts; a mitre reaches past the margin.
-    return image->depth() >= 8 && image->depth() % 8 == 0 && image->devicePixelRatio() == 1.0 &&
-           image->width() > kStrokeBandPixels && pen.style() == Qt::SolidLine && !pen.isCosmetic() &&
-           pen.widthF() > 1.0 && pen.capStyle() == Qt::FlatCap && pen.joinStyle() == Qt::BevelJoin &&
+    return image->depth() == 32 && image->devicePixelRatio() == 1.0 && image->width() > kStrokeBandPixels &&
+           pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.widthF() > 1.0 &&
+           pen.capStyle() == Qt::FlatCap && pen.joinStyle() == Qt::BevelJoin &&
            pen.brush().style() == Qt::SolidPattern &&
            painter.combinedTransform().type() == QTransform::TxNone && !painter.hasClipping() &&
            painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
@@ -639,8 +640,8 @@ void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphic
             settings.dependentBars = GetShowDependentUncertainty();
             settings.joinColumns = m_geometry.IsReducingToColumns();
             // A dense straight curve without marks or bars: its plain points
-            // are mapped a block at a time and joined to the column runs in
-            // one pass; the rest go point by point.
+            // are mapped and joined to the column runs in one pass; the rest
+            // go point by point.
             const bool columnPass = settings.joinColumns && MapsToFinitePixels(settings.independent) &&
                                     MapsToFinitePixels(settings.dependent) && !settings.independentBars &&
                                     !settings.dependentBars && !settings.style.collectMarks;
