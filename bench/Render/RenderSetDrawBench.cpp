@@ -3,6 +3,8 @@
 // the renderer draws every point to completion into an off-screen image;
 // beside QCustomPlot drawing the same points into an image of the same size.
 // Three sizes: a game run (10 s at 20 Hz, 200 points), 10^5 and 10^6 points.
+// The set draws a new run 2 pixels wide: beside the one-pixel reference the
+// large runs are also drawn by QCustomPlot with a pen as wide.
 // The run's bundle is a fake sharing the points (the repository's bundles
 // and their adapter are timed by the renderer's own benchmarks).
 #include "DataStore/Repository/ZDataRepository.h"
@@ -119,7 +121,8 @@ void DrawThroughSet(benchmark::State& state, int count, double seconds)
     ZDataRepository::DestroyInstance();
 }
 
-void DrawWithQCustomPlot(benchmark::State& state, int count, double seconds)
+// penWidth 2 draws the line as wide as the set draws a new run.
+void DrawWithQCustomPlot(benchmark::State& state, int count, double seconds, double penWidth = 1.0)
 {
     QVector<double> t;
     QVector<double> v;
@@ -130,7 +133,7 @@ void DrawWithQCustomPlot(benchmark::State& state, int count, double seconds)
         plot.resize(kWidth, kHeight);
         QCPGraph* graph = plot.addGraph();
         graph->setData(t, v, true);
-        graph->setPen(QPen(Qt::red));
+        graph->setPen(QPen(QBrush(Qt::red), penWidth));
         plot.xAxis->setRange(0, seconds);
         plot.yAxis->setRange(-7, 7);
         image.fill(Qt::white);
@@ -157,6 +160,10 @@ void BM_Reference_QCustomPlot100k(benchmark::State& state)
 {
     DrawWithQCustomPlot(state, 100000, 100.0);
 }
+void BM_Reference_QCustomPlot100kSamePen(benchmark::State& state)
+{
+    DrawWithQCustomPlot(state, 100000, 100.0, 2.0);
+}
 void BM_Kinetra_RenderSetDrawMillion(benchmark::State& state)
 {
     DrawThroughSet(state, 1000000, 1000.0);
@@ -165,11 +172,17 @@ void BM_Reference_QCustomPlotMillion(benchmark::State& state)
 {
     DrawWithQCustomPlot(state, 1000000, 1000.0);
 }
+void BM_Reference_QCustomPlotMillionSamePen(benchmark::State& state)
+{
+    DrawWithQCustomPlot(state, 1000000, 1000.0, 2.0);
+}
 BENCHMARK(BM_Kinetra_RenderSetDrawGameRun200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reference_QCustomPlotGameRun200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Kinetra_RenderSetDraw100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference_QCustomPlot100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_QCustomPlot100kSamePen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Kinetra_RenderSetDrawMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference_QCustomPlotMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_QCustomPlotMillionSamePen)->Unit(benchmark::kMillisecond);
 
 } // namespace

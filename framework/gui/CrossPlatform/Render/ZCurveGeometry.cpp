@@ -1,4 +1,5 @@
 #include "Render/ZCurveGeometry.h"
+#include "Render/ZCurveGeometryColumnPass_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -225,6 +226,29 @@ void ZCurveGeometry::AddReducedStraight(const QPointF& p)
     }
     m_run.last = p;
     m_run.pending = true;
+}
+
+namespace {
+
+// Pixels given in two arrays.
+struct PixelArrays
+{
+    const double* xs;
+    const double* ys;
+    bool Pixel(int k, double& x, double& y) const
+    {
+        x = xs[k];
+        y = ys[k];
+        return true;
+    }
+};
+
+} // namespace
+
+int ZCurveGeometry::JoinColumnRunSpaced(const double* xs, const double* ys, int count, double spacing,
+                                        uint32_t& skipped)
+{
+    return JoinColumnRunSpaced(PixelArrays{xs, ys}, count, spacing, skipped);
 }
 
 void ZCurveGeometry::FlushColumnRun()

@@ -93,6 +93,22 @@ public:
         selectedRunHasPoint = false;
         return true;
     }
+    // JoinColumnRun over a block of mapped points with the spacing rule in
+    // front of it: a point within spacing (Manhattan distance) of the last
+    // accepted point is counted in skipped and dropped, any other joins the
+    // open column run. The points must be finite, unselected and not
+    // excluded, and no mark may be collected for them. Stops before the
+    // first accepted point that leaves the run's column and returns how many
+    // points it took; 0 where no column run can take points (then each point
+    // goes the long way). The same geometry as point by point, in one tight
+    // loop with the run's state held in registers.
+    int JoinColumnRunSpaced(const double* xs, const double* ys, int count, double spacing, uint32_t& skipped);
+    // The same over a source of pixels: bool Pixel(int k, double& x,
+    // double& y) const gives point k's pixel, false for a point that must
+    // go the long way (the pass stops before it). Defined in
+    // ZCurveGeometryColumnPass_p.h.
+    template <typename PointSource>
+    int JoinColumnRunSpaced(const PointSource& source, int count, double spacing, uint32_t& skipped);
     // Puts the open column run's segments into curveSegments (they are
     // replaced when more points join the run); call before reading them.
     void FlushColumnRun();
@@ -173,9 +189,11 @@ private:
     void AddConnection(const QPointF& p, const Style& style);
     void AddStep(const QPointF& p, const Style& style);
     void AddReducedStraight(const QPointF& p);
+    // The device x of a pixel x; one expression for every column test.
+    double DeviceX(double x) const { return m_columns.scale * x + m_columns.offset; }
     int64_t ColumnOf(const QPointF& p) const
     {
-        const double x = m_columns.scale * p.x() + m_columns.offset;
+        const double x = DeviceX(p.x());
         if (!(x >= m_columns.visibleLeft))
             return kLeftOfView;
         if (x >= m_columns.visibleRight)

@@ -293,6 +293,10 @@ public:
     // column's first, lowest, highest and last point (the same pixels); off
     // draws every segment.
     bool reduceToPixelColumns = true;
+    // Wide solid connecting lines drawn into the renderer's own image are
+    // stroked band by band of columns (the same pixels, far less work for a
+    // dense curve); off strokes each line whole.
+    bool strokeInBands = true;
     uint32_t skippedPointCount = 0;
     uint32_t unmappablePointCount = 0;
     double barWidthUnits = 0.05;
@@ -381,10 +385,22 @@ private:
     void ProcessChunkPoint(uint32_t index, const ZDataValue& x, const ZDataValue& y,
                            const ChunkSettings& settings);
     void AddUncertaintyBars(uint32_t index, const QPointF& pixel, bool independent, bool dependent);
+    // A straight mapping whose numbers are all finite, with a scale that is
+    // not 0: every finite value maps to a finite pixel.
+    static bool MapsToFinitePixels(const AxisMapping& mapping);
+    // ProcessChunkPoint over a block of a straight curve reduced to columns
+    // with no marks or bars: the plain points of a column in one pass,
+    // each other point as ProcessChunkPoint takes it. Advances
+    // nextIndexToDraw over the block.
+    void DrawBlockInColumns(const ZDataValue* xs, const ZDataValue* ys, int count,
+                            const ChunkSettings& settings);
     // Reduces the connecting lines to the device pixel columns of the
     // painter the chunk is drawn with, where that is exact.
     void SetPixelColumnsFor(const QPainter& painter);
     void AdaptPointsPerPaint(double elapsedMs);
+    // Strokes the collected polylines band by band where the painter allows
+    // it; false (nothing drawn) where it does not.
+    bool StrokePolylinesInBands(QPainter* painter, const QPen& pen);
     void MakeImage();
     QRectF DataAreaRect() const;
     // What appending points up to lastIndex changes in a directly drawn
@@ -424,4 +440,11 @@ private:
     // The bundle's points of the block being drawn; kept to reuse their memory.
     QVector<ZDataValue> m_readIndependent;
     QVector<ZDataValue> m_readDependent;
+    // The connecting lines of one DrawGeometry as polylines (their points
+    // and where each starts) and, per point, the reach of its line's points
+    // before and after it; kept to reuse their memory.
+    QVector<QPointF> m_polylinePoints;
+    QVector<int> m_polylineStarts;
+    QVector<double> m_polylineReachLeft;
+    QVector<double> m_polylineReachRight;
 };

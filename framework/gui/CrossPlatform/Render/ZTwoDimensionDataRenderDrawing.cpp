@@ -11,9 +11,11 @@
 #include "Plot/ZDataSymbolRenderer.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
+#include "Render/ZCurveGeometryColumnPass_p.h"
 #include "Render/ZPlotArea.h"
 
 #include <QGraphicsSceneResizeEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygonF>
 #include <QSvgRenderer>
@@ -44,6 +46,36 @@ uint32_t ClampToIndex(double value)
         return 0;
     constexpr double highest = double(ZTwoDimensionDataRender::NoIndex - 1);
     return value >= highest ? ZTwoDimensionDataRender::NoIndex - 1 : uint32_t(value);
+}
+
+// Wide solid lines drawn into an image are stroked band by band of columns:
+// each band paints through a view of the image's own pixels that holds only
+// those columns, with only the part of each line that reaches the band. Qt's
+// rasterizer takes far more than linear time over the cells of one dense
+// outline (a noisy run of thousands of points), and a band bounds them. The
+// pixels are the same: what a band leaves out of a line is a closed piece of
+// outline wholly beside the band, which adds no coverage inside it, and the
+// view's edges clip as the image's own edges do.
+constexpr int kStrokeBandPixels = 32;
+// Shorter lines are stroked whole.
+constexpr int kBandedStrokeMinimumPoints = 256;
+
+bool CanStrokeInBands(const QPainter& painter, const QPen& pen)
+{
+    const QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || !painter.paintEngine() ||
+        painter.paintEngine()->type() != QPaintEngine::Raster)
+        return false;
+    const QImage* image = static_cast<const QImage*>(device);
+    // A view must start 32-bit aligned (whole pixels of a 32-bit image do);
+    // a one-pixel pen goes Qt's own fast way; dashes depend on where a line
+    // starts; a mitre reaches past the margin.
+    return image->depth() == 32 && image->devicePixelRatio() == 1.0 && image->width() > kStrokeBandPixels &&
+           pen.style() == Qt::SolidLine && !pen.isCosmetic() && pen.widthF() > 1.0 &&
+           pen.capStyle() == Qt::FlatCap && pen.joinStyle() == Qt::BevelJoin &&
+           pen.brush().style() == Qt::SolidPattern &&
+           painter.combinedTransform().type() == QTransform::TxNone && !painter.hasClipping() &&
+           painter.opacity() == 1.0 && painter.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
 Qt::PenStyle PenStyleOf(int style)
@@ -217,6 +249,86 @@ void ZTwoDimensionDataRender::ProcessChunkPoint(uint32_t index, const ZDataValue
         m_geometry.AddCurvePoint(pixel, selected, settings.style);
     if (settings.independentBars || settings.dependentBars)
         AddUncertaintyBars(index, pixel, settings.independentBars, settings.dependentBars);
+}
+
+namespace {
+
+bool IsFinite(double value)
+{
+    return std::abs(value) <= std::numeric_limits<double>::max();
+}
+
+// MapValue's arithmetic for a finite value on a straight axis, with the
+// direction in the sign of the scale (origin + (-offset) is origin - offset,
+// and a product's sign comes out exactly). Only for an axis whose numbers are
+// all finite and whose scale is not 0: then a finite value maps to a finite
+// pixel (an overflow clamps to an end), which the pass need not check.
+struct StraightAxis
+{
+    double origin;
+    double minimum;
+    double scale;
+    double lowest;
+    double highest;
+    double Map(double value) const { return std::clamp(origin + (value - minimum) * scale, lowest, highest); }
+};
+
+// A block's points for the column pass, mapped inside it: a point with
+// attributes or a value that is not finite goes the long way.
+struct MappedBlock
+{
+    const ZDataValue* xs;
+    const ZDataValue* ys;
+    StraightAxis independent;
+    StraightAxis dependent;
+    bool Pixel(int k, double& x, double& y) const
+    {
+        const ZDataValue& a = xs[k];
+        const ZDataValue& b = ys[k];
+        if ((a.GetFlags() ^ ZDataValue::Real) | (b.GetFlags() ^ ZDataValue::Real))
+            return false;
+        const double u = a.GetRawValue();
+        const double v = b.GetRawValue();
+        // Finite values only: inf - inf and NaN - NaN are NaN.
+        if (!((u - u) + (v - v) == 0.0))
+            return false;
+        x = independent.Map(u);
+        y = dependent.Map(v);
+        return true;
+    }
+};
+
+} // namespace
+
+bool ZTwoDimensionDataRender::MapsToFinitePixels(const AxisMapping& mapping)
+{
+    return mapping.straight && IsFinite(mapping.origin) && IsFinite(mapping.minimum) &&
+           IsFinite(mapping.pixelsPerUnit) && mapping.pixelsPerUnit != 0.0 && IsFinite(mapping.lowest) &&
+           IsFinite(mapping.highest);
+}
+
+void ZTwoDimensionDataRender::DrawBlockInColumns(const ZDataValue* xs, const ZDataValue* ys, int count,
+                                                 const ChunkSettings& settings)
+{
+    auto straight = [](const AxisMapping& m) {
+        return StraightAxis{m.origin, m.minimum, m.horizontal ? m.pixelsPerUnit : -m.pixelsPerUnit, m.lowest,
+                            m.highest};
+    };
+    int i = 0;
+    while (i < count) {
+        const MappedBlock block{xs + i, ys + i, straight(settings.independent), straight(settings.dependent)};
+        const int taken =
+            m_geometry.JoinColumnRunSpaced(block, count - i, minPointSpacingPixels, skippedPointCount);
+        i += taken;
+        nextIndexToDraw += uint32_t(taken);
+        if (i < count) {
+            // A point that starts a new column or is not plain, or no
+            // column run open: the long way.
+            ProcessChunkPoint(nextIndexToDraw, xs[i], ys[i], settings);
+            ++i;
+            ++nextIndexToDraw;
+        }
+    }
 }
 
 void ZTwoDimensionDataRender::SetPixelColumnsFor(const QPainter& painter)
@@ -527,6 +639,12 @@ void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphic
             settings.independentBars = GetShowIndependentUncertainty();
             settings.dependentBars = GetShowDependentUncertainty();
             settings.joinColumns = m_geometry.IsReducingToColumns();
+            // A dense straight curve without marks or bars: its plain points
+            // are mapped and joined to the column runs in one pass; the rest
+            // go point by point.
+            const bool columnPass = settings.joinColumns && MapsToFinitePixels(settings.independent) &&
+                                    MapsToFinitePixels(settings.dependent) && !settings.independentBars &&
+                                    !settings.dependentBars && !settings.style.collectMarks;
             // The chunk is read in blocks into buffers kept between paints.
             uint32_t n = 0;
             while (n < count) {
@@ -535,9 +653,13 @@ void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphic
                 const int read = std::min(m_readIndependent.size(), m_readDependent.size());
                 const ZDataValue* xs = m_readIndependent.constData();
                 const ZDataValue* ys = m_readDependent.constData();
-                for (int i = 0; i < read; ++i) {
-                    ProcessChunkPoint(nextIndexToDraw, xs[i], ys[i], settings);
-                    ++nextIndexToDraw;
+                if (columnPass) {
+                    DrawBlockInColumns(xs, ys, read, settings);
+                } else {
+                    for (int i = 0; i < read; ++i) {
+                        ProcessChunkPoint(nextIndexToDraw, xs[i], ys[i], settings);
+                        ++nextIndexToDraw;
+                    }
                 }
                 n += uint32_t(read);
                 if (uint32_t(read) < block)
@@ -669,23 +791,29 @@ void ZTwoDimensionDataRender::DrawGeometry(QPainter* painter)
                 color = kInactiveOutlineColor;
             color.setAlpha(drawing.alpha());
         }
-        painter->setPen(QPen(QBrush(color), lineThicknessSetting, style, Qt::FlatCap, Qt::BevelJoin));
+        const QPen pen(QBrush(color), lineThicknessSetting, style, Qt::FlatCap, Qt::BevelJoin);
+        painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         // Segments that join are drawn as one polyline: flat ends of separate
         // segments meeting at a point leave a lighter seam there under
         // antialiasing, so a thick curve looked dotted.
-        QPolygonF run;
+        m_polylinePoints.clear();
+        m_polylineStarts.clear();
         for (const QLineF& segment : g.curveSegments) {
-            if (!run.isEmpty() && run.last() != segment.p1()) {
-                painter->drawPolyline(run);
-                run.clear();
+            if (m_polylinePoints.isEmpty() || m_polylinePoints.last() != segment.p1()) {
+                m_polylineStarts.append(m_polylinePoints.size());
+                m_polylinePoints.append(segment.p1());
             }
-            if (run.isEmpty())
-                run << segment.p1();
-            run << segment.p2();
+            m_polylinePoints.append(segment.p2());
         }
-        if (!run.isEmpty())
-            painter->drawPolyline(run);
+        if (!strokeInBands || !StrokePolylinesInBands(painter, pen)) {
+            for (int r = 0; r < m_polylineStarts.size(); ++r) {
+                const int first = m_polylineStarts.at(r);
+                const int end =
+                    r + 1 < m_polylineStarts.size() ? m_polylineStarts.at(r + 1) : m_polylinePoints.size();
+                painter->drawPolyline(m_polylinePoints.constData() + first, end - first);
+            }
+        }
     }
 
     if (showDataPoints && !g.markPoints.isEmpty())
@@ -703,6 +831,66 @@ void ZTwoDimensionDataRender::DrawGeometry(QPainter* painter)
         painter->drawLines(g.independentPlusTicks);
         painter->drawLines(g.independentMinusTicks);
     }
+}
+
+bool ZTwoDimensionDataRender::StrokePolylinesInBands(QPainter* painter, const QPen& pen)
+{
+    if (m_polylinePoints.size() < kBandedStrokeMinimumPoints || !CanStrokeInBands(*painter, pen))
+        return false;
+    QImage* image = static_cast<QImage*>(painter->device());
+    const int bytesPerPixel = image->depth() / 8;
+    uchar* bits = image->bits();
+    // Per polyline, the largest x up to each point and the smallest from it
+    // on: both never fall along the line, so the points wholly left or right
+    // of a band are a prefix and a suffix found by bisection.
+    const int total = m_polylinePoints.size();
+    m_polylineReachLeft.resize(total);
+    m_polylineReachRight.resize(total);
+    for (int r = 0; r < m_polylineStarts.size(); ++r) {
+        const int first = m_polylineStarts.at(r);
+        const int end = r + 1 < m_polylineStarts.size() ? m_polylineStarts.at(r + 1) : total;
+        double highest = -std::numeric_limits<double>::infinity();
+        for (int i = first; i < end; ++i)
+            m_polylineReachLeft[i] = highest = std::max(highest, m_polylinePoints.at(i).x());
+        double lowest = std::numeric_limits<double>::infinity();
+        for (int i = end; i-- > first;)
+            m_polylineReachRight[i] = lowest = std::min(lowest, m_polylinePoints.at(i).x());
+    }
+    // Beyond this distance from its points a stroke with flat ends and bevel
+    // joins has no ink, its antialiased edge included.
+    const double margin = pen.widthF() + 2.0;
+    const double* reachLeft = m_polylineReachLeft.constData();
+    const double* reachRight = m_polylineReachRight.constData();
+    for (int left = 0; left < image->width(); left += kStrokeBandPixels) {
+        const int width = std::min(kStrokeBandPixels, image->width() - left);
+        const double from = left - margin;
+        const double to = left + width + margin;
+        QImage view;
+        std::unique_ptr<QPainter> band;
+        for (int r = 0; r < m_polylineStarts.size(); ++r) {
+            const int first = m_polylineStarts.at(r);
+            const int end = r + 1 < m_polylineStarts.size() ? m_polylineStarts.at(r + 1) : total;
+            // The line starts at the last point of its prefix left of the
+            // band and ends at the first of its suffix right of it.
+            const int leftOf = int(std::lower_bound(reachLeft + first, reachLeft + end, from) - reachLeft);
+            const int rightOf = int(std::lower_bound(reachRight + first, reachRight + end, to) - reachRight);
+            const int start = std::max(first, leftOf - 1);
+            const int last = std::min(end - 1, rightOf);
+            if (last <= start)
+                continue;
+            if (!band) {
+                view = QImage(bits + left * bytesPerPixel, width, image->height(), image->bytesPerLine(),
+                              image->format());
+                band = std::make_unique<QPainter>(&view);
+                band->setRenderHints(painter->renderHints());
+                band->setPen(pen);
+                band->setBrush(Qt::NoBrush);
+                band->translate(-left, 0.0);
+            }
+            band->drawPolyline(m_polylinePoints.constData() + start, last - start + 1);
+        }
+    }
+    return true;
 }
 
 void ZTwoDimensionDataRender::DrawAreaUnderCurve(QPainter* painter, const QVector<QPointF>& points)

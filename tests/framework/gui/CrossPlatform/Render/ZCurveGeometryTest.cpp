@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
 #include <string>
 
 namespace {
@@ -290,3 +292,164 @@ TEST(ZCurveGeometryTest, ColumnRunRestartsAtAChunkJoin)
               (QVector<QLineF>{QLineF(10.3, 30, 10.5, 90), QLineF(10.5, 90, 10.8, 40)}));
     EXPECT_EQ(geometry.reducedSegmentCount, 1u);
 }
+
+namespace {
+
+struct SpacedCase
+{
+    const char* name;
+    double scale;
+    double offset;
+    double spacing;
+    // Point i of count.
+    std::function<QPointF(int, std::mt19937&)> point;
+    int count;
+    // A chunk starts before this point (none when negative).
+    int chunkAt;
+    // The one pass must take at least this many points itself.
+    int minimumTaken;
+};
+
+// The spacing rule and the column runs point by point, as the renderer takes
+// a point that the one pass leaves.
+void AddSpaced(ZCurveGeometry& geometry, const QPointF& p, double spacing, uint32_t& skipped)
+{
+    const QPointF& last = geometry.lastAcceptedPixel;
+    if (geometry.hasLastPixel && std::abs(p.x() - last.x()) + std::abs(p.y() - last.y()) <= spacing) {
+        ++skipped;
+        return;
+    }
+    if (!geometry.JoinColumnRun(p, false))
+        geometry.AddCurvePoint(p, false, StyleOf(0));
+}
+
+void ExpectSameLines(const QVector<QLineF>& actual, const QVector<QLineF>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (int i = 0; i < actual.size(); ++i) {
+        // Bit for bit: the one pass must pick the very same points.
+        EXPECT_TRUE(actual[i].p1().x() == expected[i].p1().x() &&
+                    actual[i].p1().y() == expected[i].p1().y() &&
+                    actual[i].p2().x() == expected[i].p2().x() && actual[i].p2().y() == expected[i].p2().y())
+            << "segment " << i;
+    }
+}
+
+class SpacedColumnPass : public ::testing::TestWithParam<SpacedCase>
+{
+};
+
+} // namespace
+
+TEST_P(SpacedColumnPass, JoinsAsPointByPoint)
+{
+    const SpacedCase& c = GetParam();
+    std::mt19937 random(17);
+    QVector<double> xs;
+    QVector<double> ys;
+    for (int i = 0; i < c.count; ++i) {
+        const QPointF p = c.point(i, random);
+        xs.append(p.x());
+        ys.append(p.y());
+    }
+    ZCurveGeometry single;
+    ZCurveGeometry pass;
+    single.SetPixelColumns(c.scale, c.offset, 0.0, 100.0);
+    pass.SetPixelColumns(c.scale, c.offset, 0.0, 100.0);
+    uint32_t singleSkipped = 0;
+    uint32_t passSkipped = 0;
+    int taken = 0;
+    auto feed = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            AddSpaced(single, QPointF(xs[i], ys[i]), c.spacing, singleSkipped);
+        for (int i = from; i < to;) {
+            const int n = pass.JoinColumnRunSpaced(xs.constData() + i, ys.constData() + i, to - i, c.spacing,
+                                                   passSkipped);
+            taken += n;
+            i += n;
+            if (i < to) {
+                AddSpaced(pass, QPointF(xs[i], ys[i]), c.spacing, passSkipped);
+                ++i;
+            }
+        }
+    };
+    if (c.chunkAt >= 0) {
+        // What the first chunk drew, then the second on its own.
+        feed(0, c.chunkAt);
+        single.FlushColumnRun();
+        pass.FlushColumnRun();
+        ExpectSameLines(pass.curveSegments, single.curveSegments);
+        single.BeginChunk(StyleOf(0));
+        pass.BeginChunk(StyleOf(0));
+        feed(c.chunkAt, c.count);
+    } else {
+        feed(0, c.count);
+    }
+    single.FlushColumnRun();
+    pass.FlushColumnRun();
+    ExpectSameLines(pass.curveSegments, single.curveSegments);
+    EXPECT_EQ(pass.reducedSegmentCount, single.reducedSegmentCount);
+    EXPECT_EQ(passSkipped, singleSkipped);
+    EXPECT_EQ(pass.lastAcceptedPixel.x(), single.lastAcceptedPixel.x());
+    EXPECT_EQ(pass.lastAcceptedPixel.y(), single.lastAcceptedPixel.y());
+    EXPECT_EQ(pass.currentPixel.x(), single.currentPixel.x());
+    EXPECT_EQ(pass.currentPixel.y(), single.currentPixel.y());
+    EXPECT_GE(taken, c.minimumTaken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZCurveGeometryTest, SpacedColumnPass,
+    ::testing::Values(
+        SpacedCase{"NoisyDenseColumns", 1, 0, 3.0,
+                   [](int i, std::mt19937& r) {
+                       return QPointF(i * 0.02, 50 + 30 * std::sin(i * 0.001) +
+                                                    std::uniform_real_distribution<double>(-8, 8)(r));
+                   },
+                   5000, -1, 2500},
+        SpacedCase{"NoSpacing", 1, 0, 0.0,
+                   [](int i, std::mt19937& r) {
+                       return QPointF(i * 0.02, std::uniform_real_distribution<double>(0, 100)(r));
+                   },
+                   5000, -1, 2500},
+        // Repeats of the lowest and highest value keep the first of them;
+        // equal neighbours fall to the spacing rule.
+        SpacedCase{"RepeatedValues", 1, 0, 0.0,
+                   [](int i, std::mt19937& r) {
+                       return QPointF(i * 0.01, 10.0 * std::uniform_int_distribution<int>(0, 4)(r));
+                   },
+                   5000, -1, 2500},
+        SpacedCase{"WideSpacing", 1, 0, 25.0,
+                   [](int i, std::mt19937& r) {
+                       return QPointF(i * 0.02, std::uniform_real_distribution<double>(0, 100)(r));
+                   },
+                   5000, -1, 2500},
+        SpacedCase{"NegativeSpacingTakesEveryPoint", 1, 0, -1.0,
+                   [](int i, std::mt19937& r) {
+                       return QPointF(i * 0.02, std::uniform_real_distribution<double>(0, 100)(r));
+                   },
+                   5000, -1, 2500},
+        // Runs left and right of the visible columns, entered and left.
+        SpacedCase{"BesideTheView", 1, 0, 3.0,
+                   [](int i, std::mt19937& r) {
+                       const double x =
+                           (i / 400) % 3 == 0 ? -20.0 + i * 0.001 : ((i / 400) % 3 == 1 ? 50.0 : 130.0);
+                       return QPointF(x + i * 0.0001, std::uniform_real_distribution<double>(0, 100)(r));
+                   },
+                   5000, -1, 2500},
+        SpacedCase{"ScaledColumns", 2, 0.5, 3.0,
+                   [](int i, std::mt19937& r) {
+                       return QPointF(i * 0.01, 50 + std::uniform_real_distribution<double>(-20, 20)(r));
+                   },
+                   5000, -1, 2500},
+        // A column holding one point each: every point leaves the run.
+        SpacedCase{"OnePointPerColumn", 1, 0, 3.0,
+                   [](int i, std::mt19937& r) {
+                       return QPointF(i * 1.0 + 0.5, std::uniform_real_distribution<double>(0, 100)(r));
+                   },
+                   100, -1, 0},
+        SpacedCase{"AcrossAChunk", 1, 0, 3.0,
+                   [](int i, std::mt19937& r) {
+                       return QPointF(i * 0.02, 50 + std::uniform_real_distribution<double>(-20, 20)(r));
+                   },
+                   5000, 2510, 2500}),
+    [](const ::testing::TestParamInfo<SpacedCase>& info) { return std::string(info.param.name); });

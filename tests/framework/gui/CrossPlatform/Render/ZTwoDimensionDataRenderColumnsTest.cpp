@@ -39,6 +39,10 @@ struct CurveCase
     // Points per paint: more than kPoints draws directly in one paint, fewer
     // through the image in chunks.
     uint32_t chunk;
+    // Points this close to the last drawn one are dropped.
+    double spacing = 0.0;
+    // The independent value of point i (x runs 0..100 without it).
+    std::function<double(int)> independent;
 };
 
 uint32_t NoBits(int)
@@ -59,7 +63,7 @@ struct Drawing
         for (int i = 0; i < kPoints; ++i) {
             ZDataValue v(c.value(i, random));
             v.AddAttributes(c.bits(i));
-            bundle.xs.append(ZDataValue(100.0 * i / kPoints));
+            bundle.xs.append(ZDataValue(c.independent ? c.independent(i) : 100.0 * i / kPoints));
             bundle.ys.append(v);
         }
         renderer = std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, &x, &y, nullptr);
@@ -67,7 +71,7 @@ struct Drawing
         renderer->SetClock(&clock);
         renderer->baseColor = QColor(Qt::black);
         renderer->showDataPoints = false;
-        renderer->minPointSpacingPixels = 0.0;
+        renderer->minPointSpacingPixels = c.spacing;
         renderer->lineThicknessSetting = c.thickness;
         renderer->antialiasedDrawing = c.antialiased;
         renderer->reduceToPixelColumns = reduce;
@@ -82,9 +86,13 @@ struct Drawing
             image.fill(Qt::transparent);
             QPainter painter(&image);
             renderer->paint(&painter, nullptr, nullptr);
+            paintedSegments.append(renderer->GetGeometry().curveSegments);
         }
         return image;
     }
+
+    // The connecting segments after each paint.
+    QVector<QVector<QLineF>> paintedSegments;
 
     FakeMonotonicClock clock;
     ZLinearAxis x;
@@ -230,4 +238,159 @@ INSTANTIATE_TEST_SUITE_P(
                              std::uniform_real_distribution<double>(-2, 2)(r);
                   },
                   NoBits, 60.2, 62.9, 2, true, 2500}),
+    [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+bool SameBits(const QLineF& a, const QLineF& b)
+{
+    return a.p1().x() == b.p1().x() && a.p1().y() == b.p1().y() && a.p2().x() == b.p2().x() &&
+           a.p2().y() == b.p2().y();
+}
+
+bool SameBits(const QPointF& a, const QPointF& b)
+{
+    return a.x() == b.x() && a.y() == b.y();
+}
+
+// A curve with marks collected goes point by point; without, its plain points
+// go through the one column pass. Both must collect the very same curve.
+class ColumnPassGeometry : public ::testing::TestWithParam<CurveCase>
+{
+};
+
+} // namespace
+
+TEST_P(ColumnPassGeometry, CollectsTheSegmentsOfThePointByPointWay)
+{
+    const CurveCase& c = GetParam();
+    Drawing pass(c, true);
+    Drawing single(c, true);
+    single.renderer->showDataPoints = true;
+    single.renderer->dataPointAppearance = 3; // collected, not drawn
+    pass.PaintAll();
+    single.PaintAll();
+    ASSERT_TRUE(pass.renderer->drawingStopped);
+    ASSERT_EQ(pass.paintedSegments.size(), single.paintedSegments.size());
+    int segments = 0;
+    for (int p = 0; p < pass.paintedSegments.size(); ++p) {
+        const QVector<QLineF>& a = pass.paintedSegments[p];
+        const QVector<QLineF>& b = single.paintedSegments[p];
+        ASSERT_EQ(a.size(), b.size()) << "paint " << p;
+        for (int i = 0; i < a.size(); ++i)
+            ASSERT_TRUE(SameBits(a[i], b[i])) << "paint " << p << " segment " << i;
+        segments += a.size();
+    }
+    EXPECT_GT(segments, kWidth / 2);
+    const ZCurveGeometry& a = pass.renderer->GetGeometry();
+    const ZCurveGeometry& b = single.renderer->GetGeometry();
+    EXPECT_EQ(pass.renderer->skippedPointCount, single.renderer->skippedPointCount);
+    EXPECT_EQ(pass.renderer->unmappablePointCount, single.renderer->unmappablePointCount);
+    EXPECT_EQ(a.reducedSegmentCount, b.reducedSegmentCount);
+    ASSERT_EQ(a.excludedPoints.size(), b.excludedPoints.size());
+    for (int i = 0; i < a.excludedPoints.size(); ++i)
+        EXPECT_TRUE(SameBits(a.excludedPoints[i], b.excludedPoints[i]));
+    ASSERT_EQ(a.loneSelectedPoints.size(), b.loneSelectedPoints.size());
+    for (int i = 0; i < a.loneSelectedPoints.size(); ++i)
+        EXPECT_TRUE(SameBits(a.loneSelectedPoints[i], b.loneSelectedPoints[i]));
+    ASSERT_EQ(a.selectedRuns.size(), b.selectedRuns.size());
+    EXPECT_TRUE(SameBits(a.lastAcceptedPixel, b.lastAcceptedPixel));
+}
+
+namespace {
+
+double Noise(int i, std::mt19937& r)
+{
+    return 50.0 + 40.0 * std::sin(i * 0.0005) + std::uniform_real_distribution<double>(-20, 20)(r);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    ZTwoDimensionDataRenderColumnsTest, ColumnPassGeometry,
+    ::testing::Values(
+        CurveCase{"Spaced", Noise, NoBits, 0, 100, 1, false, 100000, 3.0},
+        CurveCase{"SpacedInChunks", Noise, NoBits, 0, 100, 1, false, 1500, 3.0},
+        CurveCase{"Unspaced", Noise, NoBits, 0, 100, 1, false, 100000, 0.0},
+        CurveCase{"GapsAndNaN",
+                  [](int i, std::mt19937& r) {
+                      if (i % 37 == 0 || (i > 8000 && i < 9000))
+                          return std::numeric_limits<double>::quiet_NaN();
+                      return Noise(i, r);
+                  },
+                  NoBits, 0, 100, 1, false, 1500, 3.0},
+        CurveCase{"Infinities",
+                  [](int i, std::mt19937& r) {
+                      if (i % 101 == 0)
+                          return i % 202 == 0 ? std::numeric_limits<double>::infinity()
+                                              : -std::numeric_limits<double>::infinity();
+                      return Noise(i, r);
+                  },
+                  NoBits, 0, 100, 1, false, 100000, 3.0},
+        CurveCase{"ExcludedPoints", Noise,
+                  [](int i) { return i % 5 == 0 || (i > 12000 && i < 12500) ? ZDataValue::ExcludedBit : 0u; },
+                  0, 100, 1, false, 1500, 3.0},
+        CurveCase{"SelectedRuns", Noise,
+                  [](int i) { return (i > 3000 && i < 3400) || i % 997 == 0 ? ZDataValue::SelectedBit : 0u; },
+                  0, 100, 1, false, 1500, 3.0},
+        CurveCase{"BesideTheView", Noise, NoBits, 40.3, 41.1, 1, false, 2500, 3.0},
+        // Fewer points than columns: most columns hold one point.
+        CurveCase{"OnePointPerColumn", Noise, NoBits, 0, 100, 1, false, 100000, 3.0,
+                  [](int i) { return 100.0 * i / kPoints * 100.0; }},
+        // Back and forth over the view.
+        CurveCase{"BackAndForth", Noise, NoBits, 0, 100, 1, false, 1500, 3.0,
+                  [](int i) { return 50.0 + 49.0 * std::sin(i * 0.003); }}),
+    [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Wide lines drawn into the renderer's image band by band and whole must
+// give the same image, bit for bit.
+class WideLineBands : public ::testing::TestWithParam<CurveCase>
+{
+};
+
+} // namespace
+
+TEST_P(WideLineBands, DrawTheSamePixelsAsWholeLines)
+{
+    const CurveCase& c = GetParam();
+    Drawing banded(c, true);
+    Drawing whole(c, true);
+    whole.renderer->strokeInBands = false;
+    banded.renderer->baseColor = whole.renderer->baseColor = QColor(20, 120, 200, 150);
+    const QImage a = banded.PaintAll();
+    const QImage b = whole.PaintAll();
+    ASSERT_TRUE(banded.renderer->drawingStopped);
+    ASSERT_GT(DrawnPixels(b), kWidth / 2) << "the curve must show";
+    int different = 0;
+    for (int py = 0; py < kHeight; ++py)
+        for (int px = 0; px < kWidth; ++px)
+            different += a.pixel(px, py) != b.pixel(px, py) ? 1 : 0;
+    EXPECT_EQ(different, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZTwoDimensionDataRenderColumnsTest, WideLineBands,
+    ::testing::Values(CurveCase{"Noisy", Noise, NoBits, 0, 100, 2, true, 5000, 3.0},
+                      CurveCase{"NoisyThickAliased", Noise, NoBits, 0, 100, 3, false, 5000, 3.0},
+                      CurveCase{"Unreduced", Noise, NoBits, 0, 100, 2, true, 5000, 0.0},
+                      CurveCase{"GapsAndNaN",
+                                [](int i, std::mt19937& r) {
+                                    if (i % 37 == 0 || (i > 8000 && i < 9000))
+                                        return std::numeric_limits<double>::quiet_NaN();
+                                    return Noise(i, r);
+                                },
+                                NoBits, 0, 100, 2, true, 5000, 0.0},
+                      // Long steep segments that cross many bands and points far beside
+                      // the view.
+                      CurveCase{"ZoomedIn",
+                                [](int i, std::mt19937& r) {
+                                    return (i / 50) % 2 == 0
+                                               ? 5.0 + std::uniform_real_distribution<double>(0, 3)(r)
+                                               : 95.0 - std::uniform_real_distribution<double>(0, 3)(r);
+                                },
+                                NoBits, 40.3, 41.1, 5, true, 5000, 0.0},
+                      CurveCase{"BackAndForth", Noise, NoBits, 0, 100, 2, true, 5000, 0.0,
+                                [](int i) { return 50.0 + 49.0 * std::sin(i * 0.003); }}),
     [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
