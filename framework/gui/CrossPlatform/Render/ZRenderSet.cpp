@@ -1,6 +1,7 @@
 #include "Render/ZRenderSet.h"
 
 #include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "DataAdapters/ZQuickCalcAdapter.h"
 #include "DataBundles/IDataBundle2D.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
@@ -643,6 +644,23 @@ void ZRenderSet::UserRequestIndependentMeasurementChange(const ZDataToken& newTo
 void ZRenderSet::UserRequestAdapterChange(const ZDataAdapterDescriptor& descriptor)
 {
     ZUndoStack::Instance()->Push(new ZRedoUndoRenderSetAdapterChange(this, descriptor));
+}
+
+void ZRenderSet::UserRequestAdapterChange(ZLinearAxis*, const ZDataAdapterDescriptor& descriptor)
+{
+    // What the dependent input shows now: a quick calculation leaves the
+    // measurement's name as it is, so with or without one it is the name.
+    const QString current = GetDataTokenMeasurementName(GetFirstDataToken());
+    ZUndoStack* stack = ZUndoStack::Instance();
+    stack->BeginMacro(GetUIText(ChangeDependentQuickCalc).arg(current, GetQuickCalcName(descriptor)));
+    UserRequestAdapterChange(descriptor);
+    stack->EndMacro();
+}
+
+QString ZRenderSet::GetQuickCalcName(const ZDataAdapterDescriptor& descriptor) const
+{
+    return ZQuickCalcAdapter::DecorateText(GetDataTokenMeasurementName(GetFirstDataToken()),
+                                           descriptor.parameter1.toInt(), false);
 }
 
 void ZRenderSet::ReplaceAddedMeasurement(ZLinearAxis* axis, const ZDataToken& addToken,

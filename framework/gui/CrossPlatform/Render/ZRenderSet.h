@@ -181,6 +181,9 @@ public:
     // One undo step that changes an adapter on the dependent input of every
     // renderer (add, remove or set, as the descriptor says).
     void UserRequestAdapterChange(const ZDataAdapterDescriptor& descriptor);
+    // The name the set's first measurement shows under the descriptor's
+    // quick calculation.
+    QString GetQuickCalcName(const ZDataAdapterDescriptor& descriptor) const;
     // The texts of adding and removing a measurement or one of its runs.
     QString GetAddingText(const ZDataToken& token) const;
     QString GetRemovalText(const ZDataToken& token) const;
@@ -433,10 +436,8 @@ public:
                                  bool flag) override;
     // Named by the unit's localised name.
     void UserRequestUnitChange(ZLinearAxis* axis, int unitType) override;
-    void UserRequestAdapterChange(ZLinearAxis* axis, const ZDataAdapterDescriptor& descriptor) override
-    {
-        UserRequestAdapterChange(descriptor);
-    }
+    // The change in a step named from and to the quick calculation.
+    void UserRequestAdapterChange(ZLinearAxis* axis, const ZDataAdapterDescriptor& descriptor) override;
     bool IsAutoScalingAllowed(ZLinearAxis* axis) override;
     int GetOwnerInteractionMode() override;
     bool IsDependentAxis(ZLinearAxis* axis) override;

@@ -1,3 +1,5 @@
+#include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "DataAdapters/ZQuickCalcAdapter.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Render/ZRedoUndoRenderSetDependentMeasurementChange.h"
 #include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
@@ -92,6 +94,9 @@ TEST_F(RenderSetAxisRequests, EachLabelRequestIsAnUndoStepOfTheSet)
     const auto hasText = [](QString text) {
         return [text](const QUndoCommand*) { return Stack()->text(Stack()->count() - 1) == text; };
     };
+    ZDataAdapterDescriptor squareRoot;
+    squareRoot.type = ZQuickCalcAdapter::AdapterType;
+    squareRoot.parameter1 = 3;
     ZDataToken velocityToken = velocity->GetDataToken();
     ZDataToken positionToken = position->GetDataToken();
     const Case cases[] = {
@@ -112,6 +117,9 @@ TEST_F(RenderSetAxisRequests, EachLabelRequestIsAnUndoStepOfTheSet)
         {"replace added",
          [&] { emit label->ReplaceAddedMeasurement(label, velocityToken, positionToken, false); }, 2,
          "Velocity in 200", nullptr},
+        // A square root (quick calculation 3) on the shown column.
+        {"quick calculation", [&] { labelled->SlotUserRequestAdapterChange(label, squareRoot); }, 1,
+         "Position in 200", hasText(QStringLiteral("ZRS Change Dependent QuickCalc from 'Position' to 'Position'"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
