@@ -1,5 +1,7 @@
 #include "DataAdapters/ZSmoothAdapter.h"
 
+#include "DataAdapters/ZValueLanes.h"
+
 #include "Foundation/WideLoops.h"
 #include "Foundation/ZXmlHelpers.h"
 
@@ -36,8 +38,8 @@ inline ZDataValue SmoothWindow(const ZDataValue* samples, int size, int centre, 
 // + ..., added in that order from 0, as SmoothWindow adds one window. 32
 // windows at a time, their sums held in registers across the weights (enough
 // independent sums to hide the latency of the additions).
-KINETRA_WIDE_LOOPS void WindowSums(const double* numbers, const double* weights, int size,
-                                   double* __restrict sums, int count)
+KINETRA_WIDEST_LOOPS void WindowSums(const double* numbers, const double* weights, int size,
+                                     double* __restrict sums, int count)
 {
     constexpr int kLanes = 32;
     int j = 0;
@@ -64,25 +66,36 @@ KINETRA_WIDE_LOOPS void WindowSums(const double* numbers, const double* weights,
     }
 }
 
-// The smoothed values of count windows inside the column: centres[j] is the
-// value at the centre of window j, sums[j] its weighted sum; the window is
-// empty when it holds a value that is not a real number (notReal counts
-// them before each value of the windows, window j spanning notReal[j] to
-// notReal[j + size]). Without such values anywhere (notReal null) no window
-// is looked at.
-void SmoothedValues(const ZDataValue* centres, const double* sums, const int* notReal, int size,
-                    ZDataValue* __restrict out, int count)
+// Whether any of count flags words is not that of a real number.
+KINETRA_WIDE_LOOPS bool AnyNotReal(const uint32_t* flags, int count)
+{
+    uint32_t odd = 0;
+    for (int i = 0; i < count; ++i)
+        odd |= (flags[i] & ZDataValue::StateMask) ^ ZDataValue::Real;
+    return odd != 0;
+}
+
+// The flags words and numbers of count smoothed values inside the column:
+// centres[j] is the flags word of the value at the centre of window j,
+// sums[j] its weighted sum, turned into the smoothed number in place. The
+// window is empty when it holds a value that is not a real number (notReal
+// counts them before each value of the windows, window j spanning
+// notReal[j] to notReal[j + size]); without such values (notReal null) no
+// window is looked at.
+KINETRA_WIDE_LOOPS void SmoothedLanes(const uint32_t* __restrict centres, double* __restrict sums,
+                                      const int* __restrict notReal, int size, uint32_t* __restrict out,
+                                      int count)
 {
     if (!notReal) {
         for (int j = 0; j < count; ++j)
-            out[j] = ZDataValue::FromRaw(centres[j].GetAttributes() | ZDataValue::Real, sums[j]);
+            out[j] = (centres[j] & ZDataValue::AttributeMask) | ZDataValue::Real;
         return;
     }
     for (int j = 0; j < count; ++j) {
-        const uint32_t attributes = centres[j].GetAttributes();
-        out[j] = notReal[j + size] != notReal[j]
-                     ? ZDataValue::FromRaw(attributes | ZDataValue::Empty, 0.0)
-                     : ZDataValue::FromRaw(attributes | ZDataValue::Real, sums[j]);
+        const bool empty = notReal[j + size] != notReal[j];
+        const uint32_t attributes = centres[j] & ZDataValue::AttributeMask;
+        out[j] = attributes | (empty ? uint32_t(ZDataValue::Empty) : uint32_t(ZDataValue::Real));
+        sums[j] = empty ? 0.0 : sums[j];
     }
 }
 
@@ -270,22 +283,10 @@ DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
     const double* centred = m_filter.GetCoefficients(half, half);
     // Copied: the end windows' weights share the filter's scratch.
     const std::vector<double> interior(centred, centred + size);
-    // The windows inside the column read plain numbers; a window holding a
-    // value that is not a real number is empty.
-    const int blockSize = m_scratch.size();
-    m_numbers.resize(size_t(blockSize));
-    m_notRealBefore.resize(size_t(blockSize) + 1);
-    m_notRealBefore[0] = 0;
-    for (int k = 0; k < blockSize; ++k) {
-        m_numbers[size_t(k)] = block[k].GetRawValue();
-        m_notRealBefore[size_t(k) + 1] =
-            m_notRealBefore[size_t(k)] + (block[k].GetState() != ZDataValue::Real);
-    }
-    const double* numbers = m_numbers.data();
-    const int* notReal = m_notRealBefore.data();
     const double* weights = interior.data();
-    // The windows that lie inside the column read plain numbers; the few at
-    // its ends keep their width and slide inwards, with weights of their own.
+    // The windows that lie inside the column read plain numbers, a tile of
+    // them at a time split into lanes; the few at the column's ends keep
+    // their width and slide inwards, with weights of their own.
     const int innerFirst = std::max(int(first), half);
     const int innerLast = std::min(int(lastIndex), n - 1 - half);
     const int innerCount = std::max(0, innerLast - innerFirst + 1);
@@ -298,11 +299,34 @@ DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
     for (; int(i) < innerFirst && i <= lastIndex; ++i)
         *out++ = edge(i);
     if (innerCount > 0) {
-        m_sums.resize(size_t(innerCount));
+        constexpr int kTile = 1024;
+        const size_t span = size_t(kTile + size - 1);
+        m_numbers.resize(span);
+        m_flags.resize(span);
+        m_notRealBefore.resize(span + 1);
+        m_sums.resize(size_t(kTile));
+        m_outFlags.resize(size_t(kTile));
         const int start = innerFirst - int(low) - half;
-        WindowSums(numbers + start, weights, size, m_sums.data(), innerCount);
-        SmoothedValues(block + start + half, m_sums.data(),
-                       notReal[blockSize] != 0 ? notReal + start : nullptr, size, out, innerCount);
+        // Last tile first: the end of the block just read is still in cache.
+        const int tiles = (innerCount + kTile - 1) / kTile;
+        for (int t = tiles - 1; t >= 0; --t) {
+            const int done = t * kTile;
+            const int tileCount = std::min(kTile, innerCount - done);
+            const int inputs = tileCount + size - 1;
+            ZValueLanes::Split(block + start + done, m_numbers.data(), m_flags.data(), inputs);
+            const int* notReal = nullptr;
+            if (AnyNotReal(m_flags.data(), inputs)) {
+                m_notRealBefore[0] = 0;
+                for (int k = 0; k < inputs; ++k)
+                    m_notRealBefore[size_t(k) + 1] =
+                        m_notRealBefore[size_t(k)] +
+                        ((m_flags[size_t(k)] & ZDataValue::StateMask) != ZDataValue::Real);
+                notReal = m_notRealBefore.data();
+            }
+            WindowSums(m_numbers.data(), weights, size, m_sums.data(), tileCount);
+            SmoothedLanes(m_flags.data() + half, m_sums.data(), notReal, size, m_outFlags.data(), tileCount);
+            ZValueLanes::Join(m_sums.data(), m_outFlags.data(), out + done, tileCount);
+        }
         out += innerCount;
         i += uint32_t(innerCount);
     }

@@ -69,9 +69,12 @@ private:
     mutable ZSmoothingFilter m_filter;
     mutable ZSmoothingWindow m_window;
     mutable QVector<ZDataValue> m_scratch;
-    // A block read's numbers, and the count of values that are not real
-    // numbers before each of them (a window holds one when its ends differ).
+    // A tile of a block read split into numbers and flags words, the count
+    // of values that are not real numbers before each of them (a window
+    // holds one when its ends differ), and the tile's smoothed lanes.
     mutable std::vector<double> m_numbers;
+    mutable std::vector<uint32_t> m_flags;
     mutable std::vector<int> m_notRealBefore;
     mutable std::vector<double> m_sums;
+    mutable std::vector<uint32_t> m_outFlags;
 };
