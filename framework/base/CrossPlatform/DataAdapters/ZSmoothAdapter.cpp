@@ -264,19 +264,20 @@ DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
         !m_filter.WindowBounds(int(lastIndex), int(total), lastLeft, lastRight))
         return ZDataAdapter::GetDataAtIndices(first, count, values);
 
-    // One block read covers every window of the range.
+    // One block read covers every window of the range; it is read into the
+    // caller's values and smoothed there.
     const uint32_t low = first - uint32_t(left);
     const uint32_t high = lastIndex + uint32_t(lastRight);
     uint32_t blockCount = high - low + 1;
-    const DataError error = ZDataAdapter::GetDataAtIndices(low, blockCount, m_scratch);
-    if (error != DataError::NoError)
-        return error;
-    if (blockCount != high - low + 1)
-        return DataError::InvalidIndex;
+    const DataError error = ZDataAdapter::GetDataAtIndices(low, blockCount, values);
+    if (error != DataError::NoError || blockCount != high - low + 1 ||
+        uint32_t(values.size()) != blockCount) {
+        // Unsmoothed values are not handed on.
+        values.clear();
+        return error != DataError::NoError ? error : DataError::InvalidIndex;
+    }
 
-    values.resize(int(wanted));
-    ZDataValue* out = values.data();
-    const ZDataValue* block = m_scratch.constData();
+    ZDataValue* data = values.data();
     const int half = m_filter.GetHalf();
     const int size = 2 * half + 1;
     const int n = int(total);
@@ -290,30 +291,48 @@ DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
     const int innerFirst = std::max(int(first), half);
     const int innerLast = std::min(int(lastIndex), n - 1 - half);
     const int innerCount = std::max(0, innerLast - innerFirst + 1);
-    auto edge = [&](uint32_t i) {
+    // The end windows first, aside: the inner values overwrite theirs.
+    m_edges.clear();
+    for (uint32_t i = first; i <= lastIndex; ++i) {
+        if (int(i) == innerFirst && innerCount > 0)
+            i += uint32_t(innerCount);
+        if (i > lastIndex)
+            break;
         m_filter.WindowBounds(int(i), n, left, right);
-        return SmoothWindow(block + (i - low) - uint32_t(left), left + right + 1, left,
-                            m_filter.GetCoefficients(left, right));
-    };
-    uint32_t i = first;
-    for (; int(i) < innerFirst && i <= lastIndex; ++i)
-        *out++ = edge(i);
+        m_edges.push_back(SmoothWindow(data + (i - low) - uint32_t(left), left + right + 1, left,
+                                       m_filter.GetCoefficients(left, right)));
+    }
+    const int frontCount = std::max(0, std::min(innerFirst, int(lastIndex) + 1) - int(first));
     if (innerCount > 0) {
+        // Each inner value is written at or after the first value of its own
+        // window, so that the tiles run last first with the values the tile
+        // below still needs kept aside from the one above it (carry).
         constexpr int kTile = 1024;
-        const size_t span = size_t(kTile + size - 1);
+        const int carry = size - 1;
+        const size_t span = size_t(kTile + carry);
         m_numbers.resize(span);
         m_flags.resize(span);
         m_notRealBefore.resize(span + 1);
         m_sums.resize(size_t(kTile));
         m_outFlags.resize(size_t(kTile));
+        m_carryNumbers.resize(size_t(carry));
+        m_carryFlags.resize(size_t(carry));
         const int start = innerFirst - int(low) - half;
-        // Last tile first: the end of the block just read is still in cache.
+        ZDataValue* inner = data + (innerFirst - int(first));
         const int tiles = (innerCount + kTile - 1) / kTile;
         for (int t = tiles - 1; t >= 0; --t) {
             const int done = t * kTile;
             const int tileCount = std::min(kTile, innerCount - done);
-            const int inputs = tileCount + size - 1;
-            ZValueLanes::Split(block + start + done, m_numbers.data(), m_flags.data(), inputs);
+            const int inputs = tileCount + carry;
+            if (t == tiles - 1) {
+                ZValueLanes::Split(data + start + done, m_numbers.data(), m_flags.data(), inputs);
+            } else {
+                ZValueLanes::Split(data + start + done, m_numbers.data(), m_flags.data(), tileCount);
+                std::copy(m_carryNumbers.begin(), m_carryNumbers.end(), m_numbers.begin() + tileCount);
+                std::copy(m_carryFlags.begin(), m_carryFlags.end(), m_flags.begin() + tileCount);
+            }
+            std::copy(m_numbers.begin(), m_numbers.begin() + carry, m_carryNumbers.begin());
+            std::copy(m_flags.begin(), m_flags.begin() + carry, m_carryFlags.begin());
             const int* notReal = nullptr;
             if (AnyNotReal(m_flags.data(), inputs)) {
                 m_notRealBefore[0] = 0;
@@ -325,13 +344,12 @@ DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
             }
             WindowSums(m_numbers.data(), weights, size, m_sums.data(), tileCount);
             SmoothedLanes(m_flags.data() + half, m_sums.data(), notReal, size, m_outFlags.data(), tileCount);
-            ZValueLanes::Join(m_sums.data(), m_outFlags.data(), out + done, tileCount);
+            ZValueLanes::Join(m_sums.data(), m_outFlags.data(), inner + done, tileCount);
         }
-        out += innerCount;
-        i += uint32_t(innerCount);
     }
-    for (; i <= lastIndex; ++i)
-        *out++ = edge(i);
+    std::copy(m_edges.begin(), m_edges.begin() + frontCount, data);
+    std::copy(m_edges.begin() + frontCount, m_edges.end(), data + frontCount + innerCount);
+    values.resize(int(wanted));
     count = wanted;
     return DataError::NoError;
 }

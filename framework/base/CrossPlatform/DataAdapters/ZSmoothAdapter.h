@@ -77,4 +77,9 @@ private:
     mutable std::vector<int> m_notRealBefore;
     mutable std::vector<double> m_sums;
     mutable std::vector<uint32_t> m_outFlags;
+    // The first values of a tile's windows, kept for the tile below it; the
+    // smoothed values of the end windows of a block read.
+    mutable std::vector<double> m_carryNumbers;
+    mutable std::vector<uint32_t> m_carryFlags;
+    mutable std::vector<ZDataValue> m_edges;
 };
