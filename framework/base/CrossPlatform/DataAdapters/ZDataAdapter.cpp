@@ -329,11 +329,8 @@ DataError ZDataAdapter::ReadBlockThroughChain(const ZDataAdapter* top, uint32_t 
         lanes = lanes && links[k]->TransformsLanes();
     if (lanes) {
         // Each tile split once; every link's change runs over plain arrays.
-        // Last tile first: the end of the block just read is still in cache.
         ZValueLanes tile;
-        const int tiles = (total + ZValueLanes::Capacity - 1) / ZValueLanes::Capacity;
-        for (int t = tiles - 1; t >= 0; --t) {
-            const int done = t * ZValueLanes::Capacity;
+        for (int done = 0; done < total; done += ZValueLanes::Capacity) {
             tile.Load(data + done, total - done);
             for (int k = linkCount - 1; k >= 0; --k) {
                 const DataError transformed = links[k]->TransformLanes(

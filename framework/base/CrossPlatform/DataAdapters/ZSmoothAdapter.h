@@ -54,6 +54,8 @@ public:
     void RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args) override;
 
     ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
+    // Reads the block into values and smooths it there; a read that fails
+    // or comes back short leaves values empty.
     ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
                                       QVector<ZDataValue>& values) const override;
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
