@@ -1,5 +1,7 @@
 #include "DataAdapters/ZDataAdapter.h"
 
+#include "DataAdapters/ZValueLanes.h"
+
 #include "Foundation/ZXmlHelpers.h"
 
 #include <QDebug>
@@ -276,6 +278,26 @@ DataError ZDataAdapter::TransformBlock(uint32_t, ZDataValue*, int) const
     return DataError::NoError;
 }
 
+DataError ZDataAdapter::LimitBlock(uint32_t, uint32_t&) const
+{
+    return DataError::NoError;
+}
+
+DataError ZDataAdapter::TransformLanes(uint32_t first, double* numbers, uint32_t* flags, int count) const
+{
+    constexpr int kPiece = 256;
+    ZDataValue values[kPiece];
+    for (int done = 0; done < count; done += kPiece) {
+        const int n = std::min(kPiece, count - done);
+        ZValueLanes::Join(numbers + done, flags + done, values, n);
+        const DataError error = TransformBlock(first + uint32_t(done), values, n);
+        if (error != DataError::NoError)
+            return error;
+        ZValueLanes::Split(values, numbers + done, flags + done, n);
+    }
+    return DataError::NoError;
+}
+
 DataError ZDataAdapter::ReadBlockThroughChain(const ZDataAdapter* top, uint32_t first, uint32_t& count,
                                               QVector<ZDataValue>& values)
 {
@@ -289,15 +311,39 @@ DataError ZDataAdapter::ReadBlockThroughChain(const ZDataAdapter* top, uint32_t 
         links[linkCount++] = reader;
         reader = reader->m_upstream;
     }
+    // Cut as the links' own reads cut it, the one nearest the data last.
+    for (int k = 0; k < linkCount; ++k) {
+        const DataError limited = links[k]->LimitBlock(first, count);
+        if (limited != DataError::NoError)
+            return limited;
+    }
     if (!reader)
         return DataError::NoDataConnection;
     const DataError error = reader->GetDataAtIndices(first, count, values);
     if (error != DataError::NoError || linkCount == 0)
         return error;
-    // Tiles of 12 KB stay in the first-level cache between the links.
-    constexpr int kTile = 1024;
     ZDataValue* data = values.data();
     const int total = values.size();
+    bool lanes = true;
+    for (int k = 0; k < linkCount; ++k)
+        lanes = lanes && links[k]->TransformsLanes();
+    if (lanes) {
+        // Each tile split once; every link's change runs over plain arrays.
+        ZValueLanes tile;
+        for (int done = 0; done < total; done += ZValueLanes::Capacity) {
+            tile.Load(data + done, total - done);
+            for (int k = linkCount - 1; k >= 0; --k) {
+                const DataError transformed = links[k]->TransformLanes(
+                    first + uint32_t(done), tile.GetNumbers(), tile.GetFlags(), tile.GetCount());
+                if (transformed != DataError::NoError)
+                    return transformed;
+            }
+            tile.Store(data + done);
+        }
+        return DataError::NoError;
+    }
+    // Tiles of 12 KB stay in the first-level cache between the links.
+    constexpr int kTile = 1024;
     for (int done = 0; done < total; done += kTile) {
         const int n = std::min(kTile, total - done);
         for (int k = linkCount - 1; k >= 0; --k) {

@@ -63,6 +63,21 @@ public:
     // its block read makes it after its upstream's read; an error when the
     // link cannot make it now (its values are then not to be used).
     virtual ZData::DataError TransformBlock(uint32_t first, ZDataValue* values, int count) const;
+    // The part of a block read of count values from first that this link
+    // shows, as its own block read cuts it before reading upstream: count
+    // is cut to it, or an error when it shows nothing from first. Every
+    // value is shown unless a link says otherwise.
+    virtual ZData::DataError LimitBlock(uint32_t first, uint32_t& count) const;
+    // A transforming link that makes its change as well on a tile split into
+    // numbers and flags words (ZValueLanes) says so: a block read whose links
+    // all do splits each tile once, passes the lanes through every link and
+    // joins them after the last.
+    virtual bool TransformsLanes() const { return false; }
+    // TransformBlock's change of count values at indexes first on, given as
+    // their numbers and flags words: the same values, bit for bit. This one
+    // joins them and calls TransformBlock.
+    virtual ZData::DataError TransformLanes(uint32_t first, double* numbers, uint32_t* flags,
+                                            int count) const;
 
     // What kind of adapter this is.
     virtual ZDataAdapter* Clone() const = 0;
@@ -141,9 +156,10 @@ public:
     ZDataAdapter* FindChainEnd(bool upstream);
 
     // The block read of GetDataAtIndices through top and the links above it:
-    // the first link upstream that does not transform in place reads the
-    // block, then every transforming link from the top down changes it, a
-    // tile at a time. Answers as the links' own block reads would.
+    // every transforming link cuts the range (LimitBlock), the first link
+    // upstream that does not transform in place reads the block, then every
+    // transforming link from the top down changes it, a tile at a time.
+    // Answers as the links' own block reads would.
     static ZData::DataError ReadBlockThroughChain(const ZDataAdapter* top, uint32_t first, uint32_t& count,
                                                   QVector<ZDataValue>& values);
 

@@ -1,8 +1,26 @@
 #include "DataAdapters/ZPreviewFixedLengthAdapter.h"
 
+#include "Foundation/WideLoops.h"
+
 #include <algorithm>
 
 using ZData::DataError;
+
+namespace {
+
+// The real numbers of count values shifted by offset; the others kept.
+KINETRA_WIDE_LOOPS void ShiftRealNumbers(double* __restrict numbers, const uint32_t* __restrict flags,
+                                         int count, double offset)
+{
+    // Added for every value and then picked, so that the loop has no branch.
+    for (int i = 0; i < count; ++i) {
+        const double x = numbers[i];
+        const double shifted = x + offset;
+        numbers[i] = (flags[i] & ZDataValue::StateMask) == ZDataValue::Real ? shifted : x;
+    }
+}
+
+} // namespace
 
 ZPreviewFixedLengthAdapter::ZPreviewFixedLengthAdapter() : ZPreviewFixedLengthAdapter(0, 0.0) {}
 
@@ -35,7 +53,9 @@ void ZPreviewFixedLengthAdapter::GetDescriptor(ZDataAdapterDescriptor& descripto
 
 void ZPreviewFixedLengthAdapter::Shift(ZDataValue& value) const
 {
-    if (value.GetState() == ZDataValue::Real)
+    // No offset leaves the value as it is (a negative zero stays one), as
+    // block reads leave it.
+    if (value.GetState() == ZDataValue::Real && m_offset != 0.0)
         value.SetReal(value.GetRawValue() + m_offset);
 }
 
@@ -83,23 +103,40 @@ DataError ZPreviewFixedLengthAdapter::GetStringAtIndex(uint32_t index, ZStringVa
 DataError ZPreviewFixedLengthAdapter::GetDataAtIndices(uint32_t first, uint32_t& count,
                                                        QVector<ZDataValue>& values) const
 {
+    return ReadBlockThroughChain(this, first, count, values);
+}
+
+DataError ZPreviewFixedLengthAdapter::LimitBlock(uint32_t first, uint32_t& count) const
+{
     if (first >= m_length)
         return DataError::InvalidIndex;
     count = std::min(count, m_length - first);
-    const DataError error = ZDataAdapter::GetDataAtIndices(first, count, values);
-    if (error == DataError::NoError && m_offset != 0.0) {
-        // A select rather than a branch per value: the loop runs over every
-        // value of a live graph's block reads.
-        const double offset = m_offset;
-        for (ZDataValue *value = values.data(), *end = value + values.size(); value != end; ++value) {
-            const uint32_t flags = value->GetFlags();
-            const double x = value->GetRawValue();
-            const double shifted = x + offset;
-            *value =
-                ZDataValue::FromRaw(flags, (flags & ZDataValue::StateMask) == ZDataValue::Real ? shifted : x);
-        }
+    return DataError::NoError;
+}
+
+DataError ZPreviewFixedLengthAdapter::TransformBlock(uint32_t, ZDataValue* values, int count) const
+{
+    if (m_offset == 0.0)
+        return DataError::NoError;
+    // A select rather than a branch per value: the loop runs over every
+    // value of a live graph's block reads.
+    const double offset = m_offset;
+    for (ZDataValue* end = values + count; values != end; ++values) {
+        const uint32_t flags = values->GetFlags();
+        const double x = values->GetRawValue();
+        const double shifted = x + offset;
+        *values =
+            ZDataValue::FromRaw(flags, (flags & ZDataValue::StateMask) == ZDataValue::Real ? shifted : x);
     }
-    return error;
+    return DataError::NoError;
+}
+
+DataError ZPreviewFixedLengthAdapter::TransformLanes(uint32_t, double* numbers, uint32_t* flags,
+                                                     int count) const
+{
+    if (m_offset != 0.0)
+        ShiftRealNumbers(numbers, flags, count, m_offset);
+    return DataError::NoError;
 }
 
 DataError ZPreviewFixedLengthAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index,

@@ -35,6 +35,13 @@ public:
     ZData::DataError GetStringAtIndex(uint32_t index, ZStringValue& value) const override;
     ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
                                       QVector<ZDataValue>& values) const override;
+    // A block read shows the values below the length, shifted in place.
+    bool TransformsBlockInPlace() const override { return true; }
+    ZData::DataError LimitBlock(uint32_t first, uint32_t& count) const override;
+    ZData::DataError TransformBlock(uint32_t first, ZDataValue* values, int count) const override;
+    bool TransformsLanes() const override { return true; }
+    ZData::DataError TransformLanes(uint32_t first, double* numbers, uint32_t* flags,
+                                    int count) const override;
     // A value found past the length answers InvalidIndex.
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
     ZData::DataError GetLastData(ZDataValue& value) const override;

@@ -81,6 +81,13 @@ DataError ZQuickCalcAdapter::TransformBlock(uint32_t, ZDataValue* values, int co
     return DataError::NoError;
 }
 
+DataError ZQuickCalcAdapter::TransformLanes(uint32_t, double* numbers, uint32_t* flags, int count) const
+{
+    if (HasValidKind())
+        m_processor->ForwardLanes(numbers, flags, count);
+    return DataError::NoError;
+}
+
 DataError ZQuickCalcAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
 {
     const DataError error = ZDataAdapter::GetDataAtIndex(index, value);

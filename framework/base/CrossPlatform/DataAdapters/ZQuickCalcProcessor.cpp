@@ -139,6 +139,37 @@ void SquareRootBlock(ZDataValue* values, int count)
     }
 }
 
+// The roots of count values given as lanes: each plain non-negative real
+// (no NaN) takes its root in one wide loop; the count of the others, left as
+// they were, is returned.
+KINETRA_WIDEST_LOOPS int PlainRootsOfLanes(double* __restrict numbers, const uint32_t* __restrict flags,
+                                           int count)
+{
+    int others = 0;
+    for (int i = 0; i < count; ++i) {
+        const double x = numbers[i];
+        const bool plain = ((flags[i] & kRootPlainMask) == ZDataValue::Real) & (x >= 0.0);
+        numbers[i] = plain ? std::sqrt(std::fabs(x)) : x;
+        others += plain ? 0 : 1;
+    }
+    return others;
+}
+
+void SquareRootLanes(double* numbers, uint32_t* flags, int count)
+{
+    if (PlainRootsOfLanes(numbers, flags, count) == 0)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const double x = numbers[i];
+        if (((flags[i] & kRootPlainMask) == ZDataValue::Real) && x >= 0.0)
+            continue;
+        ZDataValue value = ZDataValue::FromRaw(flags[i], x);
+        SquareRoot(value);
+        flags[i] = value.GetFlags();
+        numbers[i] = value.GetRawValue();
+    }
+}
+
 class ZQuickCalcSqrtProcessor : public ZQuickCalcProcessor
 {
 public:
@@ -149,6 +180,10 @@ public:
         return DataError::NoError;
     }
     void ForwardBlock(ZDataValue* values, int count) const override { SquareRootBlock(values, count); }
+    void ForwardLanes(double* numbers, uint32_t* flags, int count) const override
+    {
+        SquareRootLanes(numbers, flags, count);
+    }
     // The square, marked when the root written was negative so that it reads
     // back with its sign; a positive root clears a mark it carried.
     DataError Inverse(ZDataValue& v) const override
@@ -262,6 +297,16 @@ void ZQuickCalcProcessor::ForwardBlock(ZDataValue* values, int count) const
 {
     for (ZDataValue* end = values + count; values != end; ++values)
         Forward(*values);
+}
+
+void ZQuickCalcProcessor::ForwardLanes(double* numbers, uint32_t* flags, int count) const
+{
+    for (int i = 0; i < count; ++i) {
+        ZDataValue value = ZDataValue::FromRaw(flags[i], numbers[i]);
+        Forward(value);
+        flags[i] = value.GetFlags();
+        numbers[i] = value.GetRawValue();
+    }
 }
 
 std::unique_ptr<ZQuickCalcProcessor> ZQuickCalcProcessor::Create(int kind)

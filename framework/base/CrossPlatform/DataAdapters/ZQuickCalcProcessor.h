@@ -28,6 +28,9 @@ public:
     virtual ZData::DataError Inverse(ZDataValue&) const { return ZData::DataError::InvalidValue; }
     // Forward on each of count values, as a block read shows them.
     virtual void ForwardBlock(ZDataValue* values, int count) const;
+    // Forward on each of count values given as their numbers and flags words
+    // (ZValueLanes), bit for bit as Forward changes them.
+    virtual void ForwardLanes(double* numbers, uint32_t* flags, int count) const;
 
     // A new processor of kinds 1 to 7; null for any other kind.
     static std::unique_ptr<ZQuickCalcProcessor> Create(int kind);

@@ -1,5 +1,7 @@
 #include "DataAdapters/ZSmoothAdapter.h"
 
+#include "DataAdapters/ZValueLanes.h"
+
 #include "Foundation/WideLoops.h"
 #include "Foundation/ZXmlHelpers.h"
 
@@ -36,8 +38,8 @@ inline ZDataValue SmoothWindow(const ZDataValue* samples, int size, int centre, 
 // + ..., added in that order from 0, as SmoothWindow adds one window. 32
 // windows at a time, their sums held in registers across the weights (enough
 // independent sums to hide the latency of the additions).
-KINETRA_WIDE_LOOPS void WindowSums(const double* numbers, const double* weights, int size,
-                                   double* __restrict sums, int count)
+KINETRA_WIDEST_LOOPS void WindowSums(const double* numbers, const double* weights, int size,
+                                     double* __restrict sums, int count)
 {
     constexpr int kLanes = 32;
     int j = 0;
@@ -64,25 +66,36 @@ KINETRA_WIDE_LOOPS void WindowSums(const double* numbers, const double* weights,
     }
 }
 
-// The smoothed values of count windows inside the column: centres[j] is the
-// value at the centre of window j, sums[j] its weighted sum; the window is
-// empty when it holds a value that is not a real number (notReal counts
-// them before each value of the windows, window j spanning notReal[j] to
-// notReal[j + size]). Without such values anywhere (notReal null) no window
-// is looked at.
-void SmoothedValues(const ZDataValue* centres, const double* sums, const int* notReal, int size,
-                    ZDataValue* __restrict out, int count)
+// Whether any of count flags words is not that of a real number.
+KINETRA_WIDE_LOOPS bool AnyNotReal(const uint32_t* flags, int count)
+{
+    uint32_t odd = 0;
+    for (int i = 0; i < count; ++i)
+        odd |= (flags[i] & ZDataValue::StateMask) ^ ZDataValue::Real;
+    return odd != 0;
+}
+
+// The flags words and numbers of count smoothed values inside the column:
+// centres[j] is the flags word of the value at the centre of window j,
+// sums[j] its weighted sum, turned into the smoothed number in place. The
+// window is empty when it holds a value that is not a real number (notReal
+// counts them before each value of the windows, window j spanning
+// notReal[j] to notReal[j + size]); without such values (notReal null) no
+// window is looked at.
+KINETRA_WIDE_LOOPS void SmoothedLanes(const uint32_t* __restrict centres, double* __restrict sums,
+                                      const int* __restrict notReal, int size, uint32_t* __restrict out,
+                                      int count)
 {
     if (!notReal) {
         for (int j = 0; j < count; ++j)
-            out[j] = ZDataValue::FromRaw(centres[j].GetAttributes() | ZDataValue::Real, sums[j]);
+            out[j] = (centres[j] & ZDataValue::AttributeMask) | ZDataValue::Real;
         return;
     }
     for (int j = 0; j < count; ++j) {
-        const uint32_t attributes = centres[j].GetAttributes();
-        out[j] = notReal[j + size] != notReal[j]
-                     ? ZDataValue::FromRaw(attributes | ZDataValue::Empty, 0.0)
-                     : ZDataValue::FromRaw(attributes | ZDataValue::Real, sums[j]);
+        const bool empty = notReal[j + size] != notReal[j];
+        const uint32_t attributes = centres[j] & ZDataValue::AttributeMask;
+        out[j] = attributes | (empty ? uint32_t(ZDataValue::Empty) : uint32_t(ZDataValue::Real));
+        sums[j] = empty ? 0.0 : sums[j];
     }
 }
 
@@ -251,63 +264,92 @@ DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
         !m_filter.WindowBounds(int(lastIndex), int(total), lastLeft, lastRight))
         return ZDataAdapter::GetDataAtIndices(first, count, values);
 
-    // One block read covers every window of the range.
+    // One block read covers every window of the range; it is read into the
+    // caller's values and smoothed there.
     const uint32_t low = first - uint32_t(left);
     const uint32_t high = lastIndex + uint32_t(lastRight);
     uint32_t blockCount = high - low + 1;
-    const DataError error = ZDataAdapter::GetDataAtIndices(low, blockCount, m_scratch);
-    if (error != DataError::NoError)
-        return error;
-    if (blockCount != high - low + 1)
-        return DataError::InvalidIndex;
+    const DataError error = ZDataAdapter::GetDataAtIndices(low, blockCount, values);
+    if (error != DataError::NoError || blockCount != high - low + 1 ||
+        uint32_t(values.size()) != blockCount) {
+        // Unsmoothed values are not handed on.
+        values.clear();
+        return error != DataError::NoError ? error : DataError::InvalidIndex;
+    }
 
-    values.resize(int(wanted));
-    ZDataValue* out = values.data();
-    const ZDataValue* block = m_scratch.constData();
+    ZDataValue* data = values.data();
     const int half = m_filter.GetHalf();
     const int size = 2 * half + 1;
     const int n = int(total);
     const double* centred = m_filter.GetCoefficients(half, half);
     // Copied: the end windows' weights share the filter's scratch.
     const std::vector<double> interior(centred, centred + size);
-    // The windows inside the column read plain numbers; a window holding a
-    // value that is not a real number is empty.
-    const int blockSize = m_scratch.size();
-    m_numbers.resize(size_t(blockSize));
-    m_notRealBefore.resize(size_t(blockSize) + 1);
-    m_notRealBefore[0] = 0;
-    for (int k = 0; k < blockSize; ++k) {
-        m_numbers[size_t(k)] = block[k].GetRawValue();
-        m_notRealBefore[size_t(k) + 1] =
-            m_notRealBefore[size_t(k)] + (block[k].GetState() != ZDataValue::Real);
-    }
-    const double* numbers = m_numbers.data();
-    const int* notReal = m_notRealBefore.data();
     const double* weights = interior.data();
-    // The windows that lie inside the column read plain numbers; the few at
-    // its ends keep their width and slide inwards, with weights of their own.
+    // The windows that lie inside the column read plain numbers, a tile of
+    // them at a time split into lanes; the few at the column's ends keep
+    // their width and slide inwards, with weights of their own.
     const int innerFirst = std::max(int(first), half);
     const int innerLast = std::min(int(lastIndex), n - 1 - half);
     const int innerCount = std::max(0, innerLast - innerFirst + 1);
-    auto edge = [&](uint32_t i) {
+    // The end windows first, aside: the inner values overwrite theirs.
+    m_edges.clear();
+    for (uint32_t i = first; i <= lastIndex; ++i) {
+        if (int(i) == innerFirst && innerCount > 0)
+            i += uint32_t(innerCount);
+        if (i > lastIndex)
+            break;
         m_filter.WindowBounds(int(i), n, left, right);
-        return SmoothWindow(block + (i - low) - uint32_t(left), left + right + 1, left,
-                            m_filter.GetCoefficients(left, right));
-    };
-    uint32_t i = first;
-    for (; int(i) < innerFirst && i <= lastIndex; ++i)
-        *out++ = edge(i);
-    if (innerCount > 0) {
-        m_sums.resize(size_t(innerCount));
-        const int start = innerFirst - int(low) - half;
-        WindowSums(numbers + start, weights, size, m_sums.data(), innerCount);
-        SmoothedValues(block + start + half, m_sums.data(),
-                       notReal[blockSize] != 0 ? notReal + start : nullptr, size, out, innerCount);
-        out += innerCount;
-        i += uint32_t(innerCount);
+        m_edges.push_back(SmoothWindow(data + (i - low) - uint32_t(left), left + right + 1, left,
+                                       m_filter.GetCoefficients(left, right)));
     }
-    for (; i <= lastIndex; ++i)
-        *out++ = edge(i);
+    const int frontCount = std::max(0, std::min(innerFirst, int(lastIndex) + 1) - int(first));
+    if (innerCount > 0) {
+        // Each inner value is written at or after the first value of its own
+        // window, so that the tiles run last first with the values the tile
+        // below still needs kept aside from the one above it (carry).
+        constexpr int kTile = 1024;
+        const int carry = size - 1;
+        const size_t span = size_t(kTile + carry);
+        m_numbers.resize(span);
+        m_flags.resize(span);
+        m_notRealBefore.resize(span + 1);
+        m_sums.resize(size_t(kTile));
+        m_outFlags.resize(size_t(kTile));
+        m_carryNumbers.resize(size_t(carry));
+        m_carryFlags.resize(size_t(carry));
+        const int start = innerFirst - int(low) - half;
+        ZDataValue* inner = data + (innerFirst - int(first));
+        const int tiles = (innerCount + kTile - 1) / kTile;
+        for (int t = tiles - 1; t >= 0; --t) {
+            const int done = t * kTile;
+            const int tileCount = std::min(kTile, innerCount - done);
+            const int inputs = tileCount + carry;
+            if (t == tiles - 1) {
+                ZValueLanes::Split(data + start + done, m_numbers.data(), m_flags.data(), inputs);
+            } else {
+                ZValueLanes::Split(data + start + done, m_numbers.data(), m_flags.data(), tileCount);
+                std::copy(m_carryNumbers.begin(), m_carryNumbers.end(), m_numbers.begin() + tileCount);
+                std::copy(m_carryFlags.begin(), m_carryFlags.end(), m_flags.begin() + tileCount);
+            }
+            std::copy(m_numbers.begin(), m_numbers.begin() + carry, m_carryNumbers.begin());
+            std::copy(m_flags.begin(), m_flags.begin() + carry, m_carryFlags.begin());
+            const int* notReal = nullptr;
+            if (AnyNotReal(m_flags.data(), inputs)) {
+                m_notRealBefore[0] = 0;
+                for (int k = 0; k < inputs; ++k)
+                    m_notRealBefore[size_t(k) + 1] =
+                        m_notRealBefore[size_t(k)] +
+                        ((m_flags[size_t(k)] & ZDataValue::StateMask) != ZDataValue::Real);
+                notReal = m_notRealBefore.data();
+            }
+            WindowSums(m_numbers.data(), weights, size, m_sums.data(), tileCount);
+            SmoothedLanes(m_flags.data() + half, m_sums.data(), notReal, size, m_outFlags.data(), tileCount);
+            ZValueLanes::Join(m_sums.data(), m_outFlags.data(), inner + done, tileCount);
+        }
+    }
+    std::copy(m_edges.begin(), m_edges.begin() + frontCount, data);
+    std::copy(m_edges.begin() + frontCount, m_edges.end(), data + frontCount + innerCount);
+    values.resize(int(wanted));
     count = wanted;
     return DataError::NoError;
 }

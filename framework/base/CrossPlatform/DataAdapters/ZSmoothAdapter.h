@@ -54,6 +54,8 @@ public:
     void RaiseDataChanged(ZData::IDataRead& sender, ZData::ZDataChangedEventArgs& args) override;
 
     ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
+    // Reads the block into values and smooths it there; a read that fails
+    // or comes back short leaves values empty.
     ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
                                       QVector<ZDataValue>& values) const override;
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
@@ -69,9 +71,17 @@ private:
     mutable ZSmoothingFilter m_filter;
     mutable ZSmoothingWindow m_window;
     mutable QVector<ZDataValue> m_scratch;
-    // A block read's numbers, and the count of values that are not real
-    // numbers before each of them (a window holds one when its ends differ).
+    // A tile of a block read split into numbers and flags words, the count
+    // of values that are not real numbers before each of them (a window
+    // holds one when its ends differ), and the tile's smoothed lanes.
     mutable std::vector<double> m_numbers;
+    mutable std::vector<uint32_t> m_flags;
     mutable std::vector<int> m_notRealBefore;
     mutable std::vector<double> m_sums;
+    mutable std::vector<uint32_t> m_outFlags;
+    // The first values of a tile's windows, kept for the tile below it; the
+    // smoothed values of the end windows of a block read.
+    mutable std::vector<double> m_carryNumbers;
+    mutable std::vector<uint32_t> m_carryFlags;
+    mutable std::vector<ZDataValue> m_edges;
 };

@@ -225,6 +225,48 @@ TEST_F(SmoothTest, BlockReadsOfALongColumnAreExactlyTheSingleReads)
     }
 }
 
+// Block reads smooth the inner windows a tile of 1024 at a time: windows
+// that straddle two tiles (or more, for a window wider than a tile), a
+// spoiled value at a tile's edge and reads that start or end inside a tile
+// give each value bit for bit as its single read.
+TEST_F(SmoothTest, BlockReadsAcrossTilesAreExactlyTheSingleReads)
+{
+    const uint32_t n = 2600;
+    for (uint32_t length : {7u, 21u, 1501u}) {
+        SCOPED_TRACE(testing::Message() << "length " << length);
+        Link(length, Noisy(int(n)));
+        const uint32_t half = length / 2;
+        // The first tile of a read from 0 ends at inner index half + 1023.
+        source.values[int(half + 1024)] = ZDataValue();
+        if (half + 2047 < n)
+            source.values[int(half + 2047)] = ZDataValue::MakeImaginary(1.0);
+        source.values[1500] = ZDataValue(std::numeric_limits<double>::quiet_NaN());
+        source.values[1027].AddAttributes(ZDataValue::SelectedBit);
+        std::vector<ZDataValue> singles(n);
+        for (uint32_t i = 0; i < n; ++i)
+            ASSERT_EQ(DataError::NoError, end.GetDataAtIndex(i, singles[i]));
+        EXPECT_TRUE(singles[half + 1023].IsEmpty());
+        // Unless the window also holds the empty value.
+        EXPECT_TRUE(singles[1500].IsEmpty() || std::isnan(singles[1500].GetRawValue()));
+        for (uint32_t first : {0u, 1u, 1020u, 1031u, 2040u, 2590u}) {
+            for (uint32_t wanted : {n, 1030u, 1u}) {
+                QVector<ZDataValue> block;
+                uint32_t count = wanted;
+                ASSERT_EQ(DataError::NoError, end.GetDataAtIndices(first, count, block));
+                ASSERT_EQ(std::min(wanted, n - first), count);
+                for (uint32_t k = 0; k < count; ++k) {
+                    const ZDataValue& single = singles[first + k];
+                    ASSERT_EQ(single.GetFlags(), block[int(k)].GetFlags()) << "at " << first + k;
+                    if (!single.IsEmpty() && !std::isnan(single.GetRawValue())) {
+                        ASSERT_EQ(single.GetRawValue(), block[int(k)].GetRawValue()) << "at " << first + k;
+                    }
+                }
+            }
+        }
+        adapter.RemoveFromChain();
+    }
+}
+
 TEST_F(SmoothTest, ASmoothedValueKeepsTheMarksOfItsOwnIndexOnly)
 {
     Link(7, Noisy(20));
