@@ -197,6 +197,14 @@ void BM_BurstOfOneRowAppends(benchmark::State& state)
 }
 BENCHMARK(BM_BurstOfOneRowAppends)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// An output data set on the stores a calculated column's output gets.
+std::unique_ptr<ZDataSet> NewScoreOutput()
+{
+    return std::make_unique<ZDataSet>(QUuid::createUuid(), 1, 1, true, ZDataSet::TimeVariable,
+                                      ZDataStorageFactory::CreateDataCache(1, 0, 1e-9, true, true),
+                                      ZDataStorageFactory::CreateDataCache(1, 0, 1e-9, true, true), nullptr);
+}
+
 // The score column's production path over 10^6 rows: the worker takes the
 // job, the parsed score expression reads the run bundle's rows in blocks, and
 // the creating thread writes them into the output data set; timed from
@@ -218,9 +226,7 @@ void BM_ScoreColumnOverTheRunBundle(benchmark::State& state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto output = std::make_unique<ZDataSet>(QUuid::createUuid(), 1, 1, true, ZDataSet::TimeVariable,
-                                                 std::make_unique<ZDataCache>(true),
-                                                 std::make_unique<ZDataCache>(true), nullptr);
+        std::unique_ptr<ZDataSet> output = NewScoreOutput();
         CountingOwner owner;
         ZCalculationThread worker(false, &owner);
         state.ResumeTiming();
@@ -257,5 +263,35 @@ void BM_HandScoreLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_HandScoreLoop)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the output's stores take: the hand loop's scores, as the worker hands
+// them over (row numbers and values), appended to a fresh output data set
+// with one block write.
+void BM_HandScoreLoopWrittenBack(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    ScopedStagingFolder staging;
+    const scorebench::Columns columns(rows);
+    std::vector<double> scores;
+    QVector<ZDataValue> x(rows), y(rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ZDataSet> output = NewScoreOutput();
+        state.ResumeTiming();
+        scorebench::HandScore(columns.first, columns.second, scores);
+        for (int i = 0; i < rows; ++i) {
+            x[i] = ZDataValue(double(i));
+            y[i] = ZDataValue(scores[std::size_t(i)]);
+        }
+        output->AppendValueArrays(x.constData(), y.constData(), uint32_t(rows), true);
+        state.PauseTiming();
+        if (output->GetDataCount() != uint32_t(rows))
+            state.SkipWithError("rows missing");
+        output.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_HandScoreLoopWrittenBack)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
