@@ -3,7 +3,10 @@
 // loop that computes the same function over the same data set and writes it
 // with one block write; the time from the last queued row to the output's
 // calculation-pending flag going clear; and a burst of one-row appends,
-// which the queue merges into one job.
+// which the queue merges into one job. And the game's score column over the
+// program's own many-input bundle (two columns of a run in the repository),
+// its parsed expression's block program and the write-back into the output
+// data set, beside a hand-written score loop over the same arrays.
 #include "Calculator/ICalcRowSource.h"
 #include "DataSources/ICalculationThreadOwner.h"
 #include "DataSources/ZCalculationThread.h"
@@ -15,6 +18,7 @@
 #include "fakes/FakeDataBundlenD.h"
 #include "fakes/ScopedStagingFolder.h"
 #include "fakes/ScriptedCalculationExpression.h"
+#include "Shared/ScoreColumnRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +26,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -190,5 +196,102 @@ void BM_BurstOfOneRowAppends(benchmark::State& state)
     state.counters["burstJobs"] = jobs;
 }
 BENCHMARK(BM_BurstOfOneRowAppends)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An output data set on the stores a calculated column's output gets.
+std::unique_ptr<ZDataSet> NewScoreOutput()
+{
+    return std::make_unique<ZDataSet>(QUuid::createUuid(), 1, 1, true, ZDataSet::TimeVariable,
+                                      ZDataStorageFactory::CreateDataCache(1, 0, 1e-9, true, true),
+                                      ZDataStorageFactory::CreateDataCache(1, 0, 1e-9, true, true), nullptr);
+}
+
+// The score column's production path over 10^6 rows: the worker takes the
+// job, the parsed score expression reads the run bundle's rows in blocks, and
+// the creating thread writes them into the output data set; timed from
+// queueing the job to calculation-pending going clear.
+void BM_ScoreColumnOverTheRunBundle(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    ScopedStagingFolder staging;
+    std::unique_ptr<_ThreadWithMessageQueueQT> queue(_ThreadWithMessageQueueQT::Create());
+    queue->AttachToThread(QThread::currentThread());
+    const scorebench::Columns columns(rows);
+    std::vector<double> scores;
+    scorebench::HandScore(columns.first, columns.second, scores);
+    scorebench::ScoreRun run(columns);
+    scorebench::ParsedColumn expression(scorebench::kScore);
+    if (!expression.IsReady()) {
+        state.SkipWithError("the score did not parse");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ZDataSet> output = NewScoreOutput();
+        CountingOwner owner;
+        ZCalculationThread worker(false, &owner);
+        state.ResumeTiming();
+        worker.Start(&expression, run.bundle.get(), output.get());
+        worker.QueueJobInChunks(AppendRows, 0, uint32_t(rows - 1), false, false);
+        Fixture::WaitUntilSettled(*output);
+        state.PauseTiming();
+        // Every row, each equal to the hand loop's.
+        bool same = output->GetDataCount() == uint32_t(rows);
+        for (int row = 0; same && row < rows; row += 9973) {
+            ZDataValue value;
+            same = output->GetDataAtIndex(uint32_t(row), value) == ZData::DataError::NoError &&
+                   std::fabs(value.ToDouble() - scores[std::size_t(row)]) <= 1e-9;
+        }
+        if (!same)
+            state.SkipWithError("the score column differs from the hand loop's");
+        worker.Stop();
+        output.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_ScoreColumnOverTheRunBundle)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: the same score written by hand over the same arrays.
+void BM_HandScoreLoop(benchmark::State& state)
+{
+    const scorebench::Columns columns(int(state.range(0)));
+    std::vector<double> scores;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scorebench::HandScore(columns.first, columns.second, scores));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_HandScoreLoop)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the output's stores take: the hand loop's scores, as the worker hands
+// them over (row numbers and values), appended to a fresh output data set
+// with one block write.
+void BM_HandScoreLoopWrittenBack(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    ScopedStagingFolder staging;
+    const scorebench::Columns columns(rows);
+    std::vector<double> scores;
+    QVector<ZDataValue> x(rows), y(rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ZDataSet> output = NewScoreOutput();
+        state.ResumeTiming();
+        scorebench::HandScore(columns.first, columns.second, scores);
+        for (int i = 0; i < rows; ++i) {
+            x[i] = ZDataValue(double(i));
+            y[i] = ZDataValue(scores[std::size_t(i)]);
+        }
+        output->AppendValueArrays(x.constData(), y.constData(), uint32_t(rows), true);
+        state.PauseTiming();
+        if (output->GetDataCount() != uint32_t(rows))
+            state.SkipWithError("rows missing");
+        output.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_HandScoreLoopWrittenBack)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -18,8 +18,25 @@ using ZData::DataError;
 
 namespace {
 
-// Rows a block read asks an input for at once.
-constexpr int kBlockRows = 4096;
+// Rows a block read asks an input for at once: the records of one block
+// (12 bytes each) stay in the first-level cache while they are split.
+constexpr int kBlockRows = 1024;
+
+// The records' values into values; true when every flags word is exactly
+// Real, the flags then left unwritten; false with every flags word written.
+bool SplitRecords(const ZDataValue* records, int n, double* values, uint32_t* flags)
+{
+    uint32_t other = 0;
+    for (int i = 0; i < n; ++i) {
+        values[i] = records[i].GetRawValue();
+        other |= records[i].GetFlags() ^ ZDataValue::Real;
+    }
+    if (other == 0)
+        return true;
+    for (int i = 0; i < n; ++i)
+        flags[i] = records[i].GetFlags();
+    return false;
+}
 
 } // namespace
 
@@ -187,7 +204,10 @@ int ZDataBundlenD::GetValue(int column, int row, ZDataValue& value) const
 int ZDataBundlenD::GetValues(int column, int firstRow, int count, double* values, uint32_t* flags) const
 {
     bool plain = false;
-    return GetPlainValues(column, firstRow, count, values, flags, plain);
+    const int read = GetPlainValues(column, firstRow, count, values, flags, plain);
+    if (plain)
+        std::fill(flags, flags + read, uint32_t(ZDataValue::Real));
+    return read;
 }
 
 int ZDataBundlenD::GetPlainValues(int column, int firstRow, int count, double* values, uint32_t* flags,
@@ -203,17 +223,27 @@ int ZDataBundlenD::GetPlainValues(int column, int firstRow, int count, double* v
     bool allReal = true;
     int done = 0;
     while (done < count) {
-        uint32_t read = uint32_t(std::min(kBlockRows, count - done));
-        if (input->GetDataAtIndices(uint32_t(firstRow + done), read, block) != DataError::NoError ||
-            read == 0)
-            break;
-        const ZDataValue* source = block.constData();
-        for (uint32_t i = 0; i < read; ++i) {
-            values[done + int(i)] = source[i].GetRawValue();
-            const uint32_t word = source[i].GetFlags();
-            flags[done + int(i)] = word;
-            allReal = allReal && word == ZDataValue::Real;
+        uint32_t read = uint32_t(count - done);
+        bool blockReal = false;
+        DataError error = DataError::NoError;
+        // The data set's records split straight into the arrays, else the
+        // input's block reads (through its adapters) split here.
+        if (!input->ReadPlainValues(uint32_t(firstRow + done), read, values + done, flags + done, blockReal,
+                                    error)) {
+            read = uint32_t(std::min(kBlockRows, count - done));
+            error = input->GetDataAtIndices(uint32_t(firstRow + done), read, block);
+            if (error == DataError::NoError)
+                blockReal = SplitRecords(block.constData(), int(read), values + done, flags + done);
         }
+        if (error != DataError::NoError || read == 0)
+            break;
+        // The first block with other flags: the rows before it were all
+        // plain and their flags words unwritten.
+        if (allReal && !blockReal)
+            std::fill(flags, flags + done, uint32_t(ZDataValue::Real));
+        else if (!allReal && blockReal)
+            std::fill(flags + done, flags + done + int(read), uint32_t(ZDataValue::Real));
+        allReal = allReal && blockReal;
         done += int(read);
     }
     plain = allReal;

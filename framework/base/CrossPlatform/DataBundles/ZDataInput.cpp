@@ -17,6 +17,7 @@
 #include "DataStore/Contracts/ZNumberFormatterChangedEventArgs.h"
 #include "DataStore/Contracts/ZUnitChangedEventArgs.h"
 #include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
@@ -405,6 +406,31 @@ DataError ZDataInput::GetDataAtIndices(uint32_t first, uint32_t& count, QVector<
             return m_readCache->GetValues(first, count, values);
     }
     return ReadBlockThroughChain(GetUpstreamAdapter(), first, count, values);
+}
+
+bool ZDataInput::ReadPlainValues(uint32_t first, uint32_t& count, double* values, uint32_t* flags,
+                                 bool& plain, DataError& error) const
+{
+    {
+        QReadLocker lock(&m_lock);
+        if (m_readCache)
+            return false;
+    }
+    // Converters to the column's own unit change nothing and are passed;
+    // any other adapter reads through the chain.
+    const ZDataAdapter* link = GetUpstreamAdapter();
+    while (const auto* converter = dynamic_cast<const ZUnitConverterAdapter*>(link)) {
+        if (converter->GetConversion().Applies())
+            return false;
+        link = link->GetUpstreamAdapter();
+    }
+    const auto* head = dynamic_cast<const ZDataSetAdapter*>(link);
+    const ZDataSetReadAccess* view = head ? head->GetReadAccess() : nullptr;
+    ZDataSet* dataSet = view ? view->GetDataSet() : nullptr;
+    if (!dataSet || view->GetAccessKind() != ZDataSetReadAccess::Kind)
+        return false;
+    error = dataSet->ReadDataSplitInto(first, count, values, flags, plain);
+    return true;
 }
 
 DataError ZDataInput::GetLastData(ZDataValue& value) const

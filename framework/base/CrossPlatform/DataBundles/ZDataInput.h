@@ -125,6 +125,13 @@ public:
     ZData::DataError GetDataAtIndex(uint32_t index, ZDataValue& value) const override;
     ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
                                       QVector<ZDataValue>& values) const override;
+    // GetDataAtIndices split into values and flags words, for an input that
+    // reads its data set's live samples with no adapter in between: the
+    // data set's ReadDataSplitInto. False, reading nothing, for any other
+    // input (a read cache, adapters, another view), which the caller then
+    // reads through GetDataAtIndices. Any thread.
+    bool ReadPlainValues(uint32_t first, uint32_t& count, double* values, uint32_t* flags, bool& plain,
+                         ZData::DataError& error) const;
     ZData::DataError GetLastData(ZDataValue& value) const override;
     // InvalidOperation while a read cache exists.
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;

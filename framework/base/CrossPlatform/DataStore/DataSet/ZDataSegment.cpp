@@ -279,6 +279,15 @@ DataError ZDataSegment::ReadDependentValuesInto(uint32_t index, uint32_t& count,
     return Failed(check) ? check : m_dependent->ReadValuesInto(index - m_baseIndex, count, destination);
 }
 
+DataError ZDataSegment::ReadDependentSplitInto(uint32_t index, uint32_t& count, double* values,
+                                               uint32_t* flags, bool& plain) const
+{
+    plain = false;
+    const DataError check = CheckRead(index, m_dependent.get());
+    return Failed(check) ? check
+                         : m_dependent->ReadSplitInto(index - m_baseIndex, count, values, flags, plain);
+}
+
 DataError ZDataSegment::ReadIndependentValuesInto(uint32_t index, uint32_t& count,
                                                   ZDataValue* destination) const
 {

@@ -70,6 +70,10 @@ public:
     ZData::DataError ReadDependentValuesInto(uint32_t index, uint32_t& count, ZDataValue* destination) const;
     ZData::DataError ReadIndependentValuesInto(uint32_t index, uint32_t& count,
                                                ZDataValue* destination) const;
+    // ReadDependentValuesInto split into values and flags words (the
+    // store's ReadSplitInto: plain true may leave the flags unwritten).
+    ZData::DataError ReadDependentSplitInto(uint32_t index, uint32_t& count, double* values, uint32_t* flags,
+                                            bool& plain) const;
 
     // Appends at the end; the dependent store changes first.
     ZData::DataError AppendValuePair(const ZDataValue& independent, const ZDataValue& dependent);

@@ -399,6 +399,43 @@ DataError ZDataSegmentList::ReadBlockInto(uint32_t first, uint32_t limit, uint32
     return error;
 }
 
+DataError ZDataSegmentList::ReadDependentSplitInto(uint32_t first, uint32_t limit, uint32_t& count,
+                                                   double* values, uint32_t* flags, bool& plain) const
+{
+    plain = false;
+    if (count == 0)
+        return DataError::NoError;
+    if (first >= limit) {
+        count = 0;
+        return DataError::InvalidIndex;
+    }
+    bool allPlain = true;
+    const DataError error =
+        ReadAcross(*this, first, LastOfRead(first, count, limit), count,
+                   [&](const ZDataSegment& segment, uint32_t index, uint32_t& n) {
+                       const uint32_t at = index - first;
+                       bool piecePlain = false;
+                       const DataError read =
+                           segment.ReadDependentSplitInto(index, n, values + at, flags + at, piecePlain);
+                       if (Failed(read))
+                           return read;
+                       // The first piece with other flags: the plain rows before it get
+                       // theirs; a plain piece after it gets its own.
+                       if (allPlain && !piecePlain)
+                           std::fill(flags, flags + at, uint32_t(ZDataValue::Real));
+                       else if (!allPlain && piecePlain)
+                           std::fill(flags + at, flags + at + n, uint32_t(ZDataValue::Real));
+                       allPlain = allPlain && piecePlain;
+                       return read;
+                   });
+    if (Failed(error)) {
+        count = 0;
+        return error;
+    }
+    plain = allPlain;
+    return error;
+}
+
 DataError ZDataSegmentList::ReadStrings(uint32_t first, uint32_t limit, uint32_t& count,
                                         QVector<ZStringValue>& values) const
 {

@@ -113,6 +113,11 @@ public:
                                    bool independent) const;
     ZData::DataError ReadStrings(uint32_t first, uint32_t limit, uint32_t& count,
                                  QVector<ZStringValue>& values) const;
+    // ReadBlockInto of the dependent values, split into values and flags
+    // words: plain true when every flags word read is exactly Real, the
+    // flags then possibly unwritten; false with every one written.
+    ZData::DataError ReadDependentSplitInto(uint32_t first, uint32_t limit, uint32_t& count, double* values,
+                                            uint32_t* flags, bool& plain) const;
     // The dependent value of the newest sample; ValueNotFound without samples.
     ZData::DataError ReadNewestDependent(ZDataValue& value) const;
     // The first segment, in list order, whose independent store holds x at an

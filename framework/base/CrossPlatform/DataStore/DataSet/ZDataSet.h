@@ -205,6 +205,18 @@ public:
         return Reading(
             [&] { return m_segments.ReadBlockInto(first, CountSamples(false), count, destination, false); });
     }
+    // ReadDataInto split into values and flags words, for a reader that
+    // computes with doubles: plain true when every flags word read is
+    // exactly ZDataValue::Real, the flags then possibly unwritten; false with
+    // every one written. count becomes the number read (0 on an error).
+    ZData::DataError ReadDataSplitInto(uint32_t first, uint32_t& count, double* values, uint32_t* flags,
+                                       bool& plain) const
+    {
+        plain = false;
+        return Reading([&] {
+            return m_segments.ReadDependentSplitInto(first, CountSamples(false), count, values, flags, plain);
+        });
+    }
     ZData::DataError GetStringAtValue(const ZDataValue& x, uint32_t& index,
                                       ZStringValue& value) const override;
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override

@@ -14,6 +14,38 @@ IDataStorage::DataError IDataStorage::ReadValuesInto(uint32_t first, uint32_t& c
     return error;
 }
 
+IDataStorage::DataError IDataStorage::ReadSplitInto(uint32_t first, uint32_t& count, double* values,
+                                                    uint32_t* flags, bool& plain)
+{
+    // Pieces small enough for the stack; each read delivers at most what
+    // was asked, and a short piece ends the read.
+    constexpr uint32_t kPiece = 256;
+    ZDataValue piece[kPiece];
+    const uint32_t wanted = count;
+    uint32_t done = 0;
+    DataError error = DataError::NoError;
+    plain = false;
+    while (done < wanted) {
+        uint32_t n = std::min(kPiece, wanted - done);
+        const uint32_t asked = n;
+        error = ReadValuesInto(first + done, n, piece);
+        if (error != DataError::NoError && done > 0)
+            error = DataError::NoError; // the rows read so far stand, as one block read would give them
+        n = std::min(n, asked);
+        for (uint32_t i = 0; i < n; ++i) {
+            values[done + i] = piece[i].GetRawValue();
+            flags[done + i] = piece[i].GetFlags();
+        }
+        done += n;
+        if (n < asked || error != DataError::NoError)
+            break;
+    }
+    count = done;
+    // Every flags word is written here; plain only tells the reader so.
+    plain = std::all_of(flags, flags + done, [](uint32_t word) { return word == ZDataValue::Real; });
+    return error;
+}
+
 IDataStorage::DataError IDataStorage::AppendValueArray(const ZDataValue* values, uint32_t count)
 {
     if (count == 0)

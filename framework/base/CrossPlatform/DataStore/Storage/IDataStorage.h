@@ -65,6 +65,13 @@ public:
     // out is how many were written. This default reads through GetValues; stores
     // that can write straight into the destination override it.
     virtual DataError ReadValuesInto(uint32_t first, uint32_t& count, ZDataValue* destination);
+    // ReadValuesInto split into the values and their flags words, for a
+    // reader that computes with plain doubles: the same values and count.
+    // plain true when every flags word read is exactly ZDataValue::Real, the
+    // flags then possibly left unwritten; false with every flags word
+    // written. This default reads through ReadValuesInto in small pieces.
+    virtual DataError ReadSplitInto(uint32_t first, uint32_t& count, double* values, uint32_t* flags,
+                                    bool& plain);
 
     virtual uint32_t FindString(const ZStringValue& key) = 0;
     virtual uint32_t FindValue(const ZDataValue& key) = 0;

@@ -384,6 +384,31 @@ ZDataCache::DataError ZDataCache::ReadValuesInto(uint32_t first, uint32_t& count
     return DataError::NoError;
 }
 
+ZDataCache::DataError ZDataCache::ReadSplitInto(uint32_t first, uint32_t& count, double* values,
+                                                uint32_t* flags, bool& plain)
+{
+    if (m_offset != 0.0)
+        return IDataStorage::ReadSplitInto(first, count, values, flags, plain);
+    plain = false;
+    if (!ClipReadRange(first, count, m_count))
+        return DataError::InvalidIndex;
+    // One pass over the records for the values, a second for the flags
+    // words only when some record is not plain.
+    const uchar* in = m_begin + uint64_t(first) * kRecord;
+    uint32_t other = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uchar* record = in + uint64_t(i) * kRecord;
+        values[i] = DoubleAt(record);
+        other |= FlagsAt(record) ^ ZDataValue::Real;
+    }
+    plain = other == 0;
+    if (!plain) {
+        for (uint32_t i = 0; i < count; ++i)
+            flags[i] = FlagsAt(in + uint64_t(i) * kRecord);
+    }
+    return DataError::NoError;
+}
+
 ZDataCache::DataError ZDataCache::GetStringValues(uint32_t first, uint32_t& count,
                                                   QVector<ZStringValue>& values)
 {

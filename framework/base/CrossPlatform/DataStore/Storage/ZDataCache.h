@@ -36,6 +36,10 @@ public:
     DataError GetValues(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) override;
     // One copy of the packed records, then the offset as GetValues adds it.
     DataError ReadValuesInto(uint32_t first, uint32_t& count, ZDataValue* destination) override;
+    // Straight from the records into the two arrays when the store has no
+    // offset; through ReadValuesInto otherwise.
+    DataError ReadSplitInto(uint32_t first, uint32_t& count, double* values, uint32_t* flags,
+                            bool& plain) override;
 
     uint32_t FindString(const ZStringValue&) override { return NoIndex; }
     uint32_t FindValue(const ZDataValue& key) override;

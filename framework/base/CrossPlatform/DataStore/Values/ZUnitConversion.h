@@ -38,9 +38,10 @@ public:
     double ConvertBack(double value) const;
     // Converts a block in place, as Convert does each value.
     void ConvertBlock(ZDataValue* values, int count) const;
+    // Converting changes values: the units differ and convert.
+    bool Applies() const { return m_mode == 1 && m_sourceUnit != m_targetUnit; }
 
 private:
-    bool Applies() const { return m_mode == 1 && m_sourceUnit != m_targetUnit; }
     // Sets one end of the conversion.
     int SetUnit(ZData::UnitType code, ZData::UnitType& unit, ZData::UnitType& other);
 

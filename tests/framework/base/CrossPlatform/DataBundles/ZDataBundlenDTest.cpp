@@ -1,9 +1,13 @@
 #include "DataBundles/ZDataBundlenD.h"
 #include "BundleFixture.h"
+#include "DataAdapters/ZUnitConverterAdapter.h"
+#include "DataBundles/ZDataInput.h"
 #include "DataStore/DataSet/IDataEdit.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Selections/ZSelectionEventArgs.h"
 #include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Values/ZUnitRegistry.h"
+#include "Datasheets/DatasheetManager.h"
 #include "support/WaitUntil.h"
 
 #include <QThread>
@@ -160,6 +164,73 @@ TEST_F(BundlenDTest, PlainBlockReadsSayWhetherEveryFlagsWordIsPlain)
     EXPECT_FALSE(plain);
     EXPECT_NE(flags[2] & 0x20000u, 0u) << "the excluded mark reaches the reader";
     EXPECT_EQ(flags[1], uint32_t(ZDataValue::Real));
+}
+
+// Block reads give what row reads give, whether an input's values come
+// straight from its data set or through a converter to another unit: past
+// the bundle's block size, cut at a shorter input, with an excluded row only
+// in a later block (every flags word then written).
+TEST_F(BundlenDTest, BlockReadsGiveWhatRowReadsGiveStraightAndThroughAConverter)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const QUuid runA = AddRun(a, 1, 2500);
+    const QUuid runB = AddRun(b, 1, 2000);
+    ZDataBundlenD bundle(nullptr);
+    SetUpInputs(bundle, 1, {TokenOf(a, runA), TokenOf(b, runB)});
+    const ICalcRowSource& rows = *bundle.GetRowSource();
+    ASSERT_EQ(rows.GetRowCount(), 2000) << "the shorter input's rows";
+    QUuid transaction = QUuid::createUuid();
+    ASSERT_EQ(bundle.GetDataInput(0)->ExcludeData(transaction, 1500, 1500), ZData::DataError::NoError);
+
+    // The fixture unit table, for metres and feet.
+    ZUnitRegistry::Reset();
+    DatasheetManager datasheets;
+    datasheets.SetDatasheetFolder(QStringLiteral(KINETRA_FIXTURES_DIR));
+    ASSERT_GT(datasheets.SummarizeSensors(), 0);
+    ZUnitRegistry::Load(datasheets.GetDocument());
+    struct UnitsGo
+    {
+        ~UnitsGo() { ZUnitRegistry::Reset(); }
+    } unitsGo;
+
+    for (const bool converted : {false, true}) {
+        SCOPED_TRACE(converted ? "metres shown in feet" : "straight from the data set");
+        if (converted) {
+            ZUnitConverterAdapter* converter = bundle.GetDataInput(0)->GetUnitConverter();
+            ASSERT_NE(converter, nullptr);
+            converter->SetBaseUnit(ZData::UnitType(1280));
+            converter->SetConverterUnit(ZData::UnitType(1284));
+            ASSERT_TRUE(converter->GetConversion().Applies());
+        }
+        std::vector<double> values(3000, -1.0);
+        std::vector<uint32_t> flags(3000, 0u);
+        bool plain = true;
+        ASSERT_EQ(rows.GetPlainValues(0, 0, 3000, values.data(), flags.data(), plain), 2000);
+        EXPECT_FALSE(plain);
+        for (int row = 0; row < 2000; ++row) {
+            ZDataValue value;
+            ASSERT_EQ(rows.GetValue(0, row, value), 0) << row;
+            ASSERT_EQ(values[size_t(row)], value.GetRawValue()) << row;
+            ASSERT_EQ(flags[size_t(row)], value.GetFlags()) << row;
+        }
+        EXPECT_NE(flags[1500] & ZDataValue::ExcludedBit, 0u);
+        EXPECT_EQ(values[2000], -1.0) << "written past the rows";
+
+        // The rows before the excluded one read plain, from any start.
+        ASSERT_EQ(rows.GetPlainValues(0, 3, 1400, values.data(), flags.data(), plain), 1400);
+        EXPECT_TRUE(plain);
+        ZDataValue value;
+        ASSERT_EQ(rows.GetValue(0, 1402, value), 0);
+        EXPECT_EQ(values[1399], value.GetRawValue());
+    }
+    // The converter changed the values read.
+    ZDataValue converted;
+    ASSERT_EQ(rows.GetValue(0, 10, converted), 0);
+    std::vector<double> straight(1);
+    std::vector<uint32_t> flags(1);
+    ASSERT_EQ(rows.GetValues(1, 10, 1, straight.data(), flags.data()), 1);
+    EXPECT_NEAR(converted.GetRawValue() / straight[0], 1.0 / 0.3048, 1e-9);
 }
 
 // The calculated column's request: every aligned row once, as appended rows,

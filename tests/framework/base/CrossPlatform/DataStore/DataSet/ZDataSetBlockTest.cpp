@@ -146,3 +146,54 @@ TEST_F(DataSetBlockTest, ReadOnlyDataSetTakesABlockOnlyWhenForced)
               DataError::NoError);
     EXPECT_EQ(DependentValues(*target), Values(0, 4));
 }
+
+// The split read of a data set of three segments: the first plain, the
+// second with an excluded sample, the third plain again; every range gives
+// the block read's values, and its flags whenever one of them is not plain.
+TEST_F(DataSetBlockTest, SplitReadsGiveTheBlockReadsValuesAcrossSegments)
+{
+    auto dataSet = std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable,
+                                              Numbers(Times(0, 3)), Numbers(Values(0, 3)), nullptr);
+    auto middle = Numbers(Values(3, 6));
+    QVector<AttributeRangeChange> changes;
+    ASSERT_EQ(middle->ExcludeRange(1, 1, changes), DataError::NoError);
+    dataSet->StartNewSegment(std::move(middle), Numbers(Times(3, 6)));
+    dataSet->StartNewSegment(Numbers(Values(6, 9)), Numbers(Times(6, 9)));
+    ASSERT_EQ(dataSet->GetDataCount(), 9u);
+
+    struct Range
+    {
+        uint32_t first;
+        uint32_t count;
+        bool plain;
+    };
+    const Range ranges[] = {{0, 3, true},  {0, 9, false}, {6, 3, true},  {2, 3, false},
+                            {4, 4, false}, {1, 2, true},  {7, 20, true}, {3, 1, true}};
+    for (const Range& range : ranges) {
+        SCOPED_TRACE(testing::Message() << "first " << range.first << " count " << range.count);
+        QVector<ZDataValue> block;
+        uint32_t blockCount = range.count;
+        ASSERT_EQ(dataSet->GetDataAtIndices(range.first, blockCount, block), DataError::NoError);
+        uint32_t count = range.count;
+        std::vector<double> values(20, -1.0);
+        std::vector<uint32_t> flags(20, 0xDEADBEEFu);
+        bool plain = !range.plain;
+        ASSERT_EQ(dataSet->ReadDataSplitInto(range.first, count, values.data(), flags.data(), plain),
+                  DataError::NoError);
+        ASSERT_EQ(count, blockCount);
+        EXPECT_EQ(plain, range.plain);
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(values[i], block[int(i)].GetRawValue()) << "at " << i;
+            if (!plain)
+                EXPECT_EQ(flags[i], block[int(i)].GetFlags()) << "at " << i;
+        }
+        EXPECT_EQ(values[count], -1.0) << "written past the read";
+    }
+
+    uint32_t count = 2;
+    double values[2] = {};
+    uint32_t flags[2] = {};
+    bool plain = true;
+    EXPECT_EQ(dataSet->ReadDataSplitInto(9, count, values, flags, plain), DataError::InvalidIndex);
+    EXPECT_EQ(count, 0u);
+}

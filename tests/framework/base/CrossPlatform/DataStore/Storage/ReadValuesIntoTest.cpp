@@ -10,8 +10,10 @@
 #include "DataStore/Values/ZStringValue.h"
 #include "fakes/FakeDataRead.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -200,6 +202,79 @@ TEST_F(ReadValuesIntoTest, OffsetReadsMatchSingleReadsFromEveryStart)
             EXPECT_TRUE(SameBits(into[i], single)) << "from " << first << " at " << i;
         }
     }
+}
+
+// The split read gives what ReadValuesInto gives, value for value: the
+// stores that read their records straight into the two arrays and those
+// that go through the default's pieces alike.
+TEST_F(ReadValuesIntoTest, SplitReadsAgreeWithReadValuesIntoForEveryStoreKindAndRange)
+{
+    for (const StoreCase& kind : kStores) {
+        SCOPED_TRACE(kind.name);
+        std::unique_ptr<IDataStorage> store = kind.make(&m_source);
+        ASSERT_TRUE(store);
+        const uint32_t n = store->GetCount();
+        const std::pair<uint32_t, uint32_t> ranges[] = {{0, n}, {0, kAll},  {2, 3}, {n - 2, 10}, {n - 1, 1},
+                                                        {n, 1}, {n + 3, 2}, {1, 0}, {0, 1}};
+        for (const auto& [first, wanted] : ranges) {
+            SCOPED_TRACE(testing::Message() << "first " << first << " count " << wanted);
+            uint32_t intoCount = wanted;
+            std::vector<ZDataValue> into(size_t(n) + 4, kSentinel);
+            const DataError intoError = store->ReadValuesInto(first, intoCount, into.data());
+
+            uint32_t count = wanted;
+            std::vector<double> values(size_t(n) + 4, -1.0);
+            std::vector<uint32_t> flags(size_t(n) + 4, 0xDEADBEEFu);
+            bool plain = true;
+            const DataError error = store->ReadSplitInto(first, count, values.data(), flags.data(), plain);
+
+            EXPECT_EQ(error, intoError);
+            ASSERT_EQ(count, intoCount);
+            bool allReal = true;
+            for (uint32_t i = 0; i < count; ++i) {
+                allReal = allReal && into[i].GetFlags() == ZDataValue::Real;
+                const double expected = into[i].GetRawValue();
+                EXPECT_TRUE(std::memcmp(&values[i], &expected, sizeof expected) == 0)
+                    << "value at " << i << ": " << values[i] << " vs " << expected;
+                if (!plain)
+                    EXPECT_EQ(flags[i], into[i].GetFlags()) << "flags at " << i;
+            }
+            if (count > 0)
+                EXPECT_EQ(plain, allReal);
+            for (size_t i = count; i < values.size(); ++i) {
+                EXPECT_EQ(values[i], -1.0) << "value written past the read at " << i;
+                EXPECT_EQ(flags[i], 0xDEADBEEFu) << "flags written past the read at " << i;
+            }
+        }
+    }
+}
+
+TEST_F(ReadValuesIntoTest, APlainSplitReadMayLeaveTheFlagsButNotTheValues)
+{
+    auto store = std::make_unique<ZDataCache>(true);
+    for (double x : {1.0, std::numeric_limits<double>::quiet_NaN(), -3.5})
+        ASSERT_EQ(store->AppendValue(ZDataValue(x)), DataError::NoError);
+    uint32_t count = 3;
+    double values[3] = {};
+    uint32_t flags[3] = {};
+    bool plain = false;
+    ASSERT_EQ(store->ReadSplitInto(0, count, values, flags, plain), DataError::NoError);
+    EXPECT_EQ(count, 3u);
+    EXPECT_TRUE(plain) << "a NaN stored as a real number is plain";
+    EXPECT_EQ(values[0], 1.0);
+    EXPECT_TRUE(std::isnan(values[1]));
+    EXPECT_EQ(values[2], -3.5);
+
+    // One provisional record makes every flags word written.
+    ASSERT_EQ(store->AppendValue(ZDataValue(kProvisional, 4.0)), DataError::NoError);
+    count = 4;
+    double more[4] = {};
+    uint32_t moreFlags[4] = {0xDEADBEEFu, 0xDEADBEEFu, 0xDEADBEEFu, 0xDEADBEEFu};
+    ASSERT_EQ(store->ReadSplitInto(0, count, more, moreFlags, plain), DataError::NoError);
+    EXPECT_FALSE(plain);
+    EXPECT_EQ(moreFlags[0], uint32_t(ZDataValue::Real));
+    EXPECT_EQ(moreFlags[2], uint32_t(ZDataValue::Real));
+    EXPECT_NE(moreFlags[3] & kProvisional, 0u);
 }
 
 } // namespace
