@@ -401,6 +401,9 @@ private:
     // Strokes the collected polylines band by band where the painter allows
     // it; false (nothing drawn) where it does not.
     bool StrokePolylinesInBands(QPainter* painter, const QPen& pen);
+    // Draws the connecting polylines, a solid line only where it comes near
+    // the painter's clip.
+    void DrawPolylinesInClip(QPainter* painter, const QPen& pen);
     void MakeImage();
     QRectF DataAreaRect() const;
     // What appending points up to lastIndex changes in a directly drawn

@@ -806,14 +806,8 @@ void ZTwoDimensionDataRender::DrawGeometry(QPainter* painter)
             }
             m_polylinePoints.append(segment.p2());
         }
-        if (!strokeInBands || !StrokePolylinesInBands(painter, pen)) {
-            for (int r = 0; r < m_polylineStarts.size(); ++r) {
-                const int first = m_polylineStarts.at(r);
-                const int end =
-                    r + 1 < m_polylineStarts.size() ? m_polylineStarts.at(r + 1) : m_polylinePoints.size();
-                painter->drawPolyline(m_polylinePoints.constData() + first, end - first);
-            }
-        }
+        if (!strokeInBands || !StrokePolylinesInBands(painter, pen))
+            DrawPolylinesInClip(painter, pen);
     }
 
     if (showDataPoints && !g.markPoints.isEmpty())
@@ -830,6 +824,46 @@ void ZTwoDimensionDataRender::DrawGeometry(QPainter* painter)
         painter->drawLines(g.independentErrorStems);
         painter->drawLines(g.independentPlusTicks);
         painter->drawLines(g.independentMinusTicks);
+    }
+}
+
+void ZTwoDimensionDataRender::DrawPolylinesInClip(QPainter* painter, const QPen& pen)
+{
+    // A recording repaints a few pixels a poll: a solid line is stroked only
+    // along the segments that come near the clip. Each piece ends at a point
+    // farther from the clip than the pen's join and its antialiasing reach,
+    // so every pixel inside the clip is what the whole line gives it. Dashes
+    // keep their whole line: their pattern runs from its start.
+    QRectF keep;
+    const bool cull = painter->hasClipping() && pen.style() == Qt::SolidLine;
+    if (cull) {
+        const double margin = std::max(1.0, pen.widthF()) + 2.0;
+        keep = painter->clipBoundingRect().adjusted(-margin, -margin, margin, margin);
+    }
+    const QPointF* points = m_polylinePoints.constData();
+    const auto near = [&keep](const QPointF& a, const QPointF& b) {
+        return std::max(a.x(), b.x()) >= keep.left() && std::min(a.x(), b.x()) <= keep.right() &&
+               std::max(a.y(), b.y()) >= keep.top() && std::min(a.y(), b.y()) <= keep.bottom();
+    };
+    for (int r = 0; r < m_polylineStarts.size(); ++r) {
+        const int first = m_polylineStarts.at(r);
+        const int end = r + 1 < m_polylineStarts.size() ? m_polylineStarts.at(r + 1) : m_polylinePoints.size();
+        if (!cull || end - first < 2) {
+            painter->drawPolyline(points + first, end - first);
+            continue;
+        }
+        int pieceStart = -1;
+        for (int i = first; i + 1 < end; ++i) {
+            const bool kept = near(points[i], points[i + 1]);
+            if (kept && pieceStart < 0)
+                pieceStart = i;
+            if (!kept && pieceStart >= 0) {
+                painter->drawPolyline(points + pieceStart, i - pieceStart + 1);
+                pieceStart = -1;
+            }
+        }
+        if (pieceStart >= 0)
+            painter->drawPolyline(points + pieceStart, end - pieceStart);
     }
 }
 

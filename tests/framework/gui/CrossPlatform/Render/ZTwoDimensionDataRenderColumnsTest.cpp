@@ -394,3 +394,54 @@ INSTANTIATE_TEST_SUITE_P(
                       CurveCase{"BackAndForth", Noise, NoBits, 0, 100, 2, true, 5000, 0.0,
                                 [](int i) { return 50.0 + 49.0 * std::sin(i * 0.003); }}),
     [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A curve repainted under a clip (a recording repaints a few pixels a poll)
+// must draw inside the clip exactly what the whole curve draws there.
+class ClippedRepaint : public ::testing::TestWithParam<CurveCase>
+{
+};
+
+double Smooth(int i, std::mt19937&)
+{
+    return 50.0 + 45.0 * std::sin(i * 0.0004);
+}
+
+} // namespace
+
+TEST_P(ClippedRepaint, DrawsInsideTheClipWhatTheWholeCurveDraws)
+{
+    const CurveCase& c = GetParam();
+    Drawing drawing(c, true);
+    if (std::string(c.name) == "Dashed") {
+        drawing.renderer->useSolidLine = false;
+        drawing.renderer->lineStyle = int(Qt::DashLine);
+    }
+    const QImage whole = drawing.PaintAll();
+    ASSERT_TRUE(drawing.renderer->drawingStopped);
+    ASSERT_GT(DrawnPixels(whole), kWidth / 2) << "the curve must show";
+    const QRect clips[] = {QRect(140, 60, 12, 10), QRect(0, 0, 6, kHeight), QRect(kWidth - 9, 20, 9, 30),
+                           QRect(50, 0, 1, kHeight), QRect(0, 0, kWidth, kHeight)};
+    for (const QRect& clip : clips) {
+        QImage part(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        QPainter painter(&part);
+        painter.setClipRect(clip);
+        drawing.renderer->paint(&painter, nullptr, nullptr);
+        painter.end();
+        int different = 0;
+        for (int py = clip.top(); py <= clip.bottom(); ++py)
+            for (int px = clip.left(); px <= clip.right(); ++px)
+                different += part.pixel(px, py) != whole.pixel(px, py) ? 1 : 0;
+        EXPECT_EQ(different, 0) << clip.x() << "," << clip.y() << " " << clip.width() << "x" << clip.height();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZTwoDimensionDataRenderColumnsTest, ClippedRepaint,
+    ::testing::Values(CurveCase{"NoisyThick", Noise, NoBits, 0, 100, 3, true, 100000, 3.0},
+                      CurveCase{"SmoothWide", Smooth, NoBits, 0, 100, 4, true, 100000, 3.0},
+                      CurveCase{"ZoomedAliased", Noise, NoBits, 40.3, 41.1, 5, false, 100000, 0.0},
+                      CurveCase{"Dashed", Smooth, NoBits, 0, 100, 2, true, 100000, 3.0}),
+    [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
