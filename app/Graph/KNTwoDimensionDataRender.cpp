@@ -88,6 +88,12 @@ void KNTwoDimensionDataRender::OnBundleDataChanged(ZData::IDataBundle& bundle,
     ZTwoDimensionDataRender::OnBundleDataChanged(bundle, args);
 }
 
+void KNTwoDimensionDataRender::OnDataAppended(uint32_t lastIndex)
+{
+    ZTwoDimensionDataRender::OnDataAppended(lastIndex);
+    UpdateIndicator();
+}
+
 void KNTwoDimensionDataRender::ApplyRendererVisibility()
 {
     if (m_indicator)

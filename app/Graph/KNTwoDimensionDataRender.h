@@ -43,6 +43,9 @@ public:
     void OnBundleDataChanged(ZData::IDataBundle& bundle, ZData::ZBundleDataChangedEventArgs& args) override;
     // Hiding the curve hides its arrow too.
     void ApplyRendererVisibility() override;
+    // New points move the arrow at once: points beyond the axis repaint
+    // nothing of the curve, whose paint would otherwise move it.
+    void OnDataAppended(uint32_t lastIndex) override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
     // Decides the arrow from the latest point and the dependent axis's

@@ -298,6 +298,27 @@ TEST_F(GameCurveTest, AnArrowThatHasNotMovedAsksForNoRepaint)
     EXPECT_EQ(curve->GetIndicator()->GetIndicatorMode(), 1);
 }
 
+// A player beyond the axis: the new points repaint nothing of the curve
+// (they lie outside the data area), yet the arrow follows the latest one.
+TEST_F(GameCurveTest, TheArrowFollowsPointsAppendedBeyondTheAxis)
+{
+    const double above = m_graph->GetFirstDependentAxis()->GetMaximum() + 1.0;
+    QVector<QPointF> points{{0.0, above}, {0.05, above}};
+    FakeRendererDataBundle& live = NewBundle(kSensor, points);
+    live.receiving = true;
+    KNTwoDimensionDataRender* curve = NewCurve(live);
+    Render();
+    KNSingleValueRenderer* arrow = curve->GetIndicator();
+    ASSERT_EQ(arrow->GetIndicatorMode(), 1);
+    const double before = arrow->GetXPixel();
+    for (double t = 0.1; t < 3.0; t += 0.05)
+        points.append(QPointF(t, above));
+    live.SetSeries(points);
+    curve->OnDataAppended(uint32_t(points.size() - 1));
+    EXPECT_EQ(arrow->GetIndicatorMode(), 1);
+    EXPECT_GT(arrow->GetXPixel(), before + 100) << "the arrow stays where the run began";
+}
+
 TEST_F(GameCurveTest, HidingTheCurveHidesItsArrow)
 {
     FakeRendererDataBundle& live = NewBundle(kSensor, Series(LiveAt, 0, 5, 0.05) << QPointF(5.1, 40.0));
