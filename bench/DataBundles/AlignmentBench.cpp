@@ -11,6 +11,7 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Storage/ZDataCache.h"
 #include "Foundation/ZApplicationPaths.h"
+#include "Shared/BenchSensorColumn.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -37,31 +38,7 @@ double ThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-class Sensor : public ZDataMeasurementWithInterface<ZData::IDataMeasurement>
-{
-public:
-    Sensor() : ZDataMeasurementWithInterface(QUuid::createUuid()) {}
-    ~Sensor() override { AnnounceDestruction(); }
-    int32_t GetDataSourceType() const override { return 1000; }
-    int32_t GetSourceClass() const override { return 1; }
-    int32_t GetSourceState() const override { return 1; }
-    bool CanSetCustomUnit() const override { return false; }
-    bool CanSetGenericType() const override { return false; }
-    bool CanSetUnit() const override { return false; }
-    bool GetDataSetsTrackRuns() const override { return true; }
-    bool IsCalculated() const override { return false; }
-    int32_t GetMeasurementDataType() const override { return 1; }
-
-    ZDataSet* AddRun(const QUuid& id)
-    {
-        auto dataSet =
-            std::make_unique<ZDataSet>(id, 1u, 1, false, ZDataSet::TimeVariable,
-                                       std::make_unique<ZDataCache>(), std::make_unique<ZDataCache>(), this);
-        ZDataSet* raw = dataSet.get();
-        AddDataSet(std::move(dataSet));
-        return raw;
-    }
-};
+using Sensor = BenchSensorColumn;
 
 // A bundle of four inputs; its alignment is the base's.
 class FourInputs : public ZDataBundle, public ZData::IDataBundle

@@ -21,6 +21,7 @@
 #include "fakes/FakeCalcNameScopes.h"
 #include "fakes/FakeCalcRowSource.h"
 #include "fakes/ScriptedCalculationExpression.h"
+#include "Shared/BenchSensorColumn.h"
 
 #include <cmath>
 #include <memory>
@@ -122,21 +123,7 @@ private:
     bool m_ready = false;
 };
 
-class PositionColumn : public ZDataMeasurementWithInterface<ZData::IDataMeasurement>
-{
-public:
-    PositionColumn() : ZDataMeasurementWithInterface(QUuid::createUuid()) {}
-    ~PositionColumn() override { AnnounceDestruction(); }
-    int32_t GetDataSourceType() const override { return 1000; }
-    int32_t GetSourceClass() const override { return 1; }
-    int32_t GetSourceState() const override { return 1; }
-    bool CanSetCustomUnit() const override { return false; }
-    bool CanSetGenericType() const override { return false; }
-    bool CanSetUnit() const override { return false; }
-    bool GetDataSetsTrackRuns() const override { return true; }
-    bool IsCalculated() const override { return false; }
-    int32_t GetMeasurementDataType() const override { return 1; }
-};
+using PositionColumn = BenchSensorColumn;
 
 // A column of the repository holding the values as the run; its token.
 inline ZDataToken AddColumn(const QUuid& run, const std::vector<double>& values)

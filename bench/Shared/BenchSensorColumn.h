@@ -1,0 +1,39 @@
+#pragma once
+
+#include "DataSources/ZDataMeasurementWithInterface.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Storage/ZDataCache.h"
+
+#include <QUuid>
+
+#include <memory>
+
+// A sensor's column as the benchmarks make it: measured (source type 1000),
+// its data sets following the runs, each run a time-variable data set on
+// caches in memory.
+class BenchSensorColumn : public ZDataMeasurementWithInterface<ZData::IDataMeasurement>
+{
+public:
+    BenchSensorColumn() : ZDataMeasurementWithInterface(QUuid::createUuid()) {}
+    ~BenchSensorColumn() override { AnnounceDestruction(); }
+    int32_t GetDataSourceType() const override { return 1000; }
+    int32_t GetSourceClass() const override { return 1; }
+    int32_t GetSourceState() const override { return 1; }
+    bool CanSetCustomUnit() const override { return false; }
+    bool CanSetGenericType() const override { return false; }
+    bool CanSetUnit() const override { return false; }
+    bool GetDataSetsTrackRuns() const override { return true; }
+    bool IsCalculated() const override { return false; }
+    int32_t GetMeasurementDataType() const override { return 1; }
+
+    ZDataSet* AddRun(const QUuid& id)
+    {
+        auto dataSet =
+            std::make_unique<ZDataSet>(id, 1u, 1, false, ZDataSet::TimeVariable,
+                                       std::make_unique<ZDataCache>(), std::make_unique<ZDataCache>(), this);
+        ZDataSet* raw = dataSet.get();
+        AddDataSet(std::move(dataSet));
+        return raw;
+    }
+};
