@@ -8,6 +8,7 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Storage/ZDataCache.h"
+#include "Shared/BenchSensorColumn.h"
 #include "fakes/ScopedStagingFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -22,21 +23,7 @@ constexpr int kInputs = 3;
 // The worker's piece of rows.
 constexpr int kPiece = 4096;
 
-class Column : public ZDataMeasurementWithInterface<ZData::IDataMeasurement>
-{
-public:
-    Column() : ZDataMeasurementWithInterface(QUuid::createUuid()) {}
-    ~Column() override { AnnounceDestruction(); }
-    int32_t GetDataSourceType() const override { return 1000; }
-    int32_t GetSourceClass() const override { return 1; }
-    int32_t GetSourceState() const override { return 1; }
-    bool CanSetCustomUnit() const override { return false; }
-    bool CanSetGenericType() const override { return false; }
-    bool CanSetUnit() const override { return false; }
-    bool GetDataSetsTrackRuns() const override { return true; }
-    bool IsCalculated() const override { return false; }
-    int32_t GetMeasurementDataType() const override { return 1; }
-};
+using Column = BenchSensorColumn;
 
 // A repository with three columns of one run of n rows, and a bundle over them.
 struct Run
