@@ -341,13 +341,17 @@ TEST_F(ZipArchiveTest, AnEntryWithoutANameIsNumbered)
 TEST_F(ZipArchiveTest, DataThatDoNotCompressAreStoredOnceChecked)
 {
     const QString noise = MakeFile(QStringLiteral("noise.bin"), ZipTest::RandomBytes(200000, 7));
-    const QString temporary = QDir::tempPath();
+    // A folder of its own for the trial's temporary copy: the system's is shared with
+    // tests running beside this one.
+    const QString temporary = m_dir.filePath(QStringLiteral("temporary"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
     const auto temporaryFiles = [&temporary] {
         return QDir(temporary).entryList({QStringLiteral("ZAR*")}, QDir::Files).size();
     };
     const int before = temporaryFiles();
     CZipMemFile memory;
     CZipArchive archive;
+    archive.SetTempPath(temporary);
     ASSERT_TRUE(archive.OpenArchiveFile(memory, ZipOpenMode::Create));
     ASSERT_TRUE(archive.AddFileAs(noise, QStringLiteral("noise.bin"), 9,
                                   CZipAddRequest::Default | CZipAddRequest::CheckCompression));
