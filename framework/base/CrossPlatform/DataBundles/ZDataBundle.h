@@ -300,6 +300,10 @@ public:
     // Excludes the index selections of the input in the bundle's scope,
     // marking each applied; stops at the first error.
     ZData::DataError ExcludeInputSelections(int input, std::vector<UndoRecord>& records);
+    // Includes the internal index selections of the input (the runs a graph
+    // region made) again and clears their excluded mark; stops at the first
+    // error.
+    ZData::DataError IncludeInputSelections(int input, std::vector<UndoRecord>& records);
     // Includes everything of every input as one group; the first real error.
     ZData::DataError IncludeAll();
     // Pushes the records as one group on the inclusion stack (none: nothing).
@@ -648,6 +652,7 @@ private:
     // Editing helpers (ZDataBundleEditing.cpp).
     uint32_t ToInputIndex(const ZDataInput& input, uint32_t index, bool forward) const;
     ZDataInput* FindInputByToken(const ZDataToken& token) const;
+    ZData::DataError MarkInputSelections(int input, bool exclude, std::vector<UndoRecord>& records);
     ZData::DataError MarkInputRange(int input, uint32_t first, uint32_t last, bool exclude,
                                     std::vector<UndoRecord>& records);
     void OnInterpolated(ZInterpolationController& sender, ZData::ZInterpolatedValuesResultArgs& args);

@@ -12,6 +12,11 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
+#include "DataStore/Selections/ZSelection.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionSet.h"
+#include "DataStore/Selections/ZSelectionSetKey.h"
 
 #include <algorithm>
 
@@ -24,6 +29,10 @@ constexpr int kIndexSourceType = 1006;
 constexpr int kFrequencySourceType = 1008;
 constexpr int kWavelengthSourceType = 1012;
 constexpr int kTableGroup = 12;
+constexpr int kModelGroup = 3;
+constexpr int kSensorSourceType = 1000;
+constexpr int kModelRangeSourceType = 1005;
+constexpr int kVideoSourceType = 1009;
 
 int SourceType(const ZDataInput* input)
 {
@@ -366,4 +375,130 @@ void ZDataBundle2D::CompletePendingData()
     const int after = GetTrimToCommonRange() == 1 ? GetLastAlignedIndex() : GetLastReportedIndex();
     QueueChange(uint32_t(after + 1), most - 1, 1, 8, ZDataInput::NoIndex, 0);
     FlushAlignment();
+}
+
+// ---- exclusion, inclusion and deletion ---------------------------------------------------------
+
+DataError ZDataBundle2D::ExcludeSelectedData()
+{
+    std::vector<UndoRecord> records;
+    DataError error = DataError::NoError;
+    for (int i = 0; i < GetInputCount() && error == DataError::NoError; ++i)
+        error = ExcludeInputSelections(i, records);
+    // What was marked before an error is undone with the rest.
+    PushInclusionGroup(std::move(records));
+    return error;
+}
+
+DataError ZDataBundle2D::IncludeSelectedData()
+{
+    std::vector<UndoRecord> records;
+    DataError error = DataError::NoError;
+    for (int i = 0; i < GetInputCount() && error == DataError::NoError; ++i)
+        error = IncludeInputSelections(i, records);
+    PushInclusionGroup(std::move(records));
+    return error;
+}
+
+DataError ZDataBundle2D::DeleteSelectedData()
+{
+    std::vector<RangeRecord> ranges;
+    for (int i = 0; i < GetInputCount(); ++i)
+        CollectSelectionRanges(i, ranges, true);
+    return ranges.empty() ? DataError::NoError : DeleteRanges(ranges);
+}
+
+DataError ZDataBundle2D::DeleteExcludedData()
+{
+    std::vector<RangeRecord> ranges;
+    for (int i = 0; i < GetInputCount(); ++i)
+        CollectExcludedRanges(i, ranges);
+    return ranges.empty() ? DataError::NoError : DeleteRanges(ranges);
+}
+
+bool ZDataBundle2D::CanEditData() const
+{
+    for (int i = 0; i < GetInputCount(); ++i) {
+        const ZDataInput* input = GetDataInput(i);
+        const int type = SourceType(input);
+        if (type == kModelRangeSourceType || type == kVideoSourceType || DataGroup(input) == kModelGroup)
+            return false;
+    }
+    return true;
+}
+
+template <class Test> bool ZDataBundle2D::AnyInputSelection(const Test& test) const
+{
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    for (int i = 0; i < GetInputCount(); ++i) {
+        ZDataInput* input = GetDataInput(i);
+        ZSelectionSet* set = manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(input->GetToken()));
+        if (!set)
+            continue;
+        std::vector<ZSelection> selections;
+        set->CopySelections(selections);
+        for (const ZSelection& selection : selections) {
+            if (test(*input, selection))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool ZDataBundle2D::HasExcludedSelection() const
+{
+    return AnyInputSelection([](const ZDataInput&, const ZSelection& selection) {
+        return selection.HasExcludedPoint();
+    });
+}
+
+bool ZDataBundle2D::SelectionHasIncludedPoint() const
+{
+    return AnyInputSelection([](const ZDataInput& input, const ZSelection& selection) {
+        const int type = SourceType(&input);
+        if (type == kTimeSourceType || type == kIndexSourceType || !input.HasDataSetSource() ||
+            selection.GetType() != ZSelection::IndexRange || selection.GetLowIndex() == ZSelection::NoIndex ||
+            selection.GetHighIndex() == ZSelection::NoIndex)
+            return false;
+        return input.GetDataSet()->HasIncludedDataIn(selection.GetLowIndex(), selection.GetHighIndex());
+    });
+}
+
+void ZDataBundle2D::RemoveSelectionById(const QUuid& id)
+{
+    ZSelectionManager::Instance().RemoveSelection(id);
+}
+
+// ---- data-table runs -------------------------------------------------------------------------------
+
+DataError ZDataBundle2D::DeleteCurrentDataSet()
+{
+    if (!m_x || !m_y || !m_x->HasDataSetSource() || !m_y->HasDataSetSource())
+        return DataError::NoDataConnection;
+    if (DataGroup(m_y) != kTableGroup)
+        return DataError::InvalidOperation;
+    if (SourceType(m_y) != kSensorSourceType)
+        return DataError::UnitializedStorage;
+    const QUuid id = m_y->GetDataSet()->GetDataSetID();
+    m_deletedDataSets.push_back(id);
+    ZDataRepository::RunControl()->DeleteSnapshot(kTableGroup, id, true);
+    return DataError::NoError;
+}
+
+void ZDataBundle2D::RestoreDeletedDataSet()
+{
+    if (m_deletedDataSets.empty())
+        return;
+    const QUuid id = m_deletedDataSets.back();
+    m_deletedDataSets.pop_back();
+    ZDataRepository::RunControl()->UndeleteSnapshot(kTableGroup, id);
+}
+
+void ZDataBundle2D::OnDataSetDeletedFinally(ZRecoverableDataListener& listener,
+                                            ZData::ZDataSetDeletedEventArgs& args)
+{
+    const QUuid id = args.GetDataSetID();
+    ZDataBundle::OnDataSetDeletedFinally(listener, args);
+    m_deletedDataSets.erase(std::remove(m_deletedDataSets.begin(), m_deletedDataSets.end(), id),
+                            m_deletedDataSets.end());
 }

@@ -89,6 +89,54 @@ public:
 
     int GetEditStackDepth() const { return int(m_edits.size()); }
 
+    // ---- editing the two columns (inputs over time or index columns take
+    // no part) ----
+    // Per input: a numeric or text value written at a sample index;
+    // InputIndexInvalid for a bad input.
+    ZData::DataError SetInputValue(int input, uint32_t index, double value)
+    {
+        return ZDataBundle::SetInputValue(input, index, value);
+    }
+    ZData::DataError SetInputText(int input, uint32_t index, const ZStringValue& text)
+    {
+        return ZDataBundle::SetInputText(input, index, text);
+    }
+    // Excludes every index selection of each input in the bundle's scope as
+    // one undo group; the first error ends the walk (what was excluded
+    // before it stays undoable).
+    ZData::DataError ExcludeSelectedData();
+    // Includes the internal selections (the index runs of a graph region)
+    // of each input again as one group, clearing their excluded mark.
+    ZData::DataError IncludeSelectedData();
+    ZData::DataError IncludeAllData() { return IncludeAll(); }
+    // Undoes the newest exclusion or inclusion group; 14 when none.
+    ZData::DataError UndoLastExclusion() { return UndoInclude(); }
+    // Deletes the internal selections' ranges / the runs of excluded
+    // samples of every input as one group; nothing to delete is no error.
+    ZData::DataError DeleteSelectedData();
+    ZData::DataError DeleteExcludedData();
+    // Undoes the newest deletion group; 0 when none.
+    ZData::DataError UndoLastDeletion() { return UndoDeleteRanges(); }
+    // False for a model or video column, or a run of the model group.
+    bool CanEditData() const;
+    bool HasExcludedData() const { return AnyInputHasExcludedData(); }
+    // Whether some selection of an input carries its excluded mark.
+    bool HasExcludedSelection() const;
+    // Whether an index selection of an input still holds a sample that is
+    // not excluded.
+    bool SelectionHasIncludedPoint() const;
+    void RemoveSelectionById(const QUuid& id);
+    // Deletes the Y column's current data-table run (kept for undo):
+    // NoDataConnection without two data-set inputs, InvalidOperation outside
+    // a data table, UnitializedStorage when Y is not a sensor column.
+    ZData::DataError DeleteCurrentDataSet();
+    // Brings back the newest run that DeleteCurrentDataSet deleted.
+    void RestoreDeletedDataSet();
+    int GetDeletedDataSetCount() const { return int(m_deletedDataSets.size()); }
+    // A run whose deletion became final can no longer be restored.
+    void OnDataSetDeletedFinally(ZRecoverableDataListener& listener,
+                                 ZData::ZDataSetDeletedEventArgs& args) override;
+
 protected:
     // A deletion or a completed frame also ends a running nearest-point scan.
     void RaiseBundleDataChanged(ZData::ZBundleDataChangedEventArgs& args) override;
@@ -110,10 +158,14 @@ private:
     // snapshot the Y column shows, when the owner asks for it.
     void ApplySnapshotZeroOffset();
     bool IsXIndependent() const;
+    // Whether the test holds for some selection of some input's set in the
+    // bundle's scope.
+    template <class Test> bool AnyInputSelection(const Test& test) const;
     void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
 
     ZDataInput* m_x = nullptr;
     ZDataInput* m_y = nullptr;
     std::unique_ptr<ZNearestDataPoint> m_finder;
     std::vector<Edit> m_edits;
+    std::vector<QUuid> m_deletedDataSets;
 };

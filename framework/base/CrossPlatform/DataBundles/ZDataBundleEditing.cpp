@@ -210,6 +210,16 @@ DataError ZDataBundle::IncludeInputAll(int index, std::vector<UndoRecord>& recor
 
 DataError ZDataBundle::ExcludeInputSelections(int index, std::vector<UndoRecord>& records)
 {
+    return MarkInputSelections(index, true, records);
+}
+
+DataError ZDataBundle::IncludeInputSelections(int index, std::vector<UndoRecord>& records)
+{
+    return MarkInputSelections(index, false, records);
+}
+
+DataError ZDataBundle::MarkInputSelections(int index, bool exclude, std::vector<UndoRecord>& records)
+{
     ZDataInput* input = GetDataInput(index);
     if (!input)
         return DataError::InputIndexInvalid;
@@ -223,14 +233,17 @@ DataError ZDataBundle::ExcludeInputSelections(int index, std::vector<UndoRecord>
     set->CopySelections(selections);
     QUuid transaction = QUuid::createUuid();
     for (ZSelection& selection : selections) {
-        if (selection.GetType() != ZSelection::IndexRange)
+        // Every index selection is excluded; what comes back are the index
+        // runs that a region of a graph made.
+        if (selection.GetType() != ZSelection::IndexRange || (!exclude && !selection.IsInternal()))
             continue;
         const DataError error =
-            input->ExcludeData(transaction, selection.GetLowIndex(), selection.GetHighIndex());
+            exclude ? input->ExcludeData(transaction, selection.GetLowIndex(), selection.GetHighIndex())
+                    : input->IncludeData(transaction, selection.GetLowIndex(), selection.GetHighIndex());
         if (error != DataError::NoError)
             return error;
-        selection.SetExcludedPoint(true);
-        manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
+        selection.SetExcludedPoint(exclude);
+        manager.UpdateOrAddSelection(selection, exclude, true, ZSelectionResult());
         records.push_back(UndoRecord{input->GetToken(), transaction, QUuid(), int(error)});
         // The data set groups the following marks under the first id.
         transaction = QUuid();

@@ -5,6 +5,9 @@
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionSet.h"
+#include "DataStore/Selections/ZSelectionSetKey.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "support/WaitUntil.h"
 
@@ -363,6 +366,212 @@ TEST_F(Bundle2DTest, ABundleReleasedWhileItsWorkerScansStopsTheScanFirst)
     bundle.reset();
     SpinEventLoop(20);
     queue.reset();
+}
+
+
+// ---- editing the two columns: selections, exclusion, deletion, runs ---------------------------
+
+class Bundle2DEditTest : public Bundle2DTest
+{
+protected:
+    void SetUp() override
+    {
+        Bundle2DTest::SetUp();
+        scope = QUuid::createUuid();
+        ZSelectionManager::Instance().AddScope(scope);
+    }
+    void TearDown() override
+    {
+        bundle.reset();
+        ZSelectionManager::Instance().RemoveAllScopes();
+        Bundle2DTest::TearDown();
+    }
+    // A table of x and y columns (group 12 unless told), 10 points each,
+    // lined up by index.
+    ZDataBundle2D& MakeBundle(int32_t group = 12, int32_t yType = 1000)
+    {
+        TestMeasurementKind* x = AddMeasurement();
+        y = AddMeasurement(yType);
+        bundle = std::make_unique<ZDataBundle2D>(nullptr);
+        bundle->SetAlignmentMode(1);
+        bundle->SetInputSource(0, x, AddSeries(x, 1, 10, group), true, false, false, false);
+        yRun = AddSeries(y, 1, 10, group);
+        bundle->SetInputSource(1, y, yRun, true, false, false, false);
+        bundle->SetSelectionScope(scope);
+        bundle->FlushAlignment();
+        return *bundle;
+    }
+    // An index selection of the input's column; internal ones are the runs
+    // a region of a graph makes.
+    QUuid Select(int input, uint32_t low, uint32_t high, bool internal)
+    {
+        ZSelectionManager& manager = ZSelectionManager::Instance();
+        const QUuid id = manager.CreateSelection(bundle->ZDataBundle::GetInputToken(input), scope);
+        ZSelection selection = manager.FindSelection(id);
+        selection.SetIndexRange(low, high);
+        selection.SetInternal(internal);
+        manager.UpdateOrAddSelection(selection, true, false, ZSelectionResult());
+        return id;
+    }
+    std::vector<double> Values(int input) const
+    {
+        std::vector<double> out;
+        for (uint32_t i = 0; i < bundle->GetInputValueCount(input); ++i) {
+            ZDataValue value;
+            EXPECT_EQ(DataError::NoError, bundle->ReadInputValueAt(input, i, value));
+            out.push_back(value.GetRawValue());
+        }
+        return out;
+    }
+    // 100 + i for i of 0..9 outside [first, last].
+    static std::vector<double> Without(int first, int last)
+    {
+        std::vector<double> out;
+        for (int i = 0; i < 10; ++i) {
+            if (i < first || i > last)
+                out.push_back(100.0 + i);
+        }
+        return out;
+    }
+
+    QUuid scope;
+    TestMeasurementKind* y = nullptr;
+    QUuid yRun;
+    std::unique_ptr<ZDataBundle2D> bundle;
+};
+
+TEST_F(Bundle2DEditTest, SelectionsAreExcludedIncludedAndUndoneAsGroups)
+{
+    MakeBundle();
+    EXPECT_FALSE(bundle->SelectionHasIncludedPoint()) << "no selection";
+    const QUuid region = Select(1, 2, 4, true);
+    const QUuid user = Select(1, 6, 6, false);
+    EXPECT_TRUE(bundle->SelectionHasIncludedPoint());
+    EXPECT_FALSE(bundle->HasExcludedSelection());
+
+    EXPECT_EQ(DataError::NoError, bundle->ExcludeSelectedData());
+    EXPECT_TRUE(bundle->HasExcludedData());
+    EXPECT_TRUE(bundle->HasExcludedSelection());
+    EXPECT_FALSE(bundle->SelectionHasIncludedPoint()) << "every selected sample is excluded";
+    EXPECT_TRUE(bundle->InputRangeHasExclusion(1, 2, 4));
+    EXPECT_TRUE(bundle->InputRangeHasExclusion(1, 6, 6));
+    EXPECT_FALSE(bundle->InputRangeHasExclusion(0, 0, 9)) << "the x column has no selection";
+    EXPECT_EQ(1, bundle->GetInclusionStackDepth());
+
+    // The region's runs come back; the user's own index selection stays out.
+    EXPECT_EQ(DataError::NoError, bundle->IncludeSelectedData());
+    EXPECT_FALSE(bundle->InputRangeHasExclusion(1, 2, 4));
+    EXPECT_TRUE(bundle->InputRangeHasExclusion(1, 6, 6));
+    EXPECT_FALSE(ZSelectionManager::Instance().FindSelection(region).HasExcludedPoint());
+    EXPECT_TRUE(ZSelectionManager::Instance().FindSelection(user).HasExcludedPoint());
+    EXPECT_EQ(2, bundle->GetInclusionStackDepth());
+
+    EXPECT_EQ(DataError::NoError, bundle->UndoLastExclusion());
+    EXPECT_TRUE(bundle->InputRangeHasExclusion(1, 2, 4)) << "undoing the inclusion excludes again";
+    EXPECT_EQ(DataError::NoError, bundle->UndoLastExclusion());
+    EXPECT_FALSE(bundle->HasExcludedData());
+    EXPECT_EQ(DataError::TransactionIDNotFound, bundle->UndoLastExclusion());
+
+    EXPECT_EQ(DataError::NoError, bundle->ExcludeSelectedData());
+    EXPECT_EQ(DataError::NoError, bundle->IncludeAllData());
+    EXPECT_FALSE(bundle->HasExcludedData());
+
+    ASSERT_EQ(user, ZSelectionManager::Instance().FindSelection(user).GetID());
+    bundle->RemoveSelectionById(user);
+    EXPECT_TRUE(ZSelectionManager::Instance().FindSelection(user).GetID().isNull());
+}
+
+TEST_F(Bundle2DEditTest, SelectedAndExcludedDataAreDeletedAndComeBack)
+{
+    MakeBundle();
+    Select(1, 2, 3, true);
+    Select(1, 7, 8, false);
+    // Only a graph region's runs are deleted as selected data.
+    EXPECT_EQ(DataError::NoError, bundle->DeleteSelectedData());
+    EXPECT_EQ(Without(2, 3), Values(1));
+    EXPECT_EQ(Without(-1, -1), Values(0)) << "the x column has no selection";
+    EXPECT_EQ(DataError::NoError, bundle->UndoLastDeletion());
+    EXPECT_EQ(Without(-1, -1), Values(1));
+
+    // Excluded runs of samples: the selections' and one made by hand.
+    std::vector<ZDataBundle::UndoRecord> records;
+    ASSERT_EQ(DataError::NoError, bundle->ExcludeInputRange(1, 5, 6, records));
+    EXPECT_EQ(DataError::NoError, bundle->DeleteExcludedData());
+    EXPECT_EQ(Without(5, 6), Values(1));
+    EXPECT_EQ(1, bundle->GetDeletionStackDepth());
+    EXPECT_EQ(DataError::NoError, bundle->UndoLastDeletion());
+    EXPECT_EQ(Without(-1, -1), Values(1));
+    EXPECT_EQ(DataError::NoError, bundle->UndoLastDeletion()) << "nothing left";
+
+    // Nothing selected or excluded: nothing deleted, no undo group.
+    ZSelectionManager::Instance().RemoveAllScopes();
+    ZSelectionManager::Instance().AddScope(scope);
+    ASSERT_EQ(DataError::NoError, bundle->IncludeAllData());
+    EXPECT_EQ(DataError::NoError, bundle->DeleteSelectedData());
+    EXPECT_EQ(DataError::NoError, bundle->DeleteExcludedData());
+    EXPECT_EQ(0, bundle->GetDeletionStackDepth());
+}
+
+TEST_F(Bundle2DEditTest, ModelAndVideoColumnsCannotBeEdited)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t group;
+        int32_t yType;
+        bool editable;
+    };
+    const Case cases[] = {
+        {"a sensor's run", 1, 1000, true},
+        {"a data table", 12, 1000, true},
+        {"a model run", 3, 1000, false},
+        {"a model range", 1, 1005, false},
+        {"a video analysis", 1, 1009, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeBundle(c.group, c.yType);
+        EXPECT_EQ(c.editable, bundle->CanEditData());
+    }
+    EXPECT_TRUE(ZDataBundle2D(nullptr).CanEditData()) << "no column, nothing against it";
+}
+
+TEST_F(Bundle2DEditTest, ADeletedTableRunIsRestoredUntilItsDeletionIsFinal)
+{
+    struct Refusal
+    {
+        const char* name;
+        int32_t group;
+        int32_t yType;
+        DataError error;
+    };
+    const Refusal refusals[] = {
+        {"a sensor's run", 1, 1000, DataError::InvalidOperation},
+        {"a table of a calculated column", 12, 1003, DataError::UnitializedStorage},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        MakeBundle(r.group, r.yType);
+        EXPECT_EQ(r.error, bundle->DeleteCurrentDataSet());
+        EXPECT_EQ(0, bundle->GetDeletedDataSetCount());
+        EXPECT_NE(nullptr, y->GetDataSetInfo(yRun)) << "nothing deleted";
+    }
+    EXPECT_EQ(DataError::NoDataConnection, ZDataBundle2D(nullptr).DeleteCurrentDataSet());
+
+    MakeBundle();
+    EXPECT_EQ(DataError::NoError, bundle->DeleteCurrentDataSet());
+    EXPECT_EQ(nullptr, y->GetDataSetInfo(yRun));
+    EXPECT_EQ(1, bundle->GetDeletedDataSetCount());
+    bundle->RestoreDeletedDataSet();
+    EXPECT_NE(nullptr, y->GetDataSetInfo(yRun));
+    EXPECT_EQ(0, bundle->GetDeletedDataSetCount());
+    bundle->RestoreDeletedDataSet(); // nothing left: no effect
+
+    // Once the deletion is final the run cannot come back.
+    EXPECT_EQ(DataError::NoError, bundle->DeleteCurrentDataSet());
+    ASSERT_EQ(1, bundle->GetDeletedDataSetCount());
+    y->DeleteDataSet(yRun, false);
+    EXPECT_EQ(0, bundle->GetDeletedDataSetCount());
 }
 
 } // namespace
