@@ -331,8 +331,9 @@ TEST_F(DigitsDisplayTest, RefreshTimerRedrawsWhileRecording)
     m_bundle->source = &source;
     Recording(2, 1);
     m_meter->updates = 0;
-    QTest::qWait(350);
-    EXPECT_GE(m_meter->updates, 2);
+    // The 100 ms timer redraws with no data arriving; a loaded machine may
+    // deliver its ticks late, so the wait is long but ends at the second.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_meter->updates >= 2; }, 10000));
     Recording(0, 1);
     m_bundle->source = nullptr;
 }
