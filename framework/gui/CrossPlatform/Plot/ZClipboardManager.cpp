@@ -57,9 +57,10 @@ void ZClipboardManager::SetActions(QAction* cut, QAction* copy, QAction* paste)
     }
 }
 
-void ZClipboardManager::SetTarget(QObject* target, const QStringList& formats, const char* copyAvailableSignal,
-                                  const char* cutSlot, const char* copySlot, const char* pasteSlot,
-                                  const char* pasteAvailableSignal, const char* cutAvailableSignal)
+void ZClipboardManager::SetTarget(QObject* target, const QStringList& formats,
+                                  const char* copyAvailableSignal, const char* cutSlot, const char* copySlot,
+                                  const char* pasteSlot, const char* pasteAvailableSignal,
+                                  const char* cutAvailableSignal)
 {
     if (!HasAllActions() || !target || !copyAvailableSignal)
         return;

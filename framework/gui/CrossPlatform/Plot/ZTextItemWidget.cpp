@@ -67,7 +67,8 @@ const QMimeData* ClipboardData()
 
 QString EntryLabel(const char* label, QKeySequence::StandardKey key)
 {
-    return ZTextItemWidget::tr(label) + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+    return ZTextItemWidget::tr(label) + QLatin1Char('\t') +
+           QKeySequence(key).toString(QKeySequence::NativeText);
 }
 
 // A run of characters whose font ConvertFonts changes: a fragment, or an
@@ -129,7 +130,8 @@ void ZTextItemWidget::SetSingleLine(bool singleLine)
     } else {
         setTextInteractionFlags(Qt::NoTextInteraction);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        disconnect(this, &ZTextItemWidget::EnsureCursorVisible, this, &ZTextItemWidget::SlotEnsureCursorVisible);
+        disconnect(this, &ZTextItemWidget::EnsureCursorVisible, this,
+                   &ZTextItemWidget::SlotEnsureCursorVisible);
         if (m_blinkTimer >= 0) {
             killTimer(m_blinkTimer);
             m_blinkTimer = -1;
@@ -408,7 +410,8 @@ bool ZTextItemWidget::CanInsertFromMimeData(const QMimeData* source) const
     for (const QString& format : ZTextMimeCodec::MathMLFormats())
         hasFormula = hasFormula || source->hasFormat(format);
     if (hasFormula)
-        return !FormulaTextOf(source).isEmpty() && PassesValidator(QString(QChar::ObjectReplacementCharacter));
+        return !FormulaTextOf(source).isEmpty() &&
+               PassesValidator(QString(QChar::ObjectReplacementCharacter));
     if (!source->hasHtml() && source->text().isEmpty())
         return false;
     const QString inserted = FragmentFromMimeData(source).toPlainText();
@@ -893,11 +896,11 @@ void ZTextItemWidget::BuildContextMenu()
     const bool hasSelection = textCursor().hasSelection();
     const Qt::TextInteractionFlags flags = textInteractionFlags();
     if (editable) {
-        QAction* undo = m_contextMenu->addAction(EntryLabel("&Undo", QKeySequence::Undo), ZUndoStack::Instance(),
-                                                 &ZUndoStack::Undo);
+        QAction* undo = m_contextMenu->addAction(EntryLabel("&Undo", QKeySequence::Undo),
+                                                 ZUndoStack::Instance(), &ZUndoStack::Undo);
         undo->setEnabled(document()->isUndoAvailable());
-        QAction* redo = m_contextMenu->addAction(EntryLabel("&Redo", QKeySequence::Redo), ZUndoStack::Instance(),
-                                                 &ZUndoStack::Redo);
+        QAction* redo = m_contextMenu->addAction(EntryLabel("&Redo", QKeySequence::Redo),
+                                                 ZUndoStack::Instance(), &ZUndoStack::Redo);
         redo->setEnabled(document()->isRedoAvailable());
         m_contextMenu->addSeparator();
         m_contextMenu->addAction(EntryLabel("Cu&t", QKeySequence::Cut), this, &ZTextItemWidget::cut)
@@ -910,7 +913,8 @@ void ZTextItemWidget::BuildContextMenu()
         m_contextMenu->addAction(EntryLabel("&Paste", QKeySequence::Paste), this, &ZTextItemWidget::paste)
             ->setEnabled(CanInsertFromMimeData(ClipboardData()));
     m_contextMenu->addSeparator();
-    m_contextMenu->addAction(EntryLabel("Select All", QKeySequence::SelectAll), this, &ZTextItemWidget::selectAll)
+    m_contextMenu
+        ->addAction(EntryLabel("Select All", QKeySequence::SelectAll), this, &ZTextItemWidget::selectAll)
         ->setEnabled(!document()->isEmpty());
     m_contextMenu->addSeparator();
 }

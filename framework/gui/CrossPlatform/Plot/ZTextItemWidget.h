@@ -61,7 +61,8 @@ public:
     // Gives the item's regular-expression validator a new expression,
     // creating the validator when the item has none.
     void SetValidatorRegExp(const QRegExp& expression);
-    void MoveCursor(QTextCursor::MoveOperation operation, QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
+    void MoveCursor(QTextCursor::MoveOperation operation,
+                    QTextCursor::MoveMode mode = QTextCursor::MoveAnchor);
     QTextCursor CursorForPosition(const QPointF& point) const;
     void ClearSelection();
     void ConnectLegacyFonts(bool connectSignal);

@@ -107,7 +107,8 @@ QString Decode(const QByteArray& bytes)
         break;
     }
     const QByteArray declared = DeclaredEncoding(bytes);
-    if (!declared.isEmpty() && !declared.toLower().startsWith("utf-16") && !declared.toLower().startsWith("utf-32"))
+    if (!declared.isEmpty() && !declared.toLower().startsWith("utf-16") &&
+        !declared.toLower().startsWith("utf-32"))
         return WithCodec(declared.constData(), bytes, 0);
     return QString::fromUtf8(bytes);
 }

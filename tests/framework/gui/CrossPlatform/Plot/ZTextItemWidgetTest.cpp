@@ -1,16 +1,21 @@
 #include "Plot/ZTextItemWidget.h"
 
+#include "Foundation/IWorkspace.h"
+#include "Foundation/ProgressReporting.h"
 #include "Plot/ZClipboardManager.h"
 #include "Plot/ZMmlFormulaDocument.h"
 #include "Plot/ZTextMimeCodec.h"
 #include "Plot/ZUndoStack.h"
+#include "Plot/ZViewSceneTransformer.h"
 #include "fakes/FakeFormulaDocument.h"
 #include "fakes/FakeGUIAppearance.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDomElement>
 #include <QFocusEvent>
 #include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneResizeEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -30,7 +35,8 @@
 namespace {
 
 const QString kWindowsMathML = QStringLiteral("application/x-qt-windows-mime;value=\"MathML\"");
-const QString kWindowsPresentation = QStringLiteral("application/x-qt-windows-mime;value=\"MathML Presentation\"");
+const QString kWindowsPresentation =
+    QStringLiteral("application/x-qt-windows-mime;value=\"MathML Presentation\"");
 const QChar kObject(QChar::ObjectReplacementCharacter);
 
 // The item with its event handlers in reach and the paste resolution chosen
@@ -40,6 +46,7 @@ class TextItem : public ZTextItemWidget
 public:
     explicit TextItem(bool usesEditStack = false) : ZTextItemWidget(nullptr, usesEditStack) {}
 
+    using ZTextItemWidget::contextMenuEvent;
     using ZTextItemWidget::focusInEvent;
     using ZTextItemWidget::focusOutEvent;
     using ZTextItemWidget::keyPressEvent;
@@ -71,6 +78,44 @@ protected:
             newSize = resize->newSize();
         }
         return false;
+    }
+};
+
+// Takes the menu instead of showing it.
+class MenuTakingTransformer : public ZViewSceneTransformer
+{
+public:
+    bool ShowMenuAtItemPoint(QGraphicsItem* item, QMenu* menu, const QPointF& itemPoint) override
+    {
+        shownFor = item;
+        shownEntries = menu->actions().size();
+        shownAt = itemPoint;
+        return true;
+    }
+    QGraphicsItem* shownFor = nullptr;
+    int shownEntries = 0;
+    QPointF shownAt;
+};
+
+// Adds a degree sign mapped through the item's character mapper.
+class CharacterWorkspace : public IWorkspace
+{
+public:
+    void BeginProgressTask(const ProgressCounter&) override {}
+    void EndProgressTask(const ProgressCounter&) override {}
+    void ProgressStepDone(const ProgressCounter&) override {}
+    void ShowProgress(bool, const QString&, const QString&) override {}
+    void CloseProgress() override {}
+    void NewDocumentCreated() override {}
+    void PrepareForReset() override {}
+    void ResetDone() override {}
+    void Save(QDomElement&) override {}
+    void Load(const QDomElement&) override {}
+    void FillTextItemContextMenu(QGraphicsTextItem*, QMenu* menu, QSignalMapper* mapper) override
+    {
+        QAction* degree = menu->addAction(QStringLiteral("Degree"));
+        mapper->setMapping(degree, 0xB0);
+        QObject::connect(degree, SIGNAL(triggered()), mapper, SLOT(map()));
     }
 };
 
@@ -257,14 +302,13 @@ QByteArray Utf16LittleEndian(const QString& text)
 
 INSTANTIATE_TEST_SUITE_P(
     FormatsAndEncodings, FormulaPasteTest,
-    ::testing::Values(FormulaPasteCase{"WindowsNameUtf8", kWindowsMathML, kPastedFormula.toUtf8()},
-                      FormulaPasteCase{"WindowsNameUtf16", kWindowsMathML, Utf16LittleEndian(kPastedFormula)},
-                      FormulaPasteCase{"PresentationName", kWindowsPresentation, kPastedFormula.toUtf8()},
-                      FormulaPasteCase{"RegisteredType", QStringLiteral("application/mathml+xml"),
-                                       kPastedFormula.toUtf8()},
-                      FormulaPasteCase{"RegisteredPresentationType",
-                                       QStringLiteral("application/mathml-presentation+xml"),
-                                       kPastedFormula.toUtf8()}),
+    ::testing::Values(
+        FormulaPasteCase{"WindowsNameUtf8", kWindowsMathML, kPastedFormula.toUtf8()},
+        FormulaPasteCase{"WindowsNameUtf16", kWindowsMathML, Utf16LittleEndian(kPastedFormula)},
+        FormulaPasteCase{"PresentationName", kWindowsPresentation, kPastedFormula.toUtf8()},
+        FormulaPasteCase{"RegisteredType", QStringLiteral("application/mathml+xml"), kPastedFormula.toUtf8()},
+        FormulaPasteCase{"RegisteredPresentationType", QStringLiteral("application/mathml-presentation+xml"),
+                         kPastedFormula.toUtf8()}),
     [](const ::testing::TestParamInfo<FormulaPasteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ZTextItemWidgetTest, EmptyMathMLInsertsNothing)
@@ -284,8 +328,8 @@ TEST_F(ZTextItemWidgetTest, AFormulaSelectedEitherWayIsCopiedAsMathML)
     item.MoveCursor(QTextCursor::NextCharacter);
     item.InsertFromMimeData(MimeData(kWindowsMathML, "<math/>").get());
 
-    const QStringList formats = ZTextMimeCodec::MathMLFormats() << QStringLiteral("text/plain")
-                                                                << QStringLiteral("text/html");
+    const QStringList formats = ZTextMimeCodec::MathMLFormats()
+                                << QStringLiteral("text/plain") << QStringLiteral("text/html");
     for (const auto& selection : {std::make_pair(1, 2), std::make_pair(2, 1)}) {
         Select(selection.first, selection.second);
         const std::unique_ptr<QMimeData> data(item.CreateMimeDataFromSelection());
@@ -442,12 +486,16 @@ TEST_F(ZTextItemWidgetFocusTest, OtherFocusLossClearsTheSelection)
 
 TEST_F(ZTextItemWidgetFocusTest, FocusLeavingDoesNotUnregisterTheItemThatTookIt)
 {
-    TextItem other;
-    other.SetEditable(true);
+    auto other = std::make_unique<TextItem>();
+    other->SetEditable(true);
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-    other.focusInEvent(&in);
+    other->focusInEvent(&in);
     FocusOut(Qt::TabFocusReason);
-    EXPECT_EQ(ZClipboardManager::Instance()->GetTarget(), &other);
+    EXPECT_EQ(ZClipboardManager::Instance()->GetTarget(), other.get());
+
+    other.reset();
+    EXPECT_EQ(ZClipboardManager::Instance()->GetTarget(), nullptr) << "a destroyed item unregisters";
+    copyAction.trigger();
 }
 
 TEST_F(ZTextItemWidgetFocusTest, TypingIsUndoneThroughTheEditStack)
@@ -565,7 +613,8 @@ TEST_F(ZTextItemWidgetTest, FontsConvertToPixelsAndBackToTheirPointSizes)
         return probe.charFormat();
     };
     EXPECT_FALSE(fontAt(1).hasProperty(QTextFormat::FontPointSize));
-    EXPECT_GT(fontAt(1).intProperty(QTextFormat::FontPixelSize), fontAt(5).intProperty(QTextFormat::FontPixelSize));
+    EXPECT_GT(fontAt(1).intProperty(QTextFormat::FontPixelSize),
+              fontAt(5).intProperty(QTextFormat::FontPixelSize));
 
     item.ConvertFonts(true);
     EXPECT_EQ(fontAt(1).fontPointSize(), 20);
@@ -598,6 +647,31 @@ TEST_F(ZTextItemWidgetTest, TheDefaultMenuOffersTheEditEntries)
             labels << action->text().section(QLatin1Char('\t'), 0, 0);
     }
     EXPECT_EQ(labels, QStringList({"&Copy", "Select All"}));
+}
+
+TEST_F(ZTextItemWidgetTest, TheContextMenuIsFilledSignalledAndShownThroughTheView)
+{
+    MenuTakingTransformer transformer;
+    ZViewSceneTransformer::ChangeInstance(nullptr, &transformer);
+    CharacterWorkspace workspace;
+    SetProgressSink(&workspace);
+    QSignalSpy aboutToShow(&item, &ZTextItemWidget::AboutToShowContextMenu);
+
+    QGraphicsSceneContextMenuEvent event(QEvent::GraphicsSceneContextMenu);
+    event.setPos(QPointF(3, 4));
+    item.contextMenuEvent(&event);
+    SetProgressSink(nullptr);
+    ZViewSceneTransformer::ChangeInstance(nullptr, nullptr);
+
+    ASSERT_EQ(aboutToShow.count(), 1);
+    EXPECT_EQ(transformer.shownFor, &item);
+    EXPECT_EQ(transformer.shownAt, QPointF(3, 4));
+    const QList<QAction*> entries = item.GetContextMenu()->actions();
+    EXPECT_EQ(transformer.shownEntries, entries.size());
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.first()->text().startsWith(QStringLiteral("&Undo"))) << "the default entries stay";
+    entries.last()->trigger();
+    EXPECT_EQ(item.toPlainText(), QString(QChar(0xB0)));
 }
 
 TEST_F(ZTextItemWidgetTest, TheCharacterMapperInsertsItsCodePoint)

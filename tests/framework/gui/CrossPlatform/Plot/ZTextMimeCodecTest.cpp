@@ -55,10 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DecodeMathML, TheXmlDeclarationNamesAnEightBitEncoding)
 {
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><math><mi>\u00E9</mi></math>");
+    const QString text =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><math><mi>\u00E9</mi></math>");
     EXPECT_EQ(ZTextMimeCodec::DecodeMathML(text.toLatin1()), text);
     // A name nobody knows falls back to UTF-8.
-    const QString unknown = QStringLiteral("<?xml version=\"1.0\" encoding=\"x-nothing\"?><math><mi>\u00E9</mi></math>");
+    const QString unknown =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"x-nothing\"?><math><mi>\u00E9</mi></math>");
     EXPECT_EQ(ZTextMimeCodec::DecodeMathML(unknown.toUtf8()), unknown);
 }
 
