@@ -136,18 +136,25 @@ PaintCase PaintCaseOf(int which)
     return {Text200(), 12, QSize(1300, 24)};
 }
 
+// Paints the item into an image of the size, as the scene would, again and
+// again.
+void PaintRepeatedly(benchmark::State& state, QGraphicsItem& item, const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QStyleOptionGraphicsItem option;
+    for (auto _ : state)
+        item.paint(&painter, &option, nullptr);
+}
+
 void BM_Kinetra_TextElementPaint(benchmark::State& state)
 {
     const PaintCase c = PaintCaseOf(int(state.range(0)));
     ZTextElement element(c.text, nullptr);
     element.SetFont(DejaVu(c.pixels));
     element.setGeometry(QRectF(QPointF(0, 0), c.size));
-    QImage image(c.size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    const QStyleOptionGraphicsItem option;
-    for (auto _ : state)
-        element.paint(&painter, &option, nullptr);
+    PaintRepeatedly(state, element, c.size);
 }
 BENCHMARK(BM_Kinetra_TextElementPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -156,12 +163,7 @@ void BM_Reference_SimpleTextItemPaint(benchmark::State& state)
     const PaintCase c = PaintCaseOf(int(state.range(0)));
     QGraphicsSimpleTextItem item(c.text);
     item.setFont(DejaVu(c.pixels));
-    QImage image(c.size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    const QStyleOptionGraphicsItem option;
-    for (auto _ : state)
-        item.paint(&painter, &option, nullptr);
+    PaintRepeatedly(state, item, c.size);
 }
 BENCHMARK(BM_Reference_SimpleTextItemPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
