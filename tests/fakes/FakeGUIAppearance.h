@@ -30,7 +30,8 @@ public:
     QFont GetFont6() const override { return QFont(); }
     QFont GetFont7() const override { return QFont(); }
     void SetReservedPair(int, int) override {}
-    bool IsUsingLegacyFonts() const override { return false; }
+    bool IsUsingLegacyFonts() const override { return m_legacyFonts; }
+    void SetUsingLegacyFonts(bool legacy) { m_legacyFonts = legacy; }
     void SetReservedValue(int) override {}
     int GetReservedValue() const override { return 0; }
     bool IsHighDpi() const override { return false; }
@@ -43,4 +44,5 @@ public:
 
 private:
     double m_fontScale;
+    bool m_legacyFonts = false;
 };

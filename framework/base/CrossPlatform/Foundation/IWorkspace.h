@@ -5,6 +5,9 @@
 #include <QString>
 
 struct ProgressCounter;
+class QGraphicsTextItem;
+class QMenu;
+class QSignalMapper;
 
 // The application's workspace as the framework sees it: the main window
 // implements it and receives the progress of long operations, which it shows
@@ -41,4 +44,14 @@ public:
     virtual bool IsOpeningDocument() const { return false; }
     // Whether the workspace is rendering a snapshot of its view just now.
     virtual bool IsTakingSnapshot() const { return false; }
+
+    // Before a text item's context menu shows: the workspace may add entries
+    // to the item's default menu, among them characters mapped to their code
+    // points through the item's mapper. Adds nothing by default.
+    virtual void FillTextItemContextMenu(QGraphicsTextItem* item, QMenu* menu, QSignalMapper* characterMapper)
+    {
+        Q_UNUSED(item);
+        Q_UNUSED(menu);
+        Q_UNUSED(characterMapper);
+    }
 };

@@ -2,17 +2,13 @@
 
 #include "Plot/ZTextElement.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-QRectF Measure(const QFont& font, const QRectF& area, Qt::Alignment alignment, const QString& text)
-{
-    return QFontMetricsF(font).boundingRect(area, int(alignment), text);
-}
 
 bool Fits(const QRectF& textRect, const QRectF& area)
 {
@@ -26,8 +22,16 @@ int ZFontFitter::Clamp(int size) const
     return std::max(m_minimum, std::min(m_maximum, size));
 }
 
+QRectF ZFontFitter::Measure(const QFont& font, const QRectF& area, Qt::Alignment alignment,
+                            const QString& text) const
+{
+    ++m_measurements;
+    return QFontMetricsF(font).boundingRect(area, int(alignment), text);
+}
+
 void ZFontFitter::Fit(const QString& text, Qt::Alignment alignment) const
 {
+    m_measurements = 0;
     if (!m_element || text.isEmpty())
         return;
     const QRectF area = m_element->rect();
@@ -41,7 +45,10 @@ void ZFontFitter::Fit(const QString& text, Qt::Alignment alignment) const
         return;
 
     QFont font = current;
-    double estimate = std::max(1, current.pixelSize()) * double(ratio);
+    // A font sized in points (set from outside) is estimated from the pixel
+    // size it resolves to, not from 1.
+    const int pixels = current.pixelSize() > 0 ? current.pixelSize() : QFontInfo(current).pixelSize();
+    double estimate = std::max(1, pixels) * double(ratio);
     if (!std::isfinite(estimate))
         estimate = m_maximum;
     estimate = std::max<double>(m_minimum, std::min<double>(m_maximum, estimate));

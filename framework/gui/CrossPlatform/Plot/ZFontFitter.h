@@ -2,6 +2,8 @@
 
 #include <Qt>
 
+class QFont;
+class QRectF;
 class QString;
 class ZTextElement;
 
@@ -22,11 +24,16 @@ public:
     int GetMaximum() const { return m_maximum; }
 
     void Fit(const QString& text, Qt::Alignment alignment) const;
+    // How many times the last Fit measured the text (0 when it had nothing
+    // to fit).
+    int GetMeasurementCount() const { return m_measurements; }
 
 private:
     int Clamp(int size) const;
+    QRectF Measure(const QFont& font, const QRectF& area, Qt::Alignment alignment, const QString& text) const;
 
     ZTextElement* m_element;
     int m_minimum;
     int m_maximum;
+    mutable int m_measurements = 0;
 };

@@ -97,7 +97,8 @@ TEST(ZTextElementTest, FontFitStopsAtItsBounds)
         QSizeF size;
         int pixels;
     };
-    const Case cases[] = {{"a very long text that cannot fit", {4, 4}, 1}, {"x", {5000, 5000}, 500}};
+    const Case cases[] = {
+        {"a very long text that cannot fit", {4, 4}, 1}, {"x", {1, 1}, 1}, {"x", {5000, 5000}, 500}};
     for (const Case& c : cases) {
         ZTextElement element(QString::fromLatin1(c.text), nullptr);
         element.setFont(DejaVu(12));
@@ -107,14 +108,62 @@ TEST(ZTextElementTest, FontFitStopsAtItsBounds)
     }
 }
 
-TEST(ZTextElementTest, NearlyFittingTextKeepsItsFont)
+TEST(ZTextElementTest, TextWithinFourPerMilleOfAFitKeepsItsFont)
 {
-    ZTextElement element(QStringLiteral("Distance"), nullptr);
-    element.setFont(DejaVu(20));
-    const QRectF text = QFontMetricsF(element.font()).boundingRect(QRectF(), 0, element.GetText());
+    // A box slightly too small as well as slightly too large keeps the font:
+    // only the tolerance leaves the first alone, since 20 px no longer fits.
+    struct Case
+    {
+        double scale;
+        int pixels;
+        int measurements;
+    };
+    const Case cases[] = {{1.002, 20, 1}, {0.998, 20, 1}, {0.98, 19, 3}};
+    for (const Case& c : cases) {
+        ZTextElement element(QStringLiteral("Distance"), nullptr);
+        element.setFont(DejaVu(20));
+        const QRectF text = QFontMetricsF(element.font()).boundingRect(QRectF(), 0, element.GetText());
+        element.SetAutoFitFont(true);
+        element.resize(text.width() * c.scale, text.height() * c.scale);
+        EXPECT_EQ(element.font().pixelSize(), c.pixels) << c.scale;
+        EXPECT_LE(element.GetFitter().GetMeasurementCount(), c.measurements) << c.scale;
+    }
+}
+
+TEST(ZTextElementTest, FitOfAHundredThousandCharactersTakesTheLargestFittingSize)
+{
+    QString text;
+    text.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        text.append(QChar('0' + i % 10));
+    const double width8 = QFontMetricsF(DejaVu(8)).horizontalAdvance(text);
+    const double width9 = QFontMetricsF(DejaVu(9)).horizontalAdvance(text);
+    ASSERT_LT(width8, width9);
+
+    ZTextElement element(text, nullptr);
+    element.setFont(DejaVu(12));
     element.SetAutoFitFont(true);
-    element.resize(text.width() * 1.002, text.height() * 1.002);
-    EXPECT_EQ(element.font().pixelSize(), 20);
+    element.resize((width8 + width9) / 2, 100);
+    EXPECT_EQ(element.font().pixelSize(), 8);
+    EXPECT_TRUE(FitsIn(element));
+    // The estimate from the first measurement lands next to the answer:
+    // a text this long must not be measured size by size.
+    EXPECT_LE(element.GetFitter().GetMeasurementCount(), 4);
+}
+
+TEST(ZTextElementTest, FontSizedInPointsIsEstimatedFromItsResolvedPixels)
+{
+    ZTextElement element(QStringLiteral("12.34"), nullptr);
+    QFont points(QStringLiteral("DejaVu Sans"));
+    points.setPointSize(10);
+    element.SetFont(points);
+    element.SetAutoFitFont(true);
+    element.resize(300, 120);
+    const int fitted = element.font().pixelSize();
+    EXPECT_GT(fitted, 60);
+    EXPECT_TRUE(FitsIn(element));
+    // Estimated from 1 px the fit would step up one pixel at a time.
+    EXPECT_LE(element.GetFitter().GetMeasurementCount(), 10);
 }
 
 TEST(ZTextElementTest, HiddenElementDoesNotRefitOnResize)
