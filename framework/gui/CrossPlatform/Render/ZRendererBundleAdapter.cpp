@@ -6,6 +6,7 @@
 #include "DataBundles/ZDataBundle2D.h"
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZInputStatistics.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -76,6 +77,14 @@ ZDataStatsResult ZRendererBundleAdapter::GetInputStatistics(int input) const
     result.complete = true;
     result.statistics[ZDataStatsResult::Min] = ZPhysicalQuantity(minimum, in->GetUnit());
     result.statistics[ZDataStatsResult::Max] = ZPhysicalQuantity(maximum, in->GetUnit());
+    // The statistics lines also draw the mean and the deviation around it.
+    if (const ZInputStatistics* statistics = in->GetStatistics()) {
+        const ZDataStatsList& list = statistics->GetStats().GetStatistics();
+        for (int position : {int(ZDataStatsResult::Mean), int(ZDataStatsResult::StdDev)}) {
+            if (ZDataStatsResult::IsEntryValid(list, position))
+                result.statistics[position] = ZDataStatsResult::Entry(list, position);
+        }
+    }
     return result;
 }
 

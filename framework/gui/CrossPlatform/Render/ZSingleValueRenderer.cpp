@@ -103,6 +103,14 @@ void ZSingleValueRenderer::SetPlotArea(ZPlotArea* plotArea)
     UpdateGeometry();
 }
 
+void ZSingleValueRenderer::SetName(const QString& name)
+{
+    m_name = name;
+    UpdateLabelText();
+    UpdateGeometry();
+    update();
+}
+
 void ZSingleValueRenderer::SetLabelFont(const QFont& font)
 {
     m_labelFont = font;
@@ -407,7 +415,10 @@ void ZSingleValueRenderer::paint(QPainter* painter, const QStyleOptionGraphicsIt
         gradient.setColorAt(0.0, GetBandEdgeColor());
         gradient.setColorAt(0.5, GetBandCentreColor());
         gradient.setColorAt(1.0, GetBandEdgeColor());
-        painter->fillRect(r, gradient);
+        if (m_gradient)
+            painter->fillRect(r, gradient);
+        else
+            painter->fillRect(r, GetBandCentreColor());
     }
 
     const ArrowAndLine arrow = GetArrowAndLine();

@@ -93,6 +93,8 @@ public:
     QFont GetLabelFont() const { return m_labelFont; }
     QString GetLabelText() const { return m_labelText; }
     QString GetName() const { return m_name; }
+    // Stores the name the label starts with, rebuilds the label and the place.
+    void SetName(const QString& name);
     int GetKind() const { return m_kind; }
     ZLinearAxis* GetAxis() const { return m_axis.data(); }
     // The size of the text in the label font, at the origin.
@@ -102,6 +104,10 @@ public:
     // next SetValue, SetUnit or UpdateGeometry.
     void SetShowBand(bool show) { m_showBand = show; }
     bool GetShowBand() const { return m_showBand; }
+    // A band fades from its centre to its edges; off it is filled flat in
+    // the centre colour.
+    void SetGradient(bool gradient) { m_gradient = gradient; }
+    bool GetGradient() const { return m_gradient; }
     void SetShowUnit(bool show) { m_showUnit = show; }
     bool GetShowUnit() const { return m_showUnit; }
     // 0 the value, 1 the second value, 2 the third value appear in the label.
@@ -177,6 +183,7 @@ private:
     double m_bandAfter = 20.0;
     double m_bandTotal = 40.0;
     bool m_showBand = false;
+    bool m_gradient = true;
     bool m_showUnit = false;
     double m_opacity = 1.0;
     QFont m_labelFont;

@@ -1,5 +1,6 @@
 #include "Render/ZTwoDimensionDataRender.h"
 
+#include "Analysis/ZDataStatsEventArgs.h"
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
 #include "DataStore/Contracts/IDataBundle.h"
@@ -12,6 +13,7 @@
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZCurveFitDisplayItem.h"
 #include "Render/ZPlotArea.h"
+#include "Render/ZSingleValueRenderer.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
 
 #include <QPainter>
@@ -52,7 +54,7 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
                                                  ITwoDimensionDataRendererOwner* owner,
                                                  ZLinearAxis* independentAxis, ZLinearAxis* dependentAxis,
                                                  ZTwoDimensionDataRenderAggregator* aggregator,
-                                                 ZPlotArea* plotArea)
+                                                 ZPlotArea* plotArea, bool applyDefaultRanges)
     : QGraphicsWidget(parent), m_bundle(bundle), m_owner(owner), m_independentAxis(independentAxis),
       m_dependentAxis(dependentAxis), m_aggregator(aggregator)
 {
@@ -77,6 +79,13 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
     if (m_independentAxis)
         m_independentAxis->AddCustomer(this);
     SubscribeToBundleEvents();
+    if (m_bundle && applyDefaultRanges) {
+        constexpr int kSensorMeasurement = 1000;
+        if (m_dependentAxis && m_bundle->GetResolvedInputToken(1).GetSourceType() == kSensorMeasurement)
+            m_dependentAxis->AutoScaleToIncludeRange(-7.0, 7.0);
+        if (m_independentAxis && m_bundle->GetResolvedInputToken(0).GetSourceType() == kSensorMeasurement)
+            m_independentAxis->AutoScaleToIncludeRange(0.0, 17.0);
+    }
     if (m_owner)
         m_owner->RendererCreated(this);
     if (m_plotArea) {
@@ -112,6 +121,7 @@ ZTwoDimensionDataRender::~ZTwoDimensionDataRender()
     if (m_aggregator)
         m_aggregator->RemoveRenderer(this);
     m_aggregator = nullptr;
+    DeleteStatistics(true, true);
     if (ITwoDimensionDataRendererOwner* owner = m_owner) {
         m_owner = nullptr;
         owner->RendererDataDeleted(this, GetToken());
@@ -134,6 +144,7 @@ void ZTwoDimensionDataRender::SubscribeToBundleEvents()
         MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDataChangedEvent));
     events.ErrorOptionsChanged.AddHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnErrorOptionsChanged));
+    events.InputStatisticsChanged.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnStatisticsReady));
     events.InputDataSourceDeleted.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceDeleted));
     events.InputDataSourceRestored.AddHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceUndeleted));
@@ -158,6 +169,7 @@ void ZTwoDimensionDataRender::UnsubscribeFromBundleEvents()
         MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDataChangedEvent));
     events.ErrorOptionsChanged.RemoveHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnErrorOptionsChanged));
+    events.InputStatisticsChanged.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnStatisticsReady));
     events.InputDataSourceDeleted.RemoveHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceDeleted));
     events.InputDataSourceRestored.RemoveHandler(
@@ -197,6 +209,12 @@ void ZTwoDimensionDataRender::SetPlotArea(ZPlotArea* plotArea)
         setParentItem(m_dataArea);
         UpdateGeometryFromDataArea();
     }
+    for (auto& lines : m_statistics) {
+        for (const QPointer<ZSingleValueRenderer>& line : lines) {
+            if (line)
+                line->SetPlotArea(plotArea);
+        }
+    }
 }
 
 void ZTwoDimensionDataRender::UpdateGeometryFromDataArea()
@@ -221,6 +239,7 @@ void ZTwoDimensionDataRender::FollowVisibility()
 void ZTwoDimensionDataRender::ApplyRendererVisibility()
 {
     FollowVisibility();
+    UpdateStatisticsVisibility();
     if (m_owner)
         m_owner->OnRendererTokenNotice(this, GetToken(), showRenderer);
     if (showRenderer)
@@ -229,6 +248,7 @@ void ZTwoDimensionDataRender::ApplyRendererVisibility()
 
 void ZTwoDimensionDataRender::ApplyActive()
 {
+    UpdateStatisticsVisibility();
     if (m_owner)
         m_owner->OnRendererSelected(this, active);
     update();
@@ -407,6 +427,11 @@ QVector<ZCurveFitDisplayItem*> ZTwoDimensionDataRender::GetCurveFitsOfType(int f
             items.append(item);
     }
     return items;
+}
+
+void ZTwoDimensionDataRender::ApplyCurveFitsVisibility()
+{
+    SetCurveFitsVisible(showCurveFits);
 }
 
 void ZTwoDimensionDataRender::SetCurveFitsVisible(bool visible)

@@ -12,6 +12,7 @@
 #include <QGraphicsWidget>
 #include <QImage>
 #include <QPointF>
+#include <QPointer>
 #include <QUuid>
 #include <QVector>
 
@@ -26,12 +27,14 @@ class QSvgRenderer;
 class ZCurveFitDisplayItem;
 class ZLinearAxis;
 class ZPlotArea;
+class ZSingleValueRenderer;
 class ZTwoDimensionDataRenderAggregator;
 
 namespace ZData {
 class IDataBundle;
 class ZBundleDataChangedEventArgs;
 class ZDataBundleDeletedEventArgs;
+class ZDataStatsEventArgs;
 class ZErrorOptionsChangedEventArgs;
 class ZInputDataSetChangedEventArgs;
 class ZInputDataSetDeletedEventArgs;
@@ -70,11 +73,13 @@ public:
                             ITwoDimensionDataRendererOwner* owner, ZLinearAxis* independentAxis,
                             ZLinearAxis* dependentAxis, ZTwoDimensionDataRenderAggregator* aggregator);
     // As above, on a plot area: the renderer takes the plot's renderer
-    // defaults (CopyRendererDefaults, then ShowAreaUnderCurve).
+    // defaults (CopyRendererDefaults, then ShowAreaUnderCurve). With
+    // applyDefaultRanges, an axis showing a sensor measurement is widened to
+    // include a sensor's usual span: -7..7 dependent, 0..17 independent.
     ZTwoDimensionDataRender(QGraphicsItem* parent, IRendererDataBundle* bundle,
                             ITwoDimensionDataRendererOwner* owner, ZLinearAxis* independentAxis,
                             ZLinearAxis* dependentAxis, ZTwoDimensionDataRenderAggregator* aggregator,
-                            ZPlotArea* plotArea);
+                            ZPlotArea* plotArea, bool applyDefaultRanges = false);
     // Stops drawing, leaves the aggregator and the axes, then tells an owner
     // still set RendererDataDeleted.
     ~ZTwoDimensionDataRender() override;
@@ -120,6 +125,21 @@ public:
     void ApplyDataPointsVisibility() override { StartIncrementalDrawing(); }
     void ApplyAreaUnderCurve() override { StartIncrementalDrawing(); }
     void ApplyBaseColor() override { StartIncrementalDrawing(); }
+    // Shows or hides every curve-fit item as the stored flag says.
+    void ApplyCurveFitsVisibility() override;
+    // The statistics flags rebuild the statistics lines (UpdateStatistics).
+    void ApplyStatisticsSelection() override { UpdateStatistics(); }
+    void ApplySelectedStatisticsVisibility() override { UpdateStatistics(); }
+    void ApplyMinimumStatisticVisibility() override { UpdateStatistics(); }
+    void ApplyMaximumStatisticVisibility() override { UpdateStatistics(); }
+    void ApplyMeanStatisticVisibility() override { UpdateStatistics(); }
+    void ApplyStandardDeviationStatisticVisibility() override { UpdateStatistics(); }
+    void ApplyNonTimeIndependentStatisticsVisibility() override { UpdateStatistics(); }
+    // The dependent standard-deviation band takes the gradient flag at once.
+    void ApplyStandardDeviationGradientVisibility() override;
+    // Every statistics line and the single-value line take the opacity.
+    void ApplyStatisticsOpacity() override;
+    void ApplyFont() override { ApplyFontToStatistics(); }
     // The uncertainty flags live in the bundle's error options.
     void SetShowDependentUncertainty(bool show) override;
     bool GetShowDependentUncertainty() const override;
@@ -240,6 +260,40 @@ public:
     static QString SourceTypeName(int code);
     static QString DataGroupName(int code);
 
+    // ---- statistics lines ----
+    // Each input (0 independent, 1 dependent) has six slots of lines, in
+    // this order; the mode and median slots are only ever emptied.
+    enum StatisticSlot
+    {
+        MinimumSlot = 0,
+        MaximumSlot = 1,
+        MeanSlot = 2,
+        StandardDeviationSlot = 3,
+        ModeSlot = 4,
+        MedianSlot = 5,
+        StatisticSlotCount = 6,
+    };
+    // The line of an input's slot; null when there is none.
+    ZSingleValueRenderer* GetStatisticsLine(int input, int slot) const;
+    // Creates, relabels or deletes the lines as the statistics flags say (the
+    // independent ones only for a column that is not time, with the non-time
+    // flag), applies the bundle's latest statistics and shows them.
+    void UpdateStatistics();
+    // For each input asked for: a flagged statistic's line is created or
+    // relabelled, an unflagged one deleted.
+    void CreateOrUpdateStatistics(bool independent, bool dependent);
+    void DeleteStatistics(bool independent, bool dependent);
+    // Every line is shown exactly when Active, ShowSelectedStatistics and
+    // ShowRenderer are all set.
+    void UpdateStatisticsVisibility();
+    // Dependent lines in the base colour; independent ones in the colour of
+    // input 0's data set, else black.
+    void ApplyStatisticsColours();
+    void ApplyFontToStatistics();
+    // Gives the lines the bundle's latest values; a line whose value is not
+    // valid is hidden.
+    void UpdateStatisticItems();
+
     // ---- curve fits ----
     // The renderer owns its curve-fit items, oldest first, and deletes those
     // it still has when it is destroyed. This class makes none: AddCurveFit
@@ -338,6 +392,15 @@ private:
     void FollowVisibility();
     static QRectF MarkerRect(const QPointF& position);
     void OnBundleDeleted(ZData::IDataBundle& bundle, ZData::ZDataBundleDeletedEventArgs& args);
+    // A statistics result: the first one after new data may widen the axis
+    // to keep the shown minimum and maximum lines in view; then the lines
+    // take the values.
+    void OnStatisticsReady(ZData::IDataBundle& bundle, ZData::ZDataStatsEventArgs& args);
+    void WidenAxisToStatistics(ZLinearAxis* axis, bool dependent, double minimum, double maximum);
+    ZSingleValueRenderer* CreateStatisticsLine(int input, int slot);
+    void DeleteStatisticsLine(int input, int slot);
+    QColor IndependentStatisticsColour() const;
+    bool WantsIndependentStatistics() const;
     void OnBundleDataChangedEvent(ZData::IDataBundle& bundle, ZData::ZBundleDataChangedEventArgs& args);
     void OnErrorOptionsChanged(ZData::IDataBundle& bundle, ZData::ZErrorOptionsChangedEventArgs& args);
     void OnSourceDeleted(ZData::IDataBundle& bundle, ZData::ZInputDataSourceDeletedEventArgs& args);
@@ -429,6 +492,10 @@ private:
 
     int NearestPoint(int index, const QPointF& scenePosition, double maximumSquaredDistance, bool checkPoint,
                      bool checkSegments, QPointF& point) const;
+
+    // The statistics lines of input 0 and input 1 by slot; owned (their
+    // parent item may delete them first, hence the guarded pointers).
+    QPointer<ZSingleValueRenderer> m_statistics[2][StatisticSlotCount];
 
     QUuid m_uniqueId;
     int m_rendererSerial = 0;

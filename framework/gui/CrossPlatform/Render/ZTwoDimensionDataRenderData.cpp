@@ -14,6 +14,8 @@
 #include "Render/IRendererDataBundle.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZAxisFollowing.h"
+#include "Render/ZPlotArea.h"
+#include "Render/ZSingleValueRenderer.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
 
 #include <QRectF>
@@ -137,10 +139,17 @@ bool ZTwoDimensionDataRender::GetPixelMargins(double& left, double& right, doubl
         top = std::max(top, double(dataSymbolSize));
     }
     if (showSelectedStatistics) {
-        if (showMaximumStatistic)
+        // The independent lines' labels stand beside the data.
+        if (showMaximumStatistic) {
             top = std::max(kStatisticsLabelMargin, top);
-        if (showMinimumStatistic)
+            if (const ZSingleValueRenderer* line = GetStatisticsLine(0, MaximumSlot))
+                right = std::max(right, line->rect().width());
+        }
+        if (showMinimumStatistic) {
             bottom = std::max(kStatisticsLabelMargin, bottom);
+            if (const ZSingleValueRenderer* line = GetStatisticsLine(0, MinimumSlot))
+                left = std::max(left, line->rect().width());
+        }
     }
     return showDataPoints || showDataSymbol ||
            (showSelectedStatistics && (showMaximumStatistic || showMinimumStatistic));

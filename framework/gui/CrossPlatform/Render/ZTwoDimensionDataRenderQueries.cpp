@@ -15,7 +15,9 @@
 #include "Foundation/ZXmlHelpers.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
+#include "Render/ZCurveFitDisplayItem.h"
 
+#include <QDomDocument>
 #include <QDomElement>
 #include <cfloat>
 #include <cmath>
@@ -24,6 +26,8 @@ namespace {
 
 const QString kZValueAttribute = QStringLiteral("ZTDDRVisualLayeringZValue");
 const QString kUniqueIdAttribute = QStringLiteral("ZTDDRUniqueId");
+const QString kCurveFitElement = QStringLiteral("ZRSCurveFit");
+const QString kCurveFitTypeAttribute = QStringLiteral("ZCFDICurveFitType");
 
 } // namespace
 
@@ -36,7 +40,15 @@ void ZTwoDimensionDataRender::Save(QDomElement& element) const
         m_bundle->SaveBundle(element);
     WriteDoubleAttribute(element, kZValueAttribute, zValue());
     element.setAttribute(kUniqueIdAttribute, m_uniqueId.toString());
-    // No curve-fit item is ever created here, so no "ZRSCurveFit" child is written.
+    // One child per active curve-fit item, oldest first.
+    QDomDocument document = element.ownerDocument();
+    for (ZCurveFitDisplayItem* item : m_curveFits) {
+        if (!item->IsActive())
+            continue;
+        QDomElement child = document.createElement(kCurveFitElement);
+        element.appendChild(child);
+        item->Save(child);
+    }
 }
 
 void ZTwoDimensionDataRender::Load(const QDomElement& element)
@@ -51,7 +63,20 @@ void ZTwoDimensionDataRender::Load(const QDomElement& element)
     m_uniqueId = QUuid(element.attribute(kUniqueIdAttribute));
     if (m_uniqueId.isNull())
         m_uniqueId = ZExperimentUIDManager::Instance().CreateUID();
-    // Saved curve fits cannot be restored: this renderer makes no fit items.
+    UpdateStatistics();
+    // A renderer that makes no fit items (this class) restores none.
+    for (QDomElement child = element.firstChildElement(kCurveFitElement); !child.isNull();
+         child = child.nextSiblingElement(kCurveFitElement)) {
+        bool ok = false;
+        int fitType = child.attribute(kCurveFitTypeAttribute).toInt(&ok);
+        if (!ok)
+            fitType = 0;
+        if (ZCurveFitDisplayItem* item = AddCurveFit(fitType, true, false)) {
+            item->Load(child);
+            item->SetActive(true);
+            item->SetEnabled(true);
+        }
+    }
     StartIncrementalDrawing();
     ApplyRendererVisibility();
 }

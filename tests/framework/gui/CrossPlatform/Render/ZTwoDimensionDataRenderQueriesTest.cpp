@@ -1,5 +1,6 @@
 #include "Plot/ZLinearAxis.h"
 #include "Render/ZTwoDimensionDataRender.h"
+#include "RenderSetTestSupport.h"
 #include "fakes/FakeRendererDataBundle.h"
 
 #include <QDomDocument>
@@ -78,6 +79,42 @@ TEST(ZTwoDimensionDataRenderQueriesTest, ZValueAndUniqueIdSurviveSaveAndLoad)
         EXPECT_FALSE(again.renderer->GetUniqueId().isNull());
         EXPECT_NE(again.renderer->GetUniqueId(), saved.renderer->GetUniqueId());
     }
+}
+
+TEST(ZTwoDimensionDataRenderQueriesTest, OnlyActiveCurveFitsAreSavedAndOnlyAFittingRendererRestoresThem)
+{
+    QueryRig saved;
+    auto* active = new PlainCurveFitItem(saved.renderer.get(), 3);
+    auto* inactive = new PlainCurveFitItem(saved.renderer.get(), 5);
+    saved.renderer->AdoptCurveFit(active);
+    saved.renderer->AdoptCurveFit(inactive);
+    active->SetActive(true);
+    inactive->SetActive(false);
+    QDomDocument document;
+    QDomElement element = SavedElement(document, *saved.renderer);
+    const QDomNodeList fits = element.elementsByTagName(QStringLiteral("ZRSCurveFit"));
+    ASSERT_EQ(fits.size(), 1);
+    EXPECT_EQ(fits.at(0).toElement().attribute(QStringLiteral("ZCFDICurveFitType")), QStringLiteral("3"));
+    // The property set and the bundle stand before the curve fits.
+    EXPECT_EQ(element.lastChildElement().tagName(), QStringLiteral("ZRSCurveFit"));
+
+    QueryRig plain;
+    plain.renderer->Load(element);
+    EXPECT_TRUE(plain.renderer->GetCurveFitItems().isEmpty());
+
+    QueryRig rig;
+    FittingRenderer fitting(nullptr, &rig.bundle, nullptr, &rig.x, &rig.y, nullptr);
+    // A garbage fit type reads as 0.
+    QDomElement garbage = element.cloneNode(true).toElement();
+    QDomElement second = fits.at(0).cloneNode(true).toElement();
+    second.setAttribute(QStringLiteral("ZCFDICurveFitType"), QStringLiteral("x"));
+    garbage.appendChild(second);
+    fitting.Load(garbage);
+    ASSERT_EQ(fitting.GetCurveFitItems().size(), 2);
+    EXPECT_EQ(fitting.GetCurveFitItems().at(0)->GetCurveFitType(), 3);
+    EXPECT_EQ(fitting.GetCurveFitItems().at(1)->GetCurveFitType(), 0);
+    EXPECT_TRUE(fitting.GetCurveFitItems().at(0)->IsActive());
+    EXPECT_TRUE(fitting.GetCurveFitItems().at(0)->IsEnabled());
 }
 
 TEST(ZTwoDimensionDataRenderQueriesTest, NearestDataPointIsFoundOnlyWithinTheDistance)

@@ -371,3 +371,44 @@ TEST(ZTwoDimensionDataRenderTest, SelectionEventsTellTheOwnerAndArmTheStatistics
     EXPECT_EQ(owner.kinds, (QList<int>{5, 5}));
     renderer.SetRendererOwner(nullptr);
 }
+
+TEST(ZTwoDimensionDataRenderTest, DefaultRangesWidenOnlyTheAxesOfSensorMeasurements)
+{
+    struct Case
+    {
+        const char* name;
+        int independentType;
+        int dependentType;
+        bool apply;
+        double xLow, xHigh, yLow, yHigh;
+    } cases[] = {
+        {"sensor on both", 1000, 1000, true, 0.0, 17.0, -7.0, 7.0},
+        {"time against sensor", 1002, 1000, true, 1.0, 2.0, -7.0, 7.0},
+        {"sensor against calculated", 1000, 1007, true, 0.0, 17.0, 1.0, 2.0},
+        {"not asked", 1000, 1000, false, 1.0, 2.0, 1.0, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPlotAreaOwner plotOwner;
+        ZPlotArea plot(nullptr, &plotOwner);
+        // Axes of the plot, which allows them to scale themselves.
+        SizedAxis& x = *new SizedAxis(&plot, true, 10);
+        SizedAxis& y = *new SizedAxis(&plot, false, 10);
+        x.resize(200, 10);
+        y.resize(10, 200);
+        x.SetUnitRange(1.0, 2.0);
+        y.SetUnitRange(1.0, 2.0);
+        x.SetAutomaticScalingMechanism(ZLinearAxis::ExtendExactly);
+        y.SetAutomaticScalingMechanism(ZLinearAxis::ExtendExactly);
+        FakeRendererDataBundle bundle;
+        bundle.tokens[0] = ZDataToken(QUuid::createUuid(), QUuid::createUuid(), c.independentType, 0x100);
+        bundle.tokens[1] = ZDataToken(QUuid::createUuid(), QUuid::createUuid(), c.dependentType, 0x200);
+        auto renderer = std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, &x, &y, nullptr,
+                                                                  &plot, c.apply);
+        EXPECT_DOUBLE_EQ(x.GetMinimum(), c.xLow);
+        EXPECT_DOUBLE_EQ(x.GetMaximum(), c.xHigh);
+        EXPECT_DOUBLE_EQ(y.GetMinimum(), c.yLow);
+        EXPECT_DOUBLE_EQ(y.GetMaximum(), c.yHigh);
+        renderer.reset();
+    }
+}
