@@ -828,7 +828,10 @@ void KNController::timerEvent(QTimerEvent* event)
         StopScorePoll();
         return;
     }
-    if (score->IsCalculationPending() || score->IsRecordingPending()) {
+    // The last rows of a run reach the score's calculation only when its
+    // bundle lines them up, a moment after they are stored: until then the
+    // calculation is idle but the score is that of an earlier row.
+    if (score->IsCalculationPending() || score->IsRecordingPending() || !IsScoreCaughtUp(m_finished)) {
         if (m_pollClock.elapsed() > m_pollLimitMs) {
             qWarning().noquote() << QStringLiteral(
                                         "The score of run %1 was not calculated within %2 ms; no high score")
@@ -867,6 +870,18 @@ void KNController::DeleteEarlierAttempts(const FinishedRun& finished)
         if (int(run) != finished.run && runIds.contains(int(run)))
             control->DeleteRun(runIds.value(int(run)), false, 0);
     }
+}
+
+bool KNController::IsScoreCaughtUp(const FinishedRun& finished) const
+{
+    // The score has a row for every row both the measurement and the target
+    // hold.
+    const qint64 scored = CountOf(RunDataSet(finished.scoreId, finished.run));
+    const qint64 measured = CountOf(RunDataSet(finished.profile.DependentAxisId, finished.run));
+    ZData::IDataMeasurement* target = FindMeasurement(finished.profile.UedId);
+    const qint64 wanted =
+        target ? CountOf(target->GetDataSetInfo(target->GetLatestDataSetID(kUserEnteredGroup))) : -1;
+    return scored >= std::min(measured, wanted);
 }
 
 bool KNController::IsRunComplete(int run, const QUuid& measurementId, const QUuid& targetId) const

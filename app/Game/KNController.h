@@ -275,6 +275,8 @@ private:
     void DeleteEarlierAttempts(const FinishedRun& finished);
     // Ended with at least the target's count less one value: the sample at
     // the stop edge may fall on either side of it.
+    // Whether the score column holds a row for every row of the run.
+    bool IsScoreCaughtUp(const FinishedRun& finished) const;
     bool IsRunComplete(int run, const QUuid& measurementId, const QUuid& targetId) const;
     bool AddHighScoreWith(int run, const QString& name, const QUuid& userId, const QUuid& measurementId,
                           const QUuid& targetId, const QUuid& scoreId);

@@ -888,6 +888,42 @@ TEST_F(ControllerScores, ACalculationThatNeverEndsIsGivenUpWithoutAScore)
     EXPECT_TRUE(Table().isEmpty());
 }
 
+// The calculation may be idle while the run's last rows still wait for the
+// score's bundle to line them up: the table must get the score of the whole
+// run, not of the rows calculated so far.
+TEST_F(ControllerScores, TheScoreIsTakenOnlyOnceItCoversEveryRowOfTheRun)
+{
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    const int run = control->CreateRun();
+    FillRun(profile.DependentAxisId, run, 201, 0.5);
+    FillRun(controller->GetPositionScoreId(), run, 150, 70.0);
+    for (const auto& [id, value] : controller->BuildRunParameters(profile.DependentAxisId, profile.UedId,
+                                                                  controller->CurrentUserName()))
+        ZDataParameterManager::Instance()->SetRunParameterValue(uint32_t(run), id, value);
+    ExperimentControls::ZExperimentControlEventArgs ended(control->GetCurrentRunId(), 2, 0, 1, true);
+    controller->OnExperimentControlEvent(*control, ended);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(controller->IsPollingScore()) << "rows are still missing";
+    EXPECT_TRUE(Table().isEmpty());
+
+    // The remaining rows arrive; the last one holds the run's score.
+    auto* score =
+        dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(controller->GetPositionScoreId()));
+    ZDataSet* rows = score->FindDataSet(1, run);
+    ASSERT_NE(rows, nullptr);
+    for (int i = 150; i < 201; ++i)
+        ASSERT_EQ(rows->AppendData(ZDataValue(0.05 * i), ZDataValue(i == 200 ? 82.5 : 0.0)),
+                  ZData::DataError::NoError);
+    waited.restart();
+    while (controller->IsPollingScore() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_FALSE(controller->IsPollingScore());
+    EXPECT_EQ(Table(), (QVector<double>{82.5}));
+}
+
 TEST_F(ControllerScores, TheFirstPlayerTakesTheRunsMadeBeforeAnyoneWasNamed)
 {
     controller = std::make_unique<KNController>(nullptr, &view);

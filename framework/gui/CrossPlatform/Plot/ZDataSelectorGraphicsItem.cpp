@@ -1,4 +1,5 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
+#include "Plot/ZTextItemWidget.h"
 
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
@@ -29,7 +30,6 @@
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
-#include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QMenu>
@@ -113,7 +113,8 @@ ZDataSelectorGraphicsItem::ZDataSelectorGraphicsItem(QGraphicsItem* parent, int 
     setAcceptHoverEvents(true);
     setAcceptDrops(true);
 
-    m_editor = new QGraphicsTextItem(this);
+    // The label never edits its text; the item holds it and gives its size.
+    m_editor = new ZTextItemWidget(this, false);
     m_editor->setFont(font());
     m_editor->document()->setUndoRedoEnabled(false);
     m_editor->setAcceptHoverEvents(false);

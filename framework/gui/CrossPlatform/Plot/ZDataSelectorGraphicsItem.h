@@ -15,7 +15,7 @@
 #include <memory>
 
 class IDataSelectorBundle;
-class QGraphicsTextItem;
+class ZTextItemWidget;
 class QMenu;
 class QSignalMapper;
 class QWidgetAction;
@@ -321,7 +321,7 @@ private:
     QMenu* m_mainMenu = nullptr;
     QSignalMapper* m_addMeasurementMapper = nullptr;
     QSignalMapper* m_menuMapper = nullptr;
-    QGraphicsTextItem* m_editor = nullptr;
+    ZTextItemWidget* m_editor = nullptr;
     QRectF m_editorRect;
     ZDataSummaryDefinition m_summaryDefinition;
     const ZDataSummaryDefinition* m_externalSummaryDefinition = nullptr;

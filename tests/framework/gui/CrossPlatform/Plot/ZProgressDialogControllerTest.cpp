@@ -4,6 +4,7 @@
 #include "Foundation/ProgressCancelException.h"
 #include "Foundation/ProgressCounter.h"
 #include "Foundation/ProgressReporting.h"
+#include "fakes/FakeWorkspace.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,19 +22,9 @@
 namespace {
 
 // Counts the busy-overlay calls the controller makes on the workspace.
-class OverlayWorkspace : public IWorkspace
+class OverlayWorkspace : public FakeWorkspace
 {
 public:
-    void BeginProgressTask(const ProgressCounter&) override {}
-    void EndProgressTask(const ProgressCounter&) override {}
-    void ProgressStepDone(const ProgressCounter&) override {}
-    void ShowProgress(bool, const QString&, const QString&) override {}
-    void CloseProgress() override {}
-    void NewDocumentCreated() override {}
-    void PrepareForReset() override {}
-    void ResetDone() override {}
-    void Save(QDomElement&) override {}
-    void Load(const QDomElement&) override {}
     void ShowBusyOverlay() override { ++shown; }
     void HideBusyOverlay() override { ++hidden; }
     int shown = 0;

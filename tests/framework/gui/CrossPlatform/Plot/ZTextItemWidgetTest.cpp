@@ -2,6 +2,7 @@
 
 #include "Foundation/IWorkspace.h"
 #include "Foundation/ProgressReporting.h"
+#include "fakes/FakeWorkspace.h"
 #include "Plot/ZClipboardManager.h"
 #include "Plot/ZMmlFormulaDocument.h"
 #include "Plot/ZTextMimeCodec.h"
@@ -98,19 +99,9 @@ public:
 };
 
 // Adds a degree sign mapped through the item's character mapper.
-class CharacterWorkspace : public IWorkspace
+class CharacterWorkspace : public FakeWorkspace
 {
 public:
-    void BeginProgressTask(const ProgressCounter&) override {}
-    void EndProgressTask(const ProgressCounter&) override {}
-    void ProgressStepDone(const ProgressCounter&) override {}
-    void ShowProgress(bool, const QString&, const QString&) override {}
-    void CloseProgress() override {}
-    void NewDocumentCreated() override {}
-    void PrepareForReset() override {}
-    void ResetDone() override {}
-    void Save(QDomElement&) override {}
-    void Load(const QDomElement&) override {}
     void FillTextItemContextMenu(QGraphicsTextItem*, QMenu* menu, QSignalMapper* mapper) override
     {
         QAction* degree = menu->addAction(QStringLiteral("Degree"));
