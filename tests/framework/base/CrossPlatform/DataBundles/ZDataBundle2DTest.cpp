@@ -345,7 +345,8 @@ TEST_F(Bundle2DTest, InterpolationRequestsComeBackAsTheBundlesEvent)
     bundle.RequestInterpolatedValues(0, ZDataValue(1.0), 1);
     ASSERT_EQ(2u, listener.seen.size());
     EXPECT_EQ(12, listener.seen[1].error);
-    queue.reset();
+    // The queue goes last: the bundle's interpolation worker may still post
+    // to it while the bundle is released.
 }
 
 TEST_F(Bundle2DTest, ABundleReleasedWhileItsWorkerScansStopsTheScanFirst)
