@@ -98,6 +98,10 @@ public:
 
     // ---- IRendererDataBundle ----
     ZData::IDataBundle& GetBundleEvents() override { return *this; }
+    ZData::IDataSource* GetInputDataSource(int input) const override
+    {
+        return input == 0 || input == 1 ? sources[input] : nullptr;
+    }
     ZDataToken GetResolvedInputToken(int input) const override
     {
         return input == 0 || input == 1 ? tokens[input] : ZDataToken::DefaultToken();
@@ -266,6 +270,8 @@ public:
     ZDataStatsResult ranges[2];
     QVector<QPointF> points;
     ZDataToken tokens[2];
+    // The sources the inputs read (none unless a test gives one).
+    ZData::IDataSource* sources[2] = {nullptr, nullptr};
     int statisticsReads = 0;
     int searches = 0;
     QPointF lastQuery;

@@ -13,6 +13,7 @@ class ZDataValue;
 namespace ZData {
 class IDataBundle;
 class IDataBundle2D;
+class IDataSource;
 } // namespace ZData
 
 // The side of a two-dimensional data bundle (input 0 the independent data,
@@ -31,6 +32,8 @@ public:
     virtual ~IRendererDataBundle() = default;
 
     virtual ZData::IDataBundle& GetBundleEvents() = 0;
+    // The source the input reads; null when unbound.
+    virtual ZData::IDataSource* GetInputDataSource(int input) const { return nullptr; }
     // The input's token; a token naming only a measurement is replaced by
     // the token of the data set the input reads now. The default token for
     // an input that does not exist.

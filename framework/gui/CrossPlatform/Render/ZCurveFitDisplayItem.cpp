@@ -501,7 +501,7 @@ void ZCurveFitDisplayItem::ApplyParameters()
 void ZCurveFitDisplayItem::Activate()
 {
     if (m_dataRenderer && m_dataRenderer->GetRendererOwner())
-        m_dataRenderer->GetRendererOwner()->RelayRendererNoticeB(m_dataRenderer, 1, 1, 0);
+        m_dataRenderer->GetRendererOwner()->RendererCurveFitRequest(m_dataRenderer, 1, 1, 0);
     if (m_curveRenderer && !m_curveRenderer->active) {
         m_curveRenderer->active = true;
         m_curveRenderer->ApplyActive();

@@ -3,7 +3,7 @@
 ZRedoUndoRenderSetCurveFitVisibility::ZRedoUndoRenderSetCurveFitVisibility(ZRenderSet* set, bool show,
                                                                            const QString& text)
     : ZRenderSetActiveRenderersStep(set, text), m_show(show),
-      m_previous(set && set->GetPlotArea() ? set->GetPlotShowCurveFits() : !show)
+      m_previous(set && set->GetPlotArea() ? set->AreCurveFitsShown() : !show)
 {
 }
 

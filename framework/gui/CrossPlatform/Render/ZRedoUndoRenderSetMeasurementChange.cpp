@@ -147,7 +147,7 @@ void ZRedoUndoRenderSetMeasurementChange::RestoreAfter()
 
 // ---- notices of held renderers ---------------------------------------------------------------
 
-bool ZRedoUndoRenderSetMeasurementChange::RendererDataSetRemoved(ZTwoDimensionDataRender* renderer)
+bool ZRedoUndoRenderSetMeasurementChange::RendererDataSetDeleted(ZTwoDimensionDataRender* renderer)
 {
     if (!renderer)
         return false;
@@ -164,7 +164,7 @@ bool ZRedoUndoRenderSetMeasurementChange::RendererDataSetRemoved(ZTwoDimensionDa
     return false;
 }
 
-void ZRedoUndoRenderSetMeasurementChange::RendererRestored(ZTwoDimensionDataRender* renderer)
+void ZRedoUndoRenderSetMeasurementChange::RendererDataSetUndeleted(ZTwoDimensionDataRender* renderer)
 {
     if (!renderer)
         return;
@@ -176,7 +176,7 @@ void ZRedoUndoRenderSetMeasurementChange::RendererRestored(ZTwoDimensionDataRend
     }
 }
 
-bool ZRedoUndoRenderSetMeasurementChange::RendererDataDeleted(ZTwoDimensionDataRender* renderer,
+bool ZRedoUndoRenderSetMeasurementChange::ReleaseRenderer(ZTwoDimensionDataRender* renderer,
                                                               const ZDataToken&)
 {
     if (!renderer)

@@ -53,20 +53,20 @@ public:
 
     // ITwoDimensionDataRendererOwner: the notices of held renderers.
     void RendererCreated(ZTwoDimensionDataRender*) override {}
-    bool RendererDataSetRemoved(ZTwoDimensionDataRender* renderer) override;
-    void RendererRestored(ZTwoDimensionDataRender* renderer) override;
-    void RelayRendererNoticeA(ZTwoDimensionDataRender*, int) override {}
-    void RelayRendererNoticeB(ZTwoDimensionDataRender*, int, int, int) override {}
-    void OnRendererSelected(ZTwoDimensionDataRender*, bool) override {}
-    void OnRendererTokenNotice(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
-    void RelayRendererNoticeC(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
+    bool RendererDataSetDeleted(ZTwoDimensionDataRender* renderer) override;
+    void RendererDataSetUndeleted(ZTwoDimensionDataRender* renderer) override;
+    void RendererNotice(ZTwoDimensionDataRender*, int) override {}
+    void RendererCurveFitRequest(ZTwoDimensionDataRender*, int, int, int) override {}
+    void RendererActiveChanged(ZTwoDimensionDataRender*, bool) override {}
+    void RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
+    void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
                               const ZDataToken&) override
     {
     }
-    bool RendererDataDeleted(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;
-    void RelayRendererTokenNoticeA(ZTwoDimensionDataRender*, const ZDataToken&) override {}
-    void RelayRendererTokenNoticeB(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
-    void RelayRendererNoticeD(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
+    bool ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;
+    void RendererDataSetRenamed(ZTwoDimensionDataRender*, const ZDataToken&) override {}
+    void RendererLockChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
+    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
 
 protected:
     // A null previousIndependent stands for the plot's independent token now.

@@ -681,6 +681,7 @@ void ZRenderSet::SetDependentUnitType(int unitType)
     for (int i = 0; i < m_active.size(); ++i) {
         if (auto* bundle = BundleOf(m_active.at(i)))
             bundle->SetInputUnitType(1, unitType);
+        m_active.at(i)->SetDependentUnitType(unitType);
     }
     if (IRenderSetOwner* owner = GetOwner())
         owner->OnRenderSetDependentUnitChanged(this, unitType);
@@ -717,7 +718,9 @@ void ZRenderSet::ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor&
 {
     for (int i = 0; i < m_active.size(); ++i) {
         ZTwoDimensionDataRender* renderer = m_active.at(i);
-        if (IRendererDataBundle* bundle = renderer->GetDataBundle())
+        if (input == 1)
+            renderer->ApplyDependentAdapter(descriptor);
+        else if (IRendererDataBundle* bundle = renderer->GetDataBundle())
             bundle->ApplyAdapterDescriptor(input, descriptor);
         if (IRenderSetOwner* owner = GetOwner())
             owner->OnRenderSetAdapterApplied(this, renderer->GetToken(), input);
@@ -962,7 +965,7 @@ void ZRenderSet::GetInputDefinitionsForToken(
     }
 }
 
-int ZRenderSet::GetShownRendererCount()
+int ZRenderSet::CountShownRenderers()
 {
     return int(std::count_if(m_active.begin(), m_active.end(),
                              [](const ZTwoDimensionDataRender* renderer) { return renderer->showRenderer; }));

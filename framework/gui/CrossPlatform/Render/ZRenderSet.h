@@ -271,7 +271,7 @@ public:
     void GetVisibleInputDefinitions(QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const;
     void GetInputDefinitionsForToken(const ZDataToken& token,
                                      QVector<ZTwoDimensionDataRendererInputDefinition>& definitions) const;
-    int GetShownRendererCount() override;
+    int CountShownRenderers() override;
     virtual void SaveStatesAndHideRenderers(bool refresh);
     virtual void SaveStatesAndHideUnlockedRenderers(bool refresh);
     void UpdateRendererGeometry();
@@ -322,23 +322,23 @@ public:
 
     // ITwoDimensionDataRendererOwner
     void RendererCreated(ZTwoDimensionDataRender* renderer) override;
-    bool RendererDataSetRemoved(ZTwoDimensionDataRender* renderer) override;
-    void RendererRestored(ZTwoDimensionDataRender* renderer) override;
-    void RelayRendererNoticeA(ZTwoDimensionDataRender* renderer, int kind) override;
-    void RelayRendererNoticeB(ZTwoDimensionDataRender* renderer, int a, int b, int c) override;
-    void OnRendererSelected(ZTwoDimensionDataRender* renderer, bool active) override;
-    void OnRendererTokenNotice(ZTwoDimensionDataRender* renderer, const ZDataToken& token,
+    bool RendererDataSetDeleted(ZTwoDimensionDataRender* renderer) override;
+    void RendererDataSetUndeleted(ZTwoDimensionDataRender* renderer) override;
+    void RendererNotice(ZTwoDimensionDataRender* renderer, int kind) override;
+    void RendererCurveFitRequest(ZTwoDimensionDataRender* renderer, int a, int b, int c) override;
+    void RendererActiveChanged(ZTwoDimensionDataRender* renderer, bool active) override;
+    void RendererVisibilityChanged(ZTwoDimensionDataRender* renderer, const ZDataToken& token,
                                bool visible) override;
-    void RelayRendererNoticeC(ZTwoDimensionDataRender* renderer, int oldCode, const ZDataToken& oldToken,
+    void RendererSourceTypeChanged(ZTwoDimensionDataRender* renderer, int oldCode, const ZDataToken& oldToken,
                               int newCode, const ZDataToken& newToken) override;
-    bool RendererDataDeleted(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;
-    int GetInstanceId() override { return m_instanceId; }
-    int GetInstanceId() const { return m_instanceId; }
-    void RelayRendererTokenNoticeA(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;
-    void RelayRendererTokenNoticeB(ZTwoDimensionDataRender* renderer, const ZDataToken& token,
+    bool ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;
+    int GetOwnerId() override { return m_instanceId; }
+    int GetOwnerId() const { return m_instanceId; }
+    void RendererDataSetRenamed(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;
+    void RendererLockChanged(ZTwoDimensionDataRender* renderer, const ZDataToken& token,
                                    bool locked) override;
-    bool GetPlotShowCurveFits() override;
-    void RelayRendererNoticeD(ZTwoDimensionDataRender* renderer, ZCurveFitDisplayItem* item,
+    bool AreCurveFitsShown() override;
+    void RendererCurveFitsChanged(ZTwoDimensionDataRender* renderer, ZCurveFitDisplayItem* item,
                               bool removed) override;
 
     // ZData::IDataBundleOwner

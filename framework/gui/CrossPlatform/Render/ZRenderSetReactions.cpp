@@ -281,7 +281,7 @@ void ZRenderSet::RendererCreated(ZTwoDimensionDataRender* renderer)
         owner->OnRenderSetRendererCreated(this, renderer);
 }
 
-bool ZRenderSet::RendererDataSetRemoved(ZTwoDimensionDataRender* renderer)
+bool ZRenderSet::RendererDataSetDeleted(ZTwoDimensionDataRender* renderer)
 {
     if (!m_reactionsEnabled)
         return false;
@@ -297,7 +297,7 @@ bool ZRenderSet::RendererDataSetRemoved(ZTwoDimensionDataRender* renderer)
     return true;
 }
 
-void ZRenderSet::RendererRestored(ZTwoDimensionDataRender* renderer)
+void ZRenderSet::RendererDataSetUndeleted(ZTwoDimensionDataRender* renderer)
 {
     if (renderer->savedShowState && GetNewDataSetBehavior() == ShowLatestOnly) {
         const ZDataToken measurement = renderer->GetToken().SourceOnly();
@@ -312,7 +312,7 @@ void ZRenderSet::RendererRestored(ZTwoDimensionDataRender* renderer)
     RegisterRenderer(renderer);
 }
 
-bool ZRenderSet::RendererDataDeleted(ZTwoDimensionDataRender* renderer, const ZDataToken&)
+bool ZRenderSet::ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken&)
 {
     // The renderer may be on its way out (its destructor reports this): the
     // set forgets it entirely and never deletes it, whether or not it reacts
@@ -323,19 +323,19 @@ bool ZRenderSet::RendererDataDeleted(ZTwoDimensionDataRender* renderer, const ZD
     return known;
 }
 
-void ZRenderSet::RelayRendererNoticeA(ZTwoDimensionDataRender* renderer, int kind)
+void ZRenderSet::RendererNotice(ZTwoDimensionDataRender* renderer, int kind)
 {
     if (IRenderSetOwner* owner = GetOwner())
         owner->OnRenderSetRendererNotice(this, renderer, kind);
 }
 
-void ZRenderSet::RelayRendererNoticeB(ZTwoDimensionDataRender* renderer, int a, int b, int c)
+void ZRenderSet::RendererCurveFitRequest(ZTwoDimensionDataRender* renderer, int a, int b, int c)
 {
     if (IRenderSetOwner* owner = GetOwner())
         owner->OnRenderSetCurveFitRequest(this, renderer, a, b, c);
 }
 
-void ZRenderSet::OnRendererSelected(ZTwoDimensionDataRender* renderer, bool active)
+void ZRenderSet::RendererActiveChanged(ZTwoDimensionDataRender* renderer, bool active)
 {
     if (!m_plotArea)
         return;
@@ -343,37 +343,37 @@ void ZRenderSet::OnRendererSelected(ZTwoDimensionDataRender* renderer, bool acti
     m_plotArea->SetPrimaryDependentAxis(GetDependentAxis());
 }
 
-void ZRenderSet::OnRendererTokenNotice(ZTwoDimensionDataRender*, const ZDataToken& token, bool visible)
+void ZRenderSet::RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken& token, bool visible)
 {
     if (IRenderSetOwner* owner = GetOwner())
         owner->OnRenderSetRendererVisibilityChanged(this, token, visible);
 }
 
-void ZRenderSet::RelayRendererNoticeC(ZTwoDimensionDataRender* renderer, int oldCode,
+void ZRenderSet::RendererSourceTypeChanged(ZTwoDimensionDataRender* renderer, int oldCode,
                                       const ZDataToken& oldToken, int newCode, const ZDataToken& newToken)
 {
     if (IRenderSetOwner* owner = GetOwner())
         owner->OnRenderSetSourceTypeChanged(this, renderer, oldCode, oldToken, newCode, newToken);
 }
 
-void ZRenderSet::RelayRendererTokenNoticeA(ZTwoDimensionDataRender* renderer, const ZDataToken& token)
+void ZRenderSet::RendererDataSetRenamed(ZTwoDimensionDataRender* renderer, const ZDataToken& token)
 {
     if (IRenderSetOwner* owner = GetOwner())
         owner->OnRenderSetDataSetRenamed(this, renderer, token);
 }
 
-void ZRenderSet::RelayRendererTokenNoticeB(ZTwoDimensionDataRender*, const ZDataToken& token, bool locked)
+void ZRenderSet::RendererLockChanged(ZTwoDimensionDataRender*, const ZDataToken& token, bool locked)
 {
     if (IRenderSetOwner* owner = GetOwner())
         owner->OnRenderSetRendererLockChanged(this, token, locked);
 }
 
-bool ZRenderSet::GetPlotShowCurveFits()
+bool ZRenderSet::AreCurveFitsShown()
 {
     return m_plotArea ? m_plotArea->GetRendererDefaults().GetShowCurveFits() : false;
 }
 
-void ZRenderSet::RelayRendererNoticeD(ZTwoDimensionDataRender* renderer, ZCurveFitDisplayItem* item,
+void ZRenderSet::RendererCurveFitsChanged(ZTwoDimensionDataRender* renderer, ZCurveFitDisplayItem* item,
                                       bool removed)
 {
     if (IRenderSetOwner* owner = GetOwner())

@@ -80,7 +80,7 @@ void ZRenderSetRedoUndoAddOrRemoveRenderer::undo()
     RestoreAxes();
 }
 
-bool ZRenderSetRedoUndoAddOrRemoveRenderer::RendererDataSetRemoved(ZTwoDimensionDataRender* renderer)
+bool ZRenderSetRedoUndoAddOrRemoveRenderer::RendererDataSetDeleted(ZTwoDimensionDataRender* renderer)
 {
     if (!renderer || !m_renderers.removeOne(renderer))
         return false;
@@ -88,13 +88,13 @@ bool ZRenderSetRedoUndoAddOrRemoveRenderer::RendererDataSetRemoved(ZTwoDimension
     return true;
 }
 
-void ZRenderSetRedoUndoAddOrRemoveRenderer::RendererRestored(ZTwoDimensionDataRender* renderer)
+void ZRenderSetRedoUndoAddOrRemoveRenderer::RendererDataSetUndeleted(ZTwoDimensionDataRender* renderer)
 {
     if (renderer && m_deletedRenderers.removeOne(renderer))
         m_renderers.append(renderer);
 }
 
-bool ZRenderSetRedoUndoAddOrRemoveRenderer::RendererDataDeleted(ZTwoDimensionDataRender* renderer,
+bool ZRenderSetRedoUndoAddOrRemoveRenderer::ReleaseRenderer(ZTwoDimensionDataRender* renderer,
                                                                 const ZDataToken&)
 {
     if (!renderer)

@@ -55,6 +55,11 @@ ZData::IDataBundle& ZRendererBundleAdapter::GetBundleEvents()
     return m_detached;
 }
 
+ZData::IDataSource* ZRendererBundleAdapter::GetInputDataSource(int input) const
+{
+    return m_bundle ? m_bundle->GetInputDataSource(input) : nullptr;
+}
+
 ZDataToken ZRendererBundleAdapter::GetResolvedInputToken(int input) const
 {
     if (!m_detail || input < 0 || input >= m_detail->GetInputCount())

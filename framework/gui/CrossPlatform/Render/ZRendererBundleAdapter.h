@@ -30,6 +30,7 @@ public:
     ZData::IDataBundle2D* GetBundle() const { return m_bundle; }
 
     ZData::IDataBundle& GetBundleEvents() override;
+    ZData::IDataSource* GetInputDataSource(int input) const override;
     ZDataToken GetResolvedInputToken(int input) const override;
     ZDataStatsResult GetInputStatistics(int input) const override;
     void FindNearestPoint(double independentValue, double dependentValue, double independentWeight,

@@ -97,6 +97,7 @@ public:
     void SetName(const QString& name);
     int GetKind() const { return m_kind; }
     ZLinearAxis* GetAxis() const { return m_axis.data(); }
+    ZTwoDimensionDataRender* GetOwnerRenderer() const { return m_ownerRenderer; }
     // The size of the text in the label font, at the origin.
     QRectF GetLabelRect(const QString& text) const;
 

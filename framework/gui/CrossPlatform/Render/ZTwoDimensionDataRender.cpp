@@ -4,7 +4,10 @@
 #include "DataBundles/ZDataBundleDeletedEventArgs.h"
 #include "DataBundles/ZErrorOptionsChangedEventArgs.h"
 #include "DataStore/Contracts/IDataBundle.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/ISingleValueDataSource.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "Foundation/ZDataSymbol.h"
 #include "Foundation/ZEvent.h"
 #include "Foundation/ZExperimentUIDManager.h"
@@ -13,6 +16,7 @@
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZCurveFitDisplayItem.h"
 #include "Render/ZPlotArea.h"
+#include "Render/ZSingleValueDataRenderer.h"
 #include "Render/ZSingleValueRenderer.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
 
@@ -79,6 +83,8 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
     if (m_independentAxis)
         m_independentAxis->AddCustomer(this);
     SubscribeToBundleEvents();
+    if (m_bundle)
+        CreateSingleValueRenderer(m_bundle->GetInputDataSource(1));
     if (m_bundle && applyDefaultRanges) {
         constexpr int kSensorMeasurement = 1000;
         if (m_dependentAxis && m_bundle->GetResolvedInputToken(1).GetSourceType() == kSensorMeasurement)
@@ -112,22 +118,26 @@ ZTwoDimensionDataRender::~ZTwoDimensionDataRender()
 {
     StopIncrementalDrawing();
     m_image.reset();
+    if (ITwoDimensionDataRendererOwner* owner = m_owner) {
+        m_owner = nullptr;
+        owner->ReleaseRenderer(this, GetDataToken());
+    }
+    showRenderer = false;
+    FollowVisibility();
+    if (m_aggregator)
+        m_aggregator->RemoveRenderer(this);
+    m_aggregator = nullptr;
     // The items still follow the bundle: they go while it is there.
     const QVector<ZCurveFitDisplayItem*> fits = m_curveFits + m_curveFitsSetAside;
     m_curveFits.clear();
     m_curveFitsSetAside.clear();
     m_curveFitsSetAsideShown.clear();
     qDeleteAll(fits);
-    if (m_aggregator)
-        m_aggregator->RemoveRenderer(this);
-    m_aggregator = nullptr;
-    DeleteStatistics(true, true);
-    if (ITwoDimensionDataRendererOwner* owner = m_owner) {
-        m_owner = nullptr;
-        owner->RendererDataDeleted(this, GetToken());
-    }
     UnsubscribeFromBundleEvents();
     m_bundle = nullptr;
+    delete singleValueRenderer;
+    singleValueRenderer = nullptr;
+    DeleteStatistics(true, true);
     if (m_dependentAxis)
         m_dependentAxis->RemoveCustomer(this);
     if (m_independentAxis && m_independentAxis != m_dependentAxis)
@@ -190,6 +200,77 @@ ZDataToken ZTwoDimensionDataRender::GetToken() const
     return m_bundle ? m_bundle->GetResolvedInputToken(1) : ZDataToken::DefaultToken();
 }
 
+ZDataToken ZTwoDimensionDataRender::GetDataToken() const
+{
+    if (IsSingleValueLineShown())
+        return singleValueRenderer->GetDataToken();
+    return GetToken();
+}
+
+bool ZTwoDimensionDataRender::MatchesToken(const ZDataToken& token) const
+{
+    constexpr int kSameMeasurementAndDataSet = 16 + 32;
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (repository && repository->CompareTokens(GetDataToken(), token, kSameMeasurementAndDataSet))
+        return true;
+    return singleValueRenderer && singleValueRenderer->MatchesToken(token);
+}
+
+// ---- the single-value line -------------------------------------------------------
+
+void ZTwoDimensionDataRender::CreateSingleValueRenderer(ZData::IDataSource* source)
+{
+    auto* single = dynamic_cast<ZData::ISingleValueDataSource*>(source);
+    if (!single || !m_dependentAxis)
+        return;
+    delete singleValueRenderer;
+    singleValueRenderer = nullptr;
+    SingleValueDataRendererSetup setup;
+    setup.line.parent = parentWidget();
+    setup.line.ownerRenderer = this;
+    setup.line.axis = m_dependentAxis;
+    setup.line.plotArea = m_plotArea;
+    setup.line.name = GetInputDescription(1);
+    setup.line.value = ZDataValue(0.0);
+    setup.line.kind = 0;
+    setup.line.color = baseColor;
+    setup.line.opacity = statisticsOpacity;
+    setup.line.labelFont = GetFont();
+    setup.source = single;
+    singleValueRenderer = new ZSingleValueDataRenderer(setup);
+    singleValueRenderer->setVisible(showRenderer);
+    if (IsSingleValueLineShown())
+        StopIncrementalDrawing();
+}
+
+void ZTwoDimensionDataRender::ForgetSingleValueRenderer(ZSingleValueDataRenderer* line)
+{
+    if (singleValueRenderer == line)
+        singleValueRenderer = nullptr;
+}
+
+void ZTwoDimensionDataRender::RefreshSingleValueRenderer()
+{
+    if (singleValueRenderer) {
+        singleValueRenderer->UpdateLabelText();
+        singleValueRenderer->UpdateGeometry();
+    }
+}
+
+void ZTwoDimensionDataRender::SetDependentUnitType(int unitType)
+{
+    if (singleValueRenderer)
+        singleValueRenderer->SetUnit(unitType);
+}
+
+void ZTwoDimensionDataRender::ApplyDependentAdapter(const ZDataAdapterDescriptor& descriptor)
+{
+    if (m_bundle)
+        m_bundle->ApplyAdapterDescriptor(1, descriptor);
+    if (singleValueRenderer)
+        singleValueRenderer->ApplyAdapter(descriptor);
+}
+
 void ZTwoDimensionDataRender::SetIndependentAxis(ZLinearAxis* axis)
 {
     if (axis == m_independentAxis)
@@ -215,6 +296,8 @@ void ZTwoDimensionDataRender::SetPlotArea(ZPlotArea* plotArea)
                 line->SetPlotArea(plotArea);
         }
     }
+    if (singleValueRenderer)
+        singleValueRenderer->SetPlotArea(plotArea);
 }
 
 void ZTwoDimensionDataRender::UpdateGeometryFromDataArea()
@@ -234,6 +317,8 @@ void ZTwoDimensionDataRender::FollowVisibility()
             m_aggregator->ParkRenderer(this);
     }
     setVisible(showRenderer);
+    if (singleValueRenderer)
+        singleValueRenderer->setVisible(showRenderer);
 }
 
 void ZTwoDimensionDataRender::ApplyRendererVisibility()
@@ -241,23 +326,27 @@ void ZTwoDimensionDataRender::ApplyRendererVisibility()
     FollowVisibility();
     UpdateStatisticsVisibility();
     if (m_owner)
-        m_owner->OnRendererTokenNotice(this, GetToken(), showRenderer);
+        m_owner->RendererVisibilityChanged(this, GetToken(), showRenderer);
     if (showRenderer)
         StartIncrementalDrawing();
 }
 
 void ZTwoDimensionDataRender::ApplyActive()
 {
+    if (singleValueRenderer && singleValueRenderer->active != active) {
+        singleValueRenderer->active = active;
+        singleValueRenderer->ApplyActive();
+    }
     UpdateStatisticsVisibility();
     if (m_owner)
-        m_owner->OnRendererSelected(this, active);
+        m_owner->RendererActiveChanged(this, active);
     update();
 }
 
 void ZTwoDimensionDataRender::ApplyRendererLock()
 {
     if (m_owner)
-        m_owner->RelayRendererTokenNoticeB(this, GetToken(), lockRenderer);
+        m_owner->RendererLockChanged(this, GetToken(), lockRenderer);
 }
 
 void ZTwoDimensionDataRender::SetShowDependentUncertainty(bool show)
@@ -398,7 +487,7 @@ void ZTwoDimensionDataRender::OnBundleDataChangedEvent(ZData::IDataBundle& bundl
 ZCurveFitDisplayItem* ZTwoDimensionDataRender::AddCurveFit(int, bool, bool)
 {
     if (m_owner)
-        m_owner->RelayRendererNoticeD(this, nullptr, false);
+        m_owner->RendererCurveFitsChanged(this, nullptr, false);
     return nullptr;
 }
 
@@ -410,7 +499,7 @@ void ZTwoDimensionDataRender::RemoveCurveFit(int fitType)
         delete item;
     }
     if (m_owner)
-        m_owner->RelayRendererNoticeD(this, nullptr, true);
+        m_owner->RendererCurveFitsChanged(this, nullptr, true);
 }
 
 void ZTwoDimensionDataRender::AdoptCurveFit(ZCurveFitDisplayItem* item)
@@ -448,7 +537,7 @@ void ZTwoDimensionDataRender::SetCurveFitAside(ZCurveFitDisplayItem* item)
     m_curveFitsSetAsideShown.append(item->IsVisible());
     item->SetVisible(false);
     if (m_owner)
-        m_owner->RelayRendererNoticeD(this, item, true);
+        m_owner->RendererCurveFitsChanged(this, item, true);
 }
 
 void ZTwoDimensionDataRender::RestoreCurveFit(ZCurveFitDisplayItem* item)
@@ -459,7 +548,7 @@ void ZTwoDimensionDataRender::RestoreCurveFit(ZCurveFitDisplayItem* item)
     m_curveFits.append(item);
     item->SetVisible(shown);
     if (m_owner)
-        m_owner->RelayRendererNoticeD(this, item, false);
+        m_owner->RendererCurveFitsChanged(this, item, false);
 }
 
 void ZTwoDimensionDataRender::DeleteCurveFitSetAside(ZCurveFitDisplayItem* item)

@@ -27,11 +27,14 @@ class QSvgRenderer;
 class ZCurveFitDisplayItem;
 class ZLinearAxis;
 class ZPlotArea;
+class ZSingleValueDataRenderer;
 class ZSingleValueRenderer;
+struct ZDataAdapterDescriptor;
 class ZTwoDimensionDataRenderAggregator;
 
 namespace ZData {
 class IDataBundle;
+class IDataSource;
 class ZBundleDataChangedEventArgs;
 class ZDataBundleDeletedEventArgs;
 class ZDataStatsEventArgs;
@@ -80,8 +83,9 @@ public:
                             ITwoDimensionDataRendererOwner* owner, ZLinearAxis* independentAxis,
                             ZLinearAxis* dependentAxis, ZTwoDimensionDataRenderAggregator* aggregator,
                             ZPlotArea* plotArea, bool applyDefaultRanges = false);
-    // Stops drawing, leaves the aggregator and the axes, then tells an owner
-    // still set RendererDataDeleted.
+    // Stops drawing, tells an owner still set ReleaseRenderer, hides, leaves
+    // the aggregator and the bundle, deletes its lines and items, then
+    // leaves the axes.
     ~ZTwoDimensionDataRender() override;
     ZTwoDimensionDataRender(const ZTwoDimensionDataRender&) = delete;
     ZTwoDimensionDataRender& operator=(const ZTwoDimensionDataRender&) = delete;
@@ -100,7 +104,29 @@ public:
     // The token of the bundle's dependent input (data set resolved); the
     // default token without a bundle.
     ZDataToken GetToken() const;
-    virtual ZDataToken GetDataToken() const { return GetToken(); }
+    // The token of the data the renderer stands for: the single-value line's
+    // while that line is shown, else GetToken.
+    virtual ZDataToken GetDataToken() const;
+    // The repository's comparison of GetDataToken with the token by
+    // measurement and data set, or the single-value line's by measurement.
+    bool MatchesToken(const ZDataToken& token) const;
+
+    // ---- the single-value line ----
+    // A dependent source holding one value is drawn as a value line instead
+    // of a curve. The line is made when the renderer is built or loaded with
+    // such a source and a dependent axis; a new line replaces the old one.
+    void CreateSingleValueRenderer(ZData::IDataSource* source);
+    ZSingleValueDataRenderer* GetSingleValueRenderer() const { return singleValueRenderer; }
+    // The line's destructor: the renderer no longer holds it.
+    void ForgetSingleValueRenderer(ZSingleValueDataRenderer* line);
+    // Rebuilds the line's label.
+    void RefreshSingleValueRenderer();
+    // The unit of the dependent column reaches the single-value line (the
+    // render set gives it to the renderer's bundle through its own bundle).
+    void SetDependentUnitType(int unitType);
+    // The adapter goes to the bundle's input 1 and the single-value line's
+    // bundle.
+    void ApplyDependentAdapter(const ZDataAdapterDescriptor& descriptor);
 
     // Makes the plot's data area the parent and the drawing area.
     virtual void SetPlotArea(ZPlotArea* plotArea);
@@ -362,8 +388,8 @@ public:
     bool shownBeforeSourceDeleted = false;
     bool activeBeforeSourceDeleted = false;
     // The single-value line of a single-value dependent source; while it is
-    // shown the curve is not drawn. Not owned here.
-    QGraphicsItem* singleValueRenderer = nullptr;
+    // shown the curve is not drawn. Owned.
+    ZSingleValueDataRenderer* singleValueRenderer = nullptr;
 
 protected:
     // Draws the newest points while data arrive, fading (the head of data).

@@ -66,7 +66,7 @@ void ZTwoDimensionDataRender::OnBundleDataChanged(ZData::IDataBundle&,
         return;
     const int kind = args.GetChangeKind();
     if (kind == 6 && m_owner)
-        m_owner->RelayRendererNoticeA(this, 6);
+        m_owner->RendererNotice(this, 6);
     const int category = args.GetReason();
     if (category == 1) {
         switch (kind) {
@@ -267,12 +267,12 @@ void ZTwoDimensionDataRender::OnInputDataSetDeleted(ZData::IDataBundle&,
     if (!m_owner)
         return;
     if (args.IsRecoverable()) {
-        m_owner->RendererDataSetRemoved(this);
+        m_owner->RendererDataSetDeleted(this);
         return;
     }
     ITwoDimensionDataRendererOwner* owner = m_owner;
     m_owner = nullptr;
-    owner->RendererDataDeleted(this, token);
+    owner->ReleaseRenderer(this, token);
     if (m_aggregator)
         m_aggregator->RemoveRenderer(this);
     m_aggregator = nullptr;
@@ -288,7 +288,7 @@ void ZTwoDimensionDataRender::OnInputDataSetUndeleted(ZData::IDataBundle&,
     if (args.GetInputIndex() != 1)
         return;
     if (m_owner)
-        m_owner->RendererRestored(this);
+        m_owner->RendererDataSetUndeleted(this);
     ShowForReturnedSource();
 }
 
@@ -297,7 +297,7 @@ void ZTwoDimensionDataRender::OnInputDataSetUndeleted(ZData::IDataBundle&,
 void ZTwoDimensionDataRender::OnSelectionChanged(ZData::IDataBundle&, bool armsStatistics)
 {
     if (m_owner)
-        m_owner->RelayRendererNoticeA(this, 5);
+        m_owner->RendererNotice(this, 5);
     if (armsStatistics) {
         dependentStatisticsCheckPending = true;
         independentStatisticsCheckPending = true;

@@ -13,6 +13,7 @@
 #include "Render/IRendererDataBundle.h"
 #include "Render/ZCurveGeometryColumnPass_p.h"
 #include "Render/ZPlotArea.h"
+#include "Render/ZSingleValueDataRenderer.h"
 
 #include <QGraphicsSceneResizeEvent>
 #include <QPaintEngine>
@@ -565,8 +566,8 @@ void ZTwoDimensionDataRender::LayoutOverlayItems()
 {
     if (!m_dataArea)
         return;
-    if (auto* line = dynamic_cast<QGraphicsWidget*>(singleValueRenderer))
-        line->setGeometry(m_dataArea->rect());
+    if (singleValueRenderer)
+        singleValueRenderer->UpdateGeometry();
 }
 
 void ZTwoDimensionDataRender::resizeEvent(QGraphicsSceneResizeEvent* event)

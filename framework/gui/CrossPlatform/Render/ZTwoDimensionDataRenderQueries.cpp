@@ -15,6 +15,8 @@
 #include "Foundation/ZXmlHelpers.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
+#include "Render/ZPlotArea.h"
+#include "Render/ZSingleValueDataRenderer.h"
 #include "Render/ZCurveFitDisplayItem.h"
 
 #include <QDomDocument>
@@ -56,6 +58,11 @@ void ZTwoDimensionDataRender::Load(const QDomElement& element)
     ZDataRenderBasicProperties::Load(element);
     if (m_bundle)
         m_bundle->LoadBundle(element);
+    // The loaded dependent source may hold one value: its line is made anew.
+    delete singleValueRenderer;
+    singleValueRenderer = nullptr;
+    if (m_bundle)
+        CreateSingleValueRenderer(m_bundle->GetInputDataSource(1));
     SetUsageName(GetInputDescription(1));
     double z = 0.0;
     if (ReadDoubleAttribute(element, kZValueAttribute, z) && std::isfinite(z))

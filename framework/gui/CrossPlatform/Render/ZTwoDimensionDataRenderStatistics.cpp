@@ -10,6 +10,7 @@
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ZPlotArea.h"
+#include "Render/ZSingleValueDataRenderer.h"
 #include "Render/ZSingleValueRenderer.h"
 
 namespace {
@@ -222,8 +223,8 @@ void ZTwoDimensionDataRender::ApplyStatisticsOpacity()
                 line->SetRendererOpacity(statisticsOpacity);
         }
     }
-    if (auto* line = dynamic_cast<ZSingleValueRenderer*>(singleValueRenderer))
-        line->SetRendererOpacity(statisticsOpacity);
+    if (singleValueRenderer)
+        singleValueRenderer->SetRendererOpacity(statisticsOpacity);
 }
 
 void ZTwoDimensionDataRender::WidenAxisToStatistics(ZLinearAxis* axis, bool dependent, double minimum,

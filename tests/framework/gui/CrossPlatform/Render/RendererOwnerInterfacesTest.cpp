@@ -14,21 +14,21 @@ class CountingOwner : public ITwoDimensionDataRendererOwner
 {
 public:
     void RendererCreated(ZTwoDimensionDataRender*) override { ++heard; }
-    bool RendererDataSetRemoved(ZTwoDimensionDataRender*) override { return ++heard > 0; }
-    void RendererRestored(ZTwoDimensionDataRender*) override { ++heard; }
-    void RelayRendererNoticeA(ZTwoDimensionDataRender*, int) override { ++heard; }
-    void RelayRendererNoticeB(ZTwoDimensionDataRender*, int, int, int) override { ++heard; }
-    void OnRendererSelected(ZTwoDimensionDataRender*, bool) override { ++heard; }
-    void OnRendererTokenNotice(ZTwoDimensionDataRender*, const ZDataToken&, bool) override { ++heard; }
-    void RelayRendererNoticeC(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
+    bool RendererDataSetDeleted(ZTwoDimensionDataRender*) override { return ++heard > 0; }
+    void RendererDataSetUndeleted(ZTwoDimensionDataRender*) override { ++heard; }
+    void RendererNotice(ZTwoDimensionDataRender*, int) override { ++heard; }
+    void RendererCurveFitRequest(ZTwoDimensionDataRender*, int, int, int) override { ++heard; }
+    void RendererActiveChanged(ZTwoDimensionDataRender*, bool) override { ++heard; }
+    void RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override { ++heard; }
+    void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
                               const ZDataToken&) override
     {
         ++heard;
     }
-    bool RendererDataDeleted(ZTwoDimensionDataRender*, const ZDataToken&) override { return ++heard > 0; }
-    void RelayRendererTokenNoticeA(ZTwoDimensionDataRender*, const ZDataToken&) override { ++heard; }
-    void RelayRendererTokenNoticeB(ZTwoDimensionDataRender*, const ZDataToken&, bool) override { ++heard; }
-    void RelayRendererNoticeD(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override { ++heard; }
+    bool ReleaseRenderer(ZTwoDimensionDataRender*, const ZDataToken&) override { return ++heard > 0; }
+    void RendererDataSetRenamed(ZTwoDimensionDataRender*, const ZDataToken&) override { ++heard; }
+    void RendererLockChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override { ++heard; }
+    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override { ++heard; }
     int heard = 0;
 };
 
@@ -37,9 +37,9 @@ public:
 TEST(RendererOwnerInterfacesTest, DefaultsAndAMovedRendererReportsOnlyToItsNewOwner)
 {
     CountingOwner first;
-    EXPECT_EQ(first.GetShownRendererCount(), 0);
-    EXPECT_TRUE(first.GetPlotShowCurveFits());
-    EXPECT_EQ(first.GetInstanceId(), 0);
+    EXPECT_EQ(first.CountShownRenderers(), 0);
+    EXPECT_TRUE(first.AreCurveFitsShown());
+    EXPECT_EQ(first.GetOwnerId(), 0);
 
     FakeRendererDataBundle bundle;
     CountingOwner second;

@@ -180,15 +180,15 @@ TEST_F(RenderSetMeasurementChange, ADataSetDeletedWhileHeldGoesBackToTheMatching
     ITwoDimensionDataRendererOwner* holder = old[0]->GetRendererOwner();
     ASSERT_EQ(holder, static_cast<const ITwoDimensionDataRendererOwner*>(change));
 
-    EXPECT_TRUE(holder->RendererDataSetRemoved(old[0]));
-    EXPECT_TRUE(holder->RendererDataSetRemoved(old[1]));
-    holder->RendererRestored(old[1]);
+    EXPECT_TRUE(holder->RendererDataSetDeleted(old[0]));
+    EXPECT_TRUE(holder->RendererDataSetDeleted(old[1]));
+    holder->RendererDataSetUndeleted(old[1]);
     // A second deletion notice keeps the renderer held, owned by the step.
-    EXPECT_TRUE(holder->RendererDataSetRemoved(old[0]));
+    EXPECT_TRUE(holder->RendererDataSetDeleted(old[0]));
     EXPECT_EQ(old[0]->GetRendererOwner(), holder);
     EXPECT_EQ(change->GetHeldOldRenderers(), RendererList{old[1]});
     EXPECT_EQ(change->GetHeldOldDeletedRenderers(), RendererList{old[0]});
-    EXPECT_FALSE(holder->RendererDataSetRemoved(nullptr));
+    EXPECT_FALSE(holder->RendererDataSetDeleted(nullptr));
 
     Stack()->undo();
     EXPECT_EQ(set->GetActiveRenderers(), RendererList{old[1]});
@@ -197,7 +197,7 @@ TEST_F(RenderSetMeasurementChange, ADataSetDeletedWhileHeldGoesBackToTheMatching
 
     // The new measurement's renderer, held after the undo, the same way.
     ZTwoDimensionDataRender* fresh = change->GetHeldNewRenderers().first();
-    EXPECT_TRUE(fresh->GetRendererOwner()->RendererDataSetRemoved(fresh));
+    EXPECT_TRUE(fresh->GetRendererOwner()->RendererDataSetDeleted(fresh));
     EXPECT_EQ(change->GetHeldNewDeletedRenderers(), RendererList{fresh});
     Stack()->redo();
     EXPECT_TRUE(set->GetActiveRenderers().isEmpty());

@@ -103,7 +103,7 @@ TEST_F(RenderSetPersistenceTest, SetAsideRenderersAreNotSaved)
 {
     FillSet();
     ZTwoDimensionDataRender* setAside = RendererOf(position, QStringLiteral("Run 2"));
-    set->RendererDataSetRemoved(setAside);
+    set->RendererDataSetDeleted(setAside);
     ASSERT_TRUE(set->GetSetAsideRenderers().contains(setAside));
 
     const QDomElement container = SaveSet(*set);
@@ -168,16 +168,16 @@ TEST_P(RenderSetIdentifierTest, LoadedIdentifierAndTheNextSetsNumber)
     FakeBundleRenderSet next(plot.get());
 
     if (c.saved == QStringLiteral("%above")) {
-        EXPECT_EQ(loaded.GetInstanceId(), above);
-        EXPECT_EQ(next.GetInstanceId(), above + 1);
+        EXPECT_EQ(loaded.GetOwnerId(), above);
+        EXPECT_EQ(next.GetOwnerId(), above + 1);
     } else if (c.raisesCounter) {
         // An identifier near the top of int is lowered: the next set does
         // not overflow the counter.
-        EXPECT_EQ(loaded.GetInstanceId(), ZRenderSet::kMaxLoadedInstanceId);
-        EXPECT_GT(next.GetInstanceId(), ZRenderSet::kMaxLoadedInstanceId);
+        EXPECT_EQ(loaded.GetOwnerId(), ZRenderSet::kMaxLoadedInstanceId);
+        EXPECT_GT(next.GetOwnerId(), ZRenderSet::kMaxLoadedInstanceId);
     } else {
-        EXPECT_EQ(loaded.GetInstanceId(), 0);
-        EXPECT_EQ(next.GetInstanceId(), counterBefore + 1);
+        EXPECT_EQ(loaded.GetOwnerId(), 0);
+        EXPECT_EQ(next.GetOwnerId(), counterBefore + 1);
     }
 }
 

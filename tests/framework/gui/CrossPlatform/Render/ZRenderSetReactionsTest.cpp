@@ -103,7 +103,7 @@ TEST_F(RenderSetReactionsTest, EventsWhileReactionsAreDisabledAreIgnored)
 {
     FakeRunMeasurement* position = ShowPosition(ZRenderSet::ShowAll);
     set->DisableReactions();
-    EXPECT_EQ(set->GetShownRendererCount(), 0);
+    EXPECT_EQ(set->CountShownRenderers(), 0);
 
     position->AddRun(QStringLiteral("Run 3"), 1, true);
     EXPECT_EQ(set->GetActiveRenderers().size(), 2);
@@ -165,7 +165,7 @@ TEST_F(RenderSetReactionsTest, ShownRunRemovedUnderLatestOnlyIsSetAsideAndTheNow
     latest->savedShowState = true;
     position->DeleteRun(position->runs.back().get(), true);
 
-    set->RendererDataSetRemoved(latest);
+    set->RendererDataSetDeleted(latest);
 
     EXPECT_TRUE(set->GetSetAsideRenderers().contains(latest));
     EXPECT_FALSE(set->GetActiveRenderers().contains(latest));
@@ -181,7 +181,7 @@ TEST_F(RenderSetReactionsTest, NowLatestRunWithoutRendererGetsOne)
     ZTwoDimensionDataRender* latest = set->GetActiveRenderers().first();
     position->DeleteRun(position->runs.back().get(), true);
 
-    set->RendererDataSetRemoved(latest);
+    set->RendererDataSetDeleted(latest);
 
     EXPECT_EQ(ShownRunNames(position), QStringList{"Run 1"});
     EXPECT_EQ(set->GetSetAsideRenderers(), ZRenderSet::RendererList{latest});

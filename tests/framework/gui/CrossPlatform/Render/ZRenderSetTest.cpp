@@ -232,8 +232,8 @@ TEST_F(RenderSetTest, EverySetHasItsOwnInstanceIdAndSelectorModeFollowsTokenCoun
 {
     ZRenderSet second(nullptr, nullptr);
     ZRenderSet third(nullptr, nullptr);
-    EXPECT_GT(second.GetInstanceId(), set->GetInstanceId());
-    EXPECT_EQ(third.GetInstanceId(), second.GetInstanceId() + 1);
+    EXPECT_GT(second.GetOwnerId(), set->GetOwnerId());
+    EXPECT_EQ(third.GetOwnerId(), second.GetOwnerId() + 1);
 
     const int expected[] = {2, 2, 0, 0};
     for (int count = 0; count < 4; ++count) {
@@ -248,20 +248,20 @@ class HoldingOwner : public ITwoDimensionDataRendererOwner
 {
 public:
     void RendererCreated(ZTwoDimensionDataRender*) override {}
-    bool RendererDataSetRemoved(ZTwoDimensionDataRender*) override { return false; }
-    void RendererRestored(ZTwoDimensionDataRender*) override {}
-    void RelayRendererNoticeA(ZTwoDimensionDataRender*, int) override {}
-    void RelayRendererNoticeB(ZTwoDimensionDataRender*, int, int, int) override {}
-    void OnRendererSelected(ZTwoDimensionDataRender*, bool) override {}
-    void OnRendererTokenNotice(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
-    void RelayRendererNoticeC(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
+    bool RendererDataSetDeleted(ZTwoDimensionDataRender*) override { return false; }
+    void RendererDataSetUndeleted(ZTwoDimensionDataRender*) override {}
+    void RendererNotice(ZTwoDimensionDataRender*, int) override {}
+    void RendererCurveFitRequest(ZTwoDimensionDataRender*, int, int, int) override {}
+    void RendererActiveChanged(ZTwoDimensionDataRender*, bool) override {}
+    void RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
+    void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
                               const ZDataToken&) override
     {
     }
-    bool RendererDataDeleted(ZTwoDimensionDataRender*, const ZDataToken&) override { return false; }
-    void RelayRendererTokenNoticeA(ZTwoDimensionDataRender*, const ZDataToken&) override {}
-    void RelayRendererTokenNoticeB(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
-    void RelayRendererNoticeD(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
+    bool ReleaseRenderer(ZTwoDimensionDataRender*, const ZDataToken&) override { return false; }
+    void RendererDataSetRenamed(ZTwoDimensionDataRender*, const ZDataToken&) override {}
+    void RendererLockChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
+    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
 };
 
 TEST_F(RenderSetTest, TakenRenderersAreHiddenHeldAndComeBackInTheirSavedStates)
@@ -317,7 +317,7 @@ TEST_F(RenderSetTest, TakingByTokenLeavesOtherMeasurementsRenderers)
     EXPECT_EQ(set->GetActiveRenderers().first()->GetToken().GetEUID(), position->GetEUID());
     set->ReturnRenderers(taken);
     EXPECT_EQ(set->GetActiveRenderers().size(), 3);
-    EXPECT_EQ(set->GetShownRendererCount(), 3);
+    EXPECT_EQ(set->CountShownRenderers(), 3);
 }
 
 TEST_F(RenderSetTest, BulkChangesReachOnlyRenderersThatTakePart)
@@ -364,7 +364,7 @@ TEST_F(RenderSetTest, InputDefinitionsNameTheChosenRenderersWithTheSetsId)
     EXPECT_EQ(ofToken.first().GetRenderer(), RendererOf(position, QStringLiteral("Run 1")));
     EXPECT_EQ(ofToken.first().GetDependentToken().GetDataSetID(), first.GetDataSetID());
     for (const auto& definition : all)
-        EXPECT_EQ(definition.renderSetId, set->GetInstanceId());
+        EXPECT_EQ(definition.renderSetId, set->GetOwnerId());
 }
 
 // ---- texts -----------------------------------------------------------------------
@@ -453,7 +453,7 @@ TEST_F(RenderSetTest, RendererDestroyedElsewhereLeavesEveryList)
     set->AddDataTokenSimple(position->GetDataToken(), true);
     ZTwoDimensionDataRender* active = RendererOf(position, QStringLiteral("Run 1"));
     ZTwoDimensionDataRender* setAside = RendererOf(position, QStringLiteral("Run 2"));
-    set->RendererDataSetRemoved(setAside);
+    set->RendererDataSetDeleted(setAside);
     ASSERT_TRUE(set->GetSetAsideRenderers().contains(setAside));
 
     delete active;

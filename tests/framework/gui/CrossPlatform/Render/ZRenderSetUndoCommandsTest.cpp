@@ -112,9 +112,9 @@ TEST_F(RenderSetUndoCommands, ADataSetDeletedWhileHeldGoesBackToTheMatchingList)
     // The renderers tell their holder, as the data store's events make them.
     ITwoDimensionDataRendererOwner* holder = before[0]->GetRendererOwner();
     ASSERT_NE(holder, set);
-    EXPECT_TRUE(holder->RendererDataSetRemoved(before[0]));
-    EXPECT_TRUE(holder->RendererDataSetRemoved(before[1]));
-    holder->RendererRestored(before[1]);
+    EXPECT_TRUE(holder->RendererDataSetDeleted(before[0]));
+    EXPECT_TRUE(holder->RendererDataSetDeleted(before[1]));
+    holder->RendererDataSetUndeleted(before[1]);
     EXPECT_EQ(command->GetHeldRenderers(), ZRenderSet::RendererList{before[1]});
     EXPECT_EQ(command->GetHeldDeletedRenderers(), ZRenderSet::RendererList{before[0]});
 
@@ -140,7 +140,7 @@ TEST_F(RenderSetUndoCommands, AnAddedRunDeletedWhileHeldIsHandedBackOnRedoOrDele
         auto* command =
             static_cast<const ZRenderSetRedoUndoAddOrRemoveRenderer*>(Stack()->command(0)->child(0));
         ASSERT_EQ(command->GetHeldRenderers(), ZRenderSet::RendererList{added.data()}) << c.name;
-        EXPECT_TRUE(added->GetRendererOwner()->RendererDataSetRemoved(added));
+        EXPECT_TRUE(added->GetRendererOwner()->RendererDataSetDeleted(added));
         EXPECT_EQ(command->GetHeldDeletedRenderers(), ZRenderSet::RendererList{added.data()}) << c.name;
         if (c.redo) {
             Stack()->redo();

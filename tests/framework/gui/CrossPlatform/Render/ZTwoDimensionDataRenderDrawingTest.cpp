@@ -1,6 +1,7 @@
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "Platform/IMonotonicClock.h"
 #include "Plot/ZLinearAxis.h"
+#include "DataSources/ZExperimentalConstant.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeRendererDataBundle.h"
@@ -239,6 +240,8 @@ TEST(ZTwoDimensionDataRenderDrawingTest, ConstantStepCutsTheWindowToTheAxisRange
 
 TEST(ZTwoDimensionDataRenderDrawingTest, NothingStartsWhileHiddenOrWhileTheSingleValueLineShows)
 {
+    // Outlives the renderer and its line.
+    ZExperimentalConstant constant(QUuid::createUuid(), true);
     Rig rig;
     rig.bundle.SetSeries(Line(10, 5));
     rig.renderer->showRenderer = false;
@@ -249,8 +252,8 @@ TEST(ZTwoDimensionDataRenderDrawingTest, NothingStartsWhileHiddenOrWhileTheSingl
     rig.renderer->showRenderer = true;
     rig.renderer->StartIncrementalDrawing();
     EXPECT_TRUE(rig.renderer->IsDrawTimerRunning());
-    QGraphicsRectItem line;
-    rig.renderer->singleValueRenderer = &line;
+    rig.renderer->CreateSingleValueRenderer(&constant);
+    ASSERT_NE(rig.renderer->GetSingleValueRenderer(), nullptr);
     const QImage image = rig.Paint();
     EXPECT_FALSE(rig.renderer->IsDrawTimerRunning());
     EXPECT_TRUE(rig.bundle.chunkReads.isEmpty());
@@ -261,7 +264,6 @@ TEST(ZTwoDimensionDataRenderDrawingTest, NothingStartsWhileHiddenOrWhileTheSingl
     }());
     rig.renderer->StartIncrementalDrawing();
     EXPECT_FALSE(rig.renderer->IsDrawTimerRunning());
-    rig.renderer->singleValueRenderer = nullptr;
 }
 
 TEST(ZTwoDimensionDataRenderDrawingTest, ResizeLeavesTheImageEmptyUntilTheNextRedraw)

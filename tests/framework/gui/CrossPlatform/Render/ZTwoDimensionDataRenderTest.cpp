@@ -25,35 +25,35 @@ class RecordingOwner : public ITwoDimensionDataRendererOwner
 {
 public:
     void RendererCreated(ZTwoDimensionDataRender* renderer) override { created.append(renderer); }
-    bool RendererDataSetRemoved(ZTwoDimensionDataRender*) override { return true; }
-    void RendererRestored(ZTwoDimensionDataRender*) override {}
-    void RelayRendererNoticeA(ZTwoDimensionDataRender*, int kind) override { kinds.append(kind); }
-    void RelayRendererNoticeB(ZTwoDimensionDataRender*, int, int, int) override {}
-    void OnRendererSelected(ZTwoDimensionDataRender*, bool active) override
+    bool RendererDataSetDeleted(ZTwoDimensionDataRender*) override { return true; }
+    void RendererDataSetUndeleted(ZTwoDimensionDataRender*) override {}
+    void RendererNotice(ZTwoDimensionDataRender*, int kind) override { kinds.append(kind); }
+    void RendererCurveFitRequest(ZTwoDimensionDataRender*, int, int, int) override {}
+    void RendererActiveChanged(ZTwoDimensionDataRender*, bool active) override
     {
         notices << (active ? QStringLiteral("active") : QStringLiteral("inactive"));
     }
-    void OnRendererTokenNotice(ZTwoDimensionDataRender*, const ZDataToken& token, bool visible) override
+    void RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken& token, bool visible) override
     {
         notices << (visible ? QStringLiteral("shown") : QStringLiteral("hidden"));
         tokens.append(token);
     }
-    void RelayRendererNoticeC(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
+    void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
                               const ZDataToken&) override
     {
     }
-    bool RendererDataDeleted(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override
+    bool ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override
     {
         deleted.append(renderer);
         tokens.append(token);
         return true;
     }
-    void RelayRendererTokenNoticeA(ZTwoDimensionDataRender*, const ZDataToken&) override {}
-    void RelayRendererTokenNoticeB(ZTwoDimensionDataRender*, const ZDataToken&, bool locked) override
+    void RendererDataSetRenamed(ZTwoDimensionDataRender*, const ZDataToken&) override {}
+    void RendererLockChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool locked) override
     {
         notices << (locked ? QStringLiteral("locked") : QStringLiteral("unlocked"));
     }
-    void RelayRendererNoticeD(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
+    void RendererCurveFitsChanged(ZTwoDimensionDataRender*, ZCurveFitDisplayItem*, bool) override {}
     QList<ZTwoDimensionDataRender*> created;
     QList<ZTwoDimensionDataRender*> deleted;
     QList<ZDataToken> tokens;
