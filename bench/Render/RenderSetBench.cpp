@@ -52,7 +52,7 @@ void BM_Kinetra_RenderSetAddAndShow50Runs(benchmark::State& state)
             auto* set = new BenchRenderSet(&plot);
             plot.AddRenderSet(set);
             set->AddDataTokenSimple(token, true);
-            if (set->GetShownRendererCount() != kRuns)
+            if (set->CountShownRenderers() != kRuns)
                 state.SkipWithError("not every run was shown");
             plot.RemoveRenderSet(set);
             delete set;

@@ -84,7 +84,7 @@ void CheckBounds(const ZPlotArea& plot)
     Check(plot.GetRightAxes().size() <= ZPlotArea::kMaxLoadedAxesPerSide);
     Check(plot.GetRenderSets().size() <= ZPlotArea::kMaxLoadedRenderSets);
     for (const ZRenderSet* set : plot.GetRenderSets()) {
-        Check(set->GetInstanceId() >= 0);
+        Check(set->GetOwnerId() >= 0);
         Check(set->GetActiveRenderers().size() <= ZRenderSet::kMaxLoadedRenderers);
     }
     Check(ZRenderSet::GetInstanceCounter() < ZRenderSet::kMaxLoadedInstanceId + (1 << 20));
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < first.plot->GetRenderSets().size(); ++i) {
         const ZRenderSet* a = first.plot->GetRenderSets().at(i);
         const ZRenderSet* b = second.plot->GetRenderSets().at(i);
-        Check(a->GetInstanceId() == b->GetInstanceId());
+        Check(a->GetOwnerId() == b->GetOwnerId());
         Check(a->GetDataTokens() == b->GetDataTokens());
         Check(a->GetActiveRenderers().size() == b->GetActiveRenderers().size());
         Check((a->GetDependentAxis() == nullptr) == (b->GetDependentAxis() == nullptr));

@@ -157,13 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 5:
                 if (ZTwoDimensionDataRender* renderer = PickRenderer(set, argument >> 2)) {
                     if (ITwoDimensionDataRendererOwner* owner = renderer->GetRendererOwner())
-                        owner->RendererDataSetRemoved(renderer);
+                        owner->RendererDataSetDeleted(renderer);
                 }
                 break;
             case 6:
                 if (ZTwoDimensionDataRender* renderer = PickRenderer(set, argument >> 2)) {
                     if (ITwoDimensionDataRendererOwner* owner = renderer->GetRendererOwner())
-                        owner->RendererRestored(renderer);
+                        owner->RendererDataSetUndeleted(renderer);
                 }
                 break;
             case 7:
