@@ -8,11 +8,13 @@
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZDataSymbol.h"
+#include "Foundation/ZNumberFormatter.h"
 #include "Render/IRendererDataBundle.h"
 
 #include <QMap>
 #include <QPair>
 #include <QPointF>
+#include <QStringList>
 #include <QTimer>
 #include <QUuid>
 #include <QVector>
@@ -211,6 +213,39 @@ public:
         return (input == 0 || input == 1) && (which == 0 || which == 1) ? errorValue[input][which] : 0.0;
     }
     int GetErrorMode(int input) const override { return input == 0 || input == 1 ? errorMode[input] : 0; }
+    // The error option writes are noted as "mode|value|column|reset input ...".
+    void SetErrorValue(int input, int which, double value) override
+    {
+        errorCalls.append(QStringLiteral("value %1 %2 %3").arg(input).arg(which).arg(value));
+        if ((input == 0 || input == 1) && (which == 0 || which == 1))
+            errorValue[input][which] = value;
+    }
+    void SetErrorMode(int input, int mode) override
+    {
+        errorCalls.append(QStringLiteral("mode %1 %2").arg(input).arg(mode));
+        if (input == 0 || input == 1)
+            errorMode[input] = mode;
+    }
+    ZDataToken GetErrorToken(int input, int which) const override
+    {
+        return (input == 0 || input == 1) && (which == 0 || which == 1) ? errorTokens[input][which]
+                                                                      : ZDataToken::DefaultToken();
+    }
+    void SetErrorToken(int input, int which, const ZDataToken& token) override
+    {
+        errorCalls.append(QStringLiteral("column %1 %2").arg(input).arg(which));
+        if ((input == 0 || input == 1) && (which == 0 || which == 1))
+            errorTokens[input][which] = token;
+    }
+    int GetDefaultErrorMode(int input) const override
+    {
+        return input == 0 || input == 1 ? defaultErrorMode[input] : 0;
+    }
+    void ResetErrorOptions(int input) override { errorCalls.append(QStringLiteral("reset %1").arg(input)); }
+    ZNumberFormatter GetInputNumberFormatter(int input) const override
+    {
+        return input == 0 || input == 1 ? formatters[input] : ZNumberFormatter();
+    }
     // Records the change and keeps a chain of one adapter per type and input.
     void ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor) override
     {
@@ -301,6 +336,10 @@ public:
     // Error options: [input][0 plus, 1 minus] and the mode (1 percent).
     double errorValue[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
     int errorMode[2] = {0, 0};
+    int defaultErrorMode[2] = {0, 0};
+    ZDataToken errorTokens[2][2];
+    QStringList errorCalls;
+    ZNumberFormatter formatters[2];
     QVector<QPair<int, ZDataAdapterDescriptor>> appliedAdapters;
     QMap<int, ZDataAdapterDescriptor> adapterChain[2];
     mutable QVector<uint32_t> pointReads;

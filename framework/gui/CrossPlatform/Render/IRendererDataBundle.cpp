@@ -1,6 +1,8 @@
 #include "Render/IRendererDataBundle.h"
 
+#include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "Foundation/ZNumberFormatter.h"
 
 bool IRendererDataBundle::ReadPoint(uint32_t, ZDataValue& independent, ZDataValue& dependent) const
 {
@@ -59,6 +61,29 @@ double IRendererDataBundle::GetErrorValue(int, int) const
 int IRendererDataBundle::GetErrorMode(int) const
 {
     return 0;
+}
+
+void IRendererDataBundle::SetErrorValue(int, int, double) {}
+
+void IRendererDataBundle::SetErrorMode(int, int) {}
+
+ZDataToken IRendererDataBundle::GetErrorToken(int, int) const
+{
+    return ZDataToken::DefaultToken();
+}
+
+void IRendererDataBundle::SetErrorToken(int, int, const ZDataToken&) {}
+
+int IRendererDataBundle::GetDefaultErrorMode(int) const
+{
+    return 0;
+}
+
+void IRendererDataBundle::ResetErrorOptions(int) {}
+
+ZNumberFormatter IRendererDataBundle::GetInputNumberFormatter(int) const
+{
+    return ZNumberFormatter();
 }
 
 void IRendererDataBundle::SaveBundle(QDomElement&) const {}

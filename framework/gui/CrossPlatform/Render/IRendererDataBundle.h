@@ -7,6 +7,7 @@ class QDomElement;
 struct ZDataAdapterDescriptor;
 class ZDataStatsResult;
 class ZDataSymbol;
+class ZNumberFormatter;
 class ZDataToken;
 class ZDataValue;
 
@@ -75,10 +76,24 @@ public:
     // applies: mode 1 a percentage of the value, any other an amount.
     virtual double GetErrorValue(int input, int which) const;
     virtual int GetErrorMode(int input) const;
+    // The amount of one bound in the input's current mode; the mode (0 the
+    // source's own, 1 percent, 2 an amount, 3 error columns).
+    virtual void SetErrorValue(int input, int which, double value);
+    virtual void SetErrorMode(int input, int mode);
+    // The error column of one bound (0 plus, 1 minus); the default token
+    // when none.
+    virtual ZDataToken GetErrorToken(int input, int which) const;
+    virtual void SetErrorToken(int input, int which, const ZDataToken& token);
+    // The mode the input's source proposes; 0 without a source.
+    virtual int GetDefaultErrorMode(int input) const;
+    // Takes the error settings the input's source proposes.
+    virtual void ResetErrorOptions(int input);
 
     // The data symbol (shape and colour) of the data set an input reads;
     // false when the input reads no data set.
     virtual bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const;
+    // The number format the input's values are shown in.
+    virtual ZNumberFormatter GetInputNumberFormatter(int input) const;
 
     // Adds, updates or removes an adapter of the input's chain as the
     // descriptor says; the bundle then raises its own notices.

@@ -210,6 +210,53 @@ int ZRendererBundleAdapter::GetErrorMode(int input) const
     return in ? in->GetAccuracyType() : 0;
 }
 
+void ZRendererBundleAdapter::SetErrorValue(int input, int which, double value)
+{
+    if (ZDataInput* in = Input(input))
+        in->SetAccuracy(which, value);
+}
+
+void ZRendererBundleAdapter::SetErrorMode(int input, int mode)
+{
+    if (ZDataInput* in = Input(input))
+        in->SetAccuracyType(mode);
+}
+
+ZDataToken ZRendererBundleAdapter::GetErrorToken(int input, int which) const
+{
+    ZDataInput* in = Input(input);
+    return in && (which == 0 || which == 1) ? in->GetErrorToken(which) : ZDataToken::DefaultToken();
+}
+
+void ZRendererBundleAdapter::SetErrorToken(int input, int which, const ZDataToken& token)
+{
+    ZDataInput* in = Input(input);
+    if (!in || (which != 0 && which != 1))
+        return;
+    ZDataRepository* repository = ZDataRepository::Instance();
+    ZData::IDataSource* source =
+        repository && !token.GetEUID().isNull() ? repository->FindDataSource(token.GetEUID()) : nullptr;
+    in->SetErrorToken(token, which, source);
+}
+
+int ZRendererBundleAdapter::GetDefaultErrorMode(int input) const
+{
+    ZDataInput* in = Input(input);
+    ZData::IDataSource* source = in ? in->GetDataSource() : nullptr;
+    return source ? std::clamp(int(source->GetAccuracyType()), 0, 3) : 0;
+}
+
+ZNumberFormatter ZRendererBundleAdapter::GetInputNumberFormatter(int input) const
+{
+    return m_bundle && m_detail ? m_detail->GetInputNumberFormatter(input) : ZNumberFormatter();
+}
+
+void ZRendererBundleAdapter::ResetErrorOptions(int input)
+{
+    if (ZDataInput* in = Input(input))
+        in->UseSourceDefaultAccuracy();
+}
+
 void ZRendererBundleAdapter::ApplyAdapterDescriptor(int input, const ZDataAdapterDescriptor& descriptor)
 {
     if (m_bundle && m_detail)

@@ -50,6 +50,13 @@ public:
     void SetShowUncertainty(int input, bool show) override;
     double GetErrorValue(int input, int which) const override;
     int GetErrorMode(int input) const override;
+    void SetErrorValue(int input, int which, double value) override;
+    void SetErrorMode(int input, int mode) override;
+    ZDataToken GetErrorToken(int input, int which) const override;
+    void SetErrorToken(int input, int which, const ZDataToken& token) override;
+    int GetDefaultErrorMode(int input) const override;
+    ZNumberFormatter GetInputNumberFormatter(int input) const override;
+    void ResetErrorOptions(int input) override;
     bool GetInputDataSymbol(int input, ZDataSymbol& symbol) const override;
     ZData::IDataBundle2D* GetFitSource() const override { return m_bundle; }
     bool GetSelectionRange(int input, double& start, double& end) const override;

@@ -85,6 +85,8 @@ ZTwoDimensionDataRender::ZTwoDimensionDataRender(QGraphicsItem* parent, IRendere
     SubscribeToBundleEvents();
     if (m_bundle)
         CreateSingleValueRenderer(m_bundle->GetInputDataSource(1));
+    // The uncertainty options start as the sources propose.
+    ResetErrorOptions(true);
     if (m_bundle && applyDefaultRanges) {
         constexpr int kSensorMeasurement = 1000;
         if (m_dependentAxis && m_bundle->GetResolvedInputToken(1).GetSourceType() == kSensorMeasurement)
@@ -156,6 +158,11 @@ void ZTwoDimensionDataRender::SubscribeToBundleEvents()
         MakeDelegate(this, &ZTwoDimensionDataRender::OnErrorOptionsChanged));
     events.InputStatisticsChanged.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnStatisticsReady));
     events.InputDataSourceDeleted.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceDeleted));
+    events.InputDataSourceChanged.AddHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnInputSourceChanged));
+    events.InputDataSetChanged.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnInputDataSetChanged));
+    events.InputNumberFormatterChanged.AddHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnNumberFormatterChanged));
     events.InputDataSourceRestored.AddHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceUndeleted));
     events.InputDataSetDeleted.AddHandler(
@@ -182,6 +189,12 @@ void ZTwoDimensionDataRender::UnsubscribeFromBundleEvents()
     events.InputStatisticsChanged.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnStatisticsReady));
     events.InputDataSourceDeleted.RemoveHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceDeleted));
+    events.InputDataSourceChanged.RemoveHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnInputSourceChanged));
+    events.InputDataSetChanged.RemoveHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnInputDataSetChanged));
+    events.InputNumberFormatterChanged.RemoveHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnNumberFormatterChanged));
     events.InputDataSourceRestored.RemoveHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceUndeleted));
     events.InputDataSetDeleted.RemoveHandler(
@@ -326,27 +339,31 @@ void ZTwoDimensionDataRender::ApplyRendererVisibility()
     FollowVisibility();
     UpdateStatisticsVisibility();
     if (m_owner)
-        m_owner->RendererVisibilityChanged(this, GetToken(), showRenderer);
+        m_owner->RendererVisibilityChanged(this, GetDataToken(), showRenderer);
     if (showRenderer)
         StartIncrementalDrawing();
 }
 
 void ZTwoDimensionDataRender::ApplyActive()
 {
-    if (singleValueRenderer && singleValueRenderer->active != active) {
-        singleValueRenderer->active = active;
+    UpdateStatisticsVisibility();
+    const bool shownActive = active && showRenderer;
+    if (singleValueRenderer) {
+        singleValueRenderer->active = shownActive;
         singleValueRenderer->ApplyActive();
     }
-    UpdateStatisticsVisibility();
+    for (ZCurveFitDisplayItem* item : m_curveFits)
+        item->SetRendererActive(shownActive);
     if (m_owner)
         m_owner->RendererActiveChanged(this, active);
+    StartIncrementalDrawing();
     update();
 }
 
 void ZTwoDimensionDataRender::ApplyRendererLock()
 {
     if (m_owner)
-        m_owner->RendererLockChanged(this, GetToken(), lockRenderer);
+        m_owner->RendererLockChanged(this, GetDataToken(), lockRenderer);
 }
 
 void ZTwoDimensionDataRender::SetShowDependentUncertainty(bool show)

@@ -43,6 +43,7 @@ class ZInputDataSetChangedEventArgs;
 class ZInputDataSetDeletedEventArgs;
 class ZInputDataSourceChangedEventArgs;
 class ZInputDataSourceDeletedEventArgs;
+class ZInputNumberFormatterChangedEventArgs;
 class ZSelectionEventArgs;
 class ZSelectionUpdatedEventArgs;
 } // namespace ZData
@@ -171,6 +172,60 @@ public:
     bool GetShowDependentUncertainty() const override;
     void SetShowIndependentUncertainty(bool show) override;
     bool GetShowIndependentUncertainty() const override;
+    // The accuracy options are the bundle's error options of input 1
+    // (dependent) and input 0 (independent); the percent and the amount pairs
+    // reach the same bounds of the input's current mode. Each hook puts the
+    // value the bundle reports back into the bundle and redraws; the mode's
+    // hook also puts back both bounds in modes 1 and 2.
+    // (ZTwoDimensionDataRenderUncertainty.cpp)
+    void SetDependentAccuracyType(int type) override;
+    int GetDependentAccuracyType() const override;
+    void ApplyDependentAccuracyType() override { ReapplyErrorMode(1); }
+    void SetIndependentAccuracyType(int type) override;
+    int GetIndependentAccuracyType() const override;
+    void ApplyIndependentAccuracyType() override { ReapplyErrorMode(0); }
+    double GetDependentMaxAccuracy() const override { return ErrorAmount(1, 0); }
+    double GetIndependentMaxAccuracy() const override { return ErrorAmount(0, 0); }
+    void SetDependentMaxAccuracyPercent(double value) override { SetErrorAmount(1, 0, value); }
+    double GetDependentMaxAccuracyPercent() const override { return ErrorAmount(1, 0); }
+    void ApplyDependentMaxAccuracyPercent() override { ReapplyErrorAmount(1, 0); }
+    void SetDependentMinAccuracyPercent(double value) override { SetErrorAmount(1, 1, value); }
+    double GetDependentMinAccuracyPercent() const override { return ErrorAmount(1, 1); }
+    void ApplyDependentMinAccuracyPercent() override { ReapplyErrorAmount(1, 1); }
+    void SetDependentMaxAccuracyValue(double value) override { SetErrorAmount(1, 0, value); }
+    double GetDependentMaxAccuracyValue() const override { return ErrorAmount(1, 0); }
+    void ApplyDependentMaxAccuracyValue() override { ReapplyErrorAmount(1, 0); }
+    void SetDependentMinAccuracyValue(double value) override { SetErrorAmount(1, 1, value); }
+    double GetDependentMinAccuracyValue() const override { return ErrorAmount(1, 1); }
+    void ApplyDependentMinAccuracyValue() override { ReapplyErrorAmount(1, 1); }
+    void SetIndependentMaxAccuracyPercent(double value) override { SetErrorAmount(0, 0, value); }
+    double GetIndependentMaxAccuracyPercent() const override { return ErrorAmount(0, 0); }
+    void ApplyIndependentMaxAccuracyPercent() override { ReapplyErrorAmount(0, 0); }
+    void SetIndependentMinAccuracyPercent(double value) override { SetErrorAmount(0, 1, value); }
+    double GetIndependentMinAccuracyPercent() const override { return ErrorAmount(0, 1); }
+    void ApplyIndependentMinAccuracyPercent() override { ReapplyErrorAmount(0, 1); }
+    void SetIndependentMaxAccuracyValue(double value) override { SetErrorAmount(0, 0, value); }
+    double GetIndependentMaxAccuracyValue() const override { return ErrorAmount(0, 0); }
+    void ApplyIndependentMaxAccuracyValue() override { ReapplyErrorAmount(0, 0); }
+    void SetIndependentMinAccuracyValue(double value) override { SetErrorAmount(0, 1, value); }
+    double GetIndependentMinAccuracyValue() const override { return ErrorAmount(0, 1); }
+    void ApplyIndependentMinAccuracyValue() override { ReapplyErrorAmount(0, 1); }
+    void SetDependentMaxErrorToken(const ZDataTokenProperty& token) override { SetErrorColumn(1, 0, token); }
+    ZDataTokenProperty GetDependentMaxErrorToken() const override { return ErrorColumn(1, 0); }
+    void ApplyDependentMaxErrorToken() override { ReapplyErrorColumn(1, 0); }
+    void SetDependentMinErrorToken(const ZDataTokenProperty& token) override { SetErrorColumn(1, 1, token); }
+    ZDataTokenProperty GetDependentMinErrorToken() const override { return ErrorColumn(1, 1); }
+    void ApplyDependentMinErrorToken() override { ReapplyErrorColumn(1, 1); }
+    void SetIndependentMaxErrorToken(const ZDataTokenProperty& token) override { SetErrorColumn(0, 0, token); }
+    ZDataTokenProperty GetIndependentMaxErrorToken() const override { return ErrorColumn(0, 0); }
+    void ApplyIndependentMaxErrorToken() override { ReapplyErrorColumn(0, 0); }
+    void SetIndependentMinErrorToken(const ZDataTokenProperty& token) override { SetErrorColumn(0, 1, token); }
+    ZDataTokenProperty GetIndependentMinErrorToken() const override { return ErrorColumn(0, 1); }
+    void ApplyIndependentMinErrorToken() override { ReapplyErrorColumn(0, 1); }
+    // Input 1, then input 0: the current mode again, respectively the mode
+    // the source proposes, then the source's settings.
+    void RefreshAccuracyTypes() override { ResetErrorOptions(false); }
+    void RefreshDefaultAccuracyTypes() override { ResetErrorOptions(true); }
 
     // Extra extents of what the renderer draws (minimum and maximum points,
     // independent and dependent, NaN where none); false when it has none.
@@ -315,6 +370,9 @@ public:
     // Dependent lines in the base colour; independent ones in the colour of
     // input 0's data set, else black.
     void ApplyStatisticsColours();
+    // The lines of each input asked for take the format of the input's
+    // number formatter and relabel.
+    void ApplyNumberFormatsToStatistics(bool independent, bool dependent);
     void ApplyFontToStatistics();
     // Gives the lines the bundle's latest values; a line whose value is not
     // valid is hidden.
@@ -430,6 +488,14 @@ private:
     void OnBundleDataChangedEvent(ZData::IDataBundle& bundle, ZData::ZBundleDataChangedEventArgs& args);
     void OnErrorOptionsChanged(ZData::IDataBundle& bundle, ZData::ZErrorOptionsChangedEventArgs& args);
     void OnSourceDeleted(ZData::IDataBundle& bundle, ZData::ZInputDataSourceDeletedEventArgs& args);
+    // Input 1 takes its new data set's colour and symbol and makes or drops
+    // the single-value line; input 0 recolours its statistics lines.
+    void OnInputSourceChanged(ZData::IDataBundle& bundle, ZData::ZInputDataSourceChangedEventArgs& args);
+    void OnInputDataSetChanged(ZData::IDataBundle& bundle, ZData::ZInputDataSetChangedEventArgs& args);
+    void OnNumberFormatterChanged(ZData::IDataBundle& bundle,
+                                  ZData::ZInputNumberFormatterChangedEventArgs& args);
+    // The colour and symbol of input 1's data set, when it reads one.
+    void TakeDependentDataSetLook();
     void OnSourceUndeleted(ZData::IDataBundle& bundle, ZData::ZInputDataSourceChangedEventArgs& args);
     void OnDataSetDeletedEvent(ZData::IDataBundle& bundle, ZData::ZInputDataSetDeletedEventArgs& args);
     void OnDataSetRestoredEvent(ZData::IDataBundle& bundle, ZData::ZInputDataSetChangedEventArgs& args);
@@ -442,6 +508,14 @@ private:
     void UnsubscribeFromBundleEvents();
     void OnAxisRangeNotice();
     bool IsSingleValueLineShown() const;
+    double ErrorAmount(int input, int which) const;
+    void SetErrorAmount(int input, int which, double value);
+    void ReapplyErrorAmount(int input, int which);
+    void ReapplyErrorMode(int input);
+    ZDataTokenProperty ErrorColumn(int input, int which) const;
+    void SetErrorColumn(int input, int which, const ZDataToken& token);
+    void ReapplyErrorColumn(int input, int which);
+    void ResetErrorOptions(bool toSourceProposal);
     // An axis's value-to-pixel mapping taken once per chunk: when the axis
     // maps as a straight line (checked against the axis at a few values) the
     // finite values are mapped here without asking the axis, with the same

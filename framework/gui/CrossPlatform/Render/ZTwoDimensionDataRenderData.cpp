@@ -8,6 +8,7 @@
 #include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataBundles/ZInputDataSourceDeletedEventArgs.h"
+#include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "Plot/ZLinearAxis.h"
@@ -15,6 +16,8 @@
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZAxisFollowing.h"
 #include "Render/ZPlotArea.h"
+#include "Foundation/ZDataSymbol.h"
+#include "Render/ZSingleValueDataRenderer.h"
 #include "Render/ZSingleValueRenderer.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
 
@@ -243,6 +246,43 @@ void ZTwoDimensionDataRender::OnSourceUndeleted(ZData::IDataBundle&,
 {
     if (args.GetInputIndex() == 1)
         ShowForReturnedSource();
+}
+
+void ZTwoDimensionDataRender::TakeDependentDataSetLook()
+{
+    ZDataSymbol symbol;
+    if (m_bundle && m_bundle->GetInputDataSymbol(1, symbol)) {
+        SetBaseColor(QColor::fromRgba(symbol.GetColor()));
+        SetDataSymbol(symbol);
+    }
+}
+
+void ZTwoDimensionDataRender::OnInputSourceChanged(ZData::IDataBundle&,
+                                                   ZData::ZInputDataSourceChangedEventArgs& args)
+{
+    if (args.GetInputIndex() == 1) {
+        TakeDependentDataSetLook();
+        // A source of one value is drawn as a line; any other by the renderer.
+        delete singleValueRenderer;
+        singleValueRenderer = nullptr;
+        CreateSingleValueRenderer(args.GetNewSource());
+        StartIncrementalDrawing();
+    } else if (args.GetInputIndex() == 0) {
+        ApplyStatisticsColours();
+        UpdateStatistics();
+    }
+}
+
+void ZTwoDimensionDataRender::OnInputDataSetChanged(ZData::IDataBundle&, ZData::ZInputDataSetChangedEventArgs&)
+{
+    ApplyStatisticsColours();
+    StartIncrementalDrawing();
+}
+
+void ZTwoDimensionDataRender::OnNumberFormatterChanged(ZData::IDataBundle&,
+                                                       ZData::ZInputNumberFormatterChangedEventArgs& args)
+{
+    ApplyNumberFormatsToStatistics(args.GetInputIndex() == 0, args.GetInputIndex() == 1);
 }
 
 void ZTwoDimensionDataRender::OnDataSetDeletedEvent(ZData::IDataBundle& bundle,

@@ -126,6 +126,26 @@ void ZTwoDimensionDataRender::CreateOrUpdateStatistics(bool independent, bool de
         DeleteStatisticsLine(input, ModeSlot);
         DeleteStatisticsLine(input, MedianSlot);
     }
+    ApplyNumberFormatsToStatistics(independent, dependent);
+}
+
+void ZTwoDimensionDataRender::ApplyNumberFormatsToStatistics(bool independent, bool dependent)
+{
+    if (!m_bundle)
+        return;
+    for (int input = 0; input < 2; ++input) {
+        if ((input == 0 && !independent) || (input == 1 && !dependent))
+            continue;
+        const ZNumberFormatter formatter = m_bundle->GetInputNumberFormatter(input);
+        for (const QPointer<ZSingleValueRenderer>& line : m_statistics[input]) {
+            if (!line)
+                continue;
+            line->GetNumberFormatter().CopyFormat(formatter);
+            line->UpdateLabelText();
+            line->UpdateGeometry();
+            line->update();
+        }
+    }
 }
 
 void ZTwoDimensionDataRender::UpdateStatistics()

@@ -70,6 +70,19 @@ TEST_F(RendererBundleAdapterTest, ReadsTheBundlesPointsAndTokens)
     EXPECT_TRUE(adapter.GetShowUncertainty(1));
     EXPECT_FALSE(adapter.GetShowUncertainty(0));
     EXPECT_EQ(adapter.GetUncertainty(5, 0, 0), 0.0);
+
+    // The error mode and bounds are the bundle input's accuracy settings; a
+    // reset takes the source's again.
+    adapter.SetErrorMode(1, 2);
+    adapter.SetErrorValue(1, 0, 5.0);
+    adapter.SetErrorValue(1, 1, 7.0);
+    EXPECT_EQ(bundle.GetDataInput(1)->GetAccuracyType(), 2);
+    EXPECT_DOUBLE_EQ(bundle.GetDataInput(1)->GetAccuracy(0), 5.0);
+    EXPECT_DOUBLE_EQ(adapter.GetErrorValue(1, 1), 7.0);
+    EXPECT_EQ(adapter.GetDefaultErrorMode(1), int(y->GetAccuracyType()));
+    adapter.ResetErrorOptions(1);
+    EXPECT_EQ(adapter.GetErrorMode(1), int(y->GetAccuracyType()));
+    EXPECT_EQ(adapter.GetErrorToken(1, 0), bundle.GetDataInput(1)->GetErrorToken(0));
 }
 
 TEST_F(RendererBundleAdapterTest, ARendererDrawsARealRunThroughTheAdapter)

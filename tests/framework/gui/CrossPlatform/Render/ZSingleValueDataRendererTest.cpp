@@ -2,6 +2,7 @@
 
 #include "DataBundles/IDataBundle1D.h"
 #include "DataBundles/ZDataBundle1D.h"
+#include "DataBundles/ZInputDataSourceChangedEventArgs.h"
 #include "DataSources/ZExperimentalConstant.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -202,6 +203,24 @@ TEST_F(SingleValueDataRendererTest, OnlyASingleValueSourceWithADependentAxisGets
     bundle.sources[1] = nullptr;
     EXPECT_EQ(MakeRenderer(), nullptr);
     EXPECT_EQ(renderer->GetDataToken(), bundle.tokens[1]);
+}
+
+TEST_F(SingleValueDataRendererTest, ADependentSourceChangeMakesOrDropsTheLine)
+{
+    bundle.sources[1] = nullptr;
+    ASSERT_EQ(MakeRenderer(), nullptr);
+    bundle.sources[1] = constant;
+    ZData::ZInputDataSourceChangedEventArgs toConstant(1, constant, nullptr);
+    bundle.InputDataSourceChanged.Raise(bundle, toConstant);
+    QPointer<ZSingleValueDataRenderer> line = renderer->GetSingleValueRenderer();
+    ASSERT_FALSE(line.isNull());
+    EXPECT_FALSE(renderer->IsDrawTimerRunning());
+
+    bundle.sources[1] = nullptr;
+    ZData::ZInputDataSourceChangedEventArgs toSeries(1, nullptr, constant);
+    bundle.InputDataSourceChanged.Raise(bundle, toSeries);
+    EXPECT_TRUE(line.isNull());
+    EXPECT_EQ(renderer->GetSingleValueRenderer(), nullptr);
 }
 
 TEST_F(SingleValueDataRendererTest, TheOwnerShowsHidesAndFadesTheLineAndLoadingMakesItAnew)

@@ -188,6 +188,58 @@ TEST(ZTwoDimensionDataRenderQueriesTest, UncertaintyWidensTheDataRangeByPercentO
     EXPECT_FALSE(gone.renderer->GetDataRangeWithUncertainty(minimum, maximum));
 }
 
+TEST(ZTwoDimensionDataRenderQueriesTest, AccuracyOptionsAreTheBundlesErrorOptions)
+{
+    QueryRig rig;
+    // Built, the renderer takes the sources' proposals, dependent input first.
+    EXPECT_EQ(rig.bundle.errorCalls,
+              (QStringList{"mode 1 0", "reset 1", "mode 0 0", "reset 0"}));
+
+    rig.bundle.errorCalls.clear();
+    rig.renderer->SetDependentAccuracyType(1);
+    rig.renderer->SetDependentMaxAccuracyPercent(10.0);
+    rig.renderer->SetDependentMinAccuracyValue(20.0);
+    rig.renderer->SetIndependentMaxAccuracyValue(0.5);
+    EXPECT_EQ(rig.renderer->GetDependentAccuracyType(), 1);
+    // Percent and amount reach the same bounds of the current mode.
+    EXPECT_DOUBLE_EQ(rig.renderer->GetDependentMaxAccuracyValue(), 10.0);
+    EXPECT_DOUBLE_EQ(rig.renderer->GetDependentMinAccuracyPercent(), 20.0);
+    EXPECT_DOUBLE_EQ(rig.renderer->GetIndependentMaxAccuracy(), 0.5);
+    const ZDataToken column(QUuid::createUuid(), QUuid::createUuid(), 1000, -1);
+    rig.renderer->SetDependentMinErrorToken(ZDataTokenProperty(column));
+    EXPECT_EQ(rig.renderer->GetDependentMinErrorToken(), column);
+    EXPECT_EQ(rig.renderer->GetDependentMaxErrorToken(), ZDataToken());
+
+    // The mode's hook puts both bounds back in modes 1 and 2 only.
+    struct Case
+    {
+        int mode;
+        QStringList calls;
+    } const cases[] = {
+        {1, {"mode 1 1", "value 1 0 10", "value 1 1 20"}},
+        {2, {"mode 1 2", "value 1 0 10", "value 1 1 20"}},
+        {0, {"mode 1 0"}},
+        {3, {"mode 1 3"}},
+    };
+    for (const Case& c : cases) {
+        rig.bundle.errorMode[1] = c.mode;
+        rig.bundle.errorCalls.clear();
+        rig.renderer->ApplyDependentAccuracyType();
+        EXPECT_EQ(rig.bundle.errorCalls, c.calls) << c.mode;
+    }
+
+    // Reload keeps the current mode; the reset takes the proposed one.
+    rig.bundle.errorMode[0] = 2;
+    rig.bundle.errorMode[1] = 1;
+    rig.bundle.defaultErrorMode[1] = 3;
+    rig.bundle.errorCalls.clear();
+    rig.renderer->RefreshAccuracyTypes();
+    EXPECT_EQ(rig.bundle.errorCalls, (QStringList{"mode 1 1", "reset 1", "mode 0 2", "reset 0"}));
+    rig.bundle.errorCalls.clear();
+    rig.renderer->RefreshDefaultAccuracyTypes();
+    EXPECT_EQ(rig.bundle.errorCalls, (QStringList{"mode 1 3", "reset 1", "mode 0 0", "reset 0"}));
+}
+
 TEST(ZTwoDimensionDataRenderQueriesTest, PixelMarginsMakeRoomForMarksAndStatisticsLabels)
 {
     QueryRig rig;

@@ -1,4 +1,6 @@
 #include "Analysis/ZDataStatsResult.h"
+#include "DataBundles/ZInputDataSourceChangedEventArgs.h"
+#include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/ZSingleValueRenderer.h"
 #include "Render/ZTwoDimensionDataRender.h"
@@ -169,6 +171,44 @@ TEST(ZTwoDimensionDataRenderStatisticsTest, LinesShowTheBundlesValuesAndHideWhen
     rig.renderer->ApplyActive();
     EXPECT_FALSE(minimum->isVisible());
     EXPECT_NE(rig.renderer->GetStatisticsLine(1, Slot::MinimumSlot), nullptr);
+}
+
+TEST(ZTwoDimensionDataRenderStatisticsTest, LinesTakeTheInputsNumberFormatAndFollowItsChanges)
+{
+    StatisticsRig rig(1000);
+    rig.bundle.formatters[1].SetOutputFormatMode(ZNumberFormatter::FixedDecimals);
+    rig.bundle.formatters[1].SetFixedDecimals(4);
+    rig.SelectMinimumAndMaximum(true);
+    ZSingleValueRenderer* minimum = rig.renderer->GetStatisticsLine(1, Slot::MinimumSlot);
+    ZSingleValueRenderer* independentMinimum = rig.renderer->GetStatisticsLine(0, Slot::MinimumSlot);
+    ASSERT_TRUE(minimum && independentMinimum);
+    EXPECT_TRUE(minimum->GetLabelText().endsWith(QStringLiteral("-1.0000"))) << minimum->GetLabelText().toStdString();
+
+    // A new format of one input relabels that input's lines only.
+    const QString independentLabel = independentMinimum->GetLabelText();
+    const ZNumberFormatter old = rig.bundle.formatters[1];
+    rig.bundle.formatters[1].SetFixedDecimals(1);
+    ZData::ZInputNumberFormatterChangedEventArgs args(1, old, rig.bundle.formatters[1], 0);
+    rig.bundle.InputNumberFormatterChanged.Raise(rig.bundle, args);
+    EXPECT_TRUE(minimum->GetLabelText().endsWith(QStringLiteral("-1.0"))) << minimum->GetLabelText().toStdString();
+    EXPECT_EQ(independentMinimum->GetLabelText(), independentLabel);
+}
+
+TEST(ZTwoDimensionDataRenderStatisticsTest, ANewIndependentSourceRecoloursItsLines)
+{
+    StatisticsRig rig(1000);
+    rig.SelectMinimumAndMaximum(true);
+    ZSingleValueRenderer* independentMinimum = rig.renderer->GetStatisticsLine(0, Slot::MinimumSlot);
+    ASSERT_NE(independentMinimum, nullptr);
+    EXPECT_EQ(independentMinimum->baseColor.rgb(), QColor(Qt::black).rgb());
+    // The base colour alone does not recolour the lines.
+    rig.renderer->SetBaseColor(QColor(Qt::blue));
+    EXPECT_NE(rig.renderer->GetStatisticsLine(1, Slot::MinimumSlot)->baseColor.rgb(), QColor(Qt::blue).rgb());
+
+    ZData::ZInputDataSourceChangedEventArgs changed(0, nullptr, nullptr);
+    rig.bundle.InputDataSourceChanged.Raise(rig.bundle, changed);
+    EXPECT_EQ(rig.renderer->GetStatisticsLine(1, Slot::MinimumSlot)->baseColor.rgb(), QColor(Qt::blue).rgb());
+    ASSERT_NE(rig.renderer->GetStatisticsLine(0, Slot::MinimumSlot), nullptr);
 }
 
 TEST(ZTwoDimensionDataRenderStatisticsTest, OpacityFontAndGradientReachTheLines)
