@@ -14,7 +14,10 @@
 #include "RenderTestSupport.h"
 #include "fakes/FakeRendererDataBundle.h"
 
+#include <QDir>
 #include <QDomDocument>
+#include <QImage>
+#include <QPainter>
 #include <QGraphicsScene>
 #include <QPointer>
 #include <QTest>
@@ -113,6 +116,32 @@ TEST_F(SingleValueDataRendererTest, AConstantIsDrawnAsALineAtItsValueThatTheAxis
     EXPECT_EQ(line->GetOwnerDescription(), QStringLiteral("ZSingleValueDataRenderer"));
     EXPECT_FALSE(line->UsesSnapshotZeroOffset());
     EXPECT_FALSE(line->AcceptsSourceReplacement());
+}
+
+TEST_F(SingleValueDataRendererTest, ThePictureShowsTheLineAtTheConstantsHeightInItsColour)
+{
+    ZDataSymbol symbol = constant->GetDataSymbol();
+    symbol.SetColor(0xFF1060D0u);
+    constant->SetDataSymbol(symbol);
+    y->SetUnitRange(-5.0, 20.0);
+    ZSingleValueDataRenderer* line = MakeRenderer();
+    ASSERT_NE(line, nullptr);
+    QImage image(400, 300, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300));
+    painter.end();
+    EXPECT_TRUE(image.save(QDir(QString::fromStdString(::testing::TempDir())).filePath("ConstantLine.png")));
+
+    const QLineF drawn = line->GetArrowAndLine().line;
+    ASSERT_TRUE(line->GetArrowAndLine().lineDrawn);
+    const QPointF middle = line->mapToScene(drawn.pointAt(0.5));
+    // On the data area, the line lies where the axis puts 9.81.
+    const double along = line->parentItem()->mapFromScene(middle).y();
+    EXPECT_LE(std::abs(along - y->ValueToPosition(9.81)), 2.0) << along;
+    const QRgb pixel = image.pixel(middle.toPoint());
+    EXPECT_GT(qBlue(pixel), 150) << std::hex << pixel;
+    EXPECT_LT(qRed(pixel), 120) << std::hex << pixel;
 }
 
 TEST_F(SingleValueDataRendererTest, ANewValueMovesTheLineThroughItsBundle)
