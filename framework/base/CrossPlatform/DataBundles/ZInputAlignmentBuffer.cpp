@@ -1,0 +1,91 @@
+#include "DataBundles/ZInputAlignmentBuffer.h"
+
+#include "DataBundles/ZDataInput.h"
+
+#include <algorithm>
+#include <limits>
+
+using ZData::DataError;
+
+ZInputAlignmentBuffer::ZInputAlignmentBuffer(ZDataInput& input)
+    : m_input(input),
+      m_count(input.GetSourceCount()),
+      // A window of the input's own answers its reads; without a chain there
+      // is nothing to read in blocks.
+      m_direct(input.IsWindowMode() || input.GetUpstreamAdapter() == nullptr),
+      m_heldRows(input.GetAlignedCount() + uint32_t(input.GetWriteCacheCount()))
+{
+}
+
+bool ZInputAlignmentBuffer::ReadBuffered(Blocks& blocks, bool times, uint32_t index, ZDataValue& value)
+{
+    if (blocks.first != NoIndex && index >= blocks.first &&
+        index - blocks.first < uint32_t(blocks.values.size())) {
+        value = blocks.values.at(int(index - blocks.first));
+        return true;
+    }
+    if (m_direct || index >= m_count || index >= blocks.singleFrom)
+        return false;
+    const uint32_t first = index >= BlockLead ? index - BlockLead : 0;
+    uint32_t count = std::min(BlockSize, m_count - first);
+    const ZDataAdapter* upstream = m_input.GetUpstreamAdapter();
+    const DataError error = times ? upstream->GetIndependentAtIndices(first, count, blocks.values)
+                                  : ZDataAdapter::ReadBlockThroughChain(upstream, first, count, blocks.values);
+    if (error != DataError::NoError) {
+        blocks.values.clear();
+        blocks.first = NoIndex;
+        blocks.singleFrom = first;
+        return false;
+    }
+    blocks.values.resize(int(std::min<uint32_t>(count, uint32_t(blocks.values.size()))));
+    blocks.first = first;
+    if (index - first >= uint32_t(blocks.values.size())) {
+        // The chain read less than it counted: the rest sample by sample.
+        blocks.singleFrom = first + uint32_t(blocks.values.size());
+        return false;
+    }
+    value = blocks.values.at(int(index - first));
+    return true;
+}
+
+DataError ZInputAlignmentBuffer::ReadTime(uint32_t index, ZDataValue& time)
+{
+    if (ReadBuffered(m_times, true, index, time))
+        return DataError::NoError;
+    return m_input.ReadWindowIndependent(index, time);
+}
+
+DataError ZInputAlignmentBuffer::ReadValue(uint32_t index, ZDataValue& value)
+{
+    if (ReadBuffered(m_values, false, index, value))
+        return DataError::NoError;
+    return m_input.ReadWindowValue(index, value);
+}
+
+double ZInputAlignmentBuffer::GetLastTime()
+{
+    if (!m_lastTimeRead) {
+        m_lastTimeRead = true;
+        ZDataValue last;
+        m_lastTime = m_count != 0 && ReadTime(m_count - 1, last) == DataError::NoError
+                         ? last.ToDouble()
+                         : std::numeric_limits<double>::quiet_NaN();
+    }
+    return m_lastTime;
+}
+
+void ZInputAlignmentBuffer::AppendRow(const ZDataValue& value, uint32_t sourceIndex)
+{
+    m_rows.append(ZDataInput::MakeAlignedRecord(value, sourceIndex));
+    if (m_rows.size() >= ZDataInput::WriteCacheBatch)
+        Flush();
+}
+
+void ZInputAlignmentBuffer::Flush()
+{
+    if (m_rows.isEmpty())
+        return;
+    m_heldRows += uint32_t(m_rows.size());
+    m_input.AppendAlignedRecords(m_rows);
+    m_rows.clear();
+}
