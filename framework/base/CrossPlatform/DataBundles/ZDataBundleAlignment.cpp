@@ -478,25 +478,25 @@ DataError ZDataBundle::LookUpAtTime(ZInputAlignmentBuffer& samples, double time,
     if (count == 0 || std::isnan(time))
         return DataError::ValueNotFound;
     uint32_t k = input.GetSearchIndex() == kNone ? 0 : std::min(input.GetSearchIndex(), count - 1);
-    ZDataValue at;
+    double at = 0.0;
     if (samples.ReadTime(k, at) != DataError::NoError)
         return DataError::ValueNotFound;
-    while (CompareDoubles(at.ToDouble(), time, m_timeTolerance) < 0 && k + 1 < count) {
+    while (CompareDoubles(at, time, m_timeTolerance) < 0 && k + 1 < count) {
         if (samples.ReadTime(k + 1, at) != DataError::NoError)
             return DataError::ValueNotFound;
         ++k;
     }
-    while (CompareDoubles(at.ToDouble(), time, m_timeTolerance) > 0 && k > 0) {
-        ZDataValue before;
+    while (CompareDoubles(at, time, m_timeTolerance) > 0 && k > 0) {
+        double before = 0.0;
         if (samples.ReadTime(k - 1, before) != DataError::NoError)
             return DataError::ValueNotFound;
-        if (CompareDoubles(before.ToDouble(), time, m_timeTolerance) < 0)
+        if (CompareDoubles(before, time, m_timeTolerance) < 0)
             break;
         at = before;
         --k;
     }
     input.SetSearchIndex(k);
-    if (CompareDoubles(at.ToDouble(), time, m_timeTolerance) != 0)
+    if (CompareDoubles(at, time, m_timeTolerance) != 0)
         return DataError::ValueNotFound;
     if (samples.ReadValue(k, value) != DataError::NoError)
         return DataError::ValueNotFound;
@@ -514,11 +514,11 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
     // The search goes on from where the last one stopped (row times rise);
     // the column's first time is only read when the search reaches it.
     uint32_t k = input.GetSearchIndex() == kNone ? 0 : std::min(input.GetSearchIndex(), count - 1);
-    ZDataValue at;
+    double at = 0.0;
     DataError error = samples.ReadTime(k, at);
     if (error != DataError::NoError)
         return error;
-    while (k > 0 && CompareDoubles(at.ToDouble(), time, kInterpolationTolerance) > 0) {
+    while (k > 0 && CompareDoubles(at, time, kInterpolationTolerance) > 0) {
         --k;
         if ((error = samples.ReadTime(k, at)) != DataError::NoError)
             return error;
@@ -527,10 +527,10 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
     ZDataValue t1;
     ZDataValue y0;
     ZDataValue y1;
-    if (k == 0 && CompareDoubles(time, at.ToDouble(), kInterpolationTolerance) < 0) {
+    if (k == 0 && CompareDoubles(time, at, kInterpolationTolerance) < 0) {
         // Before the first sample: extrapolated from the first two.
-        t0 = at;
-        if ((error = samples.ReadTime(1, t1)) != DataError::NoError ||
+        if ((error = samples.ReadTime(0, t0)) != DataError::NoError ||
+            (error = samples.ReadTime(1, t1)) != DataError::NoError ||
             (error = samples.ReadValue(0, y0)) != DataError::NoError ||
             (error = samples.ReadValue(1, y1)) != DataError::NoError)
             return error;
@@ -538,31 +538,34 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
         return DataError::NoError;
     }
     // Forward while the time at k is below t: the upper sample.
-    t1 = at;
-    while (CompareDoubles(t1.ToDouble(), time, kInterpolationTolerance) < 0) {
+    double upperTime = at;
+    while (CompareDoubles(upperTime, time, kInterpolationTolerance) < 0) {
         if (k + 1 >= count)
             return DataError::InvalidIndex;
         ++k;
-        if ((error = samples.ReadTime(k, t1)) != DataError::NoError)
+        if ((error = samples.ReadTime(k, upperTime)) != DataError::NoError)
             return error;
     }
     const uint32_t upper = k;
     // Back while the time at k is above t: the lower sample.
-    t0 = t1;
-    while (CompareDoubles(t0.ToDouble(), time, kInterpolationTolerance) > 0) {
+    double lowerTime = upperTime;
+    while (CompareDoubles(lowerTime, time, kInterpolationTolerance) > 0) {
         if (k == 0)
             return DataError::InvalidIndex;
         --k;
-        if ((error = samples.ReadTime(k, t0)) != DataError::NoError)
+        if ((error = samples.ReadTime(k, lowerTime)) != DataError::NoError)
             return error;
     }
     if ((error = samples.ReadValue(k, y0)) != DataError::NoError ||
         (error = samples.ReadValue(upper, y1)) != DataError::NoError)
         return error;
-    if (upper == k || CompareDoubles(t0.ToDouble(), t1.ToDouble(), kInterpolationTolerance) == 0) {
+    if (upper == k || CompareDoubles(lowerTime, upperTime, kInterpolationTolerance) == 0) {
         value = y0;
         value.AddAttributes(ZDataInput::InterpolatedBit);
     } else {
+        if ((error = samples.ReadTime(k, t0)) != DataError::NoError ||
+            (error = samples.ReadTime(upper, t1)) != DataError::NoError)
+            return error;
         value = InterpolateLinear(ZDataValue(time), t0, t1, y0, y1);
     }
     input.SetSearchIndex(k);
@@ -619,7 +622,9 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
         ownReferenceSamples = std::make_unique<ZInputAlignmentBuffer>(reference);
         referenceSamples = ownReferenceSamples.get();
     }
-    while (!m_done && stopwatch.ElapsedMs() < m_stepBudget) {
+    // A row takes a fraction of a microsecond: the clock is read every few rows.
+    constexpr int kRowsPerClockRead = 8;
+    while (!m_done && ((i - start) % kRowsPerClockRead != 0 || stopwatch.ElapsedMs() < m_stepBudget)) {
         ZDataValue time;
         const DataError timeError = referenceSamples->ReadTime(uint32_t(i), time);
         if (timeError != DataError::NoError) {

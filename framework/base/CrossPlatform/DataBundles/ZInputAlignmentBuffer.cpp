@@ -8,8 +8,7 @@
 using ZData::DataError;
 
 ZInputAlignmentBuffer::ZInputAlignmentBuffer(ZDataInput& input)
-    : m_input(input),
-      m_count(input.GetSourceCount()),
+    : m_input(input), m_count(input.GetSourceCount()),
       // A window of the input's own answers its reads; without a chain there
       // is nothing to read in blocks.
       m_direct(input.IsWindowMode() || input.GetUpstreamAdapter() == nullptr),
@@ -17,57 +16,46 @@ ZInputAlignmentBuffer::ZInputAlignmentBuffer(ZDataInput& input)
 {
 }
 
-bool ZInputAlignmentBuffer::ReadBuffered(Blocks& blocks, bool times, uint32_t index, ZDataValue& value)
+bool ZInputAlignmentBuffer::LoadBlock(Blocks& blocks, bool times, uint32_t index)
 {
-    if (blocks.first != NoIndex && index >= blocks.first &&
-        index - blocks.first < uint32_t(blocks.values.size())) {
-        value = blocks.values.at(int(index - blocks.first));
-        return true;
-    }
     if (m_direct || index >= m_count || index >= blocks.singleFrom)
         return false;
     const uint32_t first = index >= BlockLead ? index - BlockLead : 0;
     uint32_t count = std::min(BlockSize, m_count - first);
     const ZDataAdapter* upstream = m_input.GetUpstreamAdapter();
-    const DataError error = times ? upstream->GetIndependentAtIndices(first, count, blocks.values)
-                                  : ZDataAdapter::ReadBlockThroughChain(upstream, first, count, blocks.values);
-    if (error != DataError::NoError) {
-        blocks.values.clear();
-        blocks.first = NoIndex;
-        blocks.singleFrom = first;
-        return false;
-    }
-    blocks.values.resize(int(std::min<uint32_t>(count, uint32_t(blocks.values.size()))));
+    const DataError error = times
+                                ? upstream->GetIndependentAtIndices(first, count, blocks.values)
+                                : ZDataAdapter::ReadBlockThroughChain(upstream, first, count, blocks.values);
     blocks.first = first;
-    if (index - first >= uint32_t(blocks.values.size())) {
-        // The chain read less than it counted: the rest sample by sample.
-        blocks.singleFrom = first + uint32_t(blocks.values.size());
-        return false;
+    blocks.size = error == DataError::NoError ? std::min<uint32_t>(count, uint32_t(blocks.values.size())) : 0;
+    if (times) {
+        m_timeNumbers.resize(blocks.size);
+        for (uint32_t i = 0; i < blocks.size; ++i)
+            m_timeNumbers[i] = blocks.values.at(int(i)).ToDouble();
     }
-    value = blocks.values.at(int(index - first));
-    return true;
+    if (index - first < blocks.size)
+        return true;
+    // The chain read less than it counted: the rest sample by sample.
+    blocks.singleFrom = first + blocks.size;
+    return false;
 }
 
-DataError ZInputAlignmentBuffer::ReadTime(uint32_t index, ZDataValue& time)
+DataError ZInputAlignmentBuffer::ReadOutside(Blocks& blocks, bool times, uint32_t index, ZDataValue& value)
 {
-    if (ReadBuffered(m_times, true, index, time))
+    if (LoadBlock(blocks, times, index)) {
+        value = blocks.values.at(int(index - blocks.first));
         return DataError::NoError;
-    return m_input.ReadWindowIndependent(index, time);
-}
-
-DataError ZInputAlignmentBuffer::ReadValue(uint32_t index, ZDataValue& value)
-{
-    if (ReadBuffered(m_values, false, index, value))
-        return DataError::NoError;
-    return m_input.ReadWindowValue(index, value);
+    }
+    return times ? m_input.ReadWindowIndependent(index, value) : m_input.ReadWindowValue(index, value);
 }
 
 double ZInputAlignmentBuffer::GetLastTime()
 {
     if (!m_lastTimeRead) {
         m_lastTimeRead = true;
+        // Read alone: the block stays where the search is.
         ZDataValue last;
-        m_lastTime = m_count != 0 && ReadTime(m_count - 1, last) == DataError::NoError
+        m_lastTime = m_count != 0 && m_input.ReadWindowIndependent(m_count - 1, last) == DataError::NoError
                          ? last.ToDouble()
                          : std::numeric_limits<double>::quiet_NaN();
     }

@@ -5,6 +5,7 @@
 
 #include <QVector>
 #include <cstdint>
+#include <vector>
 
 class ZDataInput;
 
@@ -34,8 +35,37 @@ public:
     ZDataInput& GetInput() const { return m_input; }
     // The samples of the column above the input when the buffer was made.
     uint32_t GetCount() const { return m_count; }
-    ZData::DataError ReadTime(uint32_t index, ZDataValue& time);
-    ZData::DataError ReadValue(uint32_t index, ZDataValue& value);
+    ZData::DataError ReadTime(uint32_t index, ZDataValue& time)
+    {
+        const uint32_t offset = index - m_times.first;
+        if (offset < m_times.size) {
+            time = m_times.values.at(int(offset));
+            return ZData::DataError::NoError;
+        }
+        return ReadOutside(m_times, true, index, time);
+    }
+    // The time as a number (ZDataValue::ToDouble), as the searches compare it.
+    ZData::DataError ReadTime(uint32_t index, double& time)
+    {
+        const uint32_t offset = index - m_times.first;
+        if (offset < m_times.size) {
+            time = m_timeNumbers[offset];
+            return ZData::DataError::NoError;
+        }
+        ZDataValue value;
+        const ZData::DataError error = ReadOutside(m_times, true, index, value);
+        time = value.ToDouble();
+        return error;
+    }
+    ZData::DataError ReadValue(uint32_t index, ZDataValue& value)
+    {
+        const uint32_t offset = index - m_values.first;
+        if (offset < m_values.size) {
+            value = m_values.values.at(int(offset));
+            return ZData::DataError::NoError;
+        }
+        return ReadOutside(m_values, false, index, value);
+    }
     // The time of the column's last sample, read once; NaN when there is
     // none or it cannot be read.
     double GetLastTime();
@@ -54,18 +84,22 @@ private:
     struct Blocks
     {
         QVector<ZDataValue> values;
-        uint32_t first = NoIndex;
+        // The block's first index and size.
+        uint32_t first = 0;
+        uint32_t size = 0;
         // Samples from here on are read one by one.
         uint32_t singleFrom = NoIndex;
     };
-    // The value at index from the blocks, loading the block around it when
-    // needed; false when the chain must be asked for it alone.
-    bool ReadBuffered(Blocks& blocks, bool times, uint32_t index, ZDataValue& value);
+    // The read of a sample outside the block: the block around it is
+    // loaded, or the chain asked for it alone.
+    ZData::DataError ReadOutside(Blocks& blocks, bool times, uint32_t index, ZDataValue& value);
+    bool LoadBlock(Blocks& blocks, bool times, uint32_t index);
 
     ZDataInput& m_input;
     uint32_t m_count;
     bool m_direct;
     Blocks m_times;
+    std::vector<double> m_timeNumbers;
     Blocks m_values;
     bool m_lastTimeRead = false;
     double m_lastTime = 0.0;
