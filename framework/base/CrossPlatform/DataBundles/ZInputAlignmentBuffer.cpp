@@ -42,10 +42,8 @@ bool ZInputAlignmentBuffer::LoadBlock(Blocks& blocks, bool times, uint32_t index
 
 DataError ZInputAlignmentBuffer::ReadOutside(Blocks& blocks, bool times, uint32_t index, ZDataValue& value)
 {
-    if (LoadBlock(blocks, times, index)) {
-        value = blocks.values.at(int(index - blocks.first));
+    if (LoadBlock(blocks, times, index) && blocks.Find(index, value))
         return DataError::NoError;
-    }
     return times ? m_input.ReadWindowIndependent(index, value) : m_input.ReadWindowValue(index, value);
 }
 

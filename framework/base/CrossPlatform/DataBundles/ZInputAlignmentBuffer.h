@@ -35,14 +35,16 @@ public:
     ZDataInput& GetInput() const { return m_input; }
     // The samples of the column above the input when the buffer was made.
     uint32_t GetCount() const { return m_count; }
+    // As ZDataInput::ReadWindowIndependent and ReadWindowValue of the index.
     ZData::DataError ReadTime(uint32_t index, ZDataValue& time)
     {
-        const uint32_t offset = index - m_times.first;
-        if (offset < m_times.size) {
-            time = m_times.values.at(int(offset));
-            return ZData::DataError::NoError;
-        }
-        return ReadOutside(m_times, true, index, time);
+        return m_times.Find(index, time) ? ZData::DataError::NoError
+                                         : ReadOutside(m_times, true, index, time);
+    }
+    ZData::DataError ReadValue(uint32_t index, ZDataValue& value)
+    {
+        return m_values.Find(index, value) ? ZData::DataError::NoError
+                                           : ReadOutside(m_values, false, index, value);
     }
     // The time as a number (ZDataValue::ToDouble), as the searches compare it.
     ZData::DataError ReadTime(uint32_t index, double& time)
@@ -56,15 +58,6 @@ public:
         const ZData::DataError error = ReadOutside(m_times, true, index, value);
         time = value.ToDouble();
         return error;
-    }
-    ZData::DataError ReadValue(uint32_t index, ZDataValue& value)
-    {
-        const uint32_t offset = index - m_values.first;
-        if (offset < m_values.size) {
-            value = m_values.values.at(int(offset));
-            return ZData::DataError::NoError;
-        }
-        return ReadOutside(m_values, false, index, value);
     }
     // The time of the column's last sample, read once; NaN when there is
     // none or it cannot be read.
@@ -89,6 +82,16 @@ private:
         uint32_t size = 0;
         // Samples from here on are read one by one.
         uint32_t singleFrom = NoIndex;
+
+        // The sample when the block holds it.
+        bool Find(uint32_t index, ZDataValue& value) const
+        {
+            const uint32_t offset = index - first;
+            if (offset >= size)
+                return false;
+            value = values.at(int(offset));
+            return true;
+        }
     };
     // The read of a sample outside the block: the block around it is
     // loaded, or the chain asked for it alone.
