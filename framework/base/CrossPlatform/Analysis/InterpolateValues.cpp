@@ -16,6 +16,15 @@ constexpr uint32_t kHighBits = 0xF0000000u;
 ZDataValue InterpolateLinear(const ZDataValue& x, const ZDataValue& x0, const ZDataValue& x1,
                              const ZDataValue& y0, const ZDataValue& y1)
 {
+    // Plain real numbers, the common case, take the same steps in doubles:
+    // no bit to carry, a real result.
+    const uint32_t plain = ZDataValue::Real;
+    if (x.GetFlags() == plain && x0.GetFlags() == plain && x1.GetFlags() == plain && y0.GetFlags() == plain &&
+        y1.GetFlags() == plain) {
+        const double slope = (y1.GetRawValue() - y0.GetRawValue()) / (x1.GetRawValue() - x0.GetRawValue());
+        const double scaled = (x.GetRawValue() - x0.GetRawValue()) * slope;
+        return ZDataValue::FromRaw(plain | kInterpolatedBit, scaled + y0.GetRawValue());
+    }
     ZDataValue slope = y1;
     slope -= y0;
     ZDataValue run = x1;

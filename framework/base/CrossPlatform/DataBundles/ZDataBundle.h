@@ -24,6 +24,7 @@
 class QDomElement;
 class QDomDocument;
 class ZDataInput;
+class ZInputAlignmentBuffer;
 class ZRecoverableDataListener;
 class ZInterpolationController;
 struct InterpolationParameters;
@@ -602,8 +603,9 @@ private:
     void AlignDataByIndex(bool trim);
     void AlignDataByTime(bool noInterpolation, bool trim);
     void RaiseAligned(uint32_t first, uint32_t last, int type, const PendingChange& change);
-    ZData::DataError LookUpAtTime(ZDataInput& input, double time, uint32_t& index, ZDataValue& value);
-    ZData::DataError InterpolateInputAtTime(ZDataValue& value, ZDataInput& input, double time);
+    ZData::DataError LookUpAtTime(ZInputAlignmentBuffer& samples, double time, uint32_t& index,
+                                  ZDataValue& value);
+    ZData::DataError InterpolateInputAtTime(ZDataValue& value, ZInputAlignmentBuffer& samples, double time);
     void OnDataCollectionChanged(ZData::IRepository& repository, ZData::DataCollectionEventArgs& args);
     // Preview helpers (ZDataBundleAdapters.cpp).
     void PlanPreviewsForCollection(const ZData::DataCollectionEventArgs& args);

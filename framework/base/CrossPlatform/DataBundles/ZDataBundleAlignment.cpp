@@ -7,6 +7,7 @@
 #include "Analysis/ZInterpolatedValuesResultArgs.h"
 #include "Analysis/ZInterpolationController.h"
 #include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZInputAlignmentBuffer.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
@@ -23,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 using ZData::DataError;
 
@@ -464,99 +467,105 @@ void ZDataBundle::AlignDataByIndex(bool trim)
     DropFrontChange();
 }
 
-DataError ZDataBundle::LookUpAtTime(ZDataInput& input, double time, uint32_t& index, ZDataValue& value)
+DataError ZDataBundle::LookUpAtTime(ZInputAlignmentBuffer& samples, double time, uint32_t& index,
+                                    ZDataValue& value)
 {
     // Row times only grow: the search walks on from where the last one of
     // this input stopped (backwards too, for a column that is not sorted),
     // and only a sample at the time itself counts.
-    const uint32_t count = input.GetSourceCount();
+    ZDataInput& input = samples.GetInput();
+    const uint32_t count = samples.GetCount();
     if (count == 0 || std::isnan(time))
         return DataError::ValueNotFound;
     uint32_t k = input.GetSearchIndex() == kNone ? 0 : std::min(input.GetSearchIndex(), count - 1);
-    ZDataValue at;
-    if (input.ReadWindowIndependent(k, at) != DataError::NoError)
+    double at = 0.0;
+    if (samples.ReadTime(k, at) != DataError::NoError)
         return DataError::ValueNotFound;
-    while (CompareDoubles(at.ToDouble(), time, m_timeTolerance) < 0 && k + 1 < count) {
-        if (input.ReadWindowIndependent(k + 1, at) != DataError::NoError)
+    while (CompareDoubles(at, time, m_timeTolerance) < 0 && k + 1 < count) {
+        if (samples.ReadTime(k + 1, at) != DataError::NoError)
             return DataError::ValueNotFound;
         ++k;
     }
-    while (CompareDoubles(at.ToDouble(), time, m_timeTolerance) > 0 && k > 0) {
-        ZDataValue before;
-        if (input.ReadWindowIndependent(k - 1, before) != DataError::NoError)
+    while (CompareDoubles(at, time, m_timeTolerance) > 0 && k > 0) {
+        double before = 0.0;
+        if (samples.ReadTime(k - 1, before) != DataError::NoError)
             return DataError::ValueNotFound;
-        if (CompareDoubles(before.ToDouble(), time, m_timeTolerance) < 0)
+        if (CompareDoubles(before, time, m_timeTolerance) < 0)
             break;
         at = before;
         --k;
     }
     input.SetSearchIndex(k);
-    if (CompareDoubles(at.ToDouble(), time, m_timeTolerance) != 0)
+    if (CompareDoubles(at, time, m_timeTolerance) != 0)
         return DataError::ValueNotFound;
-    if (input.ReadWindowValue(k, value) != DataError::NoError)
+    if (samples.ReadValue(k, value) != DataError::NoError)
         return DataError::ValueNotFound;
     index = k;
     return DataError::NoError;
 }
 
-DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZDataInput& input, double time)
+DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignmentBuffer& samples, double time)
 {
     value.Clear();
-    const uint32_t count = input.GetSourceCount();
+    ZDataInput& input = samples.GetInput();
+    const uint32_t count = samples.GetCount();
     if (count == 0)
         return DataError::InvalidIndex;
     // The search goes on from where the last one stopped (row times rise);
     // the column's first time is only read when the search reaches it.
     uint32_t k = input.GetSearchIndex() == kNone ? 0 : std::min(input.GetSearchIndex(), count - 1);
-    ZDataValue at;
-    DataError error = input.ReadWindowIndependent(k, at);
+    double at = 0.0;
+    DataError error = samples.ReadTime(k, at);
     if (error != DataError::NoError)
         return error;
-    while (k > 0 && CompareDoubles(at.ToDouble(), time, kInterpolationTolerance) > 0) {
+    while (k > 0 && CompareDoubles(at, time, kInterpolationTolerance) > 0) {
         --k;
-        if ((error = input.ReadWindowIndependent(k, at)) != DataError::NoError)
+        if ((error = samples.ReadTime(k, at)) != DataError::NoError)
             return error;
     }
     ZDataValue t0;
     ZDataValue t1;
     ZDataValue y0;
     ZDataValue y1;
-    if (k == 0 && CompareDoubles(time, at.ToDouble(), kInterpolationTolerance) < 0) {
+    if (k == 0 && CompareDoubles(time, at, kInterpolationTolerance) < 0) {
         // Before the first sample: extrapolated from the first two.
-        t0 = at;
-        if ((error = input.ReadWindowIndependent(1, t1)) != DataError::NoError ||
-            (error = input.ReadWindowValue(0, y0)) != DataError::NoError ||
-            (error = input.ReadWindowValue(1, y1)) != DataError::NoError)
+        if ((error = samples.ReadTime(0, t0)) != DataError::NoError ||
+            (error = samples.ReadTime(1, t1)) != DataError::NoError ||
+            (error = samples.ReadValue(0, y0)) != DataError::NoError ||
+            (error = samples.ReadValue(1, y1)) != DataError::NoError)
             return error;
         value = InterpolateLinear(ZDataValue(time), t0, t1, y0, y1);
         return DataError::NoError;
     }
     // Forward while the time at k is below t: the upper sample.
-    t1 = at;
-    while (CompareDoubles(t1.ToDouble(), time, kInterpolationTolerance) < 0) {
+    double upperTime = at;
+    while (CompareDoubles(upperTime, time, kInterpolationTolerance) < 0) {
         if (k + 1 >= count)
             return DataError::InvalidIndex;
         ++k;
-        if ((error = input.ReadWindowIndependent(k, t1)) != DataError::NoError)
+        if ((error = samples.ReadTime(k, upperTime)) != DataError::NoError)
             return error;
     }
     const uint32_t upper = k;
     // Back while the time at k is above t: the lower sample.
-    t0 = t1;
-    while (CompareDoubles(t0.ToDouble(), time, kInterpolationTolerance) > 0) {
+    double lowerTime = upperTime;
+    while (CompareDoubles(lowerTime, time, kInterpolationTolerance) > 0) {
         if (k == 0)
             return DataError::InvalidIndex;
         --k;
-        if ((error = input.ReadWindowIndependent(k, t0)) != DataError::NoError)
+        if ((error = samples.ReadTime(k, lowerTime)) != DataError::NoError)
             return error;
     }
-    if ((error = input.ReadWindowValue(k, y0)) != DataError::NoError ||
-        (error = input.ReadWindowValue(upper, y1)) != DataError::NoError)
+    if ((error = samples.ReadValue(k, y0)) != DataError::NoError ||
+        (error = samples.ReadValue(upper, y1)) != DataError::NoError)
         return error;
-    if (upper == k || CompareDoubles(t0.ToDouble(), t1.ToDouble(), kInterpolationTolerance) == 0) {
+    if (upper == k || CompareDoubles(lowerTime, upperTime, kInterpolationTolerance) == 0) {
         value = y0;
         value.AddAttributes(ZDataInput::InterpolatedBit);
     } else {
+        if ((error = samples.ReadTime(k, t0)) != DataError::NoError ||
+            (error = samples.ReadTime(upper, t1)) != DataError::NoError)
+            return error;
         value = InterpolateLinear(ZDataValue(time), t0, t1, y0, y1);
     }
     input.SetSearchIndex(k);
@@ -597,11 +606,27 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
     ZStopwatch stopwatch;
     stopwatch.Start();
     int i = start;
-    std::vector<double> lastTimes(m_inputs.size(), 0.0);
-    std::vector<bool> lastTimeRead(m_inputs.size(), false);
-    while (!m_done && stopwatch.ElapsedMs() < m_stepBudget) {
+    // The aligned inputs' samples and new rows for this step, in input order,
+    // and the reference's samples.
+    std::vector<std::unique_ptr<ZInputAlignmentBuffer>> aligned;
+    ZInputAlignmentBuffer* referenceSamples = nullptr;
+    for (const auto& input : m_inputs) {
+        if (!input->HasDataSetSource() || !input->GetNeedsAlignment())
+            continue;
+        aligned.push_back(std::make_unique<ZInputAlignmentBuffer>(*input));
+        if (input.get() == &reference)
+            referenceSamples = aligned.back().get();
+    }
+    std::unique_ptr<ZInputAlignmentBuffer> ownReferenceSamples;
+    if (!referenceSamples) {
+        ownReferenceSamples = std::make_unique<ZInputAlignmentBuffer>(reference);
+        referenceSamples = ownReferenceSamples.get();
+    }
+    // A row takes a fraction of a microsecond: the clock is read every few rows.
+    constexpr int kRowsPerClockRead = 8;
+    while (!m_done && ((i - start) % kRowsPerClockRead != 0 || stopwatch.ElapsedMs() < m_stepBudget)) {
         ZDataValue time;
-        const DataError timeError = reference.ReadWindowIndependent(uint32_t(i), time);
+        const DataError timeError = referenceSamples->ReadTime(uint32_t(i), time);
         if (timeError != DataError::NoError) {
             m_done = true;
             if (timeError != DataError::InvalidIndex)
@@ -611,52 +636,40 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
         }
         const double t = time.ToDouble();
         bool complete = true;
-        for (const auto& owned : m_inputs) {
-            ZDataInput& input = *owned;
-            if (!input.HasDataSetSource() || !input.GetNeedsAlignment())
-                continue;
+        for (const auto& samples : aligned) {
             // Rows are appended in order: an input takes row i only when it
             // holds exactly i rows.
-            const uint32_t held = input.GetAlignedCount() + uint32_t(input.GetWriteCacheCount());
+            const uint32_t held = samples->GetRowCount();
             if (held > uint32_t(i))
                 continue;
             if (held < uint32_t(i)) {
                 complete = false;
                 continue;
             }
+            ZDataInput& input = samples->GetInput();
             uint32_t found = kNone;
             ZDataValue value;
-            if (LookUpAtTime(input, t, found, value) == DataError::NoError) {
-                input.AppendAlignedValue(value, found);
+            if (LookUpAtTime(*samples, t, found, value) == DataError::NoError) {
+                samples->AppendRow(value, found);
                 continue;
             }
-            // The input's last time, read once per step.
-            const size_t slot = size_t(&owned - &m_inputs.front());
-            if (!lastTimeRead[slot]) {
-                lastTimeRead[slot] = true;
-                ZDataValue last;
-                const uint32_t count = input.GetSourceCount();
-                lastTimes[slot] =
-                    count != 0 && input.ReadWindowIndependent(count - 1, last) == DataError::NoError
-                        ? last.ToDouble()
-                        : std::numeric_limits<double>::quiet_NaN();
-            }
-            if (std::isnan(lastTimes[slot]) || std::isnan(t) || t - lastTimes[slot] > m_timeTolerance) {
+            const double lastTime = samples->GetLastTime();
+            if (std::isnan(lastTime) || std::isnan(t) || t - lastTime > m_timeTolerance) {
                 complete = false;
                 continue;
             }
             if (noInterpolation) {
-                input.AppendAlignedValue(ZDataValue(), kNone);
+                samples->AppendRow(ZDataValue(), kNone);
                 continue;
             }
             ZDataValue interpolated;
-            if (InterpolateInputAtTime(interpolated, input, t) != DataError::NoError) {
+            if (InterpolateInputAtTime(interpolated, *samples, t) != DataError::NoError) {
                 complete = false;
                 if (trim)
                     m_done = true;
                 break;
             }
-            input.AppendAlignedValue(interpolated, input.GetSearchIndex());
+            samples->AppendRow(interpolated, input.GetSearchIndex());
         }
         if (complete)
             m_lastAlignedIndex = i;
@@ -667,6 +680,8 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
             m_done = true;
     }
     stopwatch.Stop();
+    for (const auto& samples : aligned)
+        samples->Flush();
     int largest = -1;
     for (const auto& input : m_inputs) {
         input->FlushWriteCache();

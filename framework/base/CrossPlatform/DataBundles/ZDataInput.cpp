@@ -711,14 +711,29 @@ DataError ZDataInput::AppendToWriteCache(const ZDataValue& value)
     return error;
 }
 
-DataError ZDataInput::AppendAlignedValue(const ZDataValue& value, uint32_t sourceIndex)
+ZDataValue ZDataInput::MakeAlignedRecord(const ZDataValue& value, uint32_t sourceIndex)
 {
     if (value.HasAttributes(InterpolatedBit) || sourceIndex == NoIndex)
-        return AppendToWriteCache(value);
+        return value;
     uint32_t bits = ReferenceBit;
     if (value.HasAttributes(PreviewBit))
         bits |= 0x600;
-    return AppendToWriteCache(ZDataValue(bits, double(sourceIndex)));
+    return ZDataValue(bits, double(sourceIndex));
+}
+
+DataError ZDataInput::AppendAlignedValue(const ZDataValue& value, uint32_t sourceIndex)
+{
+    return AppendToWriteCache(MakeAlignedRecord(value, sourceIndex));
+}
+
+DataError ZDataInput::AppendAlignedRecords(const QVector<ZDataValue>& records)
+{
+    QWriteLocker lock(&m_lock);
+    if (m_writeCache.isEmpty())
+        m_writeCache = records;
+    else
+        m_writeCache += records;
+    return FlushWriteCacheLocked();
 }
 
 DataError ZDataInput::FlushWriteCache()

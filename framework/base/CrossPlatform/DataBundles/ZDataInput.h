@@ -168,6 +168,11 @@ public:
     // Queues a reference to the source's value at the index, or the value
     // itself when it was interpolated or there is no source index.
     ZData::DataError AppendAlignedValue(const ZDataValue& value, uint32_t sourceIndex);
+    // The record AppendAlignedValue queues for the value.
+    static ZDataValue MakeAlignedRecord(const ZDataValue& value, uint32_t sourceIndex);
+    // Queues the records (made by MakeAlignedRecord) and flushes, under one
+    // lock: FlushWriteCache's answer.
+    ZData::DataError AppendAlignedRecords(const QVector<ZDataValue>& records);
     // Appends the write cache to the work cache. On failure the values stay
     // queued and the error is answered (and logged once until the caches are
     // cleared).

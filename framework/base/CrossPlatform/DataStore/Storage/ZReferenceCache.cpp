@@ -144,10 +144,10 @@ ZReferenceCache::DataError ZReferenceCache::AppendValues(const QVector<ZDataValu
     const uint64_t lastIndex = uint64_t(m_count) + values.size() - 1;
     if (lastIndex >= kNone || !EnsureCapacity(uint32_t(lastIndex)))
         return DataError::FileSystemError;
-    for (const ZDataValue& value : values) {
-        value.WriteRecord(m_end);
-        m_end += kRecord;
-    }
+    // A value is laid out as its record: the block goes in as one copy.
+    const uint64_t bytes = uint64_t(values.size()) * kRecord;
+    CopyIntoMapping(m_end, values.constData(), bytes);
+    m_end += bytes;
     m_count = uint32_t(lastIndex + 1);
     return DataError::NoError;
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -57,6 +58,36 @@ TEST(InterpolateValues, LinearMarksTheValueInterpolatedAndKeepsOnlyItsCarriedBit
     EXPECT_TRUE(result.HasAttributes(0x800));
     EXPECT_FALSE(result.HasAttributes(0x10000)) << "the selection mark does not";
     EXPECT_TRUE(InterpolateLinear(V(2.0), V(1.0), V(3.0), ZDataValue(), V(30.0)).IsEmpty());
+}
+
+// Plain numbers are interpolated on a shorter road: it must give the very
+// bits the value arithmetic gives (a selection mark on an operand takes the
+// long road and is dropped from the result).
+TEST(InterpolateValues, LinearGivesTheSameBitsForPlainAndMarkedOperands)
+{
+    struct Case
+    {
+        const char* name;
+        double x, x0, x1, y0, y1;
+    } cases[] = {
+        {"between", 0.3, 0.1, 0.7, 1.0 / 3.0, 2.0 / 7.0},
+        {"before the first", -1.25, 0.5, 0.75, 10.0, -3.0},
+        {"after the last", 1e6, 1.0, 1.0 + 1e-7, 0.1, 0.2},
+        {"one time twice", 2.0, 1.0, 1.0, 5.0, 6.0},
+        {"NaN x", kNaN, 1.0, 2.0, 5.0, 6.0},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Operands whose last bits round differently under any other order of
+    // the steps.
+    for (int k = 1; k <= 200; ++k)
+        all.push_back({"sweep", k * 0.013, 0.1 + k / 7.0, 0.4 + k / 7.0 + k / 11.0, k / 3.0, 1.0 - k / 9.0});
+    for (const Case& c : all) {
+        const ZDataValue plain = InterpolateLinear(V(c.x), V(c.x0), V(c.x1), V(c.y0), V(c.y1));
+        const ZDataValue marked =
+            InterpolateLinear(V(c.x), ZDataValue(0x10000, c.x0), V(c.x1), V(c.y0), V(c.y1));
+        EXPECT_EQ(marked.GetFlags(), plain.GetFlags()) << c.name << " " << c.x;
+        EXPECT_EQ(0, std::memcmp(&marked, &plain, sizeof(ZDataValue))) << c.name << " " << c.x;
+    }
 }
 
 TEST(InterpolateValues, ValidValuesExcludeEmptyImaginaryNaNAndExcluded)

@@ -1,4 +1,6 @@
 #include "BundleFixture.h"
+#include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "DataBundles/ZInputAlignmentBuffer.h"
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
 #include "support/WaitUntil.h"
 
@@ -299,6 +301,81 @@ TEST_F(AlignmentTest, ARowBeforeAnInputsFirstSampleIsExtrapolatedFromItsFirstTwo
     ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 0, value));
     EXPECT_NEAR(0.0, value.ToDouble(), 1e-9) << "10 t continued back to t = 0";
     EXPECT_TRUE(value.HasAttributes(ZDataInput::InterpolatedBit));
+}
+
+// The samples are read in blocks: rows far past one block, and rows of a
+// second append whose value lies between a sample of each append, come out
+// as the rows of one run aligned at once would.
+TEST_F(AlignmentTest, RowsAcrossBlocksAndAppendsAreInterpolatedFromTheirNeighbours)
+{
+    // b paces the rows at i / 16; a samples half a period later, so every
+    // row of a is interpolated (the first extrapolated).
+    const int total = 3 * int(ZInputAlignmentBuffer::BlockSize) + 37;
+    const int split = int(ZInputAlignmentBuffer::BlockSize) + 5;
+    std::vector<double> bTimes;
+    std::vector<double> aTimes;
+    for (int i = 0; i < total; ++i) {
+        bTimes.push_back(i / 16.0);
+        aTimes.push_back((i + 0.5) / 16.0);
+    }
+    const auto head = [split](const std::vector<double>& v) {
+        return std::vector<double>(v.begin(), v.begin() + split);
+    };
+    for (bool inTwoAppends : {false, true}) {
+        TestMeasurementKind* a = AddMeasurement();
+        TestMeasurementKind* b = AddMeasurement();
+        const std::vector<double> bFirst = inTwoAppends ? head(bTimes) : bTimes;
+        const std::vector<double> aFirst = inTwoAppends ? head(aTimes) : aTimes;
+        TestBundle bundle(2);
+        bundle.SetAlignmentMode(3);
+        bundle.SetInputSource(0, b, AddSeries(b, 1, bFirst, Line(bFirst, 100.0)), true, false, false, false);
+        bundle.SetInputSource(1, a, AddSeries(a, 1, aFirst, Line(aFirst, 10.0)), true, false, false, false);
+        bundle.FlushPendingChanges();
+        ASSERT_EQ(bundle.GetDataInput(0), bundle.GetReferenceInput());
+        if (inTwoAppends) {
+            ASSERT_EQ(split, bundle.GetAlignedCount());
+            for (int k = 0; k < 2; ++k) {
+                const std::vector<double>& times = k == 0 ? bTimes : aTimes;
+                QVector<ZDataValue> t;
+                QVector<ZDataValue> v;
+                for (int i = split; i < total; ++i) {
+                    t.append(ZDataValue(times[size_t(i)]));
+                    v.append(ZDataValue(times[size_t(i)] * (k == 0 ? 100.0 : 10.0)));
+                }
+                ASSERT_EQ(ZData::DataError::NoError, EditOf(bundle, k)->AppendDataBlock(t, v));
+            }
+            bundle.FlushPendingChanges();
+        }
+        ASSERT_EQ(total, bundle.GetAlignedCount()) << "two appends " << inTwoAppends;
+        for (int row = 0; row < total; ++row) {
+            ZDataValue value;
+            ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(0, uint32_t(row), value));
+            ASSERT_EQ(100.0 * bTimes[size_t(row)], value.ToDouble()) << "row " << row;
+            ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, uint32_t(row), value));
+            ASSERT_NEAR(10.0 * bTimes[size_t(row)], value.ToDouble(), 1e-9) << "row " << row;
+            ASSERT_TRUE(value.HasAttributes(ZDataInput::InterpolatedBit)) << "row " << row;
+        }
+    }
+}
+
+TEST_F(AlignmentTest, AlignedValuesComeThroughTheInputsAdapters)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const std::vector<double> aTimes = Steps(6, 0.125);
+    const std::vector<double> bTimes = Steps(4, 0.1875);
+    TestBundle bundle(2);
+    bundle.SetAlignmentMode(3);
+    bundle.SetInputSource(0, b, AddSeries(b, 1, bTimes, Line(bTimes, 100.0)), true, false, false, false);
+    bundle.SetInputSource(1, a, AddSeries(a, 1, aTimes, Line(aTimes, 10.0)), true, false, false, false);
+    ASSERT_TRUE(bundle.ApplyAdapterDescriptor(1, ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(2.0)));
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(4, bundle.GetAlignedCount());
+    ZDataValue value;
+    ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 2, value));
+    EXPECT_DOUBLE_EQ(5.75, value.ToDouble()) << "a's own sample at 6/16, offset";
+    ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 1, value));
+    EXPECT_NEAR(3.875, value.ToDouble(), 1e-9) << "interpolated between offset samples";
 }
 
 // Columns no alignment expects: the bundle aligns what it can, never more
