@@ -1,4 +1,5 @@
 #include "Render/ZTwoDimensionDataRender.h"
+#include "Render/ZTwoDimensionDataRenderAggregator.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
 #include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
@@ -111,6 +112,52 @@ TEST(ZTwoDimensionDataRenderTest, OwnerHearsOfCreationAndOfDeletionWithTheDepend
     ZTwoDimensionDataRender detached(nullptr, &bundle, &owner, nullptr, nullptr, nullptr);
     detached.SetRendererOwner(nullptr);
     EXPECT_EQ(owner.created.size(), 3);
+    EXPECT_EQ(owner.deleted.size(), 1);
+}
+
+// Notes, when told of the release, what the renderer still holds.
+class ReleaseWatcher : public RecordingOwner
+{
+public:
+    bool ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override
+    {
+        inAggregator = aggregator->GetActiveRecordCount() + aggregator->GetParkedRecordCount();
+        followingBundle = bundle->BundleDataChanged.GetHandlerCount();
+        hadStatistics = renderer->GetStatisticsLine(1, ZTwoDimensionDataRender::MinimumSlot) != nullptr;
+        return RecordingOwner::ReleaseRenderer(renderer, token);
+    }
+    ZTwoDimensionDataRenderAggregator* aggregator = nullptr;
+    FakeRendererDataBundle* bundle = nullptr;
+    int inAggregator = -1;
+    int followingBundle = -1;
+    bool hadStatistics = false;
+};
+
+TEST(ZTwoDimensionDataRenderTest, TheOwnerIsToldFirstThenTheAggregatorBundleAndLinesGo)
+{
+    FakeRendererDataBundle bundle;
+    ZTwoDimensionDataRenderAggregator aggregator(nullptr, nullptr);
+    ZLinearAxis y(nullptr, nullptr, nullptr, false, false);
+    ReleaseWatcher owner;
+    owner.aggregator = &aggregator;
+    owner.bundle = &bundle;
+    const int handlersBefore = bundle.BundleDataChanged.GetHandlerCount();
+    auto renderer =
+        std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, &owner, nullptr, &y, &aggregator);
+    renderer->showMinimumStatistic = true;
+    renderer->showSelectedStatistics = true;
+    renderer->ApplySelectedStatisticsVisibility();
+    ASSERT_NE(renderer->GetStatisticsLine(1, ZTwoDimensionDataRender::MinimumSlot), nullptr);
+    ASSERT_EQ(aggregator.GetActiveRecordCount(), 1);
+
+    renderer.reset();
+    // Told while it was still managed, following its bundle and holding its lines.
+    EXPECT_EQ(owner.inAggregator, 1);
+    EXPECT_EQ(owner.followingBundle, handlersBefore + 1);
+    EXPECT_TRUE(owner.hadStatistics);
+    // Then every link went.
+    EXPECT_EQ(aggregator.GetActiveRecordCount() + aggregator.GetParkedRecordCount(), 0);
+    EXPECT_EQ(bundle.BundleDataChanged.GetHandlerCount(), handlersBefore);
     EXPECT_EQ(owner.deleted.size(), 1);
 }
 
