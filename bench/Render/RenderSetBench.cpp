@@ -26,7 +26,10 @@ public:
     explicit BenchRenderSet(ZPlotArea* plotArea) : ZRenderSet(plotArea, nullptr) {}
 
 protected:
-    std::unique_ptr<IRenderSetBundle> NewDataBundle() override { return std::make_unique<FakeRenderSetBundle>(); }
+    std::unique_ptr<IRenderSetBundle> NewDataBundle() override
+    {
+        return std::make_unique<FakeRenderSetBundle>();
+    }
 };
 
 class AcceptingPlotArea : public ZPlotArea

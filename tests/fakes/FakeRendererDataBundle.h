@@ -229,7 +229,7 @@ public:
     ZDataToken GetErrorToken(int input, int which) const override
     {
         return (input == 0 || input == 1) && (which == 0 || which == 1) ? errorTokens[input][which]
-                                                                      : ZDataToken::DefaultToken();
+                                                                        : ZDataToken::DefaultToken();
     }
     void SetErrorToken(int input, int which, const ZDataToken& token) override
     {

@@ -28,11 +28,11 @@ public:
     virtual void RendererActiveChanged(ZTwoDimensionDataRender* renderer, bool active) = 0;
     // The renderer was shown or hidden.
     virtual void RendererVisibilityChanged(ZTwoDimensionDataRender* renderer, const ZDataToken& token,
-                                       bool visible) = 0;
+                                           bool visible) = 0;
     // The dependent source changed between a single value and a series.
     virtual void RendererSourceTypeChanged(ZTwoDimensionDataRender* renderer, int oldCode,
-                                      const ZDataToken& oldToken, int newCode,
-                                      const ZDataToken& newToken) = 0;
+                                           const ZDataToken& oldToken, int newCode,
+                                           const ZDataToken& newToken) = 0;
     // The renderer's data went for good, or the renderer is being destroyed:
     // the owner forgets it. The answer is not read.
     virtual bool ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken& token) = 0;
@@ -41,10 +41,10 @@ public:
     virtual void RendererDataSetRenamed(ZTwoDimensionDataRender* renderer, const ZDataToken& token) = 0;
     // The renderer's lock property changed.
     virtual void RendererLockChanged(ZTwoDimensionDataRender* renderer, const ZDataToken& token,
-                                           bool locked) = 0;
+                                     bool locked) = 0;
     virtual int CountShownRenderers() { return 0; }
     virtual bool AreCurveFitsShown() { return true; }
     // Curve-fit items of the renderer were added or removed (item may be null).
     virtual void RendererCurveFitsChanged(ZTwoDimensionDataRender* renderer, ZCurveFitDisplayItem* item,
-                                      bool removed) = 0;
+                                          bool removed) = 0;
 };

@@ -177,7 +177,7 @@ void ZRedoUndoRenderSetMeasurementChange::RendererDataSetUndeleted(ZTwoDimension
 }
 
 bool ZRedoUndoRenderSetMeasurementChange::ReleaseRenderer(ZTwoDimensionDataRender* renderer,
-                                                              const ZDataToken&)
+                                                          const ZDataToken&)
 {
     if (!renderer)
         return false;

@@ -3,8 +3,8 @@
 #include "DataStore/Values/ZDataToken.h"
 #include "Plot/ZScaleState.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
-#include "Render/ZHeldRendererBundles.h"
 #include "Render/ZAvailableDataSetListItem.h"
+#include "Render/ZHeldRendererBundles.h"
 
 #include <QList>
 #include <QPointer>
@@ -60,7 +60,7 @@ public:
     void RendererActiveChanged(ZTwoDimensionDataRender*, bool) override {}
     void RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
     void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
-                              const ZDataToken&) override
+                                   const ZDataToken&) override
     {
     }
     bool ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;

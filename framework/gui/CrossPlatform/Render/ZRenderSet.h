@@ -328,18 +328,18 @@ public:
     void RendererCurveFitRequest(ZTwoDimensionDataRender* renderer, int a, int b, int c) override;
     void RendererActiveChanged(ZTwoDimensionDataRender* renderer, bool active) override;
     void RendererVisibilityChanged(ZTwoDimensionDataRender* renderer, const ZDataToken& token,
-                               bool visible) override;
+                                   bool visible) override;
     void RendererSourceTypeChanged(ZTwoDimensionDataRender* renderer, int oldCode, const ZDataToken& oldToken,
-                              int newCode, const ZDataToken& newToken) override;
+                                   int newCode, const ZDataToken& newToken) override;
     bool ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;
     int GetOwnerId() override { return m_instanceId; }
     int GetOwnerId() const { return m_instanceId; }
     void RendererDataSetRenamed(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;
     void RendererLockChanged(ZTwoDimensionDataRender* renderer, const ZDataToken& token,
-                                   bool locked) override;
+                             bool locked) override;
     bool AreCurveFitsShown() override;
     void RendererCurveFitsChanged(ZTwoDimensionDataRender* renderer, ZCurveFitDisplayItem* item,
-                              bool removed) override;
+                                  bool removed) override;
 
     // ZData::IDataBundleOwner
     QString GetOwnerDescription() const override { return QStringLiteral("ZRenderSet"); }

@@ -350,7 +350,8 @@ void ZRenderSet::RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZData
 }
 
 void ZRenderSet::RendererSourceTypeChanged(ZTwoDimensionDataRender* renderer, int oldCode,
-                                      const ZDataToken& oldToken, int newCode, const ZDataToken& newToken)
+                                           const ZDataToken& oldToken, int newCode,
+                                           const ZDataToken& newToken)
 {
     if (IRenderSetOwner* owner = GetOwner())
         owner->OnRenderSetSourceTypeChanged(this, renderer, oldCode, oldToken, newCode, newToken);
@@ -374,7 +375,7 @@ bool ZRenderSet::AreCurveFitsShown()
 }
 
 void ZRenderSet::RendererCurveFitsChanged(ZTwoDimensionDataRender* renderer, ZCurveFitDisplayItem* item,
-                                      bool removed)
+                                          bool removed)
 {
     if (IRenderSetOwner* owner = GetOwner())
         owner->OnRenderSetCurveFitsChanged(this, renderer, item, removed);

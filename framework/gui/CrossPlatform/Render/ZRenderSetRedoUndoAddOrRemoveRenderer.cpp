@@ -95,7 +95,7 @@ void ZRenderSetRedoUndoAddOrRemoveRenderer::RendererDataSetUndeleted(ZTwoDimensi
 }
 
 bool ZRenderSetRedoUndoAddOrRemoveRenderer::ReleaseRenderer(ZTwoDimensionDataRender* renderer,
-                                                                const ZDataToken&)
+                                                            const ZDataToken&)
 {
     if (!renderer)
         return false;
@@ -108,4 +108,3 @@ bool ZRenderSetRedoUndoAddOrRemoveRenderer::ReleaseRenderer(ZTwoDimensionDataRen
     // is still alive here, so the bundle is kept until the command dies.
     return true;
 }
-

@@ -62,7 +62,7 @@ public:
     void RendererActiveChanged(ZTwoDimensionDataRender*, bool) override {}
     void RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override {}
     void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
-                              const ZDataToken&) override
+                                   const ZDataToken&) override
     {
     }
     bool ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override;

@@ -110,8 +110,8 @@ void ZSingleValueDataRenderer::SetBundleSubscriptions(bool subscribe)
                   subscribe);
     SetSubscribed(bundle.InputSourceUnitChanged, MakeDelegate(this, &ZSingleValueDataRenderer::OnUnitChanged),
                   subscribe);
-    SetSubscribed(bundle.BundleDataChanged, MakeDelegate(this, &ZSingleValueDataRenderer::OnBundleDataChanged),
-                  subscribe);
+    SetSubscribed(bundle.BundleDataChanged,
+                  MakeDelegate(this, &ZSingleValueDataRenderer::OnBundleDataChanged), subscribe);
     SetSubscribed(bundle.BundleDeleted, MakeDelegate(this, &ZSingleValueDataRenderer::OnBundleDeleted),
                   subscribe);
 }
@@ -186,7 +186,8 @@ void ZSingleValueDataRenderer::OnSourceUndeleted(ZData::IDataSource&, ZData::ZDa
     SetSourceSubscriptions(true);
 }
 
-void ZSingleValueDataRenderer::OnSourceSymbolChanged(ZData::IDataSource&, ZData::ZDataSymbolChangedEventArgs& args)
+void ZSingleValueDataRenderer::OnSourceSymbolChanged(ZData::IDataSource&,
+                                                     ZData::ZDataSymbolChangedEventArgs& args)
 {
     SetDataSymbol(args.GetSymbol());
     SetBaseColor(QColor::fromRgba(args.GetSymbol().GetColor()));

@@ -160,7 +160,8 @@ void ZTwoDimensionDataRender::SubscribeToBundleEvents()
     events.InputDataSourceDeleted.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceDeleted));
     events.InputDataSourceChanged.AddHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnInputSourceChanged));
-    events.InputDataSetChanged.AddHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnInputDataSetChanged));
+    events.InputDataSetChanged.AddHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnInputDataSetChanged));
     events.InputNumberFormatterChanged.AddHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnNumberFormatterChanged));
     events.InputDataSourceRestored.AddHandler(
@@ -186,7 +187,8 @@ void ZTwoDimensionDataRender::UnsubscribeFromBundleEvents()
         MakeDelegate(this, &ZTwoDimensionDataRender::OnBundleDataChangedEvent));
     events.ErrorOptionsChanged.RemoveHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnErrorOptionsChanged));
-    events.InputStatisticsChanged.RemoveHandler(MakeDelegate(this, &ZTwoDimensionDataRender::OnStatisticsReady));
+    events.InputStatisticsChanged.RemoveHandler(
+        MakeDelegate(this, &ZTwoDimensionDataRender::OnStatisticsReady));
     events.InputDataSourceDeleted.RemoveHandler(
         MakeDelegate(this, &ZTwoDimensionDataRender::OnSourceDeleted));
     events.InputDataSourceChanged.RemoveHandler(

@@ -216,10 +216,16 @@ public:
     void SetDependentMinErrorToken(const ZDataTokenProperty& token) override { SetErrorColumn(1, 1, token); }
     ZDataTokenProperty GetDependentMinErrorToken() const override { return ErrorColumn(1, 1); }
     void ApplyDependentMinErrorToken() override { ReapplyErrorColumn(1, 1); }
-    void SetIndependentMaxErrorToken(const ZDataTokenProperty& token) override { SetErrorColumn(0, 0, token); }
+    void SetIndependentMaxErrorToken(const ZDataTokenProperty& token) override
+    {
+        SetErrorColumn(0, 0, token);
+    }
     ZDataTokenProperty GetIndependentMaxErrorToken() const override { return ErrorColumn(0, 0); }
     void ApplyIndependentMaxErrorToken() override { ReapplyErrorColumn(0, 0); }
-    void SetIndependentMinErrorToken(const ZDataTokenProperty& token) override { SetErrorColumn(0, 1, token); }
+    void SetIndependentMinErrorToken(const ZDataTokenProperty& token) override
+    {
+        SetErrorColumn(0, 1, token);
+    }
     ZDataTokenProperty GetIndependentMinErrorToken() const override { return ErrorColumn(0, 1); }
     void ApplyIndependentMinErrorToken() override { ReapplyErrorColumn(0, 1); }
     // Input 1, then input 0: the current mode again, respectively the mode

@@ -11,12 +11,12 @@
 #include "DataBundles/ZInputNumberFormatterChangedEventArgs.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "Foundation/ZDataSymbol.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZAxisFollowing.h"
 #include "Render/ZPlotArea.h"
-#include "Foundation/ZDataSymbol.h"
 #include "Render/ZSingleValueDataRenderer.h"
 #include "Render/ZSingleValueRenderer.h"
 #include "Render/ZTwoDimensionDataRenderAggregator.h"
@@ -273,7 +273,8 @@ void ZTwoDimensionDataRender::OnInputSourceChanged(ZData::IDataBundle&,
     }
 }
 
-void ZTwoDimensionDataRender::OnInputDataSetChanged(ZData::IDataBundle&, ZData::ZInputDataSetChangedEventArgs&)
+void ZTwoDimensionDataRender::OnInputDataSetChanged(ZData::IDataBundle&,
+                                                    ZData::ZInputDataSetChangedEventArgs&)
 {
     ApplyStatisticsColours();
     StartIncrementalDrawing();

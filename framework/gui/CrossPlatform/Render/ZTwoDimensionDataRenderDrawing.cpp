@@ -848,7 +848,8 @@ void ZTwoDimensionDataRender::DrawPolylinesInClip(QPainter* painter, const QPen&
     };
     for (int r = 0; r < m_polylineStarts.size(); ++r) {
         const int first = m_polylineStarts.at(r);
-        const int end = r + 1 < m_polylineStarts.size() ? m_polylineStarts.at(r + 1) : m_polylinePoints.size();
+        const int end =
+            r + 1 < m_polylineStarts.size() ? m_polylineStarts.at(r + 1) : m_polylinePoints.size();
         if (!cull || end - first < 2) {
             painter->drawPolyline(points + first, end - first);
             continue;

@@ -15,9 +15,9 @@
 #include "Foundation/ZXmlHelpers.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
+#include "Render/ZCurveFitDisplayItem.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZSingleValueDataRenderer.h"
-#include "Render/ZCurveFitDisplayItem.h"
 
 #include <QDomDocument>
 #include <QDomElement>

@@ -21,7 +21,7 @@ public:
     void RendererActiveChanged(ZTwoDimensionDataRender*, bool) override { ++heard; }
     void RendererVisibilityChanged(ZTwoDimensionDataRender*, const ZDataToken&, bool) override { ++heard; }
     void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
-                              const ZDataToken&) override
+                                   const ZDataToken&) override
     {
         ++heard;
     }

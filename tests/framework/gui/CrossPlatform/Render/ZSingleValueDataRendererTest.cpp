@@ -16,9 +16,9 @@
 
 #include <QDir>
 #include <QDomDocument>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
-#include <QGraphicsScene>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -74,9 +74,8 @@ protected:
 
     ZSingleValueDataRenderer* MakeRenderer(ZLinearAxis* dependentAxis = nullptr)
     {
-        renderer = std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, x,
-                                                              dependentAxis ? dependentAxis : y, nullptr,
-                                                              plot.get());
+        renderer = std::make_unique<ZTwoDimensionDataRender>(
+            nullptr, &bundle, nullptr, x, dependentAxis ? dependentAxis : y, nullptr, plot.get());
         return renderer->GetSingleValueRenderer();
     }
     // Waits until the line shows the value (the bundle reports changes
@@ -102,7 +101,8 @@ TEST_F(SingleValueDataRendererTest, AConstantIsDrawnAsALineAtItsValueThatTheAxis
     ZSingleValueDataRenderer* line = MakeRenderer();
     ASSERT_NE(line, nullptr);
     EXPECT_DOUBLE_EQ(line->GetValue().ToDouble(), 9.81);
-    EXPECT_TRUE(line->GetLabelText().contains(QStringLiteral("Gravity"))) << line->GetLabelText().toStdString();
+    EXPECT_TRUE(line->GetLabelText().contains(QStringLiteral("Gravity")))
+        << line->GetLabelText().toStdString();
     EXPECT_TRUE(line->GetLabelText().contains(QStringLiteral("9.81"))) << line->GetLabelText().toStdString();
     EXPECT_TRUE(line->GetShowUnit());
     EXPECT_DOUBLE_EQ(y->GetMaximum(), 9.81);
@@ -225,8 +225,8 @@ TEST_F(SingleValueDataRendererTest, WithoutItsBundleTheLineAnswersEmpty)
 TEST_F(SingleValueDataRendererTest, OnlyASingleValueSourceWithADependentAxisGetsALine)
 {
     // No dependent axis.
-    renderer = std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, x, nullptr, nullptr,
-                                                          plot.get());
+    renderer =
+        std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, x, nullptr, nullptr, plot.get());
     EXPECT_EQ(renderer->GetSingleValueRenderer(), nullptr);
     // A series source.
     bundle.sources[1] = nullptr;

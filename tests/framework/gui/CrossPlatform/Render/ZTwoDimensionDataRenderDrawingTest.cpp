@@ -1,7 +1,7 @@
+#include "DataSources/ZExperimentalConstant.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "Platform/IMonotonicClock.h"
 #include "Plot/ZLinearAxis.h"
-#include "DataSources/ZExperimentalConstant.h"
 #include "Render/ZTwoDimensionDataRender.h"
 #include "fakes/FakeMonotonicClock.h"
 #include "fakes/FakeRendererDataBundle.h"
@@ -10,10 +10,10 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
-#include <QPaintEvent>
-#include <QTest>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>

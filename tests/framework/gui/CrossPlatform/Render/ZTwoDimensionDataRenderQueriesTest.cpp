@@ -192,8 +192,7 @@ TEST(ZTwoDimensionDataRenderQueriesTest, AccuracyOptionsAreTheBundlesErrorOption
 {
     QueryRig rig;
     // Built, the renderer takes the sources' proposals, dependent input first.
-    EXPECT_EQ(rig.bundle.errorCalls,
-              (QStringList{"mode 1 0", "reset 1", "mode 0 0", "reset 0"}));
+    EXPECT_EQ(rig.bundle.errorCalls, (QStringList{"mode 1 0", "reset 1", "mode 0 0", "reset 0"}));
 
     rig.bundle.errorCalls.clear();
     rig.renderer->SetDependentAccuracyType(1);

@@ -33,12 +33,10 @@ struct StatisticsRig
         bundle.tokens[0] = ZDataToken(QUuid::createUuid(), QUuid::createUuid(), independentType, 0x100);
         bundle.SetRange(0, 2.0, 12.0);
         bundle.SetRange(1, -1.0, 3.0);
-        renderer = std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, &x, &y, nullptr, &plot);
+        renderer =
+            std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, &x, &y, nullptr, &plot);
     }
-    ~StatisticsRig()
-    {
-        renderer.reset();
-    }
+    ~StatisticsRig() { renderer.reset(); }
     // Minimum and maximum only, with the non-time flag as given.
     void SelectMinimumAndMaximum(bool nonTime)
     {
@@ -182,7 +180,8 @@ TEST(ZTwoDimensionDataRenderStatisticsTest, LinesTakeTheInputsNumberFormatAndFol
     ZSingleValueRenderer* minimum = rig.renderer->GetStatisticsLine(1, Slot::MinimumSlot);
     ZSingleValueRenderer* independentMinimum = rig.renderer->GetStatisticsLine(0, Slot::MinimumSlot);
     ASSERT_TRUE(minimum && independentMinimum);
-    EXPECT_TRUE(minimum->GetLabelText().endsWith(QStringLiteral("-1.0000"))) << minimum->GetLabelText().toStdString();
+    EXPECT_TRUE(minimum->GetLabelText().endsWith(QStringLiteral("-1.0000")))
+        << minimum->GetLabelText().toStdString();
 
     // A new format of one input relabels that input's lines only.
     const QString independentLabel = independentMinimum->GetLabelText();
@@ -190,7 +189,8 @@ TEST(ZTwoDimensionDataRenderStatisticsTest, LinesTakeTheInputsNumberFormatAndFol
     rig.bundle.formatters[1].SetFixedDecimals(1);
     ZData::ZInputNumberFormatterChangedEventArgs args(1, old, rig.bundle.formatters[1], 0);
     rig.bundle.InputNumberFormatterChanged.Raise(rig.bundle, args);
-    EXPECT_TRUE(minimum->GetLabelText().endsWith(QStringLiteral("-1.0"))) << minimum->GetLabelText().toStdString();
+    EXPECT_TRUE(minimum->GetLabelText().endsWith(QStringLiteral("-1.0")))
+        << minimum->GetLabelText().toStdString();
     EXPECT_EQ(independentMinimum->GetLabelText(), independentLabel);
 }
 

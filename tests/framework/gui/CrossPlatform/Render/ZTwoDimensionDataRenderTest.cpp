@@ -1,5 +1,4 @@
 #include "Render/ZTwoDimensionDataRender.h"
-#include "Render/ZTwoDimensionDataRenderAggregator.h"
 #include "DataBundles/ZInputDataSetChangedEventArgs.h"
 #include "DataBundles/ZInputDataSetDeletedEventArgs.h"
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
@@ -8,6 +7,7 @@
 #include "DataStore/Selections/ZSelectionEventArgs.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
+#include "Render/ZTwoDimensionDataRenderAggregator.h"
 #include "RenderTestSupport.h"
 #include "fakes/FakeRendererDataBundle.h"
 
@@ -40,7 +40,7 @@ public:
         tokens.append(token);
     }
     void RendererSourceTypeChanged(ZTwoDimensionDataRender*, int, const ZDataToken&, int,
-                              const ZDataToken&) override
+                                   const ZDataToken&) override
     {
     }
     bool ReleaseRenderer(ZTwoDimensionDataRender* renderer, const ZDataToken& token) override
