@@ -4,6 +4,7 @@
 #include "DataBundles/IInputOwner.h"
 #include "DataBundles/IRecoverableDataListenerOwner.h"
 #include "DataStore/Repository/ZManualSamplingTarget.h"
+#include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
@@ -397,6 +398,17 @@ public:
     // ---- ranges, selections and statistics (ZDataBundleStatistics.cpp) ----
     // Some input's column has a selection in the bundle's scope.
     bool HasSelections() const;
+    // The user's value-range selection of the input's column in the bundle's
+    // scope (a new one made in the column's set when it has none) set to
+    // start..stop; not yet stored. The empty selection for a bad index or
+    // while the bundle has no scope the manager knows.
+    ZSelection GetInputValueRangeSelection(int input, const ZDataValue& start, const ZDataValue& stop) const;
+    // The bundle's working selection: a value range that a kind keeps on
+    // its own rather than in a set (the two-input kind's range of its time
+    // column); reset by any update of a selection that is no value range.
+    const ZSelection& GetWorkingSelection() const { return m_selection; }
+    void SetWorkingSelection(const ZSelection& selection) { m_selection = selection; }
+    void ResetWorkingSelection() { m_selection = ZSelection(); }
     // The number of non-internal selections of the input's column; 0 for a
     // bad index.
     int GetInputSelectionCount(int input) const;
@@ -661,6 +673,7 @@ private:
     ZTimer m_taskTimer;
     std::vector<Task> m_tasks;
     QUuid m_selectionScopeId;
+    ZSelection m_selection;
     QUuid m_bundleId;
     std::vector<std::unique_ptr<ZDataInput>> m_inputs;
     int m_genericTokenMode = 1;

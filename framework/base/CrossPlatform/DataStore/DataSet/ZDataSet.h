@@ -239,6 +239,10 @@ public:
     uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
     uint32_t FindIndependentValue(const ZDataValue& x) const override;
     ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    // The dependent store's value at x: a store that models a function (a
+    // model's calculated column) answers; stored samples refuse with
+    // InvalidOperation.
+    ZData::DataError EvaluateAt(const ZDataValue& x, ZDataValue& value) const override;
 
     // IFullReplayDataReadAccess
     uint32_t GetFullDataCount() const override
