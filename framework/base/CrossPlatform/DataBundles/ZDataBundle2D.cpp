@@ -13,6 +13,10 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
+#include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "DataSources/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionManager.h"
@@ -53,6 +57,24 @@ int DataGroup(const ZDataInput* input)
 ZData::IDataEdit* EditOf(ZDataInput* input)
 {
     return input ? dynamic_cast<ZData::IDataEdit*>(input->GetDataSet()) : nullptr;
+}
+
+// The format with "%1" replaced by the run's name and "%2" by the number,
+// in one pass: a run name holding "%2" stays as it is, and a format without
+// them is no error.
+QString FillName(const QString& format, const QString& runName, int number)
+{
+    QString name;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar next = i + 1 < format.size() ? format.at(i + 1) : QChar();
+        if (format.at(i) == QLatin1Char('%') && (next == QLatin1Char('1') || next == QLatin1Char('2'))) {
+            name += next == QLatin1Char('1') ? runName : QString::number(number);
+            ++i;
+        } else {
+            name += format.at(i);
+        }
+    }
+    return name;
 }
 
 } // namespace
@@ -764,4 +786,110 @@ void ZDataBundle2D::RelinkSelectionPair()
         }
     }
     manager.QueueSelectionUpdate(pair[XInput], pair[YInput], ColumnOf(XInput), ColumnOf(YInput));
+}
+
+// ---- new runs and snapshots ------------------------------------------------------------------------
+
+void ZDataBundle2D::NewDataSetPair()
+{
+    ZDataRepository* repository = ZDataRepository::Instance();
+    ZData::IDataSource* ySource = m_y ? m_y->GetDataSource() : nullptr;
+    ZData::IDataSource* xSource = m_x ? m_x->GetDataSource() : nullptr;
+    auto* yMeasurement = dynamic_cast<ZData::IDataMeasurement*>(ySource);
+    if (!repository || !yMeasurement)
+        return;
+    const bool independentX = IsXIndependent();
+    auto* xMeasurement = independentX ? nullptr : dynamic_cast<ZData::IDataMeasurement*>(xSource);
+    if (!independentX && !xMeasurement)
+        return;
+    int kind = 2;
+    if (independentX) {
+        const auto* independent = dynamic_cast<const ZData::IIndependentMeasurement*>(xSource);
+        kind = independent ? independent->GetIndependentKind() : kind;
+    }
+    const QString name = repository->GetDefaultDataSetName();
+    const int number = repository->IncrementDataSetCounter();
+    QUuid id;
+    yMeasurement->CreateDataSet(id, name, number, kind);
+    if (xMeasurement)
+        xMeasurement->CreateDataSet(id, name, number, kind);
+    if (id.isNull())
+        return;
+    SetInputSource(YInput, ySource, id, true, true, false, false);
+    if (xSource && SourceType(m_x) != kIndexSourceType)
+        SetInputSource(XInput, xSource, id, true, true, false, false);
+}
+
+DataError ZDataBundle2D::CreateSnapshot(QUuid& id, const QString& nameFormat, int)
+{
+    id = QUuid();
+    ZDataInput* named = m_y ? m_y : m_x;
+    const ZData::IDataInfo* run = named ? named->GetDataSet() : nullptr;
+    auto* yMeasurement = dynamic_cast<ZDataMeasurement*>(m_y ? m_y->GetDataSource() : nullptr);
+    QString name = nameFormat;
+    int number = 1;
+    if (run) {
+        if (yMeasurement)
+            number = yMeasurement->NextSnapshotNumber(run->GetDataGroup(), run->GetDataGroupNumber(),
+                                                      ZDataMeasurement::ScopeSnapshot);
+        name = FillName(nameFormat, run->GetName(), number);
+    }
+    DataError result = DataError::InvalidOperation;
+    for (ZDataInput* input : {m_x, m_y}) {
+        const int type = SourceType(input);
+        if (!input || type == kTimeSourceType || type == kIndexSourceType || type == kFrequencySourceType)
+            continue;
+        result = SnapshotInput(*input, name, number, id);
+    }
+    return result;
+}
+
+DataError ZDataBundle2D::SnapshotInput(ZDataInput& input, const QString& name, int number, QUuid& id) const
+{
+    auto* measurement = dynamic_cast<ZDataMeasurement*>(input.GetDataSource());
+    const ZData::IDataInfo* info = input.GetDataSet();
+    auto* run = measurement && info ? dynamic_cast<ZDataSet*>(measurement->GetDataSetInfo(info->GetDataSetID()))
+                                    : nullptr;
+    const int aligned = ZDataBundle::GetAlignedCount();
+    const uint32_t held = run ? (GetBurstMode() == 1 ? run->CompletedBufferCount() : run->GetDataCount()) : 0;
+    if (!run || aligned <= 0 || held == 0)
+        return DataError::NoDataConnection;
+    // The aligned rows stand for the run's samples first..last.
+    uint32_t first = 0;
+    uint32_t last = uint32_t(aligned - 1);
+    if (input.HasReadCache()) {
+        first = input.MapToAlignedIndex(first, true);
+        last = input.MapToAlignedIndex(last, false);
+    }
+    if (last != ZDataInput::NoIndex && last >= held)
+        last = held - 1;
+    if (first == ZDataInput::NoIndex || last == ZDataInput::NoIndex || last < first)
+        return DataError::InvalidIndex;
+    uint32_t count = last - first + 1;
+    QVector<ZDataValue> times;
+    QVector<ZDataValue> values;
+    DataError error = run->GetIndependentAtIndices(first, count, times);
+    if (error == DataError::NoError)
+        error = run->GetDataAtIndices(first, count, values);
+    if (error != DataError::NoError)
+        return error;
+    const int n = std::min(times.size(), values.size());
+    times.resize(n);
+    values.resize(n);
+    auto independent = std::make_unique<ZDataCache>(true);
+    auto dependent = std::make_unique<ZDataCache>(true);
+    if (!independent->Reserve(uint32_t(n)) || !dependent->Reserve(uint32_t(n)))
+        return DataError::StorageBufferError;
+    error = independent->AppendValues(times);
+    if (error == DataError::NoError)
+        error = dependent->AppendValues(values);
+    if (error != DataError::NoError)
+        return error;
+    const QUuid made = measurement->CreateDataSetWithStorage(
+        ZDataMeasurement::ScopeSnapshot, number, QUuid(), name, run->GetIndependentVariableType(), false,
+        std::move(independent), std::move(dependent), run->GetZeroOffsetValue());
+    if (made.isNull())
+        return DataError::StorageBufferError;
+    id = made;
+    return DataError::NoError;
 }

@@ -144,6 +144,20 @@ public:
     // when Y is unbound.
     ZData::DataError GetYValueAt(const ZDataValue& x, ZDataValue& y) const;
 
+    // ---- new runs and snapshots ----
+    // A new data-table run for the columns: the Y measurement (and a
+    // dependent X measurement) make a data set of one id, named and numbered
+    // by the repository; the inputs move to it. Nothing unless Y (and a
+    // dependent X) is a measurement.
+    void NewDataSetPair();
+    // Copies of the aligned rows of each column that is not a time, index or
+    // frequency column, as scope snapshots (data group 9) of its measurement;
+    // in the name "%1" is the Y run's name and "%2" the snapshot's number. id
+    // receives the last copy's id (null when none was made). NoDataConnection
+    // without a run or rows to copy, InvalidOperation when no column was
+    // copied.
+    ZData::DataError CreateSnapshot(QUuid& id, const QString& nameFormat, int option);
+
     // ---- the selection pair: a region of a graph kept as an x range and a
     // y range, scanned together on the selection thread ----
     // Recomputes the selection of the input and hands it to the selection
@@ -208,6 +222,8 @@ private:
                             ZSelection& selection) const;
     // Maps an index selection's aligned rows to the input's own samples.
     void MapSelectionToSource(const ZDataInput& input, ZSelection& selection) const;
+    // One column's snapshot of the aligned rows; its id into id.
+    ZData::DataError SnapshotInput(ZDataInput& input, const QString& name, int number, QUuid& id) const;
     // The selection thread's view of the input; null for a bad index.
     ZInputSelectionColumn* ColumnOf(int input) const;
 

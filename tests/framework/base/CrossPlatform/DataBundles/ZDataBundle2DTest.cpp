@@ -969,4 +969,128 @@ TEST_F(Bundle2DSelectionTest, UndoingADeletionLinksThePairAgain)
     EXPECT_TRUE(WaitUntil([&] { return Runs(1) == expected; }));
 }
 
+// ---- new runs and snapshots ---------------------------------------------------------------------
+
+// The data sets of the group a measurement holds.
+std::vector<ZDataSet*> DataSetsOfGroup(TestMeasurementKind& measurement, int32_t group)
+{
+    QList<ZData::IDataInfo*> all;
+    measurement.GetDataSets(all, ZData::IDataMeasurement::AllDataSets);
+    std::vector<ZDataSet*> found;
+    for (ZData::IDataInfo* info : all) {
+        if (info->GetDataGroup() == group)
+            found.push_back(dynamic_cast<ZDataSet*>(info));
+    }
+    return found;
+}
+
+std::vector<double> DependentValues(const ZDataSet& dataSet)
+{
+    std::vector<double> out;
+    for (uint32_t i = 0; i < dataSet.GetDataCount(); ++i) {
+        ZDataValue value;
+        EXPECT_EQ(DataError::NoError, dataSet.GetDataAtIndex(i, value));
+        out.push_back(value.ToDouble());
+    }
+    return out;
+}
+
+TEST_F(Bundle2DTest, ANewTableRunIsMadeForBothColumnsUnderOneId)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    bundle.SetAlignmentMode(1);
+    bundle.NewDataSetPair();
+    EXPECT_TRUE(DataSetsOfGroup(*y, 12).empty()) << "no column: nothing to make";
+
+    bundle.SetInputSource(1, y, AddSeries(y, 1, 10), true, false, false, false);
+    bundle.NewDataSetPair();
+    EXPECT_TRUE(DataSetsOfGroup(*y, 12).empty()) << "an unbound X column is no measurement";
+
+    bundle.SetInputSource(0, x, AddSeries(x, 1, 10), true, false, false, false);
+    bundle.NewDataSetPair();
+    const std::vector<ZDataSet*> made = DataSetsOfGroup(*y, 12);
+    ASSERT_EQ(1u, made.size());
+    ASSERT_EQ(1u, DataSetsOfGroup(*x, 12).size());
+    const QUuid first = made[0]->GetDataSetID();
+    EXPECT_EQ(first, DataSetsOfGroup(*x, 12)[0]->GetDataSetID()) << "one id for both columns";
+    EXPECT_EQ(QStringLiteral("Data Set 1"), made[0]->GetName());
+    EXPECT_EQ(first, BoundDataSet(bundle, 0));
+    EXPECT_EQ(first, BoundDataSet(bundle, 1));
+
+    // The next run is numbered on.
+    bundle.NewDataSetPair();
+    ASSERT_EQ(2u, DataSetsOfGroup(*y, 12).size());
+    EXPECT_NE(first, BoundDataSet(bundle, 1));
+    EXPECT_EQ(BoundDataSet(bundle, 0), BoundDataSet(bundle, 1));
+    EXPECT_EQ(2, int(dynamic_cast<ZDataSet*>(y->GetDataSetInfo(BoundDataSet(bundle, 1)))->GetDataGroupNumber()));
+}
+
+TEST_F(Bundle2DTest, ASnapshotCopiesTheAlignedRowsOfEachValueColumn)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    QUuid id = QUuid::createUuid();
+    EXPECT_EQ(DataError::NoDataConnection, bundle.CreateSnapshot(id, QStringLiteral("%1 (%2)"), 0));
+    EXPECT_TRUE(id.isNull());
+
+    bundle.SetAlignmentMode(1);
+    const QUuid xRun = AddSeries(x, 1, 10);
+    const QUuid yRun = AddSeries(y, 1, 8, 12);
+    dynamic_cast<ZDataSet*>(y->GetDataSetInfo(yRun))->SetName(QStringLiteral("Run %2 1"));
+    bundle.SetInputSource(0, x, xRun, true, false, false, false);
+    bundle.SetInputSource(1, y, yRun, true, false, false, false);
+    bundle.FlushAlignment();
+    ASSERT_EQ(8, bundle.GetAlignedCount());
+    ASSERT_EQ(DataError::NoError, bundle.CreateSnapshot(id, QStringLiteral("%1 (%2)"), 0));
+    const std::vector<ZDataSet*> yCopies = DataSetsOfGroup(*y, 9);
+    const std::vector<ZDataSet*> xCopies = DataSetsOfGroup(*x, 9);
+    ASSERT_EQ(1u, yCopies.size());
+    ASSERT_EQ(1u, xCopies.size());
+    EXPECT_EQ(id, yCopies[0]->GetDataSetID()) << "the Y copy's id is handed out";
+    EXPECT_EQ(QStringLiteral("Run %2 1 (1)"), yCopies[0]->GetName()) << "the run's own name is taken as it is";
+    const std::vector<double> rows{100, 101, 102, 103, 104, 105, 106, 107};
+    EXPECT_EQ(rows, DependentValues(*yCopies[0]));
+    EXPECT_EQ(rows, DependentValues(*xCopies[0])) << "only the rows both columns have";
+
+    // The next snapshot of the run is numbered on.
+    ASSERT_EQ(DataError::NoError, bundle.CreateSnapshot(id, QStringLiteral("%1 (%2)"), 0));
+    EXPECT_EQ(QStringLiteral("Run %2 1 (2)"), dynamic_cast<ZDataSet*>(y->GetDataSetInfo(id))->GetName());
+}
+
+TEST_F(Bundle2DTest, ASnapshotOfRowsAlignedByTimeCopiesTheColumnsOwnSamples)
+{
+    TestMeasurementKind* time = AddMeasurement(1002);
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    // X every 0.1 s, Y every 0.2 s: Y's odd rows are interpolated.
+    bundle.SetInputSource(0, x, AddSeries(x, 1, 10), true, false, false, false);
+    std::vector<double> times;
+    std::vector<double> values;
+    for (int i = 0; i < 5; ++i) {
+        times.push_back(i * 0.2);
+        values.push_back(200.0 + i);
+    }
+    bundle.SetInputSource(1, y, BundleTest::AddSeries(y, 1, times, values), true, false, false, false);
+    bundle.FlushAlignment();
+    ASSERT_EQ(3u, bundle.GetEffectiveAlignmentMode());
+    QUuid id;
+    ASSERT_EQ(DataError::NoError, bundle.CreateSnapshot(id, QStringLiteral("copy"), 0));
+    ASSERT_EQ(1u, DataSetsOfGroup(*y, 9).size());
+    EXPECT_EQ((std::vector<double>{200, 201, 202, 203, 204}), DependentValues(*DataSetsOfGroup(*y, 9)[0]));
+
+    // A time column is never copied: with it as X only Y is.
+    ZDataBundle2D timed(nullptr);
+    timed.SetAlignmentMode(1);
+    timed.SetInputSource(0, time, AddSeries(time, 1, 10), true, false, false, false);
+    timed.SetInputSource(1, x, AddSeries(x, 2, 10), true, false, false, false);
+    timed.FlushAlignment();
+    ASSERT_EQ(DataError::NoError, timed.CreateSnapshot(id, QStringLiteral("copy"), 0));
+    EXPECT_TRUE(DataSetsOfGroup(*time, 9).empty());
+    EXPECT_EQ(2u, DataSetsOfGroup(*x, 9).size());
+}
+
 } // namespace
