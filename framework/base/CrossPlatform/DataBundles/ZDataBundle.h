@@ -173,6 +173,16 @@ public:
     // (time, index, frequency, wavelength) the repository's token of the
     // column of that kind.
     virtual ZDataToken GetInputDisplayToken(int input) const;
+    // The index of the sample of the input's column at the independent value
+    // (in the input's unit; with the offset, the data set's zero offset added
+    // first) into index, -1 when the column has none there. InputIndexInvalid
+    // for a bad index (index -1), NoDataConnection when the input reads no
+    // data set.
+    virtual ZData::DataError GetIndexAtValue(int input, double value, int& index) const;
+    virtual ZData::DataError GetIndexAtValueWithOffset(int input, double value, int& index) const;
+    // The zero offset of the input's data set in the input's unit; 0.0 for a
+    // bad index or without a data set.
+    virtual double GetInputZeroOffset(int input) const;
 
     // ---- modes ----
     // The configured alignment mode; a kind computed from an inner bundle

@@ -893,3 +893,50 @@ DataError ZDataBundle2D::SnapshotInput(ZDataInput& input, const QString& name, i
     id = made;
     return DataError::NoError;
 }
+
+// ---- lookups by value -----------------------------------------------------------------------------
+
+const ZDataInput* ZDataBundle2D::TimedInput(int input) const
+{
+    if ((input != XInput && input != YInput) || SourceType(GetDataInput(input)) != kTimeSourceType)
+        return nullptr;
+    return input == XInput ? m_y : m_x;
+}
+
+DataError ZDataBundle2D::GetIndexAtValue(int input, double value, int& index) const
+{
+    const ZDataInput* other = TimedInput(input);
+    if (!other)
+        return ZDataBundle::GetIndexAtValue(input, value, index);
+    index = -1;
+    if (!other->HasDataSetSource() || !other->GetDataSet())
+        return DataError::NoDataConnection;
+    ZDataValue converted(value);
+    GetDataInput(input)->FromInputUnits(converted);
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (!repository)
+        return DataError::NoDataConnection;
+    index = repository->IndexAtValueInDataSet(other->GetDataSource()->GetEUID(),
+                                              other->GetDataSet()->GetDataSetID(), converted.ToDouble());
+    return DataError::NoError;
+}
+
+DataError ZDataBundle2D::GetIndexAtValueWithOffset(int input, double value, int& index) const
+{
+    const ZDataInput* other = TimedInput(input);
+    if (!other)
+        return ZDataBundle::GetIndexAtValueWithOffset(input, value, index);
+    const auto* dataSet = dynamic_cast<const ZDataSet*>(other->GetDataSet());
+    return GetIndexAtValue(input, value + (dataSet ? dataSet->GetZeroOffsetValue() : 0.0), index);
+}
+
+double ZDataBundle2D::GetInputZeroOffset(int input) const
+{
+    const ZDataInput* other = TimedInput(input);
+    if (!other)
+        return ZDataBundle::GetInputZeroOffset(input);
+    const auto* dataSet = dynamic_cast<const ZDataSet*>(other->GetDataSet());
+    ZDataValue offset(dataSet ? dataSet->GetZeroOffsetValue() : 0.0);
+    GetDataInput(input)->ToInputUnits(offset);
+    return offset.ToDouble();
+}

@@ -144,6 +144,12 @@ public:
     // when Y is unbound.
     ZData::DataError GetYValueAt(const ZDataValue& x, ZDataValue& y) const;
 
+    // ---- lookups by value: a time column answers from the other column,
+    // whose samples it times ----
+    ZData::DataError GetIndexAtValue(int input, double value, int& index) const override;
+    ZData::DataError GetIndexAtValueWithOffset(int input, double value, int& index) const override;
+    double GetInputZeroOffset(int input) const override;
+
     // ---- new runs and snapshots ----
     // A new data-table run for the columns: the Y measurement (and a
     // dependent X measurement) make a data set of one id, named and numbered
@@ -222,6 +228,9 @@ private:
                             ZSelection& selection) const;
     // Maps an index selection's aligned rows to the input's own samples.
     void MapSelectionToSource(const ZDataInput& input, ZSelection& selection) const;
+    // For a time-column input, the other input (whose run it times); null
+    // otherwise or for a bad index.
+    const ZDataInput* TimedInput(int input) const;
     // One column's snapshot of the aligned rows; its id into id.
     ZData::DataError SnapshotInput(ZDataInput& input, const QString& name, int number, QUuid& id) const;
     // The selection thread's view of the input; null for a bad index.

@@ -1093,4 +1093,54 @@ TEST_F(Bundle2DTest, ASnapshotOfRowsAlignedByTimeCopiesTheColumnsOwnSamples)
     EXPECT_EQ(2u, DataSetsOfGroup(*x, 9).size());
 }
 
+// ---- lookups by value ---------------------------------------------------------------------------
+
+TEST_F(Bundle2DTest, ATimeColumnLooksValuesUpInTheColumnItTimes)
+{
+    TestMeasurementKind* time = AddMeasurement(1002);
+    TestMeasurementKind* y = AddMeasurement();
+    const QUuid timeRun = AddSeries(time, 1, 10);
+    const QUuid yRun = AddSeries(y, 1, 10, 1, false, 2.0); // times 2.0, 2.1, ...
+    dynamic_cast<ZDataSet*>(time->GetDataSetInfo(timeRun))->SetZeroOffsetValue(1.0);
+    dynamic_cast<ZDataSet*>(y->GetDataSetInfo(yRun))->SetZeroOffsetValue(0.25);
+    ZDataBundle2D bundle(nullptr);
+    bundle.SetAlignmentMode(1);
+    bundle.SetInputSource(0, time, timeRun, true, false, false, false);
+
+    int index = 7;
+    EXPECT_EQ(DataError::NoDataConnection, bundle.GetIndexAtValue(0, 2.3, index)) << "nothing timed yet";
+    EXPECT_EQ(-1, index);
+    bundle.SetInputSource(1, y, yRun, true, false, false, false);
+
+    struct Case
+    {
+        const char* name;
+        int input;
+        bool withOffset;
+        double value;
+        DataError error;
+        int index;
+    };
+    const Case cases[] = {
+        {"the time of a Y sample", 0, false, 2.3, DataError::NoError, 3},
+        {"with the Y run's zero offset", 0, true, 2.25, DataError::NoError, 5},
+        {"a time before the run", 0, false, 1.0, DataError::NoError, -1},
+        {"a time past the run: its last sample", 0, false, 9.0, DataError::NoError, 9},
+        {"the Y column's own samples", 1, false, 2.5, DataError::NoError, 5},
+        {"a bad input", 2, false, 2.5, DataError::InputIndexInvalid, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        index = 7;
+        const DataError error = c.withOffset ? bundle.GetIndexAtValueWithOffset(c.input, c.value, index)
+                                             : bundle.GetIndexAtValue(c.input, c.value, index);
+        EXPECT_EQ(c.error, error);
+        EXPECT_EQ(c.index, index);
+    }
+    // The time column's offset is that of the run it times, not its own.
+    EXPECT_DOUBLE_EQ(0.25, bundle.GetInputZeroOffset(0));
+    EXPECT_DOUBLE_EQ(0.25, bundle.GetInputZeroOffset(1));
+    EXPECT_DOUBLE_EQ(0.0, bundle.GetInputZeroOffset(2));
+}
+
 } // namespace
