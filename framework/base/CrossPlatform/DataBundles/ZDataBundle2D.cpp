@@ -940,3 +940,13 @@ double ZDataBundle2D::GetInputZeroOffset(int input) const
     GetDataInput(input)->ToInputUnits(offset);
     return offset.ToDouble();
 }
+
+bool ZDataBundle2D::IsXSourceRangeUsable() const
+{
+    return m_x && m_x->UsesSourceRange();
+}
+
+double ZDataBundle2D::GetXSourceRange() const
+{
+    return m_x ? m_x->GetSourceRangeValue() : 0.0;
+}

@@ -150,6 +150,11 @@ public:
     ZData::DataError GetIndexAtValueWithOffset(int input, double value, int& index) const override;
     double GetInputZeroOffset(int input) const override;
 
+    // Whether the X column's run has a fixed range that reaches the input,
+    // and that range in the X input's unit (0 when not usable).
+    bool IsXSourceRangeUsable() const;
+    double GetXSourceRange() const;
+
     // ---- new runs and snapshots ----
     // A new data-table run for the columns: the Y measurement (and a
     // dependent X measurement) make a data set of one id, named and numbered

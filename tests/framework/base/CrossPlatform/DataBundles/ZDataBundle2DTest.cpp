@@ -17,6 +17,8 @@
 
 #include <QThread>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -1141,6 +1143,58 @@ TEST_F(Bundle2DTest, ATimeColumnLooksValuesUpInTheColumnItTimes)
     EXPECT_DOUBLE_EQ(0.25, bundle.GetInputZeroOffset(0));
     EXPECT_DOUBLE_EQ(0.25, bundle.GetInputZeroOffset(1));
     EXPECT_DOUBLE_EQ(0.0, bundle.GetInputZeroOffset(2));
+}
+
+// ---- the X column's fixed range ------------------------------------------------------------------
+
+// A link that changes the values' range (as smoothing or a quick calculation do).
+class ChangesRange : public ZDataAdapter
+{
+public:
+    ChangesRange() : ZDataAdapter(60) {}
+    ZDataAdapter* Clone() const override { return nullptr; }
+    int GetAdapterType() const override { return 1099; }
+    void GetDescriptor(ZDataAdapterDescriptor&) const override {}
+    bool PreservesSourceRange() const override { return false; }
+};
+
+TEST_F(Bundle2DTest, TheXRunsFixedRangeIsUsedOnlyWhileTheChainKeepsIt)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    const QUuid xRun = AddSeries(x, 1, 10);
+    auto* run = dynamic_cast<ZDataSet*>(x->GetDataSetInfo(xRun));
+    ZDataBundle2D bundle(nullptr);
+    EXPECT_FALSE(bundle.IsXSourceRangeUsable()) << "no X column";
+    EXPECT_DOUBLE_EQ(0.0, bundle.GetXSourceRange());
+    bundle.SetInputSource(0, x, xRun, true, false, false, false);
+    bundle.SetInputSource(1, y, AddSeries(y, 1, 10), true, false, false, false);
+
+    struct Case
+    {
+        const char* name;
+        double range;
+        bool usable;
+        double value;
+    };
+    const Case cases[] = {
+        {"a run made for 10 s", 10.0, true, 10.0},
+        {"no range", 0.0, false, 0.0},
+        {"a negative range is none", -3.0, false, 0.0},
+        {"NaN is none", std::nan(""), false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run->SetFixedRange(c.range);
+        EXPECT_EQ(c.usable, bundle.IsXSourceRangeUsable());
+        EXPECT_DOUBLE_EQ(c.value, bundle.GetXSourceRange());
+    }
+
+    // A link that changes the values' range hides the run's.
+    run->SetFixedRange(10.0);
+    bundle.AddInputAdapter(0, std::make_unique<ChangesRange>());
+    EXPECT_FALSE(bundle.IsXSourceRangeUsable());
+    EXPECT_DOUBLE_EQ(0.0, bundle.GetXSourceRange());
 }
 
 } // namespace
