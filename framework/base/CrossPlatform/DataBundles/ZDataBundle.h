@@ -413,6 +413,11 @@ public:
     // start..stop; not yet stored. The empty selection for a bad index or
     // while the bundle has no scope the manager knows.
     ZSelection GetInputValueRangeSelection(int input, const ZDataValue& start, const ZDataValue& stop) const;
+    // The selections of the input's column in the bundle's scope, in their
+    // set's order; none for a bad index.
+    virtual std::vector<ZSelection> GetInputSelections(int input) const;
+    // Removes the selection from its set; nothing for a bad index.
+    virtual void RemoveSelection(int input, const QUuid& id);
     // The bundle's working selection: a value range that a kind keeps on
     // its own rather than in a set (the two-input kind's range of its time
     // column); reset by any update of a selection that is no value range.

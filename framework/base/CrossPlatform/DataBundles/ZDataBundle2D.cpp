@@ -15,7 +15,6 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
-#include "DataStore/Storage/ZDataCache.h"
 #include "DataSources/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
 #include "DataStore/Selections/ZSelection.h"
@@ -865,33 +864,14 @@ DataError ZDataBundle2D::SnapshotInput(ZDataInput& input, const QString& name, i
         last = held - 1;
     if (first == ZDataInput::NoIndex || last == ZDataInput::NoIndex || last < first)
         return DataError::InvalidIndex;
-    uint32_t count = last - first + 1;
-    QVector<ZDataValue> times;
-    QVector<ZDataValue> values;
-    DataError error = run->GetIndependentAtIndices(first, count, times);
+    QUuid made;
+    const DataError error = measurement->CopyDataSetRange(*run, first, last - first + 1,
+                                                          ZDataMeasurement::ScopeSnapshot, number, name,
+                                                          run->GetIndependentVariableType(), false,
+                                                          run->GetZeroOffsetValue(), made);
     if (error == DataError::NoError)
-        error = run->GetDataAtIndices(first, count, values);
-    if (error != DataError::NoError)
-        return error;
-    const int n = std::min(times.size(), values.size());
-    times.resize(n);
-    values.resize(n);
-    auto independent = std::make_unique<ZDataCache>(true);
-    auto dependent = std::make_unique<ZDataCache>(true);
-    if (!independent->Reserve(uint32_t(n)) || !dependent->Reserve(uint32_t(n)))
-        return DataError::StorageBufferError;
-    error = independent->AppendValues(times);
-    if (error == DataError::NoError)
-        error = dependent->AppendValues(values);
-    if (error != DataError::NoError)
-        return error;
-    const QUuid made = measurement->CreateDataSetWithStorage(
-        ZDataMeasurement::ScopeSnapshot, number, QUuid(), name, run->GetIndependentVariableType(), false,
-        std::move(independent), std::move(dependent), run->GetZeroOffsetValue());
-    if (made.isNull())
-        return DataError::StorageBufferError;
-    id = made;
-    return DataError::NoError;
+        id = made;
+    return error;
 }
 
 // ---- lookups by value -----------------------------------------------------------------------------
@@ -949,4 +929,21 @@ bool ZDataBundle2D::IsXSourceRangeUsable() const
 double ZDataBundle2D::GetXSourceRange() const
 {
     return m_x ? m_x->GetSourceRangeValue() : 0.0;
+}
+
+std::vector<ZSelection> ZDataBundle2D::GetInputSelections(int input) const
+{
+    std::vector<ZSelection> selections = ZDataBundle::GetInputSelections(input);
+    const ZSelection& working = GetWorkingSelection();
+    if (input == XInput && working.GetType() == ZSelection::ValueRange && selections.empty() &&
+        working != ZSelection())
+        selections.push_back(working);
+    return selections;
+}
+
+void ZDataBundle2D::RemoveSelection(int input, const QUuid& id)
+{
+    if (input == XInput && GetWorkingSelection().GetType() == ZSelection::ValueRange)
+        ResetWorkingSelection();
+    ZDataBundle::RemoveSelection(input, id);
 }

@@ -189,6 +189,11 @@ public:
     // one removes both. Nothing when both sets hold them unchanged and force
     // is false.
     void SetSelectionPair(int inputA, ZSelection& a, int inputB, ZSelection& b, bool force);
+    // The X column's list also shows the working selection (the range of a
+    // time column) when its set holds none; removing from the X column
+    // forgets the working selection first.
+    std::vector<ZSelection> GetInputSelections(int input) const override;
+    void RemoveSelection(int input, const QUuid& id) override;
     // Links each column's first user value range again as the pair and
     // scans it (after an undone deletion).
     void RelinkSelectionPair();

@@ -64,6 +64,17 @@ ZSelection ZDataBundle::GetInputValueRangeSelection(int input, const ZDataValue&
     return selection;
 }
 
+std::vector<ZSelection> ZDataBundle::GetInputSelections(int input) const
+{
+    return InputSelections(GetDataInput(input), m_selectionScopeId);
+}
+
+void ZDataBundle::RemoveSelection(int input, const QUuid& id)
+{
+    if (GetDataInput(input))
+        ZSelectionManager::Instance().RemoveSelection(id);
+}
+
 int ZDataBundle::GetInputSelectionCount(int input) const
 {
     int count = 0;

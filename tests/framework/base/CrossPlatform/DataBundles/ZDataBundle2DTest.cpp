@@ -929,6 +929,19 @@ TEST_F(Bundle2DSelectionTest, TheRangeOfATimeColumnIsKeptAsTheWorkingSelection)
     off.SetActive(false);
     bundle->SetSelectionPair(0, off, 1, b, false);
     EXPECT_TRUE(bundle->GetWorkingSelection().GetID().isNull());
+
+    // The X column lists the working selection while its set holds none.
+    ZSelection kept = a;
+    kept.SetID(QUuid::createUuid());
+    bundle->SetWorkingSelection(kept);
+    ASSERT_EQ(1u, bundle->GetInputSelections(0).size());
+    EXPECT_EQ(kept.GetID(), bundle->GetInputSelections(0)[0].GetID());
+    EXPECT_TRUE(bundle->GetInputSelections(1).empty()) << "only the X column keeps one";
+    bundle->RemoveSelection(1, kept.GetID());
+    EXPECT_FALSE(bundle->GetWorkingSelection().GetID().isNull()) << "removing from Y leaves it";
+    bundle->RemoveSelection(0, kept.GetID());
+    EXPECT_TRUE(bundle->GetWorkingSelection().GetID().isNull());
+    EXPECT_TRUE(bundle->GetInputSelections(0).empty());
 }
 
 TEST_F(Bundle2DSelectionTest, SelectAllWidensTheXColumnsOwnSelection)
