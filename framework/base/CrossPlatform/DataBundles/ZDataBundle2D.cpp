@@ -5,18 +5,18 @@
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataBundles/ZInputSelectionColumn.h"
+#include "DataSources/ZDataMeasurement.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/IIndependentMeasurement.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/DataSet/IDataEdit.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "DataStore/Contracts/IDataMeasurement.h"
-#include "DataStore/Contracts/IIndependentMeasurement.h"
-#include "DataSources/ZDataMeasurement.h"
-#include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionResult.h"
@@ -466,7 +466,8 @@ template <class Test> bool ZDataBundle2D::AnyInputSelection(const Test& test) co
     ZSelectionManager& manager = ZSelectionManager::Instance();
     for (int i = 0; i < GetInputCount(); ++i) {
         ZDataInput* input = GetDataInput(i);
-        ZSelectionSet* set = manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(input->GetToken()));
+        ZSelectionSet* set =
+            manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(input->GetToken()));
         if (!set)
             continue;
         std::vector<ZSelection> selections;
@@ -481,9 +482,8 @@ template <class Test> bool ZDataBundle2D::AnyInputSelection(const Test& test) co
 
 bool ZDataBundle2D::HasExcludedSelection() const
 {
-    return AnyInputSelection([](const ZDataInput&, const ZSelection& selection) {
-        return selection.HasExcludedPoint();
-    });
+    return AnyInputSelection(
+        [](const ZDataInput&, const ZSelection& selection) { return selection.HasExcludedPoint(); });
 }
 
 bool ZDataBundle2D::SelectionHasIncludedPoint() const
@@ -577,9 +577,9 @@ ZData::ISelectionInput* ZDataBundle2D::FindInputForColumn(const ZDataToken& toke
         if (!column || !column->GetInput().GetDataSource())
             continue;
         const ZDataToken own = column->GetColumnToken();
-        const bool match = repository ? repository->CompareTokens(own, token, 48)
-                                      : own.GetEUID() == token.GetEUID() &&
-                                            own.GetDataSetID() == token.GetDataSetID();
+        const bool match =
+            repository ? repository->CompareTokens(own, token, 48)
+                       : own.GetEUID() == token.GetEUID() && own.GetDataSetID() == token.GetDataSetID();
         if (match)
             return column.get();
     }
@@ -623,8 +623,9 @@ bool ZDataBundle2D::ReadSelectionPoint(const char* which, uint32_t index, ZDataV
     const DataError error = ReadPointAt(index, x, y);
     if (error == DataError::NoError)
         return true;
-    qDebug().noquote() << QStringLiteral("ZDataBundle2D::UpdateSelection: Error getting data values for index "
-                                         "type selection %1: errorr = %2(%3)")
+    qDebug().noquote() << QStringLiteral(
+                              "ZDataBundle2D::UpdateSelection: Error getting data values for index "
+                              "type selection %1: errorr = %2(%3)")
                               .arg(QLatin1String(which), ZData::DataErrorToString(error))
                               .arg(int(error));
     selection = ZSelection();
@@ -640,7 +641,8 @@ void ZDataBundle2D::UpdateSelection(int input, ZSelection& selection, bool force
     const int type = SourceType(in);
     const bool ownColumn = type != kTimeSourceType && type != kIndexSourceType;
     const auto indexSet = [&selection] {
-        return selection.GetType() == ZSelection::IndexRange && selection.GetLowIndex() != ZSelection::NoIndex &&
+        return selection.GetType() == ZSelection::IndexRange &&
+               selection.GetLowIndex() != ZSelection::NoIndex &&
                selection.GetHighIndex() != ZSelection::NoIndex;
     };
     ZDataRepository* repository = ZDataRepository::Instance();
@@ -749,7 +751,8 @@ void ZDataBundle2D::SetSelectionPair(int inputA, ZSelection& a, int inputB, ZSel
         return;
     const auto place = [&](int input, ZSelection& selection, bool mayBeWorking) {
         if (selection.GetID().isNull() && selection.GetType() == ZSelection::ValueRange) {
-            selection = GetInputValueRangeSelection(input, selection.GetBeginValue(), selection.GetEndValue());
+            selection =
+                GetInputValueRangeSelection(input, selection.GetBeginValue(), selection.GetEndValue());
             selection.SetOwningBundle(this);
         }
         AttachSelectionAdapter(
@@ -772,7 +775,8 @@ void ZDataBundle2D::RelinkSelectionPair()
     ZSelection pair[2];
     for (int i : {XInput, YInput}) {
         const ZDataInput* input = GetDataInput(i);
-        ZSelectionSet* set = manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(input->GetToken()));
+        ZSelectionSet* set =
+            manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(input->GetToken()));
         std::vector<ZSelection> selections;
         if (set)
             set->CopySelections(selections);
@@ -847,8 +851,9 @@ DataError ZDataBundle2D::SnapshotInput(ZDataInput& input, const QString& name, i
 {
     auto* measurement = dynamic_cast<ZDataMeasurement*>(input.GetDataSource());
     const ZData::IDataInfo* info = input.GetDataSet();
-    auto* run = measurement && info ? dynamic_cast<ZDataSet*>(measurement->GetDataSetInfo(info->GetDataSetID()))
-                                    : nullptr;
+    auto* run = measurement && info
+                    ? dynamic_cast<ZDataSet*>(measurement->GetDataSetInfo(info->GetDataSetID()))
+                    : nullptr;
     const int aligned = ZDataBundle::GetAlignedCount();
     const uint32_t held = run ? (GetBurstMode() == 1 ? run->CompletedBufferCount() : run->GetDataCount()) : 0;
     if (!run || aligned <= 0 || held == 0)
@@ -865,10 +870,9 @@ DataError ZDataBundle2D::SnapshotInput(ZDataInput& input, const QString& name, i
     if (first == ZDataInput::NoIndex || last == ZDataInput::NoIndex || last < first)
         return DataError::InvalidIndex;
     QUuid made;
-    const DataError error = measurement->CopyDataSetRange(*run, first, last - first + 1,
-                                                          ZDataMeasurement::ScopeSnapshot, number, name,
-                                                          run->GetIndependentVariableType(), false,
-                                                          run->GetZeroOffsetValue(), made);
+    const DataError error = measurement->CopyDataSetRange(
+        *run, first, last - first + 1, ZDataMeasurement::ScopeSnapshot, number, name,
+        run->GetIndependentVariableType(), false, run->GetZeroOffsetValue(), made);
     if (error == DataError::NoError)
         id = made;
     return error;

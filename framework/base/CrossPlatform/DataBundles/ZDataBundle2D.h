@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Analysis/INearestPointSource.h"
-#include "DataStore/Selections/ISelectionBundle.h"
 #include "DataBundles/IDataBundle2D.h"
 #include "DataBundles/ZDataBundle.h"
+#include "DataStore/Selections/ISelectionBundle.h"
 #include "Foundation/ISavable.h"
 
 #include <QUuid>

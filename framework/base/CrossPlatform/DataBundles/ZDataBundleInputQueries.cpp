@@ -142,8 +142,8 @@ ZData::DataError ZDataBundle::GetIndexAtValue(int input, double value, int& inde
     ZDataRepository* repository = ZDataRepository::Instance();
     if (!repository)
         return ZData::DataError::NoDataConnection;
-    index = repository->IndexAtValueInDataSet(in->GetDataSource()->GetEUID(), in->GetDataSet()->GetDataSetID(),
-                                              converted.ToDouble());
+    index = repository->IndexAtValueInDataSet(in->GetDataSource()->GetEUID(),
+                                              in->GetDataSet()->GetDataSetID(), converted.ToDouble());
     return ZData::DataError::NoError;
 }
 

@@ -949,7 +949,8 @@ bool ZDataInput::UsesSourceRange() const
     const ZData::IDataInfo* dataSet = GetDataSet();
     if (!dataSet || !dataSet->HasFixedRange())
         return false;
-    for (const ZDataAdapter* adapter = GetUpstreamAdapter(); adapter; adapter = adapter->GetUpstreamAdapter()) {
+    for (const ZDataAdapter* adapter = GetUpstreamAdapter(); adapter;
+         adapter = adapter->GetUpstreamAdapter()) {
         if (!adapter->PreservesSourceRange())
             return false;
     }

@@ -8,7 +8,8 @@ uint32_t ZInputSelectionColumn::GetDataCount() const
     return m_input.GetDataCount();
 }
 
-int ZInputSelectionColumn::GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const
+int ZInputSelectionColumn::GetDataAtIndices(uint32_t first, uint32_t& count,
+                                            QVector<ZDataValue>& values) const
 {
     return int(m_input.GetDataAtIndices(first, count, values));
 }

@@ -384,9 +384,9 @@ QUuid ZDataMeasurement::CreateDataSetWithStorage(int32_t dataGroup, int32_t data
 }
 
 ZData::DataError ZDataMeasurement::CopyDataSetRange(const ZDataSet& source, uint32_t first, uint32_t count,
-                                                    int32_t dataGroup, int32_t dataGroupNumber, const QString& name,
-                                                    int32_t independentVariableType, bool readOnly,
-                                                    double zeroOffsetValue, QUuid& id)
+                                                    int32_t dataGroup, int32_t dataGroupNumber,
+                                                    const QString& name, int32_t independentVariableType,
+                                                    bool readOnly, double zeroOffsetValue, QUuid& id)
 {
     id = QUuid();
     QVector<ZDataValue> times;
@@ -406,8 +406,8 @@ ZData::DataError ZDataMeasurement::CopyDataSetRange(const ZDataSet& source, uint
     if (independent->AppendValues(times) != ZData::DataError::NoError ||
         dependent->AppendValues(values) != ZData::DataError::NoError)
         return ZData::DataError::StorageBufferError;
-    id = CreateDataSetWithStorage(dataGroup, dataGroupNumber, QUuid(), name, independentVariableType, readOnly,
-                                  std::move(independent), std::move(dependent), zeroOffsetValue);
+    id = CreateDataSetWithStorage(dataGroup, dataGroupNumber, QUuid(), name, independentVariableType,
+                                  readOnly, std::move(independent), std::move(dependent), zeroOffsetValue);
     return id.isNull() ? ZData::DataError::StorageBufferError : ZData::DataError::NoError;
 }
 

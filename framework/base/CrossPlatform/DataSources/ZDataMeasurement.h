@@ -156,9 +156,10 @@ public:
     // a column shorter than its times keeps what both hold); its id into id,
     // null on failure. The source's read error, or StorageBufferError when
     // the copy could not be stored.
-    ZData::DataError CopyDataSetRange(const ZDataSet& source, uint32_t first, uint32_t count, int32_t dataGroup,
-                                      int32_t dataGroupNumber, const QString& name, int32_t independentVariableType,
-                                      bool readOnly, double zeroOffsetValue, QUuid& id);
+    ZData::DataError CopyDataSetRange(const ZDataSet& source, uint32_t first, uint32_t count,
+                                      int32_t dataGroup, int32_t dataGroupNumber, const QString& name,
+                                      int32_t independentVariableType, bool readOnly, double zeroOffsetValue,
+                                      QUuid& id);
     void DeferDataSetEvents() override { m_deferEvents = true; }
     void FlushDataSetEvents() override;
     // The two storages of a new data set: an interval storage for a time
