@@ -357,12 +357,14 @@ TEST_F(Bundle2DSelectionTest, UndoingADeletionLinksThePairAgain)
     ASSERT_TRUE(WaitUntil([&] { return Runs(1) == expected; }));
     ASSERT_EQ(DataError::NoError, bundle->DeleteSelectedData());
     EXPECT_EQ(Without(2, 3), Values(1));
-    // Whatever the deletion left of the runs, undoing it scans the pair again.
+    EXPECT_EQ(DataError::NoError, bundle->UndoLastDeletion());
+    // The undo puts the saved selections back; only a new scan of the pair
+    // brings runs taken away now back again.
     for (int input : {0, 1}) {
         SetOf(input)->RemoveRunSelections(a.GetID());
         SetOf(input)->RemoveRunSelections(b.GetID());
     }
-    EXPECT_EQ(DataError::NoError, bundle->UndoLastDeletion());
+    ASSERT_TRUE(Runs(1).empty());
     bundle->FlushAlignment();
     EXPECT_EQ(Without(-1, -1), Values(1));
     EXPECT_TRUE(WaitUntil([&] { return Runs(1) == expected; }));
