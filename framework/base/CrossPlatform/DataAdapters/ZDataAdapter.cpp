@@ -267,6 +267,15 @@ DataError ZDataAdapter::GetRawIndependentAtIndex(uint32_t index, ZDataValue& val
     return m_upstream ? m_upstream->GetRawIndependentAtIndex(index, value) : DataError::NoDataConnection;
 }
 
+DataError ZDataAdapter::EvaluateAt(const ZDataValue& x, ZDataValue& value) const
+{
+    if (!m_upstream) {
+        value.Clear();
+        return DataError::NoDataConnection;
+    }
+    return m_upstream->EvaluateAt(x, value);
+}
+
 void ZDataAdapter::TransformValue(ZDataValue& value) const
 {
     if (m_upstream)

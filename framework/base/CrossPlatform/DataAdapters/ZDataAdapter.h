@@ -51,6 +51,7 @@ public:
     uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
     uint32_t FindIndependentValue(const ZDataValue& x) const override;
     ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError EvaluateAt(const ZDataValue& x, ZDataValue& value) const override;
     // Applies the value transforms of the chain from the top down; without
     // an upstream the value stays as it is.
     virtual void TransformValue(ZDataValue& value) const;

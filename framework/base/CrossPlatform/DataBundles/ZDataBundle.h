@@ -4,6 +4,7 @@
 #include "DataBundles/IInputOwner.h"
 #include "DataBundles/IRecoverableDataListenerOwner.h"
 #include "DataStore/Repository/ZManualSamplingTarget.h"
+#include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataToken.h"
 #include "DataStore/Values/ZDataValue.h"
@@ -173,6 +174,16 @@ public:
     // (time, index, frequency, wavelength) the repository's token of the
     // column of that kind.
     virtual ZDataToken GetInputDisplayToken(int input) const;
+    // The index of the sample of the input's column at the independent value
+    // (in the input's unit; with the offset, the data set's zero offset added
+    // first) into index, -1 when the column has none there. InputIndexInvalid
+    // for a bad index (index -1), NoDataConnection when the input reads no
+    // data set.
+    virtual ZData::DataError GetIndexAtValue(int input, double value, int& index) const;
+    virtual ZData::DataError GetIndexAtValueWithOffset(int input, double value, int& index) const;
+    // The zero offset of the input's data set in the input's unit; 0.0 for a
+    // bad index or without a data set.
+    virtual double GetInputZeroOffset(int input) const;
 
     // ---- modes ----
     // The configured alignment mode; a kind computed from an inner bundle
@@ -398,6 +409,22 @@ public:
     // ---- ranges, selections and statistics (ZDataBundleStatistics.cpp) ----
     // Some input's column has a selection in the bundle's scope.
     bool HasSelections() const;
+    // The user's value-range selection of the input's column in the bundle's
+    // scope (a new one made in the column's set when it has none) set to
+    // start..stop; not yet stored. The empty selection for a bad index or
+    // while the bundle has no scope the manager knows.
+    ZSelection GetInputValueRangeSelection(int input, const ZDataValue& start, const ZDataValue& stop) const;
+    // The selections of the input's column in the bundle's scope, in their
+    // set's order; none for a bad index.
+    virtual std::vector<ZSelection> GetInputSelections(int input) const;
+    // Removes the selection from its set; nothing for a bad index.
+    virtual void RemoveSelection(int input, const QUuid& id);
+    // The bundle's working selection: a value range that a kind keeps on
+    // its own rather than in a set (the two-input kind's range of its time
+    // column); reset by any update of a selection that is no value range.
+    const ZSelection& GetWorkingSelection() const { return m_selection; }
+    void SetWorkingSelection(const ZSelection& selection) { m_selection = selection; }
+    void ResetWorkingSelection() { m_selection = ZSelection(); }
     // The number of non-internal selections of the input's column; 0 for a
     // bad index.
     int GetInputSelectionCount(int input) const;
@@ -663,6 +690,7 @@ private:
     ZTimer m_taskTimer;
     std::vector<Task> m_tasks;
     QUuid m_selectionScopeId;
+    ZSelection m_selection;
     QUuid m_bundleId;
     std::vector<std::unique_ptr<ZDataInput>> m_inputs;
     int m_genericTokenMode = 1;

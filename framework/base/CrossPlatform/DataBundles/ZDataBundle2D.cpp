@@ -4,19 +4,26 @@
 #include "Analysis/ZNearestDataPoint.h"
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataBundles/ZDataInput.h"
+#include "DataBundles/ZInputSelectionColumn.h"
+#include "DataSources/ZDataMeasurement.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
+#include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/IIndependentMeasurement.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/DataSet/IDataEdit.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
-#include "DataStore/DataSet/ZDataSetDeletedEventArgs.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionResult.h"
 #include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
+
+#include <QDebug>
 
 #include <algorithm>
 
@@ -51,6 +58,24 @@ ZData::IDataEdit* EditOf(ZDataInput* input)
     return input ? dynamic_cast<ZData::IDataEdit*>(input->GetDataSet()) : nullptr;
 }
 
+// The format with "%1" replaced by the run's name and "%2" by the number,
+// in one pass: a run name holding "%2" stays as it is, and a format without
+// them is no error.
+QString FillName(const QString& format, const QString& runName, int number)
+{
+    QString name;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar next = i + 1 < format.size() ? format.at(i + 1) : QChar();
+        if (format.at(i) == QLatin1Char('%') && (next == QLatin1Char('1') || next == QLatin1Char('2'))) {
+            name += next == QLatin1Char('1') ? runName : QString::number(number);
+            ++i;
+        } else {
+            name += format.at(i);
+        }
+    }
+    return name;
+}
+
 } // namespace
 
 ZDataBundle2D::ZDataBundle2D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner)
@@ -66,6 +91,8 @@ ZDataBundle2D::ZDataBundle2D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner
         // Each column's area is summed over the other one.
         StartInputStatistics(XInput, YInput, true);
         StartInputStatistics(YInput, XInput, true);
+        m_columns[XInput] = std::make_unique<ZInputSelectionColumn>(*m_x);
+        m_columns[YInput] = std::make_unique<ZInputSelectionColumn>(*m_y);
     } else {
         ClearInputs();
     }
@@ -74,6 +101,11 @@ ZDataBundle2D::ZDataBundle2D(ZData::IDataBundleOwner* owner) : ZDataBundle(owner
 
 ZDataBundle2D::~ZDataBundle2D()
 {
+    // No scan may read the inputs once they start to go.
+    for (const auto& column : m_columns) {
+        if (column)
+            ZSelectionManager::Instance().ForgetReader(column.get());
+    }
     m_edits.clear();
     AnnounceDeletion();
     if (m_finder) {
@@ -82,6 +114,8 @@ ZDataBundle2D::~ZDataBundle2D()
     }
     ClearInputs();
     m_x = m_y = nullptr;
+    m_columns[XInput].reset();
+    m_columns[YInput].reset();
 }
 
 void ZDataBundle2D::Register()
@@ -432,7 +466,8 @@ template <class Test> bool ZDataBundle2D::AnyInputSelection(const Test& test) co
     ZSelectionManager& manager = ZSelectionManager::Instance();
     for (int i = 0; i < GetInputCount(); ++i) {
         ZDataInput* input = GetDataInput(i);
-        ZSelectionSet* set = manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(input->GetToken()));
+        ZSelectionSet* set =
+            manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(input->GetToken()));
         if (!set)
             continue;
         std::vector<ZSelection> selections;
@@ -447,9 +482,8 @@ template <class Test> bool ZDataBundle2D::AnyInputSelection(const Test& test) co
 
 bool ZDataBundle2D::HasExcludedSelection() const
 {
-    return AnyInputSelection([](const ZDataInput&, const ZSelection& selection) {
-        return selection.HasExcludedPoint();
-    });
+    return AnyInputSelection(
+        [](const ZDataInput&, const ZSelection& selection) { return selection.HasExcludedPoint(); });
 }
 
 bool ZDataBundle2D::SelectionHasIncludedPoint() const
@@ -501,4 +535,419 @@ void ZDataBundle2D::OnDataSetDeletedFinally(ZRecoverableDataListener& listener,
     ZDataBundle::OnDataSetDeletedFinally(listener, args);
     m_deletedDataSets.erase(std::remove(m_deletedDataSets.begin(), m_deletedDataSets.end(), id),
                             m_deletedDataSets.end());
+}
+
+DataError ZDataBundle2D::UndoLastDeletion()
+{
+    const DataError error = UndoDeleteRanges();
+    if (error != DataError::NoError)
+        return error;
+    // The restored rows are aligned first when they wait in the queue.
+    if (IsChangeQueueEmpty() || !MarkLastChangeFinish())
+        RelinkSelectionPair();
+    return error;
+}
+
+// ---- the Y column as a function -------------------------------------------------------------------
+
+DataError ZDataBundle2D::GetYValueAt(const ZDataValue& x, ZDataValue& y) const
+{
+    if (!m_y || !m_y->GetDataSource()) {
+        y.Clear();
+        return DataError::NoDataConnection;
+    }
+    const DataError error = m_y->EvaluateAt(x, y);
+    // The function answers in its column's unit; the input shows its own.
+    if (error == DataError::NoError)
+        m_y->ToInputUnits(y);
+    return error;
+}
+
+// ---- the selection pair ----------------------------------------------------------------------------
+
+ZInputSelectionColumn* ZDataBundle2D::ColumnOf(int input) const
+{
+    return input == XInput || input == YInput ? m_columns[input].get() : nullptr;
+}
+
+ZData::ISelectionInput* ZDataBundle2D::FindInputForColumn(const ZDataToken& token)
+{
+    ZDataRepository* repository = ZDataRepository::Instance();
+    for (const auto& column : m_columns) {
+        if (!column || !column->GetInput().GetDataSource())
+            continue;
+        const ZDataToken own = column->GetColumnToken();
+        const bool match =
+            repository ? repository->CompareTokens(own, token, 48)
+                       : own.GetEUID() == token.GetEUID() && own.GetDataSetID() == token.GetDataSetID();
+        if (match)
+            return column.get();
+    }
+    return nullptr;
+}
+
+void ZDataBundle2D::MapSelectionToSource(const ZDataInput& input, ZSelection& selection) const
+{
+    // Without aligned caches a row is the column's own sample.
+    const auto map = [&input](uint32_t row, bool forward) {
+        return input.HasReadCache() ? input.MapToAlignedIndex(row, forward) : row;
+    };
+    const uint32_t low = selection.GetLowIndex();
+    const uint32_t high = selection.GetHighIndex();
+    uint32_t first = ZSelection::NoIndex;
+    uint32_t i = low;
+    for (;; ++i) {
+        first = map(i, true);
+        if (first != ZSelection::NoIndex || i == high)
+            break;
+    }
+    if (first == ZSelection::NoIndex) {
+        selection.SetIndexRange(ZSelection::NoIndex, ZSelection::NoIndex);
+    } else if (i == high) {
+        selection.SetIndexRange(first, first);
+    } else {
+        uint32_t last = ZSelection::NoIndex;
+        for (uint32_t j = high;; --j) {
+            last = map(j, false);
+            if (last != ZSelection::NoIndex || j == i)
+                break;
+        }
+        selection.SetIndexRange(first, last == ZSelection::NoIndex ? first : last);
+    }
+    selection.SetIndicesMapped(true);
+}
+
+bool ZDataBundle2D::ReadSelectionPoint(const char* which, uint32_t index, ZDataValue& x, ZDataValue& y,
+                                       ZSelection& selection) const
+{
+    const DataError error = ReadPointAt(index, x, y);
+    if (error == DataError::NoError)
+        return true;
+    qDebug().noquote() << QStringLiteral(
+                              "ZDataBundle2D::UpdateSelection: Error getting data values for index "
+                              "type selection %1: errorr = %2(%3)")
+                              .arg(QLatin1String(which), ZData::DataErrorToString(error))
+                              .arg(int(error));
+    selection = ZSelection();
+    return false;
+}
+
+void ZDataBundle2D::UpdateSelection(int input, ZSelection& selection, bool force)
+{
+    if (input < 0 || input >= GetInputCount())
+        return;
+    ZSelectionResult points;
+    const ZDataInput* in = GetDataInput(input);
+    const int type = SourceType(in);
+    const bool ownColumn = type != kTimeSourceType && type != kIndexSourceType;
+    const auto indexSet = [&selection] {
+        return selection.GetType() == ZSelection::IndexRange &&
+               selection.GetLowIndex() != ZSelection::NoIndex &&
+               selection.GetHighIndex() != ZSelection::NoIndex;
+    };
+    ZDataRepository* repository = ZDataRepository::Instance();
+    const bool matches = in->GetDataSource() && repository &&
+                         repository->CompareTokens(selection.GetToken(), in->GetToken(), 48);
+    if (indexSet() && ownColumn && matches) {
+        // Aligned rows are not the column's samples: the selection keeps the latter.
+        if (GetEffectiveAlignmentMode() != 1 && !selection.AreIndicesMapped())
+            MapSelectionToSource(*in, selection);
+        if (indexSet()) {
+            uint32_t start = selection.GetLowIndex();
+            uint32_t stop = selection.GetHighIndex();
+            if (selection.AreIndicesMapped() && in->HasReadCache()) {
+                start = in->FindAlignedIndex(double(start));
+                stop = in->FindAlignedIndex(double(stop));
+                if (start != ZSelection::NoIndex && stop != ZSelection::NoIndex && stop < start)
+                    std::swap(start, stop);
+            }
+            ZDataValue sx, sy, ex, ey, mx, my;
+            const uint32_t middle = start + (stop - start) / 2;
+            bool read = ReadSelectionPoint("start point", start, sx, sy, selection);
+            if (read && stop == start) {
+                ex = mx = sx;
+                ey = my = sy;
+            } else if (read) {
+                read = ReadSelectionPoint("stop point", stop, ex, ey, selection) &&
+                       ReadSelectionPoint("mid point", middle, mx, my, selection);
+            }
+            if (read && !selection.IsEmpty()) {
+                points.count = 1;
+                points.firstIndex = start;
+                points.lastIndex = stop;
+                points.middleIndex = middle;
+                points.firstValue1 = sx;
+                points.firstValue2 = sy;
+                points.lastValue1 = ex;
+                points.lastValue2 = ey;
+                points.middleValue1 = mx;
+                points.middleValue2 = my;
+            }
+        }
+    }
+    ZSelectionManager::Instance().UpdateOrAddSelection(selection, force, true, points);
+}
+
+void ZDataBundle2D::SelectAll(ZSelection& a, ZSelection& b)
+{
+    a.SetOwningBundle(this);
+    b.SetOwningBundle(this);
+    if (!m_x || !m_x->GetDataSource())
+        return;
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    ZSelectionSet* set = manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(m_x->GetToken()));
+    const ZSelection user = set ? set->FindUserSelectionForColumn(m_x->GetToken()) : ZSelection();
+    if (user.GetID().isNull())
+        return;
+    a = manager.FindSelection(user.GetID());
+    a.SetOwningBundle(this);
+    a.SelectAll();
+    UpdateSelection(XInput, a, false);
+}
+
+void ZDataBundle2D::SelectValueRanges(int inputA, const ZDataValue& startA, const ZDataValue& stopA,
+                                      ZSelection& a, int inputB, const ZDataValue& startB,
+                                      const ZDataValue& stopB, ZSelection& b)
+{
+    const auto make = [this](int input, const ZDataValue& start, const ZDataValue& stop, ZSelection& out) {
+        if (input < 0 || input >= GetInputCount())
+            return false;
+        out = GetInputValueRangeSelection(input, start, stop);
+        out.SetOwningBundle(this);
+        if (out.GetID().isNull())
+            return false;
+        UpdateSelection(input, out, false);
+        return true;
+    };
+    const bool madeA = make(inputA, startA, stopA, a);
+    const bool madeB = make(inputB, startB, stopB, b);
+    if (madeA && madeB)
+        ZSelectionManager::Instance().QueueSelectionUpdate(a, b, ColumnOf(inputA), ColumnOf(inputB));
+}
+
+void ZDataBundle2D::SetSelectionPair(int inputA, ZSelection& a, int inputB, ZSelection& b, bool force)
+{
+    a.SetOwningBundle(this);
+    b.SetOwningBundle(this);
+    if (!ColumnOf(inputA) || !ColumnOf(inputB))
+        return;
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    const auto holds = [&manager](const ZSelection& selection) {
+        const ZSelectionSet* set = manager.FindSetOfSelection(selection.GetID());
+        if (!set || !set->ContainsSelection(selection.GetID()))
+            return false;
+        const ZSelection held = set->GetSelection(selection.GetID());
+        return held == selection && held.IsActive() == selection.IsActive();
+    };
+    if (!force && holds(a) && holds(b))
+        return;
+    if (!a.IsActive() || !b.IsActive()) {
+        manager.RemoveSelection(a.GetID());
+        manager.RemoveSelection(b.GetID());
+        ResetWorkingSelection();
+        return;
+    }
+    if (a.GetType() != ZSelection::ValueRange)
+        return;
+    const auto place = [&](int input, ZSelection& selection, bool mayBeWorking) {
+        if (selection.GetID().isNull() && selection.GetType() == ZSelection::ValueRange) {
+            selection =
+                GetInputValueRangeSelection(input, selection.GetBeginValue(), selection.GetEndValue());
+            selection.SetOwningBundle(this);
+        }
+        AttachSelectionAdapter(
+            input, manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(selection.GetToken())));
+        if (mayBeWorking && SourceType(GetDataInput(input)) == kTimeSourceType)
+            SetWorkingSelection(selection);
+        else
+            manager.UpdateOrAddSelection(selection, true, true, ZSelectionResult());
+    };
+    place(inputA, a, true);
+    place(inputB, b, false);
+    manager.QueueSelectionUpdate(a, b, ColumnOf(inputA), ColumnOf(inputB));
+}
+
+void ZDataBundle2D::RelinkSelectionPair()
+{
+    if (!m_x || !m_y)
+        return;
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    ZSelection pair[2];
+    for (int i : {XInput, YInput}) {
+        const ZDataInput* input = GetDataInput(i);
+        ZSelectionSet* set =
+            manager.FindSelectionSet(GetSelectionScope(), ZSelectionSetKey(input->GetToken()));
+        std::vector<ZSelection> selections;
+        if (set)
+            set->CopySelections(selections);
+        for (const ZSelection& selection : selections) {
+            if (!selection.IsInternal() && selection.GetType() == ZSelection::ValueRange) {
+                pair[i] = selection;
+                pair[i].SetOwningBundle(this);
+                break;
+            }
+        }
+    }
+    manager.QueueSelectionUpdate(pair[XInput], pair[YInput], ColumnOf(XInput), ColumnOf(YInput));
+}
+
+// ---- new runs and snapshots ------------------------------------------------------------------------
+
+void ZDataBundle2D::NewDataSetPair()
+{
+    ZDataRepository* repository = ZDataRepository::Instance();
+    ZData::IDataSource* ySource = m_y ? m_y->GetDataSource() : nullptr;
+    ZData::IDataSource* xSource = m_x ? m_x->GetDataSource() : nullptr;
+    auto* yMeasurement = dynamic_cast<ZData::IDataMeasurement*>(ySource);
+    if (!repository || !yMeasurement)
+        return;
+    const bool independentX = IsXIndependent();
+    auto* xMeasurement = independentX ? nullptr : dynamic_cast<ZData::IDataMeasurement*>(xSource);
+    if (!independentX && !xMeasurement)
+        return;
+    int kind = 2;
+    if (independentX) {
+        const auto* independent = dynamic_cast<const ZData::IIndependentMeasurement*>(xSource);
+        kind = independent ? independent->GetIndependentKind() : kind;
+    }
+    const QString name = repository->GetDefaultDataSetName();
+    const int number = repository->IncrementDataSetCounter();
+    QUuid id;
+    yMeasurement->CreateDataSet(id, name, number, kind);
+    if (xMeasurement)
+        xMeasurement->CreateDataSet(id, name, number, kind);
+    if (id.isNull())
+        return;
+    SetInputSource(YInput, ySource, id, true, true, false, false);
+    if (xSource && SourceType(m_x) != kIndexSourceType)
+        SetInputSource(XInput, xSource, id, true, true, false, false);
+}
+
+DataError ZDataBundle2D::CreateSnapshot(QUuid& id, const QString& nameFormat, int)
+{
+    id = QUuid();
+    ZDataInput* named = m_y ? m_y : m_x;
+    const ZData::IDataInfo* run = named ? named->GetDataSet() : nullptr;
+    auto* yMeasurement = dynamic_cast<ZDataMeasurement*>(m_y ? m_y->GetDataSource() : nullptr);
+    QString name = nameFormat;
+    int number = 1;
+    if (run) {
+        if (yMeasurement)
+            number = yMeasurement->NextSnapshotNumber(run->GetDataGroup(), run->GetDataGroupNumber(),
+                                                      ZDataMeasurement::ScopeSnapshot);
+        name = FillName(nameFormat, run->GetName(), number);
+    }
+    DataError result = DataError::InvalidOperation;
+    for (ZDataInput* input : {m_x, m_y}) {
+        const int type = SourceType(input);
+        if (!input || type == kTimeSourceType || type == kIndexSourceType || type == kFrequencySourceType)
+            continue;
+        result = SnapshotInput(*input, name, number, id);
+    }
+    return result;
+}
+
+DataError ZDataBundle2D::SnapshotInput(ZDataInput& input, const QString& name, int number, QUuid& id) const
+{
+    auto* measurement = dynamic_cast<ZDataMeasurement*>(input.GetDataSource());
+    const ZData::IDataInfo* info = input.GetDataSet();
+    auto* run = measurement && info
+                    ? dynamic_cast<ZDataSet*>(measurement->GetDataSetInfo(info->GetDataSetID()))
+                    : nullptr;
+    const int aligned = ZDataBundle::GetAlignedCount();
+    const uint32_t held = run ? (GetBurstMode() == 1 ? run->CompletedBufferCount() : run->GetDataCount()) : 0;
+    if (!run || aligned <= 0 || held == 0)
+        return DataError::NoDataConnection;
+    // The aligned rows stand for the run's samples first..last.
+    uint32_t first = 0;
+    uint32_t last = uint32_t(aligned - 1);
+    if (input.HasReadCache()) {
+        first = input.MapToAlignedIndex(first, true);
+        last = input.MapToAlignedIndex(last, false);
+    }
+    if (last != ZDataInput::NoIndex && last >= held)
+        last = held - 1;
+    if (first == ZDataInput::NoIndex || last == ZDataInput::NoIndex || last < first)
+        return DataError::InvalidIndex;
+    QUuid made;
+    const DataError error = measurement->CopyDataSetRange(
+        *run, first, last - first + 1, ZDataMeasurement::ScopeSnapshot, number, name,
+        run->GetIndependentVariableType(), false, run->GetZeroOffsetValue(), made);
+    if (error == DataError::NoError)
+        id = made;
+    return error;
+}
+
+// ---- lookups by value -----------------------------------------------------------------------------
+
+const ZDataInput* ZDataBundle2D::TimedInput(int input) const
+{
+    if ((input != XInput && input != YInput) || SourceType(GetDataInput(input)) != kTimeSourceType)
+        return nullptr;
+    return input == XInput ? m_y : m_x;
+}
+
+DataError ZDataBundle2D::GetIndexAtValue(int input, double value, int& index) const
+{
+    const ZDataInput* other = TimedInput(input);
+    if (!other)
+        return ZDataBundle::GetIndexAtValue(input, value, index);
+    index = -1;
+    if (!other->HasDataSetSource() || !other->GetDataSet())
+        return DataError::NoDataConnection;
+    ZDataValue converted(value);
+    GetDataInput(input)->FromInputUnits(converted);
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (!repository)
+        return DataError::NoDataConnection;
+    index = repository->IndexAtValueInDataSet(other->GetDataSource()->GetEUID(),
+                                              other->GetDataSet()->GetDataSetID(), converted.ToDouble());
+    return DataError::NoError;
+}
+
+DataError ZDataBundle2D::GetIndexAtValueWithOffset(int input, double value, int& index) const
+{
+    const ZDataInput* other = TimedInput(input);
+    if (!other)
+        return ZDataBundle::GetIndexAtValueWithOffset(input, value, index);
+    const auto* dataSet = dynamic_cast<const ZDataSet*>(other->GetDataSet());
+    return GetIndexAtValue(input, value + (dataSet ? dataSet->GetZeroOffsetValue() : 0.0), index);
+}
+
+double ZDataBundle2D::GetInputZeroOffset(int input) const
+{
+    const ZDataInput* other = TimedInput(input);
+    if (!other)
+        return ZDataBundle::GetInputZeroOffset(input);
+    const auto* dataSet = dynamic_cast<const ZDataSet*>(other->GetDataSet());
+    ZDataValue offset(dataSet ? dataSet->GetZeroOffsetValue() : 0.0);
+    GetDataInput(input)->ToInputUnits(offset);
+    return offset.ToDouble();
+}
+
+bool ZDataBundle2D::IsXSourceRangeUsable() const
+{
+    return m_x && m_x->UsesSourceRange();
+}
+
+double ZDataBundle2D::GetXSourceRange() const
+{
+    return m_x ? m_x->GetSourceRangeValue() : 0.0;
+}
+
+std::vector<ZSelection> ZDataBundle2D::GetInputSelections(int input) const
+{
+    std::vector<ZSelection> selections = ZDataBundle::GetInputSelections(input);
+    const ZSelection& working = GetWorkingSelection();
+    if (input == XInput && working.GetType() == ZSelection::ValueRange && selections.empty() &&
+        working != ZSelection())
+        selections.push_back(working);
+    return selections;
+}
+
+void ZDataBundle2D::RemoveSelection(int input, const QUuid& id)
+{
+    if (input == XInput && GetWorkingSelection().GetType() == ZSelection::ValueRange)
+        ResetWorkingSelection();
+    ZDataBundle::RemoveSelection(input, id);
 }

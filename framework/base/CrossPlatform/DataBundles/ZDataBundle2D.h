@@ -3,6 +3,7 @@
 #include "Analysis/INearestPointSource.h"
 #include "DataBundles/IDataBundle2D.h"
 #include "DataBundles/ZDataBundle.h"
+#include "DataStore/Selections/ISelectionBundle.h"
 #include "Foundation/ISavable.h"
 
 #include <QUuid>
@@ -10,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+class ZInputSelectionColumn;
 class ZNearestDataPoint;
+struct ZSelectionResult;
 
 // The bundle that pairs two columns point by point (kind 1): input 0 the X
 // column, input 1 the Y column, aligned by time with interpolation (mode 3)
@@ -21,7 +24,8 @@ class ZNearestDataPoint;
 class ZDataBundle2D : public ZDataBundle,
                       public ZData::IDataBundle2D,
                       public ISavable,
-                      public INearestPointSource
+                      public INearestPointSource,
+                      public ZData::ISelectionBundle
 {
 public:
     static constexpr int XInput = 0;
@@ -115,8 +119,9 @@ public:
     // samples of every input as one group; nothing to delete is no error.
     ZData::DataError DeleteSelectedData();
     ZData::DataError DeleteExcludedData();
-    // Undoes the newest deletion group; 0 when none.
-    ZData::DataError UndoLastDeletion() { return UndoDeleteRanges(); }
+    // Undoes the newest deletion group; 0 when none. On success the
+    // selection pair is linked again once the restored rows are aligned.
+    ZData::DataError UndoLastDeletion();
     // False for a model or video column, or a run of the model group.
     bool CanEditData() const;
     bool HasExcludedData() const { return AnyInputHasExcludedData(); }
@@ -133,6 +138,70 @@ public:
     // Brings back the newest run that DeleteCurrentDataSet deleted.
     void RestoreDeletedDataSet();
     int GetDeletedDataSetCount() const { return int(m_deletedDataSets.size()); }
+    // The Y column's value at x where that column stands for a function of
+    // its independent value (a model's calculated column), in the Y input's
+    // unit; InvalidOperation for a column of stored samples, NoDataConnection
+    // when Y is unbound.
+    ZData::DataError GetYValueAt(const ZDataValue& x, ZDataValue& y) const;
+
+    // ---- lookups by value: a time column answers from the other column,
+    // whose samples it times ----
+    ZData::DataError GetIndexAtValue(int input, double value, int& index) const override;
+    ZData::DataError GetIndexAtValueWithOffset(int input, double value, int& index) const override;
+    double GetInputZeroOffset(int input) const override;
+
+    // Whether the X column's run has a fixed range that reaches the input,
+    // and that range in the X input's unit (0 when not usable).
+    bool IsXSourceRangeUsable() const;
+    double GetXSourceRange() const;
+
+    // ---- new runs and snapshots ----
+    // A new data-table run for the columns: the Y measurement (and a
+    // dependent X measurement) make a data set of one id, named and numbered
+    // by the repository; the inputs move to it. Nothing unless Y (and a
+    // dependent X) is a measurement.
+    void NewDataSetPair();
+    // Copies of the aligned rows of each column that is not a time, index or
+    // frequency column, as scope snapshots (data group 9) of its measurement;
+    // in the name "%1" is the Y run's name and "%2" the snapshot's number. id
+    // receives the last copy's id (null when none was made). NoDataConnection
+    // without a run or rows to copy, InvalidOperation when no column was
+    // copied.
+    ZData::DataError CreateSnapshot(QUuid& id, const QString& nameFormat, int option);
+
+    // ---- the selection pair: a region of a graph kept as an x range and a
+    // y range, scanned together on the selection thread ----
+    // Recomputes the selection of the input and hands it to the selection
+    // manager (with force as given): an index selection is mapped to the
+    // column's own samples where rows are aligned by time and gets its start,
+    // stop and middle points. A failed point read logs, empties the selection
+    // and still hands it over. Nothing for a bad input index.
+    void UpdateSelection(int input, ZSelection& selection, bool force);
+    // Makes the X column's user selection a select-all selection, when it has
+    // one in the bundle's scope (into a).
+    void SelectAll(ZSelection& a, ZSelection& b);
+    // The value-range selections of two inputs from start to stop, stored,
+    // and scanned together when both were made.
+    void SelectValueRanges(int inputA, const ZDataValue& startA, const ZDataValue& stopA, ZSelection& a,
+                           int inputB, const ZDataValue& startB, const ZDataValue& stopB, ZSelection& b);
+    // Puts a pair of value-range selections in place (a over a time column
+    // is kept as the working selection) and scans them together; an inactive
+    // one removes both. Nothing when both sets hold them unchanged and force
+    // is false.
+    void SetSelectionPair(int inputA, ZSelection& a, int inputB, ZSelection& b, bool force);
+    // The X column's list also shows the working selection (the range of a
+    // time column) when its set holds none; removing from the X column
+    // forgets the working selection first.
+    std::vector<ZSelection> GetInputSelections(int input) const override;
+    void RemoveSelection(int input, const QUuid& id) override;
+    // Links each column's first user value range again as the pair and
+    // scans it (after an undone deletion).
+    void RelinkSelectionPair();
+
+    // ZData::ISelectionBundle (the selection thread's results)
+    QUuid GetSelectionScopeID() const override { return GetSelectionScope(); }
+    ZData::ISelectionInput* FindInputForColumn(const ZDataToken& token) override;
+
     // A run whose deletion became final can no longer be restored.
     void OnDataSetDeletedFinally(ZRecoverableDataListener& listener,
                                  ZData::ZDataSetDeletedEventArgs& args) override;
@@ -140,6 +209,7 @@ public:
 protected:
     // A deletion or a completed frame also ends a running nearest-point scan.
     void RaiseBundleDataChanged(ZData::ZBundleDataChangedEventArgs& args) override;
+    void OnChangeFinished() override { RelinkSelectionPair(); }
 
 private:
     struct EditEntry
@@ -162,10 +232,24 @@ private:
     // bundle's scope.
     template <class Test> bool AnyInputSelection(const Test& test) const;
     void OnNearestPointFound(INearestPointSource& sender, ZData::ZFindNearestPointEventArgs& args);
+    // Reads the point at the index for an index selection; false (logged,
+    // the selection emptied) when the read fails.
+    bool ReadSelectionPoint(const char* which, uint32_t index, ZDataValue& x, ZDataValue& y,
+                            ZSelection& selection) const;
+    // Maps an index selection's aligned rows to the input's own samples.
+    void MapSelectionToSource(const ZDataInput& input, ZSelection& selection) const;
+    // For a time-column input, the other input (whose run it times); null
+    // otherwise or for a bad index.
+    const ZDataInput* TimedInput(int input) const;
+    // One column's snapshot of the aligned rows; its id into id.
+    ZData::DataError SnapshotInput(ZDataInput& input, const QString& name, int number, QUuid& id) const;
+    // The selection thread's view of the input; null for a bad index.
+    ZInputSelectionColumn* ColumnOf(int input) const;
 
     ZDataInput* m_x = nullptr;
     ZDataInput* m_y = nullptr;
     std::unique_ptr<ZNearestDataPoint> m_finder;
     std::vector<Edit> m_edits;
     std::vector<QUuid> m_deletedDataSets;
+    std::unique_ptr<ZInputSelectionColumn> m_columns[2];
 };

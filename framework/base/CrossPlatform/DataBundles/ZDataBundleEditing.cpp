@@ -727,8 +727,11 @@ void ZDataBundle::OnScopeSelectionAdded(ZSelectionScope&, ZData::ZSelectionEvent
 void ZDataBundle::OnScopeSelectionUpdated(ZSelectionScope&, ZData::ZSelectionUpdatedEventArgs& args)
 {
     const ZSelection& selection = args.GetSelection();
-    if (!m_tornDown && selection.GetType() != 0 && selection.IsActive())
+    if (!m_tornDown && selection.GetType() != 0 && selection.IsActive()) {
         AttachSelectionAdapters(selection);
+        if (selection.GetType() != ZSelection::ValueRange)
+            ResetWorkingSelection();
+    }
     RaiseSelectionEvent(1, args);
 }
 

@@ -21,7 +21,6 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Selections/ZSelectionEventArgs.h"
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
-#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Values/ZUnitConversion.h"
 
 #include <QDomElement>
@@ -935,31 +934,8 @@ DataError ZDataBundleFFT::StoreMeasuredSamples(QUuid& id, int runNumber, const Q
         return DataError::StorageBufferError;
     const uint32_t count = std::min(uint32_t(aligned), m_maximumSampleSize);
     const uint32_t first = uint32_t(aligned) - count;
-    QVector<ZDataValue> times;
-    QVector<ZDataValue> values;
-    uint32_t timeCount = count;
-    uint32_t valueCount = count;
-    DataError error = dataSet->GetIndependentAtIndices(first, timeCount, times);
-    if (error == DataError::NoError)
-        error = dataSet->GetDataAtIndices(first, valueCount, values);
-    if (error != DataError::NoError)
-        return error;
-    // Pairs only: a column shorter than its times keeps what both hold.
-    const int pairs = std::min(times.size(), values.size());
-    times.resize(pairs);
-    values.resize(pairs);
-    auto independent = std::make_unique<ZDataCache>();
-    auto dependent = std::make_unique<ZDataCache>();
-    if (independent->AppendValues(times) != DataError::NoError ||
-        dependent->AppendValues(values) != DataError::NoError)
-        return DataError::StorageBufferError;
-    const QUuid made = measurement->CreateDataSetWithStorage(
-        ZDataMeasurement::FFTSnapshot, runNumber, QUuid(), nameTemplate.arg(runNumber),
-        ZDataSet::TimeVariable, true, std::move(independent), std::move(dependent), 0.0);
-    if (made.isNull())
-        return DataError::StorageBufferError;
-    id = made;
-    return DataError::NoError;
+    return measurement->CopyDataSetRange(*dataSet, first, count, ZDataMeasurement::FFTSnapshot, runNumber,
+                                         nameTemplate.arg(runNumber), ZDataSet::TimeVariable, true, 0.0, id);
 }
 
 // ---- persistence ----------------------------------------------------------------------------------

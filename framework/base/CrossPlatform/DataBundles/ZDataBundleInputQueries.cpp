@@ -9,6 +9,7 @@
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
 #include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 
 namespace {
@@ -124,4 +125,42 @@ ZDataToken ZDataBundle::GetInputDisplayToken(int index) const
     if (!repository || kind < 1 || kind > 4)
         return token;
     return repository->MakeDataToken(kind);
+}
+
+// ---- index lookups by value -----------------------------------------------------------------------
+
+ZData::DataError ZDataBundle::GetIndexAtValue(int input, double value, int& index) const
+{
+    index = -1;
+    const ZDataInput* in = GetDataInput(input);
+    if (!in)
+        return ZData::DataError::InputIndexInvalid;
+    if (!in->HasDataSetSource() || !in->GetDataSet())
+        return ZData::DataError::NoDataConnection;
+    ZDataValue converted(value);
+    in->FromInputUnits(converted);
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (!repository)
+        return ZData::DataError::NoDataConnection;
+    index = repository->IndexAtValueInDataSet(in->GetDataSource()->GetEUID(),
+                                              in->GetDataSet()->GetDataSetID(), converted.ToDouble());
+    return ZData::DataError::NoError;
+}
+
+ZData::DataError ZDataBundle::GetIndexAtValueWithOffset(int input, double value, int& index) const
+{
+    const ZDataInput* in = GetDataInput(input);
+    const auto* dataSet = in ? dynamic_cast<const ZDataSet*>(in->GetDataSet()) : nullptr;
+    return GetIndexAtValue(input, value + (dataSet ? dataSet->GetZeroOffsetValue() : 0.0), index);
+}
+
+double ZDataBundle::GetInputZeroOffset(int input) const
+{
+    const ZDataInput* in = GetDataInput(input);
+    const auto* dataSet = in ? dynamic_cast<const ZDataSet*>(in->GetDataSet()) : nullptr;
+    if (!dataSet)
+        return 0.0;
+    ZDataValue offset(dataSet->GetZeroOffsetValue());
+    in->ToInputUnits(offset);
+    return offset.ToDouble();
 }

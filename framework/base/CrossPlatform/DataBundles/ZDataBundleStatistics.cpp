@@ -39,6 +39,42 @@ bool ZDataBundle::HasSelections() const
     return false;
 }
 
+ZSelection ZDataBundle::GetInputValueRangeSelection(int input, const ZDataValue& start,
+                                                    const ZDataValue& stop) const
+{
+    const ZDataInput* in = GetDataInput(input);
+    ZSelectionManager& manager = ZSelectionManager::Instance();
+    if (!in || !in->GetDataSource() || m_selectionScopeId.isNull() || !manager.FindScope(m_selectionScopeId))
+        return ZSelection();
+    const ZDataToken token = in->GetToken();
+    ZSelection selection;
+    if (ZSelectionSet* set = manager.FindSelectionSet(m_selectionScopeId, ZSelectionSetKey(token))) {
+        std::vector<ZSelection> selections;
+        set->CopySelections(selections);
+        for (const ZSelection& candidate : selections) {
+            if (!candidate.IsInternal() && candidate.GetType() == ZSelection::ValueRange) {
+                selection = candidate;
+                break;
+            }
+        }
+    }
+    if (selection.GetID().isNull())
+        selection = manager.FindSelection(manager.CreateSelection(token, m_selectionScopeId));
+    selection.SetValueRange(start, stop);
+    return selection;
+}
+
+std::vector<ZSelection> ZDataBundle::GetInputSelections(int input) const
+{
+    return InputSelections(GetDataInput(input), m_selectionScopeId);
+}
+
+void ZDataBundle::RemoveSelection(int input, const QUuid& id)
+{
+    if (GetDataInput(input))
+        ZSelectionManager::Instance().RemoveSelection(id);
+}
+
 int ZDataBundle::GetInputSelectionCount(int input) const
 {
     int count = 0;

@@ -959,6 +959,28 @@ DataError ZDataInput::GetSourceRange(ZDataValue& minimum, ZDataValue& maximum) c
     return DataError::NoError;
 }
 
+bool ZDataInput::UsesSourceRange() const
+{
+    const ZData::IDataInfo* dataSet = GetDataSet();
+    if (!dataSet || !dataSet->HasFixedRange())
+        return false;
+    for (const ZDataAdapter* adapter = GetUpstreamAdapter(); adapter;
+         adapter = adapter->GetUpstreamAdapter()) {
+        if (!adapter->PreservesSourceRange())
+            return false;
+    }
+    return true;
+}
+
+double ZDataInput::GetSourceRangeValue() const
+{
+    if (!UsesSourceRange())
+        return 0.0;
+    ZDataValue range(GetDataSet()->GetFixedRange());
+    ToInputUnits(range);
+    return range.ToDouble();
+}
+
 DataError ZDataInput::GetMeasurementRange(ZDataValue& minimum, ZDataValue& maximum) const
 {
     if (m_measurement) {

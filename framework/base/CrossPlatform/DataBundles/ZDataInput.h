@@ -223,6 +223,11 @@ public:
     // The source's display range through the chain's transforms; 0 when filled.
     ZData::DataError GetSourceRange(ZDataValue& minimum, ZDataValue& maximum) const;
     ZData::DataError GetMeasurementRange(ZDataValue& minimum, ZDataValue& maximum) const;
+    // Whether the data set's fixed range reaches the input: the data set
+    // has one and every adapter above keeps the source's range.
+    bool UsesSourceRange() const;
+    // That range in the input's unit; 0 when it is not used.
+    double GetSourceRangeValue() const;
     // From the statistics (ZDataInputStatistics.cpp): their Min and Max when
     // both are valid numbers; ValueNotFound with the flag set otherwise.
     ZData::DataError GetDataRange(ZDataValue& minimum, ZDataValue& maximum, bool& noStatistics) const;

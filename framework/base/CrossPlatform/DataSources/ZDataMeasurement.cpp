@@ -5,6 +5,7 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Storage/IDataStorage.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Storage/ZDataStorageFactory.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZDataSymbol.h"
@@ -380,6 +381,34 @@ QUuid ZDataMeasurement::CreateDataSetWithStorage(int32_t dataGroup, int32_t data
     dataSet->SetName(name);
     dataSet->SetZeroOffsetValue(zeroOffsetValue);
     return AddDataSet(std::move(dataSet)) ? id : QUuid();
+}
+
+ZData::DataError ZDataMeasurement::CopyDataSetRange(const ZDataSet& source, uint32_t first, uint32_t count,
+                                                    int32_t dataGroup, int32_t dataGroupNumber,
+                                                    const QString& name, int32_t independentVariableType,
+                                                    bool readOnly, double zeroOffsetValue, QUuid& id)
+{
+    id = QUuid();
+    QVector<ZDataValue> times;
+    QVector<ZDataValue> values;
+    uint32_t timeCount = count;
+    uint32_t valueCount = count;
+    ZData::DataError error = source.GetIndependentAtIndices(first, timeCount, times);
+    if (error == ZData::DataError::NoError)
+        error = source.GetDataAtIndices(first, valueCount, values);
+    if (error != ZData::DataError::NoError)
+        return error;
+    const int pairs = std::min(times.size(), values.size());
+    times.resize(pairs);
+    values.resize(pairs);
+    auto independent = std::make_unique<ZDataCache>();
+    auto dependent = std::make_unique<ZDataCache>();
+    if (independent->AppendValues(times) != ZData::DataError::NoError ||
+        dependent->AppendValues(values) != ZData::DataError::NoError)
+        return ZData::DataError::StorageBufferError;
+    id = CreateDataSetWithStorage(dataGroup, dataGroupNumber, QUuid(), name, independentVariableType,
+                                  readOnly, std::move(independent), std::move(dependent), zeroOffsetValue);
+    return id.isNull() ? ZData::DataError::StorageBufferError : ZData::DataError::NoError;
 }
 
 bool ZDataMeasurement::AddDataSet(std::unique_ptr<ZDataSet> dataSet)

@@ -151,6 +151,15 @@ public:
                                            const QString& name, int32_t independentVariableType,
                                            bool readOnly, std::unique_ptr<IDataStorage> independent,
                                            std::unique_ptr<IDataStorage> dependent, double zeroOffsetValue);
+    // A snapshot: a new data set of the group and number holding a copy of
+    // the samples first..first + count - 1 of the given data set (pairs only:
+    // a column shorter than its times keeps what both hold); its id into id,
+    // null on failure. The source's read error, or StorageBufferError when
+    // the copy could not be stored.
+    ZData::DataError CopyDataSetRange(const ZDataSet& source, uint32_t first, uint32_t count,
+                                      int32_t dataGroup, int32_t dataGroupNumber, const QString& name,
+                                      int32_t independentVariableType, bool readOnly, double zeroOffsetValue,
+                                      QUuid& id);
     void DeferDataSetEvents() override { m_deferEvents = true; }
     void FlushDataSetEvents() override;
     // The two storages of a new data set: an interval storage for a time

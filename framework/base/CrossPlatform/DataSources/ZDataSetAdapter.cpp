@@ -213,3 +213,12 @@ DataError ZDataSetAdapter::GetRawIndependentAtIndex(uint32_t index, ZDataValue& 
 {
     return m_current ? m_current->GetRawIndependentAtIndex(index, value) : DataError::NoDataConnection;
 }
+
+DataError ZDataSetAdapter::EvaluateAt(const ZDataValue& x, ZDataValue& value) const
+{
+    if (!m_dataSet) {
+        value.Clear();
+        return DataError::NoDataConnection;
+    }
+    return m_dataSet->EvaluateAt(x, value);
+}

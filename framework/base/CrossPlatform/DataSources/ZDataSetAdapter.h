@@ -69,6 +69,7 @@ public:
     uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
     uint32_t FindIndependentValue(const ZDataValue& x) const override;
     ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    ZData::DataError EvaluateAt(const ZDataValue& x, ZDataValue& value) const override;
 
 private:
     // The data set's events.

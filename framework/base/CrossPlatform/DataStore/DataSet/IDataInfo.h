@@ -62,6 +62,10 @@ public:
     // wait.
     virtual bool IsRecordingPending() const { return false; }
     virtual bool IsCalculationPending() const { return false; }
+    // A range the data set is made for (the span of a fixed-length run), in
+    // the column's unit; none for kinds that have none.
+    virtual bool HasFixedRange() const { return false; }
+    virtual double GetFixedRange() const { return 0.0; }
 
     ZEvent<IDataInfo&, ZDataSetNameChangedEventArgs&> NameChanged;
     ZEvent<IDataInfo&, ZDataSymbolChangedEventArgs&> SymbolChanged;

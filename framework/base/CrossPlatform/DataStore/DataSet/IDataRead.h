@@ -49,6 +49,15 @@ public:
     virtual uint32_t FindIndependentValue(const ZDataValue& x) const = 0;
     // The independent value without the stream offset (time columns only).
     virtual DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const = 0;
+    // The column's value at the independent value x where the column stands
+    // for a function of it (a model's calculated column); a column of stored
+    // samples answers InvalidOperation, as this default does.
+    virtual DataError EvaluateAt(const ZDataValue& x, ZDataValue& value) const
+    {
+        (void)x;
+        value.Clear();
+        return DataError::InvalidOperation;
+    }
 
     // Raised after every change of samples, with no lock held.
     ZEvent<IDataRead&, ZDataChangedEventArgs&> DataChanged;

@@ -476,6 +476,18 @@ uint32_t ZDataSet::FindFullIndependentValue(const ZDataValue& x) const
     return index;
 }
 
+DataError ZDataSet::EvaluateAt(const ZDataValue& x, ZDataValue& value) const
+{
+    return Reading([&] {
+        IDataStorage* store = m_segments.GetFirstStore(false);
+        if (!store) {
+            value.Clear();
+            return DataError::InvalidOperation;
+        }
+        return store->EvaluateAt(x, value);
+    });
+}
+
 DataError ZDataSet::GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const
 {
     if (m_independentVariableType != TimeVariable)

@@ -21,7 +21,9 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
+
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -239,6 +241,10 @@ public:
     uint32_t FindIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist) const override;
     uint32_t FindIndependentValue(const ZDataValue& x) const override;
     ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
+    // The dependent store's value at x: a store that models a function (a
+    // model's calculated column) answers; stored samples refuse with
+    // InvalidOperation.
+    ZData::DataError EvaluateAt(const ZDataValue& x, ZDataValue& value) const override;
 
     // IFullReplayDataReadAccess
     uint32_t GetFullDataCount() const override
@@ -325,6 +331,11 @@ public:
     // The offset saved as "ZeroOffsetValue" for the readers of a snapshot.
     double GetZeroOffsetValue() const { return m_zeroOffsetValue; }
     void SetZeroOffsetValue(double offset) { m_zeroOffsetValue = offset; }
+    // The range the data set is made for; cleared by a range that is no
+    // positive finite number.
+    bool HasFixedRange() const override { return m_fixedRange > 0.0; }
+    double GetFixedRange() const override { return m_fixedRange; }
+    void SetFixedRange(double range) { m_fixedRange = range > 0.0 && range < HUGE_VAL ? range : 0.0; }
 
     // ---- edits ----------------------------------------------------------
     // Every edit refuses a read-only data set with DataIsReadOnly unless force
@@ -792,6 +803,7 @@ private:
     std::unique_ptr<ZDataSetLock> m_lock;
     QDateTime m_startTime;
     double m_zeroOffsetValue = 0.0;
+    double m_fixedRange = 0.0;
     Zuzer::IDataStreamProvider* m_streamProvider = nullptr;
     bool m_stopNotified = false;
     ZDataSetRunParameters m_runParameters{*this};

@@ -248,6 +248,11 @@ public:
     ZData::IDataBundle* FindDataBundle(const QUuid& euid) const;
     int GetBundleCount() const { return static_cast<int>(m_bundles.size()); }
     int IncrementPredictionSetCounter() { return ++m_predictionSetCounter; }
+    // The name of the runs a data table makes ("%1" stands for the run
+    // number) and their counter, which the caller increments before use.
+    QString GetDefaultDataSetName() const { return m_defaultDataSetName; }
+    void SetDefaultDataSetName(const QString& text) { m_defaultDataSetName = text; }
+    int IncrementDataSetCounter() { return ++m_dataSetCounter; }
 
     // Tokens, made and resolved by the repository's tokens.
     ZDataToken MakeRunToken(const QUuid& euid, const ZData::ZRunSelector& run, int unitType) const override
@@ -632,6 +637,8 @@ private:
     int m_runNumber = -1;
     std::map<QUuid, std::unique_ptr<ZData::IDataBundle>> m_bundles;
     int m_predictionSetCounter = 0;
+    QString m_defaultDataSetName = QStringLiteral("Data Set %1");
+    int m_dataSetCounter = 0;
     ZTimer m_deletionTimer;
     std::vector<std::unique_ptr<ZData::IDataBundle>> m_pendingBundles;
     std::vector<std::unique_ptr<ZData::IDataSource>> m_pendingSources;

@@ -1,17 +1,24 @@
 #include "DataBundles/ZDataBundle2D.h"
 #include "Analysis/ZInterpolatedValuesResultArgs.h"
 #include "Analysis/ZInterpolationController.h"
+#include "Bundle2DFixture.h"
 #include "BundleFixture.h"
 #include "DataAdapters/ZAdapterOffset.h"
+#include "DataSources/ZEvaluationCache.h"
 #include "DataStore/Contracts/IDataBundleOwner.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
+#include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "fakes/ScriptedCalculationExpression.h"
+#include "support/MessageCapture.h"
 #include "support/WaitUntil.h"
 
 #include <QThread>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -56,33 +63,6 @@ public:
     QString GetOwnerDescription() const override { return QStringLiteral("graph"); }
     bool UsesSnapshotZeroOffset() const override { return true; }
     bool AcceptsSourceReplacement() const override { return false; }
-};
-
-class Bundle2DTest : public BundleTest
-{
-protected:
-    QUuid AddSeries(TestMeasurementKind* sensor, int run, int n, int32_t group = 1, bool readOnly = false,
-                    double start = 0.0)
-    {
-        const QUuid id = QUuid::createUuid();
-        std::vector<double> t;
-        std::vector<double> v;
-        for (int i = 0; i < n; ++i) {
-            t.push_back(start + i / 10.0);
-            v.push_back(100.0 + i);
-        }
-        EXPECT_TRUE(sensor->AddDataSet(
-            std::make_unique<ZDataSet>(id, uint32_t(run), group, readOnly, ZDataSet::TimeVariable,
-                                       datasettest::Numbers(t), datasettest::Numbers(v), sensor)));
-        return id;
-    }
-    static int CountAdapters(ZDataInput& input, int type)
-    {
-        int count = 0;
-        for (ZDataAdapter* a = input.GetUpstreamAdapter(); a; a = a->GetUpstreamAdapter())
-            count += a->GetAdapterType() == type ? 1 : 0;
-        return count;
-    }
 };
 
 TEST_F(Bundle2DTest, TwoInputsThatAddNoMoreAndAlignByTimeWithInterpolation)
@@ -369,77 +349,7 @@ TEST_F(Bundle2DTest, ABundleReleasedWhileItsWorkerScansStopsTheScanFirst)
     queue.reset();
 }
 
-
 // ---- editing the two columns: selections, exclusion, deletion, runs ---------------------------
-
-class Bundle2DEditTest : public Bundle2DTest
-{
-protected:
-    void SetUp() override
-    {
-        Bundle2DTest::SetUp();
-        scope = QUuid::createUuid();
-        ZSelectionManager::Instance().AddScope(scope);
-    }
-    void TearDown() override
-    {
-        bundle.reset();
-        ZSelectionManager::Instance().RemoveAllScopes();
-        Bundle2DTest::TearDown();
-    }
-    // A table of x and y columns (group 12 unless told), 10 points each,
-    // lined up by index.
-    ZDataBundle2D& MakeBundle(int32_t group = 12, int32_t yType = 1000)
-    {
-        TestMeasurementKind* x = AddMeasurement();
-        y = AddMeasurement(yType);
-        bundle = std::make_unique<ZDataBundle2D>(nullptr);
-        bundle->SetAlignmentMode(1);
-        bundle->SetInputSource(0, x, AddSeries(x, 1, 10, group), true, false, false, false);
-        yRun = AddSeries(y, 1, 10, group);
-        bundle->SetInputSource(1, y, yRun, true, false, false, false);
-        bundle->SetSelectionScope(scope);
-        bundle->FlushAlignment();
-        return *bundle;
-    }
-    // An index selection of the input's column; internal ones are the runs
-    // a region of a graph makes.
-    QUuid Select(int input, uint32_t low, uint32_t high, bool internal)
-    {
-        ZSelectionManager& manager = ZSelectionManager::Instance();
-        const QUuid id = manager.CreateSelection(bundle->ZDataBundle::GetInputToken(input), scope);
-        ZSelection selection = manager.FindSelection(id);
-        selection.SetIndexRange(low, high);
-        selection.SetInternal(internal);
-        manager.UpdateOrAddSelection(selection, true, false, ZSelectionResult());
-        return id;
-    }
-    std::vector<double> Values(int input) const
-    {
-        std::vector<double> out;
-        for (uint32_t i = 0; i < bundle->GetInputValueCount(input); ++i) {
-            ZDataValue value;
-            EXPECT_EQ(DataError::NoError, bundle->ReadInputValueAt(input, i, value));
-            out.push_back(value.GetRawValue());
-        }
-        return out;
-    }
-    // 100 + i for i of 0..9 outside [first, last].
-    static std::vector<double> Without(int first, int last)
-    {
-        std::vector<double> out;
-        for (int i = 0; i < 10; ++i) {
-            if (i < first || i > last)
-                out.push_back(100.0 + i);
-        }
-        return out;
-    }
-
-    QUuid scope;
-    TestMeasurementKind* y = nullptr;
-    QUuid yRun;
-    std::unique_ptr<ZDataBundle2D> bundle;
-};
 
 TEST_F(Bundle2DEditTest, SelectionsAreExcludedIncludedAndUndoneAsGroups)
 {
@@ -523,10 +433,8 @@ TEST_F(Bundle2DEditTest, ModelAndVideoColumnsCannotBeEdited)
         bool editable;
     };
     const Case cases[] = {
-        {"a sensor's run", 1, 1000, true},
-        {"a data table", 12, 1000, true},
-        {"a model run", 3, 1000, false},
-        {"a model range", 1, 1005, false},
+        {"a sensor's run", 1, 1000, true},    {"a data table", 12, 1000, true},
+        {"a model run", 3, 1000, false},      {"a model range", 1, 1005, false},
         {"a video analysis", 1, 1009, false},
     };
     for (const Case& c : cases) {
@@ -573,6 +481,266 @@ TEST_F(Bundle2DEditTest, ADeletedTableRunIsRestoredUntilItsDeletionIsFinal)
     ASSERT_EQ(1, bundle->GetDeletedDataSetCount());
     y->DeleteDataSet(yRun, false);
     EXPECT_EQ(0, bundle->GetDeletedDataSetCount());
+}
+
+// ---- the Y column as a function of x ----------------------------------------------------------
+
+TEST_F(Bundle2DTest, TheYValueAtAnXComesFromAColumnThatIsAFunction)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* model = AddMeasurement(1007);
+    ScriptedCalculationExpression expression;
+    expression.valueFunction = [](const ZDataValue& at, ZDataValue& result) {
+        result = ZDataValue(2.0 * at.ToDouble() + 1.0);
+        return 0;
+    };
+    const QUuid modelRun = QUuid::createUuid();
+    ASSERT_TRUE(model->AddDataSet(
+        std::make_unique<ZDataSet>(modelRun, 1u, 3, true, ZDataSet::TimeVariable, datasettest::Numbers({}),
+                                   std::make_unique<ZEvaluationCache>(&expression), model)));
+
+    ZDataBundle2D bundle(nullptr);
+    bundle.SetAlignmentMode(1);
+    ZDataValue y(7.0);
+    EXPECT_EQ(DataError::NoDataConnection, bundle.GetYValueAt(ZDataValue(1.0), y)) << "no Y column";
+    EXPECT_TRUE(y.IsEmpty());
+
+    bundle.SetInputSource(0, x, AddSeries(x, 1, 10), true, false, false, false);
+    bundle.SetInputSource(1, model, modelRun, true, false, false, false);
+    ASSERT_EQ(DataError::NoError, bundle.GetYValueAt(ZDataValue(2.5), y));
+    EXPECT_DOUBLE_EQ(6.0, y.ToDouble());
+
+    // The model has nothing to say at this x: no value, an error.
+    expression.valueFunction = [](const ZDataValue&, ZDataValue&) { return 1; };
+    EXPECT_EQ(DataError::InvalidValue, bundle.GetYValueAt(ZDataValue(2.5), y));
+    EXPECT_TRUE(y.IsEmpty());
+
+    // Stored samples are no function of x.
+    TestMeasurementKind* sensor = AddMeasurement();
+    bundle.SetInputSource(1, sensor, AddSeries(sensor, 1, 10), true, false, false, false);
+    EXPECT_EQ(DataError::InvalidOperation, bundle.GetYValueAt(ZDataValue(0.3), y));
+}
+
+// ---- new runs and snapshots ---------------------------------------------------------------------
+
+// The data sets of the group a measurement holds.
+std::vector<ZDataSet*> DataSetsOfGroup(TestMeasurementKind& measurement, int32_t group)
+{
+    QList<ZData::IDataInfo*> all;
+    measurement.GetDataSets(all, ZData::IDataMeasurement::AllDataSets);
+    std::vector<ZDataSet*> found;
+    for (ZData::IDataInfo* info : all) {
+        if (info->GetDataGroup() == group)
+            found.push_back(dynamic_cast<ZDataSet*>(info));
+    }
+    return found;
+}
+
+std::vector<double> DependentValues(const ZDataSet& dataSet)
+{
+    std::vector<double> out;
+    for (uint32_t i = 0; i < dataSet.GetDataCount(); ++i) {
+        ZDataValue value;
+        EXPECT_EQ(DataError::NoError, dataSet.GetDataAtIndex(i, value));
+        out.push_back(value.ToDouble());
+    }
+    return out;
+}
+
+TEST_F(Bundle2DTest, ANewTableRunIsMadeForBothColumnsUnderOneId)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    bundle.SetAlignmentMode(1);
+    bundle.NewDataSetPair();
+    EXPECT_TRUE(DataSetsOfGroup(*y, 12).empty()) << "no column: nothing to make";
+
+    bundle.SetInputSource(1, y, AddSeries(y, 1, 10), true, false, false, false);
+    bundle.NewDataSetPair();
+    EXPECT_TRUE(DataSetsOfGroup(*y, 12).empty()) << "an unbound X column is no measurement";
+
+    bundle.SetInputSource(0, x, AddSeries(x, 1, 10), true, false, false, false);
+    bundle.NewDataSetPair();
+    const std::vector<ZDataSet*> made = DataSetsOfGroup(*y, 12);
+    ASSERT_EQ(1u, made.size());
+    ASSERT_EQ(1u, DataSetsOfGroup(*x, 12).size());
+    const QUuid first = made[0]->GetDataSetID();
+    EXPECT_EQ(first, DataSetsOfGroup(*x, 12)[0]->GetDataSetID()) << "one id for both columns";
+    EXPECT_EQ(QStringLiteral("Data Set 1"), made[0]->GetName());
+    EXPECT_EQ(first, BoundDataSet(bundle, 0));
+    EXPECT_EQ(first, BoundDataSet(bundle, 1));
+
+    // The next run is numbered on.
+    bundle.NewDataSetPair();
+    ASSERT_EQ(2u, DataSetsOfGroup(*y, 12).size());
+    EXPECT_NE(first, BoundDataSet(bundle, 1));
+    EXPECT_EQ(BoundDataSet(bundle, 0), BoundDataSet(bundle, 1));
+    EXPECT_EQ(2,
+              int(dynamic_cast<ZDataSet*>(y->GetDataSetInfo(BoundDataSet(bundle, 1)))->GetDataGroupNumber()));
+}
+
+TEST_F(Bundle2DTest, ASnapshotCopiesTheAlignedRowsOfEachValueColumn)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    QUuid id = QUuid::createUuid();
+    EXPECT_EQ(DataError::NoDataConnection, bundle.CreateSnapshot(id, QStringLiteral("%1 (%2)"), 0));
+    EXPECT_TRUE(id.isNull());
+
+    bundle.SetAlignmentMode(1);
+    const QUuid xRun = AddSeries(x, 1, 10);
+    const QUuid yRun = AddSeries(y, 1, 8, 12);
+    dynamic_cast<ZDataSet*>(y->GetDataSetInfo(yRun))->SetName(QStringLiteral("Run %2 1"));
+    bundle.SetInputSource(0, x, xRun, true, false, false, false);
+    bundle.SetInputSource(1, y, yRun, true, false, false, false);
+    bundle.FlushAlignment();
+    ASSERT_EQ(8, bundle.GetAlignedCount());
+    ASSERT_EQ(DataError::NoError, bundle.CreateSnapshot(id, QStringLiteral("%1 (%2)"), 0));
+    const std::vector<ZDataSet*> yCopies = DataSetsOfGroup(*y, 9);
+    const std::vector<ZDataSet*> xCopies = DataSetsOfGroup(*x, 9);
+    ASSERT_EQ(1u, yCopies.size());
+    ASSERT_EQ(1u, xCopies.size());
+    EXPECT_EQ(id, yCopies[0]->GetDataSetID()) << "the Y copy's id is handed out";
+    EXPECT_EQ(QStringLiteral("Run %2 1 (1)"), yCopies[0]->GetName())
+        << "the run's own name is taken as it is";
+    const std::vector<double> rows{100, 101, 102, 103, 104, 105, 106, 107};
+    EXPECT_EQ(rows, DependentValues(*yCopies[0]));
+    EXPECT_EQ(rows, DependentValues(*xCopies[0])) << "only the rows both columns have";
+
+    // The next snapshot of the run is numbered on.
+    ASSERT_EQ(DataError::NoError, bundle.CreateSnapshot(id, QStringLiteral("%1 (%2)"), 0));
+    EXPECT_EQ(QStringLiteral("Run %2 1 (2)"), dynamic_cast<ZDataSet*>(y->GetDataSetInfo(id))->GetName());
+}
+
+TEST_F(Bundle2DTest, ASnapshotOfRowsAlignedByTimeCopiesTheColumnsOwnSamples)
+{
+    TestMeasurementKind* time = AddMeasurement(1002);
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    // X every 0.1 s, Y every 0.2 s: Y's odd rows are interpolated.
+    bundle.SetInputSource(0, x, AddSeries(x, 1, 10), true, false, false, false);
+    bundle.SetInputSource(1, y, AddHalfRateSeries(y), true, false, false, false);
+    bundle.FlushAlignment();
+    ASSERT_EQ(3u, bundle.GetEffectiveAlignmentMode());
+    QUuid id;
+    ASSERT_EQ(DataError::NoError, bundle.CreateSnapshot(id, QStringLiteral("copy"), 0));
+    ASSERT_EQ(1u, DataSetsOfGroup(*y, 9).size());
+    EXPECT_EQ((std::vector<double>{200, 201, 202, 203, 204}), DependentValues(*DataSetsOfGroup(*y, 9)[0]));
+
+    // A time column is never copied: with it as X only Y is.
+    ZDataBundle2D timed(nullptr);
+    timed.SetAlignmentMode(1);
+    timed.SetInputSource(0, time, AddSeries(time, 1, 10), true, false, false, false);
+    timed.SetInputSource(1, x, AddSeries(x, 2, 10), true, false, false, false);
+    timed.FlushAlignment();
+    ASSERT_EQ(DataError::NoError, timed.CreateSnapshot(id, QStringLiteral("copy"), 0));
+    EXPECT_TRUE(DataSetsOfGroup(*time, 9).empty());
+    EXPECT_EQ(2u, DataSetsOfGroup(*x, 9).size());
+}
+
+// ---- lookups by value ---------------------------------------------------------------------------
+
+TEST_F(Bundle2DTest, ATimeColumnLooksValuesUpInTheColumnItTimes)
+{
+    TestMeasurementKind* time = AddMeasurement(1002);
+    TestMeasurementKind* y = AddMeasurement();
+    const QUuid timeRun = AddSeries(time, 1, 10);
+    const QUuid yRun = AddSeries(y, 1, 10, 1, false, 2.0); // times 2.0, 2.1, ...
+    dynamic_cast<ZDataSet*>(time->GetDataSetInfo(timeRun))->SetZeroOffsetValue(1.0);
+    dynamic_cast<ZDataSet*>(y->GetDataSetInfo(yRun))->SetZeroOffsetValue(0.25);
+    ZDataBundle2D bundle(nullptr);
+    bundle.SetAlignmentMode(1);
+    bundle.SetInputSource(0, time, timeRun, true, false, false, false);
+
+    int index = 7;
+    EXPECT_EQ(DataError::NoDataConnection, bundle.GetIndexAtValue(0, 2.3, index)) << "nothing timed yet";
+    EXPECT_EQ(-1, index);
+    bundle.SetInputSource(1, y, yRun, true, false, false, false);
+
+    struct Case
+    {
+        const char* name;
+        int input;
+        bool withOffset;
+        double value;
+        DataError error;
+        int index;
+    };
+    const Case cases[] = {
+        {"the time of a Y sample", 0, false, 2.3, DataError::NoError, 3},
+        {"with the Y run's zero offset", 0, true, 2.25, DataError::NoError, 5},
+        {"a time before the run", 0, false, 1.0, DataError::NoError, -1},
+        {"a time past the run: its last sample", 0, false, 9.0, DataError::NoError, 9},
+        {"the Y column's own samples", 1, false, 2.5, DataError::NoError, 5},
+        {"a bad input", 2, false, 2.5, DataError::InputIndexInvalid, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        index = 7;
+        const DataError error = c.withOffset ? bundle.GetIndexAtValueWithOffset(c.input, c.value, index)
+                                             : bundle.GetIndexAtValue(c.input, c.value, index);
+        EXPECT_EQ(c.error, error);
+        EXPECT_EQ(c.index, index);
+    }
+    // The time column's offset is that of the run it times, not its own.
+    EXPECT_DOUBLE_EQ(0.25, bundle.GetInputZeroOffset(0));
+    EXPECT_DOUBLE_EQ(0.25, bundle.GetInputZeroOffset(1));
+    EXPECT_DOUBLE_EQ(0.0, bundle.GetInputZeroOffset(2));
+}
+
+// ---- the X column's fixed range ------------------------------------------------------------------
+
+// A link that changes the values' range (as smoothing or a quick calculation do).
+class ChangesRange : public ZDataAdapter
+{
+public:
+    ChangesRange() : ZDataAdapter(60) {}
+    ZDataAdapter* Clone() const override { return nullptr; }
+    int GetAdapterType() const override { return 1099; }
+    void GetDescriptor(ZDataAdapterDescriptor&) const override {}
+    bool PreservesSourceRange() const override { return false; }
+};
+
+TEST_F(Bundle2DTest, TheXRunsFixedRangeIsUsedOnlyWhileTheChainKeepsIt)
+{
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    const QUuid xRun = AddSeries(x, 1, 10);
+    auto* run = dynamic_cast<ZDataSet*>(x->GetDataSetInfo(xRun));
+    ZDataBundle2D bundle(nullptr);
+    EXPECT_FALSE(bundle.IsXSourceRangeUsable()) << "no X column";
+    EXPECT_DOUBLE_EQ(0.0, bundle.GetXSourceRange());
+    bundle.SetInputSource(0, x, xRun, true, false, false, false);
+    bundle.SetInputSource(1, y, AddSeries(y, 1, 10), true, false, false, false);
+
+    struct Case
+    {
+        const char* name;
+        double range;
+        bool usable;
+        double value;
+    };
+    const Case cases[] = {
+        {"a run made for 10 s", 10.0, true, 10.0},
+        {"no range", 0.0, false, 0.0},
+        {"a negative range is none", -3.0, false, 0.0},
+        {"NaN is none", std::nan(""), false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run->SetFixedRange(c.range);
+        EXPECT_EQ(c.usable, bundle.IsXSourceRangeUsable());
+        EXPECT_DOUBLE_EQ(c.value, bundle.GetXSourceRange());
+    }
+
+    // A link that changes the values' range hides the run's.
+    run->SetFixedRange(10.0);
+    bundle.AddInputAdapter(0, std::make_unique<ChangesRange>());
+    EXPECT_FALSE(bundle.IsXSourceRangeUsable());
+    EXPECT_DOUBLE_EQ(0.0, bundle.GetXSourceRange());
 }
 
 } // namespace
