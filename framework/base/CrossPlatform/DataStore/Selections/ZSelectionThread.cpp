@@ -306,11 +306,14 @@ void ZSelectionThread::Cancel()
 void ZSelectionThread::ForgetReader(const ZData::ISelectionColumnReader* reader)
 {
     QMutexLocker lock(&m_mutex);
+    const bool scanning = m_scanReaders[0] == reader || m_scanReaders[1] == reader;
+    if (m_firstReader == reader || m_secondReader == reader || scanning)
+        ++m_forgotten;
     if (m_firstReader == reader)
         m_firstReader = nullptr;
     if (m_secondReader == reader)
         m_secondReader = nullptr;
-    if (m_scanReaders[0] != reader && m_scanReaders[1] != reader)
+    if (!scanning)
         return;
     m_cancel = true;
     UpdateAbandon();
@@ -543,6 +546,7 @@ void ZSelectionThread::Scan()
         QMutexLocker lock(&m_mutex);
         args.first = m_first;
         args.second = m_second;
+        args.forgotten = m_forgotten;
     }
     QMutexLocker lock(&m_callbackMutex);
     if (m_callback)
@@ -586,6 +590,9 @@ void ZSelectionThread::OnScanCompleted(ZUpdateSelectionArgs args)
 {
     {
         QMutexLocker lock(&m_mutex);
+        // Posted before a reader of it was forgotten: its bundle may be gone.
+        if (args.forgotten != m_forgotten)
+            return;
         if (args.first != m_first || args.second != m_second) {
             // Overtaken by a newer request.
             m_pending = true;

@@ -37,6 +37,9 @@ public:
         ZSelection first;
         ZSelection second;
         ZSelectionResult result;
+        // The count of forgotten readers when the scan ended: a result that
+        // reached its thread after a reader of it was forgotten is dropped.
+        uint64_t forgotten = 0;
     };
 
     // Block size of the column reads.
@@ -101,6 +104,9 @@ private:
     // stop || pending || cancel, for the scan's lock-free check between chunks.
     std::atomic<bool> m_abandon{false};
     bool m_workerActive = false;
+    // Counts the ForgetReader calls that dropped a reader of the request or
+    // of the scan.
+    uint64_t m_forgotten = 0;
     bool m_idle = true;
     // The readers of the scan in progress (null when none runs).
     const ZData::ISelectionColumnReader* m_scanReaders[2] = {nullptr, nullptr};

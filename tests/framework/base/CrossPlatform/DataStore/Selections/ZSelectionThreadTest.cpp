@@ -10,6 +10,7 @@
 #include "fakes/FakeSelectionColumn.h"
 #include "support/WaitUntil.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -360,6 +361,22 @@ TEST_F(SelectionThreadTest, ForgottenColumnIsNeverReadAgain)
     EXPECT_EQ(UpdatesOf(second.GetID()), 0);
     doomed.reset(); // the column's data set goes
     SpinEventLoop(10);
+}
+
+TEST_F(SelectionThreadTest, AResultPostedBeforeItsColumnIsForgottenIsDropped)
+{
+    SetMatches(20, {3, 4});
+    Queue();
+    // The scan ends and posts its result; the event loop has not delivered it.
+    QElapsedTimer waited;
+    waited.start();
+    while (!Thread().IsIdle() && waited.elapsed() < 5000)
+        QThread::msleep(1);
+    ASSERT_TRUE(Thread().IsIdle());
+    manager->ForgetReader(&x);
+    SpinEventLoop(30);
+    EXPECT_EQ(UpdatesOf(second.GetID()), 0);
+    EXPECT_TRUE(RunsIn(kY).empty());
 }
 
 TEST_F(SelectionThreadTest, FailedReadEndsTheScanWithoutResult)
