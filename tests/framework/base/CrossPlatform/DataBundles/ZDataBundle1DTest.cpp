@@ -168,6 +168,61 @@ TEST_F(BundleTest, ADateTimeColumnReadsFromItsRunsStart)
     EXPECT_EQ(1, OffsetAdapters(*bundle.GetDataInput(0), ZAdapterOffset::DateOffsetType));
 }
 
+// A one-input bundle a test can put in the loading state.
+class Loading1D : public ZDataBundle1D
+{
+public:
+    Loading1D() : ZDataBundle1D(nullptr) {}
+    using ZDataBundle::SetLoading;
+};
+
+// Writes the restored sources and the data changes a bundle reports.
+class RestoreLog : public ZEventHandlerHost
+{
+public:
+    explicit RestoreLog(ZData::IDataBundle& bundle)
+    {
+        bundle.InputDataSourceRestored.AddHandler(MakeDelegate(this, &RestoreLog::OnRestored));
+        bundle.BundleDataChanged.AddHandler(MakeDelegate(this, &RestoreLog::OnData));
+    }
+    void OnRestored(ZData::IDataBundle&, ZData::ZInputDataSourceChangedEventArgs& args)
+    {
+        lines.append(QStringLiteral("restored %1").arg(args.GetInputIndex()));
+    }
+    void OnData(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs& args)
+    {
+        lines.append(QStringLiteral("data kind %1").arg(args.GetChangeKind()));
+    }
+    QStringList lines;
+};
+
+// While the bundle loads, its data changes wait, but a source that comes
+// back is told at once: the owner must follow it even in the middle of a load.
+TEST_F(BundleTest, ARestoredSourceIsToldWhileTheBundleLoads)
+{
+    TestMeasurementKind* column = AddMeasurement(1007);
+    const QUuid run = AddRun(column, 1);
+    Loading1D bundle;
+    bundle.SetInputToken(0, ZDataToken(column->GetEUID(), run, 1007, -1));
+    RestoreLog log(bundle);
+    IInputOwner& owner = bundle;
+    ZData::ZDataChangedEventArgs marked(1, 2, ZData::DataChangeType::Attribute_Selection);
+
+    bundle.SetLoading(true);
+    owner.OnDataChanged(*bundle.GetDataInput(0), marked);
+    ASSERT_TRUE(repository->DeleteDataSource(column->GetEUID(), true));
+    EXPECT_TRUE(bundle.IsInputUnbound(0));
+    ASSERT_TRUE(repository->UndeleteDataSource(column->GetEUID()));
+    EXPECT_EQ(QStringList{QStringLiteral("restored 0")}, log.lines);
+    EXPECT_EQ(column, bundle.GetInputDataSource(0));
+    ASSERT_NE(nullptr, bundle.GetDataInput(0)->GetDataSet());
+    EXPECT_EQ(run, bundle.GetDataInput(0)->GetDataSet()->GetDataSetID());
+
+    bundle.SetLoading(false);
+    owner.OnDataChanged(*bundle.GetDataInput(0), marked);
+    EXPECT_EQ((QStringList{QStringLiteral("restored 0"), QStringLiteral("data kind 5")}), log.lines);
+}
+
 // Checks, when the bundle announces its end, that the chains still stand.
 class DeletionWatcher : public ZEventHandlerHost
 {
