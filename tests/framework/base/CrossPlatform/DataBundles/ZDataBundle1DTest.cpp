@@ -2,6 +2,7 @@
 #include "BundleFixture.h"
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,50 @@ TEST_F(BundleTest, ARestoredSourceIsToldWhileTheBundleLoads)
     bundle.SetLoading(false);
     owner.OnDataChanged(*bundle.GetDataInput(0), marked);
     EXPECT_EQ((QStringList{QStringLiteral("restored 0"), QStringLiteral("data kind 5")}), log.lines);
+}
+
+// Deletes the column a bundle reads from inside the bundle's data event.
+class DeletingOwner : public ZEventHandlerHost
+{
+public:
+    void OnData(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs&)
+    {
+        if (++calls == 1)
+            ZDataRepository::Instance()->DeleteDataSource(column, keep);
+    }
+    QUuid column;
+    bool keep = false;
+    int calls = 0;
+};
+
+// The column goes while its own change is being told: the input lets it go
+// (kept: until the deletion is undone), and nothing of it is read after.
+TEST_F(BundleTest, AColumnDeletedInsideTheBundlesOwnEventIsLetGo)
+{
+    for (bool keep : {true, false}) {
+        TestMeasurementKind* column = AddMeasurement(1007);
+        const QUuid run = AddRun(column, 1);
+        auto* dataSet = dynamic_cast<ZDataSet*>(column->GetDataSetInfo(run));
+        ASSERT_NE(nullptr, dataSet);
+        ZDataBundle1D bundle(nullptr);
+        bundle.SetInputToken(0, ZDataToken(column->GetEUID(), run, 1007, -1));
+        DeletingOwner owner;
+        owner.column = column->GetEUID();
+        owner.keep = keep;
+        bundle.BundleDataChanged.AddHandler(MakeDelegate(&owner, &DeletingOwner::OnData));
+
+        ASSERT_EQ(DataError::NoError, dataSet->AppendData(ZDataValue(2.0), ZDataValue(1.0))) << keep;
+        EXPECT_EQ(1, owner.calls) << keep;
+        EXPECT_TRUE(bundle.IsInputUnbound(0)) << keep;
+        EXPECT_EQ(0u, bundle.GetValueCount()) << keep;
+        ZDataValue last;
+        EXPECT_NE(DataError::NoError, bundle.ReadLastValueAt(last)) << keep;
+        if (keep) {
+            ASSERT_TRUE(repository->UndeleteDataSource(owner.column));
+            EXPECT_EQ(column, bundle.GetInputDataSource(0));
+            EXPECT_EQ(11u, bundle.GetValueCount()) << "the run with the sample that was being told";
+        }
+    }
 }
 
 // Checks, when the bundle announces its end, that the chains still stand.
