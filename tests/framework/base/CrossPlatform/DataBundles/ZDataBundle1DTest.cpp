@@ -55,6 +55,15 @@ TEST_F(BundleTest, TheOneColumnIsReadByRangeAndLatestValue)
     }
     ASSERT_EQ(DataError::NoError, bundle.ReadLastValueAt(value));
     EXPECT_DOUBLE_EQ(109.0, value.ToDouble());
+
+    // A null token unbinds the column: nothing is read any more.
+    bundle.SetInputToken(0, ZDataToken());
+    EXPECT_TRUE(bundle.IsInputUnbound(0));
+    EXPECT_EQ(0u, bundle.GetValueCount());
+    EXPECT_NE(DataError::NoError, bundle.ReadLastValueAt(value));
+    uint32_t count = 1;
+    QVector<ZDataValue> values;
+    EXPECT_EQ(DataError::InvalidIndex, bundle.ReadValueRange(0, count, values));
 }
 
 TEST_F(BundleTest, TheInputOffsetIsOneAdapterHoldingTheLatestValue)
