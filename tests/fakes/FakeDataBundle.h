@@ -109,6 +109,18 @@ public:
             column = std::make_shared<FakeSampleColumn>();
         return column;
     }
+    // Appends a block of (time, value) samples to a column; flags 0 make real values.
+    void Push(const QUuid& euid, const std::vector<std::pair<double, double>>& block, uint32_t flags = 0)
+    {
+        std::vector<FakeSampleColumn::Sample> samples;
+        for (const auto& sample : block) {
+            ZDataValue value(sample.second);
+            if (flags != 0)
+                value.SetFlags(flags);
+            samples.push_back({sample.first, value});
+        }
+        Get(euid)->Append(samples);
+    }
 
 private:
     std::map<QUuid, std::shared_ptr<FakeSampleColumn>> m_columns;
@@ -229,9 +241,8 @@ public:
 };
 
 // A bundle of any number of inputs, each a chain from a FakeColumnAdapter to
-// a FakeBundleInput, bound by token to the column of the token's source. It
-// is the one-input bundle that conditions watch and the trigger bundle the
-// frame control follows. What the repository and its owners tell it is
+// a FakeBundleInput, bound by token to the column of the token's source: the
+// trigger bundle the frame control follows. What the repository and its owners tell it is
 // written to the shared log; the adapters given to it are its own.
 class FakeChainBundle : public ZData::IDataBundle1D, public IBundleDetail
 {
@@ -294,17 +305,25 @@ public:
             return nullptr;
         return m_lookup(m_chains[input]->euid);
     }
-    uint32_t GetValueCount() const override { return m_chains.empty() ? 0 : m_chains[0]->input.GetDataCount(); }
-    ZData::DataError ReadValueRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& values) const override
+    uint32_t GetValueCount() const override
+    {
+        return m_chains.empty() ? 0 : m_chains[0]->input.GetDataCount();
+    }
+    ZData::DataError ReadValueRange(uint32_t start, uint32_t& count,
+                                    QVector<ZDataValue>& values) const override
     {
         return m_chains.empty() ? ZData::DataError::NoDataConnection
                                 : m_chains[0]->input.GetDataAtIndices(start, count, values);
     }
-    ZData::DataError ReadLastValue(ZStringValue&) const override { return ZData::DataError::InvalidOperation; }
+    ZData::DataError ReadLastValue(ZStringValue&) const override
+    {
+        return ZData::DataError::InvalidOperation;
+    }
     ZData::DataError ReadLastValueAt(ZDataValue& value) const override
     {
         const uint32_t count = GetValueCount();
-        return count == 0 ? ZData::DataError::NoDataConnection : m_chains[0]->input.GetDataAtIndex(count - 1, value);
+        return count == 0 ? ZData::DataError::NoDataConnection
+                          : m_chains[0]->input.GetDataAtIndex(count - 1, value);
     }
     void SetInputOffset(int, double) override { m_log->append(QStringLiteral("offset set")); }
 
@@ -359,56 +378,4 @@ private:
     FakeSampleColumns& m_columns;
     std::function<ZData::IDataSource*(const QUuid&)> m_lookup;
     std::vector<std::unique_ptr<Chain>> m_chains;
-};
-
-// Registers a creator of one-input FakeChainBundles for the 1D kind while it
-// lives: conditions that arm get one bound to the column they watch. The
-// bundles made so far (and not yet destroyed) are listed.
-class ScopedFakeChainBundles
-{
-public:
-    explicit ScopedFakeChainBundles(std::function<ZData::IDataSource*(const QUuid&)> lookup = {})
-        : m_lookup(std::move(lookup))
-    {
-        ZDataBundleFactory::Register(ZDataBundleFactory::Bundle1D, [this](ZData::IDataBundleOwner*) {
-            auto bundle = std::make_unique<FakeChainBundle>(QUuid::createUuid(), m_log, columns, 1, m_lookup);
-            FakeChainBundle* made = bundle.get();
-            bundles.append(made);
-            made->IBundleDetail::Deleted.AddHandler(MakeDelegate(&m_host, &Host::OnDeleted));
-            return std::unique_ptr<ZData::IDataBundle>(std::move(bundle));
-        });
-        m_host.bundles = &bundles;
-    }
-    ~ScopedFakeChainBundles() { ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle1D); }
-    ScopedFakeChainBundles(const ScopedFakeChainBundles&) = delete;
-    ScopedFakeChainBundles& operator=(const ScopedFakeChainBundles&) = delete;
-
-    // Appends a block of (time, value) samples to a column; flags 0 make real values.
-    void Push(const QUuid& euid, const std::vector<std::pair<double, double>>& block, uint32_t flags = 0)
-    {
-        std::vector<FakeSampleColumn::Sample> samples;
-        for (const auto& sample : block) {
-            ZDataValue value(sample.second);
-            if (flags != 0)
-                value.SetFlags(flags);
-            samples.push_back({sample.first, value});
-        }
-        columns.Get(euid)->Append(samples);
-    }
-
-    FakeSampleColumns columns;
-    QList<FakeChainBundle*> bundles;
-    std::shared_ptr<QStringList> m_log = std::make_shared<QStringList>();
-    QStringList& log = *m_log;
-
-private:
-    class Host : public ZEventHandlerHost
-    {
-    public:
-        void OnDeleted(IBundleDetail& bundle) { bundles->removeAll(static_cast<FakeChainBundle*>(&bundle)); }
-        QList<FakeChainBundle*>* bundles = nullptr;
-    };
-
-    std::function<ZData::IDataSource*(const QUuid&)> m_lookup;
-    Host m_host;
 };

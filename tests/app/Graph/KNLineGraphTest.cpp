@@ -406,8 +406,7 @@ TEST_F(LineGraphTest, AxesNameTheShownColumnsInLabelsWithTheWarningIcon)
     ZDataSelectorGraphicsItem* label = dependent->GetMeasurementLabel();
     ASSERT_TRUE(label->HasDataSource(1));
     EXPECT_EQ(label->GetSourceType(1), kUserEnteredType);
-    EXPECT_FALSE(ZDataBundle::KeepCurrentSourceDataSetId.isNull());
-    EXPECT_EQ(ZDataBundle::KeepCurrentSourceDataSetId, ZDataRepository::PlaceholderEUID);
+    EXPECT_FALSE(ZDataRepository::PlaceholderEUID.isNull());
     label->SetNamingConvention(IDataSelector::LongName);
     EXPECT_EQ(label->GetLabelText(), QStringLiteral("Position"));
 

@@ -45,9 +45,6 @@ using ZData::DataError;
 const QUuid ZDataBundle::WellKnownTimeDataSetId = ZData::ReservedDataSetID;
 const QUuid ZDataBundle::WellKnownDataSetId1006{QStringLiteral("{af301ef8-d96e-4f20-91b8-e0de8a42b7a4}")};
 const QUuid ZDataBundle::WellKnownDataSetId1008{QStringLiteral("{c5afb57e-0eaf-42a5-b765-80343c225c82}")};
-// The repository's placeholder EUID, spelt out: a static of another file may
-// not be made yet when this one is.
-const QUuid ZDataBundle::KeepCurrentSourceDataSetId{QStringLiteral("{5c6e25b5-d97c-4272-a606-6f0d90ed0b9e}")};
 
 namespace {
 
@@ -261,7 +258,9 @@ void ZDataBundle::SetInputToken(int index, const ZDataToken& token)
         return;
     ZData::IDataSource* source = nullptr;
     QUuid dataSetId = token.GetDataSetID();
-    if (!dataSetId.isNull() && dataSetId == KeepCurrentSourceDataSetId) {
+    // The placeholder is read when a token comes, never copied into a static
+    // of this library, which may be made before the repository's.
+    if (!dataSetId.isNull() && dataSetId == ZDataRepository::PlaceholderEUID) {
         source = input->GetDataSource();
         dataSetId = QUuid();
     } else if (!token.GetEUID().isNull()) {
@@ -440,7 +439,8 @@ bool ZDataBundle::IsInputTimeWithDate(int index) const
 double ZDataBundle::GetInputDateOffset(int index) const
 {
     ZDataInput* input = GetDataInput(index);
-    const ZDataAdapter* found = input ? input->FindAdapterOfType(ZAdapterOffset::DateOffsetType, true) : nullptr;
+    const ZDataAdapter* found =
+        input ? input->FindAdapterOfType(ZAdapterOffset::DateOffsetType, true) : nullptr;
     return found ? static_cast<const ZAdapterOffset*>(found)->GetOffset() : 0.0;
 }
 

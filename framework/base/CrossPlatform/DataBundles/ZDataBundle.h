@@ -79,13 +79,12 @@ class ZDataBundle : public IInputOwner,
                     public ZEventHandlerHost
 {
 public:
-    // Fixed data-set ids: the generated time column, the data sets of index
-    // (1006) and frequency (1008) sources, and the id that keeps an input's
-    // current source. The last is the repository's placeholder EUID.
+    // Fixed data-set ids: the generated time column and the data sets of
+    // index (1006) and frequency (1008) sources. (A token whose data-set id
+    // is the repository's PlaceholderEUID keeps an input's current source.)
     static const QUuid WellKnownTimeDataSetId;
     static const QUuid WellKnownDataSetId1006;
     static const QUuid WellKnownDataSetId1008;
-    static const QUuid KeepCurrentSourceDataSetId;
     // The task kind of an update of aligned attributes.
     static constexpr int UpdateAttributeTask = 2;
 
@@ -127,7 +126,8 @@ public:
 
     // ---- binding ----
     // Binds the input to the token's column (a null EUID unbinds it; the
-    // data-set id KeepCurrentSourceDataSetId keeps the current source).
+    // data-set id ZDataRepository::PlaceholderEUID keeps the current source;
+    // as an EUID the placeholder names no column and unbinds it).
     void SetInputToken(int input, const ZDataToken& token);
     // Unbinds the input, with the source and data-set events.
     virtual void ClearInput(int input);

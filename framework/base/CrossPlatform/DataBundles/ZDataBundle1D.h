@@ -40,6 +40,7 @@ public:
     void Start() override { m_started = true; }
     bool IsStarted() const { return m_started; }
     void SetRecordingFlag(bool on) override { m_recordingFlag = on; }
+    bool GetRecordingFlag() const { return m_recordingFlag; }
     void SetInputToken(int input, const ZDataToken& token) override
     {
         ZDataBundle::SetInputToken(input, token);

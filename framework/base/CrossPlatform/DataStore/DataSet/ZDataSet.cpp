@@ -62,6 +62,7 @@ ZDataSet::ZDataSet(IDataSetContainer* owner)
 
 ZDataSet::~ZDataSet()
 {
+    *m_alive = false;
     DetachStream();
     // A replay still running ends without announcing the samples it hid.
     if (ZData::IDataReplayControl* control = m_replay.Abandon())
@@ -537,8 +538,10 @@ void ZDataSet::Announce(uint32_t first, uint32_t last, DataChangeType kind, bool
         return;
     ZData::ZDataChangedEventArgs args(first, last, kind, sampled, ownerFlag, dependentOnly, replay);
     args.SetResetMark(reset);
+    const std::shared_ptr<bool> alive = m_alive;
     DataSetChanged.Raise(*this, args);
-    DataChanged.Raise(static_cast<ZData::IDataRead&>(*this), args);
+    if (*alive)
+        DataChanged.Raise(static_cast<ZData::IDataRead&>(*this), args);
 }
 
 void ZDataSet::ReportStorageFailure(DataError error)

@@ -799,6 +799,9 @@ private:
     std::atomic<bool> m_recordingPending{false};
     std::atomic<bool> m_calculationPending{false};
     std::unique_ptr<ZDataSymbol> m_symbol;
+    // Cleared by the destructor: a subscriber may delete the data set (its
+    // column purged) while a change is being announced.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<ZDataStats> m_statistics;
     std::unique_ptr<ZDataSetLock> m_lock;
     QDateTime m_startTime;

@@ -2,6 +2,7 @@
 #include "BundleFixture.h"
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,15 @@ TEST_F(BundleTest, TheOneColumnIsReadByRangeAndLatestValue)
     }
     ASSERT_EQ(DataError::NoError, bundle.ReadLastValueAt(value));
     EXPECT_DOUBLE_EQ(109.0, value.ToDouble());
+
+    // A null token unbinds the column: nothing is read any more.
+    bundle.SetInputToken(0, ZDataToken());
+    EXPECT_TRUE(bundle.IsInputUnbound(0));
+    EXPECT_EQ(0u, bundle.GetValueCount());
+    EXPECT_NE(DataError::NoError, bundle.ReadLastValueAt(value));
+    uint32_t count = 1;
+    QVector<ZDataValue> values;
+    EXPECT_EQ(DataError::InvalidIndex, bundle.ReadValueRange(0, count, values));
 }
 
 TEST_F(BundleTest, TheInputOffsetIsOneAdapterHoldingTheLatestValue)
@@ -166,6 +176,105 @@ TEST_F(BundleTest, ADateTimeColumnReadsFromItsRunsStart)
     // Rebinding to the same run keeps one date offset.
     bundle.SetInputToken(0, ZDataToken(time->GetEUID(), run, 1002, -1));
     EXPECT_EQ(1, OffsetAdapters(*bundle.GetDataInput(0), ZAdapterOffset::DateOffsetType));
+}
+
+// A one-input bundle a test can put in the loading state.
+class Loading1D : public ZDataBundle1D
+{
+public:
+    Loading1D() : ZDataBundle1D(nullptr) {}
+    using ZDataBundle::SetLoading;
+};
+
+// Writes the restored sources and the data changes a bundle reports.
+class RestoreLog : public ZEventHandlerHost
+{
+public:
+    explicit RestoreLog(ZData::IDataBundle& bundle)
+    {
+        bundle.InputDataSourceRestored.AddHandler(MakeDelegate(this, &RestoreLog::OnRestored));
+        bundle.BundleDataChanged.AddHandler(MakeDelegate(this, &RestoreLog::OnData));
+    }
+    void OnRestored(ZData::IDataBundle&, ZData::ZInputDataSourceChangedEventArgs& args)
+    {
+        lines.append(QStringLiteral("restored %1").arg(args.GetInputIndex()));
+    }
+    void OnData(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs& args)
+    {
+        lines.append(QStringLiteral("data kind %1").arg(args.GetChangeKind()));
+    }
+    QStringList lines;
+};
+
+// While the bundle loads, its data changes wait, but a source that comes
+// back is told at once: the owner must follow it even in the middle of a load.
+TEST_F(BundleTest, ARestoredSourceIsToldWhileTheBundleLoads)
+{
+    TestMeasurementKind* column = AddMeasurement(1007);
+    const QUuid run = AddRun(column, 1);
+    Loading1D bundle;
+    bundle.SetInputToken(0, ZDataToken(column->GetEUID(), run, 1007, -1));
+    RestoreLog log(bundle);
+    IInputOwner& owner = bundle;
+    ZData::ZDataChangedEventArgs marked(1, 2, ZData::DataChangeType::Attribute_Selection);
+
+    bundle.SetLoading(true);
+    owner.OnDataChanged(*bundle.GetDataInput(0), marked);
+    ASSERT_TRUE(repository->DeleteDataSource(column->GetEUID(), true));
+    EXPECT_TRUE(bundle.IsInputUnbound(0));
+    ASSERT_TRUE(repository->UndeleteDataSource(column->GetEUID()));
+    EXPECT_EQ(QStringList{QStringLiteral("restored 0")}, log.lines);
+    EXPECT_EQ(column, bundle.GetInputDataSource(0));
+    ASSERT_NE(nullptr, bundle.GetDataInput(0)->GetDataSet());
+    EXPECT_EQ(run, bundle.GetDataInput(0)->GetDataSet()->GetDataSetID());
+
+    bundle.SetLoading(false);
+    owner.OnDataChanged(*bundle.GetDataInput(0), marked);
+    EXPECT_EQ((QStringList{QStringLiteral("restored 0"), QStringLiteral("data kind 5")}), log.lines);
+}
+
+// Deletes the column a bundle reads from inside the bundle's data event.
+class DeletingOwner : public ZEventHandlerHost
+{
+public:
+    void OnData(ZData::IDataBundle&, ZData::ZBundleDataChangedEventArgs&)
+    {
+        if (++calls == 1)
+            ZDataRepository::Instance()->DeleteDataSource(column, keep);
+    }
+    QUuid column;
+    bool keep = false;
+    int calls = 0;
+};
+
+// The column goes while its own change is being told: the input lets it go
+// (kept: until the deletion is undone), and nothing of it is read after.
+TEST_F(BundleTest, AColumnDeletedInsideTheBundlesOwnEventIsLetGo)
+{
+    for (bool keep : {true, false}) {
+        TestMeasurementKind* column = AddMeasurement(1007);
+        const QUuid run = AddRun(column, 1);
+        auto* dataSet = dynamic_cast<ZDataSet*>(column->GetDataSetInfo(run));
+        ASSERT_NE(nullptr, dataSet);
+        ZDataBundle1D bundle(nullptr);
+        bundle.SetInputToken(0, ZDataToken(column->GetEUID(), run, 1007, -1));
+        DeletingOwner owner;
+        owner.column = column->GetEUID();
+        owner.keep = keep;
+        bundle.BundleDataChanged.AddHandler(MakeDelegate(&owner, &DeletingOwner::OnData));
+
+        ASSERT_EQ(DataError::NoError, dataSet->AppendData(ZDataValue(2.0), ZDataValue(1.0))) << keep;
+        EXPECT_EQ(1, owner.calls) << keep;
+        EXPECT_TRUE(bundle.IsInputUnbound(0)) << keep;
+        EXPECT_EQ(0u, bundle.GetValueCount()) << keep;
+        ZDataValue last;
+        EXPECT_NE(DataError::NoError, bundle.ReadLastValueAt(last)) << keep;
+        if (keep) {
+            ASSERT_TRUE(repository->UndeleteDataSource(owner.column));
+            EXPECT_EQ(column, bundle.GetInputDataSource(0));
+            EXPECT_EQ(11u, bundle.GetValueCount()) << "the run with the sample that was being told";
+        }
+    }
 }
 
 // Checks, when the bundle announces its end, that the chains still stand.

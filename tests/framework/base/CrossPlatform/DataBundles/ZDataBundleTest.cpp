@@ -1,9 +1,14 @@
 #include "BundleFixture.h"
 #include "DataBundles/ZDataBundle1D.h"
+#include "DataBundles/ZDataBundle2D.h"
+#include "DataBundles/ZDataBundleCurveFit.h"
+#include "DataBundles/ZDataBundleFFT.h"
+#include "DataBundles/ZDataBundleHistogram.h"
+#include "DataBundles/ZDataBundlenD.h"
 #include "DataBundles/ZUpdateAlignedDataAttributeTaskArgs.h"
 #include "DataSources/ZTimeMeasurement.h"
-#include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
+#include "DataStore/Repository/ZDataSourceFactory.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionResult.h"
@@ -26,6 +31,24 @@ TEST_F(BundleTest, AKindWithoutInputsIsEmptyAndOnlyTheManyInputKindAddsInputs)
     EXPECT_EQ(-1, one.AddInput(ZDataToken(QUuid::createUuid(), QUuid(), 1000, -1)));
     EXPECT_EQ(1, one.GetInputCount());
     EXPECT_EQ(0, one.GetBundleKind());
+
+    // A column that exists is refused all the same by every fixed kind.
+    TestMeasurementKind* sensor = AddMeasurement();
+    const ZDataToken column(sensor->GetEUID(), AddRun(sensor, 1), 1000, -1);
+    std::vector<std::unique_ptr<ZDataBundle>> kinds;
+    kinds.push_back(std::make_unique<ZDataBundle1D>(nullptr));
+    kinds.push_back(std::make_unique<ZDataBundle2D>(nullptr));
+    kinds.push_back(std::make_unique<ZDataBundleFFT>(nullptr));
+    kinds.push_back(std::make_unique<ZDataBundleHistogram>(nullptr));
+    kinds.push_back(std::make_unique<ZDataBundleCurveFit>(nullptr));
+    for (const auto& kind : kinds) {
+        const int inputs = kind->GetInputCount();
+        EXPECT_EQ(-1, kind->AddInput(column)) << kind->GetBundleKind();
+        EXPECT_EQ(inputs, kind->GetInputCount()) << kind->GetBundleKind();
+    }
+    ZDataBundlenD many(nullptr);
+    EXPECT_EQ(0, many.AddInput(column));
+    EXPECT_EQ(sensor, many.GetInputDataSource(0));
 }
 
 TEST_F(BundleTest, InputsFollowNewRunsByTheirTrackingMode)

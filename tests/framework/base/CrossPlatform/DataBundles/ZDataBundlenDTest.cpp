@@ -104,11 +104,16 @@ TEST_F(BundlenDTest, InputsAreNumberedAsAddedAndRenumberedWhenOneGoes)
         bundle.GetInputToken(token, i);
         EXPECT_EQ(token.GetEUID(), sensors[size_t(i) + 1]->GetEUID());
     }
-    // A token naming no data set binds the column all the same (the id that
-    // keeps an input's source is the repository's placeholder, never null).
-    EXPECT_EQ(ZDataBundle::KeepCurrentSourceDataSetId, ZDataRepository::PlaceholderEUID);
+    // A token naming no data set binds the column all the same.
     const int32_t unnamed = bundle.AddInput(ZDataToken(sensors[0]->GetEUID(), QUuid(), 0, -1));
     EXPECT_EQ(bundle.GetInputDataSource(unnamed), sensors[0]);
+    // The placeholder in a token's data-set place keeps the input's column
+    // (whatever the EUID says); in its EUID place it names no column.
+    bundle.ZDataBundle::SetInputToken(
+        0, ZDataToken(sensors[0]->GetEUID(), ZDataRepository::PlaceholderEUID, 0, -1));
+    EXPECT_EQ(bundle.GetInputDataSource(0), sensors[1]);
+    bundle.ZDataBundle::SetInputToken(0, ZDataToken(ZDataRepository::PlaceholderEUID, QUuid(), 0, -1));
+    EXPECT_EQ(bundle.GetInputDataSource(0), nullptr);
     bundle.ResetBundleInputs();
     EXPECT_EQ(bundle.GetInputCount(), 0);
 }

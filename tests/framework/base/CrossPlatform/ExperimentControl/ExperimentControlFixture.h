@@ -1,13 +1,17 @@
 #pragma once
 
+#include "DataBundles/ZDataBundle1D.h"
+#include "DataSources/ZDataSetAdapter.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZNamespaceFactory.h"
 #include "DataStore/RunParameters/ZNumberedObjectID.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "Foundation/PowerRequest.h"
+#include "Foundation/ZApplicationPaths.h"
 #include "Foundation/ZEventHandlerHost.h"
-#include "fakes/FakeDataBundle.h"
 #include "fakes/FakeDataSource.h"
 #include "fakes/FakePowerRequests.h"
 #include "fakes/FakeRunControl.h"
@@ -15,12 +19,15 @@
 #include "support/MessageCapture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -222,29 +229,107 @@ inline QDomElement LoadControlFixture(QDomDocument& document, const QUuid& dataT
     return document.documentElement();
 }
 
-// The fixture's control with a data repository (every kind of source a
-// FakeDataSource) whose data timer the run control answers, and one-input
-// bundles with adapter chains for the conditions: a test pushes samples into
-// a column (the data timer's by default) and every armed condition watching
-// it sees them.
+// A fake column whose runs are real data sets: a bundle input reads them
+// through data-set adapters, and samples appended to a run travel down the
+// input's chain as the data set announces them.
+class ColumnSource : public FakeDataSource
+{
+public:
+    using FakeDataSource::FakeDataSource;
+    // As every real source does, it tells its readers that it goes for good.
+    ~ColumnSource() override
+    {
+        ZData::ZDataSourceDeletedEventArgs args(*this, false);
+        RaiseDataSourceDeleted(args);
+    }
+
+    ZDataAdapter* CreateDataSetAdapter(const QUuid& id) override
+    {
+        ZDataSet* dataSet = GetDataSet(id);
+        return dataSet ? new ZDataSetAdapter(dataSet) : nullptr;
+    }
+    // The run being filled: run 1 of the run group, made empty with the column.
+    ZDataSet& Run() const { return *m_dataSets.front(); }
+
+    static std::unique_ptr<ColumnSource> Make(int32_t type, const ZDataSourceFactory::Args& args,
+                                              QStringList* log)
+    {
+        auto column = std::make_unique<ColumnSource>(type, args, log);
+        column->m_dataSets.push_back(std::make_unique<ZDataSet>(
+            QUuid::createUuid(), 1u, 1, false, ZDataSet::TimeVariable, std::make_unique<ZDataCache>(),
+            std::make_unique<ZDataCache>(), nullptr));
+        return column;
+    }
+};
+
+// Makes the real one-input bundle the repository's 1D kind while it lives,
+// and lists the bundles made and not yet destroyed.
+class ScopedWatchBundles : public ZEventHandlerHost
+{
+public:
+    ScopedWatchBundles()
+    {
+        ZDataBundleFactory::Register(ZDataBundleFactory::Bundle1D, [this](ZData::IDataBundleOwner* owner) {
+            auto bundle = std::make_unique<ZDataBundle1D>(owner);
+            live.append(bundle.get());
+            bundle->IBundleDetail::Deleted.AddHandler(MakeDelegate(this, &ScopedWatchBundles::OnDeleted));
+            return std::unique_ptr<ZData::IDataBundle>(std::move(bundle));
+        });
+    }
+    ~ScopedWatchBundles() override { ZDataBundleFactory::Unregister(ZDataBundleFactory::Bundle1D); }
+    ScopedWatchBundles(const ScopedWatchBundles&) = delete;
+    ScopedWatchBundles& operator=(const ScopedWatchBundles&) = delete;
+
+    QList<ZDataBundle1D*> live;
+
+private:
+    void OnDeleted(IBundleDetail& detail)
+    {
+        live.erase(
+            std::remove_if(live.begin(), live.end(),
+                           [&detail](ZDataBundle1D* b) { return static_cast<IBundleDetail*>(b) == &detail; }),
+            live.end());
+    }
+};
+
+// The fixture's control with the process's data repository (every kind of
+// source a FakeDataSource; the data timer and the columns a test adds are
+// ColumnSources) whose data timer the run control answers, and the real
+// one-input bundle for the conditions: a test appends samples to a column's
+// run (the data timer's by default) and every armed condition watching it
+// sees them through its bundle.
 class RecordingTest : public ExperimentControlTest
 {
 public:
+    // One sample of a column: time stamp and value.
+    struct Sample
+    {
+        double time;
+        ZDataValue value;
+    };
+
     void SetUp() override
     {
         ExperimentControlTest::SetUp();
-        repository = std::make_unique<ZDataRepository>();
-        repository->Start();
-        ZExperimentControl::SetRepository(repository.get());
+        // The runs' samples go to files in a folder of the test's own.
+        ASSERT_TRUE(m_staging.isValid());
+        SetExperimentStagingPath(QDir(m_staging.path()));
+        ZDataSourceFactory::Register(1004, [this](const ZDataSourceFactory::Args& args) {
+            return std::unique_ptr<ZData::IDataSource>(ColumnSource::Make(1004, args, &kinds.log));
+        });
+        ZDataRepository::CreateInstance();
+        repository = ZDataRepository::Instance();
+        ZExperimentControl::SetRepository(repository);
         runControl.dataTimer = repository->GetDataTimer();
-        timer = dynamic_cast<FakeDataSource*>(runControl.dataTimer);
+        timer = dynamic_cast<ColumnSource*>(runControl.dataTimer);
         ASSERT_NE(nullptr, timer);
         timer->m_unit = 256;
         timer->m_baseUnit = 256;
     }
     void TearDown() override
     {
-        repository.reset();
+        ZDataRepository::DestroyInstance();
+        repository = nullptr;
         ZExperimentControl::SetRepository(nullptr);
         ExperimentControlTest::TearDown();
     }
@@ -256,14 +341,41 @@ public:
         std::vector<std::pair<double, double>> block;
         for (double t : times)
             block.emplace_back(t, t);
-        bundles.Push(TimerId(), block);
+        Push(TimerId(), block);
+    }
+    // Appends a block of (time, value) samples of real values to a column's run.
+    void Push(const QUuid& column, const std::vector<std::pair<double, double>>& block)
+    {
+        std::vector<Sample> samples;
+        for (const auto& sample : block)
+            samples.push_back({sample.first, ZDataValue(sample.second)});
+        Append(column, samples);
+    }
+    // Appends a block of samples, flags as given, to a column's run.
+    void Append(const QUuid& column, const std::vector<Sample>& block)
+    {
+        QVector<ZDataValue> times;
+        QVector<ZDataValue> values;
+        for (const Sample& sample : block) {
+            times.append(ZDataValue(sample.time));
+            values.append(sample.value);
+        }
+        ZDataSet* run = Run(column);
+        ASSERT_NE(nullptr, run);
+        ASSERT_EQ(ZData::DataError::NoError, run->AppendBlock(times, values, false));
+    }
+    // The run a column is filling; null for a column that is not a ColumnSource.
+    ZDataSet* Run(const QUuid& column) const
+    {
+        auto* source = dynamic_cast<ColumnSource*>(repository->FindDataSource(column));
+        return source ? &source->Run() : nullptr;
     }
     // A user-entered column of the repository, stored and shown in the unit given.
     QUuid AddColumn(int type = 1001, int unit = 256)
     {
         ZDataSourceFactory::Args args;
         args.euid = QUuid::createUuid();
-        auto source = std::make_unique<FakeDataSource>(type, args, &kinds.log);
+        auto source = ColumnSource::Make(type, args, &kinds.log);
         source->m_unit = unit;
         source->m_baseUnit = unit;
         repository->AddDataSource(std::move(source));
@@ -283,10 +395,10 @@ public:
     }
 
     ScopedFakeSourceKinds kinds;
-    ScopedFakeChainBundles bundles{[](const QUuid& euid) {
-        ZData::IRepository* repository = ZExperimentControl::CurrentRepository();
-        return repository ? repository->FindDataSource(euid) : nullptr;
-    }};
-    std::unique_ptr<ZDataRepository> repository;
-    FakeDataSource* timer = nullptr;
+    ScopedWatchBundles bundles;
+    ZDataRepository* repository = nullptr;
+    ColumnSource* timer = nullptr;
+
+private:
+    QTemporaryDir m_staging;
 };

@@ -82,7 +82,7 @@ TEST_F(RecordingRoadTest, AStopOnAnotherSourceLeavesTheRunWithoutAStopTime)
     ZNumberedObjectID run;
     ASSERT_TRUE(control->RecordNewRun(run));
     EXPECT_TRUE(runControl.calls.contains(QStringLiteral("BeginDataCollection 1 1 Run 1 1 0 0 max")));
-    bundles.Push(column, {{0.5, 9.0}, {0.6, 11.0}});
+    Push(column, {{0.5, 9.0}, {0.6, 11.0}});
     RunEventLoop();
     EXPECT_EQ(Stopped, control->GetState());
     EXPECT_EQ(1, runControl.CountCalls(QStringLiteral("SetStopTime 0.6")));
@@ -94,7 +94,7 @@ TEST_F(RecordingRoadTest, TheManualModeArmsNoCondition)
     ZNumberedObjectID run;
     ASSERT_TRUE(control->RecordNewRun(run));
     EXPECT_EQ(Recording, control->GetState());
-    EXPECT_TRUE(bundles.bundles.isEmpty());
+    EXPECT_TRUE(bundles.live.isEmpty());
     PushTimer({0.0, 20.0});
     RunEventLoop();
     EXPECT_EQ(Recording, control->GetState());
@@ -104,13 +104,13 @@ TEST_F(RecordingRoadTest, StoppingWhileWaitingDisarmsAndDropsTheEmptyRun)
 {
     ZNumberedObjectID run;
     ASSERT_TRUE(control->RecordNewRun(run));
-    ASSERT_EQ(1, bundles.bundles.size());
+    ASSERT_EQ(1, bundles.live.size());
     control->Stop();
     EXPECT_EQ(Stopped, control->GetState());
     EXPECT_TRUE(control->GetRunNumbers().isEmpty()) << "a run stopped before its data goes";
     EXPECT_EQ(1, runControl.CountCalls(QStringLiteral("DeleteRun 1 1 0 7")));
     repository->FlushPendingDeletions();
-    EXPECT_TRUE(bundles.bundles.isEmpty()) << "the watch bundle goes with the disarmed condition";
+    EXPECT_TRUE(bundles.live.isEmpty()) << "the watch bundle goes with the disarmed condition";
     PushTimer({0.0, 1.0});
     EXPECT_EQ(Stopped, control->GetState());
     EXPECT_EQ(0, runControl.CountCalls(QStringLiteral("StartTriggeredRun")));

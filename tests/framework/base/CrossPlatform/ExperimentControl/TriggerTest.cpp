@@ -10,6 +10,7 @@
 #include "ExperimentControl/ZTriggerManager.h"
 #include "ExperimentControl/ZTriggerManagerRegistry.h"
 #include "ExperimentControlFixture.h"
+#include "fakes/FakeDataBundle.h"
 #include "framework/base/CrossPlatform/DataSources/TestKinds.h"
 
 using namespace ExperimentControls;
@@ -36,9 +37,10 @@ public:
     // A bundle of two inputs, both reading the column.
     FakeChainBundle* Bundle(const QUuid& column)
     {
-        made.push_back(std::make_unique<FakeChainBundle>(
-            QUuid::createUuid(), bundles.m_log, bundles.columns, 2,
-            [](const QUuid& euid) { return ZExperimentControl::CurrentRepository()->FindDataSource(euid); }));
+        made.push_back(
+            std::make_unique<FakeChainBundle>(QUuid::createUuid(), log, columns, 2, [](const QUuid& euid) {
+                return ZExperimentControl::CurrentRepository()->FindDataSource(euid);
+            }));
         FakeChainBundle* bundle = made.back().get();
         bundle->SetInputToken(0, ZDataToken(column, QUuid(), 1001, -1));
         bundle->SetInputToken(1, ZDataToken(column, QUuid(), 1001, -1));
@@ -62,6 +64,8 @@ public:
         return ZTriggerManagerRegistry::Instance().Add(std::make_unique<ZTriggerManager>(kind, 1));
     }
 
+    FakeSampleColumns columns;
+    std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
     std::vector<std::unique_ptr<FakeChainBundle>> made;
 };
 
@@ -201,9 +205,9 @@ TEST_F(TriggerTest, AOneShotSoftTriggerStopsTheExperimentOnceFromTheEventLoop)
     EXPECT_EQ((QList<int>{1000, SoftTriggerAdapter::AdapterType, ZFrameAdapter::AdapterType, 1004}),
               bundle->ChainTypes(1));
 
-    bundles.Push(column, {{0.1, 0.0}, {0.2, 2.0}});
+    columns.Push(column, {{0.1, 0.0}, {0.2, 2.0}});
     EXPECT_EQ(Monitoring, control->GetState()) << "not from inside the handler that fired";
-    bundles.Push(column, {{0.3, 5.0}, {0.4, 5.0}});
+    columns.Push(column, {{0.3, 5.0}, {0.4, 5.0}});
     RunEventLoop();
     EXPECT_EQ(Stopped, control->GetState());
     EXPECT_EQ(1, events->Matching(QStringLiteral("StateChanged 4>0")).size());
@@ -333,11 +337,11 @@ TEST_F(FrameControlTest, AFrameCompletesOnceAfterEveryAdapterIsFull)
 
     // Nothing reaches the trigger input's end before its trigger fires.
     EXPECT_TRUE(bundle->Input(1).changesSeen.isEmpty());
-    bundles.Push(column, {{0.1, 1.0}, {0.2, 2.0}});
+    columns.Push(column, {{0.1, 1.0}, {0.2, 2.0}});
     EXPECT_EQ(1, bundle->Input(1).changesSeen.size()) << "the firing block passes";
     RunEventLoop();
     EXPECT_EQ(0, completed) << "input 0's frame is not full yet";
-    bundles.Push(column, {{0.3, 3.0}, {0.4, 4.0}});
+    columns.Push(column, {{0.3, 3.0}, {0.4, 4.0}});
     EXPECT_EQ(0, completed) << "from the event loop only";
     RunEventLoop();
     EXPECT_EQ(1, completed);

@@ -1,4 +1,5 @@
 #include "ExperimentControl/ZStartStopCondition.h"
+#include "DataBundles/ZDataInput.h"
 #include "DataStore/Repository/ZDataSourceGenericTypeUnitChangedArgs.h"
 #include "DataStore/Values/ZUnitRegistry.h"
 #include "ExperimentControl/ConditionTesterAdapter.h"
@@ -31,6 +32,33 @@ public:
     int changes = 0;
 };
 
+// Sits above a condition's adapter and counts the block reads that pass it.
+class ReadCounter : public ZDataAdapter
+{
+public:
+    ReadCounter() : ZDataAdapter(10) {}
+    ZDataAdapter* Clone() const override { return nullptr; }
+    int GetAdapterType() const override { return 1005; }
+    void GetDescriptor(ZDataAdapterDescriptor&) const override {}
+    ZData::DataError GetDataAtIndices(uint32_t first, uint32_t& count,
+                                      QVector<ZDataValue>& values) const override
+    {
+        ++blockReads;
+        return ZDataAdapter::GetDataAtIndices(first, count, values);
+    }
+
+    mutable int blockReads = 0;
+};
+
+// The chain of the bundle's input from the column down, as adapter type codes.
+QList<int> ChainTypes(const ZDataBundle1D& bundle)
+{
+    QList<int> types;
+    for (ZDataAdapter* a = bundle.GetDataInput(0)->FindChainEnd(true); a; a = a->GetDownstreamAdapter())
+        types.append(a->GetAdapterType());
+    return types;
+}
+
 class StartStopConditionTest : public RecordingTest
 {
 public:
@@ -47,11 +75,7 @@ public:
         condition->Arm();
         return condition;
     }
-    void Append(const QUuid& source, const std::vector<FakeSampleColumn::Sample>& block)
-    {
-        bundles.columns.Get(source)->Append(block);
-    }
-    static FakeSampleColumn::Sample Flagged(double time, double value, uint32_t flags)
+    static Sample Flagged(double time, double value, uint32_t flags)
     {
         ZDataValue v(value);
         v.SetFlags(flags);
@@ -62,37 +86,41 @@ public:
 TEST_F(StartStopConditionTest, ArmingWatchesTheColumnThroughItsOwnAdapter)
 {
     auto condition = Armed(TimerId(), ConditionBehavior::PositiveEdge, 3.0, 3.0);
-    ASSERT_EQ(1, bundles.bundles.size());
-    FakeChainBundle* bundle = bundles.bundles.front();
-    EXPECT_EQ(TimerId(), bundle->BoundTo(0));
-    EXPECT_EQ((QList<int>{1000, ConditionTesterAdapter::AdapterType, 1004}), bundle->ChainTypes(0));
-    EXPECT_TRUE(bundles.log.contains(QStringLiteral("bundle started")));
-    EXPECT_TRUE(bundles.log.contains(QStringLiteral("recording flag 0")));
+    ASSERT_EQ(1, bundles.live.size());
+    ZDataBundle1D* bundle = bundles.live.front();
+    ASSERT_NE(nullptr, bundle->GetInputDataSource(0));
+    EXPECT_EQ(TimerId(), bundle->GetInputDataSource(0)->GetEUID());
+    EXPECT_EQ(ChainTypes(*bundle), (QList<int>{1000, ConditionTesterAdapter::AdapterType, 1003, 1004}));
+    ASSERT_NE(nullptr, bundle->GetDataInput(0)->GetDataSet());
+    EXPECT_EQ(Run(TimerId())->GetDataSetID(), bundle->GetDataInput(0)->GetDataSet()->GetDataSetID())
+        << "bound to the run the column is filling";
+    EXPECT_TRUE(bundle->IsStarted());
+    EXPECT_FALSE(bundle->GetRecordingFlag()) << "the condition's adapter sees every block itself";
     // Arming again keeps the bundle.
     condition->Arm();
-    EXPECT_EQ(1, bundles.bundles.size());
+    EXPECT_EQ(1, bundles.live.size());
 }
 
 TEST_F(StartStopConditionTest, ABlockFiresOnceWithItsFirstPassingSample)
 {
     auto condition = Armed(TimerId(), ConditionBehavior::IsAbove, 1.0);
     TriggerLog triggers(*condition);
-    bundles.Push(TimerId(), {{0.1, 0.0}, {0.2, 2.0}, {0.3, 3.0}});
+    Push(TimerId(), {{0.1, 0.0}, {0.2, 2.0}, {0.3, 3.0}});
     EXPECT_EQ(QList<double>{0.2}, triggers.times);
     EXPECT_FALSE(condition->IsActive()) << "a fired condition disarms itself";
     EXPECT_FALSE(condition->IsArmed());
     // The bundle goes later, through the repository.
     repository->FlushPendingDeletions();
-    EXPECT_TRUE(bundles.bundles.isEmpty());
-    bundles.Push(TimerId(), {{0.4, 5.0}});
+    EXPECT_TRUE(bundles.live.isEmpty());
+    Push(TimerId(), {{0.4, 5.0}});
     EXPECT_EQ(QList<double>{0.2}, triggers.times) << "later samples are not tested";
 
     // Arming again needs the condition made active first.
     condition->Arm();
-    EXPECT_TRUE(bundles.bundles.isEmpty());
+    EXPECT_TRUE(bundles.live.isEmpty());
     condition->SetActive(true);
     condition->Arm();
-    bundles.Push(TimerId(), {{0.5, 5.0}});
+    Push(TimerId(), {{0.5, 5.0}});
     EXPECT_EQ((QList<double>{0.2, 0.5}), triggers.times);
 }
 
@@ -112,7 +140,7 @@ TEST_F(StartStopConditionTest, SamplesThatCannotBeTestedNeitherFireNorPrime)
     struct Case
     {
         const char* name;
-        FakeSampleColumn::Sample sample;
+        Sample sample;
     } cases[] = {
         {"excluded", Flagged(0.2, 5.0, ZDataValue::Real | 0x20000u)},
         {"bit 28", Flagged(0.2, 5.0, ZDataValue::Real | 0x10000000u)},
@@ -160,7 +188,7 @@ TEST_F(StartStopConditionTest, ConditionsWithoutATestNeverFire)
         TriggerLog triggers(*condition);
         EXPECT_TRUE(condition->IsArmed()) << c.name;
         EXPECT_FALSE(condition->HasTester()) << c.name;
-        bundles.Push(column, {{0.1, -5.0}, {0.2, 5.0}, {0.3, -5.0}});
+        Push(column, {{0.1, -5.0}, {0.2, 5.0}, {0.3, -5.0}});
         EXPECT_TRUE(triggers.times.isEmpty()) << c.name;
         EXPECT_TRUE(condition->IsActive()) << c.name;
     }
@@ -171,21 +199,28 @@ TEST_F(StartStopConditionTest, ConditionsWithoutATestNeverFire)
 
 TEST_F(StartStopConditionTest, ChangesWithoutSamplesToTestAreIgnored)
 {
+    // Two samples the condition has not been told of.
+    Push(TimerId(), {{0.1, 5.0}, {0.2, 6.0}});
     auto condition = Armed(TimerId(), ConditionBehavior::IsAbove, 0.0);
     TriggerLog triggers(*condition);
-    std::shared_ptr<FakeSampleColumn> column = bundles.columns.Get(TimerId());
-    column->samples.push_back({0.1, ZDataValue(5.0)});
-    column->samples.push_back({0.2, ZDataValue(6.0)});
-    column->RaiseChange(0, 0xFFFFFFFFu, ZData::DataChangeType::Appended);
-    column->RaiseChange(0xFFFFFFFFu, 0xFFFFFFFFu, ZData::DataChangeType::Modified);
-    column->RaiseChange(1, 0, ZData::DataChangeType::Appended);
-    column->RaiseChange(5, 9, ZData::DataChangeType::Appended);
-    column->RaiseChange(0, 1, ZData::DataChangeType::Deleted);
+    auto counter = std::make_unique<ReadCounter>();
+    ReadCounter* reads = counter.get();
+    bundles.live.front()->AddInputAdapter(0, std::move(counter));
+    ZDataSet* run = Run(TimerId());
+    auto raise = [run](uint32_t first, uint32_t last, ZData::DataChangeType kind) {
+        ZData::ZDataChangedEventArgs args(first, last, kind);
+        run->DataSetChanged.Raise(*run, args);
+    };
+    raise(0, 0xFFFFFFFFu, ZData::DataChangeType::Appended);
+    raise(0xFFFFFFFFu, 0xFFFFFFFFu, ZData::DataChangeType::Modified);
+    raise(1, 0, ZData::DataChangeType::Appended);
+    raise(5, 9, ZData::DataChangeType::Appended);
+    raise(0, 1, ZData::DataChangeType::Deleted);
     EXPECT_TRUE(triggers.times.isEmpty());
     // A range running past the data tests what there is.
-    column->RaiseChange(1, 0xFFFFFFFEu, ZData::DataChangeType::Appended);
+    raise(1, 0xFFFFFFFEu, ZData::DataChangeType::Appended);
     EXPECT_EQ(QList<double>{0.2}, triggers.times);
-    EXPECT_EQ(1, bundles.bundles.front()->Source(0).blockReads) << "one range read per block";
+    EXPECT_EQ(1, reads->blockReads) << "one range read per block";
 }
 
 TEST_F(StartStopConditionTest, ThresholdFollowsTheDisplayUnitOfItsSource)
