@@ -1,0 +1,134 @@
+// The error bars of a bundle input: the accuracy settings, the error
+// columns of the two bounds and the errors read from them.
+#include "DataBundles/ZDataInput.h"
+
+#include "DataBundles/IInputOwner.h"
+#include "DataBundles/ZErrorOptionsChangedEventArgs.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/DataSet/IDataInfo.h"
+
+#include <cmath>
+#include <limits>
+
+using ZData::DataError;
+
+void ZDataInput::NotifyErrorOptions(bool valueChanged, int which, double value)
+{
+    if (!m_owner)
+        return;
+    ZData::ZErrorOptionsChangedEventArgs args(m_inputIndex, m_showErrors, valueChanged,
+                                              valueChanged ? which : 0, valueChanged ? value : 0.0,
+                                              m_accuracyType);
+    m_owner->OnErrorOptionsChanged(*this, args);
+}
+
+void ZDataInput::SetAccuracyType(int type)
+{
+    if (type < 0 || type > 3 || type == m_accuracyType)
+        return;
+    m_accuracyType = type;
+    NotifyErrorOptions(true, 0, GetAccuracy(0));
+}
+
+double ZDataInput::GetAccuracy(int which) const
+{
+    if (m_accuracyType == 3)
+        return 0.0;
+    if (m_source && m_accuracyType == 0)
+        return m_source->GetDefaultAccuracy();
+    const int type = std::clamp(m_accuracyType, 0, 2);
+    return which == 1 ? m_minAccuracy[type] : m_maxAccuracy[type];
+}
+
+void ZDataInput::SetAccuracy(int which, double value)
+{
+    if (m_accuracyType == 3 || (which != 0 && which != 1))
+        return;
+    double& stored = which == 1 ? m_minAccuracy[m_accuracyType] : m_maxAccuracy[m_accuracyType];
+    const double old = stored;
+    stored = value;
+    m_usingGlobalDefaultAccuracy = false;
+    if (old != value)
+        NotifyErrorOptions(true, which, value);
+}
+
+void ZDataInput::SetShowErrors(bool show)
+{
+    if (show == m_showErrors)
+        return;
+    m_showErrors = show;
+    NotifyErrorOptions(false, 0, 0.0);
+}
+
+ZDataInput* ZDataInput::MakeErrorInput(int which)
+{
+    std::unique_ptr<ZDataInput>& slot = which == 1 ? m_minErrorInput : m_maxErrorInput;
+    if (!slot) {
+        slot = std::make_unique<ZDataInput>(m_owner);
+        slot->SetInputIndex(0);
+        slot->SetTrackingMode(StayOnDataSet);
+        for (ZDataAdapter* adapter = GetUpstreamAdapter(); adapter; adapter = adapter->GetUpstreamAdapter()) {
+            if (ZDataAdapter* copy = adapter->Clone())
+                slot->AddUpstreamAdapter(copy);
+        }
+    }
+    return slot.get();
+}
+
+ZDataInput* ZDataInput::GetErrorInput(int which) const
+{
+    return which == 1 ? m_minErrorInput.get() : m_maxErrorInput.get();
+}
+
+void ZDataInput::SetErrorToken(const ZDataToken& token, int which, ZData::IDataSource* source)
+{
+    ZDataToken& stored = which == 1 ? m_minErrorToken : m_maxErrorToken;
+    const bool same = stored.GetEUID() == token.GetEUID() && stored.GetDataSetID() == token.GetDataSetID() &&
+                      stored.GetUnitType() == token.GetUnitType();
+    stored = token;
+    ZDataInput* errorInput = MakeErrorInput(which);
+    QUuid dataSetId = token.GetDataSetID();
+    if (dataSetId.isNull() && m_dataSet)
+        dataSetId = m_dataSet->GetDataSetID();
+    errorInput->SetDataSource(source, dataSetId, true);
+    m_usingGlobalDefaultAccuracy = false;
+    if (!same)
+        NotifyErrorOptions(true, which, 0.0);
+}
+
+double ZDataInput::GetErrorAt(uint32_t index, int which) const
+{
+    if (m_accuracyType == 3) {
+        ZDataInput* errorInput = GetErrorInput(which);
+        ZDataValue value;
+        if (!errorInput || errorInput->GetDataAtIndex(index, value) != DataError::NoError || value.IsEmpty())
+            return std::numeric_limits<double>::quiet_NaN();
+        return std::fabs(value.ToDouble());
+    }
+    const double accuracy = std::fabs(GetAccuracy(which));
+    if (m_accuracyType == 1) {
+        ZDataValue value;
+        if (GetDataAtIndex(index, value) != DataError::NoError || !value.IsRealNumber())
+            return std::numeric_limits<double>::quiet_NaN();
+        return std::fabs(value.ToDouble()) * 0.01 * accuracy;
+    }
+    return accuracy;
+}
+
+void ZDataInput::UseSourceDefaultAccuracy()
+{
+    if (!m_source)
+        return;
+    m_accuracyType = std::clamp(m_source->GetAccuracyType(), 0, 3);
+    for (int type = 0; type < 3; ++type) {
+        m_minAccuracy[type] = m_source->GetMinAccuracy(type);
+        m_maxAccuracy[type] = m_source->GetMaxAccuracy(type);
+    }
+    m_minErrorToken = m_source->GetMinAccuracyToken();
+    m_maxErrorToken = m_source->GetMaxAccuracyToken();
+    m_usingGlobalDefaultAccuracy = true;
+    if (m_owner) {
+        ZData::ZErrorOptionsChangedEventArgs args(0, m_showErrors, false, 0, 0.0, 0);
+        m_owner->OnErrorOptionsChanged(*this, args);
+    }
+}
