@@ -216,15 +216,18 @@ TEST_F(WirelessChooserTest, AFailedConnectionIsReportedAndASuccessIsNot)
         QString warning;
         AnswerNext<KNSkytetherDialog>([&](KNSkytetherDialog& chooser) {
             WaitFor([&] { return Item(chooser, QStringLiteral("deviceRow0")) != nullptr; });
-            Click(chooser, QStringLiteral("deviceRow0"));
-            if (c.vanishes)
-                link.devices.clear();
+            // The warning may open while the click is still being handled
+            // (a slow machine lets the connection fail meanwhile): its answer
+            // is set up first.
             if (c.warned) {
                 AnswerNext<KNWarningBox>([&](KNWarningBox& box) {
                     warning = box.FindQmlDialog()->property("message").toString();
                     Click(box, QStringLiteral("okButton"));
                 });
             }
+            Click(chooser, QStringLiteral("deviceRow0"));
+            if (c.vanishes)
+                link.devices.clear();
         });
         EXPECT_EQ(commands.ShowWirelessChooser(), c.result);
         EXPECT_EQ(!warning.isEmpty(), c.warned);
