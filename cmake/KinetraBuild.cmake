@@ -25,6 +25,13 @@ if(KINETRA_SANITIZE)
     # member-function pointers once the sanitizers instrument the code.
     add_compile_options(-Wno-maybe-uninitialized)
   endif()
+  # Every test program links most of the framework statically, so the test
+  # build's size is mostly debug information and the relocations of the
+  # sanitizers' data: line tables (all a sanitizer report shows), compressed,
+  # and programs that are not position independent keep it a fraction of the
+  # size. Code stays -fPIC, as Qt asks.
+  add_compile_options(-g1 -gz)
+  add_link_options(-gz -no-pie)
 endif()
 
 if(KINETRA_TSAN)
@@ -63,6 +70,32 @@ function(kinetra_absolute_sources out folder)
   set(${out} ${_sources} PARENT_SCOPE)
 endfunction()
 
+set(KINETRA_LIBRARY_PCH
+    <QtCore/QString> <QtCore/QList> <QtCore/QMap> <QtCore/QVector>
+    <QtCore/QMutex> <QtCore/QDebug> <QtXml/QDomElement>)
+
+# kinetra_use_shared_pch(<target>)
+# With GCC one precompiled header serves every library: one per target costs
+# about 100 MB each and saves nothing. GCC takes a header built without a
+# user's other Qt module macros (none of these headers reads them); clang
+# refuses one, so there each target keeps its own. The first call makes the target that owns it.
+function(kinetra_use_shared_pch target)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${target} PRIVATE ${KINETRA_LIBRARY_PCH})
+    return()
+  endif()
+  if(NOT TARGET KinetraSharedPch)
+    # GCC refuses a header built with a macro its user lacks: so Qt's Core
+    # only (every library has it), and Xml's headers without its macro.
+    add_library(KinetraSharedPch STATIC ${PROJECT_SOURCE_DIR}/cmake/SharedPch.cpp)
+    target_link_libraries(KinetraSharedPch PRIVATE Qt5::Core)
+    target_include_directories(KinetraSharedPch PRIVATE
+      $<TARGET_PROPERTY:Qt5::Xml,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_precompile_headers(KinetraSharedPch PRIVATE ${KINETRA_LIBRARY_PCH})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM KinetraSharedPch)
+endfunction()
+
 # kinetra_add_subsystem(<target> SOURCES ... [DEPS ...] [QT ...])
 # Builds the listed sources (relative to the calling folder, or absolute) into a
 # static library. A target without .cpp sources becomes a header-only
@@ -80,9 +113,7 @@ function(kinetra_add_subsystem target)
     add_library(${target} STATIC ${_sources})
     target_include_directories(${target} PUBLIC ${KINETRA_BASE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${_qt})
-    target_precompile_headers(${target} PRIVATE
-      <QtCore/QString> <QtCore/QList> <QtCore/QMap> <QtCore/QVector>
-      <QtCore/QMutex> <QtCore/QDebug> <QtXml/QDomElement>)
+    kinetra_use_shared_pch(${target})
   else()
     add_library(${target} INTERFACE ${_sources})
     target_include_directories(${target} INTERFACE ${KINETRA_BASE_DIR})
