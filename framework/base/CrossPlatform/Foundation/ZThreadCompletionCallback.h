@@ -63,7 +63,7 @@ public:
         QMutexLocker lock(&m_mutex);
         return new ZThreadCompletionCallback(
             m_target ? m_target->Clone() : nullptr,
-            std::make_shared<ZThreadMessenger>(m_messenger->GetTargetQueue()));
+            std::make_shared<ZThreadMessenger>(m_messenger->GetTargetLink()));
     }
 
 private:

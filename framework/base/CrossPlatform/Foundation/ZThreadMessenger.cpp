@@ -39,14 +39,20 @@ std::shared_ptr<ZThreadMessenger> ZThreadMessenger::CreateForCurrentThread()
     return std::make_shared<ZThreadMessenger>(GetCurrentThreadMessageQueue());
 }
 
-ZThreadMessenger::ZThreadMessenger(_ThreadWithMessageQueueQT* target) : m_target(target) {}
+ZThreadMessenger::ZThreadMessenger(_ThreadWithMessageQueueQT* target)
+    : m_target(target ? target->GetLink() : nullptr)
+{
+}
+
+ZThreadMessenger::ZThreadMessenger(std::shared_ptr<_ThreadWithMessageQueueQT::Link> target)
+    : m_target(std::move(target))
+{
+}
 
 void ZThreadMessenger::Post(ZCallback work)
 {
-    _ThreadWithMessageQueueQT* target = m_target.data();
-    if (!target)
-        return;
-    target->PostWork(ZCallback(new PostedWork(shared_from_this(), work)));
+    if (m_target)
+        m_target->PostWork(ZCallback(new PostedWork(shared_from_this(), work)));
 }
 
 void ZThreadMessenger::RunPosted(ZCallback work)

@@ -2,8 +2,6 @@
 
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 
-#include <QPointer>
-
 #include <atomic>
 #include <memory>
 
@@ -18,14 +16,17 @@ class ZThreadMessenger : public std::enable_shared_from_this<ZThreadMessenger>
 public:
     // Bound to the queue of the calling thread (none when it has no queue).
     static std::shared_ptr<ZThreadMessenger> CreateForCurrentThread();
+    // Bound to a queue that lives at least until this returns (or to none).
     explicit ZThreadMessenger(_ThreadWithMessageQueueQT* target);
+    // Bound to the queue behind a link, which may be gone already.
+    explicit ZThreadMessenger(std::shared_ptr<_ThreadWithMessageQueueQT::Link> target);
 
     ZThreadMessenger(const ZThreadMessenger&) = delete;
     ZThreadMessenger& operator=(const ZThreadMessenger&) = delete;
 
     // Any thread: queues the work on the target queue; it runs there only
-    // while the messenger is not released. Without a target queue the work
-    // is dropped.
+    // while the messenger is not released. Without a target queue, or once
+    // that queue is destroyed, the work is dropped.
     void Post(ZCallback work);
     // Target thread: runs the work unless the messenger was released.
     void RunPosted(ZCallback work);
@@ -33,10 +34,13 @@ public:
     void Release();
 
     bool IsReleased() const { return m_released.load(std::memory_order_acquire); }
-    _ThreadWithMessageQueueQT* GetTargetQueue() const { return m_target.data(); }
-    bool HasTargetQueue() const { return !m_target.isNull(); }
+    // The link to the queue it was bound to (null when none), whether or not
+    // that queue still lives: work for a thread whose queue is gone is dropped,
+    // never run on the posting thread instead.
+    const std::shared_ptr<_ThreadWithMessageQueueQT::Link>& GetTargetLink() const { return m_target; }
+    bool HasTargetQueue() const { return m_target != nullptr; }
 
 private:
-    QPointer<_ThreadWithMessageQueueQT> m_target;
+    std::shared_ptr<_ThreadWithMessageQueueQT::Link> m_target;
     std::atomic<bool> m_released{false};
 };

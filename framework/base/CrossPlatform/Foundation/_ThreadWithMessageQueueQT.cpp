@@ -33,10 +33,14 @@ _ThreadWithMessageQueueQT* _ThreadWithMessageQueueQT::Create()
     return new _ThreadWithMessageQueueQT();
 }
 
-_ThreadWithMessageQueueQT::_ThreadWithMessageQueueQT() = default;
+_ThreadWithMessageQueueQT::_ThreadWithMessageQueueQT() : m_link(new Link(this)) {}
 
 _ThreadWithMessageQueueQT::~_ThreadWithMessageQueueQT()
 {
+    {
+        QMutexLocker lock(&m_link->m_mutex);
+        m_link->m_queue = nullptr;
+    }
     if (m_thread) {
         QueueRegistry& registry = Registry();
         QMutexLocker lock(&registry.mutex);
@@ -93,6 +97,21 @@ void _ThreadWithMessageQueueQT::PostWork(const ZCallback& work)
     auto* event = new CallbackEvent(work.CloneCallback());
     HandOverToThread(event);
     QCoreApplication::postEvent(this, event, Qt::NormalEventPriority);
+}
+
+bool _ThreadWithMessageQueueQT::Link::PostWork(const ZCallback& work)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_queue)
+        return false;
+    m_queue->PostWork(work);
+    return true;
+}
+
+bool _ThreadWithMessageQueueQT::Link::IsAlive() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_queue != nullptr;
 }
 
 bool _ThreadWithMessageQueueQT::event(QEvent* e)

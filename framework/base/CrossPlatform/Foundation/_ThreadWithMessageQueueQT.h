@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QThread>
+
+#include <memory>
 
 class ZCallback;
 
@@ -28,6 +31,26 @@ public:
     // Any thread: queues a clone of the holder's callback for the bound thread.
     void PostWork(const ZCallback& work);
 
+    // A handle to the queue that other threads may keep: posting through it
+    // after the queue is destroyed drops the work. The queue's destructor
+    // cuts the handle under its lock, so a post never reaches a queue that
+    // is going away.
+    class Link
+    {
+    public:
+        // Any thread: posts the work while the queue lives; false when it is gone.
+        bool PostWork(const ZCallback& work);
+        bool IsAlive() const;
+
+    private:
+        friend class _ThreadWithMessageQueueQT;
+        explicit Link(_ThreadWithMessageQueueQT* queue) : m_queue(queue) {}
+
+        mutable QMutex m_mutex;
+        _ThreadWithMessageQueueQT* m_queue;
+    };
+    const std::shared_ptr<Link>& GetLink() const { return m_link; }
+
     QThread* GetThread() const { return m_thread; }
     bool IsAttached() const { return m_attached; }
 
@@ -39,6 +62,7 @@ private:
 
     QThread* m_thread = nullptr;
     bool m_attached = false;
+    std::shared_ptr<Link> m_link;
 };
 
 // The queue object bound to the calling thread, or null (any thread).

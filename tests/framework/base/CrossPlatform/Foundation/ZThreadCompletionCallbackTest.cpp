@@ -1,3 +1,4 @@
+#include "Foundation/ZCallbackTemplates.h"
 #include "Foundation/ZThreadCompletionCallback.h"
 #include "Foundation/ZThreadCompletionArgs.h"
 #include "Foundation/ZThreadMessengerManager.h"
@@ -137,9 +138,57 @@ TEST(CompletionCallbackWithoutQueue, CallsTheReceiverOnTheWorker)
     EXPECT_EQ(receiver.threads[0], workerThread);
 }
 
+TEST_F(CompletionCallbackTest, ResultForAThreadWhoseQueueIsGoneIsDroppedNotRunOnTheWorker)
+{
+    ResultReceiver receiver;
+    ZThreadCompletionCallback<ResultArgs> callback(&receiver, &ResultReceiver::OnResult);
+    queue.reset();
+    RunOnWorker([&] { callback.Invoke(ResultArgs(4)); });
+    SpinEventLoop(20);
+    EXPECT_TRUE(receiver.values.empty());
+}
+
+// Counts the work that ran, on whatever thread.
+struct RunCounter
+{
+    void Add(int n) { runs += n; }
+    std::atomic<int> runs{0};
+};
+
+TEST(ThreadMessenger, PostsRacingTheQueuesDestructionAreDroppedSafely)
+{
+    // A worker keeps posting while the target queue is destroyed: every post
+    // either reaches the live queue or is dropped; none touches the queue
+    // after it is gone (AddressSanitizer and ThreadSanitizer watch this).
+    auto* queue = _ThreadWithMessageQueueQT::Create();
+    queue->StartThread(QThread::InheritPriority);
+    auto messenger = std::make_shared<ZThreadMessenger>(queue);
+    RunCounter counter;
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::unique_ptr<QThread> poster(QThread::create([&] {
+        while (!stop) {
+            messenger->Post(ZCallback(new ZCallback1V<RunCounter, int>(&counter, &RunCounter::Add, 1)));
+            ++posted;
+        }
+    }));
+    poster->start();
+    ASSERT_TRUE(WaitUntil([&] { return counter.runs.load() > 100; }));
+    delete queue;
+    const int postedAtDestruction = posted;
+    const int ranAtDestruction = counter.runs;
+    ASSERT_TRUE(WaitUntil([&] { return posted.load() > postedAtDestruction + 1000; }));
+    stop = true;
+    ASSERT_TRUE(poster->wait(5000));
+    EXPECT_FALSE(messenger->GetTargetLink()->IsAlive());
+    EXPECT_TRUE(messenger->HasTargetQueue());
+    SpinEventLoop(20);
+    EXPECT_EQ(counter.runs.load(), ranAtDestruction);
+}
+
 TEST(ThreadMessenger, ReleasingTwiceListsItOnce)
 {
-    auto messenger = std::make_shared<ZThreadMessenger>(nullptr);
+    auto messenger = std::make_shared<ZThreadMessenger>(static_cast<_ThreadWithMessageQueueQT*>(nullptr));
     const int before = ZThreadMessengerManager::Instance().GetPendingCount();
     messenger->Release();
     messenger->Release();
