@@ -259,15 +259,15 @@ TEST_F(Bundle2DTest, BindMissingInputPairsAColumnWithWhatItsValuesRunOver)
     TestMeasurementKind* range = AddMeasurement(1005);
     TestMeasurementKind* emptyRange = AddMeasurement(1005);
     TestMeasurementKind* axis = AddMeasurement(1010);
+    const auto addEmptyRun = [](TestMeasurementKind* column, const QUuid& id, uint32_t number) {
+        return column->AddDataSet(std::make_unique<ZDataSet>(id, number, 1, false, ZDataSet::TimeVariable,
+                                                             datasettest::Numbers({}),
+                                                             datasettest::Numbers({}), column));
+    };
     const QUuid run = AddSeries(sensor, 1, 5);
-    for (TestMeasurementKind* column : {time, wavelength, axis}) {
-        ASSERT_TRUE(column->AddDataSet(std::make_unique<ZDataSet>(run, 1u, 1, false, ZDataSet::TimeVariable,
-                                                                  datasettest::Numbers({}),
-                                                                  datasettest::Numbers({}), column)));
-    }
-    ASSERT_TRUE(index->AddDataSet(std::make_unique<ZDataSet>(
-        ZDataBundle::WellKnownDataSetId1006, 1u, 1, false, ZDataSet::TimeVariable, datasettest::Numbers({}),
-        datasettest::Numbers({}), index)));
+    for (TestMeasurementKind* column : {time, wavelength, axis})
+        ASSERT_TRUE(addEmptyRun(column, run, 1));
+    ASSERT_TRUE(addEmptyRun(index, ZDataBundle::WellKnownDataSetId1006, 1));
     const QUuid firstRange = AddSeries(range, 1, 3);
     AddSeries(range, 2, 3);
     const QUuid gone = QUuid::createUuid();
@@ -320,9 +320,7 @@ TEST_F(Bundle2DTest, BindMissingInputPairsAColumnWithWhatItsValuesRunOver)
 
     // A snapshot paired with the time column gets its zero offset there.
     const QUuid snapshot = AddSeries(sensor, 2, 5, 9);
-    ASSERT_TRUE(time->AddDataSet(std::make_unique<ZDataSet>(snapshot, 2u, 1, false, ZDataSet::TimeVariable,
-                                                            datasettest::Numbers({}),
-                                                            datasettest::Numbers({}), time)));
+    ASSERT_TRUE(addEmptyRun(time, snapshot, 2));
     dynamic_cast<ZDataSet*>(sensor->GetDataSetInfo(snapshot))->SetZeroOffsetValue(2.5);
     sensor->dataSetIndependentKind = 1;
     SnapshotOwner owner;
