@@ -257,8 +257,13 @@ TEST_F(TriggerTest, SoftTriggerTestsFollowTheBehaviourAndOneShot)
 class FrameControlTest : public TriggerTest
 {
 public:
-    // A trigger that passes every sample.
-    ZCondition trigger;
+    // A trigger that passes every sample above 0.
+    class AboveZero : public ZCondition
+    {
+    public:
+        bool Test(const ZDataValue& value) override { return value.ToDouble() > 0.0; }
+    };
+    AboveZero trigger;
 };
 
 TEST_F(FrameControlTest, FramesStartAtZeroAndLastTenOrTheirSamples)
@@ -347,6 +352,7 @@ TEST_F(FrameControlTest, AFrameCompletesOnceAfterEveryAdapterIsFull)
 
     // Nothing reaches the trigger input's end before its trigger fires.
     ChangeCounter reachingTheInput(*bundle->GetDataInput(1));
+    Push(column, {{0.05, 0.0}});
     RunEventLoop();
     EXPECT_EQ(0, reachingTheInput.changes);
     Push(column, {{0.1, 1.0}, {0.2, 2.0}});
