@@ -55,15 +55,11 @@ private:
     ZDataBundleFactory::Kind m_kind;
 };
 
-// ---- bundles with adapter chains ----
+// ---- adapter chains over columns a test writes ----
 
 #include "DataAdapters/ZDataAdapter.h"
-#include "DataBundles/IBundleDetail.h"
-#include "DataBundles/IDataBundle1D.h"
 
 #include <QVector>
-#include <functional>
-#include <map>
 
 // The samples of one column as a test writes them: each a value (with its
 // flags word as given) and a time stamp. Append raises Appended with the
@@ -96,34 +92,6 @@ public:
 
     std::vector<Sample> samples;
     ZEvent<FakeSampleColumn&, ZData::ZDataChangedEventArgs&> Appended;
-};
-
-// The columns of the tests' bundles, by source EUID.
-class FakeSampleColumns
-{
-public:
-    std::shared_ptr<FakeSampleColumn> Get(const QUuid& euid)
-    {
-        std::shared_ptr<FakeSampleColumn>& column = m_columns[euid];
-        if (!column)
-            column = std::make_shared<FakeSampleColumn>();
-        return column;
-    }
-    // Appends a block of (time, value) samples to a column; flags 0 make real values.
-    void Push(const QUuid& euid, const std::vector<std::pair<double, double>>& block, uint32_t flags = 0)
-    {
-        std::vector<FakeSampleColumn::Sample> samples;
-        for (const auto& sample : block) {
-            ZDataValue value(sample.second);
-            if (flags != 0)
-                value.SetFlags(flags);
-            samples.push_back({sample.first, value});
-        }
-        Get(euid)->Append(samples);
-    }
-
-private:
-    std::map<QUuid, std::shared_ptr<FakeSampleColumn>> m_columns;
 };
 
 // The top of a test chain: reads one FakeSampleColumn (dependent values and
@@ -238,144 +206,4 @@ public:
     }
 
     QList<QPair<uint32_t, uint32_t>> changesSeen;
-};
-
-// A bundle of any number of inputs, each a chain from a FakeColumnAdapter to
-// a FakeBundleInput, bound by token to the column of the token's source: the
-// trigger bundle the frame control follows. What the repository and its owners tell it is
-// written to the shared log; the adapters given to it are its own.
-class FakeChainBundle : public ZData::IDataBundle1D, public IBundleDetail
-{
-public:
-    FakeChainBundle(const QUuid& euid, std::shared_ptr<QStringList> log, FakeSampleColumns& columns,
-                    int inputs, std::function<ZData::IDataSource*(const QUuid&)> lookup)
-        : m_euid(euid), m_log(std::move(log)), m_columns(columns), m_lookup(std::move(lookup))
-    {
-        for (int i = 0; i < inputs; ++i) {
-            m_chains.push_back(std::make_unique<Chain>());
-            m_chains.back()->input.SetUpstreamAdapter(&m_chains.back()->source);
-        }
-    }
-    ~FakeChainBundle() override
-    {
-        // Followers take their adapters out while the chains stand.
-        IBundleDetail::Deleted.Raise(*this);
-        for (auto& chain : m_chains) {
-            for (auto& adapter : chain->adapters)
-                adapter->RemoveFromChain();
-        }
-        m_log->append(QStringLiteral("bundle destroyed"));
-    }
-
-    // IDataBundle
-    QUuid GetEUID() const override { return m_euid; }
-    void Retire() override
-    {
-        retired = true;
-        m_log->append(QStringLiteral("bundle retired"));
-    }
-    void ReplaceSource(const QUuid& oldEuid, const QUuid& newEuid, bool) override
-    {
-        m_log->append(QStringLiteral("replace ") + oldEuid.toString() + QStringLiteral(" ") +
-                      newEuid.toString());
-    }
-    void SetDetached(bool) override {}
-
-    // IDataBundle1D
-    void Start() override { m_log->append(QStringLiteral("bundle started")); }
-    void SetRecordingFlag(bool on) override { m_log->append(QStringLiteral("recording flag %1").arg(on)); }
-    void SetInputToken(int input, const ZDataToken& token) override
-    {
-        if (input < 0 || input >= static_cast<int>(m_chains.size()))
-            return;
-        m_chains[input]->euid = token.GetEUID();
-        m_chains[input]->source.Bind(m_columns.Get(token.GetEUID()));
-        m_log->append(QStringLiteral("input %1 token %2").arg(input).arg(token.GetEUID().toString()));
-    }
-    void AddInputAdapter(int input, std::unique_ptr<ZDataAdapter> adapter) override
-    {
-        if (input < 0 || input >= static_cast<int>(m_chains.size()) || !adapter)
-            return;
-        m_chains[input]->input.AddUpstreamAdapter(adapter.get());
-        m_chains[input]->adapters.push_back(std::move(adapter));
-    }
-    ZData::IDataSource* GetInputDataSource(int input) const override
-    {
-        if (input < 0 || input >= static_cast<int>(m_chains.size()) || !m_lookup)
-            return nullptr;
-        return m_lookup(m_chains[input]->euid);
-    }
-    uint32_t GetValueCount() const override
-    {
-        return m_chains.empty() ? 0 : m_chains[0]->input.GetDataCount();
-    }
-    ZData::DataError ReadValueRange(uint32_t start, uint32_t& count,
-                                    QVector<ZDataValue>& values) const override
-    {
-        return m_chains.empty() ? ZData::DataError::NoDataConnection
-                                : m_chains[0]->input.GetDataAtIndices(start, count, values);
-    }
-    ZData::DataError ReadLastValue(ZStringValue&) const override
-    {
-        return ZData::DataError::InvalidOperation;
-    }
-    ZData::DataError ReadLastValueAt(ZDataValue& value) const override
-    {
-        const uint32_t count = GetValueCount();
-        return count == 0 ? ZData::DataError::NoDataConnection
-                          : m_chains[0]->input.GetDataAtIndex(count - 1, value);
-    }
-    void SetInputOffset(int, double) override { m_log->append(QStringLiteral("offset set")); }
-
-    // IBundleDetail
-    QUuid GetBundleId() const override { return m_euid; }
-    int GetInputCount() const override { return static_cast<int>(m_chains.size()); }
-    ZDataAdapter* GetInput(int index) const override
-    {
-        return index >= 0 && index < static_cast<int>(m_chains.size()) ? &m_chains[index]->input : nullptr;
-    }
-    double GetReferenceSamplePeriod() override { return samplePeriod; }
-    void SetBurstMode(int mode) override
-    {
-        burstMode = mode;
-        m_log->append(QStringLiteral("burst mode %1").arg(mode));
-    }
-
-    FakeBundleInput& Input(int index) { return m_chains[index]->input; }
-    FakeColumnAdapter& Source(int index) { return m_chains[index]->source; }
-    // The source EUID an input is bound to.
-    QUuid BoundTo(int index) const { return m_chains[index]->euid; }
-    // The chain of an input from the top, as adapter type codes.
-    QList<int> ChainTypes(int index) const
-    {
-        QList<int> types;
-        for (ZDataAdapter* a = m_chains[index]->input.FindChainEnd(true); a; a = a->GetDownstreamAdapter())
-            types.append(a->GetAdapterType());
-        return types;
-    }
-    void ResetAlignment(double period)
-    {
-        samplePeriod = period;
-        ZAlignmentResetEventArgs args(period);
-        AlignmentReset.Raise(*this, args);
-    }
-
-    double samplePeriod = 1.0;
-    int burstMode = 0;
-    bool retired = false;
-
-private:
-    struct Chain
-    {
-        FakeColumnAdapter source;
-        FakeBundleInput input;
-        QUuid euid;
-        std::vector<std::unique_ptr<ZDataAdapter>> adapters;
-    };
-
-    QUuid m_euid;
-    std::shared_ptr<QStringList> m_log;
-    FakeSampleColumns& m_columns;
-    std::function<ZData::IDataSource*(const QUuid&)> m_lookup;
-    std::vector<std::unique_ptr<Chain>> m_chains;
 };

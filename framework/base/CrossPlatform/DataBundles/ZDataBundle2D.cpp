@@ -40,6 +40,14 @@ constexpr int kModelGroup = 3;
 constexpr int kSensorSourceType = 1000;
 constexpr int kModelRangeSourceType = 1005;
 constexpr int kVideoSourceType = 1009;
+// The kinds of independent values a bound column reports: 1 time, 2 index,
+// 4 a model range's column, 5 another source's column, 6 wavelength; any
+// other kind has no column to pair with.
+constexpr int kTimeKind = 1;
+constexpr int kIndexKind = 2;
+constexpr int kRangeKind = 4;
+constexpr int kSourceKind = 5;
+constexpr int kWavelengthKind = 6;
 
 int SourceType(const ZDataInput* input)
 {
@@ -174,20 +182,48 @@ int ZDataBundle2D::BindMissingInput()
     if (!repository)
         return -1;
     const QUuid boundDataSet = bound->GetDataSet() ? bound->GetDataSet()->GetDataSetID() : QUuid();
-    // A column over time pairs with the run's time column, any other with
-    // the index column.
-    if (bound->IsTimeDataSet()) {
-        ZData::IDataSource* time = repository->FindDataSource(repository->GetMasterTimeToken().GetEUID());
-        if (!time)
+    QUuid independentSource;
+    // What the bound column's values run over: its run's time, its index,
+    // a column of its own (a model range, a snapshot's axis) or wavelength.
+    ZData::IDataSource* source = nullptr;
+    QUuid dataSet = boundDataSet;
+    bool zeroOffset = false;
+    switch (bound->GetIndependentKind(independentSource)) {
+    case kTimeKind:
+        source = repository->FindDataSource(repository->GetMasterTimeToken().GetEUID());
+        zeroOffset = true;
+        break;
+    case kIndexKind:
+        source = repository->FindDataSource(repository->GetIndexToken().GetEUID());
+        dataSet = WellKnownDataSetId1006;
+        break;
+    case kRangeKind: {
+        source = repository->FindDataSource(independentSource);
+        auto* measurement = dynamic_cast<ZData::IDataMeasurement*>(source);
+        QList<QUuid> ids;
+        if (measurement)
+            measurement->GetDataSetIDs(ids, ZData::IDataMeasurement::OrdinaryDataSets);
+        if (ids.isEmpty())
             return -1;
-        SetInputSource(missing, time, boundDataSet, true, false, false, false);
-        ApplySnapshotZeroOffset();
-    } else {
-        ZData::IDataSource* index = repository->FindDataSource(repository->GetIndexToken().GetEUID());
-        if (!index)
-            return -1;
-        SetInputSource(missing, index, WellKnownDataSetId1006, true, false, false, false);
+        dataSet = ids.first();
+        break;
     }
+    case kSourceKind:
+        source = repository->FindDataSource(independentSource);
+        break;
+    case kWavelengthKind:
+        source = repository->FindDataSource(repository->GetWavelengthToken().GetEUID());
+        zeroOffset = true;
+        break;
+    default:
+        return -1;
+    }
+    if (!source)
+        return -1;
+    SetInputSource(missing, source, dataSet, true, false, false, false);
+    if (zeroOffset)
+        ApplySnapshotZeroOffset();
+    // An input the source would not take is still missing.
     return GetDataInput(missing) && GetDataInput(missing)->GetDataSource() ? missing : -1;
 }
 

@@ -357,6 +357,22 @@ bool ZDataInput::IsTimeDataSet() const
     return m_dataSet && m_dataSet->GetIndependentVariableType() == 1;
 }
 
+int ZDataInput::GetIndependentKind(QUuid& independentSource) const
+{
+    independentSource = QUuid();
+    if (!m_source)
+        return 0;
+    if (!m_measurement)
+        return 2;
+    if (m_dataSet) {
+        const QUuid dataSetId = m_dataSet->GetDataSetID();
+        independentSource = m_measurement->GetIndependentSourceID(dataSetId);
+        return m_measurement->GetDataSetValueType(dataSetId);
+    }
+    independentSource = m_measurement->GetIndependentSourceID(QUuid());
+    return m_measurement->GetGroupValueType(m_measurement->GetDataGroup());
+}
+
 bool ZDataInput::MatchesSource(const QUuid& euid) const
 {
     if (euid.isNull())

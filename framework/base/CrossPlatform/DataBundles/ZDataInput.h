@@ -114,6 +114,11 @@ public:
     ZDataToken GetToken() const;
     ZData::UnitType GetUnit() const;
     bool IsTimeDataSet() const;
+    // The kind of the column's independent values as its measurement reports
+    // it for the bound data set (without one, for its data sets in general),
+    // with the EUID of the column that holds them when another one does (else
+    // null): 2 for a single value, 0 without a source.
+    int GetIndependentKind(QUuid& independentSource) const;
     // A null id matches an unbound input, the repository's placeholder any
     // bound input, else the source's EUID.
     bool MatchesSource(const QUuid& euid) const;

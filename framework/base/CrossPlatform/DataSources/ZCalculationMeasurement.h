@@ -121,6 +121,10 @@ public:
     double GetHardwareRate() const override;
     int32_t GetDataSetValueType(const QUuid& dataSetId) const override;
     int32_t GetGroupValueType(int32_t) const override;
+    QUuid GetIndependentSourceID(const QUuid&) const override
+    {
+        return m_usesTM ? QUuid() : m_independentSourceId;
+    }
     bool GetHardwareFlag(const QUuid& dataSetId) const override;
     bool IsSensorless() const override { return m_sensorless; }
     double GetRunParameterValue(const QUuid& dataSetId) const override;

@@ -62,6 +62,7 @@ public:
     int32_t GetValueType() const override { return m_independentVariableType; }
     int32_t GetDataSetValueType(const QUuid&) const override { return m_naturalIndependentType; }
     int32_t GetGroupValueType(int32_t) const override { return m_naturalIndependentType; }
+    QUuid GetIndependentSourceID(const QUuid&) const override { return m_naturalIndependentSourceId; }
     void CreateDataSet(QUuid&, const QString&, int32_t, int32_t) override {}
     void BeginPreview(const QUuid&, ZData::IDataReplayControl*) override {}
     void EndPreview() override {}

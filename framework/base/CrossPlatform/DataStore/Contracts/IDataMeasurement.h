@@ -67,6 +67,15 @@ public:
     virtual bool GetHardwareFlag(const QUuid& dataSetId) const = 0;
     virtual int32_t GetDataSetValueType(const QUuid& dataSetId) const = 0;
     virtual int32_t GetGroupValueType(int32_t dataGroup) const = 0;
+    // The column whose values are the independent values of the data set of
+    // that id (with a null id, of the measurement's data sets in general):
+    // a calculated column over a model range, a snapshot of values over its
+    // axis. Null when the data sets' own independent values serve.
+    virtual QUuid GetIndependentSourceID(const QUuid& dataSetId) const
+    {
+        Q_UNUSED(dataSetId);
+        return QUuid();
+    }
     virtual double GetResolution() const = 0;
     virtual bool IsSensorless() const = 0;
     virtual double GetRunParameterValue(const QUuid& dataSetId) const = 0;

@@ -233,17 +233,101 @@ TEST_F(Bundle2DTest, ASnapshotsZeroOffsetGoesOnceOnTheTimeColumn)
     EXPECT_EQ(0, CountAdapters(*plain.GetDataInput(0), ZAdapterOffset::SnapshotZeroOffsetType));
 }
 
-TEST_F(Bundle2DTest, BindMissingInputNeedsExactlyOneBoundInput)
+// The missing input goes to what the bound column's values run over, as its
+// measurement reports it for the bound run: the repository's time, index or
+// wavelength column, a model range's column (its first data set) or another
+// source's column (the same run); nothing for any other kind or a column
+// that is not there.
+TEST_F(Bundle2DTest, BindMissingInputPairsAColumnWithWhatItsValuesRunOver)
 {
-    TestMeasurementKind* x = AddMeasurement();
-    TestMeasurementKind* y = AddMeasurement();
-    ZDataBundle2D bundle(nullptr);
-    EXPECT_EQ(-1, bundle.BindMissingInput()) << "neither bound";
-    bundle.SetInputSource(0, x, AddSeries(x, 1, 3), true, false, false, false);
-    bundle.SetInputSource(1, y, AddSeries(y, 1, 3), true, false, false, false);
-    const ZDataToken before = bundle.GetInputToken(0);
-    EXPECT_EQ(-1, bundle.BindMissingInput()) << "both bound";
-    EXPECT_EQ(before.GetEUID(), bundle.GetInputToken(0).GetEUID());
+    // The repository's own independent columns are measurements of the
+    // tests' kind here.
+    ZDataRepository::DestroyInstance();
+    ScopedTestMeasurementKinds builtIns({1002, 1006, 1012});
+    ZDataRepository::CreateInstance();
+    repository = ZDataRepository::Instance();
+    const auto builtIn = [this](const ZDataToken& token) {
+        return dynamic_cast<TestMeasurementKind*>(repository->FindDataSource(token.GetEUID()));
+    };
+    TestMeasurementKind* time = builtIn(repository->GetMasterTimeToken());
+    TestMeasurementKind* index = builtIn(repository->GetIndexToken());
+    TestMeasurementKind* wavelength = builtIn(repository->GetWavelengthToken());
+    ASSERT_TRUE(time && index && wavelength);
+    ASSERT_EQ(1002, time->GetDataSourceType());
+
+    TestMeasurementKind* sensor = AddMeasurement();
+    TestMeasurementKind* range = AddMeasurement(1005);
+    TestMeasurementKind* emptyRange = AddMeasurement(1005);
+    TestMeasurementKind* axis = AddMeasurement(1010);
+    const auto addEmptyRun = [](TestMeasurementKind* column, const QUuid& id, uint32_t number) {
+        return column->AddDataSet(std::make_unique<ZDataSet>(id, number, 1, false, ZDataSet::TimeVariable,
+                                                             datasettest::Numbers({}),
+                                                             datasettest::Numbers({}), column));
+    };
+    const QUuid run = AddSeries(sensor, 1, 5);
+    for (TestMeasurementKind* column : {time, wavelength, axis})
+        ASSERT_TRUE(addEmptyRun(column, run, 1));
+    ASSERT_TRUE(addEmptyRun(index, ZDataBundle::WellKnownDataSetId1006, 1));
+    const QUuid firstRange = AddSeries(range, 1, 3);
+    AddSeries(range, 2, 3);
+    const QUuid gone = QUuid::createUuid();
+
+    // Bound: the input bound to the sensor's run, or both (2) or neither (-1).
+    struct Case
+    {
+        const char* name;
+        int bound;
+        int32_t kind;
+        QUuid independent;
+        int result;
+        TestMeasurementKind* column;
+        QUuid dataSet;
+    } cases[] = {
+        {"neither input bound", -1, 1, QUuid(), -1, nullptr, QUuid()},
+        {"both inputs bound", 2, 1, QUuid(), -1, sensor, run},
+        {"time", 1, 1, QUuid(), 0, time, run},
+        {"time, for the X input", 0, 1, QUuid(), 1, time, run},
+        {"index", 1, 2, QUuid(), 0, index, ZDataBundle::WellKnownDataSetId1006},
+        {"a model range: its first run", 1, 4, range->GetEUID(), 0, range, firstRange},
+        {"a model range without runs", 1, 4, emptyRange->GetEUID(), -1, nullptr, QUuid()},
+        {"a model range that is gone", 1, 4, gone, -1, nullptr, QUuid()},
+        {"another source: the same run", 1, 5, axis->GetEUID(), 0, axis, run},
+        {"another source that is gone", 1, 5, gone, -1, nullptr, QUuid()},
+        {"wavelength", 1, 6, QUuid(), 0, wavelength, run},
+        {"kind 3: nothing to pair with", 1, 3, QUuid(), -1, nullptr, QUuid()},
+        {"no kind reported", 1, 0, QUuid(), -1, nullptr, QUuid()},
+        {"an unknown kind", 1, 7, axis->GetEUID(), -1, nullptr, QUuid()},
+    };
+    for (const Case& c : cases) {
+        sensor->dataSetIndependentKind = c.kind;
+        sensor->independentSource = c.independent;
+        ZDataBundle2D bundle(nullptr);
+        for (int input = 0; input < 2; ++input) {
+            if (c.bound == input || c.bound == 2)
+                bundle.SetInputSource(input, sensor, run, true, false, false, false);
+        }
+        BundleEventLog events(bundle);
+        EXPECT_EQ(c.result, bundle.BindMissingInput()) << c.name;
+        // The input that was missing (input 0 when the case binds both or neither).
+        const int missing = c.bound == 0 ? 1 : 0;
+        ZData::IDataSource* source = bundle.GetDataInput(missing)->GetDataSource();
+        EXPECT_EQ(static_cast<ZData::IDataSource*>(c.column), source) << c.name;
+        EXPECT_EQ(c.dataSet, BoundDataSet(bundle, missing)) << c.name;
+        EXPECT_TRUE(events.lines.filter(QStringLiteral("source")).isEmpty()) << c.name << ": no input events";
+        if (c.bound >= 0)
+            EXPECT_EQ(sensor, bundle.GetDataInput(1 - missing)->GetDataSource()) << c.name;
+    }
+
+    // A snapshot paired with the time column gets its zero offset there.
+    const QUuid snapshot = AddSeries(sensor, 2, 5, 9);
+    ASSERT_TRUE(addEmptyRun(time, snapshot, 2));
+    dynamic_cast<ZDataSet*>(sensor->GetDataSetInfo(snapshot))->SetZeroOffsetValue(2.5);
+    sensor->dataSetIndependentKind = 1;
+    SnapshotOwner owner;
+    ZDataBundle2D bundle(&owner);
+    bundle.SetInputSource(1, sensor, snapshot, true, false, false, false);
+    ASSERT_EQ(0, bundle.BindMissingInput());
+    EXPECT_EQ(1, CountAdapters(*bundle.GetDataInput(0), ZAdapterOffset::SnapshotZeroOffsetType));
 }
 
 // The game's live graph: position against time, appended in 50 ms blocks

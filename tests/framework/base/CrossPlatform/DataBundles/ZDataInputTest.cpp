@@ -127,6 +127,35 @@ TEST_F(DataInputTest, EditsAreCheckedBeforeTheyGoUpstream)
               constantInput.SetDataAtIndex(0xFFFFFFFFu, ZDataValue(), ZDataValue(1.0)));
 }
 
+// The kind of a column's independent values is what its measurement reports
+// for the bound data set, or without one for its data sets in general, with
+// the column that holds them; a single value counts by index.
+TEST_F(DataInputTest, TheIndependentKindIsWhatTheMeasurementReportsForTheBoundRun)
+{
+    Bind(1007, 3);
+    const QUuid range = QUuid::createUuid();
+    measurement->dataSetIndependentKind = 4;
+    measurement->groupIndependentKind = 5;
+    measurement->independentSource = range;
+    QUuid source;
+    EXPECT_EQ(4, input->GetIndependentKind(source));
+    EXPECT_EQ(range, source);
+    input->SetDataSource(measurement.get(), QUuid::createUuid());
+    ASSERT_EQ(nullptr, input->GetDataSet());
+    EXPECT_EQ(5, input->GetIndependentKind(source)) << "a run not there yet";
+    EXPECT_EQ(range, source);
+
+    ZExperimentalConstant constant(QUuid::createUuid(), true);
+    ZDataInput constantInput(nullptr);
+    constantInput.SetDataSource(&constant, QUuid());
+    EXPECT_EQ(2, constantInput.GetIndependentKind(source));
+    EXPECT_TRUE(source.isNull());
+    ZDataInput unbound(nullptr);
+    source = range;
+    EXPECT_EQ(0, unbound.GetIndependentKind(source));
+    EXPECT_TRUE(source.isNull());
+}
+
 TEST_F(DataInputTest, AWindowStartsALeadBeforeTheIndexRead)
 {
     Bind(1000, 1000);

@@ -67,8 +67,21 @@ public:
     bool GetDataSetsTrackRuns() const override { return true; }
     bool IsCalculated() const override { return false; }
     int32_t GetMeasurementDataType() const override { return 1; }
+    int32_t GetDataSetValueType(const QUuid& id) const override
+    {
+        return GetDataSet(id) ? dataSetIndependentKind : 0;
+    }
+    int32_t GetGroupValueType(int32_t) const override { return groupIndependentKind; }
+    QUuid GetIndependentSourceID(const QUuid&) const override { return independentSource; }
 
     using ZDataMeasurement::SetDataGroup;
+
+    // What the measurement reports of the independent values of its data
+    // sets: their kind for a data set it holds, their kind without a data
+    // set, and the column that holds them.
+    int32_t dataSetIndependentKind = 0;
+    int32_t groupIndependentKind = 0;
+    QUuid independentSource;
 
 private:
     int32_t m_type;

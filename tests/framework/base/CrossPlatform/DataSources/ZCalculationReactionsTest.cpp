@@ -118,6 +118,9 @@ TEST_F(CalculationReactionsTest, AModelRangeInputGivesAnOutputThatEvaluatesOnDem
     EXPECT_EQ(ys->EvaluateAt(ZDataValue(2.5), y), ZData::DataError::NoError);
     EXPECT_EQ(y.ToDouble(), 25.0);
     EXPECT_EQ(column->GetIndependentSourceId(), range->GetEUID());
+    // What a bundle asks to pair the column with its range.
+    EXPECT_EQ(column->GetGroupValueType(0), 4);
+    EXPECT_EQ(column->GetIndependentSourceID(QUuid()), range->GetEUID());
 
     // A second input: the form fails and the column shows nothing.
     TestMeasurementKind* sensor = AddSensor();

@@ -62,6 +62,10 @@ TEST_F(SnapshotMeasurementTest, TheNaturalIndependentSourceGoesWithItsType)
     EXPECT_EQ(snapshot.GetDataSetValueType(QUuid()), 5);
     snapshot.SetNaturalIndependentType(5);
     EXPECT_EQ(snapshot.GetNaturalIndependentDataSource(), axis);
+    // Bundles pair the values with their axis through the measurement's interface.
+    const ZData::IDataMeasurement& measurement = snapshot;
+    EXPECT_EQ(measurement.GetIndependentSourceID(QUuid()), axis);
     snapshot.SetNaturalIndependentType(2);
     EXPECT_TRUE(snapshot.GetNaturalIndependentDataSource().isNull());
+    EXPECT_TRUE(measurement.GetIndependentSourceID(QUuid()).isNull());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataBundles/ZDataBundle1D.h"
+#include "DataBundles/ZDataInput.h"
 #include "DataSources/ZDataSetAdapter.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
 #include "DataStore/Repository/ZDataRepository.h"
@@ -261,6 +262,16 @@ public:
         return column;
     }
 };
+
+// The chain of a bundle's input from the column down, as adapter type codes.
+inline QList<int> ChainTypes(const ZDataBundle& bundle, int input = 0)
+{
+    QList<int> types;
+    ZDataAdapter* top = bundle.GetDataInput(input) ? bundle.GetDataInput(input)->FindChainEnd(true) : nullptr;
+    for (ZDataAdapter* a = top; a; a = a->GetDownstreamAdapter())
+        types.append(a->GetAdapterType());
+    return types;
+}
 
 // Makes the real one-input bundle the repository's 1D kind while it lives,
 // and lists the bundles made and not yet destroyed.

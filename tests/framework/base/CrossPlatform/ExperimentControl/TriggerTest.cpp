@@ -10,13 +10,25 @@
 #include "ExperimentControl/ZTriggerManager.h"
 #include "ExperimentControl/ZTriggerManagerRegistry.h"
 #include "ExperimentControlFixture.h"
-#include "fakes/FakeDataBundle.h"
 #include "framework/base/CrossPlatform/DataSources/TestKinds.h"
 
 using namespace ExperimentControls;
 using namespace Conditions;
 
 namespace {
+
+// Counts the changes that reach the end of an input's chain.
+class ChangeCounter : public ZEventHandlerHost
+{
+public:
+    explicit ChangeCounter(ZDataInput& input)
+    {
+        input.DataChanged.AddHandler(MakeDelegate(this, &ChangeCounter::OnChanged));
+    }
+    void OnChanged(ZData::IDataRead&, ZData::ZDataChangedEventArgs&) { ++changes; }
+
+    int changes = 0;
+};
 
 // Trigger bundles over the repository's columns, with settings 1 active.
 class TriggerTest : public RecordingTest
@@ -34,16 +46,15 @@ public:
         made.clear();
         RecordingTest::TearDown();
     }
-    // A bundle of two inputs, both reading the column.
-    FakeChainBundle* Bundle(const QUuid& column)
+    // A real two-input bundle, both inputs reading the run the column is filling.
+    ZDataBundle2D* Bundle(const QUuid& column)
     {
-        made.push_back(
-            std::make_unique<FakeChainBundle>(QUuid::createUuid(), log, columns, 2, [](const QUuid& euid) {
-                return ZExperimentControl::CurrentRepository()->FindDataSource(euid);
-            }));
-        FakeChainBundle* bundle = made.back().get();
-        bundle->SetInputToken(0, ZDataToken(column, QUuid(), 1001, -1));
-        bundle->SetInputToken(1, ZDataToken(column, QUuid(), 1001, -1));
+        made.push_back(std::make_unique<ZDataBundle2D>(nullptr));
+        ZDataBundle2D* bundle = made.back().get();
+        ZData::IDataSource* source = repository->FindDataSource(column);
+        for (int input = 0; input < 2; ++input)
+            bundle->SetInputSource(input, source, Run(column)->GetDataSetID(), true, false, false, false);
+        EXPECT_NE(nullptr, bundle->GetDataInput(1)->GetDataSet());
         return bundle;
     }
     // A sensor column bound to the fixture's sensor.
@@ -64,9 +75,7 @@ public:
         return ZTriggerManagerRegistry::Instance().Add(std::make_unique<ZTriggerManager>(kind, 1));
     }
 
-    FakeSampleColumns columns;
-    std::shared_ptr<QStringList> log = std::make_shared<QStringList>();
-    std::vector<std::unique_ptr<FakeChainBundle>> made;
+    std::vector<std::unique_ptr<ZDataBundle2D>> made;
 };
 
 TEST_F(TriggerTest, AManagerHasNoOffsetAndNeedsSomeDataAroundItsTrigger)
@@ -135,7 +144,7 @@ TEST_F(TriggerTest, TheRegistryAnswersForWithdrawnAndUnknownManagers)
 
 TEST_F(TriggerTest, TheSharedHardwareTriggerLivesWhileAnyManagerUsesIt)
 {
-    FakeChainBundle* bundle = Bundle(SensorColumn());
+    ZDataBundle2D* bundle = Bundle(SensorColumn());
     ZTriggerManager* plain = Manager(0);
     ZTriggerManager* framed = Manager(1);
     ASSERT_EQ(0, plain->SetMainBundle(bundle, 1));
@@ -165,7 +174,7 @@ TEST_F(TriggerTest, TheSharedHardwareTriggerLivesWhileAnyManagerUsesIt)
 
 TEST_F(TriggerTest, HardwareLengthsRefusedInSecondsGoAsTheyAre)
 {
-    FakeChainBundle* bundle = Bundle(SensorColumn());
+    ZDataBundle2D* bundle = Bundle(SensorColumn());
     ZTriggerManager* manager = Manager();
     ASSERT_EQ(0, manager->SetMainBundle(bundle, 1));
     ZTriggerInTheBox* trigger = ZTriggerManagerRegistry::Instance().AcquireHardwareTrigger(*manager);
@@ -191,7 +200,7 @@ TEST_F(TriggerTest, AOneShotSoftTriggerStopsTheExperimentOnceFromTheEventLoop)
 {
     // A calculated column: no hardware channel behind it.
     const QUuid column = AddColumn(1007);
-    FakeChainBundle* bundle = Bundle(column);
+    ZDataBundle2D* bundle = Bundle(column);
     ZTriggerManager* manager = Manager();
     ASSERT_EQ(0, manager->SetMainBundle(bundle, 1));
     manager->SetActive(true);
@@ -202,12 +211,13 @@ TEST_F(TriggerTest, AOneShotSoftTriggerStopsTheExperimentOnceFromTheEventLoop)
     ASSERT_TRUE(control->StartMonitoring());
     ASSERT_NE(nullptr, manager->GetOwnTrigger()) << "a column without a channel: the soft trigger";
     EXPECT_TRUE(manager->ReadsCalculatedData());
-    EXPECT_EQ((QList<int>{1000, SoftTriggerAdapter::AdapterType, ZFrameAdapter::AdapterType, 1004}),
-              bundle->ChainTypes(1));
+    // The trigger's adapters sit below the column and above the input's unit converter.
+    EXPECT_EQ((QList<int>{1000, SoftTriggerAdapter::AdapterType, ZFrameAdapter::AdapterType, 1003, 1004}),
+              ChainTypes(*bundle, 1));
 
-    columns.Push(column, {{0.1, 0.0}, {0.2, 2.0}});
+    Push(column, {{0.1, 0.0}, {0.2, 2.0}});
     EXPECT_EQ(Monitoring, control->GetState()) << "not from inside the handler that fired";
-    columns.Push(column, {{0.3, 5.0}, {0.4, 5.0}});
+    Push(column, {{0.3, 5.0}, {0.4, 5.0}});
     RunEventLoop();
     EXPECT_EQ(Stopped, control->GetState());
     EXPECT_EQ(1, events->Matching(QStringLiteral("StateChanged 4>0")).size());
@@ -219,7 +229,7 @@ TEST_F(TriggerTest, AOneShotSoftTriggerStopsTheExperimentOnceFromTheEventLoop)
 TEST_F(TriggerTest, SoftTriggerTestsFollowTheBehaviourAndOneShot)
 {
     const QUuid column = AddColumn();
-    FakeChainBundle* bundle = Bundle(column);
+    ZDataBundle2D* bundle = Bundle(column);
     ZTriggerManager* manager = Manager();
     manager->SetMainBundle(bundle, 1);
     manager->SetOneShot(true);
@@ -247,8 +257,13 @@ TEST_F(TriggerTest, SoftTriggerTestsFollowTheBehaviourAndOneShot)
 class FrameControlTest : public TriggerTest
 {
 public:
-    // A trigger that passes every sample.
-    ZCondition trigger;
+    // A trigger that passes every sample above 0.
+    class AboveZero : public ZCondition
+    {
+    public:
+        bool Test(const ZDataValue& value) override { return value.ToDouble() > 0.0; }
+    };
+    AboveZero trigger;
 };
 
 TEST_F(FrameControlTest, FramesStartAtZeroAndLastTenOrTheirSamples)
@@ -303,14 +318,14 @@ TEST_F(FrameControlTest, FramesStartAtZeroAndLastTenOrTheirSamples)
 TEST_F(FrameControlTest, DisablingForgetsTheTrigger)
 {
     ZFrameControl frameControl;
-    FakeChainBundle* bundle = Bundle(AddColumn());
+    ZDataBundle2D* bundle = Bundle(AddColumn());
     frameControl.AddBundle(bundle);
     frameControl.SetTriggerBundle(bundle, 1, &trigger);
     EXPECT_EQ(2u, frameControl.GetFrameAdapters().size());
     EXPECT_NE(nullptr, frameControl.GetSoftTriggerAdapter());
     frameControl.SetEnabled(false);
-    EXPECT_EQ((QList<int>{1000, 1004}), bundle->ChainTypes(1));
-    EXPECT_EQ((QList<int>{1000, 1004}), bundle->ChainTypes(0));
+    EXPECT_EQ((QList<int>{1000, 1003, 1004}), ChainTypes(*bundle, 1));
+    EXPECT_EQ((QList<int>{1000, 1003, 1004}), ChainTypes(*bundle, 0));
     frameControl.SetEnabled(true);
     EXPECT_TRUE(frameControl.GetFrameAdapters().empty()) << "nothing until a trigger bundle is set again";
     EXPECT_EQ(nullptr, frameControl.GetSoftTriggerAdapter());
@@ -322,7 +337,7 @@ TEST_F(FrameControlTest, AFrameCompletesOnceAfterEveryAdapterIsFull)
 {
     const QUuid column = AddColumn();
     ZFrameControl frameControl;
-    FakeChainBundle* bundle = Bundle(column);
+    ZDataBundle2D* bundle = Bundle(column);
     frameControl.SetTriggerBuffers(0.0, 0.2);
     frameControl.AddBundle(bundle);
     frameControl.SetTriggerBundle(bundle, 1, &trigger);
@@ -336,12 +351,15 @@ TEST_F(FrameControlTest, AFrameCompletesOnceAfterEveryAdapterIsFull)
     frameControl.FrameComplete.AddHandler(MakeDelegate(&counter, &Counter::On));
 
     // Nothing reaches the trigger input's end before its trigger fires.
-    EXPECT_TRUE(bundle->Input(1).changesSeen.isEmpty());
-    columns.Push(column, {{0.1, 1.0}, {0.2, 2.0}});
-    EXPECT_EQ(1, bundle->Input(1).changesSeen.size()) << "the firing block passes";
+    ChangeCounter reachingTheInput(*bundle->GetDataInput(1));
+    Push(column, {{0.05, 0.0}});
+    RunEventLoop();
+    EXPECT_EQ(0, reachingTheInput.changes);
+    Push(column, {{0.1, 1.0}, {0.2, 2.0}});
+    EXPECT_EQ(1, reachingTheInput.changes) << "the firing block passes";
     RunEventLoop();
     EXPECT_EQ(0, completed) << "input 0's frame is not full yet";
-    columns.Push(column, {{0.3, 3.0}, {0.4, 4.0}});
+    Push(column, {{0.3, 3.0}, {0.4, 4.0}});
     EXPECT_EQ(0, completed) << "from the event loop only";
     RunEventLoop();
     EXPECT_EQ(1, completed);
@@ -353,7 +371,7 @@ TEST_F(FrameControlTest, AFrameCompletesOnceAfterEveryAdapterIsFull)
 TEST_F(FrameControlTest, ABundleThatGoesTakesItsAdaptersAlong)
 {
     ZFrameControl frameControl;
-    FakeChainBundle* bundle = Bundle(AddColumn());
+    ZDataBundle2D* bundle = Bundle(AddColumn());
     frameControl.AddBundle(bundle);
     frameControl.SetTriggerBundle(bundle, 1, &trigger);
     made.clear();

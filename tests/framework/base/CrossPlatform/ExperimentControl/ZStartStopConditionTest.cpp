@@ -50,15 +50,6 @@ public:
     mutable int blockReads = 0;
 };
 
-// The chain of the bundle's input from the column down, as adapter type codes.
-QList<int> ChainTypes(const ZDataBundle1D& bundle)
-{
-    QList<int> types;
-    for (ZDataAdapter* a = bundle.GetDataInput(0)->FindChainEnd(true); a; a = a->GetDownstreamAdapter())
-        types.append(a->GetAdapterType());
-    return types;
-}
-
 class StartStopConditionTest : public RecordingTest
 {
 public:
