@@ -312,6 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
         CurveCase{"Spaced", Noise, NoBits, 0, 100, 1, false, 100000, 3.0},
         CurveCase{"SpacedInChunks", Noise, NoBits, 0, 100, 1, false, 1500, 3.0},
         CurveCase{"Unspaced", Noise, NoBits, 0, 100, 1, false, 100000, 0.0},
+        // Most points dropped, long runs of them across column edges.
+        CurveCase{"WideSpacing", Noise, NoBits, 0, 100, 1, false, 1500, 14.0},
         CurveCase{"GapsAndNaN",
                   [](int i, std::mt19937& r) {
                       if (i % 37 == 0 || (i > 8000 && i < 9000))
