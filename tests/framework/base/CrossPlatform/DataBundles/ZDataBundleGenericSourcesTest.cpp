@@ -308,3 +308,89 @@ TEST_F(GenericSourceTest, AOneInputBundlesTimeColumnMirrorsTheRepositorysUntilTh
     EXPECT_EQ(bundle.GetDataInput(0)->GetDataSource(), again);
     EXPECT_EQ(bundle.GetValueCount(), 3u);
 }
+
+// A time column the repository makes for bundles while the test lives; it
+// writes every call a bundle or input makes of it.
+class LoggingTimeColumn : public TestMeasurementKind, public ZData::IIndependentMeasurement
+{
+public:
+    LoggingTimeColumn(const QUuid& euid, QStringList& log, const QMap<QUuid, QString>& names)
+        : TestMeasurementKind(euid, 1002), m_log(log), m_names(names)
+    {
+    }
+    void RegisterColumn(const ZDataToken&) override {}
+    void BeginLoad() override {}
+    void EndLoad() override {}
+    int GetIndependentKind() const override { return 1; }
+    bool HasOwnerBundle() const override { return true; }
+    void ResetIndependent() override {}
+    void DeferAssociationUpdates() override { m_log.append(QStringLiteral("begin")); }
+    void ResumeAssociationUpdates() override { m_log.append(QStringLiteral("end")); }
+    void UnregisterColumn(const ZDataToken&) override {}
+    void AddColumnToken(const ZDataToken& token) override { m_log.append(QStringLiteral("add ") + Name(token)); }
+    void RemoveColumnToken(const ZDataToken& token) override
+    {
+        m_log.append(QStringLiteral("remove ") + Name(token));
+    }
+    void ChangeColumnDataSet(const ZDataToken& token, const QUuid&) override
+    {
+        m_log.append(QStringLiteral("move ") + Name(token));
+    }
+    void SetFrozen(bool frozen) override { m_log.append(QStringLiteral("frozen %1").arg(frozen)); }
+
+private:
+    QString Name(const ZDataToken& token) const { return m_names.value(token.GetEUID(), QStringLiteral("?")); }
+    QStringList& m_log;
+    const QMap<QUuid, QString>& m_names;
+};
+
+class LoggedGenericSourceTest : public BundleTest
+{
+protected:
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        ZDataSourceFactory::Register(1002, [this](const ZDataSourceFactory::Args& args) {
+            auto column = std::make_unique<LoggingTimeColumn>(args.euid, log, columnNames);
+            made.push_back(column.get());
+            return std::unique_ptr<ZData::IDataSource>(std::move(column));
+        });
+    }
+    void TearDown() override
+    {
+        BundleTest::TearDown();
+        ZDataSourceFactory::Unregister(1002);
+    }
+
+    QStringList log;
+    QMap<QUuid, QString> columnNames;
+    std::vector<LoggingTimeColumn*> made;
+};
+
+TEST_F(LoggedGenericSourceTest, ClearingBracketsTheRemovalsAndFreezingReachesTheColumn)
+{
+    TestMeasurementKind* height = AddMeasurement();
+    TestMeasurementKind* speed = AddMeasurement();
+    columnNames = {{height->GetEUID(), QStringLiteral("height")}, {speed->GetEUID(), QStringLiteral("speed")}};
+    TestBundle bundle(2);
+    bundle.SetInputToken(0, ZDataToken(height->GetEUID(), AddRun(height, 1), 1000, -1));
+    ASSERT_TRUE(made.empty()) << "one column aligns with nothing";
+    bundle.SetInputToken(1, ZDataToken(speed->GetEUID(), AddRun(speed, 1), 1000, -1));
+    ASSERT_EQ(made.size(), 1u);
+    // Made once the second column is bound: both are handed over at once.
+    EXPECT_EQ(log, (QStringList{QStringLiteral("frozen 0"), QStringLiteral("begin"), QStringLiteral("add height"),
+                                QStringLiteral("add speed"), QStringLiteral("end")}));
+    log.clear();
+
+    bundle.SetFrozen(true, false);
+    bundle.SetFrozen(true, false);
+    bundle.SetFrozen(false, false);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("frozen 1"), QStringLiteral("frozen 0")}));
+    log.clear();
+
+    bundle.ClearInputs();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("begin"), QStringLiteral("remove height"),
+                                QStringLiteral("remove speed"), QStringLiteral("end")}));
+    EXPECT_EQ(bundle.GetTimeInput(), nullptr);
+    EXPECT_EQ(bundle.GetGenericTokenSourceCount(), 1) << "the column stays the bundle's until teardown";
+}
