@@ -362,6 +362,19 @@ public:
         m_registered.removeAll(token.GetEUID());
         Log(QStringLiteral("unregister %1 from %2").arg(token.GetEUID().toString(), m_name));
     }
+    void AddColumnToken(const ZDataToken& token) override
+    {
+        Log(QStringLiteral("add column %1 to %2").arg(token.GetEUID().toString(), m_name));
+    }
+    void RemoveColumnToken(const ZDataToken& token) override
+    {
+        Log(QStringLiteral("remove column %1 from %2").arg(token.GetEUID().toString(), m_name));
+    }
+    void ChangeColumnDataSet(const ZDataToken& token, const QUuid& dataSetId) override
+    {
+        Log(QStringLiteral("move column %1 to %2").arg(token.GetEUID().toString(), dataSetId.toString()));
+    }
+    void SetFrozen(bool frozen) override { Log(QStringLiteral("frozen %1").arg(frozen)); }
 
     // Sensor side.
     QString GetSensorName() const override { return m_sensorName; }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <vector>
+
 class QReadWriteLock;
 
 namespace ZData {
+class IDataSource;
 class ZDataChangedEventArgs;
+class ZIndependentVariableTypeChangedEventArgs;
 class ZDataSetAddedEventArgs;
 class ZDataSetDeletedEventArgs;
 class ZDataSourceDeletedEventArgs;
@@ -33,6 +37,12 @@ public:
     virtual void OnDataSourceDeleted(ZDataInput&, ZData::ZDataSourceDeletedEventArgs&) {}
     virtual void OnDataSourceTypeChanging(ZDataInput&, ZData::ZDataSourceTypeChangingArgs&) {}
     virtual void OnSourceUnitChanged(ZDataInput&, ZData::ZUnitChangedEventArgs&) {}
+    // The measurement's independent variable changed kind (old and new kind).
+    virtual void OnIndependentTypeChanged(ZDataInput&, ZData::ZIndependentVariableTypeChangedEventArgs&) {}
+    // The independent columns the repository made for the owner, which the
+    // input tells of every change of the column it reads; the owner's list
+    // is not changed.
+    virtual void GetGenericTokenSources(std::vector<ZData::IDataSource*>& sources) const { sources.clear(); }
     virtual void OnErrorOptionsChanged(ZDataInput&, ZData::ZErrorOptionsChangedEventArgs&) {}
     // The input's number format changed from the old one to its current one.
     virtual void OnNumberFormatterChanged(ZDataInput&, const ZNumberFormatter&) {}

@@ -51,7 +51,6 @@ namespace {
 constexpr int kTimeSourceType = 1002;
 constexpr int kIndexSourceType = 1006;
 constexpr int kFrequencySourceType = 1008;
-constexpr int kWavelengthSourceType = 1012;
 constexpr int kRunGroup = 1;
 constexpr int kCalibrationGroup = 0x600;
 constexpr int kDateTimeKind = 2;
@@ -134,6 +133,7 @@ void ZDataBundle::Teardown()
     m_changeTimer.Stop();
     m_taskTimer.Stop();
     m_tasks.clear();
+    ReleaseGenericTokenSources();
     m_tornDown = true;
 }
 
@@ -242,11 +242,33 @@ void ZDataBundle::RemoveInput(int index)
 
 void ZDataBundle::ClearInputs()
 {
+    const bool wasClearing = m_clearing;
+    m_clearing = true;
+    // The independent columns hear of the whole removal at its end.
+    const std::vector<ZData::IDataSource*> generic = m_genericSources;
+    for (ZData::IDataSource* source : generic) {
+        if (auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source))
+            independent->DeferAssociationUpdates();
+    }
     while (!m_inputs.empty())
         RemoveInput(0);
+    if (m_timeInput) {
+        m_timeInput->SetDataSource(nullptr, QUuid());
+        m_timeInput.reset();
+    }
+    for (ZData::IDataSource* source : generic) {
+        // A column deleted meanwhile has left the list.
+        auto* independent = std::find(m_genericSources.begin(), m_genericSources.end(), source) !=
+                                    m_genericSources.end()
+                                ? dynamic_cast<ZData::IIndependentMeasurement*>(source)
+                                : nullptr;
+        if (independent)
+            independent->ResumeAssociationUpdates();
+    }
     m_alignedCount = 0;
     m_lastAlignedIndex = -1;
     m_referenceInput = nullptr;
+    m_clearing = wasClearing;
 }
 
 // ---- binding ------------------------------------------------------------------------------------------
@@ -326,6 +348,18 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
     ZDataInput* input = GetDataInput(index);
     if (!input || (m_tornDown && source))
         return;
+    // An independent column (time, index, frequency, wavelength) is read
+    // through the bundle's own column of its kind, which serves the bundle's
+    // columns; where none can be made the input reads the column itself.
+    if (source && IsIndependentColumn(source->GetDataSourceType())) {
+        if (auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source)) {
+            if (ZData::IDataSource* own = GetGenericTokenSource(independent->GetIndependentKind()))
+                source = own;
+        }
+        input = GetDataInput(index);
+        if (!input)
+            return;
+    }
     ZData::IDataSource* oldSource = input->GetDataSource();
     ZData::IDataInfo* oldDataSet = input->GetDataSet();
     const QUuid id =
@@ -342,6 +376,8 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
     ZData::IDataInfo* newDataSet = input->GetDataSet();
     const bool sourceChanged = newSource != oldSource;
     const bool dataSetChanged = newDataSet != oldDataSet;
+    if ((sourceChanged || dataSetChanged) && m_timeInput)
+        m_timeInput->DeleteAlignedCaches();
     if (sourceChanged)
         OnInputSourceChanged(index);
     if (dataSetChanged)
@@ -424,6 +460,7 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
     // A column of another run: its statistics start over.
     if (dataSetChanged && newDataSet)
         input->RecalculateStatistics();
+    MakeTimeColumnWhenAligning();
     if (sourceChanged || dataSetChanged)
         ResetAlignment(5, 0, false);
 }
@@ -851,9 +888,7 @@ QUuid SavedSourceId(ZData::IDataSource* source)
 {
     if (!source)
         return QUuid();
-    const int type = source->GetDataSourceType();
-    if (type != kTimeSourceType && type != kIndexSourceType && type != kFrequencySourceType &&
-        type != kWavelengthSourceType)
+    if (!ZDataBundle::IsIndependentColumn(source->GetDataSourceType()))
         return source->GetEUID();
     auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source);
     ZDataRepository* repository = ZDataRepository::Instance();

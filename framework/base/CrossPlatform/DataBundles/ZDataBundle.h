@@ -58,6 +58,8 @@ class ZSelectionUpdatedEventArgs;
 class IRepository;
 class DataCollectionEventArgs;
 class ManualSamplingTargetsChangedEventArgs;
+class ZDataSourceDeletedEventArgs;
+class ZIndependentVariableTypeChangedEventArgs;
 } // namespace ZData
 class ZSelectionScope;
 class ZSelectionSet;
@@ -85,6 +87,12 @@ public:
     static const QUuid WellKnownTimeDataSetId;
     static const QUuid WellKnownDataSetId1006;
     static const QUuid WellKnownDataSetId1008;
+    // The independent columns: time (1002), index (1006), frequency (1008)
+    // and wavelength (1012).
+    static bool IsIndependentColumn(int type)
+    {
+        return type == 1002 || type == 1006 || type == 1008 || type == 1012;
+    }
     // The task kind of an update of aligned attributes.
     static constexpr int UpdateAttributeTask = 2;
 
@@ -516,8 +524,33 @@ public:
     void OnNumberFormatterChanged(ZDataInput& input, const ZNumberFormatter& oldFormatter) override;
     bool IsChangeQueueEmpty() const override { return m_changes.empty(); }
     QReadWriteLock* GetChainLock() const override { return &m_chainLock; }
+    // Columns of the old kind let the input's column go, those of the new
+    // kind take it; nothing while frozen.
+    void OnIndependentTypeChanged(ZDataInput& input,
+                                  ZData::ZIndependentVariableTypeChangedEventArgs& args) override;
+    void GetGenericTokenSources(std::vector<ZData::IDataSource*>& sources) const override;
+
+    // ---- independent columns made for this bundle ----
+    // The bundle's column of the independent kind (1 time, 2 date and time,
+    // 3 index, 4 wavelength): the one made before, or a new one from the
+    // repository, which serves the column of every bound input. A time
+    // column (kinds 1, 2) is read by the time input. Null for another kind,
+    // once torn down, or when the repository makes none.
+    virtual ZData::IDataSource* GetGenericTokenSource(int kind);
+    int GetGenericTokenSourceCount() const { return int(m_genericSources.size()); }
+    // Reads the bundle's time column (its data set of every time the
+    // bundle's columns have); outside the input list; null until a time
+    // column is made.
+    ZDataInput* GetTimeInput() const { return m_timeInput.get(); }
+    // Inputs whose rows are aligned with the others by their times: every
+    // input of a time data set but the first reading a time column.
+    int CountAlignableColumns() const;
 
 protected:
+    // Lets go of one of the bundle's independent columns, which the caller
+    // hands back to the repository: it is no longer followed, and the time
+    // input stops reading it.
+    void ForgetGenericTokenSource(ZData::IDataSource* source);
     // A new input with the next index, the bundle's tracking mode; owned.
     ZDataInput* CreateInput();
     // Gives the input statistics that follow this bundle, with the partner
@@ -686,6 +719,13 @@ private:
                                     std::vector<UndoRecord>& records);
     void OnInterpolated(ZInterpolationController& sender, ZData::ZInterpolatedValuesResultArgs& args);
     void OnInterpolationIdle(ZInterpolationController& sender);
+    void OnGenericSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs& args);
+    bool HasTimeGenericTokenSource() const;
+    // Stops following the independent columns and hands each back to the
+    // repository; the list is empty afterwards.
+    void ReleaseGenericTokenSources();
+    // With more than one column aligned by time, the time column is made.
+    void MakeTimeColumnWhenAligning();
 
     ZTimer m_taskTimer;
     std::vector<Task> m_tasks;
@@ -693,6 +733,9 @@ private:
     ZSelection m_selection;
     QUuid m_bundleId;
     std::vector<std::unique_ptr<ZDataInput>> m_inputs;
+    std::unique_ptr<ZDataInput> m_timeInput;
+    // Owned by the repository; each followed for its deletion.
+    std::vector<ZData::IDataSource*> m_genericSources;
     int m_genericTokenMode = 1;
     bool m_burstRunning = false;
     int m_burstMode = 0;

@@ -2,6 +2,7 @@
 
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataBundles/ZDataInput.h"
+#include "DataSources/ZTimeMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/Contracts/IIndependentMeasurement.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
@@ -54,10 +55,27 @@ void ZDataBundle1D::SetInputSource(int index, ZData::IDataSource* source, const 
     ZDataBundle::SetInputSource(index, source, dataSetId, useIdAsGiven, raiseEvents, keepData, replace);
     m_input = GetInputCount() == 1 ? GetDataInput(0) : nullptr;
     // A time column made for this bundle goes once the input reads another.
+    // The bundle forgets it first, so that a later time column is a new one
+    // and not the one on its way out.
     ZDataRepository* repository = ZDataRepository::Instance();
     if (timeColumn && repository && m_input && m_input->GetDataSource() != timeColumn &&
-        repository->FindDataSource(timeColumn->GetEUID()) == timeColumn)
+        repository->FindDataSource(timeColumn->GetEUID()) == timeColumn) {
+        ForgetGenericTokenSource(timeColumn);
         repository->RemoveDataSource(timeColumn);
+    }
+}
+
+ZData::IDataSource* ZDataBundle1D::GetGenericTokenSource(int kind)
+{
+    ZData::IDataSource* source = ZDataBundle::GetGenericTokenSource(kind);
+    // The bundle's only column reads the time column itself and so is not
+    // served by it: without a column to serve, the time column mirrors the
+    // one it was made from.
+    if (source && source->GetDataSourceType() == kTimeSourceType) {
+        if (auto* time = dynamic_cast<ZTimeMeasurement*>(source))
+            time->AttachToParentIfUnassociated();
+    }
+    return source;
 }
 
 uint32_t ZDataBundle1D::GetValueCount() const

@@ -23,6 +23,9 @@ public:
     // ZDataBundle
     int GetBundleKind() const override { return 0; }
     ZData::IDataBundle& GetPublicInterface() override { return *this; }
+    // The bundle's column of the kind; a time column that serves no column
+    // yet follows the column it mirrors, so that it is not empty.
+    ZData::IDataSource* GetGenericTokenSource(int kind) override;
     void SetInputSource(int input, ZData::IDataSource* source, const QUuid& dataSetId, bool useIdAsGiven,
                         bool raiseEvents, bool keepData, bool replace) override;
     bool HasSelections() const { return false; }

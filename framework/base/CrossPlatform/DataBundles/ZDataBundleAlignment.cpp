@@ -10,6 +10,7 @@
 #include "DataBundles/ZInputAlignmentBuffer.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/IIndependentMeasurement.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
@@ -75,22 +76,8 @@ void Widen(uint32_t& first, uint32_t& last, uint32_t newFirst, uint32_t newLast)
 void ZDataBundle::ChooseEffectiveMode()
 {
     m_effectiveMode = m_alignmentMode;
-    if (m_burstMode != 1) {
-        int alignable = 0;
-        bool timeColumnPassed = false;
-        for (const auto& input : m_inputs) {
-            if (!input->IsTimeDataSet())
-                continue;
-            const ZData::IDataSource* source = input->GetDataSource();
-            if (!timeColumnPassed && source && source->GetDataSourceType() == kTimeSourceType) {
-                timeColumnPassed = true;
-                continue;
-            }
-            ++alignable;
-        }
-        if (m_alignmentMode == 1 || alignable <= 1)
-            m_effectiveMode = 1;
-    }
+    if (m_burstMode != 1 && (m_alignmentMode == 1 || CountAlignableColumns() <= 1))
+        m_effectiveMode = 1;
 }
 
 void ZDataBundle::MarkInputs()
@@ -192,6 +179,16 @@ void ZDataBundle::SetFrozen(bool frozen, bool clear)
     if (frozen == m_frozen)
         return;
     m_frozen = frozen;
+    // The time input keeps its data set's id before its column lets go of
+    // the data set, and binds it again once the column has it back.
+    if (m_timeInput && frozen)
+        m_timeInput->SetFrozen(true);
+    for (ZData::IDataSource* source : m_genericSources) {
+        if (auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source))
+            independent->SetFrozen(frozen);
+    }
+    if (m_timeInput && !frozen)
+        m_timeInput->SetFrozen(false);
     if (clear)
         ResetAlignment(5, 0, true);
 }

@@ -12,16 +12,6 @@
 #include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 
-namespace {
-
-// The independent columns: time, index, frequency, wavelength.
-bool IsIndependentColumn(int type)
-{
-    return type == 1002 || type == 1006 || type == 1008 || type == 1012;
-}
-
-} // namespace
-
 ZData::UnitType ZDataBundle::GetInputUnit(int index) const
 {
     const ZDataInput* input = GetDataInput(index);

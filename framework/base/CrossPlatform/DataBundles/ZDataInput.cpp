@@ -10,10 +10,12 @@
 #include "DataSources/ZSingleValueDataSource.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/IIndependentMeasurement.h"
 #include "DataStore/Contracts/ISingleValueDataSource.h"
 #include "DataStore/Contracts/ZDataSetAddedEventArgs.h"
 #include "DataStore/Contracts/ZDataSourceTypeChangingArgs.h"
 #include "DataStore/Contracts/ZErrorChangedEventArgs.h"
+#include "DataStore/Contracts/ZIndependentVariableTypeChangedEventArgs.h"
 #include "DataStore/Contracts/ZNumberFormatterChangedEventArgs.h"
 #include "DataStore/Contracts/ZUnitChangedEventArgs.h"
 #include "DataStore/DataSet/IDataInfo.h"
@@ -245,6 +247,8 @@ void ZDataInput::Subscribe()
     if (m_measurement) {
         m_measurement->DataSetAdded.AddHandler(MakeDelegate(this, &ZDataInput::OnDataSetAdded));
         m_measurement->DataSetDeleted.AddHandler(MakeDelegate(this, &ZDataInput::OnDataSetDeleted));
+        m_measurement->IndependentVariableTypeChanged.AddHandler(
+            MakeDelegate(this, &ZDataInput::OnIndependentTypeChanged));
     }
 }
 
@@ -260,10 +264,73 @@ void ZDataInput::Unsubscribe()
     if (m_measurement) {
         m_measurement->DataSetAdded.RemoveHandler(MakeDelegate(this, &ZDataInput::OnDataSetAdded));
         m_measurement->DataSetDeleted.RemoveHandler(MakeDelegate(this, &ZDataInput::OnDataSetDeleted));
+        m_measurement->IndependentVariableTypeChanged.RemoveHandler(
+            MakeDelegate(this, &ZDataInput::OnIndependentTypeChanged));
     }
 }
 
 void ZDataInput::SetDataSource(ZData::IDataSource* source, const QUuid& dataSetId, bool keepAdapters)
+{
+    std::vector<ZData::IDataSource*> sources;
+    if (m_owner)
+        m_owner->GetGenericTokenSources(sources);
+    const ZDataToken oldToken = sources.empty() ? ZDataToken() : GetToken();
+    const ZData::IDataSource* oldSource = m_source;
+    const ZData::IDataInfo* oldDataSet = m_dataSet;
+    BindSource(source, dataSetId, keepAdapters);
+    // Told once the chain is whole again: a column may answer with events
+    // that rebind other inputs.
+    if (sources.empty())
+        return;
+    if (m_source != oldSource)
+        TellGenericTokenSources(sources, oldToken, true);
+    else if (m_measurement && m_dataSet != oldDataSet)
+        TellGenericTokenSources(sources, oldToken, false);
+}
+
+void ZDataInput::TellGenericTokenSources(const std::vector<ZData::IDataSource*>& sources,
+                                         const ZDataToken& oldToken, bool sourceChanged)
+{
+    const QUuid dataSetId = m_dataSet ? m_dataSet->GetDataSetID() : QUuid();
+    const ZDataToken newToken = GetToken();
+    for (ZData::IDataSource* source : sources) {
+        auto* generic = dynamic_cast<ZData::IIndependentMeasurement*>(source);
+        if (!generic)
+            continue;
+        // The column this input now reads serves every column but this one:
+        // it lets go of the input's old column and never takes itself.
+        const bool own = source == m_source;
+        if (sourceChanged) {
+            if (!oldToken.GetEUID().isNull() && oldToken.GetEUID() != source->GetEUID())
+                generic->RemoveColumnToken(oldToken);
+            if (m_measurement && !own)
+                generic->AddColumnToken(newToken);
+        } else if (!own) {
+            generic->ChangeColumnDataSet(oldToken, dataSetId);
+        }
+    }
+}
+
+void ZDataInput::SetFrozen(bool frozen)
+{
+    if (frozen == m_frozen)
+        return;
+    if (frozen) {
+        m_frozenDataSetId = m_dataSet ? m_dataSet->GetDataSetID() : m_rememberedId;
+        if (m_measurement)
+            SetDataSource(m_source, QUuid(), true);
+        DeleteStatistics();
+        m_frozen = true;
+        return;
+    }
+    m_frozen = false;
+    const QUuid kept = m_frozenDataSetId;
+    m_frozenDataSetId = QUuid();
+    if (m_measurement && !kept.isNull())
+        SetDataSource(m_source, kept, true);
+}
+
+void ZDataInput::BindSource(ZData::IDataSource* source, const QUuid& dataSetId, bool keepAdapters)
 {
     QWriteLocker chain(ChainLock());
     auto* measurement = dynamic_cast<ZData::IDataMeasurement*>(source);
@@ -1075,6 +1142,13 @@ void ZDataInput::OnSourceDeleted(ZData::IDataSource&, ZData::ZDataSourceDeletedE
     }
     DetachSourceAdapter();
     DisconnectSource(false);
+}
+
+void ZDataInput::OnIndependentTypeChanged(ZData::IDataMeasurement&,
+                                          ZData::ZIndependentVariableTypeChangedEventArgs& args)
+{
+    if (m_owner)
+        m_owner->OnIndependentTypeChanged(*this, args);
 }
 
 void ZDataInput::OnTypeChanging(ZData::IDataSource&, ZData::ZDataSourceTypeChangingArgs& args)

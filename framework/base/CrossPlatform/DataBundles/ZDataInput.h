@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 class IInputOwner;
 class ZDataBundle;
@@ -26,6 +27,7 @@ class ZDataSetDeletedEventArgs;
 class ZDataSourceDeletedEventArgs;
 class ZDataSourceTypeChangingArgs;
 class ZErrorChangedEventArgs;
+class ZIndependentVariableTypeChangedEventArgs;
 class ZNumberFormatterChangedEventArgs;
 class ZUnitChangedEventArgs;
 } // namespace ZData
@@ -104,6 +106,10 @@ public:
     const QUuid& GetRememberedDataSetId() const { return m_rememberedId; }
     int GetTrackingMode() const { return m_trackingMode; }
     void SetTrackingMode(int mode) { m_trackingMode = mode; }
+    // Freezing keeps the data set's id and lets go of the data set (the
+    // statistics object goes too); thawing binds the kept data set again.
+    void SetFrozen(bool frozen);
+    bool IsFrozen() const { return m_frozen; }
     bool IsBurstComplete() const { return m_burstComplete; }
     bool HasDataSetSource() const;
     // The view the data-set adapter reads through (0 live, 1 completed
@@ -312,6 +318,14 @@ private:
     void OnUnitChanged(ZData::IDataSource& sender, ZData::ZUnitChangedEventArgs& args);
     void OnNumberFormatterChanged(ZData::IDataSource& sender, ZData::ZNumberFormatterChangedEventArgs& args);
     void OnErrorChanged(ZData::IDataSource& sender, ZData::ZErrorChangedEventArgs& args);
+    void OnIndependentTypeChanged(ZData::IDataMeasurement& sender,
+                                  ZData::ZIndependentVariableTypeChangedEventArgs& args);
+    // Tells the owner's independent columns that the column this input reads
+    // changed from the old token (see SetDataSource).
+    void TellGenericTokenSources(const std::vector<ZData::IDataSource*>& sources, const ZDataToken& oldToken,
+                                 bool sourceChanged);
+    // SetDataSource without telling those columns.
+    void BindSource(ZData::IDataSource* source, const QUuid& dataSetId, bool keepAdapters);
 
     IInputOwner* m_owner;
     int m_inputIndex = -1;
@@ -320,6 +334,9 @@ private:
     ZData::IDataInfo* m_dataSet = nullptr;
     QUuid m_rememberedId;
     int m_trackingMode = FollowLatest;
+    bool m_frozen = false;
+    // The data set a frozen input lets go of, bound again when it thaws.
+    QUuid m_frozenDataSetId;
     bool m_burstComplete = true;
 
     ZNumberFormatter m_formatter;

@@ -124,6 +124,22 @@ void ZIndexMeasurement::RemoveAssociation(const ZDataToken& token)
     }
 }
 
+void ZIndexMeasurement::RemoveColumnToken(const ZDataToken& token)
+{
+    if (IsSingleValueType(token.GetSourceType())) {
+        RemoveAssociation(token);
+        return;
+    }
+    for (const auto& association : m_associations) {
+        ZData::IDataMeasurement* source = association->GetSource();
+        if (source && source->GetEUID() == token.GetEUID() &&
+            association->GetDataSetId() == token.GetDataSetID()) {
+            TakeAssociation(association.get());
+            return;
+        }
+    }
+}
+
 void ZIndexMeasurement::SetAssociationDataSet(const ZDataToken& token, const QUuid& dataSetId)
 {
     for (const auto& association : m_associations) {

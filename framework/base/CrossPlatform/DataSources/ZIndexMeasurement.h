@@ -120,6 +120,15 @@ public:
     void DeferAssociationUpdates() override { BeginAssociationUpdate(); }
     void ResumeAssociationUpdates() override { EndAssociationUpdate(); }
     void UnregisterColumn(const ZDataToken& token) override { RemoveAssociation(token); }
+    void AddColumnToken(const ZDataToken& token) override { AddAssociation(token); }
+    // Only the association of the token's source and data set goes.
+    void RemoveColumnToken(const ZDataToken& token) override;
+    void ChangeColumnDataSet(const ZDataToken& token, const QUuid& dataSetId) override
+    {
+        SetAssociationDataSet(token, dataSetId);
+    }
+    // The index computes its rows from the counts it reads: nothing to hold.
+    void SetFrozen(bool) override {}
 
     // ZData::IDataInfo
     QUuid GetDataSetID() const override { return DataSetId; }

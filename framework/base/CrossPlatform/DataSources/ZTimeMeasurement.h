@@ -94,6 +94,13 @@ public:
     void DeferAssociationUpdates() override { BeginAssociationUpdate(); }
     void ResumeAssociationUpdates() override { EndAssociationUpdate(); }
     void UnregisterColumn(const ZDataToken& token) override;
+    void AddColumnToken(const ZDataToken& token) override { AddAssociation(token); }
+    void RemoveColumnToken(const ZDataToken& token) override { RemoveAssociation(token); }
+    void ChangeColumnDataSet(const ZDataToken& token, const QUuid& dataSetId) override
+    {
+        SetAssociationDataSet(token, dataSetId);
+    }
+    void SetFrozen(bool frozen) override { SetInactive(frozen); }
 
 private:
     void Initialize();

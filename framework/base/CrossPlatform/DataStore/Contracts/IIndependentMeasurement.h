@@ -1,5 +1,6 @@
 #pragma once
 
+class QUuid;
 class ZDataToken;
 
 namespace ZData {
@@ -26,6 +27,17 @@ public:
     virtual void ResumeAssociationUpdates() = 0;
     // Forgets a column that goes away.
     virtual void UnregisterColumn(const ZDataToken& token) = 0;
+
+    // A column made for a data bundle serves the bundle's columns: it takes
+    // one more (the token's source, in the token's data set; a null id
+    // follows every data set of the source), lets one go (the same source
+    // and data set), and follows a served column to another data set of its
+    // source. A column it does not serve is not changed.
+    virtual void AddColumnToken(const ZDataToken& token) = 0;
+    virtual void RemoveColumnToken(const ZDataToken& token) = 0;
+    virtual void ChangeColumnDataSet(const ZDataToken& token, const QUuid& dataSetId) = 0;
+    // A frozen bundle's column keeps its data sets as they stand.
+    virtual void SetFrozen(bool frozen) = 0;
 };
 
 } // namespace ZData

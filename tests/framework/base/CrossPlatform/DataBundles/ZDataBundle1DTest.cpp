@@ -123,6 +123,10 @@ public:
     void DeferAssociationUpdates() override {}
     void ResumeAssociationUpdates() override {}
     void UnregisterColumn(const ZDataToken&) override {}
+    void AddColumnToken(const ZDataToken&) override {}
+    void RemoveColumnToken(const ZDataToken&) override {}
+    void ChangeColumnDataSet(const ZDataToken&, const QUuid&) override {}
+    void SetFrozen(bool) override {}
 
 private:
     int m_kind;

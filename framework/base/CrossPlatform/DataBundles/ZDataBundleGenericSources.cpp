@@ -1,0 +1,160 @@
+// The independent columns (time, date and time, index, wavelength) that the
+// repository makes for a bundle: each serves the columns of the bundle's
+// inputs, and a time column is read by the bundle's time input.
+
+#include "DataBundles/ZDataBundle.h"
+
+#include "DataBundles/ZDataInput.h"
+#include "DataStore/Contracts/IDataBundle.h"
+#include "DataStore/Contracts/IDataSource.h"
+#include "DataStore/Contracts/IIndependentMeasurement.h"
+#include "DataStore/Contracts/ZIndependentVariableTypeChangedEventArgs.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Repository/ZDataSourceDeletedEventArgs.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kTimeKind = 1;
+constexpr int kDateTimeKind = 2;
+constexpr int kTimeSourceType = 1002;
+
+ZData::IIndependentMeasurement* AsGeneric(ZData::IDataSource* source)
+{
+    return dynamic_cast<ZData::IIndependentMeasurement*>(source);
+}
+
+int KindOf(ZData::IDataSource* source)
+{
+    const ZData::IIndependentMeasurement* generic = AsGeneric(source);
+    return generic ? generic->GetIndependentKind() : 0;
+}
+
+} // namespace
+
+ZData::IDataSource* ZDataBundle::GetGenericTokenSource(int kind)
+{
+    for (ZData::IDataSource* source : m_genericSources) {
+        if (KindOf(source) == kind)
+            return source;
+    }
+    ZDataRepository* repository = ZDataRepository::Instance();
+    if (m_tornDown || kind < kTimeKind || kind > 4 || !repository)
+        return nullptr;
+    ZData::IIndependentMeasurement* made = repository->CreateIndependentMeasurement(kind, &GetPublicInterface());
+    auto* source = dynamic_cast<ZData::IDataSource*>(made);
+    if (!source)
+        return nullptr;
+    source->DataSourceDeleted.AddHandler(MakeDelegate(this, &ZDataBundle::OnGenericSourceDeleted));
+    made->SetFrozen(m_frozen);
+    if (!m_frozen) {
+        made->DeferAssociationUpdates();
+        for (const auto& input : m_inputs) {
+            if (input->GetDataSource())
+                made->AddColumnToken(input->GetToken());
+        }
+        made->ResumeAssociationUpdates();
+    }
+    m_genericSources.push_back(source);
+    if (kind == kTimeKind || kind == kDateTimeKind) {
+        if (!m_timeInput)
+            m_timeInput = std::make_unique<ZDataInput>(nullptr);
+        m_timeInput->SetDataSource(source, WellKnownTimeDataSetId);
+        m_timeInput->SetTrackingMode(ZDataInput::StayOnDataSet);
+        m_timeInput->SetFrozen(m_frozen);
+    }
+    return source;
+}
+
+void ZDataBundle::GetGenericTokenSources(std::vector<ZData::IDataSource*>& sources) const
+{
+    sources = m_genericSources;
+}
+
+bool ZDataBundle::HasTimeGenericTokenSource() const
+{
+    return std::any_of(m_genericSources.begin(), m_genericSources.end(), [](ZData::IDataSource* source) {
+        return KindOf(source) == kTimeKind;
+    });
+}
+
+int ZDataBundle::CountAlignableColumns() const
+{
+    int alignable = 0;
+    bool timeColumnPassed = false;
+    for (const auto& input : m_inputs) {
+        if (!input->IsTimeDataSet())
+            continue;
+        const ZData::IDataSource* source = input->GetDataSource();
+        if (!timeColumnPassed && source && source->GetDataSourceType() == kTimeSourceType) {
+            timeColumnPassed = true;
+            continue;
+        }
+        ++alignable;
+    }
+    return alignable;
+}
+
+void ZDataBundle::MakeTimeColumnWhenAligning()
+{
+    if (!m_clearing && !m_tornDown && !HasTimeGenericTokenSource() && CountAlignableColumns() > 1)
+        GetGenericTokenSource(kTimeKind);
+}
+
+void ZDataBundle::OnIndependentTypeChanged(ZDataInput& input,
+                                           ZData::ZIndependentVariableTypeChangedEventArgs& args)
+{
+    if (m_frozen || m_tornDown || !input.GetDataSource())
+        return;
+    const ZDataToken token = input.GetToken();
+    // The list may change under a column's own reaction: walk a copy.
+    const std::vector<ZData::IDataSource*> sources = m_genericSources;
+    for (ZData::IDataSource* source : sources) {
+        ZData::IIndependentMeasurement* generic = AsGeneric(source);
+        if (!generic || source == input.GetDataSource())
+            continue;
+        const int kind = generic->GetIndependentKind();
+        if (kind == args.GetOldType() && args.GetNewType() != args.GetOldType())
+            generic->RemoveColumnToken(token);
+        else if (kind == args.GetNewType() && args.GetNewType() != args.GetOldType())
+            generic->AddColumnToken(token);
+    }
+}
+
+void ZDataBundle::OnGenericSourceDeleted(ZData::IDataSource& sender, ZData::ZDataSourceDeletedEventArgs&)
+{
+    const QUuid euid = sender.GetEUID();
+    auto found = std::find_if(m_genericSources.begin(), m_genericSources.end(),
+                              [&euid](ZData::IDataSource* source) { return source->GetEUID() == euid; });
+    if (found == m_genericSources.end())
+        return;
+    ZData::IDataSource* gone = *found;
+    m_genericSources.erase(found);
+    // The time input lets go at once: the column is on its way out.
+    if (m_timeInput && m_timeInput->GetDataSource() == gone)
+        m_timeInput->SetDataSource(nullptr, QUuid());
+}
+
+void ZDataBundle::ForgetGenericTokenSource(ZData::IDataSource* source)
+{
+    auto found = std::find(m_genericSources.begin(), m_genericSources.end(), source);
+    if (found == m_genericSources.end())
+        return;
+    m_genericSources.erase(found);
+    source->DataSourceDeleted.RemoveHandler(MakeDelegate(this, &ZDataBundle::OnGenericSourceDeleted));
+    if (m_timeInput && m_timeInput->GetDataSource() == source)
+        m_timeInput->SetDataSource(nullptr, QUuid());
+}
+
+void ZDataBundle::ReleaseGenericTokenSources()
+{
+    std::vector<ZData::IDataSource*> sources;
+    sources.swap(m_genericSources);
+    ZDataRepository* repository = ZDataRepository::Instance();
+    for (ZData::IDataSource* source : sources) {
+        source->DataSourceDeleted.RemoveHandler(MakeDelegate(this, &ZDataBundle::OnGenericSourceDeleted));
+        if (repository)
+            repository->RemoveDataSource(source);
+    }
+}
