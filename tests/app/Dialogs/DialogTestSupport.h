@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QHash>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -52,21 +51,28 @@ template <class Dialog> Dialog* OpenDialog()
     return nullptr;
 }
 
-// Answers the next dialog of that class once its loop runs (within 15
-// seconds). It polls from a timer rather than a waiting loop, so that a
-// dialog opened inside another loop is found as well.
+// How long a test waits for a dialog to open, and for an open one to be
+// laid out, before it gives up. The first QML dialog of a process under the
+// sanitizers on a loaded machine takes well over ten seconds to show.
+constexpr int kDialogOpenMs = 60000;
+constexpr int kDialogReadyMs = 30000;
+
+// Answers the next dialog of that class once its loop runs (within a
+// minute, and within the test that asked). It polls from a timer rather than
+// a waiting loop, so that a dialog opened inside another loop is found as well.
 template <class Dialog> void AnswerNext(std::function<void(Dialog&)> answer)
 {
     auto* poll = new QTimer;
-    auto* clock = new QElapsedTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, answer] {
-        Dialog* dialog = OpenDialog<Dialog>();
-        if (!dialog && clock->elapsed() < 15000)
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, test, answer] {
+        const bool sameTest = ::testing::UnitTest::GetInstance()->current_test_info() == test;
+        Dialog* dialog = sameTest ? OpenDialog<Dialog>() : nullptr;
+        if (!dialog && sameTest && clock->elapsed() < kDialogOpenMs)
             return;
         poll->stop();
         poll->deleteLater();
-        delete clock;
         if (dialog)
             answer(*dialog);
     });
@@ -91,34 +97,37 @@ protected:
     }
 
     // A dialog the program opened that no answer reached (a click that came
-    // before the dialog was ready on a loaded machine) ends with -99 after
-    // half a minute, so that the test fails instead of hanging.
+    // before the dialog was ready on a loaded machine) ends with -99 once an
+    // answer could no longer come, so that the test fails instead of hanging.
+    // Each dialog carries the time it was first seen: a later dialog that
+    // takes the same address starts its own count.
     void StartUnansweredDialogWatch()
     {
         m_dialogWatch = std::make_unique<QTimer>();
-        auto opened = std::make_shared<QHash<ZAppDialog*, qint64>>();
         auto clock = std::make_shared<QElapsedTimer>();
         clock->start();
-        QObject::connect(m_dialogWatch.get(), &QTimer::timeout, [opened, clock] {
-            QHash<ZAppDialog*, qint64> stillOpen;
+        QObject::connect(m_dialogWatch.get(), &QTimer::timeout, [clock] {
+            static const char* const kSeenAt = "kinetraTestSeenAt";
+            static const char* const kGivenUp = "kinetraTestGivenUp";
             for (QWindow* window : QGuiApplication::topLevelWindows()) {
                 auto* dialog = qobject_cast<ZAppDialog*>(window);
-                if (!dialog || !dialog->IsExecuting())
+                if (!dialog || !dialog->IsExecuting() || dialog->property(kGivenUp).toBool())
                     continue;
-                const qint64 since = opened->value(dialog, clock->elapsed());
-                stillOpen.insert(dialog, since);
-                if (clock->elapsed() - since > kUnansweredDialogMs) {
+                if (!dialog->property(kSeenAt).isValid())
+                    dialog->setProperty(kSeenAt, clock->elapsed());
+                if (clock->elapsed() - dialog->property(kSeenAt).toLongLong() > kUnansweredDialogMs) {
                     ADD_FAILURE() << "a dialog was left open without an answer: "
                                   << dialog->metaObject()->className();
+                    dialog->setProperty(kGivenUp, true);
                     dialog->done(-99);
                 }
             }
-            *opened = stillOpen;
         });
         m_dialogWatch->start(250);
     }
 
-    static constexpr int kUnansweredDialogMs = 30000;
+    // Longer than an answer waits for its dialog to be laid out.
+    static constexpr int kUnansweredDialogMs = kDialogReadyMs + 15000;
 
     // The QML items of that name in the dialog, in the visual tree (where
     // repeated delegates live) and among the object children.
@@ -151,7 +160,7 @@ protected:
 
     // How long a dialog may take to come up and lay itself out before a
     // click or key gives up (a loaded machine runs many tests at once).
-    static constexpr int kReadyMs = 15000;
+    static constexpr int kReadyMs = kDialogReadyMs;
 
     // Waits until the item is on screen with a size, then clicks its middle
     // as a person would.
@@ -187,14 +196,14 @@ protected:
         return true;
     }
 
-    // Runs the dialog; a dialog still open after twenty seconds ends with -99
-    // so that a fault fails the test instead of hanging it.
+    // Runs the dialog; a dialog still open once no answer could come ends
+    // with -99 so that a fault fails the test instead of hanging it.
     static int Exec(ZAppDialog& dialog)
     {
         QTimer watchdog;
         watchdog.setSingleShot(true);
         QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-99); });
-        watchdog.start(20000);
+        watchdog.start(kUnansweredDialogMs);
         return dialog.exec();
     }
 

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <algorithm>
+
 // A wireless link whose devices the test lists; it records the scans, the
 // look-ups, the connections and the dropped links, and connects only the
 // devices it still lists and the test has not marked as failing.
@@ -34,6 +36,11 @@ public:
     {
         connectedAtMs = clock.elapsed();
         connections.append(QStringLiteral("%1:%2").arg(interfaceType).arg(deviceName));
+        if (vanishing.contains(deviceName)) {
+            devices.erase(std::remove_if(devices.begin(), devices.end(),
+                                         [&](const Zuzer::DeviceEntry& d) { return d.name == deviceName; }),
+                          devices.end());
+        }
         for (const Zuzer::DeviceEntry& device : devices) {
             if (device.name == deviceName && device.interfaceType == interfaceType)
                 return !failing.contains(deviceName);
@@ -53,6 +60,8 @@ public:
 
     QVector<Zuzer::DeviceEntry> devices;
     QStringList failing;
+    // Listed until a connection to them is tried: gone from range by then.
+    QStringList vanishing;
     mutable int lookUps = 0;
     int scanStarts = 0;
     int scanStops = 0;

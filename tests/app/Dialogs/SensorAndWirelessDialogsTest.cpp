@@ -212,6 +212,8 @@ TEST_F(WirelessChooserTest, AFailedConnectionIsReportedAndASuccessIsNot)
         link.devices = m_link.devices;
         if (c.fails)
             link.failing.append(QStringLiteral("Motion B"));
+        if (c.vanishes)
+            link.vanishing.append(QStringLiteral("Motion B"));
         KNDialogCommands commands(&m_engine, m_owner.get(), link);
         QString warning;
         AnswerNext<KNSkytetherDialog>([&](KNSkytetherDialog& chooser) {
@@ -226,8 +228,6 @@ TEST_F(WirelessChooserTest, AFailedConnectionIsReportedAndASuccessIsNot)
                 });
             }
             Click(chooser, QStringLiteral("deviceRow0"));
-            if (c.vanishes)
-                link.devices.clear();
         });
         EXPECT_EQ(commands.ShowWirelessChooser(), c.result);
         EXPECT_EQ(!warning.isEmpty(), c.warned);

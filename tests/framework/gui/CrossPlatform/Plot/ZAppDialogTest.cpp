@@ -142,10 +142,15 @@ TEST_F(ZAppDialogTest, ForceCloseEndsExecWithoutTheClosingAnimation)
 {
     ZAppDialog dialog(Fixture("BareDialog.qml"), &m_engine, m_owner.get());
     QSignalSpy closing(dialog.FindQmlDialog(), SIGNAL(closeAnimationStarted()));
-    WhenRunning(50, [&] { dialog.ForceClose(); });
+    // Timed from the close, not from the start: showing the dialog takes
+    // long on a loaded machine under the sanitizers.
     QElapsedTimer timer;
-    timer.start();
+    WhenRunning(50, [&] {
+        timer.start();
+        dialog.ForceClose();
+    });
     EXPECT_EQ(dialog.exec(), -1);
+    ASSERT_TRUE(timer.isValid());
     EXPECT_LT(timer.elapsed(), 450); // the closing animation alone takes 500 ms
     EXPECT_EQ(closing.count(), 0);
     EXPECT_FALSE(dialog.IsExecuting());
