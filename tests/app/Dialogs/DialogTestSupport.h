@@ -182,7 +182,14 @@ protected:
         return true;
     }
 
-    static bool Click(ZAppDialog& dialog, const QString& name) { return Click(dialog, Item(dialog, name)); }
+    // Waits for the item of that name to exist first: on a loaded machine a
+    // dialog may run before its buttons are made.
+    static bool Click(ZAppDialog& dialog, const QString& name)
+    {
+        QQuickItem* item = nullptr;
+        WaitFor([&] { return (item = Item(dialog, name)) != nullptr; }, kReadyMs);
+        return Click(dialog, item);
+    }
 
     // Waits until the dialog is up and active, then presses the key.
     static bool PressKey(ZAppDialog& dialog, Qt::Key key)
