@@ -18,6 +18,7 @@
 #include <QFontInfo>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneResizeEvent>
 #include <QKeyEvent>
@@ -390,6 +391,15 @@ QTextDocumentFragment ZTextItemWidget::FragmentFromMimeData(const QMimeData* sou
     return QTextDocumentFragment();
 }
 
+bool ZTextItemWidget::HasFormulaFormat(const QMimeData* source)
+{
+    for (const QString& format : ZTextMimeCodec::MathMLFormats()) {
+        if (source->hasFormat(format))
+            return true;
+    }
+    return false;
+}
+
 bool ZTextItemWidget::PassesValidator(const QString& text) const
 {
     if (!m_validator)
@@ -406,10 +416,7 @@ bool ZTextItemWidget::CanInsertFromMimeData(const QMimeData* source) const
     // The validator sees the text that a paste would insert: the object
     // character of a formula, or the text of the HTML fragment, which may
     // differ from the data's plain text.
-    bool hasFormula = false;
-    for (const QString& format : ZTextMimeCodec::MathMLFormats())
-        hasFormula = hasFormula || source->hasFormat(format);
-    if (hasFormula)
+    if (HasFormulaFormat(source))
         return !FormulaTextOf(source).isEmpty() &&
                PassesValidator(QString(QChar::ObjectReplacementCharacter));
     if (!source->hasHtml() && source->text().isEmpty())
@@ -424,10 +431,7 @@ void ZTextItemWidget::InsertFromMimeData(const QMimeData* source)
 {
     if (!source || IsReadOnly())
         return;
-    bool hasFormula = false;
-    for (const QString& format : ZTextMimeCodec::MathMLFormats())
-        hasFormula = hasFormula || source->hasFormat(format);
-    if (!hasFormula) {
+    if (!HasFormulaFormat(source)) {
         const QTextDocumentFragment fragment = FragmentFromMimeData(source);
         if (!fragment.isEmpty()) {
             QTextCursor cursor = textCursor();
@@ -825,6 +829,50 @@ void ZTextItemWidget::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     QGraphicsTextItem::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && textCursor().position() != m_pressPosition)
         emit CursorPositionChanged();
+}
+
+bool ZTextItemWidget::AcceptsDrop(const QGraphicsSceneDragDropEvent* event) const
+{
+    return !IsReadOnly() && CanInsertFromMimeData(event->mimeData());
+}
+
+void ZTextItemWidget::dragEnterEvent(QGraphicsSceneDragDropEvent* event)
+{
+    if (!AcceptsDrop(event)) {
+        event->ignore();
+        return;
+    }
+    QGraphicsTextItem::dragEnterEvent(event);
+}
+
+void ZTextItemWidget::dragMoveEvent(QGraphicsSceneDragDropEvent* event)
+{
+    if (!AcceptsDrop(event)) {
+        event->ignore();
+        return;
+    }
+    QGraphicsTextItem::dragMoveEvent(event);
+}
+
+void ZTextItemWidget::dropEvent(QGraphicsSceneDragDropEvent* event)
+{
+    // The base item would insert any text it finds, past the validator, and
+    // a formula's MathML as plain text.
+    if (!AcceptsDrop(event)) {
+        event->ignore();
+        return;
+    }
+    if (!HasFormulaFormat(event->mimeData())) {
+        QGraphicsTextItem::dropEvent(event);
+        EmitSizeAndCursorVisible();
+        return;
+    }
+    // A formula is copied where it lands, even when dragged within the item:
+    // the drag's source keeps its own.
+    setTextCursor(CursorForPosition(event->pos()));
+    InsertFromMimeData(event->mimeData());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void ZTextItemWidget::focusInEvent(QFocusEvent* event)

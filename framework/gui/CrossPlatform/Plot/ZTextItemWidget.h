@@ -134,6 +134,11 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    // Drops go through the same checks as a paste: data the item would not
+    // paste is refused, and a dropped formula becomes a formula object.
+    void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dragMoveEvent(QGraphicsSceneDragDropEvent* event) override;
+    void dropEvent(QGraphicsSceneDragDropEvent* event) override;
     QSizeF sizeHint(Qt::SizeHint which, const QSizeF& constraint = QSizeF()) const override;
 
     // The horizontal resolution pasted HTML font sizes are converted for:
@@ -146,6 +151,8 @@ private:
     // The item at its layout place, shifted by the scroll offsets.
     void PlaceAtOffsets();
     void EmitSizeAndCursorVisible();
+    bool AcceptsDrop(const QGraphicsSceneDragDropEvent* event) const;
+    static bool HasFormulaFormat(const QMimeData* source);
     // Whether the validator (if any) leaves the text acceptable.
     bool PassesValidator(const QString& text) const;
     // The fragment a paste of the data would insert; empty when nothing would be.

@@ -17,6 +17,7 @@
 #include <QFocusEvent>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneResizeEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -301,6 +302,87 @@ INSTANTIATE_TEST_SUITE_P(
         FormulaPasteCase{"RegisteredPresentationType", QStringLiteral("application/mathml-presentation+xml"),
                          kPastedFormula.toUtf8()}),
     [](const ::testing::TestParamInfo<FormulaPasteCase>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------ drops
+
+// Sends a drag-enter and, when the item takes it, the drop of data at the
+// end of the item's text; answers whether the drop was taken.
+bool DropAtEnd(TextItem& item, const QMimeData& data)
+{
+    const QSizeF size = item.document()->size();
+    const QPointF end(size.width() - 1.0, size.height() / 2);
+    QGraphicsSceneDragDropEvent enter(QEvent::GraphicsSceneDragEnter);
+    enter.setMimeData(&data);
+    enter.setPos(end);
+    enter.setPossibleActions(Qt::CopyAction | Qt::MoveAction);
+    enter.setProposedAction(Qt::CopyAction);
+    enter.setAccepted(true);
+    item.sceneEvent(&enter);
+    QGraphicsSceneDragDropEvent drop(QEvent::GraphicsSceneDrop);
+    drop.setMimeData(&data);
+    drop.setPos(end);
+    drop.setPossibleActions(Qt::CopyAction | Qt::MoveAction);
+    drop.setProposedAction(Qt::CopyAction);
+    drop.setAccepted(true);
+    item.sceneEvent(&drop);
+    EXPECT_EQ(enter.isAccepted(), drop.isAccepted()) << "entering and dropping agree";
+    return drop.isAccepted();
+}
+
+TEST_F(ZTextItemWidgetTest, DropsPassTheChecksOfAPaste)
+{
+    struct Case
+    {
+        const char* name;
+        bool readOnly;
+        QString text;
+        QString html;
+        bool taken;
+        QString result;
+    };
+    const Case cases[] = {
+        {"valid text", false, QStringLiteral("cd"), QString(), true, QStringLiteral("abcd")},
+        {"text the validator refuses", false, QStringLiteral("C1"), QString(), false, QStringLiteral("ab")},
+        {"html whose text the validator refuses", false, QStringLiteral("cd"), QStringLiteral("<b>C1</b>"),
+         false, QStringLiteral("ab")},
+        {"valid text on a read-only item", true, QStringLiteral("cd"), QString(), false, QStringLiteral("ab")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextItem target(false);
+        target.SetEditable(!c.readOnly);
+        target.SetValidatorRegExp(QRegExp(QStringLiteral("[a-z]*")));
+        target.setPlainText(QStringLiteral("ab"));
+        QMimeData data;
+        data.setText(c.text);
+        if (!c.html.isEmpty())
+            data.setHtml(c.html);
+        EXPECT_EQ(DropAtEnd(target, data), c.taken);
+        EXPECT_EQ(target.toPlainText(), c.result);
+    }
+}
+
+TEST_F(ZTextItemWidgetTest, ADroppedFormulaBecomesAFormulaObjectWhereItLands)
+{
+    item.setPlainText(QStringLiteral("ab"));
+    item.MoveCursor(QTextCursor::Start);
+    // As the item copies a formula: MathML under its own formats and under
+    // the text formats too, which the base item would insert as text.
+    const QByteArray mathML = kPastedFormula.toUtf8();
+    QMimeData data;
+    data.setData(QStringLiteral("application/mathml+xml"), mathML);
+    data.setData(QStringLiteral("text/plain"), mathML);
+    data.setData(QStringLiteral("text/html"), mathML);
+
+    ASSERT_TRUE(DropAtEnd(item, data));
+    EXPECT_EQ(item.toPlainText(), QStringLiteral("ab") + kObject);
+    ASSERT_EQ(formulas.size(), 1);
+    EXPECT_EQ(formulas.at(0)->GetContent(), QStringLiteral("<math xmlns:mml=\"u\"><mi>x</mi></math>"));
+
+    item.SetValidatorRegExp(QRegExp(QStringLiteral("[a-z]*")));
+    EXPECT_FALSE(DropAtEnd(item, data)) << "a formula is refused where the validator refuses its object";
+    EXPECT_EQ(formulas.size(), 1);
+}
 
 TEST_F(ZTextItemWidgetTest, EmptyMathMLInsertsNothing)
 {
