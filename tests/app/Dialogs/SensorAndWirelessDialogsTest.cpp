@@ -231,8 +231,9 @@ TEST_F(WirelessChooserTest, AFailedConnectionIsReportedAndASuccessIsNot)
         });
         EXPECT_EQ(commands.ShowWirelessChooser(), c.result);
         EXPECT_EQ(!warning.isEmpty(), c.warned);
-        if (c.warned)
+        if (c.warned) {
             EXPECT_EQ(warning, QStringLiteral("Unable to connect via Bluetooth."));
+        }
         EXPECT_FALSE(link.scanning);
         EXPECT_GE(link.scanStops, 1);
     }

@@ -963,8 +963,9 @@ TEST(BlockEvaluation, SquaresAndCubesMultiplyToPowsValues)
         EXPECT_TRUE(SameBits(CalcMathFunctions::Power(x, 2.0), std::pow(x, 2.0)));
         const double cube = CalcMathFunctions::Power(x, 3.0);
         EXPECT_TRUE(SameBits(cube, std::pow(x, 3.0)));
-        if (std::isfinite(cube) && std::fabs(cube) > 1e-290)
+        if (std::isfinite(cube) && std::fabs(cube) > 1e-290) {
             EXPECT_TRUE(SameBits(cube, NearestCube(x)));
+        }
     }
     // A sweep over many magnitudes (results clear of the subnormal range): no
     // power differs from the nearest double, and one differs from pow's only

@@ -98,8 +98,9 @@ TEST(SamplingRateSelection, NextRateMovesOnlyWithinTheList)
         SamplingRate rate = c.rate;
         EXPECT_EQ(c.moves, c.faster ? NextFasterRate(rates, rate) : NextSlowerRate(rates, rate))
             << c.rate.DebugText().toStdString();
-        if (c.moves)
+        if (c.moves) {
             EXPECT_TRUE(rate.IsSamePeriod(c.expected)) << c.rate.DebugText().toStdString();
+        }
     }
 }
 

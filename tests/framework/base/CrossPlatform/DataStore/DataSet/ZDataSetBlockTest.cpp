@@ -184,8 +184,9 @@ TEST_F(DataSetBlockTest, SplitReadsGiveTheBlockReadsValuesAcrossSegments)
         EXPECT_EQ(plain, range.plain);
         for (uint32_t i = 0; i < count; ++i) {
             EXPECT_EQ(values[i], block[int(i)].GetRawValue()) << "at " << i;
-            if (!plain)
+            if (!plain) {
                 EXPECT_EQ(flags[i], block[int(i)].GetFlags()) << "at " << i;
+            }
         }
         EXPECT_EQ(values[count], -1.0) << "written past the read";
     }

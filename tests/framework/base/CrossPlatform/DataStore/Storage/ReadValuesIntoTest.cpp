@@ -236,11 +236,13 @@ TEST_F(ReadValuesIntoTest, SplitReadsAgreeWithReadValuesIntoForEveryStoreKindAnd
                 const double expected = into[i].GetRawValue();
                 EXPECT_TRUE(std::memcmp(&values[i], &expected, sizeof expected) == 0)
                     << "value at " << i << ": " << values[i] << " vs " << expected;
-                if (!plain)
+                if (!plain) {
                     EXPECT_EQ(flags[i], into[i].GetFlags()) << "flags at " << i;
+                }
             }
-            if (count > 0)
+            if (count > 0) {
                 EXPECT_EQ(plain, allReal);
+            }
             for (size_t i = count; i < values.size(); ++i) {
                 EXPECT_EQ(values[i], -1.0) << "value written past the read at " << i;
                 EXPECT_EQ(flags[i], 0xDEADBEEFu) << "flags written past the read at " << i;
