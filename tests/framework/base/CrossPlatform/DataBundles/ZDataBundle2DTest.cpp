@@ -26,13 +26,14 @@ namespace {
 
 using ZData::DataError;
 
-// An adapter whose range reads fail; everything else is forwarded.
+// An adapter whose range reads fail; everything else is forwarded. Its type
+// code is one no real adapter has: the bundle may downcast by type.
 class FailingRangeReads : public ZDataAdapter
 {
 public:
     FailingRangeReads() : ZDataAdapter(60) {}
     ZDataAdapter* Clone() const override { return nullptr; }
-    int GetAdapterType() const override { return 1003; }
+    int GetAdapterType() const override { return 1099; }
     void GetDescriptor(ZDataAdapterDescriptor&) const override {}
     DataError GetDataAtIndices(uint32_t, uint32_t& count, QVector<ZDataValue>&) const override
     {
@@ -48,7 +49,7 @@ class ShortRangeReads : public ZDataAdapter
 public:
     ShortRangeReads() : ZDataAdapter(60) {}
     ZDataAdapter* Clone() const override { return nullptr; }
-    int GetAdapterType() const override { return 1003; }
+    int GetAdapterType() const override { return 1099; }
     void GetDescriptor(ZDataAdapterDescriptor&) const override {}
     DataError GetDataAtIndices(uint32_t first, uint32_t& count, QVector<ZDataValue>& values) const override
     {
