@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -57,18 +58,124 @@ double EuclideanNorm(int n, const double* x)
     return x3max * std::sqrt(s3);
 }
 
+// The sums of several vectors w[k] against v, taken in one pass over the
+// index. Each sum still adds its products in index order, so each equals
+// the plain loop to the last bit; running the sums side by side only lets
+// their additions overlap instead of waiting on one another.
+template <int K>
+void InterleavedDots(int len, const double* v, double* const* w, double* sums)
+{
+    double s[K] = {};
+    for (int i = 0; i < len; ++i)
+        for (int k = 0; k < K; ++k)
+            s[k] += v[i] * w[k][i];
+    for (int k = 0; k < K; ++k)
+        sums[k] = s[k];
+}
+
+void Dots(int len, const double* v, double* const* w, int count, double* sums)
+{
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+        InterleavedDots<4>(len, v, w + k, sums + k);
+    switch (count - k) {
+    case 3:
+        InterleavedDots<3>(len, v, w + k, sums + k);
+        break;
+    case 2:
+        InterleavedDots<2>(len, v, w + k, sums + k);
+        break;
+    case 1:
+        InterleavedDots<1>(len, v, w + k, sums + k);
+        break;
+    default:
+        break;
+    }
+}
+
+// The sums of squares of several vectors, side by side as InterleavedDots.
+template <int K>
+void InterleavedSquares(int len, double* const* x, double* sums)
+{
+    double s[K] = {};
+    for (int i = 0; i < len; ++i)
+        for (int k = 0; k < K; ++k)
+            s[k] += x[k][i] * x[k][i];
+    for (int k = 0; k < K; ++k)
+        sums[k] = s[k];
+}
+
+// Whether every component is 0 or in the range where EuclideanNorm adds
+// plain squares; for such a vector the norm is the root of the plain sum of
+// squares in index order. No early exit, so that the test vectorises.
+bool SquaresAreSafe(int n, const double* x)
+{
+    constexpr double small = 3.834e-20;
+    const double giant = 1.304e19 / n;
+    bool safe = true;
+    for (int i = 0; i < n; ++i) {
+        const double xabs = std::fabs(x[i]);
+        safe &= xabs == 0.0 || (xabs > small && xabs < giant);
+    }
+    return safe;
+}
+
+// The Euclidean norms of the count columns of a (leading dimension m), equal
+// to EuclideanNorm of each: the columns whose squares are safe are summed
+// side by side.
+void ColumnNorms(int m, int count, double* a, double* norms)
+{
+    std::vector<double*> plain;
+    std::vector<int> plainIndex;
+    for (int j = 0; j < count; ++j) {
+        double* column = a + size_t(j) * m;
+        if (SquaresAreSafe(m, column)) {
+            plain.push_back(column);
+            plainIndex.push_back(j);
+        } else {
+            norms[j] = EuclideanNorm(m, column);
+        }
+    }
+    const size_t total = plain.size();
+    std::vector<double> sums(total);
+    size_t k = 0;
+    for (; k + 4 <= total; k += 4)
+        InterleavedSquares<4>(m, &plain[k], &sums[k]);
+    switch (total - k) {
+    case 3:
+        InterleavedSquares<3>(m, &plain[k], &sums[k]);
+        break;
+    case 2:
+        InterleavedSquares<2>(m, &plain[k], &sums[k]);
+        break;
+    case 1:
+        InterleavedSquares<1>(m, &plain[k], &sums[k]);
+        break;
+    default:
+        break;
+    }
+    for (k = 0; k < total; ++k)
+        norms[plainIndex[k]] = std::sqrt(sums[k]);
+}
+
 // Householder QR with column pivoting of the m x n column-major matrix a
 // (leading dimension m). On return the upper triangle holds R without its
 // diagonal (rdiag), the lower part the Householder vectors; pivot[j] names
-// the original column at position j; acnorm the original column norms.
-void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm, double* wa)
+// the original column at position j; acnorm the original column norms. b
+// (m values, may be null) receives Q^T b, each reflection applied to it as
+// to the columns right of the pivot.
+void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm, double* wa, double* b)
 {
+    ColumnNorms(m, n, a, acnorm);
     for (int j = 0; j < n; ++j) {
-        acnorm[j] = EuclideanNorm(m, a + size_t(j) * m);
         rdiag[j] = acnorm[j];
         wa[j] = rdiag[j];
         pivot[j] = j;
     }
+    std::vector<double*> targets;
+    std::vector<double> sums;
+    targets.reserve(size_t(n) + 1);
+    sums.resize(size_t(n) + 1);
     const int minmn = std::min(m, n);
     for (int j = 0; j < minmn; ++j) {
         int kmax = j;
@@ -89,12 +196,17 @@ void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm
             for (int i = j; i < m; ++i)
                 column[i] /= ajnorm;
             column[j] += 1.0;
+            // The reflection's products with every column right of the
+            // pivot (and with b) are independent: one pass gives them all.
+            targets.clear();
+            for (int k = j + 1; k < n; ++k)
+                targets.push_back(a + size_t(k) * m + j);
+            if (b)
+                targets.push_back(b + j);
+            Dots(m - j, column + j, targets.data(), int(targets.size()), sums.data());
             for (int k = j + 1; k < n; ++k) {
                 double* other = a + size_t(k) * m;
-                double sum = 0.0;
-                for (int i = j; i < m; ++i)
-                    sum += column[i] * other[i];
-                const double t = sum / column[j];
+                const double t = sums[size_t(k - j - 1)] / column[j];
                 for (int i = j; i < m; ++i)
                     other[i] -= t * column[i];
                 if (rdiag[k] != 0.0) {
@@ -106,6 +218,11 @@ void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm
                         wa[k] = rdiag[k];
                     }
                 }
+            }
+            if (b) {
+                const double t = -sums[size_t(n - j - 1)] / column[j];
+                for (int i = j; i < m; ++i)
+                    b[i] += column[i] * t;
             }
         }
         rdiag[j] = -ajnorm;
@@ -329,12 +446,13 @@ void FormCovariance(int n, double* r, int ldr, const int* pivot, double tol, dou
     }
 }
 
+// No early exit, so that the test vectorises.
 bool AllFinite(int m, const double* values)
 {
+    bool finite = true;
     for (int i = 0; i < m; ++i)
-        if (!std::isfinite(values[i]))
-            return false;
-    return true;
+        finite &= std::fabs(values[i]) <= DBL_MAX;
+    return finite;
 }
 
 } // namespace
@@ -386,13 +504,16 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
     status->fnorm = 0.0;
     status->outcome = ImproperInput;
 
-    std::vector<double> fvec, fjac, diag, qtf, wa1, wa2, wa3, wa4;
+    std::vector<double> fvec, diag, qtf, wa1, wa2, wa3, wa4;
+    // The Jacobian is written column by column before it is read: left
+    // uninitialised, it costs no pass over m x n values.
+    std::unique_ptr<double[]> fjac;
     std::vector<int> pivot;
     try {
         const size_t mm = m > 0 ? size_t(m) : 0;
         const size_t nn = n > 0 ? size_t(n) : 0;
         fvec.resize(mm);
-        fjac.resize(mm * nn);
+        fjac.reset(new double[mm * nn]);
         diag.resize(nn);
         qtf.resize(nn);
         wa1.resize(nn);
@@ -456,21 +577,26 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                 double h = eps * std::fabs(saved);
                 if (h < eps * eps)
                     h = eps * eps;
+                // The residuals land in the column itself and become the
+                // difference quotient in place.
+                double* column = fjac.get() + size_t(j) * m;
                 x[j] = saved + h;
-                const bool ok = evaluate(x, wa4.data(), 1);
+                const bool ok = evaluate(x, column, 1);
                 x[j] = saved;
                 if (!ok) {
                     outcome = Stopped;
                     break;
                 }
-                double* column = fjac.data() + size_t(j) * m;
+                const double* f = fvec.data();
                 for (int i = 0; i < m; ++i)
-                    column[i] = (wa4[size_t(i)] - fvec[size_t(i)]) / h;
+                    column[i] = (column[i] - f[i]) / h;
             }
             if (outcome >= 0)
                 break;
 
-            FactorQR(m, n, fjac.data(), pivot.data(), wa1.data(), wa2.data(), wa3.data());
+            // The factorisation also turns a copy of fvec into Q^T fvec.
+            std::copy(fvec.begin(), fvec.end(), wa4.begin());
+            FactorQR(m, n, fjac.get(), pivot.data(), wa1.data(), wa2.data(), wa3.data(), wa4.data());
 
             if (iter == 1) {
                 if (scaled)
@@ -485,18 +611,8 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
             }
 
             // Q^T fvec into qtf; the diagonal of R back into fjac.
-            std::copy(fvec.begin(), fvec.end(), wa4.begin());
             for (int j = 0; j < n; ++j) {
-                double* column = fjac.data() + size_t(j) * m;
-                if (column[j] != 0.0) {
-                    double sum = 0.0;
-                    for (int i = j; i < m; ++i)
-                        sum += column[i] * wa4[size_t(i)];
-                    const double t = -sum / column[j];
-                    for (int i = j; i < m; ++i)
-                        wa4[size_t(i)] += column[i] * t;
-                }
-                column[j] = wa1[size_t(j)];
+                fjac[size_t(j) * m + size_t(j)] = wa1[size_t(j)];
                 qtf[size_t(j)] = wa4[size_t(j)];
             }
 
@@ -507,7 +623,7 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                     const int l = pivot[size_t(j)];
                     if (wa2[size_t(l)] == 0.0)
                         continue;
-                    const double* column = fjac.data() + size_t(j) * m;
+                    const double* column = fjac.get() + size_t(j) * m;
                     double sum = 0.0;
                     for (int i = 0; i <= j; ++i)
                         sum += column[i] * (qtf[size_t(i)] / fnorm);
@@ -524,7 +640,7 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
 
             // Trial steps until one reduces the sum of squares.
             for (;;) {
-                FindLevenbergParameter(n, fjac.data(), m, pivot.data(), diag.data(), qtf.data(), delta,
+                FindLevenbergParameter(n, fjac.get(), m, pivot.data(), diag.data(), qtf.data(), delta,
                                        &levenberg, wa1.data(), wa2.data(), wa3.data(), wa4.data());
                 for (int j = 0; j < n; ++j) {
                     wa1[size_t(j)] = -wa1[size_t(j)];
@@ -549,7 +665,7 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                 for (int j = 0; j < n; ++j) {
                     wa3[size_t(j)] = 0.0;
                     const double t = wa1[size_t(pivot[size_t(j)])];
-                    const double* column = fjac.data() + size_t(j) * m;
+                    const double* column = fjac.get() + size_t(j) * m;
                     for (int i = 0; i <= j; ++i)
                         wa3[size_t(i)] += column[i] * t;
                 }
@@ -575,7 +691,7 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                         x[j] = wa2[size_t(j)];
                         wa2[size_t(j)] = diag[size_t(j)] * x[j];
                     }
-                    std::copy(wa4.begin(), wa4.end(), fvec.begin());
+                    fvec.swap(wa4);
                     xnorm = EuclideanNorm(n, wa2.data());
                     fnorm = fnorm1;
                     ++iter;
@@ -623,7 +739,7 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
 
     if (outcome <= ConvergedBoth && parerr && n >= 1 &&
         std::all_of(pivot.begin(), pivot.end(), [n](int p) { return p >= 0 && p < n; })) {
-        FormCovariance(n, fjac.data(), m, pivot.data(), 1e-14, wa1.data());
+        FormCovariance(n, fjac.get(), m, pivot.data(), 1e-14, wa1.data());
         for (int j = 0; j < n; ++j) {
             const double v = fjac[size_t(j) * m + size_t(j)];
             parerr[j] = v > 0.0 ? std::sqrt(v) : 0.0;
