@@ -11,6 +11,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kMachinePrecision = DBL_EPSILON;
@@ -93,6 +97,48 @@ void Dots(int len, const double* v, double* const* w, int count, double* sums)
     }
 }
 
+// The Householder vector from its column: v[0..len) divided by divisor and
+// 1 added to v[0], together with the sums of the new v against the first K
+// of w, in one pass; bit for bit the division loop and then the plain loops.
+template <int K>
+void ScaleWithDots(int len, double* v, double divisor, double* const* w, double* sums)
+{
+    double s[K > 0 ? K : 1] = {};
+    for (int i = 0; i < len; ++i) {
+        double c = v[i] / divisor;
+        if (i == 0)
+            c += 1.0;
+        v[i] = c;
+        for (int k = 0; k < K; ++k)
+            s[k] += c * w[k][i];
+    }
+    for (int k = 0; k < K; ++k)
+        sums[k] = s[k];
+}
+
+void ScaleAndDots(int len, double* v, double divisor, double* const* w, int count, double* sums)
+{
+    const int first = std::min(count, 4);
+    switch (first) {
+    case 4:
+        ScaleWithDots<4>(len, v, divisor, w, sums);
+        break;
+    case 3:
+        ScaleWithDots<3>(len, v, divisor, w, sums);
+        break;
+    case 2:
+        ScaleWithDots<2>(len, v, divisor, w, sums);
+        break;
+    case 1:
+        ScaleWithDots<1>(len, v, divisor, w, sums);
+        break;
+    default:
+        ScaleWithDots<0>(len, v, divisor, w, sums);
+        break;
+    }
+    Dots(len, v, w + first, count - first, sums + first);
+}
+
 // The sums of squares of several vectors, side by side as InterleavedDots.
 template <int K>
 void InterleavedSquares(int len, double* const* x, double* sums)
@@ -107,15 +153,28 @@ void InterleavedSquares(int len, double* const* x, double* sums)
 
 // Whether every component is 0 or in the range where EuclideanNorm adds
 // plain squares; for such a vector the norm is the root of the plain sum of
-// squares in index order. No early exit, so that the test vectorises.
+// squares in index order.
 bool SquaresAreSafe(int n, const double* x)
 {
     constexpr double small = 3.834e-20;
     const double giant = 1.304e19 / n;
+    int i = 0;
     bool safe = true;
-    for (int i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+    // Two components at a time, without an early exit.
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d lower = _mm_set1_pd(small), upper = _mm_set1_pd(giant), zero = _mm_setzero_pd();
+    __m128d all = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+    for (; i + 2 <= n; i += 2) {
+        const __m128d v = _mm_and_pd(_mm_loadu_pd(x + i), absMask);
+        const __m128d inRange = _mm_and_pd(_mm_cmpgt_pd(v, lower), _mm_cmplt_pd(v, upper));
+        all = _mm_and_pd(all, _mm_or_pd(inRange, _mm_cmpeq_pd(v, zero)));
+    }
+    safe = _mm_movemask_pd(all) == 3;
+#endif
+    for (; i < n; ++i) {
         const double xabs = std::fabs(x[i]);
-        safe &= xabs == 0.0 || (xabs > small && xabs < giant);
+        safe = safe && (xabs == 0.0 || (xabs > small && xabs < giant));
     }
     return safe;
 }
@@ -193,9 +252,6 @@ void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm
         if (ajnorm != 0.0) {
             if (column[j] < 0.0)
                 ajnorm = -ajnorm;
-            for (int i = j; i < m; ++i)
-                column[i] /= ajnorm;
-            column[j] += 1.0;
             // The reflection's products with every column right of the
             // pivot (and with b) are independent: one pass gives them all.
             targets.clear();
@@ -203,7 +259,7 @@ void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm
                 targets.push_back(a + size_t(k) * m + j);
             if (b)
                 targets.push_back(b + j);
-            Dots(m - j, column + j, targets.data(), int(targets.size()), sums.data());
+            ScaleAndDots(m - j, column + j, ajnorm, targets.data(), int(targets.size()), sums.data());
             for (int k = j + 1; k < n; ++k) {
                 double* other = a + size_t(k) * m;
                 const double t = sums[size_t(k - j - 1)] / column[j];
@@ -446,15 +502,23 @@ void FormCovariance(int n, double* r, int ldr, const int* pivot, double tol, dou
     }
 }
 
-// No early exit, so that the test vectorises.
 bool AllFinite(int m, const double* values)
 {
+    int i = 0;
     bool finite = true;
-    for (int i = 0; i < m; ++i)
-        finite &= std::fabs(values[i]) <= DBL_MAX;
+#if defined(__SSE2__)
+    // Two values at a time, without an early exit.
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d largest = _mm_set1_pd(DBL_MAX);
+    __m128d all = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+    for (; i + 2 <= m; i += 2)
+        all = _mm_and_pd(all, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(values + i), absMask), largest));
+    finite = _mm_movemask_pd(all) == 3;
+#endif
+    for (; i < m; ++i)
+        finite = finite && std::isfinite(values[i]);
     return finite;
 }
-
 } // namespace
 
 void lmmin::Printout(int n, const double* par, int m, const double* fvec, int printflags, int iflag, int iter,
