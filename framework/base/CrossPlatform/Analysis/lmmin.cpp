@@ -1,4 +1,5 @@
 #include "Analysis/lmmin.h"
+#include "Analysis/lmmin_p.h"
 
 #include <QDebug>
 #include <QString>
@@ -15,12 +16,8 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
+namespace lmminArithmetic {
 
-constexpr double kMachinePrecision = DBL_EPSILON;
-constexpr double kDwarf = DBL_MIN;
-
-// Euclidean norm guarded against underflow and overflow of the squares.
 double EuclideanNorm(int n, const double* x)
 {
     constexpr double small = 3.834e-20;
@@ -66,8 +63,7 @@ double EuclideanNorm(int n, const double* x)
 // index. Each sum still adds its products in index order, so each equals
 // the plain loop to the last bit; running the sums side by side only lets
 // their additions overlap instead of waiting on one another.
-template <int K>
-void InterleavedDots(int len, const double* v, double* const* w, double* sums)
+template <int K> void InterleavedDots(int len, const double* v, double* const* w, double* sums)
 {
     double s[K] = {};
     for (int i = 0; i < len; ++i)
@@ -100,8 +96,7 @@ void Dots(int len, const double* v, double* const* w, int count, double* sums)
 // The Householder vector from its column: v[0..len) divided by divisor and
 // 1 added to v[0], together with the sums of the new v against the first K
 // of w, in one pass; bit for bit the division loop and then the plain loops.
-template <int K>
-void ScaleWithDots(int len, double* v, double divisor, double* const* w, double* sums)
+template <int K> void ScaleWithDots(int len, double* v, double divisor, double* const* w, double* sums)
 {
     double s[K > 0 ? K : 1] = {};
     for (int i = 0; i < len; ++i) {
@@ -140,8 +135,7 @@ void ScaleAndDots(int len, double* v, double divisor, double* const* w, int coun
 }
 
 // The sums of squares of several vectors, side by side as InterleavedDots.
-template <int K>
-void InterleavedSquares(int len, double* const* x, double* sums)
+template <int K> void InterleavedSquares(int len, double* const* x, double* sums)
 {
     double s[K] = {};
     for (int i = 0; i < len; ++i)
@@ -179,9 +173,7 @@ bool SquaresAreSafe(int n, const double* x)
     return safe;
 }
 
-// The Euclidean norms of the count columns of a (leading dimension m), equal
-// to EuclideanNorm of each: the columns whose squares are safe are summed
-// side by side.
+// The columns whose squares are safe are summed side by side.
 void ColumnNorms(int m, int count, double* a, double* norms)
 {
     std::vector<double*> plain;
@@ -217,12 +209,6 @@ void ColumnNorms(int m, int count, double* a, double* norms)
         norms[plainIndex[k]] = std::sqrt(sums[k]);
 }
 
-// Householder QR with column pivoting of the m x n column-major matrix a
-// (leading dimension m). On return the upper triangle holds R without its
-// diagonal (rdiag), the lower part the Householder vectors; pivot[j] names
-// the original column at position j; acnorm the original column norms. b
-// (m values, may be null) receives Q^T b, each reflection applied to it as
-// to the columns right of the pivot.
 void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm, double* wa, double* b)
 {
     ColumnNorms(m, n, a, acnorm);
@@ -284,6 +270,34 @@ void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm
         rdiag[j] = -ajnorm;
     }
 }
+
+bool AllFinite(int m, const double* values)
+{
+    int i = 0;
+    bool finite = true;
+#if defined(__SSE2__)
+    // Two values at a time, without an early exit.
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d largest = _mm_set1_pd(DBL_MAX);
+    __m128d all = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+    for (; i + 2 <= m; i += 2)
+        all = _mm_and_pd(all, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(values + i), absMask), largest));
+    finite = _mm_movemask_pd(all) == 3;
+#endif
+    for (; i < m; ++i)
+        finite = finite && std::isfinite(values[i]);
+    return finite;
+}
+
+} // namespace lmminArithmetic
+
+namespace {
+
+using lmminArithmetic::AllFinite;
+using lmminArithmetic::EuclideanNorm;
+using lmminArithmetic::FactorQR;
+using lmminArithmetic::kDwarf;
+using lmminArithmetic::kMachinePrecision;
 
 // Solves R z = Q^T b in the least-squares sense with the diagonal D added:
 // min |(A; D) x - (b; 0)|, given the QR factors of A (upper triangle of r,
@@ -502,23 +516,6 @@ void FormCovariance(int n, double* r, int ldr, const int* pivot, double tol, dou
     }
 }
 
-bool AllFinite(int m, const double* values)
-{
-    int i = 0;
-    bool finite = true;
-#if defined(__SSE2__)
-    // Two values at a time, without an early exit.
-    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-    const __m128d largest = _mm_set1_pd(DBL_MAX);
-    __m128d all = _mm_castsi128_pd(_mm_set1_epi64x(-1));
-    for (; i + 2 <= m; i += 2)
-        all = _mm_and_pd(all, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(values + i), absMask), largest));
-    finite = _mm_movemask_pd(all) == 3;
-#endif
-    for (; i < m; ++i)
-        finite = finite && std::isfinite(values[i]);
-    return finite;
-}
 } // namespace
 
 void lmmin::Printout(int n, const double* par, int m, const double* fvec, int printflags, int iflag, int iter,
