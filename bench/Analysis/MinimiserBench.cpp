@@ -4,7 +4,11 @@
 // residual function, for 10^3 to 10^5 points and 3 to 7 parameters. The fit
 // also reports the largest relative difference of its parameters from
 // lmdif's (maxRelDiff) and from GSL's (maxRelDiffGsl), and the residual
-// evaluations of the fit (nfev) and of lmdif (nfevLmdif).
+// evaluations of the fit (nfev) and of lmdif (nfevLmdif). The references'
+// residual function loops over the points as the fit's own does (point
+// arrays and model held in locals across the model's calls), so that the
+// times compare the minimisers, not two residual loops; the fit's loop
+// also tests its stop flag after every point, which the references skip.
 #include "Analysis/CreateCurveFitFunction.h"
 #include "Analysis/ZCurveFitPoints.h"
 #include "Analysis/ZCurveFitSolver.h"
@@ -93,8 +97,11 @@ int Residuals(void* data, int m, int n, const double* x, double* fvec, int)
     Reference& r = *static_cast<Reference*>(data);
     for (int j = 0; j < n; ++j)
         r.params[j].value = x[j];
+    const double* xs = r.points->x.data();
+    const double* ys = r.points->y.data();
+    const ZData::IDataCurveFitFunction& model = *r.model;
     for (int i = 0; i < m; ++i)
-        fvec[i] = r.points->y[size_t(i)] - r.model->Evaluate(r.points->x[size_t(i)], r.params);
+        fvec[i] = ys[i] - model.Evaluate(xs[i], r.params);
     return 0;
 }
 
@@ -124,8 +131,11 @@ int GslResiduals(const gsl_vector* x, void* data, gsl_vector* f)
     Reference& r = *static_cast<Reference*>(data);
     for (int j = 0; j < r.params.size(); ++j)
         r.params[j].value = gsl_vector_get(x, size_t(j));
+    const double* xs = r.points->x.data();
+    const double* ys = r.points->y.data();
+    const ZData::IDataCurveFitFunction& model = *r.model;
     for (size_t i = 0; i < f->size; ++i)
-        gsl_vector_set(f, i, r.points->y[i] - r.model->Evaluate(r.points->x[i], r.params));
+        gsl_vector_set(f, i, ys[i] - model.Evaluate(xs[i], r.params));
     return GSL_SUCCESS;
 }
 

@@ -234,7 +234,9 @@ void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm
             std::swap(pivot[j], pivot[kmax]);
         }
         double* column = a + size_t(j) * m;
-        double ajnorm = EuclideanNorm(m - j, column + j);
+        // The first pivot column is still the original one, whose norm
+        // ColumnNorms took with the same bits.
+        double ajnorm = j == 0 ? acnorm[pivot[0]] : EuclideanNorm(m - j, column + j);
         if (ajnorm != 0.0) {
             if (column[j] < 0.0)
                 ajnorm = -ajnorm;
