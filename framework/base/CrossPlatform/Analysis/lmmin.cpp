@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -59,13 +60,34 @@ double EuclideanNorm(int n, const double* x)
     return x3max * std::sqrt(s3);
 }
 
+// How many sums run side by side at most.
+constexpr int kGroup = 4;
+
+// f(std::integral_constant<int, size>()) for a size from 0 to K.
+template <int K = kGroup, typename F> void WithGroupSize(int size, F f)
+{
+    if constexpr (K == 0)
+        f(std::integral_constant<int, 0>());
+    else if (size == K)
+        f(std::integral_constant<int, K>());
+    else
+        WithGroupSize<K - 1>(size, f);
+}
+
+// f(first, size) over count items in groups of at most kGroup.
+template <typename F> void InGroups(int count, F f)
+{
+    for (int first = 0; first < count; first += kGroup)
+        WithGroupSize(std::min(kGroup, count - first), [&](auto size) { f(first, size); });
+}
+
 // The sums of several vectors w[k] against v, taken in one pass over the
 // index. Each sum still adds its products in index order, so each equals
 // the plain loop to the last bit; running the sums side by side only lets
 // their additions overlap instead of waiting on one another.
 template <int K> void InterleavedDots(int len, const double* v, double* const* w, double* sums)
 {
-    double s[K] = {};
+    double s[K > 0 ? K : 1] = {};
     for (int i = 0; i < len; ++i)
         for (int k = 0; k < K; ++k)
             s[k] += v[i] * w[k][i];
@@ -75,22 +97,9 @@ template <int K> void InterleavedDots(int len, const double* v, double* const* w
 
 void Dots(int len, const double* v, double* const* w, int count, double* sums)
 {
-    int k = 0;
-    for (; k + 4 <= count; k += 4)
-        InterleavedDots<4>(len, v, w + k, sums + k);
-    switch (count - k) {
-    case 3:
-        InterleavedDots<3>(len, v, w + k, sums + k);
-        break;
-    case 2:
-        InterleavedDots<2>(len, v, w + k, sums + k);
-        break;
-    case 1:
-        InterleavedDots<1>(len, v, w + k, sums + k);
-        break;
-    default:
-        break;
-    }
+    InGroups(count, [&](int first, auto size) {
+        InterleavedDots<decltype(size)::value>(len, v, w + first, sums + first);
+    });
 }
 
 // The Householder vector from its column: v[0..len) divided by divisor and
@@ -113,31 +122,15 @@ template <int K> void ScaleWithDots(int len, double* v, double divisor, double* 
 
 void ScaleAndDots(int len, double* v, double divisor, double* const* w, int count, double* sums)
 {
-    const int first = std::min(count, 4);
-    switch (first) {
-    case 4:
-        ScaleWithDots<4>(len, v, divisor, w, sums);
-        break;
-    case 3:
-        ScaleWithDots<3>(len, v, divisor, w, sums);
-        break;
-    case 2:
-        ScaleWithDots<2>(len, v, divisor, w, sums);
-        break;
-    case 1:
-        ScaleWithDots<1>(len, v, divisor, w, sums);
-        break;
-    default:
-        ScaleWithDots<0>(len, v, divisor, w, sums);
-        break;
-    }
+    const int first = std::min(count, kGroup);
+    WithGroupSize(first, [&](auto size) { ScaleWithDots<decltype(size)::value>(len, v, divisor, w, sums); });
     Dots(len, v, w + first, count - first, sums + first);
 }
 
 // The sums of squares of several vectors, side by side as InterleavedDots.
 template <int K> void InterleavedSquares(int len, double* const* x, double* sums)
 {
-    double s[K] = {};
+    double s[K > 0 ? K : 1] = {};
     for (int i = 0; i < len; ++i)
         for (int k = 0; k < K; ++k)
             s[k] += x[k][i] * x[k][i];
@@ -189,23 +182,10 @@ void ColumnNorms(int m, int count, double* a, double* norms)
     }
     const size_t total = plain.size();
     std::vector<double> sums(total);
-    size_t k = 0;
-    for (; k + 4 <= total; k += 4)
-        InterleavedSquares<4>(m, &plain[k], &sums[k]);
-    switch (total - k) {
-    case 3:
-        InterleavedSquares<3>(m, &plain[k], &sums[k]);
-        break;
-    case 2:
-        InterleavedSquares<2>(m, &plain[k], &sums[k]);
-        break;
-    case 1:
-        InterleavedSquares<1>(m, &plain[k], &sums[k]);
-        break;
-    default:
-        break;
-    }
-    for (k = 0; k < total; ++k)
+    InGroups(int(total), [&](int first, auto size) {
+        InterleavedSquares<decltype(size)::value>(m, &plain[size_t(first)], &sums[size_t(first)]);
+    });
+    for (size_t k = 0; k < total; ++k)
         norms[plainIndex[k]] = std::sqrt(sums[k]);
 }
 
