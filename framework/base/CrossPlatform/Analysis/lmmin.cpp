@@ -19,10 +19,17 @@
 
 namespace lmminArithmetic {
 
+namespace {
+// EuclideanNorm sums the squares of components above kSmall and below
+// kLarge / n as they are; the others it scales first.
+constexpr double kSmall = 3.834e-20;
+constexpr double kLarge = 1.304e19;
+} // namespace
+
 double EuclideanNorm(int n, const double* x)
 {
-    constexpr double small = 3.834e-20;
-    constexpr double large = 1.304e19;
+    constexpr double small = kSmall;
+    constexpr double large = kLarge;
     double s1 = 0.0, s2 = 0.0, s3 = 0.0;
     double x1max = 0.0, x3max = 0.0;
     const double giant = large / n;
@@ -143,8 +150,8 @@ template <int K> void InterleavedSquares(int len, double* const* x, double* sums
 // squares in index order.
 bool SquaresAreSafe(int n, const double* x)
 {
-    constexpr double small = 3.834e-20;
-    const double giant = 1.304e19 / n;
+    constexpr double small = kSmall;
+    const double giant = kLarge / n;
     int i = 0;
     bool safe = true;
 #if defined(__SSE2__)
