@@ -3,7 +3,12 @@
 // difference Jacobian) on the same seeded noisy problems and the same
 // residual function, for 10^3 to 10^5 points and 3 to 7 parameters. The fit
 // also reports the largest relative difference of its parameters from
-// lmdif's (maxRelDiff) and from GSL's (maxRelDiffGsl).
+// lmdif's (maxRelDiff) and from GSL's (maxRelDiffGsl), and the residual
+// evaluations of the fit (nfev) and of lmdif (nfevLmdif). The references'
+// residual function loops over the points as the fit's own does (point
+// arrays and model held in locals across the model's calls), so that the
+// times compare the minimisers, not two residual loops; the fit's loop
+// also tests its stop flag after every point, which the references skip.
 #include "Analysis/CreateCurveFitFunction.h"
 #include "Analysis/ZCurveFitPoints.h"
 #include "Analysis/ZCurveFitSolver.h"
@@ -92,12 +97,15 @@ int Residuals(void* data, int m, int n, const double* x, double* fvec, int)
     Reference& r = *static_cast<Reference*>(data);
     for (int j = 0; j < n; ++j)
         r.params[j].value = x[j];
+    const double* xs = r.points->x.data();
+    const double* ys = r.points->y.data();
+    const ZData::IDataCurveFitFunction& model = *r.model;
     for (int i = 0; i < m; ++i)
-        fvec[i] = r.points->y[size_t(i)] - r.model->Evaluate(r.points->x[size_t(i)], r.params);
+        fvec[i] = ys[i] - model.Evaluate(xs[i], r.params);
     return 0;
 }
 
-std::vector<double> RunLmdif(const Setup& s)
+std::vector<double> RunLmdif(const Setup& s, int* evaluations = nullptr)
 {
     const int n = s.start.size();
     const int m = s.points.Count();
@@ -113,6 +121,8 @@ std::vector<double> RunLmdif(const Setup& s)
     lmdif(Residuals, &reference, m, n, x.data(), fvec.data(), tol, tol, tol, 10000 * (n + 1), tol,
           diag.data(), 1, 100.0, 0, &nfev, fjac.data(), m, ipvt.data(), qtf.data(), wa1.data(), wa2.data(),
           wa3.data(), wa4.data());
+    if (evaluations)
+        *evaluations = nfev;
     return x;
 }
 
@@ -121,8 +131,11 @@ int GslResiduals(const gsl_vector* x, void* data, gsl_vector* f)
     Reference& r = *static_cast<Reference*>(data);
     for (int j = 0; j < r.params.size(); ++j)
         r.params[j].value = gsl_vector_get(x, size_t(j));
+    const double* xs = r.points->x.data();
+    const double* ys = r.points->y.data();
+    const ZData::IDataCurveFitFunction& model = *r.model;
     for (size_t i = 0; i < f->size; ++i)
-        gsl_vector_set(f, i, r.points->y[i] - r.model->Evaluate(r.points->x[i], r.params));
+        gsl_vector_set(f, i, ys[i] - model.Evaluate(xs[i], r.params));
     return GSL_SUCCESS;
 }
 
@@ -165,12 +178,14 @@ double WorstRelativeDifference(const std::vector<double>& a, const std::vector<d
     return worst;
 }
 
-std::vector<double> RunLmmin(const Setup& s)
+std::vector<double> RunLmmin(const Setup& s, int* evaluations = nullptr)
 {
     std::atomic<bool> running{true};
     ZCurveFitSolver solver(*s.model, s.points, running);
     QVector<ZData::CurveFit::Params> params = s.start;
-    solver.Run(params, false, false, 10000);
+    const ZCurveFitOutcome outcome = solver.Run(params, false, false, 10000);
+    if (evaluations)
+        *evaluations = outcome.evaluations;
     std::vector<double> x;
     for (const auto& p : params)
         x.push_back(p.value);
@@ -182,9 +197,12 @@ void BM_lmmin(benchmark::State& state)
     const Setup s = Make(int(state.range(0)), int(state.range(1)));
     for (auto _ : state)
         benchmark::DoNotOptimize(RunLmmin(s));
-    const std::vector<double> a = RunLmmin(s);
+    int nfev = 0, nfevLmdif = 0;
+    const std::vector<double> a = RunLmmin(s, &nfev);
     state.counters["n"] = double(a.size());
-    state.counters["maxRelDiff"] = WorstRelativeDifference(a, RunLmdif(s));
+    state.counters["nfev"] = nfev;
+    state.counters["maxRelDiff"] = WorstRelativeDifference(a, RunLmdif(s, &nfevLmdif));
+    state.counters["nfevLmdif"] = nfevLmdif;
     state.counters["maxRelDiffGsl"] = WorstRelativeDifference(a, RunGsl(s));
 }
 

@@ -190,10 +190,15 @@ void ZCurveFitSolver::Evaluate(const double* par, int m, double* fvec, int* info
     for (int j = 0; j < m_free.size(); ++j)
         params[m_free[j]].value = par[j];
     // A stop takes effect within one evaluation of the model, not one pass
-    // over every point: a new Start waits for the stop.
+    // over every point: a new Start waits for the stop. The point arrays and
+    // the model are held in locals, which the model's call leaves alone.
+    const double* xs = m_points.x.data();
+    const double* ys = m_points.y.data();
+    const ZData::IDataCurveFitFunction& model = m_model;
+    const std::atomic<bool>& running = m_running;
     for (int j = 0; j < m; ++j) {
-        fvec[j] = m_points.y[size_t(j)] - m_model.Evaluate(m_points.x[size_t(j)], params);
-        if (!m_running.load(std::memory_order_relaxed)) {
+        fvec[j] = ys[j] - model.Evaluate(xs[j], params);
+        if (!running.load(std::memory_order_relaxed)) {
             *info = -1;
             return;
         }

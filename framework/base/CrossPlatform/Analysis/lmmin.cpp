@@ -1,4 +1,5 @@
 #include "Analysis/lmmin.h"
+#include "Analysis/lmmin_p.h"
 
 #include <QDebug>
 #include <QString>
@@ -7,19 +8,28 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lmminArithmetic {
+
 namespace {
+// EuclideanNorm sums the squares of components above kSmall and below
+// kLarge / n as they are; the others it scales first.
+constexpr double kSmall = 3.834e-20;
+constexpr double kLarge = 1.304e19;
+} // namespace
 
-constexpr double kMachinePrecision = DBL_EPSILON;
-constexpr double kDwarf = DBL_MIN;
-
-// Euclidean norm guarded against underflow and overflow of the squares.
 double EuclideanNorm(int n, const double* x)
 {
-    constexpr double small = 3.834e-20;
-    constexpr double large = 1.304e19;
+    constexpr double small = kSmall;
+    constexpr double large = kLarge;
     double s1 = 0.0, s2 = 0.0, s3 = 0.0;
     double x1max = 0.0, x3max = 0.0;
     const double giant = large / n;
@@ -57,18 +67,147 @@ double EuclideanNorm(int n, const double* x)
     return x3max * std::sqrt(s3);
 }
 
-// Householder QR with column pivoting of the m x n column-major matrix a
-// (leading dimension m). On return the upper triangle holds R without its
-// diagonal (rdiag), the lower part the Householder vectors; pivot[j] names
-// the original column at position j; acnorm the original column norms.
-void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm, double* wa)
+// How many sums run side by side at most.
+constexpr int kGroup = 4;
+
+// f(std::integral_constant<int, size>()) for a size from 0 to K.
+template <int K = kGroup, typename F> void WithGroupSize(int size, F f)
 {
+    if constexpr (K == 0)
+        f(std::integral_constant<int, 0>());
+    else if (size == K)
+        f(std::integral_constant<int, K>());
+    else
+        WithGroupSize<K - 1>(size, f);
+}
+
+// f(first, size) over count items in groups of at most kGroup.
+template <typename F> void InGroups(int count, F f)
+{
+    for (int first = 0; first < count; first += kGroup)
+        WithGroupSize(std::min(kGroup, count - first), [&](auto size) { f(first, size); });
+}
+
+// The sums of several vectors w[k] against v, taken in one pass over the
+// index. Each sum still adds its products in index order, so each equals
+// the plain loop to the last bit; running the sums side by side only lets
+// their additions overlap instead of waiting on one another.
+template <int K> void InterleavedDots(int len, const double* v, double* const* w, double* sums)
+{
+    double s[K > 0 ? K : 1] = {};
+    for (int i = 0; i < len; ++i)
+        for (int k = 0; k < K; ++k)
+            s[k] += v[i] * w[k][i];
+    for (int k = 0; k < K; ++k)
+        sums[k] = s[k];
+}
+
+void Dots(int len, const double* v, double* const* w, int count, double* sums)
+{
+    InGroups(count, [&](int first, auto size) {
+        InterleavedDots<decltype(size)::value>(len, v, w + first, sums + first);
+    });
+}
+
+// The Householder vector from its column: v[0..len) divided by divisor and
+// 1 added to v[0], together with the sums of the new v against the first K
+// of w, in one pass; bit for bit the division loop and then the plain loops.
+template <int K> void ScaleWithDots(int len, double* v, double divisor, double* const* w, double* sums)
+{
+    double s[K > 0 ? K : 1] = {};
+    for (int i = 0; i < len; ++i) {
+        double c = v[i] / divisor;
+        if (i == 0)
+            c += 1.0;
+        v[i] = c;
+        for (int k = 0; k < K; ++k)
+            s[k] += c * w[k][i];
+    }
+    for (int k = 0; k < K; ++k)
+        sums[k] = s[k];
+}
+
+void ScaleAndDots(int len, double* v, double divisor, double* const* w, int count, double* sums)
+{
+    const int first = std::min(count, kGroup);
+    WithGroupSize(first, [&](auto size) { ScaleWithDots<decltype(size)::value>(len, v, divisor, w, sums); });
+    Dots(len, v, w + first, count - first, sums + first);
+}
+
+// The sums of squares of several vectors, side by side as InterleavedDots.
+template <int K> void InterleavedSquares(int len, double* const* x, double* sums)
+{
+    double s[K > 0 ? K : 1] = {};
+    for (int i = 0; i < len; ++i)
+        for (int k = 0; k < K; ++k)
+            s[k] += x[k][i] * x[k][i];
+    for (int k = 0; k < K; ++k)
+        sums[k] = s[k];
+}
+
+// Whether every component is 0 or in the range where EuclideanNorm adds
+// plain squares; for such a vector the norm is the root of the plain sum of
+// squares in index order.
+bool SquaresAreSafe(int n, const double* x)
+{
+    constexpr double small = kSmall;
+    const double giant = kLarge / n;
+    int i = 0;
+    bool safe = true;
+#if defined(__SSE2__)
+    // Two components at a time, without an early exit.
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d lower = _mm_set1_pd(small), upper = _mm_set1_pd(giant), zero = _mm_setzero_pd();
+    __m128d all = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+    for (; i + 2 <= n; i += 2) {
+        const __m128d v = _mm_and_pd(_mm_loadu_pd(x + i), absMask);
+        const __m128d inRange = _mm_and_pd(_mm_cmpgt_pd(v, lower), _mm_cmplt_pd(v, upper));
+        all = _mm_and_pd(all, _mm_or_pd(inRange, _mm_cmpeq_pd(v, zero)));
+    }
+    safe = _mm_movemask_pd(all) == 3;
+#endif
+    for (; i < n; ++i) {
+        const double xabs = std::fabs(x[i]);
+        safe = safe && (xabs == 0.0 || (xabs > small && xabs < giant));
+    }
+    return safe;
+}
+
+// The columns whose squares are safe are summed side by side.
+void ColumnNorms(int m, int count, double* a, double* norms)
+{
+    std::vector<double*> plain;
+    std::vector<int> plainIndex;
+    for (int j = 0; j < count; ++j) {
+        double* column = a + size_t(j) * m;
+        if (SquaresAreSafe(m, column)) {
+            plain.push_back(column);
+            plainIndex.push_back(j);
+        } else {
+            norms[j] = EuclideanNorm(m, column);
+        }
+    }
+    const size_t total = plain.size();
+    std::vector<double> sums(total);
+    InGroups(int(total), [&](int first, auto size) {
+        InterleavedSquares<decltype(size)::value>(m, &plain[size_t(first)], &sums[size_t(first)]);
+    });
+    for (size_t k = 0; k < total; ++k)
+        norms[plainIndex[k]] = std::sqrt(sums[k]);
+}
+
+void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm, double* wa, double* b)
+{
+    ColumnNorms(m, n, a, acnorm);
     for (int j = 0; j < n; ++j) {
-        acnorm[j] = EuclideanNorm(m, a + size_t(j) * m);
         rdiag[j] = acnorm[j];
         wa[j] = rdiag[j];
         pivot[j] = j;
     }
+    std::vector<double*> targets;
+    std::vector<double> sums;
+    targets.reserve(size_t(n) + 1);
+    sums.resize(size_t(n) + 1);
     const int minmn = std::min(m, n);
     for (int j = 0; j < minmn; ++j) {
         int kmax = j;
@@ -82,19 +221,23 @@ void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm
             std::swap(pivot[j], pivot[kmax]);
         }
         double* column = a + size_t(j) * m;
-        double ajnorm = EuclideanNorm(m - j, column + j);
+        // The first pivot column is still the original one, whose norm
+        // ColumnNorms took with the same bits.
+        double ajnorm = j == 0 ? acnorm[pivot[0]] : EuclideanNorm(m - j, column + j);
         if (ajnorm != 0.0) {
             if (column[j] < 0.0)
                 ajnorm = -ajnorm;
-            for (int i = j; i < m; ++i)
-                column[i] /= ajnorm;
-            column[j] += 1.0;
+            // The reflection's products with every column right of the
+            // pivot (and with b) are independent: one pass gives them all.
+            targets.clear();
+            for (int k = j + 1; k < n; ++k)
+                targets.push_back(a + size_t(k) * m + j);
+            if (b)
+                targets.push_back(b + j);
+            ScaleAndDots(m - j, column + j, ajnorm, targets.data(), int(targets.size()), sums.data());
             for (int k = j + 1; k < n; ++k) {
                 double* other = a + size_t(k) * m;
-                double sum = 0.0;
-                for (int i = j; i < m; ++i)
-                    sum += column[i] * other[i];
-                const double t = sum / column[j];
+                const double t = sums[size_t(k - j - 1)] / column[j];
                 for (int i = j; i < m; ++i)
                     other[i] -= t * column[i];
                 if (rdiag[k] != 0.0) {
@@ -107,10 +250,43 @@ void FactorQR(int m, int n, double* a, int* pivot, double* rdiag, double* acnorm
                     }
                 }
             }
+            if (b) {
+                const double t = -sums[size_t(n - j - 1)] / column[j];
+                for (int i = j; i < m; ++i)
+                    b[i] += column[i] * t;
+            }
         }
         rdiag[j] = -ajnorm;
     }
 }
+
+bool AllFinite(int m, const double* values)
+{
+    int i = 0;
+    bool finite = true;
+#if defined(__SSE2__)
+    // Two values at a time, without an early exit.
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d largest = _mm_set1_pd(DBL_MAX);
+    __m128d all = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+    for (; i + 2 <= m; i += 2)
+        all = _mm_and_pd(all, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(values + i), absMask), largest));
+    finite = _mm_movemask_pd(all) == 3;
+#endif
+    for (; i < m; ++i)
+        finite = finite && std::isfinite(values[i]);
+    return finite;
+}
+
+} // namespace lmminArithmetic
+
+namespace {
+
+using lmminArithmetic::AllFinite;
+using lmminArithmetic::EuclideanNorm;
+using lmminArithmetic::FactorQR;
+using lmminArithmetic::kDwarf;
+using lmminArithmetic::kMachinePrecision;
 
 // Solves R z = Q^T b in the least-squares sense with the diagonal D added:
 // min |(A; D) x - (b; 0)|, given the QR factors of A (upper triangle of r,
@@ -329,14 +505,6 @@ void FormCovariance(int n, double* r, int ldr, const int* pivot, double tol, dou
     }
 }
 
-bool AllFinite(int m, const double* values)
-{
-    for (int i = 0; i < m; ++i)
-        if (!std::isfinite(values[i]))
-            return false;
-    return true;
-}
-
 } // namespace
 
 void lmmin::Printout(int n, const double* par, int m, const double* fvec, int printflags, int iflag, int iter,
@@ -386,13 +554,16 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
     status->fnorm = 0.0;
     status->outcome = ImproperInput;
 
-    std::vector<double> fvec, fjac, diag, qtf, wa1, wa2, wa3, wa4;
+    std::vector<double> fvec, diag, qtf, wa1, wa2, wa3, wa4;
+    // The Jacobian is written column by column before it is read: left
+    // uninitialised, it costs no pass over m x n values.
+    std::unique_ptr<double[]> fjac;
     std::vector<int> pivot;
     try {
         const size_t mm = m > 0 ? size_t(m) : 0;
         const size_t nn = n > 0 ? size_t(n) : 0;
         fvec.resize(mm);
-        fjac.resize(mm * nn);
+        fjac.reset(new double[mm * nn]);
         diag.resize(nn);
         qtf.resize(nn);
         wa1.resize(nn);
@@ -456,21 +627,26 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                 double h = eps * std::fabs(saved);
                 if (h < eps * eps)
                     h = eps * eps;
+                // The residuals land in the column itself and become the
+                // difference quotient in place.
+                double* column = fjac.get() + size_t(j) * m;
                 x[j] = saved + h;
-                const bool ok = evaluate(x, wa4.data(), 1);
+                const bool ok = evaluate(x, column, 1);
                 x[j] = saved;
                 if (!ok) {
                     outcome = Stopped;
                     break;
                 }
-                double* column = fjac.data() + size_t(j) * m;
+                const double* f = fvec.data();
                 for (int i = 0; i < m; ++i)
-                    column[i] = (wa4[size_t(i)] - fvec[size_t(i)]) / h;
+                    column[i] = (column[i] - f[i]) / h;
             }
             if (outcome >= 0)
                 break;
 
-            FactorQR(m, n, fjac.data(), pivot.data(), wa1.data(), wa2.data(), wa3.data());
+            // The factorisation also turns a copy of fvec into Q^T fvec.
+            std::copy(fvec.begin(), fvec.end(), wa4.begin());
+            FactorQR(m, n, fjac.get(), pivot.data(), wa1.data(), wa2.data(), wa3.data(), wa4.data());
 
             if (iter == 1) {
                 if (scaled)
@@ -485,18 +661,8 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
             }
 
             // Q^T fvec into qtf; the diagonal of R back into fjac.
-            std::copy(fvec.begin(), fvec.end(), wa4.begin());
             for (int j = 0; j < n; ++j) {
-                double* column = fjac.data() + size_t(j) * m;
-                if (column[j] != 0.0) {
-                    double sum = 0.0;
-                    for (int i = j; i < m; ++i)
-                        sum += column[i] * wa4[size_t(i)];
-                    const double t = -sum / column[j];
-                    for (int i = j; i < m; ++i)
-                        wa4[size_t(i)] += column[i] * t;
-                }
-                column[j] = wa1[size_t(j)];
+                fjac[size_t(j) * m + size_t(j)] = wa1[size_t(j)];
                 qtf[size_t(j)] = wa4[size_t(j)];
             }
 
@@ -507,7 +673,7 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                     const int l = pivot[size_t(j)];
                     if (wa2[size_t(l)] == 0.0)
                         continue;
-                    const double* column = fjac.data() + size_t(j) * m;
+                    const double* column = fjac.get() + size_t(j) * m;
                     double sum = 0.0;
                     for (int i = 0; i <= j; ++i)
                         sum += column[i] * (qtf[size_t(i)] / fnorm);
@@ -524,7 +690,7 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
 
             // Trial steps until one reduces the sum of squares.
             for (;;) {
-                FindLevenbergParameter(n, fjac.data(), m, pivot.data(), diag.data(), qtf.data(), delta,
+                FindLevenbergParameter(n, fjac.get(), m, pivot.data(), diag.data(), qtf.data(), delta,
                                        &levenberg, wa1.data(), wa2.data(), wa3.data(), wa4.data());
                 for (int j = 0; j < n; ++j) {
                     wa1[size_t(j)] = -wa1[size_t(j)];
@@ -549,7 +715,7 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                 for (int j = 0; j < n; ++j) {
                     wa3[size_t(j)] = 0.0;
                     const double t = wa1[size_t(pivot[size_t(j)])];
-                    const double* column = fjac.data() + size_t(j) * m;
+                    const double* column = fjac.get() + size_t(j) * m;
                     for (int i = 0; i <= j; ++i)
                         wa3[size_t(i)] += column[i] * t;
                 }
@@ -575,7 +741,7 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
                         x[j] = wa2[size_t(j)];
                         wa2[size_t(j)] = diag[size_t(j)] * x[j];
                     }
-                    std::copy(wa4.begin(), wa4.end(), fvec.begin());
+                    fvec.swap(wa4);
                     xnorm = EuclideanNorm(n, wa2.data());
                     fnorm = fnorm1;
                     ++iter;
@@ -623,7 +789,7 @@ void lmmin::Minimize(int n, double* par, int m, double* parerr, const lm_control
 
     if (outcome <= ConvergedBoth && parerr && n >= 1 &&
         std::all_of(pivot.begin(), pivot.end(), [n](int p) { return p >= 0 && p < n; })) {
-        FormCovariance(n, fjac.data(), m, pivot.data(), 1e-14, wa1.data());
+        FormCovariance(n, fjac.get(), m, pivot.data(), 1e-14, wa1.data());
         for (int j = 0; j < n; ++j) {
             const double v = fjac[size_t(j) * m + size_t(j)];
             parerr[j] = v > 0.0 ? std::sqrt(v) : 0.0;

@@ -6,6 +6,7 @@
 #include "Analysis/CreateCurveFitFunction.h"
 #include "Analysis/ZCurveFitPoints.h"
 #include "Analysis/ZCurveFitSolver.h"
+#include "Analysis/lmmin.h"
 
 #include <cminpack-1/cminpack.h>
 #if KINETRA_REFERENCE_GSL
@@ -191,6 +192,121 @@ TEST_P(lmminAgainstLmdif, GiveTheSameParametersAndErrors)
         }
     }
 }
+
+// A residual function shared by lmmin and lmdif: a polynomial in x plus,
+// for parameters beyond the polynomial's, a ramp that is zero left of x = 0,
+// each residual multiplied by a scale that moves the Jacobian's entries into
+// the ranges where the Euclidean norm must scale its sums.
+struct ScaledProblem
+{
+    const char* name;
+    int n;         // parameters
+    int m;         // points
+    double scale;  // of every residual
+    int rampFirst; // parameters from this index on multiply ramps
+};
+
+struct ScaledResiduals
+{
+    const ScaledProblem* problem;
+    std::vector<double> x, y;
+
+    void Evaluate(const double* p, double* f) const
+    {
+        const ScaledProblem& q = *problem;
+        for (int i = 0; i < q.m; ++i) {
+            const double xi = x[size_t(i)];
+            double model = 0.0, power = 1.0;
+            for (int j = 0; j < q.n; ++j) {
+                if (j < q.rampFirst) {
+                    model += p[j] * power;
+                    power *= xi;
+                } else {
+                    model += p[j] * std::max(0.0, xi - 0.25 * (j - q.rampFirst));
+                }
+            }
+            f[i] = q.scale * (y[size_t(i)] - std::exp(model));
+        }
+    }
+};
+
+class ScaledFit : public lmmin
+{
+public:
+    explicit ScaledFit(const ScaledResiduals& residuals) : m_residuals(residuals) {}
+    void Evaluate(const double* par, int, double* fvec, int*, int) override
+    {
+        m_residuals.Evaluate(par, fvec);
+    }
+
+private:
+    const ScaledResiduals& m_residuals;
+};
+
+int ScaledLmdifResiduals(void* data, int, int, const double* x, double* fvec, int)
+{
+    static_cast<const ScaledResiduals*>(data)->Evaluate(x, fvec);
+    return 0;
+}
+
+class lmminStepByStep : public ::testing::TestWithParam<ScaledProblem>
+{
+};
+
+// The minimiser takes lmdif's steps with lmdif's arithmetic: on these
+// problems (which never shrink the step bound after a step that increased
+// the sum of squares, where the two differ on purpose) it makes as many
+// evaluations and lands on the same parameters, also where the norms must
+// guard against underflow or overflow of the squares, where a Jacobian
+// column holds exact zeros, and with more columns than are summed side by
+// side at once.
+TEST_P(lmminStepByStep, MatchesLmdifEvaluationForEvaluation)
+{
+    const ScaledProblem& p = GetParam();
+    ScaledResiduals residuals{&p, {}, {}};
+    std::mt19937_64 random(4242u + unsigned(p.n * 1000 + p.m));
+    std::normal_distribution<double> noise(0.0, 0.01);
+    for (int i = 0; i < p.m; ++i) {
+        const double x = -1.0 + 2.0 * i / (p.m - 1);
+        residuals.x.push_back(x);
+        residuals.y.push_back(std::exp(0.3 - 0.8 * x + 0.2 * x * x) * (1.0 + noise(random)));
+    }
+    const size_t nn = size_t(p.n), mm = size_t(p.m);
+    // Near the solution, so that no step overshoots.
+    std::vector<double> start(nn, 0.01);
+    start[0] = 0.28;
+    start[1] = -0.75;
+    start[2] = 0.21;
+
+    std::vector<double> par = start, err(nn);
+    const double tol = 30 * DBL_EPSILON;
+    const lm_control_struct control{tol, tol, tol, tol, 100.0, 10000, 1, 0};
+    lm_status_struct status{};
+    ScaledFit fit(residuals);
+    fit.Minimize(p.n, par.data(), p.m, err.data(), &control, &status);
+
+    std::vector<double> x = start, fvec(mm), diag(nn), fjac(mm * nn), qtf(nn), wa1(nn), wa2(nn), wa3(nn),
+                        wa4(mm);
+    std::vector<int> ipvt(nn);
+    int nfev = 0;
+    const int info = lmdif(ScaledLmdifResiduals, &residuals, p.m, p.n, x.data(), fvec.data(), tol, tol, tol,
+                           10000 * (p.n + 1), tol, diag.data(), 1, 100.0, 0, &nfev, fjac.data(), p.m,
+                           ipvt.data(), qtf.data(), wa1.data(), wa2.data(), wa3.data(), wa4.data());
+    ASSERT_GE(info, 1) << p.name;
+    ASSERT_LE(info, 4) << p.name;
+    EXPECT_EQ(status.outcome, info == 4 ? 4 : info) << p.name;
+    EXPECT_EQ(status.nfev, nfev) << p.name;
+    for (size_t j = 0; j < nn; ++j)
+        EXPECT_DOUBLE_EQ(par[j], x[j]) << p.name << " p" << j;
+    EXPECT_DOUBLE_EQ(status.fnorm, enorm(p.m, fvec.data())) << p.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, lmminStepByStep,
+                         ::testing::Values(ScaledProblem{"Plain", 3, 500, 1.0, 3},
+                                           ScaledProblem{"Huge", 3, 500, 1e17, 3},
+                                           ScaledProblem{"RampWithZeros", 4, 500, 1.0, 3},
+                                           ScaledProblem{"SevenColumns", 7, 3000, 1.0, 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Models, lmminAgainstLmdif,
