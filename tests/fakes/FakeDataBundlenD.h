@@ -51,8 +51,18 @@ public:
         log << QStringLiteral("stop");
     }
     void BeginInputs() override { log << QStringLiteral("begin"); }
+    // As the real bundle: -1, adding nothing, for a column the repository
+    // does not know or a video; a null EUID adds an unbound input.
     int32_t AddInput(const ZDataToken& token) override
     {
+        if (!token.GetEUID().isNull()) {
+            ZDataRepository* repository = ZDataRepository::Instance();
+            ZData::IDataSource* source = repository ? repository->FindDataSource(token.GetEUID()) : nullptr;
+            if (!source || ZData::IsVideoSourceType(source->GetDataSourceType())) {
+                log << QStringLiteral("input refused");
+                return -1;
+            }
+        }
         m_tokens.append(token);
         m_inputs.append(Resolve(token.GetEUID(), token.GetDataSetID()));
         log << QStringLiteral("input %1").arg(m_tokens.size() - 1);

@@ -37,7 +37,8 @@ public:
     virtual void OnDataSourceDeleted(ZDataInput&, ZData::ZDataSourceDeletedEventArgs&) {}
     virtual void OnDataSourceTypeChanging(ZDataInput&, ZData::ZDataSourceTypeChangingArgs&) {}
     virtual void OnSourceUnitChanged(ZDataInput&, ZData::ZUnitChangedEventArgs&) {}
-    // The measurement's independent variable changed kind (old and new kind).
+    // The measurement's independent variable changed (old and new value
+    // type, as GetValueType answers: 1 time, 2 row index, 6 wavelength).
     virtual void OnIndependentTypeChanged(ZDataInput&, ZData::ZIndependentVariableTypeChangedEventArgs&) {}
     // The independent columns the repository made for the owner, which the
     // input tells of every change of the column it reads; the owner's list

@@ -205,6 +205,7 @@ ZDataInput* ZDataBundle::CreateInput()
     auto input = std::make_unique<ZDataInput>(this);
     input->SetInputIndex(GetInputCount());
     input->SetTrackingMode(m_allInputTrackingMode);
+    input->SetFrozen(m_frozen);
     m_inputs.push_back(std::move(input));
     return m_inputs.back().get();
 }
@@ -445,17 +446,7 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
         QWriteLocker chain(&m_chainLock);
         input->GetUnitConverter()->SetBaseUnit(newSource->GetBaseUnit());
     }
-    // The date offset of a date-time column: the run's start, in the
-    // seconds the column's values count in.
-    input->RemoveAdapterOfType(ZAdapterOffset::DateOffsetType);
-    if (newSource && newDataSet && newSource->GetDataSourceType() == kTimeSourceType &&
-        newSource->GetDataSetsTrackRuns() && input->HasDataSetSource()) {
-        auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(newSource);
-        const QDateTime start = newDataSet->GetStartTime();
-        if (independent && independent->GetIndependentKind() == kDateTimeKind && start.isValid())
-            input->AddUpstreamAdapter(
-                new ZAdapterOffset(ZAdapterOffset::DateOffsetType, double(start.toMSecsSinceEpoch() / 1000)));
-    }
+    UpdateDateOffset(*input);
     input->SetDataSetAccessMode(BurstAccessMode());
     // A column of another run: its statistics start over.
     if (dataSetChanged && newDataSet)
@@ -463,6 +454,23 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
     MakeTimeColumnWhenAligning();
     if (sourceChanged || dataSetChanged)
         ResetAlignment(5, 0, false);
+}
+
+void ZDataBundle::UpdateDateOffset(ZDataInput& input)
+{
+    // The date offset of a date-time column: the run's start, in the
+    // seconds the column's values count in.
+    input.RemoveAdapterOfType(ZAdapterOffset::DateOffsetType);
+    ZData::IDataSource* source = input.GetDataSource();
+    ZData::IDataInfo* dataSet = input.GetDataSet();
+    if (source && dataSet && source->GetDataSourceType() == kTimeSourceType && source->GetDataSetsTrackRuns() &&
+        input.HasDataSetSource()) {
+        auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source);
+        const QDateTime start = dataSet->GetStartTime();
+        if (independent && independent->GetIndependentKind() == kDateTimeKind && start.isValid())
+            input.AddUpstreamAdapter(
+                new ZAdapterOffset(ZAdapterOffset::DateOffsetType, double(start.toMSecsSinceEpoch() / 1000)));
+    }
 }
 
 bool ZDataBundle::IsInputTimeWithDate(int index) const

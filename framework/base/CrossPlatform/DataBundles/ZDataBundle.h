@@ -227,7 +227,10 @@ public:
     // The input that gives the row times in the time modes; null otherwise.
     ZDataInput* GetReferenceInput() const { return m_referenceInput; }
     bool IsFrozen() const { return m_frozen; }
-    // A frozen bundle queues and aligns nothing; a change resets alignment.
+    // A frozen bundle queues and aligns nothing, and its inputs, time input
+    // and independent columns are frozen with it (an input holds its data
+    // set without reading it). A change resets alignment; with clear set the
+    // rows shown are announced as cleared.
     void SetFrozen(bool frozen, bool clear);
     void SuspendAlignment() { m_alignmentSuspended = true; }
     // Resumes and starts over from row 0.
@@ -524,8 +527,8 @@ public:
     void OnNumberFormatterChanged(ZDataInput& input, const ZNumberFormatter& oldFormatter) override;
     bool IsChangeQueueEmpty() const override { return m_changes.empty(); }
     QReadWriteLock* GetChainLock() const override { return &m_chainLock; }
-    // Columns of the old kind let the input's column go, those of the new
-    // kind take it; nothing while frozen.
+    // The columns that serve the old value type let the input's column go,
+    // those that serve the new one take it; nothing while frozen.
     void OnIndependentTypeChanged(ZDataInput& input,
                                   ZData::ZIndependentVariableTypeChangedEventArgs& args) override;
     void GetGenericTokenSources(std::vector<ZData::IDataSource*>& sources) const override;
@@ -726,6 +729,9 @@ private:
     void ReleaseGenericTokenSources();
     // With more than one column aligned by time, the time column is made.
     void MakeTimeColumnWhenAligning();
+    // Gives a data-set input of a run-following date-time column the offset
+    // adapter of its run's start date; takes it from any other input.
+    void UpdateDateOffset(ZDataInput& input);
 
     ZTimer m_taskTimer;
     std::vector<Task> m_tasks;

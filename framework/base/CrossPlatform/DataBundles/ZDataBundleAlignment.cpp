@@ -176,21 +176,38 @@ void ZDataBundle::ResetAlignment(int reason, int subKind, bool clear)
 
 void ZDataBundle::SetFrozen(bool frozen, bool clear)
 {
-    if (frozen == m_frozen)
+    if (frozen == m_frozen || m_tornDown)
         return;
     m_frozen = frozen;
-    // The time input keeps its data set's id before its column lets go of
-    // the data set, and binds it again once the column has it back.
-    if (m_timeInput && frozen)
-        m_timeInput->SetFrozen(true);
-    for (ZData::IDataSource* source : m_genericSources) {
+    if (frozen) {
+        // Nothing queued is aligned any more: thawing starts over.
+        m_changes.clear();
+        m_changeTimer.Stop();
+        // The inputs hold their data sets before the columns let go of
+        // theirs; the time input keeps its data set's id to bind again.
+        if (m_timeInput)
+            m_timeInput->SetFrozen(true);
+        for (const auto& input : m_inputs)
+            input->SetFrozen(true);
+    }
+    // A column may let go of data sets or make them again: walk a copy.
+    const std::vector<ZData::IDataSource*> sources = m_genericSources;
+    for (ZData::IDataSource* source : sources) {
         if (auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source))
             independent->SetFrozen(frozen);
     }
-    if (m_timeInput && !frozen)
-        m_timeInput->SetFrozen(false);
-    if (clear)
-        ResetAlignment(5, 0, true);
+    if (!frozen) {
+        // The columns have their data sets again: the inputs read them
+        // through new source adapters.
+        if (m_timeInput)
+            m_timeInput->SetFrozen(false);
+        for (const auto& input : m_inputs) {
+            input->SetFrozen(false);
+            UpdateDateOffset(*input);
+            input->SetDataSetAccessMode(BurstAccessMode());
+        }
+    }
+    ResetAlignment(5, 0, clear);
 }
 
 void ZDataBundle::ResumeUpdates()

@@ -105,7 +105,9 @@ void ZDataBundle::MakeTimeColumnWhenAligning()
 void ZDataBundle::OnIndependentTypeChanged(ZDataInput& input,
                                            ZData::ZIndependentVariableTypeChangedEventArgs& args)
 {
-    if (m_frozen || m_tornDown || !input.GetDataSource())
+    // The arguments carry value types (1 time, 2 row index, 6 wavelength),
+    // the columns kinds: each column is matched by the value type it serves.
+    if (m_frozen || m_tornDown || !input.GetDataSource() || args.GetNewType() == args.GetOldType())
         return;
     const ZDataToken token = input.GetToken();
     // The list may change under a column's own reaction: walk a copy.
@@ -114,10 +116,10 @@ void ZDataBundle::OnIndependentTypeChanged(ZDataInput& input,
         ZData::IIndependentMeasurement* generic = AsGeneric(source);
         if (!generic || source == input.GetDataSource())
             continue;
-        const int kind = generic->GetIndependentKind();
-        if (kind == args.GetOldType() && args.GetNewType() != args.GetOldType())
+        const int served = ZData::IIndependentMeasurement::ValueTypeOfKind(generic->GetIndependentKind());
+        if (served == args.GetOldType())
             generic->RemoveColumnToken(token);
-        else if (kind == args.GetNewType() && args.GetNewType() != args.GetOldType())
+        else if (served == args.GetNewType())
             generic->AddColumnToken(token);
     }
 }

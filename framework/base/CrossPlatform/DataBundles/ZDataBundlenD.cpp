@@ -5,8 +5,10 @@
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/DataSet/IDataInfo.h"
 #include "DataStore/Repository/ZDataBundleFactory.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Selections/ZSelectionEventArgs.h"
 #include "DataStore/Selections/ZSelectionUpdatedEventArgs.h"
+#include "DataStore/Values/ZDataCodes.h"
 
 #include <QStringList>
 #include <QVector>
@@ -61,6 +63,14 @@ int32_t ZDataBundlenD::AddInput(const ZDataToken& token)
 {
     if (IsTornDown())
         return -1;
+    // A null EUID asks for an unbound input; a column that the repository
+    // does not know, or a video, gives none.
+    if (!token.GetEUID().isNull()) {
+        ZDataRepository* repository = ZDataRepository::Instance();
+        ZData::IDataSource* source = repository ? repository->FindDataSource(token.GetEUID()) : nullptr;
+        if (!source || ZData::IsVideoSourceType(source->GetDataSourceType()))
+            return -1;
+    }
     ZDataInput* input = CreateInput();
     const int index = input->GetInputIndex();
     // A run's input reads the run it was given, whatever runs follow.

@@ -34,7 +34,9 @@ public:
     int GetBundleKind() const override { return 2; }
     ZData::IDataBundle& GetPublicInterface() override { return *this; }
     // Appends an input bound to the token's column (and its data set when
-    // the token names one); the input stays on that data set. Its index.
+    // the token names one); the input stays on that data set. Its index; a
+    // null EUID appends an unbound input. -1, adding nothing, for a column
+    // the repository does not know and for a video.
     int32_t AddInput(const ZDataToken& token) override;
     int32_t GetInputCount() const override { return ZDataBundle::GetInputCount(); }
 

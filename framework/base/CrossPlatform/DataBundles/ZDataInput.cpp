@@ -316,18 +316,33 @@ void ZDataInput::SetFrozen(bool frozen)
     if (frozen == m_frozen)
         return;
     if (frozen) {
-        m_frozenDataSetId = m_dataSet ? m_dataSet->GetDataSetID() : m_rememberedId;
-        if (m_measurement)
-            SetDataSource(m_source, QUuid(), true);
-        DeleteStatistics();
         m_frozen = true;
+        m_frozenDataSetId = m_dataSet ? m_dataSet->GetDataSetID() : m_rememberedId;
+        // The statistics object goes; what it was asked for stays, to be
+        // made again on thawing.
+        m_statistics.reset();
+        if (m_measurement && HasDataSetSource()) {
+            QWriteLocker chain(ChainLock());
+            const QUuid remembered = m_rememberedId;
+            DetachSourceAdapter();
+            // Held without an adapter: nothing reads it until the input thaws.
+            m_dataSet = m_frozenDataSetId.isNull() ? nullptr : m_measurement->GetDataSetInfo(m_frozenDataSetId);
+            m_rememberedId = m_dataSet ? QUuid() : remembered;
+            QWriteLocker lock(&m_lock);
+            ResetCachesLocked();
+        }
         return;
     }
     m_frozen = false;
     const QUuid kept = m_frozenDataSetId;
     m_frozenDataSetId = QUuid();
-    if (m_measurement && !kept.isNull())
-        SetDataSource(m_source, kept, true);
+    if (m_measurement) {
+        // The token stays what it was while frozen: the columns the owner
+        // keeps need not hear of the data set bound again.
+        m_dataSet = nullptr;
+        BindSource(m_source, kept, true);
+    }
+    RestoreStatistics();
 }
 
 void ZDataInput::BindSource(ZData::IDataSource* source, const QUuid& dataSetId, bool keepAdapters)
@@ -387,7 +402,11 @@ void ZDataInput::BindSource(ZData::IDataSource* source, const QUuid& dataSetId, 
                 changed = true;
             }
             if (!dataSetId.isNull()) {
-                if (ZDataAdapter* adapter = m_measurement->CreateDataSetAdapter(dataSetId)) {
+                if (m_frozen) {
+                    // Held without an adapter until the input thaws.
+                    m_dataSet = m_measurement->GetDataSetInfo(dataSetId);
+                    changed = changed || m_dataSet != nullptr;
+                } else if (ZDataAdapter* adapter = m_measurement->CreateDataSetAdapter(dataSetId)) {
                     // The source adapter goes above every adapter the input kept.
                     FindChainEnd(true)->SetUpstreamAdapter(adapter);
                     m_dataSet = adapter->GetDataInfo();
@@ -397,6 +416,9 @@ void ZDataInput::BindSource(ZData::IDataSource* source, const QUuid& dataSetId, 
             }
         }
     }
+    // What a frozen input binds once it thaws.
+    if (m_frozen)
+        m_frozenDataSetId = m_measurement ? dataSetId : QUuid();
     if (sourceChanged)
         m_usingDefaultFormat = true;
     if (changed) {

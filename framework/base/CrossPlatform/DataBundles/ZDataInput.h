@@ -106,8 +106,12 @@ public:
     const QUuid& GetRememberedDataSetId() const { return m_rememberedId; }
     int GetTrackingMode() const { return m_trackingMode; }
     void SetTrackingMode(int mode) { m_trackingMode = mode; }
-    // Freezing keeps the data set's id and lets go of the data set (the
-    // statistics object goes too); thawing binds the kept data set again.
+    // Freezing takes the source adapter out and holds the data set without
+    // it, so that nothing is read through the chain, and drops the
+    // statistics object. A frozen input bound meanwhile holds the data set
+    // asked for the same way. Thawing binds that data set through a new
+    // source adapter and makes the statistics object again as it was asked
+    // for.
     void SetFrozen(bool frozen);
     bool IsFrozen() const { return m_frozen; }
     bool IsBurstComplete() const { return m_burstComplete; }
@@ -247,7 +251,9 @@ public:
 
     // ---- statistics (ZDataInputStatistics.cpp) ----
     // Makes the statistics object when missing and binds it to this input and
-    // the partner column (the abscissae of the area; may be null).
+    // the partner column (the abscissae of the area; may be null). A frozen
+    // input notes the request and makes the object when it thaws; so do the
+    // next two.
     void StartStatistics(ZDataInput* partner);
     // The bundle whose selections and events the statistics follow; makes the
     // object when missing.
@@ -259,7 +265,7 @@ public:
     void DeleteStatisticsWorker();
     // A full pass labelled with the source's name.
     void RecalculateStatistics();
-    // Stops the worker and deletes the object.
+    // Stops the worker and deletes the object; the input asks for none again.
     void DeleteStatistics();
     ZInputStatistics* GetStatistics() const { return m_statistics.get(); }
     // The statistics with the input's marks: for a data set, a single-value
@@ -310,6 +316,8 @@ private:
     ZData::DataError LoadWindow(uint32_t index);
     ZDataInput* MakeErrorInput(int which);
     void NotifyErrorOptions(bool valueChanged, int which, double value);
+    // Makes the statistics object a thawed input was asked for.
+    void RestoreStatistics();
 
     void OnDataSetAdded(ZData::IDataMeasurement& sender, ZData::ZDataSetAddedEventArgs& args);
     void OnDataSetDeleted(ZData::IDataMeasurement& sender, ZData::ZDataSetDeletedEventArgs& args);
@@ -335,7 +343,7 @@ private:
     QUuid m_rememberedId;
     int m_trackingMode = FollowLatest;
     bool m_frozen = false;
-    // The data set a frozen input lets go of, bound again when it thaws.
+    // The data set a frozen input binds again when it thaws.
     QUuid m_frozenDataSetId;
     bool m_burstComplete = true;
 
@@ -367,4 +375,11 @@ private:
     uint32_t m_windowFirst = NoIndex;
     QVector<ZDataValue> m_writeCache;
     std::unique_ptr<ZInputStatistics> m_statistics;
+    // What the statistics object was asked for, kept while the input is
+    // frozen and has none.
+    bool m_statisticsWanted = false;
+    ZDataInput* m_statisticsPartner = nullptr;
+    ZDataBundle* m_statisticsBundle = nullptr;
+    bool m_statisticsDisabled = false;
+    bool m_statisticsIncludePreview = false;
 };

@@ -23,6 +23,10 @@ bool IsNumber(const ZPhysicalQuantity& entry)
 
 void ZDataInput::StartStatistics(ZDataInput* partner)
 {
+    m_statisticsWanted = true;
+    m_statisticsPartner = partner;
+    if (m_frozen)
+        return;
     if (!m_statistics)
         m_statistics = std::make_unique<ZInputStatistics>(*this);
     m_statistics->Start(partner);
@@ -30,6 +34,10 @@ void ZDataInput::StartStatistics(ZDataInput* partner)
 
 void ZDataInput::SetStatisticsBundle(ZDataBundle* bundle)
 {
+    m_statisticsWanted = true;
+    m_statisticsBundle = bundle;
+    if (m_frozen)
+        return;
     if (!m_statistics)
         m_statistics = std::make_unique<ZInputStatistics>(*this);
     m_statistics->SetBundle(bundle);
@@ -37,6 +45,10 @@ void ZDataInput::SetStatisticsBundle(ZDataBundle* bundle)
 
 void ZDataInput::SetStatisticsDisabled(bool disabled)
 {
+    m_statisticsWanted = true;
+    m_statisticsDisabled = disabled;
+    if (m_frozen)
+        return;
     if (!m_statistics)
         m_statistics = std::make_unique<ZInputStatistics>(*this);
     m_statistics->SetDisabled(disabled);
@@ -44,8 +56,23 @@ void ZDataInput::SetStatisticsDisabled(bool disabled)
 
 void ZDataInput::SetIncludePreviewValues(bool include)
 {
+    m_statisticsIncludePreview = include;
     if (m_statistics)
         m_statistics->SetIncludePreviewValues(include);
+}
+
+void ZDataInput::RestoreStatistics()
+{
+    if (!m_statisticsWanted || m_statistics || m_frozen)
+        return;
+    m_statistics = std::make_unique<ZInputStatistics>(*this);
+    m_statistics->Start(m_statisticsPartner);
+    if (m_statisticsBundle)
+        m_statistics->SetBundle(m_statisticsBundle);
+    m_statistics->SetDisabled(m_statisticsDisabled);
+    m_statistics->SetIncludePreviewValues(m_statisticsIncludePreview);
+    if (m_dataSet || (m_source && !m_measurement))
+        RecalculateStatistics();
 }
 
 void ZDataInput::CancelStatistics()
@@ -68,6 +95,7 @@ void ZDataInput::RecalculateStatistics()
 
 void ZDataInput::DeleteStatistics()
 {
+    m_statisticsWanted = false;
     m_statistics.reset();
 }
 

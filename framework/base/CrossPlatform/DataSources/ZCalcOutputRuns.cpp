@@ -168,7 +168,9 @@ bool ZCalcOutputRuns::CreateRunContext(const QUuid& outputId, int32_t runNumber,
             chosen = outputId;
         if (i == m_column.m_runGivingInput && !chosen.isNull())
             runGivingDataSet = chosen;
-        symbol.column = bundle->AddInput(Repository()->MakeToken(symbol.source, chosen));
+        symbol.column = AddRunInput(*bundle, Repository()->MakeToken(symbol.source, chosen));
+        if (symbol.column == -1)
+            continue;
         // A token of a source that does not follow runs names no data set:
         // the input is told which one it reads.
         if (!chosen.isNull())
@@ -178,9 +180,11 @@ bool ZCalcOutputRuns::CreateRunContext(const QUuid& outputId, int32_t runNumber,
             bundle->SetInputUnit(symbol.column, symbol.unit);
     }
     if (m_column.m_independentInput != -1) {
-        m_column.m_independentBundleInput = bundle->AddInput(independentToken);
-        bundle->SetInputDataSet(m_column.m_independentBundleInput, runGivingDataSet);
-        bundle->RegisterInput(m_column.m_independentBundleInput);
+        m_column.m_independentBundleInput = AddRunInput(*bundle, independentToken);
+        if (m_column.m_independentBundleInput != -1) {
+            bundle->SetInputDataSet(m_column.m_independentBundleInput, runGivingDataSet);
+            bundle->RegisterInput(m_column.m_independentBundleInput);
+        }
     }
     bundle->EndInputs();
     ZCalcRunEntry entry;
@@ -198,6 +202,16 @@ bool ZCalcOutputRuns::CreateRunContext(const QUuid& outputId, int32_t runNumber,
         StartRunComputation(bundle, outputId);
     }
     return true;
+}
+
+int32_t ZCalcOutputRuns::AddRunInput(ZData::IDataBundlenD& bundle, const ZDataToken& token)
+{
+    // The expression reads input i for its input i: a column the bundle
+    // cannot read (a video, one that is gone) gets an unbound input in its
+    // place, which has no rows, so that the run computes nothing rather than
+    // reading the next column in its stead.
+    const int32_t index = bundle.AddInput(token);
+    return index != -1 ? index : bundle.AddInput(ZDataToken());
 }
 
 bool ZCalcOutputRuns::StartRunComputation(ZData::IDataBundlenD* bundle, const QUuid& outputId)

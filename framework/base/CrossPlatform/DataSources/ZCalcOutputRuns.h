@@ -35,5 +35,10 @@ public:
     QUuid FindOutputForInputDataSet(int32_t input, const QUuid& inputDataSetId) const;
 
 private:
+    // Adds the run bundle's input for the token; an unbound input where the
+    // bundle cannot read the token's column. Its index (-1 only from a bundle
+    // that takes no inputs).
+    static int32_t AddRunInput(ZData::IDataBundlenD& bundle, const ZDataToken& token);
+
     ZCalculationMeasurement& m_column;
 };

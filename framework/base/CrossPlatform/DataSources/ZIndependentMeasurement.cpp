@@ -47,19 +47,6 @@ bool Equal(double a, double b, double tolerance)
     return std::abs(a - b) < tolerance;
 }
 
-// The value type of the data sets a kind keeps.
-int32_t ValueTypeOfKind(int32_t kind)
-{
-    switch (kind) {
-    case 3:
-        return 2;
-    case ZIndependentMeasurement::WavelengthKind:
-        return 6;
-    default:
-        return 1;
-    }
-}
-
 int32_t RunOf(const ZDataSet& dataSet)
 {
     return int32_t(dataSet.GetDataGroupNumber());
@@ -447,7 +434,7 @@ void ZIndependentMeasurement::CreateOrUpdateDataSet(const QUuid& id, int32_t dat
             return;
         }
         created = std::make_unique<ZDataSet>(id, uint32_t(runNumber), dataGroup, true,
-                                             ValueTypeOfKind(m_independentKind), std::move(independent),
+                                             ZData::IIndependentMeasurement::ValueTypeOfKind(m_independentKind), std::move(independent),
                                              std::move(dependent), this);
         dataSet = created.get();
         DataSetCreated(dataSet, runNumber);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class QUuid;
 class ZDataToken;
 
@@ -11,6 +13,23 @@ class IIndependentMeasurement
 {
 public:
     virtual ~IIndependentMeasurement() = default;
+
+    // The value type (a measurement's GetValueType: 1 time, 2 row index, 6
+    // wavelength) of the columns that a column of the kind (1 time, 2 time
+    // with a date, 3 row index, 4 wavelength) serves. Measurements announce
+    // a change of their independent variable in value types; kinds are
+    // matched against them through this one mapping.
+    static int32_t ValueTypeOfKind(int32_t kind)
+    {
+        switch (kind) {
+        case 3:
+            return 2;
+        case 4:
+            return 6;
+        default:
+            return 1;
+        }
+    }
 
     virtual void RegisterColumn(const ZDataToken& token) = 0;
     virtual void BeginLoad() = 0;

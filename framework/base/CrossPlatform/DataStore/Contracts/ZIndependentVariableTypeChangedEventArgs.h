@@ -6,7 +6,9 @@
 
 namespace ZData {
 
-// The independent variable of a measurement changed kind.
+// The independent variable of a measurement changed: the old and the new
+// value type, as the measurement's GetValueType answers (1 time, 2 row
+// index, 6 wavelength).
 class ZIndependentVariableTypeChangedEventArgs : public ZEventArgs
 {
 public:

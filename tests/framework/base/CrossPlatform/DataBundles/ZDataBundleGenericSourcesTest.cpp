@@ -190,6 +190,9 @@ TEST_F(GenericSourceTest, AColumnChangingItsIndependentKindMovesBetweenTheColumn
     ASSERT_EQ(Served(time, names), QStringList{QStringLiteral("height/r1")});
     ASSERT_EQ(index->GetAssociationCount(), 1);
 
+    // The measurement announces value types (1 time, 2 row index), as a
+    // calculated column does; the bundle's columns are of kinds (1 time,
+    // 3 index).
     const auto change = [&](int from, int to) {
         ZData::ZIndependentVariableTypeChangedEventArgs args(from, to);
         height->IndependentVariableTypeChanged.Raise(*height, args);
@@ -197,16 +200,21 @@ TEST_F(GenericSourceTest, AColumnChangingItsIndependentKindMovesBetweenTheColumn
     // A time column that serves nothing follows the repository's.
     const QStringList parentOnly{QStringLiteral("master/all")};
     const QStringList heightOnly{QStringLiteral("height/r1")};
-    change(1, 3);
-    EXPECT_EQ(Served(time, names), parentOnly);
+    change(1, 2);
+    EXPECT_EQ(Served(time, names), parentOnly) << "an index column leaves the time column";
+    EXPECT_EQ(index->GetAssociationCount(), 2) << "and reaches the index column";
+    change(2, 2);
+    EXPECT_EQ(index->GetAssociationCount(), 2) << "the same type changes nothing";
+    change(2, 6);
+    EXPECT_EQ(index->GetAssociationCount(), 1) << "a wavelength column leaves the index column";
+    EXPECT_EQ(Served(time, names), parentOnly) << "and does not reach the time column";
+    change(6, 2);
     EXPECT_EQ(index->GetAssociationCount(), 2);
-    change(3, 3);
-    EXPECT_EQ(index->GetAssociationCount(), 2) << "the same kind changes nothing";
     bundle.SetFrozen(true, false);
-    change(3, 1);
+    change(2, 1);
     EXPECT_EQ(Served(time, names), parentOnly) << "nothing while frozen";
     bundle.SetFrozen(false, false);
-    change(3, 1);
+    change(2, 1);
     EXPECT_EQ(Served(time, names), heightOnly);
     EXPECT_EQ(index->GetAssociationCount(), 1);
 }

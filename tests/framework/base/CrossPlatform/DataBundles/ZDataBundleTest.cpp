@@ -354,4 +354,126 @@ TEST_F(BundleTest, ATimeColumnIsShownAsTheRepositorysTimeColumn)
     EXPECT_TRUE(bundle.GetInputDisplayToken(2).GetEUID().isNull()) << "no such input";
 }
 
+// ---- freezing -------------------------------------------------------------------------------------
+
+// The link right above an input: the source adapter, or the unit converter
+// when a frozen input holds its data set without one.
+int TopAdapterType(ZDataInput* input)
+{
+    ZDataAdapter* top = input->FindChainEnd(true);
+    return top == input ? 0 : top->GetAdapterType();
+}
+
+TEST_F(BundleTest, AFrozenBundlesInputsHoldTheirDataSetsWithoutReadingThem)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const QUuid runA = AddRun(a, 1, 100);
+    const QUuid runB = AddRun(b, 1, 80);
+    TestBundle bundle(2);
+    bundle.SetInputSource(0, a, runA, true, false, false, false);
+    bundle.SetInputSource(1, b, runB, true, false, false, false);
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(80, bundle.GetAlignedCount());
+    BundleEventLog events(bundle);
+
+    bundle.SetFrozen(true, true);
+    for (int i = 0; i < 2; ++i) {
+        ZDataInput* input = bundle.GetDataInput(i);
+        EXPECT_TRUE(input->IsFrozen()) << i;
+        EXPECT_EQ(TopAdapterType(input), 1003) << "no data-set adapter above input " << i;
+        EXPECT_EQ(0u, bundle.GetInputValueCount(i)) << i;
+        EXPECT_FALSE(bundle.IsDataSetInput(i)) << i;
+    }
+    EXPECT_EQ(runA, BoundDataSet(bundle, 0));
+    EXPECT_EQ(runB, bundle.GetInputToken(1).GetDataSetID()) << "the token stays";
+    EXPECT_EQ(0, bundle.GetAlignedCount());
+    EXPECT_EQ(QStringList{QStringLiteral("data 0-79 kind 4 count 80")}, events.lines);
+
+    // Data arriving while frozen reaches nothing; freezing again changes nothing.
+    auto* edit = dynamic_cast<ZData::IDataEdit*>(a->GetDataSetInfo(runA));
+    ASSERT_NE(nullptr, edit);
+    ASSERT_EQ(ZData::DataError::NoError, edit->AppendData(ZDataValue(10.0), ZDataValue(1.0)));
+    bundle.SetFrozen(true, true);
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(0, bundle.GetAlignedCount());
+    EXPECT_EQ(1, events.lines.size());
+
+    // Rebound while frozen, an input holds the new data set the same way.
+    const QUuid runA2 = AddRun(a, 2, 30);
+    bundle.SetInputSource(0, a, runA2, true, false, false, false);
+    EXPECT_EQ(runA2, BoundDataSet(bundle, 0));
+    EXPECT_EQ(0u, bundle.GetInputValueCount(0));
+
+    bundle.SetFrozen(false, true);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(bundle.GetDataInput(i)->IsFrozen()) << i;
+        EXPECT_EQ(TopAdapterType(bundle.GetDataInput(i)), 1000) << i;
+        ASSERT_NE(nullptr, bundle.GetDataInput(i)->GetUnitConverter()) << "kept below the source adapter";
+    }
+    EXPECT_EQ(runA2, BoundDataSet(bundle, 0));
+    EXPECT_EQ(30u, bundle.GetInputValueCount(0));
+    EXPECT_EQ(80u, bundle.GetInputValueCount(1));
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(30, bundle.GetAlignedCount());
+
+    // Thawing a bundle that is not frozen resets nothing.
+    const int seen = events.lines.size();
+    bundle.SetFrozen(false, true);
+    EXPECT_EQ(30, bundle.GetAlignedCount());
+    EXPECT_EQ(seen, events.lines.size());
+}
+
+TEST_F(BundleTest, AnInputAddedToAFrozenBundleStartsFrozen)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1, 12);
+    ZDataBundlenD bundle(nullptr);
+    bundle.SetFrozen(true, false);
+    ASSERT_EQ(0, bundle.AddInput(ZDataToken(sensor->GetEUID(), run, 1000, -1)));
+    EXPECT_TRUE(bundle.GetDataInput(0)->IsFrozen());
+    EXPECT_EQ(run, BoundDataSet(bundle, 0));
+    EXPECT_EQ(0u, bundle.GetInputValueCount(0));
+    EXPECT_EQ(nullptr, bundle.GetDataInput(0)->GetStatistics());
+    bundle.SetFrozen(false, false);
+    EXPECT_EQ(12u, bundle.GetInputValueCount(0));
+    EXPECT_NE(nullptr, bundle.GetDataInput(0)->GetStatistics()) << "asked for while frozen, made on thawing";
+}
+
+TEST_F(BundleTest, ColumnsDeletedWhileFrozenLeaveNothingBehind)
+{
+    TestMeasurementKind* followed = AddMeasurement();
+    TestMeasurementKind* staying = AddMeasurement();
+    TestMeasurementKind* gone = AddMeasurement();
+    const QUuid old = AddRun(followed, 1, 10);
+    const QUuid latest = AddRun(followed, 2, 20);
+    const QUuid stayRun = AddRun(staying, 1, 10);
+    const QUuid goneRun = AddRun(gone, 1, 10);
+    TestBundle bundle(3);
+    bundle.SetInputSource(0, followed, old, true, false, false, false);
+    bundle.SetInputTrackingMode(1, ZDataInput::StayOnDataSet);
+    bundle.SetInputSource(1, staying, stayRun, true, false, false, false);
+    bundle.SetInputSource(2, gone, goneRun, true, false, false, false);
+    BundleEventLog events(bundle);
+    bundle.SetFrozen(true, true);
+
+    followed->DeleteDataSet(old, false);
+    staying->DeleteDataSet(stayRun, false);
+    repository->RemoveDataSource(gone);
+    repository->FlushPendingDeletions();
+    EXPECT_TRUE(events.lines.contains(QStringLiteral("data set deleted 0")));
+    EXPECT_TRUE(events.lines.contains(QStringLiteral("data set deleted 1")));
+    EXPECT_EQ(latest, BoundDataSet(bundle, 0)) << "a following input moves to the current data set";
+    EXPECT_EQ(QUuid(), BoundDataSet(bundle, 1));
+    EXPECT_TRUE(bundle.IsInputUnbound(2));
+
+    bundle.SetFrozen(false, true);
+    EXPECT_EQ(latest, BoundDataSet(bundle, 0));
+    EXPECT_EQ(20u, bundle.GetInputValueCount(0));
+    EXPECT_EQ(QUuid(), BoundDataSet(bundle, 1));
+    EXPECT_EQ(0u, bundle.GetInputValueCount(1));
+    EXPECT_TRUE(bundle.IsInputUnbound(2));
+    bundle.FlushPendingChanges();
+}
+
 } // namespace

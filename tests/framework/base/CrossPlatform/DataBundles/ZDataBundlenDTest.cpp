@@ -118,6 +118,43 @@ TEST_F(BundlenDTest, InputsAreNumberedAsAddedAndRenumberedWhenOneGoes)
     EXPECT_EQ(bundle.GetInputCount(), 0);
 }
 
+TEST_F(BundlenDTest, AddInputRefusesAColumnItCannotReadAndAddsNothing)
+{
+    TestMeasurementKind* sensor = AddMeasurement();
+    const QUuid run = AddRun(sensor, 1, 4);
+    const auto add = [this](int32_t type) {
+        auto source = std::make_unique<TestSourceKind>(type);
+        const QUuid euid = source->GetEUID();
+        repository->AddDataSource(std::move(source));
+        return euid;
+    };
+    struct Case
+    {
+        const char* what;
+        ZDataToken token;
+        int32_t index;
+        bool bound;
+    };
+    const std::vector<Case> cases{
+        {"a column the repository does not know", ZDataToken(QUuid::createUuid(), run, 1000, -1), -1, false},
+        {"a video", ZDataToken(add(200), QUuid(), 200, -1), -1, false},
+        {"a second video kind", ZDataToken(add(201), QUuid(), 201, -1), -1, false},
+        {"a third video kind", ZDataToken(add(202), QUuid(), 202, -1), -1, false},
+        {"a null EUID: an unbound input", ZDataToken(), 0, false},
+        {"a column that is there", TokenOf(sensor, run), 1, true},
+    };
+    ZDataBundlenD bundle(nullptr);
+    for (const Case& c : cases) {
+        const int32_t before = bundle.GetInputCount();
+        EXPECT_EQ(bundle.AddInput(c.token), c.index) << c.what;
+        EXPECT_EQ(bundle.GetInputCount(), before + (c.index == -1 ? 0 : 1)) << c.what;
+        if (c.index != -1)
+            EXPECT_EQ(!bundle.IsInputUnbound(c.index), c.bound) << c.what;
+    }
+    bundle.Retire();
+    EXPECT_EQ(bundle.AddInput(TokenOf(sensor, run)), -1) << "a retired bundle";
+}
+
 // The row source lines the inputs up as the alignment mode says: by index
 // the rows end at the shorter column; by time a row is a time of the input
 // that paces the bundle, the other column interpolated there.

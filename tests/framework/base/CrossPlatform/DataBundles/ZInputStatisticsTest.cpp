@@ -119,6 +119,31 @@ TEST_F(InputStatisticsTest, AColumnsStatisticsReachTheBundleWithTheInputsMarks)
     EXPECT_EQ(run, result.dataSetId);
 }
 
+TEST_F(InputStatisticsTest, FreezingDropsTheStatisticsAndThawingComputesThemAgain)
+{
+    ZDataBundle1D bundle(nullptr);
+    StatisticsLog log(bundle);
+    TestMeasurementKind* sensor = AddMeasurement();
+    bundle.SetInputToken(0, Token(sensor, AddValues(sensor, {1, 2, 3, 4})));
+    ASSERT_TRUE(WaitUntil([&] { return log.Complete(0, 4) != nullptr; }));
+
+    bundle.SetFrozen(true, true);
+    ZDataStatsResult result;
+    EXPECT_FALSE(bundle.GetInputStatisticsResult(0, result));
+    ZDataValue low;
+    ZDataValue high;
+    bool none = false;
+    EXPECT_EQ(DataError::ValueNotFound, bundle.GetInputDataRange(0, low, high, none));
+    EXPECT_TRUE(none);
+
+    log.results.clear();
+    bundle.SetFrozen(false, true);
+    ASSERT_TRUE(WaitUntil([&] { return log.Complete(0, 4) != nullptr; }));
+    EXPECT_DOUBLE_EQ(2.5, Entry(*log.Complete(0, 4), ZDataStatsResult::Mean));
+    ASSERT_TRUE(bundle.GetInputStatisticsResult(0, result));
+    EXPECT_DOUBLE_EQ(4.0, Entry(result, ZDataStatsResult::Count));
+}
+
 TEST_F(InputStatisticsTest, EachColumnOfAPairSumsItsAreaOverTheOther)
 {
     ZDataBundle2D bundle(nullptr);

@@ -278,6 +278,31 @@ TEST_F(CalculationReactionsTest, ASecondDataSetOfAFixedInputRebuildsTheOutputs)
     Repository().ClearCalculationServices();
 }
 
+TEST_F(CalculationReactionsTest, AnInputTheRunBundleCannotReadHoldsItsPlace)
+{
+    // The run bundle refuses a video; the expression still reads its input
+    // i as the bundle's column i.
+    TestSourceKind* video = Add(std::make_unique<TestSourceKind>(200));
+    TestMeasurementKind* sensor = AddSensor();
+    const QUuid run = AddDataSet(*sensor, RunGroup, 1, 4);
+    Bind({video, sensor});
+    ASSERT_TRUE(Settled());
+
+    ZData::IDataBundlenD* bundle = column->GetRunBundle(run);
+    ASSERT_NE(bundle, nullptr);
+    ASSERT_EQ(bundle->GetInputCount(), 2);
+    ZDataToken token;
+    bundle->GetInputToken(token, 0);
+    EXPECT_TRUE(token.GetEUID().isNull()) << "an unbound input in the video's place";
+    bundle->GetInputToken(token, 1);
+    EXPECT_EQ(token.GetEUID(), sensor->GetEUID());
+    // Column 0 has no rows: nothing is computed, rather than the sensor's
+    // values read as the video's.
+    ZDataSet* output = column->GetDataSet(run);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->GetDataCount(), 0u);
+}
+
 TEST_F(CalculationReactionsTest, ARunMissingAnInputIsAwaitedUntilItArrives)
 {
     TestMeasurementKind* position = AddSensor();
