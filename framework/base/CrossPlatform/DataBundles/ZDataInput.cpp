@@ -1067,7 +1067,7 @@ DataError ZDataInput::GetSourceRange(ZDataValue& minimum, ZDataValue& maximum) c
 bool ZDataInput::UsesSourceRange() const
 {
     const ZData::IDataInfo* dataSet = GetDataSet();
-    if (!dataSet || !dataSet->HasFixedRange())
+    if (m_frozen || !dataSet || !dataSet->HasFixedRange())
         return false;
     for (const ZDataAdapter* adapter = GetUpstreamAdapter(); adapter;
          adapter = adapter->GetUpstreamAdapter()) {
