@@ -383,7 +383,7 @@ TEST_F(BundleTest, AFrozenBundlesInputsHoldTheirDataSetsWithoutReadingThem)
         EXPECT_TRUE(input->IsFrozen()) << i;
         EXPECT_EQ(TopAdapterType(input), 1003) << "no data-set adapter above input " << i;
         EXPECT_EQ(0u, bundle.GetInputValueCount(i)) << i;
-        EXPECT_FALSE(bundle.IsDataSetInput(i)) << i;
+        EXPECT_FALSE(input->HasDataSetSource()) << i;
     }
     EXPECT_EQ(runA, BoundDataSet(bundle, 0));
     EXPECT_EQ(runB, bundle.GetInputToken(1).GetDataSetID()) << "the token stays";
@@ -445,6 +445,7 @@ TEST_F(BundleTest, ColumnsDeletedWhileFrozenLeaveNothingBehind)
     TestMeasurementKind* followed = AddMeasurement();
     TestMeasurementKind* staying = AddMeasurement();
     TestMeasurementKind* gone = AddMeasurement();
+    followed->SetDataGroup(1);
     const QUuid old = AddRun(followed, 1, 10);
     const QUuid latest = AddRun(followed, 2, 20);
     const QUuid stayRun = AddRun(staying, 1, 10);
