@@ -463,8 +463,8 @@ void ZDataBundle::UpdateDateOffset(ZDataInput& input)
     input.RemoveAdapterOfType(ZAdapterOffset::DateOffsetType);
     ZData::IDataSource* source = input.GetDataSource();
     ZData::IDataInfo* dataSet = input.GetDataSet();
-    if (source && dataSet && source->GetDataSourceType() == kTimeSourceType && source->GetDataSetsTrackRuns() &&
-        input.HasDataSetSource()) {
+    if (source && dataSet && source->GetDataSourceType() == kTimeSourceType &&
+        source->GetDataSetsTrackRuns() && input.HasDataSetSource()) {
         auto* independent = dynamic_cast<ZData::IIndependentMeasurement*>(source);
         const QDateTime start = dataSet->GetStartTime();
         if (independent && independent->GetIndependentKind() == kDateTimeKind && start.isValid())

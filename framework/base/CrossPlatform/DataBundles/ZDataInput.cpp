@@ -326,7 +326,8 @@ void ZDataInput::SetFrozen(bool frozen)
             const QUuid remembered = m_rememberedId;
             DetachSourceAdapter();
             // Held without an adapter: nothing reads it until the input thaws.
-            m_dataSet = m_frozenDataSetId.isNull() ? nullptr : m_measurement->GetDataSetInfo(m_frozenDataSetId);
+            m_dataSet =
+                m_frozenDataSetId.isNull() ? nullptr : m_measurement->GetDataSetInfo(m_frozenDataSetId);
             m_rememberedId = m_dataSet ? QUuid() : remembered;
             QWriteLocker lock(&m_lock);
             ResetCachesLocked();

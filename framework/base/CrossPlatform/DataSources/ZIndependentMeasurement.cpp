@@ -433,9 +433,10 @@ void ZIndependentMeasurement::CreateOrUpdateDataSet(const QUuid& id, int32_t dat
             qWarning() << "ZIndependentMeasurement: no storage for the data set" << id << "of" << GetEUID();
             return;
         }
-        created = std::make_unique<ZDataSet>(id, uint32_t(runNumber), dataGroup, true,
-                                             ZData::IIndependentMeasurement::ValueTypeOfKind(m_independentKind), std::move(independent),
-                                             std::move(dependent), this);
+        created =
+            std::make_unique<ZDataSet>(id, uint32_t(runNumber), dataGroup, true,
+                                       ZData::IIndependentMeasurement::ValueTypeOfKind(m_independentKind),
+                                       std::move(independent), std::move(dependent), this);
         dataSet = created.get();
         DataSetCreated(dataSet, runNumber);
         if (!name.isEmpty())
