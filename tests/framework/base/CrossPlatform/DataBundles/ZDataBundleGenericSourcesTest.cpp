@@ -1,10 +1,19 @@
 #include "BundleFixture.h"
 
 #include "DataBundles/ZDataBundle1D.h"
+#include "DataBundles/ZDataBundlenD.h"
+#include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZDataAssociation.h"
 #include "DataSources/ZIndexMeasurement.h"
+#include "DataStore/Contracts/ZExpressionChangedEventArgs.h"
 #include "DataStore/Contracts/ZIndependentVariableTypeChangedEventArgs.h"
+#include "DataStore/Repository/ZDataBundleFactory.h"
+#include "Foundation/_ThreadWithMessageQueueQT.h"
+#include "fakes/ScriptedCalculationExpression.h"
 #include "framework/base/CrossPlatform/DataSources/SensorTimeFixture.h"
+#include "support/WaitUntil.h"
+
+#include <QThread>
 
 #include <QSet>
 
@@ -217,6 +226,52 @@ TEST_F(GenericSourceTest, AColumnChangingItsIndependentKindMovesBetweenTheColumn
     change(2, 1);
     EXPECT_EQ(Served(time, names), heightOnly);
     EXPECT_EQ(index->GetAssociationCount(), 1);
+}
+
+TEST_F(GenericSourceTest, ACalculatedColumnTurningToRowIndexesMovesToTheIndexColumn)
+{
+    std::unique_ptr<_ThreadWithMessageQueueQT> queue(_ThreadWithMessageQueueQT::Create());
+    queue->AttachToThread(QThread::currentThread());
+    ZDataBundlenD::Register();
+    StampSource* height = AddColumn(QStringLiteral("height"), run1, {0.0, 0.5, 1.0});
+    ScriptedCalculationExpression expression;
+    ZCalculationSupport::CalcInputBinding binding;
+    binding.source = height->GetEUID();
+    expression.bindings.append(binding);
+    ZCalculationMeasurement* column = Add(std::make_unique<ZCalculationMeasurement>());
+    names[column->GetEUID()] = QStringLiteral("calc");
+    names[MasterTime()->GetEUID()] = QStringLiteral("master");
+    column->SetExpression(&expression, true, false);
+    const auto settled = [&] {
+        return WaitUntil([&] {
+            const ZDataSet* output = column->GetDataSet(run1);
+            return output && !output->IsCalculationPending();
+        });
+    };
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(column->GetValueType(), 1) << "over time-stamped input: time-based";
+
+    {
+        TestBundle bundle(1);
+        bundle.SetInputToken(0, RunToken(*column, run1));
+        ZData::IDataSource* time = bundle.GetGenericTokenSource(1);
+        auto* index = dynamic_cast<ZIndexMeasurement*>(bundle.GetGenericTokenSource(3));
+        ASSERT_NE(index, nullptr);
+        ASSERT_EQ(Served(time, names), QStringList{QStringLiteral("calc/r1")});
+        ASSERT_EQ(index->GetAssociationCount(), 1);
+
+        // The expression now reads row numbers: the column announces value
+        // type 2, the row index, and leaves the time column for the index one.
+        expression.usesTM = true;
+        expression.Change(ZExpressionChangedEventArgs::OptionsChanged, false);
+        ASSERT_EQ(column->GetValueType(), 2);
+        EXPECT_EQ(Served(time, names), QStringList{QStringLiteral("master/all")});
+        EXPECT_EQ(index->GetAssociationCount(), 2);
+        ASSERT_TRUE(settled());
+    }
+    Repository().RemoveDataSource(column);
+    Repository().FlushPendingDeletions();
+    ZDataBundleFactory::Unregister(ZDataBundleFactory::BundlenD);
 }
 
 TEST_F(GenericSourceTest, FreezingReachesTheColumnsAndTheTimeInput)
