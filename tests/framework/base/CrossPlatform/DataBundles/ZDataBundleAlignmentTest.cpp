@@ -1,12 +1,12 @@
 #include "BundleFixture.h"
 #include "DataAdapters/ZDataAdapterDescriptor.h"
-#include "DataBundles/ZInputAlignmentBuffer.h"
 #include "DataBundles/ZAlignmentResetEventArgs.h"
+#include "DataBundles/ZInputAlignmentBuffer.h"
 #include "DataSources/ZDataSetAdapter.h"
 #include "DataSources/ZDataSetReadAccess.h"
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
-#include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/Storage/ZIntervalCache.h"
 #include "support/WaitUntil.h"
 
@@ -61,7 +61,8 @@ protected:
         return out;
     }
     // A run of the sensor sampled every period from 0, with the values.
-    QUuid AddRegularSeries(TestMeasurementKind* sensor, int run, double period, const std::vector<double>& values)
+    QUuid AddRegularSeries(TestMeasurementKind* sensor, int run, double period,
+                           const std::vector<double>& values)
     {
         auto times = std::make_unique<ZIntervalCache>(period);
         times->SetCount(uint32_t(values.size()));
@@ -465,8 +466,9 @@ TEST_F(AlignmentTest, TheRowTimesComeFromAnInputThatCountsOverTime)
         TestMeasurementKind* second = AddMeasurement();
         first->dataSetIndependentKind = c.firstKind;
         first->timingRate = c.firstTiming;
-        const QUuid firstRun = c.firstPeriod > 0.0 ? AddRegularSeries(first, run, c.firstPeriod, Steps(5, 1.0))
-                                                   : AddSeries(first, run, irregular, Steps(5, 1.0));
+        const QUuid firstRun = c.firstPeriod > 0.0
+                                   ? AddRegularSeries(first, run, c.firstPeriod, Steps(5, 1.0))
+                                   : AddSeries(first, run, irregular, Steps(5, 1.0));
         TestBundle bundle(2);
         bundle.SetAlignmentMode(3);
         bundle.SetInputSource(0, first, firstRun, true, false, false, false);
@@ -575,7 +577,8 @@ TEST_F(AlignmentTest, ResumingRealignsFromTheStartWithItsReason)
         Notices notices(bundle);
         (bundle.*c.suspend)();
         for (int k = 0; k < 2; ++k)
-            ASSERT_EQ(ZData::DataError::NoError, EditOf(bundle, k)->AppendData(ZDataValue(2.0), ZDataValue(1.0)));
+            ASSERT_EQ(ZData::DataError::NoError,
+                      EditOf(bundle, k)->AppendData(ZDataValue(2.0), ZDataValue(1.0)));
         EXPECT_EQ(0, bundle.GetQueuedChangeCount()) << c.name << ": nothing is queued meanwhile";
         (bundle.*c.resume)();
         bundle.FlushPendingChanges();

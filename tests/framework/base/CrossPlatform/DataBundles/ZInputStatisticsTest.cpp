@@ -331,7 +331,8 @@ TEST_F(InputStatisticsTest, PublishingRaisesTheCurrentResultAndDisablingStopsPas
     EXPECT_EQ(heard, log.results.size());
     bundle.SetInputStatisticsDisabled(0, false);
     bundle.RecalculateInputStatistics(0);
-    EXPECT_TRUE(WaitUntil([&] { return log.results.size() > heard && log.Complete(0, 3) == &log.results.back(); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return log.results.size() > heard && log.Complete(0, 3) == &log.results.back(); }));
 
     TestBundle off(1);
     off.SetInputSource(0, sensor, AddValues(sensor, {4, 5}, 2), true, false, false, false);
