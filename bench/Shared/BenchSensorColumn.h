@@ -26,6 +26,12 @@ public:
     bool GetDataSetsTrackRuns() const override { return true; }
     bool IsCalculated() const override { return false; }
     int32_t GetMeasurementDataType() const override { return 1; }
+    // Like a sensor, it reports the kind of a run's independent values: time.
+    int32_t GetDataSetValueType(const QUuid& id) const override
+    {
+        ZDataSet* dataSet = GetDataSet(id);
+        return dataSet ? dataSet->GetIndependentVariableType() : 0;
+    }
 
     ZDataSet* AddRun(const QUuid& id)
     {

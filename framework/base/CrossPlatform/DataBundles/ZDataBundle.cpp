@@ -179,8 +179,10 @@ double ZDataBundle::GetReferenceSamplePeriod()
     return 1.0;
 }
 
-int ZDataBundle::BurstAccessMode() const
+int ZDataBundle::RestingBurstState() const
 {
+    if (m_acquisition)
+        return 2;
     if (m_burstMode == 1)
         return 1;
     if (m_burstMode == 2)
@@ -188,14 +190,47 @@ int ZDataBundle::BurstAccessMode() const
     return 0;
 }
 
+int ZDataBundle::WorkingBurstState() const
+{
+    if (m_acquisition)
+        return 2;
+    // A bundle without bursts keeps reading every segment of its columns:
+    // the completed buffer is only the last one.
+    if (m_burstMode == 0)
+        return 0;
+    return m_burstRunning ? 0 : 1;
+}
+
+void ZDataBundle::PassBurstState(int state)
+{
+    for (const auto& input : m_inputs)
+        input->SetDataSetAccessMode(state);
+    if (m_timeInput)
+        m_timeInput->SetDataSetAccessMode(state);
+}
+
+bool ZDataBundle::AnyDataSetInput() const
+{
+    return std::any_of(m_inputs.begin(), m_inputs.end(),
+                       [](const std::unique_ptr<ZDataInput>& input) { return input->HasDataSetSource(); });
+}
+
 void ZDataBundle::SetBurstMode(int mode)
 {
     if (mode < 0 || mode > 2 || mode == m_burstMode)
         return;
     m_burstMode = mode;
-    for (const auto& input : m_inputs)
-        input->SetDataSetAccessMode(BurstAccessMode());
-    ResetAlignment(7, 0, false);
+    PassBurstState(RestingBurstState());
+    if (AnyDataSetInput())
+        ResetAlignment(7, 0, false);
+}
+
+void ZDataBundle::SetAcquisition(bool acquisition)
+{
+    if (acquisition == m_acquisition)
+        return;
+    m_acquisition = acquisition;
+    PassBurstState(RestingBurstState());
 }
 
 // ---- inputs ----------------------------------------------------------------------------------------
@@ -447,7 +482,7 @@ void ZDataBundle::SetInputSource(int index, ZData::IDataSource* source, const QU
         input->GetUnitConverter()->SetBaseUnit(newSource->GetBaseUnit());
     }
     UpdateDateOffset(*input);
-    input->SetDataSetAccessMode(BurstAccessMode());
+    input->SetDataSetAccessMode(RestingBurstState());
     // A column of another run: its statistics start over.
     if (dataSetChanged && newDataSet)
         input->RecalculateStatistics();

@@ -203,6 +203,10 @@ public:
     int GetGenericTokenMode() const { return m_genericTokenMode; }
     void SetGenericTokenMode(int mode) { m_genericTokenMode = mode; }
     int GetBurstMode() const { return m_burstMode; }
+    // Set while the bundle's runs are acquired for replay: every input reads
+    // all samples. A new value passes the new burst state to the inputs.
+    void SetAcquisition(bool acquisition);
+    bool GetAcquisition() const { return m_acquisition; }
     virtual int GetAllInputTrackingMode() const { return m_allInputTrackingMode; }
     // Sets the bundle's mode and every input's.
     virtual void SetAllInputTrackingMode(int mode);
@@ -233,12 +237,14 @@ public:
     // rows shown are announced as cleared.
     void SetFrozen(bool frozen, bool clear);
     void SuspendAlignment() { m_alignmentSuspended = true; }
-    // Resumes and starts over from row 0.
+    bool IsAlignmentSuspended() const { return m_alignmentSuspended; }
+    // Resumes; alignment starts over from row 0 when some input reads a data set.
     void ResumeAlignment();
     // Works the change queue off to its end at once.
     void FlushAlignment();
     // While updates are suspended the bundle queues and aligns nothing;
-    // resuming starts alignment over from row 0.
+    // resuming starts alignment over from row 0 when some input reads a
+    // data set.
     void SuspendUpdates() { m_updatesSuspended = true; }
     void ResumeUpdates();
     bool AreUpdatesSuspended() const { return m_updatesSuspended; }
@@ -459,6 +465,13 @@ public:
     // without a statistics object.
     bool GetInputStatisticsRange(int input, QList<ZPhysicalQuantity>& list);
     void RecalculateInputStatistics(int input);
+    // The input's current result raised again as InputStatisticsChanged (an
+    // input without statistics starts them and a full pass). Nothing once
+    // statistics are disabled.
+    void PublishInputStatistics(int input);
+    // Turns one input's statistics off or on again; nothing once the
+    // bundle's statistics are disabled.
+    void SetInputStatisticsDisabled(int input, bool disabled);
     // Deletes every input's statistics object; inputs made later get none.
     void DisableStatistics();
     bool IsStatisticsDisabled() const { return m_statisticsDisabled; }
@@ -655,7 +668,15 @@ private:
     int IndexOf(const ZDataInput& input) const;
     // The data set to bind when none is named.
     QUuid ChooseDataSet(ZDataInput& input, ZData::IDataSource* source, bool keepData) const;
-    int BurstAccessMode() const;
+    // The access mode the inputs read their data sets with (0 plain, 1 the
+    // completed buffer, 2 every sample): at rest, and during an alignment step.
+    int RestingBurstState() const;
+    int WorkingBurstState() const;
+    // Gives the access mode to every input and the time input.
+    void PassBurstState(int state);
+    // Whether some input reads a data set (the resets of the public
+    // operations only restart alignment then).
+    bool AnyDataSetInput() const;
     // Alignment steps (ZDataBundleAlignment.cpp).
     void ChooseEffectiveMode();
     void MarkInputs();
@@ -744,6 +765,7 @@ private:
     std::vector<ZData::IDataSource*> m_genericSources;
     int m_genericTokenMode = 1;
     bool m_burstRunning = false;
+    bool m_acquisition = false;
     int m_burstMode = 0;
     int m_allInputTrackingMode = 3;
     uint32_t m_alignmentMode = 1;

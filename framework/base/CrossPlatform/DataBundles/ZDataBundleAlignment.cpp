@@ -13,7 +13,9 @@
 #include "DataStore/Contracts/IIndependentMeasurement.h"
 #include "DataStore/Contracts/ZBundleDataChangedEventArgs.h"
 #include "DataStore/DataSet/IDataInfo.h"
+#include "DataStore/DataSet/IDataSetContainer.h"
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
+#include "DataStore/DataSet/ZDataSet.h"
 #include "DataStore/Repository/ZDataRepository.h"
 #include "Foundation/NumericUtilities.h"
 #include "Foundation/ZStopwatch.h"
@@ -42,6 +44,19 @@ constexpr int kIndexSourceType = 1006;
 constexpr double kInterpolationTolerance = 1e-9;
 constexpr double kFlushBudget = 1e9;
 constexpr double kStepBudget = 10.0;
+// The sampling mode of a run whose samples are taken by hand.
+constexpr int kHandSampled = 2;
+
+// The rate the owner of the input's data set offers as its time base, or 0
+// when it offers none.
+double OwnerTimingValue(const ZDataInput& input)
+{
+    auto* dataSet = dynamic_cast<ZDataSet*>(input.GetDataSet());
+    IDataSetContainer* owner = dataSet ? dataSet->GetOwner() : nullptr;
+    if (!owner || !owner->GetContainerHardwareFlag(dataSet->GetDataSetID()))
+        return 0.0;
+    return owner->GetContainerRate();
+}
 
 bool IsMeasurementSource(const ZDataInput& input)
 {
@@ -78,6 +93,16 @@ void ZDataBundle::ChooseEffectiveMode()
     m_effectiveMode = m_alignmentMode;
     if (m_burstMode != 1 && (m_alignmentMode == 1 || CountAlignableColumns() <= 1))
         m_effectiveMode = 1;
+    if (m_effectiveMode == 1)
+        return;
+    // A hand-sampled run has no common clock: its rows are its samples.
+    const bool handSampled =
+        std::any_of(m_inputs.begin(), m_inputs.end(), [](const std::unique_ptr<ZDataInput>& input) {
+            ZData::IDataInfo* dataSet = input->GetDataSet();
+            return dataSet && dataSet->GetSamplingMode() == kHandSampled;
+        });
+    if (handSampled)
+        m_effectiveMode = 1;
 }
 
 void ZDataBundle::MarkInputs()
@@ -107,24 +132,39 @@ void ZDataBundle::ChooseReferenceInput()
     m_referenceInput = nullptr;
     if (m_effectiveMode != 2 && m_effectiveMode != 3)
         return;
+    // Only inputs that count over time give row times. A column with a
+    // regular period competes by it; one whose owner offers a time base
+    // competes by that; any other paces the bundle by itself.
     ZDataInput* byPeriod = nullptr;
     double bestPeriod = 0.0;
+    ZDataInput* byTiming = nullptr;
+    double bestTiming = 0.0;
     for (const auto& input : m_inputs) {
-        if (!input->IsTimeDataSet())
+        if (!input->IsIndependentKindTime())
             continue;
         ZData::IDataInfo* dataSet = input->GetDataSet();
-        // A column that does not tell its period paces the bundle by itself.
-        if (!dataSet || !dataSet->HasUniformIndependentSpacing()) {
+        if (!input->IsFrozen() && dataSet && dataSet->HasUniformIndependentSpacing()) {
+            const double period = dataSet->GetIndependentSpacing();
+            if (period > 0.0 && period > bestPeriod) {
+                bestPeriod = period;
+                byPeriod = input.get();
+            }
+            continue;
+        }
+        const double timing = dataSet ? OwnerTimingValue(*input) : 0.0;
+        if (timing == 0.0) {
             m_referenceInput = input.get();
             return;
         }
-        const double period = dataSet->GetIndependentSpacing();
-        if (!m_frozen && period > 0.0 && period > bestPeriod) {
-            bestPeriod = period;
-            byPeriod = input.get();
+        if (timing > 0.0 && timing > bestTiming) {
+            bestTiming = timing;
+            byTiming = input.get();
         }
     }
-    m_referenceInput = byPeriod;
+    if (byTiming && byPeriod)
+        m_referenceInput = bestTiming >= bestPeriod ? byTiming : byPeriod;
+    else
+        m_referenceInput = byTiming ? byTiming : byPeriod;
 }
 
 void ZDataBundle::ResetAlignment(int reason, int subKind, bool clear)
@@ -204,7 +244,7 @@ void ZDataBundle::SetFrozen(bool frozen, bool clear)
         for (const auto& input : m_inputs) {
             input->SetFrozen(false);
             UpdateDateOffset(*input);
-            input->SetDataSetAccessMode(BurstAccessMode());
+            input->SetDataSetAccessMode(RestingBurstState());
         }
     }
     ResetAlignment(5, 0, clear);
@@ -215,7 +255,8 @@ void ZDataBundle::ResumeUpdates()
     if (!m_updatesSuspended)
         return;
     m_updatesSuspended = false;
-    ResetAlignment(4, 0, false);
+    if (AnyDataSetInput())
+        ResetAlignment(4, 0, false);
 }
 
 void ZDataBundle::ResumeAlignment()
@@ -223,7 +264,8 @@ void ZDataBundle::ResumeAlignment()
     if (!m_alignmentSuspended)
         return;
     m_alignmentSuspended = false;
-    ResetAlignment(8, 0, false);
+    if (AnyDataSetInput())
+        ResetAlignment(8, 0, false);
 }
 
 // ---- the queue --------------------------------------------------------------------------------
@@ -320,13 +362,17 @@ ZDataBundle::PendingChange* ZDataBundle::TakeNextChange()
         }
         if (!front.busy && (front.flags & RefreshAdaptersFlag)) {
             // The change re-aligns from row 0: the previews over reset data
-            // go first, and the inputs left with one are marked again.
-            DropMarkedPreviews();
+            // go first, the time column shows none beside the previews left,
+            // and the inputs are marked again (a fixed preview that went had
+            // kept its input out of alignment).
+            const bool dropped = DropMarkedPreviews();
             const bool anyPreview =
                 std::any_of(m_inputs.begin(), m_inputs.end(), [](const std::unique_ptr<ZDataInput>& input) {
                     return input->GetPreviewType() != 0;
                 });
-            if (anyPreview)
+            if (anyPreview && m_timeInput)
+                DropPreview(*m_timeInput);
+            if (anyPreview || dropped)
                 MarkInputs();
             m_adaptersRefreshed = true;
             front.flags &= ~RefreshAdaptersFlag;
@@ -436,6 +482,7 @@ void ZDataBundle::AlignDataByIndex(bool trim)
     taken->busy = true;
     const PendingChange change = *taken;
 
+    PassBurstState(WorkingBurstState());
     bool incomplete = m_inputs.empty();
     int smallest = -1;
     int largest = -1;
@@ -451,6 +498,7 @@ void ZDataBundle::AlignDataByIndex(bool trim)
         largest = first ? last : std::max(largest, last);
         first = false;
     }
+    PassBurstState(RestingBurstState());
     m_lastAlignedIndex = incomplete ? -1 : smallest;
     m_alignedCount = m_lastAlignedIndex + 1;
     for (const auto& input : m_inputs)
@@ -598,6 +646,7 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
     if (!taken)
         return;
     m_done = false;
+    PassBurstState(WorkingBurstState());
     ZDataInput& reference = *m_referenceInput;
     const uint32_t referenceCount = reference.GetUpstreamAdapter() ? reference.GetSourceCount() : 0;
     if (referenceCount == 0)
@@ -612,6 +661,7 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
         const PendingChange change = *taken;
         DropFrontChange();
         m_done = true;
+        PassBurstState(RestingBurstState());
         if (change.flags & FinishFlag)
             OnChangeFinished();
         return;
@@ -734,6 +784,7 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
     }
     if (m_done)
         DropFrontChange();
+    PassBurstState(RestingBurstState());
 }
 
 // ---- what the inputs report -----------------------------------------------------------------------
@@ -747,7 +798,8 @@ void ZDataBundle::OnDataChanged(ZDataInput& input, ZData::ZDataChangedEventArgs&
         return;
     const int type = ZData::ToCode(args.GetChangeType());
     const bool attributeChange = type >= 5 && type <= 7;
-    const bool replace = false;
+    // The second flag byte: the data replace what the column held.
+    const bool replace = args.GetOwnerFlag();
     const bool reset = args.HasResetMark();
     if (attributeChange || !NeedsAlignment() || !IsMeasurementSource(input)) {
         if (m_burstMode == 1 && !input.IsBurstComplete() && !attributeChange)
@@ -847,8 +899,11 @@ void ZDataBundle::OnBurstStarted(ZDataInput&)
 {
     m_burstComplete = false;
     m_burstRunning = true;
+    if (m_tornDown)
+        return;
     if (NeedsAlignment())
         ResetAlignment(0, 0, false);
+    PassBurstState(RestingBurstState());
 }
 
 void ZDataBundle::OnBurstEnded(ZDataInput& input)
@@ -857,6 +912,7 @@ void ZDataBundle::OnBurstEnded(ZDataInput& input)
     if (m_tornDown)
         return;
     if (!NeedsAlignment()) {
+        PassBurstState(RestingBurstState());
         if (m_burstMode != 1)
             return;
         const uint32_t count = input.GetDataCount();
@@ -873,13 +929,18 @@ void ZDataBundle::OnBurstEnded(ZDataInput& input)
                     [](const std::unique_ptr<ZDataInput>& each) { return each->IsBurstComplete(); });
     // An incomplete burst shows nothing more: only a complete one is aligned
     // to its end and reported.
-    if (!m_burstComplete)
+    if (!m_burstComplete) {
+        PassBurstState(RestingBurstState());
         return;
+    }
     const uint32_t from = input.GetAlignedLastIndex() == kNone ? 0 : input.GetAlignedLastIndex() + 1;
     for (const auto& each : m_inputs)
         each->SetAlignedLastIndex(kNone);
     QueueChange(from, kNone, 1, m_burstMode != 0 ? 8 : 3, kNone, 0);
+    const std::shared_ptr<bool> alive = m_alive;
     FlushAlignment();
+    if (*alive && !m_tornDown)
+        PassBurstState(RestingBurstState());
 }
 
 // ---- interpolation -------------------------------------------------------------------------------

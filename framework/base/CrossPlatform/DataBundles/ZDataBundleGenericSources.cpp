@@ -63,6 +63,7 @@ ZData::IDataSource* ZDataBundle::GetGenericTokenSource(int kind)
         m_timeInput->SetDataSource(source, WellKnownTimeDataSetId);
         m_timeInput->SetTrackingMode(ZDataInput::StayOnDataSet);
         m_timeInput->SetFrozen(m_frozen);
+        m_timeInput->SetDataSetAccessMode(RestingBurstState());
     }
     return source;
 }

@@ -132,6 +132,20 @@ void ZDataBundle::RecalculateInputStatistics(int input)
         in->RecalculateStatistics();
 }
 
+void ZDataBundle::PublishInputStatistics(int input)
+{
+    ZDataInput* in = GetDataInput(input);
+    if (in && !m_statisticsDisabled)
+        in->PublishStatistics();
+}
+
+void ZDataBundle::SetInputStatisticsDisabled(int input, bool disabled)
+{
+    ZDataInput* in = GetDataInput(input);
+    if (in && !m_statisticsDisabled)
+        in->SetStatisticsDisabled(disabled);
+}
+
 void ZDataBundle::DisableStatistics()
 {
     m_statisticsDisabled = true;

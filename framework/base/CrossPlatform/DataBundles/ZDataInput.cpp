@@ -171,6 +171,14 @@ bool ZDataInput::HasDataSetSource() const
 
 void ZDataInput::SetDataSetAccessMode(int mode)
 {
+    // Alignment passes the mode at every step: an unchanged mode only reads
+    // the chain, beside the statistics workers that read it too.
+    {
+        QReadLocker chain(ChainLock());
+        auto* adapter = dynamic_cast<ZDataSetAdapter*>(FindChainEnd(true));
+        if (!adapter || (adapter->GetReadAccess() && adapter->GetReadAccess()->GetAccessKind() == mode))
+            return;
+    }
     QWriteLocker chain(ChainLock());
     // The index column's adapter shares the data-set adapter's type code but
     // has no access kinds.
@@ -445,6 +453,12 @@ ZData::UnitType ZDataInput::GetUnit() const
 bool ZDataInput::IsTimeDataSet() const
 {
     return m_dataSet && m_dataSet->GetIndependentVariableType() == 1;
+}
+
+bool ZDataInput::IsIndependentKindTime() const
+{
+    QUuid independentSource;
+    return m_measurement && GetIndependentKind(independentSource) == 1;
 }
 
 int ZDataInput::GetIndependentKind(QUuid& independentSource) const

@@ -124,6 +124,10 @@ public:
     ZDataToken GetToken() const;
     ZData::UnitType GetUnit() const;
     bool IsTimeDataSet() const;
+    // Whether the measurement reports time as the kind of the column's
+    // independent values (GetIndependentKind answers 1); false without a
+    // measurement. A hand-sampled run reports another kind.
+    bool IsIndependentKindTime() const;
     // The kind of the column's independent values as its measurement reports
     // it for the bound data set (without one, for its data sets in general),
     // with the EUID of the column that holds them when another one does (else
@@ -272,6 +276,9 @@ public:
     // source, or the count of an index column; false (result untouched)
     // otherwise.
     bool GetStatsResult(ZDataStatsResult& result) const;
+    // Hands the current result to the owner as a finished pass would; an
+    // input without statistics starts them (unless frozen) and a full pass.
+    void PublishStatistics();
 
     // ---- error bars (which: 0 upper, 1 lower) ----
     int GetAccuracyType() const { return m_accuracyType; }

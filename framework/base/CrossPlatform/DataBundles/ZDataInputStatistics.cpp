@@ -2,6 +2,8 @@
 // object and the results the bundle reads.
 #include "DataBundles/ZDataInput.h"
 
+#include "Analysis/ZDataStatsEventArgs.h"
+#include "DataBundles/IInputOwner.h"
 #include "DataBundles/ZInputStatistics.h"
 #include "DataStore/Contracts/IDataSource.h"
 #include "DataStore/DataSet/IDataInfo.h"
@@ -135,6 +137,22 @@ bool ZDataInput::GetStatsResult(ZDataStatsResult& result) const
     result.live1 = result.live2 = false;
     result.dataSetId = QUuid();
     return true;
+}
+
+void ZDataInput::PublishStatistics()
+{
+    if (!m_statistics) {
+        if (m_frozen)
+            return;
+        StartStatistics(nullptr);
+        RecalculateStatistics();
+        return;
+    }
+    ZDataStatsResult result;
+    if (!m_owner || !GetStatsResult(result))
+        return;
+    ZData::ZDataStatsEventArgs args(result);
+    m_owner->OnStatisticsCalculated(*this, args);
 }
 
 DataError ZDataInput::GetDataRange(ZDataValue& minimum, ZDataValue& maximum, bool& noStatistics) const

@@ -62,10 +62,13 @@ protected:
         ZDataRepository::DestroyInstance();
         StagingFolderTest::TearDown();
     }
-    // A measurement of the type, owned by the repository.
+    // A measurement of the type, owned by the repository. A sensor (1000)
+    // reports that its runs count over time, as the runs made here do.
     TestMeasurementKind* AddMeasurement(int32_t type = 1000)
     {
         auto measurement = std::make_unique<TestMeasurementKind>(QUuid::createUuid(), type);
+        if (type == 1000)
+            measurement->dataSetIndependentKind = 1;
         TestMeasurementKind* raw = measurement.get();
         repository->AddDataSource(std::move(measurement));
         EXPECT_EQ(raw, repository->FindDataSource(raw->GetEUID()));

@@ -1,7 +1,13 @@
 #include "BundleFixture.h"
 #include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "DataBundles/ZAlignmentResetEventArgs.h"
 #include "DataBundles/ZInputAlignmentBuffer.h"
+#include "DataSources/ZDataSetAdapter.h"
+#include "DataSources/ZDataSetReadAccess.h"
 #include "DataStore/DataSet/ZDataChangedEventArgs.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
+#include "DataStore/RunParameters/ZRunParameterIds.h"
+#include "DataStore/Storage/ZIntervalCache.h"
 #include "support/WaitUntil.h"
 
 #include <QDomDocument>
@@ -34,8 +40,10 @@ public:
     {
         seen.push_back(Notice{args.GetFirstRow(), args.GetLastRow(), args.GetChangeKind(), args.GetReason(),
                               args.GetInputChangeKind()});
+        replaced.push_back(args.GetReplace());
     }
     std::vector<Notice> seen;
+    std::vector<bool> replaced;
 };
 
 class AlignmentTest : public BundleTest
@@ -51,6 +59,18 @@ protected:
         for (int i = 0; i < n; ++i)
             out.push_back(i * step);
         return out;
+    }
+    // A run of the sensor sampled every period from 0, with the values.
+    QUuid AddRegularSeries(TestMeasurementKind* sensor, int run, double period,
+                           const std::vector<double>& values)
+    {
+        auto times = std::make_unique<ZIntervalCache>(period);
+        times->SetCount(uint32_t(values.size()));
+        const QUuid id = QUuid::createUuid();
+        EXPECT_TRUE(sensor->AddDataSet(std::make_unique<ZDataSet>(id, uint32_t(run), 1, false,
+                                                                  ZDataSet::TimeVariable, std::move(times),
+                                                                  datasettest::Numbers(values), sensor)));
+        return id;
     }
     static std::vector<double> Line(const std::vector<double>& times, double slope)
     {
@@ -417,6 +437,236 @@ TEST_F(AlignmentTest, BadTimeColumnsAlignWhatTheyCanAndEnd)
             }
         }
     }
+}
+
+// Rows are paced by an input that counts over time; among those, a regular
+// period or a time base its owner offers wins by size, and an input that
+// offers neither paces the bundle by itself.
+TEST_F(AlignmentTest, TheRowTimesComeFromAnInputThatCountsOverTime)
+{
+    const std::vector<double> irregular = {0.0, 0.1, 0.3, 0.35, 0.6};
+    struct Case
+    {
+        const char* name;
+        double firstPeriod; // 0: the first input's times are irregular
+        int firstKind;      // what the first input's measurement reports
+        double firstTiming; // its owner's time base; 0 none
+        int expected;
+    } cases[] = {
+        {"the larger period", 0.25, 1, 0.0, 0},
+        {"the smaller period", 0.125, 1, 0.0, 1},
+        {"a hand-sampled run is passed over", 0.25, 2, 0.0, 1},
+        {"no period and no time base", 0.0, 1, 0.0, 0},
+        {"a time base below the other's period", 0.0, 1, 0.1, 1},
+        {"a time base at least the other's period", 0.0, 1, 0.1875, 0},
+    };
+    int run = 1;
+    for (const Case& c : cases) {
+        TestMeasurementKind* first = AddMeasurement();
+        TestMeasurementKind* second = AddMeasurement();
+        first->dataSetIndependentKind = c.firstKind;
+        first->timingRate = c.firstTiming;
+        const QUuid firstRun = c.firstPeriod > 0.0
+                                   ? AddRegularSeries(first, run, c.firstPeriod, Steps(5, 1.0))
+                                   : AddSeries(first, run, irregular, Steps(5, 1.0));
+        TestBundle bundle(2);
+        bundle.SetAlignmentMode(3);
+        bundle.SetInputSource(0, first, firstRun, true, false, false, false);
+        bundle.SetInputSource(1, second, AddRegularSeries(second, run, 0.1875, Steps(4, 1.0)), true, false,
+                              false, false);
+        ++run;
+        bundle.FlushPendingChanges();
+        ASSERT_EQ(3u, bundle.GetEffectiveAlignmentMode()) << c.name;
+        EXPECT_EQ(bundle.GetDataInput(c.expected), bundle.GetReferenceInput()) << c.name;
+    }
+}
+
+TEST_F(AlignmentTest, AHandSampledRunAlignsByIndex)
+{
+    ZDataParameterManager* parameters = ZDataParameterManager::Instance();
+    ASSERT_NE(nullptr, parameters);
+    for (int sampling : {1, 2}) {
+        TestMeasurementKind* a = AddMeasurement();
+        TestMeasurementKind* b = AddMeasurement();
+        const QUuid runA = AddSeries(a, sampling, Steps(6, 0.125), Steps(6, 1.0));
+        const QUuid runB = AddSeries(b, sampling, Steps(4, 0.1875), Steps(4, 1.0));
+        parameters->AddParameterSet(runB);
+        parameters->SetParameterValue(runB, ZData::RunParameterIds::SamplingMode, sampling, true);
+        TestBundle bundle(2);
+        bundle.SetAlignmentMode(3);
+        bundle.SetInputSource(0, a, runA, true, false, false, false);
+        bundle.SetInputSource(1, b, runB, true, false, false, false);
+        bundle.FlushPendingChanges();
+        EXPECT_EQ(sampling == 2 ? 1u : 3u, bundle.GetEffectiveAlignmentMode()) << "sampling " << sampling;
+        // By time a paces the rows; its last, at 10/16, lies after b's last.
+        EXPECT_EQ(sampling == 2 ? 4 : 5, bundle.GetAlignedCount()) << "sampling " << sampling;
+        ZDataValue value;
+        ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 1, value));
+        EXPECT_NEAR(sampling == 2 ? 1.0 : 2.0 / 3.0, value.ToDouble(), 1e-9)
+            << "by index row 1 is b's sample 1; by time b's value at a's time 2/16";
+    }
+}
+
+// The access mode the input's data set is read with.
+int AccessModeOf(ZDataInput& input)
+{
+    auto* adapter = dynamic_cast<ZDataSetAdapter*>(input.FindChainEnd(true));
+    return adapter && adapter->GetReadAccess() ? adapter->GetReadAccess()->GetAccessKind() : -1;
+}
+
+// The inputs read their data sets as the bundle's bursts ask: the burst
+// state is passed when the mode or acquisition changes and as bursts start
+// and end, for a bundle of one column too.
+TEST_F(AlignmentTest, TheInputsReadAsTheBurstStateSays)
+{
+    struct Case
+    {
+        int inputs;
+        int burstMode;
+        bool acquisition;
+        int atRest;
+        int duringBurst;
+    } cases[] = {
+        {2, 0, false, 0, 0}, {2, 1, false, 1, 1}, {2, 2, false, 1, 0},
+        {1, 2, false, 1, 0}, {2, 2, true, 2, 2},
+    };
+    for (const Case& c : cases) {
+        TestMeasurementKind* a = AddMeasurement();
+        TestBundle bundle(c.inputs);
+        for (int i = 0; i < c.inputs; ++i)
+            bundle.SetInputSource(i, a, AddRun(a, i + 1, 10), true, false, false, false);
+        bundle.FlushPendingChanges();
+        bundle.SetBurstMode(c.burstMode);
+        bundle.SetAcquisition(c.acquisition);
+        const QString name = QStringLiteral("inputs %1 mode %2 acquisition %3")
+                                 .arg(c.inputs)
+                                 .arg(c.burstMode)
+                                 .arg(c.acquisition);
+        ZDataInput& first = *bundle.GetDataInput(0);
+        EXPECT_EQ(c.atRest, AccessModeOf(first)) << name.toStdString();
+        first.RaiseDataCollectionStarted(first);
+        EXPECT_EQ(c.duringBurst, AccessModeOf(first)) << name.toStdString();
+        bundle.FlushPendingChanges();
+        EXPECT_EQ(c.duringBurst, AccessModeOf(first)) << "after a step " << name.toStdString();
+        first.RaiseDataCollectionEnded(first);
+        EXPECT_EQ(c.atRest, AccessModeOf(first)) << "after the burst " << name.toStdString();
+    }
+}
+
+// Resuming updates or alignment starts over from row 0 with its own reason,
+// and only when some input reads a data set.
+TEST_F(AlignmentTest, ResumingRealignsFromTheStartWithItsReason)
+{
+    struct Case
+    {
+        const char* name;
+        void (ZDataBundle::*suspend)();
+        void (ZDataBundle::*resume)();
+        int reason;
+    } cases[] = {
+        {"updates", &ZDataBundle::SuspendUpdates, &ZDataBundle::ResumeUpdates, 4},
+        {"alignment", &ZDataBundle::SuspendAlignment, &ZDataBundle::ResumeAlignment, 8},
+    };
+    for (const Case& c : cases) {
+        TestMeasurementKind* a = AddMeasurement();
+        TestMeasurementKind* b = AddMeasurement();
+        TestBundle bundle(2);
+        bundle.SetInputSource(0, a, AddRun(a, 1, 20), true, false, false, false);
+        bundle.SetInputSource(1, b, AddRun(b, 1, 20), true, false, false, false);
+        bundle.FlushPendingChanges();
+        Notices notices(bundle);
+        (bundle.*c.suspend)();
+        for (int k = 0; k < 2; ++k)
+            ASSERT_EQ(ZData::DataError::NoError,
+                      EditOf(bundle, k)->AppendData(ZDataValue(2.0), ZDataValue(1.0)));
+        EXPECT_EQ(0, bundle.GetQueuedChangeCount()) << c.name << ": nothing is queued meanwhile";
+        (bundle.*c.resume)();
+        bundle.FlushPendingChanges();
+        ASSERT_EQ(1u, notices.seen.size()) << c.name;
+        EXPECT_EQ(0u, notices.seen[0].first) << c.name;
+        EXPECT_EQ(20u, notices.seen[0].last) << c.name;
+        EXPECT_EQ(c.reason, notices.seen[0].reason) << c.name;
+
+        TestBundle unbound(2);
+        int resets = 0;
+        struct Counter : ZEventHandlerHost
+        {
+            int* count;
+            void On(IBundleDetail&, ZAlignmentResetEventArgs&) { ++*count; }
+        } counter;
+        counter.count = &resets;
+        unbound.AlignmentReset.AddHandler(MakeDelegate(&counter, &Counter::On));
+        (unbound.*c.suspend)();
+        (unbound.*c.resume)();
+        EXPECT_EQ(0, resets) << c.name << ": no input reads a data set";
+        unbound.AlignmentReset.RemoveHandler(MakeDelegate(&counter, &Counter::On));
+    }
+}
+
+// A change that replaces the column's data carries the replace flag through
+// the queue into the rows it reports, removed rows too.
+TEST_F(AlignmentTest, AReplacingChangeIsReportedAsOne)
+{
+    for (bool replace : {false, true}) {
+        TestMeasurementKind* a = AddMeasurement();
+        TestMeasurementKind* b = AddMeasurement();
+        TestBundle bundle(2);
+        bundle.SetInputSource(0, a, AddRun(a, 1, 10), true, false, false, false);
+        bundle.SetInputSource(1, b, AddRun(b, 1, 10), true, false, false, false);
+        bundle.FlushPendingChanges();
+        Notices notices(bundle);
+        ZDataInput& input = *bundle.GetDataInput(0);
+        ZData::ZDataChangedEventArgs deleted(5, 9, ZData::DataChangeType::Deleted, false, replace);
+        static_cast<IInputOwner&>(bundle).OnDataChanged(input, deleted);
+        bundle.FlushPendingChanges();
+        ZData::ZDataChangedEventArgs modified(0, 4, ZData::DataChangeType::Modified, false, replace);
+        static_cast<IInputOwner&>(bundle).OnDataChanged(input, modified);
+        bundle.FlushPendingChanges();
+        ASSERT_GE(notices.seen.size(), 2u) << "replace " << replace;
+        EXPECT_EQ(4, notices.seen.front().type);
+        EXPECT_EQ(1, notices.seen.back().type);
+        for (bool seen : notices.replaced)
+            EXPECT_EQ(replace, seen);
+    }
+}
+
+// A fixed preview keeps its input out of time alignment; once reset data
+// take the preview off, the input is aligned by time again.
+TEST_F(AlignmentTest, AnInputWhoseFixedPreviewWentIsAlignedAgain)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const std::vector<double> aTimes = Steps(6, 0.125);
+    const std::vector<double> bTimes = Steps(4, 0.1875);
+    TestBundle bundle(2);
+    bundle.SetAlignmentMode(3);
+    bundle.SetInputSource(0, b, AddSeries(b, 1, bTimes, Line(bTimes, 100.0)), true, false, false, false);
+    bundle.SetInputSource(1, a, AddSeries(a, 1, aTimes, Line(aTimes, 10.0)), true, false, false, false);
+    ZDataInput& input = *bundle.GetDataInput(1);
+    ZDataAdapterDescriptor fixedValue;
+    fixedValue.action = 1;
+    fixedValue.type = 1013;
+    fixedValue.parameter1 = 0u;
+    fixedValue.parameter2 = 5u;
+    fixedValue.parameter3 = 1.0;
+    ASSERT_TRUE(bundle.ApplyAdapterDescriptor(1, fixedValue));
+    input.SetPreviewType(1013);
+    bundle.SetAlignmentMode(2);
+    bundle.SetAlignmentMode(3);
+    bundle.FlushPendingChanges();
+    ASSERT_FALSE(input.GetNeedsAlignment());
+
+    ZData::ZDataChangedEventArgs reset(0, 5, ZData::DataChangeType::Modified);
+    reset.SetResetMark(true);
+    static_cast<IInputOwner&>(bundle).OnDataChanged(input, reset);
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(0, input.GetPreviewType());
+    EXPECT_TRUE(input.GetNeedsAlignment());
+    ASSERT_EQ(4, bundle.GetAlignedCount());
+    ZDataValue value;
+    ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 1, value));
+    EXPECT_NEAR(1.875, value.ToDouble(), 1e-9) << "a's value at b's time 3/16";
+    EXPECT_TRUE(value.HasAttributes(ZDataInput::InterpolatedBit));
 }
 
 } // namespace

@@ -330,4 +330,41 @@ TEST_F(InputStatisticsTest, AnActiveSelectionCountsOnlyItsRows)
     manager.RemoveAllScopes();
 }
 
+// Publishing hands the current result to the bundle's subscribers at once;
+// an input without statistics starts them. A disabled input computes
+// nothing until enabled again, and a bundle without statistics makes none.
+TEST_F(InputStatisticsTest, PublishingRaisesTheCurrentResultAndDisablingStopsPasses)
+{
+    TestBundle bundle(1);
+    StatisticsLog log(bundle);
+    TestMeasurementKind* sensor = AddMeasurement();
+    bundle.SetInputSource(0, sensor, AddValues(sensor, {1, 2, 3}), true, false, false, false);
+    ASSERT_EQ(nullptr, bundle.GetDataInput(0)->GetStatistics());
+    bundle.PublishInputStatistics(0);
+    ASSERT_TRUE(WaitUntil([&] { return log.Complete(0, 3) != nullptr; })) << "a pass was started";
+    size_t heard = log.results.size();
+    bundle.PublishInputStatistics(0);
+    ASSERT_EQ(heard + 1, log.results.size()) << "the result is raised again at once";
+    EXPECT_EQ(log.Complete(0, 3), &log.results.back());
+    bundle.PublishInputStatistics(1);
+    EXPECT_EQ(heard + 1, log.results.size()) << "a bad index raises nothing";
+
+    bundle.SetInputStatisticsDisabled(0, true);
+    heard = log.results.size();
+    bundle.RecalculateInputStatistics(0);
+    SpinEventLoop(100);
+    EXPECT_EQ(heard, log.results.size());
+    bundle.SetInputStatisticsDisabled(0, false);
+    bundle.RecalculateInputStatistics(0);
+    EXPECT_TRUE(
+        WaitUntil([&] { return log.results.size() > heard && log.Complete(0, 3) == &log.results.back(); }));
+
+    TestBundle off(1);
+    off.SetInputSource(0, sensor, AddValues(sensor, {4, 5}, 2), true, false, false, false);
+    off.DisableStatistics();
+    off.PublishInputStatistics(0);
+    off.SetInputStatisticsDisabled(0, false);
+    EXPECT_EQ(nullptr, off.GetDataInput(0)->GetStatistics());
+}
+
 } // namespace

@@ -73,6 +73,8 @@ public:
     }
     int32_t GetGroupValueType(int32_t) const override { return groupIndependentKind; }
     QUuid GetIndependentSourceID(const QUuid&) const override { return independentSource; }
+    bool GetHardwareFlag(const QUuid&) const override { return timingRate > 0.0; }
+    double GetHardwareRate() const override { return timingRate; }
 
     using ZDataMeasurement::SetDataGroup;
 
@@ -82,6 +84,9 @@ public:
     int32_t dataSetIndependentKind = 0;
     int32_t groupIndependentKind = 0;
     QUuid independentSource;
+    // The time base (seconds per sample) the measurement offers for its
+    // data sets; none when 0.
+    double timingRate = 0.0;
 
 private:
     int32_t m_type;
