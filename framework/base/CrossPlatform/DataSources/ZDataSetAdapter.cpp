@@ -5,6 +5,8 @@
 #include "DataSources/ZFullReplayDataAccess.h"
 #include "DataStore/DataSet/ZDataSet.h"
 
+#include <algorithm>
+
 using ZData::DataError;
 
 ZDataSetAdapter::ZDataSetAdapter(ZDataSet* dataSet) : ZDataAdapter(0), m_dataSet(dataSet)
@@ -156,6 +158,19 @@ DataError ZDataSetAdapter::GetDataAtIndices(uint32_t first, uint32_t& count,
                                             QVector<ZDataValue>& values) const
 {
     return m_current ? m_current->GetDataAtIndices(first, count, values) : DataError::NoDataConnection;
+}
+
+bool ZDataSetAdapter::ReadLanes(uint32_t first, uint32_t& count, double* numbers, uint32_t* flags,
+                                DataError& error) const
+{
+    ZDataSet* dataSet = m_current ? m_current->GetDataSet() : nullptr;
+    if (!dataSet || m_current->GetAccessKind() != ZDataSetReadAccess::Kind)
+        return false;
+    bool plain = false;
+    error = dataSet->ReadDataSplitInto(first, count, numbers, flags, plain);
+    if (error == DataError::NoError && plain)
+        std::fill(flags, flags + count, uint32_t(ZDataValue::Real));
+    return true;
 }
 
 DataError ZDataSetAdapter::GetStringAtValue(const ZDataValue& x, uint32_t& index, ZStringValue& value) const
