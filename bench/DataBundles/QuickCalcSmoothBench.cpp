@@ -60,7 +60,10 @@ class WholeBlockDataSetAdapter : public ZDataSetAdapter
 {
 public:
     using ZDataSetAdapter::ZDataSetAdapter;
-    bool ReadLanes(uint32_t, uint32_t&, double*, uint32_t*, ZData::DataError&) const override { return false; }
+    bool ReadLanes(uint32_t, uint32_t&, double*, uint32_t*, ZData::DataError&) const override
+    {
+        return false;
+    }
 };
 
 template <class Reader> void ReadAll(benchmark::State& state, const Reader& reader)

@@ -395,7 +395,8 @@ DataError ZDataAdapter::ReadBlockThroughChain(const ZDataAdapter* top, uint32_t 
     for (int k = 0; k < linkCount; ++k)
         lanes = lanes && links[k]->TransformsLanes();
     DataError tiled = DataError::NoError;
-    if (lanes && linkCount > 0 && ReadTilesThroughLinks(reader, links, linkCount, first, count, values, tiled))
+    if (lanes && linkCount > 0 &&
+        ReadTilesThroughLinks(reader, links, linkCount, first, count, values, tiled))
         return tiled;
     const DataError error = reader->GetDataAtIndices(first, count, values);
     if (error != DataError::NoError || linkCount == 0)

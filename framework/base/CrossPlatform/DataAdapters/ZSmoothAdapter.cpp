@@ -369,7 +369,8 @@ void ZSmoothAdapter::SmoothTile(int tileCount, const double* weights, int size, 
         m_notRealBefore[0] = 0;
         for (int k = 0; k < inputs; ++k)
             m_notRealBefore[size_t(k) + 1] =
-                m_notRealBefore[size_t(k)] + ((m_flags[size_t(k)] & ZDataValue::StateMask) != ZDataValue::Real);
+                m_notRealBefore[size_t(k)] +
+                ((m_flags[size_t(k)] & ZDataValue::StateMask) != ZDataValue::Real);
         notReal = m_notRealBefore.data();
     }
     WindowSums(m_numbers.data(), weights, size, m_sums.data(), tileCount);
@@ -435,7 +436,8 @@ bool ZSmoothAdapter::ReadSmoothedTiles(uint32_t first, uint32_t last, int total,
         const uint32_t wantedEnds = uint32_t(to + right - low + 1);
         uint32_t blockCount = wantedEnds;
         const DataError read = ZDataAdapter::GetDataAtIndices(uint32_t(low), blockCount, m_scratch);
-        if (read != DataError::NoError || blockCount != wantedEnds || uint32_t(m_scratch.size()) != wantedEnds) {
+        if (read != DataError::NoError || blockCount != wantedEnds ||
+            uint32_t(m_scratch.size()) != wantedEnds) {
             fail(read);
             return false;
         }

@@ -98,7 +98,8 @@ TEST_F(DataSetChainBlockReadTest, TileReadsMatchSingleReadsAndTheDataSetsBlockRe
         double shift;
         int kind;
     };
-    const Chain chains[] = {{0, 0.0, 3}, {kWhole, -10.0, 3}, {2100, -1.5, 7}, {kSamples, 0.0, 1}, {0, 0.0, 5}};
+    const Chain chains[] = {
+        {0, 0.0, 3}, {kWhole, -10.0, 3}, {2100, -1.5, 7}, {kSamples, 0.0, 1}, {0, 0.0, 5}};
     struct Range
     {
         uint32_t first;
