@@ -397,11 +397,12 @@ TEST_F(LoggedGenericSourceTest, ClearingBracketsTheRemovalsAndFreezingReachesThe
 
 namespace {
 
-// The repository's start (mode 4) or end (mode 0) of a live collection.
-void RaiseCollection(int mode, const QUuid& run, double window)
+// The repository's start (mode 4) or end (mode 0) of a live collection,
+// with a window of 2.5 s set from the start (the fixed window).
+void RaiseCollection(int mode, const QUuid& run)
 {
     ZDataRepository& repository = *ZDataRepository::Instance();
-    ZData::DataCollectionEventArgs args(mode, 0, window, false, run, false);
+    ZData::DataCollectionEventArgs args(mode, 0, mode == 0 ? 0.0 : 2.5, mode != 0, run, false);
     if (mode == 0)
         repository.DataCollectionStopped.Raise(repository, args);
     else
@@ -443,18 +444,19 @@ TEST_F(GenericSourceTest, TheTimeInputPreviewsWithTheCollectedColumnsItServes)
     MarkLive(*time);
 
     // The run of the bundle's columns is collected: the time input previews
-    // the same window as they do.
-    RaiseCollection(4, run1, 2.5);
+    // the same window as they do (its times do not step evenly, so only a
+    // fixed window gives it a preview of its own).
+    RaiseCollection(4, run1);
     for (const ZDataInput* input : {bundle.GetDataInput(0), time}) {
         EXPECT_EQ(input->GetPreviewType(), 1014);
         EXPECT_EQ(PreviewTypeOnChain(*input), 1014);
     }
-    RaiseCollection(0, QUuid(), 0.0);
+    RaiseCollection(0, QUuid());
     EXPECT_EQ(time->GetPreviewType(), 0);
     EXPECT_EQ(PreviewTypeOnChain(*time), 0);
 
     // A run none of them reads previews nothing, until a column moves to it.
-    RaiseCollection(4, run2, 2.5);
+    RaiseCollection(4, run2);
     EXPECT_EQ(time->GetPreviewType(), 0);
     bundle.SetInputToken(1, RunToken(*speed, run2));
     ASSERT_EQ(bundle.GetDataInput(1)->GetDataSet()->GetDataSetID(), run2);
@@ -462,7 +464,7 @@ TEST_F(GenericSourceTest, TheTimeInputPreviewsWithTheCollectedColumnsItServes)
     EXPECT_EQ(time->GetPreviewType(), 1014);
     EXPECT_EQ(PreviewTypeOnChain(*time), 1014);
 
-    RaiseCollection(0, QUuid(), 0.0);
+    RaiseCollection(0, QUuid());
     EXPECT_EQ(time->GetPreviewType(), 0);
     EXPECT_EQ(PreviewTypeOnChain(*time), 0);
 }
