@@ -53,6 +53,19 @@ struct Column
     std::unique_ptr<ZDataSet> dataSet;
 };
 
+// The data set's adapter without its tile reads into lanes: a block read
+// through the chain reads the whole block first and changes it after, as
+// chains over sources without such reads do.
+class WholeBlockDataSetAdapter : public ZDataSetAdapter
+{
+public:
+    using ZDataSetAdapter::ZDataSetAdapter;
+    bool ReadLanes(uint32_t, uint32_t&, double*, uint32_t*, ZData::DataError&) const override
+    {
+        return false;
+    }
+};
+
 template <class Reader> void ReadAll(benchmark::State& state, const Reader& reader)
 {
     QVector<ZDataValue> values;
@@ -85,11 +98,11 @@ void BM_QuickCalcReference_InputOverDataSetRead(benchmark::State& state)
 }
 BENCHMARK(BM_QuickCalcReference_InputOverDataSetRead)->Unit(benchmark::kMicrosecond);
 
-void BM_QuickCalcSqrtUnderFixedLengthPreview(benchmark::State& state)
+template <class Source> void QuickCalcSqrtUnderFixedLengthPreview(benchmark::State& state)
 {
     Column column;
     ZDataInput input(nullptr);
-    input.SetUpstreamAdapter(new ZDataSetAdapter(column.dataSet.get()));
+    input.SetUpstreamAdapter(new Source(column.dataSet.get()));
     input.AddUpstreamAdapter(new ZQuickCalcAdapter(ZQuickCalcAdapter::DefaultRank, 3));
     input.AddUpstreamAdapter(new ZPreviewFixedLengthAdapter(0xFFFFFFFFu, -10.0));
     ZDataValue check;
@@ -98,7 +111,18 @@ void BM_QuickCalcSqrtUnderFixedLengthPreview(benchmark::State& state)
         state.SkipWithError("the chain does not compute the root of the shifted value");
     ReadAll(state, input);
 }
+
+void BM_QuickCalcSqrtUnderFixedLengthPreview(benchmark::State& state)
+{
+    QuickCalcSqrtUnderFixedLengthPreview<ZDataSetAdapter>(state);
+}
 BENCHMARK(BM_QuickCalcSqrtUnderFixedLengthPreview)->Unit(benchmark::kMicrosecond);
+
+void BM_QuickCalcSqrtUnderFixedLengthPreview_WholeBlockFirst(benchmark::State& state)
+{
+    QuickCalcSqrtUnderFixedLengthPreview<WholeBlockDataSetAdapter>(state);
+}
+BENCHMARK(BM_QuickCalcSqrtUnderFixedLengthPreview_WholeBlockFirst)->Unit(benchmark::kMicrosecond);
 
 void BM_SmoothReference_HandConvolution7(benchmark::State& state)
 {
@@ -127,14 +151,25 @@ void BM_SmoothReference_HandConvolution7(benchmark::State& state)
 }
 BENCHMARK(BM_SmoothReference_HandConvolution7)->Unit(benchmark::kMicrosecond);
 
-void BM_SmoothedRead7(benchmark::State& state)
+template <class Source> void SmoothedRead7(benchmark::State& state)
 {
     Column column;
     ZDataInput input(nullptr);
-    input.SetUpstreamAdapter(new ZDataSetAdapter(column.dataSet.get()));
+    input.SetUpstreamAdapter(new Source(column.dataSet.get()));
     input.AddUpstreamAdapter(new ZSmoothAdapter(49, 7));
     ReadAll(state, input);
 }
+
+void BM_SmoothedRead7(benchmark::State& state)
+{
+    SmoothedRead7<ZDataSetAdapter>(state);
+}
 BENCHMARK(BM_SmoothedRead7)->Unit(benchmark::kMicrosecond);
+
+void BM_SmoothedRead7_WholeBlockFirst(benchmark::State& state)
+{
+    SmoothedRead7<WholeBlockDataSetAdapter>(state);
+}
+BENCHMARK(BM_SmoothedRead7_WholeBlockFirst)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -307,6 +307,69 @@ DataError ZDataAdapter::TransformLanes(uint32_t first, double* numbers, uint32_t
     return DataError::NoError;
 }
 
+bool ZDataAdapter::ReadLanes(uint32_t, uint32_t&, double*, uint32_t*, DataError&) const
+{
+    return false;
+}
+
+namespace {
+
+// The block read of ReadBlockThroughChain where the reader fills lanes and
+// every link changes lanes: a tile is read, changed by every link (nearest
+// the data first) and joined into the caller's values while it is in the
+// first-level cache. False, with nothing read, when the reader cannot read
+// lanes now. Answers as the reader's block read followed by the links'
+// changes would.
+bool ReadTilesThroughLinks(const ZDataAdapter* reader, const ZDataAdapter* const* links, int linkCount,
+                           uint32_t first, uint32_t& count, QVector<ZDataValue>& values, DataError& result)
+{
+    constexpr uint32_t kTile = uint32_t(ZValueLanes::Capacity);
+    ZValueLanes tile;
+    const uint32_t wanted = count;
+    // The first tile tells whether the reader reads lanes at all.
+    uint32_t n = std::min(wanted, kTile);
+    DataError error = DataError::NoError;
+    if (!reader->ReadLanes(first, n, tile.GetNumbers(), tile.GetFlags(), error))
+        return false;
+    result = error;
+    if (error != DataError::NoError || wanted == 0) {
+        // As the block read answers: nothing, and the count as it was.
+        values.clear();
+        return true;
+    }
+    // Room for the values there are now; more is made should more come.
+    const uint32_t available = reader->GetDataCount();
+    const uint32_t expected = available > first ? std::min(wanted, available - first) : n;
+    values.resize(int(std::max(expected, n)));
+    uint32_t done = 0;
+    for (;;) {
+        for (int k = linkCount - 1; k >= 0; --k) {
+            const DataError transformed =
+                links[k]->TransformLanes(first + done, tile.GetNumbers(), tile.GetFlags(), int(n));
+            if (transformed != DataError::NoError) {
+                result = transformed;
+                return true;
+            }
+        }
+        if (uint32_t(values.size()) < done + n)
+            values.resize(int(done + n));
+        ZValueLanes::Join(tile.GetNumbers(), tile.GetFlags(), values.data() + done, int(n));
+        done += n;
+        // A short tile ends the values there are.
+        if (n < kTile || done >= wanted)
+            break;
+        n = std::min(wanted - done, kTile);
+        if (!reader->ReadLanes(first + done, n, tile.GetNumbers(), tile.GetFlags(), error) ||
+            error != DataError::NoError || n == 0)
+            break;
+    }
+    values.resize(int(done));
+    count = done;
+    return true;
+}
+
+} // namespace
+
 DataError ZDataAdapter::ReadBlockThroughChain(const ZDataAdapter* top, uint32_t first, uint32_t& count,
                                               QVector<ZDataValue>& values)
 {
@@ -328,14 +391,18 @@ DataError ZDataAdapter::ReadBlockThroughChain(const ZDataAdapter* top, uint32_t 
     }
     if (!reader)
         return DataError::NoDataConnection;
+    bool lanes = true;
+    for (int k = 0; k < linkCount; ++k)
+        lanes = lanes && links[k]->TransformsLanes();
+    DataError tiled = DataError::NoError;
+    if (lanes && linkCount > 0 &&
+        ReadTilesThroughLinks(reader, links, linkCount, first, count, values, tiled))
+        return tiled;
     const DataError error = reader->GetDataAtIndices(first, count, values);
     if (error != DataError::NoError || linkCount == 0)
         return error;
     ZDataValue* data = values.data();
     const int total = values.size();
-    bool lanes = true;
-    for (int k = 0; k < linkCount; ++k)
-        lanes = lanes && links[k]->TransformsLanes();
     if (lanes) {
         // Each tile split once; every link's change runs over plain arrays.
         ZValueLanes tile;

@@ -79,6 +79,14 @@ public:
     // joins them and calls TransformBlock.
     virtual ZData::DataError TransformLanes(uint32_t first, double* numbers, uint32_t* flags,
                                             int count) const;
+    // A source link that reads its values straight into lanes: up to count
+    // values from first, count becoming the number read, exactly the values
+    // and flags words its block read gives (error as that read answers).
+    // False, with nothing read, where it has no such read now; this one has
+    // none. A block read through lane links then reads a tile at a time
+    // while the tile is in cache instead of the whole block first.
+    virtual bool ReadLanes(uint32_t first, uint32_t& count, double* numbers, uint32_t* flags,
+                           ZData::DataError& error) const;
 
     // What kind of adapter this is.
     virtual ZDataAdapter* Clone() const = 0;

@@ -9,8 +9,8 @@ using ZData::DataError;
 namespace {
 
 // The real numbers of count values shifted by offset; the others kept.
-KINETRA_WIDE_LOOPS void ShiftRealNumbers(double* __restrict numbers, const uint32_t* __restrict flags,
-                                         int count, double offset)
+KINETRA_WIDEST_LOOPS void ShiftRealNumbers(double* __restrict numbers, const uint32_t* __restrict flags,
+                                           int count, double offset)
 {
     // Added for every value and then picked, so that the loop has no branch.
     for (int i = 0; i < count; ++i) {

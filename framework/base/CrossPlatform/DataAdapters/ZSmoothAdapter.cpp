@@ -264,6 +264,24 @@ DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
         !m_filter.WindowBounds(int(lastIndex), int(total), lastLeft, lastRight))
         return ZDataAdapter::GetDataAtIndices(first, count, values);
 
+    {
+        const int half = m_filter.GetHalf();
+        const int innerFirst = std::max(int(first), half);
+        const int innerLast = std::min(int(lastIndex), int(total) - 1 - half);
+        const int innerCount = std::max(0, innerLast - innerFirst + 1);
+        const double* centred = m_filter.GetCoefficients(half, half);
+        // Copied: the end windows' weights share the filter's scratch.
+        const std::vector<double> interior(centred, centred + 2 * half + 1);
+        DataError tiled = DataError::NoError;
+        if (innerCount > 0 &&
+            ReadSmoothedTiles(first, lastIndex, int(total), innerFirst, innerCount, interior.data(), values,
+                              tiled)) {
+            if (tiled == DataError::NoError)
+                count = wanted;
+            return tiled;
+        }
+    }
+
     // One block read covers every window of the range; it is read into the
     // caller's values and smoothed there.
     const uint32_t low = first - uint32_t(left);
@@ -333,18 +351,7 @@ DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
             }
             std::copy(m_numbers.begin(), m_numbers.begin() + carry, m_carryNumbers.begin());
             std::copy(m_flags.begin(), m_flags.begin() + carry, m_carryFlags.begin());
-            const int* notReal = nullptr;
-            if (AnyNotReal(m_flags.data(), inputs)) {
-                m_notRealBefore[0] = 0;
-                for (int k = 0; k < inputs; ++k)
-                    m_notRealBefore[size_t(k) + 1] =
-                        m_notRealBefore[size_t(k)] +
-                        ((m_flags[size_t(k)] & ZDataValue::StateMask) != ZDataValue::Real);
-                notReal = m_notRealBefore.data();
-            }
-            WindowSums(m_numbers.data(), weights, size, m_sums.data(), tileCount);
-            SmoothedLanes(m_flags.data() + half, m_sums.data(), notReal, size, m_outFlags.data(), tileCount);
-            ZValueLanes::Join(m_sums.data(), m_outFlags.data(), inner + done, tileCount);
+            SmoothTile(tileCount, weights, size, inner + done);
         }
     }
     std::copy(m_edges.begin(), m_edges.begin() + frontCount, data);
@@ -352,6 +359,99 @@ DataError ZSmoothAdapter::GetDataAtIndices(uint32_t first, uint32_t& count, QVec
     values.resize(int(wanted));
     count = wanted;
     return DataError::NoError;
+}
+
+void ZSmoothAdapter::SmoothTile(int tileCount, const double* weights, int size, ZDataValue* out) const
+{
+    const int inputs = tileCount + size - 1;
+    const int* notReal = nullptr;
+    if (AnyNotReal(m_flags.data(), inputs)) {
+        m_notRealBefore[0] = 0;
+        for (int k = 0; k < inputs; ++k)
+            m_notRealBefore[size_t(k) + 1] =
+                m_notRealBefore[size_t(k)] +
+                ((m_flags[size_t(k)] & ZDataValue::StateMask) != ZDataValue::Real);
+        notReal = m_notRealBefore.data();
+    }
+    WindowSums(m_numbers.data(), weights, size, m_sums.data(), tileCount);
+    SmoothedLanes(m_flags.data() + size / 2, m_sums.data(), notReal, size, m_outFlags.data(), tileCount);
+    ZValueLanes::Join(m_sums.data(), m_outFlags.data(), out, tileCount);
+}
+
+bool ZSmoothAdapter::ReadSmoothedTiles(uint32_t first, uint32_t last, int total, int innerFirst,
+                                       int innerCount, const double* weights, QVector<ZDataValue>& values,
+                                       DataError& error) const
+{
+    const ZDataAdapter* upstream = GetUpstreamAdapter();
+    if (!upstream)
+        return false;
+    const int half = m_filter.GetHalf();
+    const int size = 2 * half + 1;
+    constexpr int kTile = 1024;
+    const size_t span = size_t(kTile + size - 1);
+    m_numbers.resize(span);
+    m_flags.resize(span);
+    m_notRealBefore.resize(span + 1);
+    m_sums.resize(size_t(kTile));
+    m_outFlags.resize(size_t(kTile));
+    const uint32_t wanted = last - first + 1;
+    const auto fail = [&](DataError cause) {
+        // Unsmoothed values are not handed on.
+        values.clear();
+        error = cause != DataError::NoError ? cause : DataError::InvalidIndex;
+        return true;
+    };
+    // The inner windows: each tile's values read where they lie, so the
+    // tiles need nothing of one another.
+    ZDataValue* inner = nullptr;
+    for (int done = 0; done < innerCount; done += kTile) {
+        const int tileCount = std::min(kTile, innerCount - done);
+        const uint32_t inputs = uint32_t(tileCount + size - 1);
+        uint32_t read = inputs;
+        DataError readError = DataError::NoError;
+        if (!upstream->ReadLanes(uint32_t(innerFirst - half + done), read, m_numbers.data(), m_flags.data(),
+                                 readError)) {
+            if (done == 0)
+                return false;
+            return fail(DataError::InvalidIndex);
+        }
+        if (readError != DataError::NoError || read != inputs)
+            return fail(readError);
+        if (done == 0) {
+            values.resize(int(wanted));
+            inner = values.data() + (innerFirst - int(first));
+        }
+        SmoothTile(tileCount, weights, size, inner + done);
+    }
+    // The end windows keep their width and slide inwards, with weights of
+    // their own: one small block read for those at each end of the range.
+    const auto smoothEnds = [&](int from, int to) {
+        if (from > to)
+            return true;
+        int left = 0;
+        int right = 0;
+        m_filter.WindowBounds(from, total, left, right);
+        const int low = from - left;
+        m_filter.WindowBounds(to, total, left, right);
+        const uint32_t wantedEnds = uint32_t(to + right - low + 1);
+        uint32_t blockCount = wantedEnds;
+        const DataError read = ZDataAdapter::GetDataAtIndices(uint32_t(low), blockCount, m_scratch);
+        if (read != DataError::NoError || blockCount != wantedEnds ||
+            uint32_t(m_scratch.size()) != wantedEnds) {
+            fail(read);
+            return false;
+        }
+        for (int i = from; i <= to; ++i) {
+            m_filter.WindowBounds(i, total, left, right);
+            values[i - int(first)] = SmoothWindow(m_scratch.constData() + (i - low - left), left + right + 1,
+                                                  left, m_filter.GetCoefficients(left, right));
+        }
+        return true;
+    };
+    if (!smoothEnds(int(first), innerFirst - 1) || !smoothEnds(innerFirst + innerCount, int(last)))
+        return true;
+    error = DataError::NoError;
+    return true;
 }
 
 DataError ZSmoothAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const

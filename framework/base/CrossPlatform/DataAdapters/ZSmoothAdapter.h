@@ -64,6 +64,16 @@ public:
 
 private:
     void SetLengthLocked(uint32_t count);
+    // Smooths the inner windows of a tile whose inputs (tileCount + size - 1
+    // values) are in m_numbers and m_flags, joining them into out.
+    void SmoothTile(int tileCount, const double* weights, int size, ZDataValue* out) const;
+    // The block read of values first to last of a column of total values,
+    // whose inner windows start at innerFirst (innerCount of them): those
+    // read from the link above a tile of lanes at a time, the end windows
+    // from small block reads. False, with nothing read, when the link above
+    // reads no lanes.
+    bool ReadSmoothedTiles(uint32_t first, uint32_t last, int total, int innerFirst, int innerCount,
+                           const double* weights, QVector<ZDataValue>& values, ZData::DataError& error) const;
 
     mutable QMutex m_mutex;
     uint32_t m_length = DefaultLength;

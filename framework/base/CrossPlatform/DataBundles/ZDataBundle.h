@@ -697,6 +697,12 @@ private:
                                         const ZData::ManualSamplingTargetsChangedEventArgs& args);
     void PlanManualSamplingPreviews();
     void PlanLivePreview(ZDataInput& input);
+    // The time input, and every input of an index column, besides the one
+    // given: they preview with the columns of the collected run they serve.
+    void PlanIndependentLivePreviews(const ZDataInput* skip);
+    // Whether the input reads a column the collected run does not hold but
+    // serves that run's columns: the time input's column, an index column.
+    bool ServesCollectedRun(const ZDataInput& input) const;
     // Replaces the input's preview by the descriptor's unless it is the
     // same; true when the chain changed.
     bool ReplacePreview(ZDataInput& input, const ZDataAdapterDescriptor& wanted);

@@ -303,9 +303,15 @@ void ZDataBundle::PlanPreviewsForCollection(const ZData::DataCollectionEventArgs
         UpdatePreview(0);
         return;
     }
+    if (!m_previewEnabled)
+        return;
     const auto alive = m_alive;
-    for (int i = 0; i < GetInputCount() && *alive && !m_tornDown; ++i)
-        UpdatePreview(i);
+    for (int i = 0; i < GetInputCount() && *alive && !m_tornDown; ++i) {
+        if (ZDataInput* input = GetDataInput(i))
+            PlanLivePreview(*input);
+    }
+    if (*alive && !m_tornDown && m_timeInput)
+        PlanLivePreview(*m_timeInput);
 }
 
 void ZDataBundle::OnManualSamplingTargetsChanged(ZData::IRepository&,
@@ -335,10 +341,41 @@ void ZDataBundle::UpdatePreview(int index)
     ZDataInput* input = GetDataInput(index);
     if (!input)
         return;
-    if (m_collectionMode == kLivePreview)
-        PlanLivePreview(*input);
-    else
+    if (m_collectionMode != kLivePreview) {
         RemovePreview(index);
+        return;
+    }
+    const auto alive = m_alive;
+    PlanLivePreview(*input);
+    if (!*alive || m_tornDown || GetDataInput(index) != input)
+        return;
+    // An input that moved to the collected run brings the time and index
+    // columns it is shown against into the preview with it.
+    ZData::IDataInfo* dataSet = input->GetDataSet();
+    if (dataSet && !m_collectingRunId.isNull() && dataSet->GetDataSetID() == m_collectingRunId)
+        PlanIndependentLivePreviews(input);
+}
+
+bool ZDataBundle::ServesCollectedRun(const ZDataInput& input) const
+{
+    ZData::IDataInfo* dataSet = input.GetDataSet();
+    ZData::IDataSource* source = input.GetDataSource();
+    if (!dataSet || !source)
+        return false;
+    const int type = source->GetDataSourceType();
+    return (type == kTimeType && dataSet->GetDataSetID() == WellKnownTimeDataSetId) || type == kIndexType;
+}
+
+void ZDataBundle::PlanIndependentLivePreviews(const ZDataInput* skip)
+{
+    const auto alive = m_alive;
+    for (int i = 0; i < GetInputCount() && *alive && !m_tornDown; ++i) {
+        ZDataInput* other = GetDataInput(i);
+        if (other && other != skip && ServesCollectedRun(*other))
+            PlanLivePreview(*other);
+    }
+    if (*alive && !m_tornDown && m_timeInput && m_timeInput.get() != skip)
+        PlanLivePreview(*m_timeInput);
 }
 
 void ZDataBundle::PlanManualSamplingPreviews()
@@ -408,7 +445,9 @@ void ZDataBundle::PlanLivePreview(ZDataInput& input)
 {
     ZData::IDataInfo* dataSet = input.GetDataSet();
     if (m_frozen || !dataSet) {
-        RemovePreview(input.GetInputIndex());
+        // The time input has no index: its preview goes by the input itself.
+        if (DropPreview(input))
+            RealignAfterPreviewChange({&input});
         return;
     }
     if (!dataSet->IsLive())
@@ -416,9 +455,7 @@ void ZDataBundle::PlanLivePreview(ZDataInput& input)
     ZData::IDataSource* source = input.GetDataSource();
     const int type = source ? source->GetDataSourceType() : 0;
     bool takesPart = dataSet->GetDataSetID() == m_collectingRunId;
-    const bool independent =
-        (type == kTimeType && dataSet->GetDataSetID() == WellKnownTimeDataSetId) || type == kIndexType;
-    if (!takesPart && independent) {
+    if (!takesPart && ServesCollectedRun(input)) {
         for (const auto& other : m_inputs) {
             if (other->GetDataSet() && other->GetDataSet()->GetDataSetID() == m_collectingRunId)
                 takesPart = true;
@@ -590,6 +627,8 @@ void ZDataBundle::RemoveAllPreviews()
         if (DropPreview(*input))
             changed.push_back(input.get());
     }
+    if (m_timeInput && DropPreview(*m_timeInput))
+        changed.push_back(m_timeInput.get());
     RealignAfterPreviewChange(changed);
 }
 

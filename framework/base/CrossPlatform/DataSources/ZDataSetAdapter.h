@@ -70,6 +70,9 @@ public:
     uint32_t FindIndependentValue(const ZDataValue& x) const override;
     ZData::DataError GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) const override;
     ZData::DataError EvaluateAt(const ZDataValue& x, ZDataValue& value) const override;
+    // The live reads (view 0) read lanes straight from the data set.
+    bool ReadLanes(uint32_t first, uint32_t& count, double* numbers, uint32_t* flags,
+                   ZData::DataError& error) const override;
 
 private:
     // The data set's events.

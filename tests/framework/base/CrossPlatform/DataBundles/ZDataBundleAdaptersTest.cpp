@@ -632,6 +632,66 @@ TEST_F(BundleAdaptersTest, APreviewChangeAlignsTheRowsOfTheBundleAgain)
     EXPECT_FALSE(log.lines.isEmpty());
 }
 
+TEST_F(BundleAdaptersTest, AColumnMovedIntoTheCollectedRunBringsTheIndexColumnItIsShownAgainst)
+{
+    TestBundle bundle(2);
+    bundle.SetPreviewEnabled(true);
+    bundle.SetPreviewSampleCount(6);
+    PreviewMeasurement* index = AddColumn(1006, 0);
+    PreviewMeasurement* sensor = AddColumn(1000, 1);
+    Bind(bundle, 0, index, index->AddPreviewRun(20));
+    Bind(bundle, 1, sensor, sensor->AddPreviewRun(20));
+    PreviewRun* collected = sensor->AddPreviewRun(20);
+    // The collection starts before the column follows it to its new run.
+    Collect(4, collected->id, 0.0);
+    EXPECT_EQ(0, bundle.GetDataInput(0)->GetPreviewType());
+    EXPECT_EQ(0, bundle.GetDataInput(1)->GetPreviewType());
+
+    Bind(bundle, 1, sensor, collected);
+    for (int input : {0, 1}) {
+        SCOPED_TRACE(input);
+        const ZDataAdapterDescriptor preview = PreviewOf(bundle, input);
+        EXPECT_EQ(1013, preview.type);
+        EXPECT_EQ(6u, preview.parameter2.toUInt());
+    }
+    EXPECT_EQ(6u, bundle.GetInputValueCount(0));
+
+    Collect(0, QUuid());
+    EXPECT_EQ(0, bundle.GetDataInput(0)->GetPreviewType());
+    EXPECT_EQ(nullptr, Find(bundle, 0, 1013));
+    EXPECT_EQ(20u, bundle.GetInputValueCount(0));
+}
+
+TEST_F(BundleAdaptersTest, RowsQueuedWhenACollectionStartsAreStillAligned)
+{
+    TestBundle bundle(2);
+    bundle.SetPreviewEnabled(true);
+    PreviewMeasurement* a = AddColumn(1000, 0);
+    PreviewMeasurement* b = AddColumn(1000, 0);
+    PreviewRun* runA = a->AddPreviewRun(12);
+    PreviewRun* runB = b->AddPreviewRun(12);
+    Bind(bundle, 0, a, runA);
+    Bind(bundle, 1, b, runB);
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(12, bundle.GetAlignedCount());
+    for (auto [column, run] : {std::make_pair(a, runA), std::make_pair(b, runB)}) {
+        FakeVectorColumnAdapter* values = column->columns[run->id];
+        for (int i = 12; i < 15; ++i)
+            values->values.append(ZDataValue(double(i)));
+        values->accepted = 15;
+        values->Change(12, 14, ZData::DataChangeType::Appended);
+    }
+    BundleEventLog log(bundle);
+    // Another run is collected: no preview changes, and the rows that were
+    // waiting to be aligned are aligned all the same.
+    Collect(4, QUuid::createUuid(), 0.0);
+    EXPECT_EQ(0, bundle.GetDataInput(0)->GetPreviewType());
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(15, bundle.GetAlignedCount());
+    ASSERT_FALSE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines.back().startsWith(QStringLiteral("data 12-14 "))) << log.lines.back().toStdString();
+}
+
 // ---- the collection's window ------------------------------------------------------------------
 
 TEST_F(BundleAdaptersTest, ThePreviewWindowIsTheCollectionsStartTimeAndItsFlag)

@@ -457,3 +457,77 @@ TEST_F(LoggedGenericSourceTest, ClearingBracketsTheRemovalsAndFreezingReachesThe
     EXPECT_EQ(bundle.GetTimeInput(), nullptr);
     EXPECT_EQ(bundle.GetGenericTokenSourceCount(), 1) << "the column stays the bundle's until teardown";
 }
+
+namespace {
+
+// The repository's start (mode 4) or end (mode 0) of a live collection,
+// with a window of 2.5 s set from the start (the fixed window).
+void RaiseCollection(int mode, const QUuid& run)
+{
+    ZDataRepository& repository = *ZDataRepository::Instance();
+    ZData::DataCollectionEventArgs args(mode, 0, mode == 0 ? 0.0 : 2.5, mode != 0, run, false);
+    if (mode == 0)
+        repository.DataCollectionStopped.Raise(repository, args);
+    else
+        repository.DataCollectionStarted.Raise(repository, args);
+}
+
+void MarkLive(const ZDataInput& input)
+{
+    auto* dataSet = dynamic_cast<ZDataSet*>(input.GetDataSet());
+    ASSERT_NE(dataSet, nullptr);
+    dataSet->SetLive(true);
+}
+
+int PreviewTypeOnChain(const ZDataInput& input)
+{
+    for (ZDataAdapter* link = input.GetUpstreamAdapter(); link; link = link->GetUpstreamAdapter()) {
+        const int type = link->GetAdapterType();
+        if (type >= 1013 && type <= 1016)
+            return type;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(GenericSourceTest, TheTimeInputPreviewsWithTheCollectedColumnsItServes)
+{
+    StampSource* height = Add(std::make_unique<StampSource>(false));
+    StampSource* speed = Add(std::make_unique<StampSource>(false));
+    for (ZDataSet* run : {height->AddUniform(run1, 1, 0.1, 40), speed->AddUniform(run1, 1, 0.1, 40),
+                          speed->AddUniform(run2, 2, 0.1, 40)})
+        run->SetLive(true);
+    TestBundle bundle(2);
+    bundle.SetPreviewEnabled(true);
+    bundle.SetInputToken(0, RunToken(*height, run1));
+    bundle.SetInputToken(1, RunToken(*speed, run1));
+    ZDataInput* time = bundle.GetTimeInput();
+    ASSERT_NE(time, nullptr);
+    MarkLive(*time);
+
+    // The run of the bundle's columns is collected: the time input previews
+    // the same window as they do (its times do not step evenly, so only a
+    // fixed window gives it a preview of its own).
+    RaiseCollection(4, run1);
+    for (const ZDataInput* input : {bundle.GetDataInput(0), time}) {
+        EXPECT_EQ(input->GetPreviewType(), 1014);
+        EXPECT_EQ(PreviewTypeOnChain(*input), 1014);
+    }
+    RaiseCollection(0, QUuid());
+    EXPECT_EQ(time->GetPreviewType(), 0);
+    EXPECT_EQ(PreviewTypeOnChain(*time), 0);
+
+    // A run none of them reads previews nothing, until a column moves to it.
+    RaiseCollection(4, run2);
+    EXPECT_EQ(time->GetPreviewType(), 0);
+    bundle.SetInputToken(1, RunToken(*speed, run2));
+    ASSERT_EQ(bundle.GetDataInput(1)->GetDataSet()->GetDataSetID(), run2);
+    EXPECT_EQ(bundle.GetDataInput(1)->GetPreviewType(), 1014);
+    EXPECT_EQ(time->GetPreviewType(), 1014);
+    EXPECT_EQ(PreviewTypeOnChain(*time), 1014);
+
+    RaiseCollection(0, QUuid());
+    EXPECT_EQ(time->GetPreviewType(), 0);
+    EXPECT_EQ(PreviewTypeOnChain(*time), 0);
+}

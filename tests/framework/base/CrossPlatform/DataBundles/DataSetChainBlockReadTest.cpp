@@ -1,0 +1,200 @@
+// Block reads through an input's chain over a data set, which read the data
+// set a tile at a time straight into lanes of numbers and flags words (a
+// quick calculation under a preview, or smoothing): every
+// value must come out bit for bit as the single read of its index gives it,
+// and counts and errors as the data set's own block read answers them.
+#include "DataAdapters/ZPreviewFixedLengthAdapter.h"
+#include "DataAdapters/ZQuickCalcAdapter.h"
+#include "DataAdapters/ZSmoothAdapter.h"
+#include "DataAdapters/ZValueLanes.h"
+#include "DataBundles/ZDataInput.h"
+#include "DataSources/ZDataSetAdapter.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Storage/ZDataCache.h"
+#include "framework/base/CrossPlatform/DataStore/StagingFolderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using ZData::DataError;
+
+namespace {
+
+constexpr uint32_t kWhole = 0xFFFFFFFFu;
+constexpr int kFirstSegment = 1500;
+constexpr int kSamples = 2600;
+
+// Every kind of value the links treat apart, except in the second tile,
+// which holds plain positive numbers only (read without flags words).
+ZDataValue Sample(int i)
+{
+    const bool plainTile = i >= ZValueLanes::Capacity && i < 2 * ZValueLanes::Capacity;
+    if (plainTile)
+        return ZDataValue(0.37 * i + 1.0);
+    ZDataValue value(0.37 * i - 50.0);
+    if (i % 97 == 5)
+        value = ZDataValue();
+    else if (i % 89 == 7)
+        value = ZDataValue::MakeImaginary(double(i));
+    else if (i % 83 == 11)
+        value = ZDataValue(std::numeric_limits<double>::quiet_NaN());
+    else if (i % 67 == 2)
+        value = ZDataValue(-0.0);
+    else if (i % 7 == 3)
+        value = ZDataValue(-value.GetRawValue() - 1.0);
+    if (i % 11 == 4)
+        value.AddAttributes(ZDataValue::NegativeRootBit);
+    if (i % 5 == 0)
+        value.AddAttributes(ZDataValue::SelectedBit);
+    return value;
+}
+
+std::unique_ptr<ZDataCache> Store(int from, int to, bool times)
+{
+    auto store = std::make_unique<ZDataCache>();
+    EXPECT_TRUE(store->Reserve(uint32_t(to - from)));
+    for (int i = from; i < to; ++i)
+        EXPECT_EQ(DataError::NoError, store->AppendValue(times ? ZDataValue(i * 0.1) : Sample(i)));
+    return store;
+}
+
+bool SameBits(const ZDataValue& a, const ZDataValue& b)
+{
+    return std::memcmp(&a, &b, sizeof(ZDataValue)) == 0;
+}
+
+class DataSetChainBlockReadTest : public StagingFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        StagingFolderTest::SetUp();
+        // Two segments, the first ending inside the second tile.
+        dataSet = std::make_unique<ZDataSet>(QUuid::createUuid(), 1, 1, false, ZDataSet::TimeVariable,
+                                             Store(0, kFirstSegment, true), Store(0, kFirstSegment, false),
+                                             nullptr);
+        dataSet->StartNewSegment(Store(kFirstSegment, kSamples, false), Store(kFirstSegment, kSamples, true));
+        ASSERT_EQ(uint32_t(kSamples), dataSet->GetDataCount());
+    }
+    void TearDown() override
+    {
+        input.reset();
+        dataSet.reset();
+        StagingFolderTest::TearDown();
+    }
+
+    std::unique_ptr<ZDataSet> dataSet;
+    std::unique_ptr<ZDataInput> input;
+};
+
+TEST_F(DataSetChainBlockReadTest, TileReadsMatchSingleReadsAndTheDataSetsBlockRead)
+{
+    struct Chain
+    {
+        uint32_t length; // of a fixed-length preview; 0 for none
+        double shift;
+        int kind;
+    };
+    const Chain chains[] = {
+        {0, 0.0, 3}, {kWhole, -10.0, 3}, {2100, -1.5, 7}, {kSamples, 0.0, 1}, {0, 0.0, 5}};
+    struct Range
+    {
+        uint32_t first;
+        uint32_t count;
+    };
+    const Range ranges[] = {{0, kSamples}, {0, 1},    {1023, 2},      {1024, 1024}, {1499, 3},
+                            {1, 2599},     {2590, 50}, {0, kWhole},   {5, 0},       {kSamples, 1},
+                            {2099, 4},     {2000, 1}};
+    for (const Chain& chain : chains) {
+        SCOPED_TRACE(testing::Message() << "length " << chain.length << " kind " << chain.kind);
+        input = std::make_unique<ZDataInput>(nullptr);
+        input->SetUpstreamAdapter(new ZDataSetAdapter(dataSet.get()));
+        input->AddUpstreamAdapter(new ZQuickCalcAdapter(ZQuickCalcAdapter::DefaultRank, chain.kind));
+        if (chain.length != 0)
+            input->AddUpstreamAdapter(new ZPreviewFixedLengthAdapter(chain.length, chain.shift));
+        const uint32_t shown = std::min<uint32_t>(chain.length == 0 ? kWhole : chain.length, kSamples);
+        // One vector for every read, as a display reuses its own.
+        QVector<ZDataValue> block;
+        for (const Range& range : ranges) {
+            SCOPED_TRACE(testing::Message() << "from " << range.first << " count " << range.count);
+            uint32_t count = range.count;
+            const DataError error = input->GetDataAtIndices(range.first, count, block);
+            if (range.first >= shown && range.count > 0) {
+                EXPECT_EQ(DataError::InvalidIndex, error);
+                continue;
+            }
+            ASSERT_EQ(DataError::NoError, error);
+            const uint32_t expected = std::min(range.count, shown - std::min(range.first, shown));
+            ASSERT_EQ(expected, count);
+            ASSERT_EQ(int(expected), block.size());
+            for (uint32_t k = 0; k < count; ++k) {
+                ZDataValue single;
+                ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(range.first + k, single));
+                ASSERT_TRUE(SameBits(single, block[int(k)]))
+                    << "at " << range.first + k << ": flags " << block[int(k)].GetFlags() << " value "
+                    << block[int(k)].GetRawValue() << ", single " << single.GetFlags() << " value "
+                    << single.GetRawValue();
+            }
+        }
+    }
+}
+
+TEST_F(DataSetChainBlockReadTest, AReadStopsWhereTheDataSetsValuesEnd)
+{
+    input = std::make_unique<ZDataInput>(nullptr);
+    input->SetUpstreamAdapter(new ZDataSetAdapter(dataSet.get()));
+    input->AddUpstreamAdapter(new ZQuickCalcAdapter(ZQuickCalcAdapter::DefaultRank, 3));
+    QVector<ZDataValue> block(5000);
+    uint32_t count = kWhole;
+    ASSERT_EQ(DataError::NoError, input->GetDataAtIndices(2000, count, block));
+    EXPECT_EQ(uint32_t(kSamples - 2000), count);
+    EXPECT_EQ(kSamples - 2000, block.size());
+    // Past the end: the data set's answer, with nothing shown.
+    count = 10;
+    EXPECT_EQ(DataError::InvalidIndex, input->GetDataAtIndices(kSamples, count, block));
+    EXPECT_TRUE(block.isEmpty());
+}
+
+TEST_F(DataSetChainBlockReadTest, SmoothedTileReadsMatchSingleReads)
+{
+    struct Range
+    {
+        uint32_t first;
+        uint32_t count;
+    };
+    const Range ranges[] = {{0, kSamples}, {0, 2},     {1, 9},    {1020, 10}, {1497, 7}, {2590, 50},
+                            {2597, 3},     {0, kWhole}, {3, 2040}, {5, 0},     {kSamples, 1}};
+    for (uint32_t length : {7u, 5u, 31u}) {
+        SCOPED_TRACE(testing::Message() << "length " << length);
+        input = std::make_unique<ZDataInput>(nullptr);
+        input->SetUpstreamAdapter(new ZDataSetAdapter(dataSet.get()));
+        input->AddUpstreamAdapter(new ZSmoothAdapter(49, length));
+        QVector<ZDataValue> block;
+        for (const Range& range : ranges) {
+            SCOPED_TRACE(testing::Message() << "from " << range.first << " count " << range.count);
+            uint32_t count = range.count;
+            const DataError error = input->GetDataAtIndices(range.first, count, block);
+            if (range.first >= uint32_t(kSamples)) {
+                EXPECT_EQ(DataError::InvalidIndex, error);
+                continue;
+            }
+            ASSERT_EQ(DataError::NoError, error);
+            const uint32_t expected = std::min(range.count, kSamples - range.first);
+            ASSERT_EQ(expected, count);
+            ASSERT_EQ(int(expected), block.size());
+            for (uint32_t k = 0; k < count; ++k) {
+                ZDataValue single;
+                ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(range.first + k, single));
+                ASSERT_TRUE(SameBits(single, block[int(k)]))
+                    << "at " << range.first + k << ": flags " << block[int(k)].GetFlags() << " value "
+                    << block[int(k)].GetRawValue() << ", single " << single.GetFlags() << " value "
+                    << single.GetRawValue();
+            }
+        }
+    }
+}
+
+} // namespace
