@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using ZData::DataError;
 
@@ -66,6 +68,12 @@ bool SameBits(const ZDataValue& a, const ZDataValue& b)
     return std::memcmp(&a, &b, sizeof(ZDataValue)) == 0;
 }
 
+struct Range
+{
+    uint32_t first;
+    uint32_t count;
+};
+
 class DataSetChainBlockReadTest : public StagingFolderTest
 {
 protected:
@@ -86,37 +94,11 @@ protected:
         StagingFolderTest::TearDown();
     }
 
-    std::unique_ptr<ZDataSet> dataSet;
-    std::unique_ptr<ZDataInput> input;
-};
-
-TEST_F(DataSetChainBlockReadTest, TileReadsMatchSingleReadsAndTheDataSetsBlockRead)
-{
-    struct Chain
+    // Every range read as a block matches the same values read one by one,
+    // bit for bit; a read from past the shown values is refused. One vector
+    // serves every read, as a display reuses its own.
+    void ExpectBlocksMatchSingleReads(const std::vector<Range>& ranges, uint32_t shown)
     {
-        uint32_t length; // of a fixed-length preview; 0 for none
-        double shift;
-        int kind;
-    };
-    const Chain chains[] = {
-        {0, 0.0, 3}, {kWhole, -10.0, 3}, {2100, -1.5, 7}, {kSamples, 0.0, 1}, {0, 0.0, 5}};
-    struct Range
-    {
-        uint32_t first;
-        uint32_t count;
-    };
-    const Range ranges[] = {{0, kSamples}, {0, 1},    {1023, 2},      {1024, 1024}, {1499, 3},
-                            {1, 2599},     {2590, 50}, {0, kWhole},   {5, 0},       {kSamples, 1},
-                            {2099, 4},     {2000, 1}};
-    for (const Chain& chain : chains) {
-        SCOPED_TRACE(testing::Message() << "length " << chain.length << " kind " << chain.kind);
-        input = std::make_unique<ZDataInput>(nullptr);
-        input->SetUpstreamAdapter(new ZDataSetAdapter(dataSet.get()));
-        input->AddUpstreamAdapter(new ZQuickCalcAdapter(ZQuickCalcAdapter::DefaultRank, chain.kind));
-        if (chain.length != 0)
-            input->AddUpstreamAdapter(new ZPreviewFixedLengthAdapter(chain.length, chain.shift));
-        const uint32_t shown = std::min<uint32_t>(chain.length == 0 ? kWhole : chain.length, kSamples);
-        // One vector for every read, as a display reuses its own.
         QVector<ZDataValue> block;
         for (const Range& range : ranges) {
             SCOPED_TRACE(testing::Message() << "from " << range.first << " count " << range.count);
@@ -140,6 +122,34 @@ TEST_F(DataSetChainBlockReadTest, TileReadsMatchSingleReadsAndTheDataSetsBlockRe
             }
         }
     }
+
+    std::unique_ptr<ZDataSet> dataSet;
+    std::unique_ptr<ZDataInput> input;
+};
+
+TEST_F(DataSetChainBlockReadTest, TileReadsMatchSingleReadsAndTheDataSetsBlockRead)
+{
+    struct Chain
+    {
+        uint32_t length; // of a fixed-length preview; 0 for none
+        double shift;
+        int kind;
+    };
+    const Chain chains[] = {
+        {0, 0.0, 3}, {kWhole, -10.0, 3}, {2100, -1.5, 7}, {kSamples, 0.0, 1}, {0, 0.0, 5}};
+    const std::vector<Range> ranges = {{0, kSamples}, {0, 1},        {1023, 2},  {1024, 1024},
+                                       {1499, 3},     {1, 2599},     {2590, 50}, {0, kWhole},
+                                       {5, 0},        {kSamples, 1}, {2099, 4},  {2000, 1}};
+    for (const Chain& chain : chains) {
+        SCOPED_TRACE(testing::Message() << "length " << chain.length << " kind " << chain.kind);
+        input = std::make_unique<ZDataInput>(nullptr);
+        input->SetUpstreamAdapter(new ZDataSetAdapter(dataSet.get()));
+        input->AddUpstreamAdapter(new ZQuickCalcAdapter(ZQuickCalcAdapter::DefaultRank, chain.kind));
+        if (chain.length != 0)
+            input->AddUpstreamAdapter(new ZPreviewFixedLengthAdapter(chain.length, chain.shift));
+        const uint32_t shown = std::min<uint32_t>(chain.length == 0 ? kWhole : chain.length, kSamples);
+        ExpectBlocksMatchSingleReads(ranges, shown);
+    }
 }
 
 TEST_F(DataSetChainBlockReadTest, AReadStopsWhereTheDataSetsValuesEnd)
@@ -160,40 +170,15 @@ TEST_F(DataSetChainBlockReadTest, AReadStopsWhereTheDataSetsValuesEnd)
 
 TEST_F(DataSetChainBlockReadTest, SmoothedTileReadsMatchSingleReads)
 {
-    struct Range
-    {
-        uint32_t first;
-        uint32_t count;
-    };
-    const Range ranges[] = {{0, kSamples}, {0, 2},     {1, 9},    {1020, 10}, {1497, 7}, {2590, 50},
-                            {2597, 3},     {0, kWhole}, {3, 2040}, {5, 0},     {kSamples, 1}};
+    const std::vector<Range> ranges = {{0, kSamples}, {0, 2},     {1, 9},       {1020, 10},
+                                       {1497, 7},     {2590, 50}, {2597, 3},    {0, kWhole},
+                                       {3, 2040},     {5, 0},     {kSamples, 1}};
     for (uint32_t length : {7u, 5u, 31u}) {
         SCOPED_TRACE(testing::Message() << "length " << length);
         input = std::make_unique<ZDataInput>(nullptr);
         input->SetUpstreamAdapter(new ZDataSetAdapter(dataSet.get()));
         input->AddUpstreamAdapter(new ZSmoothAdapter(49, length));
-        QVector<ZDataValue> block;
-        for (const Range& range : ranges) {
-            SCOPED_TRACE(testing::Message() << "from " << range.first << " count " << range.count);
-            uint32_t count = range.count;
-            const DataError error = input->GetDataAtIndices(range.first, count, block);
-            if (range.first >= uint32_t(kSamples)) {
-                EXPECT_EQ(DataError::InvalidIndex, error);
-                continue;
-            }
-            ASSERT_EQ(DataError::NoError, error);
-            const uint32_t expected = std::min(range.count, kSamples - range.first);
-            ASSERT_EQ(expected, count);
-            ASSERT_EQ(int(expected), block.size());
-            for (uint32_t k = 0; k < count; ++k) {
-                ZDataValue single;
-                ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(range.first + k, single));
-                ASSERT_TRUE(SameBits(single, block[int(k)]))
-                    << "at " << range.first + k << ": flags " << block[int(k)].GetFlags() << " value "
-                    << block[int(k)].GetRawValue() << ", single " << single.GetFlags() << " value "
-                    << single.GetRawValue();
-            }
-        }
+        ExpectBlocksMatchSingleReads(ranges, uint32_t(kSamples));
     }
 }
 
