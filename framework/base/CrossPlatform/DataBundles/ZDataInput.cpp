@@ -452,7 +452,10 @@ ZData::UnitType ZDataInput::GetUnit() const
 
 bool ZDataInput::IsTimeDataSet() const
 {
-    return m_dataSet && m_dataSet->GetIndependentVariableType() == 1;
+    if (m_dataSet)
+        return m_dataSet->GetIndependentVariableType() == 1;
+    // No run yet: the measurement says what its runs count over.
+    return m_measurement && m_measurement->GetGroupValueType(m_measurement->GetDataGroup()) == 1;
 }
 
 bool ZDataInput::IsIndependentKindTime() const

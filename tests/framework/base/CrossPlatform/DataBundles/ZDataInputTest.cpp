@@ -156,6 +156,29 @@ TEST_F(DataInputTest, TheIndependentKindIsWhatTheMeasurementReportsForTheBoundRu
     EXPECT_TRUE(source.isNull());
 }
 
+// Whether an input's values count over time: its run says so; before a run
+// the measurement does; a constant or an unbound input never counts.
+TEST_F(DataInputTest, ValuesCountOverTimeAsTheRunOrElseTheMeasurementSays)
+{
+    Bind(1000, 3);
+    measurement->groupIndependentKind = 3;
+    EXPECT_TRUE(input->IsTimeDataSet()) << "a time run of a measurement of index runs";
+    input->SetDataSource(measurement.get(), QUuid::createUuid());
+    ASSERT_EQ(nullptr, input->GetDataSet());
+    for (int32_t kind : {0, 2, 3, 4}) {
+        measurement->groupIndependentKind = kind;
+        EXPECT_FALSE(input->IsTimeDataSet()) << "kind " << kind;
+    }
+    measurement->groupIndependentKind = 1;
+    EXPECT_TRUE(input->IsTimeDataSet()) << "no run yet, a measurement of time runs";
+
+    ZExperimentalConstant constant(QUuid::createUuid(), true);
+    ZDataInput constantInput(nullptr);
+    constantInput.SetDataSource(&constant, QUuid());
+    EXPECT_FALSE(constantInput.IsTimeDataSet());
+    EXPECT_FALSE(ZDataInput(nullptr).IsTimeDataSet());
+}
+
 TEST_F(DataInputTest, AWindowStartsALeadBeforeTheIndexRead)
 {
     Bind(1000, 1000);
