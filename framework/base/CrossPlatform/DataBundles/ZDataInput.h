@@ -89,6 +89,9 @@ public:
 
     // ---- binding ----
     IInputOwner* GetOwner() const { return m_owner; }
+    // The lock every change of the chain holds; readers on other threads
+    // hold it for reading. Null without an owner.
+    QReadWriteLock* ChainLock() const;
     int GetInputIndex() const { return m_inputIndex; }
     void SetInputIndex(int index) { m_inputIndex = index; }
     // Binds the input to the source and, for a measurement, to its data set of
@@ -314,7 +317,6 @@ private:
     };
     ZData::DataError CheckEdit(uint32_t first, uint32_t last, EditCheck check) const;
     ZData::DataError Logged(ZData::DataError error, const QString& message) const;
-    QReadWriteLock* ChainLock() const;
     void Subscribe();
     void Unsubscribe();
     void RemoveAllUpstreamAdapters();

@@ -3,29 +3,36 @@
 #include "DataBundles/ZDataInput.h"
 #include "DataStore/Contracts/IDataSource.h"
 
+#include <QReadLocker>
+
 uint32_t ZInputSelectionColumn::GetDataCount() const
 {
+    QReadLocker chain(m_input.ChainLock());
     return m_input.GetDataCount();
 }
 
 int ZInputSelectionColumn::GetDataAtIndices(uint32_t first, uint32_t& count,
                                             QVector<ZDataValue>& values) const
 {
+    QReadLocker chain(m_input.ChainLock());
     return int(m_input.GetDataAtIndices(first, count, values));
 }
 
 int ZInputSelectionColumn::GetDataAtIndex(uint32_t index, ZDataValue& value) const
 {
+    QReadLocker chain(m_input.ChainLock());
     return int(m_input.GetDataAtIndex(index, value));
 }
 
 ZDataToken ZInputSelectionColumn::GetColumnToken() const
 {
+    QReadLocker chain(m_input.ChainLock());
     return m_input.GetToken();
 }
 
 int32_t ZInputSelectionColumn::GetSourceType() const
 {
+    QReadLocker chain(m_input.ChainLock());
     const ZData::IDataSource* source = m_input.GetDataSource();
     return source ? source->GetDataSourceType() : 0;
 }

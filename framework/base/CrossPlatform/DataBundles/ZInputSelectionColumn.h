@@ -10,7 +10,8 @@ class ZDataInput;
 // and the input whose index mapping turns found rows into the column's own
 // samples. Not owned by the input; the bundle that makes it tells the
 // selection manager to forget it before the input goes. Reads run on the
-// selection thread under the input's own read lock.
+// selection thread and hold the chain lock of the input's bundle, which
+// every change of the chain holds for writing.
 class ZInputSelectionColumn : public ZData::ISelectionColumnReader, public ZData::ISelectionInput
 {
 public:

@@ -145,8 +145,7 @@ int ZInputStatistics::GetSelectionCount() const
 QReadWriteLock* ZInputStatistics::GetReadLock() const
 {
     // The partner is a column of the same bundle: one lock covers both.
-    const IInputOwner* owner = m_input.GetOwner();
-    return owner ? owner->GetChainLock() : nullptr;
+    return m_input.ChainLock();
 }
 
 void ZInputStatistics::MarkResult(ZDataStatsResult& result) const
