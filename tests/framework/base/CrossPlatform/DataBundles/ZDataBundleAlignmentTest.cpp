@@ -79,6 +79,17 @@ protected:
             out.push_back(slope * t);
         return out;
     }
+    // Two sensors aligned by time with interpolation: input 0 reads the
+    // first times at slope 100, input 1 the second at slope 10.
+    void BindTwoSensorsByTime(TestBundle& bundle, const std::vector<double>& times0,
+                              const std::vector<double>& times1)
+    {
+        TestMeasurementKind* a = AddMeasurement();
+        TestMeasurementKind* b = AddMeasurement();
+        bundle.SetAlignmentMode(3);
+        bundle.SetInputSource(0, b, AddSeries(b, 1, times0, Line(times0, 100.0)), true, false, false, false);
+        bundle.SetInputSource(1, a, AddSeries(a, 1, times1, Line(times1, 10.0)), true, false, false, false);
+    }
 };
 
 TEST_F(AlignmentTest, ByIndexRowsEndAtTheShorterInputUnlessTrimIsOff)
@@ -167,14 +178,10 @@ TEST_F(AlignmentTest, AMissingSampleIsEmptyInterleavedAndInterpolatedOtherwise)
 
 TEST_F(AlignmentTest, ARowAfterAnInputsLastTimeWaitsForItsData)
 {
-    TestMeasurementKind* a = AddMeasurement();
-    TestMeasurementKind* b = AddMeasurement();
     const std::vector<double> aTimes = Steps(5, 0.125);  // up to 8/16
     const std::vector<double> bTimes = Steps(5, 0.1875); // 0 ... 12/16
     TestBundle bundle(2);
-    bundle.SetAlignmentMode(3);
-    bundle.SetInputSource(0, b, AddSeries(b, 1, bTimes, Line(bTimes, 100.0)), true, false, false, false);
-    bundle.SetInputSource(1, a, AddSeries(a, 1, aTimes, Line(aTimes, 10.0)), true, false, false, false);
+    BindTwoSensorsByTime(bundle, bTimes, aTimes);
     Notices notices(bundle);
     bundle.FlushPendingChanges();
     ASSERT_EQ(bundle.GetDataInput(0), bundle.GetReferenceInput());
@@ -305,16 +312,12 @@ TEST_F(AlignmentTest, TheChangeTimerAlignsAppendedBlocksAsTheyCome)
 
 TEST_F(AlignmentTest, ARowBeforeAnInputsFirstSampleIsExtrapolatedFromItsFirstTwo)
 {
-    TestMeasurementKind* a = AddMeasurement();
-    TestMeasurementKind* b = AddMeasurement();
     const std::vector<double> bTimes = Steps(4, 0.1875);
     std::vector<double> aTimes;
     for (int i = 0; i < 6; ++i)
         aTimes.push_back(0.0625 + i * 0.125);
     TestBundle bundle(2);
-    bundle.SetAlignmentMode(3);
-    bundle.SetInputSource(0, b, AddSeries(b, 1, bTimes, Line(bTimes, 100.0)), true, false, false, false);
-    bundle.SetInputSource(1, a, AddSeries(a, 1, aTimes, Line(aTimes, 10.0)), true, false, false, false);
+    BindTwoSensorsByTime(bundle, bTimes, aTimes);
     bundle.FlushPendingChanges();
     ASSERT_EQ(4, bundle.GetAlignedCount());
     ZDataValue value;
@@ -380,14 +383,10 @@ TEST_F(AlignmentTest, RowsAcrossBlocksAndAppendsAreInterpolatedFromTheirNeighbou
 
 TEST_F(AlignmentTest, AlignedValuesComeThroughTheInputsAdapters)
 {
-    TestMeasurementKind* a = AddMeasurement();
-    TestMeasurementKind* b = AddMeasurement();
     const std::vector<double> aTimes = Steps(6, 0.125);
     const std::vector<double> bTimes = Steps(4, 0.1875);
     TestBundle bundle(2);
-    bundle.SetAlignmentMode(3);
-    bundle.SetInputSource(0, b, AddSeries(b, 1, bTimes, Line(bTimes, 100.0)), true, false, false, false);
-    bundle.SetInputSource(1, a, AddSeries(a, 1, aTimes, Line(aTimes, 10.0)), true, false, false, false);
+    BindTwoSensorsByTime(bundle, bTimes, aTimes);
     ASSERT_TRUE(bundle.ApplyAdapterDescriptor(1, ZDataAdapterDescriptor::MakeOffsetAdapterDescriptor(2.0)));
     bundle.FlushPendingChanges();
     ASSERT_EQ(4, bundle.GetAlignedCount());
@@ -634,14 +633,10 @@ TEST_F(AlignmentTest, AReplacingChangeIsReportedAsOne)
 // take the preview off, the input is aligned by time again.
 TEST_F(AlignmentTest, AnInputWhoseFixedPreviewWentIsAlignedAgain)
 {
-    TestMeasurementKind* a = AddMeasurement();
-    TestMeasurementKind* b = AddMeasurement();
     const std::vector<double> aTimes = Steps(6, 0.125);
     const std::vector<double> bTimes = Steps(4, 0.1875);
     TestBundle bundle(2);
-    bundle.SetAlignmentMode(3);
-    bundle.SetInputSource(0, b, AddSeries(b, 1, bTimes, Line(bTimes, 100.0)), true, false, false, false);
-    bundle.SetInputSource(1, a, AddSeries(a, 1, aTimes, Line(aTimes, 10.0)), true, false, false, false);
+    BindTwoSensorsByTime(bundle, bTimes, aTimes);
     ZDataInput& input = *bundle.GetDataInput(1);
     ZDataAdapterDescriptor fixedValue;
     fixedValue.action = 1;
