@@ -1,5 +1,7 @@
 #include "DataAdapters/ZPreviewDataFixedAdapterBase.h"
 
+#include <algorithm>
+
 using ZData::DataError;
 
 ZPreviewDataFixedAdapterBase::ZPreviewDataFixedAdapterBase(uint32_t rank, uint32_t leadingCount,
@@ -18,10 +20,15 @@ void ZPreviewDataFixedAdapterBase::SetLeadingCount(uint32_t leadingCount, bool q
     if (leadingCount == m_leading)
         return;
     const uint32_t previous = m_leading;
+    const uint32_t oldShown = m_shown;
     m_leading = leadingCount;
     UpdateShownCount();
-    if (!quiet && DataChanged.GetHandlerCount() > 0) {
-        ZData::ZDataChangedEventArgs args(previous, m_shown - 1, ZData::DataChangeType::Modified);
+    // Rows from the smaller leading count on show other values now, up to
+    // the longer of the old and the new view.
+    const uint32_t first = std::min(previous, m_leading);
+    const uint32_t end = std::max(oldShown, m_shown);
+    if (!quiet && end > first && DataChanged.GetHandlerCount() > 0) {
+        ZData::ZDataChangedEventArgs args(first, end - 1, ZData::DataChangeType::Modified);
         DataChanged.Raise(*this, args);
     }
 }
@@ -30,8 +37,13 @@ void ZPreviewDataFixedAdapterBase::RaiseFixedChanged(uint32_t oldShown)
 {
     if (DataChanged.GetHandlerCount() == 0)
         return;
-    const uint32_t upstreamLast = ZDataAdapter::GetDataCount() - 1;
-    const uint32_t last = std::min(upstreamLast, std::max(oldShown, m_shown) - 1);
+    const uint32_t end = std::max(oldShown, m_shown);
+    if (end <= m_leading)
+        return; // no preview row was shown before or after
+    const uint32_t upstreamCount = ZDataAdapter::GetDataCount();
+    const uint32_t last = upstreamCount > 0 ? std::min(upstreamCount - 1, end - 1) : end - 1;
+    if (last < m_leading)
+        return;
     ZData::ZDataChangedEventArgs args(m_leading, last, ZData::DataChangeType::Modified);
     DataChanged.Raise(*this, args);
 }
@@ -78,7 +90,8 @@ void ZPreviewDataFixedAdapterBase::RaiseDataChanged(ZData::IDataRead&, ZData::ZD
     const bool passes = args.GetOwnerFlag() || args.HasResetMark();
     if (args.GetFirstIndex() >= m_leading && !passes)
         return;
-    const uint32_t last = (m_shown == oldShown && !passes) ? args.GetLastIndex() : m_shown - 1;
+    const bool ownRange = (m_shown == oldShown && !passes) || m_shown == 0;
+    const uint32_t last = ownRange ? args.GetLastIndex() : m_shown - 1;
     ZData::ZDataChangedEventArgs relayed = args.Relayed(args.GetFirstIndex(), last, args.GetChangeType());
     DataChanged.Raise(*this, relayed);
 }

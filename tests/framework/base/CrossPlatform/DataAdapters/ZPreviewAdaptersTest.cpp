@@ -234,6 +234,48 @@ TEST_F(PreviewTest, FixedValueAnnouncesOnlyARealChangeOfItsValue)
     EXPECT_EQ(0u, end.GetDataCount());
 }
 
+TEST_F(PreviewTest, AChangedLeadingCountAnnouncesTheRowsThatShowOtherValues)
+{
+    struct Case
+    {
+        uint32_t fixedCount;
+        ZDataValue value;
+        uint32_t from, to;
+        bool announced;
+        uint32_t first, last;
+    };
+    const Case cases[] = {
+        {50, ZDataValue(0.0), 3, 8, true, 3, 57},  // more leading values
+        {50, ZDataValue(0.0), 8, 3, true, 3, 57},  // fewer: rows 3..7 turn to preview
+        {0, ZDataValue(), 5, 0, true, 0, 4},       // the last leading rows go
+        {0, ZDataValue(), 0, 4, true, 0, 3},
+        {50, ZDataValue(), 0, 0, false, 0, 0},     // unchanged
+    };
+    for (const Case& c : cases) {
+        FakeVectorColumnAdapter column;
+        column.Fill(10);
+        RecordingChainEnd tail;
+        ZPreviewDataFixedValueAdapter fixed(c.from, c.fixedCount, c.value);
+        tail.SetUpstreamAdapter(&column);
+        tail.AddUpstreamAdapter(&fixed);
+        fixed.SetLeadingCount(c.to, false);
+        ASSERT_EQ(c.announced ? 1 : 0, tail.changes.size()) << c.from << "->" << c.to;
+        if (c.announced) {
+            EXPECT_EQ(c.first, tail.changes[0].first) << c.from << "->" << c.to;
+            EXPECT_EQ(c.last, tail.changes[0].last) << c.from << "->" << c.to;
+        }
+    }
+}
+
+TEST_F(PreviewTest, AValueGivenToAnEmptyPreviewAnnouncesNothingBeyondIt)
+{
+    // Neither before nor after does the preview show a row of its own.
+    source.Fill(0);
+    auto& fixed = Link<ZPreviewDataFixedValueAdapter>(0, 0, ZDataValue());
+    fixed.SetFixedValue(ZDataValue(2.0));
+    EXPECT_TRUE(end.changes.isEmpty());
+}
+
 TEST_F(PreviewTest, FixedStringChangesTextReadsOnly)
 {
     source.Fill(4);
