@@ -370,12 +370,16 @@ void NorvaOutput::ClampVoltageSettings()
             volts = -limit;
         return;
     }
-    if (offset >= 0.0 && offset + volts > limit)
-        offset = volts >= limit ? 0.0 : limit - volts;
-    else if (offset < 0.0 && volts - offset > limit)
-        offset = volts >= limit ? 0.0 : -(limit - volts);
-    if (volts > limit)
-        volts = limit;
+    // A wave swings by its amplitude both ways, so a negative amplitude (an
+    // inverted wave) reaches as far as a positive one: the offset and the
+    // amplitude's size together stay within the limit.
+    const double amplitude = std::fabs(volts);
+    if (offset >= 0.0 && offset + amplitude > limit)
+        offset = amplitude >= limit ? 0.0 : limit - amplitude;
+    else if (offset < 0.0 && amplitude - offset > limit)
+        offset = amplitude >= limit ? 0.0 : -(limit - amplitude);
+    if (amplitude > limit)
+        volts = volts > 0.0 ? limit : -limit;
 }
 
 bool NorvaOutput::Save(QDomElement& element) const

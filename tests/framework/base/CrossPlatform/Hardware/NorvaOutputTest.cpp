@@ -100,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputClampTest,
                                            ClampCase{"SineOffsetDown", 1, 8, 3, 8, 2},
                                            ClampCase{"SineNegativeOffset", 1, 8, -3, 8, -2},
                                            ClampCase{"SineAboveLimit", 1, 12, 1, 10, 0},
-                                           ClampCase{"WithinLimit", 1, 4, 5, 4, 5}),
+                                           ClampCase{"WithinLimit", 1, 4, 5, 4, 5},
+                                           // An inverted wave swings as far as an upright one.
+                                           ClampCase{"InvertedAboveLimit", 1, -95, 100, -10, 0},
+                                           ClampCase{"InvertedOffsetDown", 1, -8, 3, -8, 2},
+                                           ClampCase{"InvertedNegativeOffset", 1, -8, -3, -8, -2},
+                                           ClampCase{"InvertedWithinLimit", 1, -4, 5, -4, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SensorModelTest, OutputWithoutAVoltageLimitClampsNothing)
