@@ -151,10 +151,10 @@ public:
     // aligns by time takes the first input whose source answers true as the
     // one whose sample times make its rows. referenceFlag receives the
     // source's own reference byte (0 when it has none); callers rely on the
-    // answer only. A sensor column would answer from its hardware channel,
-    // but no channel reports that it carries its interface's time base, so
-    // sensor columns keep this answer; a calculated column answers from a
-    // flag of its own; clock timers and every other kind answer false.
+    // answer only. A calculated column answers from a flag of its own. A
+    // sensor column would answer from its hardware channel, but no channel
+    // reports that it carries its interface's time base, so sensor columns
+    // answer false, as clock timers and every other kind do.
     virtual bool IsReferenceSource(uint8_t& referenceFlag) const
     {
         referenceFlag = 0;
