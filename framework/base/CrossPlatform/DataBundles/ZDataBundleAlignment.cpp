@@ -84,6 +84,20 @@ void Widen(uint32_t& first, uint32_t& last, uint32_t newFirst, uint32_t newLast)
         last = newLast == kNone ? kNone : std::max(last, newLast);
 }
 
+// Rows that come from the bundle's time column: that column holds every
+// sample time of the columns, so a column's next sample may fall before a
+// row that only some inputs reached, whose entries then belong to another
+// time. Those entries go; complete rows keep their times (every column has
+// reached them already).
+void DropRowsAfter(const std::vector<std::unique_ptr<ZDataInput>>& inputs, int lastComplete)
+{
+    for (const auto& input : inputs) {
+        if (input->GetNeedsAlignment() && input->HasDataSetSource() &&
+            input->GetAlignedCount() > uint32_t(lastComplete + 1))
+            input->TruncateAlignedCache(ToIndex(lastComplete));
+    }
+}
+
 } // namespace
 
 // ---- resets ---------------------------------------------------------------------------------
@@ -132,6 +146,22 @@ void ZDataBundle::ChooseReferenceInput()
     m_referenceInput = nullptr;
     if (m_effectiveMode != 2 && m_effectiveMode != 3)
         return;
+    // Interleaved rows are every sample time of the bundle's columns: the
+    // time input reads them from the bundle's time column. Without one there
+    // is no row to make.
+    if (m_effectiveMode == 2) {
+        m_referenceInput = m_timeInput.get();
+        return;
+    }
+    // A source that says it paces the others is taken as it is.
+    for (const auto& input : m_inputs) {
+        const ZData::IDataSource* source = input->GetDataSource();
+        uint8_t referenceFlag = 0;
+        if (source && source->IsReferenceSource(referenceFlag)) {
+            m_referenceInput = input.get();
+            return;
+        }
+    }
     // Only inputs that count over time give row times. A column with a
     // regular period competes by it; one whose owner offers a time base
     // competes by that; any other paces the bundle by itself.
@@ -636,10 +666,10 @@ DataError ZDataBundle::InterpolateInputAtTime(ZDataValue& value, ZInputAlignment
 
 void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
 {
+    // Without row times every change is dropped; done tells whether the
+    // queue is empty, so a flush drops the rest too.
     if (!m_referenceInput || m_changes.empty()) {
-        if (!m_changes.empty())
-            DropFrontChange();
-        m_done = true;
+        DropFrontChange();
         return;
     }
     PendingChange* taken = TakeNextChange();
@@ -655,12 +685,17 @@ void ZDataBundle::AlignDataByTime(bool noInterpolation, bool trim)
     int start = taken->first == kNone ? 0 : int(taken->first);
     if (trim)
         start = std::min(start, m_lastAlignedIndex + 1);
+    // A change is checked once, when its first step begins: later steps go
+    // on from the rows the earlier ones made.
+    if (&reference == m_timeInput.get() && !taken->busy) {
+        DropRowsAfter(m_inputs, m_lastAlignedIndex);
+        start = std::min(start, m_lastAlignedIndex + 1);
+    }
     const std::shared_ptr<bool> alive = m_alive;
     int end = -1;
     if (m_done || last < start) {
         const PendingChange change = *taken;
         DropFrontChange();
-        m_done = true;
         PassBurstState(RestingBurstState());
         if (change.flags & FinishFlag)
             OnChangeFinished();

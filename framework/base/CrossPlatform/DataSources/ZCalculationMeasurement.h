@@ -190,6 +190,14 @@ public:
     void RaiseCalculationUpdated() override;
     void SetCalculationFlag(bool flag) override { m_calculationFlag = flag; }
     bool GetCalculationFlag() const override { return m_calculationFlag; }
+    // The column's reference flag: set, a bundle that aligns by time takes
+    // its rows from this column's sample times. Not saved.
+    void SetReferenceSource(bool reference) { m_referenceSource = reference ? 1 : 0; }
+    bool IsReferenceSource(uint8_t& referenceFlag) const override
+    {
+        referenceFlag = m_referenceSource;
+        return m_referenceSource != 0;
+    }
 
     // ZData::IDataControl
     void AddDataSet(const QUuid& id, int32_t runNumber, int32_t dataGroup, int32_t capacity, double value,
@@ -347,6 +355,7 @@ private:
     bool m_nameSource = false;
     bool m_usesTM = false;
     bool m_calculationFlag = false;
+    uint8_t m_referenceSource = 0;
     int32_t m_calculationOption = 0;
     bool m_dataSetsTrackRuns = true;
     bool m_manualTargetsChanged = false;

@@ -147,6 +147,19 @@ public:
     // A 32-bit colour; NoColor for none.
     virtual quint32 GetPreferredColor() const = 0;
     virtual void SetPreferredColor(quint32 color) = 0;
+    // Whether the source paces the others it is shown with: a bundle that
+    // aligns by time takes the first input whose source answers true as the
+    // one whose sample times make its rows. referenceFlag receives the
+    // source's own reference byte (0 when it has none); callers rely on the
+    // answer only. A calculated column answers from a flag of its own. A
+    // sensor column would answer from its hardware channel, but no channel
+    // reports that it carries its interface's time base, so sensor columns
+    // answer false, as clock timers and every other kind do.
+    virtual bool IsReferenceSource(uint8_t& referenceFlag) const
+    {
+        referenceFlag = 0;
+        return false;
+    }
 
     ZEvent<IDataSource&, ZDataSourceTypeChangingArgs&> DataSourceTypeChanging;
     ZEvent<IDataSource&, ZNameChangedEventArgs&> NameChanged;

@@ -142,7 +142,7 @@ TEST_F(AlignmentTest, AnInputWithoutDataSetLeavesNothingAligned)
     EXPECT_EQ(-1, none.GetLastAlignedIndex());
 }
 
-TEST_F(AlignmentTest, AMissingSampleIsEmptyInterleavedAndInterpolatedOtherwise)
+TEST_F(AlignmentTest, AMissingSampleIsInterpolated)
 {
     // The reference (the larger period) is b: rows at 0, 3/16, 6/16, 9/16;
     // a has samples every 2/16 up to 10/16, so none at 3/16 or 9/16.
@@ -150,30 +150,53 @@ TEST_F(AlignmentTest, AMissingSampleIsEmptyInterleavedAndInterpolatedOtherwise)
     TestMeasurementKind* b = AddMeasurement();
     const std::vector<double> aTimes = Steps(6, 0.125);
     const std::vector<double> bTimes = Steps(4, 0.1875);
-    for (uint32_t mode : {2u, 3u}) {
-        TestBundle bundle(2);
-        bundle.SetAlignmentMode(mode);
-        bundle.SetInputSource(0, b, AddSeries(b, int(mode), bTimes, Line(bTimes, 100.0)), true, false, false,
-                              false);
-        bundle.SetInputSource(1, a, AddSeries(a, int(mode), aTimes, Line(aTimes, 10.0)), true, false, false,
-                              false);
-        bundle.FlushPendingChanges();
-        ASSERT_EQ(mode, bundle.GetEffectiveAlignmentMode());
-        ASSERT_EQ(bundle.GetDataInput(0), bundle.GetReferenceInput());
-        EXPECT_EQ(4, bundle.GetAlignedCount()) << mode;
-        ZDataValue value;
-        ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 2, value));
-        EXPECT_DOUBLE_EQ(3.75, value.ToDouble()) << "a's own sample at 6/16";
-        ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 1, value));
-        if (mode == 2) {
-            EXPECT_TRUE(value.IsEmpty());
-        } else {
-            EXPECT_NEAR(1.875, value.ToDouble(), 1e-9);
-            EXPECT_TRUE(value.HasAttributes(ZDataInput::InterpolatedBit));
-        }
-        ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(0, 3, value));
-        EXPECT_NEAR(56.25, value.ToDouble(), 1e-9);
-    }
+    TestBundle bundle(2);
+    bundle.SetAlignmentMode(3);
+    bundle.SetInputSource(0, b, AddSeries(b, 1, bTimes, Line(bTimes, 100.0)), true, false, false, false);
+    bundle.SetInputSource(1, a, AddSeries(a, 1, aTimes, Line(aTimes, 10.0)), true, false, false, false);
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(3u, bundle.GetEffectiveAlignmentMode());
+    ASSERT_EQ(bundle.GetDataInput(0), bundle.GetReferenceInput());
+    EXPECT_EQ(4, bundle.GetAlignedCount());
+    ZDataValue value;
+    ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 2, value));
+    EXPECT_DOUBLE_EQ(3.75, value.ToDouble()) << "a's own sample at 6/16";
+    ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(1, 1, value));
+    EXPECT_NEAR(1.875, value.ToDouble(), 1e-9);
+    EXPECT_TRUE(value.HasAttributes(ZDataInput::InterpolatedBit));
+    ASSERT_EQ(ZData::DataError::NoError, bundle.ReadInputValueAt(0, 3, value));
+    EXPECT_NEAR(56.25, value.ToDouble(), 1e-9);
+}
+
+// Interleaved rows are the sample times of the bundle's own time column
+// (ZDataBundleReferenceInputTest). This repository makes no time columns:
+// the bundle has no row times, aligns nothing and leaves nothing queued.
+TEST_F(AlignmentTest, InterleavedRowsWithoutATimeColumnAreNone)
+{
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    const std::vector<double> aTimes = Steps(6, 0.125);
+    const std::vector<double> bTimes = Steps(4, 0.1875);
+    TestBundle bundle(2);
+    Notices notices(bundle);
+    bundle.SetAlignmentMode(2);
+    bundle.SetInputSource(0, b, AddSeries(b, 1, bTimes, Line(bTimes, 100.0)), true, false, false, false);
+    bundle.SetInputSource(1, a, AddSeries(a, 1, aTimes, Line(aTimes, 10.0)), true, false, false, false);
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(2u, bundle.GetEffectiveAlignmentMode());
+    ASSERT_EQ(nullptr, bundle.GetTimeInput());
+    EXPECT_EQ(nullptr, bundle.GetReferenceInput());
+    EXPECT_EQ(0, bundle.GetAlignedCount());
+    EXPECT_EQ(-1, bundle.GetLastAlignedIndex());
+    EXPECT_EQ(0, bundle.GetQueuedChangeCount());
+    EXPECT_TRUE(notices.seen.empty());
+
+    ASSERT_EQ(ZData::DataError::NoError, EditOf(bundle, 1)->AppendData(ZDataValue(0.75), ZDataValue(7.5)));
+    bundle.FlushPendingChanges();
+    EXPECT_EQ(0, bundle.GetAlignedCount());
+    EXPECT_EQ(0, bundle.GetQueuedChangeCount());
+    EXPECT_FALSE(bundle.IsChangeTimerActive());
+    EXPECT_TRUE(notices.seen.empty());
 }
 
 TEST_F(AlignmentTest, ARowAfterAnInputsLastTimeWaitsForItsData)
