@@ -124,6 +124,10 @@ void SdsMeasurement::SaveToXml(QDomElement& element) const
     element.setAttribute(QStringLiteral("ID"), id);
     element.setAttribute(QStringLiteral("Name"), name);
     element.setAttribute(QStringLiteral("Units"), units);
+    // The short name of the extension, so the import can tag it; the local
+    // texts stay behind.
+    if (!shortName.isEmpty())
+        element.setAttribute(QStringLiteral("ShortName"), shortName);
     element.setAttribute(QStringLiteral("VisibleSds"), FlagText(visibleSds));
     element.setAttribute(QStringLiteral("Internal"), FlagText(internal));
     element.setAttribute(QStringLiteral("RoamerDefault"), FlagText(roamerDefault));
