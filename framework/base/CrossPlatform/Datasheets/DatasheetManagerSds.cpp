@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 const QString kMeasurement = QStringLiteral("Measurement");
