@@ -35,7 +35,8 @@ void RepairChecksums(QByteArray& bytes)
         return;
     qToLittleEndian<quint32>(Checksum(bytes, 0, length - 4), bytes.data() + length - 4);
     if (extension >= 4 && length + extension <= bytes.size())
-        qToLittleEndian<quint32>(Checksum(bytes, length, extension - 4), bytes.data() + length + extension - 4);
+        qToLittleEndian<quint32>(Checksum(bytes, length, extension - 4),
+                                 bytes.data() + length + extension - 4);
 }
 
 } // namespace

@@ -57,8 +57,8 @@ void NormaliseMeasurement(QDomElement& measurement, QStringList& visibleNames, b
     measurement.removeAttribute(QStringLiteral("Name"));
     measurement.removeAttribute(QStringLiteral("ShortName"));
 
-    for (const char* flag : {"Visible", "VisibleSds", "Internal", "InternalUnit", "RoamerDisplay", "RoamerDefault",
-                             "OffsetZero", "ZeroOnRead"}) {
+    for (const char* flag : {"Visible", "VisibleSds", "Internal", "InternalUnit", "RoamerDisplay",
+                             "RoamerDefault", "OffsetZero", "ZeroOnRead"}) {
         const QString attribute = QString::fromLatin1(flag);
         if (!IntFlag(measurement, attribute))
             measurement.removeAttribute(attribute);
@@ -68,17 +68,19 @@ void NormaliseMeasurement(QDomElement& measurement, QStringList& visibleNames, b
 
     for (const char* value : {"Accuracy", "Minimum", "Maximum", "TypicalMin", "TypicalMax"}) {
         const QString attribute = QString::fromLatin1(value);
-        measurement.setAttribute(attribute, FormatReal(RoundRawDatasheetValue(measurement.attribute(attribute))));
+        measurement.setAttribute(attribute,
+                                 FormatReal(RoundRawDatasheetValue(measurement.attribute(attribute))));
     }
 
     QStringList params;
-    for (const QString& item : measurement.attribute(QStringLiteral("Params")).split(QLatin1Char(','),
-                                                                                   Qt::SkipEmptyParts))
+    for (const QString& item :
+         measurement.attribute(QStringLiteral("Params")).split(QLatin1Char(','), Qt::SkipEmptyParts))
         params.append(QLocale::c().toString(RoundRawDatasheetValue(item), 'g', 6));
     if (!params.isEmpty())
         measurement.setAttribute(QStringLiteral("Params"), params.join(QLatin1Char(',')));
 
-    measurement.setAttribute(QStringLiteral("UnitType"), LookupUnitTag(measurement.attribute(QStringLiteral("Units"))));
+    measurement.setAttribute(QStringLiteral("UnitType"),
+                             LookupUnitTag(measurement.attribute(QStringLiteral("Units"))));
     measurement.removeAttribute(QStringLiteral("Units"));
 }
 
@@ -88,9 +90,9 @@ QVector<QStringList> DatasheetAttributeOrder()
     return {
         {QStringLiteral("Sensor"), QStringLiteral("ID"), QStringLiteral("Tag"), QStringLiteral("Version")},
         {QStringLiteral("Sensor/Measurement"), QStringLiteral("ID"), QStringLiteral("NameTag"),
-         QStringLiteral("UnitType"), QStringLiteral("Type"), QStringLiteral("Inputs"), QStringLiteral("Params"),
-         QStringLiteral("CalFlags"), QStringLiteral("DataSize"), QStringLiteral("TimerTest"),
-         QStringLiteral("Equation")},
+         QStringLiteral("UnitType"), QStringLiteral("Type"), QStringLiteral("Inputs"),
+         QStringLiteral("Params"), QStringLiteral("CalFlags"), QStringLiteral("DataSize"),
+         QStringLiteral("TimerTest"), QStringLiteral("Equation")},
         {QStringLiteral("GenericMeasurements/Measurement"), QStringLiteral("ID"), QStringLiteral("Tag"),
          QStringLiteral("UnitGroup")},
         {QStringLiteral("Unit"), QStringLiteral("ID"), QStringLiteral("Tag"), QStringLiteral("Scale"),
@@ -114,7 +116,8 @@ bool DatasheetManager::ImportRawDS(const QString& path, const QByteArray& rawDat
         return false;
     }
     sensor.setAttribute(QStringLiteral("FileName"), FileNamePart(path));
-    sensor.setAttribute(QStringLiteral("Tag"), MakeStringTag(sensor.attribute(QStringLiteral("Name")), false));
+    sensor.setAttribute(QStringLiteral("Tag"),
+                        MakeStringTag(sensor.attribute(QStringLiteral("Name")), false));
     sensor.setAttribute(QStringLiteral("IconID"), QStringLiteral("0"));
     sensor.removeAttribute(QStringLiteral("Name"));
 

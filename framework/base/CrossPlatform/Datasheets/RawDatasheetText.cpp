@@ -173,14 +173,29 @@ QString MakeStringTag(const QString& text, bool capitalise)
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         switch (c.unicode()) {
-        case 0x0394: tag += QLatin1String("deltaU"); continue;
-        case 0x03C9: tag += QLatin1String("omegaL"); continue;
-        case 0x03A9: tag += QLatin1String("omegaU"); continue;
-        case 0x03B8: tag += QLatin1String("thetaL"); continue;
-        case 0x03B1: tag += QLatin1String("alphaL"); continue;
-        case 0x03C3: tag += QLatin1String("sigmaL"); continue;
-        case 0x03BB: tag += QLatin1String("lamdaL"); continue;
-        default: break;
+        case 0x0394:
+            tag += QLatin1String("deltaU");
+            continue;
+        case 0x03C9:
+            tag += QLatin1String("omegaL");
+            continue;
+        case 0x03A9:
+            tag += QLatin1String("omegaU");
+            continue;
+        case 0x03B8:
+            tag += QLatin1String("thetaL");
+            continue;
+        case 0x03B1:
+            tag += QLatin1String("alphaL");
+            continue;
+        case 0x03C3:
+            tag += QLatin1String("sigmaL");
+            continue;
+        case 0x03BB:
+            tag += QLatin1String("lamdaL");
+            continue;
+        default:
+            break;
         }
         if (c == QLatin1Char('%')) {
             tag += capitalise ? QLatin1String("Percent") : QLatin1String("percent");

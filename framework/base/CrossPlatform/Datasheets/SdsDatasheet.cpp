@@ -267,7 +267,8 @@ void SdsDatasheet::ReadExtension(ZByteCursor& cursor, const uchar* base, qint64 
         const qint64 bodyEnd = cursor.GetOffset() + length;
         switch (type) {
         case SupportedCommands:
-            for (int listed = 0; listed < length / kCommandEntrySize && cursor.GetOffset() < bodyEnd; ++listed) {
+            for (int listed = 0; listed < length / kCommandEntrySize && cursor.GetOffset() < bodyEnd;
+                 ++listed) {
                 const int commandId = cursor.ReadInt8() & 0xFF;
                 const int size = cursor.ReadInt8() & 0xFF;
                 cursor.ReadSpan(kCommandPadding);

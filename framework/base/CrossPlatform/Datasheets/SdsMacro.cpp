@@ -21,9 +21,10 @@ struct SubtypeName
 
 // Calculation subtypes (kind 4) and multi-input subtypes (kind 8).
 const SubtypeName kCalculations[] = {
-    {1, "Smooth", 1},      {2, "Rate", 2},        {3, "USoundPos", 1},         {4, "RotaryPos", 2},
-    {5, "Derivative", 1},  {6, "Absorbance", 0},  {7, "LinearConv", 2},        {13, "Temperature", 1},
-    {14, "ClassicTemperature", 1}, {15, "Period", 4},
+    {1, "Smooth", 1},     {2, "Rate", 2},         {3, "USoundPos", 1},
+    {4, "RotaryPos", 2},  {5, "Derivative", 1},   {6, "Absorbance", 0},
+    {7, "LinearConv", 2}, {13, "Temperature", 1}, {14, "ClassicTemperature", 1},
+    {15, "Period", 4},
 };
 const SubtypeName kMultiInputs[] = {
     {8, "TwoInputCombo", 4},
@@ -33,8 +34,8 @@ const SubtypeName kMultiInputs[] = {
 
 template <size_t N> const SubtypeName* FindSubtype(const SubtypeName (&table)[N], int subtype)
 {
-    const auto found =
-        std::find_if(std::begin(table), std::end(table), [&](const SubtypeName& s) { return s.subtype == subtype; });
+    const auto found = std::find_if(std::begin(table), std::end(table),
+                                    [&](const SubtypeName& s) { return s.subtype == subtype; });
     return found == std::end(table) ? nullptr : found;
 }
 
@@ -78,11 +79,16 @@ int SdsMacro::StoredParameterCount(int kind, int subtype, int lengthByte)
 QString SdsMacro::Keyword(int kind, int subtype)
 {
     switch (kind) {
-    case Direct: return QStringLiteral("Direct");
-    case RawAnalog: return QStringLiteral("RawAnalog");
-    case RawDigital: return QStringLiteral("RawDigital");
-    case FactoryCal: return QStringLiteral("FactoryCal");
-    case UserCal: return QStringLiteral("UserCal");
+    case Direct:
+        return QStringLiteral("Direct");
+    case RawAnalog:
+        return QStringLiteral("RawAnalog");
+    case RawDigital:
+        return QStringLiteral("RawDigital");
+    case FactoryCal:
+        return QStringLiteral("FactoryCal");
+    case UserCal:
+        return QStringLiteral("UserCal");
     case Calculation: {
         const SubtypeName* found = FindSubtype(kCalculations, subtype);
         return found ? QString::fromLatin1(found->keyword) : QStringLiteral("Unknown");
@@ -91,7 +97,8 @@ QString SdsMacro::Keyword(int kind, int subtype)
         const SubtypeName* found = FindSubtype(kMultiInputs, subtype);
         return found ? QString::fromLatin1(found->keyword) : QStringLiteral("Unknown");
     }
-    default: return QString();
+    default:
+        return QString();
     }
 }
 

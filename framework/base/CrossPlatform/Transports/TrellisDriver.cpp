@@ -7,9 +7,9 @@
 #include "Transports/UsbDriver.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDomElement>
 #include <QDomNamedNodeMap>
-#include <QDebug>
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QWriteLocker>

@@ -31,10 +31,12 @@ TEST(DatasheetXmlWriter, NamedAttributesComeFirstAndTheRestInNameOrder)
     sensor.setAttribute(QStringLiteral("Name"), QStringLiteral("A & \"B\" <c>"));
     sensor.setAttribute(QStringLiteral("ID"), QStringLiteral("7"));
     sensor.setAttribute(QStringLiteral("Model"), QStringLiteral("M"));
-    EXPECT_EQ(Written(sensor, kOrder),
-              QStringLiteral("  <Sensor ID=\"7\" Version=\"2.0\" Model=\"M\" Name=\"A &amp; \"B\" <c>\"/>\r\n"));
-    EXPECT_EQ(Written(sensor, {kOrder.first()}),
-              QStringLiteral("  <Sensor ID=\"7\" Model=\"M\" Name=\"A &amp; \"B\" <c>\" Version=\"2.0\"/>\r\n"))
+    EXPECT_EQ(
+        Written(sensor, kOrder),
+        QStringLiteral("  <Sensor ID=\"7\" Version=\"2.0\" Model=\"M\" Name=\"A &amp; \"B\" <c>\"/>\r\n"));
+    EXPECT_EQ(
+        Written(sensor, {kOrder.first()}),
+        QStringLiteral("  <Sensor ID=\"7\" Model=\"M\" Name=\"A &amp; \"B\" <c>\" Version=\"2.0\"/>\r\n"))
         << "a single order list applies to nothing";
 }
 

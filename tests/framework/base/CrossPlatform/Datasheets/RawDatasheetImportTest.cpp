@@ -36,7 +36,8 @@ Image NamingImage()
     Image::Measurement twin = image.measurements[1];
     twin.id = 3;
     twin.display = 2;
-    twin.units = "\xB0" "C"; // a degree sign in a single-byte code
+    twin.units = "\xB0"
+                 "C"; // a degree sign in a single-byte code
     twin.macro = image.Macro(4, Image::Input(2) + char(7), {1.5, 0.333333333});
     image.measurements.append(twin);
     return image;
@@ -130,7 +131,8 @@ TEST_F(SdsFileConversion, XmlFileLiesBesideTheSdsFileWhateverTheDatasheetNames)
     QFile xml(path + QStringLiteral(".xml"));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
     const QByteArray text = xml.readAll();
-    EXPECT_TRUE(text.startsWith("<!DOCTYPE Datasheets>\r\n  <Sensor ID=\"4321\" Tag=\"escape\" Version=\"2.0\" "))
+    EXPECT_TRUE(
+        text.startsWith("<!DOCTYPE Datasheets>\r\n  <Sensor ID=\"4321\" Tag=\"escape\" Version=\"2.0\" "))
         << text.left(120).constData();
     QDomDocument document;
     ASSERT_TRUE(document.setContent(text));
@@ -147,7 +149,8 @@ TEST_F(SdsFileConversion, EachFailedStepIsLoggedOnceAndWritesNothing)
     const QString broken = Write(QStringLiteral("broken.sds"), QByteArray(40, '\x01'));
     EXPECT_FALSE(DatasheetManager::ConvertSdsToXml(broken));
     const QString blocked = Write(QStringLiteral("blocked.sds"), Image::TwoMeasurementSensor().Build());
-    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("blocked.sds.xml"))) << "a folder where the file goes";
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("blocked.sds.xml")))
+        << "a folder where the file goes";
     EXPECT_FALSE(DatasheetManager::ConvertSdsToXml(blocked));
 
     const QStringList lines = capture.GetLines();

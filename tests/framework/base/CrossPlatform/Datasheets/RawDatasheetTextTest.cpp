@@ -29,8 +29,9 @@ INSTANTIATE_TEST_SUITE_P(Values, RoundRawValue,
                                            RoundCase{"-0.00001", 0.0}, RoundCase{"0.000012", 0.0},
                                            RoundCase{"0.00099", 0.001}, RoundCase{"12.345678", 12.34568},
                                            RoundCase{"2.5", 2.5}, RoundCase{"0.12999", 0.13},
-                                           RoundCase{"1.00001", 1.0}, RoundCase{"abc", 0.0}, RoundCase{"", 0.0},
-                                           RoundCase{"nan", 0.0}, RoundCase{"inf", 0.0}, RoundCase{"1e300", 1e300}));
+                                           RoundCase{"1.00001", 1.0}, RoundCase{"abc", 0.0},
+                                           RoundCase{"", 0.0}, RoundCase{"nan", 0.0}, RoundCase{"inf", 0.0},
+                                           RoundCase{"1e300", 1e300}));
 
 struct TagCase
 {
@@ -56,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{u"CO2", false, u"CO2"}, TagCase{u"m\u00B2", false, u"m\u00B2"},
                       TagCase{u"\u00B0C", false, u"C"}, TagCase{u"\u00B5A", false, u"\u00B5A"},
                       TagCase{u"", false, u""}, TagCase{u"\u0394x \u03BB", false, u"deltaUxlamdaL"},
-                      TagCase{u"meters per second", true, u"MetersPerSecond"}, TagCase{u"m/s", true, u"MPers"},
-                      TagCase{u"% max", true, u"PercentMax"}));
+                      TagCase{u"meters per second", true, u"MetersPerSecond"},
+                      TagCase{u"m/s", true, u"MPers"}, TagCase{u"% max", true, u"PercentMax"}));
 
 struct UnitCase
 {

@@ -28,7 +28,8 @@ TEST(SdsDatasheetRead, ImageWrittenFromTheFormatGivesEveryField)
     smooth.units = "m";
     smooth.macro = image.Macro(4, Image::Input(2) + char(1), {5.0});
     image.measurements.append(smooth);
-    image.extraSubRecords.append(Image::SubRecord(1, QByteArray(1, char(0x40)) + char(4) + QByteArray(16, '\0')));
+    image.extraSubRecords.append(
+        Image::SubRecord(1, QByteArray(1, char(0x40)) + char(4) + QByteArray(16, '\0')));
     image.extraSubRecords.append(Image::SubRecord(9, "skipped"));
 
     SdsDatasheet sheet;
@@ -155,7 +156,8 @@ TEST(SdsDatasheetWrite, ValuesKindsAndLimitsSurviveOrFailAsTheFormatSays)
     EXPECT_EQ(read.FindMeasurement(3)->GetMacro().text, QStringLiteral("a+b"));
     EXPECT_EQ(read.FindMeasurement(4)->GetMacro().params, QVector<double>({1, 2, 3}))
         << "kind 5 reads as many parameters as its length holds";
-    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 4) + qFromLittleEndian<quint16>(bytes.constData() + 6),
+    EXPECT_EQ(qFromLittleEndian<quint16>(bytes.constData() + 4) +
+                  qFromLittleEndian<quint16>(bytes.constData() + 6),
               bytes.size())
         << "a reader can size its read from the first eight bytes";
 
@@ -267,9 +269,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"ExtensionLengthPastTheEnd",
                       [] { return With([](Image& i) { i.extLengthOverride = 0xFFFF; }); },
                       SdsDatasheet::BadRecord},
-        MalformedCase{"SubRecordLengthPastTheEnd",
-                      [] { return With([](Image& i) { i.extraSubRecords = {QByteArray("\x09\xff\x7f", 3)}; }); },
-                      SdsDatasheet::BadRecord},
+        MalformedCase{
+            "SubRecordLengthPastTheEnd",
+            [] { return With([](Image& i) { i.extraSubRecords = {QByteArray("\x09\xff\x7f", 3)}; }); },
+            SdsDatasheet::BadRecord},
         MalformedCase{"ShortNameOfAnUnknownMeasurement",
                       [] {
                           return With([](Image& i) {
@@ -290,17 +293,17 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"UnterminatedName",
                       [] {
                           return With([](Image& i) {
-                              i.name = QByteArray(5000, 'n');
-                              i.measurements.clear();
-                          })
+                                     i.name = QByteArray(5000, 'n');
+                                     i.measurements.clear();
+                                 })
                               .left(3000);
                       },
                       SdsDatasheet::ChecksumMismatch},
         MalformedCase{"MultiInputCountPastTheEnd",
                       [] {
                           return With([](Image& i) {
-                              i.measurements[1].macro = QByteArray("\x08\x7f\x7f", 3);
-                          })
+                                     i.measurements[1].macro = QByteArray("\x08\x7f\x7f", 3);
+                                 })
                               .left(170);
                       },
                       SdsDatasheet::BadRecord}),

@@ -66,7 +66,8 @@ TEST_F(TrellisStoredDatasheetTest, UnknownSensorIsBuiltFromTheDatasheetItKeeps)
     QVector<int> lengths;
     for (const EmulatedRequest& request : emulator.GetRequests(0x01))
         lengths.append(request.length);
-    EXPECT_EQ(lengths, QVector<int>({2, 8, int(EmulatedSensorDatasheet::TwoMeasurementSensor().Build().size())}));
+    EXPECT_EQ(lengths,
+              QVector<int>({2, 8, int(EmulatedSensorDatasheet::TwoMeasurementSensor().Build().size())}));
 }
 
 TEST_F(TrellisStoredDatasheetTest, InstalledDatasheetComesFirstAndAStoredOneThatFailsPlacesNothing)
@@ -85,5 +86,7 @@ TEST_F(TrellisStoredDatasheetTest, InstalledDatasheetComesFirstAndAStoredOneThat
     MessageCapture capture;
     EXPECT_EQ(Plug(corrupt), nullptr);
     EXPECT_TRUE(capture.GetLines().contains(
-        QStringLiteral("Failed to read datasheet from the sensor (channel=%1, id=%2)\n").arg(kPort).arg(kStoredSensor)));
+        QStringLiteral("Failed to read datasheet from the sensor (channel=%1, id=%2)\n")
+            .arg(kPort)
+            .arg(kStoredSensor)));
 }

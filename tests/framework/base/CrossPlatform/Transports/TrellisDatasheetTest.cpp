@@ -115,29 +115,35 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TrellisEmulator& d, EmulatedSensor&) {
                      d.SetRequestHandler(0x01, AnswerFirst(1, 8, Header(12, 3, 100, 0)));
                  },
-                 true, {QStringLiteral("Read invalid maximum datasheet size: 0x0003")}},
+                 true,
+                 {QStringLiteral("Read invalid maximum datasheet size: 0x0003")}},
         ReadCase{"CapacityAbove8192",
                  [](TrellisEmulator& d, EmulatedSensor&) {
                      d.SetRequestHandler(0x01, AnswerFirst(1, 8, Header(12, 0x2001, 100, 0)));
                  },
-                 true, {QStringLiteral("Read invalid maximum datasheet size: 0x2001")}},
+                 true,
+                 {QStringLiteral("Read invalid maximum datasheet size: 0x2001")}},
         ReadCase{"SizeAbove8192",
                  [](TrellisEmulator& d, EmulatedSensor&) {
                      d.SetRequestHandler(0x01, AnswerFirst(1, 8, Header(12, 0x2000, 0xFFFF, 0)));
                  },
-                 true, {QStringLiteral("Read invalid datasheet size: 0xffff")}},
+                 true,
+                 {QStringLiteral("Read invalid datasheet size: 0xffff")}},
         ReadCase{"ExtendedSizeAbove8192",
                  [](TrellisEmulator& d, EmulatedSensor&) {
                      d.SetRequestHandler(0x01, AnswerFirst(1, 8, Header(12, 0x2000, 100, 0x2001)));
                  },
-                 true, {QStringLiteral("Read invalid extended datasheet size: 0x2001")}},
+                 true,
+                 {QStringLiteral("Read invalid extended datasheet size: 0x2001")}},
         ReadCase{"ShortHeader",
                  [](TrellisEmulator& d, EmulatedSensor&) {
                      d.SetRequestHandler(0x01, AnswerFirst(1, 8, QByteArray(5, '\x01')));
                  },
-                 true, {kHeaderFailed}},
-        ReadCase{"HeaderRequestFailsEveryTime", [](TrellisEmulator& d, EmulatedSensor&) { d.FailRequests(0x01, 5); },
-                 false, Times(5, kHeaderFailed)},
+                 true,
+                 {kHeaderFailed}},
+        ReadCase{"HeaderRequestFailsEveryTime",
+                 [](TrellisEmulator& d, EmulatedSensor&) { d.FailRequests(0x01, 5); }, false,
+                 Times(5, kHeaderFailed)},
         ReadCase{"DataRequestFailsTwice",
                  [](TrellisEmulator& d, EmulatedSensor& s) {
                      d.SetRequestHandler(0x01, AnswerFirst(2, int(s.memory.size()), QByteArray()));
@@ -147,8 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](TrellisEmulator&, EmulatedSensor& s) { s.memory.chop(3); }, false, Times(5, kDataFailed)},
         ReadCase{"ChecksumWrongEveryTime",
                  [](TrellisEmulator&, EmulatedSensor& s) { s.memory[70] = char(s.memory[70] ^ 0x01); }, false,
-                 QStringList() << kImportFailed << kParseFailed << kImportFailed << kParseFailed << kImportFailed
-                               << kParseFailed << kImportFailed << kParseFailed << kImportFailed << kParseFailed},
+                 QStringList() << kImportFailed << kParseFailed << kImportFailed << kParseFailed
+                               << kImportFailed << kParseFailed << kImportFailed << kParseFailed
+                               << kImportFailed << kParseFailed},
         ReadCase{"CorruptOnceThenWhole",
                  [](TrellisEmulator& d, EmulatedSensor& s) {
                      QByteArray corrupt = s.memory;
