@@ -169,6 +169,24 @@ public:
     bool GetSensorConstants(int sensorId, QVector<int>& ids, QStringList& names, QStringList& unitNames,
                             QVector<double>& values) const;
 
+    // --- Raw datasheets and .sds files ---
+    // Fills a sensor element (created by the caller in a document of its own)
+    // from the binary datasheet bytes a sensor keeps or a ".sds" file holds,
+    // rewritten into the installed set's form: tags for names and units,
+    // visible and internal flags worked out, numbers rounded. The bytes are
+    // treated as hostile. "FileName" is the file-name part of the path (empty
+    // for a sensor's memory). False, with a log line, when the bytes are no
+    // valid datasheet. Touches nothing of the manager: any thread.
+    static bool ImportRawDS(const QString& path, const QByteArray& rawDatasheet, QDomElement& sensor);
+    // Imports a ".sds" file and saves the sensor element beside it, as the
+    // path with ".xml" appended; no other file is written. Any thread.
+    static bool ConvertSdsToXml(const QString& path);
+    // Writes the document type line and the element in the datasheet layout
+    // (fixed attribute order, CR LF); false when the file cannot be written.
+    static bool SaveDatasheetXml(const QString& fileName, const QDomElement& element);
+    // The loaded set's root element, saved as above.
+    bool SaveDatasheetsXml(const QString& fileName) const;
+
 private:
     struct UnitIndexEntry
     {

@@ -593,6 +593,11 @@ int TrellisInterface::GetSensorHardwareState(const Zuzer::ISensor* sensor)
     return (traits & NorvaSensorProfiles::StateInHighBits) ? int((state >> 4) & 3) : int(state);
 }
 
+bool TrellisInterface::ReadSensorDatasheet(int position, QDomElement& element)
+{
+    return m_driver && GetUsbDriver() && m_driver->ReadSensorDatasheet(position, element);
+}
+
 bool TrellisInterface::ReadSensorFactoryCalData(int position, int count, QVector<double>& values)
 {
     NorvaInterfaceChannel* channel = GetChannel(position);

@@ -56,6 +56,9 @@ public:
     double ReadInstantValue(Zuzer::IMeasurement* measurement) override;
     int GetSensorHardwareState(const Zuzer::ISensor* sensor) override;
     bool ReadSensorFactoryCalData(int position, int count, QVector<double>& values) override;
+    // The datasheet the sensor on the channel keeps in its memory, for a
+    // sensor the installed set does not know; false without a driver.
+    bool ReadSensorDatasheet(int position, QDomElement& element) override;
     bool SendSensorControlByte(int channelId) override;
     bool ReadRawUserCalDataFromSensor(int channelId, int length, QByteArray& data) override;
     bool WriteRawUserCalDataToSensor(int channelId, const QByteArray& data) override;

@@ -1,11 +1,15 @@
 #include "Transports/TrellisDriver.h"
 
+#include "Datasheets/DatasheetManager.h"
+
 #include "Transports/TrellisThread.h"
 #include "Transports/TrellisTunnel.h"
 #include "Transports/UsbDriver.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QDomElement>
+#include <QDomNamedNodeMap>
 #include <QMutexLocker>
 #include <QReadLocker>
 #include <QWriteLocker>
@@ -265,6 +269,86 @@ bool TrellisDriver::SendCommand(int request, int value, int index)
 bool TrellisDriver::ReadDatasheetMemory(int channel, void* buffer, int length, int* transferred)
 {
     return VendorRequestIn(0x01, 0, channel, buffer, length, transferred);
+}
+
+namespace {
+
+constexpr int kMaxSensorId = 0x7000;
+constexpr int kMinDatasheetCapacity = 4;
+constexpr int kMaxDatasheetBlock = 0x2000;
+
+QString Hex4(int value)
+{
+    return QStringLiteral("0x%1").arg(value, 4, 16, QLatin1Char('0'));
+}
+
+// The number of bytes the datasheet behind an 8-byte header occupies, or -1
+// (and a log line naming the field) when the header cannot be a datasheet's.
+int DatasheetTotal(const uchar* header)
+{
+    const int sensorId = qFromLittleEndian<quint16>(header);
+    const int capacity = qFromLittleEndian<quint16>(header + 2);
+    const int size = qFromLittleEndian<quint16>(header + 4);
+    const int extended = qFromLittleEndian<quint16>(header + 6);
+    QString fault;
+    if (sensorId < 1 || sensorId > kMaxSensorId)
+        fault = QStringLiteral("Read invalid sensor id: ") + Hex4(sensorId);
+    else if (capacity < kMinDatasheetCapacity || capacity > kMaxDatasheetBlock)
+        fault = QStringLiteral("Read invalid maximum datasheet size: ") + Hex4(capacity);
+    else if (size > kMaxDatasheetBlock)
+        fault = QStringLiteral("Read invalid datasheet size: ") + Hex4(size);
+    else if (extended > kMaxDatasheetBlock)
+        fault = QStringLiteral("Read invalid extended datasheet size: ") + Hex4(extended);
+    if (!fault.isEmpty()) {
+        qDebug().noquote() << fault;
+        return -1;
+    }
+    return size + (extended >= 4 ? extended : 0);
+}
+
+// Back to an empty element, so an import that failed half-way leaves nothing
+// behind for the next attempt.
+void EmptyElement(QDomElement& element)
+{
+    while (element.hasChildNodes())
+        element.removeChild(element.firstChild());
+    while (element.attributes().count() > 0)
+        element.removeAttribute(element.attributes().item(0).nodeName());
+}
+
+} // namespace
+
+bool TrellisDriver::ReadSensorDatasheet(int channel, QDomElement& sensor)
+{
+    if (sensor.isNull())
+        return false;
+    int total = -1;
+    for (int attempt = 0; attempt < kDatasheetAttempts && total < 0; ++attempt) {
+        uchar header[kDatasheetHeaderSize] = {};
+        int received = 0;
+        if (!ReadDatasheetMemory(channel, header, kDatasheetHeaderSize, &received) ||
+            received < kDatasheetHeaderSize) {
+            qDebug().noquote() << QStringLiteral("Failed to read the sensor id and data sheet size.");
+            continue;
+        }
+        total = DatasheetTotal(header);
+    }
+    if (total < 0)
+        return false;
+    QByteArray datasheet(total, '\0');
+    for (int attempt = 0; attempt < kDatasheetAttempts; ++attempt) {
+        int received = 0;
+        if (!ReadDatasheetMemory(channel, datasheet.data(), total, &received) || received != total) {
+            qDebug().noquote() << QStringLiteral("Failed to read the sensor data sheet.");
+            continue;
+        }
+        EmptyElement(sensor);
+        if (DatasheetManager::ImportRawDS(QString(), datasheet, sensor))
+            return true;
+        qDebug().noquote() << QStringLiteral("Failed to parse the sensor data sheet.");
+    }
+    EmptyElement(sensor);
+    return false;
 }
 
 bool TrellisDriver::WriteChannelBlock(int channel, const void* data, int length, quint16 first,

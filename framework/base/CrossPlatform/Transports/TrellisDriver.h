@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class QDomElement;
 class TrellisThread;
 class UsbDriver;
 
@@ -120,6 +121,15 @@ public:
     // ---- Channels and sensors ---------------------------------------------
     // 0x01: the sensor's datasheet memory from its start.
     bool ReadDatasheetMemory(int channel, void* buffer, int length, int* transferred);
+    // The datasheet the sensor on the channel keeps in its memory, imported
+    // into the caller's sensor element. Up to five reads of the 8-byte header
+    // (sensor id 1..0x7000, maximum size 4..8192, datasheet and extended sizes
+    // at most 8192 each), then up to five reads of the whole datasheet, each
+    // handed to the import; every rejected step is logged. True when an
+    // import succeeded.
+    bool ReadSensorDatasheet(int channel, QDomElement& sensor);
+    static constexpr int kDatasheetAttempts = 5;
+    static constexpr int kDatasheetHeaderSize = 8;
     // 0x02: with more than 5 bytes and both words non-zero, the block is sent
     // starting with the two words and its length.
     bool WriteChannelBlock(int channel, const void* data, int length, quint16 first = 0, quint16 second = 0);

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Datasheets/SdsMeasurement.h"
+
+#include <QByteArray>
+#include <QPair>
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+class QDomElement;
+class ZByteCursor;
+
+// A sensor datasheet in its binary form: the form of ".sds" files and of the
+// datasheet a sensor keeps in its own memory. A base block (header, name,
+// rates, measurement records, checksum) and, from version 2, an extension
+// block of typed sub-records (supported commands, local texts, short names)
+// with a checksum of its own. Little-endian throughout.
+//
+// Reading treats the bytes as hostile: every length, count and offset is
+// checked against the buffer and the format's limits (at most 8192 bytes, 32
+// measurements, 16 inputs a macro, 1023 characters a text), so a malformed
+// datasheet fails with an error code and never reads outside its bytes or
+// allocates more than the bytes can describe. Any thread; one object per
+// thread.
+class SdsDatasheet
+{
+public:
+    enum Error : quint32
+    {
+        NoError = 0,
+        TooManyMeasurements = 0x81000001,
+        LengthMismatch = 0x81000002,
+        BadRecord = 0x81000003,
+        ChecksumMissing = 0x81000004,
+        ChecksumMismatch = 0x81000005,
+        TooLong = 0x81000006,
+    };
+    static constexpr int kMaxMeasurements = 32;
+    static constexpr int kMaxBytes = 8192;
+    static constexpr int kBaseHeaderSize = 58;
+    static constexpr int kModelBytes = 10;
+    static constexpr int kIconBytes = 32;
+    static constexpr int kVersion2 = 0x20000;
+
+    SdsDatasheet();
+    ~SdsDatasheet();
+    SdsDatasheet(const SdsDatasheet&) = delete;
+    SdsDatasheet& operator=(const SdsDatasheet&) = delete;
+
+    // Parses the bytes from the first one; true when the error code is 0.
+    bool ReadFromBytes(const QByteArray& bytes);
+    bool ReadFromCursor(ZByteCursor& cursor);
+    // Writes the datasheet into an 8192-byte buffer, cut to what was written.
+    bool WriteToBytes(QByteArray& bytes);
+    bool WriteToCursor(ZByteCursor& cursor);
+    // Fills an existing sensor element with the datasheet's attributes and a
+    // Measurement child per measurement (ascending id after a read) and a
+    // SupportedCmd child per supported command.
+    bool SaveToXml(QDomElement& element) const;
+
+    // Empties the texts, icon and lists; header numbers stay.
+    void Clear();
+    // Header numbers to 0, fixed-point values.
+    void Reset();
+
+    quint32 GetErrorCode() const { return m_errorCode; }
+    int GetMeasurementCount() const { return int(m_measurements.size()); }
+    SdsMeasurement* MeasurementAt(int index) const;
+    SdsMeasurement* FindMeasurement(int id) const;
+    // A new measurement record owned by the datasheet, appended to its list.
+    SdsMeasurement* AddMeasurement(int id);
+    bool FindSupportedCommand(int commandId, int* size = nullptr) const;
+    void AddSupportedCommand(int commandId, int size);
+    int VersionValue() const;
+    bool FixedPointValues() const { return m_fixedPointValues; }
+
+    // major × 65536 + minor of a four-byte version text such as "2.0".
+    static int ParseDatasheetVersion(const char version[4]);
+    // Whether values of the sensor id are 16.16 fixed point (else floats).
+    static bool UsesFixedPoint(int sensorId);
+    // The complement of the wrapping 32-bit sum of the bytes.
+    static quint32 SdsChecksum(const uchar* bytes, qint64 count);
+    // An 8-bit text: bytes up to a zero byte (at most 1023), decoded as UTF-8
+    // with U+FFFD for each byte that is no UTF-8, so a degree or micro sign
+    // stored in a single-byte code arrives as U+FFFD.
+    static QString ReadText8(ZByteCursor& cursor);
+
+    quint16 id = 0;
+    quint16 maxDatasheet = 0;
+    quint16 datasheetLength = 0;
+    quint16 extLength = 0;
+    quint16 sensorClass = 0;
+    char version[4] = {0, 0, 0, 0};
+    QString model;
+    QByteArray icon;
+    QString name;
+    QString localName;
+    quint16 languageId = 0;
+    qint32 minRate = 0;
+    qint32 maxRate = 0;
+    qint32 defaultRate = 0;
+    qint32 latency = 0;
+    qint32 warmup = 0;
+    quint32 checksum = 0;
+
+private:
+    void SortMeasurements();
+    void LinkMacroInputs();
+    // base: the datasheet's first byte; start: its offset in the cursor.
+    void ReadExtension(ZByteCursor& cursor, const uchar* base, qint64 start);
+    void WriteExtension(ZByteCursor& cursor, const uchar* base, qint64 start);
+
+    quint32 m_errorCode = NoError;
+    bool m_fixedPointValues = true;
+    std::vector<std::unique_ptr<SdsMeasurement>> m_measurements;
+    QVector<QPair<int, int>> m_supportedCommands;
+};

@@ -1,0 +1,69 @@
+// The datasheet XML layout: attribute order, alignment breaks, escaping,
+// indentation and what is not written.
+#include "Datasheets/DatasheetXmlWriter.h"
+
+#include <QBuffer>
+#include <QDomDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Written(const QDomElement& element, const QVector<QStringList>& order)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WriteDatasheetElement(element, buffer, order);
+    return QString::fromUtf8(buffer.data());
+}
+
+const QVector<QStringList> kOrder = {
+    {QStringLiteral("Sensor"), QStringLiteral("ID"), QStringLiteral("Tag"), QStringLiteral("Version")},
+    {QStringLiteral("Unit"), QStringLiteral("ID"), QStringLiteral("\n"), QStringLiteral("Scale")},
+};
+
+TEST(DatasheetXmlWriter, NamedAttributesComeFirstAndTheRestInNameOrder)
+{
+    QDomDocument document;
+    QDomElement sensor = document.createElement(QStringLiteral("Sensor"));
+    document.appendChild(sensor);
+    sensor.setAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
+    sensor.setAttribute(QStringLiteral("Name"), QStringLiteral("A & \"B\" <c>"));
+    sensor.setAttribute(QStringLiteral("ID"), QStringLiteral("7"));
+    sensor.setAttribute(QStringLiteral("Model"), QStringLiteral("M"));
+    EXPECT_EQ(
+        Written(sensor, kOrder),
+        QStringLiteral("  <Sensor ID=\"7\" Version=\"2.0\" Model=\"M\" Name=\"A &amp; \"B\" <c>\"/>\r\n"));
+    EXPECT_EQ(
+        Written(sensor, {kOrder.first()}),
+        QStringLiteral("  <Sensor ID=\"7\" Model=\"M\" Name=\"A &amp; \"B\" <c>\" Version=\"2.0\"/>\r\n"))
+        << "a single order list applies to nothing";
+}
+
+TEST(DatasheetXmlWriter, ChildrenAreIndentedBreaksAlignAndTextIsDropped)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(QStringLiteral("Datasheets"));
+    document.appendChild(root);
+    root.appendChild(document.createComment(QStringLiteral(" units ")));
+    QDomElement unit = document.createElement(QStringLiteral("Unit"));
+    unit.setAttribute(QStringLiteral("ID"), 1);
+    unit.setAttribute(QStringLiteral("Scale"), 2);
+    root.appendChild(unit);
+    QDomElement last = document.createElement(QStringLiteral("Unit"));
+    last.setAttribute(QStringLiteral("ID"), 3);
+    root.appendChild(last);
+    QDomElement text = document.createElement(QStringLiteral("Note"));
+    text.appendChild(document.createTextNode(QStringLiteral("lost")));
+    root.appendChild(text);
+    EXPECT_EQ(Written(root, kOrder), QStringLiteral("  <Datasheets>\r\n"
+                                                    "    <!-- units -->\r\n"
+                                                    "    <Unit ID=\"1\"\r\n"
+                                                    "          Scale=\"2\"/>\r\n"
+                                                    "    <Unit ID=\"3\"/>\r\n"
+                                                    "    <Note>\r\n"
+                                                    "    </Note>\r\n"
+                                                    "  </Datasheets>\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// A sensor the installed datasheet set does not know is built from the
+// datasheet it keeps in its memory, read through the real Trellis interface
+// and driver from the emulated device.
+#include "SensorModelFixture.h"
+
+#include "Hardware/NorvaInterfaceChannel.h"
+#include "Hardware/NorvaMeasurement.h"
+#include "Interfaces/TrellisInterface.h"
+#include "emulators/EmulatedMotionCart.h"
+#include "emulators/EmulatedSensorDatasheet.h"
+#include "emulators/TrellisEmulator.h"
+#include "fakes/ScopedDatasheetSet.h"
+#include "support/MessageCapture.h"
+
+namespace {
+
+constexpr int kDynamoProduct = 5;
+constexpr int kDynamoType = 4;
+constexpr int kPort = 1;
+constexpr int kStoredSensor = 4321; // in no installed datasheet
+
+class TrellisStoredDatasheetTest : public HardwareTest
+{
+protected:
+    void SetUp() override
+    {
+        HardwareTest::SetUp();
+        NorvaSensor::RegisterCreator(nullptr);
+        trellis = std::make_unique<TrellisInterface>(kDynamoType);
+    }
+    void TearDown() override
+    {
+        trellis.reset();
+        HardwareTest::TearDown();
+    }
+    NorvaSensor* Plug(const QByteArray& memory)
+    {
+        EmulatedSensor sensor;
+        sensor.memory = memory;
+        emulator.AttachSensor(kPort, sensor);
+        EXPECT_TRUE(trellis->SetDriver(&emulator));
+        trellis->PollForConnections();
+        return dynamic_cast<NorvaSensor*>(trellis->GetChannel(kPort)->GetSensor());
+    }
+
+    ScopedDatasheetSet products{QStringLiteral(KINETRA_PRODUCT_SENSORS_DIR)};
+    TrellisEmulator emulator{kDynamoProduct, 2};
+    std::unique_ptr<TrellisInterface> trellis;
+};
+
+} // namespace
+
+TEST_F(TrellisStoredDatasheetTest, UnknownSensorIsBuiltFromTheDatasheetItKeeps)
+{
+    NorvaSensor* sensor = Plug(EmulatedSensorDatasheet::TwoMeasurementSensor().Build());
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(sensor->GetSensorId(), kStoredSensor);
+    EXPECT_EQ(sensor->GetInterface(), trellis.get());
+    ASSERT_EQ(sensor->GetAllMeasurements().size(), 2u);
+    const NorvaMeasurement* raw = sensor->GetAllMeasurements()[0].get();
+    const NorvaMeasurement* distance = sensor->GetAllMeasurements()[1].get();
+    EXPECT_TRUE(raw->IsInternal());
+    EXPECT_FALSE(distance->IsInternal());
+    EXPECT_TRUE(distance->IsVisible());
+    // The id, then the header, then the whole datasheet.
+    QVector<int> lengths;
+    for (const EmulatedRequest& request : emulator.GetRequests(0x01))
+        lengths.append(request.length);
+    EXPECT_EQ(lengths,
+              QVector<int>({2, 8, int(EmulatedSensorDatasheet::TwoMeasurementSensor().Build().size())}));
+}
+
+TEST_F(TrellisStoredDatasheetTest, InstalledDatasheetComesFirstAndAStoredOneThatFailsPlacesNothing)
+{
+    const QByteArray motion = EmulatedMotionCart::MotionSensor().memory;
+    NorvaSensor* installed = Plug(motion);
+    ASSERT_NE(installed, nullptr);
+    for (const EmulatedRequest& request : emulator.GetRequests(0x01))
+        EXPECT_EQ(request.length, 2) << "an installed datasheet is not read from the sensor";
+
+    trellis.reset();
+    emulator.ClearRequests();
+    trellis = std::make_unique<TrellisInterface>(kDynamoType);
+    QByteArray corrupt = EmulatedSensorDatasheet::TwoMeasurementSensor().Build();
+    corrupt[80] = char(corrupt[80] ^ 0x04);
+    MessageCapture capture;
+    EXPECT_EQ(Plug(corrupt), nullptr);
+    EXPECT_TRUE(capture.GetLines().contains(
+        QStringLiteral("Failed to read datasheet from the sensor (channel=%1, id=%2)\n")
+            .arg(kPort)
+            .arg(kStoredSensor)));
+}
