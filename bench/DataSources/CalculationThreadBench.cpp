@@ -285,6 +285,9 @@ void BM_HandScoreLoopWrittenBack(benchmark::State& state)
     const scorebench::Columns columns(rows);
     std::vector<double> scores;
     QVector<ZDataValue> x(rows), y(rows);
+    // Warm, as the worker's kept arrays are: the scores' memory written once
+    // before the timing.
+    scorebench::HandScore(columns.first, columns.second, scores);
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<ZDataSet> output = NewScoreOutput();
