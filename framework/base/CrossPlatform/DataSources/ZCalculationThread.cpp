@@ -35,10 +35,12 @@ public:
     static constexpr int MaxKept = 4;
     static constexpr int MaxKeptRows = int(ZCalculationThread::ChunkRows) * 2;
 
+    // Never destroyed: a hand-back still written during the process's end
+    // finds it in place.
     static SpareJobArrays& Instance()
     {
-        static SpareJobArrays spares;
-        return spares;
+        static SpareJobArrays* const spares = new SpareJobArrays;
+        return *spares;
     }
 
     // Into an array without room for rows: the kept array with the least
