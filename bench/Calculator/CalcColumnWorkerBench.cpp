@@ -85,8 +85,9 @@ void ColumnThroughTheWorker(benchmark::State& state, const char* text, double ex
         state.ResumeTiming();
         worker.Start(&expression, &bundle, output.get());
         worker.QueueJobInChunks(AppendRows, 0, uint32_t(rows - 1), false, false);
+        // Asleep until a hand-back arrives, as the program's event loop waits.
         while (output->IsCalculationPending())
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.PauseTiming();
         ZDataValue last;
         if (output->GetDataCount() != uint32_t(rows) ||
@@ -107,7 +108,11 @@ void BM_CalcColumnScoreThroughTheWorker(benchmark::State& state)
     std::vector<double> scores;
     ColumnThroughTheWorker(state, scorebench::kScore, scorebench::HandScore(columns.first, columns.second, scores));
 }
-BENCHMARK(BM_CalcColumnScoreThroughTheWorker)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CalcColumnScoreThroughTheWorker)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_CalcColumnHypotThroughTheWorker(benchmark::State& state)
 {
@@ -116,7 +121,11 @@ void BM_CalcColumnHypotThroughTheWorker(benchmark::State& state)
                            std::sqrt(columns.first.back() * columns.first.back() +
                                      columns.second.back() * columns.second.back()));
 }
-BENCHMARK(BM_CalcColumnHypotThroughTheWorker)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CalcColumnHypotThroughTheWorker)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_HandHypotFloor(benchmark::State& state)
 {

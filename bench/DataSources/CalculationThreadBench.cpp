@@ -84,6 +84,13 @@ struct Fixture
         while (output.IsCalculationPending())
             QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    // As the program's event loop waits: asleep until a hand-back arrives,
+    // leaving the processor to the worker.
+    static void WaitForHandBacks(const ZDataSet& output)
+    {
+        while (output.IsCalculationPending())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 
     ScopedStagingFolder staging;
     std::unique_ptr<_ThreadWithMessageQueueQT> queue;
@@ -232,7 +239,7 @@ void BM_ScoreColumnOverTheRunBundle(benchmark::State& state)
         state.ResumeTiming();
         worker.Start(&expression, run.bundle.get(), output.get());
         worker.QueueJobInChunks(AppendRows, 0, uint32_t(rows - 1), false, false);
-        Fixture::WaitUntilSettled(*output);
+        Fixture::WaitForHandBacks(*output);
         state.PauseTiming();
         // Every row, each equal to the hand loop's.
         bool same = output->GetDataCount() == uint32_t(rows);
@@ -249,7 +256,11 @@ void BM_ScoreColumnOverTheRunBundle(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_ScoreColumnOverTheRunBundle)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScoreColumnOverTheRunBundle)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // The reference: the same score written by hand over the same arrays.
 void BM_HandScoreLoop(benchmark::State& state)
@@ -274,6 +285,9 @@ void BM_HandScoreLoopWrittenBack(benchmark::State& state)
     const scorebench::Columns columns(rows);
     std::vector<double> scores;
     QVector<ZDataValue> x(rows), y(rows);
+    // Warm, as the worker's kept arrays are: the scores' memory written once
+    // before the timing.
+    scorebench::HandScore(columns.first, columns.second, scores);
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<ZDataSet> output = NewScoreOutput();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // Mapped files on the real disk whose resizing, mapping or opening a test can
@@ -18,6 +19,8 @@ public:
     // Writes through the file fail (the store then writes through its mapping).
     bool failWrite = false;
     int writeRequests = 0;
+    // Every range a store asked to be populated, as (offset, bytes).
+    std::vector<std::pair<qint64, qint64>> populateRequests;
     std::vector<qint64> resizeRequests;
     std::vector<QString> removed;
 
@@ -66,6 +69,11 @@ private:
         }
         bool Unmap() override { return Track(m_real.Unmap()); }
         bool IsMapped() const override { return m_real.IsMapped(); }
+        bool Populate(qint64 offset, qint64 bytes) override
+        {
+            m_owner.populateRequests.emplace_back(offset, bytes);
+            return m_real.Populate(offset, bytes);
+        }
         bool WriteAt(qint64 offset, const void* data, qint64 bytes) override
         {
             ++m_owner.writeRequests;

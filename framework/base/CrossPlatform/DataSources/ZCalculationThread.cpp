@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,75 @@ uint64_t After(uint32_t row)
 {
     return uint64_t(row) + 1;
 }
+
+// Value arrays of written jobs, kept for the next jobs of every worker: a job
+// of many rows fills megabytes, and memory the process has not written yet
+// costs a page fault per page on its first write (dearly so on virtual
+// machines), more than the rows' evaluation. At most MaxKept arrays of at
+// most MaxKeptRows rows each are kept. Thread-safe.
+class SpareJobArrays
+{
+public:
+    static constexpr int MaxKept = 4;
+    static constexpr int MaxKeptRows = int(ZCalculationThread::ChunkRows) * 2;
+
+    // Never destroyed: a hand-back still written during the process's end
+    // finds it in place.
+    static SpareJobArrays& Instance()
+    {
+        static SpareJobArrays* const spares = new SpareJobArrays;
+        return *spares;
+    }
+
+    // Into an array without room for rows: the kept array with the least
+    // room that holds them; the array as it was when none does.
+    void Take(QVector<ZDataValue>& array, int rows)
+    {
+        if (array.capacity() >= rows)
+            return;
+        QMutexLocker lock(&m_mutex);
+        auto best = m_kept.end();
+        for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+            if (it->capacity() >= rows && (best == m_kept.end() || it->capacity() < best->capacity()))
+                best = it;
+        }
+        if (best == m_kept.end())
+            return;
+        array.swap(*best);
+        m_kept.erase(best);
+    }
+
+    // Keeps the array when there is a place for it; the array is left empty
+    // either way. A kept array keeps its rows too: a job that takes it
+    // overwrites them and cuts the array to its own rows, and the values a
+    // job grows into are then not constructed one by one first.
+    void Give(QVector<ZDataValue>& array)
+    {
+        QVector<ZDataValue> given;
+        given.swap(array);
+        // A copy shared elsewhere would be copied on its next write anyway.
+        if (given.capacity() == 0 || given.capacity() > MaxKeptRows || !given.isDetached())
+            return;
+        QMutexLocker lock(&m_mutex);
+        if (int(m_kept.size()) < MaxKept) {
+            m_kept.push_back(QVector<ZDataValue>());
+            m_kept.back().swap(given);
+            return;
+        }
+        // Full: the smallest kept array gives way to a larger one.
+        auto smallest = std::min_element(m_kept.begin(), m_kept.end(),
+                                         [](const QVector<ZDataValue>& a, const QVector<ZDataValue>& b) {
+                                             return a.capacity() < b.capacity();
+                                         });
+        if (smallest->capacity() < given.capacity())
+            smallest->swap(given);
+        // What is left in given is freed after the lock is let go.
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<QVector<ZDataValue>> m_kept;
+};
 
 } // namespace
 
@@ -270,7 +340,12 @@ void ZCalculationThread::run()
             continue;
         {
             QMutexLocker lock(&m_mutex);
-            m_completedJobs.append(std::move(job));
+            // Moved in, not copied (a list appends copies): the value arrays
+            // then belong to the listed job alone, whenever the creating
+            // thread takes it, and are neither copied on a write there nor
+            // lost to the kept arrays.
+            m_completedJobs.append(ZCalculationJob());
+            m_completedJobs.last() = std::move(job);
         }
         PostHandBack();
     }
@@ -350,6 +425,8 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
         // out as they come; room for every row up front (a job holds at most
         // a chunk, unless merged).
         const int expected = int(std::min<uint64_t>(uint64_t(total), uint64_t(ChunkRows) * 4));
+        SpareJobArrays::Instance().Take(job.values, expected);
+        SpareJobArrays::Instance().Take(job.independents, expected);
         job.values.reserve(expected);
         job.independents.reserve(expected);
         // Megabytes written once, row by row: large pages take the first touches.
@@ -365,10 +442,12 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
             int produced = m_expression->EvaluateRowValues(run, row, count, rows, job.usesTM, arrays);
             if (produced == 0)
                 produced = EvaluatePoints(job, row, count);
-            if (job.values.size() < kept + produced) {
+            // Arrays kept from an earlier job may hold its rows already: they
+            // are written over, and cut to this job's rows at its end.
+            if (job.values.size() < kept + produced)
                 job.values.resize(kept + produced);
+            if (job.independents.size() < kept + produced)
                 job.independents.resize(kept + produced);
-            }
             ZDataValue* values = job.values.data();
             ZDataValue* independents = job.independents.data();
             for (int i = 0; i < produced; ++i) {
@@ -456,8 +535,11 @@ void ZCalculationThread::DeliverCompletedJob()
             found = true;
         }
     }
-    if (found)
+    if (found) {
         ApplyJob(job, m_dataSet);
+        SpareJobArrays::Instance().Give(job.values);
+        SpareJobArrays::Instance().Give(job.independents);
+    }
     ClearPendingWhenSettled();
 }
 
@@ -473,6 +555,8 @@ void ZCalculationThread::ProcessJobInline(ZCalculationJob& job)
     EvaluateRows(job, false);
     if (m_dataSet)
         ApplyJob(job, m_dataSet);
+    SpareJobArrays::Instance().Give(job.values);
+    SpareJobArrays::Instance().Give(job.independents);
 }
 
 namespace {
@@ -503,7 +587,8 @@ ZData::DataError ZCalculationThread::ApplyJob(ZCalculationJob& job, ZDataSet* da
     if (!dataSet)
         return ZData::DataError::NoError;
     m_applyingLiveData = job.liveData;
-    const bool keepsLaterRows = !job.independents.isEmpty() && job.independents.first().HasAttributes(0x400);
+    const bool keepsLaterRows =
+        !job.independents.isEmpty() && job.independents.constFirst().HasAttributes(0x400);
     if (m_rowIndexIndependent) {
         for (int i = 0; i < job.independents.size(); ++i)
             job.independents[i] = ZDataValue(double(uint64_t(job.first) + uint64_t(i)));

@@ -23,7 +23,17 @@ public:
     // never later through the mapping.
     virtual bool Resize(qint64 bytes) = 0;
     // Maps bytes [0, bytes) read-write; null on failure. One mapping at a time.
+    // Nothing is faulted in: see Populate.
     virtual uchar* Map(qint64 bytes) = 0;
+    // Asks for the mapped pages over [offset, offset + bytes) to be faulted
+    // in writable now, in one call, for a range about to be written through
+    // the mapping piece by piece: the first touch of a page through a
+    // mapping costs a fault each (dearly so on virtual machines). Pages about
+    // to be written through the file (WriteAt) are better left alone: the
+    // file writes them at no fault, and reads through the mapping then fault
+    // them in cheaply. Advice only: false where the system would not take it
+    // or the range is outside the mapping, with nothing else changed.
+    virtual bool Populate(qint64 offset, qint64 bytes) = 0;
     virtual bool Unmap() = 0;
     virtual bool IsMapped() const = 0;
     // Writes bytes at offset through the file itself, inside its size; a

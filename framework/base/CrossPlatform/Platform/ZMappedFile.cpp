@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -182,13 +183,21 @@ uchar* ZMappedFile::Map(qint64 bytes)
     m_map = static_cast<uchar*>(address);
     m_mapBytes = bytes;
     m_error = 0;
-    // The stores write into fresh pages sample by sample; taking the first
-    // touch of every page here, in one call, keeps the page faults out of
-    // the appends.
-    PopulateForWriting(m_map, m_mapBytes);
     // The mapping keeps the file's contents reachable; the descriptor is not needed.
     ReleaseDescriptor();
     return m_map;
+}
+
+bool ZMappedFile::Populate(qint64 offset, qint64 bytes)
+{
+    if (m_map == nullptr || offset < 0 || bytes <= 0 || offset >= m_mapBytes)
+        return false;
+    // From the page holding offset (the advice takes whole pages) to the
+    // end of the range, inside the mapping.
+    static const qint64 page = qint64(sysconf(_SC_PAGESIZE));
+    const qint64 end = std::min(m_mapBytes, offset + std::min(bytes, m_mapBytes - offset));
+    const qint64 start = page > 0 ? offset - offset % page : offset;
+    return PopulateForWriting(m_map + start, end - start);
 }
 
 bool ZMappedFile::WriteAt(qint64 offset, const void* data, qint64 bytes)

@@ -4,7 +4,7 @@
 
 // A memory-mapped file on Linux (open, posix_fallocate, mmap). The descriptor is
 // only held while the file is being sized or mapped, so thousands of mapped stores
-// do not use thousands of descriptors. Every mapping is populated for writing
+// do not use thousands of descriptors. Populate faults a range in writable
 // (MADV_POPULATE_WRITE) where the kernel knows the advice; elsewhere the pages
 // are faulted in as they are first written, with no other difference.
 class ZMappedFile : public IMappedFile
@@ -24,6 +24,7 @@ public:
     uchar* Map(qint64 bytes) override;
     bool Unmap() override;
     bool IsMapped() const override { return m_map != nullptr; }
+    bool Populate(qint64 offset, qint64 bytes) override;
     // pwrite on a descriptor held for the call only.
     bool WriteAt(qint64 offset, const void* data, qint64 bytes) override;
     int GetError() const override { return m_error; }

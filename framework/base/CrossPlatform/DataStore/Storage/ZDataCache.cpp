@@ -454,14 +454,25 @@ ZDataCache::DataError ZDataCache::AppendValueArray(const ZDataValue* values, uin
     if (values == nullptr)
         return DataError::InvalidValue;
     const uint64_t lastIndex = uint64_t(m_count) + count - 1;
-    if (lastIndex > kLargestIndex || !EnsureCapacity(static_cast<uint32_t>(lastIndex)))
+    const uint64_t bytes = uint64_t(count) * kRecord;
+    if (lastIndex > kLargestIndex ||
+        !EnsureCapacity(static_cast<uint32_t>(lastIndex), GoesThroughFile(bytes)))
         return DataError::FileSystemError;
-    CopyIntoMapping(m_end, values, uint64_t(count) * kRecord);
+    // In slices that stay in the processor's cache between the counting of
+    // the accepted values and the copy, so that the values are read from
+    // memory once; a slice of a block through the file goes through it too.
+    constexpr uint32_t kSlice = uint32_t(ThroughFileBytes / kRecord) * 4;
     uint32_t accepted = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        accepted += (values[i].GetFlags() & kProvisional) ? 0u : 1u;
+    for (uint32_t done = 0; done < count;) {
+        // The rest in one slice rather than a last one too small for the file.
+        const uint32_t slice = count - done < kSlice + kSlice / 2 ? count - done : kSlice;
+        for (uint32_t i = done; i < done + slice; ++i)
+            accepted += (values[i].GetFlags() & kProvisional) ? 0u : 1u;
+        CopyIntoMapping(m_end + uint64_t(done) * kRecord, values + done, uint64_t(slice) * kRecord);
+        done += slice;
+    }
     m_acceptedCount += accepted;
-    m_end += uint64_t(count) * kRecord;
+    m_end += bytes;
     m_count = static_cast<uint32_t>(lastIndex + 1);
     m_sortOrder = SortOrder::Uncomputed;
     return DataError::NoError;

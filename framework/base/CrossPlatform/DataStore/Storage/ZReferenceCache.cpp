@@ -142,10 +142,10 @@ ZReferenceCache::DataError ZReferenceCache::AppendValues(const QVector<ZDataValu
     if (values.isEmpty())
         return DataError::NoError;
     const uint64_t lastIndex = uint64_t(m_count) + values.size() - 1;
-    if (lastIndex >= kNone || !EnsureCapacity(uint32_t(lastIndex)))
-        return DataError::FileSystemError;
     // A value is laid out as its record: the block goes in as one copy.
     const uint64_t bytes = uint64_t(values.size()) * kRecord;
+    if (lastIndex >= kNone || !EnsureCapacity(uint32_t(lastIndex), GoesThroughFile(bytes)))
+        return DataError::FileSystemError;
     CopyIntoMapping(m_end, values.constData(), bytes);
     m_end += bytes;
     m_count = uint32_t(lastIndex + 1);

@@ -137,21 +137,41 @@ bool ZStorageCacheBase::Grow(uint32_t count)
     return IncreaseStorageBytes(std::min(wanted, MaxStorageBytes), must);
 }
 
-bool ZStorageCacheBase::EnsureCapacity(uint32_t count)
+bool ZStorageCacheBase::EnsureCapacity(uint32_t count, bool throughFile)
 {
-    if (int64_t(count) <= m_lastIndex)
-        return true;
-    // The back-off of a growth may stop below the record that is needed.
-    return Grow(count) && int64_t(count) <= m_lastIndex;
+    if (int64_t(count) > m_lastIndex) {
+        m_growingForFileWrite = throughFile;
+        const bool grown = Grow(count);
+        m_growingForFileWrite = false;
+        // The back-off of a growth may stop below the record that is needed.
+        if (!grown || int64_t(count) > m_lastIndex)
+            return false;
+    }
+    if (!throughFile)
+        PopulateRoom();
+    return true;
+}
+
+void ZStorageCacheBase::PopulateRoom()
+{
+    const uint64_t capacity = GetCapacityBytes();
+    if (m_file == nullptr || m_populateFrom >= capacity)
+        return;
+    m_file->Populate(qint64(m_populateFrom), qint64(capacity - m_populateFrom));
+    m_populateFrom = capacity;
 }
 
 void ZStorageCacheBase::CopyIntoMapping(uchar* at, const void* data, uint64_t bytes)
 {
-    // Below this a write costs more as a system call than its page faults.
-    constexpr uint64_t kThroughFileBytes = 64 * 1024;
-    if (bytes >= kThroughFileBytes && m_file && m_begin != nullptr && at >= m_begin &&
-        bytes <= uint64_t(m_capacityEnd - at) && m_file->WriteAt(qint64(at - m_begin), data, qint64(bytes)))
+    if (GoesThroughFile(bytes) && m_file && m_begin != nullptr && at >= m_begin &&
+        bytes <= uint64_t(m_capacityEnd - at) && m_file->WriteAt(qint64(at - m_begin), data, qint64(bytes))) {
+        // Written at no fault: nothing below the block's end needs populating
+        // when nothing before it was waiting.
+        const uint64_t offset = uint64_t(at - m_begin);
+        if (m_populateFrom >= offset)
+            m_populateFrom = std::max(m_populateFrom, offset + bytes);
         return;
+    }
     std::memcpy(at, data, bytes);
 }
 
@@ -206,12 +226,14 @@ void ZStorageCacheBase::SetMapping(uchar* begin, uint64_t bytes, uint64_t usedBy
     m_capacityEnd = begin + bytes;
     m_end = begin + std::min(usedBytes, bytes);
     m_lastIndex = LastIndexForBytes(bytes);
+    m_populateFrom = std::min(usedBytes, bytes);
 }
 
 void ZStorageCacheBase::ForgetMapping()
 {
     m_begin = m_capacityEnd = m_end = nullptr;
     m_lastIndex = -1;
+    m_populateFrom = 0;
 }
 
 bool ZStorageCacheBase::IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHaveBytes)
@@ -267,6 +289,10 @@ bool ZStorageCacheBase::IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHav
         if (m_file->Resize(qint64(size))) {
             if (uchar* begin = m_file->Map(qint64(size))) {
                 SetMapping(begin, size, usedBytes);
+                // The new room is written through the mapping record by
+                // record, unless a block is about to go through the file.
+                if (!m_growingForFileWrite)
+                    PopulateRoom();
                 return true;
             }
         }
@@ -289,6 +315,7 @@ bool ZStorageCacheBase::IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHav
             break;
         if (uchar* begin = m_file->Map(qint64(oldBytes))) {
             SetMapping(begin, oldBytes, usedBytes);
+            PopulateRoom();
             break;
         }
         errorText = QStringLiteral("ZStorageCacheBase::IncreaseStorageBytes: Failed to map file");
@@ -447,5 +474,9 @@ void ZStorageCacheBase::Load(const QDomElement& element)
     }
     m_count = count;
     m_end = EndOfData();
+    // The room after the loaded records is populated once something is
+    // written into it.
+    if (begin != nullptr)
+        m_populateFrom = std::min<uint64_t>(uint64_t(m_end - m_begin), GetCapacityBytes());
     LoadRecords();
 }

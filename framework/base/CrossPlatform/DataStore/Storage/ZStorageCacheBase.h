@@ -18,6 +18,9 @@ public:
     static constexpr uint32_t MinReserveCount = 1000;
     static constexpr uint32_t MaxReserveCount = 50000000;
     static constexpr uint64_t MaxStorageBytes = uint64_t(MaxReserveCount) * 12;
+    // Blocks from this size on are written through the file: below it a
+    // write costs more as a system call than its page faults.
+    static constexpr uint64_t ThroughFileBytes = 64 * 1024;
 
     // Record size 0 until Load fills it in.
     ZStorageCacheBase();
@@ -69,11 +72,17 @@ public:
     bool IncreaseStorageBytes(uint64_t newBytes, uint64_t mustHaveBytes);
     virtual void ReleaseFile(bool deleteFile);
     // True when the record at index count fits, growing the file when needed.
-    bool EnsureCapacity(uint32_t count);
+    // The room past the records is populated for writing through the mapping
+    // (in one call per mapping), unless throughFile: the caller writes the
+    // records up to count with CopyIntoMapping, and a block that large goes
+    // through the file, where populating its pages first would only cost.
+    bool EnsureCapacity(uint32_t count, bool throughFile = false);
     // Copies bytes to at, inside the mapping: a large block (appended, as a
     // rule, into pages nothing has touched yet) through the file, else, or
     // when that fails, through the mapping.
     void CopyIntoMapping(uchar* at, const void* data, uint64_t bytes);
+    // Whether CopyIntoMapping writes a block of this many bytes through the file.
+    static bool GoesThroughFile(uint64_t bytes) { return bytes >= ThroughFileBytes; }
     virtual ZStorageCacheBase* CreateEmpty() const = 0;
     virtual void TrimTrailingEmpty() = 0;
 
@@ -117,6 +126,8 @@ private:
     bool OpenFile(bool createIfMissing);
     void SetMapping(uchar* begin, uint64_t bytes, uint64_t usedBytes);
     void ForgetMapping();
+    // Populates the mapping from m_populateFrom to its end, once.
+    void PopulateRoom();
 
     uint32_t m_recordSize = 0;
     double m_epsilon = 2.220446049250313e-16;
@@ -126,6 +137,13 @@ private:
     bool m_keepTrailingEmpty = false;
     bool m_loadFailed = false;
     bool m_loadTruncated = false;
+    // The growth under way is for a block written through the file.
+    bool m_growingForFileWrite = false;
+    // Bytes of the mapping from here on were neither populated nor written
+    // through the file since it was mapped; a new mapping starts at the end
+    // of its records (they were written before, and reading them back costs
+    // no populating).
+    uint64_t m_populateFrom = 0;
     QString m_shortName;
     QString m_filePath;
     QString m_fileName;

@@ -266,6 +266,48 @@ TEST_F(SynchronousThreadTest, ChunksOfHalfAMillionRowsAndNoChunksForAReversedRan
     EXPECT_TRUE(owner.written.empty());
 }
 
+// The value arrays of a written job serve the next jobs, of this worker or
+// another: each job writes exactly its own rows, whatever rows the arrays
+// held before, over pieces, shorter than a piece, and into an output that
+// already holds rows.
+TEST_F(SynchronousThreadTest, ArraysOfEarlierJobsAndWorkersCarryNoRowsIntoTheNext)
+{
+    expression.manyRows = true;
+    double scale = 0.25;
+    expression.rowFunction = [&](int row, const ICalcRowSource*, CalcPoint& point) {
+        point.x = ZDataValue(double(row));
+        point.y = ZDataValue(scale * row);
+        return 0;
+    };
+    const auto rows = [&](uint32_t first, uint32_t last) {
+        std::vector<double> values;
+        for (uint32_t row = first; row <= last; ++row)
+            values.push_back(scale * row);
+        return values;
+    };
+    const uint32_t longJobLast = 2 * ZCalculationThread::PieceRows + 10;
+    worker.Start(&expression, &bundle, output.get());
+    worker.AddJob(AppendRows, 0, longJobLast, false, false);
+    ASSERT_EQ(DependentValues(*output), rows(0, longJobLast)) << "a job over three pieces";
+
+    // Another worker, on the arrays the first one's job filled.
+    std::unique_ptr<ZDataSet> shortOutput = MakeOutput();
+    ZCalculationThread other(true, &owner);
+    other.Start(&expression, &bundle, shortOutput.get());
+    other.AddJob(AppendRows, 0, 4, false, false);
+    EXPECT_EQ(DependentValues(*shortOutput), rows(0, 4)) << "a run shorter than a piece";
+    EXPECT_EQ(IndependentValues(*shortOutput), (std::vector<double>{0, 1, 2, 3, 4}));
+
+    // The first output recomputed from row 0, shorter, then appended to.
+    scale = -1.0;
+    other.Start(&expression, &bundle, output.get());
+    other.AddJob(AppendRows, 0, 99, false, false);
+    EXPECT_EQ(DependentValues(*output), rows(0, 99)) << "rows after the job's cut off";
+    other.AddJob(AppendRows, 100, 5000, false, false);
+    EXPECT_EQ(DependentValues(*output), rows(0, 5000));
+    EXPECT_EQ(IndependentValues(*output).back(), 5000.0);
+}
+
 // ---- the worker ------------------------------------------------------------
 
 class CalculationThreadTest : public StagingFolderTest

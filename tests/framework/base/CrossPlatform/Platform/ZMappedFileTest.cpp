@@ -42,20 +42,28 @@ TEST_F(ZMappedFileTest, WritesThroughTheMappingReachTheFileAfterGrowth)
     EXPECT_EQ(QFileInfo(Path("a.tmp")).size(), 100);
 }
 
-TEST_F(ZMappedFileTest, AFreshMappingIsPopulatedWhereTheKernelCanAndWritesAsUsual)
+TEST_F(ZMappedFileTest, APopulatedRangeIsResidentWhereTheKernelCanAndWritesAsUsual)
 {
     const long page = sysconf(_SC_PAGESIZE);
     const qint64 bytes = 64 * page;
     ZMappedFile file;
     ASSERT_TRUE(file.Open(Path("populated.tmp"), true));
     ASSERT_TRUE(file.Resize(bytes));
+    EXPECT_FALSE(file.Populate(0, bytes)) << "nothing mapped yet";
     uchar* begin = file.Map(bytes);
     ASSERT_NE(begin, nullptr);
+    // Outside the mapping: refused, with nothing else changed.
+    EXPECT_FALSE(file.Populate(bytes, page));
+    EXPECT_FALSE(file.Populate(-1, page));
+    EXPECT_FALSE(file.Populate(0, 0));
+    // From inside a page (the whole page is taken) past the end (cut to it).
+    const bool populated = file.Populate(16 * page + 5, bytes);
     if (ZMappedFile::IsPopulateSupported()) {
-        // Every page is in memory before anything was written.
+        EXPECT_TRUE(populated);
+        // Every page of the range is in memory before anything was written.
         std::vector<unsigned char> resident(64);
         ASSERT_EQ(mincore(begin, size_t(bytes), resident.data()), 0);
-        for (size_t i = 0; i < resident.size(); ++i)
+        for (size_t i = 16; i < resident.size(); ++i)
             EXPECT_TRUE(resident[i] & 1) << "page " << i;
     }
     // Populating writes nothing: the fresh file still reads as zeros.

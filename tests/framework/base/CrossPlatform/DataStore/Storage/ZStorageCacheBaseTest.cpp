@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <sys/resource.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -247,6 +249,54 @@ TEST_F(ZStorageCacheBaseTest, LoadWithoutEpsilonUsesOneNano)
     store.Load(element);
     EXPECT_EQ(store.GetEpsilon(), 1e-9);
     EXPECT_FALSE(store.IsLoadFailed());
+}
+
+// Writes through the mapping fault a page each on first touch unless the
+// room was populated; a block written through the file needs no populating.
+TEST_F(ZStorageCacheBaseTest, EachMappingPopulatesItsRoomOnceForWritesThroughTheMapping)
+{
+    ZDataCache store;
+    ASSERT_TRUE(store.Reserve(1000));
+    ASSERT_EQ(m_files.populateRequests.size(), 1u);
+    EXPECT_EQ(m_files.populateRequests[0], std::make_pair(qint64(0), qint64(12000)));
+    for (int i = 0; i < 1001; ++i)
+        ASSERT_EQ(store.AppendValue(ZDataValue(double(i))), DataError::NoError);
+    // The growth for value 1000 maps the file anew: its room after the
+    // records, once; the records themselves are not populated again.
+    ASSERT_EQ(m_files.populateRequests.size(), 2u);
+    EXPECT_EQ(m_files.populateRequests[1].first, 12000);
+    EXPECT_EQ(m_files.populateRequests[1].first + m_files.populateRequests[1].second,
+              qint64(store.GetCapacityBytes()));
+    ZDataValue value;
+    ASSERT_EQ(store.GetValue(1000, value), DataError::NoError);
+    EXPECT_EQ(value.ToDouble(), 1000.0);
+}
+
+TEST_F(ZStorageCacheBaseTest, ABlockWrittenThroughTheFileIsNotPopulatedAndTheRoomAfterItIsOnceWritten)
+{
+    ZDataCache store;
+    std::vector<ZDataValue> block;
+    for (int i = 0; i < 10000; ++i)
+        block.push_back(ZDataValue(0.5 * i));
+    const qint64 blockBytes = qint64(block.size()) * 12;
+    ASSERT_TRUE(ZStorageCacheBase::GoesThroughFile(uint64_t(blockBytes)));
+    ASSERT_EQ(store.AppendValueArray(block.data(), uint32_t(block.size())), DataError::NoError);
+    EXPECT_EQ(m_files.writeRequests, 1);
+    EXPECT_TRUE(m_files.populateRequests.empty()) << "the block's pages were populated before the file wrote them";
+
+    // A value written through the mapping: the room after the block, in one call.
+    ASSERT_EQ(store.AppendValue(ZDataValue(-1.0)), DataError::NoError);
+    ASSERT_EQ(store.AppendValue(ZDataValue(-2.0)), DataError::NoError);
+    ASSERT_EQ(m_files.populateRequests.size(), 1u);
+    EXPECT_EQ(m_files.populateRequests[0].first, blockBytes);
+    EXPECT_EQ(m_files.populateRequests[0].first + m_files.populateRequests[0].second,
+              qint64(store.GetCapacityBytes()));
+    const std::vector<std::pair<uint32_t, double>> expected = {{0, 0.0}, {9999, 4999.5}, {10000, -1.0}, {10001, -2.0}};
+    for (const auto& [index, number] : expected) {
+        ZDataValue value;
+        ASSERT_EQ(store.GetValue(index, value), DataError::NoError) << index;
+        EXPECT_EQ(value.ToDouble(), number) << index;
+    }
 }
 
 TEST_F(ZStorageCacheBaseTest, ACountBeyondTheFileIsCutToTheFile)
