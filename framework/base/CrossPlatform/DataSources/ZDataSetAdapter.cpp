@@ -1,6 +1,5 @@
 #include "DataSources/ZDataSetAdapter.h"
 
-#include "DataAdapters/ZValueLanes.h"
 #include "DataSources/ZCompletedBufferAccess.h"
 #include "DataSources/ZDataSetReadAccess.h"
 #include "DataSources/ZFullReplayDataAccess.h"
@@ -8,7 +7,6 @@
 #include "Foundation/WideLoops.h"
 
 #include <algorithm>
-#include <vector>
 
 using ZData::DataError;
 
@@ -180,15 +178,32 @@ bool ZDataSetAdapter::ReadLanes(uint32_t first, uint32_t& count, double* numbers
     ZDataSet* dataSet = m_current ? m_current->GetDataSet() : nullptr;
     if (!dataSet || m_current->GetAccessKind() != ZDataSetReadAccess::Kind)
         return false;
-    // The data set splits its records straight into the lanes (a wide
-    // loop over the stored words); plain values leave the flags words
-    // unwritten, and those are all a plain real value's.
-    bool plain = false;
-    error = dataSet->ReadDataSplitInto(first, count, numbers, flags, plain);
-    if (error != DataError::NoError)
-        count = 0;
-    else if (plain)
-        FillPlainFlags(flags, count);
+    // The data set splits its records straight into the lanes (a wide loop
+    // over the stored words), a piece at a time; plain values leave the
+    // flags words unwritten, and those are all a plain real value's.
+    constexpr uint32_t kPiece = 1024;
+    const uint32_t wanted = count;
+    uint32_t done = 0;
+    error = DataError::NoError;
+    do {
+        const uint32_t asked = std::min(kPiece, wanted - done);
+        uint32_t n = asked;
+        bool plain = false;
+        const DataError read = dataSet->ReadDataSplitInto(first + done, n, numbers + done, flags + done, plain);
+        if (read != DataError::NoError) {
+            // A first piece past the end answers as the block read; a later
+            // one ends the values there are.
+            if (done == 0)
+                error = read;
+            break;
+        }
+        if (plain)
+            FillPlainFlags(flags + done, n);
+        done += n;
+        if (n < asked)
+            break;
+    } while (done < wanted);
+    count = error == DataError::NoError ? done : 0;
     return true;
 }
 

@@ -326,8 +326,9 @@ TEST_F(ReadValuesIntoTest, WideSplitReadsKeepEveryBitFromEveryStart)
                 allReal = allReal && into[i].GetFlags() == ZDataValue::Real;
                 const double expected = into[i].GetRawValue();
                 EXPECT_EQ(0, std::memcmp(&values[i], &expected, sizeof expected)) << "value at " << first + i;
-                if (!plain)
+                if (!plain) {
                     EXPECT_EQ(flags[i], into[i].GetFlags()) << "flags at " << first + i;
+                }
             }
             EXPECT_EQ(plain, allReal);
             EXPECT_EQ(values[count], -1.0) << "a value written past the read";
