@@ -189,7 +189,8 @@ bool ZDataSetAdapter::ReadLanes(uint32_t first, uint32_t& count, double* numbers
         const uint32_t asked = std::min(kPiece, wanted - done);
         uint32_t n = asked;
         bool plain = false;
-        const DataError read = dataSet->ReadDataSplitInto(first + done, n, numbers + done, flags + done, plain);
+        const DataError read =
+            dataSet->ReadDataSplitInto(first + done, n, numbers + done, flags + done, plain);
         if (read != DataError::NoError) {
             // A first piece past the end answers as the block read; a later
             // one ends the values there are.

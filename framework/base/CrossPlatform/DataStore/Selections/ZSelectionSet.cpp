@@ -300,7 +300,7 @@ void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, ZDataValue* values, 
 }
 
 void ZSelectionSet::MarkSelectedLanes(uint32_t firstIndex, const double* numbers, uint32_t* flags,
-                                     size_t count) const
+                                      size_t count) const
 {
     QMutexLocker lock(&m_mutex);
     const bool onlyValueRange =

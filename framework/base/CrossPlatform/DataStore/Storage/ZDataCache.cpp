@@ -42,8 +42,8 @@ using AliasedWord = uint32_t __attribute__((may_alias));
 
 // The numbers of count records, bit for bit; answers the bits in which any
 // of their flags words differs from a plain real value's.
-KINETRA_WIDEST_LOOPS uint32_t SplitNumbers(const AliasedWord* __restrict words, AliasedWord* __restrict halves,
-                                           size_t count)
+KINETRA_WIDEST_LOOPS uint32_t SplitNumbers(const AliasedWord* __restrict words,
+                                           AliasedWord* __restrict halves, size_t count)
 {
     // Word for word (a number's halves in memory order), a shuffle of
     // 32-bit lanes only.
@@ -57,7 +57,8 @@ KINETRA_WIDEST_LOOPS uint32_t SplitNumbers(const AliasedWord* __restrict words, 
 }
 
 // The flags words of count records.
-KINETRA_WIDEST_LOOPS void SplitFlags(const AliasedWord* __restrict words, uint32_t* __restrict flags, size_t count)
+KINETRA_WIDEST_LOOPS void SplitFlags(const AliasedWord* __restrict words, uint32_t* __restrict flags,
+                                     size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         flags[i] = words[3 * i];

@@ -46,8 +46,9 @@ KINETRA_LOOP_INLINE bool KeepsNumber(uint32_t flags)
 // Rescale over lanes: every number taken through the same four steps and
 // then picked, so that the loop has no branch and runs wide; the division
 // is correctly rounded in every copy, as in the scalar one.
-KINETRA_WIDEST_LOOPS void RescaleLanes(double* __restrict numbers, const uint32_t* __restrict flags, int count,
-                                       double fromOffset, double fromScale, double toScale, double toOffset)
+KINETRA_WIDEST_LOOPS void RescaleLanes(double* __restrict numbers, const uint32_t* __restrict flags,
+                                       int count, double fromOffset, double fromScale, double toScale,
+                                       double toOffset)
 {
     for (int i = 0; i < count; ++i) {
         const double x = numbers[i];
@@ -62,8 +63,8 @@ KINETRA_WIDEST_LOOPS void RescaleLanes(double* __restrict numbers, const uint32_
 // RescaleLanes with the division made a multiplication by an exact
 // reciprocal (ExactReciprocal): the same bits, at a multiplication's cost.
 KINETRA_WIDEST_LOOPS void RescaleLanesByFactor(double* __restrict numbers, const uint32_t* __restrict flags,
-                                               int count, double fromOffset, double fromFactor, double toScale,
-                                             double toOffset)
+                                               int count, double fromOffset, double fromFactor,
+                                               double toScale, double toOffset)
 {
     for (int i = 0; i < count; ++i) {
         const double x = numbers[i];
@@ -163,7 +164,8 @@ void ZUnitConversion::ConvertLanes(double* numbers, const uint32_t* flags, int c
     if (!Applies() || count <= 0)
         return;
     if (m_sourceFactor != 0.0)
-        RescaleLanesByFactor(numbers, flags, count, m_sourceOffset, m_sourceFactor, m_targetScale, m_targetOffset);
+        RescaleLanesByFactor(numbers, flags, count, m_sourceOffset, m_sourceFactor, m_targetScale,
+                             m_targetOffset);
     else
         RescaleLanes(numbers, flags, count, m_sourceOffset, m_sourceScale, m_targetScale, m_targetOffset);
 }

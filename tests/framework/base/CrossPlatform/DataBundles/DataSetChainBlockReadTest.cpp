@@ -228,11 +228,14 @@ TEST_F(DataSetChainBlockReadTest, ConvertedSelectedAndOffsetTileReadsMatchSingle
         bool selection;
         double offset;
     };
-    const Chain chains[] = {{1280, 1284, false, 2.5}, {1284, 1281, true, -0.75}, {1283, 1280, true, 0.0},
-                            {1280, 1280, false, 1.0}, {1281, 1283, true, 3.0}};
-    const std::vector<Range> ranges = {{0, kSamples}, {0, 1},      {1023, 2},   {1024, 1024}, {1499, 3},
-                                       {1, 2599},     {2590, 50},  {0, kWhole}, {5, 0},       {kSamples, 1},
-                                       {2047, 3},     {1000, 600}};
+    const Chain chains[] = {{1280, 1284, false, 2.5},
+                            {1284, 1281, true, -0.75},
+                            {1283, 1280, true, 0.0},
+                            {1280, 1280, false, 1.0},
+                            {1281, 1283, true, 3.0}};
+    const std::vector<Range> ranges = {{0, kSamples}, {0, 1},        {1023, 2},  {1024, 1024},
+                                       {1499, 3},     {1, 2599},     {2590, 50}, {0, kWhole},
+                                       {5, 0},        {kSamples, 1}, {2047, 3},  {1000, 600}};
     bool selected = false;
     for (const Chain& chain : chains) {
         SCOPED_TRACE(testing::Message() << "units " << chain.base << " to " << chain.shown << " selection "
@@ -243,7 +246,8 @@ TEST_F(DataSetChainBlockReadTest, ConvertedSelectedAndOffsetTileReadsMatchSingle
             ASSERT_FALSE(id.isNull());
             ZSelection range = ZSelectionManager::Instance().FindSelection(id);
             range.SetIndexRange(1000, 1600);
-            ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(scope, ZSelectionSetKey(token));
+            ZSelectionSet* set =
+                ZSelectionManager::Instance().FindSelectionSet(scope, ZSelectionSetKey(token));
             ASSERT_NE(nullptr, set);
             set->UpdateSelection(range, true, false, ZSelectionResult());
             selected = true;

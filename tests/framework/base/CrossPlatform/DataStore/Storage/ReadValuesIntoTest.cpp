@@ -319,7 +319,8 @@ TEST_F(ReadValuesIntoTest, WideSplitReadsKeepEveryBitFromEveryStart)
             std::vector<double> values(kRecords + 1, -1.0);
             std::vector<uint32_t> flags(kRecords + 1, 0xDEADBEEFu);
             bool plain = true;
-            ASSERT_EQ(store->ReadSplitInto(first, count, values.data(), flags.data(), plain), DataError::NoError);
+            ASSERT_EQ(store->ReadSplitInto(first, count, values.data(), flags.data(), plain),
+                      DataError::NoError);
             ASSERT_EQ(count, intoCount);
             bool allReal = true;
             for (uint32_t i = 0; i < count; ++i) {

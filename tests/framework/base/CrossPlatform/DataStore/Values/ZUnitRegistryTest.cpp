@@ -297,9 +297,13 @@ TEST(ZUnitConversionLanes, LanesMatchSingleConversionsBitForBit)
                                std::numeric_limits<double>::min(),
                                std::numeric_limits<double>::max(),
                                -1.7e308};
-    const uint32_t states[] = {ZDataValue::Real, ZDataValue::Real | ZDataValue::SelectedBit,
-                               ZDataValue::Empty, ZDataValue::Imaginary | ZDataValue::NegativeRootBit,
-                               ZDataValue::String, ZDataValue::Real | ZDataValue::ExcludedBit, 7u};
+    const uint32_t states[] = {ZDataValue::Real,
+                               ZDataValue::Real | ZDataValue::SelectedBit,
+                               ZDataValue::Empty,
+                               ZDataValue::Imaginary | ZDataValue::NegativeRootBit,
+                               ZDataValue::String,
+                               ZDataValue::Real | ZDataValue::ExcludedBit,
+                               7u};
     std::vector<ZDataValue> values;
     for (int i = 0; i < 300; ++i) {
         const double number = i < 14 * 3 ? specials[i % 14] : (0.37 * i - 50.0) * (i % 3 == 0 ? -1e-3 : 7.1);
