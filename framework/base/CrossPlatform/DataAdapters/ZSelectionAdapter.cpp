@@ -2,6 +2,7 @@
 
 #include "DataStore/Selections/ZSelectionManager.h"
 #include "DataStore/Selections/ZSelectionSet.h"
+#include "Foundation/WideLoops.h"
 
 #include <vector>
 
@@ -27,6 +28,13 @@ private:
     QMutex& m_mutex;
     bool m_locked;
 };
+
+// The selected bit cleared in count flags words.
+KINETRA_WIDEST_LOOPS void ClearSelectedBits(uint32_t* __restrict flags, int count)
+{
+    for (int i = 0; i < count; ++i)
+        flags[i] &= ~ZSelectionAdapter::SelectedAttribute;
+}
 
 } // namespace
 
@@ -102,5 +110,19 @@ DataError ZSelectionAdapter::TransformBlock(uint32_t first, ZDataValue* values, 
         return DataError::NoError;
     }
     set->MarkSelectedValues(first, values, size_t(count));
+    return DataError::NoError;
+}
+
+DataError ZSelectionAdapter::TransformLanes(uint32_t first, double* numbers, uint32_t* flags, int count) const
+{
+    TimedLock lock(m_mutex, m_lockWait);
+    if (!lock.IsLocked())
+        return DataError::UndefinedResult;
+    const ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_scopeId, m_key);
+    if (!set) {
+        ClearSelectedBits(flags, count);
+        return DataError::NoError;
+    }
+    set->MarkSelectedLanes(first, numbers, flags, size_t(count));
     return DataError::NoError;
 }

@@ -44,6 +44,10 @@ public:
     // The marks of a block, under the read mutex.
     bool TransformsBlockInPlace() const override { return true; }
     ZData::DataError TransformBlock(uint32_t first, ZDataValue* values, int count) const override;
+    // The same marks set in the flags words of lanes.
+    bool TransformsLanes() const override { return true; }
+    ZData::DataError TransformLanes(uint32_t first, double* numbers, uint32_t* flags,
+                                    int count) const override;
 
 private:
     void MarkValue(uint32_t index, ZDataValue& value) const;

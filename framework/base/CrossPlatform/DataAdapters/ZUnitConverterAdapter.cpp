@@ -169,6 +169,12 @@ DataError ZUnitConverterAdapter::TransformBlock(uint32_t, ZDataValue* values, in
     return DataError::NoError;
 }
 
+DataError ZUnitConverterAdapter::TransformLanes(uint32_t, double* numbers, uint32_t* flags, int count) const
+{
+    m_conversion.ConvertLanes(numbers, flags, count);
+    return DataError::NoError;
+}
+
 DataError ZUnitConverterAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
 {
     const DataError error = ZDataAdapter::GetDataAtValue(x, index, value);

@@ -42,6 +42,9 @@ public:
     void TransformValue(ZDataValue& value) const override;
     bool TransformsBlockInPlace() const override { return true; }
     ZData::DataError TransformBlock(uint32_t first, ZDataValue* values, int count) const override;
+    bool TransformsLanes() const override { return true; }
+    ZData::DataError TransformLanes(uint32_t first, double* numbers, uint32_t* flags,
+                                    int count) const override;
     // Writes the rank and "ConverterBaseUnit", "ConverterConverterUnit".
     void Save(QDomElement& element) override;
     void Load(const QDomElement& element) override;

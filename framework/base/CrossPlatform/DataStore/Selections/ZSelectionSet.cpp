@@ -299,6 +299,33 @@ void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, ZDataValue* values, 
     }
 }
 
+void ZSelectionSet::MarkSelectedLanes(uint32_t firstIndex, const double* numbers, uint32_t* flags,
+                                      size_t count) const
+{
+    QMutexLocker lock(&m_mutex);
+    const bool onlyValueRange =
+        m_selections.size() == 1 && m_selections.front().GetType() == ZSelection::ValueRange;
+    for (size_t k = 0; k < count; ++k) {
+        if (!IsUsable(ZDataValue::FromRaw(flags[k], numbers[k])))
+            continue;
+        if (onlyValueRange)
+            return;
+        const uint32_t index = firstIndex + static_cast<uint32_t>(k);
+        bool selected = false;
+        for (const ZSelection& selection : m_selections) {
+            if (selection.IsActive() && selection.GetType() != ZSelection::ValueRange &&
+                InIndexRange(selection, index)) {
+                selected = true;
+                break;
+            }
+        }
+        if (selected)
+            flags[k] |= ZDataValue::SelectedBit;
+        else
+            flags[k] &= ~ZDataValue::SelectedBit;
+    }
+}
+
 bool ZSelectionSet::IsValueInValueRange(const ZDataValue& value) const
 {
     return AskActiveSelections(value, [&](const ZSelection& selection) -> std::optional<bool> {

@@ -69,6 +69,9 @@ public:
     // firstIndex + k, by the index ranges of the set.
     void MarkSelectedValues(uint32_t firstIndex, std::vector<ZDataValue>& values) const;
     void MarkSelectedValues(uint32_t firstIndex, ZDataValue* values, size_t count) const;
+    // MarkSelectedValues on values given as their numbers and flags words:
+    // the same bit set or cleared in the same flags words.
+    void MarkSelectedLanes(uint32_t firstIndex, const double* numbers, uint32_t* flags, size_t count) const;
     bool IsValueInValueRange(const ZDataValue& value) const;
     bool IsIndexInIndexRange(uint32_t index) const;
     bool HasSameValueSelection(const ZSelection& selection) const;

@@ -2,6 +2,9 @@
 
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZUnitRegistry.h"
+#include "Foundation/WideLoops.h"
+
+#include <cmath>
 
 namespace {
 
@@ -14,6 +17,63 @@ void Rescale(Value& value, double fromOffset, double fromScale, double toScale, 
     value /= fromScale;
     value *= toScale;
     value += toOffset;
+}
+
+// The factor that multiplies as divisor divides, bit for bit, or 0. Only a
+// power of two has one: its reciprocal is exact, so x / divisor and
+// x * (1 / divisor) are the same exact number, rounded alike (subnormal
+// results included), and both hand a NaN operand on quieted alike. The
+// reciprocal must itself be a normal number.
+double ExactReciprocal(double divisor)
+{
+    if (!std::isnormal(divisor))
+        return 0.0;
+    int exponent = 0;
+    if (std::fabs(std::frexp(divisor, &exponent)) != 0.5)
+        return 0.0;
+    const double reciprocal = 1.0 / divisor;
+    return std::isnormal(reciprocal) ? reciprocal : 0.0;
+}
+
+// Whether a value with this flags word keeps its number: empty and
+// imaginary values are not converted.
+KINETRA_LOOP_INLINE bool KeepsNumber(uint32_t flags)
+{
+    const uint32_t state = flags & ZDataValue::StateMask;
+    return state == ZDataValue::Empty || state == ZDataValue::Imaginary;
+}
+
+// Rescale over lanes: every number taken through the same four steps and
+// then picked, so that the loop has no branch and runs wide; the division
+// is correctly rounded in every copy, as in the scalar one.
+KINETRA_WIDEST_LOOPS void RescaleLanes(double* __restrict numbers, const uint32_t* __restrict flags,
+                                       int count, double fromOffset, double fromScale, double toScale,
+                                       double toOffset)
+{
+    for (int i = 0; i < count; ++i) {
+        const double x = numbers[i];
+        double y = x - fromOffset;
+        y = y / fromScale;
+        y = y * toScale;
+        y = y + toOffset;
+        numbers[i] = KeepsNumber(flags[i]) ? x : y;
+    }
+}
+
+// RescaleLanes with the division made a multiplication by an exact
+// reciprocal (ExactReciprocal): the same bits, at a multiplication's cost.
+KINETRA_WIDEST_LOOPS void RescaleLanesByFactor(double* __restrict numbers, const uint32_t* __restrict flags,
+                                               int count, double fromOffset, double fromFactor,
+                                               double toScale, double toOffset)
+{
+    for (int i = 0; i < count; ++i) {
+        const double x = numbers[i];
+        double y = x - fromOffset;
+        y = y * fromFactor;
+        y = y * toScale;
+        y = y + toOffset;
+        numbers[i] = KeepsNumber(flags[i]) ? x : y;
+    }
 }
 
 } // namespace
@@ -43,6 +103,7 @@ int ZUnitConversion::Recompute()
     m_mode = 0;
     m_sourceScale = m_targetScale = 1.0;
     m_sourceOffset = m_targetOffset = 0.0;
+    m_sourceFactor = 0.0;
     if (m_sourceUnit == -1 || m_targetUnit == -1)
         return UnitUnset;
     if (!ZUnitRegistry::SameGroup(m_sourceUnit, m_targetUnit))
@@ -65,6 +126,7 @@ int ZUnitConversion::Recompute()
     m_sourceOffset = source.offset;
     m_targetScale = target.scale;
     m_targetOffset = target.offset;
+    m_sourceFactor = ExactReciprocal(m_sourceScale);
     return Ready;
 }
 
@@ -95,6 +157,17 @@ void ZUnitConversion::ConvertBlock(ZDataValue* values, int count) const
             Rescale(value, m_sourceOffset, m_sourceScale, m_targetScale, m_targetOffset);
         }
     }
+}
+
+void ZUnitConversion::ConvertLanes(double* numbers, const uint32_t* flags, int count) const
+{
+    if (!Applies() || count <= 0)
+        return;
+    if (m_sourceFactor != 0.0)
+        RescaleLanesByFactor(numbers, flags, count, m_sourceOffset, m_sourceFactor, m_targetScale,
+                             m_targetOffset);
+    else
+        RescaleLanes(numbers, flags, count, m_sourceOffset, m_sourceScale, m_targetScale, m_targetOffset);
 }
 
 double ZUnitConversion::Convert(double value) const

@@ -2,6 +2,8 @@
 
 #include "DataStore/Values/ZUnitType.h"
 
+#include <cstdint>
+
 class ZDataValue;
 
 // Converts sample values from a source unit into a target unit of the same
@@ -38,6 +40,10 @@ public:
     double ConvertBack(double value) const;
     // Converts a block in place, as Convert does each value.
     void ConvertBlock(ZDataValue* values, int count) const;
+    // ConvertBlock on values given as their numbers and flags words: the
+    // numbers change as Convert changes the values, bit for bit; the flags
+    // words stay as they are.
+    void ConvertLanes(double* numbers, const uint32_t* flags, int count) const;
     // Converting changes values: the units differ and convert.
     bool Applies() const { return m_mode == 1 && m_sourceUnit != m_targetUnit; }
 
@@ -52,4 +58,7 @@ private:
     double m_sourceOffset = 0.0;
     double m_targetScale = 1.0;
     double m_targetOffset = 0.0;
+    // 1 / m_sourceScale where multiplying by it gives the division's bits
+    // (the scale a power of two), 0 where the division must stay.
+    double m_sourceFactor = 0.0;
 };

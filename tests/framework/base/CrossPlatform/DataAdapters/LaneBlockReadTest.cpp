@@ -27,6 +27,11 @@ class LanesOffset : public ZAdapterOffset
 public:
     using ZAdapterOffset::ZAdapterOffset;
     bool TransformsLanes() const override { return true; }
+    ZData::DataError TransformLanes(uint32_t first, double* numbers, uint32_t* flags,
+                                    int count) const override
+    {
+        return ZDataAdapter::TransformLanes(first, numbers, flags, count);
+    }
 };
 
 bool SameBits(const ZDataValue& a, const ZDataValue& b)

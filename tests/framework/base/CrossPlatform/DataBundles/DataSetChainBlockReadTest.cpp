@@ -1,18 +1,27 @@
 // Block reads through an input's chain over a data set, which read the data
 // set a tile at a time straight into lanes of numbers and flags words (a
-// quick calculation under a preview, or smoothing): every
+// quick calculation under a preview, smoothing, or a unit converter, a
+// selection and an offset): every
 // value must come out bit for bit as the single read of its index gives it,
 // and counts and errors as the data set's own block read answers them.
+#include "DataAdapters/ZAdapterOffset.h"
 #include "DataAdapters/ZPreviewFixedLengthAdapter.h"
 #include "DataAdapters/ZQuickCalcAdapter.h"
+#include "DataAdapters/ZSelectionAdapter.h"
 #include "DataAdapters/ZSmoothAdapter.h"
+#include "DataAdapters/ZUnitConverterAdapter.h"
 #include "DataAdapters/ZValueLanes.h"
 #include "DataBundles/ZDataInput.h"
 #include "DataSources/ZDataSetAdapter.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Selections/ZSelection.h"
+#include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Storage/ZDataCache.h"
+#include "DataStore/Values/ZUnitRegistry.h"
 #include "framework/base/CrossPlatform/DataStore/StagingFolderFixture.h"
 
+#include <QDomDocument>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,7 +106,12 @@ protected:
     // Every range read as a block matches the same values read one by one,
     // bit for bit; a read from past the shown values is refused. One vector
     // serves every read, as a display reuses its own.
-    void ExpectBlocksMatchSingleReads(const std::vector<Range>& ranges, uint32_t shown)
+    // With marksOfUnusableKept, a value no selection can hold (empty,
+    // imaginary, NaN) keeps the selected mark it was stored with: a
+    // selection set marks a block by index ranges and leaves those alone,
+    // where a single read clears their mark.
+    void ExpectBlocksMatchSingleReads(const std::vector<Range>& ranges, uint32_t shown,
+                                      bool marksOfUnusableKept = false)
     {
         QVector<ZDataValue> block;
         for (const Range& range : ranges) {
@@ -115,6 +129,11 @@ protected:
             for (uint32_t k = 0; k < count; ++k) {
                 ZDataValue single;
                 ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(range.first + k, single));
+                const ZDataValue stored = Sample(int(range.first + k));
+                if (marksOfUnusableKept && !ZSelection::IsUsableValue(stored)) {
+                    single.RemoveAttributes(ZDataValue::SelectedBit);
+                    single.AddAttributes(stored.GetAttributes() & ZDataValue::SelectedBit);
+                }
                 ASSERT_TRUE(SameBits(single, block[int(k)]))
                     << "at " << range.first + k << ": flags " << block[int(k)].GetFlags() << " value "
                     << block[int(k)].GetRawValue() << ", single " << single.GetFlags() << " value "
@@ -180,6 +199,84 @@ TEST_F(DataSetChainBlockReadTest, SmoothedTileReadsMatchSingleReads)
         input->AddUpstreamAdapter(new ZSmoothAdapter(49, length));
         ExpectBlocksMatchSingleReads(ranges, uint32_t(kSamples));
     }
+}
+
+// The chain a graph reads a column through, each link changing lanes: every
+// kind of value through every pair of length units (a division, a power of
+// two, none), with and without an index selection across a tile's and the
+// segments' boundary, and an offset or none.
+TEST_F(DataSetChainBlockReadTest, ConvertedSelectedAndOffsetTileReadsMatchSingleReads)
+{
+    QDomDocument units;
+    ASSERT_TRUE(units.setContent(QStringLiteral("<D><Units><UnitGroup ID='5'>"
+                                                "<Unit ID='0' Tag='m' Scale='1'/>"
+                                                "<Unit ID='1' Tag='cm' Scale='100'/>"
+                                                "<Unit ID='3' Tag='half' Scale='0.5'/>"
+                                                "<Unit ID='4' Tag='ft' Scale='3.280839895013123'/>"
+                                                "</UnitGroup></Units></D>")));
+    ZUnitRegistry::Reset();
+    ZUnitRegistry::Load(units);
+    ZSelectionManager::CreateInstance();
+    const QUuid scope = QUuid::createUuid();
+    ZSelectionManager::Instance().AddScope(scope);
+    const ZDataToken token(QUuid::createUuid(), dataSet->GetDataSetID(), 1000, 1280);
+
+    struct Chain
+    {
+        ZData::UnitType base;
+        ZData::UnitType shown;
+        bool selection;
+        double offset;
+    };
+    const Chain chains[] = {{1280, 1284, false, 2.5},
+                            {1284, 1281, true, -0.75},
+                            {1283, 1280, true, 0.0},
+                            {1280, 1280, false, 1.0},
+                            {1281, 1283, true, 3.0}};
+    const std::vector<Range> ranges = {{0, kSamples}, {0, 1},        {1023, 2},  {1024, 1024},
+                                       {1499, 3},     {1, 2599},     {2590, 50}, {0, kWhole},
+                                       {5, 0},        {kSamples, 1}, {2047, 3},  {1000, 600}};
+    bool selected = false;
+    for (const Chain& chain : chains) {
+        SCOPED_TRACE(testing::Message() << "units " << chain.base << " to " << chain.shown << " selection "
+                                        << chain.selection << " offset " << chain.offset);
+        if (chain.selection && !selected) {
+            // Rows 1000 to 1600: across the second tile's start and the segments' boundary.
+            const QUuid id = ZSelectionManager::Instance().CreateSelection(token, scope);
+            ASSERT_FALSE(id.isNull());
+            ZSelection range = ZSelectionManager::Instance().FindSelection(id);
+            range.SetIndexRange(1000, 1600);
+            ZSelectionSet* set =
+                ZSelectionManager::Instance().FindSelectionSet(scope, ZSelectionSetKey(token));
+            ASSERT_NE(nullptr, set);
+            set->UpdateSelection(range, true, false, ZSelectionResult());
+            selected = true;
+        }
+        input = std::make_unique<ZDataInput>(nullptr);
+        input->SetUpstreamAdapter(new ZDataSetAdapter(dataSet.get()));
+        auto* converter = new ZUnitConverterAdapter();
+        converter->SetBaseUnit(chain.base);
+        converter->SetConverterUnit(chain.shown);
+        ASSERT_EQ(chain.base != chain.shown, converter->GetConversion().Applies());
+        input->AddUpstreamAdapter(converter);
+        // Without a selection the adapter reads a set that does not exist.
+        const ZDataToken other(QUuid::createUuid(), QUuid::createUuid(), 1000, 1280);
+        input->AddUpstreamAdapter(
+            new ZSelectionAdapter(scope, ZSelectionSetKey(chain.selection ? token : other)));
+        input->AddUpstreamAdapter(new ZAdapterOffset(ZAdapterOffset::OffsetType, chain.offset));
+        ExpectBlocksMatchSingleReads(ranges, uint32_t(kSamples), chain.selection);
+        if (chain.selection) {
+            QVector<ZDataValue> block;
+            uint32_t count = 7;
+            // 1599 is stored unmarked and selected, 1605 stored marked and not.
+            ASSERT_EQ(DataError::NoError, input->GetDataAtIndices(1599, count, block));
+            EXPECT_TRUE(block[0].HasAttributes(ZDataValue::SelectedBit));
+            EXPECT_FALSE(block[6].HasAttributes(ZDataValue::SelectedBit));
+        }
+    }
+    input.reset();
+    ZSelectionManager::DeleteInstance();
+    ZUnitRegistry::Reset();
 }
 
 } // namespace

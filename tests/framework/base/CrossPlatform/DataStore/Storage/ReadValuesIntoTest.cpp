@@ -279,4 +279,63 @@ TEST_F(ReadValuesIntoTest, APlainSplitReadMayLeaveTheFlagsButNotTheValues)
     EXPECT_NE(moreFlags[3] & kProvisional, 0u);
 }
 
+// A numeric store long enough for the split's wide loop, holding every kind
+// of number and flags word, read from every start and over counts that end
+// inside and after a vector: the numbers bit for bit and the flags words as
+// ReadValuesInto gives them; a run of plain values reads plain.
+TEST_F(ReadValuesIntoTest, WideSplitReadsKeepEveryBitFromEveryStart)
+{
+    const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                               -std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::signaling_NaN(),
+                               std::numeric_limits<double>::denorm_min(),
+                               -std::numeric_limits<double>::infinity(),
+                               -0.0,
+                               std::numeric_limits<double>::max()};
+    auto store = std::make_unique<ZDataCache>(true);
+    constexpr uint32_t kPlainFrom = 100;
+    constexpr uint32_t kRecords = 200;
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        ZDataValue value(0.37 * i - 20.0);
+        if (i < kPlainFrom) {
+            if (i % 9 == 1)
+                value = ZDataValue(specials[(i / 9) % 7]);
+            else if (i % 13 == 2)
+                value = ZDataValue::MakeImaginary(-1.5 * i);
+            else if (i % 17 == 3)
+                value = ZDataValue();
+            else if (i % 5 == 4)
+                value.AddAttributes(ZDataValue::SelectedBit | ZDataValue::NegativeRootBit);
+        }
+        ASSERT_EQ(store->AppendValue(value), DataError::NoError);
+    }
+    for (uint32_t first : {0u, 1u, 2u, 3u, 61u, kPlainFrom, kPlainFrom + 1}) {
+        for (uint32_t wanted : {1u, 7u, 8u, 17u, 33u, 64u, kRecords}) {
+            SCOPED_TRACE(testing::Message() << "first " << first << " count " << wanted);
+            uint32_t intoCount = wanted;
+            std::vector<ZDataValue> into(kRecords, kSentinel);
+            ASSERT_EQ(store->ReadValuesInto(first, intoCount, into.data()), DataError::NoError);
+            uint32_t count = wanted;
+            std::vector<double> values(kRecords + 1, -1.0);
+            std::vector<uint32_t> flags(kRecords + 1, 0xDEADBEEFu);
+            bool plain = true;
+            ASSERT_EQ(store->ReadSplitInto(first, count, values.data(), flags.data(), plain),
+                      DataError::NoError);
+            ASSERT_EQ(count, intoCount);
+            bool allReal = true;
+            for (uint32_t i = 0; i < count; ++i) {
+                allReal = allReal && into[i].GetFlags() == ZDataValue::Real;
+                const double expected = into[i].GetRawValue();
+                EXPECT_EQ(0, std::memcmp(&values[i], &expected, sizeof expected)) << "value at " << first + i;
+                if (!plain) {
+                    EXPECT_EQ(flags[i], into[i].GetFlags()) << "flags at " << first + i;
+                }
+            }
+            EXPECT_EQ(plain, allReal);
+            EXPECT_EQ(values[count], -1.0) << "a value written past the read";
+            EXPECT_EQ(flags[count], 0xDEADBEEFu) << "a flags word written past the read";
+        }
+    }
+}
+
 } // namespace

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -256,6 +259,98 @@ TEST(ZUnitConversionThroughTheBase, AGroupWhoseIndexZeroUnitHasAnOffsetConvertsA
     };
     for (const ConversionCase& c : cases)
         ExpectConversion(c);
+    ZUnitRegistry::Reset();
+}
+
+// A block's numbers converted as lanes come out as the values converted one
+// by one, bit for bit, between every two units of a group whose scales take
+// both ways of converting: powers of two (their reciprocals multiply with the
+// division's bits), a power of two without a normal reciprocal, a subnormal
+// scale, and plain scales and offsets (a division). Empty and imaginary
+// values keep their numbers; flags words never change.
+TEST(ZUnitConversionLanes, LanesMatchSingleConversionsBitForBit)
+{
+    ZUnitRegistry::Reset();
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral(
+        "<D><Units><UnitGroup ID='40'>"
+        "<Unit ID='0' Tag='one' Scale='1'/><Unit ID='1' Tag='four' Scale='4'/>"
+        "<Unit ID='2' Tag='half' Scale='0.5'/><Unit ID='3' Tag='tiny' Scale='2.2250738585072014e-308'/>"
+        "<Unit ID='4' Tag='ft' Scale='3.280839895013123'/><Unit ID='5' Tag='F' Scale='1.8' Offset='-459.67'/>"
+        "<Unit ID='6' Tag='huge' Scale='8.98846567431158e307'/>"
+        "<Unit ID='7' Tag='least' Scale='4.9406564584124654e-324'/>"
+        "</UnitGroup></Units></D>")));
+    ZUnitRegistry::Load(document);
+    constexpr int kUnits = 8;
+
+    const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                               -std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::signaling_NaN(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               0.0,
+                               -0.0,
+                               std::numeric_limits<double>::denorm_min(),
+                               -3 * std::numeric_limits<double>::denorm_min(),
+                               1e-310,
+                               -2.5e-308,
+                               std::numeric_limits<double>::min(),
+                               std::numeric_limits<double>::max(),
+                               -1.7e308};
+    const uint32_t states[] = {ZDataValue::Real,
+                               ZDataValue::Real | ZDataValue::SelectedBit,
+                               ZDataValue::Empty,
+                               ZDataValue::Imaginary | ZDataValue::NegativeRootBit,
+                               ZDataValue::String,
+                               ZDataValue::Real | ZDataValue::ExcludedBit,
+                               7u};
+    std::vector<ZDataValue> values;
+    for (int i = 0; i < 300; ++i) {
+        const double number = i < 14 * 3 ? specials[i % 14] : (0.37 * i - 50.0) * (i % 3 == 0 ? -1e-3 : 7.1);
+        // Mostly plain values, every kind of flags word among them.
+        const uint32_t flags = i % 4 == 0 ? states[(i / 4) % 7] : uint32_t(ZDataValue::Real);
+        values.push_back(ZDataValue::FromRaw(flags, number));
+    }
+
+    for (int from = 0; from < kUnits; ++from) {
+        for (int to = 0; to < kUnits; ++to) {
+            if (from == to)
+                continue;
+            SCOPED_TRACE(testing::Message() << "unit " << from << " to " << to);
+            ZUnitConversion conversion;
+            conversion.SetSourceUnit(0x2800 + from);
+            conversion.SetTargetUnit(0x2800 + to);
+            ASSERT_TRUE(conversion.Applies());
+            // From several starts, so that the wide loop starts and ends anywhere.
+            for (int first : {0, 1, 3, 290}) {
+                const int count = int(values.size()) - first;
+                std::vector<double> numbers;
+                std::vector<uint32_t> flags;
+                for (int k = first; k < int(values.size()); ++k) {
+                    numbers.push_back(values[size_t(k)].GetRawValue());
+                    flags.push_back(values[size_t(k)].GetFlags());
+                }
+                conversion.ConvertLanes(numbers.data(), flags.data(), count);
+                for (int k = 0; k < count; ++k) {
+                    ZDataValue single = values[size_t(first + k)];
+                    conversion.Convert(single);
+                    const double expected = single.GetRawValue();
+                    ASSERT_EQ(0, std::memcmp(&expected, &numbers[size_t(k)], sizeof expected))
+                        << "at " << first + k << ": " << values[size_t(first + k)].GetRawValue() << " gives "
+                        << numbers[size_t(k)] << ", single " << expected;
+                    ASSERT_EQ(values[size_t(first + k)].GetFlags(), flags[size_t(k)]);
+                }
+            }
+        }
+    }
+    // Equal units leave the lanes alone.
+    ZUnitConversion same;
+    same.SetSourceUnit(0x2804);
+    same.SetTargetUnit(0x2804);
+    double number = 2.5;
+    const uint32_t flags = ZDataValue::Real;
+    same.ConvertLanes(&number, &flags, 1);
+    EXPECT_EQ(2.5, number);
     ZUnitRegistry::Reset();
 }
 
