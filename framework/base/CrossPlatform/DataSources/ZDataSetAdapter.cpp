@@ -1,13 +1,9 @@
 #include "DataSources/ZDataSetAdapter.h"
 
-#include "DataAdapters/ZValueLanes.h"
 #include "DataSources/ZCompletedBufferAccess.h"
 #include "DataSources/ZDataSetReadAccess.h"
 #include "DataSources/ZFullReplayDataAccess.h"
 #include "DataStore/DataSet/ZDataSet.h"
-
-#include <algorithm>
-#include <vector>
 
 using ZData::DataError;
 
@@ -168,32 +164,10 @@ bool ZDataSetAdapter::ReadLanes(uint32_t first, uint32_t& count, double* numbers
     ZDataSet* dataSet = m_current ? m_current->GetDataSet() : nullptr;
     if (!dataSet || m_current->GetAccessKind() != ZDataSetReadAccess::Kind)
         return false;
-    // The records are copied a piece at a time into a buffer of this
-    // thread's that stays in the first-level cache, and split from there:
-    // two straight passes, where reading the numbers and flags words out of
-    // the stored records one by one is a strided loop.
-    constexpr uint32_t kPiece = 1024;
-    thread_local std::vector<ZDataValue> records(kPiece);
-    const uint32_t wanted = count;
-    uint32_t done = 0;
-    error = DataError::NoError;
-    do {
-        const uint32_t asked = std::min(kPiece, wanted - done);
-        uint32_t n = asked;
-        const DataError read = dataSet->ReadDataInto(first + done, n, records.data());
-        if (read != DataError::NoError) {
-            // A first piece past the end answers as the block read; a later
-            // one ends the values there are.
-            if (done == 0)
-                error = read;
-            break;
-        }
-        ZValueLanes::Split(records.data(), numbers + done, flags + done, int(n));
-        done += n;
-        if (n < asked)
-            break;
-    } while (done < wanted);
-    count = error == DataError::NoError ? done : 0;
+    // Split straight out of the stored records: each record is read once,
+    // with no copy of the records in between.
+    bool plain = false;
+    error = dataSet->ReadDataSplitInto(first, count, numbers, flags, plain);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
 #include "Foundation/NumericUtilities.h"
+#include "Foundation/RecordLanes.h"
 #include "Foundation/ZXmlHelpers.h"
 
 #include <QDomElement>
@@ -392,20 +393,10 @@ ZDataCache::DataError ZDataCache::ReadSplitInto(uint32_t first, uint32_t& count,
     plain = false;
     if (!ClipReadRange(first, count, m_count))
         return DataError::InvalidIndex;
-    // One pass over the records for the values, a second for the flags
-    // words only when some record is not plain.
-    const uchar* in = m_begin + uint64_t(first) * kRecord;
-    uint32_t other = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uchar* record = in + uint64_t(i) * kRecord;
-        values[i] = DoubleAt(record);
-        other |= FlagsAt(record) ^ ZDataValue::Real;
-    }
-    plain = other == 0;
-    if (!plain) {
-        for (uint32_t i = 0; i < count; ++i)
-            flags[i] = FlagsAt(in + uint64_t(i) * kRecord);
-    }
+    // One pass over the records writes both arrays.
+    static_assert(kRecord == 3 * sizeof(uint32_t), "a record is three words");
+    plain =
+        RecordLanes::Split(m_begin + uint64_t(first) * kRecord, values, flags, count, ZDataValue::Real) == 0;
     return DataError::NoError;
 }
 
