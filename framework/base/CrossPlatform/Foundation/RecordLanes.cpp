@@ -1,11 +1,6 @@
 #include "Foundation/RecordLanes.h"
 
-#include "Foundation/WideLoops.h"
-
-#if defined(__x86_64__) && !defined(KINETRA_NO_WIDE_LOOPS)
-#define KINETRA_RECORD_LANES_AVX512 1
-#include <immintrin.h>
-#endif
+#include "Foundation/RecordLanes_p.h"
 
 namespace {
 
@@ -42,65 +37,10 @@ KINETRA_WIDE_LOOPS void JoinPlain(const AliasedBits* __restrict bits, const uint
 
 #ifdef KINETRA_RECORD_LANES_AVX512
 
-// Sixteen records are 48 words, three 512-bit registers (A, B, C); each lane
-// register of sixteen 32-bit lanes is gathered from two of them by one
-// two-source permute (a third source merged in under a mask where needed),
-// four permutes a direction where the compiler's own loop takes several
-// more instructions. Word w of the records is field w % 3 (0 the flags word,
-// 1 and 2 the number's halves) of record w / 3.
-struct PermuteTables
-{
-    alignas(64) int32_t splitFlagsAB[16];
-    alignas(64) int32_t splitFlagsC[16];
-    alignas(64) int32_t splitNumbersAB[16];
-    alignas(64) int32_t splitNumbersBC[16];
-    alignas(64) int32_t joinA[16];
-    alignas(64) int32_t joinBNumbers[16];
-    alignas(64) int32_t joinBFlags[16];
-    alignas(64) int32_t joinC[16];
-
-    PermuteTables()
-    {
-        for (int lane = 0; lane < 16; ++lane) {
-            // Flags of record lane: word 3 * lane; records 0-10 lie in A and
-            // B (words 0-31), 11-15 in C (words 32-47).
-            splitFlagsAB[lane] = lane <= 10 ? 3 * lane : 0;
-            splitFlagsC[lane] = lane <= 10 ? 0 : 3 * lane - 32;
-            // Numbers of records 0-7 (words 1-23, A and B) and 8-15 (words
-            // 25-47, B and C), two lanes per number.
-            const int record = lane / 2;
-            splitNumbersAB[lane] = 3 * record + 1 + lane % 2;
-            splitNumbersBC[lane] = 3 * (record + 8) + 1 + lane % 2 - 16;
-        }
-        // Numbers: lanes 2r and 2r + 1 of the first register for records
-        // 0-7 and of the second for 8-15; flags: lane r of the flags.
-        for (int lane = 0; lane < 16; ++lane) {
-            const int wordA = lane, wordB = 16 + lane, wordC = 32 + lane;
-            const auto numberLane = [](int word) { return 2 * (word / 3 % 8) + word % 3 - 1; };
-            joinA[lane] = wordA % 3 == 0 ? 16 + wordA / 3 : numberLane(wordA);
-            const int recordB = wordB / 3;
-            joinBNumbers[lane] = wordB % 3 == 0 ? 0 : (recordB >= 8 ? 16 : 0) + numberLane(wordB);
-            joinBFlags[lane] = recordB;
-            joinC[lane] = wordC % 3 == 0 ? 16 + wordC / 3 : numberLane(wordC);
-        }
-    }
-};
-
-const PermuteTables& Tables()
-{
-    static const PermuteTables tables;
-    return tables;
-}
-
-// The flags words' positions in the middle register: words 18, 21, ..., 30.
-constexpr __mmask16 kFlagsOfB = 0x4924;
-// Flags of records 11-15 in the split's flags register.
-constexpr __mmask16 kFlagsFromC = 0xF800;
-
 __attribute__((target("avx512f"))) uint32_t SplitWide(const AliasedWord* words, AliasedBits* bits,
                                                       uint32_t* flags, int64_t count, uint32_t expected)
 {
-    const PermuteTables& t = Tables();
+    const RecordLanes::Wide::PermuteTables& t = RecordLanes::Wide::Tables();
     const __m512i flagsAB = _mm512_load_si512(t.splitFlagsAB);
     const __m512i flagsC = _mm512_load_si512(t.splitFlagsC);
     const __m512i numbersAB = _mm512_load_si512(t.splitNumbersAB);
@@ -114,7 +54,7 @@ __attribute__((target("avx512f"))) uint32_t SplitWide(const AliasedWord* words, 
         const __m512i b = _mm512_loadu_si512(in + 16);
         const __m512i c = _mm512_loadu_si512(in + 32);
         __m512i f = _mm512_permutex2var_epi32(a, flagsAB, b);
-        f = _mm512_mask_permutexvar_epi32(f, kFlagsFromC, flagsC, c);
+        f = _mm512_mask_permutexvar_epi32(f, RecordLanes::Wide::kFlagsFromC, flagsC, c);
         _mm512_storeu_si512(flags + i, f);
         other = _mm512_or_si512(other, _mm512_xor_si512(f, wanted));
         _mm512_storeu_si512(bits + i, _mm512_permutex2var_epi32(a, numbersAB, b));
@@ -132,27 +72,28 @@ __attribute__((target("avx512f"))) uint32_t SplitWide(const AliasedWord* words, 
 __attribute__((target("avx512f"))) void JoinWide(const AliasedBits* bits, const uint32_t* flags,
                                                  AliasedWord* words, int64_t count)
 {
-    const PermuteTables& t = Tables();
-    const __m512i joinA = _mm512_load_si512(t.joinA);
-    const __m512i joinBNumbers = _mm512_load_si512(t.joinBNumbers);
-    const __m512i joinBFlags = _mm512_load_si512(t.joinBFlags);
-    const __m512i joinC = _mm512_load_si512(t.joinC);
+    const RecordLanes::Wide::JoinPermutes permutes = RecordLanes::Wide::LoadJoinPermutes();
     int64_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m512i n0 = _mm512_loadu_si512(bits + i);
-        const __m512i n1 = _mm512_loadu_si512(bits + i + 8);
-        const __m512i f = _mm512_loadu_si512(flags + i);
-        AliasedWord* out = words + 3 * i;
-        _mm512_storeu_si512(out, _mm512_permutex2var_epi32(n0, joinA, f));
-        __m512i b = _mm512_permutex2var_epi32(n0, joinBNumbers, n1);
-        b = _mm512_mask_permutexvar_epi32(b, kFlagsOfB, joinBFlags, f);
-        _mm512_storeu_si512(out + 16, b);
-        _mm512_storeu_si512(out + 32, _mm512_permutex2var_epi32(n1, joinC, f));
-    }
+    for (; i + 16 <= count; i += 16)
+        RecordLanes::Wide::JoinSixteen(permutes, _mm512_loadu_si512(bits + i),
+                                       _mm512_loadu_si512(bits + i + 8), _mm512_loadu_si512(flags + i),
+                                       words + 3 * i);
     JoinPlain(bits + i, flags + i, words + 3 * i, count - i);
 }
 
-bool HasWideUnit()
+#endif
+
+} // namespace
+
+#ifdef KINETRA_RECORD_LANES_AVX512
+
+const RecordLanes::Wide::PermuteTables& RecordLanes::Wide::Tables()
+{
+    static const PermuteTables tables;
+    return tables;
+}
+
+bool RecordLanes::Wide::IsAvailable()
 {
     static const bool has = __builtin_cpu_supports("avx512f");
     return has;
@@ -160,15 +101,13 @@ bool HasWideUnit()
 
 #endif
 
-} // namespace
-
 uint32_t RecordLanes::Split(const void* records, double* numbers, uint32_t* flags, int64_t count,
                             uint32_t expected)
 {
     const auto* words = static_cast<const AliasedWord*>(records);
     auto* bits = reinterpret_cast<AliasedBits*>(numbers);
 #ifdef KINETRA_RECORD_LANES_AVX512
-    if (HasWideUnit())
+    if (RecordLanes::Wide::IsAvailable())
         return SplitWide(words, bits, flags, count, expected);
 #endif
     return SplitPlain(words, bits, flags, count, expected);
@@ -179,7 +118,7 @@ void RecordLanes::Join(const double* numbers, const uint32_t* flags, void* recor
     const auto* bits = reinterpret_cast<const AliasedBits*>(numbers);
     auto* words = static_cast<AliasedWord*>(records);
 #ifdef KINETRA_RECORD_LANES_AVX512
-    if (HasWideUnit()) {
+    if (RecordLanes::Wide::IsAvailable()) {
         JoinWide(bits, flags, words, count);
         return;
     }
