@@ -82,8 +82,8 @@ TEST(RecordLanesTest, SplitTellsWhetherEveryFlagsWordIsTheExpectedOne)
         if (count == 0)
             continue;
         Records records(count, 1, random);
-        std::vector<double> numbers(size_t(count));
-        std::vector<uint32_t> flags(size_t(count));
+        std::vector<double> numbers(static_cast<size_t>(count));
+        std::vector<uint32_t> flags(static_cast<size_t>(count));
         EXPECT_EQ(RecordLanes::Split(records.At(), numbers.data(), flags.data(), count, kExpected), 0u)
             << "count " << count;
         // One odd word anywhere, in a full block or in the tail.
