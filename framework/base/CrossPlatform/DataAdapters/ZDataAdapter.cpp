@@ -307,6 +307,15 @@ DataError ZDataAdapter::TransformLanes(uint32_t first, double* numbers, uint32_t
     return DataError::NoError;
 }
 
+DataError ZDataAdapter::TransformLanesInto(uint32_t first, double* numbers, uint32_t* flags, int count,
+                                           ZDataValue* values) const
+{
+    const DataError error = TransformLanes(first, numbers, flags, count);
+    if (error == DataError::NoError)
+        ZValueLanes::Join(numbers, flags, values, count);
+    return error;
+}
+
 bool ZDataAdapter::ReadLanes(uint32_t, uint32_t&, double*, uint32_t*, DataError&) const
 {
     return false;
@@ -343,7 +352,9 @@ bool ReadTilesThroughLinks(const ZDataAdapter* reader, const ZDataAdapter* const
     values.resize(int(std::max(expected, n)));
     uint32_t done = 0;
     for (;;) {
-        for (int k = linkCount - 1; k >= 0; --k) {
+        if (uint32_t(values.size()) < done + n)
+            values.resize(int(done + n));
+        for (int k = linkCount - 1; k >= 1; --k) {
             const DataError transformed =
                 links[k]->TransformLanes(first + done, tile.GetNumbers(), tile.GetFlags(), int(n));
             if (transformed != DataError::NoError) {
@@ -351,9 +362,12 @@ bool ReadTilesThroughLinks(const ZDataAdapter* reader, const ZDataAdapter* const
                 return true;
             }
         }
-        if (uint32_t(values.size()) < done + n)
-            values.resize(int(done + n));
-        ZValueLanes::Join(tile.GetNumbers(), tile.GetFlags(), values.data() + done, int(n));
+        const DataError transformed = links[0]->TransformLanesInto(
+            first + done, tile.GetNumbers(), tile.GetFlags(), int(n), values.data() + done);
+        if (transformed != DataError::NoError) {
+            result = transformed;
+            return true;
+        }
         done += n;
         // A short tile ends the values there are.
         if (n < kTile || done >= wanted)

@@ -79,6 +79,13 @@ public:
     // joins them and calls TransformBlock.
     virtual ZData::DataError TransformLanes(uint32_t first, double* numbers, uint32_t* flags,
                                             int count) const;
+    // TransformLanes followed by the join of the lanes into count values
+    // (ZValueLanes::Join), as a tiled block read ends with the link nearest
+    // its caller: the same values, bit for bit; the lanes are left changed
+    // or not. A link that does both in one pass overrides it; this one
+    // changes the lanes, then joins them (nothing joined on an error).
+    virtual ZData::DataError TransformLanesInto(uint32_t first, double* numbers, uint32_t* flags, int count,
+                                                ZDataValue* values) const;
     // A source link that reads its values straight into lanes: up to count
     // values from first, count becoming the number read, exactly the values
     // and flags words its block read gives (error as that read answers).

@@ -88,6 +88,15 @@ DataError ZQuickCalcAdapter::TransformLanes(uint32_t, double* numbers, uint32_t*
     return DataError::NoError;
 }
 
+DataError ZQuickCalcAdapter::TransformLanesInto(uint32_t first, double* numbers, uint32_t* flags, int count,
+                                                ZDataValue* values) const
+{
+    if (!HasValidKind())
+        return ZDataAdapter::TransformLanesInto(first, numbers, flags, count, values);
+    m_processor->ForwardLanesInto(numbers, flags, count, values);
+    return DataError::NoError;
+}
+
 DataError ZQuickCalcAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
 {
     const DataError error = ZDataAdapter::GetDataAtIndex(index, value);

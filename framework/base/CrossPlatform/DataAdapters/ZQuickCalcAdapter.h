@@ -43,6 +43,8 @@ public:
     bool TransformsLanes() const override { return true; }
     ZData::DataError TransformLanes(uint32_t first, double* numbers, uint32_t* flags,
                                     int count) const override;
+    ZData::DataError TransformLanesInto(uint32_t first, double* numbers, uint32_t* flags, int count,
+                                        ZDataValue* values) const override;
     // Writes the rank and "QuickCalcType".
     void Save(QDomElement& element) override;
     void Load(const QDomElement& element) override;

@@ -1,5 +1,7 @@
 #include "DataAdapters/ZQuickCalcProcessor.h"
 
+#include "DataAdapters/ZValueLanes.h"
+#include "Foundation/RecordLanes_p.h"
 #include "Foundation/WideLoops.h"
 
 #include <algorithm>
@@ -170,6 +172,55 @@ void SquareRootLanes(double* numbers, uint32_t* flags, int count)
     }
 }
 
+#ifdef KINETRA_RECORD_LANES_AVX512
+// The roots of count values given as lanes, joined into out in the same
+// pass, sixteen values at a time: a block of sixteen plain non-negative
+// reals takes its roots in two wide instructions; a block with any other
+// value goes value by value, as SquareRoot changes each. The square roots
+// then overlap the stores of the records.
+__attribute__((target("avx512f"))) int SquareRootLanesIntoWide(const double* numbers, const uint32_t* flags,
+                                                               int count, ZDataValue* out)
+{
+    const RecordLanes::Wide::JoinPermutes permutes = RecordLanes::Wide::LoadJoinPermutes();
+    const __m512i plainMask = _mm512_set1_epi32(int32_t(kRootPlainMask));
+    const __m512i real = _mm512_set1_epi32(int32_t(ZDataValue::Real));
+    const __m512d zero = _mm512_setzero_pd();
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i f = _mm512_loadu_si512(flags + i);
+        const __m512d x0 = _mm512_loadu_pd(numbers + i);
+        const __m512d x1 = _mm512_loadu_pd(numbers + i + 8);
+        const __mmask16 plainFlags = _mm512_cmpeq_epi32_mask(_mm512_and_si512(f, plainMask), real);
+        const __mmask8 plain0 = _mm512_cmp_pd_mask(x0, zero, _CMP_GE_OQ);
+        const __mmask8 plain1 = _mm512_cmp_pd_mask(x1, zero, _CMP_GE_OQ);
+        const unsigned plain = unsigned(plainFlags) & (unsigned(plain0) | (unsigned(plain1) << 8));
+        ZDataValue* at = out + i;
+        if (plain != 0xFFFFu) {
+            for (int k = 0; k < 16; ++k) {
+                at[k] = ZDataValue::FromRaw(flags[i + k], numbers[i + k]);
+                SquareRoot(at[k]);
+            }
+            continue;
+        }
+        RecordLanes::Wide::JoinSixteen(
+            permutes, _mm512_castpd_si512(_mm512_mask_sqrt_pd(zero, 0xFF, _mm512_abs_pd(x0))),
+            _mm512_castpd_si512(_mm512_mask_sqrt_pd(zero, 0xFF, _mm512_abs_pd(x1))), f, at);
+    }
+    return i;
+}
+#endif
+
+void SquareRootLanesInto(double* numbers, uint32_t* flags, int count, ZDataValue* out)
+{
+    int done = 0;
+#ifdef KINETRA_RECORD_LANES_AVX512
+    if (RecordLanes::Wide::IsAvailable())
+        done = SquareRootLanesIntoWide(numbers, flags, count, out);
+#endif
+    SquareRootLanes(numbers + done, flags + done, count - done);
+    ZValueLanes::Join(numbers + done, flags + done, out + done, count - done);
+}
+
 class ZQuickCalcSqrtProcessor : public ZQuickCalcProcessor
 {
 public:
@@ -183,6 +234,10 @@ public:
     void ForwardLanes(double* numbers, uint32_t* flags, int count) const override
     {
         SquareRootLanes(numbers, flags, count);
+    }
+    void ForwardLanesInto(double* numbers, uint32_t* flags, int count, ZDataValue* out) const override
+    {
+        SquareRootLanesInto(numbers, flags, count, out);
     }
     // The square, marked when the root written was negative so that it reads
     // back with its sign; a positive root clears a mark it carried.
@@ -307,6 +362,12 @@ void ZQuickCalcProcessor::ForwardLanes(double* numbers, uint32_t* flags, int cou
         flags[i] = value.GetFlags();
         numbers[i] = value.GetRawValue();
     }
+}
+
+void ZQuickCalcProcessor::ForwardLanesInto(double* numbers, uint32_t* flags, int count, ZDataValue* out) const
+{
+    ForwardLanes(numbers, flags, count);
+    ZValueLanes::Join(numbers, flags, out, count);
 }
 
 std::unique_ptr<ZQuickCalcProcessor> ZQuickCalcProcessor::Create(int kind)

@@ -31,6 +31,10 @@ public:
     // Forward on each of count values given as their numbers and flags words
     // (ZValueLanes), bit for bit as Forward changes them.
     virtual void ForwardLanes(double* numbers, uint32_t* flags, int count) const;
+    // ForwardLanes followed by the join of the lanes into count values at
+    // out (ZValueLanes::Join), the same bits; the lanes are left changed or
+    // not. This one does the two one after the other.
+    virtual void ForwardLanesInto(double* numbers, uint32_t* flags, int count, ZDataValue* out) const;
 
     // A new processor of kinds 1 to 7; null for any other kind.
     static std::unique_ptr<ZQuickCalcProcessor> Create(int kind);

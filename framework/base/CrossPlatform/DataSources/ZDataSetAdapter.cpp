@@ -4,9 +4,6 @@
 #include "DataSources/ZDataSetReadAccess.h"
 #include "DataSources/ZFullReplayDataAccess.h"
 #include "DataStore/DataSet/ZDataSet.h"
-#include "Foundation/WideLoops.h"
-
-#include <algorithm>
 
 using ZData::DataError;
 
@@ -161,50 +158,16 @@ DataError ZDataSetAdapter::GetDataAtIndices(uint32_t first, uint32_t& count,
     return m_current ? m_current->GetDataAtIndices(first, count, values) : DataError::NoDataConnection;
 }
 
-namespace {
-
-// The flags words of count plain real values.
-KINETRA_WIDEST_LOOPS void FillPlainFlags(uint32_t* __restrict flags, uint32_t count)
-{
-    for (uint32_t i = 0; i < count; ++i)
-        flags[i] = ZDataValue::Real;
-}
-
-} // namespace
-
 bool ZDataSetAdapter::ReadLanes(uint32_t first, uint32_t& count, double* numbers, uint32_t* flags,
                                 DataError& error) const
 {
     ZDataSet* dataSet = m_current ? m_current->GetDataSet() : nullptr;
     if (!dataSet || m_current->GetAccessKind() != ZDataSetReadAccess::Kind)
         return false;
-    // The data set splits its records straight into the lanes (a wide loop
-    // over the stored words), a piece at a time; plain values leave the
-    // flags words unwritten, and those are all a plain real value's.
-    constexpr uint32_t kPiece = 1024;
-    const uint32_t wanted = count;
-    uint32_t done = 0;
-    error = DataError::NoError;
-    do {
-        const uint32_t asked = std::min(kPiece, wanted - done);
-        uint32_t n = asked;
-        bool plain = false;
-        const DataError read =
-            dataSet->ReadDataSplitInto(first + done, n, numbers + done, flags + done, plain);
-        if (read != DataError::NoError) {
-            // A first piece past the end answers as the block read; a later
-            // one ends the values there are.
-            if (done == 0)
-                error = read;
-            break;
-        }
-        if (plain)
-            FillPlainFlags(flags + done, n);
-        done += n;
-        if (n < asked)
-            break;
-    } while (done < wanted);
-    count = error == DataError::NoError ? done : 0;
+    // Split straight out of the stored records: each record is read once,
+    // with no copy of the records in between.
+    bool plain = false;
+    error = dataSet->ReadDataSplitInto(first, count, numbers, flags, plain);
     return true;
 }
 

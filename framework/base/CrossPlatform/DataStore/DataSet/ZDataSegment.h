@@ -71,7 +71,8 @@ public:
     ZData::DataError ReadIndependentValuesInto(uint32_t index, uint32_t& count,
                                                ZDataValue* destination) const;
     // ReadDependentValuesInto split into values and flags words (the
-    // store's ReadSplitInto: plain true may leave the flags unwritten).
+    // store's ReadSplitInto: every flags word written, plain when all are
+    // exactly Real).
     ZData::DataError ReadDependentSplitInto(uint32_t index, uint32_t& count, double* values, uint32_t* flags,
                                             bool& plain) const;
 

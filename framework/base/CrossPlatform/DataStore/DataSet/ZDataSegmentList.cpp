@@ -410,24 +410,18 @@ DataError ZDataSegmentList::ReadDependentSplitInto(uint32_t first, uint32_t limi
         return DataError::InvalidIndex;
     }
     bool allPlain = true;
-    const DataError error =
-        ReadAcross(*this, first, LastOfRead(first, count, limit), count,
-                   [&](const ZDataSegment& segment, uint32_t index, uint32_t& n) {
-                       const uint32_t at = index - first;
-                       bool piecePlain = false;
-                       const DataError read =
-                           segment.ReadDependentSplitInto(index, n, values + at, flags + at, piecePlain);
-                       if (Failed(read))
-                           return read;
-                       // The first piece with other flags: the plain rows before it get
-                       // theirs; a plain piece after it gets its own.
-                       if (allPlain && !piecePlain)
-                           std::fill(flags, flags + at, uint32_t(ZDataValue::Real));
-                       else if (!allPlain && piecePlain)
-                           std::fill(flags + at, flags + at + n, uint32_t(ZDataValue::Real));
-                       allPlain = allPlain && piecePlain;
-                       return read;
-                   });
+    const DataError error = ReadAcross(*this, first, LastOfRead(first, count, limit), count,
+                                       [&](const ZDataSegment& segment, uint32_t index, uint32_t& n) {
+                                           const uint32_t at = index - first;
+                                           bool piecePlain = false;
+                                           const DataError read = segment.ReadDependentSplitInto(
+                                               index, n, values + at, flags + at, piecePlain);
+                                           if (Failed(read))
+                                               return read;
+                                           // Every store writes each piece's flags words.
+                                           allPlain = allPlain && piecePlain;
+                                           return read;
+                                       });
     if (Failed(error)) {
         count = 0;
         return error;

@@ -114,8 +114,8 @@ public:
     ZData::DataError ReadStrings(uint32_t first, uint32_t limit, uint32_t& count,
                                  QVector<ZStringValue>& values) const;
     // ReadBlockInto of the dependent values, split into values and flags
-    // words: plain true when every flags word read is exactly Real, the
-    // flags then possibly unwritten; false with every one written.
+    // words, every one written: plain true when every flags word read is
+    // exactly Real.
     ZData::DataError ReadDependentSplitInto(uint32_t first, uint32_t limit, uint32_t& count, double* values,
                                             uint32_t* flags, bool& plain) const;
     // The dependent value of the newest sample; ValueNotFound without samples.

@@ -208,9 +208,9 @@ public:
             [&] { return m_segments.ReadBlockInto(first, CountSamples(false), count, destination, false); });
     }
     // ReadDataInto split into values and flags words, for a reader that
-    // computes with doubles: plain true when every flags word read is
-    // exactly ZDataValue::Real, the flags then possibly unwritten; false with
-    // every one written. count becomes the number read (0 on an error).
+    // computes with doubles or reads lanes: every flags word read is written,
+    // plain true when each is exactly ZDataValue::Real. count becomes the
+    // number read (0 on an error).
     ZData::DataError ReadDataSplitInto(uint32_t first, uint32_t& count, double* values, uint32_t* flags,
                                        bool& plain) const
     {

@@ -67,9 +67,10 @@ public:
     virtual DataError ReadValuesInto(uint32_t first, uint32_t& count, ZDataValue* destination);
     // ReadValuesInto split into the values and their flags words, for a
     // reader that computes with plain doubles: the same values and count.
-    // plain true when every flags word read is exactly ZDataValue::Real, the
-    // flags then possibly left unwritten; false with every flags word
-    // written. This default reads through ReadValuesInto in small pieces.
+    // plain true when every flags word read is exactly ZDataValue::Real;
+    // every flags word read is written either way, so that a reader may
+    // take the two arrays as the values they were split from. This default
+    // reads through ReadValuesInto in small pieces.
     virtual DataError ReadSplitInto(uint32_t first, uint32_t& count, double* values, uint32_t* flags,
                                     bool& plain);
 

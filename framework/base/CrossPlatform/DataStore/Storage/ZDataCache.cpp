@@ -3,7 +3,7 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
 #include "Foundation/NumericUtilities.h"
-#include "Foundation/WideLoops.h"
+#include "Foundation/RecordLanes.h"
 #include "Foundation/ZXmlHelpers.h"
 
 #include <QDomElement>
@@ -33,35 +33,6 @@ inline double DoubleAt(const uchar* record)
     double value;
     std::memcpy(&value, record + sizeof(uint32_t), sizeof value);
     return value;
-}
-
-// A record as three 32-bit words (flags word, low and high half of the
-// number), read through types that may alias the mapped bytes and the
-// caller's numbers, so that a split is a loop the compiler runs wide.
-using AliasedWord = uint32_t __attribute__((may_alias));
-
-// The numbers of count records, bit for bit; answers the bits in which any
-// of their flags words differs from a plain real value's.
-KINETRA_WIDEST_LOOPS uint32_t SplitNumbers(const AliasedWord* __restrict words,
-                                           AliasedWord* __restrict halves, size_t count)
-{
-    // Word for word (a number's halves in memory order), a shuffle of
-    // 32-bit lanes only.
-    uint32_t other = 0;
-    for (size_t i = 0; i < count; ++i) {
-        halves[2 * i] = words[3 * i + 1];
-        halves[2 * i + 1] = words[3 * i + 2];
-        other |= words[3 * i] ^ ZDataValue::Real;
-    }
-    return other;
-}
-
-// The flags words of count records.
-KINETRA_WIDEST_LOOPS void SplitFlags(const AliasedWord* __restrict words, uint32_t* __restrict flags,
-                                     size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-        flags[i] = words[3 * i];
 }
 
 inline void Put(uchar* record, uint32_t flags, double value)
@@ -422,28 +393,10 @@ ZDataCache::DataError ZDataCache::ReadSplitInto(uint32_t first, uint32_t& count,
     plain = false;
     if (!ClipReadRange(first, count, m_count))
         return DataError::InvalidIndex;
-    // One pass over the records for the values, a second for the flags
-    // words only when some record is not plain.
-    const uchar* in = m_begin + uint64_t(first) * kRecord;
-    if (reinterpret_cast<uintptr_t>(in) % alignof(uint32_t) == 0) {
-        // Records on word boundaries (a mapping starts on a page): wide.
-        const auto* words = reinterpret_cast<const AliasedWord*>(in);
-        plain = SplitNumbers(words, reinterpret_cast<AliasedWord*>(values), count) == 0;
-        if (!plain)
-            SplitFlags(words, flags, count);
-        return DataError::NoError;
-    }
-    uint32_t other = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uchar* record = in + uint64_t(i) * kRecord;
-        values[i] = DoubleAt(record);
-        other |= FlagsAt(record) ^ ZDataValue::Real;
-    }
-    plain = other == 0;
-    if (!plain) {
-        for (uint32_t i = 0; i < count; ++i)
-            flags[i] = FlagsAt(in + uint64_t(i) * kRecord);
-    }
+    // One pass over the records writes both arrays.
+    static_assert(kRecord == 3 * sizeof(uint32_t), "a record is three words");
+    plain =
+        RecordLanes::Split(m_begin + uint64_t(first) * kRecord, values, flags, count, ZDataValue::Real) == 0;
     return DataError::NoError;
 }
 

@@ -39,12 +39,21 @@ constexpr int kFirstSegment = 1500;
 constexpr int kSamples = 2600;
 
 // Every kind of value the links treat apart, except in the second tile,
-// which holds plain positive numbers only (read without flags words).
+// which holds plain positive numbers only (read without flags words), and
+// at the start of the third: positive numbers, some selected, and one
+// negative zero, which a square root takes sixteen at a time.
 ZDataValue Sample(int i)
 {
     const bool plainTile = i >= ZValueLanes::Capacity && i < 2 * ZValueLanes::Capacity;
     if (plainTile)
         return ZDataValue(0.37 * i + 1.0);
+    const int run = i - 2 * ZValueLanes::Capacity;
+    if (run >= 0 && run < 64) {
+        ZDataValue value(run == 22 ? -0.0 : 0.37 * i + 1.0);
+        if (i % 3 == 0)
+            value.AddAttributes(ZDataValue::SelectedBit);
+        return value;
+    }
     ZDataValue value(0.37 * i - 50.0);
     if (i % 97 == 5)
         value = ZDataValue();

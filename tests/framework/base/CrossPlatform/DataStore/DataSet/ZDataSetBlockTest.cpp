@@ -149,7 +149,7 @@ TEST_F(DataSetBlockTest, ReadOnlyDataSetTakesABlockOnlyWhenForced)
 
 // The split read of a data set of three segments: the first plain, the
 // second with an excluded sample, the third plain again; every range gives
-// the block read's values, and its flags whenever one of them is not plain.
+// the block read's values and flags words, plain or not.
 TEST_F(DataSetBlockTest, SplitReadsGiveTheBlockReadsValuesAcrossSegments)
 {
     auto dataSet = std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable,
@@ -184,11 +184,10 @@ TEST_F(DataSetBlockTest, SplitReadsGiveTheBlockReadsValuesAcrossSegments)
         EXPECT_EQ(plain, range.plain);
         for (uint32_t i = 0; i < count; ++i) {
             EXPECT_EQ(values[i], block[int(i)].GetRawValue()) << "at " << i;
-            if (!plain) {
-                EXPECT_EQ(flags[i], block[int(i)].GetFlags()) << "at " << i;
-            }
+            EXPECT_EQ(flags[i], block[int(i)].GetFlags()) << "at " << i;
         }
         EXPECT_EQ(values[count], -1.0) << "written past the read";
+        EXPECT_EQ(flags[count], 0xDEADBEEFu) << "flags written past the read";
     }
 
     uint32_t count = 2;

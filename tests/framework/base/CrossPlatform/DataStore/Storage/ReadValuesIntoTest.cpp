@@ -236,9 +236,7 @@ TEST_F(ReadValuesIntoTest, SplitReadsAgreeWithReadValuesIntoForEveryStoreKindAnd
                 const double expected = into[i].GetRawValue();
                 EXPECT_TRUE(std::memcmp(&values[i], &expected, sizeof expected) == 0)
                     << "value at " << i << ": " << values[i] << " vs " << expected;
-                if (!plain) {
-                    EXPECT_EQ(flags[i], into[i].GetFlags()) << "flags at " << i;
-                }
+                EXPECT_EQ(flags[i], into[i].GetFlags()) << "flags at " << i;
             }
             if (count > 0) {
                 EXPECT_EQ(plain, allReal);
@@ -251,23 +249,25 @@ TEST_F(ReadValuesIntoTest, SplitReadsAgreeWithReadValuesIntoForEveryStoreKindAnd
     }
 }
 
-TEST_F(ReadValuesIntoTest, APlainSplitReadMayLeaveTheFlagsButNotTheValues)
+TEST_F(ReadValuesIntoTest, APlainSplitReadWritesTheValuesAndFlags)
 {
     auto store = std::make_unique<ZDataCache>(true);
     for (double x : {1.0, std::numeric_limits<double>::quiet_NaN(), -3.5})
         ASSERT_EQ(store->AppendValue(ZDataValue(x)), DataError::NoError);
     uint32_t count = 3;
     double values[3] = {};
-    uint32_t flags[3] = {};
+    uint32_t flags[3] = {0xDEADBEEFu, 0xDEADBEEFu, 0xDEADBEEFu};
     bool plain = false;
     ASSERT_EQ(store->ReadSplitInto(0, count, values, flags, plain), DataError::NoError);
     EXPECT_EQ(count, 3u);
     EXPECT_TRUE(plain) << "a NaN stored as a real number is plain";
+    for (uint32_t word : flags)
+        EXPECT_EQ(word, uint32_t(ZDataValue::Real));
     EXPECT_EQ(values[0], 1.0);
     EXPECT_TRUE(std::isnan(values[1]));
     EXPECT_EQ(values[2], -3.5);
 
-    // One provisional record makes every flags word written.
+    // One provisional record makes the read not plain.
     ASSERT_EQ(store->AppendValue(ZDataValue(kProvisional, 4.0)), DataError::NoError);
     count = 4;
     double more[4] = {};

@@ -1,0 +1,127 @@
+#include "Foundation/RecordLanes.h"
+
+#include "Foundation/RecordLanes_p.h"
+
+namespace {
+
+// The records are read and written as 32-bit words and the numbers as 64-bit
+// words; either may alias the caller's arrays' types.
+using AliasedWord = uint32_t __attribute__((may_alias));
+using AliasedBits = uint64_t __attribute__((may_alias));
+
+KINETRA_WIDE_LOOPS uint32_t SplitPlain(const AliasedWord* __restrict words, AliasedBits* __restrict bits,
+                                       uint32_t* __restrict flags, int64_t count, uint32_t expected)
+{
+    // A signed index: an unsigned one could wrap in 3 * i, which keeps the
+    // loop from reading the records as consecutive words.
+    uint32_t other = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        const uint32_t word = words[3 * i];
+        flags[i] = word;
+        other |= word ^ expected;
+        bits[i] = uint64_t(words[3 * i + 1]) | (uint64_t(words[3 * i + 2]) << 32);
+    }
+    return other;
+}
+
+KINETRA_WIDE_LOOPS void JoinPlain(const AliasedBits* __restrict bits, const uint32_t* __restrict flags,
+                                  AliasedWord* __restrict words, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        const uint64_t number = bits[i];
+        words[3 * i] = flags[i];
+        words[3 * i + 1] = uint32_t(number);
+        words[3 * i + 2] = uint32_t(number >> 32);
+    }
+}
+
+#ifdef KINETRA_RECORD_LANES_AVX512
+
+__attribute__((target("avx512f"))) uint32_t SplitWide(const AliasedWord* words, AliasedBits* bits,
+                                                      uint32_t* flags, int64_t count, uint32_t expected)
+{
+    const RecordLanes::Wide::PermuteTables& t = RecordLanes::Wide::Tables();
+    const __m512i flagsAB = _mm512_load_si512(t.splitFlagsAB);
+    const __m512i flagsC = _mm512_load_si512(t.splitFlagsC);
+    const __m512i numbersAB = _mm512_load_si512(t.splitNumbersAB);
+    const __m512i numbersBC = _mm512_load_si512(t.splitNumbersBC);
+    const __m512i wanted = _mm512_set1_epi32(int32_t(expected));
+    __m512i other = _mm512_setzero_si512();
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const AliasedWord* in = words + 3 * i;
+        const __m512i a = _mm512_loadu_si512(in);
+        const __m512i b = _mm512_loadu_si512(in + 16);
+        const __m512i c = _mm512_loadu_si512(in + 32);
+        __m512i f = _mm512_permutex2var_epi32(a, flagsAB, b);
+        f = _mm512_mask_permutexvar_epi32(f, RecordLanes::Wide::kFlagsFromC, flagsC, c);
+        _mm512_storeu_si512(flags + i, f);
+        other = _mm512_or_si512(other, _mm512_xor_si512(f, wanted));
+        _mm512_storeu_si512(bits + i, _mm512_permutex2var_epi32(a, numbersAB, b));
+        _mm512_storeu_si512(bits + i + 8, _mm512_permutex2var_epi32(b, numbersBC, c));
+    }
+    const uint32_t rest = SplitPlain(words + 3 * i, bits + i, flags + i, count - i, expected);
+    alignas(64) uint32_t lanes[16];
+    _mm512_store_si512(lanes, other);
+    uint32_t any = rest;
+    for (const uint32_t lane : lanes)
+        any |= lane;
+    return any;
+}
+
+__attribute__((target("avx512f"))) void JoinWide(const AliasedBits* bits, const uint32_t* flags,
+                                                 AliasedWord* words, int64_t count)
+{
+    const RecordLanes::Wide::JoinPermutes permutes = RecordLanes::Wide::LoadJoinPermutes();
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16)
+        RecordLanes::Wide::JoinSixteen(permutes, _mm512_loadu_si512(bits + i),
+                                       _mm512_loadu_si512(bits + i + 8), _mm512_loadu_si512(flags + i),
+                                       words + 3 * i);
+    JoinPlain(bits + i, flags + i, words + 3 * i, count - i);
+}
+
+#endif
+
+} // namespace
+
+#ifdef KINETRA_RECORD_LANES_AVX512
+
+const RecordLanes::Wide::PermuteTables& RecordLanes::Wide::Tables()
+{
+    static const PermuteTables tables;
+    return tables;
+}
+
+bool RecordLanes::Wide::IsAvailable()
+{
+    static const bool has = __builtin_cpu_supports("avx512f");
+    return has;
+}
+
+#endif
+
+uint32_t RecordLanes::Split(const void* records, double* numbers, uint32_t* flags, int64_t count,
+                            uint32_t expected)
+{
+    const auto* words = static_cast<const AliasedWord*>(records);
+    auto* bits = reinterpret_cast<AliasedBits*>(numbers);
+#ifdef KINETRA_RECORD_LANES_AVX512
+    if (RecordLanes::Wide::IsAvailable())
+        return SplitWide(words, bits, flags, count, expected);
+#endif
+    return SplitPlain(words, bits, flags, count, expected);
+}
+
+void RecordLanes::Join(const double* numbers, const uint32_t* flags, void* records, int64_t count)
+{
+    const auto* bits = reinterpret_cast<const AliasedBits*>(numbers);
+    auto* words = static_cast<AliasedWord*>(records);
+#ifdef KINETRA_RECORD_LANES_AVX512
+    if (RecordLanes::Wide::IsAvailable()) {
+        JoinWide(bits, flags, words, count);
+        return;
+    }
+#endif
+    JoinPlain(bits, flags, words, count);
+}

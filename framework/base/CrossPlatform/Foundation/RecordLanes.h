@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// Moves packed value records to and from two lanes. A record is three 32-bit
+// words without padding: a flags word, then the two halves of a double (the
+// layout of the stored samples and of ZDataValue); the lanes are an array of
+// the doubles and an array of the flags words. Both directions copy bits
+// only, so a split followed by a join gives back the records bit for bit
+// (NaN payloads, negative zeros and all). The widest vector unit the
+// processor has is used, picked once at run time. Any thread.
+namespace RecordLanes {
+
+// The numbers and flags words of count records (records word aligned); the
+// bitwise OR of every flags word XOR expected, so 0 when each equals it.
+uint32_t Split(const void* records, double* numbers, uint32_t* flags, int64_t count, uint32_t expected);
+
+// The records of count numbers and flags words (records word aligned).
+void Join(const double* numbers, const uint32_t* flags, void* records, int64_t count);
+
+} // namespace RecordLanes
