@@ -349,8 +349,12 @@ DataError ZDataSegmentList::ReadValueAnywhere(uint32_t index, ZDataValue& value,
         const uint32_t base = segment->GetBaseIndex();
         if (base == NoIndex || index < base)
             break;
-        const uint32_t count = segment->GetCount();
+        // Numeric stores, the common case, are read without virtual calls.
+        const ZDataCache* numeric = segment->GetNumericStore(false);
+        const uint32_t count = numeric ? numeric->GetRecordCount() : segment->GetCount();
         if (index - base < count) {
+            if (const ZDataCache* column = segment->GetNumericStore(independent))
+                return column->ReadValue(index - base, value);
             IDataStorage* store = ColumnStore(*segment, independent);
             return store ? store->GetValue(index - base, value) : DataError::UnitializedStorage;
         }

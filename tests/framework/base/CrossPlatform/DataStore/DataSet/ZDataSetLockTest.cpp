@@ -109,4 +109,128 @@ TEST(DataSetLockTest, WritersExcludeEachOtherAndReadersUnderLoad)
     EXPECT_EQ(shared[1], 20000);
 }
 
+// Reads enough on the calling thread for the lock to take reads by slot.
+void ReadUntilBiased(ZDataSetLock& lock)
+{
+    for (int i = 0; i < 4096 && !lock.IsReadBiased(); ++i)
+        ZDataSetLock::ReadGuard guard(lock);
+}
+
+TEST(DataSetLockTest, AFrequentlyReadLockReadsBySlotUntilAWriterComes)
+{
+    ZDataSetLock lock;
+    ReadUntilBiased(lock);
+    ASSERT_EQ(lock.IsReadBiased(), ZDataSetLock::CanBiasReads());
+    {
+        ZDataSetLock::WriteGuard guard(lock);
+        EXPECT_FALSE(lock.IsReadBiased());
+    }
+    // Right after a write, a few reads do not bring the bias back.
+    for (int i = 0; i < 100; ++i)
+        ZDataSetLock::ReadGuard guard(lock);
+    EXPECT_FALSE(lock.IsReadBiased());
+}
+
+TEST(DataSetLockTest, AWriterWaitsForASlotReaderWhoMayStillReadAgain)
+{
+    ZDataSetLock lock;
+    std::promise<void> reading;
+    std::promise<void> release;
+    std::atomic<bool> written{false};
+    std::atomic<bool> nestedSawTheWrite{false};
+    auto reader = std::async(std::launch::async, [&] {
+        ReadUntilBiased(lock);
+        ZDataSetLock::ReadGuard guard(lock);
+        reading.set_value();
+        release.get_future().wait();
+        // A nested read of a reader that a writer waits for goes on.
+        ZDataSetLock::ReadGuard again(lock);
+        nestedSawTheWrite = written.load();
+    });
+    reading.get_future().wait();
+    auto writer = std::async(std::launch::async, [&] {
+        ZDataSetLock::WriteGuard guard(lock);
+        written = true;
+    });
+    EXPECT_EQ(writer.wait_for(50ms), std::future_status::timeout);
+    release.set_value();
+    ASSERT_EQ(reader.wait_for(5s), std::future_status::ready) << "a nested read waited for the writer";
+    ASSERT_EQ(writer.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(nestedSawTheWrite.load());
+    EXPECT_TRUE(written.load());
+}
+
+TEST(DataSetLockTest, ReadersNeverSeeAHalfWriteWhileTheBiasComesAndGoes)
+{
+    // Rare writes let the bias come back between them, so reads by slot and
+    // counted reads both meet writers that take the bias back.
+    ZDataSetLock lock;
+    int64_t shared[2] = {0, 0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::atomic<int64_t> readsWhileBiased{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t) {
+        readers.emplace_back([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+                ZDataSetLock::ReadGuard guard(lock);
+                if (shared[0] != shared[1])
+                    ++torn;
+                if (lock.IsReadBiased())
+                    ++readsWhileBiased;
+            }
+        });
+    }
+    for (int i = 0; i < 300; ++i) {
+        {
+            ZDataSetLock::WriteGuard guard(lock);
+            ++shared[0];
+            std::this_thread::yield();
+            ++shared[1];
+        }
+        std::this_thread::sleep_for(200us);
+    }
+    stop = true;
+    for (std::thread& thread : readers)
+        thread.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(shared[1], 300);
+    if (ZDataSetLock::CanBiasReads())
+        EXPECT_GT(readsWhileBiased.load(), 0) << "the bias never came back between writes";
+}
+
+TEST(DataSetLockTest, EveryReleaseWakesTheThreadsWaitingForIt)
+{
+    // A write lock is released with a plain store: a waiter that just went
+    // to sleep must still be woken, each of many times.
+    ZDataSetLock lock;
+    for (int round = 0; round < 300; ++round) {
+        std::promise<void> holding;
+        std::promise<void> release;
+        auto holder = std::async(std::launch::async, [&] {
+            ZDataSetLock::WriteGuard guard(lock);
+            holding.set_value();
+            release.get_future().wait();
+        });
+        holding.get_future().wait();
+        auto reader = std::async(std::launch::async, [&] { ZDataSetLock::ReadGuard guard(lock); });
+        auto writer = std::async(std::launch::async, [&] { ZDataSetLock::WriteGuard guard(lock); });
+        if (round % 2 == 0)
+            std::this_thread::sleep_for(100us);
+        release.set_value();
+        ASSERT_EQ(reader.wait_for(5s), std::future_status::ready) << "round " << round;
+        ASSERT_EQ(writer.wait_for(5s), std::future_status::ready) << "round " << round;
+        holder.get();
+    }
+}
+
+TEST(DataSetLockTest, ThreadsThatReadBySlotAndEndedHoldNoWriterBack)
+{
+    ZDataSetLock lock;
+    for (int t = 0; t < 8; ++t)
+        std::thread([&] { ReadUntilBiased(lock); }).join();
+    auto writer = std::async(std::launch::async, [&] { ZDataSetLock::WriteGuard guard(lock); });
+    EXPECT_EQ(writer.wait_for(5s), std::future_status::ready);
+}
+
 } // namespace
