@@ -342,19 +342,15 @@ DataError ZDataSegmentList::ReadValue(uint32_t index, uint32_t limit, ZDataValue
                        : segment->GetDependentValue(index, value);
 }
 
-DataError ZDataSegmentList::ReadValueAnywhere(uint32_t index, ZDataValue& value, bool independent) const
+DataError ZDataSegmentList::ReadValueInAnyStore(uint32_t index, ZDataValue& value, bool independent) const
 {
     value.Clear();
     for (const auto& segment : m_segments) {
         const uint32_t base = segment->GetBaseIndex();
         if (base == NoIndex || index < base)
             break;
-        // Numeric stores, the common case, are read without virtual calls.
-        const ZDataCache* numeric = segment->GetNumericStore(false);
-        const uint32_t count = numeric ? numeric->GetRecordCount() : segment->GetCount();
+        const uint32_t count = segment->GetCount();
         if (index - base < count) {
-            if (const ZDataCache* column = segment->GetNumericStore(independent))
-                return column->ReadValue(index - base, value);
             IDataStorage* store = ColumnStore(*segment, independent);
             return store ? store->GetValue(index - base, value) : DataError::UnitializedStorage;
         }

@@ -29,8 +29,6 @@
 // state that the last writer released: a slot reader that sees the bias set
 // sees every write made before.
 
-thread_local int32_t ZDataSetLock::t_readsHeld = 0;
-thread_local ZDataSetLock::ReaderSlot* ZDataSetLock::t_slot = nullptr;
 std::atomic<bool> ZDataSetLock::s_barrierReady{false};
 
 namespace {

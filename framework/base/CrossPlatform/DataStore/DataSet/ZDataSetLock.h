@@ -198,9 +198,9 @@ private:
     std::atomic<uint32_t> m_countedReads{0};
     // The counted data-set read locks the calling thread holds, of any data
     // set (its slot tells the others).
-    static thread_local int32_t t_readsHeld;
+    static inline thread_local int32_t t_readsHeld = 0;
     // The calling thread's slot; null until its first counted read.
-    static thread_local ReaderSlot* t_slot;
+    static inline thread_local ReaderSlot* t_slot = nullptr;
     // The process-wide barrier is registered and in use.
     static std::atomic<bool> s_barrierReady;
     std::mutex m_mutex;

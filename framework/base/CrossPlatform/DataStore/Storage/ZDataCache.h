@@ -95,9 +95,10 @@ public:
     // the store's kind; GetValue reads through ReadValue.
     DataError ReadValue(uint32_t index, ZDataValue& value) const
     {
-        value.Clear();
-        if (index >= m_count)
+        if (index >= m_count) {
+            value.Clear();
             return DataError::InvalidIndex;
+        }
         const uchar* record = m_begin + uint64_t(index) * ZDataValue::RecordSize;
         uint32_t flags;
         double number;
