@@ -12,76 +12,34 @@
 // deadlocks, as with any read-write lock.) A waiting writer holds back new
 // readers, so a stream of reads cannot starve it, but never a thread that
 // already holds a data set's read lock: a nested read never waits on a writer
-// that waits on it. Waiting threads sleep on a condition variable.
-//
-// Reads are made for the common case of a lock that is read far more often
-// than written, from several threads: while no writer comes, a read costs no
-// atomic read-modify-write. The lock is then "read-biased": a reader names
-// the lock in its own thread's reader slot and checks that the bias still
-// holds. A writer first takes the lock from the other writers and the
-// counting readers, then takes the bias back: it clears it, makes every
-// thread's slot visible with a process-wide memory barrier and waits until no
-// slot names the lock. That costs microseconds, so a lock whose bias was
-// taken back stays unbiased (its reads count themselves, one atomic each way)
-// for nine times as long as taking it back cost: frequent writes never pay it
-// often, and a lock read only a few times between writes (by the writing
-// thread itself, as a rule) never gets the bias. A write lock is released
-// with a plain store; a thread about to sleep
-// issues the same barrier first, so either it sees the release or the
-// releaser sees it waiting. Where the system has no such barrier, every read
-// counts itself and releases are full fences.
-//
-// A thread's slot holds one lock at a time (with its nesting depth); reads of
-// a second data set inside the first count themselves. Thread-safe.
+// that waits on it. The uncontended paths are one atomic operation each way
+// with no system call; waiting threads sleep on a condition variable.
+// Thread-safe.
 class ZDataSetLock
 {
 public:
-    ZDataSetLock();
+    ZDataSetLock() = default;
     ZDataSetLock(const ZDataSetLock&) = delete;
     ZDataSetLock& operator=(const ZDataSetLock&) = delete;
 
-    // How a read lock was taken; its unlock gives it back the same way.
-    enum class ReadKind : uint8_t {
-        // Taken inside the thread's own write lock: nothing to give back.
-        InsideWrite,
-        // Counted in the lock's state.
-        Counted,
-        // Named in the thread's reader slot.
-        Slot,
-    };
-
-    ReadKind LockForRead()
+    // Each answers whether the matching unlock must release a count (false
+    // for a read taken inside the thread's own write lock).
+    bool LockForRead()
     {
-        ReaderSlot* slot = t_slot;
-        if (slot) {
-            if (slot->lock.load(std::memory_order_relaxed) == this) {
-                ++slot->depth;
-                return ReadKind::Slot;
-            }
-            if (slot->depth == 0 && m_readBias.load(std::memory_order_relaxed)) {
-                slot->lock.store(this, std::memory_order_relaxed);
-                // Only the compiler is held back here: a writer's barrier
-                // orders the slot's store before this load on the processor.
-                std::atomic_signal_fence(std::memory_order_seq_cst);
-                if (m_readBias.load(std::memory_order_acquire)) {
-                    slot->depth = 1;
-                    return ReadKind::Slot;
-                }
-                slot->lock.store(nullptr, std::memory_order_release);
-            }
+        int32_t state = m_state.load(std::memory_order_relaxed);
+        if (state >= 0 && (t_readsHeld > 0 || m_writersWaiting.load(std::memory_order_relaxed) == 0) &&
+            m_state.compare_exchange_strong(state, state + 1, std::memory_order_acquire)) {
+            ++t_readsHeld;
+            return true;
         }
-        return LockForReadCounted();
+        if (state == Written && m_writer.load(std::memory_order_relaxed) == Self())
+            return false;
+        WaitForRead();
+        ++t_readsHeld;
+        return true;
     }
-    void UnlockRead(ReadKind kind)
+    void UnlockRead()
     {
-        if (kind == ReadKind::InsideWrite)
-            return;
-        if (kind == ReadKind::Slot) {
-            ReaderSlot* slot = t_slot;
-            if (--slot->depth == 0)
-                slot->lock.store(nullptr, std::memory_order_release);
-            return;
-        }
         --t_readsHeld;
         if (m_state.fetch_sub(1) == 1 && m_waiting.load() > 0)
             WakeWaiters();
@@ -95,9 +53,6 @@ public:
         int32_t free = 0;
         if (!m_state.compare_exchange_strong(free, Written, std::memory_order_acquire))
             WaitForWrite();
-        if (m_readBias.load(std::memory_order_relaxed))
-            RevokeReadBias();
-        m_countedReads.store(0, std::memory_order_relaxed);
         m_writer.store(Self(), std::memory_order_relaxed);
         m_writeDepth = 1;
     }
@@ -106,14 +61,6 @@ public:
         if (--m_writeDepth > 0)
             return;
         m_writer.store(nullptr, std::memory_order_relaxed);
-        if (s_barrierReady.load(std::memory_order_relaxed)) {
-            // A sleeper's barrier pairs with this store (see WaitForRead).
-            m_state.store(0, std::memory_order_release);
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            if (m_waiting.load(std::memory_order_relaxed) > 0)
-                WakeWaiters();
-            return;
-        }
         m_state.store(0);
         if (m_waiting.load() > 0)
             WakeWaiters();
@@ -121,23 +68,23 @@ public:
 
     // Whether a writer is asleep waiting for the lock (for tests and diagnostics).
     bool HasWaitingWriter() const { return m_writersWaiting.load() > 0; }
-    // Whether reads currently take the slot path (for tests and diagnostics).
-    bool IsReadBiased() const { return m_readBias.load(); }
-    // Whether this process can bias a lock's reads at all.
-    static bool CanBiasReads();
 
     // Holds the read lock for its lifetime.
     class ReadGuard
     {
     public:
-        explicit ReadGuard(ZDataSetLock& lock) : m_lock(lock), m_kind(lock.LockForRead()) {}
-        ~ReadGuard() { m_lock.UnlockRead(m_kind); }
+        explicit ReadGuard(ZDataSetLock& lock) : m_lock(lock), m_counted(lock.LockForRead()) {}
+        ~ReadGuard()
+        {
+            if (m_counted)
+                m_lock.UnlockRead();
+        }
         ReadGuard(const ReadGuard&) = delete;
         ReadGuard& operator=(const ReadGuard&) = delete;
 
     private:
         ZDataSetLock& m_lock;
-        ReadKind m_kind;
+        bool m_counted;
     };
 
     // Holds the write lock for its lifetime.
@@ -153,16 +100,8 @@ public:
         ZDataSetLock& m_lock;
     };
 
-    // One thread's reader slot: the lock it reads on the slot path (null when
-    // none) and how deep. Only its thread writes it; writers read the lock.
-    struct alignas(64) ReaderSlot
-    {
-        std::atomic<const ZDataSetLock*> lock{nullptr};
-        int32_t depth = 0;
-    };
-
 private:
-    // The state while a writer holds the lock; otherwise the number of counted reads.
+    // The state while a writer holds the lock; otherwise the number of reads held.
     static constexpr int32_t Written = -1;
 
     // An address unique to the calling thread.
@@ -171,14 +110,6 @@ private:
         static thread_local char marker;
         return &marker;
     }
-    ReadKind LockForReadCounted();
-    // Whether the calling thread holds a read lock of any data set.
-    static bool HoldsAnyRead() { return t_readsHeld > 0 || (t_slot && t_slot->depth > 0); }
-    // Called by a counting reader: gives the lock its bias back once it has
-    // been without it long enough, and gives the thread a slot.
-    void RestoreReadBias();
-    // Called by the writer that holds the lock.
-    void RevokeReadBias();
     void WaitForRead();
     void WaitForWrite();
     void WakeWaiters();
@@ -190,19 +121,8 @@ private:
     std::atomic<int32_t> m_waiting{0};
     // Writers asleep until the lock is free.
     std::atomic<int32_t> m_writersWaiting{0};
-    std::atomic<bool> m_readBias{false};
-    // Steady-clock nanoseconds before which the bias stays off.
-    std::atomic<int64_t> m_biasBlockedUntil{0};
-    // Counted reads since the last write; racing readers may lose a count,
-    // which only delays the bias.
-    std::atomic<uint32_t> m_countedReads{0};
-    // The counted data-set read locks the calling thread holds, of any data
-    // set (its slot tells the others).
-    static inline thread_local int32_t t_readsHeld = 0;
-    // The calling thread's slot; null until its first counted read.
-    static inline thread_local ReaderSlot* t_slot = nullptr;
-    // The process-wide barrier is registered and in use.
-    static std::atomic<bool> s_barrierReady;
+    // The data-set read locks the calling thread holds, of any data set.
+    static thread_local int32_t t_readsHeld;
     std::mutex m_mutex;
     std::condition_variable m_wake;
 };
