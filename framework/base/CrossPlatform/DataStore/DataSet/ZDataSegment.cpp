@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
+#include <typeinfo>
 
 using ZData::DataError;
 
@@ -178,6 +179,7 @@ ZDataSegment::ZDataSegment() = default;
 ZDataSegment::ZDataSegment(std::unique_ptr<IDataStorage> dependent, std::unique_ptr<IDataStorage> independent)
     : m_dependent(std::move(dependent)), m_independent(std::move(independent))
 {
+    NoteNumericStores();
 }
 
 ZDataSegment::~ZDataSegment() = default;
@@ -213,11 +215,23 @@ bool ZDataSegment::FitsCount(uint64_t count) const
 void ZDataSegment::SetDependentStorage(std::unique_ptr<IDataStorage> storage)
 {
     m_dependent = std::move(storage);
+    NoteNumericStores();
 }
 
 void ZDataSegment::SetIndependentStorage(std::unique_ptr<IDataStorage> storage)
 {
     m_independent = std::move(storage);
+    NoteNumericStores();
+}
+
+void ZDataSegment::NoteNumericStores()
+{
+    // Exactly the numeric store: a kind derived from it may read differently.
+    auto numeric = [](const IDataStorage* store) -> const ZDataCache* {
+        return store && typeid(*store) == typeid(ZDataCache) ? static_cast<const ZDataCache*>(store) : nullptr;
+    };
+    m_numericDependent = numeric(m_dependent.get());
+    m_numericIndependent = numeric(m_independent.get());
 }
 
 bool ZDataSegment::IsStringSegment() const
@@ -805,6 +819,7 @@ bool ZDataSegment::LoadStores(const QDomElement& element)
     const bool dependentKnown = LoadStorage(element, QStringLiteral("DependentStorageElement"), m_dependent);
     const bool independentKnown =
         LoadStorage(element, QStringLiteral("IndependentStorageElement"), m_independent);
+    NoteNumericStores();
     if (!dependentKnown || !independentKnown)
         return false;
     if (m_dependent && m_independent && m_dependent->GetCount() != m_independent->GetCount()) {

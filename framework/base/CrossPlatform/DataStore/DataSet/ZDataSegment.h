@@ -12,6 +12,7 @@
 #include <memory>
 
 class IDataStorage;
+class ZDataCache;
 
 // One contiguous stretch of a data set's samples: the dependent values in one
 // sample store and their independent values in a second, placed at an absolute
@@ -50,7 +51,14 @@ public:
     std::unique_ptr<IDataStorage> SwapStorage(bool independent, std::unique_ptr<IDataStorage> storage)
     {
         (independent ? m_independent : m_dependent).swap(storage);
+        NoteNumericStores();
         return storage;
+    }
+    // The store of one column when it is a plain numeric store (exactly a
+    // ZDataCache), for reads that skip the virtual calls; null otherwise.
+    const ZDataCache* GetNumericStore(bool independent) const
+    {
+        return independent ? m_numericIndependent : m_numericDependent;
     }
     bool IsStringSegment() const;
 
@@ -205,8 +213,13 @@ private:
     // Accepts or discards the provisional values of both stores.
     void SettlePreviewData(bool accept, uint32_t& first, uint32_t& last);
 
+    // Sets the two numeric-store pointers after a store changed.
+    void NoteNumericStores();
+
     std::unique_ptr<IDataStorage> m_dependent;
     std::unique_ptr<IDataStorage> m_independent;
+    const ZDataCache* m_numericDependent = nullptr;
+    const ZDataCache* m_numericIndependent = nullptr;
     uint32_t m_baseIndex = NoIndex;
     uint64_t m_collectionCounter = 0;
 };

@@ -342,7 +342,7 @@ DataError ZDataSegmentList::ReadValue(uint32_t index, uint32_t limit, ZDataValue
                        : segment->GetDependentValue(index, value);
 }
 
-DataError ZDataSegmentList::ReadValueAnywhere(uint32_t index, ZDataValue& value, bool independent) const
+DataError ZDataSegmentList::ReadValueInAnyStore(uint32_t index, ZDataValue& value, bool independent) const
 {
     value.Clear();
     for (const auto& segment : m_segments) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZSampleBlockCodec.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZStringValue.h"
@@ -102,7 +104,25 @@ public:
     // is cleared first; an index at or past limit is InvalidIndex.
     ZData::DataError ReadValue(uint32_t index, uint32_t limit, ZDataValue& value, bool independent) const;
     // ReadValue with every sample as the limit, without counting them first.
-    ZData::DataError ReadValueAnywhere(uint32_t index, ZDataValue& value, bool independent) const;
+    ZData::DataError ReadValueAnywhere(uint32_t index, ZDataValue& value, bool independent) const
+    {
+        // Inline while every segment on the way keeps its samples in numeric
+        // stores, the common case; the general walk answers everything else.
+        for (const auto& segment : m_segments) {
+            const uint32_t base = segment->GetBaseIndex();
+            const ZDataCache* numeric = segment->GetNumericStore(false);
+            if (!numeric || base == NoIndex || index < base)
+                break;
+            if (index - base < numeric->GetRecordCount()) {
+                if (const ZDataCache* column = segment->GetNumericStore(independent))
+                    return column->ReadValue(index - base, value);
+                break;
+            }
+        }
+        return ReadValueInAnyStore(index, value, independent);
+    }
+    // ReadValueAnywhere through the stores' own reads.
+    ZData::DataError ReadValueInAnyStore(uint32_t index, ZDataValue& value, bool independent) const;
     // Up to count values from first on (count becomes the number read),
     // straight into values; InvalidIndex (values empty) when first is not below limit.
     ZData::DataError ReadBlock(uint32_t first, uint32_t limit, uint32_t& count, QVector<ZDataValue>& values,

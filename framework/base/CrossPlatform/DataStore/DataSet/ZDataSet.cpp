@@ -563,17 +563,18 @@ template <class Run> DataError ZDataSet::Edit(bool force, bool reportFailure, Ru
 {
     if (m_readOnly && !force)
         return DataError::DataIsReadOnly;
-    ZDataSetEditor::Change change;
-    {
+    // Built in place: a copy of the record read back at once stalls on the
+    // stores that just wrote it.
+    const ZDataSetEditor::Change change = [&] {
         ZDataSetLock::WriteGuard locker(*m_lock);
-        change = run();
-    }
+        return run();
+    }();
     return Publish(change, reportFailure);
 }
 
 DataError ZDataSet::Publish(const ZDataSetEditor::Change& change, bool reportFailure)
 {
-    if (reportFailure)
+    if (reportFailure && Failed(change.error))
         ReportStorageFailure(change.error);
     if (!Failed(change.error) && change.kind != DataChangeType::Undefined)
         Announce(change.first, change.last, change.kind, change.sampled, change.dependentOnly, false,

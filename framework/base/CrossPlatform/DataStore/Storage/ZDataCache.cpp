@@ -315,14 +315,7 @@ void ZDataCache::DiscardProvisionalValues(uint32_t& first, uint32_t& last)
 
 ZDataCache::DataError ZDataCache::GetValue(uint32_t index, ZDataValue& value)
 {
-    value.Clear();
-    if (index >= m_count)
-        return DataError::InvalidIndex;
-    const uchar* record = m_begin + uint64_t(index) * kRecord;
-    value = ZDataValue::FromRaw(FlagsAt(record), DoubleAt(record));
-    if (m_offset != 0.0)
-        value += m_offset;
-    return DataError::NoError;
+    return ReadValue(index, value);
 }
 
 ZDataCache::DataError ZDataCache::GetStringValue(uint32_t index, ZStringValue& value)

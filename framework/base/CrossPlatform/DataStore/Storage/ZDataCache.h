@@ -2,6 +2,8 @@
 
 #include "DataStore/Storage/ZStorageCacheBase.h"
 
+#include <cstring>
+
 // The numeric sample store: 12-byte value records in a mapped file, an offset
 // added on reading, a cached sort order for binary searches and the count of
 // accepted (not provisional) values.
@@ -89,6 +91,25 @@ public:
     void AdoptRecords(const uchar* start, const uchar* stop);
 
     SortOrder GetSortOrder() const { return m_sortOrder; }
+    // GetValue and GetCount without a virtual call, for a reader that knows
+    // the store's kind; GetValue reads through ReadValue.
+    DataError ReadValue(uint32_t index, ZDataValue& value) const
+    {
+        if (index >= m_count) {
+            value.Clear();
+            return DataError::InvalidIndex;
+        }
+        const uchar* record = m_begin + uint64_t(index) * ZDataValue::RecordSize;
+        uint32_t flags;
+        double number;
+        std::memcpy(&flags, record, sizeof flags);
+        std::memcpy(&number, record + sizeof flags, sizeof number);
+        value = ZDataValue::FromRaw(flags, number);
+        if (m_offset != 0.0)
+            value += m_offset;
+        return DataError::NoError;
+    }
+    uint32_t GetRecordCount() const { return m_count; }
     // The stored records (GetCount() of them, without the offset), for
     // copying them as they are.
     const uchar* GetRecords() const { return m_begin; }

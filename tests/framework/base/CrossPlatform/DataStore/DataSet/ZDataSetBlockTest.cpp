@@ -1,6 +1,10 @@
 #include "DataSetFixture.h"
 
+#include "DataStore/Storage/ZIntervalCache.h"
+
+#include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace datasettest;
 
@@ -196,4 +200,105 @@ TEST_F(DataSetBlockTest, SplitReadsGiveTheBlockReadsValuesAcrossSegments)
     bool plain = true;
     EXPECT_EQ(dataSet->ReadDataSplitInto(9, count, values, flags, plain), DataError::InvalidIndex);
     EXPECT_EQ(count, 0u);
+}
+
+// Single reads of numeric stores skip the store's virtual reads; block reads
+// do not. In every state the samples can be in, the single reads give the
+// block reads' bits, and the indexes past the end are refused with a cleared
+// value.
+TEST_F(DataSetBlockTest, SingleReadsGiveTheBlockReadsBitsInEveryState)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<ZDataSet>()> make;
+    };
+    const Case cases[] = {
+        {"segments of 4, 3 and 5", [] { return MakeTimeColumn({4, 3, 5}); }},
+        {"one empty data set", [] { return MakeTimeColumn({0}); }},
+        {"an empty segment between two",
+         [] {
+             auto dataSet = MakeTimeColumn({3});
+             dataSet->StartNewSegment(Numbers({}), Numbers({}));
+             dataSet->StartNewSegment(Numbers(Values(3, 5)), Numbers(Times(3, 5)));
+             return dataSet;
+         }},
+        {"flagged, empty, imaginary, NaN and negative values",
+         [nan] {
+             auto dataSet = MakeTimeColumn({3, 4});
+             EXPECT_EQ(dataSet->SetDataAtIndex(1, ZDataValue(0.1), ZDataValue::FromRaw(0x20401u, -7.5)),
+                       DataError::NoError);
+             EXPECT_EQ(dataSet->SetDataAtIndex(3, ZDataValue(0.3), ZDataValue()), DataError::NoError);
+             EXPECT_EQ(dataSet->SetDataAtIndex(4, ZDataValue(0.4), ZDataValue::MakeImaginary(2.0)),
+                       DataError::NoError);
+             EXPECT_EQ(dataSet->SetDataAtIndex(5, ZDataValue(0.5), ZDataValue(nan)), DataError::NoError);
+             EXPECT_EQ(dataSet->SetDataAtIndex(6, ZDataValue::FromRaw(0x10001u, -0.0), ZDataValue(-1e300)),
+                       DataError::NoError);
+             return dataSet;
+         }},
+        {"offsets on both columns",
+         [] {
+             auto dataSet = MakeTimeColumn({2, 3});
+             EXPECT_EQ(dataSet->SetDependentOffset(1.25, true), DataError::NoError);
+             EXPECT_EQ(dataSet->SetIndependentOffset(-0.5, true), DataError::NoError);
+             return dataSet;
+         }},
+        {"after a deletion across the boundary",
+         [] {
+             auto dataSet = MakeTimeColumn({5, 5});
+             QUuid id;
+             EXPECT_EQ(dataSet->DeleteDataRangeAtIndex(id, 2, 3, true), DataError::NoError);
+             return dataSet;
+         }},
+        {"after a deletion and its recovery",
+         [] {
+             auto dataSet = MakeTimeColumn({5, 5});
+             QUuid id;
+             EXPECT_EQ(dataSet->DeleteDataRangeAtIndex(id, 6, 8, true), DataError::NoError);
+             EXPECT_EQ(dataSet->RecoverDeletedDataBlock(id), DataError::NoError);
+             return dataSet;
+         }},
+        {"an evenly spaced time column",
+         [] {
+             auto dataSet =
+                 std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable,
+                                            std::make_unique<ZIntervalCache>(0.5), Numbers({}), nullptr);
+             for (int i = 0; i < 6; ++i)
+                 EXPECT_EQ(dataSet->AppendData(ZDataValue(i * 0.5), ZDataValue(10.0 + i)), DataError::NoError);
+             return dataSet;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ZDataSet> dataSet = c.make();
+        const uint32_t n = dataSet->GetDataCount();
+        for (bool independent : {false, true}) {
+            SCOPED_TRACE(independent ? "independent" : "dependent");
+            QVector<ZDataValue> block;
+            uint32_t count = n;
+            if (n > 0) {
+                ASSERT_EQ(independent ? dataSet->GetIndependentAtIndices(0, count, block)
+                                      : dataSet->GetDataAtIndices(0, count, block),
+                          DataError::NoError);
+                ASSERT_EQ(count, n);
+            }
+            for (uint32_t i = 0; i < n + 2; ++i) {
+                ZDataValue value = ZDataValue::FromRaw(0xFFFFFFFFu, 99.0);
+                const DataError error = independent ? dataSet->GetIndependentAtIndex(i, value)
+                                                    : dataSet->GetDataAtIndex(i, value);
+                if (i >= n) {
+                    EXPECT_EQ(error, DataError::InvalidIndex) << "at " << i;
+                    EXPECT_TRUE(value.IsEmpty()) << "at " << i;
+                    continue;
+                }
+                ASSERT_EQ(error, DataError::NoError) << "at " << i;
+                const ZDataValue& expected = block[int(i)];
+                EXPECT_EQ(value.GetFlags(), expected.GetFlags()) << "at " << i;
+                const double got = value.GetRawValue();
+                const double want = expected.GetRawValue();
+                EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "at " << i << ": " << got << " " << want;
+            }
+        }
+    }
 }
