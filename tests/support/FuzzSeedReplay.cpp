@@ -9,13 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-// A target with a custom mutator names libFuzzer's own mutation, which a
-// replay never calls: it leaves the input as it is.
-extern "C" size_t LLVMFuzzerMutate(uint8_t*, size_t size, size_t)
-{
-    return size;
-}
-
 int main(int argc, char** argv)
 {
     int replayed = 0;
