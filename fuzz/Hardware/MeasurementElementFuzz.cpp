@@ -11,16 +11,13 @@
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
 #include "Hardware/Macros/PolynomialCalibrationBlock.h"
-#include "fakes/FakeKeyboardState.h"
 #include "fakes/FakeMeasurementSensor.h"
 #include "fakes/FakeSensorDevice.h"
 #include "support/StagedInput.h"
+#include "support/TemporaryDatasheets.h"
 #include "support/XmlMutator.h"
 
-#include <QDir>
 #include <QDomDocument>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdint>
@@ -50,18 +47,7 @@ const char* const kDatasheets = R"(<Datasheets><Sensors/><Interfaces/><Units>
 
 DatasheetManager& Datasheets()
 {
-    static QTemporaryDir folder;
-    static DatasheetManager* manager = [] {
-        QFile file(QDir(folder.path()).filePath(QStringLiteral("datasheets.xml")));
-        file.open(QIODevice::WriteOnly);
-        file.write(kDatasheets);
-        file.close();
-        auto* created = new DatasheetManager;
-        created->SetKeyboardState(std::make_unique<FakeKeyboardState>());
-        created->SetDatasheetFolder(folder.path());
-        created->SummarizeSensors();
-        return created;
-    }();
+    static DatasheetManager* manager = FuzzSupport::MakeTemporaryDatasheets(kDatasheets);
     return *manager;
 }
 

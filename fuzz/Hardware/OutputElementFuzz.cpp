@@ -9,14 +9,11 @@
 // Input: the element's text.
 #include "Datasheets/DatasheetManager.h"
 #include "Hardware/NorvaOutput.h"
-#include "fakes/FakeKeyboardState.h"
+#include "support/TemporaryDatasheets.h"
 #include "support/XmlMutator.h"
 
-#include <QDir>
 #include <QDomDocument>
-#include <QFile>
 #include <QMap>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdint>
@@ -50,18 +47,9 @@ const char* const kDatasheets = R"(<Datasheets><Sensors/><Interfaces/><Units/>
 
 DatasheetManager& Datasheets()
 {
-    static QTemporaryDir folder;
     static DatasheetManager* manager = [] {
         qInstallMessageHandler(&Quiet);
-        QFile file(QDir(folder.path()).filePath(QStringLiteral("datasheets.xml")));
-        file.open(QIODevice::WriteOnly);
-        file.write(kDatasheets);
-        file.close();
-        auto* created = new DatasheetManager;
-        created->SetKeyboardState(std::make_unique<FakeKeyboardState>());
-        created->SetDatasheetFolder(folder.path());
-        created->SummarizeSensors();
-        return created;
+        return FuzzSupport::MakeTemporaryDatasheets(kDatasheets);
     }();
     return *manager;
 }

@@ -11,11 +11,8 @@
 // go cleanly.
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Hardware/INorvaDigitalAdapter.h"
-#include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
-#include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 #include "HardwareInterfaces/IMeasurement.h"
 #include "Interfaces/TrellisInterface.h"
@@ -23,6 +20,8 @@
 #include "emulators/EmulatedMotionCart.h"
 #include "emulators/TrellisEmulator.h"
 #include "fakes/FakeMonotonicClock.h"
+#include "support/ByteScript.h"
+#include "support/TrellisPoll.h"
 
 #include <QCoreApplication>
 
@@ -39,23 +38,6 @@ void Check(bool condition)
     if (!condition)
         std::abort();
 }
-
-// The input, read front to back; past its end every byte reads as -1.
-struct Script
-{
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t at = 0;
-
-    int Byte() { return at < size ? data[at++] : -1; }
-    QByteArray Take(int count)
-    {
-        const size_t n = std::min(size - at, size_t(count < 0 ? 0 : count));
-        QByteArray bytes(reinterpret_cast<const char*>(data + at), int(n));
-        at += n;
-        return bytes;
-    }
-};
 
 // The device models whose replies differ: the power interface, the
 // data logger with a log list, and the handheld logger.
@@ -99,15 +81,6 @@ void SetUpOnce()
     NorvaHardware::Instance()->DownloadLoggedDataQuery.AddHandler(MakeDelegate(&consent, &Consent::On));
 }
 
-void Poll(TrellisInterface& trellis)
-{
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware,
-                          dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
-                          dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
-    trellis.PollForData(poll);
-}
-
 void Exercise(TrellisInterface& trellis)
 {
     trellis.PollForConnections();
@@ -127,7 +100,7 @@ void Exercise(TrellisInterface& trellis)
     }
     if (trellis.PrepareSampling() && trellis.StartSampling(INorvaInterface::kNoStartCode)) {
         for (int i = 0; i < 3; ++i)
-            Poll(trellis);
+            FuzzSupport::PollTrellis(trellis);
         trellis.StopSampling();
     }
     trellis.RetrieveLoggedRoamerData();
@@ -138,7 +111,7 @@ void Exercise(TrellisInterface& trellis)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SetUpOnce();
-    Script script{data, size};
+    FuzzSupport::ByteScript script{data, size};
     const int product = kProducts[std::max(0, script.Byte()) % 4];
     const int streamed = std::max(0, script.Byte()) * 4;
 

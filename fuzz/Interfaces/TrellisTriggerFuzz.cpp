@@ -16,12 +16,9 @@
 // byte (the status words) or two (the frame) and the bytes.
 #include "Datasheets/DatasheetManager.h"
 #include "Datasheets/ZHWResourceInfo.h"
-#include "Hardware/INorvaDigitalAdapter.h"
-#include "Hardware/INorvaDigitalInterface.h"
 #include "Hardware/NorvaHardware.h"
 #include "Hardware/NorvaInterfaceChannel.h"
 #include "Hardware/NorvaMeasurement.h"
-#include "Hardware/NorvaPollContext.h"
 #include "Hardware/NorvaSensor.h"
 #include "Hardware/NorvaTriggerState.h"
 #include "Interfaces/TrellisInterface.h"
@@ -30,6 +27,8 @@
 #include "emulators/TrellisEmulator.h"
 #include "fakes/FakeKeyboardState.h"
 #include "fakes/FakeMonotonicClock.h"
+#include "support/ByteScript.h"
+#include "support/TrellisPoll.h"
 
 #include <QCoreApplication>
 #include <QtEndian>
@@ -46,28 +45,6 @@ void Check(bool condition)
     if (!condition)
         std::abort();
 }
-
-// The input, read front to back; past its end every byte reads as -1.
-struct Script
-{
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-    size_t at = 0;
-
-    int Byte() { return at < size ? data[at++] : -1; }
-    int Word()
-    {
-        const int low = std::max(0, Byte());
-        return low | (std::max(0, Byte()) << 8);
-    }
-    QByteArray Take(int count)
-    {
-        const size_t n = std::min(size - at, size_t(count < 0 ? 0 : count));
-        QByteArray bytes(reinterpret_cast<const char*>(data + at), int(n));
-        at += n;
-        return bytes;
-    }
-};
 
 // The sensor model's datasheets hold a sensor that triggers on its own
 // (the product's sensors do not).
@@ -104,15 +81,6 @@ DatasheetManager& Datasheets()
     return *manager;
 }
 
-void Poll(TrellisInterface& trellis)
-{
-    NorvaHardware* hardware = NorvaHardware::Instance();
-    NorvaPollContext poll(&hardware->GetNorvaTriggerState(), hardware,
-                          dynamic_cast<INorvaDigitalAdapter*>(hardware->GetDigitalAdapterInterface(false)),
-                          dynamic_cast<INorvaDigitalInterface*>(hardware->GetDigitalEventInterface()));
-    trellis.PollForData(poll);
-}
-
 // A block of the device's framed stream for channel 0.
 QByteArray Framed(const QByteArray& data)
 {
@@ -124,7 +92,7 @@ QByteArray Framed(const QByteArray& data)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     DatasheetManager& datasheets = Datasheets();
-    Script script{data, size};
+    FuzzSupport::ByteScript script{data, size};
     const int edgeKind = std::max(0, script.Byte()) % 4;
     const double level = double(qint16(script.Word()));
     const double before = script.Word() / 1000.0;
@@ -172,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                                  block.size());
                 }
                 for (int i = 0; i < 3 && !sensor->IsFrameComplete(); ++i)
-                    Poll(trellis);
+                    FuzzSupport::PollTrellis(trellis);
                 if (sensor->IsFrameComplete())
                     Check(trigger.IsFired());
                 trellis.StopSampling();

@@ -1,6 +1,6 @@
 #include "DataAdapters/ZAdapterOffset.h"
 
-#include "Foundation/WideLoops.h"
+#include "DataAdapters/ZValueLanes.h"
 #include "Foundation/ZXmlHelpers.h"
 
 #include <QDomElement>
@@ -10,18 +10,6 @@ using ZData::DataError;
 namespace {
 
 const QString kOffsetAttribute = QStringLiteral("Offset");
-
-// The real numbers of count values shifted by offset, the others kept: added
-// for every value and then picked, so that the loop has no branch.
-KINETRA_WIDEST_LOOPS void ShiftRealNumbers(double* __restrict numbers, const uint32_t* __restrict flags,
-                                           int count, double offset)
-{
-    for (int i = 0; i < count; ++i) {
-        const double x = numbers[i];
-        const double shifted = x + offset;
-        numbers[i] = (flags[i] & ZDataValue::StateMask) == ZDataValue::Real ? shifted : x;
-    }
-}
 
 } // namespace
 
@@ -119,7 +107,7 @@ DataError ZAdapterOffset::TransformLanes(uint32_t, double* numbers, uint32_t* fl
 {
     // As TransformBlock: no offset leaves every number as it is (-0 too).
     if (m_offset != 0.0 && count > 0)
-        ShiftRealNumbers(numbers, flags, count, m_offset);
+        ZValueLanes::ShiftRealNumbers(numbers, flags, count, m_offset);
     return DataError::NoError;
 }
 

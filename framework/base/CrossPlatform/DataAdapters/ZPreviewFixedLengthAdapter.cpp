@@ -1,26 +1,10 @@
 #include "DataAdapters/ZPreviewFixedLengthAdapter.h"
 
-#include "Foundation/WideLoops.h"
+#include "DataAdapters/ZValueLanes.h"
 
 #include <algorithm>
 
 using ZData::DataError;
-
-namespace {
-
-// The real numbers of count values shifted by offset; the others kept.
-KINETRA_WIDEST_LOOPS void ShiftRealNumbers(double* __restrict numbers, const uint32_t* __restrict flags,
-                                           int count, double offset)
-{
-    // Added for every value and then picked, so that the loop has no branch.
-    for (int i = 0; i < count; ++i) {
-        const double x = numbers[i];
-        const double shifted = x + offset;
-        numbers[i] = (flags[i] & ZDataValue::StateMask) == ZDataValue::Real ? shifted : x;
-    }
-}
-
-} // namespace
 
 ZPreviewFixedLengthAdapter::ZPreviewFixedLengthAdapter() : ZPreviewFixedLengthAdapter(0, 0.0) {}
 
@@ -135,7 +119,7 @@ DataError ZPreviewFixedLengthAdapter::TransformLanes(uint32_t, double* numbers, 
                                                      int count) const
 {
     if (m_offset != 0.0)
-        ShiftRealNumbers(numbers, flags, count, m_offset);
+        ZValueLanes::ShiftRealNumbers(numbers, flags, count, m_offset);
     return DataError::NoError;
 }
 

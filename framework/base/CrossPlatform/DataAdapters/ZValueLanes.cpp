@@ -1,6 +1,7 @@
 #include "DataAdapters/ZValueLanes.h"
 
 #include "Foundation/RecordLanes.h"
+#include "Foundation/WideLoops.h"
 
 #include <algorithm>
 
@@ -27,4 +28,24 @@ void ZValueLanes::Load(const ZDataValue* values, int count)
 void ZValueLanes::Store(ZDataValue* values) const
 {
     Join(m_numbers, m_flags, values, m_count);
+}
+
+namespace {
+
+// Added for every value and then picked, so that the loop has no branch.
+KINETRA_WIDEST_LOOPS void ShiftReal(double* __restrict numbers, const uint32_t* __restrict flags, int count,
+                                    double offset)
+{
+    for (int i = 0; i < count; ++i) {
+        const double x = numbers[i];
+        const double shifted = x + offset;
+        numbers[i] = (flags[i] & ZDataValue::StateMask) == ZDataValue::Real ? shifted : x;
+    }
+}
+
+} // namespace
+
+void ZValueLanes::ShiftRealNumbers(double* numbers, const uint32_t* flags, int count, double offset)
+{
+    ShiftReal(numbers, flags, count, offset);
 }

@@ -31,6 +31,9 @@ public:
     static void Split(const ZDataValue* values, double* numbers, uint32_t* flags, int count);
     // The values of count numbers and flags words, bit for bit.
     static void Join(const double* numbers, const uint32_t* flags, ZDataValue* values, int count);
+    // Adds offset to the numbers of count values in the real state; empty
+    // and imaginary values keep theirs.
+    static void ShiftRealNumbers(double* numbers, const uint32_t* flags, int count, double offset);
 
 private:
     alignas(64) double m_numbers[Capacity];

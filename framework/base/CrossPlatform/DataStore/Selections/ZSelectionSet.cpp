@@ -272,6 +272,16 @@ void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, std::vector<ZDataVal
     MarkSelectedValues(firstIndex, values.data(), values.size());
 }
 
+bool ZSelectionSet::SelectsIndexLocked(uint32_t index) const
+{
+    for (const ZSelection& selection : m_selections) {
+        if (selection.IsActive() && selection.GetType() != ZSelection::ValueRange &&
+            InIndexRange(selection, index))
+            return true;
+    }
+    return false;
+}
+
 void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, ZDataValue* values, size_t count) const
 {
     QMutexLocker lock(&m_mutex);
@@ -283,15 +293,7 @@ void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, ZDataValue* values, 
             continue;
         if (onlyValueRange)
             return;
-        const uint32_t index = firstIndex + static_cast<uint32_t>(k);
-        bool selected = false;
-        for (const ZSelection& selection : m_selections) {
-            if (selection.IsActive() && selection.GetType() != ZSelection::ValueRange &&
-                InIndexRange(selection, index)) {
-                selected = true;
-                break;
-            }
-        }
+        const bool selected = SelectsIndexLocked(firstIndex + static_cast<uint32_t>(k));
         if (selected)
             value.AddAttributes(ZDataValue::SelectedBit);
         else
@@ -310,15 +312,7 @@ void ZSelectionSet::MarkSelectedLanes(uint32_t firstIndex, const double* numbers
             continue;
         if (onlyValueRange)
             return;
-        const uint32_t index = firstIndex + static_cast<uint32_t>(k);
-        bool selected = false;
-        for (const ZSelection& selection : m_selections) {
-            if (selection.IsActive() && selection.GetType() != ZSelection::ValueRange &&
-                InIndexRange(selection, index)) {
-                selected = true;
-                break;
-            }
-        }
+        const bool selected = SelectsIndexLocked(firstIndex + static_cast<uint32_t>(k));
         if (selected)
             flags[k] |= ZDataValue::SelectedBit;
         else

@@ -93,6 +93,9 @@ public:
     void Load(const QDomElement& element) override;
 
 private:
+    // Whether an active record other than a value range holds the sample
+    // index; the caller holds the set's mutex.
+    bool SelectsIndexLocked(uint32_t index) const;
     void CancelScan();
     int IndexOf(const QUuid& id) const;
     // Asks the active selections in order, under the lock, until one answers
