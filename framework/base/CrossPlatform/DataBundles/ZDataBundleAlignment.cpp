@@ -543,8 +543,11 @@ void ZDataBundle::AlignDataByIndex(bool trim)
             return;
     }
     const int end = trim ? m_lastAlignedIndex : largest;
+    // Rows go out once: after the last reported row, or from the shortest
+    // input's last row when that lies below it (rows reported while that
+    // input lagged). A change that brings no new row reports nothing.
     int start = m_lastReportedIndex + 1;
-    if (!first && smallest < start)
+    if (!first && smallest < m_lastReportedIndex)
         start = smallest;
     if (end != -1 && end >= start) {
         const bool burstGate =

@@ -333,6 +333,37 @@ TEST_F(AlignmentTest, TheChangeTimerAlignsAppendedBlocksAsTheyCome)
     EXPECT_TRUE(WaitUntil([&] { return !bundle.IsChangeTimerActive(); }));
 }
 
+TEST_F(AlignmentTest, ARowIsReportedOnceWhenLaterChangesBringNoNewRow)
+{
+    // The binding's realignment already takes in the appended rows; the
+    // appends queued behind it bring nothing new.
+    TestMeasurementKind* a = AddMeasurement();
+    TestMeasurementKind* b = AddMeasurement();
+    TestBundle bundle(2);
+    bundle.SetInputSource(0, a, AddRun(a, 1, 0), true, false, false, false);
+    bundle.SetInputSource(1, b, AddRun(b, 1, 0), true, false, false, false);
+    Notices notices(bundle);
+    for (int k = 0; k < 2; ++k) {
+        QVector<ZDataValue> t;
+        QVector<ZDataValue> v;
+        for (int i = 0; i < 50; ++i) {
+            t.append(ZDataValue(i / 1000.0));
+            v.append(ZDataValue(double(i)));
+        }
+        ASSERT_EQ(ZData::DataError::NoError, EditOf(bundle, k)->AppendDataBlock(t, v));
+    }
+    bundle.FlushPendingChanges();
+    std::vector<std::pair<uint32_t, uint32_t>> appended;
+    for (const Notice& n : notices.seen) {
+        if (n.type == 1)
+            appended.emplace_back(n.first, n.last);
+    }
+    ASSERT_EQ(1u, appended.size());
+    EXPECT_EQ(0u, appended[0].first);
+    EXPECT_EQ(49u, appended[0].second);
+    EXPECT_EQ(49, bundle.GetLastAlignedIndex());
+}
+
 TEST_F(AlignmentTest, ARowBeforeAnInputsFirstSampleIsExtrapolatedFromItsFirstTwo)
 {
     const std::vector<double> bTimes = Steps(4, 0.1875);
