@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -916,6 +917,10 @@ bool NorvaSensor::ProcessSampleData(const uchar* bytes, qint64 length, bool rawP
     if (!bytes || length <= 0)
         return true;
     const qint64 count = length / m_recordSize;
+    // The sample index is the sensor's clock: records that would carry it
+    // past its range are not stamped with wrapped times.
+    if (qint64(m_sampleIndex) + count > std::numeric_limits<int>::max())
+        return false;
     if (m_decimation == 0) {
         if (count == 0)
             return true;

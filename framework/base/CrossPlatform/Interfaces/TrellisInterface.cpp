@@ -24,9 +24,9 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
-
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -524,10 +524,14 @@ bool TrellisInterface::ReadTriggerFrame(int position, NorvaSensor* sensor, Norva
         return false;
     const qint64 pre = SampleCount(trigger.GetPreTriggerTime(), period);
     const qint64 post = SampleCount(trigger.GetPostTriggerTime(), period);
-    trigger.SetTriggerTime(period * double(end - post));
-    sensor->SetSampleIndex(
-        int(end - SampleCount(trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime(), period)));
+    const qint64 first = end - SampleCount(trigger.GetPreTriggerTime() + trigger.GetPostTriggerTime(), period);
     const qint64 count = std::min<qint64>(std::max<qint64>(pre + post, 0), kMaxTriggerSamples);
+    // The sensor's clock is a 32-bit signed index: an end position that would
+    // carry the frame's records past it is not one the device can report.
+    if (first + count > std::numeric_limits<int>::max())
+        return false;
+    trigger.SetTriggerTime(period * double(end - post));
+    sensor->SetSampleIndex(int(first));
     const qint64 bytes = count * std::max(sensor->GetRecordSize(), 0);
     if (bytes <= 0 || bytes > 0xFFFF)
         return false;

@@ -7,6 +7,8 @@
 
 #include <QDomDocument>
 
+#include <limits>
+
 namespace {
 
 QByteArray Records(int count, int recordSize)
@@ -97,6 +99,25 @@ TEST_F(SensorModelTest, BlockStampsEachRecordAndTheNextBlockFollowsOn)
     EXPECT_DOUBLE_EQ(pairs.values[9], 9.0);
     EXPECT_TRUE(Feed(sensor, QByteArray()));
     EXPECT_EQ(sensor.GetSampleIndex(), 12);
+}
+
+TEST_F(SensorModelTest, RecordsThatWouldRunTheClockPastItsRangeAreNotStamped)
+{
+    NorvaSensor& sensor = Make(5001);
+    ASSERT_EQ(sensor.SetSamplePeriod(0.01), 0);
+    NorvaMeasurement* count = sensor.FindMeasurementById(1);
+    count->ConfigureSampleBuffer(64, true);
+    PairListener pairs(*count);
+    sensor.ResetMeasurements();
+    const int last = std::numeric_limits<int>::max();
+
+    sensor.SetSampleIndex(last - 5);
+    EXPECT_FALSE(Feed(sensor, Records(10, 4)));
+    EXPECT_EQ(sensor.GetSampleIndex(), last - 5);
+    EXPECT_TRUE(pairs.times.empty());
+    ASSERT_TRUE(Feed(sensor, Records(5, 4))) << "records up to the last index still fit";
+    EXPECT_EQ(sensor.GetSampleIndex(), last);
+    EXPECT_EQ(pairs.times.size(), 5u);
 }
 
 TEST_F(SensorModelTest, DecimationKeepsOneRecordInNAcrossBlocks)

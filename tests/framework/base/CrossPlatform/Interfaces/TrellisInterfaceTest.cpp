@@ -486,8 +486,8 @@ protected:
                     return false;
                 if ((request.value & 0xFF) == 11) {
                     QByteArray status(12, '\0');
-                    qToLittleEndian<quint16>(quint16(kEnd & 0xFFFF), status.data() + 6);
-                    qToLittleEndian<quint16>(quint16(kEnd >> 16), status.data() + 8);
+                    qToLittleEndian<quint16>(quint16(end & 0xFFFF), status.data() + 6);
+                    qToLittleEndian<quint16>(quint16(end >> 16), status.data() + 8);
                     *answer = status;
                 } else {
                     frameLength = request.length;
@@ -513,6 +513,8 @@ protected:
     }
 
     static constexpr qint64 kEnd = 70000;
+    // The end position the trigger status reports.
+    qint64 end = kEnd;
     TrellisEmulator emulator{4, 2};
     // Made once the datasheets are read.
     std::unique_ptr<TrellisInterface> trellis;
@@ -593,6 +595,30 @@ TEST_F(TrellisTriggerFrameTest, FrameOfMoreThanTheStreamBufferIsReadWhole)
     EXPECT_EQ(frameLength, 6000);
     EXPECT_DOUBLE_EQ(trigger.GetTriggerTime(), 0.001 * double(kEnd - 200));
     EXPECT_EQ(sensor->GetSampleIndex(), int(kEnd - 500 + 500)) << "the frame's records were decoded";
+    trellis->StopSampling();
+}
+
+TEST_F(TrellisTriggerFrameTest, AnEndPositionPastTheSensorsClockReadsNoFrame)
+{
+    end = 0xFFFFFFF0;
+    NorvaTriggerState& trigger = hardware->GetNorvaTriggerState();
+    trigger.SetTrigger(2, sensor->FindMeasurementById(2), true, 100.0, 0.3, 0.2);
+    ASSERT_TRUE(trellis->PrepareSampling());
+    const int before = sensor->GetSampleIndex();
+    ASSERT_TRUE(trellis->StartSampling(INorvaInterface::kNoStartCode));
+    emulator.SetFreeRunning(true);
+    QElapsedTimer timer;
+    timer.start();
+    while (!trigger.IsFired() && timer.elapsed() < 10000) {
+        PollOnce(*trellis);
+        QThread::msleep(2);
+    }
+    ASSERT_TRUE(trigger.IsFired());
+    for (int i = 0; i < 5; ++i)
+        PollOnce(*trellis);
+    EXPECT_FALSE(sensor->IsFrameComplete());
+    EXPECT_EQ(frameLength, 0) << "no frame is asked of the device";
+    EXPECT_LT(sensor->GetSampleIndex(), before + 1000) << "the clock is not moved to the bad position";
     trellis->StopSampling();
 }
 
