@@ -4,7 +4,7 @@
 
 #include <QUuid>
 
-class KNProfile;
+struct KNProfile;
 
 // What the game controller asks of the game view. The view lives above the
 // game (it draws the line graph and the digit meters), so the controller

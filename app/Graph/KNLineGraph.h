@@ -13,7 +13,7 @@
 
 class KNLinearAxis;
 class KNPlotArea;
-class KNProfile;
+struct KNProfile;
 
 // The game's line graph: the target profile in black and the live run in
 // red against time, in the upper part of the game view. It owns one game
