@@ -234,7 +234,7 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
     if (command == QLatin1String("offset")) {
         // "offset M" for the whole run, "offset M LATER FROM" to move to the
         // LATER offset at run second FROM.
-        const QStringList fields = argument.split(QLatin1Char(' '), QString::SkipEmptyParts);
+        const QStringList fields = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         QVector<double> values;
         for (const QString& field : fields) {
             bool valid = false;

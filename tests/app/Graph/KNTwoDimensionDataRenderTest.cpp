@@ -241,8 +241,9 @@ TEST_F(GameCurveTest, ArrowFollowsTheLatestLiveValueAgainstTheAxisAtPaintTime)
         curve->UpdateIndicator();
         EXPECT_EQ(arrow->GetIndicatorMode(), c.mode) << c.value;
         EXPECT_EQ(arrow->isVisible(), c.mode != 0) << c.value;
-        if (c.mode != 0)
+        if (c.mode != 0) {
             EXPECT_EQ(arrow->GetIndicatorColor(), QColor(Qt::red));
+        }
     }
 
     // The axis moves after the renderer was made: the arrow reads the range

@@ -58,8 +58,9 @@ TEST_F(ToolBarTest, WidgetsStandLeftToRightInTheirOrder)
     for (int i = 0; i < order.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(order[i]->objectName(), names[i]);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(order[i]->x(), order[i - 1]->x() + order[i - 1]->width() - 1);
+        }
     }
     // Spacers: the gaps after the new-user, high-score, journal buttons and
     // the documents button grow wider than the plain spacing.

@@ -66,6 +66,7 @@ public:
     void SetInputUnit(int32_t index, int32_t unit) override;
     // Binds the input to the data set of the column it reads.
     void SetInputDataSet(int32_t index, const QUuid& dataSetId) override;
+    using ZDataBundle::GetInputToken;
     void GetInputToken(ZDataToken& token, int32_t index) const override;
     // Resumes updates: alignment starts over from row 0.
     void EndInputs() override { ResumeUpdates(); }

@@ -79,5 +79,5 @@ private:
     double m_after = 0.0;
     bool m_valid = false;
     bool m_relative;
-    bool m_keep;
+    [[maybe_unused]] bool m_keep;
 };

@@ -26,7 +26,7 @@ public:
     virtual void SetValueInDefaultUnit(const ZDataValue& value) = 0;
     virtual int SetValueInUnit(const ZDataValue& value, UnitType unit) = 0;
     // NaN (a real value) while the source holds no value.
-    virtual int GetValue(ZDataValue& value) const = 0;
+    int GetValue(ZDataValue& value) const override = 0;
     virtual int GetValueInDefaultUnit(ZDataValue& value) const = 0;
     virtual int GetValueInUnit(ZDataValue& value, UnitType unit) const = 0;
     // Raises DataSymbolChanged unless the symbol is the one already set.

@@ -56,5 +56,5 @@ public:
 private:
     ZFrameControl* m_frameControl;
     std::unique_ptr<ConditionTester> m_tester;
-    ZTriggerManager& m_manager;
+    [[maybe_unused]] ZTriggerManager& m_manager;
 };

@@ -52,7 +52,6 @@
 namespace {
 
 constexpr int kSensorMeasurementType = 1000;
-constexpr int kIndexMeasurementType = 1006;
 constexpr int kIconGap = 6;
 constexpr int kTextInset = 4;
 constexpr const char* kTokenFormat = "ZDataToken";

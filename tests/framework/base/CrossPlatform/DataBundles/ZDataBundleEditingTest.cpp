@@ -254,8 +254,9 @@ TEST_F(BundleEditingTest, FindIndexOfValuePassesOverEqualAndExcludedSamples)
                   ZData::DataError::NoError);
         EXPECT_EQ(index, c.index);
         EXPECT_EQ(more, c.more);
-        if (c.index >= 0)
+        if (c.index >= 0) {
             EXPECT_DOUBLE_EQ(found.GetRawValue(), c.values[size_t(c.index)]);
+        }
     }
 }
 

@@ -148,8 +148,9 @@ TEST_F(BundlenDTest, AddInputRefusesAColumnItCannotReadAndAddsNothing)
         const int32_t before = bundle.GetInputCount();
         EXPECT_EQ(bundle.AddInput(c.token), c.index) << c.what;
         EXPECT_EQ(bundle.GetInputCount(), before + (c.index == -1 ? 0 : 1)) << c.what;
-        if (c.index != -1)
+        if (c.index != -1) {
             EXPECT_EQ(!bundle.IsInputUnbound(c.index), c.bound) << c.what;
+        }
     }
     bundle.Retire();
     EXPECT_EQ(bundle.AddInput(TokenOf(sensor, run)), -1) << "a retired bundle";

@@ -671,8 +671,9 @@ TEST(ZTwoDimensionDataRenderDrawingTest, AppendedPointsRepaintOnlyWhereTheyGo)
         EXPECT_TRUE(repainted.contains(QPoint(590, 50)));
         EXPECT_TRUE(repainted.contains(QPoint(190, 50)));
         EXPECT_EQ(repainted.left() <= 0, c.wholeItem) << repainted.left();
-        if (!c.wholeItem)
+        if (!c.wholeItem) {
             EXPECT_LT(repainted.width(), 500);
+        }
     }
 }
 
