@@ -329,6 +329,19 @@ DataError ZDataAdapter::TransformShiftedLanesInto(uint32_t first, double* number
     return TransformLanesInto(first, numbers, flags, count, values);
 }
 
+DataError ZDataAdapter::TransformLanesThenShiftInto(uint32_t first, double* numbers, uint32_t* flags,
+                                                    int count, double offset, ZDataValue* values) const
+{
+    const DataError error = TransformLanes(first, numbers, flags, count);
+    if (error != DataError::NoError)
+        return error;
+    if (offset != 0.0)
+        ZValueLanes::JoinShiftingReal(numbers, flags, values, count, offset);
+    else
+        ZValueLanes::Join(numbers, flags, values, count);
+    return DataError::NoError;
+}
+
 bool ZDataAdapter::ReadLanes(uint32_t, uint32_t&, double*, uint32_t*, DataError&) const
 {
     return false;
@@ -337,12 +350,21 @@ bool ZDataAdapter::ReadLanes(uint32_t, uint32_t&, double*, uint32_t*, DataError&
 namespace {
 
 // One tile of count lanes changed by every link, nearest the data first, the
-// last one (links[0]) joining them into out. A shift of real numbers just
-// above the last link is left to that link's join.
+// last one (links[0]) joining them into out. A last link that only shifts
+// real numbers leaves its shift to the pass of the link above it; else a
+// link above the last that only shifts leaves it to the last link's pass.
 DataError TransformTileInto(const ZDataAdapter* const* links, int linkCount, uint32_t first, double* numbers,
                             uint32_t* flags, int count, ZDataValue* out)
 {
     double shift = 0.0;
+    if (linkCount >= 2 && links[0]->ShiftsRealLanes(shift)) {
+        for (int k = linkCount - 1; k >= 2; --k) {
+            const DataError transformed = links[k]->TransformLanes(first, numbers, flags, count);
+            if (transformed != DataError::NoError)
+                return transformed;
+        }
+        return links[1]->TransformLanesThenShiftInto(first, numbers, flags, count, shift, out);
+    }
     const bool handsShift = linkCount >= 2 && links[1]->ShiftsRealLanes(shift);
     for (int k = linkCount - 1; k >= (handsShift ? 2 : 1); --k) {
         const DataError transformed = links[k]->TransformLanes(first, numbers, flags, count);
