@@ -144,3 +144,19 @@ uint32_t ZAdapterOffset::FindIndependentValue(const ZDataValue& x) const
 {
     return ZDataAdapter::FindIndependentValue(WithoutOffset(x));
 }
+
+DataError ZAdapterOffset::TransformLanesInto(uint32_t, double* numbers, uint32_t* flags, int count,
+                                             ZDataValue* values) const
+{
+    if (m_offset != 0.0)
+        ZValueLanes::JoinShiftingReal(numbers, flags, values, count, m_offset);
+    else
+        ZValueLanes::Join(numbers, flags, values, count);
+    return DataError::NoError;
+}
+
+bool ZAdapterOffset::ShiftsRealLanes(double& offset) const
+{
+    offset = m_offset;
+    return true;
+}

@@ -37,6 +37,10 @@ public:
     bool TransformsLanes() const override { return true; }
     ZData::DataError TransformLanes(uint32_t first, double* numbers, uint32_t* flags,
                                     int count) const override;
+    // The shift made in the join's pass.
+    ZData::DataError TransformLanesInto(uint32_t first, double* numbers, uint32_t* flags, int count,
+                                        ZDataValue* values) const override;
+    bool ShiftsRealLanes(double& offset) const override;
     // Writes the rank and "Offset".
     void Save(QDomElement& element) override;
     void Load(const QDomElement& element) override;

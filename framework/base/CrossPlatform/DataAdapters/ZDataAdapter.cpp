@@ -316,12 +316,65 @@ DataError ZDataAdapter::TransformLanesInto(uint32_t first, double* numbers, uint
     return error;
 }
 
+bool ZDataAdapter::ShiftsRealLanes(double&) const
+{
+    return false;
+}
+
+DataError ZDataAdapter::TransformShiftedLanesInto(uint32_t first, double* numbers, uint32_t* flags, int count,
+                                                  double offset, ZDataValue* values) const
+{
+    if (offset != 0.0)
+        ZValueLanes::ShiftRealNumbers(numbers, flags, count, offset);
+    return TransformLanesInto(first, numbers, flags, count, values);
+}
+
+DataError ZDataAdapter::TransformLanesThenShiftInto(uint32_t first, double* numbers, uint32_t* flags,
+                                                    int count, double offset, ZDataValue* values) const
+{
+    const DataError error = TransformLanes(first, numbers, flags, count);
+    if (error != DataError::NoError)
+        return error;
+    if (offset != 0.0)
+        ZValueLanes::JoinShiftingReal(numbers, flags, values, count, offset);
+    else
+        ZValueLanes::Join(numbers, flags, values, count);
+    return DataError::NoError;
+}
+
 bool ZDataAdapter::ReadLanes(uint32_t, uint32_t&, double*, uint32_t*, DataError&) const
 {
     return false;
 }
 
 namespace {
+
+// One tile of count lanes changed by every link, nearest the data first, the
+// last one (links[0]) joining them into out. A last link that only shifts
+// real numbers leaves its shift to the pass of the link above it; else a
+// link above the last that only shifts leaves it to the last link's pass.
+DataError TransformTileInto(const ZDataAdapter* const* links, int linkCount, uint32_t first, double* numbers,
+                            uint32_t* flags, int count, ZDataValue* out)
+{
+    double shift = 0.0;
+    if (linkCount >= 2 && links[0]->ShiftsRealLanes(shift)) {
+        for (int k = linkCount - 1; k >= 2; --k) {
+            const DataError transformed = links[k]->TransformLanes(first, numbers, flags, count);
+            if (transformed != DataError::NoError)
+                return transformed;
+        }
+        return links[1]->TransformLanesThenShiftInto(first, numbers, flags, count, shift, out);
+    }
+    const bool handsShift = linkCount >= 2 && links[1]->ShiftsRealLanes(shift);
+    for (int k = linkCount - 1; k >= (handsShift ? 2 : 1); --k) {
+        const DataError transformed = links[k]->TransformLanes(first, numbers, flags, count);
+        if (transformed != DataError::NoError)
+            return transformed;
+    }
+    if (handsShift && shift != 0.0)
+        return links[0]->TransformShiftedLanesInto(first, numbers, flags, count, shift, out);
+    return links[0]->TransformLanesInto(first, numbers, flags, count, out);
+}
 
 // The block read of ReadBlockThroughChain where the reader fills lanes and
 // every link changes lanes: a tile is read, changed by every link (nearest
@@ -354,16 +407,8 @@ bool ReadTilesThroughLinks(const ZDataAdapter* reader, const ZDataAdapter* const
     for (;;) {
         if (uint32_t(values.size()) < done + n)
             values.resize(int(done + n));
-        for (int k = linkCount - 1; k >= 1; --k) {
-            const DataError transformed =
-                links[k]->TransformLanes(first + done, tile.GetNumbers(), tile.GetFlags(), int(n));
-            if (transformed != DataError::NoError) {
-                result = transformed;
-                return true;
-            }
-        }
-        const DataError transformed = links[0]->TransformLanesInto(
-            first + done, tile.GetNumbers(), tile.GetFlags(), int(n), values.data() + done);
+        const DataError transformed = TransformTileInto(links, linkCount, first + done, tile.GetNumbers(),
+                                                        tile.GetFlags(), int(n), values.data() + done);
         if (transformed != DataError::NoError) {
             result = transformed;
             return true;
@@ -422,13 +467,11 @@ DataError ZDataAdapter::ReadBlockThroughChain(const ZDataAdapter* top, uint32_t 
         ZValueLanes tile;
         for (int done = 0; done < total; done += ZValueLanes::Capacity) {
             tile.Load(data + done, total - done);
-            for (int k = linkCount - 1; k >= 0; --k) {
-                const DataError transformed = links[k]->TransformLanes(
-                    first + uint32_t(done), tile.GetNumbers(), tile.GetFlags(), tile.GetCount());
-                if (transformed != DataError::NoError)
-                    return transformed;
-            }
-            tile.Store(data + done);
+            const DataError transformed =
+                TransformTileInto(links, linkCount, first + uint32_t(done), tile.GetNumbers(),
+                                  tile.GetFlags(), tile.GetCount(), data + done);
+            if (transformed != DataError::NoError)
+                return transformed;
         }
         return DataError::NoError;
     }

@@ -86,6 +86,24 @@ public:
     // changes the lanes, then joins them (nothing joined on an error).
     virtual ZData::DataError TransformLanesInto(uint32_t first, double* numbers, uint32_t* flags, int count,
                                                 ZDataValue* values) const;
+    // A lane link whose whole change is to add offset to the numbers of real
+    // values (ZValueLanes::ShiftRealNumbers; no change at all when offset is
+    // 0) says so and gives the offset: a tiled block read then leaves that
+    // pass out and makes the shift in the pass of the link next to it, the
+    // one above when this one joins, else the one below.
+    virtual bool ShiftsRealLanes(double& offset) const;
+    // TransformLanesInto of count values whose real numbers are first shifted
+    // by offset (ZValueLanes::ShiftRealNumbers; none when offset is 0): the
+    // same values, bit for bit. This one shifts the lanes, then calls
+    // TransformLanesInto.
+    virtual ZData::DataError TransformShiftedLanesInto(uint32_t first, double* numbers, uint32_t* flags,
+                                                       int count, double offset, ZDataValue* values) const;
+    // TransformLanesInto with the numbers of real values shifted by offset
+    // after this link's change, as a shifting link (ShiftsRealLanes) just
+    // below this one changes them (none when offset is 0): the same values,
+    // bit for bit. This one changes the lanes, then joins them shifting.
+    virtual ZData::DataError TransformLanesThenShiftInto(uint32_t first, double* numbers, uint32_t* flags,
+                                                         int count, double offset, ZDataValue* values) const;
     // A source link that reads its values straight into lanes: up to count
     // values from first, count becoming the number read, exactly the values
     // and flags words its block read gives (error as that read answers).

@@ -179,3 +179,19 @@ DataError ZPreviewFixedLengthAdapter::GetIndependentAtIndices(uint32_t first, ui
     count = std::min(count, m_length - first);
     return ZDataAdapter::GetIndependentAtIndices(first, count, values);
 }
+
+DataError ZPreviewFixedLengthAdapter::TransformLanesInto(uint32_t, double* numbers, uint32_t* flags,
+                                                         int count, ZDataValue* values) const
+{
+    if (m_offset != 0.0)
+        ZValueLanes::JoinShiftingReal(numbers, flags, values, count, m_offset);
+    else
+        ZValueLanes::Join(numbers, flags, values, count);
+    return DataError::NoError;
+}
+
+bool ZPreviewFixedLengthAdapter::ShiftsRealLanes(double& offset) const
+{
+    offset = m_offset;
+    return true;
+}

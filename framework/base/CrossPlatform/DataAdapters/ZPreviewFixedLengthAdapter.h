@@ -42,6 +42,10 @@ public:
     bool TransformsLanes() const override { return true; }
     ZData::DataError TransformLanes(uint32_t first, double* numbers, uint32_t* flags,
                                     int count) const override;
+    // The shift made in the join's pass.
+    ZData::DataError TransformLanesInto(uint32_t first, double* numbers, uint32_t* flags, int count,
+                                        ZDataValue* values) const override;
+    bool ShiftsRealLanes(double& offset) const override;
     // A value found past the length answers InvalidIndex.
     ZData::DataError GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const override;
     ZData::DataError GetLastData(ZDataValue& value) const override;

@@ -97,6 +97,15 @@ DataError ZQuickCalcAdapter::TransformLanesInto(uint32_t first, double* numbers,
     return DataError::NoError;
 }
 
+DataError ZQuickCalcAdapter::TransformShiftedLanesInto(uint32_t first, double* numbers, uint32_t* flags,
+                                                       int count, double offset, ZDataValue* values) const
+{
+    if (!HasValidKind())
+        return ZDataAdapter::TransformShiftedLanesInto(first, numbers, flags, count, offset, values);
+    m_processor->ForwardShiftedLanesInto(numbers, flags, count, offset, values);
+    return DataError::NoError;
+}
+
 DataError ZQuickCalcAdapter::GetDataAtIndex(uint32_t index, ZDataValue& value) const
 {
     const DataError error = ZDataAdapter::GetDataAtIndex(index, value);

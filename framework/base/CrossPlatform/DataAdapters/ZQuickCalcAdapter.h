@@ -45,6 +45,8 @@ public:
                                     int count) const override;
     ZData::DataError TransformLanesInto(uint32_t first, double* numbers, uint32_t* flags, int count,
                                         ZDataValue* values) const override;
+    ZData::DataError TransformShiftedLanesInto(uint32_t first, double* numbers, uint32_t* flags, int count,
+                                               double offset, ZDataValue* values) const override;
     // Writes the rank and "QuickCalcType".
     void Save(QDomElement& element) override;
     void Load(const QDomElement& element) override;

@@ -177,25 +177,40 @@ void SquareRootLanes(double* numbers, uint32_t* flags, int count)
 // pass, sixteen values at a time: a block of sixteen plain non-negative
 // reals takes its roots in two wide instructions; a block with any other
 // value goes value by value, as SquareRoot changes each. The square roots
-// then overlap the stores of the records.
-__attribute__((target("avx512f"))) int SquareRootLanesIntoWide(const double* numbers, const uint32_t* flags,
-                                                               int count, ZDataValue* out)
+// then overlap the stores of the records. Shifted, the numbers of real
+// values are first shifted by offset, as ZValueLanes::ShiftRealNumbers
+// shifts them (written back to the lanes of a block taken value by value).
+// Answers how many values it took.
+template <bool Shifted>
+__attribute__((target("avx512f"))) int SquareRootLanesIntoWide(double* numbers, const uint32_t* flags,
+                                                               int count, double offset, ZDataValue* out)
 {
     const RecordLanes::Wide::JoinPermutes permutes = RecordLanes::Wide::LoadJoinPermutes();
     const __m512i plainMask = _mm512_set1_epi32(int32_t(kRootPlainMask));
+    const __m512i stateMask = _mm512_set1_epi32(int32_t(ZDataValue::StateMask));
     const __m512i real = _mm512_set1_epi32(int32_t(ZDataValue::Real));
+    const __m512d shift = _mm512_set1_pd(offset);
     const __m512d zero = _mm512_setzero_pd();
     int i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m512i f = _mm512_loadu_si512(flags + i);
-        const __m512d x0 = _mm512_loadu_pd(numbers + i);
-        const __m512d x1 = _mm512_loadu_pd(numbers + i + 8);
+        __m512d x0 = _mm512_loadu_pd(numbers + i);
+        __m512d x1 = _mm512_loadu_pd(numbers + i + 8);
+        if (Shifted) {
+            const __mmask16 reals = _mm512_cmpeq_epi32_mask(_mm512_and_si512(f, stateMask), real);
+            x0 = _mm512_mask_add_pd(x0, __mmask8(reals), x0, shift);
+            x1 = _mm512_mask_add_pd(x1, __mmask8(reals >> 8), x1, shift);
+        }
         const __mmask16 plainFlags = _mm512_cmpeq_epi32_mask(_mm512_and_si512(f, plainMask), real);
         const __mmask8 plain0 = _mm512_cmp_pd_mask(x0, zero, _CMP_GE_OQ);
         const __mmask8 plain1 = _mm512_cmp_pd_mask(x1, zero, _CMP_GE_OQ);
         const unsigned plain = unsigned(plainFlags) & (unsigned(plain0) | (unsigned(plain1) << 8));
         ZDataValue* at = out + i;
         if (plain != 0xFFFFu) {
+            if (Shifted) {
+                _mm512_storeu_pd(numbers + i, x0);
+                _mm512_storeu_pd(numbers + i + 8, x1);
+            }
             for (int k = 0; k < 16; ++k) {
                 at[k] = ZDataValue::FromRaw(flags[i + k], numbers[i + k]);
                 SquareRoot(at[k]);
@@ -215,8 +230,26 @@ void SquareRootLanesInto(double* numbers, uint32_t* flags, int count, ZDataValue
     int done = 0;
 #ifdef KINETRA_RECORD_LANES_AVX512
     if (RecordLanes::Wide::IsAvailable())
-        done = SquareRootLanesIntoWide(numbers, flags, count, out);
+        done = SquareRootLanesIntoWide<false>(numbers, flags, count, 0.0, out);
 #endif
+    SquareRootLanes(numbers + done, flags + done, count - done);
+    ZValueLanes::Join(numbers + done, flags + done, out + done, count - done);
+}
+
+// SquareRootLanesInto of the values with their real numbers shifted first
+// (none when offset is 0).
+void SquareRootShiftedLanesInto(double* numbers, uint32_t* flags, int count, double offset, ZDataValue* out)
+{
+    if (offset == 0.0) {
+        SquareRootLanesInto(numbers, flags, count, out);
+        return;
+    }
+    int done = 0;
+#ifdef KINETRA_RECORD_LANES_AVX512
+    if (RecordLanes::Wide::IsAvailable())
+        done = SquareRootLanesIntoWide<true>(numbers, flags, count, offset, out);
+#endif
+    ZValueLanes::ShiftRealNumbers(numbers + done, flags + done, count - done, offset);
     SquareRootLanes(numbers + done, flags + done, count - done);
     ZValueLanes::Join(numbers + done, flags + done, out + done, count - done);
 }
@@ -238,6 +271,11 @@ public:
     void ForwardLanesInto(double* numbers, uint32_t* flags, int count, ZDataValue* out) const override
     {
         SquareRootLanesInto(numbers, flags, count, out);
+    }
+    void ForwardShiftedLanesInto(double* numbers, uint32_t* flags, int count, double offset,
+                                 ZDataValue* out) const override
+    {
+        SquareRootShiftedLanesInto(numbers, flags, count, offset, out);
     }
     // The square, marked when the root written was negative so that it reads
     // back with its sign; a positive root clears a mark it carried.
@@ -368,6 +406,14 @@ void ZQuickCalcProcessor::ForwardLanesInto(double* numbers, uint32_t* flags, int
 {
     ForwardLanes(numbers, flags, count);
     ZValueLanes::Join(numbers, flags, out, count);
+}
+
+void ZQuickCalcProcessor::ForwardShiftedLanesInto(double* numbers, uint32_t* flags, int count, double offset,
+                                                  ZDataValue* out) const
+{
+    if (offset != 0.0)
+        ZValueLanes::ShiftRealNumbers(numbers, flags, count, offset);
+    ForwardLanesInto(numbers, flags, count, out);
 }
 
 std::unique_ptr<ZQuickCalcProcessor> ZQuickCalcProcessor::Create(int kind)

@@ -35,6 +35,11 @@ public:
     // out (ZValueLanes::Join), the same bits; the lanes are left changed or
     // not. This one does the two one after the other.
     virtual void ForwardLanesInto(double* numbers, uint32_t* flags, int count, ZDataValue* out) const;
+    // ForwardLanesInto of count values whose real numbers are first shifted
+    // by offset (ZValueLanes::ShiftRealNumbers; none when offset is 0), the
+    // same bits. This one shifts the lanes, then calls ForwardLanesInto.
+    virtual void ForwardShiftedLanesInto(double* numbers, uint32_t* flags, int count, double offset,
+                                         ZDataValue* out) const;
 
     // A new processor of kinds 1 to 7; null for any other kind.
     static std::unique_ptr<ZQuickCalcProcessor> Create(int kind);

@@ -29,9 +29,22 @@ private:
     bool m_locked;
 };
 
-// The selected bit cleared in count flags words.
+// Whether any of count flags words has the selected bit.
+KINETRA_WIDEST_LOOPS bool AnySelectedBit(const uint32_t* __restrict flags, int count)
+{
+    uint32_t any = 0;
+    for (int i = 0; i < count; ++i)
+        any |= flags[i];
+    return (any & ZSelectionAdapter::SelectedAttribute) != 0;
+}
+
+// The selected bit cleared in count flags words. Most tiles have no word
+// with the bit, and then nothing is written: a read of the words is cheaper
+// than rewriting them.
 KINETRA_WIDEST_LOOPS void ClearSelectedBits(uint32_t* __restrict flags, int count)
 {
+    if (!AnySelectedBit(flags, count))
+        return;
     for (int i = 0; i < count; ++i)
         flags[i] &= ~ZSelectionAdapter::SelectedAttribute;
 }

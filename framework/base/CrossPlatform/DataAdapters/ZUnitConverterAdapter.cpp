@@ -175,6 +175,14 @@ DataError ZUnitConverterAdapter::TransformLanes(uint32_t, double* numbers, uint3
     return DataError::NoError;
 }
 
+DataError ZUnitConverterAdapter::TransformLanesThenShiftInto(uint32_t, double* numbers, uint32_t* flags,
+                                                             int count, double offset,
+                                                             ZDataValue* values) const
+{
+    m_conversion.ConvertLanesInto(numbers, flags, count, offset, values);
+    return DataError::NoError;
+}
+
 DataError ZUnitConverterAdapter::GetDataAtValue(const ZDataValue& x, uint32_t& index, ZDataValue& value) const
 {
     const DataError error = ZDataAdapter::GetDataAtValue(x, index, value);

@@ -45,6 +45,9 @@ public:
     bool TransformsLanes() const override { return true; }
     ZData::DataError TransformLanes(uint32_t first, double* numbers, uint32_t* flags,
                                     int count) const override;
+    // The conversion, the shift and the join in one pass.
+    ZData::DataError TransformLanesThenShiftInto(uint32_t first, double* numbers, uint32_t* flags, int count,
+                                                 double offset, ZDataValue* values) const override;
     // Writes the rank and "ConverterBaseUnit", "ConverterConverterUnit".
     void Save(QDomElement& element) override;
     void Load(const QDomElement& element) override;

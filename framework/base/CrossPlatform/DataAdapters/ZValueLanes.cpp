@@ -49,3 +49,9 @@ void ZValueLanes::ShiftRealNumbers(double* numbers, const uint32_t* flags, int c
 {
     ShiftReal(numbers, flags, count, offset);
 }
+
+void ZValueLanes::JoinShiftingReal(const double* numbers, const uint32_t* flags, ZDataValue* values,
+                                   int count, double offset)
+{
+    RecordLanes::JoinShifted(numbers, flags, values, count, ZDataValue::StateMask, ZDataValue::Real, offset);
+}

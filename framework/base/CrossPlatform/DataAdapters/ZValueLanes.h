@@ -34,6 +34,10 @@ public:
     // Adds offset to the numbers of count values in the real state; empty
     // and imaginary values keep theirs.
     static void ShiftRealNumbers(double* numbers, const uint32_t* flags, int count, double offset);
+    // ShiftRealNumbers followed by Join in one pass, the same bits; the
+    // lanes are left as they were.
+    static void JoinShiftingReal(const double* numbers, const uint32_t* flags, ZDataValue* values, int count,
+                                 double offset);
 
 private:
     alignas(64) double m_numbers[Capacity];

@@ -35,6 +35,27 @@ KINETRA_WIDE_LOOPS void JoinPlain(const AliasedBits* __restrict bits, const uint
     }
 }
 
+// The shift is added to every number and then picked, so that the loop has
+// no branch; the bits of the number go through a double and back unchanged.
+KINETRA_WIDE_LOOPS void JoinShiftedPlain(const AliasedBits* __restrict bits, const uint32_t* __restrict flags,
+                                         AliasedWord* __restrict words, int64_t count, uint32_t mask,
+                                         uint32_t state, double offset)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        const uint64_t kept = bits[i];
+        double x = 0.0;
+        __builtin_memcpy(&x, &kept, sizeof x);
+        const double shifted = x + offset;
+        uint64_t moved = 0;
+        __builtin_memcpy(&moved, &shifted, sizeof moved);
+        const uint32_t word = flags[i];
+        const uint64_t number = (word & mask) == state ? moved : kept;
+        words[3 * i] = word;
+        words[3 * i + 1] = uint32_t(number);
+        words[3 * i + 2] = uint32_t(number >> 32);
+    }
+}
+
 #ifdef KINETRA_RECORD_LANES_AVX512
 
 __attribute__((target("avx512f"))) uint32_t SplitWide(const AliasedWord* words, AliasedBits* bits,
@@ -81,6 +102,28 @@ __attribute__((target("avx512f"))) void JoinWide(const AliasedBits* bits, const 
     JoinPlain(bits + i, flags + i, words + 3 * i, count - i);
 }
 
+__attribute__((target("avx512f"))) void JoinShiftedWide(const AliasedBits* bits, const uint32_t* flags,
+                                                        AliasedWord* words, int64_t count, uint32_t mask,
+                                                        uint32_t state, double offset)
+{
+    const RecordLanes::Wide::JoinPermutes permutes = RecordLanes::Wide::LoadJoinPermutes();
+    const __m512i masks = _mm512_set1_epi32(int32_t(mask));
+    const __m512i states = _mm512_set1_epi32(int32_t(state));
+    const __m512d shift = _mm512_set1_pd(offset);
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i f = _mm512_loadu_si512(flags + i);
+        const __mmask16 shifted = _mm512_cmpeq_epi32_mask(_mm512_and_si512(f, masks), states);
+        const __m512d x0 = _mm512_loadu_pd(reinterpret_cast<const double*>(bits + i));
+        const __m512d x1 = _mm512_loadu_pd(reinterpret_cast<const double*>(bits + i + 8));
+        const __m512d n0 = _mm512_mask_add_pd(x0, __mmask8(shifted), x0, shift);
+        const __m512d n1 = _mm512_mask_add_pd(x1, __mmask8(shifted >> 8), x1, shift);
+        RecordLanes::Wide::JoinSixteen(permutes, _mm512_castpd_si512(n0), _mm512_castpd_si512(n1), f,
+                                       words + 3 * i);
+    }
+    JoinShiftedPlain(bits + i, flags + i, words + 3 * i, count - i, mask, state, offset);
+}
+
 #endif
 
 } // namespace
@@ -124,4 +167,18 @@ void RecordLanes::Join(const double* numbers, const uint32_t* flags, void* recor
     }
 #endif
     JoinPlain(bits, flags, words, count);
+}
+
+void RecordLanes::JoinShifted(const double* numbers, const uint32_t* flags, void* records, int64_t count,
+                              uint32_t mask, uint32_t state, double offset)
+{
+    const auto* bits = reinterpret_cast<const AliasedBits*>(numbers);
+    auto* words = static_cast<AliasedWord*>(records);
+#ifdef KINETRA_RECORD_LANES_AVX512
+    if (RecordLanes::Wide::IsAvailable()) {
+        JoinShiftedWide(bits, flags, words, count, mask, state, offset);
+        return;
+    }
+#endif
+    JoinShiftedPlain(bits, flags, words, count, mask, state, offset);
 }

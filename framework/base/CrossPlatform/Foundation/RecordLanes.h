@@ -18,4 +18,10 @@ uint32_t Split(const void* records, double* numbers, uint32_t* flags, int64_t co
 // The records of count numbers and flags words (records word aligned).
 void Join(const double* numbers, const uint32_t* flags, void* records, int64_t count);
 
+// Join, with offset added to each number whose flags word masked by mask is
+// state (one rounded addition, as x + offset); every other number is joined
+// as it is. The lanes are not changed.
+void JoinShifted(const double* numbers, const uint32_t* flags, void* records, int64_t count, uint32_t mask,
+                 uint32_t state, double offset);
+
 } // namespace RecordLanes

@@ -57,29 +57,44 @@ DataError ReadRecords(const IDataStorage& store, uint32_t first, uint32_t count,
 }
 
 // Reads [first, last] (below limit, first not past it) segment by segment:
-// read(segment, index, wanted) reads up to wanted values from index on and
-// sets wanted to the number read. count becomes the number read.
+// readSegment(segment, index, wanted) reads up to wanted values from index on
+// and sets wanted to the number read. count becomes the number read.
 template <class Read>
-DataError ReadAcross(const ZDataSegmentList& list, uint32_t first, uint32_t last, uint32_t& count, Read read)
+DataError ReadAcross(const ZDataSegmentList& list, uint32_t first, uint32_t last, uint32_t& count,
+                     Read readSegment)
 {
-    const QList<ZDataSegment*> segments = list.InRange(first, last);
-    if (segments.isEmpty())
+    // The segments of InRange, walked in place: a tiled read comes here once
+    // a tile, and a list of them would cost an allocation each time.
+    if (last < first || last == ZDataSegmentList::NoIndex)
         return DataError::InvalidIndex;
+    auto it = list.begin();
+    while (it != list.end() && !(*it)->Contains(first))
+        ++it;
+    bool found = false;
     uint32_t remaining = last - first + 1;
-    count = 0;
     uint32_t index = first;
-    for (ZDataSegment* segment : segments) {
-        if (remaining == 0)
+    for (; it != list.end(); ++it) {
+        const ZDataSegment& segment = **it;
+        // An empty segment takes no indexes: a range steps over it.
+        if (segment.GetCount() != 0) {
+            if (!found) {
+                found = true;
+                count = 0;
+            }
+            if (remaining == 0)
+                break;
+            uint32_t wanted = remaining;
+            const DataError error = readSegment(segment, index, wanted);
+            if (Failed(error))
+                return error;
+            count += wanted;
+            remaining -= wanted;
+            index += wanted;
+        }
+        if (segment.Contains(last))
             break;
-        uint32_t wanted = remaining;
-        const DataError error = read(*segment, index, wanted);
-        if (Failed(error))
-            return error;
-        count += wanted;
-        remaining -= wanted;
-        index += wanted;
     }
-    return DataError::NoError;
+    return found ? DataError::NoError : DataError::InvalidIndex;
 }
 
 // The last index of a read of count values from first on, below limit.

@@ -2,6 +2,8 @@
 
 #include "DataStore/Values/ZDataValue.h"
 #include "DataStore/Values/ZUnitRegistry.h"
+#include "Foundation/RecordLanes.h"
+#include "Foundation/RecordLanes_p.h"
 #include "Foundation/WideLoops.h"
 
 #include <cmath>
@@ -75,6 +77,61 @@ KINETRA_WIDEST_LOOPS void RescaleLanesByFactor(double* __restrict numbers, const
         numbers[i] = KeepsNumber(flags[i]) ? x : y;
     }
 }
+
+#ifdef KINETRA_RECORD_LANES_AVX512
+// RescaleLanes (RescaleLanesByFactor where ByFactor, factor in place of the
+// scale), then the numbers of real values shifted by offset where Shifting,
+// joined into out sixteen values at a time, each step the scalar loops'
+// operation on the same operands. Answers how many values it took.
+template <bool ByFactor>
+inline __attribute__((target("avx512f"), always_inline)) __m512d
+RescaleWide(__m512d x, __m512d fromOffset, __m512d fromScale, __m512d toScale, __m512d toOffset)
+{
+    __m512d y = _mm512_sub_pd(x, fromOffset);
+    y = ByFactor ? _mm512_mul_pd(y, fromScale) : _mm512_div_pd(y, fromScale);
+    y = _mm512_mul_pd(y, toScale);
+    return _mm512_add_pd(y, toOffset);
+}
+
+template <bool ByFactor, bool Shifting>
+__attribute__((target("avx512f"))) int64_t
+RescaleShiftJoinWide(const double* numbers, const uint32_t* flags, int64_t count, double fromOffset,
+                     double fromScale, double toScale, double toOffset, double offset, void* out)
+{
+    const RecordLanes::Wide::JoinPermutes permutes = RecordLanes::Wide::LoadJoinPermutes();
+    const __m512i stateMask = _mm512_set1_epi32(int32_t(ZDataValue::StateMask));
+    const __m512i empty = _mm512_set1_epi32(int32_t(ZDataValue::Empty));
+    const __m512i imaginary = _mm512_set1_epi32(int32_t(ZDataValue::Imaginary));
+    const __m512i real = _mm512_set1_epi32(int32_t(ZDataValue::Real));
+    const __m512d from = _mm512_set1_pd(fromOffset);
+    const __m512d scale = _mm512_set1_pd(fromScale);
+    const __m512d to = _mm512_set1_pd(toScale);
+    const __m512d toShift = _mm512_set1_pd(toOffset);
+    const __m512d shift = _mm512_set1_pd(offset);
+    auto* words = static_cast<uint32_t*>(out);
+    int64_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i f = _mm512_loadu_si512(flags + i);
+        const __m512i state = _mm512_and_si512(f, stateMask);
+        const __mmask16 converted =
+            _mm512_cmpneq_epi32_mask(state, empty) & _mm512_cmpneq_epi32_mask(state, imaginary);
+        const __m512d x0 = _mm512_loadu_pd(numbers + i);
+        const __m512d x1 = _mm512_loadu_pd(numbers + i + 8);
+        __m512d n0 = _mm512_mask_blend_pd(__mmask8(converted), x0,
+                                          RescaleWide<ByFactor>(x0, from, scale, to, toShift));
+        __m512d n1 = _mm512_mask_blend_pd(__mmask8(converted >> 8), x1,
+                                          RescaleWide<ByFactor>(x1, from, scale, to, toShift));
+        if (Shifting) {
+            const __mmask16 reals = _mm512_cmpeq_epi32_mask(state, real);
+            n0 = _mm512_mask_add_pd(n0, __mmask8(reals), n0, shift);
+            n1 = _mm512_mask_add_pd(n1, __mmask8(reals >> 8), n1, shift);
+        }
+        RecordLanes::Wide::JoinSixteen(permutes, _mm512_castpd_si512(n0), _mm512_castpd_si512(n1), f,
+                                       words + 3 * i);
+    }
+    return i;
+}
+#endif
 
 } // namespace
 
@@ -168,6 +225,39 @@ void ZUnitConversion::ConvertLanes(double* numbers, const uint32_t* flags, int c
                              m_targetOffset);
     else
         RescaleLanes(numbers, flags, count, m_sourceOffset, m_sourceScale, m_targetScale, m_targetOffset);
+}
+
+void ZUnitConversion::ConvertLanesInto(double* numbers, const uint32_t* flags, int count, double offset,
+                                       ZDataValue* out) const
+{
+    if (count <= 0)
+        return;
+    int64_t done = 0;
+#ifdef KINETRA_RECORD_LANES_AVX512
+    if (Applies() && RecordLanes::Wide::IsAvailable()) {
+        const bool byFactor = m_sourceFactor != 0.0;
+        const double scale = byFactor ? m_sourceFactor : m_sourceScale;
+        if (byFactor && offset != 0.0)
+            done = RescaleShiftJoinWide<true, true>(numbers, flags, count, m_sourceOffset, scale,
+                                                    m_targetScale, m_targetOffset, offset, out);
+        else if (byFactor)
+            done = RescaleShiftJoinWide<true, false>(numbers, flags, count, m_sourceOffset, scale,
+                                                     m_targetScale, m_targetOffset, offset, out);
+        else if (offset != 0.0)
+            done = RescaleShiftJoinWide<false, true>(numbers, flags, count, m_sourceOffset, scale,
+                                                     m_targetScale, m_targetOffset, offset, out);
+        else
+            done = RescaleShiftJoinWide<false, false>(numbers, flags, count, m_sourceOffset, scale,
+                                                      m_targetScale, m_targetOffset, offset, out);
+    }
+#endif
+    const int rest = count - int(done);
+    ConvertLanes(numbers + done, flags + done, rest);
+    if (offset != 0.0)
+        RecordLanes::JoinShifted(numbers + done, flags + done, out + done, rest, ZDataValue::StateMask,
+                                 ZDataValue::Real, offset);
+    else
+        RecordLanes::Join(numbers + done, flags + done, out + done, rest);
 }
 
 double ZUnitConversion::Convert(double value) const

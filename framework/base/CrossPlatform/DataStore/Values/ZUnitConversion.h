@@ -44,6 +44,12 @@ public:
     // numbers change as Convert changes the values, bit for bit; the flags
     // words stay as they are.
     void ConvertLanes(double* numbers, const uint32_t* flags, int count) const;
+    // ConvertLanes, then the numbers of real values shifted by offset (one
+    // rounded addition; none when offset is 0), then the lanes joined into
+    // count values at out (RecordLanes::Join): the same bits, in one pass
+    // where the processor allows. The lanes are left changed or not.
+    void ConvertLanesInto(double* numbers, const uint32_t* flags, int count, double offset,
+                          ZDataValue* out) const;
     // Converting changes values: the units differ and convert.
     bool Applies() const { return m_mode == 1 && m_sourceUnit != m_targetUnit; }
 

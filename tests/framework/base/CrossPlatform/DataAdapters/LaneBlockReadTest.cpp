@@ -1,6 +1,7 @@
 // Block reads through a preview of fixed length, a quick calculation and an
 // offset split each tile into lanes of numbers and flags words once and pass
-// them through every link; whatever the values and the range, each value must
+// them through every link, the last one joining them (a shift just above it
+// made in its pass); whatever the values and the range, each value must
 // come out bit for bit as the single read of its index gives it.
 #include "DataAdapters/ZAdapterOffset.h"
 #include "DataAdapters/ZPreviewFixedLengthAdapter.h"
@@ -21,7 +22,8 @@ namespace {
 constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 constexpr int kSamples = 2600;
 
-// An offset that takes lanes through the chain's own join, change and split.
+// An offset that takes lanes through the chain's own join, change and split,
+// and joins them as a link without a join of its own.
 class LanesOffset : public ZAdapterOffset
 {
 public:
@@ -32,6 +34,12 @@ public:
     {
         return ZDataAdapter::TransformLanes(first, numbers, flags, count);
     }
+    ZData::DataError TransformLanesInto(uint32_t first, double* numbers, uint32_t* flags, int count,
+                                        ZDataValue* values) const override
+    {
+        return ZDataAdapter::TransformLanesInto(first, numbers, flags, count, values);
+    }
+    bool ShiftsRealLanes(double&) const override { return false; }
 };
 
 bool SameBits(const ZDataValue& a, const ZDataValue& b)
@@ -82,19 +90,32 @@ protected:
     }
     void TearDown() override
     {
-        for (ZDataAdapter* link : {static_cast<ZDataAdapter*>(&offset), static_cast<ZDataAdapter*>(&calc)})
+        for (ZDataAdapter* link :
+             {static_cast<ZDataAdapter*>(&offset), static_cast<ZDataAdapter*>(&joiningOffset),
+              static_cast<ZDataAdapter*>(&calc)})
             link->RemoveFromChain();
         if (preview)
             preview->RemoveFromChain();
     }
-    void Link(uint32_t length, double shift, int kind, bool withOffset)
+    enum class Offset
+    {
+        None,
+        ThroughValues,  // LanesOffset
+        JoiningShifted, // the offset's own join
+    };
+    // kind -1 links no quick calculation.
+    void Link(uint32_t length, double shift, int kind, Offset withOffset)
     {
         preview = std::make_unique<ZPreviewFixedLengthAdapter>(length, shift);
         end.AddUpstreamAdapter(preview.get());
-        calc.SetKind(kind);
-        end.AddUpstreamAdapter(&calc);
-        if (withOffset)
+        if (kind >= 0) {
+            calc.SetKind(kind);
+            end.AddUpstreamAdapter(&calc);
+        }
+        if (withOffset == Offset::ThroughValues)
             end.AddUpstreamAdapter(&offset);
+        else if (withOffset == Offset::JoiningShifted)
+            end.AddUpstreamAdapter(&joiningOffset);
     }
     // Each range read as a block against the single reads of its indexes
     // (which answer InvalidValue without a valid kind, passing the values).
@@ -134,6 +155,7 @@ protected:
     std::unique_ptr<ZPreviewFixedLengthAdapter> preview;
     ZQuickCalcAdapter calc;
     LanesOffset offset{ZAdapterOffset::OffsetType, 0.75};
+    ZAdapterOffset joiningOffset{ZAdapterOffset::OffsetType, -0.75};
 };
 
 TEST_F(LaneBlockReadTest, EveryKindUnderEveryPreviewMatchesSingleReads)
@@ -145,14 +167,14 @@ TEST_F(LaneBlockReadTest, EveryKindUnderEveryPreviewMatchesSingleReads)
     };
     const Preview previews[] = {{kNoIndex, -10.0}, {2100, -1.5}, {kSamples, 0.0}, {1500, 4.0}};
     for (const Preview& shape : previews) {
-        for (int kind : {3, 1, 2, 4, 5, 6, 7, 0}) {
-            for (bool withOffset : {false, true}) {
+        for (int kind : {3, 1, 2, 4, 5, 6, 7, 0, -1}) {
+            for (Offset withOffset : {Offset::None, Offset::ThroughValues, Offset::JoiningShifted}) {
                 // A single read without a valid kind answers an error, which
                 // stops the offset below it; a block read passes its values on.
-                if (kind == 0 && withOffset)
+                if (kind == 0 && withOffset != Offset::None)
                     continue;
                 SCOPED_TRACE(testing::Message() << "length " << shape.length << " shift " << shape.shift
-                                                << " kind " << kind << (withOffset ? " offset" : ""));
+                                                << " kind " << kind << " offset " << int(withOffset));
                 Link(shape.length, shape.shift, kind, withOffset);
                 ExpectBlocksMatchSingleReads(std::min<uint32_t>(shape.length, kSamples),
                                              kind == 0 ? DataError::InvalidValue : DataError::NoError);
@@ -164,7 +186,7 @@ TEST_F(LaneBlockReadTest, EveryKindUnderEveryPreviewMatchesSingleReads)
 
 TEST_F(LaneBlockReadTest, RootsOfAPlainTileAndOfAMixedOneAreTheSingleRoots)
 {
-    Link(kNoIndex, 0.0, 3, false);
+    Link(kNoIndex, 0.0, 3, Offset::None);
     QVector<ZDataValue> block;
     uint32_t count = kSamples;
     ASSERT_EQ(DataError::NoError, end.GetDataAtIndices(0, count, block));

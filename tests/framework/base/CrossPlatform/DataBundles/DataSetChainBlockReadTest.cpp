@@ -163,8 +163,8 @@ TEST_F(DataSetChainBlockReadTest, TileReadsMatchSingleReadsAndTheDataSetsBlockRe
         double shift;
         int kind;
     };
-    const Chain chains[] = {
-        {0, 0.0, 3}, {kWhole, -10.0, 3}, {2100, -1.5, 7}, {kSamples, 0.0, 1}, {0, 0.0, 5}};
+    const Chain chains[] = {{0, 0.0, 3},     {kWhole, -10.0, 3}, {kWhole, 2.5, 3},
+                            {2100, -1.5, 7}, {kSamples, 0.0, 1}, {0, 0.0, 5}};
     const std::vector<Range> ranges = {{0, kSamples}, {0, 1},        {1023, 2},  {1024, 1024},
                                        {1499, 3},     {1, 2599},     {2590, 50}, {0, kWhole},
                                        {5, 0},        {kSamples, 1}, {2099, 4},  {2000, 1}};

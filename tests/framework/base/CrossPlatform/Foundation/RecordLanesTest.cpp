@@ -2,12 +2,16 @@
 // number and flags lanes and joining them back: bit for bit, at every count
 // around the wide path's block of sixteen records, from any word offset,
 // never touching memory past the records; the split tells whether every
-// flags word is the expected one wherever an odd one sits.
+// flags word is the expected one wherever an odd one sits; a join that
+// shifts the numbers of chosen records gives the bits of a shift by plain
+// addition followed by the join.
 #include "Foundation/RecordLanes.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -94,6 +98,55 @@ TEST(RecordLanesTest, SplitTellsWhetherEveryFlagsWordIsTheExpectedOne)
                       0x400u)
                 << "count " << count << ", odd record " << odd;
             records.words[size_t(1 + 3 * odd)] = saved;
+        }
+    }
+}
+
+TEST(RecordLanesTest, ShiftedJoinIsAPlainShiftThenTheJoinAtEveryCountAndOffset)
+{
+    constexpr uint32_t kMask = 0xFFu;
+    constexpr uint32_t kShifted = 0x01u;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    // Numbers a shift treats apart; random bits between them.
+    const double specials[] = {-0.0, 0.0, nan, -nan, infinity, -infinity, 1e-310, -2.5, 1e300, 0.1};
+    // Flags words chosen (the state alone, or with other bits) and not (other
+    // states, or the state's bits above the mask).
+    const uint32_t words[] = {kShifted, kShifted | 0x400u, kShifted | 0x80000000u, 0x00u, 0x02u, 0x0301u,
+                              0xFFu};
+    std::mt19937 random(54);
+    for (const double offset : {1.5, -3.25, -0.0, 1e-300, infinity}) {
+        for (const int64_t count : kCounts) {
+            for (int wordOffset = 0; wordOffset < 3; ++wordOffset) {
+                SCOPED_TRACE(testing::Message()
+                             << "offset " << offset << ", count " << count << ", word offset " << wordOffset);
+                std::vector<double> numbers(size_t(count) + 1);
+                std::vector<uint32_t> flags(size_t(count) + 1);
+                for (int64_t i = 0; i < count; ++i) {
+                    const uint64_t bits = (uint64_t(random()) << 32) | random();
+                    std::memcpy(&numbers[size_t(i)], &bits, sizeof bits);
+                    if (i % 3 == 0)
+                        numbers[size_t(i)] = specials[size_t(i / 3) % (sizeof specials / sizeof *specials)];
+                    // Whole blocks of chosen records too, where the wide join
+                    // shifts all sixteen.
+                    flags[size_t(i)] = (i / 16) % 3 == 1
+                                           ? kShifted
+                                           : words[size_t(i * 7 + i / 5) % (sizeof words / sizeof *words)];
+                }
+                const std::vector<double> lanes = numbers;
+                std::vector<double> shifted = numbers;
+                for (int64_t i = 0; i < count; ++i)
+                    if ((flags[size_t(i)] & kMask) == kShifted)
+                        shifted[size_t(i)] = numbers[size_t(i)] + offset;
+                std::vector<uint32_t> expected(size_t(3 * count + wordOffset + 8), kGuard);
+                RecordLanes::Join(shifted.data(), flags.data(), expected.data() + wordOffset, count);
+                std::vector<uint32_t> joined(expected.size(), kGuard);
+                RecordLanes::JoinShifted(numbers.data(), flags.data(), joined.data() + wordOffset, count,
+                                         kMask, kShifted, offset);
+                EXPECT_EQ(joined, expected) << "the shifted join differs or wrote past the records";
+                EXPECT_EQ(0, std::memcmp(lanes.data(), numbers.data(), size_t(count) * sizeof(double)))
+                    << "the shifted join changed its lanes";
+            }
         }
     }
 }

@@ -330,7 +330,28 @@ TEST(ZUnitConversionLanes, LanesMatchSingleConversionsBitForBit)
                     numbers.push_back(values[size_t(k)].GetRawValue());
                     flags.push_back(values[size_t(k)].GetFlags());
                 }
+                const std::vector<double> loaded = numbers;
                 conversion.ConvertLanes(numbers.data(), flags.data(), count);
+                // Converted, shifted and joined in one pass: the single
+                // conversion, then the shift of a real value, bit for bit;
+                // nothing written past the count.
+                for (const double offset : {0.0, 2.5, -1e-300}) {
+                    std::vector<double> lanes = loaded;
+                    const ZDataValue guard = ZDataValue::FromRaw(0xABABABABu, 1.0);
+                    std::vector<ZDataValue> joined(size_t(count) + 1, guard);
+                    conversion.ConvertLanesInto(lanes.data(), flags.data(), count, offset, joined.data());
+                    for (int k = 0; k < count; ++k) {
+                        ZDataValue single = values[size_t(first + k)];
+                        conversion.Convert(single);
+                        if (offset != 0.0 && single.GetState() == ZDataValue::Real)
+                            single.SetReal(single.GetRawValue() + offset);
+                        ASSERT_EQ(0, std::memcmp(&single, &joined[size_t(k)], sizeof single))
+                            << "offset " << offset << " at " << first + k << ": "
+                            << values[size_t(first + k)].GetRawValue() << " gives "
+                            << joined[size_t(k)].GetRawValue() << ", single " << single.GetRawValue();
+                    }
+                    EXPECT_EQ(0, std::memcmp(&guard, &joined[size_t(count)], sizeof guard));
+                }
                 for (int k = 0; k < count; ++k) {
                     ZDataValue single = values[size_t(first + k)];
                     conversion.Convert(single);
@@ -351,6 +372,18 @@ TEST(ZUnitConversionLanes, LanesMatchSingleConversionsBitForBit)
     const uint32_t flags = ZDataValue::Real;
     same.ConvertLanes(&number, &flags, 1);
     EXPECT_EQ(2.5, number);
+    // ... and joined, shift only real values, and none at all by 0.
+    const double numbers[] = {2.5, -0.0, 4.0};
+    const uint32_t words[] = {ZDataValue::Real, ZDataValue::Real, ZDataValue::Imaginary};
+    for (const double offset : {1.0, 0.0}) {
+        std::vector<double> lanes(numbers, numbers + 3);
+        ZDataValue joined[3];
+        same.ConvertLanesInto(lanes.data(), words, 3, offset, joined);
+        EXPECT_EQ(2.5 + offset, joined[0].GetRawValue());
+        EXPECT_EQ(offset == 0.0, std::signbit(joined[1].GetRawValue())) << "offset " << offset;
+        EXPECT_TRUE(joined[2].IsImaginary());
+        EXPECT_EQ(4.0, joined[2].GetRawValue());
+    }
     ZUnitRegistry::Reset();
 }
 
