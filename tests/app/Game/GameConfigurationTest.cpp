@@ -371,14 +371,18 @@ TEST_F(GameConfiguration, ADocumentMissingAnElementLeavesNullIdsAndFailsNothing)
         } else {
             ASSERT_EQ(fresh.GetProfileSets().size(), 1u);
         }
-        if (tag == QLatin1String("Time"))
+        if (tag == QLatin1String("Time")) {
             EXPECT_TRUE(fresh.GetTime10SecondsId().isNull() && fresh.GetTime5SecondsId().isNull());
-        if (tag == QLatin1String("PositionScore"))
+        }
+        if (tag == QLatin1String("PositionScore")) {
             EXPECT_TRUE(fresh.GetPositionScoreId().isNull() && fresh.GetInitialPositionUed().isNull());
-        if (tag == QLatin1String("VelocityScore"))
+        }
+        if (tag == QLatin1String("VelocityScore")) {
             EXPECT_TRUE(fresh.GetVelocityScoreId().isNull() && fresh.GetInitialVelocityId().isNull());
-        if (c.attribute)
+        }
+        if (c.attribute) {
             EXPECT_EQ(fresh.GetCurrentSet().CurrentProfile().scaleYMax, 2.0) << "the default range";
+        }
     }
 }
 

@@ -233,8 +233,9 @@ TEST(DependencyTable, DependsOnAnyTellsWhetherOtherDirectUsesRemain)
         bool partial = !c.partial;
         const bool uses = table.DependsOnAnyOf(c.key, symbols, partial);
         EXPECT_EQ(uses, c.uses) << c.key->name.constData();
-        if (uses)
+        if (uses) {
             EXPECT_EQ(partial, c.partial) << c.key->name.constData();
+        }
     }
 
     CalcPointerList<CalcSymbol> symbols;
@@ -303,8 +304,9 @@ TEST(DependencyTable, ATableOfTheDependentsAnswersAsTheFullTable)
                 used.Append(symbol);
             const std::string name = Names(used) + (skipCyclic ? " skipping cycles" : "");
             ZCalcDependencyTable part(s.table, used, skipCyclic);
-            if (!skipCyclic)
+            if (!skipCyclic) {
                 EXPECT_EQ(part.Count(), c.entries) << name;
+            }
             EXPECT_LE(part.Count(), full.Count()) << name;
             // Entries keep the table's order.
             for (int i = 1; i < part.Count(); ++i)

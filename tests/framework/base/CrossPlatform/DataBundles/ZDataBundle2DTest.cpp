@@ -315,8 +315,9 @@ TEST_F(Bundle2DTest, BindMissingInputPairsAColumnWithWhatItsValuesRunOver)
         EXPECT_EQ(static_cast<ZData::IDataSource*>(c.column), source) << c.name;
         EXPECT_EQ(c.dataSet, BoundDataSet(bundle, missing)) << c.name;
         EXPECT_TRUE(events.lines.filter(QStringLiteral("source")).isEmpty()) << c.name << ": no input events";
-        if (c.bound >= 0)
+        if (c.bound >= 0) {
             EXPECT_EQ(sensor, bundle.GetDataInput(1 - missing)->GetDataSource()) << c.name;
+        }
     }
 
     // A snapshot paired with the time column gets its zero offset there.

@@ -176,8 +176,9 @@ TEST_F(AppDocumentManagerTest, AFailedOrCancelledOpenKeepsTheDocumentUntilItWasE
             ADD_FAILURE() << "opened";
         } catch (const FileException& e) {
             EXPECT_EQ(e.GetReason(), c.reason);
-            if (c.reason == FileException::WrongExtension)
+            if (c.reason == FileException::WrongExtension) {
                 EXPECT_EQ(e.GetCode(), 222);
+            }
         } catch (const ProgressCancelException&) {
             cancelled = true;
         }
@@ -185,8 +186,9 @@ TEST_F(AppDocumentManagerTest, AFailedOrCancelledOpenKeepsTheDocumentUntilItWasE
         if (TestDocument* current = manager->Current())
             current->cancelRead = false;
         EXPECT_EQ(cancelled, c.cancelAtStep >= 0 || c.cancelRead);
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_TRUE(g_messages.contains(c.message)) << g_messages.join(QLatin1Char('\n')).toStdString();
+        }
         EXPECT_FALSE(Guard());
         EXPECT_FALSE(manager->IsOpening());
         EXPECT_FALSE(experiment.loading);

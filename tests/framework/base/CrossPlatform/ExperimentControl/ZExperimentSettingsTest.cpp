@@ -285,8 +285,9 @@ TEST_F(ExperimentSettingsTest, EachOperationRaisesItsEvents)
 
         c.operation(*this);
         EXPECT_EQ(c.events, log->lines) << c.name;
-        if (QLatin1String(c.name) == QLatin1String("recording mode"))
+        if (QLatin1String(c.name) == QLatin1String("recording mode")) {
             EXPECT_TRUE(hardware->frameMode.burst) << "fast monitoring is the hardware's burst sampling";
+        }
     }
 }
 
@@ -559,8 +560,9 @@ TEST_F(ExperimentSettingsTest, CommonRateUseDependsOnStateSensorsAndTheSettingsF
         if (c.secondSensor)
             hardware->RaiseSensorEvent(hardware->SensorAdded, second);
         settings->RebuildCommonSamplingRates();
-        if (c.state == Monitoring)
+        if (c.state == Monitoring) {
             ASSERT_TRUE(control->StartMonitoring());
+        }
         if (c.state == PlayingBack) {
             control->CreateRun();
             ASSERT_TRUE(control->StartPlayback());

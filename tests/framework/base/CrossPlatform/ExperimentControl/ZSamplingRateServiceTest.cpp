@@ -174,8 +174,9 @@ TEST_F(SamplingRateServiceTest, RefusalsReachTheCallerUnchanged)
         EXPECT_EQ(c.expected, c.call(*this)) << c.name;
         EXPECT_EQ(c.periodChanges, sensor->GetSamplePeriod(true) != 0.05) << c.name;
         EXPECT_EQ(c.changedEvents, rates->lines.filter(QStringLiteral("Changed")).size()) << c.name;
-        if (c.expected == Error::InvalidParameterValue || c.expected == Error::NotSupported)
+        if (c.expected == Error::InvalidParameterValue || c.expected == Error::NotSupported) {
             EXPECT_EQ(sets, sensor->m_periodSets) << c.name;
+        }
         control->Stop();
         rates->onChanging = nullptr;
         sensor->m_refusePeriod = false;

@@ -239,8 +239,9 @@ TEST_F(InterfaceTest, TypeTablesHold)
     for (const Case& c : cases) {
         ModelInterface model(c.type, &datasheets);
         EXPECT_EQ(NorvaInterface::ProductIdFromInterfaceType(c.type), c.productId) << c.type;
-        if (c.productId)
+        if (c.productId) {
             EXPECT_EQ(NorvaInterface::InterfaceTypeFromProductId(c.productId), c.type) << c.type;
+        }
         EXPECT_EQ(model.IsRemovableType(), c.removable) << c.type;
     }
     EXPECT_EQ(NorvaInterface::InterfaceTypeFromProductId(999), 0);
@@ -389,10 +390,12 @@ TEST_F(InterfaceTest, SensorOfTwoInputsTakesTheNextDigitalChannelOrNothing)
         }
         EXPECT_EQ(taken, c.taken) << c.position;
         EXPECT_EQ(placed != nullptr, !c.taken.empty()) << c.position;
-        if (placed)
+        if (placed) {
             EXPECT_EQ(placed->GetChannels().size(), 2);
-        if (c.logged)
+        }
+        if (c.logged) {
             EXPECT_TRUE(capture.GetLines().contains(QString::fromLatin1(c.logged))) << c.position;
+        }
     }
 }
 

@@ -202,8 +202,9 @@ TEST_F(PelicaTest, UploadReplacesTheLoggerCopyOnlyWithAWholeLocalOne)
     ASSERT_TRUE(logger.UploadPelicaFile(kRam, QStringLiteral("Swing.pelica"), folder));
     EXPECT_EQ(LoggerCopy(QStringLiteral("Swing")), contents) << "the old, shorter copy is gone";
     for (const EmulatedRequest& request : emulator.GetRequests(0x90)) {
-        if (request.value == 5)
+        if (request.value == 5) {
             EXPECT_LE(request.data.size(), PelicaInterface::kUploadLine);
+        }
     }
     EXPECT_TRUE(
         logger.DeviceFileExists(PelicaInterface::GetDevicePath(kRam, QStringLiteral("Swing.pelica"))));

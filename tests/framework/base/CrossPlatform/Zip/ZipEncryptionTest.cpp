@@ -38,8 +38,9 @@ QByteArray MakeArchive(const std::vector<Item>& items, int method, const QString
     CZipMemFile memory;
     CZipArchive archive;
     EXPECT_TRUE(archive.OpenArchiveFile(memory, ZipOpenMode::Create));
-    if (system >= 0)
+    if (system >= 0) {
         EXPECT_TRUE(archive.SetSystemCompatibility(system));
+    }
     EXPECT_TRUE(archive.SetEncryptionMethod(method));
     EXPECT_TRUE(archive.SetPassword(password));
     for (const Item& item : items) {
@@ -458,12 +459,14 @@ TEST(ZipEncryptionTest, PasswordsAreUtf8OnUnixAndMacSystemsElseWindows1252)
         const QString asCp1252 = QString::fromLatin1("caf\xc3\xa9 \xe2") + QChar(0x201A) + QChar(0x00AC);
         ASSERT_EQ(utf8, QByteArray("caf\xc3\xa9 \xe2\x82\xac"));
         EXPECT_EQ(Read(unix, 0, asCp1252, 0, 0).data, data);
-        if (method != 0) // the traditional check lets 1 in 256 through
+        if (method != 0) { // the traditional check lets 1 in 256 through
             EXPECT_EQ(Read(unix, 0, word, 0, 0).code, CZipException::BadPassword);
+        }
         // Windows-1252 bytes read back on system 0 only.
         EXPECT_EQ(Read(dos, 0, word, 0, 0).data, data);
-        if (method != 0)
+        if (method != 0) {
             EXPECT_EQ(Read(dos, 0, word, 0, 3).code, CZipException::BadPassword);
+        }
     }
 }
 
@@ -483,8 +486,9 @@ TEST(ZipEncryptionTest, GetPasswordGivesTextThatSetsTheSameBytes)
             EXPECT_TRUE(archive.WillEncrypt());
             const QString back = archive.GetPassword();
             const bool utf8 = system == 3 || system == 7 || system == 20;
-            if (utf8 || word != words[2])
+            if (utf8 || word != words[2]) {
                 EXPECT_EQ(back, word);
+            }
             // Setting it again: the entries it writes read with the first.
             ASSERT_TRUE(archive.SetPassword(back));
             EXPECT_EQ(archive.GetPassword(), back);

@@ -176,8 +176,9 @@ TEST_F(ZipReplaceTest, AnInnerEntryIsReplacedWhereItLiesAndTheOthersStayByteForB
         const auto after = RawRecords(path);
         const QString replaced = QStringLiteral("e%1").arg(c.index);
         for (const auto& [name, record] : before) {
-            if (name != replaced)
+            if (name != replaced) {
                 EXPECT_EQ(after.at(name), record) << name.toStdString();
+            }
         }
         if (c.index != 4) {
             // The file grows or shrinks by the difference of the records

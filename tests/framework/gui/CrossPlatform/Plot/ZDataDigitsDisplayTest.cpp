@@ -231,8 +231,9 @@ TEST_F(DigitsDisplayTest, BalancingEndsWithTheUnitExactlyAsWideAsItsText)
         // The passes stop at the wanted ratio, or at the pass limit when
         // whole pixel sizes keep stepping over it.
         EXPECT_LE(result.passes, 30);
-        if (!unit->GetText().isEmpty() && result.passes < 30)
+        if (!unit->GetText().isEmpty() && result.passes < 30) {
             EXPECT_LT(std::abs(result.sizeRatio - c.fontRatio), 0.004) << result.passes << " passes";
+        }
         if (result.passes > 0) {
             ++iterated;
             // The unit's box is its text's width, in the font it ends with.

@@ -148,8 +148,9 @@ TEST_F(DataSelectorMenuTest, CheckingAndUncheckingCandidatesAddsAndRemoves)
     EXPECT_EQ(log, QStringList({QStringLiteral("remove ") + height->GetEUID().toString()}));
     // The main menu's entry of the height follows.
     for (QAction* action : m_label->GetMainMenu()->actions())
-        if (action->data().toString() == height->GetEUID().toString())
+        if (action->data().toString() == height->GetEUID().toString()) {
             EXPECT_FALSE(action->isChecked());
+        }
     candidates[1]->trigger();
     EXPECT_EQ(log.last(), QStringLiteral("add ") + height->GetEUID().toString());
     EXPECT_EQ(log.size(), 2);

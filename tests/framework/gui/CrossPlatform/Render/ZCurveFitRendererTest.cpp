@@ -127,8 +127,9 @@ TEST(ZCurveFitRendererTest, ValuesWithoutAFiniteDoubleRunToTheEdgeOfThePlotAndEm
         ZDataValue y;
         ASSERT_EQ(rig.renderer->NextPoint(x, y), ZContinuousDataRenderer::SampleMade);
         EXPECT_EQ(y.IsRealNumber(), c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_DOUBLE_EQ(y.GetRawValue(), c.replaced);
+        }
         rig.PaintAll();
         EXPECT_EQ(rig.renderer->GetPoints().isEmpty(), !c.valid);
         if (c.valid) {

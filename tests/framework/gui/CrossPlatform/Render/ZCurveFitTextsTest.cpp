@@ -47,8 +47,9 @@ TEST_F(CurveFitTextsTest, EquationsNameTheIndependentSymbolAndFollowTheTermCount
         TestCurveFitItem& item = Make(c.type);
         item.symbol = QStringLiteral("t");
         item.RefreshSymbols();
-        if (c.terms)
+        if (c.terms) {
             ASSERT_TRUE(item.SetCountOfTerms(c.terms));
+        }
         EXPECT_EQ(item.GetCurveFitName(), QString::fromLatin1(c.name));
         EXPECT_EQ(item.GetEquation(), QString::fromLatin1(c.equation));
     }

@@ -373,8 +373,9 @@ TEST(ZTwoDimensionDataRenderTest, OffsetAndSmoothingPropertiesBecomeAdaptersOfTh
         EXPECT_EQ(applied.action, c.action);
         EXPECT_EQ(applied.type, c.type);
         EXPECT_EQ(applied.rank, c.rank);
-        if (c.action == ZDataAdapterDescriptor::SetOrAdd)
+        if (c.action == ZDataAdapterDescriptor::SetOrAdd) {
             EXPECT_EQ(applied.parameter1.toDouble(), c.value);
+        }
     }
 }
 
