@@ -18,10 +18,9 @@ void ZPixelBlock::Resize(int count, double spacing)
     m_count = std::max(count, 0);
     m_spacing = spacing;
     const size_t words = (size_t(m_count) + 63) / 64;
-    // One spare pixel past the end keeps the loops free of a bounds test.
-    if (m_xs.size() < size_t(m_count) + 1) {
-        m_xs.resize(size_t(m_count) + 1);
-        m_ys.resize(size_t(m_count) + 1);
+    if (m_xs.size() < size_t(m_count)) {
+        m_xs.resize(size_t(m_count));
+        m_ys.resize(size_t(m_count));
     }
     m_plain.assign(words, 0);
     m_far.assign(words, 0);

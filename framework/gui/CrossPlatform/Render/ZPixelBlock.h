@@ -55,6 +55,7 @@ public:
     // nothing.
     uint64_t ColumnBits(int word, int bit, double scale, double offset, double from, double to) const;
 
+    // The index of the lowest set bit (bits not 0).
     static int LowestBit(uint64_t bits)
     {
 #if defined(__GNUC__) || defined(__clang__)
