@@ -278,9 +278,14 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
     int highestOrder = m_run.highestOrder;
     int order = m_run.count;
     int dropped = 0;
-    // Points first to last - 1 join the run, in their order.
+    // Points first to last - 1 join the run, in their order. Their words'
+    // lowest and highest y tell when none of them can be a new lowest or
+    // highest (most of a dense column's points cannot).
     auto accept = [&](int first, int last) {
-        for (int k = first; k < last; ++k) {
+        bool extreme = false;
+        for (int w = first >> 6; w <= (last - 1) >> 6; ++w)
+            extreme |= (block.LowestY(w) < lowestY) | (block.HighestY(w) > highestY);
+        for (int k = extreme ? first : last; k < last; ++k) {
             const double y = ys[k];
             if (y < lowestY) {
                 lowestX = xs[k];

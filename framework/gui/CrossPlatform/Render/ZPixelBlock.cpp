@@ -26,6 +26,8 @@ void ZPixelBlock::Resize(int count, double spacing)
     m_far.assign(words, 0);
     m_lowestX.assign(words, 0.0);
     m_highestX.assign(words, 0.0);
+    m_lowestY.assign(words, 0.0);
+    m_highestY.assign(words, 0.0);
 }
 
 namespace {
@@ -83,6 +85,8 @@ void ZPixelBlock::Map(const ZDataValue* xs, const ZDataValue* ys, int count, con
         uint64_t near = 0;
         __m128d low = _mm_set1_pd(std::numeric_limits<double>::infinity());
         __m128d high = _mm_set1_pd(-std::numeric_limits<double>::infinity());
+        __m128d lowY = low;
+        __m128d highY = high;
         int b = 0;
         for (; b + 1 < n; b += 2) {
             const int k = base + b;
@@ -106,6 +110,8 @@ void ZPixelBlock::Map(const ZDataValue* xs, const ZDataValue* ys, int count, con
             near |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length, limit))) << b;
             low = _mm_min_pd(pixelX, low);
             high = _mm_max_pd(pixelX, high);
+            lowY = _mm_min_pd(pixelY, lowY);
+            highY = _mm_max_pd(pixelY, highY);
             lastX = pixelX;
             lastY = pixelY;
         }
@@ -115,6 +121,10 @@ void ZPixelBlock::Map(const ZDataValue* xs, const ZDataValue* ys, int count, con
         _mm_storeu_pd(highs, high);
         double lowest = std::min(lows[0], lows[1]);
         double highest = std::max(highs[0], highs[1]);
+        _mm_storeu_pd(lows, lowY);
+        _mm_storeu_pd(highs, highY);
+        double lowestY = std::min(lows[0], lows[1]);
+        double highestY = std::max(highs[0], highs[1]);
         for (; b < n; ++b) {
             const int k = base + b;
             const double u = xs[k].GetRawValue();
@@ -127,9 +137,13 @@ void ZPixelBlock::Map(const ZDataValue* xs, const ZDataValue* ys, int count, con
                 near |= uint64_t(std::abs(px[k] - px[k - 1]) + std::abs(py[k] - py[k - 1]) <= spacing) << b;
             lowest = px[k] < lowest ? px[k] : lowest;
             highest = px[k] > highest ? px[k] : highest;
+            lowestY = py[k] < lowestY ? py[k] : lowestY;
+            highestY = py[k] > highestY ? py[k] : highestY;
         }
         m_plain[size_t(base >> 6)] = notReal == 0 ? finite : PlainBits(xs + base, ys + base, n);
         StoreWord(base >> 6, n, near, lowest, highest);
+        m_lowestY[size_t(base >> 6)] = lowestY;
+        m_highestY[size_t(base >> 6)] = highestY;
     }
 #else
     for (int base = 0; base < m_count; base += 64) {
@@ -220,6 +234,14 @@ void ZPixelBlock::MarkFarPoints()
             highest = px[k] > highest ? px[k] : highest;
         }
         StoreWord(base >> 6, n, near, lowest, highest);
+        double lowestY = std::numeric_limits<double>::infinity();
+        double highestY = -std::numeric_limits<double>::infinity();
+        for (int a = 0; a < n; ++a) {
+            lowestY = py[base + a] < lowestY ? py[base + a] : lowestY;
+            highestY = py[base + a] > highestY ? py[base + a] : highestY;
+        }
+        m_lowestY[size_t(base >> 6)] = lowestY;
+        m_highestY[size_t(base >> 6)] = highestY;
     }
 }
 

@@ -55,6 +55,13 @@ public:
     // nothing.
     uint64_t ColumnBits(int word, int bit, double scale, double offset, double from, double to) const;
 
+    // The lowest and highest pixel x and y of a word's points, plain or not
+    // (a NaN is passed over).
+    double LowestX(int word) const { return m_lowestX[size_t(word)]; }
+    double HighestX(int word) const { return m_highestX[size_t(word)]; }
+    double LowestY(int word) const { return m_lowestY[size_t(word)]; }
+    double HighestY(int word) const { return m_highestY[size_t(word)]; }
+
     // The index of the lowest set bit (bits not 0).
     static int LowestBit(uint64_t bits)
     {
@@ -72,7 +79,7 @@ public:
 
 private:
     void Resize(int count, double spacing);
-    // The far bits of the pixels, and each word's lowest and highest x.
+    // The far bits of the pixels, and each word's lowest and highest x and y.
     void MarkFarPoints();
     // Stores a word's far bits, made from the bits of its points within the
     // spacing of the point before, with its lowest and highest x.
@@ -84,7 +91,8 @@ private:
     std::vector<double> m_ys;
     std::vector<uint64_t> m_plain;
     std::vector<uint64_t> m_far;
-    // The lowest and highest x of each word's points (NaN passed over).
     std::vector<double> m_lowestX;
     std::vector<double> m_highestX;
+    std::vector<double> m_lowestY;
+    std::vector<double> m_highestY;
 };

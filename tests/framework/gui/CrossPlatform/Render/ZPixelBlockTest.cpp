@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -145,6 +146,35 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
         EXPECT_GT(farCount, 0);
         EXPECT_LT(farCount, c.count - 1) << "some points must be near their previous one";
     }
+    // Each word's extent holds its plain points, and is theirs exactly when
+    // all of them are plain.
+    for (int word = 0; word < words; ++word) {
+        double lowX = kInf;
+        double highX = -kInf;
+        double lowY = kInf;
+        double highY = -kInf;
+        bool allPlain = true;
+        for (int k = word * 64; k < std::min(c.count, word * 64 + 64); ++k) {
+            if (!block.IsPlain(k)) {
+                allPlain = false;
+                continue;
+            }
+            lowX = std::min(lowX, block.Xs()[k]);
+            highX = std::max(highX, block.Xs()[k]);
+            lowY = std::min(lowY, block.Ys()[k]);
+            highY = std::max(highY, block.Ys()[k]);
+        }
+        EXPECT_LE(block.LowestX(word), lowX) << "word " << word;
+        EXPECT_GE(block.HighestX(word), highX) << "word " << word;
+        EXPECT_LE(block.LowestY(word), lowY) << "word " << word;
+        EXPECT_GE(block.HighestY(word), highY) << "word " << word;
+        if (allPlain) {
+            EXPECT_EQ(block.LowestX(word), lowX) << "word " << word;
+            EXPECT_EQ(block.HighestX(word), highX) << "word " << word;
+            EXPECT_EQ(block.LowestY(word), lowY) << "word " << word;
+            EXPECT_EQ(block.HighestY(word), highY) << "word " << word;
+        }
+    }
     // Column bits from any bit on, against the one-point test: a narrow
     // column, one that holds whole words, all and nothing.
     const double scale = 0.5;
@@ -192,4 +222,8 @@ TEST(ZPixelBlockTest, TakesPixelsAsTheyAre)
     // Point 1 is 1.5 from point 0, point 3 0.7 from point 2.
     EXPECT_EQ(block.FarWord(0), uint64_t(0x02 | 0x04 | 0x10));
     EXPECT_TRUE(SameBits(block.Xs()[4], -0.0));
+    EXPECT_EQ(block.LowestX(0), -0.0);
+    EXPECT_EQ(block.HighestX(0), 9.5);
+    EXPECT_EQ(block.LowestY(0), 0.0);
+    EXPECT_EQ(block.HighestY(0), 3.2);
 }
