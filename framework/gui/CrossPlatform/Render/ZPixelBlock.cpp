@@ -81,7 +81,10 @@ void ZPixelBlock::Map(const ZDataValue* xs, const ZDataValue* ys, int count, con
         // points are gathered in the same loop: a loop of their own is
         // vectorised badly).
         uint32_t notReal = 0;
-        uint64_t finite = 0;
+        // Sums of u - u and v - v: 0 while every value is finite, NaN after
+        // any other (inf - inf and NaN - NaN are NaN).
+        __m128d checks = zero;
+        double tailCheck = 0.0;
         uint64_t near = 0;
         __m128d low = _mm_set1_pd(std::numeric_limits<double>::infinity());
         __m128d high = _mm_set1_pd(-std::numeric_limits<double>::infinity());
@@ -94,8 +97,7 @@ void ZPixelBlock::Map(const ZDataValue* xs, const ZDataValue* ys, int count, con
                        (xs[k + 1].GetFlags() ^ ZDataValue::Real) | (ys[k + 1].GetFlags() ^ ZDataValue::Real);
             const __m128d u = _mm_set_pd(xs[k + 1].GetRawValue(), xs[k].GetRawValue());
             const __m128d v = _mm_set_pd(ys[k + 1].GetRawValue(), ys[k].GetRawValue());
-            const __m128d check = _mm_add_pd(_mm_sub_pd(u, u), _mm_sub_pd(v, v));
-            finite |= uint64_t(_mm_movemask_pd(_mm_cmpeq_pd(check, zero))) << b;
+            checks = _mm_add_pd(checks, _mm_add_pd(_mm_sub_pd(u, u), _mm_sub_pd(v, v)));
             const __m128d x = _mm_add_pd(xOrigin, _mm_mul_pd(_mm_sub_pd(u, xMinimum), xScale));
             const __m128d y = _mm_add_pd(yOrigin, _mm_mul_pd(_mm_sub_pd(v, yMinimum), yScale));
             const __m128d pixelX = _mm_min_pd(xHighest, _mm_max_pd(xLowest, x));
@@ -130,7 +132,7 @@ void ZPixelBlock::Map(const ZDataValue* xs, const ZDataValue* ys, int count, con
             const double u = xs[k].GetRawValue();
             const double v = ys[k].GetRawValue();
             notReal |= (xs[k].GetFlags() ^ ZDataValue::Real) | (ys[k].GetFlags() ^ ZDataValue::Real);
-            finite |= uint64_t((u - u) + (v - v) == 0.0) << b;
+            tailCheck += (u - u) + (v - v);
             px[k] = independent.Map(u);
             py[k] = dependent.Map(v);
             if (k > 0)
@@ -140,7 +142,12 @@ void ZPixelBlock::Map(const ZDataValue* xs, const ZDataValue* ys, int count, con
             lowestY = py[k] < lowestY ? py[k] : lowestY;
             highestY = py[k] > highestY ? py[k] : highestY;
         }
-        m_plain[size_t(base >> 6)] = notReal == 0 ? finite : PlainBits(xs + base, ys + base, n);
+        double sums[2];
+        _mm_storeu_pd(sums, checks);
+        const bool allFinite = sums[0] == 0.0 && sums[1] == 0.0 && tailCheck == 0.0;
+        m_plain[size_t(base >> 6)] = notReal == 0 && allFinite
+                                         ? (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1)
+                                         : PlainBits(xs + base, ys + base, n);
         StoreWord(base >> 6, n, near, lowest, highest);
         m_lowestY[size_t(base >> 6)] = lowestY;
         m_highestY[size_t(base >> 6)] = highestY;
