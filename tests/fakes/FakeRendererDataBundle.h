@@ -181,16 +181,20 @@ public:
                         QVector<ZDataValue>& y) const override
     {
         chunkReads.append(qMakePair(start, count));
-        x.clear();
-        y.clear();
         const uint32_t total = GetPointCount();
-        if (start >= total)
+        if (start >= total) {
+            x.clear();
+            y.clear();
             return 0;
+        }
         uint32_t n = std::min(count, total - start);
         if (readLimit >= 0)
             n = std::min(n, uint32_t(readLimit));
-        x = xs.mid(int(start), int(n));
-        y = ys.mid(int(start), int(n));
+        // Into the caller's lists, whose memory is kept for the next read.
+        x.resize(int(n));
+        y.resize(int(n));
+        std::copy(xs.constBegin() + start, xs.constBegin() + start + n, x.begin());
+        std::copy(ys.constBegin() + start, ys.constBegin() + start + n, y.begin());
         return n;
     }
     double GetUncertainty(int input, uint32_t, int side) const override

@@ -1,5 +1,5 @@
 #include "Render/ZCurveGeometry.h"
-#include "Render/ZCurveGeometryColumnPass_p.h"
+#include "Render/ZPixelBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,27 +228,142 @@ void ZCurveGeometry::AddReducedStraight(const QPointF& p)
     m_run.pending = true;
 }
 
-namespace {
-
-// Pixels given in two arrays.
-struct PixelArrays
+int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uint32_t& skipped)
 {
-    const double* xs;
-    const double* ys;
-    bool Pixel(int k, double& x, double& y) const
-    {
-        x = xs[k];
-        y = ys[k];
-        return true;
+    const int end = block.Count();
+    if (!m_columns.enabled || !m_run.open || selectedRunOpen || !hasLastPixel || begin < 0 || begin >= end)
+        return 0;
+    // The device x range of the run's column: a point stays in it exactly
+    // when ColumnOf names the run's column (floor(d) == c is c <= d < c + 1).
+    const double left = m_columns.visibleLeft;
+    const double right = m_columns.visibleRight;
+    double from = -std::numeric_limits<double>::infinity();
+    double to = left;
+    if (m_run.column == kRightOfView) {
+        from = std::max(left, right);
+        to = std::numeric_limits<double>::infinity();
+    } else if (m_run.column != kLeftOfView) {
+        from = std::max(left, double(m_run.column));
+        to = std::min(right, double(m_run.column) + 1.0);
     }
-};
+    const double* xs = block.Xs();
+    const double* ys = block.Ys();
+    const double spacing = block.Spacing();
+    auto inColumn = [&](int k) {
+        const double device = DeviceX(xs[k]);
+        return (device >= from) & (device < to);
+    };
+    // Which points of a word lie in the column, worked out from a bit on as
+    // the pass gets there (the bits below it are set).
+    int columnWord = -1;
+    int columnFrom = 64;
+    uint64_t columnBits = 0;
+    auto columnBitsOf = [&](int word, int bit) {
+        if (word != columnWord || bit < columnFrom) {
+            columnBits = block.ColumnBits(word, bit, m_columns.scale, m_columns.offset, from, to);
+            columnWord = word;
+            columnFrom = bit;
+        }
+        return columnBits;
+    };
 
-} // namespace
+    // The run's state in locals, out of reach of the stores.
+    double lastX = lastAcceptedPixel.x();
+    double lastY = lastAcceptedPixel.y();
+    double lowestX = m_run.lowest.x();
+    double lowestY = m_run.lowest.y();
+    double highestX = m_run.highest.x();
+    double highestY = m_run.highest.y();
+    int lowestOrder = m_run.lowestOrder;
+    int highestOrder = m_run.highestOrder;
+    int order = m_run.count;
+    int dropped = 0;
+    // Points first to last - 1 join the run, in their order. Their words'
+    // lowest and highest y tell when none of them can be a new lowest or
+    // highest (most of a dense column's points cannot).
+    auto accept = [&](int first, int last) {
+        bool extreme = false;
+        for (int w = first >> 6; w <= (last - 1) >> 6; ++w)
+            extreme |= (block.LowestY(w) < lowestY) | (block.HighestY(w) > highestY);
+        for (int k = extreme ? first : last; k < last; ++k) {
+            const double y = ys[k];
+            if (y < lowestY) {
+                lowestX = xs[k];
+                lowestY = y;
+                lowestOrder = order + (k - first);
+            }
+            if (y > highestY) {
+                highestX = xs[k];
+                highestY = y;
+                highestOrder = order + (k - first);
+            }
+        }
+        order += last - first;
+        lastX = xs[last - 1];
+        lastY = ys[last - 1];
+    };
+
+    int k = begin;
+    while (k < end) {
+        // The last accepted point is not point k - 1: point k is tested
+        // against it.
+        if (!block.IsPlain(k))
+            break;
+        if (std::abs(xs[k] - lastX) + std::abs(ys[k] - lastY) <= spacing) {
+            ++dropped;
+            ++k;
+            continue;
+        }
+        if (!inColumn(k))
+            break;
+        // Point k is accepted, and so is every point after it that is
+        // plain, in the column and farther than the spacing from the point
+        // before it, up to the first that is not.
+        int stop = k + 1;
+        if (stop < end) {
+            int word = stop >> 6;
+            const int bit = stop & 63;
+            uint64_t bits = block.PlainWord(word) & block.FarWord(word) & columnBitsOf(word, bit);
+            bits |= bit == 0 ? 0 : (uint64_t(1) << bit) - 1;
+            while (bits == ~uint64_t(0) && (word + 1) << 6 < end) {
+                ++word;
+                bits = block.PlainWord(word) & block.FarWord(word) & columnBitsOf(word, 0);
+            }
+            stop = bits == ~uint64_t(0) ? end : std::min(end, (word << 6) + ZPixelBlock::LowestBit(~bits));
+        }
+        accept(k, stop);
+        k = stop;
+        if (k >= end || !block.IsPlain(k))
+            break;
+        if (block.IsFar(k))
+            break; // accepted, but out of the column
+        // Within the spacing of point k - 1, the last accepted one.
+        ++dropped;
+        ++k;
+    }
+    skipped += uint32_t(dropped);
+    if (order != m_run.count) {
+        const QPointF last(lastX, lastY);
+        m_run.count = order;
+        m_run.lowest = QPointF(lowestX, lowestY);
+        m_run.highest = QPointF(highestX, highestY);
+        m_run.lowestOrder = lowestOrder;
+        m_run.highestOrder = highestOrder;
+        m_run.last = last;
+        m_run.pending = true;
+        currentPixel = last;
+        lastAcceptedPixel = last;
+        selectedRunHasPoint = false;
+    }
+    return k - begin;
+}
 
 int ZCurveGeometry::JoinColumnRunSpaced(const double* xs, const double* ys, int count, double spacing,
                                         uint32_t& skipped)
 {
-    return JoinColumnRunSpaced(PixelArrays{xs, ys}, count, spacing, skipped);
+    ZPixelBlock block;
+    block.SetPixels(xs, ys, count, spacing);
+    return JoinColumnRunSpaced(block, 0, skipped);
 }
 
 void ZCurveGeometry::FlushColumnRun()

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 
+class ZPixelBlock;
+
 // The pixel geometry a two-dimensional renderer collects while it reads the
 // points of its drawing window, ready to be painted layer by layer: the
 // connecting segments of one of the seven connecting-line styles, the points
@@ -93,22 +95,19 @@ public:
         selectedRunHasPoint = false;
         return true;
     }
-    // JoinColumnRun over a block of mapped points with the spacing rule in
-    // front of it: a point within spacing (Manhattan distance) of the last
-    // accepted point is counted in skipped and dropped, any other joins the
-    // open column run. The points must be finite, unselected and not
-    // excluded, and no mark may be collected for them. Stops before the
-    // first accepted point that leaves the run's column and returns how many
-    // points it took; 0 where no column run can take points (then each point
-    // goes the long way). The same geometry as point by point, in one tight
-    // loop with the run's state held in registers.
+    // JoinColumnRun over the points of a mapped block from begin on, with
+    // the spacing rule in front of it: a point within the block's spacing
+    // (Manhattan distance) of the last accepted point is counted in skipped
+    // and dropped, any other joins the open column run. Stops before the
+    // first point that is not plain and before the first accepted point that
+    // leaves the run's column, and returns how many points it took; 0 where
+    // no column run can take points (then each point goes the long way).
+    // The same geometry as point by point: the spacing chain is followed
+    // only where a point was dropped, and runs of points each farther than
+    // the spacing from the one before are taken whole.
+    int JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uint32_t& skipped);
+    // The same over count pixels given in two arrays.
     int JoinColumnRunSpaced(const double* xs, const double* ys, int count, double spacing, uint32_t& skipped);
-    // The same over a source of pixels: bool Pixel(int k, double& x,
-    // double& y) const gives point k's pixel, false for a point that must
-    // go the long way (the pass stops before it). Defined in
-    // ZCurveGeometryColumnPass_p.h.
-    template <typename PointSource>
-    int JoinColumnRunSpaced(const PointSource& source, int count, double spacing, uint32_t& skipped);
     // Puts the open column run's segments into curveSegments (they are
     // replaced when more points join the run); call before reading them.
     void FlushColumnRun();

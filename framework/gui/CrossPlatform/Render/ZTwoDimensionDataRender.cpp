@@ -15,6 +15,7 @@
 #include "Render/IRendererDataBundle.h"
 #include "Render/ITwoDimensionDataRendererOwner.h"
 #include "Render/ZCurveFitDisplayItem.h"
+#include "Render/ZPixelBlock.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZSingleValueDataRenderer.h"
 #include "Render/ZSingleValueRenderer.h"

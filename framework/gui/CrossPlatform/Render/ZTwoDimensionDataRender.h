@@ -26,6 +26,7 @@ class QPainter;
 class QSvgRenderer;
 class ZCurveFitDisplayItem;
 class ZLinearAxis;
+class ZPixelBlock;
 class ZPlotArea;
 class ZSingleValueDataRenderer;
 class ZSingleValueRenderer;
@@ -616,6 +617,8 @@ private:
     // The bundle's points of the block being drawn; kept to reuse their memory.
     QVector<ZDataValue> m_readIndependent;
     QVector<ZDataValue> m_readDependent;
+    // Their pixels, for the column pass.
+    std::unique_ptr<ZPixelBlock> m_pixelBlock;
     // The connecting lines of one DrawGeometry as polylines (their points
     // and where each starts) and, per point, the reach of its line's points
     // before and after it; kept to reuse their memory.

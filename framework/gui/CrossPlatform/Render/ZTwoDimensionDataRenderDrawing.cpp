@@ -11,7 +11,7 @@
 #include "Plot/ZDataSymbolRenderer.h"
 #include "Plot/ZLinearAxis.h"
 #include "Render/IRendererDataBundle.h"
-#include "Render/ZCurveGeometryColumnPass_p.h"
+#include "Render/ZPixelBlock.h"
 #include "Render/ZPlotArea.h"
 #include "Render/ZSingleValueDataRenderer.h"
 
@@ -259,46 +259,6 @@ bool IsFinite(double value)
     return std::abs(value) <= std::numeric_limits<double>::max();
 }
 
-// MapValue's arithmetic for a finite value on a straight axis, with the
-// direction in the sign of the scale (origin + (-offset) is origin - offset,
-// and a product's sign comes out exactly). Only for an axis whose numbers are
-// all finite and whose scale is not 0: then a finite value maps to a finite
-// pixel (an overflow clamps to an end), which the pass need not check.
-struct StraightAxis
-{
-    double origin;
-    double minimum;
-    double scale;
-    double lowest;
-    double highest;
-    double Map(double value) const { return std::clamp(origin + (value - minimum) * scale, lowest, highest); }
-};
-
-// A block's points for the column pass, mapped inside it: a point with
-// attributes or a value that is not finite goes the long way.
-struct MappedBlock
-{
-    const ZDataValue* xs;
-    const ZDataValue* ys;
-    StraightAxis independent;
-    StraightAxis dependent;
-    bool Pixel(int k, double& x, double& y) const
-    {
-        const ZDataValue& a = xs[k];
-        const ZDataValue& b = ys[k];
-        if ((a.GetFlags() ^ ZDataValue::Real) | (b.GetFlags() ^ ZDataValue::Real))
-            return false;
-        const double u = a.GetRawValue();
-        const double v = b.GetRawValue();
-        // Finite values only: inf - inf and NaN - NaN are NaN.
-        if (!((u - u) + (v - v) == 0.0))
-            return false;
-        x = independent.Map(u);
-        y = dependent.Map(v);
-        return true;
-    }
-};
-
 } // namespace
 
 bool ZTwoDimensionDataRender::MapsToFinitePixels(const AxisMapping& mapping)
@@ -311,15 +271,27 @@ bool ZTwoDimensionDataRender::MapsToFinitePixels(const AxisMapping& mapping)
 void ZTwoDimensionDataRender::DrawBlockInColumns(const ZDataValue* xs, const ZDataValue* ys, int count,
                                                  const ChunkSettings& settings)
 {
+    // MapValue's arithmetic for a finite value on a straight axis, with the
+    // direction in the sign of the scale (origin + (-offset) is origin -
+    // offset, and a product's sign comes out exactly). The axes' numbers are
+    // all finite and their scales not 0: a finite value maps to a finite
+    // pixel (an overflow clamps to an end).
     auto straight = [](const AxisMapping& m) {
-        return StraightAxis{m.origin, m.minimum, m.horizontal ? m.pixelsPerUnit : -m.pixelsPerUnit, m.lowest,
-                            m.highest};
+        ZPixelBlock::Axis axis;
+        axis.origin = m.origin;
+        axis.minimum = m.minimum;
+        axis.scale = m.horizontal ? m.pixelsPerUnit : -m.pixelsPerUnit;
+        axis.lowest = m.lowest;
+        axis.highest = m.highest;
+        return axis;
     };
+    if (!m_pixelBlock)
+        m_pixelBlock = std::make_unique<ZPixelBlock>();
+    m_pixelBlock->Map(xs, ys, count, straight(settings.independent), straight(settings.dependent),
+                      minPointSpacingPixels);
     int i = 0;
     while (i < count) {
-        const MappedBlock block{xs + i, ys + i, straight(settings.independent), straight(settings.dependent)};
-        const int taken =
-            m_geometry.JoinColumnRunSpaced(block, count - i, minPointSpacingPixels, skippedPointCount);
+        const int taken = m_geometry.JoinColumnRunSpaced(*m_pixelBlock, i, skippedPointCount);
         i += taken;
         nextIndexToDraw += uint32_t(taken);
         if (i < count) {

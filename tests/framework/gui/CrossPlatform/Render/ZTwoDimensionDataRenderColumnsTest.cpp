@@ -43,6 +43,8 @@ struct CurveCase
     double spacing = 0.0;
     // The independent value of point i (x runs 0..100 without it).
     std::function<double(int)> independent;
+    // Changes point i's values after they are made (flags, states).
+    std::function<void(int, ZDataValue&, ZDataValue&)> edit;
 };
 
 uint32_t NoBits(int)
@@ -63,7 +65,10 @@ struct Drawing
         for (int i = 0; i < kPoints; ++i) {
             ZDataValue v(c.value(i, random));
             v.AddAttributes(c.bits(i));
-            bundle.xs.append(ZDataValue(c.independent ? c.independent(i) : 100.0 * i / kPoints));
+            ZDataValue u(c.independent ? c.independent(i) : 100.0 * i / kPoints);
+            if (c.edit)
+                c.edit(i, u, v);
+            bundle.xs.append(u);
             bundle.ys.append(v);
         }
         renderer = std::make_unique<ZTwoDimensionDataRender>(nullptr, &bundle, nullptr, &x, &y, nullptr);
@@ -342,6 +347,62 @@ INSTANTIATE_TEST_SUITE_P(
         // Back and forth over the view.
         CurveCase{"BackAndForth", Noise, NoBits, 0, 100, 1, false, 1500, 3.0,
                   [](int i) { return 50.0 + 49.0 * std::sin(i * 0.003); }}),
+    [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Values that are not plain real numbers here and there, in stretches that
+// cross the bundle's read blocks (4096 points) too.
+void NotPlainValues(int i, ZDataValue& x, ZDataValue& y)
+{
+    if (i % 53 == 0 || (i >= 5000 && i < 5100))
+        y.SetFlags(ZDataValue::Imaginary);
+    else if (i % 59 == 0 || (i >= 4090 && i < 4100))
+        y.SetFlags(ZDataValue::Empty);
+    else if (i % 61 == 0)
+        x.SetFlags(ZDataValue::Real | 0x10000000u);
+    else if (i % 67 == 0)
+        x = ZDataValue(std::numeric_limits<double>::quiet_NaN());
+    else if (i % 71 == 0)
+        y.AddAttributes(ZDataValue::ProvisionalBit); // drawn, but not a plain value
+    else if (i % 73 == 0)
+        y = ZDataValue(i % 146 == 0 ? std::numeric_limits<double>::infinity() : -1e300);
+    else if (i % 79 == 0)
+        y = ZDataValue(-0.0);
+}
+
+// Plateaus a step of 4 pixels apart.
+double Flat(int i, std::mt19937&)
+{
+    return 50.0 + 3.0 * ((i / 40) % 2) + 0.001 * (i % 7);
+}
+
+double Steep(int i, std::mt19937&)
+{
+    return i % 2 == 0 ? 0.0 : 100.0;
+}
+
+// Noise a few pixels high: points near and far from the one before mixed.
+double FineNoise(int i, std::mt19937& r)
+{
+    return 50.0 + 10.0 * std::sin(i * 0.001) + std::uniform_real_distribution<double>(-2, 2)(r);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ColumnPassGeometry,
+    ::testing::Values(CurveCase{"NotPlainValues", Noise, NoBits, 0, 100, 1, false, 1500, 3.0, nullptr,
+                                NotPlainValues},
+                      CurveCase{"NotPlainValuesAtOnce", Noise, NoBits, 0, 100, 1, false, 100000, 3.0, nullptr,
+                                NotPlainValues},
+                      // Nearly every point within the spacing of the last one drawn.
+                      CurveCase{"Flat", Flat, NoBits, 0, 100, 1, false, 1500, 3.0},
+                      // Every point far from the one before.
+                      CurveCase{"Steep", Steep, NoBits, 0, 100, 1, false, 1500, 3.0},
+                      CurveCase{"FineNoise", FineNoise, NoBits, 0, 100, 1, false, 100000, 3.0},
+                      // Chunks a little longer than a read block.
+                      CurveCase{"ChunksAcrossReadBlocks", FineNoise, NoBits, 0, 100, 1, false, 4100, 3.0}),
     [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
 
 namespace {

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+class ZDataValue;
+
+// A block of points read for drawing, mapped to pixels in one go before the
+// sequential work on them: the pixel of every point, which points are plain
+// (both values real numbers without attribute bits, and finite) and which lie
+// farther than the spacing (Manhattan distance) from the point before them.
+// Kept between blocks to reuse its memory.
+class ZPixelBlock
+{
+public:
+    // A straight axis's mapping of a finite value: the axis's own arithmetic
+    // with the direction in the sign of the scale, clamped to the ends the
+    // axis clamps its positions to.
+    struct Axis
+    {
+        double origin = 0.0;
+        double minimum = 0.0;
+        double scale = 1.0;
+        double lowest = 0.0;
+        double highest = 0.0;
+        double Map(double value) const
+        {
+            return std::clamp(origin + (value - minimum) * scale, lowest, highest);
+        }
+    };
+
+    // Maps count points (independent, dependent). The pixel of a point that
+    // is not plain is left undefined.
+    void Map(const ZDataValue* xs, const ZDataValue* ys, int count, const Axis& independent,
+             const Axis& dependent, double spacing);
+    // Takes count pixels as they are, every one plain.
+    void SetPixels(const double* xs, const double* ys, int count, double spacing);
+
+    int Count() const { return m_count; }
+    double Spacing() const { return m_spacing; }
+    const double* Xs() const { return m_xs.data(); }
+    const double* Ys() const { return m_ys.data(); }
+    // Bit k % 64 of word k / 64: point k is plain. The bits past the last
+    // point are clear.
+    uint64_t PlainWord(int word) const { return m_plain[size_t(word)]; }
+    // Bit k % 64 of word k / 64: point k and point k - 1 are both plain and
+    // farther apart than the spacing; clear for point 0.
+    uint64_t FarWord(int word) const { return m_far[size_t(word)]; }
+    bool IsPlain(int k) const { return (m_plain[size_t(k >> 6)] >> (k & 63)) & 1u; }
+    bool IsFar(int k) const { return (m_far[size_t(k >> 6)] >> (k & 63)) & 1u; }
+    // Bits bit to 63 of word: the plain point's device x, scale * x +
+    // offset, lies in [from, to); the bits below bit are set and those past
+    // the last point clear. The bit of a point that is not plain means
+    // nothing.
+    uint64_t ColumnBits(int word, int bit, double scale, double offset, double from, double to) const;
+
+    // The lowest and highest pixel x and y of a word's points, plain or not
+    // (a NaN is passed over).
+    double LowestX(int word) const { return m_lowestX[size_t(word)]; }
+    double HighestX(int word) const { return m_highestX[size_t(word)]; }
+    double LowestY(int word) const { return m_lowestY[size_t(word)]; }
+    double HighestY(int word) const { return m_highestY[size_t(word)]; }
+
+    // The index of the lowest set bit (bits not 0).
+    static int LowestBit(uint64_t bits)
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        return __builtin_ctzll(bits);
+#else
+        int n = 0;
+        while (!(bits & 1u)) {
+            bits >>= 1;
+            ++n;
+        }
+        return n;
+#endif
+    }
+
+private:
+    void Resize(int count, double spacing);
+    // The far bits of the pixels, and each word's lowest and highest x and y.
+    void MarkFarPoints();
+    // Stores a word's far bits, made from the bits of its points within the
+    // spacing of the point before, with its lowest and highest x.
+    void StoreWord(int word, int n, uint64_t near, double lowest, double highest);
+
+    int m_count = 0;
+    double m_spacing = 0.0;
+    std::vector<double> m_xs;
+    std::vector<double> m_ys;
+    std::vector<uint64_t> m_plain;
+    std::vector<uint64_t> m_far;
+    std::vector<double> m_lowestX;
+    std::vector<double> m_highestX;
+    std::vector<double> m_lowestY;
+    std::vector<double> m_highestY;
+};

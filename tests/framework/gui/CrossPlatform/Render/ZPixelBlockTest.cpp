@@ -1,0 +1,229 @@
+// The block mapping works two points at a time; every pixel and every bit
+// must be what the one-point expressions give, for any mix of values.
+#include "Render/ZPixelBlock.h"
+#include "DataStore/Values/ZDataValue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A value of every kind the drawing meets, picked by the generator.
+ZDataValue AnyValue(std::mt19937& random)
+{
+    static const double specials[] = {0.0, -0.0, kInf, -kInf, kNaN, 1e300, -1e300, 5e-324, -3.5, 12.25};
+    const int kind = std::uniform_int_distribution<int>(0, 29)(random);
+    const double plain = std::uniform_real_distribution<double>(-20.0, 120.0)(random);
+    switch (kind) {
+    case 0:
+        return ZDataValue(specials[std::uniform_int_distribution<int>(0, 9)(random)]);
+    case 1: {
+        ZDataValue v(plain);
+        v.SetFlags(ZDataValue::Imaginary);
+        return v;
+    }
+    case 2: {
+        ZDataValue v(plain);
+        v.SetFlags(ZDataValue::Empty);
+        return v;
+    }
+    case 3:
+        return ZDataValue(ZDataValue::SelectedBit, plain);
+    case 4:
+        return ZDataValue(ZDataValue::ExcludedBit, plain);
+    case 5: {
+        ZDataValue v(plain);
+        v.SetFlags(ZDataValue::Real | 0x10000000u);
+        return v;
+    }
+    default:
+        return ZDataValue(plain);
+    }
+}
+
+struct BlockCase
+{
+    const char* name;
+    int count;
+    // Points of any kind (otherwise plain reals only, within 4 pixels of
+    // each other now and then).
+    bool mixed;
+    double spacing;
+};
+
+class PixelBlockMapping : public ::testing::TestWithParam<BlockCase>
+{
+};
+
+} // namespace
+
+TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
+{
+    const BlockCase& c = GetParam();
+    std::mt19937 random(23);
+    std::vector<ZDataValue> xs;
+    std::vector<ZDataValue> ys;
+    double y = 50.0;
+    for (int i = 0; i < c.count; ++i) {
+        if (c.mixed) {
+            xs.push_back(AnyValue(random));
+            ys.push_back(AnyValue(random));
+        } else {
+            y += std::uniform_real_distribution<double>(-3.0, 3.0)(random);
+            xs.push_back(ZDataValue(i * 0.37));
+            ys.push_back(ZDataValue(y));
+        }
+    }
+    ZPixelBlock::Axis horizontal;
+    horizontal.origin = 10.0;
+    horizontal.minimum = -5.0;
+    horizontal.scale = 2.75;
+    horizontal.lowest = -1e6;
+    horizontal.highest = 1e6;
+    ZPixelBlock::Axis vertical;
+    vertical.origin = 300.0;
+    vertical.minimum = 0.0;
+    vertical.scale = -3.1;
+    vertical.lowest = -0.0;
+    vertical.highest = 400.0;
+    ZPixelBlock block;
+    // A bigger block first: nothing of it may stay behind.
+    {
+        std::vector<ZDataValue> more(xs);
+        more.insert(more.end(), xs.begin(), xs.end());
+        more.push_back(ZDataValue(1.0));
+        block.Map(more.data(), more.data(), int(more.size()), horizontal, vertical, c.spacing);
+    }
+    block.Map(xs.data(), ys.data(), c.count, horizontal, vertical, c.spacing);
+    ASSERT_EQ(block.Count(), c.count);
+    int plainCount = 0;
+    int farCount = 0;
+    for (int k = 0; k < c.count; ++k) {
+        const double u = xs[k].GetRawValue();
+        const double v = ys[k].GetRawValue();
+        const bool plain = xs[k].GetFlags() == ZDataValue::Real && ys[k].GetFlags() == ZDataValue::Real &&
+                           std::isfinite(u) && std::isfinite(v);
+        ASSERT_EQ(block.IsPlain(k), plain) << "point " << k;
+        plainCount += plain ? 1 : 0;
+        if (!plain)
+            continue;
+        ASSERT_TRUE(SameBits(block.Xs()[k], horizontal.Map(u))) << "point " << k;
+        ASSERT_TRUE(SameBits(block.Ys()[k], vertical.Map(v))) << "point " << k;
+        bool far = false;
+        if (k > 0 && block.IsPlain(k - 1)) {
+            const double dx = block.Xs()[k] - horizontal.Map(xs[k - 1].GetRawValue());
+            const double dy = block.Ys()[k] - vertical.Map(ys[k - 1].GetRawValue());
+            far = !(std::abs(dx) + std::abs(dy) <= c.spacing);
+        }
+        ASSERT_EQ(block.IsFar(k), far) << "point " << k;
+        farCount += far ? 1 : 0;
+    }
+    // The bits past the last point are clear.
+    const int words = (c.count + 63) / 64;
+    if (c.count % 64 != 0) {
+        const uint64_t past = ~((uint64_t(1) << (c.count % 64)) - 1);
+        EXPECT_EQ(block.PlainWord(words - 1) & past, 0u);
+        EXPECT_EQ(block.FarWord(words - 1) & past, 0u);
+    }
+    EXPECT_GT(plainCount, c.count / 2);
+    if (!c.mixed && c.spacing < 0.0) {
+        EXPECT_EQ(farCount, c.count - 1);
+    } else if (!c.mixed && c.count > 1) {
+        EXPECT_GT(farCount, 0);
+        EXPECT_LT(farCount, c.count - 1) << "some points must be near their previous one";
+    }
+    // Each word's extent holds its plain points, and is theirs exactly when
+    // all of them are plain.
+    for (int word = 0; word < words; ++word) {
+        double lowX = kInf;
+        double highX = -kInf;
+        double lowY = kInf;
+        double highY = -kInf;
+        bool allPlain = true;
+        for (int k = word * 64; k < std::min(c.count, word * 64 + 64); ++k) {
+            if (!block.IsPlain(k)) {
+                allPlain = false;
+                continue;
+            }
+            lowX = std::min(lowX, block.Xs()[k]);
+            highX = std::max(highX, block.Xs()[k]);
+            lowY = std::min(lowY, block.Ys()[k]);
+            highY = std::max(highY, block.Ys()[k]);
+        }
+        EXPECT_LE(block.LowestX(word), lowX) << "word " << word;
+        EXPECT_GE(block.HighestX(word), highX) << "word " << word;
+        EXPECT_LE(block.LowestY(word), lowY) << "word " << word;
+        EXPECT_GE(block.HighestY(word), highY) << "word " << word;
+        if (allPlain) {
+            EXPECT_EQ(block.LowestX(word), lowX) << "word " << word;
+            EXPECT_EQ(block.HighestX(word), highX) << "word " << word;
+            EXPECT_EQ(block.LowestY(word), lowY) << "word " << word;
+            EXPECT_EQ(block.HighestY(word), highY) << "word " << word;
+        }
+    }
+    // Column bits from any bit on, against the one-point test: a narrow
+    // column, one that holds whole words, all and nothing.
+    const double scale = 0.5;
+    const double offset = 3.25;
+    const double ranges[][2] = {{20.0, 21.0}, {15.0, 100.0}, {-1e9, 1e9}, {1e9, 2e9}};
+    for (const auto& range : ranges) {
+        const double from = range[0];
+        const double to = range[1];
+        for (int word = 0; word < words; ++word) {
+            for (int bit : {0, 1, 37, 63}) {
+                const uint64_t bits = block.ColumnBits(word, bit, scale, offset, from, to);
+                for (int b = 0; b < 64; ++b) {
+                    const int k = word * 64 + b;
+                    if (b >= bit && k < c.count && !block.IsPlain(k))
+                        continue; // means nothing
+                    bool expected = b < bit;
+                    if (b >= bit && k < c.count) {
+                        const double device = scale * block.Xs()[k] + offset;
+                        expected = device >= from && device < to;
+                    }
+                    ASSERT_EQ((bits >> b) & 1u, expected ? 1u : 0u)
+                        << "range " << from << " word " << word << " bit " << b;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZPixelBlockTest, PixelBlockMapping,
+    ::testing::Values(BlockCase{"Mixed", 1000, true, 3.0}, BlockCase{"MixedOddCount", 131, true, 3.0},
+                      BlockCase{"OnePoint", 1, false, 3.0}, BlockCase{"Plain", 4097, false, 3.0},
+                      BlockCase{"PlainWholeWords", 128, false, 3.0},
+                      BlockCase{"NegativeSpacing", 99, false, -1.0}),
+    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+TEST(ZPixelBlockTest, TakesPixelsAsTheyAre)
+{
+    const double xs[] = {1.0, 1.5, 9.0, 9.5, -0.0};
+    const double ys[] = {2.0, 3.0, 3.0, 3.2, 0.0};
+    ZPixelBlock block;
+    block.SetPixels(xs, ys, 5, 1.0);
+    ASSERT_EQ(block.Count(), 5);
+    EXPECT_EQ(block.PlainWord(0), 0x1Fu);
+    // Point 1 is 1.5 from point 0, point 3 0.7 from point 2.
+    EXPECT_EQ(block.FarWord(0), uint64_t(0x02 | 0x04 | 0x10));
+    EXPECT_TRUE(SameBits(block.Xs()[4], -0.0));
+    EXPECT_EQ(block.LowestX(0), -0.0);
+    EXPECT_EQ(block.HighestX(0), 9.5);
+    EXPECT_EQ(block.LowestY(0), 0.0);
+    EXPECT_EQ(block.HighestY(0), 3.2);
+}
