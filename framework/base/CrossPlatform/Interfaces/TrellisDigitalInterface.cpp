@@ -25,6 +25,9 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int kDeftGate = 266;
@@ -515,6 +518,19 @@ bool TrellisDigitalInterface::ListSelectableSensors(int channelId, QVector<QPair
 
 bool TrellisDigitalInterface::IsChannelReady(const Zuzer::IInterfaceChannel* channel) const
 {
+    // An adapter asks its host whether it is plugged. A document can place
+    // an adapter on a channel of its own port: then its readiness would
+    // depend on itself, and it is not ready.
+    thread_local std::vector<const TrellisDigitalInterface*> asking;
+    if (std::find(asking.begin(), asking.end(), this) != asking.end())
+        return false;
+    asking.push_back(this);
+    struct Done
+    {
+        std::vector<const TrellisDigitalInterface*>& list;
+        ~Done() { list.pop_back(); }
+    } done{asking};
+
     const int position = PositionOf(channel);
     int offset = 0;
     const Port* port = PortAt(position, &offset);

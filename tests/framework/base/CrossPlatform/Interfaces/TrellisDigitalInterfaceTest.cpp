@@ -187,6 +187,19 @@ TEST_F(DigitalAdapterTest, AdaptersGetPortsOfTheirSizeAndReuseEmptyOnes)
     EXPECT_EQ(adapter->GetChannelCount(), 8) << "its channels keep their indexes";
 }
 
+TEST_F(DigitalAdapterTest, AnAdapterPlacedOnItsOwnPortIsNotReady)
+{
+    // A saved document can name the adapter as the sensor of one of its own
+    // port's channels: asking whether it is ready must not go round forever.
+    NorvaSensor& motionAdapter = Make(kMotionAdapter);
+    ASSERT_TRUE(adapter->AddDigitalSensor(&motionAdapter, 0));
+    ASSERT_TRUE(Place(motionAdapter, 0));
+    adapter->GetChannel(0)->SetManualChoice(true);
+    EXPECT_FALSE(motionAdapter.IsReady());
+    EXPECT_FALSE(adapter->IsChannelReady(adapter->GetChannel(0)));
+    adapter->ClearSensorEntry(&motionAdapter);
+}
+
 TEST_F(DigitalAdapterTest, AMotionAdapterStreamGivesTheMotionSensorItsRecordsInOrder)
 {
     FakeNorvaSensor& motionAdapter = MakeAdapter(kMotionAdapter);
