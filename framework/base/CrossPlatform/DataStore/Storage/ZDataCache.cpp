@@ -442,18 +442,20 @@ ZDataCache::DataError ZDataCache::AppendValueArray(const ZDataValue* values, uin
     if (lastIndex > kLargestIndex ||
         !EnsureCapacity(static_cast<uint32_t>(lastIndex), GoesThroughFile(bytes)))
         return DataError::FileSystemError;
-    // In slices that stay in the processor's cache between the copy and the
-    // counting of the accepted values, so that the values are read from
-    // memory once, by the copy's streaming reads; a slice of a block through
-    // the file goes through it too.
-    constexpr uint32_t kSlice = uint32_t(ThroughFileBytes / kRecord) * 4;
+    // In slices that stay in the processor's cache between the counting of
+    // the accepted values and the copy, so that the values are read from
+    // memory once; a slice of a block through the file goes through it too.
+    // Slices of 2 MiB: the kernel fills fresh file pages from a write that
+    // large at a good part less time per byte than from writes of a few
+    // hundred kilobytes, and a slice still fits the last-level cache.
+    constexpr uint32_t kSlice = uint32_t((uint64_t(2) << 20) / kRecord);
     uint32_t accepted = 0;
     for (uint32_t done = 0; done < count;) {
         // The rest in one slice rather than a last one too small for the file.
         const uint32_t slice = count - done < kSlice + kSlice / 2 ? count - done : kSlice;
-        CopyIntoMapping(m_end + uint64_t(done) * kRecord, values + done, uint64_t(slice) * kRecord);
         for (uint32_t i = done; i < done + slice; ++i)
             accepted += (values[i].GetFlags() & kProvisional) ? 0u : 1u;
+        CopyIntoMapping(m_end + uint64_t(done) * kRecord, values + done, uint64_t(slice) * kRecord);
         done += slice;
     }
     m_acceptedCount += accepted;
