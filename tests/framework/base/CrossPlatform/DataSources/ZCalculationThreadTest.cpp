@@ -347,7 +347,8 @@ TEST_F(SynchronousThreadTest, WrittenRowsKeepTheExpressionsFlagsAndBitsExactly)
     const int last = ZCalculationThread::PieceRows + 300;
     const std::vector<Case> cases = {
         {"no row skipped", [](int) { return false; }},
-        {"the first row of each piece skipped", [](int row) { return row % ZCalculationThread::PieceRows == 0; }},
+        {"the first row of each piece skipped",
+         [](int row) { return row % ZCalculationThread::PieceRows == 0; }},
         {"a row in the middle of a piece skipped", [](int row) { return row == 1000 || row == 5000; }},
         {"every third row skipped", [](int row) { return row % 3 == 1; }},
     };
@@ -373,8 +374,9 @@ TEST_F(SynchronousThreadTest, WrittenRowsKeepTheExpressionsFlagsAndBitsExactly)
             const ZDataValue& wantX = table[std::size_t(row + 3) % table.size()];
             const ZDataValue& wantY = table[std::size_t(row) % table.size()];
             EXPECT_TRUE(same) << "row " << row;
-            same = same && y.GetFlags() == wantY.GetFlags() && bits(y.GetRawValue()) == bits(wantY.GetRawValue()) &&
-                   x.GetFlags() == wantX.GetFlags() && bits(x.GetRawValue()) == bits(wantX.GetRawValue());
+            same = same && y.GetFlags() == wantY.GetFlags() &&
+                   bits(y.GetRawValue()) == bits(wantY.GetRawValue()) && x.GetFlags() == wantX.GetFlags() &&
+                   bits(x.GetRawValue()) == bits(wantX.GetRawValue());
             EXPECT_TRUE(same) << "row " << row << " written as index " << index;
             ++index;
         }
