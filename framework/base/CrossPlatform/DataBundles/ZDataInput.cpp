@@ -108,6 +108,7 @@ void ZDataInput::SetUpstreamAdapter(ZDataAdapter* adapter)
     if (m_readCache || m_separateWorkCache) {
         m_readCache.reset();
         m_separateWorkCache.reset();
+        m_readCacheHeld.store(false, std::memory_order_release);
     }
     ResetCachesLocked();
 }
@@ -493,7 +494,7 @@ bool ZDataInput::MatchesSource(const QUuid& euid) const
 
 uint32_t ZDataInput::GetDataCount() const
 {
-    {
+    if (m_readCacheHeld.load(std::memory_order_acquire)) {
         QReadLocker lock(&m_lock);
         if (m_readCache)
             return m_readCache->GetCount();
@@ -534,7 +535,7 @@ DataError ZDataInput::GetDataAtIndices(uint32_t first, uint32_t& count, QVector<
 bool ZDataInput::ReadPlainValues(uint32_t first, uint32_t& count, double* values, uint32_t* flags,
                                  bool& plain, DataError& error) const
 {
-    {
+    if (m_readCacheHeld.load(std::memory_order_acquire)) {
         QReadLocker lock(&m_lock);
         if (m_readCache)
             return false;

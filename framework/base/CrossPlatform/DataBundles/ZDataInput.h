@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -371,6 +372,11 @@ private:
 
     mutable QReadWriteLock m_lock{QReadWriteLock::Recursive};
     std::unique_ptr<ZReferenceCache> m_readCache;
+    // Whether m_readCache is set, written under m_lock after each change of
+    // it: the reads of the count and of plain blocks (many per calculated
+    // block) look here first and take m_lock only when there is a cache to
+    // read, instead of a recursive lock each just to find none.
+    std::atomic<bool> m_readCacheHeld{false};
     std::unique_ptr<ZReferenceCache> m_separateWorkCache;
     bool m_writeFailureReported = false;
     uint32_t m_alignedLastIndex = NoIndex;

@@ -19,6 +19,7 @@ void ZDataInput::CreateAlignedCaches(bool separate)
     if (!m_readCache) {
         m_readCache = std::make_unique<ZReferenceCache>(upstream);
         m_readCache->Reserve(upstreamCount);
+        m_readCacheHeld.store(true, std::memory_order_release);
     }
     if (separate != bool(m_separateWorkCache)) {
         if (separate) {
@@ -42,6 +43,7 @@ void ZDataInput::SwapAlignedCaches()
         return;
     FlushWriteCacheLocked();
     std::swap(m_readCache, m_separateWorkCache);
+    m_readCacheHeld.store(m_readCache != nullptr, std::memory_order_release);
     m_separateWorkCache->Clear();
     m_writeFailureReported = false;
     m_alignedLastIndex = NoIndex;
@@ -59,6 +61,7 @@ void ZDataInput::DeleteAlignedCaches()
     QWriteLocker lock(&m_lock);
     m_separateWorkCache.reset();
     m_readCache.reset();
+    m_readCacheHeld.store(false, std::memory_order_release);
     m_writeCache.clear();
 }
 

@@ -6,6 +6,7 @@
 #include "DataStore/Contracts/ICalculationExpression.h"
 #include "DataStore/Contracts/IDataBundlenD.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "Foundation/RecordLanes.h"
 #include "Foundation/ZThreadCompletionCallback.h"
 #include "Platform/ZMemoryAdvice.h"
 
@@ -450,7 +451,18 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
                 job.independents.resize(kept + produced);
             ZDataValue* values = job.values.data();
             ZDataValue* independents = job.independents.data();
-            for (int i = 0; i < produced; ++i) {
+            // The leading rows that all give a point (most pieces whole) are
+            // joined into values in one pass over each lane pair, bit for bit
+            // as the row loop below would build them.
+            const quint8* status = m_rowStatus.data();
+            const int leading =
+                int(std::find_if(status, status + produced, [](quint8 s) { return s != 0; }) - status);
+            if (leading > 0) {
+                RecordLanes::Join(m_rowY.data(), m_rowYFlags.data(), values + kept, leading);
+                RecordLanes::Join(m_rowX.data(), m_rowXFlags.data(), independents + kept, leading);
+                kept += leading;
+            }
+            for (int i = leading; i < produced; ++i) {
                 const int status = m_rowStatus[std::size_t(i)];
                 if (status == 0) {
                     values[kept] = ZDataValue::FromRaw(m_rowYFlags[std::size_t(i)], m_rowY[std::size_t(i)]);

@@ -445,7 +445,10 @@ ZDataCache::DataError ZDataCache::AppendValueArray(const ZDataValue* values, uin
     // In slices that stay in the processor's cache between the counting of
     // the accepted values and the copy, so that the values are read from
     // memory once; a slice of a block through the file goes through it too.
-    constexpr uint32_t kSlice = uint32_t(ThroughFileBytes / kRecord) * 4;
+    // Slices of 2 MiB: the kernel fills fresh file pages from a write that
+    // large at a good part less time per byte than from writes of a few
+    // hundred kilobytes, and a slice still fits the last-level cache.
+    constexpr uint32_t kSlice = uint32_t((uint64_t(2) << 20) / kRecord);
     uint32_t accepted = 0;
     for (uint32_t done = 0; done < count;) {
         // The rest in one slice rather than a last one too small for the file.

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -579,6 +580,35 @@ TEST(BlockEvaluation, EdgeValuesGiveTheWalksValues)
             }
         }
     }
+}
+
+// Square roots over columns long enough for the wide loops: a block of plain
+// values in one loop (sqrt(|x|) with the vector unit), a block holding NaN,
+// empty, imaginary, negative and flagged values row by row, and a short last
+// block; every row gives the walk's bits.
+TEST(BlockEvaluation, SquareRootsOverLongColumnsGiveTheWalksValues)
+{
+    const ZDataValue specials[] = {
+        ZDataValue(kNaN),
+        ZDataValue(),
+        ZDataValue::MakeImaginary(2.25),
+        ZDataValue(-4.0),
+        ZDataValue::FromRaw(ZDataValue::Real | ZDataValue::ProvisionalBit, 9.0),
+        ZDataValue::FromRaw(ZDataValue::Real | 0x10000000u, 0.75),
+        ZDataValue(std::numeric_limits<double>::denorm_min()),
+        ZDataValue(kInfinity),
+        ZDataValue(-0.0),
+    };
+    CaseData data;
+    data.rows = 600;
+    for (int i = 0; i < data.rows; ++i) {
+        const bool special = i >= 300 && i < 300 + int(std::size(specials));
+        data.a.push_back(special ? specials[i - 300] : ZDataValue(1e-3 * i * i + 0.37 * i));
+        data.b.push_back(ZDataValue(1.0 + 1e150 * (i % 7 == 3) + 1e-300 * (i % 11 == 5) + 0.5 * i));
+        data.t.push_back(ZDataValue(0.1 * i));
+    }
+    for (const char* text : {"sqrt([A])", "sqrt([B])", "sqrt([A]^2+[B]^2)", "sqrt(-[B])"})
+        ExpectSameBothWays(data, text, false, false);
 }
 
 // The test that guards the block path: any value it computes differently from

@@ -234,6 +234,56 @@ TEST_F(DataInputTest, TheWriteCacheFlushesWholeBatchesAndTheReadCacheServesReads
     EXPECT_EQ(DataError::NoError, input->GetDataAtValue(ZDataValue(0.1), index, value));
 }
 
+// The count and the plain block reads answer from the aligned read cache
+// while the input holds one, through every change of it (made, swapped with
+// a separate work cache, deleted), and from the data set otherwise.
+TEST_F(DataInputTest, CountAndPlainBlocksFollowTheReadCacheThroughItsChanges)
+{
+    Bind(1000, 10);
+    const auto expectDataSet = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(10u, input->GetDataCount());
+        double values[10] = {};
+        uint32_t flags[10] = {};
+        uint32_t count = 4;
+        bool plain = false;
+        DataError error = DataError::InvalidIndex;
+        ASSERT_TRUE(input->ReadPlainValues(2, count, values, flags, plain, error));
+        EXPECT_EQ(DataError::NoError, error);
+        ASSERT_EQ(4u, count);
+        EXPECT_DOUBLE_EQ(102.0, values[0]);
+        EXPECT_DOUBLE_EQ(105.0, values[3]);
+    };
+    const auto expectCache = [&](const char* when, uint32_t rows) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(rows, input->GetDataCount());
+        double values[10] = {};
+        uint32_t flags[10] = {};
+        uint32_t count = 2;
+        bool plain = false;
+        DataError error = DataError::NoError;
+        EXPECT_FALSE(input->ReadPlainValues(0, count, values, flags, plain, error))
+            << "a plain block read past the cache";
+    };
+    expectDataSet("before any cache");
+
+    input->CreateAlignedCaches(false);
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_EQ(DataError::NoError, input->AppendAlignedValue(ZDataValue(1.0), i * 2));
+    ASSERT_EQ(DataError::NoError, input->FlushWriteCache());
+    expectCache("a read cache of three rows", 3);
+
+    input->CreateAlignedCaches(true);
+    ASSERT_EQ(DataError::NoError, input->AppendAlignedValue(ZDataValue(1.0), 9));
+    ASSERT_EQ(DataError::NoError, input->FlushWriteCache());
+    expectCache("a separate work cache being filled", 3);
+    input->SwapAlignedCaches();
+    expectCache("the work cache swapped in", 1);
+
+    input->DeleteAlignedCaches();
+    expectDataSet("after the caches were deleted");
+}
+
 TEST_F(DataInputTest, AFailedFlushKeepsTheValuesAndReportsTheError)
 {
     Bind(1000, 10);

@@ -12,6 +12,10 @@
 
 #include <QThread>
 
+#include <cstring>
+#include <functional>
+#include <limits>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -306,6 +310,78 @@ TEST_F(SynchronousThreadTest, ArraysOfEarlierJobsAndWorkersCarryNoRowsIntoTheNex
     other.AddJob(AppendRows, 100, 5000, false, false);
     EXPECT_EQ(DependentValues(*output), rows(0, 5000));
     EXPECT_EQ(IndependentValues(*output).back(), 5000.0);
+}
+
+// Every written row carries the expression's value bit for bit: flags words
+// (imaginary, empty, attributes, provisional) and doubles (NaN payloads,
+// negative zero, infinities) alike, whether the rows before it in its piece
+// all gave a point or some were skipped, and across pieces.
+TEST_F(SynchronousThreadTest, WrittenRowsKeepTheExpressionsFlagsAndBitsExactly)
+{
+    const auto bits = [](double value) {
+        uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        return word;
+    };
+    const auto fromBits = [](uint64_t word) {
+        double value = 0.0;
+        std::memcpy(&value, &word, sizeof value);
+        return value;
+    };
+    const std::vector<ZDataValue> table = {
+        ZDataValue(1.5),
+        ZDataValue::FromRaw(ZDataValue::Real, -0.0),
+        ZDataValue::FromRaw(ZDataValue::Real, fromBits(0x7ff800000000beefull)),
+        ZDataValue::FromRaw(ZDataValue::Real, -std::numeric_limits<double>::infinity()),
+        ZDataValue::MakeImaginary(2.0),
+        ZDataValue(),
+        ZDataValue(0x400u, 7.0),
+        ZDataValue::FromRaw(ZDataValue::Real | 0x1000u, 3.25),
+        ZDataValue::FromRaw(ZDataValue::Real, std::numeric_limits<double>::denorm_min()),
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<bool(int)> skipped;
+    };
+    const int last = ZCalculationThread::PieceRows + 300;
+    const std::vector<Case> cases = {
+        {"no row skipped", [](int) { return false; }},
+        {"the first row of each piece skipped",
+         [](int row) { return row % ZCalculationThread::PieceRows == 0; }},
+        {"a row in the middle of a piece skipped", [](int row) { return row == 1000 || row == 5000; }},
+        {"every third row skipped", [](int row) { return row % 3 == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        output = MakeOutput();
+        expression.manyRows = true;
+        expression.rowFunction = [&](int row, const ICalcRowSource*, CalcPoint& point) {
+            point.x = table[std::size_t(row + 3) % table.size()];
+            point.y = table[std::size_t(row) % table.size()];
+            return c.skipped(row) ? 1 : 0;
+        };
+        worker.Start(&expression, &bundle, output.get());
+        worker.AddJob(AppendRows, 0, uint32_t(last), false, false);
+        uint32_t index = 0;
+        bool same = true;
+        for (int row = 0; row <= last && same; ++row) {
+            if (c.skipped(row))
+                continue;
+            ZDataValue x, y;
+            same = output->GetIndependentAtIndex(index, x) == ZData::DataError::NoError &&
+                   output->GetDataAtIndex(index, y) == ZData::DataError::NoError;
+            const ZDataValue& wantX = table[std::size_t(row + 3) % table.size()];
+            const ZDataValue& wantY = table[std::size_t(row) % table.size()];
+            EXPECT_TRUE(same) << "row " << row;
+            same = same && y.GetFlags() == wantY.GetFlags() &&
+                   bits(y.GetRawValue()) == bits(wantY.GetRawValue()) && x.GetFlags() == wantX.GetFlags() &&
+                   bits(x.GetRawValue()) == bits(wantX.GetRawValue());
+            EXPECT_TRUE(same) << "row " << row << " written as index " << index;
+            ++index;
+        }
+        EXPECT_EQ(output->GetDataCount(), index);
+    }
 }
 
 // ---- the worker ------------------------------------------------------------

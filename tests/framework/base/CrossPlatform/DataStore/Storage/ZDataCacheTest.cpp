@@ -274,6 +274,8 @@ TEST_F(ZDataCacheTest, AppendValueArrayStoresWhatSingleAppendsWould)
         {"large block through the file", 5, 20000, false, 1},
         {"large block when the file write fails", 5, 20000, true, 1},
         {"large block into an empty store", 0, 6000, false, 1},
+        {"block over several slices", 2, 400000, false, 2},
+        {"block over several slices when the file writes fail", 2, 400000, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
