@@ -87,7 +87,7 @@ void CheckBounds(const ZPlotArea& plot)
         Check(set->GetOwnerId() >= 0);
         Check(set->GetActiveRenderers().size() <= ZRenderSet::kMaxLoadedRenderers);
     }
-    Check(ZRenderSet::GetInstanceCounter() < ZRenderSet::kMaxLoadedInstanceId + (1 << 20));
+    Check(ZRenderSet::GetInstanceCounter() < ZRenderSet::kMaxRaisedInstanceCounter + (1 << 20));
 }
 
 } // namespace

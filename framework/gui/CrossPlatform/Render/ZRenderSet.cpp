@@ -76,7 +76,7 @@ int ZRenderSet::GetInstanceCounter()
 
 void ZRenderSet::RaiseInstanceCounter(int id)
 {
-    s_renderSetCounter = std::max(s_renderSetCounter, std::min(id, kMaxLoadedInstanceId));
+    s_renderSetCounter = std::max(s_renderSetCounter, std::min(id, kMaxRaisedInstanceCounter));
 }
 
 ZRenderSet::ZRenderSet(ZPlotArea* plotArea, ZRenderSetAggregator* aggregator)

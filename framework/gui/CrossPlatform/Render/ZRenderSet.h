@@ -407,14 +407,17 @@ public:
     // nothing changes. Measurements whose sources the repository no longer
     // knows are dropped; every renderer element gets a new renderer.
     virtual void Load(const QDomNode& parent);
-    // The highest instance id a document may give a set, so that the shared
-    // counter stays far from overflow.
-    static constexpr int kMaxLoadedInstanceId = 1 << 24;
+    // The highest value a loaded document may raise the shared counter to, so
+    // that the counter stays far from overflow. A loaded set keeps the id its
+    // document gives, however high: ids that sets take once the counter has
+    // passed this value must read back as they were saved.
+    static constexpr int kMaxRaisedInstanceCounter = 1 << 24;
     // At most this many renderers are read from one set's element.
     static constexpr int kMaxLoadedRenderers = 512;
     // The number the next set created takes is above this.
     static int GetInstanceCounter();
-    // Raises the shared counter to the id when it is lower.
+    // Raises the shared counter to the id when it is lower, but not above
+    // kMaxRaisedInstanceCounter.
     static void RaiseInstanceCounter(int id);
 
     // The texts of the set's creation and deletion steps.

@@ -12,6 +12,7 @@
 #include <QDomElement>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -27,17 +28,20 @@ QDomDocument DocumentOf(const QDomNode& node)
 }
 
 // A loaded instance id: malformed text reads as 0, negative ids as 0, and
-// ids beyond the highest a set may take are brought down to it.
+// ids beyond int are brought down to the largest int. Every other id is kept
+// as written, also one above the counter's raising limit: the program itself
+// hands out such ids once a document has raised the counter to that limit,
+// and they must come back unchanged when the document is opened again.
 int LoadedInstanceId(const QDomElement& element)
 {
     bool ok = false;
     const qlonglong value = element.attribute(kInstanceId).trimmed().toLongLong(&ok);
     if (!ok || value < 0)
         return 0;
-    if (value > ZRenderSet::kMaxLoadedInstanceId) {
+    if (value > std::numeric_limits<int>::max()) {
         qWarning() << "ZRenderSet::Load: instance identifier" << value << "lowered to"
-                   << ZRenderSet::kMaxLoadedInstanceId;
-        return ZRenderSet::kMaxLoadedInstanceId;
+                   << std::numeric_limits<int>::max();
+        return std::numeric_limits<int>::max();
     }
     return int(value);
 }

@@ -5,6 +5,7 @@
 #include <QDomDocument>
 #include <QDomElement>
 
+#include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -138,6 +139,28 @@ TEST_F(RenderSetPersistenceTest, TokensOfVanishedOrMalformedSourcesAreDropped)
 
 // ---- instance identifiers -------------------------------------------------------
 
+// Once a document with a huge identifier has raised the shared counter to its
+// limit, the sets made afterwards take numbers above that limit. A document
+// holding them must read back with the same, still distinct, numbers.
+TEST_F(RenderSetPersistenceTest, IdentifiersAboveTheCountersLimitReadBackUnchanged)
+{
+    ASSERT_TRUE(document.setContent(
+        QStringLiteral("<C><ZRenderSet ZRSInstanceIdentifier=\"%1\"/></C>").arg(INT_MAX)));
+    FakeBundleRenderSet(plot.get()).Load(document.documentElement());
+    ASSERT_GE(ZRenderSet::GetInstanceCounter(), ZRenderSet::kMaxRaisedInstanceCounter);
+
+    FakeBundleRenderSet first(plot.get());
+    FakeBundleRenderSet second(plot.get());
+    ASSERT_GT(first.GetOwnerId(), ZRenderSet::kMaxRaisedInstanceCounter);
+
+    for (FakeBundleRenderSet* made : {&first, &second}) {
+        FakeBundleRenderSet reopened(target.get());
+        reopened.Load(SaveSet(*made));
+        EXPECT_EQ(reopened.GetOwnerId(), made->GetOwnerId());
+    }
+    EXPECT_NE(first.GetOwnerId(), second.GetOwnerId());
+}
+
 struct IdentifierCase
 {
     const char* name;
@@ -169,12 +192,17 @@ TEST_P(RenderSetIdentifierTest, LoadedIdentifierAndTheNextSetsNumber)
 
     if (c.saved == QStringLiteral("%above")) {
         EXPECT_EQ(loaded.GetOwnerId(), above);
-        EXPECT_EQ(next.GetOwnerId(), above + 1);
+        // The next set follows the loaded one, unless an earlier test of this
+        // process has already taken the counter up to its limit.
+        const int raised = std::min(above, ZRenderSet::kMaxRaisedInstanceCounter);
+        EXPECT_EQ(next.GetOwnerId(), std::max(counterBefore, raised) + 1);
     } else if (c.raisesCounter) {
-        // An identifier near the top of int is lowered: the next set does
-        // not overflow the counter.
-        EXPECT_EQ(loaded.GetOwnerId(), ZRenderSet::kMaxLoadedInstanceId);
-        EXPECT_GT(next.GetOwnerId(), ZRenderSet::kMaxLoadedInstanceId);
+        // An identifier at or beyond the top of int is kept as the largest
+        // int, but the counter only climbs to its limit: the next set does
+        // not overflow it.
+        EXPECT_EQ(loaded.GetOwnerId(), INT_MAX);
+        EXPECT_GT(next.GetOwnerId(), ZRenderSet::kMaxRaisedInstanceCounter);
+        EXPECT_LT(next.GetOwnerId(), ZRenderSet::kMaxRaisedInstanceCounter + (1 << 20));
     } else {
         EXPECT_EQ(loaded.GetOwnerId(), 0);
         EXPECT_EQ(next.GetOwnerId(), counterBefore + 1);
@@ -186,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Identifiers, RenderSetIdentifierTest,
                                            IdentifierCase{"Missing", QString(), false},
                                            IdentifierCase{"Malformed", QStringLiteral("abc"), false},
                                            IdentifierCase{"Negative", QStringLiteral("-5"), false},
-                                           IdentifierCase{"NearIntMax", QString::number(INT_MAX), true}),
+                                           IdentifierCase{"NearIntMax", QString::number(INT_MAX), true},
+                                           IdentifierCase{"BeyondInt", QStringLiteral("4294967296"), true}),
                          [](const ::testing::TestParamInfo<IdentifierCase>& info) {
                              return std::string(info.param.name);
                          });
