@@ -285,11 +285,11 @@ bool ZRenderSet::RendererDataSetDeleted(ZTwoDimensionDataRender* renderer)
 {
     if (!m_reactionsEnabled)
         return false;
-    if (m_active.removeAll(renderer) > 0) {
+    // A renderer already set aside stays there, owned by the set: dropping it
+    // would leave it (and any curve fit an undo step keeps aside in it) with
+    // no holder, and its data set's return would never reach the set.
+    if (m_active.removeAll(renderer) > 0)
         m_setAside.append(renderer);
-    } else if (m_setAside.removeAll(renderer) > 0) {
-        renderer->SetRendererOwner(nullptr);
-    }
     if (renderer->savedShowState && GetNewDataSetBehavior() == ShowLatestOnly)
         ShowLatestDataSet(renderer->GetToken());
     if (IRenderSetOwner* owner = GetOwner())

@@ -546,6 +546,40 @@ TEST_F(RenderSetUndoCommands, ARendererDestroyedWhileAStepKeepsItsFitTakesTheFit
     Stack()->clear();
 }
 
+TEST_F(RenderSetUndoCommands, ARepeatedDataSetDeletedNoticeLeavesTheRendererSetAsideWithTheFitsAStepKeeps)
+{
+    UndoStackOn undo;
+    ZTwoDimensionDataRender* renderer = set->GetActiveRenderers().first();
+    QPointer<ZCurveFitDisplayItem> item = renderer->AddCurveFit(2, false, false);
+    set->RequestCurveFitChange(2, false, false);
+    auto* step = dynamic_cast<const ZRedoUndoRenderSetAddRemoveCurveFit*>(Stack()->command(0));
+    ASSERT_NE(step, nullptr);
+    ASSERT_EQ(step->GetHeldCurveFits(), QList<ZCurveFitDisplayItem*>{item.data()});
+
+    // A notice that comes again while the renderer waits for its data set
+    // changes nothing: the set still holds and owns it.
+    for (int notice = 1; notice <= 2; ++notice) {
+        EXPECT_TRUE(set->RendererDataSetDeleted(renderer)) << notice;
+        EXPECT_EQ(set->GetSetAsideRenderers(), ZRenderSet::RendererList{renderer}) << notice;
+        EXPECT_FALSE(set->GetActiveRenderers().contains(renderer)) << notice;
+        EXPECT_EQ(renderer->GetRendererOwner(), set) << notice;
+    }
+    EXPECT_EQ(renderer->GetCurveFitsSetAside(), QVector<ZCurveFitDisplayItem*>{item.data()});
+
+    // The data set comes back, told as the renderer tells it (to its owner):
+    // the renderer is active again, and undoing the removal puts the very
+    // same fit back in it.
+    ITwoDimensionDataRendererOwner* owner = renderer->GetRendererOwner();
+    ASSERT_NE(owner, nullptr);
+    owner->RendererDataSetUndeleted(renderer);
+    EXPECT_TRUE(set->GetActiveRenderers().contains(renderer));
+    EXPECT_TRUE(set->GetSetAsideRenderers().isEmpty());
+    Stack()->undo();
+    EXPECT_EQ(renderer->GetCurveFitItems(), QVector<ZCurveFitDisplayItem*>{item.data()});
+    EXPECT_TRUE(step->GetHeldCurveFits().isEmpty());
+    ExpectSetOwnsItsRenderers();
+}
+
 TEST_F(RenderSetUndoCommands, APlotCurveFitRequestIsOneStepOverTheMenuStateAndEveryActiveRenderer)
 {
     UndoStackOn undo;
