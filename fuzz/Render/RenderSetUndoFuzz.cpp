@@ -5,10 +5,11 @@
 // undo, redo, clearing the stack, runs deleted and undeleted under their
 // renderers, and renderers destroyed by another hand, with recording
 // switched on or off. After every step each renderer has exactly one holder
-// (the set or one step) and is its owner, and each curve fit stands in one
-// renderer, kept aside by exactly one step when it is not shown; ASan and
-// LSan catch the rest.
+// (the set or one step) and is its owner, no renderer on the plot is left
+// without one, and each curve fit stands in one renderer, kept aside by
+// exactly one step when it is not shown; ASan and LSan catch the rest.
 #include "DataAdapters/ZDataAdapterDescriptor.h"
+#include "Render/ZPlotArea.h"
 #include "Render/ZRedoUndoRenderSetAddRemoveCurveFit.h"
 #include "Render/ZRedoUndoRenderSetMeasurementChange.h"
 #include "Render/ZRedoUndoRenderSetUnitOfMeasureChange.h"
@@ -17,6 +18,7 @@
 #include "support/OffscreenApplication.h"
 
 #include <QApplication>
+#include <QGraphicsItem>
 #include <QSet>
 #include <QUndoStack>
 
@@ -79,6 +81,13 @@ void CheckOwners(ZRenderSet* set)
                     keptAside.insert(item);
                 }
             }
+        }
+    }
+    // No renderer on the plot is left without a holder.
+    if (ZPlotArea* plot = set->GetPlotArea()) {
+        for (QGraphicsItem* child : plot->GetDataArea()->childItems()) {
+            if (auto* renderer = dynamic_cast<ZTwoDimensionDataRender*>(child))
+                Check(seen.contains(renderer));
         }
     }
     // Every fit stands in one renderer's lists; those set aside are kept by one step.
