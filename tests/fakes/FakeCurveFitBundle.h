@@ -47,8 +47,23 @@ public:
         SetRunning(true);
         m_thread = std::thread([this, status, evaluations, fitted, delayMs] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            // The fitted values cross to the posted end under the fake's own
+            // mutex, which the race checker sees (it does not see the event
+            // queue's).
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_posted = fitted;
+            }
             QMetaObject::invokeMethod(
-                &m_context, [this, status, evaluations, fitted] { FinishFit(status, evaluations, fitted); },
+                &m_context,
+                [this, status, evaluations] {
+                    QVector<ZData::CurveFit::Params> posted;
+                    {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        posted = m_posted;
+                    }
+                    FinishFit(status, evaluations, posted);
+                },
                 Qt::QueuedConnection);
         });
     }
@@ -210,6 +225,8 @@ private:
     bool m_running = false;
     int m_status = -1;
     QVector<ZData::CurveFit::Params> m_params;
+    // The values a scripted fit's thread hands to its posted end.
+    QVector<ZData::CurveFit::Params> m_posted;
     std::thread m_thread;
     // The posted calls run in this object's thread and die with it.
     QObject m_context;

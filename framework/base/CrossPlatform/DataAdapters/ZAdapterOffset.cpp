@@ -148,10 +148,7 @@ uint32_t ZAdapterOffset::FindIndependentValue(const ZDataValue& x) const
 DataError ZAdapterOffset::TransformLanesInto(uint32_t, double* numbers, uint32_t* flags, int count,
                                              ZDataValue* values) const
 {
-    if (m_offset != 0.0)
-        ZValueLanes::JoinShiftingReal(numbers, flags, values, count, m_offset);
-    else
-        ZValueLanes::Join(numbers, flags, values, count);
+    ZValueLanes::JoinShiftingReal(numbers, flags, values, count, m_offset);
     return DataError::NoError;
 }
 

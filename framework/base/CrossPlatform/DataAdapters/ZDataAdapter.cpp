@@ -335,10 +335,7 @@ DataError ZDataAdapter::TransformLanesThenShiftInto(uint32_t first, double* numb
     const DataError error = TransformLanes(first, numbers, flags, count);
     if (error != DataError::NoError)
         return error;
-    if (offset != 0.0)
-        ZValueLanes::JoinShiftingReal(numbers, flags, values, count, offset);
-    else
-        ZValueLanes::Join(numbers, flags, values, count);
+    ZValueLanes::JoinShiftingReal(numbers, flags, values, count, offset);
     return DataError::NoError;
 }
 

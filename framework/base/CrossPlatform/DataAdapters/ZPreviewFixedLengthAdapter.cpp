@@ -183,10 +183,7 @@ DataError ZPreviewFixedLengthAdapter::GetIndependentAtIndices(uint32_t first, ui
 DataError ZPreviewFixedLengthAdapter::TransformLanesInto(uint32_t, double* numbers, uint32_t* flags,
                                                          int count, ZDataValue* values) const
 {
-    if (m_offset != 0.0)
-        ZValueLanes::JoinShiftingReal(numbers, flags, values, count, m_offset);
-    else
-        ZValueLanes::Join(numbers, flags, values, count);
+    ZValueLanes::JoinShiftingReal(numbers, flags, values, count, m_offset);
     return DataError::NoError;
 }
 

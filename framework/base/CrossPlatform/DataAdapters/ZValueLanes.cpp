@@ -53,5 +53,8 @@ void ZValueLanes::ShiftRealNumbers(double* numbers, const uint32_t* flags, int c
 void ZValueLanes::JoinShiftingReal(const double* numbers, const uint32_t* flags, ZDataValue* values,
                                    int count, double offset)
 {
-    RecordLanes::JoinShifted(numbers, flags, values, count, ZDataValue::StateMask, ZDataValue::Real, offset);
+    if (offset == 0.0)
+        Join(numbers, flags, values, count);
+    else
+        RecordLanes::JoinShifted(numbers, flags, values, count, ZDataValue::StateMask, ZDataValue::Real, offset);
 }

@@ -35,7 +35,8 @@ public:
     // and imaginary values keep theirs.
     static void ShiftRealNumbers(double* numbers, const uint32_t* flags, int count, double offset);
     // ShiftRealNumbers followed by Join in one pass, the same bits; the
-    // lanes are left as they were.
+    // lanes are left as they were. A shift of 0 is a plain Join (a -0 stays
+    // -0).
     static void JoinShiftingReal(const double* numbers, const uint32_t* flags, ZDataValue* values, int count,
                                  double offset);
 

@@ -19,6 +19,16 @@ QByteArray Records(int count, int recordSize)
     return bytes;
 }
 
+// The counting sensor sampled every 10 ms; its count measurement keeps its
+// pairs for a listener.
+NorvaMeasurement& CountEvery10Ms(NorvaSensor& sensor)
+{
+    EXPECT_EQ(sensor.SetSamplePeriod(0.01), 0);
+    NorvaMeasurement* count = sensor.FindMeasurementById(1);
+    count->ConfigureSampleBuffer(64, true);
+    return *count;
+}
+
 bool Feed(NorvaSensor& sensor, const QByteArray& bytes)
 {
     return sensor.ProcessSampleData(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), false);
@@ -82,10 +92,7 @@ TEST_F(SensorModelTest, DatasheetGivesRatesNamesAndFlags)
 TEST_F(SensorModelTest, BlockStampsEachRecordAndTheNextBlockFollowsOn)
 {
     NorvaSensor& sensor = Make(5001);
-    ASSERT_EQ(sensor.SetSamplePeriod(0.01), 0);
-    NorvaMeasurement* count = sensor.FindMeasurementById(1);
-    count->ConfigureSampleBuffer(64, true);
-    PairListener pairs(*count);
+    PairListener pairs(CountEvery10Ms(sensor));
     sensor.ResetMeasurements();
 
     ASSERT_TRUE(Feed(sensor, Records(10, 4)));
@@ -104,10 +111,7 @@ TEST_F(SensorModelTest, BlockStampsEachRecordAndTheNextBlockFollowsOn)
 TEST_F(SensorModelTest, RecordsThatWouldRunTheClockPastItsRangeAreNotStamped)
 {
     NorvaSensor& sensor = Make(5001);
-    ASSERT_EQ(sensor.SetSamplePeriod(0.01), 0);
-    NorvaMeasurement* count = sensor.FindMeasurementById(1);
-    count->ConfigureSampleBuffer(64, true);
-    PairListener pairs(*count);
+    PairListener pairs(CountEvery10Ms(sensor));
     sensor.ResetMeasurements();
     const int last = std::numeric_limits<int>::max();
 
