@@ -917,8 +917,7 @@ bool NorvaSensor::ProcessSampleData(const uchar* bytes, qint64 length, bool rawP
     if (!bytes || length <= 0)
         return true;
     const qint64 count = length / m_recordSize;
-    // The sample index is the sensor's clock: records that would carry it
-    // past its range are not stamped with wrapped times.
+    // Records that would carry the sensor's clock past its range are not stamped.
     if (qint64(m_sampleIndex) + count > std::numeric_limits<int>::max())
         return false;
     if (m_decimation == 0) {
