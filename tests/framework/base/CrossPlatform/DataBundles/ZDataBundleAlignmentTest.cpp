@@ -90,6 +90,26 @@ protected:
         bundle.SetInputSource(0, b, AddSeries(b, 1, times0, Line(times0, 100.0)), true, false, false, false);
         bundle.SetInputSource(1, a, AddSeries(a, 1, times1, Line(times1, 10.0)), true, false, false, false);
     }
+    // Two sensors' empty runs, aligned by index.
+    void BindTwoEmptyRuns(TestBundle& bundle)
+    {
+        TestMeasurementKind* a = AddMeasurement();
+        TestMeasurementKind* b = AddMeasurement();
+        bundle.SetInputSource(0, a, AddRun(a, 1, 0), true, false, false, false);
+        bundle.SetInputSource(1, b, AddRun(b, 1, 0), true, false, false, false);
+    }
+    // Samples first..last - 1 (time i ms, value i) appended to both inputs.
+    static bool AppendToBoth(TestBundle& bundle, int first, int last)
+    {
+        QVector<ZDataValue> t;
+        QVector<ZDataValue> v;
+        for (int i = first; i < last; ++i) {
+            t.append(ZDataValue(i / 1000.0));
+            v.append(ZDataValue(double(i)));
+        }
+        return EditOf(bundle, 0)->AppendDataBlock(t, v) == ZData::DataError::NoError &&
+               EditOf(bundle, 1)->AppendDataBlock(t, v) == ZData::DataError::NoError;
+    }
 };
 
 TEST_F(AlignmentTest, ByIndexRowsEndAtTheShorterInputUnlessTrimIsOff)
@@ -302,24 +322,13 @@ TEST_F(AlignmentTest, ALoadedBundleIsAlignedBeforeTheEventLoopTurns)
 
 TEST_F(AlignmentTest, TheChangeTimerAlignsAppendedBlocksAsTheyCome)
 {
-    TestMeasurementKind* a = AddMeasurement();
-    TestMeasurementKind* b = AddMeasurement();
     TestBundle bundle(2);
-    bundle.SetInputSource(0, a, AddRun(a, 1, 0), true, false, false, false);
-    bundle.SetInputSource(1, b, AddRun(b, 1, 0), true, false, false, false);
+    BindTwoEmptyRuns(bundle);
     Notices notices(bundle);
     // Ten blocks of 50 samples, each appended to both columns; the timer
     // reports each block once, in order, with no gap or overlap.
     for (int block = 0; block < 10; ++block) {
-        for (int k = 0; k < 2; ++k) {
-            QVector<ZDataValue> t;
-            QVector<ZDataValue> v;
-            for (int i = block * 50; i < (block + 1) * 50; ++i) {
-                t.append(ZDataValue(i / 1000.0));
-                v.append(ZDataValue(double(i)));
-            }
-            ASSERT_EQ(ZData::DataError::NoError, EditOf(bundle, k)->AppendDataBlock(t, v));
-        }
+        ASSERT_TRUE(AppendToBoth(bundle, block * 50, (block + 1) * 50));
         ASSERT_TRUE(WaitUntil([&] { return bundle.GetAlignedCount() == (block + 1) * 50; }));
     }
     uint32_t next = 0;
@@ -337,21 +346,10 @@ TEST_F(AlignmentTest, ARowIsReportedOnceWhenLaterChangesBringNoNewRow)
 {
     // The binding's realignment already takes in the appended rows; the
     // appends queued behind it bring nothing new.
-    TestMeasurementKind* a = AddMeasurement();
-    TestMeasurementKind* b = AddMeasurement();
     TestBundle bundle(2);
-    bundle.SetInputSource(0, a, AddRun(a, 1, 0), true, false, false, false);
-    bundle.SetInputSource(1, b, AddRun(b, 1, 0), true, false, false, false);
+    BindTwoEmptyRuns(bundle);
     Notices notices(bundle);
-    for (int k = 0; k < 2; ++k) {
-        QVector<ZDataValue> t;
-        QVector<ZDataValue> v;
-        for (int i = 0; i < 50; ++i) {
-            t.append(ZDataValue(i / 1000.0));
-            v.append(ZDataValue(double(i)));
-        }
-        ASSERT_EQ(ZData::DataError::NoError, EditOf(bundle, k)->AppendDataBlock(t, v));
-    }
+    ASSERT_TRUE(AppendToBoth(bundle, 0, 50));
     bundle.FlushPendingChanges();
     std::vector<std::pair<uint32_t, uint32_t>> appended;
     for (const Notice& n : notices.seen) {
