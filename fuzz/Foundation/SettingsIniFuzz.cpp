@@ -7,9 +7,9 @@
 #include "Foundation/ZSettings.h"
 #include "Platform/ZCommonResourceRegistry.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -25,7 +25,11 @@ QString SettingsFolder()
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    // The program reads its settings with a GUI application running: a value
+    // stored as a serialised pixmap or bitmap is then read like any other.
+    static const bool offscreen = qputenv("QT_QPA_PLATFORM", "offscreen");
+    (void)offscreen;
+    static QGuiApplication app(argc, argv);
     static QTemporaryDir folder;
     static const bool ready = [] {
         QCoreApplication::setOrganizationName(kOrganisation);
