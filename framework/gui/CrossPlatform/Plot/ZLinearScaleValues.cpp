@@ -68,6 +68,9 @@ void SplitValue(double value, double upper, double lower, double& mantissa, doub
     exponent = e;
 }
 
+// The farthest a range's ends may lie from 0.
+constexpr double kLargestRangeEnd = 1e307;
+
 double PowerOfTen(double exponent)
 {
     return std::pow(10.0, exponent);
@@ -139,8 +142,10 @@ bool ZLinearScaleValues::SetUnitRange(double a, double b)
 {
     if (a == b || !Finite(a) || !Finite(b))
         return false;
-    // A span beyond the largest double has no division size.
-    if (!Finite(std::max(a, b) - std::min(a, b)))
+    // Ends this far out leave no room for the divisions around them: the
+    // first and last division values (and the next larger division sizes)
+    // would overflow past the largest double.
+    if (std::max(std::fabs(a), std::fabs(b)) > kLargestRangeEnd)
         return false;
     if (IsDateTimeMode() && (a < 0.0 || std::fabs(b - a) < 2.0))
         return false;
@@ -197,10 +202,15 @@ void ZLinearScaleValues::ComputeMajorCountForSize()
 int ZLinearScaleValues::StepToLargerDivision()
 {
     int index = m_state.tickSettingsIndex + 1;
+    double exponent = m_state.exponent;
     if (index >= m_tickSettings.size()) {
         index = 0;
-        m_state.exponent += m_exponentStep;
+        exponent += m_exponentStep;
     }
+    // The largest division a double holds is the last one.
+    if (!Finite(SizeAt(index, exponent)))
+        return m_state.tickSettingsIndex;
+    m_state.exponent = exponent;
     m_state.tickSettingsIndex = index;
     m_state.divisionSize = SizeAt(index, m_state.exponent);
     ComputeMajorCountForSize();

@@ -43,11 +43,14 @@ public:
     // Replaces the seventeen values at once; nothing is recalculated.
     void SetState(const ZScaleState& state) { m_state = state; }
 
+    // False, changing nothing, for equal ends, an end that is not finite or
+    // one farther than 1e307 from 0.
     bool SetUnitRange(double a, double b);
     bool ExtendToIncludeRange(double low, double high);
     bool ChooseMajorDivisionSize(double desiredCount);
     bool ApplyTickSettingsIndex(int index);
     void ApplyCurrentTickSettings() { ApplyTickSettingsIndex(m_state.tickSettingsIndex); }
+    // Stays at the largest division whose size is finite.
     int StepToLargerDivision();
     int StepToSmallerDivision();
     bool SelectLargerDivision();

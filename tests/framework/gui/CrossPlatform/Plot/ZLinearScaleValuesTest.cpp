@@ -132,6 +132,55 @@ TEST(ZLinearScaleValuesTest, MajorCountAboveThirtyOrNotFiniteBecomesThirty)
     EXPECT_GT(other.GetMajorDivisionSize(), 0.0);
 }
 
+TEST(ZLinearScaleValuesTest, TheWidestRangesKeepFiniteDivisions)
+{
+    // Ends near the largest double leave no room for the divisions around
+    // them: they are refused like ends that are not finite. Up to 1e307 the
+    // divisions, their first and last values and every larger step stay finite.
+    struct Case
+    {
+        double low;
+        double high;
+        bool accepted;
+    };
+    const Case cases[] = {{-DBL_MAX, 0.0, false},
+                          {0.0, DBL_MAX, false},
+                          {-DBL_MAX / 2, DBL_MAX / 2, false},
+                          {-1e308, 5e307, false},
+                          {-1e307, 1e307, true},
+                          {0.0, 1e307, true},
+                          {-1e307, -9.99e306, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " .. " << c.high);
+        CountLimits limits(4, 30);
+        ZLinearScaleValues values;
+        values.SetOwner(&limits);
+        ASSERT_TRUE(values.SetUnitRange(-10, 10));
+        ASSERT_EQ(values.SetUnitRange(c.low, c.high), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(values.GetState().minimum, -10.0);
+            EXPECT_EQ(values.GetState().maximum, 10.0);
+            continue;
+        }
+        for (double count : {1.0, 8.0, 30.0}) {
+            values.ChooseMajorDivisionSize(count);
+            const double size = values.GetMajorDivisionSize();
+            EXPECT_TRUE(std::isfinite(size) && size > 0.0) << size;
+            EXPECT_LE(values.GetFirstMajorDivisionValue(), c.low);
+            EXPECT_GE(values.GetLastMajorDivisionValue(), c.high);
+            EXPECT_TRUE(std::isfinite(values.GetLastMajorDivisionValue()));
+            EXPECT_GE(values.GetMajorDivisionCount(), 1.0);
+            EXPECT_LE(values.GetMajorDivisionCount(), 30.0);
+        }
+        for (int step = 0; step < 12; ++step) {
+            values.SelectLargerDivision();
+            EXPECT_TRUE(std::isfinite(values.GetMajorDivisionSize()));
+            EXPECT_TRUE(std::isfinite(values.GetFirstMajorDivisionValue()));
+            EXPECT_TRUE(std::isfinite(values.GetLastMajorDivisionValue()));
+        }
+    }
+}
+
 TEST(ZLinearScaleValuesTest, StepsWrapIntoTheNextPowerOfTen)
 {
     ZLinearScaleValues values;
