@@ -31,21 +31,6 @@ int MeasurementIdOf(const NorvaMeasurementMacro& macro)
     return macro.GetOwner() ? macro.GetOwner()->GetID() : -1;
 }
 
-// The ids an equation names in square brackets, in order: from every "[" the
-// text up to the next "]".
-std::vector<int> BracketedIds(const QString& text)
-{
-    std::vector<int> ids;
-    for (int open = text.indexOf(QLatin1Char('[')); open >= 0;
-         open = text.indexOf(QLatin1Char('['), open + 1)) {
-        const int close = text.indexOf(QLatin1Char(']'), open + 1);
-        if (close < 0)
-            break;
-        ids.push_back(text.mid(open + 1, close - open - 1).trimmed().toInt());
-    }
-    return ids;
-}
-
 } // namespace
 
 int NorvaMacroList::ProcessSampleBuffer(const uchar* bytes, qint64 length, double period, double startTime,
@@ -110,13 +95,17 @@ bool NorvaMacroList::ResolveMacroInputs(const std::vector<NorvaMeasurementMacro*
     }
     const auto lookup = [&macros](int id) { return FindIn(macros, id); };
 
-    // Equations read the measurements they name in brackets.
+    // Equations read the measurements they name in brackets: the ids are
+    // those the equation itself asks for as it binds its names, so that the
+    // ordering and the kept columns below follow what it really reads, even
+    // where its text is malformed.
     for (NorvaMeasurementMacro* macro : macros) {
         macro->m_inputIds.resize(macro->m_datasheetInputCount);
         if (INorvaMacroEquation* equation = macro->GetEquation()) {
-            for (const int id : BracketedIds(equation->GetText()))
+            equation->ResolveInputs([&](int id) {
                 macro->m_inputIds.push_back(id);
-            equation->ResolveInputs(lookup);
+                return lookup(id);
+            });
         }
     }
 

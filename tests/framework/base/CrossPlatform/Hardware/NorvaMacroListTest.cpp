@@ -210,10 +210,19 @@ class DoublingEquation : public INorvaMacroEquation
 public:
     explicit DoublingEquation(QString text) : m_text(std::move(text)) {}
     QString GetText() const override { return m_text; }
+    // Binds every name in brackets, as an equation does; reads the first.
     bool ResolveInputs(const std::function<NorvaMeasurementMacro*(int)>& lookup) override
     {
-        const int open = m_text.indexOf(QLatin1Char('['));
-        m_input = lookup(m_text.mid(open + 1, m_text.indexOf(QLatin1Char(']')) - open - 1).toInt());
+        m_input = nullptr;
+        for (int open = m_text.indexOf(QLatin1Char('[')); open >= 0;
+             open = m_text.indexOf(QLatin1Char('['), open + 1)) {
+            const int close = m_text.indexOf(QLatin1Char(']'), open);
+            NorvaMeasurementMacro* input = lookup(m_text.mid(open + 1, close - open - 1).trimmed().toInt());
+            if (!input)
+                return false;
+            if (!m_input)
+                m_input = input;
+        }
         return m_input != nullptr;
     }
     void Reset() override { ++resets; }
@@ -262,6 +271,29 @@ TEST(NorvaMacroList, AnEquationReadsTheMeasurementsItsBracketsName)
     // An id no measurement has refuses the sensor.
     macro.AttachEquation(std::make_unique<DoublingEquation>(QStringLiteral("[4]")));
     EXPECT_FALSE(sensor->list.ResolveMacroInputs(MacrosOf(*sensor)));
+}
+
+// The ids an equation reads are those it binds as it reads its own text, so
+// a malformed name still puts the equation after the measurement it reads
+// and keeps that measurement's column for the block.
+TEST(NorvaMacroList, AnEquationComesAfterWhatItReadsEvenWhereItsTextIsMalformed)
+{
+    const QString measurements = QStringLiteral("<Measurement ID=\"0\" Equation=\"[2 * 3\"/>"
+                                                "<Measurement ID=\"2\" Type=\"RawDigital\" DataSize=\"1\"/>");
+    std::unique_ptr<FakeMacroSensor> sensors[] = {SensorOf(measurements, 0.1), SensorOf(measurements, 0.1)};
+    for (auto& sensor : sensors) {
+        ASSERT_TRUE(sensor->list.ResolveMacroInputs(MacrosOf(*sensor)));
+        sensor->Configure(16, true);
+        sensor->list.ResetMacros();
+    }
+    EXPECT_EQ(sensors[0]->Owner(0)->macro->GetInputIds(), std::vector<int>{2});
+    EXPECT_EQ(OrderOf(sensors[0]->list), (std::vector<int>{2, 0}));
+    const QByteArray block = Bytes({1, 2, 3, 4, 5});
+    sensors[0]->Decode(block, 1.0);
+    DecodeRecordByRecord(sensors[1]->list, reinterpret_cast<const uchar*>(block.constData()), block.size(), 0.1,
+                         1.0, false);
+    EXPECT_EQ(sensors[0]->Owner(0)->values, sensors[1]->Owner(0)->values);
+    EXPECT_EQ(sensors[0]->Owner(0)->values.size(), 5u);
 }
 
 // An equation of twice measurement 3 that can compute a whole block from the
