@@ -9,6 +9,7 @@
 #include "Zip/CZipAbstractFile.h"
 #include "Zip/CZipArchive.h"
 #include "Zip/CZipException.h"
+#include "Zip/CZipFileHeader.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -183,7 +184,9 @@ void ZDocumentArchive::Extract(const QString& path, const QString& extension, co
     try {
         zip.OpenArchive(path, ZipOpenMode::ReadOnly);
         ReportProgressStep(counter);
-        if (zip.FindEntry(kMainFileName) == kZipNoEntry)
+        // A folder of that name is not the document's main file.
+        const ZipIndex main = zip.FindEntry(kMainFileName);
+        if (main == kZipNoEntry || zip.GetEntryHeader(main)->IsDirectory())
             throw FileException(CZipException::BadZipFile, FileException::MissingMainFile, path);
         const ZipIndex count = zip.GetEntryCount();
         ProgressCounter entries{int(count)};

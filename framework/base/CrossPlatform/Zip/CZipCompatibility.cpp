@@ -3,6 +3,8 @@
 #include "Zip/ZipDefinitions.h"
 
 namespace {
+// The file type field of a mode, and the type of a folder in it.
+constexpr quint32 kUnixTypeMask = 0xF000;
 constexpr quint32 kUnixFolder = 0x4000;
 constexpr quint32 kUnixRegular = 0x8000;
 constexpr quint32 kUnixOwnerWrite = 0x80;
@@ -68,7 +70,8 @@ int CZipCompatibility::GetPasswordCodePage(int system)
 quint32 CZipCompatibility::UnixModeToHost(quint32 mode)
 {
     quint32 host;
-    if (mode & kUnixFolder)
+    // A type, not a flag: sockets and block devices carry the folder's bit too.
+    if ((mode & kUnixTypeMask) == kUnixFolder)
         host = ZipAttribute::Directory;
     else
         host = (mode & kUnixOwnerExecute) ? 0 : ZipAttribute::Archive;

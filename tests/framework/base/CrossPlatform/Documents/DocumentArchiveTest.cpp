@@ -249,6 +249,7 @@ TEST_F(DocumentArchiveTest, HostileArchivesAreRefusedAndNothingLandsOutsideTheFo
         {"drive", {"main.xml|<Kinetra/>|0", "C:x|escaped|0"}, FileException::ArchiveFailed},
         {"nested parent", {"main.xml|<Kinetra/>|0", "data/../../x|escaped|0"}, FileException::ArchiveFailed},
         {"no main.xml", {"data/a.tmp|data|0"}, FileException::MissingMainFile},
+        {"main.xml a folder", {"main.xml||40755", "data/a.tmp|data|0"}, FileException::MissingMainFile},
     };
     const QString folder = Root() + QStringLiteral("/in");
     for (const Case& c : cases) {
@@ -285,6 +286,29 @@ TEST_F(DocumentArchiveTest, LinkEntriesBecomePlainFilesAndDuplicatesLeaveOneFile
     EXPECT_FALSE(link.isSymLink());
     EXPECT_EQ(ReadAll(link.filePath()), QByteArray("/etc/passwd"));
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/data/twice")), QByteArray("second"));
+}
+
+TEST_F(DocumentArchiveTest, OnlyTheFolderTypeOfAModeMakesAFolder)
+{
+    // The type field of a Unix mode is a number: a socket, a block device or
+    // a type no file system has share the folder's bit, yet are no folders.
+    const char* modes[] = {"100644", "140644", "60644", "170600"};
+    const QString folder = Root() + QStringLiteral("/in");
+    for (const char* mode : modes) {
+        SCOPED_TRACE(mode);
+        const QString path = MakeForeignArchive(
+            QStringLiteral("modes.kn"), {QStringLiteral("main.xml|<Kinetra/>|") + QLatin1String(mode),
+                                         QStringLiteral("data/a.tmp|data|") + QLatin1String(mode)});
+        if (path.isEmpty())
+            GTEST_SKIP() << "python3 is needed";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ASSERT_NO_THROW(ZDocumentArchive::Extract(path, QStringLiteral(".kn"), folder));
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/main.xml")).isFile());
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/main.xml")), QByteArray("<Kinetra/>"));
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/data/a.tmp")), QByteArray("data"));
+        QFile::remove(path);
+    }
 }
 
 TEST_F(DocumentArchiveTest, DamagedArchivesRaiseTheArchiveCode)
