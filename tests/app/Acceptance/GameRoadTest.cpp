@@ -163,7 +163,8 @@ protected:
         ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
         ASSERT_TRUE(road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
         ASSERT_TRUE(road.WaitFor(
-            [](const QJsonObject& s) { return !s.value(QStringLiteral("popup")).toString().isEmpty(); }, 20000))
+            [](const QJsonObject& s) { return !s.value(QStringLiteral("popup")).toString().isEmpty(); },
+            20000))
             << "the " << name.toStdString() << " menu did not open";
         QThread::msleep(300);
         QStringList keys{QStringLiteral("key")};
@@ -826,14 +827,15 @@ TEST_F(GameRoadTest, DialogsOpenedFromMenusTakeTheKeyboard)
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNNameInput"), 20000));
     QThread::msleep(500);
     // The field holds the name, all of it selected: typing replaces it.
-    ASSERT_TRUE(road->XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"),
-                           QStringLiteral("Bea")}));
+    ASSERT_TRUE(road->XDo(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("Bea")}));
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
     const bool closed = road->WaitForNoDialog(10000);
     road->Shot(QStringLiteral("renamed"));
     EXPECT_TRUE(closed) << "the rename dialog took no keys";
-    EXPECT_TRUE(road->WaitFor([](const QJsonObject& s) { return s.value(QStringLiteral("player")) == QStringLiteral("Bea"); },
-                              5000));
+    EXPECT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("player")) == QStringLiteral("Bea"); },
+        5000));
     if (!closed) {
         road->Command(QStringLiteral("quit"));
         return;

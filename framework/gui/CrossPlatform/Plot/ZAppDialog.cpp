@@ -3,8 +3,8 @@
 #include "Plot/IGUIAppearance.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>

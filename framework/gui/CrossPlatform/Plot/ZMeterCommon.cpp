@@ -140,8 +140,8 @@ void ZMeterCommon::BuildLayout()
         // below its text but never grows past it, and the room between the
         // two takes what is left over.
         m_runSelector->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);
-        QGraphicsAnchor* gap = m_selectorLayout->addAnchor(m_measurementSelector, Qt::AnchorRight, m_runSelector,
-                                                           Qt::AnchorLeft);
+        QGraphicsAnchor* gap = m_selectorLayout->addAnchor(m_measurementSelector, Qt::AnchorRight,
+                                                           m_runSelector, Qt::AnchorLeft);
         gap->setSpacing(kSelectorGap);
         gap->setSizePolicy(QSizePolicy::Expanding);
         if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(m_runSelector))

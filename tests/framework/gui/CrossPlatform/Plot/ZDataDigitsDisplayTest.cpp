@@ -303,7 +303,8 @@ TEST_F(DigitsDisplayTest, ALongRunNameKeepsClearOfTheMeasurementName)
         label->SetNamingConvention(IDataSelector::CustomText);
     }
     measurement->SetCustomText(QStringLiteral("Position (m)"));
-    const struct {
+    const struct
+    {
         const char* what;
         QString name;
     } cases[] = {
