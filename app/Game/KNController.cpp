@@ -79,6 +79,14 @@ QString Text(int id)
     return ZResourceManager::GetInstance().GetString(id);
 }
 
+// A player's name as the text of a button or menu entry: an ampersand there
+// marks a shortcut letter, so one the player typed is doubled to be shown.
+QString ActionText(const QString& name)
+{
+    QString text = name;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QString Braced(const QUuid& id)
 {
     return id.toString(QUuid::WithBraces);
@@ -271,7 +279,7 @@ void KNController::SetUserNameActionText(const QString& text)
 void KNController::ApplyUserNameToAction()
 {
     QAction* user = GetAction(UserNameAction);
-    user->setText(m_userName);
+    user->setText(ActionText(m_userName));
     user->setEnabled(!m_users.isEmpty());
 }
 
@@ -370,7 +378,7 @@ void KNController::Reset()
     m_userId = QUuid();
     m_currentSet.SelectPosition();
     QAction* user = GetAction(UserNameAction);
-    user->setText(m_userName);
+    user->setText(ActionText(m_userName));
     user->setEnabled(false);
     if (m_nameMenu)
         m_nameMenu->clear();
@@ -562,7 +570,7 @@ void KNController::SlotPickUserName()
     m_modified = true;
     m_userName = entry->data().toString();
     m_userId = m_users.value(m_userName);
-    GetAction(UserNameAction)->setText(m_userName);
+    GetAction(UserNameAction)->setText(ActionText(m_userName));
     Refresh();
 }
 
@@ -578,7 +586,7 @@ void KNController::PopulateNameSelector()
     QStringList names = m_users.keys();
     std::sort(names.begin(), names.end());
     for (const QString& name : names) {
-        auto* entry = new QAction(name, m_nameMenu);
+        auto* entry = new QAction(ActionText(name), m_nameMenu);
         entry->setData(name);
         connect(entry, &QAction::triggered, this, &KNController::SlotPickUserName);
         m_nameMenu->addAction(entry);

@@ -456,6 +456,8 @@ QJsonObject EmulatedGameControl::Button(const QString& name) const
         {"journal", toolBar->GetJournalButton()},
         {"snapshot", toolBar->GetSnapshotButton()},
         {"documents", toolBar->GetDocumentsButton()},
+        {"names", toolBar->GetNameSelector()},
+        {"info", toolBar->GetInfoButton()},
     };
     for (const auto& [key, button] : buttons) {
         if (name != QLatin1String(key))

@@ -37,6 +37,10 @@ constexpr int kNewItem = 0;
 constexpr int kOpenItem = 1;
 constexpr int kSaveAsItem = 3;
 constexpr int kQuitItem = 4;
+// The players' menu: Edit User Name, then the players. The info menu:
+// Select Language, About.
+constexpr int kEditUserItem = 0;
+constexpr int kAboutItem = 1;
 
 QString Artefacts()
 {
@@ -150,14 +154,18 @@ protected:
 
     // Chooses an entry of the documents menu as a user does: a click on its
     // button, the arrow keys, Return.
-    void DocumentsMenu(GameRoad& road, int item)
+    void DocumentsMenu(GameRoad& road, int item) { Menu(road, QStringLiteral("documents"), item); }
+
+    // The same with the menu of another tool bar button.
+    void Menu(GameRoad& road, const QString& name, int item)
     {
-        const QJsonObject button = road.Command(QStringLiteral("button documents"));
+        const QJsonObject button = road.Command(QStringLiteral("button ") + name);
         ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
         ASSERT_TRUE(road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
         ASSERT_TRUE(road.WaitFor(
-            [](const QJsonObject& s) { return !s.value(QStringLiteral("popup")).toString().isEmpty(); }, 20000))
-            << "the documents menu did not open";
+            [](const QJsonObject& s) { return !s.value(QStringLiteral("popup")).toString().isEmpty(); },
+            20000))
+            << "the " << name.toStdString() << " menu did not open";
         QThread::msleep(300);
         QStringList keys{QStringLiteral("key")};
         for (int i = 0; i <= item; ++i)
@@ -806,3 +814,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HostileStart>& info) {
         return QString::fromLatin1(info.param.name).remove(QLatin1Char('-')).toStdString();
     });
+
+// Dialogs opened from a tool bar menu take the keyboard like those opened
+// by a button: a player renamed by typing, About closed with Escape.
+TEST_F(GameRoadTest, DialogsOpenedFromMenusTakeTheKeyboard)
+{
+    auto road = MakeRoad(QStringLiteral("menukeys"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+
+    ASSERT_NO_FATAL_FAILURE(Menu(*road, QStringLiteral("names"), kEditUserItem));
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNNameInput"), 20000));
+    QThread::msleep(500);
+    // The field holds the name, all of it selected: typing replaces it.
+    ASSERT_TRUE(road->XDo(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), QStringLiteral("Bea")}));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+    const bool closed = road->WaitForNoDialog(10000);
+    road->Shot(QStringLiteral("renamed"));
+    EXPECT_TRUE(closed) << "the rename dialog took no keys";
+    EXPECT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("player")) == QStringLiteral("Bea"); },
+        5000));
+    if (!closed) {
+        road->Command(QStringLiteral("quit"));
+        return;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Menu(*road, QStringLiteral("info"), kAboutItem));
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNAboutDialog"), 20000));
+    QThread::msleep(500);
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(road->WaitForNoDialog(10000)) << "About took no Escape";
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}

@@ -294,6 +294,31 @@ TEST_F(PickerDialogTest, HighScoreTableShowsItsRowsAndAConfirmedResetEndsWithThe
     EXPECT_FALSE(commands.ShowHighScores(TwelveScores()));
 }
 
+// Players name themselves: markup in a name is shown as typed, not obeyed.
+TEST_F(PickerDialogTest, HighScoreNamesAreShownAsTyped)
+{
+    const QString name = QStringLiteral("<b>Ann</b><br>&amp; Bo");
+    KNHighScores dialog({{87.5, name}}, &m_engine, m_owner.get());
+    int lines = 0;
+    QString shown;
+    WhenRunning(0, [&] {
+        // The cell is laid out once the table has opened.
+        WaitFor([&] {
+            const QList<QQuickItem*> cells = Items(dialog, QStringLiteral("nameCell"));
+            return !cells.isEmpty() && cells.first()->property("lineCount").toInt() > 0;
+        });
+        const QList<QQuickItem*> cells = Items(dialog, QStringLiteral("nameCell"));
+        if (!cells.isEmpty()) {
+            lines = cells.first()->property("lineCount").toInt();
+            shown = cells.first()->property("text").toString();
+        }
+        dialog.ForceClose();
+    });
+    EXPECT_EQ(Exec(dialog), -1);
+    EXPECT_EQ(shown, name);
+    EXPECT_EQ(lines, 1);
+}
+
 TEST_F(PickerDialogTest, EmptyHighScoresOfferNoReset)
 {
     KNHighScores dialog({}, &m_engine, m_owner.get());

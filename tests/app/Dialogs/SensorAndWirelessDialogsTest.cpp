@@ -193,6 +193,31 @@ TEST_F(WirelessChooserTest, RefreshesEvery1500MsAndConnectsTheClickedRow200MsLat
     EXPECT_TRUE(QmlProblems(messages).isEmpty()) << QmlProblems(messages).join('\n').toStdString();
 }
 
+// Devices name themselves: markup in a name is shown as given, not obeyed.
+TEST_F(WirelessChooserTest, DeviceNamesAreShownAsGiven)
+{
+    const QString name = QStringLiteral("<i>Cart</i><br>A &amp; B");
+    m_link.devices = {FakeWirelessLink::Device(name, 1042, -50)};
+    KNSkytetherDialog chooser(m_link, &m_engine, m_owner.get());
+    int lines = 0;
+    QString shown;
+    WhenRunning(0, [&] {
+        WaitFor([&] { return Item(chooser, QStringLiteral("deviceRow0")) != nullptr; });
+        if (QQuickItem* row = Item(chooser, QStringLiteral("deviceRow0"))) {
+            for (QQuickItem* child : row->childItems()) {
+                if (child->property("lineCount").isValid()) {
+                    lines = child->property("lineCount").toInt();
+                    shown = child->property("text").toString();
+                }
+            }
+        }
+        chooser.ForceClose();
+    });
+    EXPECT_EQ(Exec(chooser), -1);
+    EXPECT_EQ(shown, name);
+    EXPECT_EQ(lines, 1);
+}
+
 TEST_F(WirelessChooserTest, AFailedConnectionIsReportedAndASuccessIsNot)
 {
     struct Case

@@ -515,6 +515,34 @@ TEST_F(Controller, PlayersAreNamedOnceAndListedInStringOrder)
     EXPECT_EQ(Action(1)->text(), QStringLiteral("Ann"));
 }
 
+// Buttons and menus take an ampersand for a shortcut mark; a player's name
+// shows there as typed, and picking it from the menu picks that player.
+TEST_F(Controller, NamesWithAmpersandsAreShownAsTyped)
+{
+    NewGame();
+    controller->Reset();
+    const QString tom = QStringLiteral("Tom & Jerry");
+    const QString rock = QStringLiteral("R&&B");
+    controller->AddUser(rock);
+    controller->AddUser(tom);
+    EXPECT_EQ(Action(1)->iconText(), tom);
+
+    controller->PopulateNameSelector();
+    QStringList shown;
+    for (QAction* entry : controller->GetUserMenu()->actions()) {
+        if (!entry->isSeparator() && entry != Action(5))
+            shown << entry->iconText();
+    }
+    EXPECT_EQ(shown, (QStringList{rock, tom}));
+    controller->GetUserMenu()->actions().at(2)->trigger();
+    EXPECT_EQ(controller->CurrentUserName(), rock);
+    EXPECT_EQ(Action(1)->iconText(), rock);
+
+    controller->RenameUser(QStringLiteral("Q&A"));
+    EXPECT_EQ(Action(1)->iconText(), QStringLiteral("Q&A"));
+    EXPECT_EQ(controller->CurrentUserName(), QStringLiteral("Q&A"));
+}
+
 TEST_F(Controller, TheDefaultDocumentStartsAnUnknownPlayerOnItsFirstProfileWithTheRunParameters)
 {
     // As the workspace does for New: the built-in document's settings first.

@@ -61,6 +61,8 @@ ZAppOverLay {
                             objectName: "nameCell"
                             width: table.width / 2
                             text: scoresBox.names[index]
+                            // Names are the players' own: shown as typed.
+                            textFormat: Text.PlainText
                             color: "white"
                             font.pointSize: scoresBox.bodyFontSize
                             elide: Text.ElideRight

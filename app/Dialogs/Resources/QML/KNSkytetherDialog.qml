@@ -97,6 +97,8 @@ ZAppOverLay {
                                 anchors.verticalCenter: parent.verticalCenter
                                 x: 8
                                 text: modelData
+                                // Devices name themselves: shown as given.
+                                textFormat: Text.PlainText
                                 color: "#3B5C96"
                                 font.pointSize: chooser.bodyFontSize
                             }

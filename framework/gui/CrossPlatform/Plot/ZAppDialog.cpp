@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -242,4 +243,19 @@ void ZAppDialog::resizeEvent(QResizeEvent* event)
     // The owner was resized under an open dialog: picture it anew.
     if (m_eventLoop)
         UpdateBackdrop();
+}
+
+void ZAppDialog::focusInEvent(QFocusEvent* event)
+{
+    // A dialog opened from a menu gets the focus while the menu closes, with
+    // the menu's reason; Qt Quick takes that for the window's own popup
+    // going away and leaves its items without the focus, so the keys would
+    // reach nothing. The dialog never opens a popup window of its own: it
+    // takes the focus as a window that has just become active.
+    if (event->reason() == Qt::PopupFocusReason && contentItem() && !contentItem()->hasFocus()) {
+        QFocusEvent activated(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QQuickView::focusInEvent(&activated);
+        return;
+    }
+    QQuickView::focusInEvent(event);
 }

@@ -24,6 +24,8 @@ const int kStopped = 0;
 const int kRecording = 2;
 const int kMonitoring = 4;
 const int kManualMode = 2;
+// The least room between the measurement's name and the run's.
+const qreal kSelectorGap = 4.0;
 } // namespace
 
 ZMeterCommon::ZMeterCommon(QGraphicsItem* parent) : QGraphicsWidget(parent) {}
@@ -131,6 +133,19 @@ void ZMeterCommon::BuildLayout()
         m_runSelector->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
         m_selectorLayout->addCornerAnchors(m_runSelector, Qt::TopRightCorner, m_selectorLayout,
                                            Qt::TopRightCorner);
+    }
+    if (m_measurementSelector && m_runSelector) {
+        // A run name too long for the room beside the measurement's name is
+        // cut short rather than drawn over it: the run's label may shrink
+        // below its text but never grows past it, and the room between the
+        // two takes what is left over.
+        m_runSelector->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);
+        QGraphicsAnchor* gap = m_selectorLayout->addAnchor(m_measurementSelector, Qt::AnchorRight,
+                                                           m_runSelector, Qt::AnchorLeft);
+        gap->setSpacing(kSelectorGap);
+        gap->setSizePolicy(QSizePolicy::Expanding);
+        if (auto* label = qobject_cast<ZDataSelectorGraphicsItem*>(m_runSelector))
+            label->SetElideText(true);
     }
     m_selectorBar->setLayout(m_selectorLayout);
     m_layoutBuilt = true;

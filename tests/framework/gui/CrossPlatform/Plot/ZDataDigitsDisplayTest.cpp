@@ -1,5 +1,6 @@
 #include "Plot/ZDataDigitsDisplay.h"
 
+#include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZTextElement.h"
 
 #include "DataBundles/ZInputDataSourceChangedEventArgs.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -285,6 +287,46 @@ TEST_F(DigitsDisplayTest, HugeUnitTextsAndOddValuesDoNotBreakBalancing)
         m_meter->UpdateDisplay();
         EXPECT_LE(m_meter->BalanceTextWidths().passes, 30);
         EXPECT_GE(m_meter->GetValueElement()->size().width(), 0);
+    }
+}
+
+// The run's name sits in the top right corner beside the measurement's name
+// in the top left; a name too long for the space between them is cut short
+// instead of being drawn over the measurement's name and past the meter.
+TEST_F(DigitsDisplayTest, ALongRunNameKeepsClearOfTheMeasurementName)
+{
+    auto* measurement = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetMeasurementSelector());
+    auto* run = qobject_cast<ZDataSelectorGraphicsItem*>(m_meter->GetRunSelector());
+    ASSERT_TRUE(measurement && run);
+    for (ZDataSelectorGraphicsItem* label : {measurement, run}) {
+        label->SetCustomTextDisplayFlag(true);
+        label->SetNamingConvention(IDataSelector::CustomText);
+    }
+    measurement->SetCustomText(QStringLiteral("Position (m)"));
+    const struct
+    {
+        const char* what;
+        QString name;
+    } cases[] = {
+        {"short", QStringLiteral("Run #8")},
+        {"long", QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW - Position 1")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run->SetCustomText(c.name);
+        m_meter->layout()->activate();
+        m_meter->GetSelectorBar()->layout()->activate();
+        const QRectF bar = m_meter->GetSelectorBar()->geometry();
+        const QRectF left = measurement->geometry();
+        const QRectF right = run->geometry();
+        EXPECT_LE(left.right(), right.left()) << "the names overlap";
+        EXPECT_GE(right.left(), 0.0);
+        EXPECT_NEAR(right.right(), bar.width() - 1, 1.0) << "the run's name leaves the right corner";
+        EXPECT_GE(left.width(), measurement->effectiveSizeHint(Qt::PreferredSize).width() - 0.5)
+            << "the measurement's name is cut";
+        if (QString(c.what) == QLatin1String("short"))
+            EXPECT_NEAR(right.width(), run->effectiveSizeHint(Qt::PreferredSize).width(), 0.5)
+                << "a short name keeps its width";
     }
 }
 
