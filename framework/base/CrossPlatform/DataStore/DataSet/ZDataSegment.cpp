@@ -190,7 +190,11 @@ uint32_t ZDataSegment::GetEndIndex() const
         qDebug().noquote() << QStringLiteral("ZDataSegment::GetEndIndex: No Dependent Cache Found");
         return NoIndex;
     }
-    const uint32_t count = m_dependent->GetCount();
+    return EndIndexFor(m_dependent->GetCount());
+}
+
+uint32_t ZDataSegment::EndIndexFor(uint32_t count) const
+{
     if (!IsPlaced() || count == 0)
         return NoIndex;
     const uint64_t end = uint64_t(m_baseIndex) + count - 1;
@@ -228,7 +232,8 @@ void ZDataSegment::NoteNumericStores()
 {
     // Exactly the numeric store: a kind derived from it may read differently.
     auto numeric = [](const IDataStorage* store) -> const ZDataCache* {
-        return store && typeid(*store) == typeid(ZDataCache) ? static_cast<const ZDataCache*>(store) : nullptr;
+        return store && typeid(*store) == typeid(ZDataCache) ? static_cast<const ZDataCache*>(store)
+                                                             : nullptr;
     };
     m_numericDependent = numeric(m_dependent.get());
     m_numericIndependent = numeric(m_independent.get());
@@ -340,6 +345,29 @@ DataError ZDataSegment::AppendValuePair(const ZDataValue& independent, const ZDa
     return AppendPairs(
         1, [&](IDataStorage& store) { return store.AppendValue(dependent); },
         [&](IDataStorage& store) { return store.AppendValue(independent); });
+}
+
+DataError ZDataSegment::AppendOneValuePair(const ZDataValue& independent, const ZDataValue& dependent,
+                                           uint32_t& formerCount)
+{
+    if (!m_numericDependent || !m_numericIndependent) {
+        formerCount = GetCount();
+        return AppendValuePair(independent, dependent);
+    }
+    // Both stores are exactly ZDataCache (NoteNumericStores): the steps of
+    // AppendPairs with direct calls.
+    auto* dependentStore = static_cast<ZDataCache*>(m_dependent.get());
+    auto* independentStore = static_cast<ZDataCache*>(m_independent.get());
+    const uint32_t former = dependentStore->GetRecordCount();
+    formerCount = former;
+    if (!FitsCount(uint64_t(former) + 1))
+        return DataError::StorageBufferOverflow;
+    const DataError result = dependentStore->ZDataCache::AppendValue(dependent);
+    if (Failed(result)) {
+        CutBack(*m_dependent, former);
+        return result;
+    }
+    return FinishPair(independentStore->ZDataCache::AppendValue(independent), former);
 }
 
 DataError ZDataSegment::AppendStringValuePair(const ZDataValue& independent, const ZStringValue& dependent)
