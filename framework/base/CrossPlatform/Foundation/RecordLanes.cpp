@@ -24,6 +24,25 @@ KINETRA_WIDE_LOOPS uint32_t SplitPlain(const AliasedWord* __restrict words, Alia
     return other;
 }
 
+// Eight records (24 words) a step, their flags words at fixed places, so
+// that the compiler's loop reads whole vectors instead of one word in three.
+KINETRA_WIDE_LOOPS int64_t CountFlaggedPlain(const AliasedWord* __restrict words, int64_t count,
+                                             uint32_t mask)
+{
+    int64_t flagged = 0;
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const AliasedWord* step = words + 3 * i;
+        uint32_t inStep = 0;
+        for (int r = 0; r < 8; ++r)
+            inStep += (step[3 * r] & mask) != 0 ? 1u : 0u;
+        flagged += inStep;
+    }
+    for (; i < count; ++i)
+        flagged += (words[3 * i] & mask) != 0 ? 1 : 0;
+    return flagged;
+}
+
 KINETRA_WIDE_LOOPS void JoinPlain(const AliasedBits* __restrict bits, const uint32_t* __restrict flags,
                                   AliasedWord* __restrict words, int64_t count)
 {
@@ -154,6 +173,11 @@ uint32_t RecordLanes::Split(const void* records, double* numbers, uint32_t* flag
         return SplitWide(words, bits, flags, count, expected);
 #endif
     return SplitPlain(words, bits, flags, count, expected);
+}
+
+int64_t RecordLanes::CountFlagged(const void* records, int64_t count, uint32_t mask)
+{
+    return count > 0 ? CountFlaggedPlain(static_cast<const AliasedWord*>(records), count, mask) : 0;
 }
 
 void RecordLanes::Join(const double* numbers, const uint32_t* flags, void* records, int64_t count)
