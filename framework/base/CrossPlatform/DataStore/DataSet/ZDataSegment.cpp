@@ -193,14 +193,6 @@ uint32_t ZDataSegment::GetEndIndex() const
     return EndIndexFor(m_dependent->GetCount());
 }
 
-uint32_t ZDataSegment::EndIndexFor(uint32_t count) const
-{
-    if (!IsPlaced() || count == 0)
-        return NoIndex;
-    const uint64_t end = uint64_t(m_baseIndex) + count - 1;
-    return end >= kIndexSpace ? NoIndex : uint32_t(end);
-}
-
 uint32_t ZDataSegment::GetCount() const
 {
     return m_dependent ? m_dependent->GetCount() : 0;
@@ -360,14 +352,14 @@ DataError ZDataSegment::AppendOneValuePair(const ZDataValue& independent, const 
     auto* independentStore = static_cast<ZDataCache*>(m_independent.get());
     const uint32_t former = dependentStore->GetRecordCount();
     formerCount = former;
-    if (!FitsCount(uint64_t(former) + 1))
+    if (IsPlaced() && uint64_t(m_baseIndex) + former + 1 > kIndexSpace)
         return DataError::StorageBufferOverflow;
-    const DataError result = dependentStore->ZDataCache::AppendValue(dependent);
-    if (Failed(result)) {
+    DataError result = dependentStore->ZDataCache::AppendValue(dependent);
+    if (result == DataError::NoError)
+        result = independentStore->ZDataCache::AppendValue(independent);
+    if (result != DataError::NoError)
         CutBack(*m_dependent, former);
-        return result;
-    }
-    return FinishPair(independentStore->ZDataCache::AppendValue(independent), former);
+    return result;
 }
 
 DataError ZDataSegment::AppendStringValuePair(const ZDataValue& independent, const ZStringValue& dependent)

@@ -92,7 +92,13 @@ public:
     ZData::DataError AppendOneValuePair(const ZDataValue& independent, const ZDataValue& dependent,
                                         uint32_t& formerCount);
     // GetEndIndex of the segment were it to hold count samples.
-    uint32_t EndIndexFor(uint32_t count) const;
+    uint32_t EndIndexFor(uint32_t count) const
+    {
+        if (!IsPlaced() || count == 0)
+            return NoIndex;
+        const uint64_t end = uint64_t(m_baseIndex) + count - 1;
+        return end >= NoIndex ? NoIndex : uint32_t(end);
+    }
     ZData::DataError AppendStringValuePair(const ZDataValue& independent, const ZStringValue& dependent);
     ZData::DataError AppendValueBlock(const QVector<ZDataValue>& independent,
                                       const QVector<ZDataValue>& dependent);

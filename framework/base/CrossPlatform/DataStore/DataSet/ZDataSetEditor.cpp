@@ -119,9 +119,14 @@ ZDataSetEditor::Change ZDataSetEditor::AppendPair(const ZDataValue& independent,
     const uint32_t end = error == DataError::NoError && segment->GetNumericStore(false)
                              ? segment->EndIndexFor(former + 1)
                              : segment->GetEndIndex();
-    if (end == NoIndex || end < before)
-        return Silent(error);
-    return Changed(error, before, end, DataChangeType::Appended);
+    Change change;
+    change.error = error;
+    if (end != NoIndex && end >= before) {
+        change.first = before;
+        change.last = end;
+        change.kind = DataChangeType::Appended;
+    }
+    return change;
 }
 
 ZDataSetEditor::Change ZDataSetEditor::AppendText(const ZDataValue& independent,
