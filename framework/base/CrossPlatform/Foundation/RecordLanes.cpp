@@ -2,6 +2,8 @@
 
 #include "Foundation/RecordLanes_p.h"
 
+#include <algorithm>
+
 namespace {
 
 // The records are read and written as 32-bit words and the numbers as 64-bit
@@ -22,6 +24,36 @@ KINETRA_WIDE_LOOPS uint32_t SplitPlain(const AliasedWord* __restrict words, Alia
         bits[i] = uint64_t(words[3 * i + 1]) | (uint64_t(words[3 * i + 2]) << 32);
     }
     return other;
+}
+
+// Eight records (24 words) a step, each word tested against the mask where
+// it is a flags word and against 0 elsewhere, into a counter per word place:
+// the compiler's loop then reads whole vectors instead of one word in three.
+// The counters are emptied before they could overflow.
+KINETRA_WIDE_LOOPS int64_t CountFlaggedPlain(const AliasedWord* __restrict words, int64_t count,
+                                             uint32_t mask)
+{
+    constexpr int kStepWords = 24;
+    constexpr int64_t kStepsPerRound = int64_t(1) << 20;
+    uint32_t pattern[kStepWords];
+    for (int j = 0; j < kStepWords; ++j)
+        pattern[j] = j % 3 == 0 ? mask : 0u;
+    int64_t flagged = 0;
+    int64_t i = 0;
+    while (count - i >= 8) {
+        uint32_t counters[kStepWords] = {};
+        const int64_t end = i + 8 * std::min((count - i) / 8, kStepsPerRound);
+        for (; i < end; i += 8) {
+            const AliasedWord* step = words + 3 * i;
+            for (int j = 0; j < kStepWords; ++j)
+                counters[j] += (step[j] & pattern[j]) != 0 ? 1u : 0u;
+        }
+        for (uint32_t counter : counters)
+            flagged += counter;
+    }
+    for (; i < count; ++i)
+        flagged += (words[3 * i] & mask) != 0 ? 1 : 0;
+    return flagged;
 }
 
 KINETRA_WIDE_LOOPS void JoinPlain(const AliasedBits* __restrict bits, const uint32_t* __restrict flags,
@@ -154,6 +186,11 @@ uint32_t RecordLanes::Split(const void* records, double* numbers, uint32_t* flag
         return SplitWide(words, bits, flags, count, expected);
 #endif
     return SplitPlain(words, bits, flags, count, expected);
+}
+
+int64_t RecordLanes::CountFlagged(const void* records, int64_t count, uint32_t mask)
+{
+    return count > 0 ? CountFlaggedPlain(static_cast<const AliasedWord*>(records), count, mask) : 0;
 }
 
 void RecordLanes::Join(const double* numbers, const uint32_t* flags, void* records, int64_t count)

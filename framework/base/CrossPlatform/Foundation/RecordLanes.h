@@ -15,6 +15,10 @@ namespace RecordLanes {
 // bitwise OR of every flags word XOR expected, so 0 when each equals it.
 uint32_t Split(const void* records, double* numbers, uint32_t* flags, int64_t count, uint32_t expected);
 
+// The number of count records (records word aligned) whose flags word has a
+// bit of mask set.
+int64_t CountFlagged(const void* records, int64_t count, uint32_t mask);
+
 // The records of count numbers and flags words (records word aligned).
 void Join(const double* numbers, const uint32_t* flags, void* records, int64_t count);
 

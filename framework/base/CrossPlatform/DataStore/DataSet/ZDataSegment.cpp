@@ -190,11 +190,7 @@ uint32_t ZDataSegment::GetEndIndex() const
         qDebug().noquote() << QStringLiteral("ZDataSegment::GetEndIndex: No Dependent Cache Found");
         return NoIndex;
     }
-    const uint32_t count = m_dependent->GetCount();
-    if (!IsPlaced() || count == 0)
-        return NoIndex;
-    const uint64_t end = uint64_t(m_baseIndex) + count - 1;
-    return end >= kIndexSpace ? NoIndex : uint32_t(end);
+    return EndIndexFor(m_dependent->GetCount());
 }
 
 uint32_t ZDataSegment::GetCount() const
@@ -228,7 +224,8 @@ void ZDataSegment::NoteNumericStores()
 {
     // Exactly the numeric store: a kind derived from it may read differently.
     auto numeric = [](const IDataStorage* store) -> const ZDataCache* {
-        return store && typeid(*store) == typeid(ZDataCache) ? static_cast<const ZDataCache*>(store) : nullptr;
+        return store && typeid(*store) == typeid(ZDataCache) ? static_cast<const ZDataCache*>(store)
+                                                             : nullptr;
     };
     m_numericDependent = numeric(m_dependent.get());
     m_numericIndependent = numeric(m_independent.get());
@@ -340,6 +337,29 @@ DataError ZDataSegment::AppendValuePair(const ZDataValue& independent, const ZDa
     return AppendPairs(
         1, [&](IDataStorage& store) { return store.AppendValue(dependent); },
         [&](IDataStorage& store) { return store.AppendValue(independent); });
+}
+
+DataError ZDataSegment::AppendOneValuePair(const ZDataValue& independent, const ZDataValue& dependent,
+                                           uint32_t& formerCount)
+{
+    if (!m_numericDependent || !m_numericIndependent) {
+        formerCount = GetCount();
+        return AppendValuePair(independent, dependent);
+    }
+    // Both stores are exactly ZDataCache (NoteNumericStores): the steps of
+    // AppendPairs with direct calls.
+    auto* dependentStore = static_cast<ZDataCache*>(m_dependent.get());
+    auto* independentStore = static_cast<ZDataCache*>(m_independent.get());
+    const uint32_t former = dependentStore->GetRecordCount();
+    formerCount = former;
+    if (IsPlaced() && uint64_t(m_baseIndex) + former + 1 > kIndexSpace)
+        return DataError::StorageBufferOverflow;
+    DataError result = dependentStore->ZDataCache::AppendValue(dependent);
+    if (result == DataError::NoError)
+        result = independentStore->ZDataCache::AppendValue(independent);
+    if (result != DataError::NoError)
+        CutBack(*m_dependent, former);
+    return result;
 }
 
 DataError ZDataSegment::AppendStringValuePair(const ZDataValue& independent, const ZStringValue& dependent)

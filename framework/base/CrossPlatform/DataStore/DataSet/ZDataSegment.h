@@ -86,6 +86,19 @@ public:
 
     // Appends at the end; the dependent store changes first.
     ZData::DataError AppendValuePair(const ZDataValue& independent, const ZDataValue& dependent);
+    // AppendValuePair for a writer of one sample at a time: formerCount
+    // answers the count before the append. Plain numeric stores are written
+    // without virtual calls.
+    ZData::DataError AppendOneValuePair(const ZDataValue& independent, const ZDataValue& dependent,
+                                        uint32_t& formerCount);
+    // GetEndIndex of the segment were it to hold count samples.
+    uint32_t EndIndexFor(uint32_t count) const
+    {
+        if (!IsPlaced() || count == 0)
+            return NoIndex;
+        const uint64_t end = uint64_t(m_baseIndex) + count - 1;
+        return end >= NoIndex ? NoIndex : uint32_t(end);
+    }
     ZData::DataError AppendStringValuePair(const ZDataValue& independent, const ZStringValue& dependent);
     ZData::DataError AppendValueBlock(const QVector<ZDataValue>& independent,
                                       const QVector<ZDataValue>& dependent);

@@ -534,7 +534,7 @@ bool ZDataSet::OwnerState() const
 void ZDataSet::Announce(uint32_t first, uint32_t last, DataChangeType kind, bool sampled, bool dependentOnly,
                         bool replay, bool ownerFlag, bool reset)
 {
-    if (DataSetChanged.GetHandlerCount() == 0 && DataChanged.GetHandlerCount() == 0)
+    if (!HasChangeListeners())
         return;
     ZData::ZDataChangedEventArgs args(first, last, kind, sampled, ownerFlag, dependentOnly, replay);
     args.SetResetMark(reset);
@@ -574,9 +574,13 @@ template <class Run> DataError ZDataSet::Edit(bool force, bool reportFailure, Ru
 
 DataError ZDataSet::Publish(const ZDataSetEditor::Change& change, bool reportFailure)
 {
-    if (reportFailure && Failed(change.error))
-        ReportStorageFailure(change.error);
-    if (!Failed(change.error) && change.kind != DataChangeType::Undefined)
+    if (Failed(change.error)) {
+        if (reportFailure)
+            ReportStorageFailure(change.error);
+        return change.error;
+    }
+    // Nothing listening: neither the owner's state nor the event arguments are needed.
+    if (change.kind != DataChangeType::Undefined && HasChangeListeners())
         Announce(change.first, change.last, change.kind, change.sampled, change.dependentOnly, false,
                  change.withOwnerState && OwnerState());
     return change.error;
@@ -585,7 +589,8 @@ DataError ZDataSet::Publish(const ZDataSetEditor::Change& change, bool reportFai
 // A change announced as sampled when the run samples by events.
 DataError ZDataSet::PublishInSamplingMode(ZDataSetEditor::Change change)
 {
-    change.sampled = change.kind != DataChangeType::Undefined && GetSamplingMode() != 0;
+    change.sampled =
+        change.kind != DataChangeType::Undefined && HasChangeListeners() && GetSamplingMode() != 0;
     return Publish(change, false);
 }
 

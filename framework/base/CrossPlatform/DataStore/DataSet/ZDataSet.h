@@ -715,6 +715,10 @@ private:
 
     // ---- announcements --------------------------------------------------
     bool OwnerState() const;
+    bool HasChangeListeners() const
+    {
+        return DataSetChanged.GetHandlerCount() != 0 || DataChanged.GetHandlerCount() != 0;
+    }
     void Announce(uint32_t first, uint32_t last, ZData::DataChangeType kind, bool sampled = false,
                   bool dependentOnly = false, bool replay = false, bool ownerFlag = false,
                   bool reset = false);

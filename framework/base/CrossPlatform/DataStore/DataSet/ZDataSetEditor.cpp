@@ -101,12 +101,32 @@ template <class Append> ZDataSetEditor::Change ZDataSetEditor::AppendToReceiving
 ZDataSetEditor::Change ZDataSetEditor::AppendPair(const ZDataValue& independent, const ZDataValue& dependent,
                                                   double offset)
 {
+    // AppendToReceiving for one sample, called for every sample a sensor
+    // delivers: the counts it needs come from the append itself rather than
+    // from asking the stores again.
+    ZDataSegment* segment = m_segments.GetReceiving();
+    if (!segment)
+        return Silent(DataError::UnitializedStorage);
+    const bool alone = m_segments.GetSize() == 1;
+    const uint32_t counted = alone ? 0 : m_segments.CountSamples();
+    uint32_t former = 0;
     // The common case, a number and no stream offset, goes in as it is.
-    if (offset == 0.0 && independent.IsRealNumber())
-        return AppendToReceiving(
-            [&](ZDataSegment& segment) { return segment.AppendValuePair(independent, dependent); });
-    return AppendToReceiving(
-        [&](ZDataSegment& segment) { return segment.AppendValuePair(independent + offset, dependent); });
+    const DataError error = offset == 0.0 && independent.IsRealNumber()
+                                ? segment->AppendOneValuePair(independent, dependent, former)
+                                : segment->AppendOneValuePair(independent + offset, dependent, former);
+    const uint32_t before = alone ? former : counted;
+    // A plain numeric store holds one more sample after a successful append.
+    const uint32_t end = error == DataError::NoError && segment->GetNumericStore(false)
+                             ? segment->EndIndexFor(former + 1)
+                             : segment->GetEndIndex();
+    Change change;
+    change.error = error;
+    if (end != NoIndex && end >= before) {
+        change.first = before;
+        change.last = end;
+        change.kind = DataChangeType::Appended;
+    }
+    return change;
 }
 
 ZDataSetEditor::Change ZDataSetEditor::AppendText(const ZDataValue& independent,

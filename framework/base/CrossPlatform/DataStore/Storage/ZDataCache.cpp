@@ -90,10 +90,9 @@ void ZDataCache::Load(const QDomElement& element)
 
 void ZDataCache::RecountAccepted()
 {
-    m_acceptedCount = 0;
-    for (uint32_t i = 0; i < m_count; ++i)
-        if (!(FlagsAt(m_begin + uint64_t(i) * kRecord) & kProvisional))
-            ++m_acceptedCount;
+    m_acceptedCount = m_begin == nullptr
+                          ? 0
+                          : m_count - uint32_t(RecordLanes::CountFlagged(m_begin, m_count, kProvisional));
 }
 
 uchar* ZDataCache::WriteNewRecords(uchar* at, const ZDataValue* values, uint64_t n)
@@ -453,8 +452,7 @@ ZDataCache::DataError ZDataCache::AppendValueArray(const ZDataValue* values, uin
     for (uint32_t done = 0; done < count;) {
         // The rest in one slice rather than a last one too small for the file.
         const uint32_t slice = count - done < kSlice + kSlice / 2 ? count - done : kSlice;
-        for (uint32_t i = done; i < done + slice; ++i)
-            accepted += (values[i].GetFlags() & kProvisional) ? 0u : 1u;
+        accepted += slice - uint32_t(RecordLanes::CountFlagged(values + done, slice, kProvisional));
         CopyIntoMapping(m_end + uint64_t(done) * kRecord, values + done, uint64_t(slice) * kRecord);
         done += slice;
     }

@@ -4,7 +4,8 @@
 // never touching memory past the records; the split tells whether every
 // flags word is the expected one wherever an odd one sits; a join that
 // shifts the numbers of chosen records gives the bits of a shift by plain
-// addition followed by the join.
+// addition followed by the join; a count of flagged records looks at the
+// flags words alone.
 #include "Foundation/RecordLanes.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,33 @@ TEST(RecordLanesTest, SplitTellsWhetherEveryFlagsWordIsTheExpectedOne)
                       0x400u)
                 << "count " << count << ", odd record " << odd;
             records.words[size_t(1 + 3 * odd)] = saved;
+        }
+    }
+}
+
+TEST(RecordLanesTest, CountFlaggedCountsFlagsWordsOnlyAtEveryCountAndOffset)
+{
+    constexpr uint32_t kMask = 0x400u;
+    std::mt19937 random(31);
+    for (const int64_t count : kCounts) {
+        for (int offset = 0; offset < 3; ++offset) {
+            SCOPED_TRACE(testing::Message() << "count " << count << ", word offset " << offset);
+            // Random number halves (the mask's bit set in about half of
+            // them) and flags words, and a guard past the end with the bit.
+            Records records(count, offset, random);
+            for (int64_t i = 0; i < count; ++i)
+                records.words[size_t(offset + 3 * i)] = uint32_t(random());
+            int64_t expected = 0;
+            for (int64_t i = 0; i < count; ++i)
+                expected += (records.FlagsWord(i) & kMask) != 0 ? 1 : 0;
+            EXPECT_EQ(RecordLanes::CountFlagged(records.At(), count, kMask), expected);
+            // Every record flagged, and none.
+            for (int64_t i = 0; i < count; ++i)
+                records.words[size_t(offset + 3 * i)] |= kMask;
+            EXPECT_EQ(RecordLanes::CountFlagged(records.At(), count, kMask), count);
+            for (int64_t i = 0; i < count; ++i)
+                records.words[size_t(offset + 3 * i)] &= ~kMask;
+            EXPECT_EQ(RecordLanes::CountFlagged(records.At(), count, kMask), 0);
         }
     }
 }

@@ -256,6 +256,137 @@ TEST_F(DataSetEditTest, DeletionSpanningSegmentsDeletesInBothAndRecordsNothing)
     EXPECT_TRUE(dataSet->HasDataBeenDeleted());
 }
 
+// A numeric store of another kind than the plain one: the data set reaches
+// it through its virtual calls only.
+class DerivedNumbers : public ZDataCache
+{
+};
+
+template <class Store> std::unique_ptr<Store> StoreOf(const std::vector<double>& values)
+{
+    auto store = std::make_unique<Store>();
+    EXPECT_TRUE(store->Reserve(uint32_t(values.size())));
+    for (double v : values)
+        EXPECT_EQ(store->AppendValue(ZDataValue(v)), DataError::NoError);
+    return store;
+}
+
+struct SampleAppendCase
+{
+    const char* name;
+    std::function<std::unique_ptr<ZDataSet>(IDataSetContainer*)> make;
+    std::vector<double> times; // independent values afterwards
+    std::vector<double> values;
+};
+
+std::unique_ptr<ZDataSet> DerivedStoreColumn(bool derivedDependent, IDataSetContainer* owner)
+{
+    std::unique_ptr<IDataStorage> times;
+    std::unique_ptr<IDataStorage> values;
+    if (derivedDependent) {
+        times = StoreOf<ZDataCache>({0.0, 0.1});
+        values = StoreOf<DerivedNumbers>({100.0, 101.0});
+    } else {
+        times = StoreOf<DerivedNumbers>({0.0, 0.1});
+        values = StoreOf<ZDataCache>({100.0, 101.0});
+    }
+    return std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable,
+                                      std::move(times), std::move(values), owner);
+}
+
+// Data sets whose receiving segment is preceded by others, is empty, or has a
+// store of another kind: each takes one sample at time 9.0, value 7.
+const std::vector<SampleAppendCase> kSampleAppends = {
+    {"OneSegment",
+     [](IDataSetContainer* o) { return MakeTimeColumn({2}, false, o); },
+     {0.0, 0.1, 9.0},
+     {100, 101, 7}},
+    {"AfterTwoSegments",
+     [](IDataSetContainer* o) {
+         return MakeTimeColumn({2, 1, 2}, false, o);
+     },
+     {0.0, 0.1, 0.2, 0.3, 0.4, 9.0},
+     {100, 101, 102, 103, 104, 7}},
+    {"IntoAnEmptySegment",
+     [](IDataSetContainer* o) {
+         return MakeTimeColumn({2, 0}, false, o);
+     },
+     {0.0, 0.1, 9.0},
+     {100, 101, 7}},
+    {"DerivedDependentStore",
+     [](IDataSetContainer* o) { return DerivedStoreColumn(true, o); },
+     {0.0, 0.1, 9.0},
+     {100, 101, 7}},
+    {"DerivedIndependentStore",
+     [](IDataSetContainer* o) { return DerivedStoreColumn(false, o); },
+     {0.0, 0.1, 9.0},
+     {100, 101, 7}},
+};
+
+class DataSetSampleAppendCases : public DataSetEditTest,
+                                 public ::testing::WithParamInterface<SampleAppendCase>
+{
+};
+
+TEST_P(DataSetSampleAppendCases, AnnouncesTheNewLastIndexWithTheOwnerFlag)
+{
+    const SampleAppendCase& c = GetParam();
+    FakeDataSetContainer owner;
+    owner.containerFlag = true;
+    std::unique_ptr<ZDataSet> dataSet = c.make(&owner);
+    const uint32_t last = uint32_t(c.values.size() - 1);
+    {
+        ChangeLog log(*dataSet);
+        ASSERT_EQ(dataSet->AppendData(ZDataValue(9.0), ZDataValue(7.0)), DataError::NoError);
+        ASSERT_EQ(log.changes, (std::vector<Change>{{last, last, Kind::Appended}}));
+        EXPECT_TRUE(log.changes[0].ownerFlag);
+        EXPECT_EQ(log.readEvents, 1);
+    }
+    EXPECT_EQ(dataSet->GetFullDataCount(), last + 1);
+    EXPECT_EQ(DependentValues(*dataSet), c.values);
+    EXPECT_EQ(IndependentValues(*dataSet), c.times);
+    // Appends that nobody hears still count, and the next listener hears the right index.
+    ASSERT_EQ(dataSet->AppendData(ZDataValue(9.5), ZDataValue(8.0)), DataError::NoError);
+    ChangeLog later(*dataSet);
+    owner.containerFlag = false;
+    ASSERT_EQ(dataSet->AppendData(ZDataValue(10.0), ZDataValue(9.0)), DataError::NoError);
+    ASSERT_EQ(later.changes, (std::vector<Change>{{last + 2, last + 2, Kind::Appended}}));
+    EXPECT_FALSE(later.changes[0].ownerFlag);
+    EXPECT_EQ(dataSet->GetFullDataCount(), last + 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appends, DataSetSampleAppendCases, ::testing::ValuesIn(kSampleAppends),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataSetEditTest, RefusedTimeTakesBackTheValueAndAnnouncesNothing)
+{
+    FakeDataSetContainer owner;
+    // The value store has room for 2000 samples, the time store for fewer.
+    auto values = std::make_unique<ZDataCache>();
+    ASSERT_TRUE(values->Reserve(2000));
+    auto dataSet = std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable,
+                                              Numbers({}), std::move(values), &owner);
+    m_files.failResize = [](qint64 bytes) { return bytes > 12000; };
+    DataError error = DataError::NoError;
+    uint32_t appended = 0;
+    while (appended < 2000 && error == DataError::NoError) {
+        error = dataSet->AppendData(ZDataValue(double(appended)), ZDataValue(1.0));
+        if (error == DataError::NoError)
+            ++appended;
+    }
+    ASSERT_NE(error, DataError::NoError);
+    ASSERT_LT(appended, 2000u);
+    EXPECT_EQ(owner.storageFailures, 1);
+    EXPECT_EQ(dataSet->GetFullDataCount(), appended);
+    EXPECT_EQ(DependentValues(*dataSet).size(), appended);
+    EXPECT_EQ(IndependentValues(*dataSet).size(), appended);
+    // Refused again, heard by nobody.
+    ChangeLog log(*dataSet);
+    EXPECT_NE(dataSet->AppendData(ZDataValue(1e6), ZDataValue(1.0)), DataError::NoError);
+    EXPECT_TRUE(log.changes.empty());
+    EXPECT_EQ(dataSet->GetFullDataCount(), appended);
+}
+
 TEST_F(DataSetEditTest, FailedStoreGrowthReachesTheOwner)
 {
     FakeDataSetContainer owner;

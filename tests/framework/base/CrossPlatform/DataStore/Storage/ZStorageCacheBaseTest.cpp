@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <sys/resource.h>
 #include <utility>
@@ -209,6 +210,32 @@ TEST_F(ZStorageCacheBaseTest, SaveAndLoadFindTheSameRecords)
     EXPECT_EQ(loaded.AppendValue(ZDataValue(4.0)), DataError::NoError);
 }
 
+TEST_F(ZStorageCacheBaseTest, LoadCountsTheProvisionalRecordsApart)
+{
+    QDomElement element = NewElement();
+    // Provisional records in whole steps of eight and in the tail.
+    const std::vector<uint32_t> provisional = {0, 5, 8, 9, 15, 16, 30, 36};
+    const uint32_t count = 37;
+    {
+        ZDataCache store;
+        ASSERT_TRUE(store.Reserve(0));
+        for (uint32_t i = 0; i < count; ++i) {
+            ZDataValue value(0.5 * i);
+            if (std::find(provisional.begin(), provisional.end(), i) != provisional.end())
+                value.AddAttributes(ZDataValue::ProvisionalBit);
+            ASSERT_EQ(store.AppendValue(value), DataError::NoError);
+        }
+        ASSERT_EQ(store.GetAcceptedCount(), count - provisional.size());
+        store.Save(element);
+        store.SetDeleteFileOnDestroy(false);
+    }
+    ZDataCache loaded;
+    loaded.Load(element);
+    ASSERT_FALSE(loaded.IsLoadFailed());
+    EXPECT_EQ(loaded.GetCount(), count);
+    EXPECT_EQ(loaded.GetAcceptedCount(), count - provisional.size());
+}
+
 TEST_F(ZStorageCacheBaseTest, LoadingAnotherFileLetsGoOfTheStoresOwnFileAsItsEndWould)
 {
     QDomElement element = NewElement();
@@ -282,7 +309,8 @@ TEST_F(ZStorageCacheBaseTest, ABlockWrittenThroughTheFileIsNotPopulatedAndTheRoo
     ASSERT_TRUE(ZStorageCacheBase::GoesThroughFile(uint64_t(blockBytes)));
     ASSERT_EQ(store.AppendValueArray(block.data(), uint32_t(block.size())), DataError::NoError);
     EXPECT_EQ(m_files.writeRequests, 1);
-    EXPECT_TRUE(m_files.populateRequests.empty()) << "the block's pages were populated before the file wrote them";
+    EXPECT_TRUE(m_files.populateRequests.empty())
+        << "the block's pages were populated before the file wrote them";
 
     // A value written through the mapping: the room after the block, in one call.
     ASSERT_EQ(store.AppendValue(ZDataValue(-1.0)), DataError::NoError);
@@ -291,7 +319,8 @@ TEST_F(ZStorageCacheBaseTest, ABlockWrittenThroughTheFileIsNotPopulatedAndTheRoo
     EXPECT_EQ(m_files.populateRequests[0].first, blockBytes);
     EXPECT_EQ(m_files.populateRequests[0].first + m_files.populateRequests[0].second,
               qint64(store.GetCapacityBytes()));
-    const std::vector<std::pair<uint32_t, double>> expected = {{0, 0.0}, {9999, 4999.5}, {10000, -1.0}, {10001, -2.0}};
+    const std::vector<std::pair<uint32_t, double>> expected = {
+        {0, 0.0}, {9999, 4999.5}, {10000, -1.0}, {10001, -2.0}};
     for (const auto& [index, number] : expected) {
         ZDataValue value;
         ASSERT_EQ(store.GetValue(index, value), DataError::NoError) << index;
