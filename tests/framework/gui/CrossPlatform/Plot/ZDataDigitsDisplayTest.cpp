@@ -324,9 +324,10 @@ TEST_F(DigitsDisplayTest, ALongRunNameKeepsClearOfTheMeasurementName)
         EXPECT_NEAR(right.right(), bar.width() - 1, 1.0) << "the run's name leaves the right corner";
         EXPECT_GE(left.width(), measurement->effectiveSizeHint(Qt::PreferredSize).width() - 0.5)
             << "the measurement's name is cut";
-        if (QString(c.what) == QLatin1String("short"))
+        if (QString(c.what) == QLatin1String("short")) {
             EXPECT_NEAR(right.width(), run->effectiveSizeHint(Qt::PreferredSize).width(), 0.5)
                 << "a short name keeps its width";
+        }
     }
 }
 
