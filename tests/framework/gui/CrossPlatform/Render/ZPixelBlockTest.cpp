@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -63,17 +64,24 @@ struct BlockCase
     // each other now and then).
     bool mixed;
     double spacing;
+    // Every so many plain points one value is infinite or NaN with the flags
+    // of a plain real number (0: none).
+    int nonFiniteEvery = 0;
 };
 
-class PixelBlockMapping : public ::testing::TestWithParam<BlockCase>
+// Each case with four points at a time where the processor can, and two.
+class PixelBlockMapping : public ::testing::TestWithParam<std::tuple<BlockCase, bool>>
 {
+protected:
+    void SetUp() override { ZPixelBlock::AllowWideVectors(std::get<1>(GetParam())); }
+    void TearDown() override { ZPixelBlock::AllowWideVectors(true); }
 };
 
 } // namespace
 
 TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
 {
-    const BlockCase& c = GetParam();
+    const BlockCase& c = std::get<0>(GetParam());
     std::mt19937 random(23);
     std::vector<ZDataValue> xs;
     std::vector<ZDataValue> ys;
@@ -86,6 +94,11 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
             y += std::uniform_real_distribution<double>(-3.0, 3.0)(random);
             xs.push_back(ZDataValue(i * 0.37));
             ys.push_back(ZDataValue(y));
+            if (c.nonFiniteEvery > 0 && i % c.nonFiniteEvery == c.nonFiniteEvery - 1) {
+                const double special[] = {kInf, -kInf, kNaN};
+                const double value = special[(i / c.nonFiniteEvery) % 3];
+                (i % 2 == 0 ? xs : ys).back() = ZDataValue(value);
+            }
         }
     }
     ZPixelBlock::Axis horizontal;
@@ -205,11 +218,18 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
 
 INSTANTIATE_TEST_SUITE_P(
     ZPixelBlockTest, PixelBlockMapping,
-    ::testing::Values(BlockCase{"Mixed", 1000, true, 3.0}, BlockCase{"MixedOddCount", 131, true, 3.0},
-                      BlockCase{"OnePoint", 1, false, 3.0}, BlockCase{"Plain", 4097, false, 3.0},
-                      BlockCase{"PlainWholeWords", 128, false, 3.0},
-                      BlockCase{"NegativeSpacing", 99, false, -1.0}),
-    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(BlockCase{"Mixed", 1000, true, 3.0},
+                                         BlockCase{"MixedOddCount", 131, true, 3.0},
+                                         BlockCase{"OnePoint", 1, false, 3.0},
+                                         BlockCase{"Plain", 4097, false, 3.0},
+                                         BlockCase{"PlainWholeWords", 128, false, 3.0},
+                                         BlockCase{"PlainOddCount", 203, false, 3.0},
+                                         BlockCase{"NonFiniteAmongPlain", 1000, false, 3.0, 61},
+                                         BlockCase{"NegativeSpacing", 99, false, -1.0}),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<BlockCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Wide" : "Narrow");
+    });
 
 TEST(ZPixelBlockTest, TakesPixelsAsTheyAre)
 {
