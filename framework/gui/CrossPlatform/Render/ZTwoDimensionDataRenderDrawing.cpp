@@ -37,7 +37,7 @@ constexpr double kHeadOfDataFade = 255.0 / 21.0;
 // The chunk size moves only when the measured rate differs by more than this.
 constexpr double kTuningDeadBand = 0.15;
 // Points read from the bundle at a time while a chunk is drawn.
-constexpr uint32_t kReadBlockPoints = 1024;
+constexpr uint32_t kReadBlockPoints = 4096;
 
 // A double cut into an unsigned index, clamped in double first so that no
 // conversion is undefined.
