@@ -117,13 +117,14 @@ bool MapPoints(const double* xs, const double* ys, int n, const ZPixelBlock::Axi
     return check == 0.0;
 }
 
-// The spacing test of points b on against the point before each (the very
-// expression of the test against the last point: |dx| + |dy| <= spacing),
-// into near, and the points' lowest and highest x and y (a NaN is passed
-// over: the accumulator is the operand min and max answer with then). Two
-// points at a time; returns where it stopped.
-int MarkPoints(const double* px, const double* py, int b, int n, double spacing, uint64_t& near, double& lowX,
-               double& highX, double& lowY, double& highY)
+// The spacing test of points b on (b at least 2) against the point before
+// each and the one before that (the very expression of the test against the
+// last point: |dx| + |dy| <= spacing), into near and nearSecond, and the
+// points' lowest and highest x and y (a NaN is passed over: the accumulator
+// is the operand min and max answer with then). Two points at a time;
+// returns where it stopped.
+int MarkPoints(const double* px, const double* py, int b, int n, double spacing, uint64_t& near,
+               uint64_t& nearSecond, double& lowX, double& highX, double& lowY, double& highY)
 {
     const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     const __m128d limit = _mm_set1_pd(spacing);
@@ -138,6 +139,10 @@ int MarkPoints(const double* px, const double* py, int b, int n, double spacing,
         const __m128d dy = _mm_sub_pd(y, _mm_loadu_pd(py + b - 1));
         const __m128d length = _mm_add_pd(_mm_and_pd(dx, signless), _mm_and_pd(dy, signless));
         near |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length, limit))) << b;
+        const __m128d dx2 = _mm_sub_pd(x, _mm_loadu_pd(px + b - 2));
+        const __m128d dy2 = _mm_sub_pd(y, _mm_loadu_pd(py + b - 2));
+        const __m128d length2 = _mm_add_pd(_mm_and_pd(dx2, signless), _mm_and_pd(dy2, signless));
+        nearSecond |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length2, limit))) << b;
         low = _mm_min_pd(x, low);
         high = _mm_max_pd(x, high);
         lowYs = _mm_min_pd(y, lowYs);
@@ -191,7 +196,7 @@ bool MapPointsWide(const double* xs, const double* ys, int n, const ZPixelBlock:
 
 KINETRA_TARGET_AVX2
 int MarkPointsWide(const double* px, const double* py, int b, int n, double spacing, uint64_t& near,
-                   double& lowX, double& highX, double& lowY, double& highY)
+                   uint64_t& nearSecond, double& lowX, double& highX, double& lowY, double& highY)
 {
     const __m256d signless = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
     const __m256d limit = _mm256_set1_pd(spacing);
@@ -206,6 +211,10 @@ int MarkPointsWide(const double* px, const double* py, int b, int n, double spac
         const __m256d dy = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 1));
         const __m256d length = _mm256_add_pd(_mm256_and_pd(dx, signless), _mm256_and_pd(dy, signless));
         near |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ))) << b;
+        const __m256d dx2 = _mm256_sub_pd(x, _mm256_loadu_pd(px + b - 2));
+        const __m256d dy2 = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 2));
+        const __m256d length2 = _mm256_add_pd(_mm256_and_pd(dx2, signless), _mm256_and_pd(dy2, signless));
+        nearSecond |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length2, limit, _CMP_LE_OQ))) << b;
         low = _mm256_min_pd(x, low);
         high = _mm256_max_pd(x, high);
         lowYs = _mm256_min_pd(y, lowYs);
@@ -250,6 +259,7 @@ void ZPixelBlock::Resize(int count, double spacing, const void* xSource, const v
     m_py = m_pixels.data() + y;
     m_plain.assign(words, 0);
     m_far.assign(words, 0);
+    m_farSecond.assign(words, 0);
     m_lowestX.assign(words, 0.0);
     m_highestX.assign(words, 0.0);
     m_lowestY.assign(words, 0.0);
@@ -335,49 +345,62 @@ void ZPixelBlock::MarkFarPoints()
         const double* wx = px + base;
         const double* wy = py + base;
         uint64_t near = 0;
+        uint64_t nearSecond = 0;
         double lowest = std::numeric_limits<double>::infinity();
         double highest = -std::numeric_limits<double>::infinity();
         double lowestY = lowest;
         double highestY = highest;
-        // Point 0 has no point before it.
-        int b = 0;
-        if (base == 0 && n > 0) {
-            lowest = px[0] < lowest ? px[0] : lowest;
-            highest = px[0] > highest ? px[0] : highest;
-            lowestY = py[0] < lowestY ? py[0] : lowestY;
-            highestY = py[0] > highestY ? py[0] : highestY;
-            b = 1;
+        // The word's first two points one by one: the points before them
+        // lie in the word before, and the block's point 0 has none, its
+        // point 1 none two before it.
+        for (int a = 0; a < std::min(2, n); ++a) {
+            if (base + a >= 1)
+                near |= uint64_t(std::abs(wx[a] - wx[a - 1]) + std::abs(wy[a] - wy[a - 1]) <= spacing) << a;
+            if (base + a >= 2)
+                nearSecond |= uint64_t(std::abs(wx[a] - wx[a - 2]) + std::abs(wy[a] - wy[a - 2]) <= spacing)
+                              << a;
+            lowest = wx[a] < lowest ? wx[a] : lowest;
+            highest = wx[a] > highest ? wx[a] : highest;
+            lowestY = wy[a] < lowestY ? wy[a] : lowestY;
+            highestY = wy[a] > highestY ? wy[a] : highestY;
         }
+        int b = std::min(2, n);
 #if KINETRA_PIXEL_BLOCK_AVX2
         if (wide)
-            b = MarkPointsWide(wx, wy, b, n, spacing, near, lowest, highest, lowestY, highestY);
+            b = MarkPointsWide(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
 #endif
 #if KINETRA_PIXEL_BLOCK_SSE2
-        b = MarkPoints(wx, wy, b, n, spacing, near, lowest, highest, lowestY, highestY);
+        b = MarkPoints(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
 #endif
         for (; b < n; ++b) {
-            const bool close = std::abs(wx[b] - wx[b - 1]) + std::abs(wy[b] - wy[b - 1]) <= spacing;
-            near |= uint64_t(close) << b;
+            near |= uint64_t(std::abs(wx[b] - wx[b - 1]) + std::abs(wy[b] - wy[b - 1]) <= spacing) << b;
+            nearSecond |= uint64_t(std::abs(wx[b] - wx[b - 2]) + std::abs(wy[b] - wy[b - 2]) <= spacing) << b;
             lowest = wx[b] < lowest ? wx[b] : lowest;
             highest = wx[b] > highest ? wx[b] : highest;
             lowestY = wy[b] < lowestY ? wy[b] : lowestY;
             highestY = wy[b] > highestY ? wy[b] : highestY;
         }
-        StoreWord(base >> 6, n, near, lowest, highest);
+        StoreWord(base >> 6, n, near, nearSecond, lowest, highest);
         m_lowestY[size_t(base >> 6)] = lowestY;
         m_highestY[size_t(base >> 6)] = highestY;
     }
     (void)wide;
 }
 
-void ZPixelBlock::StoreWord(int word, int n, uint64_t near, double lowest, double highest)
+void ZPixelBlock::StoreWord(int word, int n, uint64_t near, uint64_t nearSecond, double lowest,
+                            double highest)
 {
     const uint64_t all = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
-    const uint64_t first = word == 0 ? ~uint64_t(1) : ~uint64_t(0);
     const uint64_t plain = m_plain[size_t(word)];
-    // Point k - 1 plain too: shifted in from the word before for bit 0.
-    const uint64_t before = (plain << 1) | (word == 0 ? 0 : m_plain[size_t(word) - 1] >> 63);
+    const uint64_t previous = word == 0 ? 0 : m_plain[size_t(word) - 1];
+    // Point k - 1 and point k - 2 plain too: shifted in from the word before
+    // for the low bits (none before point 0).
+    const uint64_t before = (plain << 1) | (previous >> 63);
+    const uint64_t twoBefore = (plain << 2) | (previous >> 62);
+    const uint64_t first = word == 0 ? ~uint64_t(1) : ~uint64_t(0);
+    const uint64_t firstTwo = word == 0 ? ~uint64_t(3) : ~uint64_t(0);
     m_far[size_t(word)] = ~near & all & first & plain & before;
+    m_farSecond[size_t(word)] = ~nearSecond & all & firstTwo & plain & twoBefore;
     m_lowestX[size_t(word)] = lowest;
     m_highestX[size_t(word)] = highest;
 }

@@ -51,6 +51,9 @@ public:
     // Bit k % 64 of word k / 64: point k and point k - 1 are both plain and
     // farther apart than the spacing; clear for point 0.
     uint64_t FarWord(int word) const { return m_far[size_t(word)]; }
+    // The same against point k - 2: point k and point k - 2 are both plain
+    // and farther apart than the spacing; clear for points 0 and 1.
+    uint64_t FarSecondWord(int word) const { return m_farSecond[size_t(word)]; }
     bool IsPlain(int k) const { return (m_plain[size_t(k >> 6)] >> (k & 63)) & 1u; }
     bool IsFar(int k) const { return (m_far[size_t(k >> 6)] >> (k & 63)) & 1u; }
     // Bits bit to 63 of word: the plain point's device x, scale * x +
@@ -72,6 +75,30 @@ public:
     static void AllowWideVectors(bool allow);
     static bool UsesWideVectors();
 
+    // The number of set bits.
+    static int BitCount(uint64_t bits)
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        return __builtin_popcountll(bits);
+#else
+        int n = 0;
+        for (; bits; bits &= bits - 1)
+            ++n;
+        return n;
+#endif
+    }
+    // The index of the highest set bit (bits not 0).
+    static int HighestBit(uint64_t bits)
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        return 63 - __builtin_clzll(bits);
+#else
+        int n = 63;
+        while (!(bits >> n))
+            --n;
+        return n;
+#endif
+    }
     // The index of the lowest set bit (bits not 0).
     static int LowestBit(uint64_t bits)
     {
@@ -95,7 +122,7 @@ private:
     void MarkFarPoints();
     // Stores a word's far bits, made from the bits of its points within the
     // spacing of the point before, with its lowest and highest x.
-    void StoreWord(int word, int n, uint64_t near, double lowest, double highest);
+    void StoreWord(int word, int n, uint64_t near, uint64_t nearSecond, double lowest, double highest);
 
     int m_count = 0;
     double m_spacing = 0.0;
@@ -108,6 +135,7 @@ private:
     double* m_py = nullptr;
     std::vector<uint64_t> m_plain;
     std::vector<uint64_t> m_far;
+    std::vector<uint64_t> m_farSecond;
     std::vector<double> m_lowestX;
     std::vector<double> m_highestX;
     std::vector<double> m_lowestY;

@@ -132,8 +132,11 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
                            std::isfinite(u) && std::isfinite(v);
         ASSERT_EQ(block.IsPlain(k), plain) << "point " << k;
         plainCount += plain ? 1 : 0;
-        if (!plain)
+        if (!plain) {
+            ASSERT_FALSE(block.IsFar(k)) << "point " << k;
+            ASSERT_EQ((block.FarSecondWord(k >> 6) >> (k & 63)) & 1u, 0u) << "point " << k;
             continue;
+        }
         ASSERT_TRUE(SameBits(block.Xs()[k], horizontal.Map(u))) << "point " << k;
         ASSERT_TRUE(SameBits(block.Ys()[k], vertical.Map(v))) << "point " << k;
         bool far = false;
@@ -144,6 +147,14 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
         }
         ASSERT_EQ(block.IsFar(k), far) << "point " << k;
         farCount += far ? 1 : 0;
+        // And against the point two before.
+        bool farSecond = false;
+        if (k > 1 && block.IsPlain(k - 2)) {
+            const double dx = block.Xs()[k] - horizontal.Map(xs[k - 2].GetRawValue());
+            const double dy = block.Ys()[k] - vertical.Map(ys[k - 2].GetRawValue());
+            farSecond = !(std::abs(dx) + std::abs(dy) <= c.spacing);
+        }
+        ASSERT_EQ((block.FarSecondWord(k >> 6) >> (k & 63)) & 1u, farSecond ? 1u : 0u) << "point " << k;
     }
     // The bits past the last point are clear.
     const int words = (c.count + 63) / 64;
@@ -151,6 +162,7 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
         const uint64_t past = ~((uint64_t(1) << (c.count % 64)) - 1);
         EXPECT_EQ(block.PlainWord(words - 1) & past, 0u);
         EXPECT_EQ(block.FarWord(words - 1) & past, 0u);
+        EXPECT_EQ(block.FarSecondWord(words - 1) & past, 0u);
     }
     EXPECT_GT(plainCount, c.count / 2);
     if (!c.mixed && c.spacing < 0.0) {
