@@ -9,8 +9,8 @@ class ZDataValue;
 // A block of points read for drawing, mapped to pixels in one go before the
 // sequential work on them: the pixel of every point, which points are plain
 // (both values real numbers without attribute bits, and finite) and which lie
-// farther than the spacing (Manhattan distance) from the point before them.
-// Kept between blocks to reuse its memory.
+// farther than the spacing (Manhattan distance) from the point before them
+// and from the one before that. Kept between blocks to reuse its memory.
 class ZPixelBlock
 {
 public:
