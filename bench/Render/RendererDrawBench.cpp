@@ -2,10 +2,20 @@
 // completion, chunk by chunk through its off-screen image, beside QCustomPlot
 // drawing the same points into an image of the same size; one paint of a
 // live run of 10^5 points that adds one 50 ms poll's new points (50 at 1 kHz);
-// and a hover query beside QCustomPlot's selectTest.
+// and a hover query beside QCustomPlot's selectTest. The million points are
+// drawn once from a fake bundle holding them and once as the program reads
+// them: the two-dimensional bundle over two data sets of the repository.
+#include "DataAdapters/ZDataAdapter.h"
+#include "DataBundles/ZDataBundle2D.h"
+#include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/ZDataRepository.h"
+#include "DataStore/Storage/ZDataCache.h"
 #include "Plot/ZLinearAxis.h"
+#include "Render/ZRendererBundleAdapter.h"
 #include "Render/ZTwoDimensionDataRender.h"
+#include "Shared/BenchSensorColumn.h"
 #include "fakes/FakeRendererDataBundle.h"
+#include "fakes/ScopedStagingFolder.h"
 
 #include <QImage>
 #include <QPainter>
@@ -81,6 +91,99 @@ void BM_Kinetra_DrawMillionPointsToCompletion(benchmark::State& state)
     state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Kinetra_DrawMillionPointsToCompletion)->Unit(benchmark::kMillisecond);
+
+// A column of one run in the repository holding the values (sample i at
+// i / 1000 s); its token.
+ZDataToken AddRunColumn(const QUuid& run, const QVector<double>& values)
+{
+    auto column = std::make_unique<BenchSensorColumn>();
+    auto times = std::make_unique<ZDataCache>(true);
+    auto samples = std::make_unique<ZDataCache>(true);
+    times->Reserve(uint32_t(values.size()));
+    samples->Reserve(uint32_t(values.size()));
+    for (int i = 0; i < values.size(); ++i) {
+        times->AppendValue(ZDataValue(i / 1000.0));
+        samples->AppendValue(ZDataValue(values[i]));
+    }
+    column->AddDataSet(std::make_unique<ZDataSet>(run, 1, 1, false, ZDataSet::TimeVariable, std::move(times),
+                                                  std::move(samples), column.get()));
+    const QUuid euid = column->GetEUID();
+    ZDataRepository::Instance()->AddDataSource(std::move(column));
+    return ZDataRepository::Instance()->MakeToken(euid, run);
+}
+
+// The renderer over the two-dimensional bundle of two columns of one run,
+// paired by index as a run's values pair with its time column. The
+// repository goes after the bundle that reads its columns.
+struct RepositoryDrawing
+{
+    RepositoryDrawing(const QVector<double>& t, const QVector<double>& v, double seconds)
+        : x(nullptr, nullptr, nullptr, true, false), y(nullptr, nullptr, nullptr, false, false)
+    {
+        ZDataRepository::CreateInstance();
+        const QUuid run = QUuid::createUuid();
+        const ZDataToken times = AddRunColumn(run, t);
+        const ZDataToken values = AddRunColumn(run, v);
+        bundle = std::make_unique<ZDataBundle2D>(nullptr);
+        bundle->SetAlignmentMode(1);
+        bundle->SetInputToken(0, times);
+        bundle->SetInputToken(1, values);
+        bundle->FlushAlignment();
+        adapter = std::make_unique<ZRendererBundleAdapter>(bundle.get());
+        x.resize(kWidth, 20);
+        x.SetUnitRange(0, seconds);
+        y.resize(20, kHeight);
+        y.SetUnitRange(-7, 7);
+        renderer =
+            std::make_unique<ZTwoDimensionDataRender>(nullptr, adapter.get(), nullptr, &x, &y, nullptr);
+        renderer->resize(kWidth, kHeight);
+        renderer->baseColor = QColor(Qt::red);
+        renderer->showDataPoints = false;
+    }
+    ~RepositoryDrawing()
+    {
+        renderer.reset();
+        adapter.reset();
+        bundle.reset();
+        ZDataRepository::DestroyInstance();
+    }
+    RepositoryDrawing(const RepositoryDrawing&) = delete;
+    RepositoryDrawing& operator=(const RepositoryDrawing&) = delete;
+
+    // The columns' stores map their files in the experiment's staging folder.
+    ScopedStagingFolder staging;
+    ZLinearAxis x;
+    ZLinearAxis y;
+    std::unique_ptr<ZDataBundle2D> bundle;
+    std::unique_ptr<ZRendererBundleAdapter> adapter;
+    std::unique_ptr<ZTwoDimensionDataRender> renderer;
+};
+
+void BM_Kinetra_DrawMillionPointsFromTheRepository(benchmark::State& state)
+{
+    QVector<double> t;
+    QVector<double> v;
+    NoisySignal(1000000, t, v);
+    RepositoryDrawing drawing(t, v, 1000.0);
+    if (drawing.adapter->GetPointCount() != uint32_t(t.size())) {
+        state.SkipWithError("the bundle does not pair the run's points");
+        return;
+    }
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    int paints = 0;
+    for (auto _ : state) {
+        drawing.renderer->StartIncrementalDrawing();
+        while (!drawing.renderer->drawingStopped) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            drawing.renderer->paint(&painter, nullptr, nullptr);
+            ++paints;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Kinetra_DrawMillionPointsFromTheRepository)->Unit(benchmark::kMillisecond);
 
 void BM_Reference_QCustomPlotDrawMillionPoints(benchmark::State& state)
 {

@@ -197,6 +197,28 @@ public:
         std::copy(ys.constBegin() + start, ys.constBegin() + start + n, y.begin());
         return n;
     }
+    uint32_t ReadSplitPoints(uint32_t start, uint32_t count, double* x, uint32_t* xFlags, double* y,
+                             uint32_t* yFlags) const override
+    {
+        if (splitThroughReadPoints)
+            return IRendererDataBundle::ReadSplitPoints(start, count, x, xFlags, y, yFlags);
+        chunkReads.append(qMakePair(start, count));
+        const uint32_t total = GetPointCount();
+        if (start >= total)
+            return 0;
+        uint32_t n = std::min(count, total - start);
+        if (readLimit >= 0)
+            n = std::min(n, uint32_t(readLimit));
+        for (uint32_t i = 0; i < n; ++i) {
+            const ZDataValue& u = xs[int(start + i)];
+            const ZDataValue& v = ys[int(start + i)];
+            x[i] = u.GetRawValue();
+            xFlags[i] = u.GetFlags();
+            y[i] = v.GetRawValue();
+            yFlags[i] = v.GetFlags();
+        }
+        return n;
+    }
     double GetUncertainty(int input, uint32_t, int side) const override
     {
         return (input == 0 || input == 1) && (side == 0 || side == 1) ? uncertainty[input][side] : 0.0;
@@ -326,6 +348,9 @@ public:
     double step = 0.0;
     // ReadPoints returns at most this many points (no limit when negative).
     int readLimit = -1;
+    // When set, ReadSplitPoints is that of a bundle without its own (through
+    // ReadPoints).
+    bool splitThroughReadPoints = false;
     double uncertainty[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
     bool selections[2] = {false, false};
     // What a curve fit of the data sees: the selection ranges [input][start,

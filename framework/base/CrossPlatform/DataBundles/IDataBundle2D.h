@@ -8,6 +8,7 @@
 
 #include <QVector>
 
+#include <algorithm>
 #include <memory>
 
 class ZDataAdapter;
@@ -49,6 +50,26 @@ public:
     // error of the first read that failed.
     virtual DataError ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
                                      QVector<ZDataValue>& y) const = 0;
+    // ReadPointRange into caller memory with room for count points, each
+    // value split into its double (x, y) and its flags word (xFlags,
+    // yFlags): the same points, count and error. The default reads through
+    // ReadPointRange.
+    virtual DataError ReadSplitPointRange(uint32_t start, uint32_t& count, double* x, uint32_t* xFlags,
+                                          double* y, uint32_t* yFlags) const
+    {
+        QVector<ZDataValue> xs;
+        QVector<ZDataValue> ys;
+        const uint32_t room = count;
+        const DataError error = ReadPointRange(start, count, xs, ys);
+        count = std::min({count, room, uint32_t(xs.size()), uint32_t(ys.size())});
+        for (uint32_t i = 0; i < count; ++i) {
+            x[i] = xs[int(i)].GetRawValue();
+            xFlags[i] = xs[int(i)].GetFlags();
+            y[i] = ys[int(i)].GetRawValue();
+            yFlags[i] = ys[int(i)].GetFlags();
+        }
+        return error;
+    }
     virtual DataError ReadLastPoint(ZDataValue& x, ZDataValue& y) const = 0;
     // The newest values while data are collected; ValueNotFound otherwise.
     virtual DataError GetLatestPoint(ZDataValue& x, ZDataValue& y) const = 0;

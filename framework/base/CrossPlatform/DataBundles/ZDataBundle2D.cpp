@@ -274,6 +274,52 @@ DataError ZDataBundle2D::ReadPointRange(uint32_t start, uint32_t& count, QVector
     return xError != DataError::NoError ? xError : yError;
 }
 
+namespace {
+
+// Up to count values of the input from first, split into values and flags;
+// count becomes the number read.
+DataError ReadInputSplit(const ZDataInput* input, uint32_t first, uint32_t& count, double* values,
+                         uint32_t* flags)
+{
+    if (!input) {
+        count = 0;
+        return DataError::InputIndexInvalid;
+    }
+    bool plain = false;
+    DataError error = DataError::NoError;
+    if (input->ReadPlainValues(first, count, values, flags, plain, error))
+        return error;
+    // One buffer per reading thread, kept between calls.
+    thread_local QVector<ZDataValue> block;
+    const uint32_t room = count;
+    error = input->GetDataAtIndices(first, count, block);
+    count = std::min({count, room, uint32_t(block.size())});
+    const ZDataValue* records = block.constData();
+    for (uint32_t i = 0; i < count; ++i) {
+        values[i] = records[i].GetRawValue();
+        flags[i] = records[i].GetFlags();
+    }
+    return error;
+}
+
+} // namespace
+
+DataError ZDataBundle2D::ReadSplitPointRange(uint32_t start, uint32_t& count, double* x, uint32_t* xFlags,
+                                             double* y, uint32_t* yFlags) const
+{
+    const uint32_t n = std::min(GetInputValueCount(XInput), GetInputValueCount(YInput));
+    if (start >= n)
+        return DataError::InvalidIndex;
+    if (count > n - start)
+        count = n - start;
+    uint32_t xCount = count;
+    const DataError xError = ReadInputSplit(GetDataInput(XInput), start, xCount, x, xFlags);
+    uint32_t yCount = xCount;
+    const DataError yError = ReadInputSplit(GetDataInput(YInput), start, yCount, y, yFlags);
+    count = std::min(xCount, yCount);
+    return xError != DataError::NoError ? xError : yError;
+}
+
 DataError ZDataBundle2D::ReadPointRange(int start, int& count, QVector<ZDataValue>& x,
                                         QVector<ZDataValue>& y) const
 {

@@ -70,6 +70,10 @@ public:
     ZData::DataError ReadPointAt(uint32_t index, ZDataValue& x, ZDataValue& y) const override;
     ZData::DataError ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
                                     QVector<ZDataValue>& y) const override;
+    // Each input that reads its data set's samples with no adapter between
+    // splits them straight from the store; any other through its block read.
+    ZData::DataError ReadSplitPointRange(uint32_t start, uint32_t& count, double* x, uint32_t* xFlags,
+                                         double* y, uint32_t* yFlags) const override;
     ZData::DataError ReadLastPoint(ZDataValue& x, ZDataValue& y) const override;
     ZData::DataError GetLatestPoint(ZDataValue& x, ZDataValue& y) const override;
     void RequestInterpolatedValues(uint32_t type, const ZDataValue& x, int input) override;

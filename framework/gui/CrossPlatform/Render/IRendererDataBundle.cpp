@@ -4,6 +4,9 @@
 #include "DataStore/Values/ZDataValue.h"
 #include "Foundation/ZNumberFormatter.h"
 
+#include <algorithm>
+#include <cstdint>
+
 bool IRendererDataBundle::ReadPoint(uint32_t, ZDataValue& independent, ZDataValue& dependent) const
 {
     independent.Clear();
@@ -34,6 +37,22 @@ uint32_t IRendererDataBundle::ReadPoints(uint32_t start, uint32_t count, QVector
         dependent.append(y);
     }
     return uint32_t(independent.size());
+}
+
+uint32_t IRendererDataBundle::ReadSplitPoints(uint32_t start, uint32_t count, double* xs, uint32_t* xFlags,
+                                              double* ys, uint32_t* yFlags) const
+{
+    QVector<ZDataValue> independent;
+    QVector<ZDataValue> dependent;
+    ReadPoints(start, count, independent, dependent);
+    const int n = std::min({independent.size(), dependent.size(), int(std::min<uint32_t>(count, INT32_MAX))});
+    for (int i = 0; i < n; ++i) {
+        xs[i] = independent[i].GetRawValue();
+        xFlags[i] = independent[i].GetFlags();
+        ys[i] = dependent[i].GetRawValue();
+        yFlags[i] = dependent[i].GetFlags();
+    }
+    return uint32_t(n);
 }
 
 double IRendererDataBundle::GetUncertainty(int, uint32_t, int) const

@@ -64,6 +64,12 @@ public:
     // is returned (fewer than asked near the end, 0 past it).
     virtual uint32_t ReadPoints(uint32_t start, uint32_t count, QVector<ZDataValue>& independent,
                                 QVector<ZDataValue>& dependent) const;
+    // ReadPoints into caller memory with room for count points, each value
+    // split into its double (xs, ys) and its flags word (xFlags, yFlags):
+    // the same points and the same count. The default reads through
+    // ReadPoints.
+    virtual uint32_t ReadSplitPoints(uint32_t start, uint32_t count, double* xs, uint32_t* xFlags, double* ys,
+                                     uint32_t* yFlags) const;
     // The non-negative uncertainty of one side (0 plus, 1 minus) of the
     // input's value at the index; 0 for an input that does not exist.
     virtual double GetUncertainty(int input, uint32_t index, int side) const;

@@ -303,6 +303,72 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
         lastY = ys[last - 1];
     };
 
+    // Points of one word accepted, in their order.
+    auto acceptBits = [&](int word, uint64_t bits) {
+        const int base = word << 6;
+        if ((block.LowestY(word) < lowestY) | (block.HighestY(word) > highestY)) {
+            int rank = 0;
+            for (uint64_t rest = bits; rest != 0; rest &= rest - 1, ++rank) {
+                const int k = base + ZPixelBlock::LowestBit(rest);
+                const double y = ys[k];
+                if (y < lowestY) {
+                    lowestX = xs[k];
+                    lowestY = y;
+                    lowestOrder = order + rank;
+                }
+                if (y > highestY) {
+                    highestX = xs[k];
+                    highestY = y;
+                    highestOrder = order + rank;
+                }
+            }
+        }
+        order += ZPixelBlock::BitCount(bits);
+        const int last = base + ZPixelBlock::HighestBit(bits);
+        lastX = xs[last];
+        lastY = ys[last];
+    };
+    // The points from p on, point p - 1 being the last accepted, a word at a
+    // time: a point within the spacing of the point before it (then the last
+    // accepted) is dropped, and the point after a dropped one is tested
+    // against the one before that, then the last accepted. So in each run of
+    // points near the point before them the first, third, ... are dropped
+    // and the others accepted, each of those far from the point two before
+    // it. Stops before a point that is not plain, an accepted point out of
+    // the column and a point after a dropped one within the spacing of the
+    // last accepted too (what follows two dropped points is tested against
+    // a point further back, one by one), and after a word whose last point
+    // was dropped; returns where it stopped.
+    constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+    auto joinWords = [&](int p) {
+        while (p < end) {
+            const int word = p >> 6;
+            const int bit = p & 63;
+            const int n = std::min(64, end - (word << 6));
+            const uint64_t valid =
+                (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1) & ~((uint64_t(1) << bit) - 1);
+            const uint64_t near = valid & ~block.FarWord(word);
+            // The runs of near points that start at an even bit, found by
+            // the carry of adding their first bits.
+            const uint64_t firsts = near & ~(near << 1);
+            const uint64_t evenRuns = ((near + (firsts & kEvenBits)) ^ near) & near;
+            const uint64_t drop = (evenRuns & kEvenBits) | (near & ~evenRuns & ~kEvenBits);
+            const uint64_t take = valid & ~drop;
+            const uint64_t stops = (valid & ~block.PlainWord(word)) | (take & ~columnBitsOf(word, bit)) |
+                                   ((drop << 1) & take & ~block.FarSecondWord(word));
+            const uint64_t done = stops == 0 ? valid : valid & ((stops & (~stops + 1)) - 1);
+            if ((take & done) != 0)
+                acceptBits(word, take & done);
+            dropped += ZPixelBlock::BitCount(drop & done);
+            if (stops != 0)
+                return (word << 6) + ZPixelBlock::LowestBit(stops);
+            p = (word << 6) + n;
+            if ((drop >> (n - 1)) & 1u)
+                break;
+        }
+        return p;
+    };
+
     int k = begin;
     while (k < end) {
         // The last accepted point is not point k - 1: point k is tested
@@ -316,30 +382,8 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
         }
         if (!inColumn(k))
             break;
-        // Point k is accepted, and so is every point after it that is
-        // plain, in the column and farther than the spacing from the point
-        // before it, up to the first that is not.
-        int stop = k + 1;
-        if (stop < end) {
-            int word = stop >> 6;
-            const int bit = stop & 63;
-            uint64_t bits = block.PlainWord(word) & block.FarWord(word) & columnBitsOf(word, bit);
-            bits |= bit == 0 ? 0 : (uint64_t(1) << bit) - 1;
-            while (bits == ~uint64_t(0) && (word + 1) << 6 < end) {
-                ++word;
-                bits = block.PlainWord(word) & block.FarWord(word) & columnBitsOf(word, 0);
-            }
-            stop = bits == ~uint64_t(0) ? end : std::min(end, (word << 6) + ZPixelBlock::LowestBit(~bits));
-        }
-        accept(k, stop);
-        k = stop;
-        if (k >= end || !block.IsPlain(k))
-            break;
-        if (block.IsFar(k))
-            break; // accepted, but out of the column
-        // Within the spacing of point k - 1, the last accepted one.
-        ++dropped;
-        ++k;
+        accept(k, k + 1);
+        k = joinWords(k + 1);
     }
     skipped += uint32_t(dropped);
     if (order != m_run.count) {

@@ -102,9 +102,11 @@ public:
     // first point that is not plain and before the first accepted point that
     // leaves the run's column, and returns how many points it took; 0 where
     // no column run can take points (then each point goes the long way).
-    // The same geometry as point by point: the spacing chain is followed
-    // only where a point was dropped, and runs of points each farther than
-    // the spacing from the one before are taken whole.
+    // The same geometry as point by point: after an accepted point the
+    // spacing chain is worked out a word of points at a time from the
+    // block's bits (each point's distance to the point before and to the
+    // one before that), and followed point by point only after two dropped
+    // points in a row.
     int JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uint32_t& skipped);
     // The same over count pixels given in two arrays.
     int JoinColumnRunSpaced(const double* xs, const double* ys, int count, double spacing, uint32_t& skipped);

@@ -13,52 +13,82 @@
 #define KINETRA_PIXEL_BLOCK_SSE2 0
 #endif
 
-void ZPixelBlock::Resize(int count, double spacing)
-{
-    m_count = std::max(count, 0);
-    m_spacing = spacing;
-    const size_t words = (size_t(m_count) + 63) / 64;
-    if (m_xs.size() < size_t(m_count)) {
-        m_xs.resize(size_t(m_count));
-        m_ys.resize(size_t(m_count));
-    }
-    m_plain.assign(words, 0);
-    m_far.assign(words, 0);
-    m_lowestX.assign(words, 0.0);
-    m_highestX.assign(words, 0.0);
-    m_lowestY.assign(words, 0.0);
-    m_highestY.assign(words, 0.0);
-}
+// Four points at a time where the processor has AVX2, chosen when the
+// program runs; the same separate multiplies and adds as the two-point
+// path (no fused multiply-add), so the same bits.
+#if KINETRA_PIXEL_BLOCK_SSE2 && (defined(__GNUC__) || defined(__clang__)) &&                                 \
+    (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define KINETRA_PIXEL_BLOCK_AVX2 1
+#define KINETRA_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define KINETRA_PIXEL_BLOCK_AVX2 0
+#endif
 
 namespace {
 
-// The plain bits of n points from xs and ys: both values real numbers
-// without attribute bits, and finite (inf - inf and NaN - NaN are NaN).
-uint64_t PlainBits(const ZDataValue* xs, const ZDataValue* ys, int n)
+constexpr uintptr_t kPageBytes = 4096;
+
+// The first index from from on in pixels whose address lies half a page past
+// source's, modulo a page.
+size_t StaggeredStart(const double* pixels, size_t from, const void* source)
+{
+    const uintptr_t wanted = (uintptr_t(source) + kPageBytes / 2) % kPageBytes;
+    const uintptr_t at = uintptr_t(pixels + from) % kPageBytes;
+    return from + ((wanted - at) % kPageBytes) / sizeof(double);
+}
+
+bool& WideVectorsAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
+bool ProcessorHasWideVectors()
+{
+#if KINETRA_PIXEL_BLOCK_AVX2
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+// The plain bits of n points: both values real numbers without attribute
+// bits, and finite (inf - inf and NaN - NaN are NaN).
+uint64_t PlainBits(const double* xs, const uint32_t* xFlags, const double* ys, const uint32_t* yFlags, int n)
 {
     uint64_t plain = 0;
     for (int b = 0; b < n; ++b) {
-        const double u = xs[b].GetRawValue();
-        const double v = ys[b].GetRawValue();
-        const bool real =
-            ((xs[b].GetFlags() ^ ZDataValue::Real) | (ys[b].GetFlags() ^ ZDataValue::Real)) == 0;
+        const double u = xs[b];
+        const double v = ys[b];
+        const bool real = ((xFlags[b] ^ ZDataValue::Real) | (yFlags[b] ^ ZDataValue::Real)) == 0;
         plain |= uint64_t(real && (u - u) + (v - v) == 0.0) << b;
     }
     return plain;
 }
 
-} // namespace
-
-void ZPixelBlock::Map(const ZDataValue* xs, const ZDataValue* ys, int count, const Axis& independent,
-                      const Axis& dependent, double spacing)
+// Maps the points b to n - 1 of xs and ys to px and py with Axis::Map's
+// arithmetic, adding u - u and v - v of each into check (0 while every value
+// is finite: inf - inf and NaN - NaN are NaN).
+void MapPointsFrom(int b, const double* xs, const double* ys, int n, const ZPixelBlock::Axis& independent,
+                   const ZPixelBlock::Axis& dependent, double* px, double* py, double& check)
 {
-    Resize(count, spacing);
-    double* px = m_xs.data();
-    double* py = m_ys.data();
+    for (; b < n; ++b) {
+        check += (xs[b] - xs[b]) + (ys[b] - ys[b]);
+        px[b] = independent.Map(xs[b]);
+        py[b] = dependent.Map(ys[b]);
+    }
+}
+
 #if KINETRA_PIXEL_BLOCK_SSE2
-    // Two points at a time with Axis::Map's arithmetic: max(lowest, p) is
-    // std::max(p, lowest) and min(highest, m) is std::min(m, highest) for
-    // every input, signed zeros and NaN included.
+// Two points at a time: max(lowest, p) is std::max(p, lowest) and
+// min(highest, m) is std::min(m, highest) for every input, signed zeros and
+// NaN included. Few values stay live, so nothing is spilled. True when every
+// value is finite.
+bool MapPoints(const double* xs, const double* ys, int n, const ZPixelBlock::Axis& independent,
+               const ZPixelBlock::Axis& dependent, double* px, double* py)
+{
     const __m128d xOrigin = _mm_set1_pd(independent.origin);
     const __m128d xMinimum = _mm_set1_pd(independent.minimum);
     const __m128d xScale = _mm_set1_pd(independent.scale);
@@ -69,107 +99,234 @@ void ZPixelBlock::Map(const ZDataValue* xs, const ZDataValue* ys, int count, con
     const __m128d yScale = _mm_set1_pd(dependent.scale);
     const __m128d yLowest = _mm_set1_pd(dependent.lowest);
     const __m128d yHighest = _mm_set1_pd(dependent.highest);
-    const __m128d zero = _mm_setzero_pd();
+    __m128d checks = _mm_setzero_pd();
+    int b = 0;
+    for (; b + 1 < n; b += 2) {
+        const __m128d u = _mm_loadu_pd(xs + b);
+        const __m128d v = _mm_loadu_pd(ys + b);
+        checks = _mm_add_pd(checks, _mm_add_pd(_mm_sub_pd(u, u), _mm_sub_pd(v, v)));
+        const __m128d x = _mm_add_pd(xOrigin, _mm_mul_pd(_mm_sub_pd(u, xMinimum), xScale));
+        const __m128d y = _mm_add_pd(yOrigin, _mm_mul_pd(_mm_sub_pd(v, yMinimum), yScale));
+        _mm_storeu_pd(px + b, _mm_min_pd(xHighest, _mm_max_pd(xLowest, x)));
+        _mm_storeu_pd(py + b, _mm_min_pd(yHighest, _mm_max_pd(yLowest, y)));
+    }
+    double sums[2];
+    _mm_storeu_pd(sums, checks);
+    double check = sums[0] + sums[1];
+    MapPointsFrom(b, xs, ys, n, independent, dependent, px, py, check);
+    return check == 0.0;
+}
+
+// The spacing test of points b on (b at least 2) against the point before
+// each and the one before that (the very expression of the test against the
+// last point: |dx| + |dy| <= spacing), into near and nearSecond, and the
+// points' lowest and highest x and y (a NaN is passed over: the accumulator
+// is the operand min and max answer with then). Two points at a time;
+// returns where it stopped.
+int MarkPoints(const double* px, const double* py, int b, int n, double spacing, uint64_t& near,
+               uint64_t& nearSecond, double& lowX, double& highX, double& lowY, double& highY)
+{
     const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
     const __m128d limit = _mm_set1_pd(spacing);
-    // The pixels of the two points before the pair.
-    __m128d lastX = zero;
-    __m128d lastY = zero;
+    __m128d low = _mm_set1_pd(lowX);
+    __m128d high = _mm_set1_pd(highX);
+    __m128d lowYs = _mm_set1_pd(lowY);
+    __m128d highYs = _mm_set1_pd(highY);
+    for (; b + 1 < n; b += 2) {
+        const __m128d x = _mm_loadu_pd(px + b);
+        const __m128d y = _mm_loadu_pd(py + b);
+        const __m128d dx = _mm_sub_pd(x, _mm_loadu_pd(px + b - 1));
+        const __m128d dy = _mm_sub_pd(y, _mm_loadu_pd(py + b - 1));
+        const __m128d length = _mm_add_pd(_mm_and_pd(dx, signless), _mm_and_pd(dy, signless));
+        near |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length, limit))) << b;
+        const __m128d dx2 = _mm_sub_pd(x, _mm_loadu_pd(px + b - 2));
+        const __m128d dy2 = _mm_sub_pd(y, _mm_loadu_pd(py + b - 2));
+        const __m128d length2 = _mm_add_pd(_mm_and_pd(dx2, signless), _mm_and_pd(dy2, signless));
+        nearSecond |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length2, limit))) << b;
+        low = _mm_min_pd(x, low);
+        high = _mm_max_pd(x, high);
+        lowYs = _mm_min_pd(y, lowYs);
+        highYs = _mm_max_pd(y, highYs);
+    }
+    double lanes[2];
+    _mm_storeu_pd(lanes, low);
+    lowX = std::min(lanes[0], lanes[1]);
+    _mm_storeu_pd(lanes, high);
+    highX = std::max(lanes[0], lanes[1]);
+    _mm_storeu_pd(lanes, lowYs);
+    lowY = std::min(lanes[0], lanes[1]);
+    _mm_storeu_pd(lanes, highYs);
+    highY = std::max(lanes[0], lanes[1]);
+    return b;
+}
+#endif
+
+#if KINETRA_PIXEL_BLOCK_AVX2
+KINETRA_TARGET_AVX2
+bool MapPointsWide(const double* xs, const double* ys, int n, const ZPixelBlock::Axis& independent,
+                   const ZPixelBlock::Axis& dependent, double* px, double* py)
+{
+    const __m256d xOrigin = _mm256_set1_pd(independent.origin);
+    const __m256d xMinimum = _mm256_set1_pd(independent.minimum);
+    const __m256d xScale = _mm256_set1_pd(independent.scale);
+    const __m256d xLowest = _mm256_set1_pd(independent.lowest);
+    const __m256d xHighest = _mm256_set1_pd(independent.highest);
+    const __m256d yOrigin = _mm256_set1_pd(dependent.origin);
+    const __m256d yMinimum = _mm256_set1_pd(dependent.minimum);
+    const __m256d yScale = _mm256_set1_pd(dependent.scale);
+    const __m256d yLowest = _mm256_set1_pd(dependent.lowest);
+    const __m256d yHighest = _mm256_set1_pd(dependent.highest);
+    __m256d checks = _mm256_setzero_pd();
+    int b = 0;
+    for (; b + 3 < n; b += 4) {
+        const __m256d u = _mm256_loadu_pd(xs + b);
+        const __m256d v = _mm256_loadu_pd(ys + b);
+        checks = _mm256_add_pd(checks, _mm256_add_pd(_mm256_sub_pd(u, u), _mm256_sub_pd(v, v)));
+        const __m256d x = _mm256_add_pd(xOrigin, _mm256_mul_pd(_mm256_sub_pd(u, xMinimum), xScale));
+        const __m256d y = _mm256_add_pd(yOrigin, _mm256_mul_pd(_mm256_sub_pd(v, yMinimum), yScale));
+        _mm256_storeu_pd(px + b, _mm256_min_pd(xHighest, _mm256_max_pd(xLowest, x)));
+        _mm256_storeu_pd(py + b, _mm256_min_pd(yHighest, _mm256_max_pd(yLowest, y)));
+    }
+    double sums[4];
+    _mm256_storeu_pd(sums, checks);
+    double check = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+    MapPointsFrom(b, xs, ys, n, independent, dependent, px, py, check);
+    return check == 0.0;
+}
+
+KINETRA_TARGET_AVX2
+int MarkPointsWide(const double* px, const double* py, int b, int n, double spacing, uint64_t& near,
+                   uint64_t& nearSecond, double& lowX, double& highX, double& lowY, double& highY)
+{
+    const __m256d signless = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d limit = _mm256_set1_pd(spacing);
+    __m256d low = _mm256_set1_pd(lowX);
+    __m256d high = _mm256_set1_pd(highX);
+    __m256d lowYs = _mm256_set1_pd(lowY);
+    __m256d highYs = _mm256_set1_pd(highY);
+    for (; b + 3 < n; b += 4) {
+        const __m256d x = _mm256_loadu_pd(px + b);
+        const __m256d y = _mm256_loadu_pd(py + b);
+        const __m256d dx = _mm256_sub_pd(x, _mm256_loadu_pd(px + b - 1));
+        const __m256d dy = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 1));
+        const __m256d length = _mm256_add_pd(_mm256_and_pd(dx, signless), _mm256_and_pd(dy, signless));
+        near |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ))) << b;
+        const __m256d dx2 = _mm256_sub_pd(x, _mm256_loadu_pd(px + b - 2));
+        const __m256d dy2 = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 2));
+        const __m256d length2 = _mm256_add_pd(_mm256_and_pd(dx2, signless), _mm256_and_pd(dy2, signless));
+        nearSecond |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length2, limit, _CMP_LE_OQ))) << b;
+        low = _mm256_min_pd(x, low);
+        high = _mm256_max_pd(x, high);
+        lowYs = _mm256_min_pd(y, lowYs);
+        highYs = _mm256_max_pd(y, highYs);
+    }
+    double lanes[4];
+    _mm256_storeu_pd(lanes, low);
+    lowX = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+    _mm256_storeu_pd(lanes, high);
+    highX = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    _mm256_storeu_pd(lanes, lowYs);
+    lowY = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+    _mm256_storeu_pd(lanes, highYs);
+    highY = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    return b;
+}
+#endif
+
+} // namespace
+
+void ZPixelBlock::AllowWideVectors(bool allow)
+{
+    WideVectorsAllowed() = allow;
+}
+
+bool ZPixelBlock::UsesWideVectors()
+{
+    return WideVectorsAllowed() && ProcessorHasWideVectors();
+}
+
+void ZPixelBlock::Resize(int count, double spacing, const void* xSource, const void* ySource)
+{
+    m_count = std::max(count, 0);
+    m_spacing = spacing;
+    const size_t words = (size_t(m_count) + 63) / 64;
+    const size_t page = kPageBytes / sizeof(double);
+    if (m_pixels.size() < 2 * (size_t(m_count) + page))
+        m_pixels.resize(2 * (size_t(m_count) + page));
+    const size_t x = StaggeredStart(m_pixels.data(), 0, xSource);
+    const size_t y = StaggeredStart(m_pixels.data(), x + size_t(m_count), ySource);
+    m_px = m_pixels.data() + x;
+    m_py = m_pixels.data() + y;
+    m_plain.assign(words, 0);
+    m_far.assign(words, 0);
+    m_farSecond.assign(words, 0);
+    m_lowestX.assign(words, 0.0);
+    m_highestX.assign(words, 0.0);
+    m_lowestY.assign(words, 0.0);
+    m_highestY.assign(words, 0.0);
+}
+
+void ZPixelBlock::Map(const ZDataValue* xs, const ZDataValue* ys, int count, const Axis& independent,
+                      const Axis& dependent, double spacing)
+{
+    const size_t n = size_t(std::max(count, 0));
+    if (m_splitXs.size() < n) {
+        m_splitXs.resize(n);
+        m_splitYs.resize(n);
+        m_splitXFlags.resize(n);
+        m_splitYFlags.resize(n);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        m_splitXs[k] = xs[k].GetRawValue();
+        m_splitYs[k] = ys[k].GetRawValue();
+        m_splitXFlags[k] = xs[k].GetFlags();
+        m_splitYFlags[k] = ys[k].GetFlags();
+    }
+    Map(m_splitXs.data(), m_splitXFlags.data(), m_splitYs.data(), m_splitYFlags.data(), count, independent,
+        dependent, spacing);
+}
+
+void ZPixelBlock::Map(const double* xs, const uint32_t* xFlags, const double* ys, const uint32_t* yFlags,
+                      int count, const Axis& independent, const Axis& dependent, double spacing)
+{
+    Resize(count, spacing, xs, ys);
+    const bool wide = UsesWideVectors();
+    double* px = m_px;
+    double* py = m_py;
     for (int base = 0; base < m_count; base += 64) {
         const int n = std::min(64, m_count - base);
-        // Any flags but those of a plain real number (the flags of the
-        // points are gathered in the same loop: a loop of their own is
-        // vectorised badly).
+        // Any flags but those of a plain real number, over the flags alone.
         uint32_t notReal = 0;
-        // Sums of u - u and v - v: 0 while every value is finite, NaN after
-        // any other (inf - inf and NaN - NaN are NaN).
-        __m128d checks = zero;
-        double tailCheck = 0.0;
-        uint64_t near = 0;
-        __m128d low = _mm_set1_pd(std::numeric_limits<double>::infinity());
-        __m128d high = _mm_set1_pd(-std::numeric_limits<double>::infinity());
-        __m128d lowY = low;
-        __m128d highY = high;
-        int b = 0;
-        for (; b + 1 < n; b += 2) {
-            const int k = base + b;
-            notReal |= (xs[k].GetFlags() ^ ZDataValue::Real) | (ys[k].GetFlags() ^ ZDataValue::Real) |
-                       (xs[k + 1].GetFlags() ^ ZDataValue::Real) | (ys[k + 1].GetFlags() ^ ZDataValue::Real);
-            const __m128d u = _mm_set_pd(xs[k + 1].GetRawValue(), xs[k].GetRawValue());
-            const __m128d v = _mm_set_pd(ys[k + 1].GetRawValue(), ys[k].GetRawValue());
-            checks = _mm_add_pd(checks, _mm_add_pd(_mm_sub_pd(u, u), _mm_sub_pd(v, v)));
-            const __m128d x = _mm_add_pd(xOrigin, _mm_mul_pd(_mm_sub_pd(u, xMinimum), xScale));
-            const __m128d y = _mm_add_pd(yOrigin, _mm_mul_pd(_mm_sub_pd(v, yMinimum), yScale));
-            const __m128d pixelX = _mm_min_pd(xHighest, _mm_max_pd(xLowest, x));
-            const __m128d pixelY = _mm_min_pd(yHighest, _mm_max_pd(yLowest, y));
-            _mm_storeu_pd(px + k, pixelX);
-            _mm_storeu_pd(py + k, pixelY);
-            // MarkFarPoints' test against the point before each, and the
-            // word's lowest and highest x.
-            const __m128d dx = _mm_sub_pd(pixelX, _mm_shuffle_pd(lastX, pixelX, 1));
-            const __m128d dy = _mm_sub_pd(pixelY, _mm_shuffle_pd(lastY, pixelY, 1));
-            const __m128d length = _mm_add_pd(_mm_and_pd(dx, signless), _mm_and_pd(dy, signless));
-            near |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length, limit))) << b;
-            low = _mm_min_pd(pixelX, low);
-            high = _mm_max_pd(pixelX, high);
-            lowY = _mm_min_pd(pixelY, lowY);
-            highY = _mm_max_pd(pixelY, highY);
-            lastX = pixelX;
-            lastY = pixelY;
+        for (int b = 0; b < n; ++b)
+            notReal |= (xFlags[base + b] ^ ZDataValue::Real) | (yFlags[base + b] ^ ZDataValue::Real);
+        bool allFinite;
+#if KINETRA_PIXEL_BLOCK_AVX2
+        if (wide)
+            allFinite = MapPointsWide(xs + base, ys + base, n, independent, dependent, px + base, py + base);
+        else
+#endif
+#if KINETRA_PIXEL_BLOCK_SSE2
+            allFinite = MapPoints(xs + base, ys + base, n, independent, dependent, px + base, py + base);
+#else
+        {
+            double check = 0.0;
+            MapPointsFrom(0, xs + base, ys + base, n, independent, dependent, px + base, py + base, check);
+            allFinite = check == 0.0;
         }
-        double lows[2];
-        double highs[2];
-        _mm_storeu_pd(lows, low);
-        _mm_storeu_pd(highs, high);
-        double lowest = std::min(lows[0], lows[1]);
-        double highest = std::max(highs[0], highs[1]);
-        _mm_storeu_pd(lows, lowY);
-        _mm_storeu_pd(highs, highY);
-        double lowestY = std::min(lows[0], lows[1]);
-        double highestY = std::max(highs[0], highs[1]);
-        for (; b < n; ++b) {
-            const int k = base + b;
-            const double u = xs[k].GetRawValue();
-            const double v = ys[k].GetRawValue();
-            notReal |= (xs[k].GetFlags() ^ ZDataValue::Real) | (ys[k].GetFlags() ^ ZDataValue::Real);
-            tailCheck += (u - u) + (v - v);
-            px[k] = independent.Map(u);
-            py[k] = dependent.Map(v);
-            if (k > 0)
-                near |= uint64_t(std::abs(px[k] - px[k - 1]) + std::abs(py[k] - py[k - 1]) <= spacing) << b;
-            lowest = px[k] < lowest ? px[k] : lowest;
-            highest = px[k] > highest ? px[k] : highest;
-            lowestY = py[k] < lowestY ? py[k] : lowestY;
-            highestY = py[k] > highestY ? py[k] : highestY;
-        }
-        double sums[2];
-        _mm_storeu_pd(sums, checks);
-        const bool allFinite = sums[0] == 0.0 && sums[1] == 0.0 && tailCheck == 0.0;
+#endif
         m_plain[size_t(base >> 6)] = notReal == 0 && allFinite
                                          ? (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1)
-                                         : PlainBits(xs + base, ys + base, n);
-        StoreWord(base >> 6, n, near, lowest, highest);
-        m_lowestY[size_t(base >> 6)] = lowestY;
-        m_highestY[size_t(base >> 6)] = highestY;
+                                         : PlainBits(xs + base, xFlags + base, ys + base, yFlags + base, n);
     }
-#else
-    for (int base = 0; base < m_count; base += 64) {
-        const int n = std::min(64, m_count - base);
-        for (int b = 0; b < n; ++b) {
-            px[base + b] = independent.Map(xs[base + b].GetRawValue());
-            py[base + b] = dependent.Map(ys[base + b].GetRawValue());
-        }
-        m_plain[size_t(base >> 6)] = PlainBits(xs + base, ys + base, n);
-    }
+    (void)wide;
     MarkFarPoints();
-#endif
 }
 
 void ZPixelBlock::SetPixels(const double* xs, const double* ys, int count, double spacing)
 {
-    Resize(count, spacing);
-    std::copy(xs, xs + m_count, m_xs.begin());
-    std::copy(ys, ys + m_count, m_ys.begin());
+    Resize(count, spacing, xs, ys);
+    std::copy(xs, xs + m_count, m_px);
+    std::copy(ys, ys + m_count, m_py);
     for (int base = 0; base < m_count; base += 64) {
         const int n = std::min(64, m_count - base);
         m_plain[size_t(base >> 6)] = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
@@ -179,87 +336,71 @@ void ZPixelBlock::SetPixels(const double* xs, const double* ys, int count, doubl
 
 void ZPixelBlock::MarkFarPoints()
 {
-    const double* px = m_xs.data();
-    const double* py = m_ys.data();
+    const double* px = m_px;
+    const double* py = m_py;
     const double spacing = m_spacing;
-#if KINETRA_PIXEL_BLOCK_SSE2
-    const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-    const __m128d limit = _mm_set1_pd(spacing);
-#endif
+    const bool wide = UsesWideVectors();
     for (int base = 0; base < m_count; base += 64) {
         const int n = std::min(64, m_count - base);
+        const double* wx = px + base;
+        const double* wy = py + base;
         uint64_t near = 0;
-        // The very expression of the spacing test against the last point,
-        // so that a point's bit is that test's answer when the point before
-        // it was the last one accepted.
-        int b = base == 0 ? 1 : 0;
+        uint64_t nearSecond = 0;
+        double lowest = std::numeric_limits<double>::infinity();
+        double highest = -std::numeric_limits<double>::infinity();
+        double lowestY = lowest;
+        double highestY = highest;
+        // The word's first two points one by one: the points before them
+        // lie in the word before, and the block's point 0 has none, its
+        // point 1 none two before it.
+        for (int a = 0; a < std::min(2, n); ++a) {
+            if (base + a >= 1)
+                near |= uint64_t(std::abs(wx[a] - wx[a - 1]) + std::abs(wy[a] - wy[a - 1]) <= spacing) << a;
+            if (base + a >= 2)
+                nearSecond |= uint64_t(std::abs(wx[a] - wx[a - 2]) + std::abs(wy[a] - wy[a - 2]) <= spacing)
+                              << a;
+            lowest = wx[a] < lowest ? wx[a] : lowest;
+            highest = wx[a] > highest ? wx[a] : highest;
+            lowestY = wy[a] < lowestY ? wy[a] : lowestY;
+            highestY = wy[a] > highestY ? wy[a] : highestY;
+        }
+        int b = std::min(2, n);
+#if KINETRA_PIXEL_BLOCK_AVX2
+        if (wide)
+            b = MarkPointsWide(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
+#endif
 #if KINETRA_PIXEL_BLOCK_SSE2
-        if (b == 1 && n > 1) {
-            const bool close = std::abs(px[1] - px[0]) + std::abs(py[1] - py[0]) <= spacing;
-            near |= uint64_t(close) << 1;
-            b = 2;
-        }
-        // The word's lowest and highest x (a NaN is passed over: the
-        // accumulator is the operand that min and max answer with then).
-        double lowest = std::numeric_limits<double>::infinity();
-        double highest = -std::numeric_limits<double>::infinity();
-        for (int a = 0; a < b; ++a) {
-            lowest = px[base + a] < lowest ? px[base + a] : lowest;
-            highest = px[base + a] > highest ? px[base + a] : highest;
-        }
-        __m128d low = _mm_set1_pd(lowest);
-        __m128d high = _mm_set1_pd(highest);
-        for (; b + 1 < n; b += 2) {
-            const int k = base + b;
-            const __m128d x = _mm_loadu_pd(px + k);
-            const __m128d dx = _mm_sub_pd(x, _mm_loadu_pd(px + k - 1));
-            const __m128d dy = _mm_sub_pd(_mm_loadu_pd(py + k), _mm_loadu_pd(py + k - 1));
-            const __m128d length = _mm_add_pd(_mm_and_pd(dx, signless), _mm_and_pd(dy, signless));
-            near |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length, limit))) << b;
-            low = _mm_min_pd(x, low);
-            high = _mm_max_pd(x, high);
-        }
-        double lows[2];
-        double highs[2];
-        _mm_storeu_pd(lows, low);
-        _mm_storeu_pd(highs, high);
-        lowest = std::min(lows[0], lows[1]);
-        highest = std::max(highs[0], highs[1]);
-#else
-        double lowest = std::numeric_limits<double>::infinity();
-        double highest = -std::numeric_limits<double>::infinity();
-        if (b == 1) {
-            lowest = px[0] < lowest ? px[0] : lowest;
-            highest = px[0] > highest ? px[0] : highest;
-        }
+        b = MarkPoints(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
 #endif
         for (; b < n; ++b) {
-            const int k = base + b;
-            const bool close = std::abs(px[k] - px[k - 1]) + std::abs(py[k] - py[k - 1]) <= spacing;
-            near |= uint64_t(close) << b;
-            lowest = px[k] < lowest ? px[k] : lowest;
-            highest = px[k] > highest ? px[k] : highest;
+            near |= uint64_t(std::abs(wx[b] - wx[b - 1]) + std::abs(wy[b] - wy[b - 1]) <= spacing) << b;
+            nearSecond |= uint64_t(std::abs(wx[b] - wx[b - 2]) + std::abs(wy[b] - wy[b - 2]) <= spacing) << b;
+            lowest = wx[b] < lowest ? wx[b] : lowest;
+            highest = wx[b] > highest ? wx[b] : highest;
+            lowestY = wy[b] < lowestY ? wy[b] : lowestY;
+            highestY = wy[b] > highestY ? wy[b] : highestY;
         }
-        StoreWord(base >> 6, n, near, lowest, highest);
-        double lowestY = std::numeric_limits<double>::infinity();
-        double highestY = -std::numeric_limits<double>::infinity();
-        for (int a = 0; a < n; ++a) {
-            lowestY = py[base + a] < lowestY ? py[base + a] : lowestY;
-            highestY = py[base + a] > highestY ? py[base + a] : highestY;
-        }
+        StoreWord(base >> 6, n, near, nearSecond, lowest, highest);
         m_lowestY[size_t(base >> 6)] = lowestY;
         m_highestY[size_t(base >> 6)] = highestY;
     }
+    (void)wide;
 }
 
-void ZPixelBlock::StoreWord(int word, int n, uint64_t near, double lowest, double highest)
+void ZPixelBlock::StoreWord(int word, int n, uint64_t near, uint64_t nearSecond, double lowest,
+                            double highest)
 {
     const uint64_t all = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
-    const uint64_t first = word == 0 ? ~uint64_t(1) : ~uint64_t(0);
     const uint64_t plain = m_plain[size_t(word)];
-    // Point k - 1 plain too: shifted in from the word before for bit 0.
-    const uint64_t before = (plain << 1) | (word == 0 ? 0 : m_plain[size_t(word) - 1] >> 63);
+    const uint64_t previous = word == 0 ? 0 : m_plain[size_t(word) - 1];
+    // Point k - 1 and point k - 2 plain too: shifted in from the word before
+    // for the low bits (none before point 0).
+    const uint64_t before = (plain << 1) | (previous >> 63);
+    const uint64_t twoBefore = (plain << 2) | (previous >> 62);
+    const uint64_t first = word == 0 ? ~uint64_t(1) : ~uint64_t(0);
+    const uint64_t firstTwo = word == 0 ? ~uint64_t(3) : ~uint64_t(0);
     m_far[size_t(word)] = ~near & all & first & plain & before;
+    m_farSecond[size_t(word)] = ~nearSecond & all & firstTwo & plain & twoBefore;
     m_lowestX[size_t(word)] = lowest;
     m_highestX[size_t(word)] = highest;
 }
@@ -268,7 +409,7 @@ uint64_t ZPixelBlock::ColumnBits(int word, int bit, double scale, double offset,
 {
     const int base = word << 6;
     const int n = std::min(64, m_count - base);
-    const double* px = m_xs.data() + base;
+    const double* px = m_px + base;
     uint64_t bits = bit == 0 ? 0 : (uint64_t(1) << bit) - 1;
     // The device x grows (or falls) with x, rounding included: when the
     // word's lowest and highest x lie in the range, all its x do.

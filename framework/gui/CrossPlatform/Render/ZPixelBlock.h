@@ -9,8 +9,8 @@ class ZDataValue;
 // A block of points read for drawing, mapped to pixels in one go before the
 // sequential work on them: the pixel of every point, which points are plain
 // (both values real numbers without attribute bits, and finite) and which lie
-// farther than the spacing (Manhattan distance) from the point before them.
-// Kept between blocks to reuse its memory.
+// farther than the spacing (Manhattan distance) from the point before them
+// and from the one before that. Kept between blocks to reuse its memory.
 class ZPixelBlock
 {
 public:
@@ -34,19 +34,26 @@ public:
     // is not plain is left undefined.
     void Map(const ZDataValue* xs, const ZDataValue* ys, int count, const Axis& independent,
              const Axis& dependent, double spacing);
+    // The same over points split into their doubles and flags words, as
+    // the bundles read them into caller memory.
+    void Map(const double* xs, const uint32_t* xFlags, const double* ys, const uint32_t* yFlags, int count,
+             const Axis& independent, const Axis& dependent, double spacing);
     // Takes count pixels as they are, every one plain.
     void SetPixels(const double* xs, const double* ys, int count, double spacing);
 
     int Count() const { return m_count; }
     double Spacing() const { return m_spacing; }
-    const double* Xs() const { return m_xs.data(); }
-    const double* Ys() const { return m_ys.data(); }
+    const double* Xs() const { return m_px; }
+    const double* Ys() const { return m_py; }
     // Bit k % 64 of word k / 64: point k is plain. The bits past the last
     // point are clear.
     uint64_t PlainWord(int word) const { return m_plain[size_t(word)]; }
     // Bit k % 64 of word k / 64: point k and point k - 1 are both plain and
     // farther apart than the spacing; clear for point 0.
     uint64_t FarWord(int word) const { return m_far[size_t(word)]; }
+    // The same against point k - 2: point k and point k - 2 are both plain
+    // and farther apart than the spacing; clear for points 0 and 1.
+    uint64_t FarSecondWord(int word) const { return m_farSecond[size_t(word)]; }
     bool IsPlain(int k) const { return (m_plain[size_t(k >> 6)] >> (k & 63)) & 1u; }
     bool IsFar(int k) const { return (m_far[size_t(k >> 6)] >> (k & 63)) & 1u; }
     // Bits bit to 63 of word: the plain point's device x, scale * x +
@@ -62,6 +69,36 @@ public:
     double LowestY(int word) const { return m_lowestY[size_t(word)]; }
     double HighestY(int word) const { return m_highestY[size_t(word)]; }
 
+    // Whether Map and SetPixels may take four points at a time where the
+    // processor can (the default); the answer is the same either way. For
+    // the tests of both ways.
+    static void AllowWideVectors(bool allow);
+    static bool UsesWideVectors();
+
+    // The number of set bits.
+    static int BitCount(uint64_t bits)
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        return __builtin_popcountll(bits);
+#else
+        int n = 0;
+        for (; bits; bits &= bits - 1)
+            ++n;
+        return n;
+#endif
+    }
+    // The index of the highest set bit (bits not 0).
+    static int HighestBit(uint64_t bits)
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        return 63 - __builtin_clzll(bits);
+#else
+        int n = 63;
+        while (!(bits >> n))
+            --n;
+        return n;
+#endif
+    }
     // The index of the lowest set bit (bits not 0).
     static int LowestBit(uint64_t bits)
     {
@@ -78,21 +115,34 @@ public:
     }
 
 private:
-    void Resize(int count, double spacing);
+    // Sizes the block for count points whose pixels are made from the
+    // values at xSource and ySource.
+    void Resize(int count, double spacing, const void* xSource, const void* ySource);
     // The far bits of the pixels, and each word's lowest and highest x and y.
     void MarkFarPoints();
     // Stores a word's far bits, made from the bits of its points within the
     // spacing of the point before, with its lowest and highest x.
-    void StoreWord(int word, int n, uint64_t near, double lowest, double highest);
+    void StoreWord(int word, int n, uint64_t near, uint64_t nearSecond, double lowest, double highest);
 
     int m_count = 0;
     double m_spacing = 0.0;
-    std::vector<double> m_xs;
-    std::vector<double> m_ys;
+    // The pixels: x at m_px and y at m_py, both within m_pixels, placed
+    // half a page (modulo a page) from the values they are made from, so
+    // that no load of a value waits on the store of an earlier pixel whose
+    // address matches it in the low twelve bits.
+    std::vector<double> m_pixels;
+    double* m_px = nullptr;
+    double* m_py = nullptr;
     std::vector<uint64_t> m_plain;
     std::vector<uint64_t> m_far;
+    std::vector<uint64_t> m_farSecond;
     std::vector<double> m_lowestX;
     std::vector<double> m_highestX;
     std::vector<double> m_lowestY;
     std::vector<double> m_highestY;
+    // The split values and flags of the records Map was given.
+    std::vector<double> m_splitXs;
+    std::vector<double> m_splitYs;
+    std::vector<uint32_t> m_splitXFlags;
+    std::vector<uint32_t> m_splitYFlags;
 };

@@ -174,6 +174,17 @@ uint32_t ZRendererBundleAdapter::ReadPoints(uint32_t start, uint32_t count, QVec
     return uint32_t(n);
 }
 
+uint32_t ZRendererBundleAdapter::ReadSplitPoints(uint32_t start, uint32_t count, double* xs, uint32_t* xFlags,
+                                                 double* ys, uint32_t* yFlags) const
+{
+    if (!m_bundle || count == 0)
+        return 0;
+    uint32_t read = count;
+    if (m_bundle->ReadSplitPointRange(start, read, xs, xFlags, ys, yFlags) == ZData::DataError::InvalidIndex)
+        return 0;
+    return std::min(read, count);
+}
+
 double ZRendererBundleAdapter::GetUncertainty(int input, uint32_t index, int side) const
 {
     ZDataInput* in = Input(input);

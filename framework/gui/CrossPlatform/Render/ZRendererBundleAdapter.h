@@ -45,6 +45,8 @@ public:
     bool ReadPoint(uint32_t index, ZDataValue& independent, ZDataValue& dependent) const override;
     uint32_t ReadPoints(uint32_t start, uint32_t count, QVector<ZDataValue>& independent,
                         QVector<ZDataValue>& dependent) const override;
+    uint32_t ReadSplitPoints(uint32_t start, uint32_t count, double* xs, uint32_t* xFlags, double* ys,
+                             uint32_t* yFlags) const override;
     double GetUncertainty(int input, uint32_t index, int side) const override;
     bool GetShowUncertainty(int input) const override;
     void SetShowUncertainty(int input, bool show) override;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class IMonotonicClock;
 class IRendererDataBundle;
@@ -562,8 +563,8 @@ private:
     // with no marks or bars: the plain points of a column in one pass,
     // each other point as ProcessChunkPoint takes it. Advances
     // nextIndexToDraw over the block.
-    void DrawBlockInColumns(const ZDataValue* xs, const ZDataValue* ys, int count,
-                            const ChunkSettings& settings);
+    void DrawBlockInColumns(const double* xs, const uint32_t* xFlags, const double* ys,
+                            const uint32_t* yFlags, int count, const ChunkSettings& settings);
     // Reduces the connecting lines to the device pixel columns of the
     // painter the chunk is drawn with, where that is exact.
     void SetPixelColumnsFor(const QPainter& painter);
@@ -617,6 +618,11 @@ private:
     // The bundle's points of the block being drawn; kept to reuse their memory.
     QVector<ZDataValue> m_readIndependent;
     QVector<ZDataValue> m_readDependent;
+    // The same split into values and flags words, for the column pass.
+    std::vector<double> m_readXs;
+    std::vector<double> m_readYs;
+    std::vector<uint32_t> m_readXFlags;
+    std::vector<uint32_t> m_readYFlags;
     // Their pixels, for the column pass.
     std::unique_ptr<ZPixelBlock> m_pixelBlock;
     // The connecting lines of one DrawGeometry as polylines (their points

@@ -268,7 +268,8 @@ bool ZTwoDimensionDataRender::MapsToFinitePixels(const AxisMapping& mapping)
            IsFinite(mapping.highest);
 }
 
-void ZTwoDimensionDataRender::DrawBlockInColumns(const ZDataValue* xs, const ZDataValue* ys, int count,
+void ZTwoDimensionDataRender::DrawBlockInColumns(const double* xs, const uint32_t* xFlags, const double* ys,
+                                                 const uint32_t* yFlags, int count,
                                                  const ChunkSettings& settings)
 {
     // MapValue's arithmetic for a finite value on a straight axis, with the
@@ -287,8 +288,8 @@ void ZTwoDimensionDataRender::DrawBlockInColumns(const ZDataValue* xs, const ZDa
     };
     if (!m_pixelBlock)
         m_pixelBlock = std::make_unique<ZPixelBlock>();
-    m_pixelBlock->Map(xs, ys, count, straight(settings.independent), straight(settings.dependent),
-                      minPointSpacingPixels);
+    m_pixelBlock->Map(xs, xFlags, ys, yFlags, count, straight(settings.independent),
+                      straight(settings.dependent), minPointSpacingPixels);
     int i = 0;
     while (i < count) {
         const int taken = m_geometry.JoinColumnRunSpaced(*m_pixelBlock, i, skippedPointCount);
@@ -297,7 +298,8 @@ void ZTwoDimensionDataRender::DrawBlockInColumns(const ZDataValue* xs, const ZDa
         if (i < count) {
             // A point that starts a new column or is not plain, or no
             // column run open: the long way.
-            ProcessChunkPoint(nextIndexToDraw, xs[i], ys[i], settings);
+            ProcessChunkPoint(nextIndexToDraw, ZDataValue::FromRaw(xFlags[i], xs[i]),
+                              ZDataValue::FromRaw(yFlags[i], ys[i]), settings);
             ++i;
             ++nextIndexToDraw;
         }
@@ -618,17 +620,30 @@ void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphic
             const bool columnPass = settings.joinColumns && MapsToFinitePixels(settings.independent) &&
                                     MapsToFinitePixels(settings.dependent) && !settings.independentBars &&
                                     !settings.dependentBars && !settings.style.collectMarks;
-            // The chunk is read in blocks into buffers kept between paints.
+            // The chunk is read in blocks into buffers kept between paints;
+            // the column pass reads the values and flags words apart.
+            if (columnPass && m_readXs.size() < kReadBlockPoints) {
+                m_readXs.resize(kReadBlockPoints);
+                m_readYs.resize(kReadBlockPoints);
+                m_readXFlags.resize(kReadBlockPoints);
+                m_readYFlags.resize(kReadBlockPoints);
+            }
             uint32_t n = 0;
             while (n < count) {
                 const uint32_t block = std::min(count - n, kReadBlockPoints);
-                m_bundle->ReadPoints(nextIndexToDraw, block, m_readIndependent, m_readDependent);
-                const int read = std::min(m_readIndependent.size(), m_readDependent.size());
-                const ZDataValue* xs = m_readIndependent.constData();
-                const ZDataValue* ys = m_readDependent.constData();
+                int read = 0;
                 if (columnPass) {
-                    DrawBlockInColumns(xs, ys, read, settings);
+                    read =
+                        int(std::min(block, m_bundle->ReadSplitPoints(nextIndexToDraw, block, m_readXs.data(),
+                                                                      m_readXFlags.data(), m_readYs.data(),
+                                                                      m_readYFlags.data())));
+                    DrawBlockInColumns(m_readXs.data(), m_readXFlags.data(), m_readYs.data(),
+                                       m_readYFlags.data(), read, settings);
                 } else {
+                    m_bundle->ReadPoints(nextIndexToDraw, block, m_readIndependent, m_readDependent);
+                    read = std::min(m_readIndependent.size(), m_readDependent.size());
+                    const ZDataValue* xs = m_readIndependent.constData();
+                    const ZDataValue* ys = m_readDependent.constData();
                     for (int i = 0; i < read; ++i) {
                         ProcessChunkPoint(nextIndexToDraw, xs[i], ys[i], settings);
                         ++nextIndexToDraw;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -63,17 +64,24 @@ struct BlockCase
     // each other now and then).
     bool mixed;
     double spacing;
+    // Every so many plain points one value is infinite or NaN with the flags
+    // of a plain real number (0: none).
+    int nonFiniteEvery = 0;
 };
 
-class PixelBlockMapping : public ::testing::TestWithParam<BlockCase>
+// Each case with four points at a time where the processor can, and two.
+class PixelBlockMapping : public ::testing::TestWithParam<std::tuple<BlockCase, bool>>
 {
+protected:
+    void SetUp() override { ZPixelBlock::AllowWideVectors(std::get<1>(GetParam())); }
+    void TearDown() override { ZPixelBlock::AllowWideVectors(true); }
 };
 
 } // namespace
 
 TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
 {
-    const BlockCase& c = GetParam();
+    const BlockCase& c = std::get<0>(GetParam());
     std::mt19937 random(23);
     std::vector<ZDataValue> xs;
     std::vector<ZDataValue> ys;
@@ -86,6 +94,11 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
             y += std::uniform_real_distribution<double>(-3.0, 3.0)(random);
             xs.push_back(ZDataValue(i * 0.37));
             ys.push_back(ZDataValue(y));
+            if (c.nonFiniteEvery > 0 && i % c.nonFiniteEvery == c.nonFiniteEvery - 1) {
+                const double special[] = {kInf, -kInf, kNaN};
+                const double value = special[(i / c.nonFiniteEvery) % 3];
+                (i % 2 == 0 ? xs : ys).back() = ZDataValue(value);
+            }
         }
     }
     ZPixelBlock::Axis horizontal;
@@ -119,8 +132,11 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
                            std::isfinite(u) && std::isfinite(v);
         ASSERT_EQ(block.IsPlain(k), plain) << "point " << k;
         plainCount += plain ? 1 : 0;
-        if (!plain)
+        if (!plain) {
+            ASSERT_FALSE(block.IsFar(k)) << "point " << k;
+            ASSERT_EQ((block.FarSecondWord(k >> 6) >> (k & 63)) & 1u, 0u) << "point " << k;
             continue;
+        }
         ASSERT_TRUE(SameBits(block.Xs()[k], horizontal.Map(u))) << "point " << k;
         ASSERT_TRUE(SameBits(block.Ys()[k], vertical.Map(v))) << "point " << k;
         bool far = false;
@@ -131,6 +147,14 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
         }
         ASSERT_EQ(block.IsFar(k), far) << "point " << k;
         farCount += far ? 1 : 0;
+        // And against the point two before.
+        bool farSecond = false;
+        if (k > 1 && block.IsPlain(k - 2)) {
+            const double dx = block.Xs()[k] - horizontal.Map(xs[k - 2].GetRawValue());
+            const double dy = block.Ys()[k] - vertical.Map(ys[k - 2].GetRawValue());
+            farSecond = !(std::abs(dx) + std::abs(dy) <= c.spacing);
+        }
+        ASSERT_EQ((block.FarSecondWord(k >> 6) >> (k & 63)) & 1u, farSecond ? 1u : 0u) << "point " << k;
     }
     // The bits past the last point are clear.
     const int words = (c.count + 63) / 64;
@@ -138,6 +162,7 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
         const uint64_t past = ~((uint64_t(1) << (c.count % 64)) - 1);
         EXPECT_EQ(block.PlainWord(words - 1) & past, 0u);
         EXPECT_EQ(block.FarWord(words - 1) & past, 0u);
+        EXPECT_EQ(block.FarSecondWord(words - 1) & past, 0u);
     }
     EXPECT_GT(plainCount, c.count / 2);
     if (!c.mixed && c.spacing < 0.0) {
@@ -205,11 +230,18 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
 
 INSTANTIATE_TEST_SUITE_P(
     ZPixelBlockTest, PixelBlockMapping,
-    ::testing::Values(BlockCase{"Mixed", 1000, true, 3.0}, BlockCase{"MixedOddCount", 131, true, 3.0},
-                      BlockCase{"OnePoint", 1, false, 3.0}, BlockCase{"Plain", 4097, false, 3.0},
-                      BlockCase{"PlainWholeWords", 128, false, 3.0},
-                      BlockCase{"NegativeSpacing", 99, false, -1.0}),
-    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+    ::testing::Combine(::testing::Values(BlockCase{"Mixed", 1000, true, 3.0},
+                                         BlockCase{"MixedOddCount", 131, true, 3.0},
+                                         BlockCase{"OnePoint", 1, false, 3.0},
+                                         BlockCase{"Plain", 4097, false, 3.0},
+                                         BlockCase{"PlainWholeWords", 128, false, 3.0},
+                                         BlockCase{"PlainOddCount", 203, false, 3.0},
+                                         BlockCase{"NonFiniteAmongPlain", 1000, false, 3.0, 61},
+                                         BlockCase{"NegativeSpacing", 99, false, -1.0}),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<BlockCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Wide" : "Narrow");
+    });
 
 TEST(ZPixelBlockTest, TakesPixelsAsTheyAre)
 {

@@ -15,6 +15,11 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Two measurements with one run each (time i / 10, value 100 + i), read
@@ -63,6 +68,12 @@ TEST_F(RendererBundleAdapterTest, ReadsTheBundlesPointsAndTokens)
     EXPECT_DOUBLE_EQ(ys[2].ToDouble(), 107.0);
     EXPECT_EQ(adapter.ReadPoints(8, 10, xs, ys), 0u);
     EXPECT_TRUE(xs.isEmpty());
+    double values[2][10] = {};
+    uint32_t flags[2][10] = {};
+    EXPECT_EQ(adapter.ReadSplitPoints(5, 10, values[0], flags[0], values[1], flags[1]), 3u);
+    EXPECT_EQ(values[1][2], 107.0);
+    EXPECT_EQ(flags[1][2], uint32_t(ZDataValue::Real));
+    EXPECT_EQ(adapter.ReadSplitPoints(8, 10, values[0], flags[0], values[1], flags[1]), 0u);
 
     // The error options of an input are the bundle input's.
     adapter.SetShowUncertainty(1, true);
@@ -119,6 +130,64 @@ TEST_F(RendererBundleAdapterTest, ARendererDrawsARealRunThroughTheAdapter)
     EXPECT_TRUE(renderer.drawingStopped);
 }
 
+TEST_F(RendererBundleAdapterTest, ADenseRunDrawsTheSameCurveInColumnsAsPointByPoint)
+{
+    // A noisy run with gaps (NaN) and infinities: the column pass reads it
+    // split from the data sets' stores, the point-by-point way as records.
+    std::vector<double> times;
+    std::vector<double> values;
+    for (int i = 0; i < 6000; ++i) {
+        times.push_back(i / 10.0);
+        double v = 50.0 + 40.0 * std::sin(i * 0.003) + ((i * 7919) % 41 - 20);
+        if (i % 97 == 0)
+            v = std::numeric_limits<double>::quiet_NaN();
+        else if (i % 131 == 0)
+            v = i % 262 == 0 ? std::numeric_limits<double>::infinity()
+                             : -std::numeric_limits<double>::infinity();
+        values.push_back(v);
+    }
+    TestMeasurementKind* x = AddMeasurement();
+    TestMeasurementKind* y = AddMeasurement();
+    ZDataBundle2D bundle(nullptr);
+    bundle.SetAlignmentMode(1);
+    bundle.SetInputSource(0, x, BundleTest::AddSeries(x, 1, times, times), true, false, false, false);
+    bundle.SetInputSource(1, y, BundleTest::AddSeries(y, 1, times, values), true, false, false, false);
+    bundle.FlushAlignment();
+    ZRendererBundleAdapter adapter(&bundle);
+    ASSERT_EQ(adapter.GetPointCount(), 6000u);
+
+    ZLinearAxis xAxis(nullptr, nullptr, nullptr, true, false);
+    xAxis.resize(300, 20);
+    xAxis.SetUnitRange(0, 600);
+    ZLinearAxis yAxis(nullptr, nullptr, nullptr, false, false);
+    yAxis.resize(20, 160);
+    yAxis.SetUnitRange(-10, 110);
+    FakeMonotonicClock clock;
+    const auto draw = [&](bool pointByPoint) {
+        ZTwoDimensionDataRender renderer(nullptr, &adapter, nullptr, &xAxis, &yAxis, nullptr);
+        renderer.SetClock(&clock);
+        renderer.resize(300, 160);
+        renderer.showDataPoints = pointByPoint;
+        renderer.dataPointAppearance = 3; // collected, not drawn
+        renderer.minPointSpacingPixels = 3.0;
+        renderer.reduceToPixelColumns = true;
+        renderer.SetDrawingPointCount(100000);
+        renderer.StartIncrementalDrawing();
+        QImage image(300, 160, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.paint(&painter, nullptr, nullptr);
+        painter.end();
+        EXPECT_TRUE(renderer.drawingStopped);
+        return std::make_pair(renderer.GetGeometry().curveSegments, renderer.skippedPointCount);
+    };
+    const auto columns = draw(false);
+    const auto single = draw(true);
+    EXPECT_GT(columns.first.size(), 300);
+    EXPECT_EQ(columns.first, single.first);
+    EXPECT_EQ(columns.second, single.second);
+}
+
 TEST_F(RendererBundleAdapterTest, ForgetsADeletedBundleAndAnswersAsAnEmptyOne)
 {
     auto bundle = std::make_unique<ZDataBundle2D>(nullptr);
@@ -133,6 +202,9 @@ TEST_F(RendererBundleAdapterTest, ForgetsADeletedBundleAndAnswersAsAnEmptyOne)
     ZDataValue px;
     ZDataValue py;
     EXPECT_FALSE(adapter.ReadPoint(0, px, py));
+    double values[2] = {};
+    uint32_t flags[2] = {};
+    EXPECT_EQ(adapter.ReadSplitPoints(0, 1, &values[0], &flags[0], &values[1], &flags[1]), 0u);
     EXPECT_FALSE(adapter.GetInputStatistics(1).complete);
     EXPECT_EQ(adapter.GetResolvedInputToken(1), ZDataToken::DefaultToken());
 }

@@ -273,10 +273,16 @@ TEST_P(ColumnPassGeometry, CollectsTheSegmentsOfThePointByPointWay)
     Drawing single(c, true);
     single.renderer->showDataPoints = true;
     single.renderer->dataPointAppearance = 3; // collected, not drawn
+    // A bundle without a split read of its own: the pass reads through its
+    // ReadPoints.
+    Drawing throughRecords(c, true);
+    throughRecords.bundle.splitThroughReadPoints = true;
     pass.PaintAll();
     single.PaintAll();
+    throughRecords.PaintAll();
     ASSERT_TRUE(pass.renderer->drawingStopped);
     ASSERT_EQ(pass.paintedSegments.size(), single.paintedSegments.size());
+    ASSERT_EQ(throughRecords.paintedSegments, pass.paintedSegments);
     int segments = 0;
     for (int p = 0; p < pass.paintedSegments.size(); ++p) {
         const QVector<QLineF>& a = pass.paintedSegments[p];
