@@ -27,4 +27,6 @@ struct KNJournalSeams
     std::function<bool(const QImage& picture, const QString& path, QString* reason)> writePng;
     // Tells the player that something went wrong.
     std::function<void(const QString& title, const QString& message)> showWarning;
+    // The user's pictures folder, which may not exist.
+    std::function<QString()> picturesFolder;
 };

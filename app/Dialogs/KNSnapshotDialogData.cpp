@@ -99,6 +99,8 @@ KNSnapshotDialogData::KNSnapshotDialogData(QObject* parent)
         m_seams.clipboard = ApplicationClipboard;
     if (!m_seams.writePng)
         m_seams.writePng = WritePng;
+    if (!m_seams.picturesFolder)
+        m_seams.picturesFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); };
     m_printer->setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Inch);
 }
 
@@ -119,7 +121,10 @@ QString KNSnapshotDialogData::GetImagePath() const
         if (folder.isEmpty() || QFileInfo(folder).isDir())
             return folder;
     }
-    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    // The pictures folder only where it exists: a file dialog started in a
+    // missing folder offers that folder's name as the file name.
+    const QString pictures = m_seams.picturesFolder();
+    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
 QString KNSnapshotDialogData::GetFileDialogTitle() const

@@ -11,6 +11,7 @@
 #include "fakes/ScopedStagingFolder.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
@@ -192,9 +193,33 @@ TEST_F(JournalTest, DeleteRemovesTheSnapshotAtTheIndexAndItsFile)
     EXPECT_EQ(Titles(), QStringLiteral("B"));
 }
 
-TEST_F(JournalTest, TheImageFolderIsTheSettingWhileItNamesAFolder)
+// The folder offered without a stored one: the user's pictures folder where
+// it exists, else the home folder.
+static QString DefaultImageFolder()
 {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+TEST_F(JournalTest, WithoutAStoredFolderTheDialogStartsInThePicturesFolderOnlyWhereItExists)
+{
+    QString pictures = m_target.path();
+    m_seams.picturesFolder = [&pictures] { return pictures; };
+    auto data = MakeData();
+    EXPECT_EQ(data->GetImagePath(), m_target.path());
+    // A missing folder would be offered as the file's name.
+    pictures = TargetPath(QStringLiteral("Pictures"));
+    EXPECT_EQ(data->GetImagePath(), QDir::homePath());
+    m_answers = QStringList{TargetPath(QStringLiteral("snap.png"))};
+    Add(QStringLiteral("A"));
+    data->SaveSnapshot(0);
+    ASSERT_EQ(m_asked.size(), 1);
+    EXPECT_EQ(m_asked[0].folder, QDir::homePath());
+}
+
+TEST_F(JournalTest, TheImageFolderIsTheSettingWhileItNamesAFolder)
+{
+    const QString pictures = DefaultImageFolder();
     const QString gone = TargetPath(QStringLiteral("gone"));
     const QString file = TargetPath(QStringLiteral("a-file"));
     ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
@@ -236,7 +261,7 @@ TEST_F(JournalTest, SavingWritesThePictureAndTheNextSaveStartsInItsFolder)
     ASSERT_EQ(m_asked.size(), 2);
     EXPECT_EQ(m_asked[0].caption, QStringLiteral("Save Snapshot"));
     EXPECT_EQ(m_asked[0].filter, QStringLiteral("PNG File (*.png)"));
-    EXPECT_EQ(m_asked[0].folder, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    EXPECT_EQ(m_asked[0].folder, DefaultImageFolder());
     EXPECT_EQ(m_asked[1].folder, second.path());
     EXPECT_EQ(ZSettings().value(QLatin1String(KNSnapshotDialogData::kImageFolderKey)).toString(),
               m_target.path());
