@@ -252,14 +252,21 @@ DataError ZDataBundle2D::ReadPointAt(uint32_t index, ZDataValue& x, ZDataValue& 
     return xError != DataError::NoError ? xError : yError;
 }
 
-DataError ZDataBundle2D::ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
-                                        QVector<ZDataValue>& y) const
+DataError ZDataBundle2D::ClampPointRange(uint32_t start, uint32_t& count) const
 {
     const uint32_t n = std::min(GetInputValueCount(XInput), GetInputValueCount(YInput));
     if (start >= n)
         return DataError::InvalidIndex;
     if (count > n - start)
         count = n - start;
+    return DataError::NoError;
+}
+
+DataError ZDataBundle2D::ReadPointRange(uint32_t start, uint32_t& count, QVector<ZDataValue>& x,
+                                        QVector<ZDataValue>& y) const
+{
+    if (ClampPointRange(start, count) != DataError::NoError)
+        return DataError::InvalidIndex;
     uint32_t xCount = count;
     const DataError xError = ReadInputRangeAt(XInput, start, xCount, x);
     uint32_t yCount = xCount;
@@ -307,11 +314,8 @@ DataError ReadInputSplit(const ZDataInput* input, uint32_t first, uint32_t& coun
 DataError ZDataBundle2D::ReadSplitPointRange(uint32_t start, uint32_t& count, double* x, uint32_t* xFlags,
                                              double* y, uint32_t* yFlags) const
 {
-    const uint32_t n = std::min(GetInputValueCount(XInput), GetInputValueCount(YInput));
-    if (start >= n)
+    if (ClampPointRange(start, count) != DataError::NoError)
         return DataError::InvalidIndex;
-    if (count > n - start)
-        count = n - start;
     uint32_t xCount = count;
     const DataError xError = ReadInputSplit(GetDataInput(XInput), start, xCount, x, xFlags);
     uint32_t yCount = xCount;

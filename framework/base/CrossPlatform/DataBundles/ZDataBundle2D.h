@@ -216,6 +216,9 @@ protected:
     void OnChangeFinished() override { RelinkSelectionPair(); }
 
 private:
+    // Cuts count to the points both inputs hold from start; InvalidIndex
+    // when start is past them.
+    ZData::DataError ClampPointRange(uint32_t start, uint32_t& count) const;
     struct EditEntry
     {
         ZDataInput* input;
