@@ -26,6 +26,5 @@ private:
     ZAvailableDataSetList m_availableRuns;
     QList<QUuid> m_runOrder;
     QMap<QUuid, int> m_runIndex;
-    bool m_listShown = false;
     int m_currentIndex = -1;
 };

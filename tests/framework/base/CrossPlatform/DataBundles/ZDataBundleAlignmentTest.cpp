@@ -386,14 +386,14 @@ TEST_F(AlignmentTest, RowsAcrossBlocksAndAppendsAreInterpolatedFromTheirNeighbou
     // b paces the rows at i / 16; a samples half a period later, so every
     // row of a is interpolated (the first extrapolated).
     const int total = 3 * int(ZInputAlignmentBuffer::BlockSize) + 37;
-    const int split = int(ZInputAlignmentBuffer::BlockSize) + 5;
+    constexpr int split = int(ZInputAlignmentBuffer::BlockSize) + 5;
     std::vector<double> bTimes;
     std::vector<double> aTimes;
     for (int i = 0; i < total; ++i) {
         bTimes.push_back(i / 16.0);
         aTimes.push_back((i + 0.5) / 16.0);
     }
-    const auto head = [split](const std::vector<double>& v) {
+    const auto head = [](const std::vector<double>& v) {
         return std::vector<double>(v.begin(), v.begin() + split);
     };
     for (bool inTwoAppends : {false, true}) {

@@ -104,7 +104,7 @@ TEST_F(DataSetOwnerTest, OwnerAnswersArePassedThroughAndNeutralWithoutOwner)
 
 TEST_F(DataSetOwnerTest, UniformSpacingNeedsEvenTimesAndTheOwnersConsent)
 {
-    auto evenTimes = [this](IDataSetContainer* owner) {
+    auto evenTimes = [](IDataSetContainer* owner) {
         auto times = std::make_unique<ZIntervalCache>(0.5);
         times->SetCount(3);
         return std::make_unique<ZDataSet>(kSetId, 0, 0xFFF, false, ZDataSet::TimeVariable, std::move(times),
