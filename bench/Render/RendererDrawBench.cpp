@@ -70,25 +70,32 @@ struct Drawing
     std::unique_ptr<ZTwoDimensionDataRender> renderer;
 };
 
+// Times drawing the renderer's whole run, paint after paint, into an
+// image of the plot's size; counts the paints.
+void DrawToCompletion(benchmark::State& state, ZTwoDimensionDataRender& renderer)
+{
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    int paints = 0;
+    for (auto _ : state) {
+        renderer.StartIncrementalDrawing();
+        while (!renderer.drawingStopped) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            renderer.paint(&painter, nullptr, nullptr);
+            ++paints;
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
+}
+
 void BM_Kinetra_DrawMillionPointsToCompletion(benchmark::State& state)
 {
     QVector<double> t;
     QVector<double> v;
     NoisySignal(1000000, t, v);
     Drawing drawing(t, v, 1000.0);
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    int paints = 0;
-    for (auto _ : state) {
-        drawing.renderer->StartIncrementalDrawing();
-        while (!drawing.renderer->drawingStopped) {
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            drawing.renderer->paint(&painter, nullptr, nullptr);
-            ++paints;
-        }
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
+    DrawToCompletion(state, *drawing.renderer);
 }
 BENCHMARK(BM_Kinetra_DrawMillionPointsToCompletion)->Unit(benchmark::kMillisecond);
 
@@ -169,19 +176,7 @@ void BM_Kinetra_DrawMillionPointsFromTheRepository(benchmark::State& state)
         state.SkipWithError("the bundle does not pair the run's points");
         return;
     }
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    int paints = 0;
-    for (auto _ : state) {
-        drawing.renderer->StartIncrementalDrawing();
-        while (!drawing.renderer->drawingStopped) {
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            drawing.renderer->paint(&painter, nullptr, nullptr);
-            ++paints;
-        }
-        benchmark::DoNotOptimize(image.constBits());
-    }
-    state.counters["paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
+    DrawToCompletion(state, *drawing.renderer);
 }
 BENCHMARK(BM_Kinetra_DrawMillionPointsFromTheRepository)->Unit(benchmark::kMillisecond);
 
