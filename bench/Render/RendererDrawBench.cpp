@@ -99,26 +99,6 @@ void BM_Kinetra_DrawMillionPointsToCompletion(benchmark::State& state)
 }
 BENCHMARK(BM_Kinetra_DrawMillionPointsToCompletion)->Unit(benchmark::kMillisecond);
 
-// A column of one run in the repository holding the values (sample i at
-// i / 1000 s); its token.
-ZDataToken AddRunColumn(const QUuid& run, const QVector<double>& values)
-{
-    auto column = std::make_unique<BenchSensorColumn>();
-    auto times = std::make_unique<ZDataCache>(true);
-    auto samples = std::make_unique<ZDataCache>(true);
-    times->Reserve(uint32_t(values.size()));
-    samples->Reserve(uint32_t(values.size()));
-    for (int i = 0; i < values.size(); ++i) {
-        times->AppendValue(ZDataValue(i / 1000.0));
-        samples->AppendValue(ZDataValue(values[i]));
-    }
-    column->AddDataSet(std::make_unique<ZDataSet>(run, 1, 1, false, ZDataSet::TimeVariable, std::move(times),
-                                                  std::move(samples), column.get()));
-    const QUuid euid = column->GetEUID();
-    ZDataRepository::Instance()->AddDataSource(std::move(column));
-    return ZDataRepository::Instance()->MakeToken(euid, run);
-}
-
 // The renderer over the two-dimensional bundle of two columns of one run,
 // paired by index as a run's values pair with its time column. The
 // repository goes after the bundle that reads its columns.
@@ -129,8 +109,8 @@ struct RepositoryDrawing
     {
         ZDataRepository::CreateInstance();
         const QUuid run = QUuid::createUuid();
-        const ZDataToken times = AddRunColumn(run, t);
-        const ZDataToken values = AddRunColumn(run, v);
+        const ZDataToken times = AddRunColumn(run, t.constData(), std::size_t(t.size()), 1000.0);
+        const ZDataToken values = AddRunColumn(run, v.constData(), std::size_t(v.size()), 1000.0);
         bundle = std::make_unique<ZDataBundle2D>(nullptr);
         bundle->SetAlignmentMode(1);
         bundle->SetInputToken(0, times);

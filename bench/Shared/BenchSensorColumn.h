@@ -3,10 +3,12 @@
 #include "DataSources/ZDataMeasurementWithInterface.h"
 #include "DataStore/Contracts/IDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Storage/ZDataCache.h"
 
 #include <QUuid>
 
+#include <cstddef>
 #include <memory>
 
 // A sensor's column as the benchmarks make it: measured (source type 1000),
@@ -43,3 +45,23 @@ public:
         return raw;
     }
 };
+
+// A column of the repository holding count values as one run, sample i at
+// i / rate seconds, on file-backed stores; its token.
+inline ZDataToken AddRunColumn(const QUuid& run, const double* values, std::size_t count, double rate)
+{
+    auto column = std::make_unique<BenchSensorColumn>();
+    auto times = std::make_unique<ZDataCache>(true);
+    auto samples = std::make_unique<ZDataCache>(true);
+    times->Reserve(uint32_t(count));
+    samples->Reserve(uint32_t(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        times->AppendValue(ZDataValue(double(i) / rate));
+        samples->AppendValue(ZDataValue(values[i]));
+    }
+    column->AddDataSet(std::make_unique<ZDataSet>(run, 1, 1, false, ZDataSet::TimeVariable, std::move(times),
+                                                  std::move(samples), column.get()));
+    const QUuid euid = column->GetEUID();
+    ZDataRepository::Instance()->AddDataSource(std::move(column));
+    return ZDataRepository::Instance()->MakeToken(euid, run);
+}

@@ -123,27 +123,6 @@ private:
     bool m_ready = false;
 };
 
-using PositionColumn = BenchSensorColumn;
-
-// A column of the repository holding the values as the run; its token.
-inline ZDataToken AddColumn(const QUuid& run, const std::vector<double>& values)
-{
-    auto column = std::make_unique<PositionColumn>();
-    auto times = std::make_unique<ZDataCache>(true);
-    auto samples = std::make_unique<ZDataCache>(true);
-    times->Reserve(uint32_t(values.size()));
-    samples->Reserve(uint32_t(values.size()));
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        times->AppendValue(ZDataValue(double(i) / 10.0));
-        samples->AppendValue(ZDataValue(values[i]));
-    }
-    column->AddDataSet(std::make_unique<ZDataSet>(run, 1, 1, false, ZDataSet::TimeVariable, std::move(times),
-                                                  std::move(samples), column.get()));
-    const QUuid euid = column->GetEUID();
-    ZDataRepository::Instance()->AddDataSource(std::move(column));
-    return ZDataRepository::Instance()->MakeToken(euid, run);
-}
-
 // The repository with the two columns of one run and the run's bundle over
 // them, lined up by index as the score column's bundle is. The repository
 // goes after the bundle that reads its columns.
@@ -153,8 +132,8 @@ struct ScoreRun
     {
         ZDataRepository::CreateInstance();
         const QUuid run = QUuid::createUuid();
-        const ZDataToken first = AddColumn(run, columns.first);
-        const ZDataToken second = AddColumn(run, columns.second);
+        const ZDataToken first = AddRunColumn(run, columns.first.data(), columns.first.size(), 10.0);
+        const ZDataToken second = AddRunColumn(run, columns.second.data(), columns.second.size(), 10.0);
         bundle = std::make_unique<ZDataBundlenD>(nullptr);
         bundle->StopUpdates();
         bundle->AddInput(first);
