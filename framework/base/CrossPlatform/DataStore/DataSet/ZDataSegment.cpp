@@ -508,7 +508,7 @@ DataError ZDataSegment::ChangeBoth(ChangeDependent changeDependent, ChangeIndepe
         if (Failed(result))
             undo(*m_dependent);
     }
-    m_independent->SetCount(m_dependent->GetCount());
+    MatchCounts();
     return result;
 }
 
@@ -576,8 +576,22 @@ DataError ZDataSegment::OverwriteFrom(uint32_t index, const QVector<ZDataValue>&
         if (!saved.isEmpty())
             m_dependent->SetValues(pos, saved);
     }
-    m_independent->SetCount(m_dependent->GetCount());
+    MatchCounts();
     return result;
+}
+
+void ZDataSegment::MatchCounts()
+{
+    m_independent->SetCount(m_dependent->GetCount());
+    while (m_independent->GetCount() < m_dependent->GetCount())
+        if (Failed(m_independent->AppendValue(ZDataValue())))
+            return;
+    while (m_dependent->GetCount() < m_independent->GetCount()) {
+        const DataError added = m_dependent->IsStringStorage() ? m_dependent->AppendStringValue(ZStringValue())
+                                                               : m_dependent->AppendValue(ZDataValue());
+        if (Failed(added))
+            return;
+    }
 }
 
 DataError ZDataSegment::ReplaceValueBlock(uint32_t index, const QVector<ZDataValue>& independent,

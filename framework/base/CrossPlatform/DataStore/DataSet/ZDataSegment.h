@@ -185,6 +185,11 @@ private:
     bool FitsCount(uint64_t count) const;
     ZData::DataError CheckRead(uint32_t index, const IDataStorage* storage) const;
     ZData::DataError FinishPair(ZData::DataError independentResult, uint32_t formerCount);
+    // Brings the two stores back to one count after an edit: a computed
+    // independent store follows the dependent count; a store that drops its
+    // trailing empty values gets back those of samples whose other side still
+    // holds a value (the other store, which dropped its own, is the longer).
+    void MatchCounts();
     // Appends to both stores: `added` values through the two callables, the
     // dependent half first; cuts the dependent store back when either refuses.
     template <class AppendDependent, class AppendIndependent>
@@ -198,7 +203,7 @@ private:
                                 InsertDependent insertDependent);
     // Changes the dependent store, then the independent one; when the latter
     // refuses, undo(dependent store) takes the first change back. Either way the
-    // independent count then follows the dependent one.
+    // counts are then matched.
     template <class ChangeDependent, class ChangeIndependent, class Undo>
     ZData::DataError ChangeBoth(ChangeDependent changeDependent, ChangeIndependent changeIndependent,
                                 Undo undo);
@@ -215,7 +220,7 @@ private:
     // empty block, StorageBufferOverflow past the last index. follow(result,
     // position) gets the dependent store's answer and brings the independent
     // store along; when it reports a failure the dependent store gets back what it
-    // held. The independent count follows the dependent one at the end.
+    // held. The counts are matched at the end.
     template <class WhenEmpty, class Follow>
     ZData::DataError OverwriteFrom(uint32_t index, const QVector<ZDataValue>& dependent, WhenEmpty whenEmpty,
                                    Follow follow);

@@ -195,6 +195,60 @@ TEST_F(DataSetEditTest, ClearingOneSampleModifiesItOrDeletesTheShrunkTail)
     EXPECT_EQ(dataSet->GetFullDataCount(), 4u);
 }
 
+// Stores that drop their trailing empty values (a sensor's columns) must
+// still hold every sample whose other side has a value: emptying one side of
+// the last samples keeps them, emptying both drops them.
+TEST_F(DataSetEditTest, EmptyingOneSideOfTheLastSamplesKeepsThemWhereTheStoresTrim)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<DataError(ZDataSet&)> edit;
+        uint32_t count;
+    };
+    const ZDataValue empty;
+    const std::vector<Case> cases = {
+        {"EmptyLastTime", [&](ZDataSet& d) { return d.ReplaceDataAtIndex(4, empty, ZDataValue(104.0)); }, 5},
+        {"EmptyLastValue", [&](ZDataSet& d) { return d.ReplaceDataAtIndex(4, ZDataValue(0.4), empty); }, 5},
+        {"ClearLastAfterAnEmptyTimeBeforeIt",
+         [&](ZDataSet& d) {
+             const DataError first = d.ReplaceDataAtIndex(3, empty, ZDataValue(103.0));
+             return first != DataError::NoError ? first : d.ClearDataAtIndex(4);
+         },
+         4},
+        {"ClearLastDropsIt", [&](ZDataSet& d) { return d.ClearDataAtIndex(4); }, 4},
+        {"RawTextEndingWithAnEmptyTime",
+         [&](ZDataSet& d) {
+             auto source = MakeTimeColumn({5});
+             QByteArray text;
+             if (source->ReplaceDataAtIndex(4, empty, ZDataValue(7.0)) != DataError::NoError ||
+                 source->GetRawDataText(3, 2, 0, true, text) != DataError::NoError)
+                 return DataError::InvalidOperation;
+             return d.SetRawDataText(3, 2, true, text);
+         },
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dataSet = std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, ZDataSet::TimeVariable,
+                                                  Numbers(Times(0, 5), false), Numbers(Values(0, 5), false),
+                                                  nullptr);
+        ASSERT_EQ(c.edit(*dataSet), DataError::NoError);
+        ASSERT_EQ(dataSet->GetFullDataCount(), c.count);
+        // Both sides of every sample read, one by one and as a block.
+        uint32_t times = c.count;
+        uint32_t values = c.count;
+        QVector<ZDataValue> read;
+        EXPECT_EQ(dataSet->GetFullIndependentAtIndices(0, times, read), DataError::NoError);
+        EXPECT_EQ(times, c.count);
+        EXPECT_EQ(dataSet->GetFullDataAtIndices(0, values, read), DataError::NoError);
+        EXPECT_EQ(values, c.count);
+        QByteArray text;
+        EXPECT_EQ(dataSet->GetRawDataText(0, c.count, c.count, true, text), DataError::NoError);
+        EXPECT_EQ(IndependentValues(*dataSet).size(), c.count);
+    }
+}
+
 TEST_F(DataSetEditTest, ClearAllAnnouncesOnlyOnTheClearedEvent)
 {
     auto dataSet = MakeTimeColumn({4, 3});
