@@ -6,7 +6,11 @@
 // refused write changes nothing, and an accepted one leaves the data set
 // holding the written range, which reads back as text of the same length
 // (the stores may settle a record's state, e.g. an empty time read as real).
+// The sensor columns used here drop trailing empty values, so written samples
+// at the end of a segment that are empty on both sides go, as clearing them
+// would: those are not asked back.
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/DataSet/ZSampleBlockCodec.h"
 #include "DataStore/Storage/ZDataStorageFactory.h"
 #include "DataStore/Storage/IDataStorage.h"
 #include "DataStore/Values/ZDataValue.h"
@@ -36,6 +40,22 @@ QVector<ZDataValue> Samples(const ZDataSet& dataSet)
     QVector<ZDataValue> values;
     dataSet.GetFullDataAtIndices(0, count, values);
     return values;
+}
+
+// The written samples at the end of the text that are empty on both sides.
+uint32_t EmptyTail(const QByteArray& text, uint32_t count, bool withIndependent)
+{
+    QVector<ZDataValue> independent;
+    QVector<ZDataValue> dependent;
+    if (!ZSampleBlockCodec::DecodeText(text, count, withIndependent, independent, dependent))
+        return 0;
+    uint32_t tail = 0;
+    for (int i = dependent.size() - 1; i >= 0; --i, ++tail) {
+        const bool emptyTime = withIndependent && i < independent.size() && independent[i].IsEmpty();
+        if (!dependent[i].IsEmpty() || !emptyTime)
+            break;
+    }
+    return tail;
 }
 
 bool SameRecords(const QVector<ZDataValue>& a, const QVector<ZDataValue>& b)
@@ -86,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
-    if (count == 0)
+    if (count == 0 || EmptyTail(text, count, withIndependent) != 0)
         return 0;
     QByteArray back;
     if (dataSet.GetFullDataCount() < first + count ||
