@@ -317,9 +317,9 @@ void ZPixelBlock::Map(const double* xs, const uint32_t* xFlags, const double* ys
         m_plain[size_t(base >> 6)] = notReal == 0 && allFinite
                                          ? (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1)
                                          : PlainBits(xs + base, xFlags + base, ys + base, yFlags + base, n);
+        // While the word's pixels are still in the nearest cache.
+        MarkWord(base, wide);
     }
-    (void)wide;
-    MarkFarPoints();
 }
 
 void ZPixelBlock::SetPixels(const double* xs, const double* ys, int count, double spacing)
@@ -336,54 +336,57 @@ void ZPixelBlock::SetPixels(const double* xs, const double* ys, int count, doubl
 
 void ZPixelBlock::MarkFarPoints()
 {
+    const bool wide = UsesWideVectors();
+    for (int base = 0; base < m_count; base += 64)
+        MarkWord(base, wide);
+}
+
+void ZPixelBlock::MarkWord(int base, bool wide)
+{
     const double* px = m_px;
     const double* py = m_py;
     const double spacing = m_spacing;
-    const bool wide = UsesWideVectors();
-    for (int base = 0; base < m_count; base += 64) {
-        const int n = std::min(64, m_count - base);
-        const double* wx = px + base;
-        const double* wy = py + base;
-        uint64_t near = 0;
-        uint64_t nearSecond = 0;
-        double lowest = std::numeric_limits<double>::infinity();
-        double highest = -std::numeric_limits<double>::infinity();
-        double lowestY = lowest;
-        double highestY = highest;
-        // The word's first two points one by one: the points before them
-        // lie in the word before, and the block's point 0 has none, its
-        // point 1 none two before it.
-        for (int a = 0; a < std::min(2, n); ++a) {
-            if (base + a >= 1)
-                near |= uint64_t(std::abs(wx[a] - wx[a - 1]) + std::abs(wy[a] - wy[a - 1]) <= spacing) << a;
-            if (base + a >= 2)
-                nearSecond |= uint64_t(std::abs(wx[a] - wx[a - 2]) + std::abs(wy[a] - wy[a - 2]) <= spacing)
-                              << a;
-            lowest = wx[a] < lowest ? wx[a] : lowest;
-            highest = wx[a] > highest ? wx[a] : highest;
-            lowestY = wy[a] < lowestY ? wy[a] : lowestY;
-            highestY = wy[a] > highestY ? wy[a] : highestY;
-        }
-        int b = std::min(2, n);
+    const int n = std::min(64, m_count - base);
+    const double* wx = px + base;
+    const double* wy = py + base;
+    uint64_t near = 0;
+    uint64_t nearSecond = 0;
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -std::numeric_limits<double>::infinity();
+    double lowestY = lowest;
+    double highestY = highest;
+    // The word's first two points one by one: the points before them
+    // lie in the word before, and the block's point 0 has none, its
+    // point 1 none two before it.
+    for (int a = 0; a < std::min(2, n); ++a) {
+        if (base + a >= 1)
+            near |= uint64_t(std::abs(wx[a] - wx[a - 1]) + std::abs(wy[a] - wy[a - 1]) <= spacing) << a;
+        if (base + a >= 2)
+            nearSecond |= uint64_t(std::abs(wx[a] - wx[a - 2]) + std::abs(wy[a] - wy[a - 2]) <= spacing) << a;
+        lowest = wx[a] < lowest ? wx[a] : lowest;
+        highest = wx[a] > highest ? wx[a] : highest;
+        lowestY = wy[a] < lowestY ? wy[a] : lowestY;
+        highestY = wy[a] > highestY ? wy[a] : highestY;
+    }
+    int b = std::min(2, n);
 #if KINETRA_PIXEL_BLOCK_AVX2
-        if (wide)
-            b = MarkPointsWide(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
+    if (wide)
+        b = MarkPointsWide(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
 #endif
 #if KINETRA_PIXEL_BLOCK_SSE2
-        b = MarkPoints(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
+    b = MarkPoints(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
 #endif
-        for (; b < n; ++b) {
-            near |= uint64_t(std::abs(wx[b] - wx[b - 1]) + std::abs(wy[b] - wy[b - 1]) <= spacing) << b;
-            nearSecond |= uint64_t(std::abs(wx[b] - wx[b - 2]) + std::abs(wy[b] - wy[b - 2]) <= spacing) << b;
-            lowest = wx[b] < lowest ? wx[b] : lowest;
-            highest = wx[b] > highest ? wx[b] : highest;
-            lowestY = wy[b] < lowestY ? wy[b] : lowestY;
-            highestY = wy[b] > highestY ? wy[b] : highestY;
-        }
-        StoreWord(base >> 6, n, near, nearSecond, lowest, highest);
-        m_lowestY[size_t(base >> 6)] = lowestY;
-        m_highestY[size_t(base >> 6)] = highestY;
+    for (; b < n; ++b) {
+        near |= uint64_t(std::abs(wx[b] - wx[b - 1]) + std::abs(wy[b] - wy[b - 1]) <= spacing) << b;
+        nearSecond |= uint64_t(std::abs(wx[b] - wx[b - 2]) + std::abs(wy[b] - wy[b - 2]) <= spacing) << b;
+        lowest = wx[b] < lowest ? wx[b] : lowest;
+        highest = wx[b] > highest ? wx[b] : highest;
+        lowestY = wy[b] < lowestY ? wy[b] : lowestY;
+        highestY = wy[b] > highestY ? wy[b] : highestY;
     }
+    StoreWord(base >> 6, n, near, nearSecond, lowest, highest);
+    m_lowestY[size_t(base >> 6)] = lowestY;
+    m_highestY[size_t(base >> 6)] = highestY;
     (void)wide;
 }
 
@@ -433,5 +436,25 @@ uint64_t ZPixelBlock::ColumnBits(int word, int bit, double scale, double offset,
         const double device = scale * px[b] + offset;
         bits |= uint64_t((device >= from) & (device < to)) << b;
     }
+    return bits;
+}
+
+uint64_t ZPixelBlock::OutsideBits(int word, int bit, double low, double high) const
+{
+    const int base = word << 6;
+    const int n = std::min(64, m_count - base);
+    const double* py = m_py + base;
+    uint64_t bits = 0;
+    int b = bit;
+#if KINETRA_PIXEL_BLOCK_SSE2
+    const __m128d l = _mm_set1_pd(low);
+    const __m128d h = _mm_set1_pd(high);
+    for (; b + 1 < n; b += 2) {
+        const __m128d y = _mm_loadu_pd(py + b);
+        bits |= uint64_t(_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(y, l), _mm_cmpgt_pd(y, h)))) << b;
+    }
+#endif
+    for (; b < n; ++b)
+        bits |= uint64_t((py[b] < low) | (py[b] > high)) << b;
     return bits;
 }
