@@ -132,22 +132,28 @@ int MarkPoints(const double* px, const double* py, int b, int n, double spacing,
     __m128d high = _mm_set1_pd(highX);
     __m128d lowYs = _mm_set1_pd(lowY);
     __m128d highYs = _mm_set1_pd(highY);
+    // The bits in registers: through the references each step would wait
+    // on the store of the one before.
+    uint64_t nearBits = 0;
+    uint64_t nearSecondBits = 0;
     for (; b + 1 < n; b += 2) {
         const __m128d x = _mm_loadu_pd(px + b);
         const __m128d y = _mm_loadu_pd(py + b);
         const __m128d dx = _mm_sub_pd(x, _mm_loadu_pd(px + b - 1));
         const __m128d dy = _mm_sub_pd(y, _mm_loadu_pd(py + b - 1));
         const __m128d length = _mm_add_pd(_mm_and_pd(dx, signless), _mm_and_pd(dy, signless));
-        near |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length, limit))) << b;
+        nearBits |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length, limit))) << b;
         const __m128d dx2 = _mm_sub_pd(x, _mm_loadu_pd(px + b - 2));
         const __m128d dy2 = _mm_sub_pd(y, _mm_loadu_pd(py + b - 2));
         const __m128d length2 = _mm_add_pd(_mm_and_pd(dx2, signless), _mm_and_pd(dy2, signless));
-        nearSecond |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length2, limit))) << b;
+        nearSecondBits |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length2, limit))) << b;
         low = _mm_min_pd(x, low);
         high = _mm_max_pd(x, high);
         lowYs = _mm_min_pd(y, lowYs);
         highYs = _mm_max_pd(y, highYs);
     }
+    near |= nearBits;
+    nearSecond |= nearSecondBits;
     double lanes[2];
     _mm_storeu_pd(lanes, low);
     lowX = std::min(lanes[0], lanes[1]);
@@ -204,22 +210,26 @@ int MarkPointsWide(const double* px, const double* py, int b, int n, double spac
     __m256d high = _mm256_set1_pd(highX);
     __m256d lowYs = _mm256_set1_pd(lowY);
     __m256d highYs = _mm256_set1_pd(highY);
+    uint64_t nearBits = 0;
+    uint64_t nearSecondBits = 0;
     for (; b + 3 < n; b += 4) {
         const __m256d x = _mm256_loadu_pd(px + b);
         const __m256d y = _mm256_loadu_pd(py + b);
         const __m256d dx = _mm256_sub_pd(x, _mm256_loadu_pd(px + b - 1));
         const __m256d dy = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 1));
         const __m256d length = _mm256_add_pd(_mm256_and_pd(dx, signless), _mm256_and_pd(dy, signless));
-        near |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ))) << b;
+        nearBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ))) << b;
         const __m256d dx2 = _mm256_sub_pd(x, _mm256_loadu_pd(px + b - 2));
         const __m256d dy2 = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 2));
         const __m256d length2 = _mm256_add_pd(_mm256_and_pd(dx2, signless), _mm256_and_pd(dy2, signless));
-        nearSecond |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length2, limit, _CMP_LE_OQ))) << b;
+        nearSecondBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length2, limit, _CMP_LE_OQ))) << b;
         low = _mm256_min_pd(x, low);
         high = _mm256_max_pd(x, high);
         lowYs = _mm256_min_pd(y, lowYs);
         highYs = _mm256_max_pd(y, highYs);
     }
+    near |= nearBits;
+    nearSecond |= nearSecondBits;
     double lanes[4];
     _mm256_storeu_pd(lanes, low);
     lowX = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
