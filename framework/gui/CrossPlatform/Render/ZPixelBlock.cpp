@@ -117,12 +117,12 @@ bool MapPoints(const double* xs, const double* ys, int n, const ZPixelBlock::Axi
     return check == 0.0;
 }
 
-// The spacing test of points b on (b at least 2) against the point before
-// each and the one before that (the very expression of the test against the
-// last point: |dx| + |dy| <= spacing), into near and nearSecond, and the
-// points' lowest and highest x and y (a NaN is passed over: the accumulator
-// is the operand min and max answer with then). Two points at a time;
-// returns where it stopped.
+// The spacing test of points b on (the two points before b readable)
+// against the point before each and the one before that (the very
+// expression of the test against the last point: |dx| + |dy| <= spacing),
+// into near and nearSecond, and the points' lowest and highest x and y (a
+// NaN is passed over: the accumulator is the operand min and max answer
+// with then). Two points at a time; returns where it stopped.
 int MarkPoints(const double* px, const double* py, int b, int n, double spacing, uint64_t& near,
                uint64_t& nearSecond, double& lowX, double& highX, double& lowY, double& highY)
 {
@@ -365,10 +365,11 @@ void ZPixelBlock::MarkWord(int base, bool wide)
     double highest = -std::numeric_limits<double>::infinity();
     double lowestY = lowest;
     double highestY = highest;
-    // The word's first two points one by one: the points before them
-    // lie in the word before, and the block's point 0 has none, its
-    // point 1 none two before it.
-    for (int a = 0; a < std::min(2, n); ++a) {
+    // The block's first two points one by one: its point 0 has no point
+    // before it, its point 1 none two before it. In any later word the
+    // points before its first two lie in the word before, where the
+    // vector steps read them too.
+    for (int a = 0; a < (base == 0 ? std::min(2, n) : 0); ++a) {
         if (base + a >= 1)
             near |= uint64_t(std::abs(wx[a] - wx[a - 1]) + std::abs(wy[a] - wy[a - 1]) <= spacing) << a;
         if (base + a >= 2)
@@ -378,13 +379,14 @@ void ZPixelBlock::MarkWord(int base, bool wide)
         lowestY = wy[a] < lowestY ? wy[a] : lowestY;
         highestY = wy[a] > highestY ? wy[a] : highestY;
     }
-    int b = std::min(2, n);
+    int b = base == 0 ? std::min(2, n) : 0;
 #if KINETRA_PIXEL_BLOCK_AVX2
     if (wide)
         b = MarkPointsWide(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
 #endif
 #if KINETRA_PIXEL_BLOCK_SSE2
-    b = MarkPoints(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
+    if (b + 1 < n)
+        b = MarkPoints(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
 #endif
     for (; b < n; ++b) {
         near |= uint64_t(std::abs(wx[b] - wx[b - 1]) + std::abs(wy[b] - wy[b - 1]) <= spacing) << b;
