@@ -226,6 +226,24 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
             }
         }
     }
+    // The points outside a run's lowest and highest y from any bit on,
+    // against the one-point test (a NaN lies neither below nor above).
+    const double bounds[][2] = {{100.0, 200.0}, {-kInf, kInf}, {kInf, -kInf}, {150.0, 150.0}, {-0.0, 0.0}};
+    for (const auto& bound : bounds) {
+        for (int word = 0; word < words; ++word) {
+            for (int bit : {0, 1, 2, 37, 63}) {
+                const uint64_t bits = block.OutsideBits(word, bit, bound[0], bound[1]);
+                for (int b = 0; b < 64; ++b) {
+                    const int k = word * 64 + b;
+                    bool expected = false;
+                    if (b >= bit && k < c.count)
+                        expected = block.Ys()[k] < bound[0] || block.Ys()[k] > bound[1];
+                    ASSERT_EQ((bits >> b) & 1u, expected ? 1u : 0u)
+                        << "bounds " << bound[0] << " word " << word << " bit " << b;
+                }
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,4 +276,34 @@ TEST(ZPixelBlockTest, TakesPixelsAsTheyAre)
     EXPECT_EQ(block.HighestX(0), 9.5);
     EXPECT_EQ(block.LowestY(0), 0.0);
     EXPECT_EQ(block.HighestY(0), 3.2);
+}
+
+TEST(ZPixelBlockTest, CountsAndFindsBits)
+{
+    std::mt19937_64 random(5);
+    std::vector<uint64_t> words = {1u,
+                                   ~uint64_t(0),
+                                   uint64_t(1) << 63,
+                                   0x5555555555555555ull,
+                                   0xAAAAAAAAAAAAAAAAull,
+                                   0xFF00FF00FF00FF00ull,
+                                   0x8000000000000001ull};
+    for (int i = 0; i < 200; ++i)
+        words.push_back(random() & random());
+    for (uint64_t word : words) {
+        int count = 0;
+        int lowest = -1;
+        int highest = -1;
+        for (int b = 0; b < 64; ++b) {
+            if ((word >> b) & 1u) {
+                ++count;
+                lowest = lowest < 0 ? b : lowest;
+                highest = b;
+            }
+        }
+        EXPECT_EQ(ZPixelBlock::BitCount(word), count) << std::hex << word;
+        EXPECT_EQ(ZPixelBlock::LowestBit(word), lowest) << std::hex << word;
+        EXPECT_EQ(ZPixelBlock::HighestBit(word), highest) << std::hex << word;
+    }
+    EXPECT_EQ(ZPixelBlock::BitCount(0), 0);
 }
