@@ -385,6 +385,13 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
         if (std::abs(xs[k] - lastX) + std::abs(ys[k] - lastY) <= spacing) {
             ++dropped;
             ++k;
+            // A longer run of points near the last accepted one (a smooth
+            // curve's many points per pixel): the rest of it at once.
+            if (k < end && block.IsPlain(k) && std::abs(xs[k] - lastX) + std::abs(ys[k] - lastY) <= spacing) {
+                const int next = block.NearRunEnd(k + 1, lastX, lastY);
+                dropped += next - k;
+                k = next;
+            }
             continue;
         }
         if (!inColumn(k))

@@ -243,6 +243,46 @@ int MarkPointsWide(const double* px, const double* py, int b, int n, double spac
 }
 #endif
 
+#if KINETRA_PIXEL_BLOCK_SSE2
+// The near bits of points b to n - 1 from (x, y), two at a time from b on
+// until a point is not near; returns where it stopped (at a pair holding a
+// point that is not near, or past the last pair).
+int ScanNear(const double* px, const double* py, int b, int n, double x, double y, double spacing)
+{
+    const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d limit = _mm_set1_pd(spacing);
+    const __m128d xs = _mm_set1_pd(x);
+    const __m128d ys = _mm_set1_pd(y);
+    for (; b + 1 < n; b += 2) {
+        const __m128d dx = _mm_sub_pd(_mm_loadu_pd(px + b), xs);
+        const __m128d dy = _mm_sub_pd(_mm_loadu_pd(py + b), ys);
+        const __m128d length = _mm_add_pd(_mm_and_pd(dx, signless), _mm_and_pd(dy, signless));
+        if (_mm_movemask_pd(_mm_cmple_pd(length, limit)) != 0x3)
+            break;
+    }
+    return b;
+}
+#endif
+
+#if KINETRA_PIXEL_BLOCK_AVX2
+KINETRA_TARGET_AVX2
+int ScanNearWide(const double* px, const double* py, int b, int n, double x, double y, double spacing)
+{
+    const __m256d signless = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d limit = _mm256_set1_pd(spacing);
+    const __m256d xs = _mm256_set1_pd(x);
+    const __m256d ys = _mm256_set1_pd(y);
+    for (; b + 3 < n; b += 4) {
+        const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(px + b), xs);
+        const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(py + b), ys);
+        const __m256d length = _mm256_add_pd(_mm256_and_pd(dx, signless), _mm256_and_pd(dy, signless));
+        if (_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ)) != 0xF)
+            break;
+    }
+    return b;
+}
+#endif
+
 } // namespace
 
 void ZPixelBlock::AllowWideVectors(bool allow)
@@ -469,4 +509,36 @@ uint64_t ZPixelBlock::OutsideBits(int word, int bit, double low, double high) co
     for (; b < n; ++b)
         bits |= uint64_t((py[b] < low) | (py[b] > high)) << b;
     return bits;
+}
+
+int ZPixelBlock::NearRunEnd(int k, double x, double y) const
+{
+    const double spacing = m_spacing;
+    k = std::max(k, 0);
+    while (k < m_count) {
+        const int word = k >> 6;
+        // The plain points of the word from k on, up to the first that is
+        // not: the near ones among them are found by the vector steps.
+        const int n = std::min(64, m_count - (word << 6));
+        const uint64_t notPlain = ~m_plain[size_t(word)] >> (k & 63);
+        const int plainEnd = notPlain == 0 ? n : std::min(n, (k & 63) + LowestBit(notPlain));
+        const double* px = m_px + (word << 6);
+        const double* py = m_py + (word << 6);
+        int b = k & 63;
+#if KINETRA_PIXEL_BLOCK_AVX2
+        if (UsesWideVectors())
+            b = ScanNearWide(px, py, b, plainEnd, x, y, spacing);
+#endif
+#if KINETRA_PIXEL_BLOCK_SSE2
+        b = ScanNear(px, py, b, plainEnd, x, y, spacing);
+#endif
+        for (; b < plainEnd; ++b) {
+            if (!(std::abs(px[b] - x) + std::abs(py[b] - y) <= spacing))
+                return (word << 6) + b;
+        }
+        if (plainEnd < n)
+            return (word << 6) + plainEnd;
+        k = (word << 6) + n;
+    }
+    return m_count;
 }

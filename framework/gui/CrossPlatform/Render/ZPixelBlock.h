@@ -62,6 +62,11 @@ public:
     // nothing.
     uint64_t ColumnBits(int word, int bit, double scale, double offset, double from, double to) const;
 
+    // The first point from k on that is not plain or lies farther than the
+    // spacing from (x, y), with the spacing test's own expression
+    // (|px - x| + |py - y| <= spacing is near); Count() when there is none.
+    // The end of a run of points dropped for lying near the last accepted.
+    int NearRunEnd(int k, double x, double y) const;
     // Bits bit to 63 of word: the point's pixel y lies below low or above
     // high (a NaN lies neither); the bits below bit and past the last point
     // are clear. The points that can take a column run's lowest or highest

@@ -67,6 +67,8 @@ struct BlockCase
     // Every so many plain points one value is infinite or NaN with the flags
     // of a plain real number (0: none).
     int nonFiniteEvery = 0;
+    // Some plain points lie farther than the spacing from the point before.
+    bool someFar = true;
 };
 
 // Each case with four points at a time where the processor can, and two.
@@ -167,7 +169,7 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
     EXPECT_GT(plainCount, c.count / 2);
     if (!c.mixed && c.spacing < 0.0) {
         EXPECT_EQ(farCount, c.count - 1);
-    } else if (!c.mixed && c.count > 1) {
+    } else if (!c.mixed && c.count > 1 && c.someFar) {
         EXPECT_GT(farCount, 0);
         EXPECT_LT(farCount, c.count - 1) << "some points must be near their previous one";
     }
@@ -226,6 +228,20 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
             }
         }
     }
+    // The end of a run of points near a point, from every point on, against
+    // the one-point test: near the point before, and near a point far off.
+    for (int k = 0; k <= c.count; ++k) {
+        const int at = std::max(0, k - 1);
+        const double refs[][2] = {{block.Xs()[at], block.Ys()[at]}, {1e7, -1e7}};
+        for (const auto& ref : refs) {
+            int expected = k;
+            while (expected < c.count && block.IsPlain(expected) &&
+                   std::abs(block.Xs()[expected] - ref[0]) + std::abs(block.Ys()[expected] - ref[1]) <=
+                       c.spacing)
+                ++expected;
+            ASSERT_EQ(block.NearRunEnd(k, ref[0], ref[1]), expected) << "from " << k << " near " << ref[0];
+        }
+    }
     // The points outside a run's lowest and highest y from any bit on,
     // against the one-point test (a NaN lies neither below nor above).
     const double bounds[][2] = {{100.0, 200.0}, {-kInf, kInf}, {kInf, -kInf}, {150.0, 150.0}, {-0.0, 0.0}};
@@ -255,7 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          BlockCase{"PlainWholeWords", 128, false, 3.0},
                                          BlockCase{"PlainOddCount", 203, false, 3.0},
                                          BlockCase{"NonFiniteAmongPlain", 1000, false, 3.0, 61},
-                                         BlockCase{"NegativeSpacing", 99, false, -1.0}),
+                                         BlockCase{"NegativeSpacing", 99, false, -1.0},
+                                         // Long runs of near points, cut by the points
+                                         // that are not plain.
+                                         BlockCase{"NearRunsAmongNonFinite", 1000, false, 1e9, 61, false},
+                                         BlockCase{"LongNearRuns", 1000, false, 12.0, 0, false},
+                                         BlockCase{"MixedNearRuns", 500, true, 1e9}),
                        ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<BlockCase, bool>>& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Wide" : "Narrow");
