@@ -284,14 +284,23 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
     // only rises, so a point that lies within both when the word is reached
     // can take neither: the word's lowest and highest y pass most words of a
     // dense column whole, and of the others only the points outside are
-    // looked at, in their order.
+    // looked at, in their order. The points outside narrower bounds found
+    // at an earlier visit of the word hold those outside the bounds now, and
+    // serve again (each is tested once more).
+    int outsideWord = -1;
+    int outsideFrom = 64;
+    uint64_t outsideBits = 0;
     auto takeExtremes = [&](int word, uint64_t bits, int rank) {
         if (!((block.LowestY(word) < lowestY) | (block.HighestY(word) > highestY)))
             return;
         const int base = word << 6;
         const int from = ZPixelBlock::LowestBit(bits);
-        for (uint64_t rest = bits & block.OutsideBits(word, from, lowestY, highestY); rest != 0;
-             rest &= rest - 1) {
+        if (word != outsideWord || from < outsideFrom) {
+            outsideBits = block.OutsideBits(word, from, lowestY, highestY);
+            outsideWord = word;
+            outsideFrom = from;
+        }
+        for (uint64_t rest = bits & outsideBits; rest != 0; rest &= rest - 1) {
             const int b = ZPixelBlock::LowestBit(rest);
             const int k = base + b;
             const int at = rank + ZPixelBlock::BitCount(bits & ((uint64_t(1) << b) - 1));
