@@ -90,6 +90,9 @@ KINETRA_WIDE_LOOPS void JoinShiftedPlain(const AliasedBits* __restrict bits, con
 
 #ifdef KINETRA_RECORD_LANES_AVX512
 
+// How far ahead of the records being split their cache lines are asked for.
+constexpr int64_t kSplitPrefetchBytes = 2048;
+
 __attribute__((target("avx512f"))) uint32_t SplitWide(const AliasedWord* words, AliasedBits* bits,
                                                       uint32_t* flags, int64_t count, uint32_t expected)
 {
@@ -103,6 +106,12 @@ __attribute__((target("avx512f"))) uint32_t SplitWide(const AliasedWord* words, 
     int64_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const AliasedWord* in = words + 3 * i;
+        // The records a few pages on: the processor's own prefetch stops
+        // at each page's end, and mapped stores are read page after page.
+        const char* ahead = reinterpret_cast<const char*>(in) + kSplitPrefetchBytes;
+        _mm_prefetch(ahead, _MM_HINT_T0);
+        _mm_prefetch(ahead + 64, _MM_HINT_T0);
+        _mm_prefetch(ahead + 128, _MM_HINT_T0);
         const __m512i a = _mm512_loadu_si512(in);
         const __m512i b = _mm512_loadu_si512(in + 16);
         const __m512i c = _mm512_loadu_si512(in + 32);

@@ -278,51 +278,67 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
     int highestOrder = m_run.highestOrder;
     int order = m_run.count;
     int dropped = 0;
-    // Points first to last - 1 join the run, in their order. Their words'
-    // lowest and highest y tell when none of them can be a new lowest or
-    // highest (most of a dense column's points cannot).
-    auto accept = [&](int first, int last) {
-        bool extreme = false;
-        for (int w = first >> 6; w <= (last - 1) >> 6; ++w)
-            extreme |= (block.LowestY(w) < lowestY) | (block.HighestY(w) > highestY);
-        for (int k = extreme ? first : last; k < last; ++k) {
+    // The accepted points of a word (bits), in their order, that may take
+    // the run's lowest or highest; rank is the order of the word's first
+    // accepted point within the run. The lowest only falls and the highest
+    // only rises, so a point that lies within both when the word is reached
+    // can take neither: the word's lowest and highest y pass most words of a
+    // dense column whole, and of the others only the points outside are
+    // looked at, in their order. The points outside narrower bounds found
+    // at an earlier visit of the word hold those outside the bounds now, and
+    // serve again (each is tested once more).
+    int outsideWord = -1;
+    int outsideFrom = 64;
+    uint64_t outsideBits = 0;
+    auto takeExtremes = [&](int word, uint64_t bits, int rank) {
+        if (!((block.LowestY(word) < lowestY) | (block.HighestY(word) > highestY)))
+            return;
+        const int base = word << 6;
+        const int from = ZPixelBlock::LowestBit(bits);
+        if (word != outsideWord || from < outsideFrom) {
+            outsideBits = block.OutsideBits(word, from, lowestY, highestY);
+            outsideWord = word;
+            outsideFrom = from;
+        }
+        for (uint64_t rest = bits & outsideBits; rest != 0; rest &= rest - 1) {
+            const int b = ZPixelBlock::LowestBit(rest);
+            const int k = base + b;
+            const int at = rank + ZPixelBlock::BitCount(bits & ((uint64_t(1) << b) - 1));
             const double y = ys[k];
             if (y < lowestY) {
                 lowestX = xs[k];
                 lowestY = y;
-                lowestOrder = order + (k - first);
+                lowestOrder = at;
             }
             if (y > highestY) {
                 highestX = xs[k];
                 highestY = y;
-                highestOrder = order + (k - first);
+                highestOrder = at;
             }
         }
-        order += last - first;
-        lastX = xs[last - 1];
-        lastY = ys[last - 1];
+    };
+    // Point k joins the run.
+    auto accept = [&](int k) {
+        const double y = ys[k];
+        if (y < lowestY) {
+            lowestX = xs[k];
+            lowestY = y;
+            lowestOrder = order;
+        }
+        if (y > highestY) {
+            highestX = xs[k];
+            highestY = y;
+            highestOrder = order;
+        }
+        ++order;
+        lastX = xs[k];
+        lastY = y;
     };
 
     // Points of one word accepted, in their order.
     auto acceptBits = [&](int word, uint64_t bits) {
         const int base = word << 6;
-        if ((block.LowestY(word) < lowestY) | (block.HighestY(word) > highestY)) {
-            int rank = 0;
-            for (uint64_t rest = bits; rest != 0; rest &= rest - 1, ++rank) {
-                const int k = base + ZPixelBlock::LowestBit(rest);
-                const double y = ys[k];
-                if (y < lowestY) {
-                    lowestX = xs[k];
-                    lowestY = y;
-                    lowestOrder = order + rank;
-                }
-                if (y > highestY) {
-                    highestX = xs[k];
-                    highestY = y;
-                    highestOrder = order + rank;
-                }
-            }
-        }
+        takeExtremes(word, bits, order);
         order += ZPixelBlock::BitCount(bits);
         const int last = base + ZPixelBlock::HighestBit(bits);
         lastX = xs[last];
@@ -378,11 +394,18 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
         if (std::abs(xs[k] - lastX) + std::abs(ys[k] - lastY) <= spacing) {
             ++dropped;
             ++k;
+            // A longer run of points near the last accepted one (a smooth
+            // curve's many points per pixel): the rest of it at once.
+            if (k < end && block.IsPlain(k) && std::abs(xs[k] - lastX) + std::abs(ys[k] - lastY) <= spacing) {
+                const int next = block.NearRunEnd(k + 1, lastX, lastY);
+                dropped += next - k;
+                k = next;
+            }
             continue;
         }
         if (!inColumn(k))
             break;
-        accept(k, k + 1);
+        accept(k);
         k = joinWords(k + 1);
     }
     skipped += uint32_t(dropped);

@@ -117,12 +117,12 @@ bool MapPoints(const double* xs, const double* ys, int n, const ZPixelBlock::Axi
     return check == 0.0;
 }
 
-// The spacing test of points b on (b at least 2) against the point before
-// each and the one before that (the very expression of the test against the
-// last point: |dx| + |dy| <= spacing), into near and nearSecond, and the
-// points' lowest and highest x and y (a NaN is passed over: the accumulator
-// is the operand min and max answer with then). Two points at a time;
-// returns where it stopped.
+// The spacing test of points b on (the two points before b readable)
+// against the point before each and the one before that (the very
+// expression of the test against the last point: |dx| + |dy| <= spacing),
+// into near and nearSecond, and the points' lowest and highest x and y (a
+// NaN is passed over: the accumulator is the operand min and max answer
+// with then). Two points at a time; returns where it stopped.
 int MarkPoints(const double* px, const double* py, int b, int n, double spacing, uint64_t& near,
                uint64_t& nearSecond, double& lowX, double& highX, double& lowY, double& highY)
 {
@@ -132,22 +132,28 @@ int MarkPoints(const double* px, const double* py, int b, int n, double spacing,
     __m128d high = _mm_set1_pd(highX);
     __m128d lowYs = _mm_set1_pd(lowY);
     __m128d highYs = _mm_set1_pd(highY);
+    // The bits in registers: through the references each step would wait
+    // on the store of the one before.
+    uint64_t nearBits = 0;
+    uint64_t nearSecondBits = 0;
     for (; b + 1 < n; b += 2) {
         const __m128d x = _mm_loadu_pd(px + b);
         const __m128d y = _mm_loadu_pd(py + b);
         const __m128d dx = _mm_sub_pd(x, _mm_loadu_pd(px + b - 1));
         const __m128d dy = _mm_sub_pd(y, _mm_loadu_pd(py + b - 1));
         const __m128d length = _mm_add_pd(_mm_and_pd(dx, signless), _mm_and_pd(dy, signless));
-        near |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length, limit))) << b;
+        nearBits |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length, limit))) << b;
         const __m128d dx2 = _mm_sub_pd(x, _mm_loadu_pd(px + b - 2));
         const __m128d dy2 = _mm_sub_pd(y, _mm_loadu_pd(py + b - 2));
         const __m128d length2 = _mm_add_pd(_mm_and_pd(dx2, signless), _mm_and_pd(dy2, signless));
-        nearSecond |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length2, limit))) << b;
+        nearSecondBits |= uint64_t(_mm_movemask_pd(_mm_cmple_pd(length2, limit))) << b;
         low = _mm_min_pd(x, low);
         high = _mm_max_pd(x, high);
         lowYs = _mm_min_pd(y, lowYs);
         highYs = _mm_max_pd(y, highYs);
     }
+    near |= nearBits;
+    nearSecond |= nearSecondBits;
     double lanes[2];
     _mm_storeu_pd(lanes, low);
     lowX = std::min(lanes[0], lanes[1]);
@@ -204,22 +210,26 @@ int MarkPointsWide(const double* px, const double* py, int b, int n, double spac
     __m256d high = _mm256_set1_pd(highX);
     __m256d lowYs = _mm256_set1_pd(lowY);
     __m256d highYs = _mm256_set1_pd(highY);
+    uint64_t nearBits = 0;
+    uint64_t nearSecondBits = 0;
     for (; b + 3 < n; b += 4) {
         const __m256d x = _mm256_loadu_pd(px + b);
         const __m256d y = _mm256_loadu_pd(py + b);
         const __m256d dx = _mm256_sub_pd(x, _mm256_loadu_pd(px + b - 1));
         const __m256d dy = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 1));
         const __m256d length = _mm256_add_pd(_mm256_and_pd(dx, signless), _mm256_and_pd(dy, signless));
-        near |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ))) << b;
+        nearBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ))) << b;
         const __m256d dx2 = _mm256_sub_pd(x, _mm256_loadu_pd(px + b - 2));
         const __m256d dy2 = _mm256_sub_pd(y, _mm256_loadu_pd(py + b - 2));
         const __m256d length2 = _mm256_add_pd(_mm256_and_pd(dx2, signless), _mm256_and_pd(dy2, signless));
-        nearSecond |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length2, limit, _CMP_LE_OQ))) << b;
+        nearSecondBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length2, limit, _CMP_LE_OQ))) << b;
         low = _mm256_min_pd(x, low);
         high = _mm256_max_pd(x, high);
         lowYs = _mm256_min_pd(y, lowYs);
         highYs = _mm256_max_pd(y, highYs);
     }
+    near |= nearBits;
+    nearSecond |= nearSecondBits;
     double lanes[4];
     _mm256_storeu_pd(lanes, low);
     lowX = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
@@ -229,6 +239,46 @@ int MarkPointsWide(const double* px, const double* py, int b, int n, double spac
     lowY = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
     _mm256_storeu_pd(lanes, highYs);
     highY = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    return b;
+}
+#endif
+
+#if KINETRA_PIXEL_BLOCK_SSE2
+// The near bits of points b to n - 1 from (x, y), two at a time from b on
+// until a point is not near; returns where it stopped (at a pair holding a
+// point that is not near, or past the last pair).
+int ScanNear(const double* px, const double* py, int b, int n, double x, double y, double spacing)
+{
+    const __m128d signless = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d limit = _mm_set1_pd(spacing);
+    const __m128d xs = _mm_set1_pd(x);
+    const __m128d ys = _mm_set1_pd(y);
+    for (; b + 1 < n; b += 2) {
+        const __m128d dx = _mm_sub_pd(_mm_loadu_pd(px + b), xs);
+        const __m128d dy = _mm_sub_pd(_mm_loadu_pd(py + b), ys);
+        const __m128d length = _mm_add_pd(_mm_and_pd(dx, signless), _mm_and_pd(dy, signless));
+        if (_mm_movemask_pd(_mm_cmple_pd(length, limit)) != 0x3)
+            break;
+    }
+    return b;
+}
+#endif
+
+#if KINETRA_PIXEL_BLOCK_AVX2
+KINETRA_TARGET_AVX2
+int ScanNearWide(const double* px, const double* py, int b, int n, double x, double y, double spacing)
+{
+    const __m256d signless = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d limit = _mm256_set1_pd(spacing);
+    const __m256d xs = _mm256_set1_pd(x);
+    const __m256d ys = _mm256_set1_pd(y);
+    for (; b + 3 < n; b += 4) {
+        const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(px + b), xs);
+        const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(py + b), ys);
+        const __m256d length = _mm256_add_pd(_mm256_and_pd(dx, signless), _mm256_and_pd(dy, signless));
+        if (_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ)) != 0xF)
+            break;
+    }
     return b;
 }
 #endif
@@ -317,9 +367,9 @@ void ZPixelBlock::Map(const double* xs, const uint32_t* xFlags, const double* ys
         m_plain[size_t(base >> 6)] = notReal == 0 && allFinite
                                          ? (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1)
                                          : PlainBits(xs + base, xFlags + base, ys + base, yFlags + base, n);
+        // While the word's pixels are still in the nearest cache.
+        MarkWord(base, wide);
     }
-    (void)wide;
-    MarkFarPoints();
 }
 
 void ZPixelBlock::SetPixels(const double* xs, const double* ys, int count, double spacing)
@@ -336,54 +386,59 @@ void ZPixelBlock::SetPixels(const double* xs, const double* ys, int count, doubl
 
 void ZPixelBlock::MarkFarPoints()
 {
+    const bool wide = UsesWideVectors();
+    for (int base = 0; base < m_count; base += 64)
+        MarkWord(base, wide);
+}
+
+void ZPixelBlock::MarkWord(int base, bool wide)
+{
     const double* px = m_px;
     const double* py = m_py;
     const double spacing = m_spacing;
-    const bool wide = UsesWideVectors();
-    for (int base = 0; base < m_count; base += 64) {
-        const int n = std::min(64, m_count - base);
-        const double* wx = px + base;
-        const double* wy = py + base;
-        uint64_t near = 0;
-        uint64_t nearSecond = 0;
-        double lowest = std::numeric_limits<double>::infinity();
-        double highest = -std::numeric_limits<double>::infinity();
-        double lowestY = lowest;
-        double highestY = highest;
-        // The word's first two points one by one: the points before them
-        // lie in the word before, and the block's point 0 has none, its
-        // point 1 none two before it.
-        for (int a = 0; a < std::min(2, n); ++a) {
-            if (base + a >= 1)
-                near |= uint64_t(std::abs(wx[a] - wx[a - 1]) + std::abs(wy[a] - wy[a - 1]) <= spacing) << a;
-            if (base + a >= 2)
-                nearSecond |= uint64_t(std::abs(wx[a] - wx[a - 2]) + std::abs(wy[a] - wy[a - 2]) <= spacing)
-                              << a;
-            lowest = wx[a] < lowest ? wx[a] : lowest;
-            highest = wx[a] > highest ? wx[a] : highest;
-            lowestY = wy[a] < lowestY ? wy[a] : lowestY;
-            highestY = wy[a] > highestY ? wy[a] : highestY;
-        }
-        int b = std::min(2, n);
+    const int n = std::min(64, m_count - base);
+    const double* wx = px + base;
+    const double* wy = py + base;
+    uint64_t near = 0;
+    uint64_t nearSecond = 0;
+    double lowest = std::numeric_limits<double>::infinity();
+    double highest = -std::numeric_limits<double>::infinity();
+    double lowestY = lowest;
+    double highestY = highest;
+    // The block's first two points one by one: its point 0 has no point
+    // before it, its point 1 none two before it. In any later word the
+    // points before its first two lie in the word before, where the
+    // vector steps read them too.
+    for (int a = 0; a < (base == 0 ? std::min(2, n) : 0); ++a) {
+        if (base + a >= 1)
+            near |= uint64_t(std::abs(wx[a] - wx[a - 1]) + std::abs(wy[a] - wy[a - 1]) <= spacing) << a;
+        if (base + a >= 2)
+            nearSecond |= uint64_t(std::abs(wx[a] - wx[a - 2]) + std::abs(wy[a] - wy[a - 2]) <= spacing) << a;
+        lowest = wx[a] < lowest ? wx[a] : lowest;
+        highest = wx[a] > highest ? wx[a] : highest;
+        lowestY = wy[a] < lowestY ? wy[a] : lowestY;
+        highestY = wy[a] > highestY ? wy[a] : highestY;
+    }
+    int b = base == 0 ? std::min(2, n) : 0;
 #if KINETRA_PIXEL_BLOCK_AVX2
-        if (wide)
-            b = MarkPointsWide(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
+    if (wide)
+        b = MarkPointsWide(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
 #endif
 #if KINETRA_PIXEL_BLOCK_SSE2
+    if (b + 1 < n)
         b = MarkPoints(wx, wy, b, n, spacing, near, nearSecond, lowest, highest, lowestY, highestY);
 #endif
-        for (; b < n; ++b) {
-            near |= uint64_t(std::abs(wx[b] - wx[b - 1]) + std::abs(wy[b] - wy[b - 1]) <= spacing) << b;
-            nearSecond |= uint64_t(std::abs(wx[b] - wx[b - 2]) + std::abs(wy[b] - wy[b - 2]) <= spacing) << b;
-            lowest = wx[b] < lowest ? wx[b] : lowest;
-            highest = wx[b] > highest ? wx[b] : highest;
-            lowestY = wy[b] < lowestY ? wy[b] : lowestY;
-            highestY = wy[b] > highestY ? wy[b] : highestY;
-        }
-        StoreWord(base >> 6, n, near, nearSecond, lowest, highest);
-        m_lowestY[size_t(base >> 6)] = lowestY;
-        m_highestY[size_t(base >> 6)] = highestY;
+    for (; b < n; ++b) {
+        near |= uint64_t(std::abs(wx[b] - wx[b - 1]) + std::abs(wy[b] - wy[b - 1]) <= spacing) << b;
+        nearSecond |= uint64_t(std::abs(wx[b] - wx[b - 2]) + std::abs(wy[b] - wy[b - 2]) <= spacing) << b;
+        lowest = wx[b] < lowest ? wx[b] : lowest;
+        highest = wx[b] > highest ? wx[b] : highest;
+        lowestY = wy[b] < lowestY ? wy[b] : lowestY;
+        highestY = wy[b] > highestY ? wy[b] : highestY;
     }
+    StoreWord(base >> 6, n, near, nearSecond, lowest, highest);
+    m_lowestY[size_t(base >> 6)] = lowestY;
+    m_highestY[size_t(base >> 6)] = highestY;
     (void)wide;
 }
 
@@ -434,4 +489,56 @@ uint64_t ZPixelBlock::ColumnBits(int word, int bit, double scale, double offset,
         bits |= uint64_t((device >= from) & (device < to)) << b;
     }
     return bits;
+}
+
+uint64_t ZPixelBlock::OutsideBits(int word, int bit, double low, double high) const
+{
+    const int base = word << 6;
+    const int n = std::min(64, m_count - base);
+    const double* py = m_py + base;
+    uint64_t bits = 0;
+    int b = bit;
+#if KINETRA_PIXEL_BLOCK_SSE2
+    const __m128d l = _mm_set1_pd(low);
+    const __m128d h = _mm_set1_pd(high);
+    for (; b + 1 < n; b += 2) {
+        const __m128d y = _mm_loadu_pd(py + b);
+        bits |= uint64_t(_mm_movemask_pd(_mm_or_pd(_mm_cmplt_pd(y, l), _mm_cmpgt_pd(y, h)))) << b;
+    }
+#endif
+    for (; b < n; ++b)
+        bits |= uint64_t((py[b] < low) | (py[b] > high)) << b;
+    return bits;
+}
+
+int ZPixelBlock::NearRunEnd(int k, double x, double y) const
+{
+    const double spacing = m_spacing;
+    k = std::max(k, 0);
+    while (k < m_count) {
+        const int word = k >> 6;
+        // The plain points of the word from k on, up to the first that is
+        // not: the near ones among them are found by the vector steps.
+        const int n = std::min(64, m_count - (word << 6));
+        const uint64_t notPlain = ~m_plain[size_t(word)] >> (k & 63);
+        const int plainEnd = notPlain == 0 ? n : std::min(n, (k & 63) + LowestBit(notPlain));
+        const double* px = m_px + (word << 6);
+        const double* py = m_py + (word << 6);
+        int b = k & 63;
+#if KINETRA_PIXEL_BLOCK_AVX2
+        if (UsesWideVectors())
+            b = ScanNearWide(px, py, b, plainEnd, x, y, spacing);
+#endif
+#if KINETRA_PIXEL_BLOCK_SSE2
+        b = ScanNear(px, py, b, plainEnd, x, y, spacing);
+#endif
+        for (; b < plainEnd; ++b) {
+            if (!(std::abs(px[b] - x) + std::abs(py[b] - y) <= spacing))
+                return (word << 6) + b;
+        }
+        if (plainEnd < n)
+            return (word << 6) + plainEnd;
+        k = (word << 6) + n;
+    }
+    return m_count;
 }

@@ -62,6 +62,17 @@ public:
     // nothing.
     uint64_t ColumnBits(int word, int bit, double scale, double offset, double from, double to) const;
 
+    // The first point from k on that is not plain or lies farther than the
+    // spacing from (x, y), with the spacing test's own expression
+    // (|px - x| + |py - y| <= spacing is near); Count() when there is none.
+    // The end of a run of points dropped for lying near the last accepted.
+    int NearRunEnd(int k, double x, double y) const;
+    // Bits bit to 63 of word: the point's pixel y lies below low or above
+    // high (a NaN lies neither); the bits below bit and past the last point
+    // are clear. The points that can take a column run's lowest or highest
+    // from those.
+    uint64_t OutsideBits(int word, int bit, double low, double high) const;
+
     // The lowest and highest pixel x and y of a word's points, plain or not
     // (a NaN is passed over).
     double LowestX(int word) const { return m_lowestX[size_t(word)]; }
@@ -78,13 +89,16 @@ public:
     // The number of set bits.
     static int BitCount(uint64_t bits)
     {
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__POPCNT__)
         return __builtin_popcountll(bits);
 #else
-        int n = 0;
-        for (; bits; bits &= bits - 1)
-            ++n;
-        return n;
+        // In the register where the processor's own count cannot be
+        // assumed (the library routine the builtin calls then is slower):
+        // the counts of bit pairs, nibbles and bytes, summed by a multiply.
+        bits -= (bits >> 1) & 0x5555555555555555ull;
+        bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+        bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+        return int((bits * 0x0101010101010101ull) >> 56);
 #endif
     }
     // The index of the highest set bit (bits not 0).
@@ -120,6 +134,9 @@ private:
     void Resize(int count, double spacing, const void* xSource, const void* ySource);
     // The far bits of the pixels, and each word's lowest and highest x and y.
     void MarkFarPoints();
+    // The same for the word of points base to base + 63, once the pixels
+    // and plain bits of its points and of the word before are in place.
+    void MarkWord(int base, bool wide);
     // Stores a word's far bits, made from the bits of its points within the
     // spacing of the point before, with its lowest and highest x.
     void StoreWord(int word, int n, uint64_t near, uint64_t nearSecond, double lowest, double highest);

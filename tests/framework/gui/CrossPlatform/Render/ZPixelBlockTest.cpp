@@ -67,6 +67,8 @@ struct BlockCase
     // Every so many plain points one value is infinite or NaN with the flags
     // of a plain real number (0: none).
     int nonFiniteEvery = 0;
+    // Some plain points lie farther than the spacing from the point before.
+    bool someFar = true;
 };
 
 // Each case with four points at a time where the processor can, and two.
@@ -167,7 +169,7 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
     EXPECT_GT(plainCount, c.count / 2);
     if (!c.mixed && c.spacing < 0.0) {
         EXPECT_EQ(farCount, c.count - 1);
-    } else if (!c.mixed && c.count > 1) {
+    } else if (!c.mixed && c.count > 1 && c.someFar) {
         EXPECT_GT(farCount, 0);
         EXPECT_LT(farCount, c.count - 1) << "some points must be near their previous one";
     }
@@ -226,6 +228,38 @@ TEST_P(PixelBlockMapping, GivesThePixelsAndBitsOfOnePointAtATime)
             }
         }
     }
+    // The end of a run of points near a point, from every point on, against
+    // the one-point test: near the point before, and near a point far off.
+    for (int k = 0; k <= c.count; ++k) {
+        const int at = std::max(0, k - 1);
+        const double refs[][2] = {{block.Xs()[at], block.Ys()[at]}, {1e7, -1e7}};
+        for (const auto& ref : refs) {
+            int expected = k;
+            while (expected < c.count && block.IsPlain(expected) &&
+                   std::abs(block.Xs()[expected] - ref[0]) + std::abs(block.Ys()[expected] - ref[1]) <=
+                       c.spacing)
+                ++expected;
+            ASSERT_EQ(block.NearRunEnd(k, ref[0], ref[1]), expected) << "from " << k << " near " << ref[0];
+        }
+    }
+    // The points outside a run's lowest and highest y from any bit on,
+    // against the one-point test (a NaN lies neither below nor above).
+    const double bounds[][2] = {{100.0, 200.0}, {-kInf, kInf}, {kInf, -kInf}, {150.0, 150.0}, {-0.0, 0.0}};
+    for (const auto& bound : bounds) {
+        for (int word = 0; word < words; ++word) {
+            for (int bit : {0, 1, 2, 37, 63}) {
+                const uint64_t bits = block.OutsideBits(word, bit, bound[0], bound[1]);
+                for (int b = 0; b < 64; ++b) {
+                    const int k = word * 64 + b;
+                    bool expected = false;
+                    if (b >= bit && k < c.count)
+                        expected = block.Ys()[k] < bound[0] || block.Ys()[k] > bound[1];
+                    ASSERT_EQ((bits >> b) & 1u, expected ? 1u : 0u)
+                        << "bounds " << bound[0] << " word " << word << " bit " << b;
+                }
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,7 +271,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          BlockCase{"PlainWholeWords", 128, false, 3.0},
                                          BlockCase{"PlainOddCount", 203, false, 3.0},
                                          BlockCase{"NonFiniteAmongPlain", 1000, false, 3.0, 61},
-                                         BlockCase{"NegativeSpacing", 99, false, -1.0}),
+                                         BlockCase{"NegativeSpacing", 99, false, -1.0},
+                                         // Long runs of near points, cut by the points
+                                         // that are not plain.
+                                         BlockCase{"NearRunsAmongNonFinite", 1000, false, 1e9, 61, false},
+                                         BlockCase{"LongNearRuns", 1000, false, 12.0, 0, false},
+                                         BlockCase{"MixedNearRuns", 500, true, 1e9}),
                        ::testing::Bool()),
     [](const ::testing::TestParamInfo<std::tuple<BlockCase, bool>>& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Wide" : "Narrow");
@@ -258,4 +297,34 @@ TEST(ZPixelBlockTest, TakesPixelsAsTheyAre)
     EXPECT_EQ(block.HighestX(0), 9.5);
     EXPECT_EQ(block.LowestY(0), 0.0);
     EXPECT_EQ(block.HighestY(0), 3.2);
+}
+
+TEST(ZPixelBlockTest, CountsAndFindsBits)
+{
+    std::mt19937_64 random(5);
+    std::vector<uint64_t> words = {1u,
+                                   ~uint64_t(0),
+                                   uint64_t(1) << 63,
+                                   0x5555555555555555ull,
+                                   0xAAAAAAAAAAAAAAAAull,
+                                   0xFF00FF00FF00FF00ull,
+                                   0x8000000000000001ull};
+    for (int i = 0; i < 200; ++i)
+        words.push_back(random() & random());
+    for (uint64_t word : words) {
+        int count = 0;
+        int lowest = -1;
+        int highest = -1;
+        for (int b = 0; b < 64; ++b) {
+            if ((word >> b) & 1u) {
+                ++count;
+                lowest = lowest < 0 ? b : lowest;
+                highest = b;
+            }
+        }
+        EXPECT_EQ(ZPixelBlock::BitCount(word), count) << std::hex << word;
+        EXPECT_EQ(ZPixelBlock::LowestBit(word), lowest) << std::hex << word;
+        EXPECT_EQ(ZPixelBlock::HighestBit(word), highest) << std::hex << word;
+    }
+    EXPECT_EQ(ZPixelBlock::BitCount(0), 0);
 }
