@@ -292,8 +292,7 @@ void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, ZDataValue* values, 
         ZDataValue& value = values[k];
         // An empty, imaginary, NaN or excluded value is never selected: a
         // mark it carries is cleared, as a single read clears it.
-        const bool selected =
-            IsUsable(value) && SelectsIndexLocked(firstIndex + static_cast<uint32_t>(k));
+        const bool selected = IsUsable(value) && SelectsIndexLocked(firstIndex + static_cast<uint32_t>(k));
         if (selected)
             value.AddAttributes(ZDataValue::SelectedBit);
         else

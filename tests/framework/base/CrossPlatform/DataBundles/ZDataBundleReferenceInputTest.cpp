@@ -223,17 +223,20 @@ TEST_F(ReferenceInputTest, ThePacingPeriodIsTheReferenceInputsBeforeTheTimeInput
     class ResetLog : public ZEventHandlerHost
     {
     public:
-        void OnReset(IBundleDetail&, ZAlignmentResetEventArgs& args) { periods.push_back(args.GetSamplePeriod()); }
+        void OnReset(IBundleDetail&, ZAlignmentResetEventArgs& args)
+        {
+            periods.push_back(args.GetSamplePeriod());
+        }
         std::vector<double> periods;
     };
     const std::vector<double> irregular = {0.0, 0.1, 0.35, 0.5, 0.9};
     enum Column
     {
-        Quarter,       // every 0.25 s
-        Half,          // every 0.5 s
-        Stamps,        // irregular, no time base: taken as reference at once
-        TimedStamps,   // irregular, its owner offers 0.75 s
-        TimeColumn,    // the repository's time column: the bundle's time input
+        Quarter,     // every 0.25 s
+        Half,        // every 0.5 s
+        Stamps,      // irregular, no time base: taken as reference at once
+        TimedStamps, // irregular, its owner offers 0.75 s
+        TimeColumn,  // the repository's time column: the bundle's time input
     };
     const struct
     {

@@ -404,7 +404,8 @@ TEST_F(EmberpadWorkbook, TheGraphPagesSensorGoesInWithItsRunsWhateverItsGroup)
     EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m2_r0.csv")), QByteArray("X,Y\r\n"));
     EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m3_r0.csv")),
               QByteArray("X,Y\r\n1,0.5\r\n2,0.75\r\n"));
-    EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m3_r1.csv")), QByteArray("X,Y\r\n1,1.25\r\n"));
+    EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m3_r1.csv")),
+              QByteArray("X,Y\r\n1,1.25\r\n"));
     const QJsonObject page = ParseObject(EntryData(entries, QStringLiteral("EPUB/config/page0.json")));
     const QJsonObject yAxis = page.value(QStringLiteral("items"))
                                   .toArray()

@@ -265,7 +265,8 @@ TEST_F(SelectionSetTest, PointBlockAndLaneMarksAgreeBitForBit)
     ZSelectionSet byIndex{ZSelectionSetKey(kColumn)};
     byIndex.UpdateSelection(IndexSelection(kFirst, kFirst + count / 2 - 1), false, true, ZSelectionResult());
 
-    for (const ZSelectionSet* marking : {static_cast<const ZSelectionSet*>(&byIndex), static_cast<const ZSelectionSet*>(set)}) {
+    for (const ZSelectionSet* marking :
+         {static_cast<const ZSelectionSet*>(&byIndex), static_cast<const ZSelectionSet*>(set)}) {
         std::vector<ZDataValue> block = values;
         marking->MarkSelectedValues(kFirst, block);
         std::vector<double> numbers;
