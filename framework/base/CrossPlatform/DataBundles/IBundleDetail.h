@@ -32,8 +32,13 @@ public:
     virtual ZDataAdapter* GetInput(int index) const = 0;
     // The source that input reads; null when it is unbound or out of range.
     virtual ZData::IDataSource* GetInputDataSource(int index) const = 0;
-    // The sample period of the input that paces the bundle (1.0 without one).
+    // The sample period of the input that paces the bundle: the reference
+    // input's (chosen afresh), else the bundle's time input's, else that of
+    // the first input with a regular period, else 1.0.
     virtual double GetReferenceSamplePeriod() = 0;
+    // The time base that the owner of the reference input's data set offers;
+    // 0 when it offers none or there is no reference input.
+    virtual double GetReferenceRate() = 0;
     // 0 no bursts; 1 the inputs deliver frames.
     virtual void SetBurstMode(int mode) = 0;
 };

@@ -169,16 +169,6 @@ ZData::IDataSource* ZDataBundle::GetInputDataSource(int index) const
     return input ? input->GetDataSource() : nullptr;
 }
 
-double ZDataBundle::GetReferenceSamplePeriod()
-{
-    for (const auto& input : m_inputs) {
-        ZData::IDataInfo* dataSet = input->GetDataSet();
-        if (dataSet && dataSet->HasUniformIndependentSpacing() && dataSet->GetIndependentSpacing() > 0.0)
-            return dataSet->GetIndependentSpacing();
-    }
-    return 1.0;
-}
-
 int ZDataBundle::RestingBurstState() const
 {
     if (m_acquisition)

@@ -119,6 +119,7 @@ public:
     ZDataAdapter* GetInput(int index) const override;
     ZData::IDataSource* GetInputDataSource(int index) const override;
     double GetReferenceSamplePeriod() override;
+    double GetReferenceRate() override;
     // A new mode passes the new burst state to the inputs.
     void SetBurstMode(int mode) override;
 
@@ -678,9 +679,14 @@ private:
     // operations only restart alignment then).
     bool AnyDataSetInput() const;
     // Alignment steps (ZDataBundleAlignment.cpp).
-    void ChooseEffectiveMode();
+    // The mode the inputs would be aligned by now, and the input whose
+    // sample times make the rows in that mode (null in index mode).
+    uint32_t EffectiveModeNow() const;
     void MarkInputs();
-    void ChooseReferenceInput();
+    ZDataInput* PickReferenceInput(uint32_t effectiveMode) const;
+    // The regular period of the reference input, else of the time input,
+    // else of the first input that has one, else 1.0.
+    double PacingPeriod(const ZDataInput* reference) const;
     PendingChange* TakeNextChange();
     void DropFrontChange();
     void LowerCounters(uint32_t cut);

@@ -102,21 +102,19 @@ void DropRowsAfter(const std::vector<std::unique_ptr<ZDataInput>>& inputs, int l
 
 // ---- resets ---------------------------------------------------------------------------------
 
-void ZDataBundle::ChooseEffectiveMode()
+uint32_t ZDataBundle::EffectiveModeNow() const
 {
-    m_effectiveMode = m_alignmentMode;
     if (m_burstMode != 1 && (m_alignmentMode == 1 || CountAlignableColumns() <= 1))
-        m_effectiveMode = 1;
-    if (m_effectiveMode == 1)
-        return;
+        return 1;
+    if (m_alignmentMode == 1)
+        return 1;
     // A hand-sampled run has no common clock: its rows are its samples.
     const bool handSampled =
         std::any_of(m_inputs.begin(), m_inputs.end(), [](const std::unique_ptr<ZDataInput>& input) {
             ZData::IDataInfo* dataSet = input->GetDataSet();
             return dataSet && dataSet->GetSamplingMode() == kHandSampled;
         });
-    if (handSampled)
-        m_effectiveMode = 1;
+    return handSampled ? 1 : m_alignmentMode;
 }
 
 void ZDataBundle::MarkInputs()
@@ -141,26 +139,21 @@ void ZDataBundle::MarkInputs()
     }
 }
 
-void ZDataBundle::ChooseReferenceInput()
+ZDataInput* ZDataBundle::PickReferenceInput(uint32_t effectiveMode) const
 {
-    m_referenceInput = nullptr;
-    if (m_effectiveMode != 2 && m_effectiveMode != 3)
-        return;
+    if (effectiveMode != 2 && effectiveMode != 3)
+        return nullptr;
     // Interleaved rows are every sample time of the bundle's columns: the
     // time input reads them from the bundle's time column. Without one there
     // is no row to make.
-    if (m_effectiveMode == 2) {
-        m_referenceInput = m_timeInput.get();
-        return;
-    }
+    if (effectiveMode == 2)
+        return m_timeInput.get();
     // A source that says it paces the others is taken as it is.
     for (const auto& input : m_inputs) {
         const ZData::IDataSource* source = input->GetDataSource();
         uint8_t referenceFlag = 0;
-        if (source && source->IsReferenceSource(referenceFlag)) {
-            m_referenceInput = input.get();
-            return;
-        }
+        if (source && source->IsReferenceSource(referenceFlag))
+            return input.get();
     }
     // Only inputs that count over time give row times. A column with a
     // regular period competes by it; one whose owner offers a time base
@@ -182,19 +175,62 @@ void ZDataBundle::ChooseReferenceInput()
             continue;
         }
         const double timing = dataSet ? OwnerTimingValue(*input) : 0.0;
-        if (timing == 0.0) {
-            m_referenceInput = input.get();
-            return;
-        }
+        if (timing == 0.0)
+            return input.get();
         if (timing > 0.0 && timing > bestTiming) {
             bestTiming = timing;
             byTiming = input.get();
         }
     }
     if (byTiming && byPeriod)
-        m_referenceInput = bestTiming >= bestPeriod ? byTiming : byPeriod;
-    else
-        m_referenceInput = byTiming ? byTiming : byPeriod;
+        return bestTiming >= bestPeriod ? byTiming : byPeriod;
+    return byTiming ? byTiming : byPeriod;
+}
+
+double ZDataBundle::PacingPeriod(const ZDataInput* reference) const
+{
+    // An input paces by the regular period of its data set; one without a
+    // regular period gives none, and the next in line is asked.
+    const auto periodOf = [](const ZDataInput* input) {
+        ZData::IDataInfo* dataSet = input ? input->GetDataSet() : nullptr;
+        if (!dataSet || !dataSet->HasUniformIndependentSpacing())
+            return 0.0;
+        const double period = dataSet->GetIndependentSpacing();
+        return period > 0.0 ? period : 0.0;
+    };
+    if (const double period = periodOf(reference); period > 0.0)
+        return period;
+    if (const double period = periodOf(m_timeInput.get()); period > 0.0)
+        return period;
+    // Rows by index over columns of a regular pace (no time column among
+    // them): the frames counted in samples need that pace, not 1.0.
+    for (const auto& input : m_inputs) {
+        if (const double period = periodOf(input.get()); period > 0.0)
+            return period;
+    }
+    return 1.0;
+}
+
+double ZDataBundle::GetReferenceSamplePeriod()
+{
+    // The choice is made afresh (the data sets may have learnt their period
+    // since the last reset). The reference is kept only while it agrees with
+    // the mode the steps align by: a mode that moved waits for its reset.
+    const uint32_t mode = EffectiveModeNow();
+    ZDataInput* reference = PickReferenceInput(mode);
+    if (mode == m_effectiveMode)
+        m_referenceInput = reference;
+    return PacingPeriod(reference);
+}
+
+double ZDataBundle::GetReferenceRate()
+{
+    // The stored reference is asked; without one, the input the choice
+    // would take now, which is not kept.
+    const ZDataInput* reference = m_referenceInput;
+    if (!reference)
+        reference = PickReferenceInput(EffectiveModeNow());
+    return reference ? OwnerTimingValue(*reference) : 0.0;
 }
 
 void ZDataBundle::ResetAlignment(int reason, int subKind, bool clear)
@@ -215,19 +251,13 @@ void ZDataBundle::ResetAlignment(int reason, int subKind, bool clear)
     m_lastAlignedIndex = -1;
     m_done = false;
 
-    ChooseEffectiveMode();
+    m_effectiveMode = EffectiveModeNow();
     MarkInputs();
-    ChooseReferenceInput();
+    m_referenceInput = PickReferenceInput(m_effectiveMode);
 
     const std::shared_ptr<bool> alive = m_alive;
     if (AlignmentReset.GetHandlerCount() > 0) {
-        double period = 1.0;
-        ZData::IDataInfo* dataSet = m_referenceInput ? m_referenceInput->GetDataSet() : nullptr;
-        if (dataSet && dataSet->HasUniformIndependentSpacing())
-            period = dataSet->GetIndependentSpacing();
-        else
-            period = GetReferenceSamplePeriod();
-        ZAlignmentResetEventArgs args(period);
+        ZAlignmentResetEventArgs args(PacingPeriod(m_referenceInput));
         AlignmentReset.Raise(*this, args);
         if (!*alive || m_tornDown)
             return;

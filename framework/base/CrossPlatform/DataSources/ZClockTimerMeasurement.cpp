@@ -55,6 +55,12 @@ void ZClockTimerMeasurement::Register()
         });
 }
 
+int32_t ZClockTimerMeasurement::GetDataSetValueType(const QUuid& dataSetId) const
+{
+    const ZDataSet* dataSet = GetDataSet(dataSetId);
+    return dataSet ? dataSet->GetIndependentVariableType() : 0;
+}
+
 double ZClockTimerMeasurement::GetPrecision() const
 {
     if (CountDataSets(ZData::IDataMeasurement::AllDataSets) <= 0)

@@ -44,6 +44,9 @@ public:
 
     // ZDataMeasurement
     int32_t GetValueType() const override { return 1; }
+    // Its runs count over time as its values do: the independent-variable
+    // type of a data set it holds (time), 0 for an id it does not hold.
+    int32_t GetDataSetValueType(const QUuid& dataSetId) const override;
     bool IsHardwareReady() const override { return true; }
     bool IsSensorless() const override { return true; }
     double GetRunParameterValue(const QUuid&) const override { return GetPeriod(); }

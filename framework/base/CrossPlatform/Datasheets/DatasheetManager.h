@@ -177,7 +177,19 @@ public:
     // treated as hostile. "FileName" is the file-name part of the path (empty
     // for a sensor's memory). False, with a log line, when the bytes are no
     // valid datasheet. Touches nothing of the manager: any thread.
-    static bool ImportRawDS(const QString& path, const QByteArray& rawDatasheet, QDomElement& sensor);
+    //
+    // The tags made from a sensor's own names are in no string table unless
+    // the maker put them there. A sensor built from the element falls back on
+    // the literal "Name" (and its measurements on theirs) where a tag does not
+    // resolve, so the readers of a sensor's memory keep the literal names
+    // beside the tags; a file conversion drops them.
+    enum class RawNames
+    {
+        Drop,
+        Keep
+    };
+    static bool ImportRawDS(const QString& path, const QByteArray& rawDatasheet, QDomElement& sensor,
+                            RawNames names = RawNames::Drop);
     // Imports a ".sds" file and saves the sensor element beside it, as the
     // path with ".xml" appended; no other file is written. Any thread.
     static bool ConvertSdsToXml(const QString& path);

@@ -33,7 +33,8 @@ QString FormatReal(double value)
     return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
-void NormaliseMeasurement(QDomElement& measurement, QStringList& visibleNames, bool& anyInternal)
+void NormaliseMeasurement(QDomElement& measurement, QStringList& visibleNames, bool& anyInternal,
+                          bool keepNames)
 {
     const QString name = measurement.attribute(QStringLiteral("Name"));
     bool internal = IntFlag(measurement, QStringLiteral("Internal"));
@@ -54,8 +55,10 @@ void NormaliseMeasurement(QDomElement& measurement, QStringList& visibleNames, b
         measurement.setAttribute(QStringLiteral("ShortNameTag"), MakeStringTag(shortName, false));
     if (!internal)
         measurement.setAttribute(QStringLiteral("SymbolTag"), QString());
-    measurement.removeAttribute(QStringLiteral("Name"));
-    measurement.removeAttribute(QStringLiteral("ShortName"));
+    if (!keepNames) {
+        measurement.removeAttribute(QStringLiteral("Name"));
+        measurement.removeAttribute(QStringLiteral("ShortName"));
+    }
 
     for (const char* flag : {"Visible", "VisibleSds", "Internal", "InternalUnit", "RoamerDisplay",
                              "RoamerDefault", "OffsetZero", "ZeroOnRead"}) {
@@ -104,8 +107,10 @@ QVector<QStringList> DatasheetAttributeOrder()
 
 } // namespace
 
-bool DatasheetManager::ImportRawDS(const QString& path, const QByteArray& rawDatasheet, QDomElement& sensor)
+bool DatasheetManager::ImportRawDS(const QString& path, const QByteArray& rawDatasheet, QDomElement& sensor,
+                                   RawNames names)
 {
+    const bool keepNames = names == RawNames::Keep;
     SdsDatasheet datasheet;
     if (!datasheet.ReadFromBytes(rawDatasheet)) {
         qDebug().noquote() << QStringLiteral("***** Failed to parse raw datasheet data ***");
@@ -119,13 +124,14 @@ bool DatasheetManager::ImportRawDS(const QString& path, const QByteArray& rawDat
     sensor.setAttribute(QStringLiteral("Tag"),
                         MakeStringTag(sensor.attribute(QStringLiteral("Name")), false));
     sensor.setAttribute(QStringLiteral("IconID"), QStringLiteral("0"));
-    sensor.removeAttribute(QStringLiteral("Name"));
+    if (!keepNames)
+        sensor.removeAttribute(QStringLiteral("Name"));
 
     QStringList visibleNames;
     bool anyInternal = false;
     for (QDomElement measurement = sensor.firstChildElement(kMeasurement); !measurement.isNull();
          measurement = measurement.nextSiblingElement(kMeasurement))
-        NormaliseMeasurement(measurement, visibleNames, anyInternal);
+        NormaliseMeasurement(measurement, visibleNames, anyInternal, keepNames);
     if (anyInternal)
         sensor.setAttribute(QStringLiteral("ZeroOnRead"), QStringLiteral("1"));
     return true;

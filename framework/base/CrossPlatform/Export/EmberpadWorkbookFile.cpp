@@ -19,6 +19,7 @@
 #include <QDebug>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -213,12 +214,20 @@ bool EmberpadWorkbookFile::Write()
         ReportProgressStep(counter);
         WriteExperimentDescription(archive);
         ReportProgressStep(counter);
-        WriteTableOfContents(archive);
-        ReportProgressStep(counter);
-        WritePages(archive);
-        ReportProgressStep(counter);
-        written = archive.Commit();
-        ReportProgressStep(counter);
+        if (const QUuid lost = PageMeasurementLosingRuns(); !lost.isNull()) {
+            // A workbook without the runs its graph shows is no copy of the
+            // experiment: the target keeps what it held.
+            qWarning().noquote() << "The workbook would lose the runs of" << lost.toString()
+                                 << "on its graph page; nothing is written to" << m_targetPath;
+            archive.Discard();
+        } else {
+            WriteTableOfContents(archive);
+            ReportProgressStep(counter);
+            WritePages(archive);
+            ReportProgressStep(counter);
+            written = archive.Commit();
+            ReportProgressStep(counter);
+        }
     } catch (const CZipException& e) {
         qWarning().noquote() << "The workbook could not be written:" << m_targetPath << e.what();
         written = false;
@@ -337,7 +346,9 @@ void EmberpadWorkbookFile::DescribeSensors(QJsonArray& sensors, QJsonArray& meas
     int measurementIndex = kFirstMeasurementIndex;
     int sensorIndex = 0;
     for (Zuzer::ISensor* sensor : m_sources.hardware->GetAllSensors()) {
-        if (!sensor || !IsExportedSensor(*sensor))
+        // The sensor of a graph page goes with its runs, whatever its group:
+        // the page would show nothing of the experiment without them.
+        if (!sensor || (!IsExportedSensor(*sensor) && !CarriesPageMeasurement(*sensor)))
             continue;
         QJsonObject entry;
         entry.insert(QStringLiteral("sensorId"), sensor->GetSensorId());
@@ -353,6 +364,40 @@ void EmberpadWorkbookFile::DescribeSensors(QJsonArray& sensors, QJsonArray& meas
         }
         ++sensorIndex;
     }
+}
+
+bool EmberpadWorkbookFile::CarriesPageMeasurement(const Zuzer::ISensor& sensor) const
+{
+    if (sensor.IsPhotogateTimer())
+        return false;
+    for (const Zuzer::IMeasurement* measurement : sensor.GetMeasurements()) {
+        if (!measurement)
+            continue;
+        for (const Page& page : m_pages) {
+            if (page.kind == 0 && page.measurement == measurement->GetEUID())
+                return true;
+        }
+    }
+    return false;
+}
+
+QUuid EmberpadWorkbookFile::PageMeasurementLosingRuns() const
+{
+    if (!m_sources.runs)
+        return QUuid();
+    for (const Page& page : m_pages) {
+        if (page.kind != 0 || page.measurement.isNull() || m_exported.contains(page.measurement))
+            continue;
+        std::vector<IExportRunSource::Run> runs;
+        if (!m_sources.runs->ListRuns(page.measurement, runs))
+            continue;
+        // Only numbered runs have files of their own.
+        const bool numbered = std::any_of(runs.begin(), runs.end(),
+                                          [](const IExportRunSource::Run& run) { return run.number != 0; });
+        if (numbered)
+            return page.measurement;
+    }
+    return QUuid();
 }
 
 QJsonObject EmberpadWorkbookFile::DescribeMeasurement(const Zuzer::IMeasurement& measurement, int unitId,

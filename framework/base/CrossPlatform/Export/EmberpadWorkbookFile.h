@@ -19,6 +19,7 @@ class IExportRunSource;
 
 namespace Zuzer {
 class IMeasurement;
+class ISensor;
 class IZuzer;
 } // namespace Zuzer
 
@@ -86,6 +87,10 @@ public:
     // Writes the workbook: true when the target holds the whole new file.
     // An empty target writes nothing; on failure the target keeps what it
     // held. ProgressCancelException from the progress steps passes out.
+    // Sensors go in when their datasheet id is in sensor group 9 or 3, and
+    // the sensor of a graph page's measurement in any case (not a photogate
+    // timer); a graph page whose measurement has numbered runs but could not
+    // go in (its sensor gone, its unit unknown to Emberpad) fails the write.
     bool Write();
 
     // The description as last built, and the exported measurements by EUID.
@@ -113,6 +118,10 @@ private:
     double CollectSampleRates() const;
     void DescribeIndependentMeasurements(QJsonArray& measurements) const;
     void DescribeSensors(QJsonArray& sensors, QJsonArray& measurements, ExportArchiveWriter& archive);
+    bool CarriesPageMeasurement(const Zuzer::ISensor& sensor) const;
+    // The measurement of a graph page that has numbered runs but is not
+    // exported; null when there is none.
+    QUuid PageMeasurementLosingRuns() const;
     QJsonObject DescribeMeasurement(const Zuzer::IMeasurement& measurement, int unitId, int sensorIndex,
                                     int measurementIndex, ExportArchiveWriter& archive);
     void DescribeAlternativeUnits(const QJsonObject& defaultUnit, QJsonArray& units) const;

@@ -343,7 +343,9 @@ bool TrellisDriver::ReadSensorDatasheet(int channel, QDomElement& sensor)
             continue;
         }
         EmptyElement(sensor);
-        if (DatasheetManager::ImportRawDS(QString(), datasheet, sensor))
+        // The sensor's own names stay beside their tags: a sensor the
+        // installed set does not know shows them where no tag resolves.
+        if (DatasheetManager::ImportRawDS(QString(), datasheet, sensor, DatasheetManager::RawNames::Keep))
             return true;
         qDebug().noquote() << QStringLiteral("Failed to parse the sensor data sheet.");
     }

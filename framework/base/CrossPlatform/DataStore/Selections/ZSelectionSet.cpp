@@ -285,15 +285,14 @@ bool ZSelectionSet::SelectsIndexLocked(uint32_t index) const
 void ZSelectionSet::MarkSelectedValues(uint32_t firstIndex, ZDataValue* values, size_t count) const
 {
     QMutexLocker lock(&m_mutex);
-    const bool onlyValueRange =
-        m_selections.size() == 1 && m_selections.front().GetType() == ZSelection::ValueRange;
+    // A lone value range leaves every mark as it is.
+    if (m_selections.size() == 1 && m_selections.front().GetType() == ZSelection::ValueRange)
+        return;
     for (size_t k = 0; k < count; ++k) {
         ZDataValue& value = values[k];
-        if (!IsUsable(value))
-            continue;
-        if (onlyValueRange)
-            return;
-        const bool selected = SelectsIndexLocked(firstIndex + static_cast<uint32_t>(k));
+        // An empty, imaginary, NaN or excluded value is never selected: a
+        // mark it carries is cleared, as a single read clears it.
+        const bool selected = IsUsable(value) && SelectsIndexLocked(firstIndex + static_cast<uint32_t>(k));
         if (selected)
             value.AddAttributes(ZDataValue::SelectedBit);
         else
@@ -305,14 +304,11 @@ void ZSelectionSet::MarkSelectedLanes(uint32_t firstIndex, const double* numbers
                                       size_t count) const
 {
     QMutexLocker lock(&m_mutex);
-    const bool onlyValueRange =
-        m_selections.size() == 1 && m_selections.front().GetType() == ZSelection::ValueRange;
+    if (m_selections.size() == 1 && m_selections.front().GetType() == ZSelection::ValueRange)
+        return;
     for (size_t k = 0; k < count; ++k) {
-        if (!IsUsable(ZDataValue::FromRaw(flags[k], numbers[k])))
-            continue;
-        if (onlyValueRange)
-            return;
-        const bool selected = SelectsIndexLocked(firstIndex + static_cast<uint32_t>(k));
+        const bool selected = IsUsable(ZDataValue::FromRaw(flags[k], numbers[k])) &&
+                              SelectsIndexLocked(firstIndex + static_cast<uint32_t>(k));
         if (selected)
             flags[k] |= ZDataValue::SelectedBit;
         else

@@ -114,13 +114,9 @@ protected:
 
     // Every range read as a block matches the same values read one by one,
     // bit for bit; a read from past the shown values is refused. One vector
-    // serves every read, as a display reuses its own.
-    // With marksOfUnusableKept, a value no selection can hold (empty,
-    // imaginary, NaN) keeps the selected mark it was stored with: a
-    // selection set marks a block by index ranges and leaves those alone,
-    // where a single read clears their mark.
-    void ExpectBlocksMatchSingleReads(const std::vector<Range>& ranges, uint32_t shown,
-                                      bool marksOfUnusableKept = false)
+    // serves every read, as a display reuses its own. A value no selection
+    // can hold (empty, imaginary, NaN) loses a stored selected mark on both.
+    void ExpectBlocksMatchSingleReads(const std::vector<Range>& ranges, uint32_t shown)
     {
         QVector<ZDataValue> block;
         for (const Range& range : ranges) {
@@ -138,11 +134,6 @@ protected:
             for (uint32_t k = 0; k < count; ++k) {
                 ZDataValue single;
                 ASSERT_EQ(DataError::NoError, input->GetDataAtIndex(range.first + k, single));
-                const ZDataValue stored = Sample(int(range.first + k));
-                if (marksOfUnusableKept && !ZSelection::IsUsableValue(stored)) {
-                    single.RemoveAttributes(ZDataValue::SelectedBit);
-                    single.AddAttributes(stored.GetAttributes() & ZDataValue::SelectedBit);
-                }
                 ASSERT_TRUE(SameBits(single, block[int(k)]))
                     << "at " << range.first + k << ": flags " << block[int(k)].GetFlags() << " value "
                     << block[int(k)].GetRawValue() << ", single " << single.GetFlags() << " value "
@@ -273,7 +264,7 @@ TEST_F(DataSetChainBlockReadTest, ConvertedSelectedAndOffsetTileReadsMatchSingle
         input->AddUpstreamAdapter(
             new ZSelectionAdapter(scope, ZSelectionSetKey(chain.selection ? token : other)));
         input->AddUpstreamAdapter(new ZAdapterOffset(ZAdapterOffset::OffsetType, chain.offset));
-        ExpectBlocksMatchSingleReads(ranges, uint32_t(kSamples), chain.selection);
+        ExpectBlocksMatchSingleReads(ranges, uint32_t(kSamples));
         if (chain.selection) {
             QVector<ZDataValue> block;
             uint32_t count = 7;

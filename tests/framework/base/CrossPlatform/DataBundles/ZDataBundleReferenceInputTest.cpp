@@ -4,6 +4,8 @@
 // contest of periods. Real time columns, real calculated columns.
 #include "BundleFixture.h"
 
+#include "DataBundles/IBundleDetail.h"
+#include "DataBundles/ZAlignmentResetEventArgs.h"
 #include "DataBundles/ZDataBundlenD.h"
 #include "DataSources/ZCalculationMeasurement.h"
 #include "DataSources/ZClockTimerMeasurement.h"
@@ -40,6 +42,16 @@ protected:
         EXPECT_TRUE(column->AddDataSet(std::make_unique<ZDataSet>(run, 1, 1, false, ZDataSet::TimeVariable,
                                                                   datasettest::Numbers(times),
                                                                   datasettest::Numbers(values), column)));
+        return column;
+    }
+    // A column of count samples every period seconds from 0; its owner may
+    // offer a time base (timing > 0, hardware-timed).
+    StampSource* AddUniformColumn(double period, int count, const QUuid& run, double timing = 0.0)
+    {
+        StampSource* column = Add(std::make_unique<StampSource>(timing > 0.0));
+        column->dataSetIndependentKind = 1;
+        column->timingRate = timing;
+        EXPECT_NE(nullptr, column->AddUniform(run, 1, period, count));
         return column;
     }
     // Two columns bound to a bundle aligned by time in the mode.
@@ -199,6 +211,115 @@ TEST_F(ReferenceInputTest, InterleavedRowsSurviveBadColumns)
         for (int input = 0; input < 2; ++input)
             EXPECT_EQ(size_t(bundle.GetAlignedCount()), Rows(bundle, input).size()) << c.name;
     }
+}
+
+// The period that paces a bundle (the frame control sizes frames counted in
+// samples by it): the reference input's regular period, else the bundle's
+// time input's, else the first regular input's, else 1.0; the rate is the
+// time base the reference input's owner offers. The alignment reset tells
+// the same period.
+TEST_F(ReferenceInputTest, ThePacingPeriodIsTheReferenceInputsBeforeTheTimeInputs)
+{
+    class ResetLog : public ZEventHandlerHost
+    {
+    public:
+        void OnReset(IBundleDetail&, ZAlignmentResetEventArgs& args)
+        {
+            periods.push_back(args.GetSamplePeriod());
+        }
+        std::vector<double> periods;
+    };
+    const std::vector<double> irregular = {0.0, 0.1, 0.35, 0.5, 0.9};
+    enum Column
+    {
+        Quarter,     // every 0.25 s
+        Half,        // every 0.5 s
+        Stamps,      // irregular, no time base: taken as reference at once
+        TimedStamps, // irregular, its owner offers 0.75 s
+        TimeColumn,  // the repository's time column: the bundle's time input
+    };
+    const struct
+    {
+        const char* what;
+        uint32_t mode;
+        Column first;
+        Column second;
+        double period;
+        double rate;
+    } cases[] = {
+        {"reference by the longer period", 3, Quarter, Half, 0.5, 0.0},
+        {"reference without a period", 3, Stamps, Half, 0.5, 0.0},
+        {"reference by its time base", 3, TimedStamps, Half, 0.5, 0.75},
+        {"interleaved rows: the time column merges two grids", 2, Half, Quarter, 0.5, 0.0},
+        {"index rows with the time column of a 0.25 s run", 1, TimeColumn, Quarter, 0.25, 0.0},
+        {"index rows of an irregular and a 0.5 s column", 1, Stamps, Half, 0.5, 0.0},
+        {"index rows of irregular columns", 1, Stamps, Stamps, 1.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QUuid run = QUuid::createUuid();
+        const auto bind = [&](TestBundle& bundle, int input, Column column) {
+            switch (column) {
+            case Quarter:
+                bundle.SetInputSource(input, AddUniformColumn(0.25, 9, run), run, true, false, false, false);
+                break;
+            case Half:
+                bundle.SetInputSource(input, AddUniformColumn(0.5, 5, run), run, true, false, false, false);
+                break;
+            case Stamps:
+            case TimedStamps: {
+                StampSource* stamps = Add(std::make_unique<StampSource>(column == TimedStamps));
+                stamps->dataSetIndependentKind = 1;
+                stamps->timingRate = column == TimedStamps ? 0.75 : 0.0;
+                EXPECT_NE(nullptr, stamps->AddStamps(run, 1, irregular));
+                bundle.SetInputSource(input, stamps, run, true, false, false, false);
+                break;
+            }
+            case TimeColumn:
+                bundle.SetInputToken(input, ZDataToken(MasterTime()->GetEUID(), run, 1002, -1));
+                break;
+            }
+        };
+        TestBundle bundle(2);
+        bind(bundle, 1, c.second);
+        bind(bundle, 0, c.first);
+        ResetLog log;
+        bundle.AlignmentReset.AddHandler(MakeDelegate(&log, &ResetLog::OnReset));
+        bundle.SetAlignmentMode(c.mode == 1 ? 3 : 1);
+        bundle.SetAlignmentMode(c.mode);
+        bundle.FlushPendingChanges();
+        ASSERT_EQ(c.mode, bundle.GetEffectiveAlignmentMode());
+        EXPECT_DOUBLE_EQ(c.period, bundle.GetReferenceSamplePeriod());
+        EXPECT_DOUBLE_EQ(c.rate, bundle.GetReferenceRate());
+        ASSERT_FALSE(log.periods.empty());
+        EXPECT_DOUBLE_EQ(c.period, log.periods.back()) << "the period the last reset told";
+        bundle.AlignmentReset.RemoveHandler(MakeDelegate(&log, &ResetLog::OnReset));
+    }
+}
+
+// A clock timer's runs count over time as its values do, so in rows aligned
+// by time it competes for the reference like any column with a period.
+TEST_F(ReferenceInputTest, AClockTimerColumnPacesRowsByItsPeriod)
+{
+    ZClockTimerMeasurement* clock =
+        Add(std::make_unique<ZClockTimerMeasurement>(QUuid::createUuid(), false, true));
+    clock->SetPeriod(0.25);
+    QUuid clockRun;
+    clock->AddTimerDataSet(clockRun, QStringLiteral("Set #%1"), 2.0);
+    ASSERT_FALSE(clockRun.isNull());
+    EXPECT_EQ(1, clock->GetDataSetValueType(clockRun));
+    EXPECT_EQ(0, clock->GetDataSetValueType(QUuid::createUuid()));
+
+    const QUuid run = QUuid::createUuid();
+    TestBundle bundle(2);
+    bundle.SetInputSource(0, AddUniformColumn(0.125, 17, run), run, true, false, false, false);
+    bundle.SetInputSource(1, clock, clockRun, true, false, false, false);
+    bundle.SetAlignmentMode(3);
+    bundle.FlushPendingChanges();
+    ASSERT_EQ(3u, bundle.GetEffectiveAlignmentMode());
+    EXPECT_EQ(bundle.GetDataInput(1), bundle.GetReferenceInput()) << "0.25 s beats 0.125 s";
+    EXPECT_DOUBLE_EQ(0.25, bundle.GetReferenceSamplePeriod());
+    EXPECT_EQ(9, bundle.GetAlignedCount()) << "one row per clock sample, 0 to 2 s";
 }
 
 // The reference-source query of each kind: a calculated column answers its

@@ -380,6 +380,86 @@ TEST_F(EmberpadWorkbook, RunFilesAreNamedByTheExportedMeasurementSoSensorsNeverC
     EXPECT_EQ(exported.value(b).unitId, 1280);
 }
 
+// A game played on a sensor outside groups 9 and 3 (the cart): its graph
+// page's sensor goes in with its runs; other sensors outside the groups stay
+// out, and the group sensors' own runs keep their files.
+TEST_F(EmberpadWorkbook, TheGraphPagesSensorGoesInWithItsRunsWhateverItsGroup)
+{
+    FakeSensor* motion = AddSensor(10, 9, {1280});
+    AddSensor(11, 5, {1280});
+    FakeSensor* cart = AddSensor(2027, 0, {1280});
+    const QUuid played = MeasurementOf(cart, 0)->GetEUID();
+    runs.Add(MeasurementOf(motion, 0)->GetEUID(), 1, {});
+    runs.Add(played, 1, {0.5, 0.75});
+    runs.Add(played, 2, {1.25});
+
+    EmberpadWorkbookFile writer(Target(), sources);
+    writer.AddGraphPage(QStringLiteral("Graph 1"), 0, played);
+    const std::vector<ArchiveEntry> entries = Export(writer);
+    const QJsonObject root = ParseObject(EntryData(entries, kExperimentEntry));
+    const QJsonArray sensors = root.value(QStringLiteral("sensorList")).toArray();
+    ASSERT_EQ(sensors.size(), 2);
+    EXPECT_EQ(sensors[0].toObject().value(QStringLiteral("sensorId")).toInt(), 10);
+    EXPECT_EQ(sensors[1].toObject().value(QStringLiteral("sensorId")).toInt(), 2027);
+    EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m2_r0.csv")), QByteArray("X,Y\r\n"));
+    EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m3_r0.csv")),
+              QByteArray("X,Y\r\n1,0.5\r\n2,0.75\r\n"));
+    EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m3_r1.csv")),
+              QByteArray("X,Y\r\n1,1.25\r\n"));
+    const QJsonObject page = ParseObject(EntryData(entries, QStringLiteral("EPUB/config/page0.json")));
+    const QJsonObject yAxis = page.value(QStringLiteral("items"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value(QStringLiteral("yAxisList"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject();
+    EXPECT_EQ(yAxis.value(QStringLiteral("measurementIndex")).toInt(), 3);
+    EXPECT_EQ(yAxis.value(QStringLiteral("unitId")).toInt(), 1280);
+}
+
+// A graph page whose numbered runs cannot go in fails the export: the target
+// keeps what it held, and no file is left behind. Runs outside the numbered
+// ones, or none at all, write the workbook as before.
+TEST_F(EmberpadWorkbook, AGraphPageWhoseRunsCannotGoInFailsTheExport)
+{
+    ASSERT_TRUE(WriteFile(Target(), "old workbook"));
+    FakeSensor* photogate = AddSensor(12, 9, {1280});
+    photogate->m_photogate = true;
+    FakeSensor* unknownUnit = AddSensor(13, 3, {1283});
+    const QUuid gone = QUuid::createUuid(); // its sensor was unplugged
+    const QUuid unnumbered = QUuid::createUuid();
+    runs.Add(gone, 1, {1.0});
+    runs.Add(MeasurementOf(photogate, 0)->GetEUID(), 1, {1.0});
+    runs.Add(MeasurementOf(unknownUnit, 0)->GetEUID(), 1, {1.0});
+    runs.Add(unnumbered, 0, {1.0});
+    const struct
+    {
+        const char* what;
+        QUuid page;
+        bool written;
+    } cases[] = {
+        {"a sensor no longer there", gone, false},
+        {"a photogate timer", MeasurementOf(photogate, 0)->GetEUID(), false},
+        {"a unit Emberpad lacks", MeasurementOf(unknownUnit, 0)->GetEUID(), false},
+        {"no numbered run", unnumbered, true},
+        {"no run at all", QUuid::createUuid(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteFile(Target(), "old workbook"));
+        EmberpadWorkbookFile writer(Target(), sources);
+        writer.AddGraphPage(QStringLiteral("Graph 1"), 0, c.page);
+        EXPECT_EQ(writer.Write(), c.written);
+        EXPECT_EQ(FolderEntries(folder.path()), QStringList{QStringLiteral("game.emb2")});
+        if (!c.written)
+            EXPECT_EQ(ReadFile(Target()), QByteArray("old workbook"));
+        else
+            EXPECT_FALSE(ReadArchive(Target()).empty());
+    }
+}
+
 TEST_F(EmberpadWorkbook, RunValuesAreCLocaleNumbersThatReadBackExactlyUnderAnyLanguage)
 {
     const QLocale previous;

@@ -62,6 +62,12 @@ TEST_F(TrellisStoredDatasheetTest, UnknownSensorIsBuiltFromTheDatasheetItKeeps)
     EXPECT_TRUE(raw->IsInternal());
     EXPECT_FALSE(distance->IsInternal());
     EXPECT_TRUE(distance->IsVisible());
+    // The string tables hold no tag made from its names: it shows the names
+    // it keeps, never a marked missing text.
+    EXPECT_EQ(sensor->GetName(), QStringLiteral("Stored Probe"));
+    EXPECT_EQ(raw->GetName(), QStringLiteral("Raw Reading"));
+    EXPECT_EQ(distance->GetName(), QStringLiteral("Distance"));
+    EXPECT_EQ(distance->GetShortName(), QStringLiteral("Dist"));
     // The id, then the header, then the whole datasheet.
     QVector<int> lengths;
     for (const EmulatedRequest& request : emulator.GetRequests(0x01))

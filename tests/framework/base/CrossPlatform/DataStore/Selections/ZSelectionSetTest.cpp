@@ -9,6 +9,7 @@
 #include <QDomElement>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -231,7 +232,68 @@ TEST_F(SelectionSetTest, MarkSelectedValuesByIndexRanges)
     EXPECT_FALSE(marked[0].HasAttributes(ZDataValue::SelectedBit));
     EXPECT_TRUE(marked[1].HasAttributes(ZDataValue::SelectedBit));
     EXPECT_TRUE(marked[2].HasAttributes(ZDataValue::SelectedBit));
-    EXPECT_FALSE(marked[3].HasAttributes(ZDataValue::SelectedBit)) << "unusable values are left as they are";
+    EXPECT_FALSE(marked[3].HasAttributes(ZDataValue::SelectedBit)) << "unusable values are never marked";
+}
+
+// A value marks the same by a point test, in a block of values and in a block
+// of lanes: same flags word and same number, bit for bit, whatever mark it
+// carried in. Unusable values lose a stored mark on every path.
+TEST_F(SelectionSetTest, PointBlockAndLaneMarksAgreeBitForBit)
+{
+    const double nan = std::nan("");
+    const ZDataValue kinds[] = {
+        ZDataValue(2.5),
+        ZDataValue(-7.0),
+        ZDataValue(nan),
+        ZDataValue(),
+        ZDataValue::MakeImaginary(3.0),
+        ZDataValue(ZDataValue::ExcludedBit, 1.0),
+        ZDataValue::FromRaw(0x10000000u | ZDataValue::Real, 1.0),
+        ZDataValue(ZDataValue::ProvisionalBit, 4.0),
+    };
+    std::vector<ZDataValue> values;
+    for (const ZDataValue& kind : kinds) {
+        values.push_back(kind);
+        values.push_back(ZDataValue::FromRaw(kind.GetFlags() | ZDataValue::SelectedBit, kind.GetRawValue()));
+    }
+    constexpr uint32_t kFirst = 20;
+    const uint32_t count = uint32_t(values.size());
+    // Rows 20 to 27 lie in the selection, 28 to 35 do not; a value range
+    // beside an index range does not mark blocks.
+    set->UpdateSelection(IndexSelection(kFirst, kFirst + count / 2 - 1), false, true, ZSelectionResult());
+    set->UpdateSelection(ValueSelection(-100, 100), false, true, ZSelectionResult());
+    ZSelectionSet byIndex{ZSelectionSetKey(kColumn)};
+    byIndex.UpdateSelection(IndexSelection(kFirst, kFirst + count / 2 - 1), false, true, ZSelectionResult());
+
+    for (const ZSelectionSet* marking :
+         {static_cast<const ZSelectionSet*>(&byIndex), static_cast<const ZSelectionSet*>(set)}) {
+        std::vector<ZDataValue> block = values;
+        marking->MarkSelectedValues(kFirst, block);
+        std::vector<double> numbers;
+        std::vector<uint32_t> flags;
+        for (const ZDataValue& value : values) {
+            numbers.push_back(value.GetRawValue());
+            flags.push_back(value.GetFlags());
+        }
+        marking->MarkSelectedLanes(kFirst, numbers.data(), flags.data(), values.size());
+        for (uint32_t k = 0; k < count; ++k) {
+            const ZDataValue& in = values[k];
+            const uint32_t index = kFirst + k;
+            const bool usable = k < 4 || k >= 14; // real, negative, provisional
+            EXPECT_EQ(block[k].HasAttributes(ZDataValue::SelectedBit), usable && k < count / 2)
+                << "row " << index << " flags " << in.GetFlags();
+            EXPECT_EQ(flags[k], block[k].GetFlags()) << "lanes, row " << index;
+            const double kept[] = {in.GetRawValue(), block[k].GetRawValue()};
+            EXPECT_EQ(0, std::memcmp(&numbers[k], &kept[0], sizeof(double))) << "lanes, row " << index;
+            EXPECT_EQ(0, std::memcmp(&numbers[k], &kept[1], sizeof(double))) << "block, row " << index;
+            if (marking == &byIndex) {
+                const bool point = byIndex.IsPointSelected(index, in);
+                const uint32_t single = point ? in.GetFlags() | ZDataValue::SelectedBit
+                                              : in.GetFlags() & ~ZDataValue::SelectedBit;
+                EXPECT_EQ(single, block[k].GetFlags()) << "point test, row " << index;
+            }
+        }
+    }
 }
 
 TEST_F(SelectionSetTest, SameValueSelectionNeedsEqualBoundsAndActiveFlag)
