@@ -200,8 +200,13 @@ void KNSnapshotDialogData::PrintSnapshot(int index)
         return;
     QPainter painter;
     if (!painter.begin(m_printer.get())) {
-        qWarning() << "Could not start printing the snapshot on" << m_printer->printerName()
-                   << m_printer->outputFileName();
+        // A file that cannot be written (a missing or locked folder) or a
+        // printer that refuses the job: the player is told, not left waiting
+        // for a page that never comes.
+        const QString file = m_printer->outputFileName();
+        const QString where = file.isEmpty() ? m_printer->printerName() : QDir::toNativeSeparators(file);
+        Warn(KNDialogResources::Text(10041),
+             QStringLiteral("The snapshot could not be printed to %1.").arg(where));
         return;
     }
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
@@ -230,7 +235,12 @@ QString KNSnapshotDialogData::ShareSnapshot(int index) const
 
 void KNSnapshotDialogData::Warn(const QString& message) const
 {
-    qWarning().noquote() << "Saving the snapshot failed:" << message;
+    Warn(GetFileDialogTitle(), message);
+}
+
+void KNSnapshotDialogData::Warn(const QString& title, const QString& message) const
+{
+    qWarning().noquote() << title << "failed:" << message;
     if (m_seams.showWarning)
-        m_seams.showWarning(GetFileDialogTitle(), message);
+        m_seams.showWarning(title, message);
 }

@@ -395,6 +395,22 @@ TEST_F(JournalTest, PrintingFillsThePageWidthFromTheTopLeftUndistorted)
     EXPECT_TRUE(Near(at(left + 3, left + height + 5), white));
 }
 
+TEST_F(JournalTest, APrintThatCannotStartIsTold)
+{
+    Add(QStringLiteral("A"));
+    const QString pdf = TargetPath(QStringLiteral("no-such-folder/printed.pdf"));
+    m_seams.execPrintDialog = [&pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    MakeData()->PrintSnapshot(0);
+    ASSERT_EQ(m_warnings.size(), 1);
+    EXPECT_EQ(m_warnings[0], QStringLiteral("Print Snapshot|The snapshot could not be printed to %1.")
+                                 .arg(QDir::toNativeSeparators(pdf)));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
 TEST_F(JournalTest, ACancelledPrintDialogPrintsNothing)
 {
     Add(QStringLiteral("A"));
