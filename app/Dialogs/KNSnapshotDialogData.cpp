@@ -47,7 +47,9 @@ QString AskForFile(const QString& caption, const QString& folder, const QString&
 bool ChoosePrinter(QPrinter& printer)
 {
     QPrintDialog dialog(&printer);
-    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
+    // Printing to a PDF file is the only way to print where no printer is
+    // set up (the Windows dialog lists its PDF printer among the printers).
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
     dialog.setPrintRange(QAbstractPrintDialog::CurrentPage);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -206,7 +208,9 @@ void KNSnapshotDialogData::PrintSnapshot(int index)
         const QString file = m_printer->outputFileName();
         const QString where = file.isEmpty() ? m_printer->printerName() : QDir::toNativeSeparators(file);
         Warn(KNDialogResources::Text(10041),
-             QStringLiteral("The snapshot could not be printed to %1.").arg(where));
+             where.isEmpty() ? QStringLiteral("The snapshot could not be printed: no printer is set up. It can be "
+                                              "printed to a PDF file instead.")
+                             : QStringLiteral("The snapshot could not be printed to %1.").arg(where));
         return;
     }
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |

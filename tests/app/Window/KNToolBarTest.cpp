@@ -110,6 +110,10 @@ TEST_F(ToolBarTest, ButtonsCarryTheGameActionsTextsAndMenus)
 
 TEST_F(ToolBarTest, ALongPlayerNameIsCutWithAnEllipsisAndShownWholeInTheTip)
 {
+    // The program's tool buttons are padded and framed by its style sheet.
+    qApp->setStyleSheet(QStringLiteral(
+        "QToolButton { font-size:10pt; border: 1px solid transparent; border-radius: 4px; padding: 3px; }"));
+    QCoreApplication::processEvents();
     ZToolButton* button = bar->GetNameSelector();
     QAction* user = game.GetAction(IWindowGame::UserNameAction);
     user->setToolTip(QStringLiteral("Select User or Edit Name"));
@@ -153,6 +157,7 @@ TEST_F(ToolBarTest, ALongPlayerNameIsCutWithAnEllipsisAndShownWholeInTheTip)
         EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.name) + QStringLiteral("\nSelect User or Edit Name"));
         QToolTip::hideText();
     }
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(ToolBarTest, SnapshotCountSitsHiddenInTheButtonsCorner)
