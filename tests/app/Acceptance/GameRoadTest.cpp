@@ -933,15 +933,20 @@ TEST_F(GameRoadTest, AGameOpenedPlayedOnAndSavedAgainKeepsEveryRun)
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 2; }, kScoreWaitMs));
     const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveItem));
-    ASSERT_TRUE(road->WaitFor([](const QJsonObject& s) { return !s.value(QStringLiteral("modified")).toBool(); }, 30000))
-        << "Save did not save to the opened file";
-    EXPECT_TRUE(road->State().value(QStringLiteral("modal")).toString().isEmpty()) << "Save asked for a file";
+    // Saved without a file dialog: the progress closes and the game is no longer changed.
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return !s.value(QStringLiteral("modified")).toBool() && s.value(QStringLiteral("modal")).toString().isEmpty();
+        },
+        30000))
+        << "Save did not save to the opened file: " << road->State().value(QStringLiteral("modal")).toString().toStdString();
 
     ASSERT_NO_FATAL_FAILURE(openGame({QStringLiteral("Ann"), QStringLiteral("Bob")}));
     QStringList names;
     for (const QJsonValue run : road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray()) {
         names << run.toObject().value(QStringLiteral("name")).toString();
-        EXPECT_EQ(run.toObject().value(QStringLiteral("times")).toArray().size(), 201)
+        // The first profile lasts 5 s: 20 samples a second, both ends included.
+        EXPECT_EQ(run.toObject().value(QStringLiteral("times")).toArray().size(), 101)
             << run.toObject().value(QStringLiteral("name")).toString().toStdString();
     }
     names.sort();
