@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 namespace {
@@ -120,12 +121,22 @@ TEST(StyleSheetLoad, TheButtonTheKeyboardIsOnIsMarked)
         other->setText(QStringLiteral("Share"));
         layout->addWidget(other);
         bar.show();
+        QApplication::setActiveWindow(&bar);
         QApplication::processEvents();
-        // The shown bar gives its first button the focus: start from the other.
-        other->setFocus(Qt::TabFocusReason);
-        ASSERT_FALSE(record->hasFocus());
+        ASSERT_TRUE(bar.isActiveWindow());
+        // The focus the window gives its first button as it shows is not marked.
+        ASSERT_TRUE(record->hasFocus());
+        EXPECT_FALSE(bar.testAttribute(Qt::WA_KeyboardFocusChange));
+        const QImage shown = record->grab().toImage();
+        // Tab moves it on and back, as a player's key does.
+        const auto pressTab = [] {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        };
+        pressTab();
+        ASSERT_TRUE(other->hasFocus());
         const QImage before = record->grab().toImage();
-        record->setFocus(Qt::TabFocusReason);
+        pressTab();
         ASSERT_TRUE(record->hasFocus());
         const QImage focused = record->grab().toImage();
         EXPECT_NE(before, focused) << "the focused button looks like the others";
@@ -133,9 +144,7 @@ TEST(StyleSheetLoad, TheButtonTheKeyboardIsOnIsMarked)
         for (int x = 0; x < focused.width(); ++x)
             white += focused.pixel(x, 1) == qRgb(255, 255, 255) ? 1 : 0;
         EXPECT_GT(white, focused.width() / 4) << "no frame along the top edge";
-        // The mark moves with the focus.
-        other->setFocus(Qt::TabFocusReason);
-        EXPECT_EQ(record->grab().toImage(), before);
+        EXPECT_EQ(shown, before);
     }
     qApp->setStyleSheet(QString());
 }

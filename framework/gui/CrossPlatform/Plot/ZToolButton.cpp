@@ -151,10 +151,11 @@ void ZToolButton::paintEvent(QPaintEvent*)
     painter.setOpacity(m_alpha);
     const QStyleOptionToolButton option = PaintOption();
     painter.drawComplexControl(QStyle::CC_ToolButton, option);
-    // Tool buttons take the focus from the keyboard only (Tab); neither the
-    // styles nor the style sheets mark it on a tool button, so the button the
-    // keyboard is on draws its own dotted frame in its text colour.
-    if (hasFocus()) {
+    // Neither the styles nor the style sheets mark the focus on a tool
+    // button, so the button the keyboard is on draws its own dotted frame in
+    // its text colour, once the keyboard has moved the focus in the window
+    // (not for the focus a window gives its first button when it shows).
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(QPen(option.palette.color(QPalette::ButtonText), 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
