@@ -47,7 +47,9 @@ QString AskForFile(const QString& caption, const QString& folder, const QString&
 bool ChoosePrinter(QPrinter& printer)
 {
     QPrintDialog dialog(&printer);
-    dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
+    // Printing to a PDF file is the only way to print where no printer is
+    // set up (the Windows dialog lists its PDF printer among the printers).
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile);
     dialog.setPrintRange(QAbstractPrintDialog::CurrentPage);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -200,8 +202,15 @@ void KNSnapshotDialogData::PrintSnapshot(int index)
         return;
     QPainter painter;
     if (!painter.begin(m_printer.get())) {
-        qWarning() << "Could not start printing the snapshot on" << m_printer->printerName()
-                   << m_printer->outputFileName();
+        // A file that cannot be written (a missing or locked folder) or a
+        // printer that refuses the job: the player is told, not left waiting
+        // for a page that never comes.
+        const QString file = m_printer->outputFileName();
+        const QString where = file.isEmpty() ? m_printer->printerName() : QDir::toNativeSeparators(file);
+        Warn(KNDialogResources::Text(10041),
+             where.isEmpty() ? QStringLiteral("The snapshot could not be printed: no printer is set up. It can be "
+                                              "printed to a PDF file instead.")
+                             : QStringLiteral("The snapshot could not be printed to %1.").arg(where));
         return;
     }
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
@@ -230,7 +239,12 @@ QString KNSnapshotDialogData::ShareSnapshot(int index) const
 
 void KNSnapshotDialogData::Warn(const QString& message) const
 {
-    qWarning().noquote() << "Saving the snapshot failed:" << message;
+    Warn(GetFileDialogTitle(), message);
+}
+
+void KNSnapshotDialogData::Warn(const QString& title, const QString& message) const
+{
+    qWarning().noquote() << title << "failed:" << message;
     if (m_seams.showWarning)
-        m_seams.showWarning(GetFileDialogTitle(), message);
+        m_seams.showWarning(title, message);
 }

@@ -65,6 +65,7 @@ private:
     bool Picture(int index, QImage& picture) const;
     QString PictureFile(int index) const;
     void Warn(const QString& message) const;
+    void Warn(const QString& title, const QString& message) const;
 
     KNJournalSeams m_seams;
     std::unique_ptr<QPrinter> m_printer;

@@ -89,6 +89,11 @@ void KinetraLanguageSetup::Run(QString& language, bool showStringIds, const QSet
         }
         if (!timeSymbol.isEmpty())
             repository->SetTimeSymbolText(timeSymbol);
+        // New data sets are named with the language's word for a data set
+        // and their number ("Set 3", "Datensatz 3").
+        const QString setWord = TextOr(10091, QString());
+        if (!setWord.isEmpty())
+            repository->SetDefaultDataSetName(setWord + QStringLiteral(" %1"));
         ZData::IDataSource* source = repository->FindMeasurement(repository->GetMasterTimeToken().GetEUID());
         if (auto* time = dynamic_cast<ZTimeMeasurement*>(source))
             time->AdoptSharedNames();

@@ -28,11 +28,13 @@
 #include "Startup/KinetraDocumentExperiment.h"
 #include "Startup/KinetraUnitNames.h"
 #include "Transports/UsbDriverMgrSet.h"
+#include "Zip/CZipException.h"
 #include "Window/MainWindow.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -248,7 +250,7 @@ bool KinetraLifecycle::SaveDocument(const QString& path)
         saved = false;
     } catch (const FileException& failure) {
         saved = false;
-        ShowFileError(failure);
+        ShowFileError(failure, path, false, true);
     }
     m_documents->SetCurrentFilePath(saved ? path : QString());
     return saved;
@@ -270,7 +272,7 @@ bool KinetraLifecycle::OpenDocument(const QString& path)
                                   .arg(failure.GetCode());
         if (NorvaHardware* hardware = NorvaHardware::Instance())
             hardware->SetRescanHold(false);
-        ShowFileError(failure);
+        ShowFileError(failure, path, true, m_documents->WasGameKeptByFailedOpen());
     }
     if (opened)
         m_documents->SetCurrentFilePath(path);
@@ -286,13 +288,38 @@ void KinetraLifecycle::ShowSystemError(int code)
         ShowError(text);
 }
 
-void KinetraLifecycle::ShowFileError(const FileException& failure)
+void KinetraLifecycle::ShowFileError(const FileException& failure, const QString& path, bool opening,
+                                     bool gameKept)
 {
-    QString text = m_systemErrors->GetText(failure.GetCode());
-    // The archive's own codes have no system text: the failure says what it was.
-    if (text.isEmpty())
-        text = QString::fromUtf8(failure.what());
-    ShowError(text);
+    qWarning().noquote() << (opening ? "Opening" : "Saving") << path << "failed:" << failure.what();
+    const QString file = QStringLiteral("\u201c%1\u201d").arg(QFileInfo(path).fileName());
+    // Codes below the archive's own are the C library's: the system says what
+    // went wrong with the file (missing folder, no permission, disk full).
+    const int code = failure.GetCode();
+    const bool systemError = failure.GetReason() == FileException::ArchiveFailed && code > 0 &&
+                             code < CZipException::GenericError;
+    const QString systemText = systemError ? m_systemErrors->GetText(code) : QString();
+    if (!opening) {
+        if (!systemText.isEmpty()) {
+            ShowError(systemText);
+            return;
+        }
+        ShowError(QStringLiteral("The game could not be saved as %1. The file was not changed.").arg(file));
+        return;
+    }
+    QString reason;
+    if (failure.GetReason() == FileException::WrongExtension)
+        reason = QStringLiteral("%1 is not a Kinetra document: Kinetra documents end in .kn.").arg(file);
+    else if (!QFileInfo(path).isFile())
+        reason = QStringLiteral("%1 could not be found.").arg(file);
+    else if (!systemText.isEmpty())
+        reason = QStringLiteral("%1 could not be opened: %2.").arg(file, systemText);
+    else
+        reason = QStringLiteral("%1 could not be opened: the file is damaged or is not a Kinetra document.")
+                     .arg(file);
+    const QString outcome = gameKept ? QStringLiteral("Nothing was changed.")
+                                     : QStringLiteral("A new game was started in its place.");
+    ShowError(reason + QLatin1Char(' ') + outcome);
 }
 
 void KinetraLifecycle::ShowError(const QString& text)

@@ -78,8 +78,10 @@ private:
     void StepDone(const char* phase, int step);
     void Broadcast(int status);
     void ShowError(const QString& text);
-    // The system's text of the failure's code, else the failure's own description.
-    void ShowFileError(const FileException& failure);
+    // Tells the player in plain words why the document file at path could
+    // not be opened or saved and what became of the game; the technical
+    // detail goes to the log. A C library error keeps the system's text.
+    void ShowFileError(const FileException& failure, const QString& path, bool opening, bool gameKept);
 
     KinetraCommandLine m_commandLine;
     KinetraStartupSeams m_seams;

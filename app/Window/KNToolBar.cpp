@@ -73,6 +73,9 @@ KNToolBar::KNToolBar(IWindowGame* game, QWidget* parent) : QFrame(parent)
     m_nameSelector->setMaximumWidth(190);
     m_nameSelector->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     m_nameSelector->setPopupMode(QToolButton::InstantPopup);
+    // A long name is cut in the middle, like a meter's long run name; the
+    // tool tip shows it whole.
+    m_nameSelector->SetElideMode(Qt::ElideMiddle);
     m_newUser = AddButton(tool);
     useAction(m_newUser, gameAction(IWindowGame::NewUserAction));
     AddSpacer();

@@ -102,6 +102,8 @@ public:
     bool IsQuitWithoutAsking() const { return m_quitWithoutAsking || m_handoverWithoutAsking; }
     // Asks to save a modified game: true when the command may go on (saved,
     // discarded, or nothing to save), false when cancelled or the save failed.
+    // A run being recorded is stopped first, so the question is about the
+    // run as it stands and nothing records behind the dialog.
     bool ConfirmSaveChanges(bool newActivity);
     // The folder the file choosers offer ("SaveToFolder", else the documents folder).
     static QString GetSaveFolder();

@@ -99,7 +99,15 @@ QString MainWindow::GetSaveFolder()
 
 bool MainWindow::ConfirmSaveChanges(bool newActivity)
 {
-    if (!m_game || !m_game->IsModified())
+    if (!m_game)
+        return true;
+    // Releasing Record stops the run the way the player's own click does:
+    // the run keeps what it holds, is named and scored, and the toolbar
+    // comes back, whatever the answer to the question below.
+    QAction* record = m_game->GetAction(IWindowGame::RecordAction);
+    if (record && record->isChecked())
+        record->setChecked(false);
+    if (!m_game->IsModified())
         return true;
     const int answer = DocumentDialogs().AskSaveChanges(newActivity);
     if (answer == kSave)

@@ -293,6 +293,13 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return ok;
     }
+    if (command == QLatin1String("close")) {
+        // The window's close button: the window decides whether it closes.
+        if (!m_window)
+            return Error(QStringLiteral("no window"));
+        QTimer::singleShot(0, m_window, &QWidget::close);
+        return ok;
+    }
     return Error(QStringLiteral("unknown command"));
 }
 

@@ -13,8 +13,8 @@ class QLocalSocket;
 // The test program's control channel: a local server that takes one command
 // per line and answers each with one line of JSON. Commands:
 //   plug | unplug | offset <metres> | press <action key> | state |
-//   dialogs | find <text> | runs | probe start | probe stop | quit
-// "press" triggers the game's toolbar action after the answer is sent (an
+//   dialogs | find <text> | runs | probe start | probe stop | close | quit
+// "close" is the window's close button (the window may ask first); "press" triggers the game's toolbar action after the answer is sent (an
 // action may open a modal dialog); "find" gives the screen centre of the
 // visible dialog item whose text is <text>. GUI thread; the answers are
 // given from nested event loops too, so a test can read an open dialog.

@@ -848,3 +848,110 @@ TEST_F(GameRoadTest, DialogsOpenedFromMenusTakeTheKeyboard)
     EXPECT_TRUE(road->WaitForNoDialog(10000)) << "About took no Escape";
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
+
+// The window closed while a run records: the run stops before the save
+// question, so nothing records behind it; Cancel leaves the game playable
+// with the run kept.
+TEST_F(GameRoadTest, ClosingDuringARunStopsItBeforeTheSaveQuestion)
+{
+    auto road = MakeRoad(QStringLiteral("closerun"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
+    QThread::msleep(2000);
+    ASSERT_TRUE(road->Command(QStringLiteral("close")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSaveWarningBox"), 20000));
+    const QJsonArray before = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    QThread::msleep(1500);
+    const QJsonObject asking = road->State();
+    road->Shot(QStringLiteral("question"));
+    EXPECT_EQ(asking.value(QStringLiteral("experimentState")).toInt(), 0) << "the run records behind the question";
+    EXPECT_FALSE(asking.value(QStringLiteral("sampling")).toBool());
+    const QJsonArray during = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    ASSERT_EQ(during.size(), 1);
+    ASSERT_EQ(before.size(), 1);
+    const int samples = during.first().toObject().value(QStringLiteral("times")).toArray().size();
+    EXPECT_GE(samples, 20) << "the samples up to the close are kept";
+    EXPECT_EQ(samples, before.first().toObject().value(QStringLiteral("times")).toArray().size())
+        << "samples were added while the question was open";
+
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
+    const QJsonObject after = road->State();
+    EXPECT_TRUE(Object(after, "window").value(QStringLiteral("visible")).toBool());
+    EXPECT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            const QJsonObject record = Object(s, "record");
+            return !record.value(QStringLiteral("checked")).toBool() &&
+                   record.value(QStringLiteral("enabled")).toBool() &&
+                   s.value(QStringLiteral("highScoresEnabled")).toBool();
+        },
+        10000))
+        << "the game is not playable after Cancel";
+    EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 1);
+    road->Shot(QStringLiteral("cancelled"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// A saved game opened again, played on and saved with Save (no question,
+// same file), then opened once more: both players' runs and the table are
+// there.
+TEST_F(GameRoadTest, AGameOpenedPlayedOnAndSavedAgainKeepsEveryRun)
+{
+    constexpr int kSaveItem = 2;
+    auto road = MakeRoad(QStringLiteral("resave"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    const QString file = road->GetHome() + QStringLiteral("/game");
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) {
+        return QFileInfo::exists(file + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
+    }, 30000));
+
+    const auto openGame = [&](const QStringList& players) {
+        ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
+        ASSERT_TRUE(road->WaitFor(
+            [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown"); },
+            20000));
+        ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
+        ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
+        ASSERT_TRUE(road->WaitFor(
+            [&](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == players.last(); }, 20000))
+            << road->Output().toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(openGame({QStringLiteral("Ann")}));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Bob")));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 2; }, kScoreWaitMs));
+    const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveItem));
+    // Saved without a file dialog: the progress closes and the game is no longer changed.
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return !s.value(QStringLiteral("modified")).toBool() && s.value(QStringLiteral("modal")).toString().isEmpty();
+        },
+        30000))
+        << "Save did not save to the opened file: " << road->State().value(QStringLiteral("modal")).toString().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(openGame({QStringLiteral("Ann"), QStringLiteral("Bob")}));
+    QStringList names;
+    for (const QJsonValue run : road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray()) {
+        names << run.toObject().value(QStringLiteral("name")).toString();
+        // The first profile lasts 5 s: 20 samples a second, both ends included.
+        EXPECT_EQ(run.toObject().value(QStringLiteral("times")).toArray().size(), 101)
+            << run.toObject().value(QStringLiteral("name")).toString().toStdString();
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("Ann - Position 1"), QStringLiteral("Bob - Position 1")}));
+    EXPECT_EQ(IniScores(*road, profile), scores);
+    road->Shot(QStringLiteral("reopened"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}

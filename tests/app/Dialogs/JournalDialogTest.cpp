@@ -395,6 +395,41 @@ TEST_F(JournalTest, PrintingFillsThePageWidthFromTheTopLeftUndistorted)
     EXPECT_TRUE(Near(at(left + 3, left + height + 5), white));
 }
 
+TEST_F(JournalTest, APrintThatCannotStartIsTold)
+{
+    Add(QStringLiteral("A"));
+    const QString pdf = TargetPath(QStringLiteral("no-such-folder/printed.pdf"));
+    const struct
+    {
+        const char* what;
+        // The file the dialog gives, or none for a system printer.
+        QString file;
+        QString message;
+    } cases[] = {
+        {"a PDF file in a missing folder", pdf,
+         QStringLiteral("The snapshot could not be printed to %1.").arg(QDir::toNativeSeparators(pdf))},
+        {"no printer at all", QString(),
+         QStringLiteral("The snapshot could not be printed: no printer is set up. It can be printed to a PDF file "
+                        "instead.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_warnings.clear();
+        const QString file = c.file;
+        m_seams.execPrintDialog = [file](QPrinter& printer) {
+            printer.setPrinterName(QString());
+            printer.setOutputFileName(file);
+            if (!file.isEmpty())
+                printer.setOutputFormat(QPrinter::PdfFormat);
+            return true;
+        };
+        MakeData()->PrintSnapshot(0);
+        ASSERT_EQ(m_warnings.size(), 1);
+        EXPECT_EQ(m_warnings[0], QStringLiteral("Print Snapshot|") + c.message);
+    }
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
 TEST_F(JournalTest, ACancelledPrintDialogPrintsNothing)
 {
     Add(QStringLiteral("A"));

@@ -241,6 +241,16 @@ TEST_F(DocumentWrappersTest, AFileThatIsNoGameShowsTheErrorAndKeepsTheGameWhole)
         truncated.write("PK\x03\x04\x14\x00\x00\x00\x08\x00");
     }
     ASSERT_TRUE(WriteDamagedGame(Home("damaged.kn")));
+    // Files a teacher may pick by mistake: an empty file, a text file, a zip
+    // of something else.
+    {
+        QFile nothing(Home("nothing.kn"));
+        ASSERT_TRUE(nothing.open(QIODevice::WriteOnly));
+        QFile text(Home("notes.kn"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("Lab notes, period 3\nRun 1: 84 points\n");
+    }
+    WriteZip(Home("photos.kn"), {{"photo1.jpg", QByteArray(300, '\xff')}, {"readme.txt", "class trip"}});
 
     KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
     Start(lifecycle);
@@ -255,13 +265,19 @@ TEST_F(DocumentWrappersTest, AFileThatIsNoGameShowsTheErrorAndKeepsTheGameWhole)
     ASSERT_GE(runs.size(), 2) << runs.join(", ").toStdString();
     const QString staging = GetExperimentStagingPath();
 
-    for (const char* name : {"empty.kn", "malformed.kn", "foreign.kn", "folder.kn", "truncated.kn", "damaged.kn"}) {
+    for (const char* name : {"empty.kn", "malformed.kn", "foreign.kn", "folder.kn", "truncated.kn", "damaged.kn",
+                             "nothing.kn", "notes.kn", "photos.kn"}) {
         SCOPED_TRACE(name);
         errors.clear();
         EXPECT_FALSE(lifecycle.OpenDocument(Home(QString::fromUtf8(name))));
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].first, QStringLiteral("Kinetra Error"));
-        EXPECT_FALSE(errors[0].second.isEmpty());
+        // Plain words for the player: which file, what is wrong with it and
+        // that the game is untouched; no codes or inner file names.
+        EXPECT_EQ(errors[0].second,
+                  QStringLiteral("\u201c%1\u201d could not be opened: the file is damaged or is not a Kinetra "
+                                 "document. Nothing was changed.")
+                      .arg(QString::fromUtf8(name)));
         EXPECT_EQ(game->UserNames(), QStringList{QStringLiteral("Ann")});
         EXPECT_EQ(game->CurrentUserName(), QStringLiteral("Ann"));
         EXPECT_TRUE(game->IsModified());
@@ -271,6 +287,31 @@ TEST_F(DocumentWrappersTest, AFileThatIsNoGameShowsTheErrorAndKeepsTheGameWhole)
         EXPECT_EQ(GetExperimentStagingPath(), staging);
         EXPECT_FALSE(manager->IsOpening());
         EXPECT_FALSE(IsRescanHeld());
+    }
+    closer.reset();
+    lifecycle.Stop();
+}
+
+TEST_F(DocumentWrappersTest, AMissingOrMisnamedFileIsToldInPlainWords)
+{
+    WriteZip(Home("game.kn.bak"), {{"main.xml", "<KinetraExperiment/>"}});
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"gone.kn", "\u201cgone.kn\u201d could not be found. Nothing was changed."},
+        {"game.kn.bak",
+         "\u201cgame.kn.bak\u201d is not a Kinetra document: Kinetra documents end in .kn. Nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        EXPECT_FALSE(lifecycle.OpenDocument(Home(QString::fromUtf8(c.name))));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].second, QString::fromUtf8(c.text));
     }
     closer.reset();
     lifecycle.Stop();

@@ -295,6 +295,28 @@ TEST_F(LifecycleTest, TheRepositoryTimeColumnTakesTheLanguagesTimeNames)
     EXPECT_NE(dateTime->GetLongName(), QStringLiteral("Zeit"));
 }
 
+TEST_F(LifecycleTest, NewDataSetsAreNamedInTheLanguage)
+{
+    const struct
+    {
+        const char* language;
+        const char* name;
+    } cases[] = {
+        {"enu", "Set %1"},
+        {"dex", "Datensatz %1"},
+        {"frf", "S\u00e9rie %1"},
+        {"jpn", "\u30bb\u30c3\u30c8 %1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        KinetraLifecycle lifecycle(
+            KinetraCommandLine::Parse({QStringLiteral("lang-") + QString::fromUtf8(c.language)}), seams);
+        lifecycle.Start();
+        ASSERT_NE(ZDataRepository::Instance(), nullptr);
+        EXPECT_EQ(ZDataRepository::Instance()->GetDefaultDataSetName(), QString::fromUtf8(c.name));
+    }
+}
+
 TEST_F(LifecycleTest, ShowStringIdsFollowsTheOption)
 {
     {
@@ -327,6 +349,7 @@ TEST_F(LifecycleTest, LanguageWithoutStringTableKeepsTheBuiltInTexts)
     EXPECT_EQ(ZNumberConventions::NotANumberText, QStringLiteral("NAN"));
     EXPECT_NE(ZDataParameterManager::Instance()->GetParameterName(ZData::RunParameterIds::RunName),
               QLatin1String(ZResourceManager::kBadResourceId));
+    EXPECT_EQ(ZDataRepository::Instance()->GetDefaultDataSetName(), QStringLiteral("Data Set %1"));
     EXPECT_TRUE(lifecycle.GetMainWindow()->isVisible());
 }
 

@@ -1,8 +1,15 @@
 #include "Program/KinetraStyleSheet.h"
 
+#include "Plot/ZToolButton.h"
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 namespace {
@@ -93,6 +100,53 @@ TEST(StyleSheetLoad, TheProgramsSheetsAreCompiledIn)
     EXPECT_FALSE(arabic.contains(QLatin1String("PAD_FIX")));
     EXPECT_TRUE(arabic.contains(QLatin1String("padding-left: 18px;")));
     EXPECT_TRUE(arabic.contains(QLatin1String("font-size:12pt;")));
+}
+
+// Keyboard-only players see which tool button Tab has reached: under either
+// of the program's sheets the focused button is drawn with a frame of its
+// text colour (white on the tool bar's blue).
+TEST(StyleSheetLoad, TheButtonTheKeyboardIsOnIsMarked)
+{
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        qApp->setStyleSheet(
+            KinetraStyleSheet::Load(KinetraStyleSheet::GetResourcePath(scale), QStringLiteral("enu"), false));
+        QFrame bar;
+        bar.setObjectName(QStringLiteral("ToolBar"));
+        auto* layout = new QHBoxLayout(&bar);
+        auto* record = new ZToolButton;
+        record->setText(QStringLiteral("Record"));
+        layout->addWidget(record);
+        auto* other = new ZToolButton;
+        other->setText(QStringLiteral("Share"));
+        layout->addWidget(other);
+        bar.show();
+        QApplication::setActiveWindow(&bar);
+        QApplication::processEvents();
+        ASSERT_TRUE(bar.isActiveWindow());
+        // The focus the window gives its first button as it shows is not marked.
+        ASSERT_TRUE(record->hasFocus());
+        EXPECT_FALSE(bar.testAttribute(Qt::WA_KeyboardFocusChange));
+        const QImage shown = record->grab().toImage();
+        // Tab moves it on and back, as a player's key does.
+        const auto pressTab = [] {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+        };
+        pressTab();
+        ASSERT_TRUE(other->hasFocus());
+        const QImage before = record->grab().toImage();
+        pressTab();
+        ASSERT_TRUE(record->hasFocus());
+        const QImage focused = record->grab().toImage();
+        EXPECT_NE(before, focused) << "the focused button looks like the others";
+        int white = 0;
+        for (int x = 0; x < focused.width(); ++x)
+            white += focused.pixel(x, 1) == qRgb(255, 255, 255) ? 1 : 0;
+        EXPECT_GT(white, focused.width() / 4) << "no frame along the top edge";
+        EXPECT_EQ(shown, before);
+    }
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace

@@ -10,7 +10,10 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QHelpEvent>
+#include <QStyleOptionToolButton>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,6 +106,58 @@ TEST_F(ToolBarTest, ButtonsCarryTheGameActionsTextsAndMenus)
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->IsShowingPointer());
     EXPECT_EQ(bar->GetInfoButton()->popupMode(), QToolButton::InstantPopup);
+}
+
+TEST_F(ToolBarTest, ALongPlayerNameIsCutWithAnEllipsisAndShownWholeInTheTip)
+{
+    // The program's tool buttons are padded and framed by its style sheet.
+    qApp->setStyleSheet(QStringLiteral(
+        "QToolButton { font-size:10pt; border: 1px solid transparent; border-radius: 4px; padding: 3px; }"));
+    QCoreApplication::processEvents();
+    ZToolButton* button = bar->GetNameSelector();
+    QAction* user = game.GetAction(IWindowGame::UserNameAction);
+    user->setToolTip(QStringLiteral("Select User or Edit Name"));
+    const struct
+    {
+        const char* name;
+        // The text as the action carries it ("&&" for one "&").
+        const char* actionText;
+        bool cut;
+    } cases[] = {
+        {"Ann", "Ann", false},
+        {"Maximiliane Alexandra von Hohenberg-Schwarzenfeld", "Maximiliane Alexandra von Hohenberg-Schwarzenfeld",
+         true},
+        {"Tom & Jerry & the Whole Second-Period Physics Class", "Tom && Jerry && the Whole Second-Period Physics Class",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        user->setText(QString::fromUtf8(c.actionText));
+        QCoreApplication::processEvents();
+        const QString shown = button->PaintOption().text;
+        const QFontMetrics metrics = button->fontMetrics();
+        // However long the name, the painted text fits the button: the
+        // button's frame and arrow plus the shown text take no more than its width.
+        const QString plainShown = QString(shown).replace(QStringLiteral("&&"), QStringLiteral("&"));
+        const int frame = button->sizeHint().width() - metrics.horizontalAdvance(QString::fromUtf8(c.name));
+        EXPECT_LE(frame + metrics.horizontalAdvance(plainShown), button->width());
+        if (!c.cut) {
+            EXPECT_EQ(shown, QString::fromUtf8(c.actionText));
+            continue;
+        }
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        // The ends of the name stay readable, and "&&" is never split into
+        // a mnemonic.
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.actionText).left(3)));
+        EXPECT_TRUE(shown.endsWith(QString::fromUtf8(c.actionText).right(3)));
+        EXPECT_EQ(shown.count(QLatin1Char('&')) % 2, 0);
+
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(button, &help);
+        EXPECT_EQ(QToolTip::text(), QString::fromUtf8(c.name) + QStringLiteral("\nSelect User or Edit Name"));
+        QToolTip::hideText();
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(ToolBarTest, SnapshotCountSitsHiddenInTheButtonsCorner)

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -43,12 +44,16 @@ public:
     int AskSaveChanges(bool newActivity) override
     {
         questions.push_back(newActivity);
+        if (onAsk)
+            onAsk();
         return saveChangesAnswer;
     }
 
     QString openAnswer;
     QString saveAnswer;
     int saveChangesAnswer = -1;
+    // Runs while the save question is open.
+    std::function<void()> onAsk;
     QStringList asked;
     QStringList foldersOffered;
     std::vector<bool> questions;
@@ -337,6 +342,62 @@ TEST_F(MainWindowDocumentsTest, QuitAndCloseAskUnlessTheGameWasHandedOver)
     QCoreApplication::sendEvent(window.get(), &accepted);
     EXPECT_TRUE(accepted.isAccepted());
     EXPECT_EQ(dialogs->questions.size(), 2u);
+}
+
+TEST_F(MainWindowDocumentsTest, ARunBeingRecordedStopsBeforeTheSaveQuestion)
+{
+    // Closing, Quit, New and Open each ask; none of them may leave the
+    // sensor recording behind the question, whatever the answer.
+    QAction* record = world.game->GetAction(IWindowGame::RecordAction);
+    record->setCheckable(true);
+    QStringList releases;
+    QObject::connect(record, &QAction::toggled, [&releases](bool on) {
+        if (!on)
+            releases << QStringLiteral("released");
+    });
+    bool recordingDuringQuestion = true;
+    dialogs->onAsk = [&] { recordingDuringQuestion = record->isChecked(); };
+    world.game->modified = true;
+    window->show();
+
+    struct Command
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {"close the window",
+         [this] {
+             QCloseEvent close;
+             QCoreApplication::sendEvent(window.get(), &close);
+             EXPECT_FALSE(close.isAccepted()) << "cancelled: the window stays";
+         }},
+        {"quit", [this] { window->GetToolBar()->GetQuitAction()->trigger(); }},
+        {"new", [this] { window->GetToolBar()->GetNewAction()->trigger(); }},
+        {"open", [this] { window->GetToolBar()->GetOpenAction()->trigger(); }},
+    };
+    dialogs->saveChangesAnswer = -1;
+    for (const Command& c : commands) {
+        SCOPED_TRACE(c.name);
+        releases.clear();
+        record->setChecked(true);
+        recordingDuringQuestion = true;
+        c.run();
+        EXPECT_FALSE(recordingDuringQuestion);
+        EXPECT_FALSE(record->isChecked());
+        EXPECT_EQ(releases, QStringList{QStringLiteral("released")});
+    }
+    EXPECT_EQ(quits, 0);
+
+    // Save stores the run as it stood when it was stopped.
+    manager->SetCurrentFilePath(File(QStringLiteral("run.kn")));
+    dialogs->saveChangesAnswer = 1;
+    record->setChecked(true);
+    QCloseEvent closing;
+    QCoreApplication::sendEvent(window.get(), &closing);
+    EXPECT_TRUE(closing.isAccepted());
+    EXPECT_FALSE(recordingDuringQuestion);
+    EXPECT_EQ(saved, QStringList{File(QStringLiteral("run.kn"))});
 }
 
 TEST_F(MainWindowDocumentsTest, AHiddenWindowClosesWithoutAQuestion)

@@ -2,10 +2,30 @@
 
 #include "Plot/ZViewSceneTransformer.h"
 
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPen>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QToolTip>
+
+namespace {
+
+// A button's text shows "&&" as one "&" and "&x" as an underlined x.
+QString WithoutMnemonics(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        plain += text.at(i);
+    }
+    return plain;
+}
+
+} // namespace
 
 ZToolButton::ZToolButton(QWidget* parent) : QToolButton(parent) {}
 
@@ -35,6 +55,47 @@ void ZToolButton::SetSmoothPixmaps(bool smooth)
 {
     m_smoothPixmaps = smooth;
     update();
+}
+
+void ZToolButton::SetElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
+    update();
+}
+
+QString ZToolButton::GetShownText() const
+{
+    const QString full = text();
+    if (m_elideMode == Qt::ElideNone || m_orientation == Vertical || full.isEmpty())
+        return full;
+    // The size the button asks for holds the whole text; what it lacks of
+    // that width comes off the text.
+    const int excess = QToolButton::sizeHint().width() - width();
+    if (excess <= 0)
+        return full;
+    const QString plain = WithoutMnemonics(full);
+    const QFontMetrics metrics = fontMetrics();
+    const int room = metrics.horizontalAdvance(plain) - excess;
+    QString shown = metrics.elidedText(plain, m_elideMode, qMax(0, room));
+    if (shown.isEmpty())
+        shown = QStringLiteral("\u2026");
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return shown;
+}
+
+bool ZToolButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && m_elideMode != Qt::ElideNone) {
+        const QString full = text();
+        if (GetShownText() != full) {
+            QString tip = WithoutMnemonics(full);
+            if (!toolTip().isEmpty() && toolTip() != tip)
+                tip += QLatin1Char('\n') + toolTip();
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
+            return true;
+        }
+    }
+    return QToolButton::event(event);
 }
 
 QSize ZToolButton::sizeHint() const
@@ -72,7 +133,7 @@ QStyleOptionToolButton ZToolButton::PaintOption() const
     }
     if (m_orientation == Vertical)
         option.rect.setSize(option.rect.size().transposed());
-    option.text = text();
+    option.text = GetShownText();
     option.icon = icon();
     option.iconSize = iconSize();
     return option;
@@ -88,7 +149,18 @@ void ZToolButton::paintEvent(QPaintEvent*)
         painter.translate(-height(), 0);
     }
     painter.setOpacity(m_alpha);
-    painter.drawComplexControl(QStyle::CC_ToolButton, PaintOption());
+    const QStyleOptionToolButton option = PaintOption();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    // Neither the styles nor the style sheets mark the focus on a tool
+    // button, so the button the keyboard is on draws its own dotted frame in
+    // its text colour, once the keyboard has moved the focus in the window
+    // (not for the focus a window gives its first button when it shows).
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(option.palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(option.rect).adjusted(1, 1, -2, -2));
+    }
 }
 
 void ZToolButton::mousePressEvent(QMouseEvent* event)

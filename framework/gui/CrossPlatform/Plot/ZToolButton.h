@@ -33,6 +33,14 @@ public:
     void SetOrientation(int orientation);
     bool GetSmoothPixmaps() const { return m_smoothPixmaps; }
     void SetSmoothPixmaps(bool smooth);
+    // How a text too long for the button is cut short (Qt::ElideNone, the
+    // default: the style clips it). A cut text shows its whole in the tool
+    // tip, above the button's own tip.
+    Qt::TextElideMode GetElideMode() const { return m_elideMode; }
+    void SetElideMode(Qt::TextElideMode mode);
+    // The text as painted: the button's text, cut short with "…" when it
+    // does not fit the button's present width.
+    QString GetShownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -42,6 +50,7 @@ public:
     QStyleOptionToolButton PaintOption() const;
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -51,4 +60,5 @@ private:
     double m_alpha = 1.0;
     int m_orientation = Horizontal;
     bool m_smoothPixmaps = false;
+    Qt::TextElideMode m_elideMode = Qt::ElideNone;
 };
