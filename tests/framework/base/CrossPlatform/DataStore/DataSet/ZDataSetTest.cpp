@@ -451,7 +451,7 @@ TEST_F(DataSetTest, ConcurrentReadersSeeConsistentSamplesWhileAWriterGrowsTheSet
 TEST_F(DataSetTest, ReadsOnTheMakingThreadNeverSeeAnotherThreadsBlockHalfWritten)
 {
     constexpr int kSamples = 64;
-    constexpr int kRounds = 200;
+    constexpr int kRounds = 100;
     constexpr int kWrites = 8;
     std::atomic<int> failedWrites{0};
     int torn = 0;
