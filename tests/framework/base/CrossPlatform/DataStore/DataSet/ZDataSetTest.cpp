@@ -457,8 +457,8 @@ TEST_F(DataSetTest, ReadsOnTheMakingThreadNeverSeeAnotherThreadsBlockHalfWritten
     int torn = 0;
     for (int round = 0; round < kRounds && torn == 0; ++round) {
         const std::vector<double> zeros(kSamples, 0.0);
-        auto dataSet =
-            std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, 0, Store(zeros), Store(zeros), nullptr);
+        auto dataSet = std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, 0, Store(zeros),
+                                                  Store(zeros), nullptr);
         std::atomic<bool> done{false};
         std::thread writer([&] {
             for (int k = 1; k <= kWrites; ++k) {
