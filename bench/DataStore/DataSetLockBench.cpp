@@ -14,6 +14,10 @@
 
 namespace {
 
+// Each write is a handover to another thread and back, which costs far more
+// than the write: a fixed count keeps the run short.
+constexpr int kWrites = 20000;
+
 // A thread that takes and gives back the write lock of the lock it is
 // handed, and answers how long that took.
 class ForeignWriter
@@ -86,7 +90,7 @@ void BM_DataSetLockRevocation(benchmark::State& state)
         state.SetIterationTime(writer.Write(*lock));
     }
 }
-BENCHMARK(BM_DataSetLockRevocation)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataSetLockRevocation)->UseManualTime()->Iterations(kWrites)->Unit(benchmark::kMicrosecond);
 
 // Reference: the same write from the same thread once the bias is gone.
 void BM_DataSetLockForeignWrite(benchmark::State& state)
@@ -97,6 +101,6 @@ void BM_DataSetLockForeignWrite(benchmark::State& state)
     for (auto _ : state)
         state.SetIterationTime(writer.Write(lock));
 }
-BENCHMARK(BM_DataSetLockForeignWrite)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DataSetLockForeignWrite)->UseManualTime()->Iterations(kWrites)->Unit(benchmark::kMicrosecond);
 
 } // namespace
