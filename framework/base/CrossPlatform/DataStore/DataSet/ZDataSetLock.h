@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
+class IProcessMemoryBarrier;
+
 // The read-write lock of one data set's samples, recursive as the data set
 // needs it: a thread may take the read lock again while it holds it, take the
 // read lock while it holds the write lock, and take the write lock again while
@@ -14,46 +16,107 @@
 // already holds a data set's read lock: a nested read never waits on a writer
 // that waits on it. The uncontended paths are one atomic operation each way
 // with no system call; waiting threads sleep on a condition variable.
-// Thread-safe.
+//
+// The lock is biased to its owner, the thread that made it: a data set is
+// written on the thread that made it and read there most, while other
+// threads only read it. A read on the owner takes no atomic operation at all:
+// it raises the owner's read depth, then checks that the bias still holds.
+// Writes, the owner's included, and reads on other threads take the lock as
+// above. The first write from another thread revokes the bias for good: it
+// marks the lock revoked, makes every thread of the process pass a memory
+// barrier (so the owner either sees the mark at its next check or shows its
+// read in the depth), waits for the owner's reads in progress to end and then
+// takes the write lock; from then on the owner reads through the lock as well.
+// Where the system has no such barrier the lock is never biased.
+//   - While it waits, the revoking writer counts as a waiting writer: new
+//     readers on other threads wait behind it, and new reads of the owner
+//     take the lock, which the revoker does not hold yet, so the owner's
+//     nested reads go through and its outer read can end.
+//   - The owner may take the write lock while it holds a biased read (other
+//     threads' reads are what the write lock waits for). Do not rely on it:
+//     once the bias is gone that deadlocks as above.
+//   - A thread is known by the address of a thread-local object, which only a
+//     thread that is alive can hold: a thread made after the owner ended may
+//     inherit the bias, with no read of the old owner left in progress.
+//   - A data set made on a worker thread is biased to that thread; the other
+//     threads' reads lock, as they always did.
+// Each guard is released on the thread that took it. Thread-safe.
 class ZDataSetLock
 {
 public:
-    ZDataSetLock() = default;
+    // Biased to the calling thread where the process memory barrier is available.
+    ZDataSetLock();
+    // With the barrier to revoke the bias with; it must outlive the lock.
+    explicit ZDataSetLock(IProcessMemoryBarrier& barrier);
     ZDataSetLock(const ZDataSetLock&) = delete;
     ZDataSetLock& operator=(const ZDataSetLock&) = delete;
 
-    // Each answers whether the matching unlock must release a count (false
-    // for a read taken inside the thread's own write lock).
-    bool LockForRead()
+    // How a read was taken, so that its unlock gives back the same.
+    enum class ReadHold : uint8_t
     {
+        // Inside the thread's own write lock: nothing to give back.
+        InsideWrite,
+        // One of the readers counted in the lock's state.
+        Counted,
+        // An owner's read under the bias.
+        Biased,
+    };
+
+    ReadHold LockForRead()
+    {
+        const void* self = Self();
+        if (self == m_owner && m_bias.load(std::memory_order_relaxed) == Biased) {
+            const int32_t depth = m_ownerReads.load(std::memory_order_relaxed);
+            m_ownerReads.store(depth + 1, std::memory_order_relaxed);
+            // Keeps the compiler from asking before the depth is stored; the
+            // revoker's barrier does the same for the processor.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            if (m_bias.load(std::memory_order_relaxed) == Biased) {
+                ++t_readsHeld;
+                return ReadHold::Biased;
+            }
+            // Revoked meanwhile: the revoker waits for this depth to fall.
+            m_ownerReads.store(depth, std::memory_order_release);
+        }
         int32_t state = m_state.load(std::memory_order_relaxed);
         if (state >= 0 && (t_readsHeld > 0 || m_writersWaiting.load(std::memory_order_relaxed) == 0) &&
             m_state.compare_exchange_strong(state, state + 1, std::memory_order_acquire)) {
             ++t_readsHeld;
-            return true;
+            return ReadHold::Counted;
         }
-        if (state == Written && m_writer.load(std::memory_order_relaxed) == Self())
-            return false;
+        if (state == Written && m_writer.load(std::memory_order_relaxed) == self)
+            return ReadHold::InsideWrite;
         WaitForRead();
         ++t_readsHeld;
-        return true;
+        return ReadHold::Counted;
     }
-    void UnlockRead()
+    void UnlockRead(ReadHold hold)
     {
-        --t_readsHeld;
-        if (m_state.fetch_sub(1) == 1 && m_waiting.load() > 0)
-            WakeWaiters();
+        if (hold == ReadHold::Biased) {
+            --t_readsHeld;
+            // Orders the read before the revoker's look at the depth.
+            m_ownerReads.store(m_ownerReads.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+        } else if (hold == ReadHold::Counted) {
+            --t_readsHeld;
+            if (m_state.fetch_sub(1) == 1 && m_waiting.load() > 0)
+                WakeWaiters();
+        }
     }
     void LockForWrite()
     {
-        if (m_writer.load(std::memory_order_relaxed) == Self()) {
+        const void* self = Self();
+        if (m_writer.load(std::memory_order_relaxed) == self) {
             ++m_writeDepth;
             return;
         }
-        int32_t free = 0;
-        if (!m_state.compare_exchange_strong(free, Written, std::memory_order_acquire))
-            WaitForWrite();
-        m_writer.store(Self(), std::memory_order_relaxed);
+        if (self != m_owner && m_bias.load(std::memory_order_acquire) != Revoked) {
+            RevokeBiasAndLockForWrite();
+        } else {
+            int32_t free = 0;
+            if (!m_state.compare_exchange_strong(free, Written, std::memory_order_acquire))
+                WaitForWrite();
+        }
+        m_writer.store(self, std::memory_order_relaxed);
         m_writeDepth = 1;
     }
     void UnlockWrite()
@@ -66,25 +129,24 @@ public:
             WakeWaiters();
     }
 
-    // Whether a writer is asleep waiting for the lock (for tests and diagnostics).
+    // Whether a writer waits for the lock or for the owner's biased reads
+    // (for tests and diagnostics).
     bool HasWaitingWriter() const { return m_writersWaiting.load() > 0; }
+    // Whether the owner's reads still go without the lock (for tests and diagnostics).
+    bool IsBiased() const { return m_bias.load() == Biased; }
 
     // Holds the read lock for its lifetime.
     class ReadGuard
     {
     public:
-        explicit ReadGuard(ZDataSetLock& lock) : m_lock(lock), m_counted(lock.LockForRead()) {}
-        ~ReadGuard()
-        {
-            if (m_counted)
-                m_lock.UnlockRead();
-        }
+        explicit ReadGuard(ZDataSetLock& lock) : m_lock(lock), m_hold(lock.LockForRead()) {}
+        ~ReadGuard() { m_lock.UnlockRead(m_hold); }
         ReadGuard(const ReadGuard&) = delete;
         ReadGuard& operator=(const ReadGuard&) = delete;
 
     private:
         ZDataSetLock& m_lock;
-        bool m_counted;
+        ReadHold m_hold;
     };
 
     // Holds the write lock for its lifetime.
@@ -103,8 +165,13 @@ public:
 private:
     // The state while a writer holds the lock; otherwise the number of reads held.
     static constexpr int32_t Written = -1;
+    // The bias: held; being revoked (the owner's reads take the lock, a
+    // revoker waits for those in progress); gone for good.
+    static constexpr uint8_t Biased = 0;
+    static constexpr uint8_t Revoking = 1;
+    static constexpr uint8_t Revoked = 2;
 
-    // An address unique to the calling thread.
+    // An address unique to the calling thread among the live threads.
     static const void* Self()
     {
         static thread_local char marker;
@@ -113,16 +180,28 @@ private:
     void WaitForRead();
     void WaitForWrite();
     void WakeWaiters();
+    // The first write from a thread other than the owner: ends the bias,
+    // waits for the owner's biased reads to end and takes the write lock.
+    void RevokeBiasAndLockForWrite();
 
+    // What the owner's biased reads touch, together.
+    const void* const m_owner;
+    // The owner's biased reads in progress: loaded and stored by the owner
+    // only, read by a revoker.
+    std::atomic<int32_t> m_ownerReads{0};
+    std::atomic<uint8_t> m_bias;
+
+    IProcessMemoryBarrier* const m_barrier;
     std::atomic<int32_t> m_state{0};
     std::atomic<const void*> m_writer{nullptr};
     // Touched only by the thread that holds the write lock.
     int32_t m_writeDepth = 0;
     std::atomic<int32_t> m_waiting{0};
-    // Writers asleep until the lock is free.
+    // Writers asleep until the lock is free, and a revoker waiting for the
+    // owner's biased reads.
     std::atomic<int32_t> m_writersWaiting{0};
     // The data-set read locks the calling thread holds, of any data set.
-    static thread_local int32_t t_readsHeld;
+    static inline thread_local int32_t t_readsHeld = 0;
     std::mutex m_mutex;
     std::condition_variable m_wake;
 };

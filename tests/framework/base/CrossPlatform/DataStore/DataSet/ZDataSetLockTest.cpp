@@ -1,4 +1,5 @@
 #include "DataStore/DataSet/ZDataSetLock.h"
+#include "fakes/FakeProcessMemoryBarrier.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,14 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+bool WaitForWaitingWriter(const ZDataSetLock& lock)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!lock.HasWaitingWriter() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    return lock.HasWaitingWriter();
+}
 
 TEST(DataSetLockTest, AThreadTakesItsOwnLockAgainInEveryWayTheDataSetNeeds)
 {
@@ -108,5 +117,99 @@ TEST(DataSetLockTest, WritersExcludeEachOtherAndReadersUnderLoad)
     EXPECT_EQ(shared[0], 20000);
     EXPECT_EQ(shared[1], 20000);
 }
+
+// The lock is made on the test's thread, its owner: the owner's first read
+// goes without the lock, and the first write from another thread must wait
+// for it to end.
+TEST(DataSetLockTest, AForeignWriterWaitsForTheOwnersBiasedReadThenEndsTheBiasOnce)
+{
+    if (!ZProcessMemoryBarrier::Instance().IsAvailable())
+        GTEST_SKIP() << "no process memory barrier on this system";
+    FakeProcessMemoryBarrier barrier(true);
+    ZDataSetLock lock(barrier);
+    ASSERT_TRUE(lock.IsBiased());
+    int64_t shared[2] = {1, 1}; // always equal outside the write lock
+    std::vector<std::future<void>> writers;
+    {
+        ZDataSetLock::ReadGuard reading(lock);
+        for (int w = 0; w < 2; ++w) {
+            writers.push_back(std::async(std::launch::async, [&] {
+                ZDataSetLock::WriteGuard guard(lock);
+                ++shared[0];
+                std::this_thread::sleep_for(1ms);
+                ++shared[1];
+            }));
+        }
+        ASSERT_TRUE(WaitForWaitingWriter(lock));
+        EXPECT_EQ(writers[0].wait_for(30ms), std::future_status::timeout);
+        EXPECT_EQ(writers[1].wait_for(0ms), std::future_status::timeout);
+        EXPECT_EQ(shared[0], 1);
+        EXPECT_EQ(shared[1], 1);
+    }
+    for (std::future<void>& writer : writers)
+        ASSERT_EQ(writer.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(shared[0], 3);
+    EXPECT_EQ(shared[1], 3);
+    EXPECT_FALSE(lock.IsBiased());
+    EXPECT_EQ(barrier.runs.load(), 1) << "two writers came; the bias is revoked once";
+}
+
+// Once the bias is gone, or where it never was (no process memory barrier),
+// the owner's reads and other threads' writes keep each other out.
+class DataSetLockOwnerTest : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(DataSetLockOwnerTest, TheOwnersReadsAndAForeignWriterExcludeEachOther)
+{
+    const bool barrierAvailable = GetParam();
+    if (barrierAvailable && !ZProcessMemoryBarrier::Instance().IsAvailable())
+        GTEST_SKIP() << "no process memory barrier on this system";
+    FakeProcessMemoryBarrier barrier(barrierAvailable);
+    ZDataSetLock lock(barrier);
+    EXPECT_EQ(lock.IsBiased(), barrierAvailable);
+    int64_t shared[2] = {0, 0}; // always equal outside the write lock
+
+    // A foreign writer holds the lock: the owner's read waits for it.
+    std::promise<void> holding;
+    auto writer = std::async(std::launch::async, [&] {
+        ZDataSetLock::WriteGuard guard(lock);
+        shared[0] = 1;
+        holding.set_value();
+        std::this_thread::sleep_for(50ms);
+        shared[1] = 1;
+    });
+    holding.get_future().wait();
+    {
+        ZDataSetLock::ReadGuard reading(lock);
+        EXPECT_EQ(shared[0], 1);
+        EXPECT_EQ(shared[1], 1) << "the owner read inside a foreign write";
+    }
+    writer.get();
+    EXPECT_FALSE(lock.IsBiased());
+    EXPECT_EQ(barrier.runs.load(), barrierAvailable ? 1 : 0);
+
+    // The owner reads: a foreign writer waits for it.
+    std::future<void> second;
+    {
+        ZDataSetLock::ReadGuard reading(lock);
+        second = std::async(std::launch::async, [&] {
+            ZDataSetLock::WriteGuard guard(lock);
+            shared[0] = 2;
+            shared[1] = 2;
+        });
+        EXPECT_EQ(second.wait_for(30ms), std::future_status::timeout);
+        EXPECT_EQ(shared[0], 1);
+        EXPECT_EQ(shared[1], 1);
+    }
+    ASSERT_EQ(second.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(shared[1], 2);
+    EXPECT_EQ(barrier.runs.load(), barrierAvailable ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bias, DataSetLockOwnerTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "RevokedByAForeignWrite" : "NeverBiasedWithoutABarrier";
+                         });
 
 } // namespace

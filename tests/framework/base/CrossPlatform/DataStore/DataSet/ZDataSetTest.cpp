@@ -2,6 +2,7 @@
 
 #include "DataStore/DataSet/ZDataSegment.h"
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/DataSet/ZDataSetReadView.h"
 #include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataStore/RunParameters/ZRunParameterIds.h"
 #include "DataStore/Storage/ZDataCache.h"
@@ -441,6 +442,52 @@ TEST_F(DataSetTest, ConcurrentReadersSeeConsistentSamplesWhileAWriterGrowsTheSet
         reader.join();
     EXPECT_EQ(faults.load(), 0);
     EXPECT_EQ(dataSet->GetDataCount(), 2050u);
+}
+
+// The thread that makes a data set reads it without taking the lock until
+// another thread first writes it, and that first write waits for the read in
+// progress: no read, before or after it, sees a block half written. Many
+// fresh data sets, so that many first writes fall into a read.
+TEST_F(DataSetTest, ReadsOnTheMakingThreadNeverSeeAnotherThreadsBlockHalfWritten)
+{
+    constexpr int kSamples = 64;
+    constexpr int kRounds = 100;
+    constexpr int kWrites = 8;
+    std::atomic<int> failedWrites{0};
+    int torn = 0;
+    for (int round = 0; round < kRounds && torn == 0; ++round) {
+        const std::vector<double> zeros(kSamples, 0.0);
+        auto dataSet = std::make_unique<ZDataSet>(QUuid::createUuid(), 0, 0xFFF, false, 0, Store(zeros),
+                                                  Store(zeros), nullptr);
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (int k = 1; k <= kWrites; ++k) {
+                const QVector<ZDataValue> block(kSamples, ZDataValue(double(k)));
+                if (dataSet->SetDataBlockAtIndex(0, block, block) != DataError::NoError)
+                    ++failedWrites;
+            }
+            done = true;
+        });
+        while (!done.load()) {
+            ZDataSetReadView view(*dataSet);
+            ZDataValue first;
+            view.GetValue(0, first);
+            for (uint32_t i = 0; i < kSamples; ++i) {
+                ZDataValue dependent;
+                ZDataValue independent;
+                view.GetValue(i, dependent);
+                view.GetIndependentValue(i, independent);
+                if (dependent.ToDouble() != first.ToDouble() || independent.ToDouble() != first.ToDouble())
+                    ++torn;
+            }
+        }
+        writer.join();
+        ZDataValue last;
+        EXPECT_EQ(dataSet->GetDataAtIndex(kSamples - 1, last), DataError::NoError);
+        EXPECT_EQ(last.ToDouble(), double(kWrites));
+    }
+    EXPECT_EQ(failedWrites.load(), 0);
+    EXPECT_EQ(torn, 0);
 }
 
 } // namespace
