@@ -287,6 +287,20 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
     // looked at, in their order. The points outside narrower bounds found
     // at an earlier visit of the word hold those outside the bounds now, and
     // serve again (each is tested once more).
+    // Point k, the run's point number at, may take its lowest or highest.
+    auto widen = [&](int k, int at) {
+        const double y = ys[k];
+        if (y < lowestY) {
+            lowestX = xs[k];
+            lowestY = y;
+            lowestOrder = at;
+        }
+        if (y > highestY) {
+            highestX = xs[k];
+            highestY = y;
+            highestOrder = at;
+        }
+    };
     int outsideWord = -1;
     int outsideFrom = 64;
     uint64_t outsideBits = 0;
@@ -303,36 +317,15 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
         for (uint64_t rest = bits & outsideBits; rest != 0; rest &= rest - 1) {
             const int b = ZPixelBlock::LowestBit(rest);
             const int k = base + b;
-            const int at = rank + ZPixelBlock::BitCount(bits & ((uint64_t(1) << b) - 1));
-            const double y = ys[k];
-            if (y < lowestY) {
-                lowestX = xs[k];
-                lowestY = y;
-                lowestOrder = at;
-            }
-            if (y > highestY) {
-                highestX = xs[k];
-                highestY = y;
-                highestOrder = at;
-            }
+            widen(k, rank + ZPixelBlock::BitCount(bits & ((uint64_t(1) << b) - 1)));
         }
     };
     // Point k joins the run.
     auto accept = [&](int k) {
-        const double y = ys[k];
-        if (y < lowestY) {
-            lowestX = xs[k];
-            lowestY = y;
-            lowestOrder = order;
-        }
-        if (y > highestY) {
-            highestX = xs[k];
-            highestY = y;
-            highestOrder = order;
-        }
+        widen(k, order);
         ++order;
         lastX = xs[k];
-        lastY = y;
+        lastY = ys[k];
     };
 
     // Points of one word accepted, in their order.
