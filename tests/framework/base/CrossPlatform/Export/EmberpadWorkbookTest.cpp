@@ -30,6 +30,13 @@ QJsonObject ParseObject(const QByteArray& text)
     return document.object();
 }
 
+// The first item's first dependent axis of a page.
+QJsonObject FirstYAxis(const QJsonObject& page)
+{
+    const QJsonObject item = page.value(QStringLiteral("items")).toArray().at(0).toObject();
+    return item.value(QStringLiteral("yAxisList")).toArray().at(0).toObject();
+}
+
 QVector<int> UnitIds(const QJsonArray& units)
 {
     QVector<int> ids;
@@ -407,14 +414,7 @@ TEST_F(EmberpadWorkbook, TheGraphPagesSensorGoesInWithItsRunsWhateverItsGroup)
     EXPECT_EQ(EntryData(entries, QStringLiteral("EPUB/config/run_m3_r1.csv")),
               QByteArray("X,Y\r\n1,1.25\r\n"));
     const QJsonObject page = ParseObject(EntryData(entries, QStringLiteral("EPUB/config/page0.json")));
-    const QJsonObject yAxis = page.value(QStringLiteral("items"))
-                                  .toArray()
-                                  .at(0)
-                                  .toObject()
-                                  .value(QStringLiteral("yAxisList"))
-                                  .toArray()
-                                  .at(0)
-                                  .toObject();
+    const QJsonObject yAxis = FirstYAxis(page);
     EXPECT_EQ(yAxis.value(QStringLiteral("measurementIndex")).toInt(), 3);
     EXPECT_EQ(yAxis.value(QStringLiteral("unitId")).toInt(), 1280);
 }
@@ -511,7 +511,7 @@ TEST_F(EmberpadWorkbook, PagesAndTheirTableOfContents)
     EXPECT_EQ(graph.value(QStringLiteral("pageName")).toString(), QStringLiteral("Graph 1"));
     const QJsonObject item = graph.value(QStringLiteral("items")).toArray().at(0).toObject();
     EXPECT_EQ(item.value(QStringLiteral("displayType")).toString(), QStringLiteral("GRAPH"));
-    const QJsonObject yAxis = item.value(QStringLiteral("yAxisList")).toArray().at(0).toObject();
+    const QJsonObject yAxis = FirstYAxis(graph);
     EXPECT_EQ(yAxis.value(QStringLiteral("measurementIndex")).toInt(), 3);
     EXPECT_EQ(yAxis.value(QStringLiteral("unitId")).toInt(), 1282);
     EXPECT_EQ(yAxis.value(QStringLiteral("standardMeasurementId")).toInt(), 2);
@@ -524,14 +524,7 @@ TEST_F(EmberpadWorkbook, PagesAndTheirTableOfContents)
     EXPECT_EQ(notes.value(QStringLiteral("items")).toArray(), QJsonArray{QJsonObject()});
 
     const QJsonObject other = ParseObject(EntryData(entries, QStringLiteral("EPUB/config/page2.json")));
-    const QJsonObject otherY = other.value(QStringLiteral("items"))
-                                   .toArray()
-                                   .at(0)
-                                   .toObject()
-                                   .value(QStringLiteral("yAxisList"))
-                                   .toArray()
-                                   .at(0)
-                                   .toObject();
+    const QJsonObject otherY = FirstYAxis(other);
     EXPECT_EQ(otherY.value(QStringLiteral("measurementIndex")).toInt(-1), 0);
     EXPECT_EQ(otherY.value(QStringLiteral("unitId")).toInt(-1), 0);
 
