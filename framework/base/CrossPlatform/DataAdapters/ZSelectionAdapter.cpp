@@ -1,6 +1,7 @@
 #include "DataAdapters/ZSelectionAdapter.h"
 
 #include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionReadGate.h"
 #include "DataStore/Selections/ZSelectionSet.h"
 #include "Foundation/WideLoops.h"
 
@@ -65,6 +66,7 @@ void ZSelectionAdapter::GetDescriptor(ZDataAdapterDescriptor& descriptor) const
 
 void ZSelectionAdapter::MarkValue(uint32_t index, ZDataValue& value) const
 {
+    ZSelectionReadGate::Hold hold;
     const ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_scopeId, m_key);
     if (set && set->IsPointSelected(index, value))
         value.AddAttributes(SelectedAttribute);
@@ -116,6 +118,7 @@ DataError ZSelectionAdapter::TransformBlock(uint32_t first, ZDataValue* values, 
     TimedLock lock(m_mutex, m_lockWait);
     if (!lock.IsLocked())
         return DataError::UndefinedResult;
+    ZSelectionReadGate::Hold hold;
     const ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_scopeId, m_key);
     if (!set) {
         for (const ZDataValue* end = values + count; values != end; ++values)
@@ -131,6 +134,7 @@ DataError ZSelectionAdapter::TransformLanes(uint32_t first, double* numbers, uin
     TimedLock lock(m_mutex, m_lockWait);
     if (!lock.IsLocked())
         return DataError::UndefinedResult;
+    ZSelectionReadGate::Hold hold;
     const ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_scopeId, m_key);
     if (!set) {
         ClearSelectedBits(flags, count);

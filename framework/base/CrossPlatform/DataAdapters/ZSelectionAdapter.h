@@ -9,9 +9,10 @@
 // Marks every value read that lies in an active selection of the bundle's
 // selection scope on the input's column with the selected attribute
 // (0x10000) and clears the mark on every other (type 1002, rank 10). Reads
-// are serialised with the adapter's mutex, since the selection sets change on
-// the GUI thread while workers read; a read that cannot have it within the
-// wait (1000 ms) answers UndefinedResult without reading.
+// are serialised with the adapter's mutex; a read that cannot have it within
+// the wait (1000 ms) answers UndefinedResult without reading. The selection
+// sets change, and go, on the GUI thread while workers read: a read holds the
+// selection read gate while it uses a set, so the set outlives the read.
 class ZSelectionAdapter : public ZDataAdapter
 {
 public:

@@ -5,7 +5,6 @@
 #include "DataBundles/ZDataInput.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionManager.h"
-#include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
 
 #include <cmath>
@@ -16,15 +15,11 @@ namespace {
 // The selections of the input in the bundle's scope, oldest first.
 std::vector<ZSelection> SelectionsOf(const ZDataBundle* bundle, int index)
 {
-    std::vector<ZSelection> selections;
     ZDataInput* input = bundle ? bundle->GetDataInput(index) : nullptr;
     if (!input)
-        return selections;
-    ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(bundle->GetSelectionScope(),
-                                                                        ZSelectionSetKey(input->GetToken()));
-    if (set)
-        set->CopySelections(selections);
-    return selections;
+        return {};
+    return ZSelectionManager::Instance().CopySelections(bundle->GetSelectionScope(),
+                                                        ZSelectionSetKey(input->GetToken()));
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "DataBundles/ZInputStatistics.h"
 #include "DataStore/Contracts/IDataBundle.h"
 #include "DataStore/Selections/ZSelectionManager.h"
-#include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
 
 #include <vector>
@@ -18,14 +17,9 @@ namespace {
 // The selections of the input's column in the scope; empty for none.
 std::vector<ZSelection> InputSelections(const ZDataInput* input, const QUuid& scope)
 {
-    std::vector<ZSelection> selections;
     if (!input || input->GetDataSource() == nullptr)
-        return selections;
-    ZSelectionSet* set =
-        ZSelectionManager::Instance().FindSelectionSet(scope, ZSelectionSetKey(input->GetToken()));
-    if (set)
-        set->CopySelections(selections);
-    return selections;
+        return {};
+    return ZSelectionManager::Instance().CopySelections(scope, ZSelectionSetKey(input->GetToken()));
 }
 
 } // namespace
@@ -48,14 +42,10 @@ ZSelection ZDataBundle::GetInputValueRangeSelection(int input, const ZDataValue&
         return ZSelection();
     const ZDataToken token = in->GetToken();
     ZSelection selection;
-    if (ZSelectionSet* set = manager.FindSelectionSet(m_selectionScopeId, ZSelectionSetKey(token))) {
-        std::vector<ZSelection> selections;
-        set->CopySelections(selections);
-        for (const ZSelection& candidate : selections) {
-            if (!candidate.IsInternal() && candidate.GetType() == ZSelection::ValueRange) {
-                selection = candidate;
-                break;
-            }
+    for (const ZSelection& candidate : manager.CopySelections(m_selectionScopeId, ZSelectionSetKey(token))) {
+        if (!candidate.IsInternal() && candidate.GetType() == ZSelection::ValueRange) {
+            selection = candidate;
+            break;
         }
     }
     if (selection.GetID().isNull())

@@ -12,7 +12,6 @@
 #include "DataStore/Repository/ZDataRepository.h"
 #include "DataStore/Selections/ZSelection.h"
 #include "DataStore/Selections/ZSelectionManager.h"
-#include "DataStore/Selections/ZSelectionSet.h"
 #include "DataStore/Selections/ZSelectionSetKey.h"
 #include "DataStore/Values/ZPhysicalQuantity.h"
 #include "Foundation/ZDataSymbol.h"
@@ -309,12 +308,8 @@ bool ZRendererBundleAdapter::GetSelectionRange(int input, double& start, double&
     ZDataInput* in = Input(input);
     if (!in || !m_detail)
         return false;
-    ZSelectionSet* set = ZSelectionManager::Instance().FindSelectionSet(m_detail->GetSelectionScope(),
-                                                                        ZSelectionSetKey(in->GetToken()));
-    if (!set)
-        return false;
-    std::vector<ZSelection> selections;
-    set->CopySelections(selections);
+    const std::vector<ZSelection> selections = ZSelectionManager::Instance().CopySelections(
+        m_detail->GetSelectionScope(), ZSelectionSetKey(in->GetToken()));
     bool found = false;
     for (const ZSelection& selection : selections) {
         const ZDataValue& first = selection.GetBeginValue();

@@ -1,4 +1,5 @@
 #include "DataStore/Selections/ZSelectionManager.h"
+#include "DataStore/Selections/ZSelectionReadGate.h"
 
 #include "DataStore/Selections/ISelectionSetContainer.h"
 #include "DataStore/Selections/ZSelectionScope.h"
@@ -206,6 +207,16 @@ ZSelectionSet* ZSelectionManager::FindSelectionSet(const QUuid& scopeId, const Z
     return scope ? scope->FindSelectionSet(key) : nullptr;
 }
 
+std::vector<ZSelection> ZSelectionManager::CopySelections(const QUuid& scopeId,
+                                                          const ZSelectionSetKey& key) const
+{
+    std::vector<ZSelection> selections;
+    ZSelectionReadGate::Hold hold;
+    if (const ZSelectionSet* set = FindSelectionSet(scopeId, key))
+        set->CopySelections(selections);
+    return selections;
+}
+
 ZSelectionSet* ZSelectionManager::FindOrCreateSelectionSet(const ZDataToken& token, const QUuid& scopeId)
 {
     ZSelectionScope* scope = FindScope(scopeId);
@@ -298,8 +309,10 @@ void ZSelectionManager::RemoveAllScopes()
         QMutexLocker lock(&m_mutex);
         scopes.swap(m_scopes);
     }
-    // Destroyed without the manager's lock: a selection thread that is being
-    // stopped may be waiting for it.
+    // Destroyed without the manager's lock (a selection thread that is being
+    // stopped may be waiting for it), once no worker reads their sets.
+    if (!scopes.empty())
+        ZSelectionReadGate::WaitForReaders();
     scopes.clear();
     QMutexLocker lock(&m_mutex);
     m_index.clear();
@@ -390,6 +403,8 @@ void ZSelectionManager::Load(const QDomElement& element)
             replaced = std::move(m_scopes[scopeId]);
             m_scopes[scopeId] = std::move(scope);
         }
+        if (replaced)
+            ZSelectionReadGate::WaitForReaders();
         replaced.reset();
         IndexUserSelections(loaded);
     }

@@ -69,6 +69,9 @@ public:
     ZSelectionSet* FindSetOfSelection(const QUuid& id) const;
     ZSelectionSet* FindSelectionSet(const QUuid& scopeId, const ZSelectionSetKey& key) const;
     ZSelectionSet* FindOrCreateSelectionSet(const ZDataToken& token, const QUuid& scopeId);
+    // Any thread: the selections of the scope's set of the column (none when it
+    // has no set), copied while the set cannot go.
+    std::vector<ZSelection> CopySelections(const QUuid& scopeId, const ZSelectionSetKey& key) const;
     QUuid ScopeOfSelection(const QUuid& id) const;
 
     // Rows first..last of the column were deleted: index ranges after them

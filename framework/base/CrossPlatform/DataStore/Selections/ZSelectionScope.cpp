@@ -1,4 +1,5 @@
 #include "DataStore/Selections/ZSelectionScope.h"
+#include "DataStore/Selections/ZSelectionReadGate.h"
 
 #include "DataStore/Selections/ZSelectionSet.h"
 
@@ -38,7 +39,10 @@ void ZSelectionScope::AddSelectionSet(ZSelectionSet* set)
         replaced = std::move(slot);
         slot = std::move(owned);
     }
-    // Destroyed outside the table's lock: its removals raise events.
+    // Destroyed outside the table's lock (its removals raise events), once no
+    // worker reads it.
+    if (replaced)
+        ZSelectionReadGate::WaitForReaders();
 }
 
 ZSelectionSet* ZSelectionScope::FindSelectionSet(const ZSelectionSetKey& key) const
@@ -73,6 +77,7 @@ void ZSelectionScope::DeleteSelectionSet(const ZSelectionSetKey& key)
         set = std::move(it->second);
         m_sets.erase(it);
     }
+    ZSelectionReadGate::WaitForReaders();
 }
 
 void ZSelectionScope::DeleteAllSelectionSets()
@@ -84,6 +89,8 @@ void ZSelectionScope::DeleteAllSelectionSets()
             sets.push_back(std::move(entry.second));
         m_sets.clear();
     }
+    if (!sets.empty())
+        ZSelectionReadGate::WaitForReaders();
     sets.clear();
 }
 
