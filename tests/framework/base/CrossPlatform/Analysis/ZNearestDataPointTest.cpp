@@ -1,5 +1,6 @@
 #include "Analysis/ZNearestDataPoint.h"
 #include "Analysis/ZNearestDataPointThread.h"
+#include "Foundation/ThreadHandOver.h"
 #include "Foundation/ZThreadMessengerManager.h"
 #include "Foundation/_ThreadWithMessageQueueQT.h"
 #include "fakes/FakeNearestPointSource.h"
@@ -10,10 +11,32 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// Where the search thread and the main thread hand over to each other.
+char handOverMark;
+
+// Runs work on the main thread from the search thread and waits for it. Qt's
+// blocking queued call orders the two threads inside Qt, where the thread
+// sanitizer cannot see it: the hand-overs say so (marked at a fixed address,
+// as the queued call's captures are themselves handed over).
+void RunOnMainThread(const std::function<void()>& work)
+{
+    HandOverToThread(&handOverMark);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&work] {
+            TakeOverFromThread(&handOverMark);
+            work();
+            HandOverToThread(&handOverMark);
+        },
+        Qt::BlockingQueuedConnection);
+    TakeOverFromThread(&handOverMark);
+}
 
 class Answers : public ZEventHandlerHost
 {
@@ -153,9 +176,7 @@ TEST_F(NearestPointTest, DeletionOrCompletedFrameEndsAScanOtherChangesDoNot)
         std::atomic<bool> notified{false};
         source.SetBeforeRead([&](int start) {
             if (start == 10000 && !notified.exchange(true))
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [&, kind] { finder->OnDataChangeKind(kind); },
-                    Qt::BlockingQueuedConnection);
+                RunOnMainThread([&, kind] { finder->OnDataChangeKind(kind); });
         });
         const ZData::ZFindNearestPointEventArgs answer = Find(29999, 0);
         EXPECT_EQ(answer.Found, kind != 4 && kind != 8) << kind;
@@ -186,9 +207,7 @@ TEST_F(NearestPointTest, ANewRequestDuringAScanGetsAFreshAnswer)
     std::atomic<bool> asked{false};
     source.SetBeforeRead([&](int start) {
         if (start == 10000 && !asked.exchange(true))
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [&] { finder->FindNearestPoint(100, 0, 1, 1, false); },
-                Qt::BlockingQueuedConnection);
+            RunOnMainThread([&] { finder->FindNearestPoint(100, 0, 1, 1, false); });
     });
     finder->FindNearestPoint(29000, 0, 1, 1, false);
     ASSERT_TRUE(WaitUntil([&] { return !answers.received.empty(); }));
