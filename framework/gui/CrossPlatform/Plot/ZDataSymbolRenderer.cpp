@@ -28,10 +28,9 @@ QPolygon Points(std::initializer_list<QPoint> points)
 
 ZDataSymbolRenderer::ZDataSymbolRenderer() : ZDataSymbolRenderer(ZDataSymbol()) {}
 
-ZDataSymbolRenderer::ZDataSymbolRenderer(const ZDataSymbol& symbol) : m_symbol(symbol)
-{
-    Generate();
-}
+// The picture is read on first use: every renderer of a plot holds one, and
+// few of them ever draw their symbol.
+ZDataSymbolRenderer::ZDataSymbolRenderer(const ZDataSymbol& symbol) : m_symbol(symbol) {}
 
 ZDataSymbolRenderer::ZDataSymbolRenderer(const ZDataSymbolRenderer& other) : QObject(nullptr)
 {
@@ -43,14 +42,9 @@ ZDataSymbolRenderer::~ZDataSymbolRenderer() = default;
 void ZDataSymbolRenderer::Assign(const ZDataSymbolRenderer& other)
 {
     m_symbol = other.m_symbol;
-    m_key = other.m_key;
-    m_renderer = std::make_unique<QSvgRenderer>();
+    m_key.clear();
+    m_renderer.reset();
     m_stale = false;
-    const auto found = Pictures().constFind(m_key);
-    if (!m_key.isEmpty() && found != Pictures().constEnd())
-        m_renderer->load(found.value());
-    else
-        Generate();
 }
 
 QString ZDataSymbolRenderer::PictureKey(const ZDataSymbol& symbol)
@@ -142,7 +136,7 @@ QSvgRenderer* ZDataSymbolRenderer::GetRenderer()
 
 bool ZDataSymbolRenderer::Refresh()
 {
-    if (m_stale)
+    if (!m_renderer || m_stale)
         Generate();
     return m_renderer && m_renderer->isValid();
 }

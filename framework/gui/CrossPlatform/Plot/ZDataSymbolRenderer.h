@@ -15,7 +15,8 @@ class QSvgRenderer;
 // picture titled "Data Symbol" that callers paint at any size, or take as an
 // icon. The pictures are kept in memory, one per distinct symbol for the whole
 // process, keyed by all five numbers apart, so nothing planted in a shared
-// folder can stand in for them. GUI thread only.
+// folder can stand in for them. A renderer reads its picture on first use.
+// GUI thread only.
 class ZDataSymbolRenderer : public QObject
 {
     Q_OBJECT

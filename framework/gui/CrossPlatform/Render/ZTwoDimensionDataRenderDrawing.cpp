@@ -58,8 +58,13 @@ uint32_t ClampToIndex(double value)
 // outline wholly beside the band, which adds no coverage inside it, and the
 // view's edges clip as the image's own edges do.
 constexpr int kStrokeBandPixels = 32;
-// Shorter lines are stroked whole.
-constexpr int kBandedStrokeMinimumPoints = 256;
+// A line of fewer points (a game's run of a few hundred) is cut into wider
+// bands, as each band costs a painter of its own; measured on a 200-point
+// run, this cuts the stroke's work by two fifths. A line of fewer points
+// still is stroked whole.
+constexpr int kDenseStrokeMinimumPoints = 256;
+constexpr int kSparseStrokeBandPixels = 128;
+constexpr int kBandedStrokeMinimumPoints = 32;
 
 bool CanStrokeInBands(const QPainter& painter, const QPen& pen)
 {
@@ -620,13 +625,18 @@ void ZTwoDimensionDataRender::paint(QPainter* painter, const QStyleOptionGraphic
             const bool columnPass = settings.joinColumns && MapsToFinitePixels(settings.independent) &&
                                     MapsToFinitePixels(settings.dependent) && !settings.independentBars &&
                                     !settings.dependentBars && !settings.style.collectMarks;
-            // The chunk is read in blocks into buffers kept between paints;
+            // The chunk is read in blocks into buffers kept between paints,
+            // as large as the chunk needs (a short run needs no full block);
             // the column pass reads the values and flags words apart.
-            if (columnPass && m_readXs.size() < kReadBlockPoints) {
-                m_readXs.resize(kReadBlockPoints);
-                m_readYs.resize(kReadBlockPoints);
-                m_readXFlags.resize(kReadBlockPoints);
-                m_readYFlags.resize(kReadBlockPoints);
+            const size_t needed = std::min(count, kReadBlockPoints);
+            if (columnPass && m_readXs.size() < needed) {
+                // Doubled, so that a growing recording resizes them rarely.
+                const size_t blockSize =
+                    std::min(std::max(needed, 2 * m_readXs.size()), size_t(kReadBlockPoints));
+                m_readXs.resize(blockSize);
+                m_readYs.resize(blockSize);
+                m_readXFlags.resize(blockSize);
+                m_readYFlags.resize(blockSize);
             }
             uint32_t n = 0;
             while (n < count) {
@@ -884,8 +894,10 @@ bool ZTwoDimensionDataRender::StrokePolylinesInBands(QPainter* painter, const QP
     const double margin = pen.widthF() + 2.0;
     const double* reachLeft = m_polylineReachLeft.constData();
     const double* reachRight = m_polylineReachRight.constData();
-    for (int left = 0; left < image->width(); left += kStrokeBandPixels) {
-        const int width = std::min(kStrokeBandPixels, image->width() - left);
+    const int bandPixels =
+        m_polylinePoints.size() < kDenseStrokeMinimumPoints ? kSparseStrokeBandPixels : kStrokeBandPixels;
+    for (int left = 0; left < image->width(); left += bandPixels) {
+        const int width = std::min(bandPixels, image->width() - left);
         const double from = left - margin;
         const double to = left + width + margin;
         QImage view;

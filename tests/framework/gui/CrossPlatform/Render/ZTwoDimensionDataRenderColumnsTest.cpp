@@ -514,3 +514,131 @@ INSTANTIATE_TEST_SUITE_P(
                       CurveCase{"ZoomedAliased", Noise, NoBits, 40.3, 41.1, 5, false, 100000, 0.0},
                       CurveCase{"Dashed", Smooth, NoBits, 0, 100, 2, true, 100000, 3.0}),
     [](const ::testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A short run painted straight onto an image, as a game's run of a few
+// hundred points is: its wide line is stroked in wide bands and must give the
+// pixels of the line stroked whole, whatever gaps its values leave.
+struct ShortRunCase
+{
+    const char* name;
+    int points;
+    // Changes point i's values after they are made.
+    std::function<void(int, ZDataValue&, ZDataValue&)> edit;
+    // Points per paint: fewer than the run draws it through the image.
+    uint32_t chunk = 1000;
+};
+
+class ShortRunBands : public ::testing::TestWithParam<ShortRunCase>
+{
+protected:
+    static constexpr int kRunWidth = 1000;
+    static constexpr int kRunHeight = 240;
+
+    // The image after the last paint, each paint onto a white image.
+    static QImage Paint(const ShortRunCase& c, bool bands, int* paints)
+    {
+        ZLinearAxis x(nullptr, nullptr, nullptr, true, false);
+        ZLinearAxis y(nullptr, nullptr, nullptr, false, false);
+        x.resize(kRunWidth, 20);
+        x.SetUnitRange(0, 10);
+        y.resize(20, kRunHeight);
+        y.SetUnitRange(-7, 7);
+        FakeRendererDataBundle bundle;
+        for (int i = 0; i < c.points; ++i) {
+            const double t = 10.0 * i / c.points;
+            ZDataValue u(t);
+            ZDataValue v(5.0 * std::sin(t * 0.6) + 0.3 * std::sin(i * 0.7));
+            if (c.edit)
+                c.edit(i, u, v);
+            bundle.xs.append(u);
+            bundle.ys.append(v);
+        }
+        FakeMonotonicClock clock;
+        ZTwoDimensionDataRender renderer(nullptr, &bundle, nullptr, &x, &y, nullptr);
+        renderer.resize(kRunWidth, kRunHeight);
+        renderer.SetClock(&clock);
+        renderer.baseColor = QColor(20, 120, 200, 150);
+        renderer.showDataPoints = false;
+        renderer.lineThicknessSetting = 2;
+        renderer.antialiasedDrawing = true;
+        renderer.reduceToPixelColumns = true;
+        renderer.strokeInBands = bands;
+        renderer.SetDrawingPointCount(c.chunk);
+        QImage image(kRunWidth, kRunHeight, QImage::Format_ARGB32_Premultiplied);
+        renderer.StartIncrementalDrawing();
+        *paints = 0;
+        while (*paints < 100 && !renderer.drawingStopped) {
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            renderer.paint(&painter, nullptr, nullptr);
+            ++*paints;
+        }
+        return image;
+    }
+};
+
+} // namespace
+
+TEST_P(ShortRunBands, DrawTheSamePixelsAsWholeLines)
+{
+    const ShortRunCase& c = GetParam();
+    int bandedPaints = 0;
+    int wholePaints = 0;
+    const QImage banded = Paint(c, true, &bandedPaints);
+    const QImage whole = Paint(c, false, &wholePaints);
+    ASSERT_LT(bandedPaints, 100) << "the run must be drawn to its end";
+    EXPECT_EQ(bandedPaints, wholePaints);
+    if (c.points > 1) {
+        int drawn = 0;
+        for (int py = 0; py < kRunHeight; ++py)
+            for (int px = 0; px < kRunWidth; ++px)
+                drawn += whole.pixel(px, py) != qRgb(255, 255, 255) ? 1 : 0;
+        ASSERT_GT(drawn, kRunWidth / 4) << "the curve must show";
+    }
+    int different = 0;
+    for (int py = 0; py < kRunHeight; ++py)
+        for (int px = 0; px < kRunWidth; ++px)
+            different += banded.pixel(px, py) != whole.pixel(px, py) ? 1 : 0;
+    EXPECT_EQ(different, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZTwoDimensionDataRenderColumnsTest, ShortRunBands,
+    ::testing::Values(ShortRunCase{"GameRun", 200, nullptr, 1000},
+                      ShortRunCase{"NaNAndInfinities", 200,
+                                   [](int i, ZDataValue&, ZDataValue& y) {
+                                       if (i % 17 == 0)
+                                           y = ZDataValue(std::numeric_limits<double>::quiet_NaN());
+                                       else if (i % 23 == 0)
+                                           y = ZDataValue(std::numeric_limits<double>::infinity());
+                                       else if (i % 29 == 0)
+                                           y = ZDataValue(-std::numeric_limits<double>::infinity());
+                                   },
+                                   1000},
+                      ShortRunCase{"EmptyImaginaryAndUnusable", 200,
+                                   [](int i, ZDataValue& x, ZDataValue& y) {
+                                       if (i % 13 == 0)
+                                           y.SetFlags(ZDataValue::Empty);
+                                       else if (i % 19 == 0)
+                                           y.SetFlags(ZDataValue::Imaginary);
+                                       else if (i % 31 == 0)
+                                           x.SetFlags(ZDataValue::Real | 0x10000000u);
+                                   },
+                                   1000},
+                      ShortRunCase{"SelectedAndExcluded", 200,
+                                   [](int i, ZDataValue&, ZDataValue& y) {
+                                       if (i >= 60 && i < 90)
+                                           y.AddAttributes(ZDataValue::SelectedBit);
+                                       else if (i % 11 == 0)
+                                           y.AddAttributes(ZDataValue::ExcludedBit);
+                                   },
+                                   1000},
+                      ShortRunCase{"OnePoint", 1, nullptr, 1000},
+                      // Just above and below the fewest points stroked in bands.
+                      ShortRunCase{"FortyPoints", 40, nullptr, 1000},
+                      ShortRunCase{"TwentyPoints", 20, nullptr, 1000},
+                      // Through the image in two chunks.
+                      ShortRunCase{"LongerThanAPass", 1500, nullptr, 1000}),
+    [](const ::testing::TestParamInfo<ShortRunCase>& info) { return std::string(info.param.name); });
