@@ -106,20 +106,28 @@ public:
     // ReadValue with every sample as the limit, without counting them first.
     ZData::DataError ReadValueAnywhere(uint32_t index, ZDataValue& value, bool independent) const
     {
-        // Inline while every segment on the way keeps its samples in numeric
-        // stores, the common case; the general walk answers everything else.
+        uint32_t offset = 0;
+        if (const ZDataCache* column = FindNumericStore(index, independent, offset))
+            return column->ReadValue(offset, value);
+        return ReadValueInAnyStore(index, value, independent);
+    }
+    // The numeric store of the column that holds the index, and the index's
+    // place in it, while every segment on the way keeps its samples in
+    // numeric stores (the common case); null otherwise (the general walk,
+    // ReadValueInAnyStore, answers those). Touches the segments' memory only.
+    const ZDataCache* FindNumericStore(uint32_t index, bool independent, uint32_t& offset) const
+    {
         for (const auto& segment : m_segments) {
             const uint32_t base = segment->GetBaseIndex();
             const ZDataCache* numeric = segment->GetNumericStore(false);
             if (!numeric || base == NoIndex || index < base)
                 break;
             if (index - base < numeric->GetRecordCount()) {
-                if (const ZDataCache* column = segment->GetNumericStore(independent))
-                    return column->ReadValue(index - base, value);
-                break;
+                offset = index - base;
+                return segment->GetNumericStore(independent);
             }
         }
-        return ReadValueInAnyStore(index, value, independent);
+        return nullptr;
     }
     // ReadValueAnywhere through the stores' own reads.
     ZData::DataError ReadValueInAnyStore(uint32_t index, ZDataValue& value, bool independent) const;

@@ -46,8 +46,7 @@ ZDataSet::ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dat
                    std::unique_ptr<IDataStorage> dependent, IDataSetContainer* owner)
     : m_dataSetId(dataSetId), m_dataGroupNumber(dataGroupNumber), m_dataGroup(dataGroup), m_owner(owner),
       m_recordingOwner(dynamic_cast<IDataSetRecordingOwner*>(owner)),
-      m_independentVariableType(independentVariableType), m_readOnly(readOnly),
-      m_lock(std::make_unique<ZDataSetLock>())
+      m_independentVariableType(independentVariableType), m_readOnly(readOnly)
 {
     m_segments.Append(std::make_unique<ZDataSegment>(std::move(dependent), std::move(independent)));
     if (m_dataGroup != kNoGroup)
@@ -55,8 +54,7 @@ ZDataSet::ZDataSet(const QUuid& dataSetId, uint32_t dataGroupNumber, int32_t dat
 }
 
 ZDataSet::ZDataSet(IDataSetContainer* owner)
-    : m_owner(owner), m_recordingOwner(dynamic_cast<IDataSetRecordingOwner*>(owner)),
-      m_lock(std::make_unique<ZDataSetLock>())
+    : m_owner(owner), m_recordingOwner(dynamic_cast<IDataSetRecordingOwner*>(owner))
 {
 }
 
@@ -219,14 +217,14 @@ bool ZDataSet::IsEditable() const
 
 bool ZDataSet::HasOffset(bool independent) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     const IDataStorage* store = m_segments.GetFirstStore(independent);
     return store && store->HasOffset();
 }
 
 double ZDataSet::GetOffset(bool independent) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     const IDataStorage* store = m_segments.GetFirstStore(independent);
     return store ? store->GetOffset() : 0.0;
 }
@@ -253,7 +251,7 @@ void ZDataSet::AddSegment(std::unique_ptr<IDataStorage> dependent, std::unique_p
 void ZDataSet::StartNewSegment(std::unique_ptr<IDataStorage> dependent,
                                std::unique_ptr<IDataStorage> independent)
 {
-    ZDataSetLock::WriteGuard locker(*m_lock);
+    ZDataSetLock::WriteGuard locker(m_lock);
     AddSegment(std::move(dependent), std::move(independent));
 }
 
@@ -285,7 +283,7 @@ void ZDataSet::ReplaceReceivingStores(std::unique_ptr<IDataStorage> dependent,
     segment->SetCollectionCounter(m_buffers.GetCollectionCounter());
     ZDataSetEditor::Change change;
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         change = m_editor.ReplaceReceiving(std::move(segment));
     }
     PublishInSamplingMode(change);
@@ -319,7 +317,7 @@ void ZDataSet::CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool
     // never wait for each other's locks.
     ZDataSegmentList::Segments copies;
     {
-        ZDataSetLock::ReadGuard locker(*source.m_lock);
+        ZDataSetLock::ReadGuard locker(source.m_lock);
         copies = source.m_segments.CloneAll();
     }
     if (copies.empty())
@@ -329,7 +327,7 @@ void ZDataSet::CopyFrom(ZDataSet& source, const QUuid& id, bool copySymbol, bool
         ClearAllData(true);
     uint32_t count = 0;
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         for (auto& copy : copies)
             copy->SetCollectionCounter(m_buffers.GetCollectionCounter());
         m_segments.Assign(std::move(copies));
@@ -349,7 +347,7 @@ DataError ZDataSet::CopyReceivingRange(uint32_t first, uint32_t count,
 {
     independent.reset();
     dependent.reset();
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     const ZDataSegment* segment =
         completedBuffer ? m_buffers.GetCompleted(m_segments) : m_segments.GetReceiving();
     return segment ? segment->CopyRange(first, count, independent, dependent) : DataError::StorageBufferError;
@@ -359,20 +357,20 @@ DataError ZDataSet::CopyReceivingRange(uint32_t first, uint32_t count,
 
 uint32_t ZDataSet::GetAcceptedDataCount() const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     return m_replay.IsActive() ? m_replay.GetVisibleCount() : m_segments.CountAccepted();
 }
 
 void ZDataSet::GetDataCounts(uint32_t& count, uint32_t& accepted) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     count = GetDataCount();
     accepted = GetAcceptedDataCount();
 }
 
 DataError ZDataSet::GetStringAtIndex(uint32_t index, ZStringValue& value) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     return ReadStringLocked(index, CountSamples(false), value);
 }
 
@@ -397,7 +395,7 @@ DataError ZDataSet::ReadStringLocked(uint32_t index, uint32_t count, ZStringValu
 
 DataError ZDataSet::GetStringAtValue(const ZDataValue& x, uint32_t&, ZStringValue& value) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     uint32_t found = NoIndex;
     ZDataValue ignored;
     ReadAtValue(x, found, ignored, false);
@@ -410,19 +408,19 @@ DataError ZDataSet::GetStringAtValue(const ZDataValue& x, uint32_t&, ZStringValu
 // InvalidIndex and a cleared value.
 DataError ZDataSet::GetLastData(ZDataValue& value) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     return ReadValue(CountSamples(false) - 1, value, false, false);
 }
 
 DataError ZDataSet::GetLastString(ZStringValue& value) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     return GetStringAtIndex(CountSamples(false) - 1, value);
 }
 
 DataError ZDataSet::GetLastHeldData(ZDataValue& value) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     const DataError error = m_segments.ReadNewestDependent(value);
     if (Failed(error) || value.HasAttributes(ZDataValue::ProvisionalBit))
         return error;
@@ -450,7 +448,7 @@ uint32_t ZDataSet::FindFullIndependentIndex(const ZDataValue& x, bool roundUp, b
 
 uint32_t ZDataSet::SearchIndependentIndex(const ZDataValue& x, bool roundUp, bool mustExist, bool full) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     IDataStorage* store = m_segments.GetFirstStore(true);
     if (!store || !store->IsStrictlyIncreasing())
         return NoIndex;
@@ -463,7 +461,7 @@ uint32_t ZDataSet::SearchIndependentIndex(const ZDataValue& x, bool roundUp, boo
 
 uint32_t ZDataSet::FindIndependentValue(const ZDataValue& x) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     uint32_t index = NoIndex;
     m_segments.FindStoredIndependent(x, CountSamples(false), index);
     return index;
@@ -471,7 +469,7 @@ uint32_t ZDataSet::FindIndependentValue(const ZDataValue& x) const
 
 uint32_t ZDataSet::FindFullIndependentValue(const ZDataValue& x) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     uint32_t index = NoIndex;
     m_segments.FindStoredIndependent(x, CountSamples(true), index);
     return index;
@@ -493,7 +491,7 @@ DataError ZDataSet::GetRawIndependentAtIndex(uint32_t index, ZDataValue& value) 
 {
     if (m_independentVariableType != TimeVariable)
         return DataError::InvalidOperation;
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     const DataError error = GetIndependentAtIndex(index, value);
     if (!Failed(error))
         value = value - m_stream.GetOffset();
@@ -506,7 +504,7 @@ uint32_t ZDataSet::FindIndexOfValue(const ZDataValue& x) const
         return NoIndex;
     // The read lock is held for the whole search, so no change can move the
     // samples between two probes.
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     return m_segments.FindIndexOfTime(x, CountSamples(false));
 }
 
@@ -514,13 +512,13 @@ uint32_t ZDataSet::FindIndexOfValue(const ZDataValue& x) const
 
 void ZDataSet::SetReplayWindow(bool active, uint32_t visibleCount)
 {
-    ZDataSetLock::WriteGuard locker(*m_lock);
+    ZDataSetLock::WriteGuard locker(m_lock);
     m_replay.SetWindow(active, visibleCount, CountSamples(true));
 }
 
 void ZDataSet::SetHeldValue(const ZDataValue& value)
 {
-    ZDataSetLock::WriteGuard locker(*m_lock);
+    ZDataSetLock::WriteGuard locker(m_lock);
     m_stream.Hold(value);
 }
 
@@ -566,7 +564,7 @@ template <class Run> DataError ZDataSet::Edit(bool force, bool reportFailure, Ru
     // Built in place: a copy of the record read back at once stalls on the
     // stores that just wrote it.
     const ZDataSetEditor::Change change = [&] {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         return run();
     }();
     return Publish(change, reportFailure);
@@ -634,7 +632,7 @@ DataError ZDataSet::ReplacePair(uint32_t index, const ZDataValue& independent, c
 
 bool ZDataSet::HoldsIndex(uint32_t index) const
 {
-    ZDataSetLock::ReadGuard locker(*m_lock);
+    ZDataSetLock::ReadGuard locker(m_lock);
     return m_segments.Find(index) != nullptr;
 }
 
@@ -659,7 +657,7 @@ DataError ZDataSet::SetDataAtValue(const ZDataValue& independent, const ZDataVal
     uint32_t index = NoIndex;
     bool found = false;
     {
-        ZDataSetLock::ReadGuard locker(*m_lock);
+        ZDataSetLock::ReadGuard locker(m_lock);
         if (IDataStorage* store = m_segments.GetFirstStore(true))
             index = store->FindInsertIndex(independent, found);
     }
@@ -697,7 +695,7 @@ DataError ZDataSet::ClearAllData(bool force)
         return DataError::DataIsReadOnly;
     uint32_t count = 0;
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         count = CountSamples(true);
         m_segments.ClearAll();
         m_buffers.Reset();
@@ -764,7 +762,7 @@ DataError ZDataSet::RecoverExcludedDataBlock(const QUuid& id)
         return DataError::DataIsReadOnly;
     std::unique_ptr<ZDataSetTransaction> record;
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         record = m_editor.TakeExclusion(id);
     }
     if (!record)
@@ -782,7 +780,7 @@ DataError ZDataSet::SetOffset(double offset, bool suppressRecord, bool dependent
 {
     ZDataSetEditor::Change change;
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         change = m_editor.SetOffset(offset, suppressRecord, dependent);
     }
     return PublishInSamplingMode(change);
@@ -790,7 +788,7 @@ DataError ZDataSet::SetOffset(double offset, bool suppressRecord, bool dependent
 
 bool ZDataSet::TakeTransactions(ZDataSetTransactionList& list)
 {
-    ZDataSetLock::WriteGuard locker(*m_lock);
+    ZDataSetLock::WriteGuard locker(m_lock);
     list.TakeFrom(m_editor.GetTransactions());
     return true;
 }
@@ -799,7 +797,7 @@ bool ZDataSet::ReplayTransactions(ZDataSetTransactionList& list)
 {
     std::vector<ZDataSetTransaction*> replay;
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         m_editor.GetTransactions().TakeFrom(list);
         replay = m_editor.GetTransactions().GetRecords();
     }
@@ -856,7 +854,7 @@ void ZDataSet::DetachStream()
         m_streamProvider->Destroying.RemoveHandler(MakeDelegate(this, &ZDataSet::OnStreamDestroying));
         m_streamProvider = nullptr;
     }
-    ZDataSetLock::WriteGuard locker(*m_lock);
+    ZDataSetLock::WriteGuard locker(m_lock);
     m_stream.ReleaseHeldValue();
     m_stream.ForgetNewestTime();
 }
@@ -865,7 +863,7 @@ void ZDataSet::SetStreamOffset(double x)
 {
     if (m_independentVariableType != TimeVariable)
         return;
-    ZDataSetLock::WriteGuard locker(*m_lock);
+    ZDataSetLock::WriteGuard locker(m_lock);
     m_stream.SetOffset(-x);
 }
 
@@ -880,7 +878,7 @@ void ZDataSet::OnNewData(Zuzer::IDataStreamProvider&, Zuzer::ZNewDataEventArgs& 
     if (total > 0) {
         // One write lock for the whole block: the scan reads the newest time,
         // the offset and the stop value that the append relies on.
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         ZDataSegment* segment = m_segments.GetReceiving();
         firstNew = segment ? segment->GetBaseIndex() + segment->GetCount() : 0;
         error = m_stream.WriteBlock(segment, records, total, stopReached);
@@ -913,7 +911,7 @@ DataError ZDataSet::SetStopValue(double x)
     uint32_t from = NoIndex;
     uint32_t count = 0;
     {
-        ZDataSetLock::ReadGuard locker(*m_lock);
+        ZDataSetLock::ReadGuard locker(m_lock);
         from = m_segments.FindFirstTimePast(x);
         count = CountSamples(true);
     }
@@ -936,7 +934,7 @@ void ZDataSet::ProcessPendingStart()
         return;
     ZLiveStreamWriter::StartOutcome outcome;
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         ZDataSegment* segment = m_segments.GetReceiving();
         if (!segment)
             return;
@@ -959,7 +957,7 @@ void ZDataSet::AcceptPreviewValues()
     uint32_t first = NoIndex;
     uint32_t last = NoIndex;
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         if (ZDataSegment* segment = m_segments.GetReceiving())
             segment->AcceptPreviewData(first, last);
     }
@@ -986,7 +984,7 @@ void ZDataSet::BeginReplay(ZData::IDataReplayControl* control)
     if (!control || m_independentVariableType != TimeVariable)
         return;
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         if (!m_replay.Begin(control, m_segments))
             return;
         m_growing = true;
@@ -994,7 +992,7 @@ void ZDataSet::BeginReplay(ZData::IDataReplayControl* control)
     control->ReplayTimeUpdated.AddHandler(MakeDelegate(this, &ZDataSet::OnReplayTimeUpdated));
     // From here on the control is used only while this subscription lives:
     // a control destroyed before the replay ends takes it along.
-    ZDataSetLock::WriteGuard locker(*m_lock);
+    ZDataSetLock::WriteGuard locker(m_lock);
     m_replay.SetSubscription(this, &control->ReplayTimeUpdated);
 }
 
@@ -1004,7 +1002,7 @@ void ZDataSet::EndReplay()
     uint32_t first = NoIndex;
     uint32_t last = NoIndex;
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         if (!m_replay.IsActive())
             return;
         control = m_replay.End(m_segments, first, last);
@@ -1022,7 +1020,7 @@ void ZDataSet::OnReplayTimeUpdated(ZData::IDataReplayControl&, ZData::ZDataRepla
     uint32_t last = NoIndex;
     DataChangeType kind = DataChangeType::Undefined;
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         kind = m_replay.MoveTo(args.GetTime(), m_segments, first, last);
     }
     if (kind != DataChangeType::Undefined)
@@ -1084,7 +1082,7 @@ void ZDataSet::Save(QDomElement& element)
 void ZDataSet::Load(const QDomElement& element)
 {
     LoadAttributes(element);
-    ZDataSetLock::WriteGuard locker(*m_lock);
+    ZDataSetLock::WriteGuard locker(m_lock);
     ZDataSegmentList::Segments former = m_segments.TakeAll();
     std::unique_ptr<ZDataSegment> spare = former.empty() ? nullptr : std::move(former.front());
     m_segments.Assign(ZDataSetPersistence::LoadSegments(element, std::move(spare)));
@@ -1100,7 +1098,7 @@ void ZDataSet::SaveTransactions(QDomNode& node)
 
 void ZDataSet::LoadTransactions(const QDomNode& node)
 {
-    ZDataSetLock::WriteGuard locker(*m_lock);
+    ZDataSetLock::WriteGuard locker(m_lock);
     m_editor.GetTransactions().Load(node);
 }
 
@@ -1144,7 +1142,7 @@ DataError ZDataSet::WriteRawValues(uint32_t first, bool withIndependent,
 void ZDataSet::BeginDataCollection()
 {
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         if (m_buffers.Begin(m_segments, m_owner)) {
             m_stream.ForgetNewestTime();
             UpdateVisibleCountLocked();
@@ -1156,7 +1154,7 @@ void ZDataSet::BeginDataCollection()
 void ZDataSet::EndDataCollection()
 {
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         if (m_buffers.End(m_segments))
             UpdateVisibleCountLocked();
     }
@@ -1165,7 +1163,7 @@ void ZDataSet::EndDataCollection()
 
 void ZDataSet::CommitCompletedBuffer()
 {
-    ZDataSetLock::WriteGuard locker(*m_lock);
+    ZDataSetLock::WriteGuard locker(m_lock);
     if (m_buffers.Commit(m_segments))
         UpdateVisibleCountLocked();
 }

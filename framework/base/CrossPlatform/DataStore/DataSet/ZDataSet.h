@@ -680,12 +680,12 @@ private:
     // back its answer.
     template <class Read> auto Reading(Read read) const -> decltype(read())
     {
-        ZDataSetLock::ReadGuard locker(*m_lock);
+        ZDataSetLock::ReadGuard locker(m_lock);
         return read();
     }
     template <class Write> auto Writing(Write write) -> decltype(write())
     {
-        ZDataSetLock::WriteGuard locker(*m_lock);
+        ZDataSetLock::WriteGuard locker(m_lock);
         return write();
     }
 
@@ -735,9 +735,21 @@ private:
     ZData::DataError ReadStringLocked(uint32_t index, uint32_t count, ZStringValue& value) const;
     ZData::DataError ReadValue(uint32_t index, ZDataValue& value, bool full, bool independent) const
     {
-        ZDataSetLock::ReadGuard locker(*m_lock);
         // Without a replay every sample is visible: the segment that holds
-        // the index is all there is to find.
+        // the index is all there is to find. A value in a numeric store is
+        // read under a leaf read (nothing but the store's memory is touched
+        // while it is held); the rest, which may reach stores that read
+        // elsewhere, under a full read.
+        {
+            ZDataSetLock::LeafReadGuard locker(m_lock);
+            uint32_t offset = 0;
+            const ZDataCache* store = full || !m_replay.IsActive()
+                                          ? m_segments.FindNumericStore(index, independent, offset)
+                                          : nullptr;
+            if (store)
+                return store->ReadValue(offset, value);
+        }
+        ZDataSetLock::ReadGuard locker(m_lock);
         if (full || !m_replay.IsActive())
             return m_segments.ReadValueAnywhere(index, value, independent);
         return m_segments.ReadValue(index, CountSamples(false), value, independent);
@@ -807,7 +819,8 @@ private:
     // column purged) while a change is being announced.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::unique_ptr<ZDataStats> m_statistics;
-    std::unique_ptr<ZDataSetLock> m_lock;
+    // In the data set itself: every read takes it, one pointer less to follow.
+    mutable ZDataSetLock m_lock;
     QDateTime m_startTime;
     double m_zeroOffsetValue = 0.0;
     double m_fixedRange = 0.0;

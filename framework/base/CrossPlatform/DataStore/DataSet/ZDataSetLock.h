@@ -60,40 +60,24 @@ public:
         Counted,
         // An owner's read under the bias.
         Biased,
+        // An owner's leaf read under the bias, not counted among the
+        // thread's reads held.
+        BiasedLeaf,
     };
 
-    ReadHold LockForRead()
-    {
-        const void* self = Self();
-        if (self == m_owner && m_bias.load(std::memory_order_relaxed) == Biased) {
-            const int32_t depth = m_ownerReads.load(std::memory_order_relaxed);
-            m_ownerReads.store(depth + 1, std::memory_order_relaxed);
-            // Keeps the compiler from asking before the depth is stored; the
-            // revoker's barrier does the same for the processor.
-            std::atomic_signal_fence(std::memory_order_seq_cst);
-            if (m_bias.load(std::memory_order_relaxed) == Biased) {
-                ++t_readsHeld;
-                return ReadHold::Biased;
-            }
-            // Revoked meanwhile: the revoker waits for this depth to fall.
-            m_ownerReads.store(depth, std::memory_order_release);
-        }
-        int32_t state = m_state.load(std::memory_order_relaxed);
-        if (state >= 0 && (t_readsHeld > 0 || m_writersWaiting.load(std::memory_order_relaxed) == 0) &&
-            m_state.compare_exchange_strong(state, state + 1, std::memory_order_acquire)) {
-            ++t_readsHeld;
-            return ReadHold::Counted;
-        }
-        if (state == Written && m_writer.load(std::memory_order_relaxed) == self)
-            return ReadHold::InsideWrite;
-        WaitForRead();
-        ++t_readsHeld;
-        return ReadHold::Counted;
-    }
+    ReadHold LockForRead() { return TakeRead(true); }
+    // LockForRead for a leaf read: one that takes no other lock while it
+    // holds this one (a read of the samples' own memory). The owner's biased
+    // read then leaves the thread's count of reads held alone: only the
+    // thread's own later reads look at the count, and a leaf read makes
+    // none. Every read is a few stores less that way, and a read that waits
+    // for memory holds its stores until it ends. Given back with UnlockRead.
+    ReadHold LockForLeafRead() { return TakeRead(false); }
     void UnlockRead(ReadHold hold)
     {
-        if (hold == ReadHold::Biased) {
-            --t_readsHeld;
+        if (hold == ReadHold::Biased || hold == ReadHold::BiasedLeaf) {
+            if (hold == ReadHold::Biased)
+                --t_readsHeld;
             // Orders the read before the revoker's look at the depth.
             m_ownerReads.store(m_ownerReads.load(std::memory_order_relaxed) - 1, std::memory_order_release);
         } else if (hold == ReadHold::Counted) {
@@ -149,6 +133,20 @@ public:
         ReadHold m_hold;
     };
 
+    // Holds the read lock for a leaf read (LockForLeafRead) for its lifetime.
+    class LeafReadGuard
+    {
+    public:
+        explicit LeafReadGuard(ZDataSetLock& lock) : m_lock(lock), m_hold(lock.LockForLeafRead()) {}
+        ~LeafReadGuard() { m_lock.UnlockRead(m_hold); }
+        LeafReadGuard(const LeafReadGuard&) = delete;
+        LeafReadGuard& operator=(const LeafReadGuard&) = delete;
+
+    private:
+        ZDataSetLock& m_lock;
+        ReadHold m_hold;
+    };
+
     // Holds the write lock for its lifetime.
     class WriteGuard
     {
@@ -171,6 +169,38 @@ private:
     static constexpr uint8_t Revoking = 1;
     static constexpr uint8_t Revoked = 2;
 
+    // LockForRead, counting an owner's biased read among the thread's reads
+    // held or not.
+    ReadHold TakeRead(bool countBiased)
+    {
+        const void* self = Self();
+        if (self == m_owner && m_bias.load(std::memory_order_relaxed) == Biased) {
+            const int32_t depth = m_ownerReads.load(std::memory_order_relaxed);
+            m_ownerReads.store(depth + 1, std::memory_order_relaxed);
+            // Keeps the compiler from asking before the depth is stored; the
+            // revoker's barrier does the same for the processor.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            if (m_bias.load(std::memory_order_relaxed) == Biased) {
+                if (!countBiased)
+                    return ReadHold::BiasedLeaf;
+                ++t_readsHeld;
+                return ReadHold::Biased;
+            }
+            // Revoked meanwhile: the revoker waits for this depth to fall.
+            m_ownerReads.store(depth, std::memory_order_release);
+        }
+        int32_t state = m_state.load(std::memory_order_relaxed);
+        if (state >= 0 && (t_readsHeld > 0 || m_writersWaiting.load(std::memory_order_relaxed) == 0) &&
+            m_state.compare_exchange_strong(state, state + 1, std::memory_order_acquire)) {
+            ++t_readsHeld;
+            return ReadHold::Counted;
+        }
+        if (state == Written && m_writer.load(std::memory_order_relaxed) == self)
+            return ReadHold::InsideWrite;
+        WaitForRead();
+        ++t_readsHeld;
+        return ReadHold::Counted;
+    }
     // An address unique to the calling thread among the live threads.
     static const void* Self()
     {

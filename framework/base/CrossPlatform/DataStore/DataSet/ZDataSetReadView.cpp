@@ -6,7 +6,7 @@
 
 using ZData::DataError;
 
-ZDataSetReadView::ZDataSetReadView(const ZDataSet& dataSet, bool full) : m_guard(*dataSet.m_lock)
+ZDataSetReadView::ZDataSetReadView(const ZDataSet& dataSet, bool full) : m_guard(dataSet.m_lock)
 {
     m_count = dataSet.CountSamples(full);
     for (const auto& segment : dataSet.m_segments) {

@@ -25,7 +25,7 @@ DataError ZDataSetSampleTransfer::GetRawDataText(const ZDataSet& dataSet, uint32
     QByteArray dependentRecords;
     DataError error = DataError::NoError;
     {
-        ZDataSetLock::ReadGuard locker(*dataSet.m_lock);
+        ZDataSetLock::ReadGuard locker(dataSet.m_lock);
         error = dataSet.m_segments.ReadRawRecords(first, count, provisional, withIndependent,
                                                   independentRecords, dependentRecords);
     }
@@ -67,7 +67,7 @@ DataError ZDataSetSampleTransfer::SerializeBlock(const ZDataSet& dataSet, uint32
                                                  uint32_t extraCount)
 {
     ZDataSegmentList::RawPieces pieces;
-    ZDataSetLock::ReadGuard locker(*dataSet.m_lock);
+    ZDataSetLock::ReadGuard locker(dataSet.m_lock);
     DataError error = dataSet.m_segments.FindRawPieces(first, count, withIndependent, pieces);
     if (!Failed(error) && extraCount != 0)
         error = dataSet.m_segments.FindRawPieces(extraFirst, extraCount, withIndependent, pieces);

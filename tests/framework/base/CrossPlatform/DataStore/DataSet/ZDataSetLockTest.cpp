@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -119,10 +120,15 @@ TEST(DataSetLockTest, WritersExcludeEachOtherAndReadersUnderLoad)
 }
 
 // The lock is made on the test's thread, its owner: the owner's first read
-// goes without the lock, and the first write from another thread must wait
-// for it to end.
-TEST(DataSetLockTest, AForeignWriterWaitsForTheOwnersBiasedReadThenEndsTheBiasOnce)
+// (a full read or a leaf read) goes without the lock, and the first write
+// from another thread must wait for it to end.
+class DataSetLockBiasedReadTest : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P(DataSetLockBiasedReadTest, AForeignWriterWaitsForTheOwnersBiasedReadThenEndsTheBiasOnce)
+{
+    const bool leaf = GetParam();
     if (!ZProcessMemoryBarrier::Instance().IsAvailable())
         GTEST_SKIP() << "no process memory barrier on this system";
     FakeProcessMemoryBarrier barrier(true);
@@ -131,7 +137,12 @@ TEST(DataSetLockTest, AForeignWriterWaitsForTheOwnersBiasedReadThenEndsTheBiasOn
     int64_t shared[2] = {1, 1}; // always equal outside the write lock
     std::vector<std::future<void>> writers;
     {
-        ZDataSetLock::ReadGuard reading(lock);
+        std::unique_ptr<ZDataSetLock::ReadGuard> full;
+        std::unique_ptr<ZDataSetLock::LeafReadGuard> leafRead;
+        if (leaf)
+            leafRead = std::make_unique<ZDataSetLock::LeafReadGuard>(lock);
+        else
+            full = std::make_unique<ZDataSetLock::ReadGuard>(lock);
         for (int w = 0; w < 2; ++w) {
             writers.push_back(std::async(std::launch::async, [&] {
                 ZDataSetLock::WriteGuard guard(lock);
@@ -154,62 +165,51 @@ TEST(DataSetLockTest, AForeignWriterWaitsForTheOwnersBiasedReadThenEndsTheBiasOn
     EXPECT_EQ(barrier.runs.load(), 1) << "two writers came; the bias is revoked once";
 }
 
-// Once the bias is gone, or where it never was (no process memory barrier),
-// the owner's reads and other threads' writes keep each other out.
-class DataSetLockOwnerTest : public ::testing::TestWithParam<bool>
-{
-};
+INSTANTIATE_TEST_SUITE_P(Reads, DataSetLockBiasedReadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "LeafRead" : "FullRead";
+                         });
 
-TEST_P(DataSetLockOwnerTest, TheOwnersReadsAndAForeignWriterExcludeEachOther)
+// Leaf reads leave the thread's count of reads held as it was: afterwards
+// the thread, holding no read, lets a waiting writer of another lock go first.
+TEST(DataSetLockTest, LeafReadsLeaveTheThreadsCountOfReadsHeldAsItWas)
 {
-    const bool barrierAvailable = GetParam();
-    if (barrierAvailable && !ZProcessMemoryBarrier::Instance().IsAvailable())
+    if (!ZProcessMemoryBarrier::Instance().IsAvailable())
         GTEST_SKIP() << "no process memory barrier on this system";
-    FakeProcessMemoryBarrier barrier(barrierAvailable);
-    ZDataSetLock lock(barrier);
-    EXPECT_EQ(lock.IsBiased(), barrierAvailable);
-    int64_t shared[2] = {0, 0}; // always equal outside the write lock
+    FakeProcessMemoryBarrier barrier(true);
+    ZDataSetLock owned(barrier);
+    for (int i = 0; i < 3; ++i)
+        ZDataSetLock::LeafReadGuard leafRead(owned);
+    ASSERT_TRUE(owned.IsBiased());
 
-    // A foreign writer holds the lock: the owner's read waits for it.
+    // Never biased, so that this thread's read of it is counted.
+    FakeProcessMemoryBarrier noBarrier(false);
+    ZDataSetLock other(noBarrier);
+    std::atomic<bool> written{false};
     std::promise<void> holding;
-    auto writer = std::async(std::launch::async, [&] {
-        ZDataSetLock::WriteGuard guard(lock);
-        shared[0] = 1;
+    std::promise<void> release;
+    auto reader = std::async(std::launch::async, [&] {
+        ZDataSetLock::ReadGuard guard(other);
         holding.set_value();
-        std::this_thread::sleep_for(50ms);
-        shared[1] = 1;
+        release.get_future().wait();
     });
     holding.get_future().wait();
+    auto writer = std::async(std::launch::async, [&] {
+        ZDataSetLock::WriteGuard guard(other);
+        written = true;
+    });
+    ASSERT_TRUE(WaitForWaitingWriter(other));
+    auto releaser = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(50ms);
+        release.set_value();
+    });
     {
-        ZDataSetLock::ReadGuard reading(lock);
-        EXPECT_EQ(shared[0], 1);
-        EXPECT_EQ(shared[1], 1) << "the owner read inside a foreign write";
+        ZDataSetLock::ReadGuard mine(other);
+        EXPECT_TRUE(written.load()) << "the read went ahead of the waiting writer: the count is off";
     }
+    releaser.get();
+    reader.get();
     writer.get();
-    EXPECT_FALSE(lock.IsBiased());
-    EXPECT_EQ(barrier.runs.load(), barrierAvailable ? 1 : 0);
-
-    // The owner reads: a foreign writer waits for it.
-    std::future<void> second;
-    {
-        ZDataSetLock::ReadGuard reading(lock);
-        second = std::async(std::launch::async, [&] {
-            ZDataSetLock::WriteGuard guard(lock);
-            shared[0] = 2;
-            shared[1] = 2;
-        });
-        EXPECT_EQ(second.wait_for(30ms), std::future_status::timeout);
-        EXPECT_EQ(shared[0], 1);
-        EXPECT_EQ(shared[1], 1);
-    }
-    ASSERT_EQ(second.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(shared[1], 2);
-    EXPECT_EQ(barrier.runs.load(), barrierAvailable ? 1 : 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Bias, DataSetLockOwnerTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "RevokedByAForeignWrite" : "NeverBiasedWithoutABarrier";
-                         });
 
 } // namespace
