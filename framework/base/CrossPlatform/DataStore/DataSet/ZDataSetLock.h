@@ -123,10 +123,13 @@ public:
     class ReadGuard
     {
     public:
-        explicit ReadGuard(ZDataSetLock& lock) : m_lock(lock), m_hold(lock.LockForRead()) {}
+        explicit ReadGuard(ZDataSetLock& lock) : ReadGuard(lock, lock.LockForRead()) {}
         ~ReadGuard() { m_lock.UnlockRead(m_hold); }
         ReadGuard(const ReadGuard&) = delete;
         ReadGuard& operator=(const ReadGuard&) = delete;
+
+    protected:
+        ReadGuard(ZDataSetLock& lock, ReadHold hold) : m_lock(lock), m_hold(hold) {}
 
     private:
         ZDataSetLock& m_lock;
@@ -134,17 +137,10 @@ public:
     };
 
     // Holds the read lock for a leaf read (LockForLeafRead) for its lifetime.
-    class LeafReadGuard
+    class LeafReadGuard : public ReadGuard
     {
     public:
-        explicit LeafReadGuard(ZDataSetLock& lock) : m_lock(lock), m_hold(lock.LockForLeafRead()) {}
-        ~LeafReadGuard() { m_lock.UnlockRead(m_hold); }
-        LeafReadGuard(const LeafReadGuard&) = delete;
-        LeafReadGuard& operator=(const LeafReadGuard&) = delete;
-
-    private:
-        ZDataSetLock& m_lock;
-        ReadHold m_hold;
+        explicit LeafReadGuard(ZDataSetLock& lock) : ReadGuard(lock, lock.LockForLeafRead()) {}
     };
 
     // Holds the write lock for its lifetime.

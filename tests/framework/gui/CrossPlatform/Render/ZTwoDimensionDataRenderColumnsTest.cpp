@@ -137,6 +137,16 @@ int DrawnPixels(const QImage& image)
     return drawn;
 }
 
+// How many pixels of two images of one size differ.
+int DifferentPixels(const QImage& a, const QImage& b)
+{
+    int different = 0;
+    for (int py = 0; py < a.height(); ++py)
+        for (int px = 0; px < a.width(); ++px)
+            different += a.pixel(px, py) != b.pixel(px, py) ? 1 : 0;
+    return different;
+}
+
 class ColumnReductionPixels : public ::testing::TestWithParam<CurveCase>
 {
 };
@@ -432,11 +442,8 @@ TEST_P(WideLineBands, DrawTheSamePixelsAsWholeLines)
     const QImage b = whole.PaintAll();
     ASSERT_TRUE(banded.renderer->drawingStopped);
     ASSERT_GT(DrawnPixels(b), kWidth / 2) << "the curve must show";
-    int different = 0;
-    for (int py = 0; py < kHeight; ++py)
-        for (int px = 0; px < kWidth; ++px)
-            different += a.pixel(px, py) != b.pixel(px, py) ? 1 : 0;
-    EXPECT_EQ(different, 0);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(DifferentPixels(a, b), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -499,11 +506,7 @@ TEST_P(ClippedRepaint, DrawsInsideTheClipWhatTheWholeCurveDraws)
         painter.setClipRect(clip);
         drawing.renderer->paint(&painter, nullptr, nullptr);
         painter.end();
-        int different = 0;
-        for (int py = clip.top(); py <= clip.bottom(); ++py)
-            for (int px = clip.left(); px <= clip.right(); ++px)
-                different += part.pixel(px, py) != whole.pixel(px, py) ? 1 : 0;
-        EXPECT_EQ(different, 0) << clip.x() << "," << clip.y() << " " << clip.width() << "x" << clip.height();
+        EXPECT_EQ(DifferentPixels(part.copy(clip), whole.copy(clip)), 0) << clip.x() << "," << clip.y() << " " << clip.width() << "x" << clip.height();
     }
 }
 
@@ -597,11 +600,8 @@ TEST_P(ShortRunBands, DrawTheSamePixelsAsWholeLines)
                 drawn += whole.pixel(px, py) != qRgb(255, 255, 255) ? 1 : 0;
         ASSERT_GT(drawn, kRunWidth / 4) << "the curve must show";
     }
-    int different = 0;
-    for (int py = 0; py < kRunHeight; ++py)
-        for (int px = 0; px < kRunWidth; ++px)
-            different += banded.pixel(px, py) != whole.pixel(px, py) ? 1 : 0;
-    EXPECT_EQ(different, 0);
+    ASSERT_EQ(banded.size(), whole.size());
+    EXPECT_EQ(DifferentPixels(banded, whole), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
