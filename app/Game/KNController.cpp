@@ -664,7 +664,12 @@ void KNController::Refresh()
         Namespaces::ZNumberedObjectID runId;
         if (!runs.isEmpty() && control)
             runId = control->GetRunIdMap().value(int(runs.last()));
-        m_view->ShowProfile(profile, ScoreSourceId(), runId);
+        // A run stopped before the end scores only the part it covered,
+        // which may read as a perfect match: its score is not shown.
+        const bool stopped = !control || int(control->GetState()) == ExperimentControls::Stopped;
+        const bool cutShort = !runs.isEmpty() && stopped &&
+                              IsRunCutShort(int(runs.last()), profile.DependentAxisId, profile.UedId);
+        m_view->ShowProfile(profile, cutShort ? QUuid() : ScoreSourceId(), runId);
     }
     UpdateMeasurementText();
 }
@@ -900,6 +905,16 @@ bool KNController::IsRunComplete(int run, const QUuid& measurementId, const QUui
         target ? CountOf(target->GetDataSetInfo(target->GetLatestDataSetID(kUserEnteredGroup))) : -1;
     // The sample at the stop edge may fall on either side of it.
     return measured > 0 && wanted > 0 && measured + 1 >= wanted;
+}
+
+bool KNController::IsRunCutShort(int run, const QUuid& measurementId, const QUuid& targetId) const
+{
+    ZData::IDataMeasurement* target = FindMeasurement(targetId);
+    const qint64 wanted =
+        target ? CountOf(target->GetDataSetInfo(target->GetLatestDataSetID(kUserEnteredGroup))) : -1;
+    if (wanted <= 0)
+        return false;
+    return CountOf(RunDataSet(measurementId, run)) + 1 < wanted;
 }
 
 double KNController::ReadScore(int run, const QUuid& scoreId) const

@@ -278,6 +278,9 @@ private:
     // Whether the score column holds a row for every row of the run.
     bool IsScoreCaughtUp(const FinishedRun& finished) const;
     bool IsRunComplete(int run, const QUuid& measurementId, const QUuid& targetId) const;
+    // Ended short of its target by more than the stop edge's value: the
+    // score covers only part of the profile and is not shown.
+    bool IsRunCutShort(int run, const QUuid& measurementId, const QUuid& targetId) const;
     bool AddHighScoreWith(int run, const QString& name, const QUuid& userId, const QUuid& measurementId,
                           const QUuid& targetId, const QUuid& scoreId);
     // The target the score formula of the kind reads now.

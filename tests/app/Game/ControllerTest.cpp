@@ -885,6 +885,29 @@ TEST_F(ControllerScores, AnAbandonedAttemptStaysUntilTheNextOneCompletes)
     EXPECT_EQ(Table(), (QVector<double>{75.0, 60.0}));
 }
 
+// A run stopped early scores only the part it covered, which may be a
+// perfect match: the score display must not show it, while a run that
+// covered the target shows its score.
+TEST_F(ControllerScores, ARunCutShortShowsNoScore)
+{
+    const struct
+    {
+        int count;
+        bool byStop;
+        bool scoreShown;
+    } cases[] = {{45, false, false}, {1, false, false}, {199, true, false}, {200, true, true},
+                 {201, false, true}, {201, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " values, by stop " << c.byStop);
+        const int run = MakeRun(c.count, 100.0);
+        RunEnds(c.byStop);
+        ASSERT_EQ(view.run.GetNumber(), run);
+        EXPECT_EQ(view.scoreSource.isNull(), !c.scoreShown);
+        if (c.scoreShown)
+            EXPECT_EQ(view.scoreSource, controller->GetPositionScoreId());
+    }
+}
+
 TEST_F(ControllerScores, RenamingAPlayerRenamesTheTableEntriesAndKeepsTheId)
 {
     MakeRun(201, 50.0);
