@@ -895,6 +895,41 @@ TEST_F(GameRoadTest, ClosingDuringARunStopsItBeforeTheSaveQuestion)
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 
+// Save As into a folder that cannot be written: the error is shown, no file
+// is left there, and the game's changes still count as unsaved, so closing
+// the window asks for them instead of losing the run.
+TEST_F(GameRoadTest, ASaveThatCannotBeWrittenKeepsTheChangesToAskFor)
+{
+    auto road = MakeRoad(QStringLiteral("readonly"));
+    const QString folder = road->GetHome() + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    road->SetEnvironment(QStringLiteral("KINETRA_EMULATED_READ_ONLY"), folder);
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.05"), -1));
+    ASSERT_TRUE(road->State().value(QStringLiteral("modified")).toBool());
+
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, folder + QStringLiteral("/game")));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox"); },
+        20000))
+        << "no error shown";
+    road->Shot(QStringLiteral("error"));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(road->State().value(QStringLiteral("modified")).toBool()) << "the unsaved run counts as saved";
+
+    ASSERT_TRUE(road->Command(QStringLiteral("close")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSaveWarningBox"), 20000)) << "closing did not ask";
+    road->Shot(QStringLiteral("asked"));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
+    EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 1);
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
 // A saved game opened again, played on and saved with Save (no question,
 // same file), then opened once more: both players' runs and the table are
 // there.
