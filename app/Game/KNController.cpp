@@ -1025,6 +1025,9 @@ void KNController::OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEvent
         m_motionSensorLost = false;
         BindMeasurements();
         GetAction(RecordAction)->setEnabled(true);
+        // The run shown while the sensor was away is drawn once its columns
+        // are there again.
+        Refresh();
         emit MotionSensorConnected(Braced(GetMotionSensorId()));
         return;
     }

@@ -730,6 +730,17 @@ TEST_F(GameRoadTest, UnpluggingMidRunKeepsTheSamplesAndThePlugBringsTheGameBack)
     EXPECT_TRUE(road->WaitForNoDialog(15000));
     EXPECT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 10000));
+    // The kept samples are drawn again once the sensor is back: red pixels
+    // of the run in the data area.
+    QThread::msleep(1500);
+    const QJsonObject plot = Object(road->State(), "plot");
+    const QImage shot = road->Shot(QStringLiteral("back"));
+    const QRect data = GameRoad::ToRect(Object(plot, "data")).intersected(shot.rect());
+    int red = 0;
+    for (int y = data.top(); y <= data.bottom(); ++y)
+        for (int x = data.left(); x <= data.right(); ++x)
+            red += qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 60 && qBlue(shot.pixel(x, y)) < 60;
+    EXPECT_GT(red, 200) << "the run recorded before the unplug is not drawn";
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 

@@ -415,9 +415,13 @@ TEST_F(Controller, ASensorKeptForItsDataIsLostWhenDisconnected)
     Added(other);
     EXPECT_EQ(connected.size(), 1) << "the game waits for the sensor that holds its data";
 
+    const int shows = view.shows;
     Connected(first);
     EXPECT_EQ(connected.size(), 2);
     EXPECT_TRUE(Action(0)->isEnabled());
+    // The view shows the profile again: a run cut short by the loss is
+    // drawn once the sensor's columns are back.
+    EXPECT_GT(view.shows, shows);
 }
 
 TEST_F(Controller, TheDigitalPlugSensorCountsOnlyOnTwoChannelsWithoutPlugDetection)
