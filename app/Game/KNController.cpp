@@ -540,8 +540,10 @@ void KNController::RenameUser(const QString& newName)
     m_modified = true;
     const QString oldName = m_userName;
     if (ZData::IDataParameterControl* parameters = Parameters(); parameters && !m_nameId.isNull()) {
-        for (uint32_t run : parameters->FindRuns({{m_nameId, oldName}}))
+        for (uint32_t run : parameters->FindRuns({{m_nameId, oldName}})) {
             parameters->SetRunParameterValue(run, m_nameId, newName);
+            RenameRunAfterUser(*parameters, run, oldName, newName);
+        }
     }
     QUuid id = m_users.value(oldName);
     if (id.isNull())
@@ -560,6 +562,24 @@ void KNController::RenameUser(const QString& newName)
         }
     }
     Refresh();
+}
+
+void KNController::RenameRunAfterUser(const ZData::IDataParameterControl& parameters, uint32_t run,
+                                      const QString& oldName, const QString& newName)
+{
+    QVariant measured;
+    QVariant target;
+    if (parameters.GetRunParameterValue(measured, run, m_measurementId) != 0 ||
+        parameters.GetRunParameterValue(target, run, m_profileId) != 0)
+        return;
+    ZData::IDataInfo* dataSet = RunDataSet(QUuid(measured.toString()), int(run));
+    const ZData::IDataMeasurement* targetColumn = FindMeasurement(QUuid(target.toString()));
+    if (!dataSet || !targetColumn)
+        return;
+    // Only the name the game gave the run: a name the player typed stays.
+    const QString targetName = targetColumn->GetLongName();
+    if (dataSet->GetName() == Text(kRunNameText).arg(oldName, targetName))
+        dataSet->SetName(Text(kRunNameText).arg(newName, targetName));
 }
 
 void KNController::SlotPickUserName()

@@ -35,6 +35,10 @@ class IExperimentControl;
 class ZExperimentControlEventArgs;
 } // namespace ExperimentControls
 
+namespace ZData {
+class IDataParameterControl;
+}
+
 namespace Zuzer {
 class IZuzer;
 class ISensor;
@@ -273,6 +277,9 @@ private:
     QList<uint32_t> FindPlayerRuns(const QUuid& measurementId, const QUuid& targetId,
                                    const QString& name) const;
     void DeleteEarlierAttempts(const FinishedRun& finished);
+    // A run named after the player by the game follows the player's new name.
+    void RenameRunAfterUser(const ZData::IDataParameterControl& parameters, uint32_t run, const QString& oldName,
+                            const QString& newName);
     // Ended with at least the target's count less one value: the sample at
     // the stop edge may fall on either side of it.
     // Whether the score column holds a row for every row of the run.

@@ -912,6 +912,29 @@ TEST_F(ControllerScores, ARunCutShortShowsNoScore)
     }
 }
 
+// The runs the game named after the player ("Ann - Position 1") carry the
+// new name; a name given by hand is left as it is.
+TEST_F(ControllerScores, RenamingAPlayerRenamesTheRunsNamedAfterThePlayer)
+{
+    const int named = MakeRun(201, 50.0);
+    RunEnds(true);
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    ASSERT_EQ(control->GetRunName(control->GetRunIdMap().value(named)), QStringLiteral("Ann - Position 1"));
+    controller->SlotPickMeasurement();
+    const KNProfile velocity = controller->GetCurrentSet().CurrentProfile();
+    const int typed = control->CreateRun();
+    FillRun(velocity.DependentAxisId, typed, 10, 0.5);
+    for (const auto& [id, value] : controller->BuildRunParameters(velocity.DependentAxisId, velocity.UedId,
+                                                                  QStringLiteral("Ann")))
+        ZDataParameterManager::Instance()->SetRunParameterValue(uint32_t(typed), id, value);
+    auto* column = dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(velocity.DependentAxisId));
+    column->FindDataSet(1, typed)->SetName(QStringLiteral("Ann's best try"));
+
+    controller->RenameUser(QStringLiteral("Anna"));
+    EXPECT_EQ(control->GetRunName(control->GetRunIdMap().value(named)), QStringLiteral("Anna - Position 1"));
+    EXPECT_EQ(control->GetRunName(control->GetRunIdMap().value(typed)), QStringLiteral("Ann's best try"));
+}
+
 TEST_F(ControllerScores, RenamingAPlayerRenamesTheTableEntriesAndKeepsTheId)
 {
     MakeRun(201, 50.0);
