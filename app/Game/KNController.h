@@ -278,8 +278,8 @@ private:
                                    const QString& name) const;
     void DeleteEarlierAttempts(const FinishedRun& finished);
     // A run named after the player by the game follows the player's new name.
-    void RenameRunAfterUser(const ZData::IDataParameterControl& parameters, uint32_t run, const QString& oldName,
-                            const QString& newName);
+    void RenameRunAfterUser(const ZData::IDataParameterControl& parameters, uint32_t run,
+                            const QString& oldName, const QString& newName);
     // Ended with at least the target's count less one value: the sample at
     // the stop edge may fall on either side of it.
     // Whether the score column holds a row for every row of the run.

@@ -127,8 +127,9 @@ void AppendNumber(QByteArray& bytes, double value)
     if (!std::isfinite(value))
         return;
     char buffer[32];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value,
-                                                      std::chars_format::general, std::numeric_limits<double>::digits10);
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general,
+                      std::numeric_limits<double>::digits10);
     bytes.append(buffer, int(result.ptr - buffer));
 }
 

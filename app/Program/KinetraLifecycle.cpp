@@ -29,8 +29,8 @@
 #include "Startup/KinetraUnitNames.h"
 #include "Transports/UsbDriverMgrSet.h"
 #include "Window/IWindowGame.h"
-#include "Zip/CZipException.h"
 #include "Window/MainWindow.h"
+#include "Zip/CZipException.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QImage>
 #include <QHash>
+#include <QImage>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>

@@ -739,7 +739,8 @@ TEST_F(GameRoadTest, UnpluggingMidRunKeepsTheSamplesAndThePlugBringsTheGameBack)
     int red = 0;
     for (int y = data.top(); y <= data.bottom(); ++y)
         for (int x = data.left(); x <= data.right(); ++x)
-            red += qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 60 && qBlue(shot.pixel(x, y)) < 60;
+            red +=
+                qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 60 && qBlue(shot.pixel(x, y)) < 60;
     EXPECT_GT(red, 200) << "the run recorded before the unplug is not drawn";
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
@@ -922,7 +923,9 @@ TEST_F(GameRoadTest, ASaveThatCannotBeWrittenKeepsTheChangesToAskFor)
     ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
     ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, folder + QStringLiteral("/game")));
     ASSERT_TRUE(road->WaitFor(
-        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox"); },
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox");
+        },
         20000))
         << "no error shown";
     road->Shot(QStringLiteral("error"));
@@ -930,7 +933,8 @@ TEST_F(GameRoadTest, ASaveThatCannotBeWrittenKeepsTheChangesToAskFor)
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
     EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
-    EXPECT_TRUE(road->State().value(QStringLiteral("modified")).toBool()) << "the unsaved run counts as saved";
+    EXPECT_TRUE(road->State().value(QStringLiteral("modified")).toBool())
+        << "the unsaved run counts as saved";
 
     ASSERT_TRUE(road->Command(QStringLiteral("close")).value(QStringLiteral("ok")).toBool());
     ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSaveWarningBox"), 20000)) << "closing did not ask";

@@ -899,8 +899,8 @@ TEST_F(ControllerScores, ARunCutShortShowsNoScore)
         int count;
         bool byStop;
         bool scoreShown;
-    } cases[] = {{45, false, false}, {1, false, false}, {199, true, false}, {200, true, true},
-                 {201, false, true}, {201, true, true}};
+    } cases[] = {{45, false, false}, {1, false, false},  {199, true, false},
+                 {200, true, true},  {201, false, true}, {201, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " values, by stop " << c.byStop);
         const int run = MakeRun(c.count, 100.0);
@@ -924,8 +924,8 @@ TEST_F(ControllerScores, RenamingAPlayerRenamesTheRunsNamedAfterThePlayer)
     const KNProfile velocity = controller->GetCurrentSet().CurrentProfile();
     const int typed = control->CreateRun();
     FillRun(velocity.DependentAxisId, typed, 10, 0.5);
-    for (const auto& [id, value] : controller->BuildRunParameters(velocity.DependentAxisId, velocity.UedId,
-                                                                  QStringLiteral("Ann")))
+    for (const auto& [id, value] :
+         controller->BuildRunParameters(velocity.DependentAxisId, velocity.UedId, QStringLiteral("Ann")))
         ZDataParameterManager::Instance()->SetRunParameterValue(uint32_t(typed), id, value);
     auto* column = dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(velocity.DependentAxisId));
     column->FindDataSet(1, typed)->SetName(QStringLiteral("Ann's best try"));

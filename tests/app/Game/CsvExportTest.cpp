@@ -95,9 +95,9 @@ TEST(CsvCells, NoiseInTheLastBinaryDigitsIsNotWritten)
     {
         double value;
         const char* cell;
-    } cases[] = {{6 * 0.05, "0.3"},      {3 * 0.05, "0.15"},        {12 * 0.05, "0.6"},
-                 {26 * 0.0005, "0.013"}, {0.1 + 0.2, "0.3"},        {-7 * 0.05, "-0.35"},
-                 {199 * 0.05, "9.95"},   {1.5e-9 * 3, "4.5e-09"},   {123456.0005, "123456.0005"}};
+    } cases[] = {{6 * 0.05, "0.3"},      {3 * 0.05, "0.15"},      {12 * 0.05, "0.6"},
+                 {26 * 0.0005, "0.013"}, {0.1 + 0.2, "0.3"},      {-7 * 0.05, "-0.35"},
+                 {199 * 0.05, "9.95"},   {1.5e-9 * 3, "4.5e-09"}, {123456.0005, "123456.0005"}};
     for (const auto& c : cases)
         EXPECT_EQ(KNCsvExport::NumberCell(c.value).toStdString(), c.cell);
 }
@@ -308,9 +308,9 @@ TEST_F(CsvGame, APlayedRunIsWrittenAsItsDigitsNotItsBinaryNoise)
         times.push_back(i * 0.05);
         values.push_back((26 + i) * 0.0005);
     }
-    ASSERT_TRUE(column->AddDataSet(std::make_unique<ZDataSet>(QUuid::createUuid(), uint32_t(run), 1, false,
-                                                              ZDataSet::TimeVariable, datasettest::Numbers(times),
-                                                              datasettest::Numbers(values), column)));
+    ASSERT_TRUE(column->AddDataSet(
+        std::make_unique<ZDataSet>(QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable,
+                                   datasettest::Numbers(times), datasettest::Numbers(values), column)));
     for (const auto& [id, value] :
          controller->BuildRunParameters(profile.DependentAxisId, profile.UedId, QStringLiteral("Ann")))
         ZDataParameterManager::Instance()->SetRunParameterValue(uint32_t(run), id, value);

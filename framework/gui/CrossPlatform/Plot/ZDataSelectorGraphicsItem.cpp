@@ -229,8 +229,8 @@ QString ZDataSelectorGraphicsItem::ComposeLabelText(ZData::IDataSource* source, 
     if (m_runSelectionEnabled && m_namingConvention != CustomText) {
         // A run's label names the run its channel shows, never the column:
         // before any run it stays empty.
-        ZData::IDataInfo* dataSet = m_showDataSetName && ChannelHasDataSetSource() ? reader->GetDataSet(m_channel)
-                                                                                   : nullptr;
+        ZData::IDataInfo* dataSet =
+            m_showDataSetName && ChannelHasDataSetSource() ? reader->GetDataSet(m_channel) : nullptr;
         return dataSet ? dataSet->GetName() : QString();
     }
     int flags = 4;
