@@ -540,8 +540,10 @@ void KNController::RenameUser(const QString& newName)
     m_modified = true;
     const QString oldName = m_userName;
     if (ZData::IDataParameterControl* parameters = Parameters(); parameters && !m_nameId.isNull()) {
-        for (uint32_t run : parameters->FindRuns({{m_nameId, oldName}}))
+        for (uint32_t run : parameters->FindRuns({{m_nameId, oldName}})) {
             parameters->SetRunParameterValue(run, m_nameId, newName);
+            RenameRunAfterUser(*parameters, run, oldName, newName);
+        }
     }
     QUuid id = m_users.value(oldName);
     if (id.isNull())
@@ -560,6 +562,24 @@ void KNController::RenameUser(const QString& newName)
         }
     }
     Refresh();
+}
+
+void KNController::RenameRunAfterUser(const ZData::IDataParameterControl& parameters, uint32_t run,
+                                      const QString& oldName, const QString& newName)
+{
+    QVariant measured;
+    QVariant target;
+    if (parameters.GetRunParameterValue(measured, run, m_measurementId) != 0 ||
+        parameters.GetRunParameterValue(target, run, m_profileId) != 0)
+        return;
+    ZData::IDataInfo* dataSet = RunDataSet(QUuid(measured.toString()), int(run));
+    const ZData::IDataMeasurement* targetColumn = FindMeasurement(QUuid(target.toString()));
+    if (!dataSet || !targetColumn)
+        return;
+    // Only the name the game gave the run: a name the player typed stays.
+    const QString targetName = targetColumn->GetLongName();
+    if (dataSet->GetName() == Text(kRunNameText).arg(oldName, targetName))
+        dataSet->SetName(Text(kRunNameText).arg(newName, targetName));
 }
 
 void KNController::SlotPickUserName()
@@ -664,7 +684,12 @@ void KNController::Refresh()
         Namespaces::ZNumberedObjectID runId;
         if (!runs.isEmpty() && control)
             runId = control->GetRunIdMap().value(int(runs.last()));
-        m_view->ShowProfile(profile, ScoreSourceId(), runId);
+        // A run stopped before the end scores only the part it covered,
+        // which may read as a perfect match: its score is not shown.
+        const bool stopped = !control || int(control->GetState()) == ExperimentControls::Stopped;
+        const bool cutShort = !runs.isEmpty() && stopped &&
+                              IsRunCutShort(int(runs.last()), profile.DependentAxisId, profile.UedId);
+        m_view->ShowProfile(profile, cutShort ? QUuid() : ScoreSourceId(), runId);
     }
     UpdateMeasurementText();
 }
@@ -902,6 +927,16 @@ bool KNController::IsRunComplete(int run, const QUuid& measurementId, const QUui
     return measured > 0 && wanted > 0 && measured + 1 >= wanted;
 }
 
+bool KNController::IsRunCutShort(int run, const QUuid& measurementId, const QUuid& targetId) const
+{
+    ZData::IDataMeasurement* target = FindMeasurement(targetId);
+    const qint64 wanted =
+        target ? CountOf(target->GetDataSetInfo(target->GetLatestDataSetID(kUserEnteredGroup))) : -1;
+    if (wanted <= 0)
+        return false;
+    return CountOf(RunDataSet(measurementId, run)) + 1 < wanted;
+}
+
 double KNController::ReadScore(int run, const QUuid& scoreId) const
 {
     ZData::IDataInfo* dataSet = RunDataSet(scoreId, run);
@@ -1010,6 +1045,9 @@ void KNController::OnSensorConnected(Zuzer::IZuzer& hardware, Zuzer::SensorEvent
         m_motionSensorLost = false;
         BindMeasurements();
         GetAction(RecordAction)->setEnabled(true);
+        // The run shown while the sensor was away is drawn once its columns
+        // are there again.
+        Refresh();
         emit MotionSensorConnected(Braced(GetMotionSensorId()));
         return;
     }

@@ -35,6 +35,10 @@ class IExperimentControl;
 class ZExperimentControlEventArgs;
 } // namespace ExperimentControls
 
+namespace ZData {
+class IDataParameterControl;
+}
+
 namespace Zuzer {
 class IZuzer;
 class ISensor;
@@ -273,11 +277,17 @@ private:
     QList<uint32_t> FindPlayerRuns(const QUuid& measurementId, const QUuid& targetId,
                                    const QString& name) const;
     void DeleteEarlierAttempts(const FinishedRun& finished);
+    // A run named after the player by the game follows the player's new name.
+    void RenameRunAfterUser(const ZData::IDataParameterControl& parameters, uint32_t run,
+                            const QString& oldName, const QString& newName);
     // Ended with at least the target's count less one value: the sample at
     // the stop edge may fall on either side of it.
     // Whether the score column holds a row for every row of the run.
     bool IsScoreCaughtUp(const FinishedRun& finished) const;
     bool IsRunComplete(int run, const QUuid& measurementId, const QUuid& targetId) const;
+    // Ended short of its target by more than the stop edge's value: the
+    // score covers only part of the profile and is not shown.
+    bool IsRunCutShort(int run, const QUuid& measurementId, const QUuid& targetId) const;
     bool AddHighScoreWith(int run, const QString& name, const QUuid& userId, const QUuid& measurementId,
                           const QUuid& targetId, const QUuid& scoreId);
     // The target the score formula of the kind reads now.

@@ -117,14 +117,19 @@ void LineUp(const std::vector<RunSamples>& runs, KNCsvExport::Table& table)
     }
 }
 
-// The shortest digits that read back the same double, in the C locale;
-// nothing for NaN and infinities.
+// The digits a double holds reliably (15 significant), in the C locale,
+// without trailing zeros; nothing for NaN and infinities. Times computed as
+// sample number x period and values scaled from sensor counts carry binary
+// noise in their last digits (0.30000000000000004 for 0.3): it is not
+// data, and every value of up to 15 significant digits reads back exactly.
 void AppendNumber(QByteArray& bytes, double value)
 {
     if (!std::isfinite(value))
         return;
     char buffer[32];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general,
+                      std::numeric_limits<double>::digits10);
     bytes.append(buffer, int(result.ptr - buffer));
 }
 

@@ -28,8 +28,9 @@
 #include "Startup/KinetraDocumentExperiment.h"
 #include "Startup/KinetraUnitNames.h"
 #include "Transports/UsbDriverMgrSet.h"
-#include "Zip/CZipException.h"
+#include "Window/IWindowGame.h"
 #include "Window/MainWindow.h"
+#include "Zip/CZipException.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -243,6 +244,11 @@ bool KinetraLifecycle::SaveDocument(const QString& path)
 {
     if (!m_documents)
         return false;
+    // Writing the document clears the game's changed state before the file
+    // is written; a file that was not written leaves the changes unsaved,
+    // and quitting must still ask for them.
+    IWindowGame* game = m_mainWindow ? m_mainWindow->GetGame() : nullptr;
+    const bool wasModified = game && game->IsModified();
     bool saved = false;
     try {
         saved = m_documents->SaveDocument(path);
@@ -253,6 +259,8 @@ bool KinetraLifecycle::SaveDocument(const QString& path)
         ShowFileError(failure, path, false, true);
     }
     m_documents->SetCurrentFilePath(saved ? path : QString());
+    if (!saved && wasModified && game)
+        game->SetModified();
     return saved;
 }
 

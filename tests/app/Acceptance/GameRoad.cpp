@@ -53,6 +53,8 @@ bool GameRoad::Start(const QStringList& arguments, qint64* shownMs)
     environment.insert(QStringLiteral("KINETRA_COMMON_RESOURCE_PATH"), m_resources);
     environment.insert(QStringLiteral("KINETRA_EMULATED_CONTROL"), m_channel);
     environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it)
+        environment.insert(it.key(), it.value());
     m_process.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();

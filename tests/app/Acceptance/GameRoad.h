@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -53,6 +54,9 @@ public:
     // A screenshot of the whole screen, kept as <prefix>-<name>.png.
     QImage Shot(const QString& name);
 
+    // A variable for the program's environment; set before Start.
+    void SetEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
+
     QString GetHome() const { return m_home.path(); }
     QString GetIniPath() const;
     qint64 GetPid() const { return m_process.processId(); }
@@ -70,4 +74,5 @@ private:
     QLocalSocket m_socket;
     int m_sequence = 0;
     QByteArray m_output;
+    QHash<QString, QString> m_environment;
 };

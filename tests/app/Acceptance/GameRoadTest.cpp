@@ -730,6 +730,18 @@ TEST_F(GameRoadTest, UnpluggingMidRunKeepsTheSamplesAndThePlugBringsTheGameBack)
     EXPECT_TRUE(road->WaitForNoDialog(15000));
     EXPECT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 10000));
+    // The kept samples are drawn again once the sensor is back: red pixels
+    // of the run in the data area.
+    QThread::msleep(1500);
+    const QJsonObject plot = Object(road->State(), "plot");
+    const QImage shot = road->Shot(QStringLiteral("back"));
+    const QRect data = GameRoad::ToRect(Object(plot, "data")).intersected(shot.rect());
+    int red = 0;
+    for (int y = data.top(); y <= data.bottom(); ++y)
+        for (int x = data.left(); x <= data.right(); ++x)
+            red +=
+                qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 60 && qBlue(shot.pixel(x, y)) < 60;
+    EXPECT_GT(red, 200) << "the run recorded before the unplug is not drawn";
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 
@@ -892,6 +904,44 @@ TEST_F(GameRoadTest, ClosingDuringARunStopsItBeforeTheSaveQuestion)
         << "the game is not playable after Cancel";
     EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 1);
     road->Shot(QStringLiteral("cancelled"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// Save As into a folder that cannot be written: the error is shown, no file
+// is left there, and the game's changes still count as unsaved, so closing
+// the window asks for them instead of losing the run.
+TEST_F(GameRoadTest, ASaveThatCannotBeWrittenKeepsTheChangesToAskFor)
+{
+    auto road = MakeRoad(QStringLiteral("readonly"));
+    const QString folder = road->GetHome() + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    road->SetEnvironment(QStringLiteral("KINETRA_EMULATED_READ_ONLY"), folder);
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.05"), -1));
+    ASSERT_TRUE(road->State().value(QStringLiteral("modified")).toBool());
+
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, folder + QStringLiteral("/game")));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox");
+        },
+        20000))
+        << "no error shown";
+    road->Shot(QStringLiteral("error"));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(road->State().value(QStringLiteral("modified")).toBool())
+        << "the unsaved run counts as saved";
+
+    ASSERT_TRUE(road->Command(QStringLiteral("close")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSaveWarningBox"), 20000)) << "closing did not ask";
+    road->Shot(QStringLiteral("asked"));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
+    EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 1);
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
 

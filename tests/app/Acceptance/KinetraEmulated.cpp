@@ -2,19 +2,25 @@
 // games on it: the program's own start-up, with a USB manager whose one
 // device a test plugs through the control channel named by
 // KINETRA_EMULATED_CONTROL. KINETRA_EMULATED_PRODUCT and
-// KINETRA_EMULATED_SENSOR choose the device and its motion sensor.
+// KINETRA_EMULATED_SENSOR choose the device and its motion sensor;
+// documents cannot be written inside the folder KINETRA_EMULATED_READ_ONLY.
 #include "EmulatedGameControl.h"
 #include "EmulatedLoopProbe.h"
 #include "EmulatedMotionRig.h"
+#include "EmulatedReadOnlyFolder.h"
+
+#include "Document/KNDocumentManager.h"
 
 #include "Foundation/ZMessageOutput.h"
 #include "Game/KNDefaultDocument.h"
 #include "Program/KinetraApp.h"
 #include "Program/KinetraSignalPipe.h"
+#include "Window/MainWindow.h"
 
 #include <QDebug>
 
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -64,7 +70,16 @@ int main(int argc, char** argv)
 
     app.Initialize();
     control.Attach(app.GetMainWindow());
+    std::unique_ptr<EmulatedReadOnlyFolder> readOnly;
+    const QString readOnlyFolder = qEnvironmentVariable("KINETRA_EMULATED_READ_ONLY");
+    KNDocumentManager* documents = app.GetMainWindow() ? app.GetMainWindow()->GetDocumentManager() : nullptr;
+    if (!readOnlyFolder.isEmpty() && documents) {
+        readOnly = std::make_unique<EmulatedReadOnlyFolder>(readOnlyFolder);
+        documents->SetFileSystem(readOnly.get());
+    }
     const int exitCode = app.exec();
+    if (documents)
+        documents->SetFileSystem(nullptr);
     app.Shutdown();
     return exitCode;
 }

@@ -46,6 +46,8 @@ struct NameCase
     const char* field; // what the field then holds
     bool okEnabled;
     bool existsShown;
+    const char* count; // the count beside the field
+    bool atLimit;      // the count marks the limit reached
 };
 
 class NameInputTest : public PickerDialogTest, public ::testing::WithParamInterface<NameCase>
@@ -61,6 +63,9 @@ TEST_P(NameInputTest, TypingDecidesWhetherOkIsOffered)
     bool okEnabled = !c.okEnabled;
     bool existsShown = !c.existsShown;
     QString field;
+    bool lengthVisible = false;
+    QString count;
+    bool atLimit = !c.atLimit;
     WhenRunning(0, [&] {
         ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
         dialog.requestActivate();
@@ -71,25 +76,36 @@ TEST_P(NameInputTest, TypingDecidesWhetherOkIsOffered)
         field = Text(Item(dialog, QStringLiteral("nameField")));
         okEnabled = Item(dialog, QStringLiteral("okButton"))->isEnabled();
         existsShown = Item(dialog, QStringLiteral("existsLabel"))->isVisible();
+        if (QQuickItem* length = Item(dialog, QStringLiteral("lengthLabel"))) {
+            lengthVisible = length->isVisible();
+            count = Text(length);
+            atLimit = length->property("atLimit").toBool();
+        }
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     EXPECT_EQ(Exec(dialog), -1);
     EXPECT_EQ(field, QString::fromUtf8(c.field));
     EXPECT_EQ(okEnabled, c.okEnabled);
     EXPECT_EQ(existsShown, c.existsShown);
+    EXPECT_TRUE(lengthVisible) << "the player is not told of the limit";
+    EXPECT_EQ(count, QString::fromLatin1(c.count));
+    EXPECT_EQ(atLimit, c.atLimit);
     EXPECT_TRUE(QmlProblems(messages).isEmpty()) << QmlProblems(messages).join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, NameInputTest,
-    ::testing::Values(NameCase{"free", "", "Cleo", "Cleo", true, false},
-                      NameCase{"in use", "", "Bob", "Bob", false, true},
-                      NameCase{"unchanged edited name", "Bob", "", "Bob", true, false},
-                      NameCase{"another player's name while editing", "Bob", "Ann", "Ann", false, true},
-                      NameCase{"leading blank refused", "", " Dan", "Dan", true, false},
-                      NameCase{"empty", "", "", "", false, false},
+    ::testing::Values(NameCase{"free", "", "Cleo", "Cleo", true, false, "4/32", false},
+                      NameCase{"in use", "", "Bob", "Bob", false, true, "3/32", false},
+                      NameCase{"unchanged edited name", "Bob", "", "Bob", true, false, "3/32", false},
+                      NameCase{"another player's name while editing", "Bob", "Ann", "Ann", false, true,
+                               "3/32", false},
+                      NameCase{"leading blank refused", "", " Dan", "Dan", true, false, "3/32", false},
+                      NameCase{"empty", "", "", "", false, false, "0/32", false},
+                      NameCase{"one short of the limit", "", "abcdefghijklmnopqrstuvwxyz01234",
+                               "abcdefghijklmnopqrstuvwxyz01234", true, false, "31/32", false},
                       NameCase{"at most 32 characters", "", "abcdefghijklmnopqrstuvwxyz0123456789",
-                               "abcdefghijklmnopqrstuvwxyz012345", true, false}),
+                               "abcdefghijklmnopqrstuvwxyz012345", true, false, "32/32", true}),
     [](const ::testing::TestParamInfo<NameCase>& info) {
         QString name = QString::fromLatin1(info.param.label);
         name.replace(QLatin1Char(' '), QLatin1Char('_'));

@@ -415,9 +415,13 @@ TEST_F(Controller, ASensorKeptForItsDataIsLostWhenDisconnected)
     Added(other);
     EXPECT_EQ(connected.size(), 1) << "the game waits for the sensor that holds its data";
 
+    const int shows = view.shows;
     Connected(first);
     EXPECT_EQ(connected.size(), 2);
     EXPECT_TRUE(Action(0)->isEnabled());
+    // The view shows the profile again: a run cut short by the loss is
+    // drawn once the sensor's columns are back.
+    EXPECT_GT(view.shows, shows);
 }
 
 TEST_F(Controller, TheDigitalPlugSensorCountsOnlyOnTwoChannelsWithoutPlugDetection)
@@ -883,6 +887,52 @@ TEST_F(ControllerScores, AnAbandonedAttemptStaysUntilTheNextOneCompletes)
     EXPECT_FALSE(control->GetRunNumbers().contains(abandoned));
     EXPECT_TRUE(control->GetRunNumbers().contains(better));
     EXPECT_EQ(Table(), (QVector<double>{75.0, 60.0}));
+}
+
+// A run stopped early scores only the part it covered, which may be a
+// perfect match: the score display must not show it, while a run that
+// covered the target shows its score.
+TEST_F(ControllerScores, ARunCutShortShowsNoScore)
+{
+    const struct
+    {
+        int count;
+        bool byStop;
+        bool scoreShown;
+    } cases[] = {{45, false, false}, {1, false, false},  {199, true, false},
+                 {200, true, true},  {201, false, true}, {201, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " values, by stop " << c.byStop);
+        const int run = MakeRun(c.count, 100.0);
+        RunEnds(c.byStop);
+        ASSERT_EQ(view.run.GetNumber(), run);
+        EXPECT_EQ(view.scoreSource.isNull(), !c.scoreShown);
+        if (c.scoreShown)
+            EXPECT_EQ(view.scoreSource, controller->GetPositionScoreId());
+    }
+}
+
+// The runs the game named after the player ("Ann - Position 1") carry the
+// new name; a name given by hand is left as it is.
+TEST_F(ControllerScores, RenamingAPlayerRenamesTheRunsNamedAfterThePlayer)
+{
+    const int named = MakeRun(201, 50.0);
+    RunEnds(true);
+    ZExperimentControl* control = ZExperimentControl::Instance();
+    ASSERT_EQ(control->GetRunName(control->GetRunIdMap().value(named)), QStringLiteral("Ann - Position 1"));
+    controller->SlotPickMeasurement();
+    const KNProfile velocity = controller->GetCurrentSet().CurrentProfile();
+    const int typed = control->CreateRun();
+    FillRun(velocity.DependentAxisId, typed, 10, 0.5);
+    for (const auto& [id, value] :
+         controller->BuildRunParameters(velocity.DependentAxisId, velocity.UedId, QStringLiteral("Ann")))
+        ZDataParameterManager::Instance()->SetRunParameterValue(uint32_t(typed), id, value);
+    auto* column = dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(velocity.DependentAxisId));
+    column->FindDataSet(1, typed)->SetName(QStringLiteral("Ann's best try"));
+
+    controller->RenameUser(QStringLiteral("Anna"));
+    EXPECT_EQ(control->GetRunName(control->GetRunIdMap().value(named)), QStringLiteral("Anna - Position 1"));
+    EXPECT_EQ(control->GetRunName(control->GetRunIdMap().value(typed)), QStringLiteral("Ann's best try"));
 }
 
 TEST_F(ControllerScores, RenamingAPlayerRenamesTheTableEntriesAndKeepsTheId)

@@ -67,17 +67,39 @@ TEST(CsvCells, NumbersUseTheCLocaleAndReadBackExactly)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const double values[] = {0.1, -2.5, 1e-7, 123456789.125, 0.0, 1.0 / 3.0};
+    // Up to 15 significant digits, as many as a double holds reliably: read
+    // back exactly. More (1/3): read back to within the 15th digit.
+    const double values[] = {0.1, -2.5, 1e-7, 123456789.125, 0.0, 0.123456789012345, 1.0 / 3.0};
     for (double v : values) {
         const QString cell = KNCsvExport::NumberCell(v);
         EXPECT_FALSE(cell.contains(QLatin1Char(','))) << cell.toStdString();
         bool ok = false;
-        EXPECT_EQ(QLocale::c().toDouble(cell, &ok), v) << cell.toStdString();
+        const double read = QLocale::c().toDouble(cell, &ok);
+        if (v == 1.0 / 3.0)
+            EXPECT_NEAR(read, v, 1e-15) << cell.toStdString();
+        else
+            EXPECT_EQ(read, v) << cell.toStdString();
         EXPECT_TRUE(ok);
     }
     EXPECT_EQ(KNCsvExport::NumberCell(std::nan("")), QString());
     EXPECT_EQ(KNCsvExport::NumberCell(HUGE_VAL), QString());
     QLocale::setDefault(previous);
+}
+
+// Times made as sample number x period and positions as counts x 0.5 mm
+// carry binary noise in their 17th digit: the cell shows the value, not
+// the noise.
+TEST(CsvCells, NoiseInTheLastBinaryDigitsIsNotWritten)
+{
+    const struct
+    {
+        double value;
+        const char* cell;
+    } cases[] = {{6 * 0.05, "0.3"},      {3 * 0.05, "0.15"},      {12 * 0.05, "0.6"},
+                 {26 * 0.0005, "0.013"}, {0.1 + 0.2, "0.3"},      {-7 * 0.05, "-0.35"},
+                 {199 * 0.05, "9.95"},   {1.5e-9 * 3, "4.5e-09"}, {123456.0005, "123456.0005"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(KNCsvExport::NumberCell(c.value).toStdString(), c.cell);
 }
 
 class CsvFile : public ::testing::Test
@@ -268,6 +290,36 @@ TEST_F(CsvGame, ANameThatLooksLikeAFormulaOrHoldsACommaStaysOneInertCell)
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], QStringLiteral("Set,'=cmd|' /C calc'!A0 - Position 1,\"Smith, Ann - Position 1\""));
     EXPECT_EQ(rows[2], QStringLiteral("0,1,2"));
+}
+
+// A run as the sensor records it: times made as sample number x 0.05 s,
+// positions as wheel counts x 0.5 mm.
+TEST_F(CsvGame, APlayedRunIsWrittenAsItsDigitsNotItsBinaryNoise)
+{
+    controller->AddUser(QStringLiteral("Ann"));
+    const KNProfile profile = Position(1);
+    const int run = ZExperimentControl::Instance()->CreateRun();
+    auto* column = dynamic_cast<ZDataMeasurement*>(
+        ZDataRepository::Instance()->FindMeasurement(profile.DependentAxisId));
+    ASSERT_NE(column, nullptr);
+    std::vector<double> times;
+    std::vector<double> values;
+    for (int i = 0; i < 8; ++i) {
+        times.push_back(i * 0.05);
+        values.push_back((26 + i) * 0.0005);
+    }
+    ASSERT_TRUE(column->AddDataSet(
+        std::make_unique<ZDataSet>(QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable,
+                                   datasettest::Numbers(times), datasettest::Numbers(values), column)));
+    for (const auto& [id, value] :
+         controller->BuildRunParameters(profile.DependentAxisId, profile.UedId, QStringLiteral("Ann")))
+        ZDataParameterManager::Instance()->SetRunParameterValue(uint32_t(run), id, value);
+    const QStringList rows = Export();
+    ASSERT_EQ(rows.size(), 10);
+    EXPECT_EQ(rows.mid(2), (QStringList{QStringLiteral("0,0.013"), QStringLiteral("0.05,0.0135"),
+                                        QStringLiteral("0.1,0.014"), QStringLiteral("0.15,0.0145"),
+                                        QStringLiteral("0.2,0.015"), QStringLiteral("0.25,0.0155"),
+                                        QStringLiteral("0.3,0.016"), QStringLiteral("0.35,0.0165")}));
 }
 
 TEST_F(CsvGame, RunsAreLinedUpOnTheirTimesNotOnTheirSampleNumbers)

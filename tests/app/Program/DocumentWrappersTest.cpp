@@ -322,8 +322,12 @@ TEST_F(DocumentWrappersTest, AnUnwritableTargetShowsTheSystemTextAndForgetsThePa
     KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
     Start(lifecycle);
     KNDocumentManager* manager = lifecycle.GetDocumentManager();
+    IWindowGame* game = lifecycle.GetMainWindow()->GetGame();
+    game->AddUser(QStringLiteral("Ann"));
+    ASSERT_TRUE(game->IsModified());
     manager->SetCurrentFilePath(Home("before.kn"));
     EXPECT_FALSE(lifecycle.SaveDocument(Home("no/such/folder/game.kn")));
+    EXPECT_TRUE(game->IsModified()) << "nothing was saved, yet quitting would not ask";
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].first, QStringLiteral("Kinetra Error"));
     EXPECT_EQ(errors[0].second, QString::fromLocal8Bit(strerror(ENOENT)));
@@ -341,10 +345,14 @@ TEST_F(DocumentWrappersTest, ACancelledProgressGivesFalseWithoutABox)
     KNDocumentManager* manager = lifecycle.GetDocumentManager();
     MainWindow* window = lifecycle.GetMainWindow();
 
+    IWindowGame* game = window->GetGame();
+    game->AddUser(QStringLiteral("Ann"));
+    ASSERT_TRUE(game->IsModified());
     CancellingWorkspace cancelling(*window);
     SetProgressSink(&cancelling);
     EXPECT_FALSE(lifecycle.SaveDocument(Home("other.kn")));
     EXPECT_FALSE(QFileInfo::exists(Home("other.kn")));
+    EXPECT_TRUE(game->IsModified()) << "a cancelled save lost the game's changed state";
     EXPECT_TRUE(manager->CurrentFilePath().isEmpty());
 
     g_debugLines.clear();

@@ -3,8 +3,8 @@ import QtQuick.Controls 1.3
 import QtQuick.Layouts 1.1
 import "qrc:/Resources/QML"
 
-// A player's name: at most 32 characters, not starting with white space,
-// not in use (KNInputNameData.CanUseName) unless it is the unchanged edited
+// A player's name: at most 32 characters (the count beside the field shows
+// the limit), not starting with white space, not in use (KNInputNameData.CanUseName) unless it is the unchanged edited
 // name. OK and Enter end with 1, Cancel with 0.
 ZAppOverLay {
     // The view gives its root the focus when the window activates; the keys
@@ -58,6 +58,17 @@ ZAppOverLay {
                         property bool edited: false
                         onTextChanged: if (activeFocus) edited = true
                         onActiveFocusChanged: if (activeFocus && !edited) Qt.callLater(selectAll)
+                    }
+                    // The limit in sight: the field refuses every character
+                    // past it, and the count says why.
+                    Text {
+                        id: lengthLabel
+                        objectName: "lengthLabel"
+                        readonly property bool atLimit: nameField.length >= nameField.maximumLength
+                        text: nameField.length + "/" + nameField.maximumLength
+                        color: atLimit ? "#FFE7C4" : "white"
+                        font.bold: atLimit
+                        font.pointSize: nameBox.bodyFontSize
                     }
                 }
                 Text {

@@ -226,6 +226,13 @@ QString ZDataSelectorGraphicsItem::ComposeLabelText(ZData::IDataSource* source, 
     IDataSelectorBundle* reader = Reader();
     if (!source || !reader)
         return m_customText;
+    if (m_runSelectionEnabled && m_namingConvention != CustomText) {
+        // A run's label names the run its channel shows, never the column:
+        // before any run it stays empty.
+        ZData::IDataInfo* dataSet =
+            m_showDataSetName && ChannelHasDataSetSource() ? reader->GetDataSet(m_channel) : nullptr;
+        return dataSet ? dataSet->GetName() : QString();
+    }
     int flags = 4;
     if (m_showChannelIDName && m_namingConvention != GenericName)
         flags |= 1;

@@ -227,6 +227,38 @@ TEST_F(DataSelectorTest, EventsOfAnotherChannelChangeNothing)
     EXPECT_EQ(run->NameChanged.GetHandlerCount(), 1);
 }
 
+// A run's label names the run its channel shows. Before any run the channel
+// holds a column without a data set: the label stays empty rather than
+// showing the column's name, whatever changes on the column.
+TEST_F(DataSelectorTest, ARunLabelNamesTheRunAndNeverTheColumn)
+{
+    FakeRunMeasurement* column = AddColumn(QStringLiteral("Position Score"), QString());
+    FakeRunMeasurement* other = AddColumn(QStringLiteral("Position"), QStringLiteral("m"));
+    m_label->SetRunSelectionEnabled(true);
+    m_bundle.inputs[0].dataSetSource = true;
+    Bind(0, column);
+    EXPECT_EQ(m_label->GetLabelText(), QString());
+
+    const auto events = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ZData::ZInputDataSourceChangedEventArgs source(0, other, column);
+        m_bundle.inputs[0].source = other;
+        m_bundle.InputDataSourceChanged.Raise(m_bundle, source);
+        m_label->SetShowUnits(true);
+        m_label->SetNamingConvention(IDataSelector::LongName);
+        ZData::ZNameChangedEventArgs renamed(QStringLiteral("Position"), QStringLiteral("Position 4"),
+                                             ZData::ZNameChangedEventArgs::LongName);
+        other->NameChanged.Raise(*other, renamed);
+    };
+    events("no run");
+    EXPECT_EQ(m_label->GetLabelText(), QString());
+
+    FakeNamedRun* run = other->AddRun(QStringLiteral("Ann - Position 1"));
+    m_bundle.inputs[0].dataSet = run;
+    events("a run");
+    EXPECT_EQ(m_label->GetLabelText(), QStringLiteral("Ann - Position 1"));
+}
+
 // The run's symbol is drawn in the space an icon keeps left of the name;
 // without that space it would cover the name's first letters.
 TEST_F(DataSelectorTest, ARunSymbolIsDrawnOnlyWhereTheLabelKeepsSpaceForIt)
