@@ -203,16 +203,22 @@ protected:
     void MakeRun(const QString& player, const KNProfile& profile, int count, double first,
                  int firstSample = 0)
     {
-        const int run = ZExperimentControl::Instance()->CreateRun();
-        auto* column = dynamic_cast<ZDataMeasurement*>(
-            ZDataRepository::Instance()->FindMeasurement(profile.DependentAxisId));
-        ASSERT_NE(column, nullptr);
         std::vector<double> times;
         std::vector<double> values;
         for (int i = 0; i < count; ++i) {
             times.push_back((firstSample + i) / 20.0);
             values.push_back(first + i);
         }
+        AddRun(player, profile, times, values);
+    }
+    // A run of the player for the profile with these samples.
+    void AddRun(const QString& player, const KNProfile& profile, const std::vector<double>& times,
+                const std::vector<double>& values)
+    {
+        const int run = ZExperimentControl::Instance()->CreateRun();
+        auto* column = dynamic_cast<ZDataMeasurement*>(
+            ZDataRepository::Instance()->FindMeasurement(profile.DependentAxisId));
+        ASSERT_NE(column, nullptr);
         ASSERT_TRUE(column->AddDataSet(
             std::make_unique<ZDataSet>(QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable,
                                        datasettest::Numbers(times), datasettest::Numbers(values), column)));
@@ -297,23 +303,13 @@ TEST_F(CsvGame, ANameThatLooksLikeAFormulaOrHoldsACommaStaysOneInertCell)
 TEST_F(CsvGame, APlayedRunIsWrittenAsItsDigitsNotItsBinaryNoise)
 {
     controller->AddUser(QStringLiteral("Ann"));
-    const KNProfile profile = Position(1);
-    const int run = ZExperimentControl::Instance()->CreateRun();
-    auto* column = dynamic_cast<ZDataMeasurement*>(
-        ZDataRepository::Instance()->FindMeasurement(profile.DependentAxisId));
-    ASSERT_NE(column, nullptr);
     std::vector<double> times;
     std::vector<double> values;
     for (int i = 0; i < 8; ++i) {
         times.push_back(i * 0.05);
         values.push_back((26 + i) * 0.0005);
     }
-    ASSERT_TRUE(column->AddDataSet(
-        std::make_unique<ZDataSet>(QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable,
-                                   datasettest::Numbers(times), datasettest::Numbers(values), column)));
-    for (const auto& [id, value] :
-         controller->BuildRunParameters(profile.DependentAxisId, profile.UedId, QStringLiteral("Ann")))
-        ZDataParameterManager::Instance()->SetRunParameterValue(uint32_t(run), id, value);
+    AddRun(QStringLiteral("Ann"), Position(1), times, values);
     const QStringList rows = Export();
     ASSERT_EQ(rows.size(), 10);
     EXPECT_EQ(rows.mid(2), (QStringList{QStringLiteral("0,0.013"), QStringLiteral("0.05,0.0135"),
