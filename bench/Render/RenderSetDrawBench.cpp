@@ -3,8 +3,8 @@
 // the renderer draws every point to completion into an off-screen image;
 // beside QCustomPlot drawing the same points into an image of the same size.
 // Three sizes: a game run (10 s at 20 Hz, 200 points), 10^5 and 10^6 points.
-// The set draws a new run 2 pixels wide: beside the one-pixel reference the
-// large runs are also drawn by QCustomPlot with a pen as wide.
+// The set draws a new run 2 pixels wide: beside the one-pixel reference each
+// run is also drawn by QCustomPlot with a pen as wide, the same picture.
 // The run's bundle is a fake sharing the points (the repository's bundles
 // and their adapter are timed by the renderer's own benchmarks).
 #include "DataStore/Repository/ZDataRepository.h"
@@ -152,6 +152,10 @@ void BM_Reference_QCustomPlotGameRun200(benchmark::State& state)
 {
     DrawWithQCustomPlot(state, 200, 10.0);
 }
+void BM_Reference_QCustomPlotGameRun200SamePen(benchmark::State& state)
+{
+    DrawWithQCustomPlot(state, 200, 10.0, 2.0);
+}
 void BM_Kinetra_RenderSetDraw100k(benchmark::State& state)
 {
     DrawThroughSet(state, 100000, 100.0);
@@ -178,6 +182,7 @@ void BM_Reference_QCustomPlotMillionSamePen(benchmark::State& state)
 }
 BENCHMARK(BM_Kinetra_RenderSetDrawGameRun200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reference_QCustomPlotGameRun200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Reference_QCustomPlotGameRun200SamePen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Kinetra_RenderSetDraw100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference_QCustomPlot100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference_QCustomPlot100kSamePen)->Unit(benchmark::kMillisecond);
