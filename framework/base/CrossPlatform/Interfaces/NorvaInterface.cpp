@@ -10,6 +10,7 @@
 #include "Hardware/NorvaMeasurement.h"
 #include "Hardware/NorvaOutput.h"
 #include "Hardware/NorvaSensor.h"
+#include "Hardware/NorvaSensorProfiles.h"
 #include "HardwareInterfaces/IZuzer.h"
 #include "Transports/UsbDriver.h"
 #include "Transports/UsbDriverMgrSet.h"
@@ -787,6 +788,13 @@ NorvaSensor* NorvaInterface::AddSensor(const Zuzer::InterfaceChannelCollection& 
     }
     if (working.isEmpty())
         return nullptr;
+    // An adapter plugs into a host's digital input, never into a port of the
+    // digital adapter: on its own port it would name and feed itself.
+    if (GetInterfaceType() == ZData::DigitalAdapter &&
+        NorvaSensorProfiles::Has(sensorId, NorvaSensorProfiles::DigitalAdapter)) {
+        qDebug().noquote() << QStringLiteral("AddSensor: an adapter cannot sit on the digital adapter's port");
+        return nullptr;
+    }
 
     QDomDocument document;
     QDomElement datasheet = document.createElement(QStringLiteral("Sensor"));

@@ -189,8 +189,8 @@ TEST_F(DigitalAdapterTest, AdaptersGetPortsOfTheirSizeAndReuseEmptyOnes)
 
 TEST_F(DigitalAdapterTest, AnAdapterPlacedOnItsOwnPortIsNotReady)
 {
-    // A saved document can name the adapter as the sensor of one of its own
-    // port's channels: asking whether it is ready must not go round forever.
+    // An adapter attached to one of its own port's channels: asking whether
+    // it is ready must not go round forever.
     NorvaSensor& motionAdapter = Make(kMotionAdapter);
     ASSERT_TRUE(adapter->AddDigitalSensor(&motionAdapter, 0));
     ASSERT_TRUE(Place(motionAdapter, 0));
@@ -198,6 +198,32 @@ TEST_F(DigitalAdapterTest, AnAdapterPlacedOnItsOwnPortIsNotReady)
     EXPECT_FALSE(motionAdapter.IsReady());
     EXPECT_FALSE(adapter->IsChannelReady(adapter->GetChannel(0)));
     adapter->ClearSensorEntry(&motionAdapter);
+}
+
+TEST_F(DigitalAdapterTest, AdaptersAreNotPlacedOnTheAdaptersPorts)
+{
+    // A document naming an adapter as the sensor of a port's channel (its own
+    // port or another's) gets nothing there: once placed, the port's probes
+    // were named before the adapter had its name, and saved differently on
+    // the next save.
+    NorvaSensor::RegisterCreator(nullptr);
+    FakeNorvaSensor& motionAdapter = MakeAdapter(kMotionAdapter);
+    FakeNorvaSensor& gate = MakeAdapter(kDeftGate);
+    ASSERT_TRUE(adapter->AddDigitalSensor(&motionAdapter, 0));
+    ASSERT_TRUE(adapter->AddDigitalSensor(&gate, 1));
+    for (const int adapterId : {kMotionAdapter, 1128, kDeftGate, kDeftGate2055}) {
+        for (const int channel : {1, 3}) {
+            EXPECT_EQ(adapter->AddSensor({adapter->GetChannel(channel)}, adapterId, false, true), nullptr)
+                << adapterId << " on " << channel;
+            EXPECT_EQ(adapter->GetChannel(channel)->GetSensor(), nullptr) << adapterId << " on " << channel;
+        }
+    }
+    // What belongs behind an adapter still goes there.
+    NorvaSensor* sensor = adapter->AddSensor({adapter->GetChannel(0)}, kMotionSensor, false, true);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(adapter->GetChannel(0)->GetSensor(), sensor);
+    adapter->ClearSensorEntry(&motionAdapter);
+    adapter->ClearSensorEntry(&gate);
 }
 
 TEST_F(DigitalAdapterTest, AMotionAdapterStreamGivesTheMotionSensorItsRecordsInOrder)
