@@ -7,11 +7,14 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr int kMaxTickLines = int(ZLinearScaleValues::kMajorCountLimit) + 1;
 constexpr int kMaxMinorPerMajor = 100;
+// The least room between the texts of two neighbouring labels.
+constexpr double kLabelSpacing = 4.0;
 
 // The distance between the axis edge and the labels.
 double LabelOffset(const ZLinearAxis& axis)
@@ -97,6 +100,7 @@ QList<ZAxisTickLayout::Label> ZAxisTickLayout::LayoutLabels(ZLinearAxis& axis, c
     const double first = axis.GetScaleValues().GetFirstMajorDivisionValue();
     const double size = axis.GetScaleValues().GetMajorDivisionSize();
     bool firstDrawn = false;
+    double lastTextEnd = -std::numeric_limits<double>::infinity();
     for (int k = 0; k < major.size(); ++k) {
         const double v = first + k * size;
         Label label;
@@ -109,11 +113,27 @@ QList<ZAxisTickLayout::Label> ZAxisTickLayout::LayoutLabels(ZLinearAxis& axis, c
             const double y0 = opposite ? r.bottom() : r.top();
             const double top = opposite ? y0 - offset - height : y0 + offset;
             label.box = QRectF(x - width / 2, top, width, height);
-            if (label.box.right() > r.right() - 3)
+            // A label pushed inside hugs the edge it was pushed from, so its
+            // text stays as near its tick as it can.
+            int across = Qt::AlignHCenter;
+            if (label.box.right() > r.right() - 3) {
                 label.box.moveRight(r.right() - 3);
-            if (label.box.left() < r.left() + 3)
+                across = Qt::AlignRight;
+            }
+            if (label.box.left() < r.left() + 3) {
                 label.box.moveLeft(r.left() + 3);
-            label.alignment = Qt::AlignHCenter | (opposite ? Qt::AlignBottom : Qt::AlignTop);
+                across = Qt::AlignLeft;
+            }
+            label.alignment = across | (opposite ? Qt::AlignBottom : Qt::AlignTop);
+            // A label whose text would run into the last one drawn is left
+            // out: near the ends, labels pushed inside come closer.
+            const double textWidth = metrics.horizontalAdvance(label.text);
+            const double textLeft = across == Qt::AlignLeft    ? label.box.left()
+                                    : across == Qt::AlignRight ? label.box.right() - textWidth
+                                                               : label.box.center().x() - textWidth / 2;
+            if (textLeft < lastTextEnd + kLabelSpacing)
+                continue;
+            lastTextEnd = textLeft + textWidth;
         } else {
             const double y = major[k].y1();
             if (!(y > r.top() - 2 && y < r.bottom() + 2))
@@ -127,6 +147,10 @@ QList<ZAxisTickLayout::Label> ZAxisTickLayout::LayoutLabels(ZLinearAxis& axis, c
             if (label.box.top() < r.top() + 3)
                 label.box.moveTop(r.top() + 3);
             label.alignment = Qt::AlignRight | Qt::AlignVCenter;
+            // A label that would cover the last one drawn (pushed inside
+            // near an end) is left out.
+            if (!labels.isEmpty() && std::abs(label.box.top() - labels.last().box.top()) < height)
+                continue;
         }
         labels.append(label);
     }

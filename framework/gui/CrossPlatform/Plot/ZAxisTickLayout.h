@@ -27,7 +27,9 @@ public:
     // The tick lines of the axis for its own orientation and rectangle.
     static void ComputeTickLines(const ZLinearAxis& axis, QList<QLineF>& major, QList<QLineF>& minor);
     // The labels of the major lines that lie within 2 pixels of the axis,
-    // pushed at least 3 pixels inside; none while scale values are hidden.
+    // pushed at least 3 pixels inside (a pushed label's text hugs that
+    // edge); a label that would run into the one before is left out; none
+    // while scale values are hidden.
     static QList<Label> LayoutLabels(ZLinearAxis& axis, const QList<QLineF>& major);
     // The extent the axis needs across its direction, never below 15.
     static double Thickness(ZLinearAxis& axis);

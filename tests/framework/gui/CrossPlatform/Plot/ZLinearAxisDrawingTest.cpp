@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -133,6 +134,47 @@ TEST_F(AxisDrawingTest, HorizontalLabelsArePushedInsideAndOutsideTicksGetNone)
     ASSERT_EQ(axis->GetLabelRectangles().size(), inside);
     EXPECT_GE(axis->GetLabelRectangles().first().left(), r.left() + 3 - 1e-9);
     EXPECT_LE(axis->GetLabelRectangles().last().right(), r.right() - 3 + 1e-9);
+}
+
+TEST_F(AxisDrawingTest, LabelTextsNeverRunIntoEachOther)
+{
+    // Labels pushed inside near the ends came over their neighbours' texts
+    // ("950" and "1000" drawn over each other on a 1,000-pixel axis).
+    struct Case
+    {
+        bool horizontal;
+        double length;
+        double minimum;
+        double maximum;
+    };
+    const Case cases[] = {{true, 1000, 0, 1000},   {true, 300, 0, 1000},     {true, 250, 0, 12345.678},
+                          {true, 400, -0.5, 9.5},  {true, 180, -1e6, 3e6},   {false, 120, 0, 1000},
+                          {false, 300, -7, 7},     {false, 90, -1e-3, 1e-3}};
+    for (const Case& c : cases) {
+        auto axis = MakeAxis(c.horizontal, c.length);
+        ASSERT_TRUE(axis->SetUnitRange(c.minimum, c.maximum));
+        Render(*axis);
+        QList<QLineF> major, minor;
+        axis->ComputeTickLines(major, minor);
+        const QList<ZAxisTickLayout::Label> labels = ZAxisTickLayout::LayoutLabels(*axis, major);
+        const std::string name = (c.horizontal ? "horizontal " : "vertical ") + std::to_string(c.length) +
+                                 " px, " + std::to_string(c.minimum) + " to " + std::to_string(c.maximum);
+        ASSERT_FALSE(labels.isEmpty()) << name;
+        const QFontMetricsF metrics(axis->GetFont());
+        QRectF last;
+        for (const ZAxisTickLayout::Label& label : labels) {
+            // Where the text lands inside its box.
+            QRectF text(QPointF(), QSizeF(metrics.horizontalAdvance(label.text), metrics.height()));
+            text.moveCenter(label.box.center());
+            if (label.alignment & Qt::AlignLeft)
+                text.moveLeft(label.box.left());
+            if (label.alignment & Qt::AlignRight)
+                text.moveRight(label.box.right());
+            EXPECT_FALSE(last.isValid() && last.intersects(text))
+                << name << ": \"" << label.text.toStdString() << "\" runs into the label before";
+            last = text;
+        }
+    }
 }
 
 TEST_F(AxisDrawingTest, HiddenScaleValuesDrawNeitherLabelsNorTicks)
