@@ -782,6 +782,14 @@ bool TrellisDigitalInterface::Save(QDomElement& element)
 
 bool TrellisDigitalInterface::Load(const QDomElement& element)
 {
+    // Adapters already placed on their hosts keep a port, whatever the
+    // element says: an adapter on a host channel without a port would feed
+    // and name nothing.
+    std::vector<std::pair<INorvaSensor*, int>> placed;
+    for (const Port& port : m_ports) {
+        if (port.adapter)
+            placed.emplace_back(port.adapter, port.hostChannel);
+    }
     m_ports.clear();
     // A document names at most the channels of the ports it can hold.
     constexpr int kMaxChannels = kMaxPorts * 4;
@@ -845,6 +853,10 @@ bool TrellisDigitalInterface::Load(const QDomElement& element)
     }
     NorvaInterface::Load(element);
     NameChannels();
+    for (const auto& [adapter, hostChannel] : placed) {
+        if (!PortOf(adapter))
+            AddDigitalSensor(adapter, hostChannel);
+    }
     return true;
 }
 

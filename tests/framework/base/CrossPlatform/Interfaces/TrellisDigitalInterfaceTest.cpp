@@ -443,6 +443,25 @@ TEST_F(DigitalAdapterTest, SavedAdaptersComeBackAndHostileSizesAreBounded)
     EXPECT_EQ(bounded.GetPorts().size(), size_t(TrellisDigitalInterface::kMaxPorts));
 }
 
+TEST_F(DigitalAdapterTest, AnElementLoadedAfterTheHostsKeepsTheirAdaptersOnPorts)
+{
+    // A document that brings the adapter's element again after the host
+    // placed its adapter: the adapter keeps a port and its channels' names.
+    FakeNorvaSensor& motionAdapter = MakeAdapter(kMotionAdapter);
+    motionAdapter.name = QStringLiteral("Motion Adapter");
+    ASSERT_TRUE(adapter->AddDigitalSensor(&motionAdapter, 1));
+    QDomDocument document;
+    ASSERT_TRUE(document.setContent(QStringLiteral("<Interface Type=\"1\"><Channel Index=\"0\"/>"
+                                                   "<Channel Index=\"1\"/><Adapter Index=\"0\" Size=\"2\"/>"
+                                                   "<Adapter Index=\"1\" Size=\"4\"/></Interface>")));
+    ASSERT_TRUE(adapter->Load(document.documentElement()));
+    const int port = adapter->IndexOfSensor(&motionAdapter);
+    ASSERT_EQ(port, 0) << "the empty port of its size takes it";
+    EXPECT_EQ(adapter->GetPorts()[0].hostChannel, 1);
+    EXPECT_EQ(adapter->GetChannel(1)->GetName(), QStringLiteral("Motion Adapter / 2"));
+    adapter->ClearSensorEntry(&motionAdapter);
+}
+
 TEST_F(DigitalAdapterTest, ProbesAreNamedAfterTheAdapterThatHoldsThePort)
 {
     struct Added : ZEventHandlerHost
