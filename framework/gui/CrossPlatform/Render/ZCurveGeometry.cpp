@@ -13,8 +13,9 @@ constexpr double kMaximumTickPixels = 15.0;
 // before it scans the rest of their run with the block's vector steps.
 constexpr int kShortNearRun = 8;
 // A pass over the words of points that stops within this many points, where
-// most points are dropped, costs more than it saves: the next so many
-// accepted points are followed one by one.
+// most points are dropped (more than those accepted, by more than the
+// points followed), costs more than it saves: the next so many accepted
+// points are followed one by one.
 constexpr int kShortWordPass = 4;
 constexpr int kChasedPoints = 16;
 
@@ -427,7 +428,7 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
         // dropped (a wavy curve, whose points fall near the last accepted one
         // for a few points after each): the next accepted points are
         // followed one by one.
-        if (k - from < kShortWordPass && dropped > order - m_run.count)
+        if (k - from < kShortWordPass && dropped > order - m_run.count + kChasedPoints)
             chase = kChasedPoints;
     }
     skipped += uint32_t(dropped);
