@@ -9,6 +9,15 @@ namespace {
 
 // The longest end tick of an uncertainty bar, in pixels.
 constexpr double kMaximumTickPixels = 15.0;
+// Points near the last accepted one that the column pass tests one by one
+// before it scans the rest of their run with the block's vector steps.
+constexpr int kShortNearRun = 8;
+// A pass over the words of points that stops within this many points, where
+// most points are dropped (more than those accepted, by more than the
+// points followed), costs more than it saves: the next so many accepted
+// points are followed one by one.
+constexpr int kShortWordPass = 4;
+constexpr int kChasedPoints = 16;
 
 bool SamePoint(const QPointF& a, const QPointF& b)
 {
@@ -378,18 +387,27 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
         return p;
     };
 
+    // Point k lies within the spacing of the last accepted point.
+    auto near = [&](int k) { return std::abs(xs[k] - lastX) + std::abs(ys[k] - lastY) <= spacing; };
+    int chase = 0;
     int k = begin;
     while (k < end) {
         // The last accepted point is not point k - 1: point k is tested
         // against it.
         if (!block.IsPlain(k))
             break;
-        if (std::abs(xs[k] - lastX) + std::abs(ys[k] - lastY) <= spacing) {
+        if (near(k)) {
             ++dropped;
             ++k;
-            // A longer run of points near the last accepted one (a smooth
-            // curve's many points per pixel): the rest of it at once.
-            if (k < end && block.IsPlain(k) && std::abs(xs[k] - lastX) + std::abs(ys[k] - lastY) <= spacing) {
+            // The points after it near the last accepted one too: a short
+            // run (a wavy curve's) one by one, the rest of a longer run (a
+            // smooth curve's many points per pixel) at once.
+            const int shortEnd = std::min(end, k + kShortNearRun);
+            while (k < shortEnd && block.IsPlain(k) && near(k)) {
+                ++dropped;
+                ++k;
+            }
+            if (k == shortEnd && k < end && block.IsPlain(k) && near(k)) {
                 const int next = block.NearRunEnd(k + 1, lastX, lastY);
                 dropped += next - k;
                 k = next;
@@ -399,7 +417,19 @@ int ZCurveGeometry::JoinColumnRunSpaced(const ZPixelBlock& block, int begin, uin
         if (!inColumn(k))
             break;
         accept(k);
-        k = joinWords(k + 1);
+        if (chase > 0) {
+            --chase;
+            ++k;
+            continue;
+        }
+        const int from = k + 1;
+        k = joinWords(from);
+        // A word pass that stopped almost at once where most points are
+        // dropped (a wavy curve, whose points fall near the last accepted one
+        // for a few points after each): the next accepted points are
+        // followed one by one.
+        if (k - from < kShortWordPass && dropped > order - m_run.count + kChasedPoints)
+            chase = kChasedPoints;
     }
     skipped += uint32_t(dropped);
     if (order != m_run.count) {

@@ -243,6 +243,84 @@ int MarkPointsWide(const double* px, const double* py, int b, int n, double spac
 }
 #endif
 
+#if KINETRA_PIXEL_BLOCK_AVX2
+// MapPointsWide and MarkPointsWide in one pass over a whole word of 64
+// points that is not the block's first: the pixels of the points one and two
+// before each come from the vectors of the step before rather than from
+// memory. The very same operations in the same order, so the same bits.
+// The pixels of the four points before the word are at px - 4 and py - 4.
+KINETRA_TARGET_AVX2
+bool MapMarkWordWide(const double* xs, const double* ys, const ZPixelBlock::Axis& independent,
+                     const ZPixelBlock::Axis& dependent, double spacing, double* px, double* py, uint64_t& near,
+                     uint64_t& nearSecond, double& lowX, double& highX, double& lowY, double& highY)
+{
+    const __m256d xOrigin = _mm256_set1_pd(independent.origin);
+    const __m256d xMinimum = _mm256_set1_pd(independent.minimum);
+    const __m256d xScale = _mm256_set1_pd(independent.scale);
+    const __m256d xLowest = _mm256_set1_pd(independent.lowest);
+    const __m256d xHighest = _mm256_set1_pd(independent.highest);
+    const __m256d yOrigin = _mm256_set1_pd(dependent.origin);
+    const __m256d yMinimum = _mm256_set1_pd(dependent.minimum);
+    const __m256d yScale = _mm256_set1_pd(dependent.scale);
+    const __m256d yLowest = _mm256_set1_pd(dependent.lowest);
+    const __m256d yHighest = _mm256_set1_pd(dependent.highest);
+    const __m256d signless = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const __m256d limit = _mm256_set1_pd(spacing);
+    __m256d checks = _mm256_setzero_pd();
+    __m256d low = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    __m256d high = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    __m256d lowYs = low;
+    __m256d highYs = high;
+    __m256d previousX = _mm256_loadu_pd(px - 4);
+    __m256d previousY = _mm256_loadu_pd(py - 4);
+    uint64_t nearBits = 0;
+    uint64_t nearSecondBits = 0;
+    for (int b = 0; b < 64; b += 4) {
+        const __m256d u = _mm256_loadu_pd(xs + b);
+        const __m256d v = _mm256_loadu_pd(ys + b);
+        checks = _mm256_add_pd(checks, _mm256_add_pd(_mm256_sub_pd(u, u), _mm256_sub_pd(v, v)));
+        const __m256d mappedX = _mm256_add_pd(xOrigin, _mm256_mul_pd(_mm256_sub_pd(u, xMinimum), xScale));
+        const __m256d mappedY = _mm256_add_pd(yOrigin, _mm256_mul_pd(_mm256_sub_pd(v, yMinimum), yScale));
+        const __m256d x = _mm256_min_pd(xHighest, _mm256_max_pd(xLowest, mappedX));
+        const __m256d y = _mm256_min_pd(yHighest, _mm256_max_pd(yLowest, mappedY));
+        _mm256_storeu_pd(px + b, x);
+        _mm256_storeu_pd(py + b, y);
+        // Points b - 2 to b + 1, and b - 1 to b + 2.
+        const __m256d secondX = _mm256_permute2f128_pd(previousX, x, 0x21);
+        const __m256d secondY = _mm256_permute2f128_pd(previousY, y, 0x21);
+        const __m256d firstX = _mm256_shuffle_pd(secondX, x, 0x5);
+        const __m256d firstY = _mm256_shuffle_pd(secondY, y, 0x5);
+        const __m256d dx = _mm256_sub_pd(x, firstX);
+        const __m256d dy = _mm256_sub_pd(y, firstY);
+        const __m256d length = _mm256_add_pd(_mm256_and_pd(dx, signless), _mm256_and_pd(dy, signless));
+        nearBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length, limit, _CMP_LE_OQ))) << b;
+        const __m256d dx2 = _mm256_sub_pd(x, secondX);
+        const __m256d dy2 = _mm256_sub_pd(y, secondY);
+        const __m256d length2 = _mm256_add_pd(_mm256_and_pd(dx2, signless), _mm256_and_pd(dy2, signless));
+        nearSecondBits |= uint64_t(_mm256_movemask_pd(_mm256_cmp_pd(length2, limit, _CMP_LE_OQ))) << b;
+        low = _mm256_min_pd(x, low);
+        high = _mm256_max_pd(x, high);
+        lowYs = _mm256_min_pd(y, lowYs);
+        highYs = _mm256_max_pd(y, highYs);
+        previousX = x;
+        previousY = y;
+    }
+    near = nearBits;
+    nearSecond = nearSecondBits;
+    double lanes[4];
+    _mm256_storeu_pd(lanes, low);
+    lowX = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+    _mm256_storeu_pd(lanes, high);
+    highX = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    _mm256_storeu_pd(lanes, lowYs);
+    lowY = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+    _mm256_storeu_pd(lanes, highYs);
+    highY = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    _mm256_storeu_pd(lanes, checks);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]) == 0.0;
+}
+#endif
+
 #if KINETRA_PIXEL_BLOCK_SSE2
 // The near bits of points b to n - 1 from (x, y), two at a time from b on
 // until a point is not near; returns where it stopped (at a pair holding a
@@ -349,6 +427,27 @@ void ZPixelBlock::Map(const double* xs, const uint32_t* xFlags, const double* ys
         uint32_t notReal = 0;
         for (int b = 0; b < n; ++b)
             notReal |= (xFlags[base + b] ^ ZDataValue::Real) | (yFlags[base + b] ^ ZDataValue::Real);
+        const uint64_t all = n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+#if KINETRA_PIXEL_BLOCK_AVX2
+        if (wide && base > 0 && n == 64) {
+            // A whole word after the first: mapped and marked in one pass.
+            uint64_t near = 0;
+            uint64_t nearSecond = 0;
+            double lowest = 0.0;
+            double highest = 0.0;
+            double lowestY = 0.0;
+            double highestY = 0.0;
+            const bool finite = MapMarkWordWide(xs + base, ys + base, independent, dependent, spacing, px + base,
+                                                py + base, near, nearSecond, lowest, highest, lowestY, highestY);
+            m_plain[size_t(base >> 6)] = notReal == 0 && finite
+                                             ? all
+                                             : PlainBits(xs + base, xFlags + base, ys + base, yFlags + base, n);
+            StoreWord(base >> 6, n, near, nearSecond, lowest, highest);
+            m_lowestY[size_t(base >> 6)] = lowestY;
+            m_highestY[size_t(base >> 6)] = highestY;
+            continue;
+        }
+#endif
         bool allFinite;
 #if KINETRA_PIXEL_BLOCK_AVX2
         if (wide)
@@ -365,7 +464,7 @@ void ZPixelBlock::Map(const double* xs, const uint32_t* xFlags, const double* ys
         }
 #endif
         m_plain[size_t(base >> 6)] = notReal == 0 && allFinite
-                                         ? (n == 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1)
+                                         ? all
                                          : PlainBits(xs + base, xFlags + base, ys + base, yFlags + base, n);
         // While the word's pixels are still in the nearest cache.
         MarkWord(base, wide);

@@ -406,6 +406,23 @@ INSTANTIATE_TEST_SUITE_P(
                                                     std::uniform_real_distribution<double>(-8, 8)(r));
                    },
                    5000, -1, 2500},
+        // A smooth curve with a ripple of a few pixels: most points fall
+        // near the last accepted one for a few points after each, so the
+        // pass follows many of them one by one.
+        SpacedCase{"RippledCurve", 1, 0, 3.0,
+                   [](int i, std::mt19937&) {
+                       return QPointF(i * 0.001, 50 + 20 * std::sin(i * 0.0005) + 4.3 * std::sin(i * 0.7));
+                   },
+                   20000, -1, 10000},
+        // The same ripple changing its depth and period, into and out of
+        // the words where most points are dropped, across a chunk.
+        SpacedCase{"RippleComingAndGoing", 1, 0, 3.0,
+                   [](int i, std::mt19937& r) {
+                       const double depth = 6.0 * std::abs(std::sin(i * 0.002));
+                       return QPointF(i * 0.004, 50 + depth * std::sin(i * (0.5 + 0.3 * std::sin(i * 0.01))) +
+                                                     std::uniform_real_distribution<double>(-0.5, 0.5)(r));
+                   },
+                   20000, 7003, 10000},
         SpacedCase{"NoSpacing", 1, 0, 0.0,
                    [](int i, std::mt19937& r) {
                        return QPointF(i * 0.02, std::uniform_real_distribution<double>(0, 100)(r));
