@@ -6,6 +6,7 @@
 // order. Copied member-wise.
 
 #include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZProvisionalCounts.h"
 
 #include <QVector>
 
@@ -38,4 +39,8 @@ struct ZCalculationJob
     uint32_t last = 0;
     QVector<ZDataValue> values;
     QVector<ZDataValue> independents;
+    // The provisional values among values and independents, counted as the
+    // worker built them; without provisionalCounted the writer counts them.
+    bool provisionalCounted = false;
+    ZProvisionalCounts provisional;
 };

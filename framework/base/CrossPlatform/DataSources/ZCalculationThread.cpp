@@ -7,6 +7,7 @@
 #include "DataStore/Contracts/IDataBundlenD.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "Foundation/RecordLanes.h"
+#include "Foundation/WideLoops.h"
 #include "Foundation/ZThreadCompletionCallback.h"
 #include "Platform/ZMemoryAdvice.h"
 
@@ -23,6 +24,15 @@ namespace {
 uint64_t After(uint32_t row)
 {
     return uint64_t(row) + 1;
+}
+
+// The flags words of count values that carry the provisional flag.
+KINETRA_WIDE_LOOPS uint32_t CountProvisional(const uint32_t* flags, int count)
+{
+    uint32_t provisional = 0;
+    for (int i = 0; i < count; ++i)
+        provisional += (flags[i] & ZDataValue::ProvisionalBit) != 0 ? 1u : 0u;
+    return provisional;
 }
 
 // Value arrays of written jobs, kept for the next jobs of every worker: a job
@@ -417,6 +427,7 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     const CalcRowValues arrays{m_rowStatus.data(), m_rowY.data(), m_rowYFlags.data(), m_rowX.data(),
                                m_rowXFlags.data()};
     int kept = 0;
+    ZProvisionalCounts provisional;
     bool restarted = false;
     for (;;) {
         const uint64_t end =
@@ -431,10 +442,12 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
         job.values.reserve(expected);
         job.independents.reserve(expected);
         // Megabytes written once, row by row: large pages take the first touches.
-        ZMemoryAdvice::PreferLargePages(job.values.data(), size_t(job.values.capacity()) * sizeof(ZDataValue));
+        ZMemoryAdvice::PreferLargePages(job.values.data(),
+                                        size_t(job.values.capacity()) * sizeof(ZDataValue));
         ZMemoryAdvice::PreferLargePages(job.independents.data(),
                                         size_t(job.independents.capacity()) * sizeof(ZDataValue));
         kept = 0;
+        provisional = ZProvisionalCounts();
         bool ended = false;
         bool outOfOrder = false;
         for (int done = 0; done < total && !ended;) {
@@ -460,6 +473,8 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
             if (leading > 0) {
                 RecordLanes::Join(m_rowY.data(), m_rowYFlags.data(), values + kept, leading);
                 RecordLanes::Join(m_rowX.data(), m_rowXFlags.data(), independents + kept, leading);
+                provisional.dependent += CountProvisional(m_rowYFlags.data(), leading);
+                provisional.independent += CountProvisional(m_rowXFlags.data(), leading);
                 kept += leading;
             }
             for (int i = leading; i < produced; ++i) {
@@ -468,6 +483,9 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
                     values[kept] = ZDataValue::FromRaw(m_rowYFlags[std::size_t(i)], m_rowY[std::size_t(i)]);
                     independents[kept] =
                         ZDataValue::FromRaw(m_rowXFlags[std::size_t(i)], m_rowX[std::size_t(i)]);
+                    provisional.dependent += values[kept].GetFlags() & ZDataValue::ProvisionalBit ? 1 : 0;
+                    provisional.independent +=
+                        independents[kept].GetFlags() & ZDataValue::ProvisionalBit ? 1 : 0;
                     ++kept;
                 } else if (status >= 2) {
                     outOfOrder = status == RowsOutOfOrderStatus && kept == 0 && row + i == int(job.first);
@@ -495,6 +513,8 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     }
     job.values.resize(kept);
     job.independents.resize(kept);
+    job.provisional = provisional;
+    job.provisionalCounted = true;
 }
 
 int ZCalculationThread::EvaluatePoints(ZCalculationJob& job, int row, int count)
@@ -582,7 +602,8 @@ ZData::DataError WriteRows(ZDataSet& dataSet, const ZCalculationJob& job, bool t
     if (!job.values.isEmpty() && job.independents.size() == job.values.size() &&
         job.first == dataSet.GetDataCount() && dataSet.GetStreamOffset() == 0.0)
         return dataSet.AppendValueArrays(job.independents.constData(), job.values.constData(),
-                                         uint32_t(job.values.size()), true);
+                                         uint32_t(job.values.size()), true,
+                                         job.provisionalCounted ? &job.provisional : nullptr);
     if (!job.values.isEmpty())
         return dataSet.WriteBlock(job.first, job.independents, job.values, truncate, true);
     const uint32_t count = dataSet.GetDataCount();
@@ -604,6 +625,8 @@ ZData::DataError ZCalculationThread::ApplyJob(ZCalculationJob& job, ZDataSet* da
     if (m_rowIndexIndependent) {
         for (int i = 0; i < job.independents.size(); ++i)
             job.independents[i] = ZDataValue(double(uint64_t(job.first) + uint64_t(i)));
+        // Plain numbers, none provisional.
+        job.provisional.independent = 0;
     }
     ZData::DataError result = ZData::DataError::NoError;
     switch (job.kind) {

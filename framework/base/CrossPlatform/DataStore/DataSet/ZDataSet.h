@@ -371,9 +371,12 @@ public:
     // independent on and the dependent ones from dependent on, written into
     // the receiving segment's two stores in one write each under one write
     // lock, and announced as one appended range. For writers of large blocks
-    // (a calculated column's rows).
+    // (a calculated column's rows). A writer that counted the provisional
+    // values of its arrays passes the counts in provisional, and the stores
+    // take them instead of counting the values again.
     ZData::DataError AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
-                                       uint32_t count, bool force);
+                                       uint32_t count, bool force,
+                                       const ZProvisionalCounts* provisional = nullptr);
     ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
                                        const ZDataValue& dependent, bool force)
     {

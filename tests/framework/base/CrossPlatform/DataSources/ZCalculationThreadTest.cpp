@@ -315,7 +315,9 @@ TEST_F(SynchronousThreadTest, ArraysOfEarlierJobsAndWorkersCarryNoRowsIntoTheNex
 // Every written row carries the expression's value bit for bit: flags words
 // (imaginary, empty, attributes, provisional) and doubles (NaN payloads,
 // negative zero, infinities) alike, whether the rows before it in its piece
-// all gave a point or some were skipped, and across pieces.
+// all gave a point or some were skipped, and across pieces. The output's
+// stores count the provisional values among them as their own count of the
+// written values would.
 TEST_F(SynchronousThreadTest, WrittenRowsKeepTheExpressionsFlagsAndBitsExactly)
 {
     const auto bits = [](double value) {
@@ -364,6 +366,8 @@ TEST_F(SynchronousThreadTest, WrittenRowsKeepTheExpressionsFlagsAndBitsExactly)
         worker.Start(&expression, &bundle, output.get());
         worker.AddJob(AppendRows, 0, uint32_t(last), false, false);
         uint32_t index = 0;
+        uint32_t acceptedX = 0;
+        uint32_t acceptedY = 0;
         bool same = true;
         for (int row = 0; row <= last && same; ++row) {
             if (c.skipped(row))
@@ -378,9 +382,14 @@ TEST_F(SynchronousThreadTest, WrittenRowsKeepTheExpressionsFlagsAndBitsExactly)
                    bits(y.GetRawValue()) == bits(wantY.GetRawValue()) && x.GetFlags() == wantX.GetFlags() &&
                    bits(x.GetRawValue()) == bits(wantX.GetRawValue());
             EXPECT_TRUE(same) << "row " << row << " written as index " << index;
+            acceptedX += (wantX.GetFlags() & ZDataValue::ProvisionalBit) == 0 ? 1 : 0;
+            acceptedY += (wantY.GetFlags() & ZDataValue::ProvisionalBit) == 0 ? 1 : 0;
             ++index;
         }
         EXPECT_EQ(output->GetDataCount(), index);
+        EXPECT_EQ(output->GetAcceptedDataCount(), acceptedY);
+        ASSERT_NE(output->GetReceivingSegment(), nullptr);
+        EXPECT_EQ(output->GetReceivingSegment()->GetIndependentStorage()->GetAcceptedCount(), acceptedX);
     }
 }
 
