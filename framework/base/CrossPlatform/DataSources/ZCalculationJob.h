@@ -43,4 +43,11 @@ struct ZCalculationJob
     // worker built them; without provisionalCounted the writer counts them.
     bool provisionalCounted = false;
     ZProvisionalCounts provisional;
+    // Rows of the job handed back in earlier parts: the values go from row
+    // first + handedBefore on.
+    uint32_t handedBefore = 0;
+    // A part handed back while the worker goes on with the job's later rows:
+    // written without cutting off the rows after it, and the owner hears of
+    // the job's rows with its last part.
+    bool morePartsFollow = false;
 };

@@ -11,6 +11,7 @@
 #include "Foundation/ZThreadCompletionCallback.h"
 #include "Platform/ZMemoryAdvice.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
@@ -192,6 +193,7 @@ bool ZCalculationThread::Stop()
         QMutexLocker lock(&m_mutex);
         m_pendingJobs.clear();
         m_completedJobs.clear();
+        m_partsInFlight = 0;
     }
     m_stopRequested.store(false);
     if (m_dataSet)
@@ -429,6 +431,9 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     int kept = 0;
     ZProvisionalCounts provisional;
     bool restarted = false;
+    const bool inParts = checkStop && (job.kind == AppendRows || job.kind == OverwriteRows);
+    job.handedBefore = 0;
+    bool waitForParts = true;
     for (;;) {
         const uint64_t end =
             std::min<uint64_t>(uint64_t(job.last) + 1, uint64_t(std::numeric_limits<int>::max()) + 1);
@@ -498,13 +503,19 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
             done += count;
             if (checkStop && m_stopRequested.load())
                 break;
+            if (inParts && kept >= PartRows && !ended && done < total &&
+                HandBackPart(job, kept, provisional, waitForParts)) {
+                kept = 0;
+                provisional = ZProvisionalCounts();
+            }
         }
         // A column function that has taken later rows refuses a job going
         // back over one of them (a row announced again): the column is then
         // computed anew from row 0, as a change that forces a full
         // recalculation is, instead of the job ending with nothing and the
         // write cutting the column off there.
-        if (outOfOrder && !restarted && job.first > 0 && !(checkStop && m_stopRequested.load())) {
+        if (outOfOrder && !restarted && job.first > 0 && job.handedBefore == 0 &&
+            !(checkStop && m_stopRequested.load())) {
             job.first = 0;
             restarted = true;
             continue;
@@ -515,6 +526,53 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     job.independents.resize(kept);
     job.provisional = provisional;
     job.provisionalCounted = true;
+}
+
+bool ZCalculationThread::HandBackPart(ZCalculationJob& job, int kept, const ZProvisionalCounts& provisional,
+                                      bool& waitForParts)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (waitForParts && m_partsInFlight > 0) {
+            // Stop and every written part wake the worker.
+            QDeadlineTimer deadline(PartWaitMilliseconds);
+            while (m_partsInFlight > 0 && !m_stopRequested.load() && !deadline.hasExpired())
+                m_wake.wait(&m_mutex, deadline);
+            waitForParts = m_partsInFlight == 0;
+        }
+        // One part at a time: a creating thread busy elsewhere gets the rows
+        // in fewer, larger parts, and the arrays stay few.
+        if (m_partsInFlight > 0 || m_stopRequested.load())
+            return false;
+        ++m_partsInFlight;
+        ZCalculationJob part;
+        part.kind = job.kind;
+        part.liveData = job.liveData;
+        part.usesTM = job.usesTM;
+        part.first = job.first;
+        part.last = job.last;
+        part.handedBefore = job.handedBefore;
+        part.morePartsFollow = true;
+        part.provisional = provisional;
+        part.provisionalCounted = true;
+        part.values.swap(job.values);
+        part.independents.swap(job.independents);
+        part.values.resize(kept);
+        part.independents.resize(kept);
+        // Moved in, as a whole job is.
+        m_completedJobs.append(ZCalculationJob());
+        m_completedJobs.last() = std::move(part);
+    }
+    PostHandBack();
+    job.handedBefore += uint32_t(kept);
+    // Fresh arrays with room for the rest of the job.
+    const uint64_t rest = uint64_t(job.last) - job.first + 1 - job.handedBefore;
+    const int expected = int(std::min<uint64_t>(rest, uint64_t(ChunkRows) * 4));
+    SpareJobArrays::Instance().Take(job.values, expected);
+    SpareJobArrays::Instance().Take(job.independents, expected);
+    job.values.reserve(expected);
+    job.independents.reserve(expected);
+    return true;
 }
 
 int ZCalculationThread::EvaluatePoints(ZCalculationJob& job, int row, int count)
@@ -571,6 +629,11 @@ void ZCalculationThread::DeliverCompletedJob()
         ApplyJob(job, m_dataSet);
         SpareJobArrays::Instance().Give(job.values);
         SpareJobArrays::Instance().Give(job.independents);
+        if (job.morePartsFollow) {
+            QMutexLocker lock(&m_mutex);
+            m_partsInFlight = std::max(0, m_partsInFlight - 1);
+            m_wake.wakeAll();
+        }
     }
     ClearPendingWhenSettled();
 }
@@ -593,24 +656,31 @@ void ZCalculationThread::ProcessJobInline(ZCalculationJob& job)
 
 namespace {
 
-// Writes the block from first on; with truncate the rows after it go, also
-// when the block is empty.
+// The row a job's (or part's) values are written from.
+uint32_t FirstWritten(const ZCalculationJob& job)
+{
+    return job.first + job.handedBefore;
+}
+
+// Writes the block from its first row on; with truncate the rows after it
+// go, also when the block is empty.
 ZData::DataError WriteRows(ZDataSet& dataSet, const ZCalculationJob& job, bool truncate)
 {
+    const uint32_t first = FirstWritten(job);
     // Rows that start at the end are appended in one write per store (no
     // rows after them to truncate); the rest overwrite in place.
     if (!job.values.isEmpty() && job.independents.size() == job.values.size() &&
-        job.first == dataSet.GetDataCount() && dataSet.GetStreamOffset() == 0.0)
+        first == dataSet.GetDataCount() && dataSet.GetStreamOffset() == 0.0)
         return dataSet.AppendValueArrays(job.independents.constData(), job.values.constData(),
                                          uint32_t(job.values.size()), true,
                                          job.provisionalCounted ? &job.provisional : nullptr);
     if (!job.values.isEmpty())
-        return dataSet.WriteBlock(job.first, job.independents, job.values, truncate, true);
+        return dataSet.WriteBlock(first, job.independents, job.values, truncate, true);
     const uint32_t count = dataSet.GetDataCount();
-    if (!truncate || job.first >= count)
+    if (!truncate || first >= count)
         return ZData::DataError::NoError;
     QUuid id;
-    return dataSet._DeleteDataRange(id, job.first, count - 1, false, true, true);
+    return dataSet._DeleteDataRange(id, first, count - 1, false, true, true);
 }
 
 } // namespace
@@ -623,15 +693,22 @@ ZData::DataError ZCalculationThread::ApplyJob(ZCalculationJob& job, ZDataSet* da
     const bool keepsLaterRows =
         !job.independents.isEmpty() && job.independents.constFirst().HasAttributes(0x400);
     if (m_rowIndexIndependent) {
+        const uint32_t first = FirstWritten(job);
         for (int i = 0; i < job.independents.size(); ++i)
-            job.independents[i] = ZDataValue(double(uint64_t(job.first) + uint64_t(i)));
+            job.independents[i] = ZDataValue(double(uint64_t(first) + uint64_t(i)));
         // Plain numbers, none provisional.
         job.provisional.independent = 0;
     }
     ZData::DataError result = ZData::DataError::NoError;
     switch (job.kind) {
     case AppendRows:
-        result = WriteRows(*dataSet, job, true);
+        // A job appended in parts: room for all its rows at once, as one
+        // block would have it, rather than a growth of the files every few parts.
+        if (job.morePartsFollow && job.handedBefore == 0 && FirstWritten(job) == dataSet->GetDataCount())
+            dataSet->ReserveRoomFor(uint32_t(std::min<uint64_t>(uint64_t(job.last) - job.first + 1,
+                                                                std::numeric_limits<uint32_t>::max())));
+        // The rows after the job go with its last part.
+        result = WriteRows(*dataSet, job, !job.morePartsFollow);
         break;
     case OverwriteRows:
         result = WriteRows(*dataSet, job, false);
@@ -649,7 +726,7 @@ ZData::DataError ZCalculationThread::ApplyJob(ZCalculationJob& job, ZDataSet* da
         break;
     }
     m_applyingLiveData = false;
-    if (m_owner && m_owner->OnCalculatedRowsApplied(dataSet, job.first, job.last))
+    if (!job.morePartsFollow && m_owner && m_owner->OnCalculatedRowsApplied(dataSet, job.first, job.last))
         m_owner = nullptr;
     return result;
 }

@@ -394,6 +394,14 @@ DataError ZDataSegment::AppendValueArrays(const ZDataValue* independent, const Z
         [&](IDataStorage& store) { return store.AppendValueArray(independent, count); });
 }
 
+DataError ZDataSegment::ReserveRoomFor(uint32_t more)
+{
+    if (!m_dependent || !m_independent)
+        return DataError::UnitializedStorage;
+    const DataError result = m_dependent->ReserveRoomFor(more);
+    return Failed(result) ? result : m_independent->ReserveRoomFor(more);
+}
+
 DataError ZDataSegment::AppendStringValueBlock(const QVector<ZDataValue>& independent,
                                                const QVector<ZStringValue>& dependent)
 {

@@ -109,6 +109,8 @@ public:
     // number of provisional values in each array as its writer counted them.
     ZData::DataError AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
                                        uint32_t count, const ZProvisionalCounts* provisional = nullptr);
+    // Room in both stores for more pairs after the last (IDataStorage::ReserveRoomFor).
+    ZData::DataError ReserveRoomFor(uint32_t more);
     // Appends `count` (independent, dependent) double pairs that start `step`
     // doubles apart at `data`; `end` is the first address past the last pair.
     ZData::DataError AppendInterleavedPairs(const double* data, const double* end, uint32_t count, int step,

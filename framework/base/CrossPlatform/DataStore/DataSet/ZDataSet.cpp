@@ -619,6 +619,13 @@ DataError ZDataSet::AppendValueArrays(const ZDataValue* independent, const ZData
     });
 }
 
+DataError ZDataSet::ReserveRoomFor(uint32_t more)
+{
+    ZDataSetLock::WriteGuard locker(m_lock);
+    ZDataSegment* segment = m_segments.GetReceiving();
+    return segment ? segment->ReserveRoomFor(more) : DataError::UnitializedStorage;
+}
+
 DataError ZDataSet::InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,
                                const ZStringValue* text, bool force)
 {

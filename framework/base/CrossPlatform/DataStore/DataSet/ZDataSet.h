@@ -377,6 +377,10 @@ public:
     ZData::DataError AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
                                        uint32_t count, bool force,
                                        const ZProvisionalCounts* provisional = nullptr);
+    // Room for more samples after the last in the receiving segment's stores,
+    // made at once, for a writer that appends a known number of samples in
+    // several blocks (AppendValueArrays); nothing is written or announced.
+    ZData::DataError ReserveRoomFor(uint32_t more);
     ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
                                        const ZDataValue& dependent, bool force)
     {

@@ -102,6 +102,9 @@ public:
     // goes through AppendValueArray; a store that keeps an accepted count
     // takes it from provisional instead of counting again.
     virtual DataError AppendCountedValueArray(const ZDataValue* values, uint32_t count, uint32_t provisional);
+    // Room for more values after the last, made at once for a writer that
+    // appends them in several blocks; nothing is written. The base makes none.
+    virtual DataError ReserveRoomFor(uint32_t /*more*/) { return DataError::NoError; }
     // Appends first[0], first[stride], ... below last as real values carrying the
     // attribute bits; count is the number of values, for reserving room.
     virtual DataError AppendDoubles(const double* first, const double* last, uint32_t count, int stride,

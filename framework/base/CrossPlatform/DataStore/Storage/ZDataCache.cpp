@@ -441,6 +441,17 @@ ZDataCache::DataError ZDataCache::AppendCountedValueArray(const ZDataValue* valu
     return AppendRecordArray(values, count, provisional <= count ? &provisional : nullptr);
 }
 
+ZDataCache::DataError ZDataCache::ReserveRoomFor(uint32_t more)
+{
+    if (more == 0)
+        return DataError::NoError;
+    const uint64_t lastIndex = uint64_t(m_count) + more - 1;
+    if (lastIndex > kLargestIndex)
+        return DataError::InvalidIndex;
+    return EnsureCapacity(static_cast<uint32_t>(lastIndex), true) ? DataError::NoError
+                                                                  : DataError::FileSystemError;
+}
+
 ZDataCache::DataError ZDataCache::AppendRecordArray(const ZDataValue* values, uint32_t count,
                                                     const uint32_t* provisional)
 {

@@ -65,6 +65,8 @@ public:
     DataError AppendValueArray(const ZDataValue* values, uint32_t count) override;
     DataError AppendCountedValueArray(const ZDataValue* values, uint32_t count,
                                       uint32_t provisional) override;
+    // The room is for blocks written through the file: nothing is populated.
+    DataError ReserveRoomFor(uint32_t more) override;
     DataError AppendDoubles(const double* first, const double* last, uint32_t count, int stride,
                             uint32_t attributes) override;
     DataError InsertStringValue(uint32_t index, const ZStringValue& value) override;
