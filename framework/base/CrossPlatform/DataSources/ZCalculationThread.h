@@ -4,8 +4,12 @@
 // jobs (rows to evaluate, rows to delete); the worker evaluates them with the
 // column's expression over the run's bundle and hands every evaluated job
 // back to the thread that created it, where it is written into the output
-// data set. In synchronous mode no thread is started: every job is evaluated
-// and written before AddJob returns.
+// data set. A long job of appended or overwritten rows is handed back in
+// parts (PartRows), each written while the worker evaluates the next; the
+// output ends as one hand-back of the whole job leaves it, and the owner
+// hears of the job once, with its last part. A job stopped part-way leaves
+// the parts written before. In synchronous mode no thread is started: every
+// job is evaluated and written before AddJob returns.
 //
 // The output data set is calculation-pending from the moment a job is queued
 // until the worker has settled (no job, inputs neither recording nor
@@ -14,10 +18,11 @@
 // while for more work before its thread ends, so that a run's rows arriving
 // one by one do not start a thread each.
 //
-// Lock rule: one mutex guards the queue, the completed list and the run
-// state, so a job queued while the worker decides to end is never left behind;
-// it is never held while a row is evaluated, a job written or a hand-back
-// posted. The callback has its own mutex, taken alone, and so is the
+// Lock rule: one mutex guards the queue, the completed list, the parts in
+// flight and the run state, so a job queued while the worker decides to end
+// is never left behind; it is never held while a row is evaluated, a job
+// written or a hand-back posted (a worker waiting for a part to be written
+// waits on it, released, with a time limit). The callback has its own mutex, taken alone, and so is the
 // evaluation lock that the workers of one expression share.
 //
 // Threads: Start, AddJob, Stop and the destructor on the creating thread; the
