@@ -6,6 +6,7 @@
 // order. Copied member-wise.
 
 #include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZProvisionalCounts.h"
 
 #include <QVector>
 
@@ -38,4 +39,15 @@ struct ZCalculationJob
     uint32_t last = 0;
     QVector<ZDataValue> values;
     QVector<ZDataValue> independents;
+    // The provisional values among values and independents, counted as the
+    // worker built them; without provisionalCounted the writer counts them.
+    bool provisionalCounted = false;
+    ZProvisionalCounts provisional;
+    // Rows of the job handed back in earlier parts: the values go from row
+    // first + handedBefore on.
+    uint32_t handedBefore = 0;
+    // A part handed back while the worker goes on with the job's later rows:
+    // written without cutting off the rows after it, and the owner hears of
+    // the job's rows with its last part.
+    bool morePartsFollow = false;
 };

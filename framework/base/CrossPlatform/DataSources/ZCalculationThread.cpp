@@ -7,9 +7,11 @@
 #include "DataStore/Contracts/IDataBundlenD.h"
 #include "DataStore/DataSet/ZDataSet.h"
 #include "Foundation/RecordLanes.h"
+#include "Foundation/WideLoops.h"
 #include "Foundation/ZThreadCompletionCallback.h"
 #include "Platform/ZMemoryAdvice.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
@@ -23,6 +25,15 @@ namespace {
 uint64_t After(uint32_t row)
 {
     return uint64_t(row) + 1;
+}
+
+// The flags words of count values that carry the provisional flag.
+KINETRA_WIDE_LOOPS uint32_t CountProvisional(const uint32_t* flags, int count)
+{
+    uint32_t provisional = 0;
+    for (int i = 0; i < count; ++i)
+        provisional += (flags[i] & ZDataValue::ProvisionalBit) != 0 ? 1u : 0u;
+    return provisional;
 }
 
 // Value arrays of written jobs, kept for the next jobs of every worker: a job
@@ -182,6 +193,7 @@ bool ZCalculationThread::Stop()
         QMutexLocker lock(&m_mutex);
         m_pendingJobs.clear();
         m_completedJobs.clear();
+        m_partsInFlight = 0;
     }
     m_stopRequested.store(false);
     if (m_dataSet)
@@ -417,7 +429,11 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     const CalcRowValues arrays{m_rowStatus.data(), m_rowY.data(), m_rowYFlags.data(), m_rowX.data(),
                                m_rowXFlags.data()};
     int kept = 0;
+    ZProvisionalCounts provisional;
     bool restarted = false;
+    const bool inParts = checkStop && (job.kind == AppendRows || job.kind == OverwriteRows);
+    job.handedBefore = 0;
+    bool waitForParts = true;
     for (;;) {
         const uint64_t end =
             std::min<uint64_t>(uint64_t(job.last) + 1, uint64_t(std::numeric_limits<int>::max()) + 1);
@@ -431,10 +447,12 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
         job.values.reserve(expected);
         job.independents.reserve(expected);
         // Megabytes written once, row by row: large pages take the first touches.
-        ZMemoryAdvice::PreferLargePages(job.values.data(), size_t(job.values.capacity()) * sizeof(ZDataValue));
+        ZMemoryAdvice::PreferLargePages(job.values.data(),
+                                        size_t(job.values.capacity()) * sizeof(ZDataValue));
         ZMemoryAdvice::PreferLargePages(job.independents.data(),
                                         size_t(job.independents.capacity()) * sizeof(ZDataValue));
         kept = 0;
+        provisional = ZProvisionalCounts();
         bool ended = false;
         bool outOfOrder = false;
         for (int done = 0; done < total && !ended;) {
@@ -460,6 +478,8 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
             if (leading > 0) {
                 RecordLanes::Join(m_rowY.data(), m_rowYFlags.data(), values + kept, leading);
                 RecordLanes::Join(m_rowX.data(), m_rowXFlags.data(), independents + kept, leading);
+                provisional.dependent += CountProvisional(m_rowYFlags.data(), leading);
+                provisional.independent += CountProvisional(m_rowXFlags.data(), leading);
                 kept += leading;
             }
             for (int i = leading; i < produced; ++i) {
@@ -468,6 +488,9 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
                     values[kept] = ZDataValue::FromRaw(m_rowYFlags[std::size_t(i)], m_rowY[std::size_t(i)]);
                     independents[kept] =
                         ZDataValue::FromRaw(m_rowXFlags[std::size_t(i)], m_rowX[std::size_t(i)]);
+                    provisional.dependent += values[kept].GetFlags() & ZDataValue::ProvisionalBit ? 1 : 0;
+                    provisional.independent +=
+                        independents[kept].GetFlags() & ZDataValue::ProvisionalBit ? 1 : 0;
                     ++kept;
                 } else if (status >= 2) {
                     outOfOrder = status == RowsOutOfOrderStatus && kept == 0 && row + i == int(job.first);
@@ -480,13 +503,19 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
             done += count;
             if (checkStop && m_stopRequested.load())
                 break;
+            if (inParts && kept >= PartRows && !ended && done < total &&
+                HandBackPart(job, kept, provisional, waitForParts)) {
+                kept = 0;
+                provisional = ZProvisionalCounts();
+            }
         }
         // A column function that has taken later rows refuses a job going
         // back over one of them (a row announced again): the column is then
         // computed anew from row 0, as a change that forces a full
         // recalculation is, instead of the job ending with nothing and the
         // write cutting the column off there.
-        if (outOfOrder && !restarted && job.first > 0 && !(checkStop && m_stopRequested.load())) {
+        if (outOfOrder && !restarted && job.first > 0 && job.handedBefore == 0 &&
+            !(checkStop && m_stopRequested.load())) {
             job.first = 0;
             restarted = true;
             continue;
@@ -495,6 +524,55 @@ void ZCalculationThread::EvaluateRows(ZCalculationJob& job, bool checkStop)
     }
     job.values.resize(kept);
     job.independents.resize(kept);
+    job.provisional = provisional;
+    job.provisionalCounted = true;
+}
+
+bool ZCalculationThread::HandBackPart(ZCalculationJob& job, int kept, const ZProvisionalCounts& provisional,
+                                      bool& waitForParts)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (waitForParts && m_partsInFlight > 0) {
+            // Stop and every written part wake the worker.
+            QDeadlineTimer deadline(PartWaitMilliseconds);
+            while (m_partsInFlight > 0 && !m_stopRequested.load() && !deadline.hasExpired())
+                m_wake.wait(&m_mutex, deadline);
+            waitForParts = m_partsInFlight == 0;
+        }
+        // One part at a time: a creating thread busy elsewhere gets the rows
+        // in fewer, larger parts, and the arrays stay few.
+        if (m_partsInFlight > 0 || m_stopRequested.load())
+            return false;
+        ++m_partsInFlight;
+        ZCalculationJob part;
+        part.kind = job.kind;
+        part.liveData = job.liveData;
+        part.usesTM = job.usesTM;
+        part.first = job.first;
+        part.last = job.last;
+        part.handedBefore = job.handedBefore;
+        part.morePartsFollow = true;
+        part.provisional = provisional;
+        part.provisionalCounted = true;
+        part.values.swap(job.values);
+        part.independents.swap(job.independents);
+        part.values.resize(kept);
+        part.independents.resize(kept);
+        // Moved in, as a whole job is.
+        m_completedJobs.append(ZCalculationJob());
+        m_completedJobs.last() = std::move(part);
+    }
+    PostHandBack();
+    job.handedBefore += uint32_t(kept);
+    // Fresh arrays with room for the rest of the job.
+    const uint64_t rest = uint64_t(job.last) - job.first + 1 - job.handedBefore;
+    const int expected = int(std::min<uint64_t>(rest, uint64_t(ChunkRows) * 4));
+    SpareJobArrays::Instance().Take(job.values, expected);
+    SpareJobArrays::Instance().Take(job.independents, expected);
+    job.values.reserve(expected);
+    job.independents.reserve(expected);
+    return true;
 }
 
 int ZCalculationThread::EvaluatePoints(ZCalculationJob& job, int row, int count)
@@ -551,6 +629,11 @@ void ZCalculationThread::DeliverCompletedJob()
         ApplyJob(job, m_dataSet);
         SpareJobArrays::Instance().Give(job.values);
         SpareJobArrays::Instance().Give(job.independents);
+        if (job.morePartsFollow) {
+            QMutexLocker lock(&m_mutex);
+            m_partsInFlight = std::max(0, m_partsInFlight - 1);
+            m_wake.wakeAll();
+        }
     }
     ClearPendingWhenSettled();
 }
@@ -573,23 +656,31 @@ void ZCalculationThread::ProcessJobInline(ZCalculationJob& job)
 
 namespace {
 
-// Writes the block from first on; with truncate the rows after it go, also
-// when the block is empty.
+// The row a job's (or part's) values are written from.
+uint32_t FirstWritten(const ZCalculationJob& job)
+{
+    return job.first + job.handedBefore;
+}
+
+// Writes the block from its first row on; with truncate the rows after it
+// go, also when the block is empty.
 ZData::DataError WriteRows(ZDataSet& dataSet, const ZCalculationJob& job, bool truncate)
 {
+    const uint32_t first = FirstWritten(job);
     // Rows that start at the end are appended in one write per store (no
     // rows after them to truncate); the rest overwrite in place.
     if (!job.values.isEmpty() && job.independents.size() == job.values.size() &&
-        job.first == dataSet.GetDataCount() && dataSet.GetStreamOffset() == 0.0)
+        first == dataSet.GetDataCount() && dataSet.GetStreamOffset() == 0.0)
         return dataSet.AppendValueArrays(job.independents.constData(), job.values.constData(),
-                                         uint32_t(job.values.size()), true);
+                                         uint32_t(job.values.size()), true,
+                                         job.provisionalCounted ? &job.provisional : nullptr);
     if (!job.values.isEmpty())
-        return dataSet.WriteBlock(job.first, job.independents, job.values, truncate, true);
+        return dataSet.WriteBlock(first, job.independents, job.values, truncate, true);
     const uint32_t count = dataSet.GetDataCount();
-    if (!truncate || job.first >= count)
+    if (!truncate || first >= count)
         return ZData::DataError::NoError;
     QUuid id;
-    return dataSet._DeleteDataRange(id, job.first, count - 1, false, true, true);
+    return dataSet._DeleteDataRange(id, first, count - 1, false, true, true);
 }
 
 } // namespace
@@ -602,13 +693,22 @@ ZData::DataError ZCalculationThread::ApplyJob(ZCalculationJob& job, ZDataSet* da
     const bool keepsLaterRows =
         !job.independents.isEmpty() && job.independents.constFirst().HasAttributes(0x400);
     if (m_rowIndexIndependent) {
+        const uint32_t first = FirstWritten(job);
         for (int i = 0; i < job.independents.size(); ++i)
-            job.independents[i] = ZDataValue(double(uint64_t(job.first) + uint64_t(i)));
+            job.independents[i] = ZDataValue(double(uint64_t(first) + uint64_t(i)));
+        // Plain numbers, none provisional.
+        job.provisional.independent = 0;
     }
     ZData::DataError result = ZData::DataError::NoError;
     switch (job.kind) {
     case AppendRows:
-        result = WriteRows(*dataSet, job, true);
+        // A job appended in parts: room for all its rows at once, as one
+        // block would have it, rather than a growth of the files every few parts.
+        if (job.morePartsFollow && job.handedBefore == 0 && FirstWritten(job) == dataSet->GetDataCount())
+            dataSet->ReserveRoomFor(uint32_t(std::min<uint64_t>(uint64_t(job.last) - job.first + 1,
+                                                                std::numeric_limits<uint32_t>::max())));
+        // The rows after the job go with its last part.
+        result = WriteRows(*dataSet, job, !job.morePartsFollow);
         break;
     case OverwriteRows:
         result = WriteRows(*dataSet, job, false);
@@ -626,7 +726,7 @@ ZData::DataError ZCalculationThread::ApplyJob(ZCalculationJob& job, ZDataSet* da
         break;
     }
     m_applyingLiveData = false;
-    if (m_owner && m_owner->OnCalculatedRowsApplied(dataSet, job.first, job.last))
+    if (!job.morePartsFollow && m_owner && m_owner->OnCalculatedRowsApplied(dataSet, job.first, job.last))
         m_owner = nullptr;
     return result;
 }

@@ -4,8 +4,12 @@
 // jobs (rows to evaluate, rows to delete); the worker evaluates them with the
 // column's expression over the run's bundle and hands every evaluated job
 // back to the thread that created it, where it is written into the output
-// data set. In synchronous mode no thread is started: every job is evaluated
-// and written before AddJob returns.
+// data set. A long job of appended or overwritten rows is handed back in
+// parts (PartRows), each written while the worker evaluates the next; the
+// output ends as one hand-back of the whole job leaves it, and the owner
+// hears of the job once, with its last part. A job stopped part-way leaves
+// the parts written before. In synchronous mode no thread is started: every
+// job is evaluated and written before AddJob returns.
 //
 // The output data set is calculation-pending from the moment a job is queued
 // until the worker has settled (no job, inputs neither recording nor
@@ -14,10 +18,11 @@
 // while for more work before its thread ends, so that a run's rows arriving
 // one by one do not start a thread each.
 //
-// Lock rule: one mutex guards the queue, the completed list and the run
-// state, so a job queued while the worker decides to end is never left behind;
-// it is never held while a row is evaluated, a job written or a hand-back
-// posted. The callback has its own mutex, taken alone, and so is the
+// Lock rule: one mutex guards the queue, the completed list, the parts in
+// flight and the run state, so a job queued while the worker decides to end
+// is never left behind; it is never held while a row is evaluated, a job
+// written or a hand-back posted (a worker waiting for a part to be written
+// waits on it, released, with a time limit). The callback has its own mutex, taken alone, and so is the
 // evaluation lock that the workers of one expression share.
 //
 // Threads: Start, AddJob, Stop and the destructor on the creating thread; the
@@ -56,6 +61,17 @@ public:
     static constexpr uint32_t ChunkRows = 500000;
     // Rows the worker asks the expression for at a time.
     static constexpr int PieceRows = 4096;
+    // Rows of a long job that the worker hands back as a part of its own
+    // (2 MiB of records per store), so that the creating thread writes them
+    // while they are still in the processor's cache and while the worker
+    // evaluates the next part, instead of the whole job from memory once it
+    // is done. Appended and overwritten rows only.
+    static constexpr int PartRows = int((uint32_t(2) << 20) / sizeof(ZDataValue));
+    // How long the worker, with a part ready, waits for the creating thread
+    // to write the part before; past that it keeps the rows and goes on
+    // without waiting for the rest of the job (the creating thread may be
+    // busy, or waiting for the evaluation lock the worker holds).
+    static constexpr int PartWaitMilliseconds = 50;
     // How long an idle worker waits for its inputs to settle before it looks
     // again; a queued job or Stop wakes it at once.
     static constexpr int IdlePollMilliseconds = 250;
@@ -146,6 +162,12 @@ private:
     // Worker: the job's rows into its values, in pieces of PieceRows rows
     // evaluated into the worker's arrays (kept from job to job).
     void EvaluateRows(ZCalculationJob& job, bool checkStop);
+    // Worker: hands back the rows of the job evaluated so far as a part of
+    // it once the creating thread has written the part before (waited for
+    // while waitForParts, which a wait that times out clears), and goes on in
+    // fresh arrays; false when it kept the rows.
+    bool HandBackPart(ZCalculationJob& job, int kept, const ZProvisionalCounts& provisional,
+                      bool& waitForParts);
     // Worker: rows from an expression that gives points only, into the same
     // arrays; the number of rows given.
     int EvaluatePoints(ZCalculationJob& job, int row, int count);
@@ -163,6 +185,8 @@ private:
     QWaitCondition m_wake;
     QList<ZCalculationJob> m_pendingJobs;
     QList<ZCalculationJob> m_completedJobs;
+    // Parts of a job handed back and not written yet.
+    int m_partsInFlight = 0;
     // The loop is active and has not decided to end.
     bool m_running = false;
     // Start stored the three pointers and no Stop came since.

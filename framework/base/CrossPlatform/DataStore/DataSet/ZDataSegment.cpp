@@ -378,11 +378,28 @@ DataError ZDataSegment::AppendValueBlock(const QVector<ZDataValue>& independent,
 }
 
 DataError ZDataSegment::AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
-                                          uint32_t count)
+                                          uint32_t count, const ZProvisionalCounts* provisional)
 {
+    if (provisional)
+        return AppendPairs(
+            count,
+            [&](IDataStorage& store) {
+                return store.AppendCountedValueArray(dependent, count, provisional->dependent);
+            },
+            [&](IDataStorage& store) {
+                return store.AppendCountedValueArray(independent, count, provisional->independent);
+            });
     return AppendPairs(
         count, [&](IDataStorage& store) { return store.AppendValueArray(dependent, count); },
         [&](IDataStorage& store) { return store.AppendValueArray(independent, count); });
+}
+
+DataError ZDataSegment::ReserveRoomFor(uint32_t more)
+{
+    if (!m_dependent || !m_independent)
+        return DataError::UnitializedStorage;
+    const DataError result = m_dependent->ReserveRoomFor(more);
+    return Failed(result) ? result : m_independent->ReserveRoomFor(more);
 }
 
 DataError ZDataSegment::AppendStringValueBlock(const QVector<ZDataValue>& independent,
@@ -587,8 +604,9 @@ void ZDataSegment::MatchCounts()
         if (Failed(m_independent->AppendValue(ZDataValue())))
             return;
     while (m_dependent->GetCount() < m_independent->GetCount()) {
-        const DataError added = m_dependent->IsStringStorage() ? m_dependent->AppendStringValue(ZStringValue())
-                                                               : m_dependent->AppendValue(ZDataValue());
+        const DataError added = m_dependent->IsStringStorage()
+                                    ? m_dependent->AppendStringValue(ZStringValue())
+                                    : m_dependent->AppendValue(ZDataValue());
         if (Failed(added))
             return;
     }

@@ -3,6 +3,7 @@
 #include "DataStore/Storage/AttributeRangeChange.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZProvisionalCounts.h"
 #include "DataStore/Values/ZStringValue.h"
 #include "Foundation/ISavable.h"
 
@@ -104,9 +105,12 @@ public:
                                       const QVector<ZDataValue>& dependent);
     ZData::DataError AppendStringValueBlock(const QVector<ZDataValue>& independent,
                                             const QVector<ZStringValue>& dependent);
-    // AppendValueBlock from plain memory, count pairs.
+    // AppendValueBlock from plain memory, count pairs; with provisional, the
+    // number of provisional values in each array as its writer counted them.
     ZData::DataError AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
-                                       uint32_t count);
+                                       uint32_t count, const ZProvisionalCounts* provisional = nullptr);
+    // Room in both stores for more pairs after the last (IDataStorage::ReserveRoomFor).
+    ZData::DataError ReserveRoomFor(uint32_t more);
     // Appends `count` (independent, dependent) double pairs that start `step`
     // doubles apart at `data`; `end` is the first address past the last pair.
     ZData::DataError AppendInterleavedPairs(const double* data, const double* end, uint32_t count, int step,

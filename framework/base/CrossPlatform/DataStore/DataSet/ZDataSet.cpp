@@ -612,10 +612,18 @@ DataError ZDataSet::AppendBlock(const QVector<ZDataValue>& independent, const QV
 }
 
 DataError ZDataSet::AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
-                                      uint32_t count, bool force)
+                                      uint32_t count, bool force, const ZProvisionalCounts* provisional)
 {
-    return Edit(force, true,
-                [&] { return m_editor.AppendArrays(independent, dependent, count, m_stream.GetOffset()); });
+    return Edit(force, true, [&] {
+        return m_editor.AppendArrays(independent, dependent, count, m_stream.GetOffset(), provisional);
+    });
+}
+
+DataError ZDataSet::ReserveRoomFor(uint32_t more)
+{
+    ZDataSetLock::WriteGuard locker(m_lock);
+    ZDataSegment* segment = m_segments.GetReceiving();
+    return segment ? segment->ReserveRoomFor(more) : DataError::UnitializedStorage;
 }
 
 DataError ZDataSet::InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,

@@ -371,9 +371,16 @@ public:
     // independent on and the dependent ones from dependent on, written into
     // the receiving segment's two stores in one write each under one write
     // lock, and announced as one appended range. For writers of large blocks
-    // (a calculated column's rows).
+    // (a calculated column's rows). A writer that counted the provisional
+    // values of its arrays passes the counts in provisional, and the stores
+    // take them instead of counting the values again.
     ZData::DataError AppendValueArrays(const ZDataValue* independent, const ZDataValue* dependent,
-                                       uint32_t count, bool force);
+                                       uint32_t count, bool force,
+                                       const ZProvisionalCounts* provisional = nullptr);
+    // Room for more samples after the last in the receiving segment's stores,
+    // made at once, for a writer that appends a known number of samples in
+    // several blocks (AppendValueArrays); nothing is written or announced.
+    ZData::DataError ReserveRoomFor(uint32_t more);
     ZData::DataError InsertDataAtIndex(uint32_t index, const ZDataValue& independent,
                                        const ZDataValue& dependent, bool force)
     {

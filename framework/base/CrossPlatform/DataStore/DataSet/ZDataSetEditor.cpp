@@ -157,7 +157,7 @@ ZDataSetEditor::Change ZDataSetEditor::AppendBlock(const QVector<ZDataValue>& in
 
 ZDataSetEditor::Change ZDataSetEditor::AppendArrays(const ZDataValue* independent,
                                                     const ZDataValue* dependent, uint32_t count,
-                                                    double offset)
+                                                    double offset, const ZProvisionalCounts* provisional)
 {
     if (count == 0)
         return Silent(DataError::NoError);
@@ -166,14 +166,25 @@ ZDataSetEditor::Change ZDataSetEditor::AppendArrays(const ZDataValue* independen
     if (uint64_t(m_segments.CountSamples()) + count > uint64_t(NoIndex))
         return Silent(DataError::InvalidIndex);
     std::vector<ZDataValue> shifted;
+    ZProvisionalCounts counted;
     if (offset != 0.0) {
         shifted.assign(independent, independent + count);
         for (ZDataValue& value : shifted)
             value += offset;
         independent = shifted.data();
+        // The shift may change the flags the writer counted: counted anew.
+        if (provisional) {
+            counted.dependent = provisional->dependent;
+            counted.independent =
+                uint32_t(std::count_if(shifted.begin(), shifted.end(), [](const ZDataValue& v) {
+                    return (v.GetFlags() & ZDataValue::ProvisionalBit) != 0;
+                }));
+            provisional = &counted;
+        }
     }
-    return AppendToReceiving(
-        [&](ZDataSegment& segment) { return segment.AppendValueArrays(independent, dependent, count); });
+    return AppendToReceiving([&](ZDataSegment& segment) {
+        return segment.AppendValueArrays(independent, dependent, count, provisional);
+    });
 }
 
 ZDataSetEditor::Change ZDataSetEditor::InsertPair(uint32_t index, const ZDataValue& independent,

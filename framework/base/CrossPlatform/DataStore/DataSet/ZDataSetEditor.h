@@ -3,6 +3,7 @@
 #include "DataStore/DataSet/ZDataSetTransactionList.h"
 #include "DataStore/Values/ZDataCodes.h"
 #include "DataStore/Values/ZDataValue.h"
+#include "DataStore/Values/ZProvisionalCounts.h"
 #include "DataStore/Values/ZStringValue.h"
 
 #include <QUuid>
@@ -53,7 +54,7 @@ public:
     Change AppendBlock(const QVector<ZDataValue>& independent, const QVector<ZDataValue>& dependent,
                        double offset);
     Change AppendArrays(const ZDataValue* independent, const ZDataValue* dependent, uint32_t count,
-                        double offset);
+                        double offset, const ZProvisionalCounts* provisional = nullptr);
     // Before the sample at index (or at the end); the dependent value is a
     // number or, with text set, a text.
     Change InsertPair(uint32_t index, const ZDataValue& independent, const ZDataValue* dependent,

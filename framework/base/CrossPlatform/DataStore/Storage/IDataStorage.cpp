@@ -57,6 +57,12 @@ IDataStorage::DataError IDataStorage::AppendValueArray(const ZDataValue* values,
     return AppendValues(block);
 }
 
+IDataStorage::DataError IDataStorage::AppendCountedValueArray(const ZDataValue* values, uint32_t count,
+                                                              uint32_t /*provisional*/)
+{
+    return AppendValueArray(values, count);
+}
+
 uint32_t IDataStorage::FindAscendingPosition(const ZDataValue& key, bool& found)
 {
     found = false;

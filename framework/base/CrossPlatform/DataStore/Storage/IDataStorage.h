@@ -97,6 +97,14 @@ public:
     // AppendValues from plain memory: count values from values on. The base
     // goes through AppendValues; a store of records copies them in one write.
     virtual DataError AppendValueArray(const ZDataValue* values, uint32_t count);
+    // AppendValueArray of values whose provisional ones the caller has counted
+    // (provisional of the count carry ZDataValue::ProvisionalBit). The base
+    // goes through AppendValueArray; a store that keeps an accepted count
+    // takes it from provisional instead of counting again.
+    virtual DataError AppendCountedValueArray(const ZDataValue* values, uint32_t count, uint32_t provisional);
+    // Room for more values after the last, made at once for a writer that
+    // appends them in several blocks; nothing is written. The base makes none.
+    virtual DataError ReserveRoomFor(uint32_t /*more*/) { return DataError::NoError; }
     // Appends first[0], first[stride], ... below last as real values carrying the
     // attribute bits; count is the number of values, for reserving room.
     virtual DataError AppendDoubles(const double* first, const double* last, uint32_t count, int stride,

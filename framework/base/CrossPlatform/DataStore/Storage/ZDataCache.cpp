@@ -431,6 +431,30 @@ ZDataCache::DataError ZDataCache::AppendValues(const QVector<ZDataValue>& values
 
 ZDataCache::DataError ZDataCache::AppendValueArray(const ZDataValue* values, uint32_t count)
 {
+    return AppendRecordArray(values, count, nullptr);
+}
+
+ZDataCache::DataError ZDataCache::AppendCountedValueArray(const ZDataValue* values, uint32_t count,
+                                                          uint32_t provisional)
+{
+    // A count beyond the block cannot be right: counted here instead.
+    return AppendRecordArray(values, count, provisional <= count ? &provisional : nullptr);
+}
+
+ZDataCache::DataError ZDataCache::ReserveRoomFor(uint32_t more)
+{
+    if (more == 0)
+        return DataError::NoError;
+    const uint64_t lastIndex = uint64_t(m_count) + more - 1;
+    if (lastIndex > kLargestIndex)
+        return DataError::InvalidIndex;
+    return EnsureCapacity(static_cast<uint32_t>(lastIndex), true) ? DataError::NoError
+                                                                  : DataError::FileSystemError;
+}
+
+ZDataCache::DataError ZDataCache::AppendRecordArray(const ZDataValue* values, uint32_t count,
+                                                    const uint32_t* provisional)
+{
     static_assert(sizeof(ZDataValue) == kRecord, "a value is laid out as its record");
     if (count == 0)
         return DataError::NoError;
@@ -442,17 +466,19 @@ ZDataCache::DataError ZDataCache::AppendValueArray(const ZDataValue* values, uin
         !EnsureCapacity(static_cast<uint32_t>(lastIndex), GoesThroughFile(bytes)))
         return DataError::FileSystemError;
     // In slices that stay in the processor's cache between the counting of
-    // the accepted values and the copy, so that the values are read from
-    // memory once; a slice of a block through the file goes through it too.
-    // Slices of 2 MiB: the kernel fills fresh file pages from a write that
-    // large at a good part less time per byte than from writes of a few
-    // hundred kilobytes, and a slice still fits the last-level cache.
+    // the accepted values (unless the caller counted them) and the copy, so
+    // that the values are read from memory once; a slice of a block through
+    // the file goes through it too. Slices of 2 MiB: the kernel fills fresh
+    // file pages from a write that large at a good part less time per byte
+    // than from writes of a few hundred kilobytes, and a slice still fits the
+    // last-level cache.
     constexpr uint32_t kSlice = uint32_t((uint64_t(2) << 20) / kRecord);
-    uint32_t accepted = 0;
+    uint32_t accepted = provisional ? count - *provisional : 0;
     for (uint32_t done = 0; done < count;) {
         // The rest in one slice rather than a last one too small for the file.
         const uint32_t slice = count - done < kSlice + kSlice / 2 ? count - done : kSlice;
-        accepted += slice - uint32_t(RecordLanes::CountFlagged(values + done, slice, kProvisional));
+        if (!provisional)
+            accepted += slice - uint32_t(RecordLanes::CountFlagged(values + done, slice, kProvisional));
         CopyIntoMapping(m_end + uint64_t(done) * kRecord, values + done, uint64_t(slice) * kRecord);
         done += slice;
     }

@@ -63,6 +63,10 @@ public:
     DataError AppendValues(const QVector<ZDataValue>& values) override;
     // The values are laid out as records: one copy, through the file when large.
     DataError AppendValueArray(const ZDataValue* values, uint32_t count) override;
+    DataError AppendCountedValueArray(const ZDataValue* values, uint32_t count,
+                                      uint32_t provisional) override;
+    // The room is for blocks written through the file: nothing is populated.
+    DataError ReserveRoomFor(uint32_t more) override;
     DataError AppendDoubles(const double* first, const double* last, uint32_t count, int stride,
                             uint32_t attributes) override;
     DataError InsertStringValue(uint32_t index, const ZStringValue& value) override;
@@ -127,6 +131,9 @@ private:
     // Where the key is or would be inserted; found tells whether it is there.
     uint32_t FindSortedIndex(double key, bool& found) const;
     void RecountAccepted();
+    // AppendValueArray; the provisional values are counted here when
+    // provisional is null.
+    DataError AppendRecordArray(const ZDataValue* values, uint32_t count, const uint32_t* provisional);
     // Writes n values as new records from at on, counting the accepted ones; the end
     // of the last.
     uchar* WriteNewRecords(uchar* at, const ZDataValue* values, uint64_t n);

@@ -12,6 +12,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -315,7 +316,9 @@ TEST_F(SynchronousThreadTest, ArraysOfEarlierJobsAndWorkersCarryNoRowsIntoTheNex
 // Every written row carries the expression's value bit for bit: flags words
 // (imaginary, empty, attributes, provisional) and doubles (NaN payloads,
 // negative zero, infinities) alike, whether the rows before it in its piece
-// all gave a point or some were skipped, and across pieces.
+// all gave a point or some were skipped, and across pieces. The output's
+// stores count the provisional values among them as their own count of the
+// written values would.
 TEST_F(SynchronousThreadTest, WrittenRowsKeepTheExpressionsFlagsAndBitsExactly)
 {
     const auto bits = [](double value) {
@@ -364,6 +367,8 @@ TEST_F(SynchronousThreadTest, WrittenRowsKeepTheExpressionsFlagsAndBitsExactly)
         worker.Start(&expression, &bundle, output.get());
         worker.AddJob(AppendRows, 0, uint32_t(last), false, false);
         uint32_t index = 0;
+        uint32_t acceptedX = 0;
+        uint32_t acceptedY = 0;
         bool same = true;
         for (int row = 0; row <= last && same; ++row) {
             if (c.skipped(row))
@@ -378,9 +383,14 @@ TEST_F(SynchronousThreadTest, WrittenRowsKeepTheExpressionsFlagsAndBitsExactly)
                    bits(y.GetRawValue()) == bits(wantY.GetRawValue()) && x.GetFlags() == wantX.GetFlags() &&
                    bits(x.GetRawValue()) == bits(wantX.GetRawValue());
             EXPECT_TRUE(same) << "row " << row << " written as index " << index;
+            acceptedX += (wantX.GetFlags() & ZDataValue::ProvisionalBit) == 0 ? 1 : 0;
+            acceptedY += (wantY.GetFlags() & ZDataValue::ProvisionalBit) == 0 ? 1 : 0;
             ++index;
         }
         EXPECT_EQ(output->GetDataCount(), index);
+        EXPECT_EQ(output->GetAcceptedDataCount(), acceptedY);
+        ASSERT_NE(output->GetReceivingSegment(), nullptr);
+        EXPECT_EQ(output->GetReceivingSegment()->GetIndependentStorage()->GetAcceptedCount(), acceptedX);
     }
 }
 
@@ -453,6 +463,120 @@ TEST_F(CalculationThreadTest, JobsQueuedWhileBusyMergeAndAreWrittenOnTheCreating
     EXPECT_EQ(owner.written[2].first, 5u);
     EXPECT_EQ(owner.written[2].last, 7u);
     EXPECT_EQ(output->GetDataCount(), 20u);
+}
+
+// Every record of the output, flags word and double bits, dependent then independent.
+std::vector<std::pair<uint32_t, uint64_t>> Records(const ZDataSet& dataSet)
+{
+    std::vector<std::pair<uint32_t, uint64_t>> records;
+    uint32_t count = dataSet.GetDataCount();
+    QVector<ZDataValue> values;
+    QVector<ZDataValue> independents;
+    EXPECT_EQ(dataSet.GetDataAtIndices(0, count, values), ZData::DataError::NoError);
+    EXPECT_EQ(dataSet.GetIndependentAtIndices(0, count, independents), ZData::DataError::NoError);
+    for (const QVector<ZDataValue>* side : {&values, &independents}) {
+        for (const ZDataValue& value : *side) {
+            uint64_t bits = 0;
+            const double raw = value.GetRawValue();
+            std::memcpy(&bits, &raw, sizeof bits);
+            records.emplace_back(value.GetFlags(), bits);
+        }
+    }
+    return records;
+}
+
+// A job longer than a part is handed back in parts, each written while the
+// worker evaluates the rows after it; the output ends as the one hand-back of
+// the whole job leaves it (the synchronous worker's): every flags word and
+// double, the accepted counts, the rows after an appended job cut off and
+// after an overwriting one kept, row indexes as independents, and the owner
+// told once of the job's rows.
+TEST_F(CalculationThreadTest, ALongJobHandedBackInPartsEndsAsOneHandBackWould)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<ZDataValue> table = {
+        ZDataValue(1.5),
+        ZDataValue::FromRaw(ZDataValue::Real, nan),
+        ZDataValue::FromRaw(ZDataValue::Real, -inf),
+        ZDataValue(),
+        ZDataValue::MakeImaginary(2.0),
+        ZDataValue(ZDataValue::ProvisionalBit, 7.0),
+        ZDataValue(-0.0),
+        ZDataValue::FromRaw(ZDataValue::Real | 0x1000u, 3.25),
+        ZDataValue(inf),
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t kind;
+        uint32_t oldRows;
+        bool rowIndexIndependent;
+    };
+    // Three parts and a rest that is no whole number of pieces.
+    const uint32_t last = uint32_t(3 * ZCalculationThread::PartRows + 1234);
+    const Case cases[] = {
+        {"appended into an empty output", AppendRows, 0, false},
+        {"appended over a longer column", AppendRows, last + 5000, false},
+        {"overwriting a longer column", OverwriteRows, last + 5000, false},
+        {"appended with row indexes as independents", AppendRows, 0, true},
+    };
+    // A part written while the job is still evaluated: row 0 holds its new value.
+    std::atomic<bool> partSeen{false};
+    expression.manyRows = true;
+    expression.rowFunction = [&](int row, const ICalcRowSource*, CalcPoint& point) {
+        point.x = table[std::size_t(row + 4) % table.size()];
+        point.y = table[std::size_t(row) % table.size()];
+        ZDataValue first;
+        if (row % ZCalculationThread::PieceRows == 0 &&
+            output->GetDataAtIndex(0, first) == ZData::DataError::NoError && first.GetRawValue() == 1.5)
+            partSeen = true;
+        return row % 7 == 3 ? 1 : 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto prepare = [&](ZDataSet& dataSet) {
+            QVector<ZDataValue> x, y;
+            for (uint32_t i = 0; i < c.oldRows; ++i) {
+                x.append(ZDataValue(-1.0 - i));
+                y.append(ZDataValue(-2.0 - i));
+            }
+            if (!x.isEmpty())
+                ASSERT_EQ(dataSet.WriteBlock(0, x, y, false, true), ZData::DataError::NoError);
+        };
+        std::unique_ptr<ZDataSet> reference = MakeOutput();
+        prepare(*reference);
+        RecordingOwner referenceOwner;
+        {
+            ZCalculationThread synchronous(true, &referenceOwner);
+            synchronous.SetRowIndexIndependent(c.rowIndexIndependent);
+            synchronous.Start(&expression, bundle.get(), reference.get());
+            synchronous.AddJob(c.kind, 0, last, false, false);
+        }
+        // The worker before the output it was started on.
+        worker.reset();
+        output = MakeOutput();
+        prepare(*output);
+        owner.written.clear();
+        partSeen = false;
+        worker = std::make_unique<ZCalculationThread>(false, &owner);
+        worker->SetRowIndexIndependent(c.rowIndexIndependent);
+        worker->Start(&expression, bundle.get(), output.get());
+        worker->AddJob(c.kind, 0, last, false, false);
+        ASSERT_TRUE(WaitUntil([&] { return !output->IsCalculationPending(); }, 60000));
+        worker->Stop();
+
+        EXPECT_TRUE(partSeen.load()) << "no part was written before the job's end";
+        ASSERT_EQ(output->GetDataCount(), reference->GetDataCount());
+        EXPECT_TRUE(Records(*output) == Records(*reference));
+        EXPECT_EQ(output->GetAcceptedDataCount(), reference->GetAcceptedDataCount());
+        EXPECT_EQ(output->GetReceivingSegment()->GetIndependentStorage()->GetAcceptedCount(),
+                  reference->GetReceivingSegment()->GetIndependentStorage()->GetAcceptedCount());
+        ASSERT_EQ(owner.written.size(), 1u);
+        EXPECT_EQ(owner.written[0].first, 0u);
+        EXPECT_EQ(owner.written[0].last, last);
+        EXPECT_EQ(owner.written[0].rows, reference->GetDataCount());
+    }
 }
 
 TEST_F(CalculationThreadTest, TheWorkerWaitsForInputsStillBeingRecorded)

@@ -257,7 +257,8 @@ TEST_F(ZDataCacheTest, AppendsFollowRecordsCountedStraightFromTheMapping)
 
 // A block appended from plain memory lands as the same values appended one
 // by one would: small blocks through the mapping, large ones through the
-// file, and through the mapping again when the file write fails.
+// file, and through the mapping again when the file write fails; with the
+// writer's own count of the provisional values or without.
 TEST_F(ZDataCacheTest, AppendValueArrayStoresWhatSingleAppendsWould)
 {
     struct Case
@@ -277,47 +278,66 @@ TEST_F(ZDataCacheTest, AppendValueArrayStoresWhatSingleAppendsWould)
         {"block over several slices", 2, 400000, false, 2},
         {"block over several slices when the file writes fail", 2, 400000, true, 2},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ZDataCache store;
-        ZDataCache reference;
-        ASSERT_TRUE(store.Reserve(0));
-        ASSERT_TRUE(reference.Reserve(0));
-        for (uint32_t i = 0; i < c.existing; ++i) {
-            ASSERT_EQ(store.AppendValue(ZDataValue(-double(i))), DataError::NoError);
-            ASSERT_EQ(reference.AppendValue(ZDataValue(-double(i))), DataError::NoError);
+    for (const Case& c : cases)
+        for (const bool counted : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(counted ? "provisional values counted by the writer" : "counted by the store");
+            ZDataCache store;
+            ZDataCache reference;
+            ASSERT_TRUE(store.Reserve(0));
+            ASSERT_TRUE(reference.Reserve(0));
+            for (uint32_t i = 0; i < c.existing; ++i) {
+                ASSERT_EQ(store.AppendValue(ZDataValue(-double(i))), DataError::NoError);
+                ASSERT_EQ(reference.AppendValue(ZDataValue(-double(i))), DataError::NoError);
+            }
+            std::vector<ZDataValue> block;
+            uint32_t provisional = 0;
+            for (uint32_t i = 0; i < c.count; ++i) {
+                ZDataValue value(0.5 * i);
+                if (i % 3 == 1)
+                    value.AddAttributes(kProvisional);
+                if (i % 11 == 4)
+                    value = ZDataValue();
+                provisional += (value.GetFlags() & kProvisional) != 0 ? 1 : 0;
+                block.push_back(value);
+                ASSERT_EQ(reference.AppendValue(value), DataError::NoError);
+            }
+            m_files.failWrite = c.failWrite;
+            m_files.writeRequests = 0;
+            ASSERT_EQ(counted ? store.AppendCountedValueArray(block.data(), c.count, provisional)
+                              : store.AppendValueArray(block.data(), c.count),
+                      DataError::NoError);
+            m_files.failWrite = false;
+            EXPECT_EQ(m_files.writeRequests, c.fileWrites);
+            ASSERT_EQ(store.GetCount(), reference.GetCount());
+            EXPECT_EQ(store.GetAcceptedCount(), reference.GetAcceptedCount());
+            for (uint32_t i = 0; i < store.GetCount(); ++i) {
+                ZDataValue got;
+                ZDataValue want;
+                ASSERT_EQ(store.GetValue(i, got), DataError::NoError);
+                ASSERT_EQ(reference.GetValue(i, want), DataError::NoError);
+                ASSERT_EQ(got.GetFlags(), want.GetFlags()) << "at " << i;
+                ASSERT_EQ(got.GetRawValue(), want.GetRawValue()) << "at " << i;
+            }
+            // Appends go on after the block.
+            ASSERT_EQ(store.AppendValue(ZDataValue(77.0)), DataError::NoError);
+            ZDataValue last;
+            ASSERT_EQ(store.GetValue(store.GetCount() - 1, last), DataError::NoError);
+            EXPECT_EQ(last.GetRawValue(), 77.0);
         }
-        std::vector<ZDataValue> block;
-        for (uint32_t i = 0; i < c.count; ++i) {
-            ZDataValue value(0.5 * i);
-            if (i % 3 == 1)
-                value.AddAttributes(kProvisional);
-            if (i % 11 == 4)
-                value = ZDataValue();
-            block.push_back(value);
-            ASSERT_EQ(reference.AppendValue(value), DataError::NoError);
-        }
-        m_files.failWrite = c.failWrite;
-        m_files.writeRequests = 0;
-        ASSERT_EQ(store.AppendValueArray(block.data(), c.count), DataError::NoError);
-        m_files.failWrite = false;
-        EXPECT_EQ(m_files.writeRequests, c.fileWrites);
-        ASSERT_EQ(store.GetCount(), reference.GetCount());
-        EXPECT_EQ(store.GetAcceptedCount(), reference.GetAcceptedCount());
-        for (uint32_t i = 0; i < store.GetCount(); ++i) {
-            ZDataValue got;
-            ZDataValue want;
-            ASSERT_EQ(store.GetValue(i, got), DataError::NoError);
-            ASSERT_EQ(reference.GetValue(i, want), DataError::NoError);
-            ASSERT_EQ(got.GetFlags(), want.GetFlags()) << "at " << i;
-            ASSERT_EQ(got.GetRawValue(), want.GetRawValue()) << "at " << i;
-        }
-        // Appends go on after the block.
-        ASSERT_EQ(store.AppendValue(ZDataValue(77.0)), DataError::NoError);
-        ZDataValue last;
-        ASSERT_EQ(store.GetValue(store.GetCount() - 1, last), DataError::NoError);
-        EXPECT_EQ(last.GetRawValue(), 77.0);
-    }
+}
+
+// A writer's count larger than its block cannot be right: the store counts
+// the block itself rather than take it.
+TEST_F(ZDataCacheTest, AProvisionalCountBeyondTheBlockIsCountedAnew)
+{
+    ASSERT_TRUE(m_store.Reserve(0));
+    ZDataValue provisional(2.0);
+    provisional.AddAttributes(kProvisional);
+    const std::vector<ZDataValue> block = {ZDataValue(1.0), provisional, ZDataValue(3.0)};
+    ASSERT_EQ(m_store.AppendCountedValueArray(block.data(), 3, 4), DataError::NoError);
+    EXPECT_EQ(m_store.GetCount(), 3u);
+    EXPECT_EQ(m_store.GetAcceptedCount(), 2u);
 }
 
 TEST_F(ZDataCacheTest, AppendValueArrayRefusesAMissingArrayAndKeepsTheStore)
