@@ -2,6 +2,7 @@
 #include "Display/ICountDownSource.h"
 
 #include "Plot/ZTextElement.h"
+#include "support/TestPicture.h"
 
 #include <QDir>
 #include <QGraphicsScene>
@@ -122,8 +123,7 @@ TEST_F(CountDownClockTest, PaintsTheGreyDiscWhileCounting)
     m_time = -1.5;
     const QImage image = Render();
     QTemporaryDir folder;
-    const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
-    image.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath(QStringLiteral("count-down.png")));
+    SaveTestPicture(image, QStringLiteral("count-down.png"), folder);
     int light = 0;
     int dark = 0;
     int white = 0;

@@ -5,6 +5,7 @@
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZTextElement.h"
 #include "fakes/FakeMeterBundle.h"
+#include "support/TestPicture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,8 +92,7 @@ TEST_F(DataDigitsTest, GameColoursAndPrinterFriendlyColours)
 
     const QImage normal = Render();
     QTemporaryDir folder;
-    const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
-    normal.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath(QStringLiteral("digits-normal.png")));
+    SaveTestPicture(normal, QStringLiteral("digits-normal.png"), folder);
     EXPECT_EQ(normal.pixelColor(3, 3), QColor(0x44, 0x7f, 0xc1));
     int white = 0;
     for (int y = 0; y < 100; ++y)
@@ -102,7 +102,7 @@ TEST_F(DataDigitsTest, GameColoursAndPrinterFriendlyColours)
 
     appearance.SetPrinterFriendly(true);
     const QImage printed = Render();
-    printed.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath(QStringLiteral("digits-printer.png")));
+    SaveTestPicture(printed, QStringLiteral("digits-printer.png"), folder);
     EXPECT_EQ(printed.pixelColor(3, 3), QColor(Qt::white));
     EXPECT_EQ(printed.pixelColor(0, 50), QColor(Qt::black)); // the frame
     EXPECT_EQ(digits->GetValueElement()->GetColor(), QColor(Qt::black));

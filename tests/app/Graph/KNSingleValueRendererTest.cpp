@@ -6,6 +6,7 @@
 #include "Graph/KNLineGraph.h"
 #include "Graph/KNLinearAxis.h"
 #include "Graph/KNPlotArea.h"
+#include "support/TestPicture.h"
 
 #include <QCoreApplication>
 #include <QGraphicsScene>
@@ -136,7 +137,7 @@ TEST_F(SingleValueRendererTest, ArrowIsRedWithABlackOutlineAtTheEdgeOfItsMode)
     m_indicator->SetIndicatorMode(1);
     ASSERT_TRUE(m_indicator->isVisible());
     QImage image = Render();
-    image.save(QStringLiteral("indicator_above.png"));
+    SaveTestPicture(image, QStringLiteral("indicator_above.png"), QTemporaryDir());
     const int sceneX = int(area.left() + x);
     // The shaft's middle, below the head: red, with the black outline on
     // both sides of the shaft.
@@ -152,7 +153,7 @@ TEST_F(SingleValueRendererTest, ArrowIsRedWithABlackOutlineAtTheEdgeOfItsMode)
     m_indicator->SetValue(-5.0);
     m_indicator->SetIndicatorMode(2);
     image = Render();
-    image.save(QStringLiteral("indicator_below.png"));
+    SaveTestPicture(image, QStringLiteral("indicator_below.png"), QTemporaryDir());
     EXPECT_EQ(image.pixelColor(sceneX, int(area.bottom() - 1 - 35)), QColor(Qt::red));
     EXPECT_NE(image.pixelColor(sceneX, shaftY), QColor(Qt::red));
 

@@ -12,6 +12,7 @@
 #include "Graph/KNPlotArea.h"
 #include "Graph/KNSingleValueRenderer.h"
 #include "fakes/FakeRendererDataBundle.h"
+#include "support/TestPicture.h"
 
 #include <QCoreApplication>
 #include <QGraphicsScene>
@@ -177,7 +178,7 @@ TEST_F(GameCurveTest, PlayersSeeTheBlackTargetAndTheRedRunInNearlyEveryColumn)
     NewCurve(target);
     NewCurve(live);
     const QImage image = Render();
-    image.save(QStringLiteral("game_graph.png"));
+    SaveTestPicture(image, QStringLiteral("game_graph.png"), QTemporaryDir());
 
     const QRectF area = DataAreaInScene();
     const int first = int(std::ceil(SceneXOf(0.0)));
@@ -359,7 +360,7 @@ TEST_F(GameCurveTest, HeadOptionDrawsOnlyTheNewestPointAsADot)
     curve->showHeadOfDataWhenRecording = true;
     curve->StartIncrementalDrawing();
     const QImage image = Render();
-    image.save(QStringLiteral("head_dot.png"));
+    SaveTestPicture(image, QStringLiteral("head_dot.png"), QTemporaryDir());
     int red = 0;
     int x0 = kWidth;
     int x1 = 0;

@@ -2,6 +2,7 @@
 
 #include "fakes/FakeGUIAppearance.h"
 #include "support/MessageCapture.h"
+#include "support/TestPicture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,10 +96,7 @@ protected:
 
     QString SavePicture(const QImage& image, const QString& name)
     {
-        const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
-        const QString path = QDir(keep.isEmpty() ? m_folder.path() : keep).filePath(name);
-        image.save(path);
-        return path;
+        return SaveTestPicture(image, name, m_folder);
     }
 
     QQuickItem* Item(ZAppDialog& dialog, const char* name)

@@ -13,6 +13,7 @@
 #include "fakes/ScopedNumberLanguage.h"
 #include "fakes/StubDataSource.h"
 #include "support/MessageCapture.h"
+#include "support/TestPicture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -163,8 +164,7 @@ TEST_F(DigitsDisplayTest, StruckOutValueIsPaintedDarkGrey)
     m_meter->UpdateDisplay();
     const QImage image = Render();
     QTemporaryDir folder;
-    const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
-    image.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath(QStringLiteral("meter-struck-out.png")));
+    SaveTestPicture(image, QStringLiteral("meter-struck-out.png"), folder);
     // The digits, not the measurement label's frame above them.
     ZTextElement* value = m_meter->GetValueElement();
     const QRect digits = value->mapRectToScene(value->rect()).toAlignedRect().intersected(image.rect());

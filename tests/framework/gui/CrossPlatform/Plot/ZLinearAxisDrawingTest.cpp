@@ -1,6 +1,7 @@
 #include "AxisTestSupport.h"
 
 #include "Plot/ZAxisTickLayout.h"
+#include "support/TestPicture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,11 +47,7 @@ class AxisDrawingTest : public ::testing::Test
 protected:
     QString SavePicture(const QImage& image, const QString& name)
     {
-        // KINETRA_KEEP_PICTURES names a folder that keeps them for a look.
-        const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
-        const QString path = QDir(keep.isEmpty() ? m_folder.path() : keep).filePath(name);
-        image.save(path);
-        return path;
+        return SaveTestPicture(image, name, m_folder);
     }
     QTemporaryDir m_folder;
 };

@@ -5,6 +5,7 @@
 #include "Foundation/ProgressCounter.h"
 #include "Foundation/ProgressReporting.h"
 #include "fakes/FakeWorkspace.h"
+#include "support/TestPicture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -231,8 +232,7 @@ TEST_F(ProgressDialogControllerTest, PictureOfTheBarHalfWay)
     auto* bar = dialog->findChild<QProgressBar*>();
     const QImage image = dialog->grab().toImage();
     QTemporaryDir folder;
-    const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
-    image.save(QDir(keep.isEmpty() ? folder.path() : keep).filePath(QStringLiteral("progress.png")));
+    SaveTestPicture(image, QStringLiteral("progress.png"), folder);
     // The bar's filled part is the highlight colour up to about its middle,
     // the rest is not.
     const QRect r = bar->geometry();

@@ -4,6 +4,7 @@
 #include "Plot/ZToolButtonController.h"
 #include "Plot/ZToolButtonControllerWithIcon.h"
 #include "Plot/ZViewSceneTransformer.h"
+#include "support/TestPicture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,13 +40,6 @@ bool IsBlue(QColor c)
     return c.blue() > 200 && c.red() < 60 && c.green() < 60;
 }
 
-QString SavePicture(const QImage& image, const QString& name, const QTemporaryDir& folder)
-{
-    const QString keep = qEnvironmentVariable("KINETRA_KEEP_PICTURES");
-    const QString path = QDir(keep.isEmpty() ? folder.path() : keep).filePath(name);
-    image.save(path);
-    return path;
-}
 
 // Records the menus a tool button asks the process-wide transformer to pop up.
 class RecordingTransformer : public ZViewSceneTransformer
@@ -264,7 +258,7 @@ TEST_F(ZMenuPointerTest, MenuBelowItsButtonPointsUpTenPercentIn)
     painter.drawPixmap(pointer->geometry().topLeft() - area.topLeft(), pointer->grab());
     painter.end();
     QTemporaryDir folder;
-    SavePicture(image, QStringLiteral("menu-pointer.png"), folder);
+    SaveTestPicture(image, QStringLiteral("menu-pointer.png"), folder);
     // Just below the tip, inside the triangle: the pointer's blue.
     const QPoint tip = pointer->geometry().topLeft() - area.topLeft() + QPoint(7, 4);
     EXPECT_EQ(image.pixelColor(tip), QColor(0x00, 0x55, 0x96));
