@@ -236,16 +236,15 @@ bool KNLineGraph::SameToken(const ZDataToken& first, const ZDataToken& second)
 
 bool KNLineGraph::KeepDrawnLiveRun(KNRenderSet& set, const ZDataToken& token)
 {
-    if (token.GetEUID().isNull() || !set.ContainsToken(token.SourceOnly()))
+    if (token.GetEUID().isNull() || token.GetEUID() != m_liveToken.GetEUID() ||
+        !set.ContainsToken(token.SourceOnly()))
         return false;
-    // The same measurement as before, which needs nothing new (its watch
-    // follows the newest run).
-    if (SameToken(token, m_liveToken))
-        return token.GetDataSetID().isNull() || set.FindRendererForToken(token);
-    if (m_liveToken.GetEUID() != token.GetEUID() || token.GetDataSetID().isNull())
-        return false;
-    // The run drawn while it was recorded: its curve stays, the
-    // measurement's other runs go.
+    // The measurement shown as before needs nothing new: its watch follows
+    // the newest run.
+    if (token.GetDataSetID().isNull())
+        return SameToken(token, m_liveToken);
+    // A run drawn already (the one drawn while it was recorded): its curve
+    // stays, the measurement's other runs go.
     ZTwoDimensionDataRender* kept = set.FindRendererForToken(token);
     if (!kept)
         return false;

@@ -36,6 +36,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMetaMethod>
 #include <QQuickItem>
 #include <QTimer>
@@ -331,6 +332,9 @@ QJsonObject EmulatedGameControl::State() const
     };
     state.insert(QStringLiteral("popup"), className(QApplication::activePopupWidget()));
     state.insert(QStringLiteral("modal"), className(QApplication::activeModalWidget()));
+    // What a message box says.
+    if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget()))
+        state.insert(QStringLiteral("modalText"), box->text());
     QJsonArray interfaces;
     if (NorvaHardware* hardware = NorvaHardware::Instance()) {
         for (Zuzer::IInterface* device : hardware->GetInterfaces()) {

@@ -929,6 +929,10 @@ TEST_F(GameRoadTest, ASaveThatCannotBeWrittenKeepsTheChangesToAskFor)
         20000))
         << "no error shown";
     road->Shot(QStringLiteral("error"));
+    // The system's reason and the file it concerns.
+    const QString said = road->State().value(QStringLiteral("modalText")).toString();
+    EXPECT_TRUE(said.contains(QStringLiteral("\u201cgame.kn\u201d")) && said.contains(QStringLiteral("Permission denied")))
+        << said.toStdString();
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
@@ -1004,4 +1008,65 @@ TEST_F(GameRoadTest, AGameOpenedPlayedOnAndSavedAgainKeepsEveryRun)
     EXPECT_EQ(IniScores(*road, profile), scores);
     road->Shot(QStringLiteral("reopened"));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// Two copies of the program on one game file: while the first has it open,
+// the second is told so when it opens it or saves over it, and the first
+// copy's file keeps its runs.
+TEST_F(GameRoadTest, ASecondCopyIsToldTheGameIsInUseAndLeavesItAlone)
+{
+    auto first = MakeRoad(QStringLiteral("copy1"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*first));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*first, QStringLiteral("Ann")));
+    const QString file = first->GetHome() + QStringLiteral("/game");
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*first, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*first, file));
+    ASSERT_TRUE(first->WaitFor([&](const QJsonObject& s) {
+        return QFileInfo::exists(file + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
+    }, 30000));
+    QFile saved(file + QStringLiteral(".kn"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    saved.close();
+
+    auto second = MakeRoad(QStringLiteral("copy2"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*second));
+    const auto expectRefused = [&](const char* shot, const QString& words) {
+        ASSERT_TRUE(second->WaitFor(
+            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox"); },
+            20000))
+            << "no error shown";
+        const QString said = second->State().value(QStringLiteral("modalText")).toString();
+        second->Shot(QString::fromLatin1(shot));
+        EXPECT_TRUE(said.contains(QStringLiteral("\u201cgame.kn\u201d")) && said.contains(words) &&
+                    said.contains(QStringLiteral("another copy of Kinetra")))
+            << said.toStdString();
+        ASSERT_TRUE(second->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+        ASSERT_TRUE(second->WaitFor(
+            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
+    };
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*second, kOpenItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*second, file + QStringLiteral(".kn")));
+    ASSERT_NO_FATAL_FAILURE(expectRefused("open-refused", QStringLiteral("could not be opened")));
+    EXPECT_EQ(second->State().value(QStringLiteral("user")).toString().toStdString(), "Unknown");
+
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*second, QStringLiteral("Bob")));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*second, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*second, file));
+    // The file dialog may first ask whether to replace the file.
+    ASSERT_TRUE(second->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox"); },
+        20000));
+    if (!second->State().value(QStringLiteral("modalText")).toString().contains(QStringLiteral("another copy"))) {
+        ASSERT_TRUE(second->XDo({QStringLiteral("key"), QStringLiteral("alt+y")}));
+        QThread::msleep(500);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectRefused("save-refused", QStringLiteral("could not be saved")));
+    EXPECT_TRUE(second->State().value(QStringLiteral("modified")).toBool());
+    QFile after(file + QStringLiteral(".kn"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes) << "the second copy wrote over the first one's game";
+
+    EXPECT_EQ(second->Quit(), 0) << second->Output().toStdString();
+    EXPECT_EQ(first->Quit(), 0) << first->Output().toStdString();
 }
