@@ -250,6 +250,16 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
             m_rig.GetScript().SetOffsetFrom(values[2], values[1]);
         return ok;
     }
+    if (command == QLatin1String("resize")) {
+        // "resize W H": the window's size as a user drags it (there is no
+        // window manager to do it).
+        const int width = argument.section(QLatin1Char(' '), 0, 0).toInt();
+        const int height = argument.section(QLatin1Char(' '), 1, 1).toInt();
+        if (!m_window || width <= 0 || height <= 0)
+            return Error(QStringLiteral("bad size"));
+        m_window->resize(width, height);
+        return ok;
+    }
     if (command == QLatin1String("press")) {
         IWindowGame* game = m_window ? m_window->GetGame() : nullptr;
         bool valid = false;

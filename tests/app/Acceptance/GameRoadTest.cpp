@@ -145,11 +145,19 @@ protected:
         ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kNewUserKey)).value(QStringLiteral("ok")).toBool());
         ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNNameInput"), 20000));
         QThread::msleep(300);
-        ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), name}));
+        // xdotool maps a letter the keyboard lacks onto a spare key for its
+        // press; a program still busy with earlier keys reads them with the
+        // later mapping. Such names are typed slowly enough to keep up.
+        bool plain = true;
+        for (const QChar c : name)
+            plain = plain && c.unicode() < 0x80;
+        ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"),
+                              plain ? QStringLiteral("50") : QStringLiteral("300"), name}));
         ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
         ASSERT_TRUE(road.WaitForNoDialog(10000));
         ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("user")) == name; },
-                                 5000));
+                                 5000))
+            << "the player is " << road.State().value(QStringLiteral("user")).toString().toStdString();
     }
 
     // Chooses an entry of the documents menu as a user does: a click on its
@@ -1069,4 +1077,83 @@ TEST_F(GameRoadTest, ASecondCopyIsToldTheGameIsInUseAndLeavesItAlone)
 
     EXPECT_EQ(second->Quit(), 0) << second->Output().toStdString();
     EXPECT_EQ(first->Quit(), 0) << first->Output().toStdString();
+}
+
+// A class's game in a small window: two players with long names, one in
+// German and one in Cyrillic, each scored, the table shown, the game saved
+// and opened again with the table and the names as they were.
+TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
+{
+    const QString german = QStringLiteral("Hans-J\u00fcrgen M\u00fcller-L\u00fcdenscheidt");
+    const QString cyrillic = QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0430\u043d\u0434\u0440\u0430 "
+                                            "\u041a\u043e\u043d\u0441\u0442\u0430\u043d\u0442\u0438\u043d\u043e"
+                                            "\u043f\u043e\u043b\u044c\u0441\u043a\u0430\u044f");
+    auto road = MakeRoad(QStringLiteral("names"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_TRUE(road->Command(QStringLiteral("resize 800 600")).value(QStringLiteral("ok")).toBool());
+    // The window keeps the smallest size the program allows.
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            const QJsonObject geometry = Object(Object(s, "window"), "geometry");
+            return geometry.value(QStringLiteral("h")).toInt() < 768 && geometry.value(QStringLiteral("w")).toInt() <= 1024;
+        },
+        10000))
+        << QJsonDocument(Object(road->State(), "window")).toJson().toStdString();
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, german));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    road->Shot(QStringLiteral("1-german"));
+    // Velocity has no run of the player: the meters name no run.
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
+    QThread::msleep(1500);
+    road->Shot(QStringLiteral("1-velocity"));
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, cyrillic));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.05"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 2; }, kScoreWaitMs));
+    road->Shot(QStringLiteral("2-cyrillic"));
+    const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
+    ASSERT_EQ(scores.size(), 2);
+    EXPECT_EQ(scores[0].first, cyrillic);
+    EXPECT_EQ(scores[1].first, german);
+
+    const auto showTable = [&](const char* shot) {
+        const QJsonObject button = road->Command(QStringLiteral("button highscores"));
+        ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(road->Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+        ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000));
+        QThread::msleep(1000);
+        const QJsonArray data = road->Dialog(QStringLiteral("KNHighScores")).value(QStringLiteral("data")).toArray();
+        road->Shot(QString::fromLatin1(shot));
+        ASSERT_FALSE(data.isEmpty());
+        const QJsonArray names = data.first().toObject().value(QStringLiteral("GetNames")).toArray();
+        ASSERT_EQ(names.size(), 2);
+        EXPECT_EQ(names[0].toString(), cyrillic);
+        EXPECT_EQ(names[1].toString(), german);
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(road->WaitForNoDialog(10000));
+    };
+    ASSERT_NO_FATAL_FAILURE(showTable("3-table"));
+
+    const QString file = road->GetHome() + QStringLiteral("/Klasse 7b");
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) {
+        return QFileInfo::exists(file + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
+    }, 30000));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown"); },
+        20000));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == cyrillic; },
+                              20000))
+        << road->Output().toStdString();
+    road->Shot(QStringLiteral("4-opened"));
+    EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 2);
+    EXPECT_EQ(IniScores(*road, profile), scores);
+    ASSERT_NO_FATAL_FAILURE(showTable("5-table-reopened"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
