@@ -9,6 +9,7 @@
 #include "Plot/UndoLinearAxisChange.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZUndoStack.h"
+#include "Render/IRendererDataBundle.h"
 #include "Render/ZTwoDimensionDataRender.h"
 
 #include <QPainter>
@@ -244,9 +245,11 @@ bool KNLineGraph::KeepDrawnLiveRun(KNRenderSet& set, const ZDataToken& token)
     if (token.GetDataSetID().isNull())
         return SameToken(token, m_liveToken);
     // A run drawn already (the one drawn while it was recorded): its curve
-    // stays, the measurement's other runs go.
+    // stays, the measurement's other runs go. A curve that shows nothing
+    // (its sensor was lost and came back) is made anew.
     ZTwoDimensionDataRender* kept = set.FindRendererForToken(token);
-    if (!kept)
+    const IRendererDataBundle* bundle = kept ? kept->GetDataBundle() : nullptr;
+    if (!kept || !kept->isVisible() || !bundle || !bundle->AreAllInputsValid() || bundle->GetPointCount() == 0)
         return false;
     QList<ZDataToken> others;
     for (const ZTwoDimensionDataRender* renderer : set.GetActiveRenderers()) {

@@ -1113,6 +1113,17 @@ TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
     ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.05"), -1));
     ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 2; }, kScoreWaitMs));
     road->Shot(QStringLiteral("2-cyrillic"));
+    // The journal's picture names the player in full.
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
+    QThread::msleep(1000);
+    road->Shot(QStringLiteral("2-journal"));
+    const QStringList pictures = Snapshots(*road);
+    ASSERT_EQ(pictures.size(), 1);
+    QFile::remove(Artefacts() + QStringLiteral("/names-2-snapshot.png"));
+    EXPECT_TRUE(QFile::copy(pictures.first(), Artefacts() + QStringLiteral("/names-2-snapshot.png")));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
     const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
     ASSERT_EQ(scores.size(), 2);
     EXPECT_EQ(scores[0].first, cyrillic);

@@ -353,4 +353,17 @@ TEST_F(GameGraphPicture, TheMetersNameOnlyTheProfilesOwnRun)
     EXPECT_TRUE(m_view->GetScoreDigits()->IsRunSelectorShown());
 }
 
+// A curve of the run that shows nothing (hidden while its sensor was away) is
+// not kept when the profile is shown again: the run is drawn anew.
+TEST_F(GameGraphPicture, ARunCurveThatShowsNothingIsDrawnAnewWhenShownAgain)
+{
+    AddRun(m_profile, true);
+    Render();
+    ZTwoDimensionDataRender* hidden = RenderSet()->FindRendererForToken(Graph()->GetLiveToken());
+    ASSERT_NE(hidden, nullptr);
+    hidden->setVisible(false);
+    m_controller->Refresh();
+    ExpectBothCurves(Render(), "after the events");
+}
+
 } // namespace
