@@ -27,6 +27,7 @@
 #include "Window/KinetraView.h"
 #include "Window/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -250,6 +251,13 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
             m_rig.GetScript().SetOffsetFrom(values[2], values[1]);
         return ok;
     }
+    if (command == QLatin1String("activate")) {
+        // What a window manager does when the user clicks the window.
+        if (!m_window)
+            return Error(QStringLiteral("no window"));
+        m_window->activateWindow();
+        return ok;
+    }
     if (command == QLatin1String("resize")) {
         // "resize W H": the window's size as a user drags it (there is no
         // window manager to do it).
@@ -342,6 +350,15 @@ QJsonObject EmulatedGameControl::State() const
     };
     state.insert(QStringLiteral("popup"), className(QApplication::activePopupWidget()));
     state.insert(QStringLiteral("modal"), className(QApplication::activeModalWidget()));
+    state.insert(QStringLiteral("activeWindow"), className(QApplication::activeWindow()));
+    // Where the keys go: the widget with the keyboard focus and what it shows.
+    if (const QWidget* focus = QApplication::focusWidget()) {
+        const auto* button = qobject_cast<const QAbstractButton*>(focus);
+        state.insert(QStringLiteral("focus"),
+                     QJsonObject{{QStringLiteral("class"), className(focus)},
+                                 {QStringLiteral("toolTip"), focus->toolTip()},
+                                 {QStringLiteral("text"), button ? button->text() : QString()}});
+    }
     // What a message box says.
     if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget()))
         state.insert(QStringLiteral("modalText"), box->text());
@@ -489,7 +506,8 @@ QJsonObject EmulatedGameControl::Button(const QString& name) const
         return QJsonObject{{QStringLiteral("ok"), true},
                            {QStringLiteral("x"), centre.x()},
                            {QStringLiteral("y"), centre.y()},
-                           {QStringLiteral("enabled"), button->isEnabled()}};
+                           {QStringLiteral("enabled"), button->isEnabled()},
+                           {QStringLiteral("toolTip"), button->toolTip()}};
     }
     return Error(QStringLiteral("no such button"));
 }

@@ -1168,3 +1168,63 @@ TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
     ASSERT_NO_FATAL_FAILURE(showTable("5-table-reopened"));
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }
+
+// A game played from the keyboard alone: Tab walks the tool bar, Space
+// presses the button that has the focus; the run is recorded and scored and
+// the table opens and closes with keys.
+TEST_F(GameRoadTest, AGameIsPlayedFromTheKeyboardAlone)
+{
+    auto road = MakeRoad(QStringLiteral("keys"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    // Tabs until the button whose tooltip is the text reaches the focus.
+    const auto focusOn = [&](const QString& toolTip) {
+        QStringList seen;
+        for (int i = 0; i < 30; ++i) {
+            const QJsonObject focus = Object(road->State(), "focus");
+            seen << focus.value(QStringLiteral("class")).toString() + QLatin1Char(':') +
+                        focus.value(QStringLiteral("toolTip")).toString();
+            if (focus.value(QStringLiteral("toolTip")).toString() == toolTip)
+                return true;
+            road->XDo({QStringLiteral("key"), QStringLiteral("Tab")});
+            QThread::msleep(200);
+        }
+        ADD_FAILURE() << "no focus on " << toolTip.toStdString() << " in the active window "
+                      << road->State().value(QStringLiteral("activeWindow")).toString().toStdString() << "; went "
+                      << seen.join(QStringLiteral(", ")).toStdString();
+        return false;
+    };
+    // The window takes the keyboard, as a window manager gives it.
+    ASSERT_TRUE(road->Command(QStringLiteral("activate")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return !s.value(QStringLiteral("activeWindow")).toString().isEmpty(); }, 5000));
+    ASSERT_TRUE(focusOn(QStringLiteral("Record")));
+    road->Shot(QStringLiteral("1-record-focused"));
+    ASSERT_TRUE(road->Command(QStringLiteral("offset 0.10")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("space")}));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000))
+        << "Space on Record started no run";
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            const QJsonObject record = Object(s, "record");
+            return s.value(QStringLiteral("experimentState")).toInt() == 0 &&
+                   !record.value(QStringLiteral("checked")).toBool() && record.value(QStringLiteral("enabled")).toBool();
+        },
+        30000));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    road->Shot(QStringLiteral("2-scored"));
+    const QString tableTip = road->Command(QStringLiteral("button highscores")).value(QStringLiteral("toolTip")).toString();
+    ASSERT_FALSE(tableTip.isEmpty());
+    {
+        ASSERT_TRUE(focusOn(tableTip));
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("space")}));
+        ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000)) << "Space opened no table";
+        QThread::msleep(800);
+        road->Shot(QStringLiteral("3-table"));
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(road->WaitForNoDialog(10000));
+    }
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
