@@ -145,18 +145,23 @@ bool KNDocumentManager::SaveDocument(QString fileSavePath)
 {
     const QString heldPath = m_lockedPath;
     std::unique_ptr<QLockFile> lock = TakeLock(fileSavePath);
+    // The lock taken back from this manager's own file stays with it when
+    // the save fails.
+    const auto keepEarlierLock = [&] {
+        if (!m_lock && lock && QFileInfo(fileSavePath).absoluteFilePath() == heldPath)
+            HoldLock(std::move(lock), heldPath);
+    };
     bool saved = false;
     try {
         saved = ZAppDocumentManager::SaveDocument(fileSavePath);
     } catch (...) {
-        if (!m_lock && lock && QFileInfo(fileSavePath).absoluteFilePath() == heldPath)
-            HoldLock(std::move(lock), heldPath);
+        keepEarlierLock();
         throw;
     }
     if (saved)
         HoldLock(std::move(lock), fileSavePath);
-    else if (!m_lock && lock && QFileInfo(fileSavePath).absoluteFilePath() == heldPath)
-        HoldLock(std::move(lock), heldPath);
+    else
+        keepEarlierLock();
     return saved;
 }
 
