@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFileInfo>
+#include <QLockFile>
 
 namespace {
 
@@ -34,6 +35,8 @@ KNDocumentManager::KNDocumentManager(QWidget* mainWindow, QObject* parent)
     SetDocumentExtension(Extension());
 }
 
+KNDocumentManager::~KNDocumentManager() = default;
+
 QString KNDocumentManager::Extension()
 {
     return QStringLiteral(".kn");
@@ -56,6 +59,35 @@ void KNDocumentManager::CheckDocumentFile(const QString& path)
     }
 }
 
+QString KNDocumentManager::LockPathFor(const QString& documentPath)
+{
+    const QFileInfo info(documentPath);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
+}
+
+std::unique_ptr<QLockFile> KNDocumentManager::TakeLock(const QString& documentPath)
+{
+    const QString path = QFileInfo(documentPath).absoluteFilePath();
+    if (m_lock && path == m_lockedPath)
+        return std::move(m_lock);
+    auto lock = std::make_unique<QLockFile>(LockPathFor(path));
+    // Only a lock whose copy no longer runs is stale, however long a game
+    // stays open.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() == QLockFile::LockFailedError)
+        throw FileException(CZipException::GenericError, FileException::InUse, documentPath);
+    qWarning().noquote() << "No lock beside" << documentPath << "could be made; it is used without one";
+    return nullptr;
+}
+
+void KNDocumentManager::HoldLock(std::unique_ptr<QLockFile> lock, const QString& documentPath)
+{
+    m_lock = std::move(lock);
+    m_lockedPath = m_lock ? QFileInfo(documentPath).absoluteFilePath() : QString();
+}
+
 ZAppDocument* KNDocumentManager::CreateDocumentObject(const QString& name)
 {
     return new KNDocument(name);
@@ -75,22 +107,62 @@ void KNDocumentManager::NewDocument()
 {
     m_currentFilePath.clear();
     ZAppDocumentManager::NewDocument();
+    HoldLock(nullptr, QString());
 }
 
 bool KNDocumentManager::OpenDocument(QString documentToOpen)
 {
     m_gameKept = true;
     CheckDocumentFile(documentToOpen);
+    const QString heldPath = m_lockedPath;
+    std::unique_ptr<QLockFile> lock = TakeLock(documentToOpen);
+    // The lock taken back from this manager's own file goes back to it
+    // when the open changes nothing.
+    const auto keepEarlierLock = [&] {
+        if (!m_gameKept)
+            HoldLock(nullptr, QString());
+        else if (!m_lock && lock && QFileInfo(documentToOpen).absoluteFilePath() == heldPath)
+            HoldLock(std::move(lock), heldPath);
+    };
     // A file that fails while it is unpacked still leaves the game as it
     // was; once the framework emptied the game, a new one stands in its place.
     try {
         const bool opened = ZAppDocumentManager::OpenDocument(documentToOpen);
         m_gameKept = !DidLastOpenEmptyDocument();
+        if (opened)
+            HoldLock(std::move(lock), documentToOpen);
+        else
+            keepEarlierLock();
         return opened;
     } catch (...) {
         m_gameKept = !DidLastOpenEmptyDocument();
+        keepEarlierLock();
         throw;
     }
+}
+
+bool KNDocumentManager::SaveDocument(QString fileSavePath)
+{
+    const QString heldPath = m_lockedPath;
+    std::unique_ptr<QLockFile> lock = TakeLock(fileSavePath);
+    // The lock taken back from this manager's own file stays with it when
+    // the save fails.
+    const auto keepEarlierLock = [&] {
+        if (!m_lock && lock && QFileInfo(fileSavePath).absoluteFilePath() == heldPath)
+            HoldLock(std::move(lock), heldPath);
+    };
+    bool saved = false;
+    try {
+        saved = ZAppDocumentManager::SaveDocument(fileSavePath);
+    } catch (...) {
+        keepEarlierLock();
+        throw;
+    }
+    if (saved)
+        HoldLock(std::move(lock), fileSavePath);
+    else
+        keepEarlierLock();
+    return saved;
 }
 
 void KNDocumentManager::OpenSelectedDocumentIn(QRectF)

@@ -9,6 +9,8 @@
 #include "Plot/UndoLinearAxisChange.h"
 #include "Plot/ZDataSelectorGraphicsItem.h"
 #include "Plot/ZUndoStack.h"
+#include "Render/IRendererDataBundle.h"
+#include "Render/ZTwoDimensionDataRender.h"
 
 #include <QPainter>
 
@@ -162,6 +164,7 @@ void KNLineGraph::ShowProfile(const KNProfile& profile, const Namespaces::ZNumbe
     KNPlotArea* plotArea = GetGamePlotArea();
     if (!plotArea || !m_independentAxis)
         return;
+    const bool sameTime = m_timeSourceId == profile.TimeId;
     m_timeSourceId = profile.TimeId;
     const ZDataToken profileTime = SourceTokenOf(profile.TimeId);
     m_independentAxis->SetMeasurement(profileTime);
@@ -185,8 +188,13 @@ void KNLineGraph::ShowProfile(const KNProfile& profile, const Namespaces::ZNumbe
         plotArea->SetProfileShown(true);
         plotArea->SetIndependentMeasurement(repositoryTime);
         plotArea->SetProfileTimeToken(profileTime);
-        ShowDependentToken(ZDataToken::DefaultToken());
-        ShowDependentToken(target);
+        // A target already drawn against the same time keeps its curve:
+        // listing it anew would leave the plot empty until the new curve
+        // has drawn its first chunk.
+        if (!sameTime || !IsTargetDrawn(target)) {
+            ShowDependentToken(ZDataToken::DefaultToken());
+            ShowDependentToken(target);
+        }
         m_targetToken = target;
         SetLiveToken(live);
     }
@@ -214,10 +222,55 @@ void KNLineGraph::ShowDependentToken(const ZDataToken& token)
     m_dependentAxis->SetLabelToken(token);
 }
 
+bool KNLineGraph::IsTargetDrawn(const ZDataToken& target) const
+{
+    KNPlotArea* plotArea = GetGamePlotArea();
+    KNRenderSet* set = plotArea ? plotArea->GetFirstRenderSet() : nullptr;
+    return set && SameToken(target, m_targetToken) && set->ContainsToken(target.SourceOnly()) &&
+           set->FindRendererForToken(target);
+}
+
+bool KNLineGraph::SameToken(const ZDataToken& first, const ZDataToken& second)
+{
+    return first.GetEUID() == second.GetEUID() && first.GetDataSetID() == second.GetDataSetID();
+}
+
+bool KNLineGraph::KeepDrawnLiveRun(KNRenderSet& set, const ZDataToken& token)
+{
+    if (token.GetEUID().isNull() || token.GetEUID() != m_liveToken.GetEUID() ||
+        !set.ContainsToken(token.SourceOnly()))
+        return false;
+    // The measurement shown as before needs nothing new: its watch follows
+    // the newest run.
+    if (token.GetDataSetID().isNull())
+        return SameToken(token, m_liveToken);
+    // A run drawn already (the one drawn while it was recorded): its curve
+    // stays, the measurement's other runs go. A curve that shows nothing
+    // (its sensor was lost and came back) is made anew.
+    ZTwoDimensionDataRender* kept = set.FindRendererForToken(token);
+    const IRendererDataBundle* bundle = kept ? kept->GetDataBundle() : nullptr;
+    if (!kept || !kept->isVisible() || !bundle || !bundle->AreAllInputsValid() || bundle->GetPointCount() == 0)
+        return false;
+    QList<ZDataToken> others;
+    for (const ZTwoDimensionDataRender* renderer : set.GetActiveRenderers()) {
+        const ZDataToken drawn = renderer->GetToken();
+        if (renderer != kept && drawn.GetEUID() == token.GetEUID() && !drawn.GetDataSetID().isNull())
+            others << drawn;
+    }
+    for (const ZDataToken& other : others)
+        set.RemoveRenderersForToken(other);
+    set.SetRendererVisibility(token, true, false);
+    return true;
+}
+
 void KNLineGraph::SetLiveToken(const ZDataToken& token)
 {
     KNPlotArea* plotArea = GetGamePlotArea();
     KNRenderSet* set = plotArea ? plotArea->GetFirstRenderSet() : nullptr;
+    if (set && KeepDrawnLiveRun(*set, token)) {
+        m_liveToken = token;
+        return;
+    }
     if (set && !m_liveToken.GetEUID().isNull()) {
         set->RemoveRenderersForToken(m_liveToken);
         set->RemoveDataToken(m_liveToken);

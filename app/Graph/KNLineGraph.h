@@ -13,6 +13,7 @@
 
 class KNLinearAxis;
 class KNPlotArea;
+class KNRenderSet;
 struct KNProfile;
 
 // The game's line graph: the target profile in black and the live run in
@@ -89,6 +90,13 @@ protected:
 
 private:
     void Initialize();
+    // Whether the target is the one listed and its curve is drawn.
+    bool IsTargetDrawn(const ZDataToken& target) const;
+    // Keeps the live measurement's drawn curve when the token names the
+    // measurement shown already or the run it drew while recording (its
+    // other runs' curves go); false when a new curve is needed.
+    bool KeepDrawnLiveRun(KNRenderSet& set, const ZDataToken& token);
+    static bool SameToken(const ZDataToken& first, const ZDataToken& second);
     // Gives every axis of the plot the automatic-scaling mechanism of the
     // measurement kind; the game's kinds all keep the axes still.
     void ApplyAutoScalingMode(int measurementKind);

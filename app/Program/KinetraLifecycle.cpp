@@ -307,16 +307,20 @@ void KinetraLifecycle::ShowFileError(const FileException& failure, const QString
     const bool systemError = failure.GetReason() == FileException::ArchiveFailed && code > 0 &&
                              code < CZipException::GenericError;
     const QString systemText = systemError ? m_systemErrors->GetText(code) : QString();
+    const bool inUse = failure.GetReason() == FileException::InUse;
+    const QString inUseText = QStringLiteral("it is open in another copy of Kinetra");
     if (!opening) {
-        if (!systemText.isEmpty()) {
-            ShowError(systemText);
-            return;
-        }
-        ShowError(QStringLiteral("The game could not be saved as %1. The file was not changed.").arg(file));
+        const QString why = inUse ? inUseText : systemText;
+        const QString reason = why.isEmpty()
+                                   ? QStringLiteral("The game could not be saved as %1.").arg(file)
+                                   : QStringLiteral("The game could not be saved as %1: %2.").arg(file, why);
+        ShowError(reason + QStringLiteral(" The file was not changed."));
         return;
     }
     QString reason;
-    if (failure.GetReason() == FileException::WrongExtension)
+    if (inUse)
+        reason = QStringLiteral("%1 could not be opened: %2.").arg(file, inUseText);
+    else if (failure.GetReason() == FileException::WrongExtension)
         reason = QStringLiteral("%1 is not a Kinetra document: Kinetra documents end in .kn.").arg(file);
     else if (!QFileInfo(path).isFile())
         reason = QStringLiteral("%1 could not be found.").arg(file);

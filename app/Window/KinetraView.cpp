@@ -161,10 +161,18 @@ void KinetraView::BuildScene()
 void KinetraView::ShowProfile(const KNProfile& profile, const QUuid& scoreSourceId,
                               const Namespaces::ZNumberedObjectID& runId)
 {
-    if (m_measurementDigits)
+    // Without a run of its own the profile shows the column's newest data,
+    // which keeps the meters live while a run records; that data may be
+    // another profile's run, whose name would read as this profile's.
+    const bool ownRun = runId.GetNumber() > 0;
+    if (m_measurementDigits) {
         m_measurementDigits->ShowToken(RunToken(profile.DependentAxisId, runId));
-    if (m_scoreDigits)
+        m_measurementDigits->ShowRunSelector(ownRun);
+    }
+    if (m_scoreDigits) {
         m_scoreDigits->ShowToken(RunToken(scoreSourceId, runId));
+        m_scoreDigits->ShowRunSelector(ownRun);
+    }
     if (m_graph)
         m_graph->ShowProfile(profile, runId);
 }

@@ -147,7 +147,6 @@ bool MainWindow::SlotSaveExperiment()
     if (!path.endsWith(kDocumentEnding, Qt::CaseInsensitive))
         path += kDocumentEnding;
     RememberSaveFolder(path);
-    setWindowFilePath(QFileInfo(path).absoluteFilePath());
     return SaveDocumentFile(path);
 }
 
@@ -168,7 +167,6 @@ bool MainWindow::SlotSaveAsExperiment()
         return ExportFile(path, false);
     if (!path.endsWith(kDocumentEnding, Qt::CaseInsensitive))
         path += kDocumentEnding;
-    setWindowFilePath(QFileInfo(path).absoluteFilePath());
     return SaveDocumentFile(path);
 }
 
@@ -202,7 +200,11 @@ bool MainWindow::SaveDocumentFile(const QString& path)
         qWarning() << "No document manager to save" << path;
         return false;
     }
-    return m_seams.saveDocument(path);
+    // The title names the file only once the game is in it.
+    const bool saved = m_seams.saveDocument(path);
+    if (saved)
+        setWindowFilePath(QFileInfo(path).absoluteFilePath());
+    return saved;
 }
 
 void MainWindow::QuitExperiment()

@@ -27,6 +27,7 @@
 #include "Window/KinetraView.h"
 #include "Window/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,6 +37,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMetaMethod>
 #include <QQuickItem>
 #include <QTimer>
@@ -249,6 +251,23 @@ QJsonObject EmulatedGameControl::Execute(const QString& line)
             m_rig.GetScript().SetOffsetFrom(values[2], values[1]);
         return ok;
     }
+    if (command == QLatin1String("activate")) {
+        // What a window manager does when the user clicks the window.
+        if (!m_window)
+            return Error(QStringLiteral("no window"));
+        m_window->activateWindow();
+        return ok;
+    }
+    if (command == QLatin1String("resize")) {
+        // "resize W H": the window's size as a user drags it (there is no
+        // window manager to do it).
+        const int width = argument.section(QLatin1Char(' '), 0, 0).toInt();
+        const int height = argument.section(QLatin1Char(' '), 1, 1).toInt();
+        if (!m_window || width <= 0 || height <= 0)
+            return Error(QStringLiteral("bad size"));
+        m_window->resize(width, height);
+        return ok;
+    }
     if (command == QLatin1String("press")) {
         IWindowGame* game = m_window ? m_window->GetGame() : nullptr;
         bool valid = false;
@@ -331,6 +350,18 @@ QJsonObject EmulatedGameControl::State() const
     };
     state.insert(QStringLiteral("popup"), className(QApplication::activePopupWidget()));
     state.insert(QStringLiteral("modal"), className(QApplication::activeModalWidget()));
+    state.insert(QStringLiteral("activeWindow"), className(QApplication::activeWindow()));
+    // Where the keys go: the widget with the keyboard focus and what it shows.
+    if (const QWidget* focus = QApplication::focusWidget()) {
+        const auto* button = qobject_cast<const QAbstractButton*>(focus);
+        state.insert(QStringLiteral("focus"),
+                     QJsonObject{{QStringLiteral("class"), className(focus)},
+                                 {QStringLiteral("toolTip"), focus->toolTip()},
+                                 {QStringLiteral("text"), button ? button->text() : QString()}});
+    }
+    // What a message box says.
+    if (const auto* box = qobject_cast<const QMessageBox*>(QApplication::activeModalWidget()))
+        state.insert(QStringLiteral("modalText"), box->text());
     QJsonArray interfaces;
     if (NorvaHardware* hardware = NorvaHardware::Instance()) {
         for (Zuzer::IInterface* device : hardware->GetInterfaces()) {
@@ -475,7 +506,8 @@ QJsonObject EmulatedGameControl::Button(const QString& name) const
         return QJsonObject{{QStringLiteral("ok"), true},
                            {QStringLiteral("x"), centre.x()},
                            {QStringLiteral("y"), centre.y()},
-                           {QStringLiteral("enabled"), button->isEnabled()}};
+                           {QStringLiteral("enabled"), button->isEnabled()},
+                           {QStringLiteral("toolTip"), button->toolTip()}};
     }
     return Error(QStringLiteral("no such button"));
 }

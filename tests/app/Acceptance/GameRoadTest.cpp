@@ -145,11 +145,19 @@ protected:
         ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kNewUserKey)).value(QStringLiteral("ok")).toBool());
         ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNNameInput"), 20000));
         QThread::msleep(300);
-        ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), name}));
+        // xdotool maps a letter the keyboard lacks onto a spare key for its
+        // press; a program still busy with earlier keys reads them with the
+        // later mapping. Such names are typed slowly enough to keep up.
+        bool plain = true;
+        for (const QChar c : name)
+            plain = plain && c.unicode() < 0x80;
+        ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"),
+                              plain ? QStringLiteral("50") : QStringLiteral("300"), name}));
         ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
         ASSERT_TRUE(road.WaitForNoDialog(10000));
         ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("user")) == name; },
-                                 5000));
+                                 5000))
+            << "the player is " << road.State().value(QStringLiteral("user")).toString().toStdString();
     }
 
     // Chooses an entry of the documents menu as a user does: a click on its
@@ -929,6 +937,10 @@ TEST_F(GameRoadTest, ASaveThatCannotBeWrittenKeepsTheChangesToAskFor)
         20000))
         << "no error shown";
     road->Shot(QStringLiteral("error"));
+    // The system's reason and the file it concerns.
+    const QString said = road->State().value(QStringLiteral("modalText")).toString();
+    EXPECT_TRUE(said.contains(QStringLiteral("\u201cgame.kn\u201d")) && said.contains(QStringLiteral("Permission denied")))
+        << said.toStdString();
     ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
     ASSERT_TRUE(road->WaitFor(
         [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
@@ -1003,5 +1015,216 @@ TEST_F(GameRoadTest, AGameOpenedPlayedOnAndSavedAgainKeepsEveryRun)
     EXPECT_EQ(names, QStringList({QStringLiteral("Ann - Position 1"), QStringLiteral("Bob - Position 1")}));
     EXPECT_EQ(IniScores(*road, profile), scores);
     road->Shot(QStringLiteral("reopened"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// Two copies of the program on one game file: while the first has it open,
+// the second is told so when it opens it or saves over it, and the first
+// copy's file keeps its runs.
+TEST_F(GameRoadTest, ASecondCopyIsToldTheGameIsInUseAndLeavesItAlone)
+{
+    auto first = MakeRoad(QStringLiteral("copy1"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*first));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*first, QStringLiteral("Ann")));
+    const QString file = first->GetHome() + QStringLiteral("/game");
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*first, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*first, file));
+    ASSERT_TRUE(first->WaitFor([&](const QJsonObject& s) {
+        return QFileInfo::exists(file + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
+    }, 30000));
+    QFile saved(file + QStringLiteral(".kn"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    saved.close();
+
+    auto second = MakeRoad(QStringLiteral("copy2"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*second));
+    const auto expectRefused = [&](const char* shot, const QString& words) {
+        ASSERT_TRUE(second->WaitFor(
+            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox"); },
+            20000))
+            << "no error shown";
+        const QString said = second->State().value(QStringLiteral("modalText")).toString();
+        second->Shot(QString::fromLatin1(shot));
+        EXPECT_TRUE(said.contains(QStringLiteral("\u201cgame.kn\u201d")) && said.contains(words) &&
+                    said.contains(QStringLiteral("another copy of Kinetra")))
+            << said.toStdString();
+        ASSERT_TRUE(second->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+        ASSERT_TRUE(second->WaitFor(
+            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
+    };
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*second, kOpenItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*second, file + QStringLiteral(".kn")));
+    ASSERT_NO_FATAL_FAILURE(expectRefused("open-refused", QStringLiteral("could not be opened")));
+    EXPECT_EQ(second->State().value(QStringLiteral("user")).toString().toStdString(), "Unknown");
+
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*second, QStringLiteral("Bob")));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*second, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*second, file));
+    // The file dialog may first ask whether to replace the file.
+    ASSERT_TRUE(second->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox"); },
+        20000));
+    if (!second->State().value(QStringLiteral("modalText")).toString().contains(QStringLiteral("another copy"))) {
+        ASSERT_TRUE(second->XDo({QStringLiteral("key"), QStringLiteral("alt+y")}));
+        QThread::msleep(500);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectRefused("save-refused", QStringLiteral("could not be saved")));
+    EXPECT_TRUE(second->State().value(QStringLiteral("modified")).toBool());
+    QFile after(file + QStringLiteral(".kn"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes) << "the second copy wrote over the first one's game";
+
+    EXPECT_EQ(second->Quit(), 0) << second->Output().toStdString();
+    EXPECT_EQ(first->Quit(), 0) << first->Output().toStdString();
+}
+
+// A class's game in a small window: two players with long names, one in
+// German and one in Cyrillic, each scored, the table shown, the game saved
+// and opened again with the table and the names as they were.
+TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
+{
+    const QString german = QStringLiteral("Hans-J\u00fcrgen M\u00fcller-L\u00fcdenscheidt");
+    const QString cyrillic = QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0430\u043d\u0434\u0440\u0430 "
+                                            "\u041a\u043e\u043d\u0441\u0442\u0430\u043d\u0442\u0438\u043d\u043e"
+                                            "\u043f\u043e\u043b\u044c\u0441\u043a\u0430\u044f");
+    auto road = MakeRoad(QStringLiteral("names"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_TRUE(road->Command(QStringLiteral("resize 800 600")).value(QStringLiteral("ok")).toBool());
+    // The window keeps the smallest size the program allows.
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            const QJsonObject geometry = Object(Object(s, "window"), "geometry");
+            return geometry.value(QStringLiteral("h")).toInt() < 768 && geometry.value(QStringLiteral("w")).toInt() <= 1024;
+        },
+        10000))
+        << QJsonDocument(Object(road->State(), "window")).toJson().toStdString();
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, german));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    road->Shot(QStringLiteral("1-german"));
+    // Velocity has no run of the player: the meters name no run.
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
+    QThread::msleep(1500);
+    road->Shot(QStringLiteral("1-velocity"));
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, cyrillic));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.05"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 2; }, kScoreWaitMs));
+    road->Shot(QStringLiteral("2-cyrillic"));
+    // The journal's picture names the player in full.
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
+    QThread::msleep(1000);
+    road->Shot(QStringLiteral("2-journal"));
+    const QStringList pictures = Snapshots(*road);
+    ASSERT_EQ(pictures.size(), 1);
+    QFile::remove(Artefacts() + QStringLiteral("/names-2-snapshot.png"));
+    EXPECT_TRUE(QFile::copy(pictures.first(), Artefacts() + QStringLiteral("/names-2-snapshot.png")));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
+    const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
+    ASSERT_EQ(scores.size(), 2);
+    EXPECT_EQ(scores[0].first, cyrillic);
+    EXPECT_EQ(scores[1].first, german);
+
+    const auto showTable = [&](const char* shot) {
+        const QJsonObject button = road->Command(QStringLiteral("button highscores"));
+        ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(road->Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+        ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000));
+        QThread::msleep(1000);
+        const QJsonArray data = road->Dialog(QStringLiteral("KNHighScores")).value(QStringLiteral("data")).toArray();
+        road->Shot(QString::fromLatin1(shot));
+        ASSERT_FALSE(data.isEmpty());
+        const QJsonArray names = data.first().toObject().value(QStringLiteral("GetNames")).toArray();
+        ASSERT_EQ(names.size(), 2);
+        EXPECT_EQ(names[0].toString(), cyrillic);
+        EXPECT_EQ(names[1].toString(), german);
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(road->WaitForNoDialog(10000));
+    };
+    ASSERT_NO_FATAL_FAILURE(showTable("3-table"));
+
+    const QString file = road->GetHome() + QStringLiteral("/Klasse 7b");
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) {
+        return QFileInfo::exists(file + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
+    }, 30000));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown"); },
+        20000));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == cyrillic; },
+                              20000))
+        << road->Output().toStdString();
+    road->Shot(QStringLiteral("4-opened"));
+    EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 2);
+    EXPECT_EQ(IniScores(*road, profile), scores);
+    ASSERT_NO_FATAL_FAILURE(showTable("5-table-reopened"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// A game played from the keyboard alone: Tab walks the tool bar, Space
+// presses the button that has the focus; the run is recorded and scored and
+// the table opens and closes with keys.
+TEST_F(GameRoadTest, AGameIsPlayedFromTheKeyboardAlone)
+{
+    auto road = MakeRoad(QStringLiteral("keys"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    // Tabs until the button whose tooltip is the text reaches the focus.
+    const auto focusOn = [&](const QString& toolTip) {
+        QStringList seen;
+        for (int i = 0; i < 30; ++i) {
+            const QJsonObject focus = Object(road->State(), "focus");
+            seen << focus.value(QStringLiteral("class")).toString() + QLatin1Char(':') +
+                        focus.value(QStringLiteral("toolTip")).toString();
+            if (focus.value(QStringLiteral("toolTip")).toString() == toolTip)
+                return true;
+            road->XDo({QStringLiteral("key"), QStringLiteral("Tab")});
+            QThread::msleep(200);
+        }
+        ADD_FAILURE() << "no focus on " << toolTip.toStdString() << " in the active window "
+                      << road->State().value(QStringLiteral("activeWindow")).toString().toStdString() << "; went "
+                      << seen.join(QStringLiteral(", ")).toStdString();
+        return false;
+    };
+    // The window takes the keyboard, as a window manager gives it.
+    ASSERT_TRUE(road->Command(QStringLiteral("activate")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return !s.value(QStringLiteral("activeWindow")).toString().isEmpty(); }, 5000));
+    ASSERT_TRUE(focusOn(QStringLiteral("Record")));
+    road->Shot(QStringLiteral("1-record-focused"));
+    ASSERT_TRUE(road->Command(QStringLiteral("offset 0.10")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("space")}));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000))
+        << "Space on Record started no run";
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            const QJsonObject record = Object(s, "record");
+            return s.value(QStringLiteral("experimentState")).toInt() == 0 &&
+                   !record.value(QStringLiteral("checked")).toBool() && record.value(QStringLiteral("enabled")).toBool();
+        },
+        30000));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    road->Shot(QStringLiteral("2-scored"));
+    const QString tableTip = road->Command(QStringLiteral("button highscores")).value(QStringLiteral("toolTip")).toString();
+    ASSERT_FALSE(tableTip.isEmpty());
+    {
+        ASSERT_TRUE(focusOn(tableTip));
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("space")}));
+        ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000)) << "Space opened no table";
+        QThread::msleep(800);
+        road->Shot(QStringLiteral("3-table"));
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(road->WaitForNoDialog(10000));
+    }
     EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
 }

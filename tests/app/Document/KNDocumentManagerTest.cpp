@@ -7,8 +7,12 @@
 #include "Documents/ZAppDocumentModel.h"
 #include "GameDocumentSupport.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QLockFile>
 #include <QSet>
+
+#include <functional>
 
 using namespace GameDocumentTests;
 
@@ -151,6 +155,78 @@ TEST_F(KNDocumentManagerTest, OpeningTheGameElsewhereBuildsItsXml)
     workspace.calls.clear();
     manager->OpenSelectedDocumentIn(QRectF());
     EXPECT_EQ(workspace.calls, (QStringList{"begin 10", "end"}));
+}
+
+// Two copies of the program on one game: while one holds the file, the other
+// may neither open it nor save over it; a new game releases it.
+TEST_F(KNDocumentManagerTest, AGameFileHeldByAnotherCopyIsNeitherOpenedNorSavedOver)
+{
+    SaveGame(Home("game.kn"));
+    const QString lockPath = KNDocumentManager::LockPathFor(Home("game.kn"));
+    EXPECT_EQ(lockPath, Home(".game.kn.lock"));
+    EXPECT_TRUE(QFileInfo::exists(lockPath));
+    EXPECT_EQ(manager->LockedFilePath(), Home("game.kn"));
+    const QByteArray saved = ReadAll(Home("game.kn"));
+
+    KNDocumentManager other(nullptr);
+    other.SetShowProgress(false);
+    const auto expectInUse = [&](const std::function<void()>& call) {
+        try {
+            call();
+            ADD_FAILURE() << "the held file was used";
+        } catch (const FileException& failure) {
+            EXPECT_EQ(failure.GetReason(), FileException::InUse);
+            EXPECT_EQ(failure.GetFilePath(), Home("game.kn"));
+        }
+    };
+    expectInUse([&] { other.OpenDocument(Home("game.kn")); });
+    EXPECT_TRUE(other.WasGameKeptByFailedOpen());
+    expectInUse([&] { other.SaveDocument(Home("game.kn")); });
+    EXPECT_EQ(ReadAll(Home("game.kn")), saved);
+    EXPECT_TRUE(other.LockedFilePath().isEmpty());
+
+    // The holder itself saves and opens its own file again.
+    SaveGame(Home("game.kn"));
+    EXPECT_TRUE(manager->OpenDocument(Home("game.kn")));
+    EXPECT_EQ(manager->LockedFilePath(), Home("game.kn"));
+    // Saved under another name, the game holds that file and lets the first go.
+    SaveGame(Home("copy.kn"));
+    EXPECT_EQ(manager->LockedFilePath(), Home("copy.kn"));
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+    EXPECT_TRUE(QFileInfo::exists(KNDocumentManager::LockPathFor(Home("copy.kn"))));
+    QLockFile free(lockPath);
+    EXPECT_TRUE(free.tryLock(0));
+    free.unlock();
+
+    manager->NewDocument();
+    EXPECT_TRUE(manager->LockedFilePath().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(KNDocumentManager::LockPathFor(Home("copy.kn"))));
+}
+
+// A copy that ended without releasing its file (a crash, a power cut) leaves
+// its lock behind: the next copy takes it over.
+TEST_F(KNDocumentManagerTest, TheLockOfACopyThatNoLongerRunsIsTakenOver)
+{
+    SaveGame(Home("game.kn"));
+    manager->NewDocument();
+    const QString lockPath = KNDocumentManager::LockPathFor(Home("game.kn"));
+    // A lock as a running copy writes it, then naming a process that ended.
+    QByteArray lock;
+    {
+        QLockFile live(lockPath);
+        ASSERT_TRUE(live.tryLock(0));
+        lock = ReadAll(lockPath);
+    }
+    QList<QByteArray> lines = lock.split('\n');
+    ASSERT_GT(lines.size(), 1);
+    ASSERT_EQ(lines[0], QByteArray::number(QCoreApplication::applicationPid()));
+    // Above the largest process id Linux hands out: no process has it.
+    lines[0] = QByteArray::number(4194304 + 7);
+    ASSERT_TRUE(WriteAll(lockPath, lines.join('\n')));
+
+    EXPECT_TRUE(manager->OpenDocument(Home("game.kn")));
+    EXPECT_EQ(manager->LockedFilePath(), Home("game.kn"));
+    EXPECT_TRUE(ReadAll(lockPath).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
 }
 
 } // namespace

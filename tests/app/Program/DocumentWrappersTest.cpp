@@ -4,6 +4,7 @@
 // system's text, a cancelled progress without a box, and a corrupt start
 // document that leaves the player on a new game.
 #include "Program/KinetraLifecycle.h"
+#include "app/Acceptance/EmulatedReadOnlyFolder.h"
 
 #include "DataSources/ZDataMeasurement.h"
 #include "DataStore/DataSet/ZDataSet.h"
@@ -31,14 +32,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -110,6 +115,12 @@ QStringList Runs()
                     .arg(control->GetRunNameByNumber(run))
                     .arg(ZDataRepository::Instance()->RunHasData(1, run) ? "data" : "empty");
     return runs;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool IsRescanHeld()
@@ -317,22 +328,70 @@ TEST_F(DocumentWrappersTest, AMissingOrMisnamedFileIsToldInPlainWords)
     lifecycle.Stop();
 }
 
-TEST_F(DocumentWrappersTest, AnUnwritableTargetShowsTheSystemTextAndForgetsThePath)
+// A save that the system refuses names the file beside the system's reason,
+// keeps the game's changes and forgets the path.
+TEST_F(DocumentWrappersTest, AnUnwritableTargetShowsTheFileAndTheSystemTextAndForgetsThePath)
 {
     KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
     Start(lifecycle);
     KNDocumentManager* manager = lifecycle.GetDocumentManager();
     IWindowGame* game = lifecycle.GetMainWindow()->GetGame();
-    game->AddUser(QStringLiteral("Ann"));
-    ASSERT_TRUE(game->IsModified());
-    manager->SetCurrentFilePath(Home("before.kn"));
-    EXPECT_FALSE(lifecycle.SaveDocument(Home("no/such/folder/game.kn")));
-    EXPECT_TRUE(game->IsModified()) << "nothing was saved, yet quitting would not ask";
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].first, QStringLiteral("Kinetra Error"));
-    EXPECT_EQ(errors[0].second, QString::fromLocal8Bit(strerror(ENOENT)));
-    EXPECT_TRUE(manager->CurrentFilePath().isEmpty());
+    ASSERT_TRUE(QDir().mkpath(Home("locked")));
+    EmulatedReadOnlyFolder readOnly(Home("locked"));
+    manager->SetFileSystem(&readOnly);
+    const struct
+    {
+        const char* path;
+        int code;
+    } cases[] = {
+        {"no/such/folder/game.kn", ENOENT},
+        {"locked/game.kn", EACCES},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        errors.clear();
+        game->AddUser(QStringLiteral("Ann %1").arg(c.code));
+        ASSERT_TRUE(game->IsModified());
+        manager->SetCurrentFilePath(Home("before.kn"));
+        EXPECT_FALSE(lifecycle.SaveDocument(Home(QString::fromUtf8(c.path))));
+        EXPECT_TRUE(game->IsModified()) << "nothing was saved, yet quitting would not ask";
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].first, QStringLiteral("Kinetra Error"));
+        EXPECT_EQ(errors[0].second, QStringLiteral("The game could not be saved as \u201cgame.kn\u201d: %1. "
+                                                   "The file was not changed.")
+                                        .arg(QString::fromLocal8Bit(strerror(c.code))));
+        EXPECT_TRUE(manager->CurrentFilePath().isEmpty());
+    }
     EXPECT_FALSE(QFileInfo::exists(Home("no")));
+    EXPECT_TRUE(QDir(Home("locked")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    manager->SetFileSystem(nullptr);
+    closer.reset();
+    lifecycle.Stop();
+}
+
+// A game file another running copy holds is neither opened nor saved over,
+// and the player is told why.
+TEST_F(DocumentWrappersTest, AFileInUseByAnotherCopyIsToldAndLeftAlone)
+{
+    KinetraLifecycle lifecycle(KinetraCommandLine::Parse({}), seams);
+    Start(lifecycle);
+    KNDocumentManager* manager = lifecycle.GetDocumentManager();
+    ASSERT_TRUE(lifecycle.SaveDocument(Home("held.kn")));
+    manager->NewDocument();
+    const QByteArray saved = ReadFile(Home("held.kn"));
+    QLockFile otherCopy(KNDocumentManager::LockPathFor(Home("held.kn")));
+    ASSERT_TRUE(otherCopy.tryLock(0));
+
+    errors.clear();
+    EXPECT_FALSE(lifecycle.OpenDocument(Home("held.kn")));
+    EXPECT_FALSE(lifecycle.SaveDocument(Home("held.kn")));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].second, QStringLiteral("\u201cheld.kn\u201d could not be opened: it is open in another "
+                                               "copy of Kinetra. Nothing was changed."));
+    EXPECT_EQ(errors[1].second, QStringLiteral("The game could not be saved as \u201cheld.kn\u201d: it is open in "
+                                               "another copy of Kinetra. The file was not changed."));
+    EXPECT_EQ(ReadFile(Home("held.kn")), saved);
+    EXPECT_TRUE(manager->CurrentFilePath().isEmpty());
     closer.reset();
     lifecycle.Stop();
 }

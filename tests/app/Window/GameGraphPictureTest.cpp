@@ -6,6 +6,7 @@
 #include "app/Game/GameFixture.h"
 
 #include "DataStore/DataSet/ZDataSet.h"
+#include "DataStore/RunParameters/ZDataParameterManager.h"
 #include "DataSources/ZDataMeasurement.h"
 #include "ExperimentControl/ZExperimentControl.h"
 #include "framework/base/CrossPlatform/DataStore/DataSetFixture.h"
@@ -175,6 +176,58 @@ protected:
         return count;
     }
 
+    // The scene as it is painted now, before any timer turn.
+    QImage Grab() const
+    {
+        QImage image(kWidth, kHeight, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        m_view->scene()->render(&painter, QRectF(0, 0, kWidth, kHeight), QRectF(0, 0, kWidth, kHeight));
+        return image;
+    }
+
+    // A recorded run of the measured column against the repository's time,
+    // tagged as the current player's attempt at the profile when tagged.
+    int AddRun(const KNProfile& profile, bool tagged)
+    {
+        const int run = ZExperimentControl::Instance()->CreateRun();
+        const QUuid timeId = repository->GetMasterTimeToken().GetEUID();
+        std::vector<double> times;
+        std::vector<double> values;
+        for (int i = 0; i <= 60; ++i) {
+            times.push_back(0.05 * i);
+            values.push_back(0.1 + 0.1 * std::sin(0.1 * i));
+        }
+        for (const auto& [id, column] : {std::pair{timeId, times}, std::pair{profile.DependentAxisId, values}}) {
+            auto* measurement = dynamic_cast<ZDataMeasurement*>(repository->FindMeasurement(id));
+            EXPECT_NE(measurement, nullptr);
+            if (!measurement)
+                return run;
+            EXPECT_TRUE(measurement->AddDataSet(std::make_unique<ZDataSet>(
+                QUuid::createUuid(), uint32_t(run), 1, false, ZDataSet::TimeVariable, datasettest::Numbers(times),
+                datasettest::Numbers(column), measurement)));
+        }
+        if (tagged) {
+            for (const auto& [id, value] : m_controller->BuildRunParameters(profile.DependentAxisId, profile.UedId,
+                                                                            m_controller->CurrentUserName()))
+                ZDataParameterManager::Instance()->SetRunParameterValue(uint32_t(run), id, value);
+        }
+        return run;
+    }
+
+    // The share of the target's and of the live run's data columns that
+    // their colours cover in the picture.
+    void ExpectBothCurves(const QImage& image, const char* when) const
+    {
+        SCOPED_TRACE(when);
+        const Coverage black = Find(image, RenderSet()->FindRendererForToken(Graph()->GetTargetToken()), IsBlack);
+        ASSERT_GT(black.columns, 200);
+        EXPECT_GE(black.found, black.columns * 9 / 10) << "target: " << black.found << " of " << black.columns;
+        const Coverage red = Find(image, RenderSet()->FindRendererForToken(Graph()->GetLiveToken()), IsRed);
+        ASSERT_GT(red.columns, 100);
+        EXPECT_GE(red.found, red.columns * 9 / 10) << "run: " << red.found << " of " << red.columns;
+    }
+
     QTemporaryDir m_home;
     QString m_oldName;
     QWidget m_window;
@@ -250,6 +303,67 @@ TEST_F(GameGraphPicture, ARunRecordedAfterTheProfileIsShownIsDrawnInRed)
     KNDataDigits* meter = m_view->GetMeasurementDigits();
     meter->UpdateDisplay();
     EXPECT_EQ(meter->GetValueElement()->GetText(), QStringLiteral("0.07"));
+}
+
+// When a run ends the game shows the profile again, now with the player's
+// run: the picture keeps the target and the run from the first paint on and
+// never shows an empty plot while new curves would draw themselves.
+TEST_F(GameGraphPicture, ShowingTheProfileAgainAfterARunKeepsBothCurvesDrawn)
+{
+    const int run = AddRun(m_profile, true);
+    ExpectBothCurves(Render(), "while recording");
+    const ZDataToken before = Graph()->GetLiveToken();
+    m_controller->Refresh();
+    ASSERT_EQ(Graph()->GetLiveToken().GetDataSetID().isNull(), false) << "the run is not the player's";
+    ASSERT_NE(Graph()->GetLiveToken().GetDataSetID(), before.GetDataSetID());
+    ExpectBothCurves(Grab(), "at once after the run ended");
+    ExpectBothCurves(Render(), "after the events");
+    // Of the measurement only the run is drawn.
+    int runCurves = 0;
+    for (const ZTwoDimensionDataRender* curve : RenderSet()->GetActiveRenderers())
+        runCurves += curve->GetToken().GetEUID() == m_profile.DependentAxisId ? 1 : 0;
+    EXPECT_EQ(runCurves, 1);
+
+    // Shown once more unchanged (a player picked again), nothing blinks either.
+    m_controller->Refresh();
+    ExpectBothCurves(Grab(), "at once after showing it again");
+    EXPECT_GT(run, 0);
+}
+
+// A profile the player has no run of shows the column's newest data, which
+// may be another profile's run: its name is not shown as this profile's.
+TEST_F(GameGraphPicture, TheMetersNameOnlyTheProfilesOwnRun)
+{
+    auto* measurementRun = qobject_cast<ZDataSelectorGraphicsItem*>(m_view->GetMeasurementDigits()->GetRunSelector());
+    auto* scoreRun = qobject_cast<ZDataSelectorGraphicsItem*>(m_view->GetScoreDigits()->GetRunSelector());
+    ASSERT_NE(measurementRun, nullptr);
+    ASSERT_NE(scoreRun, nullptr);
+    AddRun(m_profile, true);
+    m_controller->Refresh();
+    EXPECT_TRUE(m_view->GetMeasurementDigits()->IsRunSelectorShown());
+    EXPECT_TRUE(m_view->GetScoreDigits()->IsRunSelectorShown());
+
+    m_controller->SlotPickMeasurement();
+    ASSERT_NE(m_controller->GetCurrentSet().CurrentProfile().DependentAxisId, m_profile.DependentAxisId);
+    EXPECT_FALSE(m_view->GetMeasurementDigits()->IsRunSelectorShown()) << measurementRun->GetLabelText().toStdString();
+    EXPECT_FALSE(m_view->GetScoreDigits()->IsRunSelectorShown()) << scoreRun->GetLabelText().toStdString();
+
+    m_controller->SlotPickMeasurement();
+    EXPECT_TRUE(m_view->GetMeasurementDigits()->IsRunSelectorShown());
+    EXPECT_TRUE(m_view->GetScoreDigits()->IsRunSelectorShown());
+}
+
+// A curve of the run that shows nothing (hidden while its sensor was away) is
+// not kept when the profile is shown again: the run is drawn anew.
+TEST_F(GameGraphPicture, ARunCurveThatShowsNothingIsDrawnAnewWhenShownAgain)
+{
+    AddRun(m_profile, true);
+    Render();
+    ZTwoDimensionDataRender* hidden = RenderSet()->FindRendererForToken(Graph()->GetLiveToken());
+    ASSERT_NE(hidden, nullptr);
+    hidden->setVisible(false);
+    m_controller->Refresh();
+    ExpectBothCurves(Render(), "after the events");
 }
 
 } // namespace

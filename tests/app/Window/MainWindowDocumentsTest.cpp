@@ -232,6 +232,8 @@ TEST_F(MainWindowDocumentsTest, SaveGoesToTheCurrentFileElseAsksLikeSaveAs)
     EXPECT_TRUE(dialogs->asked.isEmpty());
     EXPECT_EQ(SaveFolderSetting(), files.path());
 
+    EXPECT_EQ(window->windowFilePath(), File(QStringLiteral("a.kn")));
+
     saved.clear();
     manager->SetCurrentFilePath(QString());
     dialogs->saveAnswer = File(QStringLiteral("b"));
@@ -239,6 +241,8 @@ TEST_F(MainWindowDocumentsTest, SaveGoesToTheCurrentFileElseAsksLikeSaveAs)
     EXPECT_FALSE(window->SlotSaveExperiment());
     EXPECT_EQ(dialogs->asked.size(), 1);
     EXPECT_EQ(saved, QStringList{File(QStringLiteral("b.kn"))});
+    // A file the game could not be written to is not named in the title.
+    EXPECT_EQ(window->windowFilePath(), File(QStringLiteral("a.kn")));
 }
 
 struct ConfirmCase

@@ -15,6 +15,8 @@ const char* ReasonText(FileException::Reason reason)
         return "the document could not be written or read";
     case FileException::ReplaceFailed:
         return "the saved file could not replace the target";
+    case FileException::InUse:
+        return "the document file is open in another copy of the application";
     case FileException::ArchiveFailed:
         break;
     }

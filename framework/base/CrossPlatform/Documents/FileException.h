@@ -26,6 +26,8 @@ public:
         DocumentFailed = 4,
         // The finished file could not replace the target.
         ReplaceFailed = 5,
+        // Another running copy of the application holds the file open.
+        InUse = 6,
     };
 
     static constexpr int kWrongExtensionCode = 222;

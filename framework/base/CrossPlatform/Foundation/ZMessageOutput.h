@@ -24,8 +24,9 @@ public:
     static QString GetLogFilePath(const QString& name);
     static QString GetLogFilePath(const QString& name, const IStandardFolders& folders);
 
-    // Creates the log folder, points the standard error stream at the truncated log
-    // file and installs the message handler. When the file cannot be opened the
+    // Creates the log folder, points the standard error stream at the log file
+    // (emptied, unless another running copy writes it too: then both append)
+    // and installs the message handler. When the file cannot be opened the
     // standard error stream stays as it was (the failure is written to it) and the
     // answer is false; the handler is installed either way.
     static bool Install(const QString& name);

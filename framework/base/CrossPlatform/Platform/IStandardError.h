@@ -10,14 +10,15 @@ public:
     enum class RedirectResult
     {
         Redirected,
-        // The file could not be created or truncated.
+        // The file could not be created or emptied.
         FileNotOpened,
         // The file was opened but the stream could not be pointed at it.
         NotRedirected
     };
 
     virtual ~IStandardError() = default;
-    // Creates or truncates the file and points the standard error stream at it;
-    // the stream object itself stays valid. On failure the stream stays as it was.
+    // Creates the file (emptying it unless another running process writes it
+    // too) and points the standard error stream at it; the stream object
+    // itself stays valid. On failure the stream stays as it was.
     virtual RedirectResult RedirectToFile(const QString& path) = 0;
 };

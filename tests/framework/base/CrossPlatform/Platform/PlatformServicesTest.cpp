@@ -1,5 +1,6 @@
 #include "Platform/ZCommonResourceRegistry.h"
 #include "Platform/ZFileOperations.h"
+#include "Platform/ZStandardError.h"
 #include "Platform/ZStandardFolders.h"
 #include "Platform/ZSystemLocale.h"
 
@@ -7,6 +8,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +138,44 @@ TEST(StandardFolders, CommonDataFolderExistsOnceAskedFor)
     const QString folder = ZStandardFolders().GetCommonAppDataFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_TRUE(QDir(folder).exists());
+}
+
+// Two copies of the program share one log: the second appends to the first
+// one's lines; only a copy that starts alone empties what earlier runs left.
+TEST(StandardError, ALogIsEmptiedOnlyByAWriterThatIsAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Kinetra.log"));
+    const auto write = [](int fd, const QByteArray& text) {
+        return ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    };
+    const auto read = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+    };
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier run\n");
+    }
+    const int first = ZStandardError::OpenSharedLog(path);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(read(), QByteArray());
+    ASSERT_TRUE(write(first, "first 1\n"));
+    const int second = ZStandardError::OpenSharedLog(path);
+    ASSERT_GE(second, 0);
+    ASSERT_TRUE(write(second, "second 1\n"));
+    ASSERT_TRUE(write(first, "first 2\n"));
+    EXPECT_EQ(read(), QByteArray("first 1\nsecond 1\nfirst 2\n"));
+    ::close(first);
+    ::close(second);
+
+    const int next = ZStandardError::OpenSharedLog(path);
+    ASSERT_GE(next, 0);
+    EXPECT_EQ(read(), QByteArray());
+    ::close(next);
+    EXPECT_EQ(ZStandardError::OpenSharedLog(dir.filePath(QStringLiteral("no/such/folder.log"))), -1);
 }
 
 } // namespace
