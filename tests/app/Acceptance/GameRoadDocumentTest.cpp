@@ -1,0 +1,365 @@
+// The game's documents on the real program: a run stopped by closing the
+// window, a save that cannot be written, a game opened, played on and saved
+// again, two copies on one file, long names across a save and open, and a
+// game played from the keyboard alone.
+#include "GameRoadFixture.h"
+
+// The window closed while a run records: the run stops before the save
+// question, so nothing records behind it; Cancel leaves the game playable
+// with the run kept.
+TEST_F(GameRoadTest, ClosingDuringARunStopsItBeforeTheSaveQuestion)
+{
+    auto road = MakeRoad(QStringLiteral("closerun"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
+    QThread::msleep(2000);
+    ASSERT_TRUE(road->Command(QStringLiteral("close")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSaveWarningBox"), 20000));
+    const QJsonArray before = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    QThread::msleep(1500);
+    const QJsonObject asking = road->State();
+    road->Shot(QStringLiteral("question"));
+    EXPECT_EQ(asking.value(QStringLiteral("experimentState")).toInt(), 0) << "the run records behind the question";
+    EXPECT_FALSE(asking.value(QStringLiteral("sampling")).toBool());
+    const QJsonArray during = road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray();
+    ASSERT_EQ(during.size(), 1);
+    ASSERT_EQ(before.size(), 1);
+    const int samples = during.first().toObject().value(QStringLiteral("times")).toArray().size();
+    EXPECT_GE(samples, 20) << "the samples up to the close are kept";
+    EXPECT_EQ(samples, before.first().toObject().value(QStringLiteral("times")).toArray().size())
+        << "samples were added while the question was open";
+
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
+    const QJsonObject after = road->State();
+    EXPECT_TRUE(Object(after, "window").value(QStringLiteral("visible")).toBool());
+    EXPECT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            const QJsonObject record = Object(s, "record");
+            return !record.value(QStringLiteral("checked")).toBool() &&
+                   record.value(QStringLiteral("enabled")).toBool() &&
+                   s.value(QStringLiteral("highScoresEnabled")).toBool();
+        },
+        10000))
+        << "the game is not playable after Cancel";
+    EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 1);
+    road->Shot(QStringLiteral("cancelled"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// Save As into a folder that cannot be written: the error is shown, no file
+// is left there, and the game's changes still count as unsaved, so closing
+// the window asks for them instead of losing the run.
+TEST_F(GameRoadTest, ASaveThatCannotBeWrittenKeepsTheChangesToAskFor)
+{
+    auto road = MakeRoad(QStringLiteral("readonly"));
+    const QString folder = road->GetHome() + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    road->SetEnvironment(QStringLiteral("KINETRA_EMULATED_READ_ONLY"), folder);
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.05"), -1));
+    ASSERT_TRUE(road->State().value(QStringLiteral("modified")).toBool());
+
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, folder + QStringLiteral("/game")));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox");
+        },
+        20000))
+        << "no error shown";
+    road->Shot(QStringLiteral("error"));
+    // The system's reason and the file it concerns.
+    const QString said = road->State().value(QStringLiteral("modalText")).toString();
+    EXPECT_TRUE(said.contains(QStringLiteral("\u201cgame.kn\u201d")) && said.contains(QStringLiteral("Permission denied")))
+        << said.toStdString();
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(road->State().value(QStringLiteral("modified")).toBool())
+        << "the unsaved run counts as saved";
+
+    ASSERT_TRUE(road->Command(QStringLiteral("close")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSaveWarningBox"), 20000)) << "closing did not ask";
+    road->Shot(QStringLiteral("asked"));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
+    EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 1);
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// A saved game opened again, played on and saved with Save (no question,
+// same file), then opened once more: both players' runs and the table are
+// there.
+TEST_F(GameRoadTest, AGameOpenedPlayedOnAndSavedAgainKeepsEveryRun)
+{
+    constexpr int kSaveItem = 2;
+    auto road = MakeRoad(QStringLiteral("resave"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    const QString file = road->GetHome() + QStringLiteral("/game");
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) {
+        return QFileInfo::exists(file + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
+    }, 30000));
+
+    const auto openGame = [&](const QStringList& players) {
+        ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
+        ASSERT_TRUE(road->WaitFor(
+            [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown"); },
+            20000));
+        ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
+        ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
+        ASSERT_TRUE(road->WaitFor(
+            [&](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == players.last(); }, 20000))
+            << road->Output().toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(openGame({QStringLiteral("Ann")}));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return Object(s, "record").value(QStringLiteral("enabled")).toBool(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Bob")));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 2; }, kScoreWaitMs));
+    const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveItem));
+    // Saved without a file dialog: the progress closes and the game is no longer changed.
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            return !s.value(QStringLiteral("modified")).toBool() && s.value(QStringLiteral("modal")).toString().isEmpty();
+        },
+        30000))
+        << "Save did not save to the opened file: " << road->State().value(QStringLiteral("modal")).toString().toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(openGame({QStringLiteral("Ann"), QStringLiteral("Bob")}));
+    QStringList names;
+    for (const QJsonValue run : road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray()) {
+        names << run.toObject().value(QStringLiteral("name")).toString();
+        // The first profile lasts 5 s: 20 samples a second, both ends included.
+        EXPECT_EQ(run.toObject().value(QStringLiteral("times")).toArray().size(), 101)
+            << run.toObject().value(QStringLiteral("name")).toString().toStdString();
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("Ann - Position 1"), QStringLiteral("Bob - Position 1")}));
+    EXPECT_EQ(IniScores(*road, profile), scores);
+    road->Shot(QStringLiteral("reopened"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// Two copies of the program on one game file: while the first has it open,
+// the second is told so when it opens it or saves over it, and the first
+// copy's file keeps its runs.
+TEST_F(GameRoadTest, ASecondCopyIsToldTheGameIsInUseAndLeavesItAlone)
+{
+    auto first = MakeRoad(QStringLiteral("copy1"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*first));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*first, QStringLiteral("Ann")));
+    const QString file = first->GetHome() + QStringLiteral("/game");
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*first, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*first, file));
+    ASSERT_TRUE(first->WaitFor([&](const QJsonObject& s) {
+        return QFileInfo::exists(file + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
+    }, 30000));
+    QFile saved(file + QStringLiteral(".kn"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    saved.close();
+
+    auto second = MakeRoad(QStringLiteral("copy2"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*second));
+    const auto expectRefused = [&](const char* shot, const QString& words) {
+        ASSERT_TRUE(second->WaitFor(
+            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox"); },
+            20000))
+            << "no error shown";
+        const QString said = second->State().value(QStringLiteral("modalText")).toString();
+        second->Shot(QString::fromLatin1(shot));
+        EXPECT_TRUE(said.contains(QStringLiteral("\u201cgame.kn\u201d")) && said.contains(words) &&
+                    said.contains(QStringLiteral("another copy of Kinetra")))
+            << said.toStdString();
+        ASSERT_TRUE(second->XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+        ASSERT_TRUE(second->WaitFor(
+            [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString().isEmpty(); }, 10000));
+    };
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*second, kOpenItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*second, file + QStringLiteral(".kn")));
+    ASSERT_NO_FATAL_FAILURE(expectRefused("open-refused", QStringLiteral("could not be opened")));
+    EXPECT_EQ(second->State().value(QStringLiteral("user")).toString().toStdString(), "Unknown");
+
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*second, QStringLiteral("Bob")));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*second, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*second, file));
+    // The file dialog may first ask whether to replace the file.
+    ASSERT_TRUE(second->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("modal")).toString() == QLatin1String("QMessageBox"); },
+        20000));
+    if (!second->State().value(QStringLiteral("modalText")).toString().contains(QStringLiteral("another copy"))) {
+        ASSERT_TRUE(second->XDo({QStringLiteral("key"), QStringLiteral("alt+y")}));
+        QThread::msleep(500);
+    }
+    ASSERT_NO_FATAL_FAILURE(expectRefused("save-refused", QStringLiteral("could not be saved")));
+    EXPECT_TRUE(second->State().value(QStringLiteral("modified")).toBool());
+    QFile after(file + QStringLiteral(".kn"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes) << "the second copy wrote over the first one's game";
+
+    EXPECT_EQ(second->Quit(), 0) << second->Output().toStdString();
+    EXPECT_EQ(first->Quit(), 0) << first->Output().toStdString();
+}
+
+// A class's game in a small window: two players with long names, one in
+// German and one in Cyrillic, each scored, the table shown, the game saved
+// and opened again with the table and the names as they were.
+TEST_F(GameRoadTest, LongNamesInASmallWindowSurviveASaveAndOpen)
+{
+    const QString german = QStringLiteral("Hans-J\u00fcrgen M\u00fcller-L\u00fcdenscheidt");
+    const QString cyrillic = QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0430\u043d\u0434\u0440\u0430 "
+                                            "\u041a\u043e\u043d\u0441\u0442\u0430\u043d\u0442\u0438\u043d\u043e"
+                                            "\u043f\u043e\u043b\u044c\u0441\u043a\u0430\u044f");
+    auto road = MakeRoad(QStringLiteral("names"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_TRUE(road->Command(QStringLiteral("resize 800 600")).value(QStringLiteral("ok")).toBool());
+    // The window keeps the smallest size the program allows.
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            const QJsonObject geometry = Object(Object(s, "window"), "geometry");
+            return geometry.value(QStringLiteral("h")).toInt() < 768 && geometry.value(QStringLiteral("w")).toInt() <= 1024;
+        },
+        10000))
+        << QJsonDocument(Object(road->State(), "window")).toJson().toStdString();
+    const QJsonObject profile = Object(road->State(), "profile");
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, german));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.10"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    road->Shot(QStringLiteral("1-german"));
+    // Velocity has no run of the player: the meters name no run.
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
+    QThread::msleep(1500);
+    road->Shot(QStringLiteral("1-velocity"));
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kMeasurementKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, cyrillic));
+    ASSERT_NO_FATAL_FAILURE(Record(*road, QStringLiteral("0.05"), -1));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 2; }, kScoreWaitMs));
+    road->Shot(QStringLiteral("2-cyrillic"));
+    // The journal's picture names the player in full.
+    ASSERT_TRUE(road->Command(QStringLiteral("press %1").arg(kSnapshotKey)).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNSnapshotDialog"), 20000));
+    QThread::msleep(1000);
+    road->Shot(QStringLiteral("2-journal"));
+    const QStringList pictures = Snapshots(*road);
+    ASSERT_EQ(pictures.size(), 1);
+    QFile::remove(Artefacts() + QStringLiteral("/names-2-snapshot.png"));
+    EXPECT_TRUE(QFile::copy(pictures.first(), Artefacts() + QStringLiteral("/names-2-snapshot.png")));
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(road->WaitForNoDialog(10000));
+    const QVector<QPair<QString, double>> scores = IniScores(*road, profile);
+    ASSERT_EQ(scores.size(), 2);
+    EXPECT_EQ(scores[0].first, cyrillic);
+    EXPECT_EQ(scores[1].first, german);
+
+    const auto showTable = [&](const char* shot) {
+        const QJsonObject button = road->Command(QStringLiteral("button highscores"));
+        ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(road->Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+        ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000));
+        QThread::msleep(1000);
+        const QJsonArray data = road->Dialog(QStringLiteral("KNHighScores")).value(QStringLiteral("data")).toArray();
+        road->Shot(QString::fromLatin1(shot));
+        ASSERT_FALSE(data.isEmpty());
+        const QJsonArray names = data.first().toObject().value(QStringLiteral("GetNames")).toArray();
+        ASSERT_EQ(names.size(), 2);
+        EXPECT_EQ(names[0].toString(), cyrillic);
+        EXPECT_EQ(names[1].toString(), german);
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(road->WaitForNoDialog(10000));
+    };
+    ASSERT_NO_FATAL_FAILURE(showTable("3-table"));
+
+    const QString file = road->GetHome() + QStringLiteral("/Klasse 7b");
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kSaveAsItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) {
+        return QFileInfo::exists(file + QStringLiteral(".kn")) && !s.value(QStringLiteral("modified")).toBool();
+    }, 30000));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kNewItem));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == QLatin1String("Unknown"); },
+        20000));
+    ASSERT_NO_FATAL_FAILURE(DocumentsMenu(*road, kOpenItem));
+    ASSERT_NO_FATAL_FAILURE(TypeFileName(*road, file + QStringLiteral(".kn")));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("player")).toString() == cyrillic; },
+                              20000))
+        << road->Output().toStdString();
+    road->Shot(QStringLiteral("4-opened"));
+    EXPECT_EQ(road->Command(QStringLiteral("runs")).value(QStringLiteral("runs")).toArray().size(), 2);
+    EXPECT_EQ(IniScores(*road, profile), scores);
+    ASSERT_NO_FATAL_FAILURE(showTable("5-table-reopened"));
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}
+
+// A game played from the keyboard alone: Tab walks the tool bar, Space
+// presses the button that has the focus; the run is recorded and scored and
+// the table opens and closes with keys.
+TEST_F(GameRoadTest, AGameIsPlayedFromTheKeyboardAlone)
+{
+    auto road = MakeRoad(QStringLiteral("keys"));
+    ASSERT_NO_FATAL_FAILURE(StartAndPlug(*road));
+    ASSERT_NO_FATAL_FAILURE(AddPlayer(*road, QStringLiteral("Ann")));
+    const QJsonObject profile = Object(road->State(), "profile");
+    // Tabs until the button whose tooltip is the text reaches the focus.
+    const auto focusOn = [&](const QString& toolTip) {
+        QStringList seen;
+        for (int i = 0; i < 30; ++i) {
+            const QJsonObject focus = Object(road->State(), "focus");
+            seen << focus.value(QStringLiteral("class")).toString() + QLatin1Char(':') +
+                        focus.value(QStringLiteral("toolTip")).toString();
+            if (focus.value(QStringLiteral("toolTip")).toString() == toolTip)
+                return true;
+            road->XDo({QStringLiteral("key"), QStringLiteral("Tab")});
+            QThread::msleep(200);
+        }
+        ADD_FAILURE() << "no focus on " << toolTip.toStdString() << " in the active window "
+                      << road->State().value(QStringLiteral("activeWindow")).toString().toStdString() << "; went "
+                      << seen.join(QStringLiteral(", ")).toStdString();
+        return false;
+    };
+    // The window takes the keyboard, as a window manager gives it.
+    ASSERT_TRUE(road->Command(QStringLiteral("activate")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return !s.value(QStringLiteral("activeWindow")).toString().isEmpty(); }, 5000));
+    ASSERT_TRUE(focusOn(QStringLiteral("Record")));
+    road->Shot(QStringLiteral("1-record-focused"));
+    ASSERT_TRUE(road->Command(QStringLiteral("offset 0.10")).value(QStringLiteral("ok")).toBool());
+    ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("space")}));
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000))
+        << "Space on Record started no run";
+    ASSERT_TRUE(road->WaitFor(
+        [](const QJsonObject& s) {
+            const QJsonObject record = Object(s, "record");
+            return s.value(QStringLiteral("experimentState")).toInt() == 0 &&
+                   !record.value(QStringLiteral("checked")).toBool() && record.value(QStringLiteral("enabled")).toBool();
+        },
+        30000));
+    ASSERT_TRUE(road->WaitFor([&](const QJsonObject&) { return IniScores(*road, profile).size() == 1; }, kScoreWaitMs));
+    road->Shot(QStringLiteral("2-scored"));
+    const QString tableTip = road->Command(QStringLiteral("button highscores")).value(QStringLiteral("toolTip")).toString();
+    ASSERT_FALSE(tableTip.isEmpty());
+    {
+        ASSERT_TRUE(focusOn(tableTip));
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("space")}));
+        ASSERT_TRUE(road->WaitForDialog(QStringLiteral("KNHighScores"), 20000)) << "Space opened no table";
+        QThread::msleep(800);
+        road->Shot(QStringLiteral("3-table"));
+        ASSERT_TRUE(road->XDo({QStringLiteral("key"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(road->WaitForNoDialog(10000));
+    }
+    EXPECT_EQ(road->Quit(), 0) << road->Output().toStdString();
+}

@@ -1,0 +1,377 @@
+#pragma once
+
+// What every real-window game test shares: the program started with the
+// emulated sensor plugged, its keys and menus, the players and profiles
+// picked by clicks, and the photographs of each step.
+#include "GameRoad.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QThread>
+#include <QLocale>
+#include <QUuid>
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+constexpr int kRecordKey = 0;
+// The controller waits 30 s at most for a score; a loaded machine may take
+// most of it, so the road waits as long.
+constexpr int kScoreWaitMs = 30000;
+constexpr int kMeasurementKey = 2;
+constexpr int kProfileKey = 3;
+constexpr int kNewUserKey = 4;
+constexpr int kSnapshotKey = 6;
+// The documents menu: New, Open, Save, Save As, Quit.
+constexpr int kNewItem = 0;
+constexpr int kOpenItem = 1;
+constexpr int kSaveAsItem = 3;
+constexpr int kQuitItem = 4;
+// The players' menu: Edit User Name, then the players. The info menu:
+// Select Language, About.
+constexpr int kEditUserItem = 0;
+constexpr int kAboutItem = 1;
+
+inline QString Artefacts()
+{
+    return QStringLiteral(KINETRA_ROAD_ARTEFACTS);
+}
+
+inline std::unique_ptr<GameRoad> MakeRoad(const QString& prefix)
+{
+    return std::make_unique<GameRoad>(QStringLiteral(KINETRA_EMULATED_PATH),
+                                      QStringLiteral(KINETRA_PRODUCT_RESOURCES_DIR), Artefacts(), prefix);
+}
+
+inline QJsonObject Object(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toObject();
+}
+
+// The program's running status as it is sent on the session bus, heard by
+// dbus-monitor from before the program starts.
+class StatusMonitor
+{
+public:
+    StatusMonitor()
+    {
+        m_monitor.setProcessChannelMode(QProcess::MergedChannels);
+        m_monitor.start(QStringLiteral("dbus-monitor"),
+                        {QStringLiteral("--session"),
+                         QStringLiteral("type='signal',interface='com.norvavozadivovo.Vellum',"
+                                        "member='NorvaVellumStatus'")});
+        m_started = m_monitor.waitForStarted(10000);
+        // The monitor registers its match rule before anything is sent.
+        QThread::msleep(500);
+    }
+    ~StatusMonitor()
+    {
+        m_monitor.kill();
+        m_monitor.waitForFinished(5000);
+    }
+
+    bool IsStarted() const { return m_started; }
+
+    // The statuses heard so far, in order.
+    QVector<int> Statuses()
+    {
+        m_monitor.waitForReadyRead(200);
+        m_output += m_monitor.readAll();
+        QVector<int> statuses;
+        bool inSignal = false;
+        for (const QByteArray& line : m_output.split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.startsWith("signal "))
+                inSignal = trimmed.contains("member=NorvaVellumStatus");
+            else if (inSignal && trimmed.startsWith("int32 ")) {
+                statuses.append(trimmed.mid(6).toInt());
+                inSignal = false;
+            }
+        }
+        return statuses;
+    }
+
+private:
+    QProcess m_monitor;
+    QByteArray m_output;
+    bool m_started = false;
+};
+
+// The text a picture shows, read by tesseract (lines as it finds them).
+inline QString ReadText(const QString& picture)
+{
+    QProcess ocr;
+    ocr.start(QStringLiteral(KINETRA_TESSERACT), {picture, QStringLiteral("-")});
+    if (!ocr.waitForFinished(60000) || ocr.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(ocr.readAllStandardOutput());
+}
+
+
+class GameRoadTest : public ::testing::Test
+{
+protected:
+    // Starts the program and plugs the sensor: the indicator shows it and
+    // the warning that no sensor was found closes by itself.
+    void StartAndPlug(GameRoad& road)
+    {
+        ASSERT_TRUE(road.Start()) << road.Output().toStdString();
+        ASSERT_TRUE(road.Command(QStringLiteral("plug")).value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) {
+                const QJsonObject indicator = Object(s, "indicator");
+                return indicator.value(QStringLiteral("showingSensor")).toBool() &&
+                       !indicator.value(QStringLiteral("animating")).toBool() &&
+                       Object(s, "record").value(QStringLiteral("enabled")).toBool();
+            },
+            20000))
+            << road.Output().toStdString();
+        ASSERT_TRUE(road.WaitForNoDialog(10000));
+    }
+
+    void AddPlayer(GameRoad& road, const QString& name)
+    {
+        ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kNewUserKey)).value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNNameInput"), 20000));
+        QThread::msleep(300);
+        // xdotool maps a letter the keyboard lacks onto a spare key for its
+        // press; a program still busy with earlier keys reads them with the
+        // later mapping. Such names are typed slowly enough to keep up.
+        bool plain = true;
+        for (const QChar c : name)
+            plain = plain && c.unicode() < 0x80;
+        ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"),
+                              plain ? QStringLiteral("50") : QStringLiteral("300"), name}));
+        ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+        ASSERT_TRUE(road.WaitForNoDialog(10000));
+        ASSERT_TRUE(road.WaitFor([&](const QJsonObject& s) { return s.value(QStringLiteral("user")) == name; },
+                                 5000))
+            << "the player is " << road.State().value(QStringLiteral("user")).toString().toStdString();
+    }
+
+    // Chooses an entry of the documents menu as a user does: a click on its
+    // button, the arrow keys, Return.
+    void DocumentsMenu(GameRoad& road, int item) { Menu(road, QStringLiteral("documents"), item); }
+
+    // The same with the menu of another tool bar button.
+    void Menu(GameRoad& road, const QString& name, int item)
+    {
+        const QJsonObject button = road.Command(QStringLiteral("button ") + name);
+        ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+        ASSERT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) { return !s.value(QStringLiteral("popup")).toString().isEmpty(); },
+            20000))
+            << "the " << name.toStdString() << " menu did not open";
+        QThread::msleep(300);
+        QStringList keys{QStringLiteral("key")};
+        for (int i = 0; i <= item; ++i)
+            keys << QStringLiteral("Down");
+        keys << QStringLiteral("Return");
+        ASSERT_TRUE(road.XDo(keys));
+    }
+
+    // Types a path into the file dialog that opens and confirms it.
+    void TypeFileName(GameRoad& road, const QString& path)
+    {
+        const auto fileDialog = [](const QJsonObject& s) {
+            return s.value(QStringLiteral("modal")).toString() == QLatin1String("QFileDialog");
+        };
+        ASSERT_TRUE(road.WaitFor(fileDialog, 20000)) << "no file dialog";
+        QThread::msleep(1000);
+        ASSERT_TRUE(road.XDo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path}));
+        ASSERT_TRUE(road.XDo({QStringLiteral("key"), QStringLiteral("Return")}));
+    }
+
+    // The journal's pictures in the program's staging folders.
+    static QStringList Snapshots(const GameRoad& road)
+    {
+        QStringList found;
+        QDirIterator it(road.GetHome() + QStringLiteral("/data"), {QStringLiteral("JournalSnapshot*.png")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    // Mid-run: the target in black across the data area and the run in red
+    // as far as it has come (a few seconds of the profile's ten), none of it
+    // beyond the present.
+    static void ExpectTheRunDrawnSoFar(const QImage& shot, const QJsonObject& plot, double offsetMetres)
+    {
+        ASSERT_FALSE(shot.isNull());
+        const QRect data = GameRoad::ToRect(Object(plot, "data")).intersected(shot.rect());
+        ASSERT_FALSE(data.isEmpty());
+        const double xMin = plot.value(QStringLiteral("xMin")).toDouble();
+        const double xMax = plot.value(QStringLiteral("xMax")).toDouble();
+        ASSERT_GT(xMax, xMin);
+        const auto column = [&](double seconds) {
+            return data.left() + int((seconds - xMin) / (xMax - xMin) * data.width());
+        };
+        int red = 0;
+        int redBeyond = 0;
+        int black = 0;
+        for (int y = data.top(); y <= data.bottom(); ++y) {
+            for (int x = data.left(); x <= data.right(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) {
+                    ++red;
+                    redBeyond += x > column(8.0) ? 1 : 0;
+                } else if (qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40 && x > column(0.5)) {
+                    ++black;
+                }
+            }
+        }
+        EXPECT_GT(red, 200) << "the run is not drawn while it is recorded";
+        EXPECT_EQ(redBeyond, 0) << "red beyond the present";
+        EXPECT_GT(black, 200) << "the target is not drawn";
+        if (offsetMetres != 0.0)
+            ExpectTheRunOffTheTarget(shot, plot, offsetMetres);
+    }
+
+    // Column by column from 0 s to the present (the run's newest column): the
+    // red run lies the offset above the black target within 2 px, wherever
+    // the offset keeps it inside the data area. Grid lines (black from top
+    // to bottom) are passed over.
+    static void ExpectTheRunOffTheTarget(const QImage& shot, const QJsonObject& plot, double offsetMetres)
+    {
+        const QRect data = GameRoad::ToRect(Object(plot, "data")).intersected(shot.rect());
+        const double xMin = plot.value(QStringLiteral("xMin")).toDouble();
+        const double xMax = plot.value(QStringLiteral("xMax")).toDouble();
+        const double yMin = plot.value(QStringLiteral("yMin")).toDouble();
+        const double yMax = plot.value(QStringLiteral("yMax")).toDouble();
+        ASSERT_GT(yMax, yMin);
+        const double shift = offsetMetres / (yMax - yMin) * data.height();
+        const int start = data.left() + int((0.0 - xMin) / (xMax - xMin) * data.width()) + 3;
+        const auto isRed = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; };
+        const auto isBlack = [](QRgb p) { return qRed(p) < 40 && qGreen(p) < 40 && qBlue(p) < 40; };
+        int present = start;
+        for (int x = start; x <= data.right(); ++x) {
+            for (int y = data.top(); y <= data.bottom(); ++y)
+                present = isRed(shot.pixel(x, y)) ? x : present;
+        }
+        int expected = 0;
+        int drawn = 0;
+        int placed = 0;
+        for (int x = start; x <= present - 3; ++x) {
+            double blackSum = 0;
+            double redSum = 0;
+            int blackCount = 0;
+            int redCount = 0;
+            for (int y = data.top(); y <= data.bottom(); ++y) {
+                const QRgb p = shot.pixel(x, y);
+                if (isBlack(p)) {
+                    blackSum += y;
+                    ++blackCount;
+                } else if (isRed(p)) {
+                    redSum += y;
+                    ++redCount;
+                }
+            }
+            if (blackCount == 0 || blackCount > data.height() / 2)
+                continue;
+            const double redExpected = blackSum / blackCount - shift;
+            if (redExpected < data.top() + 4 || redExpected > data.bottom() - 4)
+                continue;
+            ++expected;
+            if (redCount == 0)
+                continue;
+            ++drawn;
+            placed += std::abs(redSum / redCount - redExpected) <= 2.0 ? 1 : 0;
+        }
+        ASSERT_GT(expected, 40) << "too few columns to judge";
+        EXPECT_GE(drawn, expected * 9 / 10) << drawn << " of " << expected << " columns show the run";
+        EXPECT_GE(placed, expected * 9 / 10)
+            << placed << " of " << expected << " columns show the run " << offsetMetres << " m above the target";
+    }
+
+    // Records the current profile with the cart off the target by the offset
+    // (metres); with releaseAfterMs not negative, Record is released that
+    // long into the recording. Returns once the game is idle again.
+    void Record(GameRoad& road, const QString& offset, int releaseAfterMs, bool shots = false)
+    {
+        ASSERT_TRUE(road.Command(QStringLiteral("offset ") + offset).value(QStringLiteral("ok")).toBool());
+        ASSERT_TRUE(road.Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+        // The count-down over the graph, then the recording.
+        EXPECT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) { return Object(s, "clock").value(QStringLiteral("visible")).toBool(); },
+            5000));
+        if (shots)
+            road.Shot(QStringLiteral("1-countdown"));
+        ASSERT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) { return s.value(QStringLiteral("experimentState")).toInt() == 2; }, 15000));
+        if (releaseAfterMs >= 0) {
+            QThread::msleep(ulong(releaseAfterMs));
+            ASSERT_TRUE(
+                road.Command(QStringLiteral("press %1").arg(kRecordKey)).value(QStringLiteral("ok")).toBool());
+        } else if (shots) {
+            QThread::msleep(4000);
+            const QJsonObject plot = Object(road.State(), "plot");
+            const QImage shot = road.Shot(QStringLiteral("2-recording"));
+            ASSERT_NO_FATAL_FAILURE(ExpectTheRunDrawnSoFar(shot, plot, QLocale::c().toDouble(offset)));
+        }
+        // The stop: Record released and enabled again.
+        ASSERT_TRUE(road.WaitFor(
+            [](const QJsonObject& s) {
+                const QJsonObject record = Object(s, "record");
+                return s.value(QStringLiteral("experimentState")).toInt() == 0 &&
+                       !record.value(QStringLiteral("checked")).toBool() &&
+                       record.value(QStringLiteral("enabled")).toBool();
+            },
+            20000))
+            << road.Output().toStdString();
+    }
+
+    // The high-score table of the current profile in the settings: names and
+    // scores in rank order.
+    static QVector<QPair<QString, double>> IniScores(const GameRoad& road, const QJsonObject& profile)
+    {
+        QSettings ini(road.GetIniPath(), QSettings::IniFormat);
+        ini.beginGroup(profile.value(QStringLiteral("measurement")).toString());
+        const QString scores = profile.value(QStringLiteral("target")).toString() + QStringLiteral("/Scores/");
+        QVector<QPair<QString, double>> table;
+        const int size = ini.value(scores + QStringLiteral("size")).toInt();
+        for (int i = 1; i <= size; ++i) {
+            const QString entry = scores + QString::number(i) + QLatin1Char('/');
+            table.append({ini.value(entry + QStringLiteral("Name")).toString(),
+                          ini.value(entry + QStringLiteral("Score")).toDouble()});
+        }
+        return table;
+    }
+
+    void PickProfile(GameRoad& road, const QString& number)
+    {
+        // A click that comes while the dialog still settles under load may
+        // land on its backdrop, which closes it: the user opens it again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_TRUE(
+                road.Command(QStringLiteral("press %1").arg(kProfileKey)).value(QStringLiteral("ok")).toBool());
+            ASSERT_TRUE(road.WaitForDialog(QStringLiteral("KNProfilePicker"), 20000));
+            QThread::msleep(1500);
+            const QJsonObject button = road.Command(QStringLiteral("find ") + number);
+            ASSERT_TRUE(button.value(QStringLiteral("ok")).toBool()) << "no button " << number.toStdString();
+            road.Shot(QStringLiteral("profiles"));
+            ASSERT_TRUE(
+                road.Click(button.value(QStringLiteral("x")).toInt(), button.value(QStringLiteral("y")).toInt()));
+            if (!road.WaitForNoDialog(10000)) {
+                road.XDo({QStringLiteral("key"), QStringLiteral("Escape")});
+                ASSERT_TRUE(road.WaitForNoDialog(10000));
+                continue;
+            }
+            const QString icon = Object(road.State(), "profile").value(QStringLiteral("icon")).toString();
+            if (QFileInfo(icon).completeBaseName() == QStringLiteral("P") + number)
+                return;
+        }
+        FAIL() << "profile " << number.toStdString() << " was not chosen";
+    }
+};
